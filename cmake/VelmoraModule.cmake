@@ -1,0 +1,67 @@
+# One static library per source folder under src/client. The folders call each
+# other both ways (the game tick calls the rules, the rules call the world), so
+# the program and the tests link them all through `velmora_core`, an archive
+# group that the linker rescans until every reference is resolved.
+
+set(VELMORA_SRC_ROOT ${PROJECT_SOURCE_DIR}/src/client)
+set_property(GLOBAL PROPERTY VELMORA_MODULES "")
+
+# velmora_module(<folder> [LIBS <extra link libraries>...])
+function(velmora_module folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${VELMORA_SRC_ROOT}/${folder}/*.cpp ${VELMORA_SRC_ROOT}/${folder}/*.c)
+  set(target vl_${folder})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${VELMORA_SRC_ROOT} ${STB_INCLUDE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${VELMORA_SRC_ROOT} ${STB_INCLUDE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_LIBS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VELMORA_MODULES ${target})
+endfunction()
+
+# Called once after every module: the core library that the program and every
+# test binary link.
+function(velmora_core_library)
+  get_property(modules GLOBAL PROPERTY VELMORA_MODULES)
+  add_library(velmora_core INTERFACE)
+  string(REPLACE ";" "," group "${modules}")
+  target_link_libraries(velmora_core INTERFACE "$<LINK_GROUP:RESCAN,${group}>")
+  foreach(m IN LISTS modules)
+    target_include_directories(velmora_core INTERFACE $<TARGET_PROPERTY:${m},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_link_libraries(velmora_core INTERFACE $<TARGET_PROPERTY:${m},INTERFACE_LINK_LIBRARIES>)
+  endforeach()
+endfunction()
+
+# velmora_tests(<folder> [LABELS <label>...] [TIMEOUT <seconds>])
+# One GoogleTest binary per test folder; each test case becomes a CTest test.
+# Labels: gl (needs a GL context, run under Xvfb), net (loopback sockets),
+# slow (more than a few seconds).
+function(velmora_tests folder)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set(target test_${folder})
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE vl_test_support velmora_core ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(profile ${CMAKE_BINARY_DIR}/test-profile)
+  file(MAKE_DIRECTORY ${profile})
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES
+      LABELS "${folder};${ARG_LABELS}"
+      TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "VELMORA_NO_DIALOGS=1;SDL_AUDIODRIVER=dummy;VELMORA_LAN_TARGETS=127.0.0.1;VELMORA_PROFILE_DIR=${profile};VELMORA_DATA_DIR=${CMAKE_BINARY_DIR}/data;VELMORA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+endfunction()

@@ -1,0 +1,44 @@
+#include "support/temp_dir.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+TempDir::TempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/velmora-test-XXXXXX";
+    char* made = mkdtemp(templ.data());
+    dirPath = made ? made : "";
+}
+
+TempDir::~TempDir()
+{
+    if (!dirPath.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(dirPath, ec);
+    }
+}
+
+std::string TempDir::file(const std::string& name) const { return dirPath + "/" + name; }
+
+std::string TempDir::write(const std::string& name, const std::string& bytes) const
+{
+    const std::string full = file(name);
+    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+    std::ofstream out(full, std::ios::binary);
+    out.write(bytes.data(), (std::streamsize)bytes.size());
+    return full;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::string();
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
