@@ -60,8 +60,19 @@ function(velmora_tests folder)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES
-      LABELS "${folder};${ARG_LABELS}"
-      TIMEOUT ${ARG_TIMEOUT}
-      ENVIRONMENT "VELMORA_NO_DIALOGS=1;SDL_AUDIODRIVER=dummy;VELMORA_LAN_TARGETS=127.0.0.1;VELMORA_PROFILE_DIR=${profile};VELMORA_DATA_DIR=${CMAKE_BINARY_DIR}/data;VELMORA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    TEST_LIST ${target}_TESTS
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # gtest_discover_tests flattens list-valued properties, so the labels and
+  # the environment are set by a script that CTest runs after discovery.
+  set(labels "${folder};${ARG_LABELS}")
+  set(environment
+    "VELMORA_NO_DIALOGS=1;SDL_AUDIODRIVER=dummy;VELMORA_LAN_TARGETS=127.0.0.1"
+    "VELMORA_PROFILE_DIR=${profile};VELMORA_DATA_DIR=${CMAKE_BINARY_DIR}/data"
+    "VELMORA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  file(WRITE ${script}
+    "foreach(t IN LISTS ${target}_TESTS)\n"
+    "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${environment}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
