@@ -1,0 +1,33 @@
+#include "app/input_state.h"
+
+#include <cstring>
+
+KeyEvent keyEvents[KEY_EVENT_RING];
+int keyEventWrite = 0;
+int keyEventFrameStart = 0;
+int mouseWheel = 0;
+int windowClosed = 0;
+int windowResized = 0;
+int fullscreenActive = 0;
+
+void AppendKeyEvent(int released, int scancode, int keycode, int modifiers)
+{
+    KeyEvent& e = keyEvents[keyEventWrite];
+    e.released = released;
+    e.scancode = scancode;
+    e.keycode = keycode;
+    e.modifiers = modifiers;
+    e.reserved = 0;
+    keyEventWrite = (keyEventWrite + 1) % KEY_EVENT_RING;
+}
+
+void ClearInputState()
+{
+    std::memset(keyEvents, 0, sizeof(keyEvents));
+    keyEventWrite = 0;
+    keyEventFrameStart = 0;
+    mouseWheel = 0;
+    windowClosed = 0;
+    windowResized = 0;
+    fullscreenActive = 0;
+}

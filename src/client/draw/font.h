@@ -1,0 +1,61 @@
+#pragma once
+
+// Font slots: bitmap fonts (a picture of 16x16 character cells and a CSV of
+// widths) and baked TrueType fonts, with the per-character tables the text
+// drawers read. Texel (0, 0) of every font texture is opaque white so solid
+// rectangles drawn with a font bound come out in their plain colour.
+
+#include <cstdint>
+
+constexpr int FONT_SLOTS = 64;
+constexpr int FONT_DEFAULT_CELL_HEIGHT = 64;
+constexpr int FONT_CSV_MAX_BYTES = 1048574;
+constexpr int FONT_TTF_MAX_BYTES = 1048576;
+
+// LoadBitmapFont flags.
+constexpr int FONT_NEAREST_WHOLE = 1;     // nearest filtering, widths taken whole
+constexpr int FONT_LOWER_AS_UPPER = 2;    // "a".."z" show the capitals' cells
+
+struct FontRecord {
+    int32_t loaded;
+    uint32_t texture;
+    uint32_t cursorTexture;           // this slot's copy of "texture/mouse01.png"
+    int32_t imageWidth;
+    int32_t imageHeight;
+    uint8_t* pixels;                  // RGBA copy of the atlas, bottom row first
+    float advance[256];               // pen advance in units of the text size
+    float texCoords[256][8];          // (u, v) of top-left, top-right, bottom-right, bottom-left
+    float glyphBox[256][4];           // width, height, x offset, y offset (units of size)
+};
+
+extern FontRecord fontRecords[FONT_SLOTS];
+extern int currentFont;
+extern int signFontSlot;
+
+// ---- Pure table building (no GL, no files) ---------------------------------
+
+// Reads "Cell Height," and then "Char %d Base Width," for 0..255 in order from
+// csv (length bytes) into the slot's advance table, then builds texCoords and
+// glyphBox for all 256 characters; flag 2 copies the capitals' texCoords over
+// the lower case. A cell height of 0 or below is ignored (64 stays).
+// Characters whose key is missing keep their advance. Returns the cell height used.
+int ZDBuildFontTables(FontRecord* font, const char* csv, int length, int flags);
+
+// Copies a picture (texels bottom row first) into the slot's pixels, making
+// the corner cell (width/16 x height/16 texels at texel (0, 0)) opaque white.
+// Returns 0 when the copy cannot be allocated.
+int ZDSetFontPixels(FontRecord* font, const uint32_t* texels, int width, int height);
+
+// ---- Loading ---------------------------------------------------------------
+
+// Loads "font/<name>.png" and "font/<name>.csv" into slot (0..63). Returns 1,
+// or 0 for a slot outside 0..63, a name unusable as a file name, or a picture
+// that cannot be loaded (the slot is then unchanged).
+int LoadBitmapFont(int slot, const char* name, int flags);
+
+// Bakes "font/<name>.ttf" at 13 px, characters 32..127, into a 512x512 atlas.
+// Returns 1 when loaded (0 for a bad slot or a missing or unusable file).
+int LoadTrueTypeFont(int slot, const char* name);
+
+// Frees every slot's pixels and clears the table; currentFont 0, signFontSlot 4.
+void ZDResetFonts();

@@ -1,0 +1,108 @@
+#include "draw/gl.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+GLFunctionTable glFunctions;
+int glMajorVersion = 0;
+int glMinorVersion = 0;
+int hasClipControl = 0;
+const char* glMissingFunction = "";
+
+void ClearGLFunctions()
+{
+    std::memset(&glFunctions, 0, sizeof(glFunctions));
+    glMajorVersion = 0;
+    glMinorVersion = 0;
+    hasClipControl = 0;
+    glMissingFunction = "";
+}
+
+int ParseGLVersion(const char* text, int* major, int* minor)
+{
+    if (!text)
+        return 0;
+    // GL ES strings start with "OpenGL ES "; desktop ones with the digits.
+    while (*text && (*text < '0' || *text > '9'))
+        text++;
+    int a = 0, b = 0, digits = 0;
+    while (*text >= '0' && *text <= '9' && digits < 6) {
+        a = a * 10 + (*text - '0');
+        text++;
+        digits++;
+    }
+    if (digits == 0 || *text != '.')
+        return 0;
+    text++;
+    digits = 0;
+    while (*text >= '0' && *text <= '9' && digits < 6) {
+        b = b * 10 + (*text - '0');
+        text++;
+        digits++;
+    }
+    if (digits == 0)
+        return 0;
+    *major = a;
+    *minor = b;
+    return 1;
+}
+
+int GLVersionIsSupported(int major, int minor)
+{
+    if (major < 3)
+        return 0;
+    if (major == 3 && minor < 3)
+        return 0;
+    return 1;
+}
+
+int GLVersionAtLeast33() { return GLVersionIsSupported(glMajorVersion, glMinorVersion); }
+
+static int HasExtension(const char* name)
+{
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; i++) {
+        const GLubyte* ext = glGetStringi(GL_EXTENSIONS, (GLuint)i);
+        if (ext && std::strcmp((const char*)ext, name) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+int LoadGLFunctions()
+{
+    ClearGLFunctions();
+
+#define VL_GL_LOAD(type, name)                                                  \
+    glFunctions.p_##name = (type)SDL_GL_GetProcAddress(#name);                  \
+    if (!glFunctions.p_##name) {                                                \
+        ClearGLFunctions();                                                     \
+        glMissingFunction = #name;                                              \
+        return 0;                                                               \
+    }
+    VL_GL_CORE_FUNCTIONS(VL_GL_LOAD)
+#undef VL_GL_LOAD
+
+    const char* version = (const char*)glGetString(GL_VERSION);
+    int major = 0, minor = 0;
+    if (!ParseGLVersion(version, &major, &minor)) {
+        // A context that cannot say its version is treated as too old.
+        major = 0;
+        minor = 0;
+    }
+    glMajorVersion = major;
+    glMinorVersion = minor;
+
+    // Clip control: core in 4.5, else the ARB extension (same entry point name).
+    hasClipControl = 0;
+    int wanted = (major > 4 || (major == 4 && minor >= 5));
+    if (!wanted && GLVersionIsSupported(major, minor))
+        wanted = HasExtension("GL_ARB_clip_control");
+    if (wanted) {
+        glFunctions.p_glClipControl = (PFNGLCLIPCONTROLPROC)SDL_GL_GetProcAddress("glClipControl");
+        hasClipControl = glFunctions.p_glClipControl != nullptr;
+    }
+    return 1;
+}

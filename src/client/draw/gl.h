@@ -1,0 +1,742 @@
+#pragma once
+
+// OpenGL for the whole program: the GL 3.3 core functions, loaded at run time
+// through SDL_GL_GetProcAddress into one table of function pointers.
+//
+// Include this header (never <GL/gl.h> or <SDL_opengl.h>) and call GL by its
+// usual names: each name below is a macro that reads the pointer from the
+// table, so the program never links a GL entry point above GL 1.1 directly.
+// LoadGLFunctions() must run once after the context is made current.
+
+#include <GL/glcorearb.h>
+
+// Every function of GL 1.0 to 3.3 core, as (pointer type, name).
+#define VL_GL_CORE_FUNCTIONS(X) \
+    X(PFNGLCULLFACEPROC, glCullFace) \
+    X(PFNGLFRONTFACEPROC, glFrontFace) \
+    X(PFNGLHINTPROC, glHint) \
+    X(PFNGLLINEWIDTHPROC, glLineWidth) \
+    X(PFNGLPOINTSIZEPROC, glPointSize) \
+    X(PFNGLPOLYGONMODEPROC, glPolygonMode) \
+    X(PFNGLSCISSORPROC, glScissor) \
+    X(PFNGLTEXPARAMETERFPROC, glTexParameterf) \
+    X(PFNGLTEXPARAMETERFVPROC, glTexParameterfv) \
+    X(PFNGLTEXPARAMETERIPROC, glTexParameteri) \
+    X(PFNGLTEXPARAMETERIVPROC, glTexParameteriv) \
+    X(PFNGLTEXIMAGE1DPROC, glTexImage1D) \
+    X(PFNGLTEXIMAGE2DPROC, glTexImage2D) \
+    X(PFNGLDRAWBUFFERPROC, glDrawBuffer) \
+    X(PFNGLCLEARPROC, glClear) \
+    X(PFNGLCLEARCOLORPROC, glClearColor) \
+    X(PFNGLCLEARSTENCILPROC, glClearStencil) \
+    X(PFNGLCLEARDEPTHPROC, glClearDepth) \
+    X(PFNGLSTENCILMASKPROC, glStencilMask) \
+    X(PFNGLCOLORMASKPROC, glColorMask) \
+    X(PFNGLDEPTHMASKPROC, glDepthMask) \
+    X(PFNGLDISABLEPROC, glDisable) \
+    X(PFNGLENABLEPROC, glEnable) \
+    X(PFNGLFINISHPROC, glFinish) \
+    X(PFNGLFLUSHPROC, glFlush) \
+    X(PFNGLBLENDFUNCPROC, glBlendFunc) \
+    X(PFNGLLOGICOPPROC, glLogicOp) \
+    X(PFNGLSTENCILFUNCPROC, glStencilFunc) \
+    X(PFNGLSTENCILOPPROC, glStencilOp) \
+    X(PFNGLDEPTHFUNCPROC, glDepthFunc) \
+    X(PFNGLPIXELSTOREFPROC, glPixelStoref) \
+    X(PFNGLPIXELSTOREIPROC, glPixelStorei) \
+    X(PFNGLREADBUFFERPROC, glReadBuffer) \
+    X(PFNGLREADPIXELSPROC, glReadPixels) \
+    X(PFNGLGETBOOLEANVPROC, glGetBooleanv) \
+    X(PFNGLGETDOUBLEVPROC, glGetDoublev) \
+    X(PFNGLGETERRORPROC, glGetError) \
+    X(PFNGLGETFLOATVPROC, glGetFloatv) \
+    X(PFNGLGETINTEGERVPROC, glGetIntegerv) \
+    X(PFNGLGETSTRINGPROC, glGetString) \
+    X(PFNGLGETTEXIMAGEPROC, glGetTexImage) \
+    X(PFNGLGETTEXPARAMETERFVPROC, glGetTexParameterfv) \
+    X(PFNGLGETTEXPARAMETERIVPROC, glGetTexParameteriv) \
+    X(PFNGLGETTEXLEVELPARAMETERFVPROC, glGetTexLevelParameterfv) \
+    X(PFNGLGETTEXLEVELPARAMETERIVPROC, glGetTexLevelParameteriv) \
+    X(PFNGLISENABLEDPROC, glIsEnabled) \
+    X(PFNGLDEPTHRANGEPROC, glDepthRange) \
+    X(PFNGLVIEWPORTPROC, glViewport) \
+    X(PFNGLDRAWARRAYSPROC, glDrawArrays) \
+    X(PFNGLDRAWELEMENTSPROC, glDrawElements) \
+    X(PFNGLGETPOINTERVPROC, glGetPointerv) \
+    X(PFNGLPOLYGONOFFSETPROC, glPolygonOffset) \
+    X(PFNGLCOPYTEXIMAGE1DPROC, glCopyTexImage1D) \
+    X(PFNGLCOPYTEXIMAGE2DPROC, glCopyTexImage2D) \
+    X(PFNGLCOPYTEXSUBIMAGE1DPROC, glCopyTexSubImage1D) \
+    X(PFNGLCOPYTEXSUBIMAGE2DPROC, glCopyTexSubImage2D) \
+    X(PFNGLTEXSUBIMAGE1DPROC, glTexSubImage1D) \
+    X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D) \
+    X(PFNGLBINDTEXTUREPROC, glBindTexture) \
+    X(PFNGLDELETETEXTURESPROC, glDeleteTextures) \
+    X(PFNGLGENTEXTURESPROC, glGenTextures) \
+    X(PFNGLISTEXTUREPROC, glIsTexture) \
+    X(PFNGLDRAWRANGEELEMENTSPROC, glDrawRangeElements) \
+    X(PFNGLTEXIMAGE3DPROC, glTexImage3D) \
+    X(PFNGLTEXSUBIMAGE3DPROC, glTexSubImage3D) \
+    X(PFNGLCOPYTEXSUBIMAGE3DPROC, glCopyTexSubImage3D) \
+    X(PFNGLACTIVETEXTUREPROC, glActiveTexture) \
+    X(PFNGLSAMPLECOVERAGEPROC, glSampleCoverage) \
+    X(PFNGLCOMPRESSEDTEXIMAGE3DPROC, glCompressedTexImage3D) \
+    X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, glCompressedTexImage2D) \
+    X(PFNGLCOMPRESSEDTEXIMAGE1DPROC, glCompressedTexImage1D) \
+    X(PFNGLCOMPRESSEDTEXSUBIMAGE3DPROC, glCompressedTexSubImage3D) \
+    X(PFNGLCOMPRESSEDTEXSUBIMAGE2DPROC, glCompressedTexSubImage2D) \
+    X(PFNGLCOMPRESSEDTEXSUBIMAGE1DPROC, glCompressedTexSubImage1D) \
+    X(PFNGLGETCOMPRESSEDTEXIMAGEPROC, glGetCompressedTexImage) \
+    X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate) \
+    X(PFNGLMULTIDRAWARRAYSPROC, glMultiDrawArrays) \
+    X(PFNGLMULTIDRAWELEMENTSPROC, glMultiDrawElements) \
+    X(PFNGLPOINTPARAMETERFPROC, glPointParameterf) \
+    X(PFNGLPOINTPARAMETERFVPROC, glPointParameterfv) \
+    X(PFNGLPOINTPARAMETERIPROC, glPointParameteri) \
+    X(PFNGLPOINTPARAMETERIVPROC, glPointParameteriv) \
+    X(PFNGLBLENDCOLORPROC, glBlendColor) \
+    X(PFNGLBLENDEQUATIONPROC, glBlendEquation) \
+    X(PFNGLGENQUERIESPROC, glGenQueries) \
+    X(PFNGLDELETEQUERIESPROC, glDeleteQueries) \
+    X(PFNGLISQUERYPROC, glIsQuery) \
+    X(PFNGLBEGINQUERYPROC, glBeginQuery) \
+    X(PFNGLENDQUERYPROC, glEndQuery) \
+    X(PFNGLGETQUERYIVPROC, glGetQueryiv) \
+    X(PFNGLGETQUERYOBJECTIVPROC, glGetQueryObjectiv) \
+    X(PFNGLGETQUERYOBJECTUIVPROC, glGetQueryObjectuiv) \
+    X(PFNGLBINDBUFFERPROC, glBindBuffer) \
+    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers) \
+    X(PFNGLGENBUFFERSPROC, glGenBuffers) \
+    X(PFNGLISBUFFERPROC, glIsBuffer) \
+    X(PFNGLBUFFERDATAPROC, glBufferData) \
+    X(PFNGLBUFFERSUBDATAPROC, glBufferSubData) \
+    X(PFNGLGETBUFFERSUBDATAPROC, glGetBufferSubData) \
+    X(PFNGLMAPBUFFERPROC, glMapBuffer) \
+    X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer) \
+    X(PFNGLGETBUFFERPARAMETERIVPROC, glGetBufferParameteriv) \
+    X(PFNGLGETBUFFERPOINTERVPROC, glGetBufferPointerv) \
+    X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate) \
+    X(PFNGLDRAWBUFFERSPROC, glDrawBuffers) \
+    X(PFNGLSTENCILOPSEPARATEPROC, glStencilOpSeparate) \
+    X(PFNGLSTENCILFUNCSEPARATEPROC, glStencilFuncSeparate) \
+    X(PFNGLSTENCILMASKSEPARATEPROC, glStencilMaskSeparate) \
+    X(PFNGLATTACHSHADERPROC, glAttachShader) \
+    X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation) \
+    X(PFNGLCOMPILESHADERPROC, glCompileShader) \
+    X(PFNGLCREATEPROGRAMPROC, glCreateProgram) \
+    X(PFNGLCREATESHADERPROC, glCreateShader) \
+    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram) \
+    X(PFNGLDELETESHADERPROC, glDeleteShader) \
+    X(PFNGLDETACHSHADERPROC, glDetachShader) \
+    X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, glDisableVertexAttribArray) \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray) \
+    X(PFNGLGETACTIVEATTRIBPROC, glGetActiveAttrib) \
+    X(PFNGLGETACTIVEUNIFORMPROC, glGetActiveUniform) \
+    X(PFNGLGETATTACHEDSHADERSPROC, glGetAttachedShaders) \
+    X(PFNGLGETATTRIBLOCATIONPROC, glGetAttribLocation) \
+    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv) \
+    X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog) \
+    X(PFNGLGETSHADERIVPROC, glGetShaderiv) \
+    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog) \
+    X(PFNGLGETSHADERSOURCEPROC, glGetShaderSource) \
+    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation) \
+    X(PFNGLGETUNIFORMFVPROC, glGetUniformfv) \
+    X(PFNGLGETUNIFORMIVPROC, glGetUniformiv) \
+    X(PFNGLGETVERTEXATTRIBDVPROC, glGetVertexAttribdv) \
+    X(PFNGLGETVERTEXATTRIBFVPROC, glGetVertexAttribfv) \
+    X(PFNGLGETVERTEXATTRIBIVPROC, glGetVertexAttribiv) \
+    X(PFNGLGETVERTEXATTRIBPOINTERVPROC, glGetVertexAttribPointerv) \
+    X(PFNGLISPROGRAMPROC, glIsProgram) \
+    X(PFNGLISSHADERPROC, glIsShader) \
+    X(PFNGLLINKPROGRAMPROC, glLinkProgram) \
+    X(PFNGLSHADERSOURCEPROC, glShaderSource) \
+    X(PFNGLUSEPROGRAMPROC, glUseProgram) \
+    X(PFNGLUNIFORM1FPROC, glUniform1f) \
+    X(PFNGLUNIFORM2FPROC, glUniform2f) \
+    X(PFNGLUNIFORM3FPROC, glUniform3f) \
+    X(PFNGLUNIFORM4FPROC, glUniform4f) \
+    X(PFNGLUNIFORM1IPROC, glUniform1i) \
+    X(PFNGLUNIFORM2IPROC, glUniform2i) \
+    X(PFNGLUNIFORM3IPROC, glUniform3i) \
+    X(PFNGLUNIFORM4IPROC, glUniform4i) \
+    X(PFNGLUNIFORM1FVPROC, glUniform1fv) \
+    X(PFNGLUNIFORM2FVPROC, glUniform2fv) \
+    X(PFNGLUNIFORM3FVPROC, glUniform3fv) \
+    X(PFNGLUNIFORM4FVPROC, glUniform4fv) \
+    X(PFNGLUNIFORM1IVPROC, glUniform1iv) \
+    X(PFNGLUNIFORM2IVPROC, glUniform2iv) \
+    X(PFNGLUNIFORM3IVPROC, glUniform3iv) \
+    X(PFNGLUNIFORM4IVPROC, glUniform4iv) \
+    X(PFNGLUNIFORMMATRIX2FVPROC, glUniformMatrix2fv) \
+    X(PFNGLUNIFORMMATRIX3FVPROC, glUniformMatrix3fv) \
+    X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv) \
+    X(PFNGLVALIDATEPROGRAMPROC, glValidateProgram) \
+    X(PFNGLVERTEXATTRIB1DPROC, glVertexAttrib1d) \
+    X(PFNGLVERTEXATTRIB1DVPROC, glVertexAttrib1dv) \
+    X(PFNGLVERTEXATTRIB1FPROC, glVertexAttrib1f) \
+    X(PFNGLVERTEXATTRIB1FVPROC, glVertexAttrib1fv) \
+    X(PFNGLVERTEXATTRIB1SPROC, glVertexAttrib1s) \
+    X(PFNGLVERTEXATTRIB1SVPROC, glVertexAttrib1sv) \
+    X(PFNGLVERTEXATTRIB2DPROC, glVertexAttrib2d) \
+    X(PFNGLVERTEXATTRIB2DVPROC, glVertexAttrib2dv) \
+    X(PFNGLVERTEXATTRIB2FPROC, glVertexAttrib2f) \
+    X(PFNGLVERTEXATTRIB2FVPROC, glVertexAttrib2fv) \
+    X(PFNGLVERTEXATTRIB2SPROC, glVertexAttrib2s) \
+    X(PFNGLVERTEXATTRIB2SVPROC, glVertexAttrib2sv) \
+    X(PFNGLVERTEXATTRIB3DPROC, glVertexAttrib3d) \
+    X(PFNGLVERTEXATTRIB3DVPROC, glVertexAttrib3dv) \
+    X(PFNGLVERTEXATTRIB3FPROC, glVertexAttrib3f) \
+    X(PFNGLVERTEXATTRIB3FVPROC, glVertexAttrib3fv) \
+    X(PFNGLVERTEXATTRIB3SPROC, glVertexAttrib3s) \
+    X(PFNGLVERTEXATTRIB3SVPROC, glVertexAttrib3sv) \
+    X(PFNGLVERTEXATTRIB4NBVPROC, glVertexAttrib4Nbv) \
+    X(PFNGLVERTEXATTRIB4NIVPROC, glVertexAttrib4Niv) \
+    X(PFNGLVERTEXATTRIB4NSVPROC, glVertexAttrib4Nsv) \
+    X(PFNGLVERTEXATTRIB4NUBPROC, glVertexAttrib4Nub) \
+    X(PFNGLVERTEXATTRIB4NUBVPROC, glVertexAttrib4Nubv) \
+    X(PFNGLVERTEXATTRIB4NUIVPROC, glVertexAttrib4Nuiv) \
+    X(PFNGLVERTEXATTRIB4NUSVPROC, glVertexAttrib4Nusv) \
+    X(PFNGLVERTEXATTRIB4BVPROC, glVertexAttrib4bv) \
+    X(PFNGLVERTEXATTRIB4DPROC, glVertexAttrib4d) \
+    X(PFNGLVERTEXATTRIB4DVPROC, glVertexAttrib4dv) \
+    X(PFNGLVERTEXATTRIB4FPROC, glVertexAttrib4f) \
+    X(PFNGLVERTEXATTRIB4FVPROC, glVertexAttrib4fv) \
+    X(PFNGLVERTEXATTRIB4IVPROC, glVertexAttrib4iv) \
+    X(PFNGLVERTEXATTRIB4SPROC, glVertexAttrib4s) \
+    X(PFNGLVERTEXATTRIB4SVPROC, glVertexAttrib4sv) \
+    X(PFNGLVERTEXATTRIB4UBVPROC, glVertexAttrib4ubv) \
+    X(PFNGLVERTEXATTRIB4UIVPROC, glVertexAttrib4uiv) \
+    X(PFNGLVERTEXATTRIB4USVPROC, glVertexAttrib4usv) \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer) \
+    X(PFNGLUNIFORMMATRIX2X3FVPROC, glUniformMatrix2x3fv) \
+    X(PFNGLUNIFORMMATRIX3X2FVPROC, glUniformMatrix3x2fv) \
+    X(PFNGLUNIFORMMATRIX2X4FVPROC, glUniformMatrix2x4fv) \
+    X(PFNGLUNIFORMMATRIX4X2FVPROC, glUniformMatrix4x2fv) \
+    X(PFNGLUNIFORMMATRIX3X4FVPROC, glUniformMatrix3x4fv) \
+    X(PFNGLUNIFORMMATRIX4X3FVPROC, glUniformMatrix4x3fv) \
+    X(PFNGLCOLORMASKIPROC, glColorMaski) \
+    X(PFNGLGETBOOLEANI_VPROC, glGetBooleani_v) \
+    X(PFNGLGETINTEGERI_VPROC, glGetIntegeri_v) \
+    X(PFNGLENABLEIPROC, glEnablei) \
+    X(PFNGLDISABLEIPROC, glDisablei) \
+    X(PFNGLISENABLEDIPROC, glIsEnabledi) \
+    X(PFNGLBEGINTRANSFORMFEEDBACKPROC, glBeginTransformFeedback) \
+    X(PFNGLENDTRANSFORMFEEDBACKPROC, glEndTransformFeedback) \
+    X(PFNGLBINDBUFFERRANGEPROC, glBindBufferRange) \
+    X(PFNGLBINDBUFFERBASEPROC, glBindBufferBase) \
+    X(PFNGLTRANSFORMFEEDBACKVARYINGSPROC, glTransformFeedbackVaryings) \
+    X(PFNGLGETTRANSFORMFEEDBACKVARYINGPROC, glGetTransformFeedbackVarying) \
+    X(PFNGLCLAMPCOLORPROC, glClampColor) \
+    X(PFNGLBEGINCONDITIONALRENDERPROC, glBeginConditionalRender) \
+    X(PFNGLENDCONDITIONALRENDERPROC, glEndConditionalRender) \
+    X(PFNGLVERTEXATTRIBIPOINTERPROC, glVertexAttribIPointer) \
+    X(PFNGLGETVERTEXATTRIBIIVPROC, glGetVertexAttribIiv) \
+    X(PFNGLGETVERTEXATTRIBIUIVPROC, glGetVertexAttribIuiv) \
+    X(PFNGLVERTEXATTRIBI1IPROC, glVertexAttribI1i) \
+    X(PFNGLVERTEXATTRIBI2IPROC, glVertexAttribI2i) \
+    X(PFNGLVERTEXATTRIBI3IPROC, glVertexAttribI3i) \
+    X(PFNGLVERTEXATTRIBI4IPROC, glVertexAttribI4i) \
+    X(PFNGLVERTEXATTRIBI1UIPROC, glVertexAttribI1ui) \
+    X(PFNGLVERTEXATTRIBI2UIPROC, glVertexAttribI2ui) \
+    X(PFNGLVERTEXATTRIBI3UIPROC, glVertexAttribI3ui) \
+    X(PFNGLVERTEXATTRIBI4UIPROC, glVertexAttribI4ui) \
+    X(PFNGLVERTEXATTRIBI1IVPROC, glVertexAttribI1iv) \
+    X(PFNGLVERTEXATTRIBI2IVPROC, glVertexAttribI2iv) \
+    X(PFNGLVERTEXATTRIBI3IVPROC, glVertexAttribI3iv) \
+    X(PFNGLVERTEXATTRIBI4IVPROC, glVertexAttribI4iv) \
+    X(PFNGLVERTEXATTRIBI1UIVPROC, glVertexAttribI1uiv) \
+    X(PFNGLVERTEXATTRIBI2UIVPROC, glVertexAttribI2uiv) \
+    X(PFNGLVERTEXATTRIBI3UIVPROC, glVertexAttribI3uiv) \
+    X(PFNGLVERTEXATTRIBI4UIVPROC, glVertexAttribI4uiv) \
+    X(PFNGLVERTEXATTRIBI4BVPROC, glVertexAttribI4bv) \
+    X(PFNGLVERTEXATTRIBI4SVPROC, glVertexAttribI4sv) \
+    X(PFNGLVERTEXATTRIBI4UBVPROC, glVertexAttribI4ubv) \
+    X(PFNGLVERTEXATTRIBI4USVPROC, glVertexAttribI4usv) \
+    X(PFNGLGETUNIFORMUIVPROC, glGetUniformuiv) \
+    X(PFNGLBINDFRAGDATALOCATIONPROC, glBindFragDataLocation) \
+    X(PFNGLGETFRAGDATALOCATIONPROC, glGetFragDataLocation) \
+    X(PFNGLUNIFORM1UIPROC, glUniform1ui) \
+    X(PFNGLUNIFORM2UIPROC, glUniform2ui) \
+    X(PFNGLUNIFORM3UIPROC, glUniform3ui) \
+    X(PFNGLUNIFORM4UIPROC, glUniform4ui) \
+    X(PFNGLUNIFORM1UIVPROC, glUniform1uiv) \
+    X(PFNGLUNIFORM2UIVPROC, glUniform2uiv) \
+    X(PFNGLUNIFORM3UIVPROC, glUniform3uiv) \
+    X(PFNGLUNIFORM4UIVPROC, glUniform4uiv) \
+    X(PFNGLTEXPARAMETERIIVPROC, glTexParameterIiv) \
+    X(PFNGLTEXPARAMETERIUIVPROC, glTexParameterIuiv) \
+    X(PFNGLGETTEXPARAMETERIIVPROC, glGetTexParameterIiv) \
+    X(PFNGLGETTEXPARAMETERIUIVPROC, glGetTexParameterIuiv) \
+    X(PFNGLCLEARBUFFERIVPROC, glClearBufferiv) \
+    X(PFNGLCLEARBUFFERUIVPROC, glClearBufferuiv) \
+    X(PFNGLCLEARBUFFERFVPROC, glClearBufferfv) \
+    X(PFNGLCLEARBUFFERFIPROC, glClearBufferfi) \
+    X(PFNGLGETSTRINGIPROC, glGetStringi) \
+    X(PFNGLISRENDERBUFFERPROC, glIsRenderbuffer) \
+    X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer) \
+    X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers) \
+    X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers) \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage) \
+    X(PFNGLGETRENDERBUFFERPARAMETERIVPROC, glGetRenderbufferParameteriv) \
+    X(PFNGLISFRAMEBUFFERPROC, glIsFramebuffer) \
+    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer) \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers) \
+    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers) \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus) \
+    X(PFNGLFRAMEBUFFERTEXTURE1DPROC, glFramebufferTexture1D) \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D) \
+    X(PFNGLFRAMEBUFFERTEXTURE3DPROC, glFramebufferTexture3D) \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer) \
+    X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, glGetFramebufferAttachmentParameteriv) \
+    X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap) \
+    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer) \
+    X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC, glRenderbufferStorageMultisample) \
+    X(PFNGLFRAMEBUFFERTEXTURELAYERPROC, glFramebufferTextureLayer) \
+    X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange) \
+    X(PFNGLFLUSHMAPPEDBUFFERRANGEPROC, glFlushMappedBufferRange) \
+    X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray) \
+    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays) \
+    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays) \
+    X(PFNGLISVERTEXARRAYPROC, glIsVertexArray) \
+    X(PFNGLDRAWARRAYSINSTANCEDPROC, glDrawArraysInstanced) \
+    X(PFNGLDRAWELEMENTSINSTANCEDPROC, glDrawElementsInstanced) \
+    X(PFNGLTEXBUFFERPROC, glTexBuffer) \
+    X(PFNGLPRIMITIVERESTARTINDEXPROC, glPrimitiveRestartIndex) \
+    X(PFNGLCOPYBUFFERSUBDATAPROC, glCopyBufferSubData) \
+    X(PFNGLGETUNIFORMINDICESPROC, glGetUniformIndices) \
+    X(PFNGLGETACTIVEUNIFORMSIVPROC, glGetActiveUniformsiv) \
+    X(PFNGLGETACTIVEUNIFORMNAMEPROC, glGetActiveUniformName) \
+    X(PFNGLGETUNIFORMBLOCKINDEXPROC, glGetUniformBlockIndex) \
+    X(PFNGLGETACTIVEUNIFORMBLOCKIVPROC, glGetActiveUniformBlockiv) \
+    X(PFNGLGETACTIVEUNIFORMBLOCKNAMEPROC, glGetActiveUniformBlockName) \
+    X(PFNGLUNIFORMBLOCKBINDINGPROC, glUniformBlockBinding) \
+    X(PFNGLDRAWELEMENTSBASEVERTEXPROC, glDrawElementsBaseVertex) \
+    X(PFNGLDRAWRANGEELEMENTSBASEVERTEXPROC, glDrawRangeElementsBaseVertex) \
+    X(PFNGLDRAWELEMENTSINSTANCEDBASEVERTEXPROC, glDrawElementsInstancedBaseVertex) \
+    X(PFNGLMULTIDRAWELEMENTSBASEVERTEXPROC, glMultiDrawElementsBaseVertex) \
+    X(PFNGLPROVOKINGVERTEXPROC, glProvokingVertex) \
+    X(PFNGLFENCESYNCPROC, glFenceSync) \
+    X(PFNGLISSYNCPROC, glIsSync) \
+    X(PFNGLDELETESYNCPROC, glDeleteSync) \
+    X(PFNGLCLIENTWAITSYNCPROC, glClientWaitSync) \
+    X(PFNGLWAITSYNCPROC, glWaitSync) \
+    X(PFNGLGETINTEGER64VPROC, glGetInteger64v) \
+    X(PFNGLGETSYNCIVPROC, glGetSynciv) \
+    X(PFNGLGETINTEGER64I_VPROC, glGetInteger64i_v) \
+    X(PFNGLGETBUFFERPARAMETERI64VPROC, glGetBufferParameteri64v) \
+    X(PFNGLFRAMEBUFFERTEXTUREPROC, glFramebufferTexture) \
+    X(PFNGLTEXIMAGE2DMULTISAMPLEPROC, glTexImage2DMultisample) \
+    X(PFNGLTEXIMAGE3DMULTISAMPLEPROC, glTexImage3DMultisample) \
+    X(PFNGLGETMULTISAMPLEFVPROC, glGetMultisamplefv) \
+    X(PFNGLSAMPLEMASKIPROC, glSampleMaski) \
+    X(PFNGLBINDFRAGDATALOCATIONINDEXEDPROC, glBindFragDataLocationIndexed) \
+    X(PFNGLGETFRAGDATAINDEXPROC, glGetFragDataIndex) \
+    X(PFNGLGENSAMPLERSPROC, glGenSamplers) \
+    X(PFNGLDELETESAMPLERSPROC, glDeleteSamplers) \
+    X(PFNGLISSAMPLERPROC, glIsSampler) \
+    X(PFNGLBINDSAMPLERPROC, glBindSampler) \
+    X(PFNGLSAMPLERPARAMETERIPROC, glSamplerParameteri) \
+    X(PFNGLSAMPLERPARAMETERIVPROC, glSamplerParameteriv) \
+    X(PFNGLSAMPLERPARAMETERFPROC, glSamplerParameterf) \
+    X(PFNGLSAMPLERPARAMETERFVPROC, glSamplerParameterfv) \
+    X(PFNGLSAMPLERPARAMETERIIVPROC, glSamplerParameterIiv) \
+    X(PFNGLSAMPLERPARAMETERIUIVPROC, glSamplerParameterIuiv) \
+    X(PFNGLGETSAMPLERPARAMETERIVPROC, glGetSamplerParameteriv) \
+    X(PFNGLGETSAMPLERPARAMETERIIVPROC, glGetSamplerParameterIiv) \
+    X(PFNGLGETSAMPLERPARAMETERFVPROC, glGetSamplerParameterfv) \
+    X(PFNGLGETSAMPLERPARAMETERIUIVPROC, glGetSamplerParameterIuiv) \
+    X(PFNGLQUERYCOUNTERPROC, glQueryCounter) \
+    X(PFNGLGETQUERYOBJECTI64VPROC, glGetQueryObjecti64v) \
+    X(PFNGLGETQUERYOBJECTUI64VPROC, glGetQueryObjectui64v) \
+    X(PFNGLVERTEXATTRIBDIVISORPROC, glVertexAttribDivisor) \
+    X(PFNGLVERTEXATTRIBP1UIPROC, glVertexAttribP1ui) \
+    X(PFNGLVERTEXATTRIBP1UIVPROC, glVertexAttribP1uiv) \
+    X(PFNGLVERTEXATTRIBP2UIPROC, glVertexAttribP2ui) \
+    X(PFNGLVERTEXATTRIBP2UIVPROC, glVertexAttribP2uiv) \
+    X(PFNGLVERTEXATTRIBP3UIPROC, glVertexAttribP3ui) \
+    X(PFNGLVERTEXATTRIBP3UIVPROC, glVertexAttribP3uiv) \
+    X(PFNGLVERTEXATTRIBP4UIPROC, glVertexAttribP4ui) \
+    X(PFNGLVERTEXATTRIBP4UIVPROC, glVertexAttribP4uiv)
+
+struct GLFunctionTable {
+#define VL_GL_TABLE_MEMBER(type, name) type p_##name;
+    VL_GL_CORE_FUNCTIONS(VL_GL_TABLE_MEMBER)
+#undef VL_GL_TABLE_MEMBER
+    // GL 4.5 or GL_ARB_clip_control; null when the context has neither.
+    PFNGLCLIPCONTROLPROC p_glClipControl;
+};
+
+extern GLFunctionTable glFunctions;
+
+// Version of the current context as reported by GL_VERSION (set by LoadGLFunctions).
+extern int glMajorVersion;
+extern int glMinorVersion;
+// 1 when glClipControl may be called (GL 4.5 or GL_ARB_clip_control), else 0.
+extern int hasClipControl;
+
+// Name of the first core function the driver did not give, or "" (for the log).
+extern const char* glMissingFunction;
+
+// Loads every GL 3.3 core function of the current context, reads its version
+// and looks for clip control. Returns 1 on success, 0 when a function is
+// missing (the table is then cleared again).
+int LoadGLFunctions();
+
+// The version test of the start-up: 1 when the loaded context is 3.3 or newer.
+int GLVersionAtLeast33();
+
+// Pure form of the version test, for tests.
+int GLVersionIsSupported(int major, int minor);
+
+// Parses the leading "major.minor" of a GL_VERSION string; 1 on success.
+int ParseGLVersion(const char* text, int* major, int* minor);
+
+// Clears the table and the version globals (start-up state).
+void ClearGLFunctions();
+
+#define glClipControl glFunctions.p_glClipControl
+#define glCullFace glFunctions.p_glCullFace
+#define glFrontFace glFunctions.p_glFrontFace
+#define glHint glFunctions.p_glHint
+#define glLineWidth glFunctions.p_glLineWidth
+#define glPointSize glFunctions.p_glPointSize
+#define glPolygonMode glFunctions.p_glPolygonMode
+#define glScissor glFunctions.p_glScissor
+#define glTexParameterf glFunctions.p_glTexParameterf
+#define glTexParameterfv glFunctions.p_glTexParameterfv
+#define glTexParameteri glFunctions.p_glTexParameteri
+#define glTexParameteriv glFunctions.p_glTexParameteriv
+#define glTexImage1D glFunctions.p_glTexImage1D
+#define glTexImage2D glFunctions.p_glTexImage2D
+#define glDrawBuffer glFunctions.p_glDrawBuffer
+#define glClear glFunctions.p_glClear
+#define glClearColor glFunctions.p_glClearColor
+#define glClearStencil glFunctions.p_glClearStencil
+#define glClearDepth glFunctions.p_glClearDepth
+#define glStencilMask glFunctions.p_glStencilMask
+#define glColorMask glFunctions.p_glColorMask
+#define glDepthMask glFunctions.p_glDepthMask
+#define glDisable glFunctions.p_glDisable
+#define glEnable glFunctions.p_glEnable
+#define glFinish glFunctions.p_glFinish
+#define glFlush glFunctions.p_glFlush
+#define glBlendFunc glFunctions.p_glBlendFunc
+#define glLogicOp glFunctions.p_glLogicOp
+#define glStencilFunc glFunctions.p_glStencilFunc
+#define glStencilOp glFunctions.p_glStencilOp
+#define glDepthFunc glFunctions.p_glDepthFunc
+#define glPixelStoref glFunctions.p_glPixelStoref
+#define glPixelStorei glFunctions.p_glPixelStorei
+#define glReadBuffer glFunctions.p_glReadBuffer
+#define glReadPixels glFunctions.p_glReadPixels
+#define glGetBooleanv glFunctions.p_glGetBooleanv
+#define glGetDoublev glFunctions.p_glGetDoublev
+#define glGetError glFunctions.p_glGetError
+#define glGetFloatv glFunctions.p_glGetFloatv
+#define glGetIntegerv glFunctions.p_glGetIntegerv
+#define glGetString glFunctions.p_glGetString
+#define glGetTexImage glFunctions.p_glGetTexImage
+#define glGetTexParameterfv glFunctions.p_glGetTexParameterfv
+#define glGetTexParameteriv glFunctions.p_glGetTexParameteriv
+#define glGetTexLevelParameterfv glFunctions.p_glGetTexLevelParameterfv
+#define glGetTexLevelParameteriv glFunctions.p_glGetTexLevelParameteriv
+#define glIsEnabled glFunctions.p_glIsEnabled
+#define glDepthRange glFunctions.p_glDepthRange
+#define glViewport glFunctions.p_glViewport
+#define glDrawArrays glFunctions.p_glDrawArrays
+#define glDrawElements glFunctions.p_glDrawElements
+#define glGetPointerv glFunctions.p_glGetPointerv
+#define glPolygonOffset glFunctions.p_glPolygonOffset
+#define glCopyTexImage1D glFunctions.p_glCopyTexImage1D
+#define glCopyTexImage2D glFunctions.p_glCopyTexImage2D
+#define glCopyTexSubImage1D glFunctions.p_glCopyTexSubImage1D
+#define glCopyTexSubImage2D glFunctions.p_glCopyTexSubImage2D
+#define glTexSubImage1D glFunctions.p_glTexSubImage1D
+#define glTexSubImage2D glFunctions.p_glTexSubImage2D
+#define glBindTexture glFunctions.p_glBindTexture
+#define glDeleteTextures glFunctions.p_glDeleteTextures
+#define glGenTextures glFunctions.p_glGenTextures
+#define glIsTexture glFunctions.p_glIsTexture
+#define glDrawRangeElements glFunctions.p_glDrawRangeElements
+#define glTexImage3D glFunctions.p_glTexImage3D
+#define glTexSubImage3D glFunctions.p_glTexSubImage3D
+#define glCopyTexSubImage3D glFunctions.p_glCopyTexSubImage3D
+#define glActiveTexture glFunctions.p_glActiveTexture
+#define glSampleCoverage glFunctions.p_glSampleCoverage
+#define glCompressedTexImage3D glFunctions.p_glCompressedTexImage3D
+#define glCompressedTexImage2D glFunctions.p_glCompressedTexImage2D
+#define glCompressedTexImage1D glFunctions.p_glCompressedTexImage1D
+#define glCompressedTexSubImage3D glFunctions.p_glCompressedTexSubImage3D
+#define glCompressedTexSubImage2D glFunctions.p_glCompressedTexSubImage2D
+#define glCompressedTexSubImage1D glFunctions.p_glCompressedTexSubImage1D
+#define glGetCompressedTexImage glFunctions.p_glGetCompressedTexImage
+#define glBlendFuncSeparate glFunctions.p_glBlendFuncSeparate
+#define glMultiDrawArrays glFunctions.p_glMultiDrawArrays
+#define glMultiDrawElements glFunctions.p_glMultiDrawElements
+#define glPointParameterf glFunctions.p_glPointParameterf
+#define glPointParameterfv glFunctions.p_glPointParameterfv
+#define glPointParameteri glFunctions.p_glPointParameteri
+#define glPointParameteriv glFunctions.p_glPointParameteriv
+#define glBlendColor glFunctions.p_glBlendColor
+#define glBlendEquation glFunctions.p_glBlendEquation
+#define glGenQueries glFunctions.p_glGenQueries
+#define glDeleteQueries glFunctions.p_glDeleteQueries
+#define glIsQuery glFunctions.p_glIsQuery
+#define glBeginQuery glFunctions.p_glBeginQuery
+#define glEndQuery glFunctions.p_glEndQuery
+#define glGetQueryiv glFunctions.p_glGetQueryiv
+#define glGetQueryObjectiv glFunctions.p_glGetQueryObjectiv
+#define glGetQueryObjectuiv glFunctions.p_glGetQueryObjectuiv
+#define glBindBuffer glFunctions.p_glBindBuffer
+#define glDeleteBuffers glFunctions.p_glDeleteBuffers
+#define glGenBuffers glFunctions.p_glGenBuffers
+#define glIsBuffer glFunctions.p_glIsBuffer
+#define glBufferData glFunctions.p_glBufferData
+#define glBufferSubData glFunctions.p_glBufferSubData
+#define glGetBufferSubData glFunctions.p_glGetBufferSubData
+#define glMapBuffer glFunctions.p_glMapBuffer
+#define glUnmapBuffer glFunctions.p_glUnmapBuffer
+#define glGetBufferParameteriv glFunctions.p_glGetBufferParameteriv
+#define glGetBufferPointerv glFunctions.p_glGetBufferPointerv
+#define glBlendEquationSeparate glFunctions.p_glBlendEquationSeparate
+#define glDrawBuffers glFunctions.p_glDrawBuffers
+#define glStencilOpSeparate glFunctions.p_glStencilOpSeparate
+#define glStencilFuncSeparate glFunctions.p_glStencilFuncSeparate
+#define glStencilMaskSeparate glFunctions.p_glStencilMaskSeparate
+#define glAttachShader glFunctions.p_glAttachShader
+#define glBindAttribLocation glFunctions.p_glBindAttribLocation
+#define glCompileShader glFunctions.p_glCompileShader
+#define glCreateProgram glFunctions.p_glCreateProgram
+#define glCreateShader glFunctions.p_glCreateShader
+#define glDeleteProgram glFunctions.p_glDeleteProgram
+#define glDeleteShader glFunctions.p_glDeleteShader
+#define glDetachShader glFunctions.p_glDetachShader
+#define glDisableVertexAttribArray glFunctions.p_glDisableVertexAttribArray
+#define glEnableVertexAttribArray glFunctions.p_glEnableVertexAttribArray
+#define glGetActiveAttrib glFunctions.p_glGetActiveAttrib
+#define glGetActiveUniform glFunctions.p_glGetActiveUniform
+#define glGetAttachedShaders glFunctions.p_glGetAttachedShaders
+#define glGetAttribLocation glFunctions.p_glGetAttribLocation
+#define glGetProgramiv glFunctions.p_glGetProgramiv
+#define glGetProgramInfoLog glFunctions.p_glGetProgramInfoLog
+#define glGetShaderiv glFunctions.p_glGetShaderiv
+#define glGetShaderInfoLog glFunctions.p_glGetShaderInfoLog
+#define glGetShaderSource glFunctions.p_glGetShaderSource
+#define glGetUniformLocation glFunctions.p_glGetUniformLocation
+#define glGetUniformfv glFunctions.p_glGetUniformfv
+#define glGetUniformiv glFunctions.p_glGetUniformiv
+#define glGetVertexAttribdv glFunctions.p_glGetVertexAttribdv
+#define glGetVertexAttribfv glFunctions.p_glGetVertexAttribfv
+#define glGetVertexAttribiv glFunctions.p_glGetVertexAttribiv
+#define glGetVertexAttribPointerv glFunctions.p_glGetVertexAttribPointerv
+#define glIsProgram glFunctions.p_glIsProgram
+#define glIsShader glFunctions.p_glIsShader
+#define glLinkProgram glFunctions.p_glLinkProgram
+#define glShaderSource glFunctions.p_glShaderSource
+#define glUseProgram glFunctions.p_glUseProgram
+#define glUniform1f glFunctions.p_glUniform1f
+#define glUniform2f glFunctions.p_glUniform2f
+#define glUniform3f glFunctions.p_glUniform3f
+#define glUniform4f glFunctions.p_glUniform4f
+#define glUniform1i glFunctions.p_glUniform1i
+#define glUniform2i glFunctions.p_glUniform2i
+#define glUniform3i glFunctions.p_glUniform3i
+#define glUniform4i glFunctions.p_glUniform4i
+#define glUniform1fv glFunctions.p_glUniform1fv
+#define glUniform2fv glFunctions.p_glUniform2fv
+#define glUniform3fv glFunctions.p_glUniform3fv
+#define glUniform4fv glFunctions.p_glUniform4fv
+#define glUniform1iv glFunctions.p_glUniform1iv
+#define glUniform2iv glFunctions.p_glUniform2iv
+#define glUniform3iv glFunctions.p_glUniform3iv
+#define glUniform4iv glFunctions.p_glUniform4iv
+#define glUniformMatrix2fv glFunctions.p_glUniformMatrix2fv
+#define glUniformMatrix3fv glFunctions.p_glUniformMatrix3fv
+#define glUniformMatrix4fv glFunctions.p_glUniformMatrix4fv
+#define glValidateProgram glFunctions.p_glValidateProgram
+#define glVertexAttrib1d glFunctions.p_glVertexAttrib1d
+#define glVertexAttrib1dv glFunctions.p_glVertexAttrib1dv
+#define glVertexAttrib1f glFunctions.p_glVertexAttrib1f
+#define glVertexAttrib1fv glFunctions.p_glVertexAttrib1fv
+#define glVertexAttrib1s glFunctions.p_glVertexAttrib1s
+#define glVertexAttrib1sv glFunctions.p_glVertexAttrib1sv
+#define glVertexAttrib2d glFunctions.p_glVertexAttrib2d
+#define glVertexAttrib2dv glFunctions.p_glVertexAttrib2dv
+#define glVertexAttrib2f glFunctions.p_glVertexAttrib2f
+#define glVertexAttrib2fv glFunctions.p_glVertexAttrib2fv
+#define glVertexAttrib2s glFunctions.p_glVertexAttrib2s
+#define glVertexAttrib2sv glFunctions.p_glVertexAttrib2sv
+#define glVertexAttrib3d glFunctions.p_glVertexAttrib3d
+#define glVertexAttrib3dv glFunctions.p_glVertexAttrib3dv
+#define glVertexAttrib3f glFunctions.p_glVertexAttrib3f
+#define glVertexAttrib3fv glFunctions.p_glVertexAttrib3fv
+#define glVertexAttrib3s glFunctions.p_glVertexAttrib3s
+#define glVertexAttrib3sv glFunctions.p_glVertexAttrib3sv
+#define glVertexAttrib4Nbv glFunctions.p_glVertexAttrib4Nbv
+#define glVertexAttrib4Niv glFunctions.p_glVertexAttrib4Niv
+#define glVertexAttrib4Nsv glFunctions.p_glVertexAttrib4Nsv
+#define glVertexAttrib4Nub glFunctions.p_glVertexAttrib4Nub
+#define glVertexAttrib4Nubv glFunctions.p_glVertexAttrib4Nubv
+#define glVertexAttrib4Nuiv glFunctions.p_glVertexAttrib4Nuiv
+#define glVertexAttrib4Nusv glFunctions.p_glVertexAttrib4Nusv
+#define glVertexAttrib4bv glFunctions.p_glVertexAttrib4bv
+#define glVertexAttrib4d glFunctions.p_glVertexAttrib4d
+#define glVertexAttrib4dv glFunctions.p_glVertexAttrib4dv
+#define glVertexAttrib4f glFunctions.p_glVertexAttrib4f
+#define glVertexAttrib4fv glFunctions.p_glVertexAttrib4fv
+#define glVertexAttrib4iv glFunctions.p_glVertexAttrib4iv
+#define glVertexAttrib4s glFunctions.p_glVertexAttrib4s
+#define glVertexAttrib4sv glFunctions.p_glVertexAttrib4sv
+#define glVertexAttrib4ubv glFunctions.p_glVertexAttrib4ubv
+#define glVertexAttrib4uiv glFunctions.p_glVertexAttrib4uiv
+#define glVertexAttrib4usv glFunctions.p_glVertexAttrib4usv
+#define glVertexAttribPointer glFunctions.p_glVertexAttribPointer
+#define glUniformMatrix2x3fv glFunctions.p_glUniformMatrix2x3fv
+#define glUniformMatrix3x2fv glFunctions.p_glUniformMatrix3x2fv
+#define glUniformMatrix2x4fv glFunctions.p_glUniformMatrix2x4fv
+#define glUniformMatrix4x2fv glFunctions.p_glUniformMatrix4x2fv
+#define glUniformMatrix3x4fv glFunctions.p_glUniformMatrix3x4fv
+#define glUniformMatrix4x3fv glFunctions.p_glUniformMatrix4x3fv
+#define glColorMaski glFunctions.p_glColorMaski
+#define glGetBooleani_v glFunctions.p_glGetBooleani_v
+#define glGetIntegeri_v glFunctions.p_glGetIntegeri_v
+#define glEnablei glFunctions.p_glEnablei
+#define glDisablei glFunctions.p_glDisablei
+#define glIsEnabledi glFunctions.p_glIsEnabledi
+#define glBeginTransformFeedback glFunctions.p_glBeginTransformFeedback
+#define glEndTransformFeedback glFunctions.p_glEndTransformFeedback
+#define glBindBufferRange glFunctions.p_glBindBufferRange
+#define glBindBufferBase glFunctions.p_glBindBufferBase
+#define glTransformFeedbackVaryings glFunctions.p_glTransformFeedbackVaryings
+#define glGetTransformFeedbackVarying glFunctions.p_glGetTransformFeedbackVarying
+#define glClampColor glFunctions.p_glClampColor
+#define glBeginConditionalRender glFunctions.p_glBeginConditionalRender
+#define glEndConditionalRender glFunctions.p_glEndConditionalRender
+#define glVertexAttribIPointer glFunctions.p_glVertexAttribIPointer
+#define glGetVertexAttribIiv glFunctions.p_glGetVertexAttribIiv
+#define glGetVertexAttribIuiv glFunctions.p_glGetVertexAttribIuiv
+#define glVertexAttribI1i glFunctions.p_glVertexAttribI1i
+#define glVertexAttribI2i glFunctions.p_glVertexAttribI2i
+#define glVertexAttribI3i glFunctions.p_glVertexAttribI3i
+#define glVertexAttribI4i glFunctions.p_glVertexAttribI4i
+#define glVertexAttribI1ui glFunctions.p_glVertexAttribI1ui
+#define glVertexAttribI2ui glFunctions.p_glVertexAttribI2ui
+#define glVertexAttribI3ui glFunctions.p_glVertexAttribI3ui
+#define glVertexAttribI4ui glFunctions.p_glVertexAttribI4ui
+#define glVertexAttribI1iv glFunctions.p_glVertexAttribI1iv
+#define glVertexAttribI2iv glFunctions.p_glVertexAttribI2iv
+#define glVertexAttribI3iv glFunctions.p_glVertexAttribI3iv
+#define glVertexAttribI4iv glFunctions.p_glVertexAttribI4iv
+#define glVertexAttribI1uiv glFunctions.p_glVertexAttribI1uiv
+#define glVertexAttribI2uiv glFunctions.p_glVertexAttribI2uiv
+#define glVertexAttribI3uiv glFunctions.p_glVertexAttribI3uiv
+#define glVertexAttribI4uiv glFunctions.p_glVertexAttribI4uiv
+#define glVertexAttribI4bv glFunctions.p_glVertexAttribI4bv
+#define glVertexAttribI4sv glFunctions.p_glVertexAttribI4sv
+#define glVertexAttribI4ubv glFunctions.p_glVertexAttribI4ubv
+#define glVertexAttribI4usv glFunctions.p_glVertexAttribI4usv
+#define glGetUniformuiv glFunctions.p_glGetUniformuiv
+#define glBindFragDataLocation glFunctions.p_glBindFragDataLocation
+#define glGetFragDataLocation glFunctions.p_glGetFragDataLocation
+#define glUniform1ui glFunctions.p_glUniform1ui
+#define glUniform2ui glFunctions.p_glUniform2ui
+#define glUniform3ui glFunctions.p_glUniform3ui
+#define glUniform4ui glFunctions.p_glUniform4ui
+#define glUniform1uiv glFunctions.p_glUniform1uiv
+#define glUniform2uiv glFunctions.p_glUniform2uiv
+#define glUniform3uiv glFunctions.p_glUniform3uiv
+#define glUniform4uiv glFunctions.p_glUniform4uiv
+#define glTexParameterIiv glFunctions.p_glTexParameterIiv
+#define glTexParameterIuiv glFunctions.p_glTexParameterIuiv
+#define glGetTexParameterIiv glFunctions.p_glGetTexParameterIiv
+#define glGetTexParameterIuiv glFunctions.p_glGetTexParameterIuiv
+#define glClearBufferiv glFunctions.p_glClearBufferiv
+#define glClearBufferuiv glFunctions.p_glClearBufferuiv
+#define glClearBufferfv glFunctions.p_glClearBufferfv
+#define glClearBufferfi glFunctions.p_glClearBufferfi
+#define glGetStringi glFunctions.p_glGetStringi
+#define glIsRenderbuffer glFunctions.p_glIsRenderbuffer
+#define glBindRenderbuffer glFunctions.p_glBindRenderbuffer
+#define glDeleteRenderbuffers glFunctions.p_glDeleteRenderbuffers
+#define glGenRenderbuffers glFunctions.p_glGenRenderbuffers
+#define glRenderbufferStorage glFunctions.p_glRenderbufferStorage
+#define glGetRenderbufferParameteriv glFunctions.p_glGetRenderbufferParameteriv
+#define glIsFramebuffer glFunctions.p_glIsFramebuffer
+#define glBindFramebuffer glFunctions.p_glBindFramebuffer
+#define glDeleteFramebuffers glFunctions.p_glDeleteFramebuffers
+#define glGenFramebuffers glFunctions.p_glGenFramebuffers
+#define glCheckFramebufferStatus glFunctions.p_glCheckFramebufferStatus
+#define glFramebufferTexture1D glFunctions.p_glFramebufferTexture1D
+#define glFramebufferTexture2D glFunctions.p_glFramebufferTexture2D
+#define glFramebufferTexture3D glFunctions.p_glFramebufferTexture3D
+#define glFramebufferRenderbuffer glFunctions.p_glFramebufferRenderbuffer
+#define glGetFramebufferAttachmentParameteriv glFunctions.p_glGetFramebufferAttachmentParameteriv
+#define glGenerateMipmap glFunctions.p_glGenerateMipmap
+#define glBlitFramebuffer glFunctions.p_glBlitFramebuffer
+#define glRenderbufferStorageMultisample glFunctions.p_glRenderbufferStorageMultisample
+#define glFramebufferTextureLayer glFunctions.p_glFramebufferTextureLayer
+#define glMapBufferRange glFunctions.p_glMapBufferRange
+#define glFlushMappedBufferRange glFunctions.p_glFlushMappedBufferRange
+#define glBindVertexArray glFunctions.p_glBindVertexArray
+#define glDeleteVertexArrays glFunctions.p_glDeleteVertexArrays
+#define glGenVertexArrays glFunctions.p_glGenVertexArrays
+#define glIsVertexArray glFunctions.p_glIsVertexArray
+#define glDrawArraysInstanced glFunctions.p_glDrawArraysInstanced
+#define glDrawElementsInstanced glFunctions.p_glDrawElementsInstanced
+#define glTexBuffer glFunctions.p_glTexBuffer
+#define glPrimitiveRestartIndex glFunctions.p_glPrimitiveRestartIndex
+#define glCopyBufferSubData glFunctions.p_glCopyBufferSubData
+#define glGetUniformIndices glFunctions.p_glGetUniformIndices
+#define glGetActiveUniformsiv glFunctions.p_glGetActiveUniformsiv
+#define glGetActiveUniformName glFunctions.p_glGetActiveUniformName
+#define glGetUniformBlockIndex glFunctions.p_glGetUniformBlockIndex
+#define glGetActiveUniformBlockiv glFunctions.p_glGetActiveUniformBlockiv
+#define glGetActiveUniformBlockName glFunctions.p_glGetActiveUniformBlockName
+#define glUniformBlockBinding glFunctions.p_glUniformBlockBinding
+#define glDrawElementsBaseVertex glFunctions.p_glDrawElementsBaseVertex
+#define glDrawRangeElementsBaseVertex glFunctions.p_glDrawRangeElementsBaseVertex
+#define glDrawElementsInstancedBaseVertex glFunctions.p_glDrawElementsInstancedBaseVertex
+#define glMultiDrawElementsBaseVertex glFunctions.p_glMultiDrawElementsBaseVertex
+#define glProvokingVertex glFunctions.p_glProvokingVertex
+#define glFenceSync glFunctions.p_glFenceSync
+#define glIsSync glFunctions.p_glIsSync
+#define glDeleteSync glFunctions.p_glDeleteSync
+#define glClientWaitSync glFunctions.p_glClientWaitSync
+#define glWaitSync glFunctions.p_glWaitSync
+#define glGetInteger64v glFunctions.p_glGetInteger64v
+#define glGetSynciv glFunctions.p_glGetSynciv
+#define glGetInteger64i_v glFunctions.p_glGetInteger64i_v
+#define glGetBufferParameteri64v glFunctions.p_glGetBufferParameteri64v
+#define glFramebufferTexture glFunctions.p_glFramebufferTexture
+#define glTexImage2DMultisample glFunctions.p_glTexImage2DMultisample
+#define glTexImage3DMultisample glFunctions.p_glTexImage3DMultisample
+#define glGetMultisamplefv glFunctions.p_glGetMultisamplefv
+#define glSampleMaski glFunctions.p_glSampleMaski
+#define glBindFragDataLocationIndexed glFunctions.p_glBindFragDataLocationIndexed
+#define glGetFragDataIndex glFunctions.p_glGetFragDataIndex
+#define glGenSamplers glFunctions.p_glGenSamplers
+#define glDeleteSamplers glFunctions.p_glDeleteSamplers
+#define glIsSampler glFunctions.p_glIsSampler
+#define glBindSampler glFunctions.p_glBindSampler
+#define glSamplerParameteri glFunctions.p_glSamplerParameteri
+#define glSamplerParameteriv glFunctions.p_glSamplerParameteriv
+#define glSamplerParameterf glFunctions.p_glSamplerParameterf
+#define glSamplerParameterfv glFunctions.p_glSamplerParameterfv
+#define glSamplerParameterIiv glFunctions.p_glSamplerParameterIiv
+#define glSamplerParameterIuiv glFunctions.p_glSamplerParameterIuiv
+#define glGetSamplerParameteriv glFunctions.p_glGetSamplerParameteriv
+#define glGetSamplerParameterIiv glFunctions.p_glGetSamplerParameterIiv
+#define glGetSamplerParameterfv glFunctions.p_glGetSamplerParameterfv
+#define glGetSamplerParameterIuiv glFunctions.p_glGetSamplerParameterIuiv
+#define glQueryCounter glFunctions.p_glQueryCounter
+#define glGetQueryObjecti64v glFunctions.p_glGetQueryObjecti64v
+#define glGetQueryObjectui64v glFunctions.p_glGetQueryObjectui64v
+#define glVertexAttribDivisor glFunctions.p_glVertexAttribDivisor
+#define glVertexAttribP1ui glFunctions.p_glVertexAttribP1ui
+#define glVertexAttribP1uiv glFunctions.p_glVertexAttribP1uiv
+#define glVertexAttribP2ui glFunctions.p_glVertexAttribP2ui
+#define glVertexAttribP2uiv glFunctions.p_glVertexAttribP2uiv
+#define glVertexAttribP3ui glFunctions.p_glVertexAttribP3ui
+#define glVertexAttribP3uiv glFunctions.p_glVertexAttribP3uiv
+#define glVertexAttribP4ui glFunctions.p_glVertexAttribP4ui
+#define glVertexAttribP4uiv glFunctions.p_glVertexAttribP4uiv

@@ -1,0 +1,134 @@
+// The toolkit's generic widgets: text box, float box, flag checkbox, tree
+// node, custom-draw area and float slider. The menu widgets of the front end
+// are in gui_menu.cpp, lists and scrollbars in gui_windows.cpp.
+
+#include "draw/gui.h"
+
+#include <algorithm>
+
+#include "foundation/hash_sort.h"
+
+// A custom-draw area's identifier seed lies this far from the usual one, so
+// that it never meets a button of the same label.
+static constexpr uint32_t CUSTOM_SEED_OFFSET = 6;
+// Indentation of a tree node's children.
+static constexpr float TREE_INDENT = 16.0f;
+
+static int ClampLength(int maxLength)
+{
+    return std::clamp(maxLength, 0, GUI_EDIT_CAPACITY - 1);
+}
+
+int ZDTextBox(const char* label, char* buffer, int maxLength)
+{
+    int i = GuiPlaceWidget(label, GUI_TEXT_BOX, guiLayout.itemWidth, guiLayout.itemHeight);
+    if (i < 0) {
+        return 0;
+    }
+    Widget& w = guiWidgets[i];
+    w.textBuffer = buffer;
+    w.maxLength = ClampLength(maxLength);
+    if (guiLayout.activeWidget == i) {
+        return ZDEditText(i, guiMouse.x - w.screenX, guiMouse.y - w.screenY);
+    }
+    return 0;
+}
+
+int ZDFloatBox(const char* label, float* value, float minimum, float maximum)
+{
+    int i = GuiPlaceWidget(label, GUI_FLOAT_BOX, guiLayout.itemWidth, guiLayout.itemHeight);
+    if (i < 0) {
+        return 0;
+    }
+    Widget& w = guiWidgets[i];
+    w.floatValue = value;
+    w.minimum = minimum;
+    w.maximum = maximum;
+    w.maxLength = GUI_NUMBER_CHARS;
+    if (guiLayout.activeWidget == i) {
+        return ZDEditText(i, guiMouse.x - w.screenX, guiMouse.y - w.screenY);
+    }
+    return 0;
+}
+
+int ZDCheckboxFlags(const char* label, int* flags, int mask)
+{
+    int i = GuiPlaceWidget(label, GUI_TOGGLE, guiLayout.itemWidth, guiLayout.itemHeight);
+    if (i < 0) {
+        return 0;
+    }
+    Widget& w = guiWidgets[i];
+    w.intValue = flags;
+    w.mask = mask;
+    if (GuiIsClick(i)) {
+        if (flags) {
+            *flags ^= mask;
+        }
+        return 1;
+    }
+    return 0;
+}
+
+int ZDTreeNode(const char* label)
+{
+    int i = GuiPlaceWidget(label, GUI_TREE_NODE, guiLayout.itemWidth, guiLayout.itemHeight);
+    if (i < 0) {
+        return 0;
+    }
+    Widget& w = guiWidgets[i];
+    if (GuiIsClick(i)) {
+        w.open ^= 1;
+    }
+    if (w.open) {
+        // Nothing closes the node's scope within the frame; the next input
+        // step resets it.
+        guiLayout.x += TREE_INDENT;
+        guiTreeNode = i;
+        if (guiTreeDepth < GUI_STACK_DEPTH) {
+            guiTreeStack[guiTreeDepth++] = i;
+        }
+    }
+    return w.open;
+}
+
+int ZDCustomWidget(const char* label, float x, float y, float w, float h, int argument,
+                   GuiUpdateCallback update, GuiDrawCallback draw)
+{
+    uint32_t id = ZDHashLabel(label ? label : "", GuiIdSeed() + CUSTOM_SEED_OFFSET);
+    int i = ZDFindWidget(id, x, y, w, h, guiLayout.textSize);
+    if (i < 0) {
+        return 0;
+    }
+    Widget& r = guiWidgets[i];
+    r.kind = GUI_CUSTOM;
+    ZDCopyLabel(r.label, label);
+    r.drawCallback = draw;
+    r.drawArg1 = argument;
+    r.drawArg2 = 0;
+    r.updateCallback = update;
+    r.updateArgument = argument;
+    if (update) {
+        update(argument, 1);
+    }
+    return 0;
+}
+
+int ZDSliderFloat(const char* label, float* value, float minimum, float maximum, float step)
+{
+    int i = GuiPlaceWidget(label, GUI_FLOAT_SLIDER, guiLayout.itemWidth, guiLayout.itemHeight);
+    if (i < 0) {
+        return 0;
+    }
+    Widget& w = guiWidgets[i];
+    w.floatValue = value;
+    w.minimum = minimum;
+    w.maximum = maximum;
+    w.step = step;
+    w.thumb = GUI_THUMB;
+    if (guiLayout.activeWidget == i && guiMouse.left && value && w.w > GUI_THUMB) {
+        float t = std::max(maximum - minimum, 0.0f) * (guiMouse.x - w.screenX - GUI_THUMB / 2.0f) /
+                  (w.w - GUI_THUMB);
+        *value = std::min(std::max(minimum + t, minimum), maximum);
+    }
+    return i;
+}

@@ -1,0 +1,170 @@
+// The library texture table and the image decoder.
+
+#include "draw/texture.h"
+
+#include "draw/gl.h"
+
+#include "stb_image.h"
+
+#include <cstdlib>
+#include <cstring>
+
+ZDTexture zdTextures[ZD_TEXTURE_COUNT];
+PixelScratch pixelScratch;
+
+int ZDConvertPixels(const uint8_t* src, int width, int height, int components, uint32_t* out)
+{
+    if (!src || !out || components < 1 || components > 4)
+        return 0;
+    if (width < 1 || height < 1 || width > IMAGE_MAX_SIZE || height > IMAGE_MAX_SIZE)
+        return 0;
+    for (int r = 0; r < height; r++) {
+        const uint8_t* row = src + (size_t)r * width * components;
+        // The file's top row becomes the last row: v = 0 is the bottom edge.
+        uint32_t* dst = out + (size_t)(height - 1 - r) * width;
+        for (int k = 0; k < width; k++) {
+            const uint8_t* p = row + (size_t)k * components;
+            uint32_t red = p[0], green, blue, alpha = 255;
+            switch (components) {
+            case 1:
+                green = blue = red;
+                break;
+            case 2:
+                // Grey and alpha: only two bytes belong to this pixel.
+                green = blue = red;
+                alpha = p[1];
+                break;
+            case 3:
+                green = p[1];
+                blue = p[2];
+                break;
+            default:
+                green = p[1];
+                blue = p[2];
+                alpha = p[3];
+                break;
+            }
+            dst[k] = red | (green << 8) | (blue << 16) | (alpha << 24);
+        }
+    }
+    return 1;
+}
+
+// Size and component checks happen on the header, before the picture is
+// decoded, so an oversized file never costs a huge allocation.
+static int AcceptHeader(int w, int h, int comps)
+{
+    return w >= 1 && h >= 1 && w <= IMAGE_MAX_SIZE && h <= IMAGE_MAX_SIZE && comps >= 1 && comps <= 4;
+}
+
+static int StoreDecoded(uint8_t* data, int w, int h, int comps)
+{
+    if (!data)
+        return 0;
+    int ok = 0;
+    if (AcceptHeader(w, h, comps) && ZDConvertPixels(data, w, h, comps, pixelScratch.texels)) {
+        pixelScratch.width = w;
+        pixelScratch.height = h;
+        ok = 1;
+    }
+    stbi_image_free(data);
+    return ok;
+}
+
+int ZDLoadImage(const char* path)
+{
+    if (!path)
+        return 0;
+    int w = 0, h = 0, comps = 0;
+    if (!stbi_info(path, &w, &h, &comps) || !AcceptHeader(w, h, comps))
+        return 0;
+    uint8_t* data = stbi_load(path, &w, &h, &comps, 0);
+    return StoreDecoded(data, w, h, comps);
+}
+
+int ZDLoadImageFromMemory(const uint8_t* bytes, int length)
+{
+    if (!bytes || length <= 0)
+        return 0;
+    int w = 0, h = 0, comps = 0;
+    if (!stbi_info_from_memory(bytes, length, &w, &h, &comps) || !AcceptHeader(w, h, comps))
+        return 0;
+    uint8_t* data = stbi_load_from_memory(bytes, length, &w, &h, &comps, 0);
+    return StoreDecoded(data, w, h, comps);
+}
+
+int ZDLoadTexture(int index, const char* path, int generateMipmaps, int wrapS, int wrapT, int magFilter,
+                  int minFilter, int freePixels)
+{
+    if (index < 0 || index >= ZD_TEXTURE_COUNT)
+        return 0;
+    if (!ZDLoadImage(path))
+        return 0;
+    const int w = pixelScratch.width;
+    const int h = pixelScratch.height;
+    uint32_t* block = (uint32_t*)std::malloc((size_t)w * h * 4);
+    if (!block)
+        return 0;   // the record stays as it was
+    std::memcpy(block, pixelScratch.texels, (size_t)w * h * 4);
+
+    ZDTexture* t = &zdTextures[index];
+    t->width = w;
+    t->height = h;
+    t->wrapS = wrapS;
+    t->wrapT = wrapT;
+    t->magFilter = magFilter;
+    t->minFilter = minFilter;
+    t->mipLevels = 1;
+    t->format = GL_RGBA;
+    t->internalFormat = GL_RGBA;
+    std::free(t->pixels[0]);
+    t->pixels[0] = block;
+    ZDUploadLibraryTexture(index, generateMipmaps, freePixels);
+    return 1;
+}
+
+void ZDUploadLibraryTexture(int index, int generateMipmaps, int freePixels)
+{
+    if (index < 0 || index >= ZD_TEXTURE_COUNT)
+        return;
+    ZDTexture* t = &zdTextures[index];
+    int levels = t->mipLevels;
+    if (levels < 0)
+        levels = 0;
+    if (levels > ZD_TEXTURE_MAX_LEVELS)
+        levels = ZD_TEXTURE_MAX_LEVELS;
+    glBindTexture(GL_TEXTURE_2D, t->glName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, t->wrapS);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t->wrapT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->magFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->minFilter);
+    for (int l = 0; l < levels; l++) {
+        glTexImage2D(GL_TEXTURE_2D, l, t->internalFormat, t->width >> l, t->height >> l, 0, t->format,
+                     GL_UNSIGNED_BYTE, t->pixels[l]);
+    }
+    if (generateMipmaps)
+        glGenerateMipmap(GL_TEXTURE_2D);
+    if (freePixels) {
+        for (int l = 0; l < levels; l++) {
+            std::free(t->pixels[l]);
+            t->pixels[l] = nullptr;
+        }
+    }
+}
+
+void ZDCreateLibraryTextures()
+{
+    for (int i = 0; i < ZD_TEXTURE_COUNT; i++)
+        glGenTextures(1, &zdTextures[i].glName);
+}
+
+void ZDResetTextures()
+{
+    for (int i = 0; i < ZD_TEXTURE_COUNT; i++) {
+        for (int l = 0; l < ZD_TEXTURE_MAX_LEVELS; l++)
+            std::free(zdTextures[i].pixels[l]);
+    }
+    std::memset(zdTextures, 0, sizeof(zdTextures));
+    pixelScratch.width = 0;
+    pixelScratch.height = 0;
+}

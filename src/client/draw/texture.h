@@ -1,0 +1,68 @@
+#pragma once
+
+// The drawing layer's table of 2048 textures, each bound to one GL texture
+// name for the life of the process (the game's TextureSlot i shares name i),
+// and the image decoder that fills the shared 4096x4096 scratch.
+//
+// Texels are 32-bit values with the bytes R, G, B, A in memory order, bottom
+// row first: texture coordinate v = 0 is the picture's bottom edge.
+
+#include <cstdint>
+
+constexpr int ZD_TEXTURE_COUNT = 2048;
+constexpr int ZD_TEXTURE_MAX_LEVELS = 16;
+constexpr int IMAGE_MAX_SIZE = 4096;     // widest / tallest picture accepted
+
+struct ZDTexture {
+    int32_t width;
+    int32_t height;
+    int32_t mipLevels;
+    int32_t format;           // GL pixel format of the data (GL_RGBA)
+    int32_t internalFormat;   // GL internal format (GL_RGBA)
+    int32_t wrapS;
+    int32_t wrapT;
+    int32_t magFilter;
+    int32_t minFilter;
+    uint32_t glName;
+    uint32_t* pixels[ZD_TEXTURE_MAX_LEVELS];   // per level, heap block or null
+};
+
+struct PixelScratch {
+    int32_t width;
+    int32_t height;
+    uint32_t texels[IMAGE_MAX_SIZE * IMAGE_MAX_SIZE];
+};
+
+extern ZDTexture zdTextures[ZD_TEXTURE_COUNT];
+extern PixelScratch pixelScratch;
+
+// Converts decoded pixels (rows top first, 1..4 bytes a pixel) into texels,
+// bottom row first: grey gives (g, g, g, 255), grey+alpha (g, g, g, a), RGB
+// alpha 255. out holds width * height texels. Returns 0 (nothing written)
+// for a component count outside 1..4 or a size outside 1..4096.
+int ZDConvertPixels(const uint8_t* src, int width, int height, int components, uint32_t* out);
+
+// Decodes a picture file into pixelScratch. 1 on success; 0 for a missing or
+// undecodable file, a picture larger than 4096 in either direction, or an
+// unsupported component count (pixelScratch then keeps its previous picture).
+int ZDLoadImage(const char* path);
+
+// The same from bytes in memory (for fuzzing and tests).
+int ZDLoadImageFromMemory(const uint8_t* bytes, int length);
+
+// Loads record index (0..2047) from a picture and uploads it. Returns 1, or 0
+// when the index is out of range or the picture cannot be loaded (the record
+// and its GL texture are then untouched).
+int ZDLoadTexture(int index, const char* path, int generateMipmaps, int wrapS, int wrapT,
+                  int magFilter, int minFilter, int freePixels);
+
+// Uploads record index with its present fields and pixels; frees the pixel
+// blocks afterwards when freePixels is set. Leaves the texture bound.
+void ZDUploadLibraryTexture(int index, int generateMipmaps, int freePixels);
+
+// Generates the 2048 GL names (part of ZDInit).
+void ZDCreateLibraryTextures();
+
+// Frees every pixel block and clears the table and the scratch size (the GL
+// names are forgotten, not deleted).
+void ZDResetTextures();

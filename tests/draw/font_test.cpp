@@ -1,0 +1,212 @@
+#include "draw/font.h"
+#include "draw/gl.h"
+#include "draw/text.h"
+
+#include "draw_test_util.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class FontTables : public ::testing::Test {
+protected:
+    void SetUp() override { ResetDrawTables(); }
+    void TearDown() override { ResetDrawTables(); }
+    FontRecord* font = &fontRecords[7];
+};
+
+// Width of character ch from a generated CSV file.
+int CsvWidth(const std::string& csv, int ch)
+{
+    char key[64];
+    std::snprintf(key, sizeof(key), "Char %d Base Width,", ch);
+    const size_t at = csv.find(key);
+    return at == std::string::npos ? -1 : std::atoi(csv.c_str() + at + std::strlen(key));
+}
+
+}  // namespace
+
+TEST_F(FontTables, CsvWidthsBecomeAdvancesAndTexCoords)
+{
+    const std::string csv = MakeFontCsv(16, {{0, 4}, {65, 9}});
+    EXPECT_EQ(ZDBuildFontTables(font, csv.data(), (int)csv.size(), 0), 16);
+    EXPECT_EQ(font->advance[65], 0.53125f);   // (9 - 0.5) / 16
+
+    ZDBuildFontTables(font, csv.data(), (int)csv.size(), FONT_NEAREST_WHOLE);
+    EXPECT_EQ(font->advance[65], 0.5625f);    // 9 / 16
+    const float* tc = font->texCoords[65];    // column 1, row 4 from the top
+    EXPECT_FLOAT_EQ(tc[0], 1.0f / 16);
+    EXPECT_FLOAT_EQ(tc[2], 1.0f / 16 + 0.5625f / 16);
+    EXPECT_FLOAT_EQ(tc[1], 12.0f / 16);
+    EXPECT_FLOAT_EQ(tc[5], 11.0f / 16);
+    EXPECT_FLOAT_EQ(tc[6], 1.0f / 16);
+    EXPECT_FLOAT_EQ(tc[7], 11.0f / 16);
+    const float* box = font->glyphBox[65];
+    EXPECT_EQ(box[0], 0.5625f);
+    EXPECT_EQ(box[1], 1.0f);
+    EXPECT_EQ(box[2], 0.0f);
+    EXPECT_EQ(box[3], 0.0f);
+}
+
+TEST_F(FontTables, KeysOutOfOrderLeaveLaterCharactersAsTheyWere)
+{
+    for (int ch = 0; ch < 256; ch++)
+        font->advance[ch] = 0.25f;
+    // Character 66's entry stands before 65's.
+    std::string csv = MakeFontCsv(16, {{65, 9}, {66, 5}, {67, 3}});
+    const std::string k65 = "Char 65 Base Width,9\r\n", k66 = "Char 66 Base Width,5\r\n";
+    csv.erase(csv.find(k66), k66.size());
+    csv.insert(csv.find(k65), k66);
+    ZDBuildFontTables(font, csv.data(), (int)csv.size(), FONT_NEAREST_WHOLE);
+    EXPECT_EQ(font->advance[65], 0.5625f);
+    EXPECT_EQ(font->advance[66], 0.25f);
+    EXPECT_EQ(font->advance[67], 0.25f);
+    EXPECT_EQ(font->advance[64], 0.5f);    // 8 / 16, before the disorder
+    EXPECT_EQ(font->advance[200], 0.25f);
+}
+
+TEST_F(FontTables, LowerCaseShowsTheCapitalsWithItsOwnWidth)
+{
+    const std::string csv = MakeFontCsv(32, {{69, 20}, {101, 14}});
+    ZDBuildFontTables(font, csv.data(), (int)csv.size(), FONT_LOWER_AS_UPPER | FONT_NEAREST_WHOLE);
+    EXPECT_EQ(0, std::memcmp(font->texCoords['e'], font->texCoords['E'], sizeof(font->texCoords['e'])));
+    EXPECT_EQ(font->advance['e'], 14.0f / 32);
+    EXPECT_EQ(font->advance['E'], 20.0f / 32);
+    EXPECT_EQ(font->glyphBox['e'][0], 14.0f / 32);
+}
+
+TEST_F(FontTables, ZeroOrNegativeCellHeightKeepsTheDefault)
+{
+    for (int height : {0, -5}) {
+        const std::string csv = MakeFontCsv(height, {{65, 9}});
+        EXPECT_EQ(ZDBuildFontTables(font, csv.data(), (int)csv.size(), FONT_NEAREST_WHOLE), 64);
+        EXPECT_EQ(font->advance[65], 9.0f / 64) << height;
+    }
+    // Without a cell height the search runs off the end, so no width is read
+    // either; an empty text changes nothing as well.
+    std::string noHeight = MakeFontCsv(16, {{65, 16}});
+    noHeight.erase(noHeight.find("Cell Height,16"), 14);
+    EXPECT_EQ(ZDBuildFontTables(font, noHeight.data(), (int)noHeight.size(), FONT_NEAREST_WHOLE), 64);
+    EXPECT_EQ(font->advance[65], 9.0f / 64);
+    EXPECT_EQ(ZDBuildFontTables(font, "", 0, 0), 64);
+    EXPECT_EQ(font->advance[65], 9.0f / 64);
+}
+
+using FontGLTest = DrawGLTest;
+
+TEST_F(FontGLTest, SlotsOutsideTheTableAreRefused)
+{
+    TempDir dir;
+    std::vector<uint8_t> px(32 * 32 * 4, 0);
+    dir.write("font/tiny.png", EncodePng(32, 32, 4, px));
+    CwdScope cwd(dir.path());
+    ASSERT_TRUE(cwd.ok());
+    for (int slot : {-1, -64, FONT_SLOTS, 1000})
+        EXPECT_EQ(LoadBitmapFont(slot, "tiny", 0), 0) << slot;
+    EXPECT_EQ(LoadBitmapFont(2, "missing", 0), 0);
+    EXPECT_EQ(fontRecords[2].loaded, 0);
+    EXPECT_EQ(LoadTrueTypeFont(-3, "tiny"), 0);
+    EXPECT_EQ(LoadTrueTypeFont(5, "tiny"), 0);   // no such .ttf
+    EXPECT_EQ(fontRecords[5].loaded, 0);
+}
+
+TEST_F(FontGLTest, TexelZeroOfAFontIsWhiteWhateverThePictureHolds)
+{
+    TempDir dir;
+    std::vector<uint8_t> px(64 * 64 * 4, 0);   // all transparent black
+    dir.write("font/black.png", EncodePng(64, 64, 4, px));
+    dir.write("font/black.csv", MakeFontCsv(4, {{65, 3}}));
+    CwdScope cwd(dir.path());
+    ASSERT_EQ(LoadBitmapFont(1, "black", 0), 1);
+    const FontRecord* f = &fontRecords[1];
+    EXPECT_EQ(f->loaded, 1);
+    EXPECT_EQ(f->imageWidth, 64);
+    EXPECT_EQ(f->advance[65], 2.5f / 4);
+
+    std::vector<uint32_t> texels(64 * 64);
+    glBindTexture(GL_TEXTURE_2D, f->texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(texels[0], 0xFFFFFFFFu);
+    EXPECT_EQ(texels[3 * 64 + 3], 0xFFFFFFFFu);   // the 4 x 4 corner cell
+    EXPECT_EQ(texels[4 * 64 + 4], 0u);
+    EXPECT_EQ(texels[0 * 64 + 4], 0u);
+}
+
+TEST_F(FontGLTest, GeneratedFontsLoadAndMeasure)
+{
+    DataDirScope data;
+    ASSERT_TRUE(data.ok()) << "VELMORA_DATA_DIR must name the generated data set";
+    struct Slot {
+        int slot;
+        const char* name;
+        int flags;
+    };
+    const Slot slots[] = {{0, "vcr", 0}, {1, "osd-white", 2}, {2, "rockwell", 0}, {3, "fixedsys", 1}, {4, "overpass", 0}};
+    for (const Slot& s : slots) {
+        ASSERT_EQ(LoadBitmapFont(s.slot, s.name, s.flags), 1) << s.name;
+        const FontRecord* f = &fontRecords[s.slot];
+        uint32_t texel = 0;
+        glBindTexture(GL_TEXTURE_2D, f->texture);
+        std::vector<uint32_t> texels((size_t)f->imageWidth * f->imageHeight);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        texel = texels[0];
+        EXPECT_EQ(texel, 0xFFFFFFFFu) << s.name;
+        GLint cursorWidth = 0;
+        glBindTexture(GL_TEXTURE_2D, f->cursorTexture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &cursorWidth);
+        EXPECT_EQ(cursorWidth, 32) << s.name;
+
+        // Advances follow the CSV that the generator wrote.
+        const std::string csv = ReadWholeFile(std::string("font/") + s.name + ".csv");
+        const int wA = CsvWidth(csv, 'A');
+        ASSERT_GT(wA, 0) << s.name;
+        const float expected = (s.flags & 1) ? wA / 32.0f : (wA - 0.5f) / 32.0f;
+        EXPECT_FLOAT_EQ(f->advance['A'], expected) << s.name;
+    }
+
+    // The fixed-width slot measures every character alike, in whole pixels.
+    const float mono = ZDMeasureText(3, "iiii", 32);
+    EXPECT_FLOAT_EQ(mono, ZDMeasureText(3, "WWWW", 32));
+    EXPECT_EQ(mono, (float)(int)mono);
+    EXPECT_GT(mono, 40.0f);
+    EXPECT_LT(mono, 100.0f);
+    // The proportional faces do not.
+    for (int slot : {2, 4})
+        EXPECT_GT(ZDMeasureText(slot, "WWW", 32), 1.5f * ZDMeasureText(slot, "iii", 32)) << slot;
+    // Lower case of slot 1 shows the capitals' cells.
+    EXPECT_EQ(0, std::memcmp(fontRecords[1].texCoords['q'], fontRecords[1].texCoords['Q'], 32));
+}
+
+TEST_F(FontGLTest, TrueTypeFontBakesPrintableAscii)
+{
+    const std::string ttf = ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (ttf.empty())
+        GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    TempDir dir;
+    dir.write("font/sans.ttf", ttf);
+    dir.write("font/notafont.ttf", "this is not a font file at all");
+    CwdScope cwd(dir.path());
+    EXPECT_EQ(LoadTrueTypeFont(6, "notafont"), 0);
+    EXPECT_EQ(fontRecords[6].loaded, 0);
+
+    ASSERT_EQ(LoadTrueTypeFont(6, "sans"), 1);
+    const FontRecord* f = &fontRecords[6];
+    EXPECT_EQ(f->loaded, 1);
+    EXPECT_EQ(f->imageWidth, 512);
+    // Advances in units of the 13-pixel bake: "W" wider than "i", both plausible.
+    EXPECT_GT(f->advance['W'], f->advance['i']);
+    EXPECT_GT(f->advance['A'], 0.3f);
+    EXPECT_LT(f->advance['A'], 1.2f);
+    EXPECT_EQ(f->advance[200], 0.0f);   // outside 32..127: untouched
+    // The glyph box hangs from the line's top with the baseline at 0.75.
+    EXPECT_NEAR(f->glyphBox['A'][3] + f->glyphBox['A'][1], 0.75f, 0.1f);
+    std::vector<uint32_t> texels(512 * 512);
+    glBindTexture(GL_TEXTURE_2D, f->texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(texels[0], 0xFFFFFFFFu);
+}

@@ -1,0 +1,307 @@
+// The GUI draw pass on a real GL 3.3 core context (run under Xvfb), with the
+// fonts of the sample data set: pixel checks of the flat look and clipping,
+// and one golden image of a small screen compared with a tolerance.
+//
+// VELMORA_UPDATE_GOLDEN=1 writes the golden image again from this run.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "draw/draw_test_util.h"
+#include "draw/gl.h"
+#include "draw/shapes.h"
+#include "draw/view.h"
+#include "draw/gui_fixture.h"
+#include "stb_image.h"
+
+namespace {
+
+constexpr int GUI_FONT_SLOT = 2;
+
+// Reads an 8-bit grey level of a pixel (red channel), y from the top.
+int GreyAt(int x, int y)
+{
+    return ReadTestPixel(x, y).r;
+}
+
+bool Near(int value, float level, int tolerance = 3)
+{
+    return std::abs(value - (int)std::lround(level * 255.0f)) <= tolerance;
+}
+
+// tests/data of the source tree: from the test environment, else found
+// beside this source file.
+std::string GoldenPath()
+{
+    const char* dir = std::getenv("VELMORA_TEST_DATA");
+    if (dir && *dir) {
+        return std::string(dir) + "/gui_screen_golden.png";
+    }
+    std::string here = __FILE__;
+    std::string::size_type slash = here.rfind("/draw/");
+    std::string tests = slash == std::string::npos ? std::string("tests") : here.substr(0, slash);
+    return tests + "/data/gui_screen_golden.png";
+}
+
+}  // namespace
+
+class GuiDrawTest : public DrawGLTest {
+protected:
+    void SetUp() override
+    {
+        DrawGLTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ClearInputState();
+        ZDResetGui();
+        DataDirScope data;
+        ASSERT_TRUE(data.ok()) << "VELMORA_DATA_DIR must name the sample data set";
+        ASSERT_EQ(LoadBitmapFont(GUI_FONT_SLOT, "rockwell", 0), 1);
+        guiFont = GUI_FONT_SLOT;
+        currentFont = GUI_FONT_SLOT;
+        ZDBegin2D();
+    }
+
+    void TearDown() override
+    {
+        ZDResetGui();
+        ClearInputState();
+        DrawGLTest::TearDown();
+    }
+
+    void Input(float x, float y)
+    {
+        keyEventFrameStart = keyEventWrite;
+        mouseWheel = 0;
+        guiPointer.x = x;
+        guiPointer.y = y;
+        guiPointer.left = 0;
+        ZDUpdateGui(GUI_KEEP_POINTER | GUI_SHORTCUTS);
+    }
+
+    char name[32] = "Agent 7";
+    int port = 27584;
+    int vsync = 1;
+    int volume = 25;
+    int listChoice = 1;
+    int device = 2;
+    const char items[5][16] = {"alpha", "bravo", "charlie", "delta", "echo"};
+    const char devices[3][16] = {"Speakers", "Headset", "HDMI"};
+
+    // A main menu column, a few settings and a window with a list and a
+    // drop-down.
+    void PlaceScreen()
+    {
+        guiLayout.x = 32;
+        guiLayout.y = 32;
+        vl_DrawMenuButton("Practice");
+        vl_DrawMenuButton("Options");
+        guiLayout.nextDisabled = 1;
+        vl_DrawMenuButton("Join Game");
+        vl_DrawMenuToggle("V-Sync", &vsync);
+        vl_DrawMenuSlider("Volume", &volume, 0, 100, 10);
+        vl_DrawMenuTextBox("Port", &port, 0, 65535);
+        ZDTextBox("Name", name, 30);
+        ZDLabel("Velmora", 1000, 560, 24, GUI_ALIGN_RIGHT | GUI_ALIGN_BOTTOM);
+
+        ZDBeginWindow("Settings", 600, 100, 320, 260, 0, 0);
+        ZDLayoutLabel("Pick one:");
+        ZDList("letters", 200, 100, 200, 20, 0, &listChoice, items[0], 16, 5);
+        vl_DrawMenuList("Output", 200, 60, 200, 20, 0, &device, devices[0], 16, 3);
+        ZDEndWindow();
+    }
+
+    void DrawScreen(float px, float py, int flags)
+    {
+        Input(px, py);
+        PlaceScreen();
+        Input(px, py);
+        PlaceScreen();
+        ClearTestFramebuffer(0, 0, 0, 0);
+        ZDBegin2D();
+        vl_DrawMenu(flags);
+    }
+};
+
+TEST_F(GuiDrawTest, ButtonsShowFrameFillHotAndDisabledGreys)
+{
+    // The pointer over "Practice" (32, 32, 192, 24).
+    DrawScreen(100, 40, 0);
+    EXPECT_TRUE(Near(GreyAt(33, 40), 0.625f)) << "frame";
+    EXPECT_TRUE(Near(GreyAt(40, 36), 0.5f)) << "hot fill";
+    EXPECT_TRUE(Near(GreyAt(40, 64), 0.0f)) << "fill of Options";
+    EXPECT_TRUE(Near(GreyAt(33, 96), 0.25f)) << "disabled frame";
+    EXPECT_EQ(guiLabelCount, 0);
+    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_FALSE) << "the pass leaves the scissor test off";
+}
+
+TEST_F(GuiDrawTest, WindowClipsItsCloseButtonAwayButShowsItsTitleBar)
+{
+    DrawScreen(100, 40, 0);
+    const GuiWindow& win = guiWindows[0];
+    ASSERT_EQ(win.state, GUI_PLACED);
+    // The title bar (the window was the last shown, so it is the key window).
+    EXPECT_TRUE(Near(GreyAt((int)win.titleBarX + 150, (int)win.titleBarY + 2), 0.625f));
+    // The close button's black fill would show in the bar's top-right corner.
+    int x = (int)(win.contentX + win.contentW - 8);
+    int y = (int)(win.contentY - 8);
+    EXPECT_TRUE(Near(GreyAt(x, y), 0.625f)) << "clipped to the content";
+    // Borders grey 0.375.
+    EXPECT_TRUE(Near(GreyAt((int)win.screenX, (int)win.screenY + 100), 0.375f));
+}
+
+TEST_F(GuiDrawTest, CursorIsDrawnUnlessFlagBitZeroIsSet)
+{
+    DrawScreen(500, 450, GUI_DRAW_NO_CURSOR);
+    int without = CountTestPixels(484, 434, 516, 466, TestPixel{0, 0, 0, 0}, 0);
+    EXPECT_EQ(without, 32 * 32);
+    DrawScreen(500, 450, 0);
+    int with = CountTestPixels(484, 434, 516, 466, TestPixel{0, 0, 0, 0}, 0);
+    EXPECT_LT(with, 32 * 32);
+}
+
+TEST_F(GuiDrawTest, SmallScreenMatchesTheGoldenImage)
+{
+    DrawScreen(100, 40, 0);
+    const int w = TestFramebufferWidth();
+    const int h = TestFramebufferHeight();
+    std::vector<uint8_t> pixels = ReadTestPixels();
+    // Compare colour only, as drawn over black.
+    std::vector<uint8_t> rgb((size_t)w * h * 3);
+    for (size_t i = 0; i < (size_t)w * h; i++) {
+        for (int c = 0; c < 3; c++) {
+            rgb[i * 3 + c] = pixels[i * 4 + c];
+        }
+    }
+
+    const std::string path = GoldenPath();
+    const char* update = std::getenv("VELMORA_UPDATE_GOLDEN");
+    if (update && *update == '1') {
+        std::string png = EncodePng(w, h, 3, rgb);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+        GTEST_SKIP() << "golden image written to " << path;
+    }
+
+    int gw = 0;
+    int gh = 0;
+    int comps = 0;
+    unsigned char* golden = stbi_load(path.c_str(), &gw, &gh, &comps, 3);
+    ASSERT_NE(golden, nullptr) << "missing golden image " << path << " (VELMORA_UPDATE_GOLDEN=1 writes it)";
+    ASSERT_EQ(gw, w);
+    ASSERT_EQ(gh, h);
+
+    // Mean colour of each 8 x 8 block: small differences of glyph edges
+    // between renderers average out; a moved or missing widget does not.
+    constexpr int BLOCK = 8;
+    constexpr double TOLERANCE = 12.0;
+    int blocks = 0;
+    int differing = 0;
+    double worst = 0.0;
+    for (int by = 0; by + BLOCK <= h; by += BLOCK) {
+        for (int bx = 0; bx + BLOCK <= w; bx += BLOCK) {
+            double diff[3] = {0, 0, 0};
+            for (int y = by; y < by + BLOCK; y++) {
+                for (int x = bx; x < bx + BLOCK; x++) {
+                    size_t i = ((size_t)y * w + x) * 3;
+                    for (int c = 0; c < 3; c++) {
+                        diff[c] += (double)rgb[i + c] - (double)golden[i + c];
+                    }
+                }
+            }
+            double d = 0.0;
+            for (double v : diff) {
+                d = std::max(d, std::fabs(v) / (BLOCK * BLOCK));
+            }
+            worst = std::max(worst, d);
+            blocks++;
+            differing += d > TOLERANCE;
+        }
+    }
+    stbi_image_free(golden);
+    if (differing > 0) {
+        SaveTestFramebuffer("gui_screen_actual.ppm");
+    }
+    EXPECT_EQ(differing, 0) << "of " << blocks << " blocks; worst mean difference " << worst
+                            << " (this run saved as gui_screen_actual.ppm)";
+}
+
+TEST_F(GuiDrawTest, ClipStackIntersectsAndRefusesEmptyRectangles)
+{
+    guiClipDepth = 0;
+    ASSERT_EQ(ZDPushClip(-50, -50, 200, 200), 1);
+    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_TRUE);
+    EXPECT_EQ(guiClipRect.x, 0.0f);
+    EXPECT_EQ(guiClipRect.w, 150.0f);
+    ASSERT_EQ(ZDPushClip(100, 100, 100, 100), 1);
+    EXPECT_EQ(guiClipRect.x, 100.0f);
+    EXPECT_EQ(guiClipRect.w, 50.0f);
+    EXPECT_EQ(guiClipRect.h, 50.0f);
+    EXPECT_EQ(ZDPushClip(400, 400, 10, 10), 0) << "wholly outside: nothing pushed";
+    EXPECT_EQ(guiClipDepth, 2);
+
+    // Only the intersection (100..150) is drawn.
+    ZDDrawSolidRect(0, 0, 1024, 576, 0, 1, 1, 1, 1);
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(TestDrawnBounds(&x0, &y0, &x1, &y1));
+    EXPECT_EQ(x0, 100);
+    EXPECT_EQ(y0, 100);
+    EXPECT_EQ(x1, 149);
+    EXPECT_EQ(y1, 149);
+
+    ZDPopClip();
+    EXPECT_EQ(guiClipRect.w, 150.0f);
+    ZDPopClip();
+    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_FALSE);
+    ZDPopClip();
+    EXPECT_EQ(guiClipDepth, 0);
+}
+
+TEST_F(GuiDrawTest, ListCellDrawCallbackGetsItsIndexAndFlags)
+{
+    static int calls = 0;
+    static int flagsOfSelected = -1;
+    calls = 0;
+    auto cell = [](int arg1, int item, float, float, float, float, int flags) {
+        calls++;
+        if (arg1 == 77 && item == 3) {
+            flagsOfSelected = flags;
+        }
+    };
+    int selection = 3;
+    for (int frame = 0; frame < 2; frame++) {
+        Input(900, 500);
+        guiLayout.nextDrawCallback = cell;
+        guiLayout.nextDrawArg1 = 77;
+        ZDList("mutelist", 640, 96, 160, 48, 0, &selection, nullptr, 0, 6);
+    }
+    vl_DrawMenu(GUI_DRAW_NO_CURSOR);
+    EXPECT_EQ(calls, 6);
+    EXPECT_EQ(flagsOfSelected, GUI_DRAW_SELECTED);
+}
+
+// Item texts come from outside (device and file names): a "/" in them is
+// drawn as it is, never read as a formatting code with a value.
+TEST_F(GuiDrawTest, ListItemsWithSlashesAreDrawnLiterally)
+{
+    const char names[2][32] = {"Card /s /s /s", "Out 1/2 /i/f"};
+    int selection = 0;
+    for (int frame = 0; frame < 2; frame++) {
+        Input(900, 500);
+        ZDList("devices", 300, 60, 300, 20, 0, &selection, names[0], 32, 2);
+        vl_DrawMenuList("Output", 300, 40, 300, 20, 0, &selection, names[0], 32, 2);
+    }
+    ClearTestFramebuffer(0, 0, 0, 0);
+    ZDBegin2D();
+    vl_DrawMenu(GUI_DRAW_NO_CURSOR);
+    int x0, y0, x1, y1;
+    ASSERT_TRUE(TestDrawnBounds(&x0, &y0, &x1, &y1));
+    EXPECT_EQ(x0, 4);
+    EXPECT_EQ(y0, 4);
+}

@@ -1,0 +1,134 @@
+#include "draw/gl.h"
+#include "draw/texture.h"
+
+#include "draw_test_util.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+uint32_t Texel(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    return (uint32_t)r | ((uint32_t)g << 8) | ((uint32_t)b << 16) | ((uint32_t)a << 24);
+}
+
+}  // namespace
+
+TEST(ConvertPixels, ComponentCountsExpandToRgba)
+{
+    uint32_t out[4];
+    // Exactly sized heap buffers, so a read past the pixels is caught.
+    const std::vector<uint8_t> grey = {10, 20, 30, 40};
+    ASSERT_TRUE(ZDConvertPixels(grey.data(), 2, 2, 1, out));
+    EXPECT_EQ(out[2], Texel(10, 10, 10, 255));   // first file row ends up last
+    EXPECT_EQ(out[3], Texel(20, 20, 20, 255));
+    EXPECT_EQ(out[0], Texel(30, 30, 30, 255));
+
+    const std::vector<uint8_t> greyAlpha = {10, 100, 20, 110, 30, 120, 40, 130};
+    ASSERT_TRUE(ZDConvertPixels(greyAlpha.data(), 2, 2, 2, out));
+    EXPECT_EQ(out[2], Texel(10, 10, 10, 100));
+    EXPECT_EQ(out[3], Texel(20, 20, 20, 110));
+    EXPECT_EQ(out[0], Texel(30, 30, 30, 120));
+    EXPECT_EQ(out[1], Texel(40, 40, 40, 130));
+
+    const std::vector<uint8_t> rgb = {1, 2, 3, 4, 5, 6};
+    ASSERT_TRUE(ZDConvertPixels(rgb.data(), 2, 1, 3, out));
+    EXPECT_EQ(out[0], Texel(1, 2, 3, 255));
+    EXPECT_EQ(out[1], Texel(4, 5, 6, 255));
+
+    const std::vector<uint8_t> rgba = {1, 2, 3, 4};
+    ASSERT_TRUE(ZDConvertPixels(rgba.data(), 1, 1, 4, out));
+    EXPECT_EQ(out[0], Texel(1, 2, 3, 4));
+
+    EXPECT_FALSE(ZDConvertPixels(rgba.data(), 1, 1, 5, out));
+    EXPECT_FALSE(ZDConvertPixels(rgba.data(), 1, 1, 0, out));
+}
+
+TEST(LoadImage, FilesOfEachKindAndTheSizeLimit)
+{
+    TempDir dir;
+    const std::string ga = dir.write("ga.png", EncodePng(2, 1, 2, {50, 60, 70, 80}));
+    ASSERT_TRUE(ZDLoadImage(ga.c_str()));
+    EXPECT_EQ(pixelScratch.width, 2);
+    EXPECT_EQ(pixelScratch.height, 1);
+    EXPECT_EQ(pixelScratch.texels[0], Texel(50, 50, 50, 60));
+    EXPECT_EQ(pixelScratch.texels[1], Texel(70, 70, 70, 80));
+
+    // Pictures at the limit load; one texel more is refused and the scratch
+    // keeps the previous picture.
+    const std::string wide = dir.write("wide.png", EncodePng(4096, 2, 1, std::vector<uint8_t>(4096 * 2, 7)));
+    ASSERT_TRUE(ZDLoadImage(wide.c_str()));
+    EXPECT_EQ(pixelScratch.width, 4096);
+    const std::string tooWide = dir.write("toowide.png", EncodePng(4097, 1, 3, std::vector<uint8_t>(4097 * 3, 9)));
+    const std::string tooTall = dir.write("tootall.png", EncodePng(1, 4097, 1, std::vector<uint8_t>(4097, 9)));
+    EXPECT_FALSE(ZDLoadImage(tooWide.c_str()));
+    EXPECT_FALSE(ZDLoadImage(tooTall.c_str()));
+    EXPECT_EQ(pixelScratch.width, 4096);
+    EXPECT_EQ(pixelScratch.height, 2);
+    EXPECT_EQ(pixelScratch.texels[0], Texel(7, 7, 7, 255));
+
+    EXPECT_FALSE(ZDLoadImage(dir.file("missing.png").c_str()));
+    const std::string junk = dir.write("junk.png", "\x89PNG\r\n\x1a\nthis is not a picture");
+    EXPECT_FALSE(ZDLoadImage(junk.c_str()));
+    EXPECT_FALSE(ZDLoadImage(nullptr));
+}
+
+using TextureGLTest = DrawGLTest;
+
+TEST_F(TextureGLTest, LoadTextureUploadsBottomRowFirstAndFailuresKeepTheRecord)
+{
+    TempDir dir;
+    // 2 x 2 RGB: top row red, green; bottom row blue, white.
+    const std::string path =
+        dir.write("quad.png", EncodePng(2, 2, 3, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}));
+    ASSERT_TRUE(ZDLoadTexture(12, path.c_str(), 0, GL_CLAMP_TO_EDGE, GL_REPEAT, GL_NEAREST, GL_LINEAR, 0));
+    ZDTexture* t = &zdTextures[12];
+    EXPECT_EQ(t->width, 2);
+    EXPECT_EQ(t->height, 2);
+    EXPECT_EQ(t->mipLevels, 1);
+    EXPECT_EQ(t->wrapT, GL_REPEAT);
+    EXPECT_EQ(t->minFilter, GL_LINEAR);
+    ASSERT_NE(t->pixels[0], nullptr);
+    EXPECT_EQ(t->pixels[0][0], Texel(0, 0, 255, 255));
+    EXPECT_EQ(t->pixels[0][2], Texel(255, 0, 0, 255));
+
+    uint32_t gpu[4] = {0, 0, 0, 0};
+    glBindTexture(GL_TEXTURE_2D, t->glName);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, gpu);
+    EXPECT_EQ(gpu[0], Texel(0, 0, 255, 255));
+    EXPECT_EQ(gpu[1], Texel(255, 255, 255, 255));
+    EXPECT_EQ(gpu[2], Texel(255, 0, 0, 255));
+    EXPECT_EQ(gpu[3], Texel(0, 255, 0, 255));
+
+    // A refused picture leaves record, pixels and GL texture as they were.
+    const std::string tooWide = dir.write("toowide.png", EncodePng(4097, 1, 1, std::vector<uint8_t>(4097, 1)));
+    uint32_t* before = t->pixels[0];
+    EXPECT_FALSE(ZDLoadTexture(12, tooWide.c_str(), 0, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR, 1));
+    EXPECT_FALSE(ZDLoadTexture(12, dir.file("missing.png").c_str(), 0, GL_REPEAT, GL_REPEAT, GL_LINEAR,
+                               GL_LINEAR, 1));
+    EXPECT_EQ(t->pixels[0], before);
+    EXPECT_EQ(t->width, 2);
+    EXPECT_EQ(t->wrapS, GL_CLAMP_TO_EDGE);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, gpu);
+    EXPECT_EQ(gpu[3], Texel(0, 255, 0, 255));
+
+    // Out-of-range records are refused.
+    EXPECT_FALSE(ZDLoadTexture(-1, path.c_str(), 0, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR, 0));
+    EXPECT_FALSE(ZDLoadTexture(ZD_TEXTURE_COUNT, path.c_str(), 0, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR, 0));
+
+    // freePixels releases the blocks once uploaded; the GL texture keeps them.
+    ASSERT_TRUE(ZDLoadTexture(12, path.c_str(), 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, 1));
+    EXPECT_EQ(t->pixels[0], nullptr);
+    glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, gpu);   // the generated 1x1 level
+    EXPECT_GT(gpu[0] >> 24, 0u);
+}
+
+TEST_F(TextureGLTest, EveryRecordHasItsOwnGLName)
+{
+    EXPECT_NE(zdTextures[0].glName, 0u);
+    EXPECT_NE(zdTextures[ZD_TEXTURE_COUNT - 1].glName, 0u);
+    EXPECT_NE(zdTextures[0].glName, zdTextures[1].glName);
+}

@@ -1,0 +1,45 @@
+// make_sample_data <data folder> [font folder]
+//
+// Writes a small data set in the game's own formats: bitmap fonts baked from
+// DejaVu, the mouse cursor and placeholder HUD icons. Each topic has its own
+// writer (one source file each); later topics add theirs to the table.
+
+#include "sample_data.h"
+
+#include <cstdio>
+
+namespace {
+
+struct Topic {
+    const char* name;
+    int (*write)(const SampleDataOptions& options);
+};
+
+const Topic TOPICS[] = {
+    {"fonts", WriteFonts},
+    {"cursor", WriteCursor},
+    {"icons", WriteIcons},
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_sample_data <data folder> [font folder]\n");
+        return 2;
+    }
+    SampleDataOptions options;
+    options.dataDir = argv[1];
+    options.fontDir = argc >= 3 ? argv[2] : "/usr/share/fonts/truetype/dejavu";
+    if (!MakeDirectories(options.dataDir))
+        return 1;
+    int failed = 0;
+    for (const Topic& topic : TOPICS) {
+        if (!topic.write(options)) {
+            std::fprintf(stderr, "make_sample_data: %s failed\n", topic.name);
+            failed = 1;
+        }
+    }
+    return failed;
+}
