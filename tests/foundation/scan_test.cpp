@@ -241,3 +241,24 @@ TEST(ScanConvert, ClampsAndRefuses)
     EXPECT_EQ(ZDConvertFloat("+2.5", &f), 1);
     EXPECT_EQ(f, 2.5f);
 }
+
+// The shared bounded read stops at its capacity, whatever the file holds,
+// and leaves the rest of the file for the next read.
+TEST(ScanReadFile, ReadsAtMostTheCapacity)
+{
+    TempDir dir;
+    const std::string path = dir.write("data.bin", std::string(100, 'a') + std::string(50, 'b'));
+    FILE* file = fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    char buffer[128];
+    memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(ZDReadFileBytes(file, buffer, 100), 100u);
+    EXPECT_EQ(std::string(buffer, 100), std::string(100, 'a'));
+    EXPECT_EQ(buffer[100], '#') << "nothing written past the capacity";
+    EXPECT_EQ(ZDReadFileBytes(file, buffer, 0), 0u);
+    EXPECT_EQ(ZDReadFileBytes(file, buffer, sizeof buffer), 50u);
+    EXPECT_EQ(std::string(buffer, 50), std::string(50, 'b'));
+    EXPECT_EQ(ZDReadFileBytes(file, buffer, sizeof buffer), 0u);
+    fclose(file);
+    EXPECT_EQ(ZDReadFileBytes(nullptr, buffer, sizeof buffer), 0u);
+}

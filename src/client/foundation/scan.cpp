@@ -3,7 +3,7 @@
 //
 // Sections:
 //   CONVERSIONS      scanf-like token conversions with clamping
-//   CURSOR HELPERS   key search and token copy on any text and cursor
+//   CURSOR HELPERS   bounded file read, key search and token copy on any text
 //   SCANNER          the scanBuffer state and its ZDScan* operations
 #include "foundation/scan.h"
 
@@ -148,6 +148,18 @@ int ZDConvertFloat(const char* text, float* out)
 // CURSOR HELPERS
 // ============================================================================
 
+size_t ZDReadFileBytes(FILE* file, char* buffer, size_t capacity)
+{
+    size_t total = 0;
+    while (file && total < capacity) {
+        const size_t got = fread(buffer + total, 1, capacity - total, file);
+        if (got == 0)
+            break;
+        total += got;
+    }
+    return total;
+}
+
 int ZDTextMatchAt(const char* text, int length, int64_t pos, const char* word)
 {
     if (!word)
@@ -212,13 +224,7 @@ void ZDScanLoadFile(const char* path)
         scanBuffer[0] = '\0';
         return;
     }
-    size_t total = 0;
-    while (total < (size_t)SCAN_TEXT_MAX) {
-        const size_t got = fread(scanBuffer + total, 1, (size_t)SCAN_TEXT_MAX - total, file);
-        if (got == 0)
-            break;
-        total += got;
-    }
+    const size_t total = ZDReadFileBytes(file, scanBuffer, (size_t)SCAN_TEXT_MAX);
     fclose(file);
     scanBuffer[total] = '\0';
     scanLength = (int)total;

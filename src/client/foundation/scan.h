@@ -12,7 +12,9 @@
 // (text_file.h), with its own buffer and cursor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Text bytes the buffer holds; one more byte keeps the NUL after them.
 constexpr int SCAN_TEXT_MAX = 0xFFFFE;
@@ -55,6 +57,13 @@ void ZDScanFloat(float* out);
 
 // Empties the buffer and puts the cursor at 0 (the start-up state).
 void ZDClearScanState();
+
+// ---- File reading shared with the settings reader ----------------------------
+
+// Reads from the open file until end of file or until capacity bytes are in
+// buffer, whichever comes first; returns the number of bytes read. Nothing is
+// written past buffer[capacity - 1] and no NUL is added.
+size_t ZDReadFileBytes(FILE* file, char* buffer, size_t capacity);
 
 // ---- Cursor helpers shared with the settings reader ---------------------------
 // They work on any text of `length` bytes with a caller-owned cursor and

@@ -37,19 +37,6 @@ int TextEnd()
     return textLength > TEXT_MAX_LENGTH ? TEXT_MAX_LENGTH : textLength;
 }
 
-// Reads up to `capacity` bytes of an open file into buffer; returns the count.
-size_t ReadUpTo(FILE* file, char* buffer, size_t capacity)
-{
-    size_t total = 0;
-    while (total < capacity) {
-        const size_t got = fread(buffer + total, 1, capacity - total, file);
-        if (got == 0)
-            break;
-        total += got;
-    }
-    return total;
-}
-
 // Copies the next number token into textNumberScratch.
 void ReadNumberToken(bool withPoint)
 {
@@ -68,7 +55,7 @@ void LoadTextFile(const char* fileName)
     FILE* file = fileName ? fopen(fileName, "rb") : nullptr;
     if (file) {
         // A file beyond the buffer is cut at its capacity, never overrun.
-        const size_t count = ReadUpTo(file, textBuffer, (size_t)TEXT_MAX_LENGTH);
+        const size_t count = ZDReadFileBytes(file, textBuffer, (size_t)TEXT_MAX_LENGTH);
         fclose(file);
         textBuffer[count] = '\0';
         textLength = (int)count;
@@ -220,7 +207,7 @@ char* LoadFileCopy(const char* fileName)
     FILE* file = fileName ? fopen(fileName, "rb") : nullptr;
     if (!file)
         return nullptr;
-    const size_t count = ReadUpTo(file, fileCopyBuffer, (size_t)FILE_COPY_BUFFER_SIZE - 1);
+    const size_t count = ZDReadFileBytes(file, fileCopyBuffer, (size_t)FILE_COPY_BUFFER_SIZE - 1);
     char extra;
     const bool tooLong = fread(&extra, 1, 1, file) == 1;
     fclose(file);

@@ -1,0 +1,30 @@
+// The one reset of the foundation library: each topic clears its own tables,
+// this calls them all.
+#include "foundation/reset.h"
+
+#include "foundation/clock.h"
+#include "foundation/game_random.h"
+#include "foundation/hash_sort.h"
+#include "foundation/platform.h"
+#include "foundation/random.h"
+#include "foundation/scan.h"
+#include "foundation/text_file.h"
+#include "foundation/utility.h"
+
+namespace {
+// The run-time library's generator starts as if seeded with 1; so does ours.
+constexpr uint32_t GAME_RAND_START_STATE = 1;
+}
+
+void ResetFoundationState()
+{
+    ZDResetRandom();
+    vl_srand(GAME_RAND_START_STATE);
+    ZDResetHashSort();
+    ResetNamedValues();
+    ResetPlatformState();
+    ClearTextFileState();
+    ZDClearScanState();
+    ZDResetClock();
+    vl_ResetClock();
+}
