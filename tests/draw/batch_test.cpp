@@ -187,4 +187,31 @@ TEST_F(BatchTest, QuadIndicesMakeTwoTrianglesPerQuad)
     GLint bound = -1;
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
     EXPECT_EQ((GLuint)bound, batchProgram.vertexArray);
+
+    // Buffers sized once: 65,536 vertices of 36 bytes; 16,384 quads of six
+    // 16-bit indices.
+    GLint size = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, batchStreamBuffer);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    EXPECT_EQ(size, 2359296);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer);
+    glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    EXPECT_EQ(size, 196608);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+    // The white texture: one opaque white texel, nearest, clamped.
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    GLint w = 0, h = 0, filter = 0, wrap = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(filter, GL_NEAREST);
+    EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
+    uint8_t texel[4] = {0, 0, 0, 0};
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    for (uint8_t c : texel)
+        EXPECT_EQ(c, 255);
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "stb_truetype.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -209,4 +211,37 @@ TEST_F(FontGLTest, TrueTypeFontBakesPrintableAscii)
     glBindTexture(GL_TEXTURE_2D, f->texture);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     EXPECT_EQ(texels[0], 0xFFFFFFFFu);
+
+    // The tables follow the baked records exactly: 13 baked pixels to one
+    // size unit, v counted from the picture's bottom row.
+    std::vector<unsigned char> coverage(512 * 512);
+    stbtt_bakedchar baked[96];
+    stbtt_BakeFontBitmap((const unsigned char*)ttf.data(), 0, 13.0f, coverage.data(), 512, 512, 32, 96, baked);
+    for (int ch : {'A', 'g', ' ', '~'}) {
+        const stbtt_bakedchar& b = baked[ch - 32];
+        const float* tc = f->texCoords[ch];
+        EXPECT_EQ(tc[0], b.x0 / 512.0f) << ch;
+        EXPECT_EQ(tc[1], 1.0f - b.y0 / 512.0f) << ch;
+        EXPECT_EQ(tc[2], b.x1 / 512.0f) << ch;
+        EXPECT_EQ(tc[5], 1.0f - b.y1 / 512.0f) << ch;
+        EXPECT_EQ(f->advance[ch], b.xadvance / 13.0f) << ch;
+        EXPECT_EQ(f->glyphBox[ch][0], (float)(b.x1 - b.x0) / 13.0f) << ch;
+        EXPECT_EQ(f->glyphBox[ch][1], (float)(b.y1 - b.y0) / 13.0f) << ch;
+        EXPECT_EQ(f->glyphBox[ch][2], b.xoff / 13.0f) << ch;
+        EXPECT_EQ(f->glyphBox[ch][3], b.yoff / 13.0f + 0.75f) << ch;
+    }
+    // Texel (x, y) is white with the coverage of bitmap row 511 - y as alpha
+    // (outside the white corner cell).
+    const stbtt_bakedchar& g = baked['g' - 32];
+    int compared = 0;
+    for (int row = g.y0; row < g.y1; row++) {
+        for (int col = g.x0; col < g.x1; col++) {
+            const int y = 511 - row;
+            if (col < 32 && y < 32)
+                continue;
+            EXPECT_EQ(texels[(size_t)y * 512 + col], 0x00FFFFFFu | ((uint32_t)coverage[(size_t)row * 512 + col] << 24));
+            compared++;
+        }
+    }
+    EXPECT_GT(compared, 10);
 }

@@ -39,6 +39,15 @@ TEST(AttributePalette, SixteenTextModeColours)
     EXPECT_EQ(attributePalette[6][1], 0.33333334f);
     EXPECT_EQ(attributePalette[14][2], 0.33333334f);
     EXPECT_EQ(attributePalette[15][1], 1.0f);
+    // The whole table: thirds are the single-precision values of 1/3 and 2/3.
+    const float o = 0.33333334f, t = 0.6666667f;
+    const float expected[16][3] = {
+        {0, 0, 0}, {0, 0, t}, {0, t, 0}, {0, t, t}, {t, 0, 0}, {t, 0, t}, {t, o, 0}, {t, t, t},
+        {o, o, o}, {o, o, 1}, {o, 1, o}, {o, 1, 1}, {1, o, o}, {1, o, 1}, {1, 1, o}, {1, 1, 1},
+    };
+    for (int i = 0; i < 16; i++)
+        for (int c = 0; c < 3; c++)
+            EXPECT_EQ(attributePalette[i][c], expected[i][c]) << i << " " << c;
     EXPECT_EQ(TextModeCell('A'), 13);
     EXPECT_EQ(TextModeCell('Z'), 38);
     EXPECT_EQ(TextModeCell('a'), 39);

@@ -13,6 +13,7 @@
 #include "draw/draw_test_util.h"
 #include "draw/gl.h"
 #include "draw/shapes.h"
+#include "draw/text.h"
 #include "draw/view.h"
 #include "draw/gui_fixture.h"
 #include "stb_image.h"
@@ -304,4 +305,139 @@ TEST_F(GuiDrawTest, ListItemsWithSlashesAreDrawnLiterally)
     ASSERT_TRUE(TestDrawnBounds(&x0, &y0, &x1, &y1));
     EXPECT_EQ(x0, 4);
     EXPECT_EQ(y0, 4);
+}
+
+// ---- Edge cases of the pass -----------------------------------------------------------
+
+namespace {
+
+// The pixels of a rectangle (top-down rows) as RGB bytes.
+std::vector<uint8_t> RegionRgb(int x0, int y0, int x1, int y1)
+{
+    const std::vector<uint8_t> all = ReadTestPixels();
+    const int w = TestFramebufferWidth();
+    std::vector<uint8_t> out;
+    for (int y = y0; y < y1; y++) {
+        for (int x = x0; x < x1; x++) {
+            for (int c = 0; c < 3; c++) {
+                out.push_back(all[((size_t)y * w + x) * 4 + c]);
+            }
+        }
+    }
+    return out;
+}
+
+int Lit(const std::vector<uint8_t>& rgb)
+{
+    int n = 0;
+    for (uint8_t v : rgb) {
+        n += v > 32;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Slider and drop-down labels go through the formatter (their codes read no
+// values, so "/i" shows 0, however many codes the label holds); queued labels
+// are drawn as they are.
+TEST_F(GuiDrawTest, WidgetLabelsAreFormattedButQueuedLabelsAreLiteral)
+{
+    const char* codes = "Gain/i/i/i/i/i/i/i/i/i/i/i/i";
+    int gain = 50;
+    for (int frame = 0; frame < 2; frame++) {
+        Input(900, 500);
+        guiLayout.x = 32;
+        guiLayout.y = 32;
+        vl_DrawMenuSlider(codes, &gain, 0, 100, 1);
+    }
+    ZDLabel("Trim/i", 32, 100, 13, 0);
+    ClearTestFramebuffer(0, 0, 0, 0);
+    ZDBegin2D();
+    vl_DrawMenu(GUI_DRAW_NO_CURSOR);
+    // The slider's label stands right of its 192-wide track, centred on its middle.
+    const std::vector<uint8_t> sliderLabel = RegionRgb(228, 32, 520, 56);
+    const std::vector<uint8_t> queuedLabel = RegionRgb(32, 96, 320, 120);
+    ASSERT_GT(Lit(sliderLabel), 20);
+    ASSERT_GT(Lit(queuedLabel), 20);
+
+    ClearTestFramebuffer(0, 0, 0, 0);
+    ZDBegin2D();
+    currentFont = GUI_FONT_SLOT;
+    ZDDrawTextV("Gain000000000000", 228, 44, 13, 0x44, 1, 1, 1, 1, nullptr);
+    ZDDrawTextV("Trim/i", 32, 100, 13, 0x40, 1, 1, 1, 1, nullptr);
+    EXPECT_EQ(RegionRgb(228, 32, 520, 56), sliderLabel);
+    EXPECT_EQ(RegionRgb(32, 96, 320, 120), queuedLabel);
+}
+
+// The thumb is placed by the value clamped to the limits, the text shows the
+// value itself.
+TEST_F(GuiDrawTest, SliderOutsideItsLimitsShowsTheThumbAtTheEndAndTheRealValue)
+{
+    auto draw = [this](int value) {
+        int v = value;
+        for (int frame = 0; frame < 2; frame++) {
+            Input(900, 500);
+            guiLayout.x = 32;
+            guiLayout.y = 32;
+            vl_DrawMenuSlider("Volume", &v, 0, 100, 10);
+        }
+        ClearTestFramebuffer(0, 0, 0, 0);
+        ZDBegin2D();
+        vl_DrawMenu(GUI_DRAW_NO_CURSOR);
+    };
+    // Track (32, 32, 192, 24); thumb 16 wide, 4 in from the top and bottom.
+    draw(-5);
+    EXPECT_TRUE(Near(GreyAt(40, 44), 0.5f)) << "thumb at the left end";
+    const std::vector<uint8_t> thumbBelow = RegionRgb(32, 32, 56, 56);
+    const std::vector<uint8_t> textBelow = RegionRgb(100, 32, 160, 56);
+    draw(0);
+    EXPECT_EQ(RegionRgb(32, 32, 56, 56), thumbBelow);
+    EXPECT_NE(RegionRgb(100, 32, 160, 56), textBelow) << "\"-5\" and \"0\" look alike";
+    draw(150);
+    EXPECT_TRUE(Near(GreyAt(32 + 192 - 8, 44), 0.5f)) << "thumb at the right end";
+    EXPECT_FALSE(Near(GreyAt(40, 44), 0.5f));
+}
+
+// Over black: the list background is grey 0.125 at alpha 0.5, a cell mark grey
+// 0.75 (selected) or 0.625 (hovered) at alpha 0.5 over it.
+TEST_F(GuiDrawTest, SelectedAndHoveredListCellIsDrawnAsSelected)
+{
+    const char items[4][8] = {"a", "b", "c", "d"};
+    int selection = 1;
+    auto draw = [&](float px, float py) {
+        for (int frame = 0; frame < 2; frame++) {
+            Input(px, py);
+            guiLayout.x = 40;
+            guiLayout.y = 40;
+            ZDList("cells", 200, 80, 200, 20, 0, &selection, items[0], 8, 4);
+        }
+        ClearTestFramebuffer(0, 0, 0, 0);
+        ZDBegin2D();
+        vl_DrawMenu(GUI_DRAW_NO_CURSOR);
+    };
+    const float selected = 0.75f * 0.5f + 0.0625f * 0.5f;
+    const float hovered = 0.625f * 0.5f + 0.0625f * 0.5f;
+    draw(200, 70);   // over cell 1, the selected one
+    EXPECT_TRUE(Near(GreyAt(230, 70), selected)) << GreyAt(230, 70);
+    EXPECT_TRUE(Near(GreyAt(230, 50), 0.0625f)) << "plain cell";
+    draw(200, 90);   // over cell 2
+    EXPECT_TRUE(Near(GreyAt(230, 70), selected));
+    EXPECT_TRUE(Near(GreyAt(230, 90), hovered)) << GreyAt(230, 90);
+}
+
+TEST_F(GuiDrawTest, WindowWhollyOffScreenDrawsNothing)
+{
+    for (int frame = 0; frame < 2; frame++) {
+        Input(900, 500);
+        ASSERT_GE(ZDBeginWindow("Far away", 1100, 100, 200, 120, 0, 0), 0);
+        vl_DrawMenuButton("Inside");
+        ZDEndWindow();
+    }
+    ClearTestFramebuffer(0, 0, 0, 0);
+    ZDBegin2D();
+    vl_DrawMenu(GUI_DRAW_NO_CURSOR);
+    int x0, y0, x1, y1;
+    EXPECT_FALSE(TestDrawnBounds(&x0, &y0, &x1, &y1));
+    EXPECT_EQ(guiClipDepth, 0);
 }

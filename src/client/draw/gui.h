@@ -321,6 +321,9 @@ void GuiPopPosition();
 int GuiIsPressEdge();
 int GuiIsReleaseEdge();
 int GuiIsClick(int widget);
+// A text-entry widget edits while it is the active widget: the ZDEditText
+// result with the pointer relative to the widget, else 0.
+int GuiEditWhileActive(int widget);
 int GuiPointInRect(float px, float py, float x, float y, float w, float h);
 // The drawn width of one character of a font at a text size.
 float GuiCharWidth(int font, unsigned char ch, float size);

@@ -32,9 +32,6 @@ static constexpr unsigned MIDDLE_RAW = TEXT_CENTER_Y | TEXT_RAW;                
 static constexpr unsigned MIDDLE = TEXT_CENTER_Y;                                  // 4
 static constexpr unsigned CENTRED = TEXT_CENTER_X | TEXT_CENTER_Y;                 // 5
 
-// Slots for a label drawn through the formatter without values of its own:
-// a stray code reads zeros instead of whatever memory follows.
-static const ZDFormatSlot NO_VALUES[8] = {};
 
 static void BindFontTexture()
 {
@@ -48,9 +45,11 @@ static void Grey(float x, float y, float w, float h, float g, float a)
     ZDDrawSolidRect(x, y, w, h, 0, g, g, g, a);
 }
 
+// A label drawn through the formatter has no values of its own: with no
+// argument list every code reads 0, however many codes the label holds.
 static void Text(const char* text, float x, float y, float size, unsigned flags)
 {
-    ZDDrawTextV(text, x, y, size, flags, 1.0f, 1.0f, 1.0f, 1.0f, NO_VALUES);
+    ZDDrawTextV(text, x, y, size, flags, 1.0f, 1.0f, 1.0f, 1.0f, nullptr);
 }
 
 // ============================================================================

@@ -99,10 +99,7 @@ int vl_DrawMenuTextBox(const char* label, int* value, int minimum, int maximum)
     w.intMinimum = minimum;
     w.intMaximum = maximum;
     w.maxLength = GUI_NUMBER_CHARS;
-    if (guiLayout.activeWidget == i) {
-        return ZDEditText(i, guiMouse.x - w.screenX, guiMouse.y - w.screenY);
-    }
-    return 0;
+    return GuiEditWhileActive(i);
 }
 
 int vl_DrawMenuSlider(const char* label, int* value, int minimum, int maximum, int step)

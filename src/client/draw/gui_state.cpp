@@ -367,6 +367,15 @@ int GuiIsClick(int widget)
     return GuiIsReleaseEdge() && guiLayout.hotWidget == widget && guiLayout.activeWidget == widget;
 }
 
+int GuiEditWhileActive(int widget)
+{
+    if (widget < 0 || widget >= GUI_WIDGETS || guiLayout.activeWidget != widget) {
+        return 0;
+    }
+    const Widget& w = guiWidgets[widget];
+    return ZDEditText(widget, guiMouse.x - w.screenX, guiMouse.y - w.screenY);
+}
+
 int GuiPointInRect(float px, float py, float x, float y, float w, float h)
 {
     return x <= px && px < x + w && y <= py && py < y + h;

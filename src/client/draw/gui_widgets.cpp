@@ -28,10 +28,7 @@ int ZDTextBox(const char* label, char* buffer, int maxLength)
     Widget& w = guiWidgets[i];
     w.textBuffer = buffer;
     w.maxLength = ClampLength(maxLength);
-    if (guiLayout.activeWidget == i) {
-        return ZDEditText(i, guiMouse.x - w.screenX, guiMouse.y - w.screenY);
-    }
-    return 0;
+    return GuiEditWhileActive(i);
 }
 
 int ZDFloatBox(const char* label, float* value, float minimum, float maximum)
@@ -45,10 +42,7 @@ int ZDFloatBox(const char* label, float* value, float minimum, float maximum)
     w.minimum = minimum;
     w.maximum = maximum;
     w.maxLength = GUI_NUMBER_CHARS;
-    if (guiLayout.activeWidget == i) {
-        return ZDEditText(i, guiMouse.x - w.screenX, guiMouse.y - w.screenY);
-    }
-    return 0;
+    return GuiEditWhileActive(i);
 }
 
 int ZDCheckboxFlags(const char* label, int* flags, int mask)

@@ -146,6 +146,14 @@ void ZDUpdateViewProducts()
     ZDMultiplyMat4(&viewMatrices.mvp, &viewMatrices.modelView, &viewMatrices.projection);
 }
 
+// Every viewport call and the 2D set-up start with no camera and no model.
+static void ResetViewAndModel()
+{
+    SetIdentity(&viewMatrices.view);
+    SetIdentity(&viewMatrices.model);
+    ZDUpdateViewProducts();
+}
+
 static void UpdateModelProducts()
 {
     ZDMultiplyMat4(&viewMatrices.modelView, &viewMatrices.model, &viewMatrices.view);
@@ -162,9 +170,7 @@ void ZDBegin2D()
     glViewport(0, 0, drawableWidth, drawableHeight);
     ZDMakeOrthoMatrix(&viewMatrices.projection, 0.0f, virtualScreenWidth, virtualScreenHeight, 0.0f,
                       -1.0f, 1.0f);
-    SetIdentity(&viewMatrices.view);
-    SetIdentity(&viewMatrices.model);
-    ZDUpdateViewProducts();
+    ResetViewAndModel();
     if (currentFont >= 0 && currentFont < FONT_SLOTS && fontRecords[currentFont].loaded)
         glBindTexture(GL_TEXTURE_2D, fontRecords[currentFont].texture);
 }
@@ -177,9 +183,7 @@ void ZDSetViewportOrtho(int32_t x, int32_t y, int32_t w, int32_t h, float halfWi
     glViewport(p.x, p.y, p.w, p.h);
     ZDMakeOrthoMatrix(&viewMatrices.projection, -halfWidth, halfWidth, -halfHeight, halfHeight, -depth,
                       depth);
-    SetIdentity(&viewMatrices.view);
-    SetIdentity(&viewMatrices.model);
-    ZDUpdateViewProducts();
+    ResetViewAndModel();
 }
 
 void ZDSetViewportPerspective(int32_t x, int32_t y, int32_t w, int32_t h, float nearZ, float farZ,
@@ -189,9 +193,7 @@ void ZDSetViewportPerspective(int32_t x, int32_t y, int32_t w, int32_t h, float 
                                          virtualScreenHeight);
     glViewport(p.x, p.y, p.w, p.h);
     ZDMakePerspectiveMatrix(&viewMatrices.projection, nearZ, farZ, tangent, w, h, 0);
-    SetIdentity(&viewMatrices.view);
-    SetIdentity(&viewMatrices.model);
-    ZDUpdateViewProducts();
+    ResetViewAndModel();
 }
 
 void ZDSetSceneViewport(int32_t x, int32_t y, int32_t w, int32_t h, float nearZ, float farZ,
@@ -202,9 +204,7 @@ void ZDSetSceneViewport(int32_t x, int32_t y, int32_t w, int32_t h, float nearZ,
     glViewport(p.x, p.y, p.w, p.h);
     glScissor(p.x, p.y, p.w, p.h);
     ZDMakePerspectiveMatrix(&viewMatrices.projection, nearZ, farZ, tangent, w, h, reverseDepth != 0);
-    SetIdentity(&viewMatrices.view);
-    SetIdentity(&viewMatrices.model);
-    ZDUpdateViewProducts();
+    ResetViewAndModel();
 }
 
 int ZDSetCamera(const Vec3* position, const Mat3* orientation)
