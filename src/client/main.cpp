@@ -1,12 +1,13 @@
-// Process entry of the game client.
-#include "foundation/version.h"
-
-#include <cstdio>
+// Process entry of the game client: the diagnostics console runs from the
+// first line to the last, around the whole start-up, game and shut-down.
+#include "app/app_main.h"
+#include "app/debug_console.h"
 
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
-    std::printf("Velmora %s\n", VELMORA_VERSION_TEXT);
-    return 0;
+    vl_debug_console_start();
+    vl_debug_stage(STARTUP_STAGE_TEXT);
+    int result = AppMain(argc, argv);
+    vl_debug_console_stop((uint32_t)result);
+    return result;
 }

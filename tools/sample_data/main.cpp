@@ -8,6 +8,9 @@
 
 #include <cstdio>
 
+// The sample map's world files (world_files.cpp).
+int WriteWorldFiles(const SampleDataOptions& options);
+
 namespace {
 
 struct Topic {
@@ -19,6 +22,7 @@ const Topic TOPICS[] = {
     {"fonts", WriteFonts},
     {"cursor", WriteCursor},
     {"icons", WriteIcons},
+    {"world", WriteWorldFiles},
 };
 
 }  // namespace

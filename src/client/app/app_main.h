@@ -1,0 +1,84 @@
+#pragma once
+
+// The process from its entry to its exit: command-line switches, the
+// per-user folder, settings, Steam, SDL, the window with its GL 3.3 core
+// context, the drawing layer and fonts, gamepads, audio, then the client main
+// loop, then shut-down in a fixed order. Everything runs on the main thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+struct SDL_Window;
+
+// The screen settings start-up asks the window for, in this order.
+struct DisplayRequest {
+    int width;
+    int height;
+    float aspect;      // height / width
+    int depthBits;
+    int stencilBits;
+    int colorBits;
+    int fullscreen;
+};
+
+constexpr int NET_STATS_RECORD_END = 116;
+constexpr int NET_STATS_PAGE_SPLIT = 93;
+constexpr int STARTUP_WINDOW_X = 16;
+constexpr int STARTUP_WINDOW_Y = 16;
+constexpr int FONT_COUNT_AT_START = 5;
+
+// Results of vl_create_startup_window.
+constexpr int STARTUP_WINDOW_OK = 0;
+constexpr int STARTUP_WINDOW_NO_WINDOW = 1;
+constexpr int STARTUP_WINDOW_NO_CONTEXT = 2;
+
+// Exit statuses of AppMain.
+constexpr int APP_EXIT_OK = 0;
+constexpr int APP_EXIT_STARTUP_FAILED = 1;
+
+#define STARTUP_STAGE_TEXT "Startup: initialize shared client state and runtime"
+
+using AssetFileFunction = size_t (*)(void* data, size_t size, size_t count, FILE* stream);
+using AssetFileWriteFunction = size_t (*)(const void* data, size_t size, size_t count, FILE* stream);
+
+extern int test1Option;          // "-test1": the larger collision grid
+extern int test2Option;          // always 1
+extern int hasSse41;
+extern int steamAvailable;
+extern DisplayRequest displayRequest;
+extern SDL_Window* mainWindow;
+extern void* glContext;          // SDL_GLContext
+extern int netStatsRecordEnd;
+extern int netStatsPageSplit;
+extern AssetFileFunction assetFileRead;
+extern AssetFileWriteFunction assetFileWrite;
+extern int pixelByteOrderFlag;
+
+// The whole start-up, the client main loop and the shut-down. Returns the
+// process exit status: APP_EXIT_OK after a normal end, APP_EXIT_STARTUP_FAILED
+// when start-up had to stop.
+int AppMain(int argc, char** argv);
+
+// Reads "-test1" and "-test2" (exact, case-sensitive) from argv[1..];
+// test2Option ends up 1 whatever was given.
+void ParseCommandLine(int argc, char** argv);
+
+// Sets the GL attributes and creates the window at (16, 16) with a GL 3.3
+// core context from displayRequest. Returns STARTUP_WINDOW_*.
+int vl_create_startup_window();
+
+// A start-up failure that ends the program: an SDL message box, or, with
+// VELMORA_NO_DIALOGS=1 in the environment, the title and text to the
+// diagnostics log and stderr only, so that nothing waits on a dialog.
+void ShowFatalError(const char* title, const char* text);
+
+// 1 when VELMORA_NO_DIALOGS is set to a value other than "0" or empty.
+int DialogsDisabled();
+
+// Every global of this file back to the start-up state.
+void ResetStartupState();
+
+// The screen settings into displayRequest and the window globals (start-up
+// step of the same name).
+void CopyScreenSettings();

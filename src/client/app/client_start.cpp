@@ -1,0 +1,140 @@
+// The start-up and shut-down steps of vl_ClientMain.
+
+#include "app/client_start.h"
+
+#include <SDL.h>
+#include <arpa/inet.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "app/app_main.h"
+#include "app/camera.h"
+#include "app/debug_console.h"
+#include "app/input_state.h"
+#include "app/main_loop.h"
+#include "app/menu_screens.h"
+#include "app/settings.h"
+#include "audio/audio_loop_placeholders.h"
+#include "draw/font.h"
+#include "draw/gl.h"
+#include "draw/gui.h"
+#include "draw/text.h"
+#include "draw/view.h"
+#include "foundation/clock.h"
+#include "foundation/game_random.h"
+#include "foundation/random.h"
+#include "models/models_loop_placeholders.h"
+#include "net/net_loop_placeholders.h"
+
+SteamFriend steamFriends[STEAM_FRIEND_CAPACITY];
+int32_t steamFriendCount;
+uint64_t steamUserId;
+
+namespace {
+constexpr int PLAYER_NAME_KEEP = 31;
+constexpr uint32_t LOGIN_INTERVAL_MS = 1000;
+constexpr int GUI_FONT_SLOT = 2;
+}  // namespace
+
+uint32_t FallbackMasterAddress()
+{
+    const char* text = std::getenv(MASTER_ADDRESS_ENV);
+    in_addr a;
+    if (text != nullptr && inet_pton(AF_INET, text, &a) == 1)
+        return ntohl(a.s_addr);
+    return DEFAULT_MASTER_ADDRESS;
+}
+
+void DrawStartupSplash(const char* text)
+{
+    if (glFunctions.p_glClear == nullptr)
+        return;  // no GL context
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearColor(BACKGROUND_COLOR[0], BACKGROUND_COLOR[1], BACKGROUND_COLOR[2], BACKGROUND_COLOR[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ZDBegin2D();
+    vl_ZDDrawText(text, 512, 160, 20, TEXT_CENTER_X, 1, 1, 1, 1);
+    if (mainWindow != nullptr)
+        SDL_GL_SwapWindow(mainWindow);
+}
+
+void FetchSteamIdentity()
+{
+    steamAvailable = GetSteamUserId(&steamUserId) ? 1 : 0;
+    steamFriendCount = 0;
+    if (!steamAvailable)
+        return;
+    char persona[STEAM_PERSONA_NAME_SIZE];
+    std::memset(persona, 0, sizeof persona);
+    if (GetSteamPersonaName(persona)) {
+        persona[STEAM_PERSONA_NAME_SIZE - 1] = 0;
+        std::memset(playerName, 0, PLAYER_NAME_KEEP + 1);
+        size_t length = strnlen(persona, PLAYER_NAME_KEEP);
+        std::memcpy(playerName, persona, length);
+    }
+    // More friends than the table holds are not read.
+    int count = GetSteamFriendCount(STEAM_FRIEND_FLAGS_IMMEDIATE);
+    if (count < 0)
+        count = 0;
+    if (count > STEAM_FRIEND_CAPACITY)
+        count = STEAM_FRIEND_CAPACITY;
+    for (int i = 0; i < count; i++) {
+        SteamFriend* f = &steamFriends[i];
+        std::memset(f->name, 0, sizeof f->name);
+        GetSteamFriend(&f->id, f->name, (int)sizeof f->name, i, STEAM_FRIEND_FLAGS_IMMEDIATE);
+        f->name[sizeof f->name - 1] = 0;
+    }
+    steamFriendCount = count;
+}
+
+void ClientStartup()
+{
+    ResetFrameCamera();
+    vl_srand((uint32_t)std::time(nullptr));
+    ZDResetGui();
+    DrawStartupSplash("generating");
+
+    vl_debug_stage("Startup: load world assets, entity types and audio (0x139E90)");
+    LoadWorldAssets();
+    vl_debug_log("Initial asset loading returned");
+    vl_debug_stage("Startup: prepare client world (0x13CDF0)");
+    PrepareClientWorld();
+    DrawStartupSplash("connecting");
+
+    vl_debug_stage("Startup: connect to master server");
+    if (vl_ConnectMasterServer() == 0) {
+        masterAddress = FallbackMasterAddress();
+        masterPort = FALLBACK_MASTER_PORT;
+    }
+    LoadServerDatabase();
+    FetchSteamIdentity();
+    randomPairCount = 0;
+    OpenClientSocket(1);
+    currentConnection = 1;
+
+    inGame = 0;
+    loginTimer = vl_GetTicks() - LOGIN_INTERVAL_MS;
+    guiFont = GUI_FONT_SLOT;
+    escapeState = 0;
+    // The first frame sizes the render target to 16:9 and makes it: the
+    // window may never send a size event of its own.
+    windowResized = 1;
+    vl_debug_stage("Startup complete: menu ready");
+}
+
+void ClientShutdown()
+{
+    if (inGame == 1)
+        LeaveGame();
+    CloseClientSocket(1);
+    DestroyVoiceCodec();
+}
+
+void ResetClientStartState()
+{
+    std::memset(steamFriends, 0, sizeof steamFriends);
+    steamFriendCount = 0;
+    steamUserId = 0;
+}

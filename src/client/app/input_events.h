@@ -1,0 +1,34 @@
+#pragma once
+
+// Once per frame, PollInputEvents empties SDL's event queue: key presses and
+// releases go into the key-event ring of app/input_state.h, wheel steps are
+// summed, Alt+Enter switches between windowed and fullscreen, size changes
+// update the window size and the 16:9 letterbox, a windowed resize snaps
+// toward 16:9, maximising turns into fullscreen, and a quit request sets
+// windowClosed. Mouse buttons and the pointer are not taken from events: the
+// GUI and the controls query SDL themselves (or use the readers below).
+
+#include "app/input_state.h"
+
+#include <cstdint>
+
+constexpr int KEYBOARD_SNAPSHOT_SIZE = 323;   // scancodes 0..322
+constexpr int SCANCODE_RETURN = 40;
+// The reference point of relative mouse readings (a fixed point, not the
+// screen centre: only the motion matters).
+constexpr float RELATIVE_MOUSE_X = 512.0f;
+constexpr float RELATIVE_MOUSE_Y = 320.0f;
+
+void PollInputEvents();
+
+// SDL's key state of scancodes 0..322 (1 = held) into out.
+void GetKeyboardSnapshot(uint8_t* out);
+// Pointer in virtual-screen units and buttons; returns the right-button flag.
+int GetMouseSnapshot(MouseSnapshot* out);
+// Motion since the last query (relative mode); x, y = (512, 320); returns the
+// right-button flag.
+int GetRelativeMouseSnapshot(MouseSnapshot* out);
+
+// The snap of a windowed size toward 16:9: width = (w + h * 16 / 9) / 2,
+// height = (width * 9 + 8) / 16, integers truncating.
+void ComputeWindowSnap(int width, int height, int* outWidth, int* outHeight);

@@ -1,0 +1,485 @@
+// The client main loop: the frame steps in their fixed order, the host's
+// voice forwarding, the 2D overlay pass, the game-tick pacing and the
+// letterboxed present. Start-up and shut-down of the loop are in
+// client_start.cpp, the camera in camera.cpp, the item screens in
+// screen_slots.cpp and the screens in menu_*.cpp.
+
+#include "app/main_loop.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_main.h"
+#include "app/camera.h"
+#include "app/debug_console.h"
+#include "app/input_events.h"
+#include "app/input_state.h"
+#include "app/menu_screens.h"
+#include "app/screen_slots.h"
+#include "app/settings.h"
+#include "app/steam_layer.h"
+#include "audio/audio_loop_placeholders.h"
+#include "controls/controls_loop_placeholders.h"
+#include "controls/controls_placeholders.h"
+#include "draw/batch.h"
+#include "draw/font.h"
+#include "draw/gl.h"
+#include "draw/gui.h"
+#include "draw/shapes.h"
+#include "draw/text.h"
+#include "draw/texture.h"
+#include "draw/view.h"
+#include "foundation/clock.h"
+#include "hud/hud_loop_placeholders.h"
+#include "net/net_loop_placeholders.h"
+#include "render/render_loop_placeholders.h"
+#include "rules/rules_loop_placeholders.h"
+#include "sim/game_state.h"
+#include "sim/player.h"
+#include "world/brick_mesher.h"
+
+const float BACKGROUND_COLOR[4] = {9.0f / 255.0f, 16.0f / 255.0f, 21.0f / 255.0f, 0.0f};
+
+int inGame;
+int escapeState;
+int serverFrameArrived;
+
+uint32_t frameStartTime;
+int32_t frameTimes[FRAME_TIME_RING];
+int32_t frameTimeIndex;
+int32_t peakFrameTime;
+float averageFrameTime;
+int32_t playerTalking[MAX_PLAYERS];
+
+namespace {
+
+int DefaultGameTick(int argument)
+{
+    return RunGameTick(argument);
+}
+
+// What the host forwarded last into each playback stream: the speaker and the
+// speaker's packet write index at that time, so only new packets are copied.
+int32_t forwardedSpeaker[TALKER_STREAMS];
+int32_t forwardedWriteIndex[TALKER_STREAMS];
+
+constexpr float TEXT_SIZE_STATUS = 16.0f;
+constexpr float TEXT_SIZE_LOGIN = 12.0f;
+constexpr int VOICE_TRACE_SEGMENTS = 239;
+constexpr int VOICE_TRACE_STEP = 8;
+constexpr float VOICE_TRACE_X = 16.0f;
+constexpr float VOICE_TRACE_Y = 520.0f;
+constexpr float VOICE_TRACE_HEIGHT = 24.0f;
+
+int IsRoundLikeMode(int mode)
+{
+    return mode == GAME_MODE_ROUND || mode == GAME_MODE_ELIMINATOR || mode == GAME_MODE_ESCORT ||
+           mode == GAME_MODE_VERSUS;
+}
+
+int ClampVoiceIndex(int32_t index)
+{
+    int r = index % VOICE_PACKETS;
+    return r < 0 ? r + VOICE_PACKETS : r;
+}
+
+int32_t ClampPacketLength(int32_t length)
+{
+    if (length < 0)
+        return 0;
+    return length > VOICE_PACKET_BYTES ? VOICE_PACKET_BYTES : length;
+}
+
+}  // namespace
+
+GameTickFunction gameTickFunction = DefaultGameTick;
+
+// ---- The loop ------------------------------------------------------------------
+
+void vl_ClientMain()
+{
+    ClientStartup();
+    while (!windowClosed) {
+        RunClientFrame();
+        if (escapeState >= ESCAPE_QUIT)
+            break;
+    }
+    ClientShutdown();
+}
+
+void RunClientFrame()
+{
+    frameStartTime = vl_GetTicks();
+    PollInputEvents();
+    ZDUpdateGui(inGame == 1 && playerMenuOpen == 0 ? GUI_KEEP_POINTER | GUI_SHORTCUTS : GUI_SHORTCUTS);
+    RunSteamCallbacks();
+    TakePendingPlatformJoin();
+    UpdateMasterLogin();
+    if (windowResized)
+        ApplyWindowResize();
+
+    // Screen step.
+    if (inGame == 1) {
+        if (menuScreen == MENU_OPTIONS)
+            DrawOptionsMenu();
+        else if (chatOpen)
+            RunChatLine();
+    } else {
+        DispatchFrontEnd();
+    }
+
+    // World step.
+    if (inGame == 1) {
+        UpdateLocalControls(localPlayer);
+        if (inGame == 1 && menuScreen != MENU_OPTIONS) {
+            UpdateScreenSlots();
+            MeshDirtyBricks();
+            UpdateRenderInterpolation();
+            UpdateFrameCamera();
+            RenderWorldFrame();
+        }
+    }
+
+    if (inGame == 1 && isHost)
+        ForwardHostVoice();
+    UpdateAudioScene(&cameraPosition, &cameraBasis, &cameraVelocity);
+    CaptureVoice(localPlayer == -1 ? 0 : localPlayer);
+    if (localPlayer >= 0 && localPlayer < PLAYER_VOICE_COUNT)
+        playerTalking[localPlayer] = playerVoices[localPlayer].silent == 0 ? 1 : 0;
+
+    DrawOverlayPass();
+
+    serverFrameArrived = 0;
+    RecordFrameTime(vl_GetTicks());
+    if (inGame == 1)
+        PaceGameTick();
+    PresentFrame();
+}
+
+// ---- Frame steps -----------------------------------------------------------------
+
+void TakePendingPlatformJoin()
+{
+    if (inGame != 0 || steamSession.pendingJoin == 0)
+        return;
+    serverPeer = steamSession.pendingJoin;
+    steamSession.pendingJoin = 0;
+    serverAddress = 0;
+    isHost = 0;
+    ClearClientReceiveState();
+    joinState = 1;
+    gameSerial = -1;
+    netTimer = vl_GetTicks() + 200;
+    menuScreen = MENU_CONNECT;
+}
+
+void ComputeRenderSize(int32_t windowW, int32_t windowH, int32_t* renderW, int32_t* renderH)
+{
+    int32_t w = windowH * 16 / 9;
+    if (w >= windowW)
+        w = windowW;
+    if (w < 1)
+        w = 1;
+    int32_t h = (9 * w + 8) / 16;
+    if (h < 1)
+        h = 1;
+    *renderW = w;
+    *renderH = h;
+}
+
+void ApplyWindowResize()
+{
+    int32_t w, h;
+    ComputeRenderSize(windowWidth, windowHeight, &w, &h);
+    renderWidth = drawableWidth = w;
+    renderHeight = drawableHeight = h;
+    CreateFramebuffers();
+    SetupShaderPrograms();
+    windowResized = 0;
+    vl_debug_log("Render target %dx%d in a window of %dx%d", (int)renderWidth, (int)renderHeight,
+                 (int)windowWidth, (int)windowHeight);
+}
+
+void RunChatLine()
+{
+    guiLayout.x = CHAT_LINE_X;
+    guiLayout.y = CHAT_LINE_Y;
+    guiLayout.nextFocus = 1;
+    int r = ZDTextBox("chat", chatText, CHAT_TEXT_MAX_LENGTH);
+    // Without a local player there is no command ring to queue the line in:
+    // Return only closes it.
+    if (r == 1 && localPlayer >= 0 && localPlayer < MAX_PLAYERS)
+        QueueTextCommand(localPlayer, chatText);
+    if (r != 0)
+        chatOpen = 0;
+}
+
+void ForwardHostVoice()
+{
+    ClientState* host = &clientStates[HOST_CLIENT_RECORD];
+    host->followedHuman = followedHuman;
+    UpdateProximityVoice(HOST_CLIENT_RECORD, localPlayer);
+    for (int k = 0; k < TALKER_STREAMS; k++) {
+        const VoiceSlot* slot = &host->voiceSlots[k];
+        TalkerStream* stream = &talkerStreams[k];
+        int32_t p = slot->speakerPlayer;
+        int active = slot->active && p >= 0 && p < PLAYER_VOICE_COUNT;
+        stream->active = active ? slot->active : 0;
+        if (!active) {
+            std::memset(stream->packetLengths, 0, sizeof stream->packetLengths);
+            forwardedSpeaker[k] = -1;
+            continue;
+        }
+        const PlayerVoice* voice = &playerVoices[p];
+        int32_t writeIndex = ClampVoiceIndex(voice->packetWriteIndex);
+        stream->speakerPlayer = p;
+        stream->speakerHuman = slot->speakerHuman;
+        stream->relayItem = slot->relayItem;
+        stream->packetWriteIndex = writeIndex;
+        for (int j = 0; j < VOICE_PACKETS; j++) {
+            stream->packetLengths[j] = ClampPacketLength(voice->packetLengths[j]);
+            stream->packetRanges[j] = voice->packetRanges[j];
+        }
+        // Packets are written at the speaker's write index, which then moves
+        // on: the new ones since the last forward lie from the index seen then
+        // up to the current one. A new speaker gets all 64.
+        int first = 0;
+        int count = VOICE_PACKETS;
+        if (forwardedSpeaker[k] == p) {
+            first = forwardedWriteIndex[k];
+            count = ClampVoiceIndex(writeIndex - first);
+        }
+        for (int n = 0; n < count; n++) {
+            int j = (first + n) % VOICE_PACKETS;
+            std::memcpy(stream->packets[j], voice->packets[j], (size_t)stream->packetLengths[j]);
+        }
+        forwardedSpeaker[k] = p;
+        forwardedWriteIndex[k] = writeIndex;
+    }
+}
+
+int ComputePacketLossPercent()
+{
+    int n = 0;
+    for (int i = 0; i < RECEIVED_FLAG_COUNT; i++)
+        if (receivedFlags[i] != 0)
+            n++;
+    return 100 - (100 * n) / 256;
+}
+
+namespace {
+
+void DrawLoginStatus()
+{
+    const float x = 16.0f, y = 560.0f;
+    switch (loginState) {
+    case 0:
+        if (!steamAvailable)
+            vl_ZDDrawText("Steam Init Failed", x, y, TEXT_SIZE_LOGIN, 0, 1, 1, 1, 1);
+        else if (!loginTicketReady)
+            vl_ZDDrawText("Steam Ticket...", x, y, TEXT_SIZE_LOGIN, 0, 1, 1, 1, 1);
+        else
+            vl_ZDDrawText("Steam Auth...", x, y, TEXT_SIZE_LOGIN, 0, 1, 1, 1, 1);
+        break;
+    case 1:
+        vl_ZDDrawText("ZD Auth...", x, y, TEXT_SIZE_LOGIN, 0, 1, 1, 1, 1);
+        break;
+    case 2: {
+        char text[32];
+        std::snprintf(text, sizeof text, "%03d-%04d", phoneNumber / 10000, phoneNumber % 10000);
+        vl_ZDDrawText(text, x, y, TEXT_SIZE_LOGIN, TEXT_RAW, 1, 1, 1, 1);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void DrawVoiceTrace(int player)
+{
+    const PlayerVoice* voice = &playerVoices[player];
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    batchState.mode = BATCH_LINES;
+    batchState.vertexCount = 0;
+    batchState.floatsPerVertex = BATCH_FLOATS_PER_VERTEX;
+    if (voice->silent == 0)
+        SetBatchColor(1, 1, 1, 1);
+    else
+        SetBatchColor(0.5f, 0.5f, 0.5f, 1);
+    // Every eighth sample of the last two frames, from the eighth on.
+    for (int k = 0; k < VOICE_TRACE_SEGMENTS; k++) {
+        int a = VOICE_TRACE_STEP - 1 + k * VOICE_TRACE_STEP;
+        int b = a + VOICE_TRACE_STEP;
+        float ya = VOICE_TRACE_Y - voiceCaptureHistory[a] * (VOICE_TRACE_HEIGHT / 32768.0f);
+        float yb = VOICE_TRACE_Y - voiceCaptureHistory[b] * (VOICE_TRACE_HEIGHT / 32768.0f);
+        ZDVertex3f(VOICE_TRACE_X + k, ya, 0);
+        ZDVertex3f(VOICE_TRACE_X + k + 1, yb, 0);
+    }
+    ZDFlushBatch();
+}
+
+}  // namespace
+
+void DrawOverlayPass()
+{
+    const bool inWorld = inGame == 1 && menuScreen != MENU_OPTIONS;
+    const Framebuffer* scene = &framebuffers[sceneFramebuffer];
+    glBindFramebuffer(GL_FRAMEBUFFER, scene->framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           zdTextures[outputTexture].glName, 0);
+    if (!inWorld) {
+        glClearColor(BACKGROUND_COLOR[0], BACKGROUND_COLOR[1], BACKGROUND_COLOR[2], BACKGROUND_COLOR[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    ZDBegin2D();
+    if (inWorld) {
+        if (hudHidden == 0 && roundState != 0 && localPlayer != -1)
+            DrawHudPrompts(localPlayer);
+        if (hudHidden == 0)
+            DrawVoiceIndicators();
+        DrawEliminatorTargetBox();
+    }
+    ZDBegin2D();
+    if (inWorld && hudHidden == 0)
+        DrawMainHud();
+
+    currentFont = 2;
+    if (chatOpen) {
+        const char* prefix = "Chat:";
+        if (localPlayer != -1)
+            prefix = speechRange == 0 ? "Whisper:" : speechRange == 2 ? "Yell:" : "Say:";
+        vl_ZDDrawText(prefix, 4, 320, TEXT_SIZE_STATUS, TEXT_RAW, 1, 1, 1, 1);
+    }
+
+    ZDBegin2D();
+    if (inWorld) {
+        if (roundState == ROUND_STATE_RUNNING && hurtOverlayAlpha > 0) {
+            glBindTexture(GL_TEXTURE_2D, whiteTexture);
+            ZDDrawTextureRect(0, 0, 1024, 576, 0, 0, 0, 0, hurtOverlayAlpha);
+        }
+        if (replayPlaying && roundState == ROUND_STATE_OVER)
+            vl_ZDDrawText("Replay End", 512, 240, TEXT_SIZE_STATUS, TEXT_CENTER_X, 1, 1, 1, 1);
+    }
+
+    ZDBegin2D();
+    if (inWorld && localPlayer >= 0 && localPlayer < MAX_PLAYERS && IsRoundLikeMode(gameMode) &&
+        roundState == ROUND_STATE_RUNNING && players[localPlayer].humanIndex == -1 && hudHidden == 0)
+        DrawSpectatorLine();
+
+    if (pingDisplay == 1) {
+        vl_ZDDrawText("Ping:", 0, 300, TEXT_SIZE_STATUS, 0, 1, 1, 1, 1);
+        vl_ZDDrawText("/i", 112, 300, TEXT_SIZE_STATUS, TEXT_RIGHT, 1, 1, 1, 1, pingMs);
+        vl_ZDDrawText("Packetloss:", 0, 316, TEXT_SIZE_STATUS, 0, 1, 1, 1, 1);
+        vl_ZDDrawText("/i%", 112, 316, TEXT_SIZE_STATUS, TEXT_RIGHT, 1, 1, 1, 1, ComputePacketLossPercent());
+    }
+
+    int voicePlayer = localPlayer < 0 ? 0 : localPlayer;
+    if (voicePlayer < PLAYER_VOICE_COUNT && (inGame == 1 || menuScreen == MENU_OPTIONS) &&
+        (playerVoices[voicePlayer].silent == 0 || menuScreen == MENU_OPTIONS))
+        DrawVoiceTrace(voicePlayer);
+
+    if (inGame == 0) {
+        DrawFrontEndOverlay();
+        DrawLoginStatus();
+        vl_DrawMenu(0);
+    } else {
+        if (menuScreen != MENU_OPTIONS && help != 0)
+            DrawHelpLines();
+        vl_DrawMenu(playerMenuOpen == 0 ? GUI_DRAW_NO_CURSOR : 0);
+    }
+}
+
+void RecordFrameTime(uint32_t now)
+{
+    int32_t duration = (int32_t)(now - frameStartTime);
+    if (frameTimeIndex < 0 || frameTimeIndex >= FRAME_TIME_RING)
+        frameTimeIndex = 0;
+    frameTimes[frameTimeIndex] = duration;
+    frameTimeIndex = (frameTimeIndex + 1) % FRAME_TIME_RING;
+    if (duration > peakFrameTime)
+        peakFrameTime = duration;
+    int64_t sum = 0;
+    for (int i = 0; i < FRAME_TIME_RING; i++)
+        sum += frameTimes[i];
+    averageFrameTime = (float)sum * 0.03125f;
+}
+
+int PaceGameTick()
+{
+    int calls = 0;
+    const bool sleeps = !isHost && (replayPlaying || !frameSmoothing);
+    int ran = gameTickFunction(1);
+    calls++;
+    for (int retry = 0; retry < TICK_RETRY_LIMIT && ran == 0; retry++) {
+        if (sleeps)
+            vl_Sleep(1);
+        ran = gameTickFunction(1);
+        calls++;
+    }
+    int extra = TICK_EXTRA_CALLS;
+    if (!isHost && replayPlaying) {
+        if (keyDown[SCANCODE_G])
+            extra = TICK_EXTRA_CALLS_FASTEST;
+        else if (keyDown[SCANCODE_F])
+            extra = TICK_EXTRA_CALLS_FAST;
+    }
+    for (int i = 0; i < extra; i++) {
+        gameTickFunction(1);
+        calls++;
+    }
+    if (!isHost && !replayPlaying && !frameSmoothing) {
+        for (int pass = 0; pass < SERVER_FRAME_WAIT_PASSES && serverFrameArrived == 0; pass++) {
+            gameTickFunction(1);
+            calls++;
+            vl_Sleep(1);
+        }
+    }
+    return calls;
+}
+
+void ComputePresentOffset(int32_t windowW, int32_t windowH, int32_t renderW, int32_t renderH, int32_t* dx,
+                          int32_t* dy)
+{
+    *dx = windowW > renderW ? (windowW - renderW) / 2 : 0;
+    *dy = windowH > renderH ? (windowH - renderH) / 2 : 0;
+}
+
+uint32_t presentFramebuffer;
+
+void PresentFrame()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, presentFramebuffer);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    int32_t dx, dy;
+    ComputePresentOffset(windowWidth, windowHeight, renderWidth, renderHeight, &dx, &dy);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[sceneFramebuffer].framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, presentFramebuffer);
+    glBlitFramebuffer(0, 0, renderWidth, renderHeight, dx, dy, renderWidth + dx, renderHeight + dy,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (mainWindow != nullptr && presentFramebuffer == 0)
+        SDL_GL_SwapWindow(mainWindow);
+}
+
+void ResetMainLoopState()
+{
+    inGame = 0;
+    escapeState = 0;
+    serverFrameArrived = 0;
+    frameStartTime = 0;
+    std::memset(frameTimes, 0, sizeof frameTimes);
+    frameTimeIndex = 0;
+    peakFrameTime = 0;
+    averageFrameTime = 0;
+    std::memset(playerTalking, 0, sizeof playerTalking);
+    gameTickFunction = DefaultGameTick;
+    presentFramebuffer = 0;
+    for (int k = 0; k < TALKER_STREAMS; k++) {
+        forwardedSpeaker[k] = -1;
+        forwardedWriteIndex[k] = 0;
+    }
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+// The client main loop vl_ClientMain: its start-up steps, one iteration per
+// frame until the window closes or the player quits, then its shut-down.
+//
+// One frame, in this order: poll input; the GUI input step; Steam callbacks;
+// a pending platform join; the master-server login; the render targets again
+// after a resize (16:9); the front-end screen, or in a game the options
+// screen or the chat line; in a game the local controls, item screens, brick
+// re-meshing, interpolation, camera and world frame; the host's voice
+// forwarding; the sound scene and voice capture; the 2D overlay pass ending
+// with the GUI draw; the frame time; the game-tick pacing; the letterboxed
+// present. Everything runs on the main thread.
+//
+// The pieces are separate functions so that tests can run them one by one
+// with a scripted clock and a counting game tick.
+
+#include <cstdint>
+
+#include "sim/game_tick.h"
+
+constexpr int FRAME_TIME_RING = 32;
+constexpr int TICK_RETRY_LIMIT = 20;        // further calls until a step ran
+constexpr int TICK_EXTRA_CALLS = 4;         // then unconditionally
+constexpr int TICK_EXTRA_CALLS_FAST = 16;   // during a replay while F is held
+constexpr int TICK_EXTRA_CALLS_FASTEST = 64; // during a replay while G is held
+constexpr int SERVER_FRAME_WAIT_PASSES = 50; // joined client without smoothing
+constexpr int CHAT_LINE_X = 60;
+constexpr int CHAT_LINE_Y = 320;
+constexpr int ESCAPE_QUIT = 2;
+
+// The clear colour of the front end and the start-up splash (9, 16, 21, 0).
+extern const float BACKGROUND_COLOR[4];
+
+extern int inGame;              // 1 while a game runs
+extern int escapeState;         // 0 normal, 1 in-game Escape menu, 2 quit
+extern int serverFrameArrived;  // a new server state was applied this frame
+// Show the ping and packet-loss lines: the flag F11 toggles in the game tick.
+inline int32_t& pingDisplay = showPing;
+
+// Frame timing: the clock at the start of the frame (before polling), the
+// last 32 frame durations in ms, the largest one seen and their mean.
+extern uint32_t frameStartTime;
+extern int32_t frameTimes[FRAME_TIME_RING];
+extern int32_t frameTimeIndex;
+extern int32_t peakFrameTime;
+extern float averageFrameTime;
+
+// 1 while that player's voice is transmitted (the player record has no such
+// word yet; the loop writes it for the local player, the voice playback for
+// the others).
+extern int32_t playerTalking[256];
+
+// The game tick the pacing calls (argument 1; returns 0 when no step was
+// due, non-zero after a step). RunGameTick by default; tests count calls
+// through their own.
+using GameTickFunction = int (*)(int);
+extern GameTickFunction gameTickFunction;
+
+// ---- The loop --------------------------------------------------------------
+
+// Start-up, frames until the window closes or escapeState rises above 1,
+// shut-down. Called once by AppMain.
+void vl_ClientMain();
+
+// The client's own start-up (seed, GUI, splash, assets, master server,
+// server files, Steam identity and friends, client socket, login timer) and
+// shut-down (leave the game, close the socket, free the voice codecs).
+void ClientStartup();
+void ClientShutdown();
+
+// One iteration of the frame loop.
+void RunClientFrame();
+
+// ---- Frame steps -------------------------------------------------------------
+
+// Takes a platform join request (only outside a game).
+void TakePendingPlatformJoin();
+
+// Render size after a resize: the largest 16:9 rectangle of the window
+// (width from the height, capped at the window's width).
+void ComputeRenderSize(int32_t windowW, int32_t windowH, int32_t* renderW, int32_t* renderH);
+// Applies a pending resize: render size, render targets and programs.
+void ApplyWindowResize();
+
+// The chat line of a running game (text box at (60, 320)). Return queues the
+// text for the local player (nothing without one); Return or Escape closes.
+void RunChatLine();
+
+// The host hears the other players through the eight playback streams.
+void ForwardHostVoice();
+
+// The 2D overlay pass into the scene render target.
+void DrawOverlayPass();
+
+// 100 - (100 x n) / 256 with n the non-zero receivedFlags.
+int ComputePacketLossPercent();
+
+// Stores the frame's duration (now - frameStartTime) in the ring.
+void RecordFrameTime(uint32_t now);
+
+// The game-tick pacing of one in-game frame. Returns the number of calls.
+int PaceGameTick();
+
+// Where the render target lands in the window (centred, never negative).
+void ComputePresentOffset(int32_t windowW, int32_t windowH, int32_t renderW, int32_t renderH,
+                          int32_t* dx, int32_t* dy);
+// Blits the scene target letterboxed into the window and swaps.
+void PresentFrame();
+// The GL framebuffer the present step draws into: 0, the window. Tests aim it
+// at a target of their own to read the result back.
+extern uint32_t presentFramebuffer;
+
+// Every global of the loop back to the start-up state.
+void ResetMainLoopState();

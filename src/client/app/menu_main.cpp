@@ -1,0 +1,208 @@
+// The front-end dispatch, the main menu with its title texts, and the
+// practice start.
+
+#include "app/menu_screens.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "app/app_main.h"
+#include "app/debug_console.h"
+#include "app/main_loop.h"
+#include "app/settings.h"
+#include "controls/controls_loop_placeholders.h"
+#include "draw/gui.h"
+#include "draw/text.h"
+#include "humans/human_loop_placeholders.h"
+#include "net/net_loop_placeholders.h"
+#include "rules/rules_loop_placeholders.h"
+#include "sim/game_state.h"
+#include "sim/game_tick.h"
+
+int menuScreen;
+
+namespace {
+
+// The reference point of relative mouse motion (512, 320 on the virtual
+// screen: a leftover of a 1024 x 640 screen, kept because the controls
+// measure from it).
+constexpr float MOUSE_CENTRE_X = 512.0f;
+constexpr float MOUSE_CENTRE_Y = 320.0f;
+
+void CopyListenServerName()
+{
+    std::memset(listenServerName, 0, sizeof listenServerName);
+    size_t length = strnlen(serverName, LISTEN_SERVER_NAME_SIZE - 1);
+    std::memcpy(listenServerName, serverName, length);
+}
+
+}  // namespace
+
+void DispatchFrontEnd()
+{
+    switch (menuScreen) {
+    case MENU_MAIN:
+        DrawMainMenu();
+        break;
+    case MENU_SERVER_LIST:
+        DrawServerBrowser();
+        break;
+    case MENU_CONNECT:
+        DrawConnectMenu();
+        break;
+    case MENU_OPTIONS:
+        DrawOptionsMenu();
+        break;
+    case MENU_HOST:
+        DrawHostMenu();
+        break;
+    case MENU_CHARACTER:
+        DrawCharacterMenu();
+        break;
+    case MENU_CREDITS:
+        DrawCreditsBack();
+        break;
+    default:
+        menuScreen = MENU_MAIN;
+        break;
+    }
+}
+
+void DrawFrontEndOverlay()
+{
+    switch (menuScreen) {
+    case MENU_MAIN:
+        DrawTitleText();
+        break;
+    case MENU_SERVER_LIST:
+        DrawServerListHeader();
+        break;
+    case MENU_CONNECT:
+        DrawConnectStatus();
+        break;
+    case MENU_CHARACTER:
+        DrawCharacterPreview();
+        break;
+    case MENU_CREDITS:
+        DrawCreditsMenu();
+        break;
+    default:
+        break;
+    }
+}
+
+void DrawTitleText()
+{
+    vl_ZDDrawText("Velmora", 512, 160, 16, TEXT_CENTER_X, 1, 1, 1, 1);
+    vl_ZDDrawText("ALPHA /i/c", 512, 176, 16, TEXT_CENTER_X, 1, 1, 1, 1, PROTOCOL_VERSION,
+                  'a' + PROTOCOL_REVISION);
+    if (steamAvailable)
+        vl_ZDDrawText("Steam", 16, 548, 12, 0, 1, 1, 1, 1);
+}
+
+void DrawMainMenu()
+{
+    guiLayout.x = 352;
+    guiLayout.y = 336;
+    guiLayout.itemWidth = 320;
+    guiLayout.itemHeight = 32;
+
+    guiLayout.nextShortcut = SCANCODE_D;
+    if (vl_DrawMenuButton("Practice"))
+        StartPracticeGame();
+    guiLayout.nextShortcut = SCANCODE_S;
+    if (vl_DrawMenuButton("Start Game"))
+        menuScreen = MENU_HOST;
+    guiLayout.nextShortcut = SCANCODE_J;
+    if (vl_DrawMenuButton("Join Game")) {
+        ResetServerList();
+        menuScreen = MENU_SERVER_LIST;
+    }
+    guiLayout.nextShortcut = SCANCODE_O;
+    if (vl_DrawMenuButton("Options"))
+        menuScreen = MENU_OPTIONS;
+    if (vl_DrawMenuButton("Credits"))
+        menuScreen = MENU_CREDITS;
+    guiLayout.nextShortcut = SCANCODE_ESCAPE;
+    if (vl_DrawMenuButton("Exit"))
+        escapeState = ESCAPE_QUIT;
+
+    ZDPushItemSize(guiLayout.itemWidth, guiLayout.itemHeight);
+    guiLayout.x = 16;
+    guiLayout.y = 464;
+    guiLayout.itemWidth = 192;
+    guiLayout.itemHeight = 24;
+    guiLayout.nextShortcut = SCANCODE_C;
+    if (vl_DrawMenuButton("Character"))
+        menuScreen = MENU_CHARACTER;
+    ZDPopItemSize();
+}
+
+void CaptureRelativeMouse()
+{
+    SDL_SetRelativeMouseMode(SDL_TRUE);
+    int dx = 0, dy = 0;
+    uint32_t mask = SDL_GetRelativeMouseState(&dx, &dy);
+    mouseState.buttons = (int32_t)mask;
+    mouseState.left = (int32_t)(mask & 1);
+    mouseState.right = (int32_t)((mask >> 2) & 1);
+    mouseState.centreX = MOUSE_CENTRE_X;
+    mouseState.centreY = MOUSE_CENTRE_Y;
+    mouseState.dx = (float)dx;
+    mouseState.dy = (float)dy;
+}
+
+void StartPracticeGame()
+{
+    vl_debug_stage("Practice selected: start local game setup");
+    CaptureRelativeMouse();
+    gameMode = GAME_MODE_PRACTICE;
+    roundLength = PRACTICE_ROUND_TICKS;
+    CopyListenServerName();
+    maxPlayers = 1;
+    isHost = 1;
+    hostTakesPlayers = 0;
+    hostListed = 0;
+    StartGameSession();
+}
+
+void StartHostedGame()
+{
+    CaptureRelativeMouse();
+    gameMode = gameType;
+    CopyListenServerName();
+    // The settings file is clamped on load, but keep the table bound here too.
+    maxPlayers = maxNumOfPlayers < HOST_PLAYERS_MIN   ? HOST_PLAYERS_MIN
+                 : maxNumOfPlayers > HOST_PLAYERS_MAX ? HOST_PLAYERS_MAX
+                                                      : maxNumOfPlayers;
+    warmupPreset = HOST_WARMUP_TICKS;
+    roundEndTime = HOST_ROUND_END_TICKS;
+    gameSerial = 0;
+    isHost = 1;
+    roundLength = roundTime * TICKS_PER_MINUTE;
+    hostTakesPlayers = 1;
+    hostListed = 0;
+    StartGameSession();
+}
+
+int32_t PackPlayerLooks(int gender, int head, int skin, int hairColor, int hairStyle, int eyes)
+{
+    return gender + head * 2 + skin * 32 + hairColor * 256 + hairStyle * 4096 + eyes * 65536;
+}
+
+int32_t PackCurrentLooks()
+{
+    return PackPlayerLooks(playerGender, playerHead, playerSkinColor, playerHairColor, playerHairStyle,
+                           playerEyeColor);
+}
+
+void ResetMenuState()
+{
+    menuScreen = MENU_MAIN;
+    pushToTalkCapture = 0;
+    std::memset(muteListPlayers, 0, sizeof muteListPlayers);
+    muteListCount = 0;
+    muteListSelection = -1;
+    inGameMenuPage = 0;
+}

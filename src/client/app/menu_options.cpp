@@ -1,0 +1,189 @@
+// The options screen: window mode, vertical sync, rendering and control
+// choices, volume, the audio devices, voice activation and the push-to-talk
+// key, the game port, the listen server's bandwidth and the system report.
+// Every control writes straight into its setting; a few apply at once.
+
+#include "app/menu_screens.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_main.h"
+#include "app/input_state.h"
+#include "app/settings.h"
+#include "app/window_mode.h"
+#include "audio/audio_loop_placeholders.h"
+#include "audio/audio_placeholders.h"
+#include "draw/gui.h"
+#include "foundation/platform.h"
+#include "models/models_loop_placeholders.h"
+
+int pushToTalkCapture;
+
+namespace {
+
+constexpr int AUDIO_SAMPLE_RATE = 48000;
+constexpr int AUDIO_BUFFER_SAMPLES = 1024;
+constexpr int MOUSE_BUTTON_BITS = 16;
+constexpr int FIRST_EXTRA_MOUSE_BUTTON = 3;  // bits 0..2: left, middle, right
+
+// Closes the open device and opens the chosen one; a failed open leaves the
+// id 0 and is not retried until another entry is chosen.
+void ReopenAudioDevice(int capture)
+{
+    int32_t* choice = capture ? &inputDeviceChoice : &outputDeviceChoice;
+    int32_t* open = capture ? &inputDeviceOpen : &outputDeviceOpen;
+    uint32_t* device = capture ? &inputDevice : &outputDevice;
+    int32_t count = capture ? inputDeviceCount : outputDeviceCount;
+    if (*choice == *open)
+        return;
+    if (*device != 0) {
+        SDL_PauseAudioDevice(*device, 1);
+        SDL_CloseAudioDevice(*device);
+        *device = 0;
+    }
+    const char* name = nullptr;
+    if (*choice > 0 && *choice < count && *choice < AUDIO_DEVICE_LIST_CAPACITY)
+        name = capture ? inputDeviceNames[*choice] : outputDeviceNames[*choice];
+    SDL_AudioSpec want;
+    std::memset(&want, 0, sizeof want);
+    want.freq = AUDIO_SAMPLE_RATE;
+    want.format = capture ? AUDIO_S16SYS : AUDIO_F32SYS;
+    want.channels = capture ? 1 : 2;
+    want.samples = AUDIO_BUFFER_SAMPLES;
+    want.callback = capture ? ZDWriteCapture : ZDAudioCallback;
+    SDL_AudioSpec have;
+    *device = SDL_OpenAudioDevice(name, capture, &want, &have, 0);
+    if (*device != 0)
+        SDL_PauseAudioDevice(*device, 0);
+    *open = *choice;
+}
+
+int MouseButtonNumber(int mask)
+{
+    for (int i = 0; i < 8; i++)
+        if (mask == (1 << i))
+            return i + 1;
+    return 0;
+}
+
+}  // namespace
+
+void PushToTalkLabel(char* out, int size)
+{
+    if (size <= 0)
+        return;
+    out[0] = 0;
+    if (pushToTalkCapture == 1)
+        std::snprintf(out, (size_t)size, "%s", "Press a key or mouse button");
+    else if (voiceKey > 0 && voiceKey < KEY_NAME_COUNT)
+        std::snprintf(out, (size_t)size, "%.*s", KEY_NAME_SIZE - 1, keyNames[voiceKey]);
+    else if (voiceMouseButton != 0)
+        std::snprintf(out, (size_t)size, "Mouse %d", MouseButtonNumber(voiceMouseButton));
+}
+
+void RunPushToTalkCapture()
+{
+    if (pushToTalkCapture != 1)
+        return;
+    // a. The keys of this frame, consumed.
+    while (keyEventFrameStart != keyEventWrite) {
+        const KeyEvent& e = keyEvents[keyEventFrameStart];
+        keyEventFrameStart = (keyEventFrameStart + 1) % KEY_EVENT_RING;
+        if (!e.released) {
+            if (e.scancode == SCANCODE_ESCAPE)
+                pushToTalkCapture = 0;
+            continue;
+        }
+        if (e.scancode < 0 || e.scancode >= KEY_NAME_COUNT) {
+            pushToTalkCapture = 0;
+            continue;
+        }
+        if (keyNames[e.scancode][0] != 0)
+            voiceKey = e.scancode;
+        pushToTalkCapture = 0;
+    }
+    // b. Buttons held now: one beyond left, middle and right is taken.
+    for (int i = 0; i < MOUSE_BUTTON_BITS; i++) {
+        if ((guiPointer.mask & (1 << i)) == 0)
+            continue;
+        if (i >= FIRST_EXTRA_MOUSE_BUTTON) {
+            voiceKey = 0;
+            voiceMouseButton = 1 << i;
+        }
+        pushToTalkCapture = 0;
+    }
+}
+
+void DrawOptionsMenu()
+{
+    // 1. Back (Escape belongs to the capture while it runs).
+    guiLayout.itemWidth = 160;
+    guiLayout.itemHeight = 20;
+    if (pushToTalkCapture == 0)
+        guiLayout.nextShortcut = SCANCODE_ESCAPE;
+    // A shortcut registered in the frame the capture began could still fire
+    // in the next one; while capturing, Escape only ends the capture.
+    if (vl_DrawMenuButton("Back") && pushToTalkCapture == 0)
+        menuScreen = MENU_MAIN;
+
+    // 2. First column.
+    guiLayout.x = 4;
+    guiLayout.y = 64;
+    guiLayout.itemWidth = 240;
+    guiLayout.itemHeight = 32;
+    vl_borderless_selected = vl_tarvek_window_mode == 1;
+    vl_fullscreen_selected = vl_tarvek_window_mode == 2;
+    if (vl_DrawMenuToggle("Borderless", &vl_borderless_selected)) {
+        vl_tarvek_window_set(mainWindow, vl_borderless_selected ? 1 : 0, 1);
+        fullscreenActive = vl_tarvek_window_mode != 0;
+        vl_fullscreen_selected = vl_tarvek_window_mode == 2;
+    }
+    if (vl_DrawMenuToggle("Fullscreen", &vl_fullscreen_selected)) {
+        vl_tarvek_window_set(mainWindow, vl_fullscreen_selected ? 2 : 0, 1);
+        fullscreenActive = vl_tarvek_window_mode != 0;
+    }
+    if (vl_DrawMenuToggle("V-Sync", &verticalSync))
+        SDL_GL_SetSwapInterval(verticalSync);
+    vl_DrawMenuToggle("Frame Smoothing", &frameSmoothing);
+    vl_DrawMenuToggle("Sprite Models", &spriteModels);
+    ZDLayoutLabel("");
+    ZDLayoutLabel("");
+    vl_DrawMenuToggle("Invert Mouse", &invertMouse);
+    vl_DrawMenuToggle("Use advanced inventory", &manualHands);
+
+    // 3. Second column.
+    guiLayout.x = 512;
+    guiLayout.y = 64;
+    vl_DrawMenuSlider("Sound Volume", &soundVolume, 0, 100, 10);
+    vl_DrawMenuList("Audio Output", 240, 256, 240, 32, 0, &outputDeviceChoice, outputDeviceNames[0],
+                    AUDIO_DEVICE_NAME_SIZE, outputDeviceCount);
+    ZDLayoutLabel("");
+    vl_DrawMenuList("Audio Input", 240, 256, 240, 32, 0, &inputDeviceChoice, inputDeviceNames[0],
+                    AUDIO_DEVICE_NAME_SIZE, inputDeviceCount);
+    ZDLayoutLabel("");
+    vl_DrawMenuToggle("Use Push to Talk", &voiceHoldToTalk);
+    if (voiceHoldToTalk == 0)
+        vl_DrawMenuTextBox("Voice Min", &voiceMin, VOICE_MIN_LOW, VOICE_MIN_HIGH);
+    char label[64];
+    PushToTalkLabel(label, sizeof label);
+    // The visible text changes with the key; the identity stays the same.
+    char widgetLabel[96];
+    std::snprintf(widgetLabel, sizeof widgetLabel, "%s##pushtotalk", label);
+    vl_DrawMenuButtonSelectable(widgetLabel, &pushToTalkCapture, 1);
+    RunPushToTalkCapture();
+    ZDLayoutLabel("");
+    ZDLayoutLabel("");
+    vl_DrawMenuTextBox("Port", &gamePort, 0, 65535);
+    vl_DrawMenuTextBox("Bandwidth", &serverMaxBytesPerSecond, BANDWIDTH_LOW, BANDWIDTH_HIGH);
+    ZDLayoutLabel("");
+    // 4. The system report to the clipboard.
+    if (vl_DrawMenuButton("Copy System Info"))
+        CopySystemInfoToClipboard();
+
+    // 5, 6. Devices chosen in the lists.
+    ReopenAudioDevice(0);
+    ReopenAudioDevice(1);
+}

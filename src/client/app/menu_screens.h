@@ -1,0 +1,104 @@
+#pragma once
+
+// The front end: the full-screen menu screens shown while no game runs, one
+// at a time, named by menuScreen. Every frame the main loop calls the current
+// screen's function, which places its widgets and acts at once on those that
+// report an activation (a click or the widget's shortcut key); the widgets
+// are drawn later in the frame by vl_DrawMenu. Coordinates are units of the
+// 1024 x 576 virtual screen.
+//
+// Shortcut keys are SDL scancodes: Escape (41) on every "Back"/"Cancel" and
+// on "Exit", C 6, D 7, J 13, O 18, S 22.
+//
+// Files: menu_main.cpp (dispatch, main menu, title, practice start),
+// menu_options.cpp, menu_host.cpp, menu_character.cpp, menu_credits.cpp
+// (credits and the in-game mute list).
+
+#include <cstdint>
+
+enum MenuScreen {
+    MENU_MAIN = 0,
+    MENU_SERVER_LIST = 1,
+    MENU_CONNECT = 2,
+    MENU_OPTIONS = 3,
+    MENU_HOST = 4,
+    MENU_CHARACTER = 5,
+    MENU_CREDITS = 6,
+};
+
+constexpr int SCANCODE_C = 6;
+constexpr int SCANCODE_D = 7;
+constexpr int SCANCODE_J = 13;
+constexpr int SCANCODE_O = 18;
+constexpr int SCANCODE_S = 22;
+constexpr int SCANCODE_ESCAPE = 41;
+
+constexpr int PROTOCOL_VERSION = 38;
+constexpr int PROTOCOL_REVISION = 5;
+constexpr int DATA_VERSION = 71;
+
+constexpr int32_t PRACTICE_ROUND_TICKS = 25200;  // 7 minutes at 60 ticks a second
+constexpr int32_t HOST_WARMUP_TICKS = 3600;
+constexpr int32_t HOST_ROUND_END_TICKS = 1260;
+constexpr int32_t TICKS_PER_MINUTE = 3600;
+constexpr int HOST_PLAYERS_MIN = 1;
+constexpr int HOST_PLAYERS_MAX = 32;
+constexpr int ROUND_MINUTES_MIN = 1;
+constexpr int ROUND_MINUTES_MAX = 30;
+constexpr int HOST_SERVER_NAME_MAX = 24;
+constexpr int VOICE_MIN_LOW = 16;
+constexpr int VOICE_MIN_HIGH = 16384;
+constexpr int BANDWIDTH_LOW = 10000;
+constexpr int BANDWIDTH_HIGH = 1000000000;
+constexpr int MUTE_LIST_CAPACITY = 256;
+
+extern int menuScreen;
+extern int pushToTalkCapture;   // 1 while the options screen waits for a key or button
+
+// The in-game menu's mute page (filled by the in-game menu).
+extern int32_t muteListPlayers[MUTE_LIST_CAPACITY];
+extern int32_t muteListCount;
+extern int32_t muteListSelection;
+extern int32_t inGameMenuPage;
+
+// ---- Dispatch and overlays --------------------------------------------------
+
+// The current screen's widgets; an unknown menuScreen becomes MENU_MAIN and
+// nothing is drawn that frame.
+void DispatchFrontEnd();
+// The overlay texts of the current screen (title, character preview,
+// credits), drawn before the widgets.
+void DrawFrontEndOverlay();
+
+// ---- Screens -----------------------------------------------------------------
+
+void DrawMainMenu();
+void DrawTitleText();
+void DrawOptionsMenu();
+void DrawHostMenu();
+void DrawCharacterMenu();
+void DrawCreditsBack();
+void DrawCreditsMenu();
+void DrawMuteList();
+void DrawMuteListCell(int arg1, int index, float x, float y, float w, float h, int flags);
+
+// ---- Actions -------------------------------------------------------------------
+
+// The "Practice" button: a local game with this program as host.
+void StartPracticeGame();
+// The host screen's "Start".
+void StartHostedGame();
+// Relative mouse mode on and one read of the relative state into mouseState.
+void CaptureRelativeMouse();
+// The label of the push-to-talk key button into out.
+void PushToTalkLabel(char* out, int size);
+// One frame of the push-to-talk capture (keys of the frame, then buttons).
+void RunPushToTalkCapture();
+// Looks as one word: gender + head x 2 + skin x 32 + hair colour x 256 +
+// hair style x 4096 + eyes x 65536.
+int32_t PackPlayerLooks(int gender, int head, int skin, int hairColor, int hairStyle, int eyes);
+// The same from the six looks settings.
+int32_t PackCurrentLooks();
+
+// Back to the start-up state.
+void ResetMenuState();

@@ -1,0 +1,187 @@
+// Game-mode rule files: config_round.txt, config_versus.txt, config_world.txt
+// and debugconfig.txt.
+#include "app/rule_files.h"
+
+#include "foundation/platform.h"
+#include "foundation/text_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+RoundConfig roundConfig;
+VersusConfig versusConfig;
+WorldConfig worldConfig;
+int startPositions[3];
+
+namespace {
+
+struct IntKey {
+    const char* key;
+    int* value;
+    int defaultValue;
+};
+
+constexpr int PATH_SIZE = 1024;
+
+int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
+
+int ProfilePath(char* out, int size, const char* name)
+{
+    int n = std::snprintf(out, (size_t)size, "%s/%s", profileDir, name);
+    return n > 0 && n < size;
+}
+
+// Loads or saves one file of integer keys (and, for Versus, the map names).
+// path may be null for a file that cannot be named: loading then keeps the
+// defaults and saving writes nothing.
+void SerializeRuleFile(const char* path, IntKey* keys, int keyCount, int saving, int versusMaps, void (*limits)())
+{
+    if (!saving) {
+        for (int i = 0; i < keyCount; i++)
+            *keys[i].value = keys[i].defaultValue;
+        if (path)
+            LoadTextFile(path);
+        else
+            LoadTextFile("");
+        for (int i = 0; i < keyCount; i++)
+            SerializeConfigInt(keys[i].value, keys[i].key, nullptr, 0);
+        if (versusMaps) {
+            char key[16];
+            for (int m = 0; m < VERSUS_MAP_KEYS; m++) {
+                std::snprintf(key, sizeof key, "map%02d=", m + 1);
+                SerializeConfigString(versusConfig.mapNames[m], key, VERSUS_MAP_READ_SIZE, nullptr, 0);
+            }
+        }
+        limits();
+        return;
+    }
+    if (!path)
+        return;
+    FILE* file = std::fopen(path, "wb");
+    if (!file)
+        return;
+    for (int i = 0; i < keyCount; i++)
+        SerializeConfigInt(keys[i].value, keys[i].key, file, 1);
+    if (versusMaps) {
+        char key[16];
+        for (int m = 0; m < VERSUS_MAP_KEYS; m++) {
+            std::snprintf(key, sizeof key, "map%02d=", m + 1);
+            SerializeConfigString(versusConfig.mapNames[m], key, VERSUS_MAP_NAME_SIZE, file, 1);
+        }
+    }
+    limits();
+    std::fclose(file);
+}
+
+const char* RulePath(char* out, int size, const char* name) { return ProfilePath(out, size, name) ? out : nullptr; }
+
+void RoundLimits()
+{
+    roundConfig.roundtime = Clamp(roundConfig.roundtime, ROUND_TIME_MIN, ROUND_TIME_MAX);
+    roundConfig.teamdamage = Clamp(roundConfig.teamdamage, 0, TEAM_DAMAGE_MAX);
+}
+
+void VersusLimits()
+{
+    versusConfig.roundtime = Clamp(versusConfig.roundtime, ROUND_TIME_MIN, ROUND_TIME_MAX);
+    versusConfig.teamdamage = Clamp(versusConfig.teamdamage, 0, TEAM_DAMAGE_MAX);
+    // The map in play always names an entry of the list.
+    versusConfig.currentMap = Clamp(versusConfig.currentMap, 0, VERSUS_MAP_CAPACITY - 1);
+}
+
+void WorldLimits()
+{
+    worldConfig.traffic = Clamp(worldConfig.traffic, 0, TRAFFIC_MAX);
+    if (worldConfig.crimekick < CRIME_KICK_MIN)
+        worldConfig.crimekick = CRIME_KICK_MIN;
+}
+
+} // namespace
+
+void ApplyRuleLimits()
+{
+    RoundLimits();
+    VersusLimits();
+    WorldLimits();
+}
+
+void SerializeRoundConfig(int saving)
+{
+    IntKey keys[] = {
+        {"roundtime=", &roundConfig.roundtime, 10}, {"startcash=", &roundConfig.startcash, 250},
+        {"weekly=", &roundConfig.weekly, 0},        {"bonusratio=", &roundConfig.bonusratio, 1},
+        {"teamdamage=", &roundConfig.teamdamage, 50},
+    };
+    char path[PATH_SIZE];
+    SerializeRuleFile(RulePath(path, sizeof path, ROUND_CONFIG_FILE_NAME), keys, 5, saving, 0, RoundLimits);
+}
+
+void SerializeVersusConfig(int saving)
+{
+    IntKey keys[] = {
+        {"allowrespawn=", &versusConfig.allowrespawn, 0}, {"startcash=", &versusConfig.startcash, 250},
+        {"roundtime=", &versusConfig.roundtime, 5},        {"movedelay=", &versusConfig.movedelay, 0},
+        {"bonusratio=", &versusConfig.bonusratio, 1},      {"teamdamage=", &versusConfig.teamdamage, 50},
+    };
+    if (!saving) {
+        // Entries 1 and 2 have defaults; the rest keep what they hold (empty
+        // at start-up).
+        std::snprintf(versusConfig.mapNames[0], VERSUS_MAP_NAME_SIZE, "versus");
+        std::snprintf(versusConfig.mapNames[1], VERSUS_MAP_NAME_SIZE, "versus2");
+    }
+    char path[PATH_SIZE];
+    SerializeRuleFile(RulePath(path, sizeof path, VERSUS_CONFIG_FILE_NAME), keys, 6, saving, 1, VersusLimits);
+}
+
+void SerializeWorldConfig(int saving)
+{
+    IntKey keys[] = {
+        {"traffic=", &worldConfig.traffic, 128},
+        {"crimecivciv=", &worldConfig.crimecivciv, 100},
+        {"crimecivteam=", &worldConfig.crimecivteam, 200},
+        {"crimeteamciv=", &worldConfig.crimeteamciv, 50},
+        {"crimeteamteam=", &worldConfig.crimeteamteam, 0},
+        {"crimeteamteaminbase=", &worldConfig.crimeteamteaminbase, 100},
+        {"crimevscriminal=", &worldConfig.crimevscriminal, 20},
+        {"crimenobuy=", &worldConfig.crimenobuy, 200},
+        {"crimenospawn=", &worldConfig.crimenospawn, 500},
+        {"crimekick=", &worldConfig.crimekick, 1000},
+        {"startcash=", &worldConfig.startcash, 1000},
+        {"mincash=", &worldConfig.mincash, 500},
+        {"showjoinexit=", &worldConfig.showjoinexit, 1},
+        {"respawnteam=", &worldConfig.respawnteam, 0},
+    };
+    char path[PATH_SIZE];
+    SerializeRuleFile(RulePath(path, sizeof path, WORLD_CONFIG_FILE_NAME), keys, 14, saving, 0, WorldLimits);
+}
+
+void SerializeDebugConfig(int saving)
+{
+    IntKey keys[] = {
+        {"startposition0=", &startPositions[0], 1508},
+        {"startposition1=", &startPositions[1], 62},
+        {"startposition2=", &startPositions[2], 1472},
+    };
+    if (!saving) {
+        for (IntKey& k : keys)
+            *k.value = k.defaultValue;
+        LoadTextFile(DEBUG_CONFIG_FILE_NAME);
+        for (IntKey& k : keys)
+            SerializeConfigInt(k.value, k.key, nullptr, 0);
+        return;
+    }
+    FILE* file = std::fopen(DEBUG_CONFIG_FILE_NAME, "wb");
+    if (!file)
+        return;
+    for (IntKey& k : keys)
+        SerializeConfigInt(k.value, k.key, file, 1);
+    std::fclose(file);
+}
+
+void ClearRuleConfigs()
+{
+    std::memset(&roundConfig, 0, sizeof roundConfig);
+    std::memset(&versusConfig, 0, sizeof versusConfig);
+    std::memset(&worldConfig, 0, sizeof worldConfig);
+    std::memset(startPositions, 0, sizeof startPositions);
+}

@@ -1,0 +1,391 @@
+// config.txt: defaults, load, clamping and save.
+#include "app/settings.h"
+
+#include "app/app_main.h"
+#include "app/input_state.h"
+#include "app/rule_files.h"
+#include "draw/view.h"
+#include "foundation/game_random.h"
+#include "foundation/platform.h"
+#include "foundation/text_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int screenWidth;
+int screenHeight;
+int colorDepth;
+int depthBits;
+int stencilBits;
+int fullscreen;
+int joystick;
+int soundEnabled;
+int soundVolume;
+int musicVolume;
+int gamePort;
+int serverMaxBytesPerSecond;
+char playerName[SETTING_TEXT_SIZE];
+char serverName[SETTING_TEXT_SIZE];
+char adminPassword[SETTING_TEXT_SIZE];
+char serverPassword[SETTING_TEXT_SIZE];
+int gameType;
+int invertMouse;
+int maxNumOfPlayers;
+int roundTime;
+int setCpuAffinity;
+int voiceChat;
+int voiceHoldToTalk;
+int voiceKey;
+int voiceMouseButton;
+int voiceMin;
+int voiceBoost;
+int help;
+int occlusion;
+int verticalSync;
+int playerGender;
+int playerHead;
+int playerSkinColor;
+int playerHairColor;
+int playerHairStyle;
+int playerEyeColor;
+int manualHands;
+int floatDepthBuffer;
+int frameSmoothing;
+int spriteModels;
+
+int mouseSpeed;
+float mouseLookScale;
+int serverHasPassword;
+int useServerAccounts;
+int controlKeys[2];
+
+namespace {
+
+// The keys of the file in order, each with its variable. Rows 13 to 16 are
+// texts; every other row is an integer.
+struct ConfigRow {
+    const char* key;
+    int* value;        // integer rows
+    char* text;        // text rows
+    int readSize;      // text rows: bytes kept on reading, NUL included
+};
+
+const ConfigRow CONFIG_ROWS[CONFIG_KEY_COUNT] = {
+    {"screenwidth=", &screenWidth, nullptr, 0},
+    {"screenheight=", &screenHeight, nullptr, 0},
+    {"colordepth=", &colorDepth, nullptr, 0},
+    {"depthbits=", &depthBits, nullptr, 0},
+    {"stencilbits=", &stencilBits, nullptr, 0},
+    {"fullscreen=", &fullscreen, nullptr, 0},
+    {"joystick=", &joystick, nullptr, 0},
+    {"sound=", &soundEnabled, nullptr, 0},
+    {"soundvolume=", &soundVolume, nullptr, 0},
+    {"musicvolume=", &musicVolume, nullptr, 0},
+    {"port=", &gamePort, nullptr, 0},
+    {"servermaxbytespersecond=", &serverMaxBytesPerSecond, nullptr, 0},
+    {"name=", nullptr, playerName, PLAYER_NAME_READ_SIZE},
+    {"servername=", nullptr, serverName, SETTING_TEXT_READ_SIZE},
+    {"adminpassword=", nullptr, adminPassword, SETTING_TEXT_READ_SIZE},
+    {"serverpassword=", nullptr, serverPassword, SETTING_TEXT_READ_SIZE},
+    {"gametype=", &gameType, nullptr, 0},
+    {"invertmouse=", &invertMouse, nullptr, 0},
+    {"maxnumofplayers=", &maxNumOfPlayers, nullptr, 0},
+    {"roundtime=", &roundTime, nullptr, 0},
+    {"setcpuaffinity=", &setCpuAffinity, nullptr, 0},
+    {"voicechat=", &voiceChat, nullptr, 0},
+    {"voiceholdtotalk=", &voiceHoldToTalk, nullptr, 0},
+    {"voicekey=", &voiceKey, nullptr, 0},
+    {"voicemb=", &voiceMouseButton, nullptr, 0},
+    {"voicemin=", &voiceMin, nullptr, 0},
+    {"voiceboost=", &voiceBoost, nullptr, 0},
+    {"help=", &help, nullptr, 0},
+    {"occlusion=", &occlusion, nullptr, 0},
+    {"verticalsync=", &verticalSync, nullptr, 0},
+    {"playergender=", &playerGender, nullptr, 0},
+    {"playerhead=", &playerHead, nullptr, 0},
+    {"playerskincolor=", &playerSkinColor, nullptr, 0},
+    {"playerhaircolor=", &playerHairColor, nullptr, 0},
+    {"playerhairstyle=", &playerHairStyle, nullptr, 0},
+    {"playereyecolor=", &playerEyeColor, nullptr, 0},
+    {"manualhands=", &manualHands, nullptr, 0},
+    {"floatdepthbuffer=", &floatDepthBuffer, nullptr, 0},
+    {"framesmoothing=", &frameSmoothing, nullptr, 0},
+    {"spritemodels=", &spriteModels, nullptr, 0},
+};
+
+constexpr int FIRST_TEXT_ROW = 12;   // "name="
+constexpr int LAST_TEXT_ROW = 15;    // "serverpassword="
+
+// The on/off settings: anything but 0 means on.
+int* const SWITCH_SETTINGS[] = {
+    &fullscreen, &joystick, &soundEnabled, &invertMouse, &setCpuAffinity, &voiceChat, &voiceHoldToTalk,
+    &help, &occlusion, &verticalSync, &manualHands, &floatDepthBuffer, &frameSmoothing, &spriteModels,
+};
+
+// Looks: each default is a random value modulo the number of choices.
+constexpr int LOOKS_CHOICES[6] = {2, 5, 6, 12, 9, 8};
+int* const LOOKS_SETTINGS[6] = {&playerGender, &playerHead, &playerSkinColor,
+                                &playerHairColor, &playerHairStyle, &playerEyeColor};
+
+constexpr int PLAYER_NAME_NUMBER_MASK = 511;
+constexpr int PROFILE_PATH_SIZE = 1024;
+
+int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
+
+// profileDir + "/" + name into out; 0 when it does not fit.
+int ProfilePath(char* out, int size, const char* name)
+{
+    int n = std::snprintf(out, (size_t)size, "%s/%s", profileDir, name);
+    return n > 0 && n < size;
+}
+
+void CopyText(char* out, const char* text)
+{
+    std::snprintf(out, SETTING_TEXT_SIZE, "%s", text);
+}
+
+} // namespace
+
+const char* const CONFIG_KEYS[CONFIG_KEY_COUNT] = {
+    "screenwidth=", "screenheight=", "colordepth=", "depthbits=", "stencilbits=", "fullscreen=",
+    "joystick=", "sound=", "soundvolume=", "musicvolume=", "port=", "servermaxbytespersecond=",
+    "name=", "servername=", "adminpassword=", "serverpassword=", "gametype=", "invertmouse=",
+    "maxnumofplayers=", "roundtime=", "setcpuaffinity=", "voicechat=", "voiceholdtotalk=", "voicekey=",
+    "voicemb=", "voicemin=", "voiceboost=", "help=", "occlusion=", "verticalsync=",
+    "playergender=", "playerhead=", "playerskincolor=", "playerhaircolor=", "playerhairstyle=",
+    "playereyecolor=", "manualhands=", "floatdepthbuffer=", "framesmoothing=", "spritemodels=",
+};
+
+int MakeAdminPassword(char* out, int size)
+{
+    if (!out || size < ADMIN_PASSWORD_RANDOM_BYTES * 2 + 1)
+        return 0;
+    out[0] = 0;
+    unsigned char bytes[ADMIN_PASSWORD_RANDOM_BYTES];
+    int have = 0;
+    while (have < ADMIN_PASSWORD_RANDOM_BYTES) {
+        ssize_t n = getrandom(bytes + have, (size_t)(ADMIN_PASSWORD_RANDOM_BYTES - have), 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        have += (int)n;
+    }
+    if (have < ADMIN_PASSWORD_RANDOM_BYTES) {
+        // Kernels without getrandom: the same source through its device.
+        int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            have = 0;
+            while (have < ADMIN_PASSWORD_RANDOM_BYTES) {
+                ssize_t n = read(fd, bytes + have, (size_t)(ADMIN_PASSWORD_RANDOM_BYTES - have));
+                if (n <= 0) {
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    break;
+                }
+                have += (int)n;
+            }
+            close(fd);
+        }
+    }
+    if (have < ADMIN_PASSWORD_RANDOM_BYTES)
+        return 0;
+    for (int i = 0; i < ADMIN_PASSWORD_RANDOM_BYTES; i++) {
+        out[i * 2] = "0123456789abcdef"[bytes[i] >> 4];
+        out[i * 2 + 1] = "0123456789abcdef"[bytes[i] & 15];
+    }
+    out[ADMIN_PASSWORD_RANDOM_BYTES * 2] = 0;
+    std::memset(bytes, 0, sizeof bytes);
+    return 1;
+}
+
+void SetDefaultSettings()
+{
+    screenWidth = 1024;
+    screenHeight = 640;
+    colorDepth = 32;
+    depthBits = 24;
+    joystick = 1;
+    stencilBits = 8;
+    fullscreen = 0;
+    soundEnabled = 1;
+    gamePort = 27584;
+    serverMaxBytesPerSecond = 500000;
+    soundVolume = 80;
+    musicVolume = 80;
+    roundTime = 10;
+    maxNumOfPlayers = 16;
+    mouseSpeed = 100;
+
+    // The default name's number and the looks come from the game's generator
+    // seeded with the time, as they always have.
+    uint32_t seconds = (uint32_t)std::time(nullptr);
+    vl_srand(seconds);
+    int r = vl_rand();
+    std::snprintf(playerName, SETTING_TEXT_SIZE, "Agent %d", r & PLAYER_NAME_NUMBER_MASK);
+
+    gameType = DEFAULT_GAME_TYPE;
+    CopyText(serverName, "Velmora Server");
+
+    // The administrator password guards the host's chat commands, so it comes
+    // from the kernel's random source, never from the clock-seeded generator.
+    // The generator is still seeded and drawn once here so that the looks
+    // below get the values they always got.
+    vl_srand(seconds);
+    (void)vl_rand();
+    MakeAdminPassword(adminPassword, SETTING_TEXT_SIZE);
+
+    voiceMin = 1024;
+    voiceChat = 1;
+    voiceHoldToTalk = 1;
+    voiceKey = DEFAULT_VOICE_KEY;
+    serverPassword[0] = 0;
+    useServerAccounts = 1;
+    voiceBoost = 100;
+    help = 1;
+    occlusion = 1;
+    floatDepthBuffer = 1;
+    reverseDepth = 1;
+    verticalSync = 1;
+    setCpuAffinity = 1;
+
+    for (int i = 0; i < 6; i++)
+        *LOOKS_SETTINGS[i] = vl_rand() % LOOKS_CHOICES[i];
+
+    manualHands = 0;
+    frameSmoothing = 1;
+    spriteModels = 1;
+    controlKeys[0] = 20;
+    controlKeys[1] = 53;
+}
+
+void ClampLoadedSettings()
+{
+    voiceKey = Clamp(voiceKey, 0, VOICE_KEY_MAX);
+    maxNumOfPlayers = Clamp(maxNumOfPlayers, MAX_PLAYERS_SETTING_MIN, MAX_PLAYERS_SETTING_MAX);
+    if (gameType != 3 && gameType != 4 && gameType != 5 && gameType != 7)
+        gameType = DEFAULT_GAME_TYPE;
+    if (screenWidth < SCREEN_WIDTH_MIN)
+        screenWidth = SCREEN_WIDTH_MIN;
+    if (screenHeight < SCREEN_HEIGHT_MIN)
+        screenHeight = SCREEN_HEIGHT_MIN;
+    gamePort = Clamp(gamePort, GAME_PORT_MIN, GAME_PORT_MAX);
+    soundVolume = Clamp(soundVolume, 0, VOLUME_MAX);
+    musicVolume = Clamp(musicVolume, 0, VOLUME_MAX);
+    for (int* setting : SWITCH_SETTINGS)
+        *setting = *setting != 0;
+}
+
+void ClearSettings()
+{
+    for (const ConfigRow& row : CONFIG_ROWS) {
+        if (row.value)
+            *row.value = 0;
+        else
+            std::memset(row.text, 0, SETTING_TEXT_SIZE);
+    }
+    mouseSpeed = 0;
+    mouseLookScale = 0.0f;
+    serverHasPassword = 0;
+    useServerAccounts = 0;
+    controlKeys[0] = 0;
+    controlKeys[1] = 0;
+}
+
+namespace {
+
+void LoadConfig()
+{
+    SetDefaultSettings();
+
+    char path[PROFILE_PATH_SIZE];
+    if (ProfilePath(path, sizeof path, CONFIG_FILE_NAME))
+        LoadTextFile(path);
+    else
+        LoadTextFile("");
+
+    for (int i = 0; i < FIRST_TEXT_ROW; i++)
+        SerializeConfigInt(CONFIG_ROWS[i].value, CONFIG_ROWS[i].key, nullptr, 0);
+    for (int i = FIRST_TEXT_ROW; i <= LAST_TEXT_ROW; i++)
+        SerializeConfigString(CONFIG_ROWS[i].text, CONFIG_ROWS[i].key, CONFIG_ROWS[i].readSize, nullptr, 0);
+    if (serverPassword[0])
+        serverHasPassword = 1;
+    for (int i = LAST_TEXT_ROW + 1; i < CONFIG_KEY_COUNT; i++)
+        SerializeConfigInt(CONFIG_ROWS[i].value, CONFIG_ROWS[i].key, nullptr, 0);
+    // Proximity voice is always on, whatever the file says.
+    voiceChat = 1;
+
+    ClampLoadedSettings();
+
+    double scale = 1.953125e-5 * (double)mouseSpeed;
+    mouseLookScale = (float)scale;
+    if (invertMouse)
+        mouseLookScale = -mouseLookScale;
+
+    SerializeWorldConfig(0);
+    SerializeRoundConfig(0);
+    SerializeVersusConfig(0);
+}
+
+// Opens config.txt for writing, replacing it; readable by its owner only,
+// since it holds the passwords (an older file with a wider mode is narrowed).
+FILE* CreateConfigFile(const char* path)
+{
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    fchmod(fd, 0600);
+    FILE* file = fdopen(fd, "wb");
+    if (!file)
+        close(fd);
+    return file;
+}
+
+void SaveConfig()
+{
+    colorDepth = displayRequest.colorBits;
+    depthBits = displayRequest.depthBits;
+    stencilBits = displayRequest.stencilBits;
+    fullscreen = fullscreenActive;
+
+    char path[PROFILE_PATH_SIZE];
+    if (!ProfilePath(path, sizeof path, CONFIG_FILE_NAME))
+        return;
+    FILE* file = CreateConfigFile(path);
+    if (!file)
+        return;
+    for (int i = 0; i < FIRST_TEXT_ROW; i++)
+        SerializeConfigInt(CONFIG_ROWS[i].value, CONFIG_ROWS[i].key, file, 1);
+    for (int i = FIRST_TEXT_ROW; i <= LAST_TEXT_ROW; i++)
+        SerializeConfigString(CONFIG_ROWS[i].text, CONFIG_ROWS[i].key, SETTING_TEXT_SIZE, file, 1);
+    if (serverPassword[0])
+        serverHasPassword = 1;
+    for (int i = LAST_TEXT_ROW + 1; i < CONFIG_KEY_COUNT; i++) {
+        SerializeConfigInt(CONFIG_ROWS[i].value, CONFIG_ROWS[i].key, file, 1);
+        if (CONFIG_ROWS[i].value == &voiceChat)
+            voiceChat = 1;
+    }
+    std::fclose(file);
+
+    SerializeWorldConfig(1);
+    SerializeRoundConfig(1);
+    SerializeVersusConfig(1);
+}
+
+} // namespace
+
+void SerializeConfig(int saving)
+{
+    if (saving)
+        SaveConfig();
+    else
+        LoadConfig();
+}

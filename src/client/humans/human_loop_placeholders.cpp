@@ -1,0 +1,3 @@
+#include "humans/human_loop_placeholders.h"
+
+void DrawCharacterPreview() {}

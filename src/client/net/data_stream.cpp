@@ -1,0 +1,10 @@
+#include "net/data_stream.h"
+
+#include <cstring>
+
+DataStream dataStreams[MAX_DATA_STREAMS];
+
+void ResetDataStreams()
+{
+    std::memset(dataStreams, 0, sizeof dataStreams);
+}

@@ -1,0 +1,64 @@
+#include "render/render_loop_placeholders.h"
+
+#include <cstring>
+
+#include "draw/gl.h"
+#include "draw/texture.h"
+#include "draw/view.h"
+
+Framebuffer framebuffers[FRAMEBUFFER_COUNT];
+int32_t sceneFramebuffer = SCENE_FRAMEBUFFER;
+int32_t outputTexture = OUTPUT_TEXTURE_SLOT;
+
+void CreateFramebuffers()
+{
+    if (glFunctions.p_glGenFramebuffers == nullptr)
+        return;  // no GL context
+    int32_t w = renderWidth > 0 ? renderWidth : 1;
+    int32_t h = renderHeight > 0 ? renderHeight : 1;
+    Framebuffer* fb = &framebuffers[sceneFramebuffer];
+    if (fb->framebuffer == 0)
+        glGenFramebuffers(1, &fb->framebuffer);
+    if (fb->depthStencil == 0)
+        glGenRenderbuffers(1, &fb->depthStencil);
+    ZDTexture* colour = &zdTextures[outputTexture];
+    if (colour->glName == 0)
+        glGenTextures(1, &colour->glName);
+    glBindTexture(GL_TEXTURE_2D, colour->glName);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    colour->width = w;
+    colour->height = h;
+    glBindRenderbuffer(GL_RENDERBUFFER, fb->depthStencil);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, fb->framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour->glName, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, fb->depthStencil);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+}
+
+void SetupShaderPrograms() {}
+
+void RenderWorldFrame()
+{
+    // No world is drawn yet: leave a plain black scene, not the last menu.
+    if (glFunctions.p_glBindFramebuffer == nullptr)
+        return;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[sceneFramebuffer].framebuffer);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void RenderReadmeTexture(int, int) {}
+void RenderDocumentTexture(int, int) {}
+void RenderComputerScreenTexture(int, int) {}
+void RenderTextModeScreenTexture(int, int) {}
+
+void ResetRenderLoopState()
+{
+    std::memset(framebuffers, 0, sizeof framebuffers);
+    sceneFramebuffer = SCENE_FRAMEBUFFER;
+    outputTexture = OUTPUT_TEXTURE_SLOT;
+}

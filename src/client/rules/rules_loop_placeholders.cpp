@@ -1,0 +1,26 @@
+#include "rules/rules_loop_placeholders.h"
+
+#include <cstring>
+
+// Declared in sim/game_tick.h; the game rules own it.
+int32_t gameSerial;
+int32_t roundLength;
+int32_t warmupPreset;
+int32_t roundEndTime;
+int32_t playerMuted[MUTE_PLAYER_COUNT];
+
+void ToggleMutePlayer(int player)
+{
+    if (player < 0 || player >= MUTE_PLAYER_COUNT)
+        return;
+    playerMuted[player] = !playerMuted[player];
+}
+
+void ResetRulesLoopState()
+{
+    gameSerial = 0;
+    roundLength = 0;
+    warmupPreset = 0;
+    roundEndTime = 0;
+    std::memset(playerMuted, 0, sizeof playerMuted);
+}

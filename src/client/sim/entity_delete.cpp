@@ -1,0 +1,234 @@
+#include "sim/entity_delete.h"
+
+#include "humans/human.h"
+#include "items/item.h"
+#include "net/data_stream.h"
+#include "rules/rules_placeholders.h"
+#include "sim/game_events.h"
+#include "sim/game_state.h"
+#include "sim/joint.h"
+#include "sim/physics_node.h"
+#include "sim/player.h"
+#include "sim/rigid_body.h"
+#include "sim/sim_calls.h"
+#include "sim/sim_vector.h"
+#include "vehicles/vehicle.h"
+
+namespace {
+
+constexpr int32_t VEHICLE_TYPE_TRAIN = 13;
+constexpr int32_t VEHICLE_TYPE_COUPLED = 14;
+constexpr float COUPLED_OFFSET_ALONG = 5.5f;
+constexpr float COUPLED_OFFSET_UP = 0.5f;
+
+void FreeBody(int body)
+{
+    if ((unsigned)body < (unsigned)MAX_RIGID_BODIES)
+        rigidBodies[body].inUse = 0;
+}
+
+int ClampCount(int32_t count, int capacity)
+{
+    if (count < 0)
+        return 0;
+    return count > capacity ? capacity : count;
+}
+
+// Links train node i to the coupled vehicle's nodes 4 and 5 (node links that
+// no vehicle owns). Node entries missing from either list are skipped.
+void LinkCoupledNodes(int train, int coupled, const int* trainNodes, int trainNodeCount)
+{
+    const Vehicle* t = &vehicles[train];
+    const Vehicle* c = &vehicles[coupled];
+    const int tCount = ClampCount(t->physicsNodeCount, VEHICLE_MAX_NODES);
+    const int cCount = ClampCount(c->physicsNodeCount, VEHICLE_MAX_NODES);
+    for (int k = 0; k < trainNodeCount; k++) {
+        const int i = trainNodes[k];
+        if (i >= tCount)
+            continue;
+        for (int node = 4; node <= 5; node++) {
+            if (node >= cCount)
+                continue;
+            LinkPhysicsNodes(0, t->physicsNodes[i], c->physicsNodes[node], -1);
+        }
+    }
+}
+
+} // namespace
+
+void DeleteHuman(int n)
+{
+    if ((unsigned)n >= (unsigned)MAX_HUMANS)
+        return;
+    Human* h = &humans[n];
+    if (!h->inUse)
+        return;
+
+    const int p = h->playerIndex;
+    if ((unsigned)p < (unsigned)MAX_PLAYERS && players[p].humanIndex == n)
+        players[p].humanIndex = -1;
+
+    // Carried items, the last of each slot first. The take lowers the count;
+    // should it not, the count is lowered here so the loop always ends.
+    for (int s = 0; s < HUMAN_SLOT_COUNT; s++) {
+        HumanSlot* slot = &h->slots[s];
+        slot->count = ClampCount(slot->count, HUMAN_SLOT_ITEMS);
+        while (slot->count > 0) {
+            const int before = slot->count;
+            simCalls.takeItemFromHuman(slot->items[before - 1], n, s);
+            if (slot->count >= before || slot->count < 0)
+                slot->count = before - 1;
+        }
+    }
+
+    const int jointCount = ClampCount(h->jointCount, MAX_HUMAN_JOINTS);
+    for (int k = 0; k < jointCount; k++)
+        ReleaseJoint(h->joints[k].joint);
+
+    for (int b = 0; b < HUMAN_BONE_COUNT; b++)
+        FreeBody(h->bones[b].bodyIndex);
+
+    const int drivers = ClampCount(aiDriverCount, MAX_AI_DRIVERS);
+    for (int d = 0; d < drivers; d++) {
+        if (aiDrivers[d].humanIndex == n)
+            aiDrivers[d].humanIndex = -1;
+    }
+
+    h->inUse = 0;
+    if (isHost)
+        humanChangeCounter[n] += 1;
+}
+
+void DeleteItem(int n)
+{
+    if ((unsigned)n >= (unsigned)MAX_ITEMS)
+        return;
+    Item* it = &items[n];
+    if (!it->inUse)
+        return;
+
+    if (it->fromItemSet && it->hitPoints > 0)
+        simCalls.releaseItemSetItem(n);
+    if (it->type == ITEM_NEWSPAPER)
+        newspaperCount -= 1;
+    if (it->holderHuman != -1)
+        simCalls.takeItemFromHuman(n, it->holderHuman, it->slot);
+
+    it->childCount = ClampCount(it->childCount, MAX_ITEM_CHILDREN);
+    while (it->childCount > 0) {
+        it->childCount -= 1;
+        const int child = it->children[it->childCount];
+        if ((unsigned)child < (unsigned)MAX_ITEMS) {
+            items[child].parentItem = -1;
+            if (isHost)
+                itemChangeCounter[child] += 1;
+        }
+    }
+
+    if (it->parentItem != -1)
+        simCalls.takeItemFromContainer(n, it->parentItem);
+
+    for (int k = 0; k < ITEM_STREAM_SLOTS; k++) {
+        if (!(it->streamBits[k >> 5] & (1u << (k & 31))))
+            continue;
+        // A slot left naming a record that another item holds by now (or an
+        // index outside the table) frees nothing.
+        const int record = it->dataStreams[k];
+        if ((unsigned)record < (unsigned)MAX_DATA_STREAMS && dataStreams[record].target == n)
+            dataStreams[record].inUse = 0;
+    }
+
+    if (it->type == ITEM_KEY && (unsigned)it->keyVehicle < (unsigned)MAX_VEHICLES)
+        vehicles[it->keyVehicle].lifetime = 0;
+
+    FreeBody(it->bodyIndex);
+    it->inUse = 0;
+    if (isHost)
+        itemChangeCounter[n] += 1;
+}
+
+void DeleteVehicle(int n)
+{
+    if ((unsigned)n >= (unsigned)MAX_VEHICLES)
+        return;
+    Vehicle* v = &vehicles[n];
+    if (!v->inUse)
+        return;
+
+    // The node expiry removes the nodes with their joints.
+    const int nodeCount = ClampCount(v->physicsNodeCount, VEHICLE_MAX_NODES);
+    for (int k = 0; k < nodeCount; k++) {
+        const int node = v->physicsNodes[k];
+        if (node >= 0 && node < physicsNodeCount)
+            physicsNodes[node].lifetime = 0;
+    }
+
+    for (int h = 0; h < MAX_HUMANS; h++) {
+        if (humans[h].inUse && humans[h].vehicleIndex == n)
+            humans[h].vehicleIndex = -1;
+    }
+    const int drivers = ClampCount(aiDriverCount, MAX_AI_DRIVERS);
+    for (int d = 0; d < drivers; d++) {
+        if (aiDrivers[d].vehicleIndex == n)
+            aiDrivers[d].vehicleIndex = -1;
+    }
+
+    const int wheelCount = ClampCount(v->wheelCount, VEHICLE_MAX_WHEELS);
+    v->inUse = 0;
+    for (int w = 0; w < wheelCount; w++)
+        FreeBody(v->wheels[w].bodyIndex);
+    FreeBody(v->bodyIndex);
+
+    for (int i = 0; i < MAX_ITEMS; i++) {
+        Item* it = &items[i];
+        if (it->inUse && it->type == ITEM_KEY && it->keyVehicle == n) {
+            it->lifetime = 0;
+            it->keyVehicle = -1;
+        }
+    }
+
+    if (isHost)
+        PostVehicleEvent(n, VEHICLE_CHANGE_REMOVED, 0, &v->position, nullptr);
+}
+
+int SpawnCoupledTrain(int flag, const Vec3* position, Mat3* rotation)
+{
+    if (flag)
+        return -1;
+    const int train = simCalls.createVehicle(VEHICLE_TYPE_TRAIN, position, nullptr, rotation, 0);
+    if ((unsigned)train >= (unsigned)MAX_VEHICLES)
+        return -1;
+    // The train's second-body word (74) has no field in the vehicle record
+    // and no reader; it is not kept.
+
+    *rotation = vehicles[train].rotation;
+    const Vec3 along = SimRow(vehicles[train].rotation, 2);
+    const Vec3 up = SimRow(vehicles[train].rotation, 1);
+    const Vec3 trainPosition = vehicles[train].position;
+    const Vec3 rearPosition =
+        SimAdd(SimSub(trainPosition, SimScale(along, COUPLED_OFFSET_ALONG)), SimScale(up, COUPLED_OFFSET_UP));
+    const int rear = simCalls.createVehicle(VEHICLE_TYPE_COUPLED, &rearPosition, nullptr, rotation, 0);
+    if ((unsigned)rear >= (unsigned)MAX_VEHICLES) {
+        DeleteVehicle(train);
+        return -1;
+    }
+    vehicles[rear].linkedVehicles[0] = train;
+    vehicles[train].linkedVehicles[0] = rear;
+    static const int REAR_TRAIN_NODES[] = {0, 1, 2, 3, 6, 7, 8, 9};
+    LinkCoupledNodes(train, rear, REAR_TRAIN_NODES, 8);
+
+    *rotation = vehicles[train].rotation;
+    const Vec3 frontPosition =
+        SimAdd(SimAdd(trainPosition, SimScale(along, COUPLED_OFFSET_ALONG)), SimScale(up, COUPLED_OFFSET_UP));
+    const int front = simCalls.createVehicle(VEHICLE_TYPE_COUPLED, &frontPosition, nullptr, rotation, 0);
+    if ((unsigned)front >= (unsigned)MAX_VEHICLES) {
+        DeleteVehicle(rear);
+        DeleteVehicle(train);
+        return -1;
+    }
+    vehicles[front].linkedVehicles[0] = train;
+    vehicles[train].linkedVehicles[1] = front;
+    static const int FRONT_TRAIN_NODES[] = {2, 3, 4, 5, 8, 9, 10, 11};
+    LinkCoupledNodes(train, front, FRONT_TRAIN_NODES, 8);
+    return train;
+}

@@ -1,0 +1,445 @@
+#include "sim/game_tick.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "controls/controls_placeholders.h"
+#include "foundation/clock.h"
+#include "foundation/geometry.h"
+#include "hud/hud_placeholders.h"
+#include "humans/human.h"
+#include "items/item.h"
+#include "items/item_tick_placeholders.h"
+#include "sim/game_state.h"
+#include "sim/player.h"
+#include "sim/sim_calls.h"
+
+// replayPlaying (replication), gameSerial (rules), hudHidden and
+// hurtOverlayAlpha are declared in sim/game_tick.h and defined for now with
+// the main loop's stand-ins in net/, rules/ and hud/.
+
+uint32_t lastStepTime;
+uint32_t stepStartTime;
+int32_t stepTimes[STEP_TIME_RING];
+int32_t stepTimeIndex;
+float averageStepTime;
+int32_t slowMotion;
+int32_t simulationPaused;
+int32_t singleStepRequest;
+int32_t editorActive;
+
+int32_t replayPosition;
+int32_t replaySize;
+int32_t replaySeekTick;
+int32_t replaySnapshotCount;
+
+int32_t roundElapsed;
+int32_t serverGameSerial;
+int32_t worldClock;
+
+int32_t showPing;
+int32_t showHelp;
+int32_t gamepadControl;
+float waterPhase;
+float sunAngle;
+float sunTilt;
+float damageFlash;
+int32_t lastLocalHealth;
+float micTextAlpha;
+int32_t pickupItem = -1;
+int32_t clientStepCount;
+int32_t lastStoredTick;
+int32_t debugMarkerCounts[2];
+
+namespace {
+
+constexpr double WATER_PHASE_STEP = 0.02617993877991494;   // pi / 120
+constexpr double PI_DOUBLE = 3.141592653589793;
+constexpr double TWO_PI_DOUBLE = 6.283185307179586;
+// The sun's angle uses this rounded pi, not the full-precision one.
+constexpr double SUN_PI = 3.14159265359;
+constexpr double SUN_DAY_UNITS = 5184000.0;          // 24 game hours
+constexpr double SUN_WORLD_DAY_UNITS = 5616000.0;    // 26 game hours in World mode
+constexpr int32_t WORLD_CLOCK_STEP = 3;
+constexpr float DAMAGE_FLASH_STEP = 0.0625f;
+constexpr float MIC_TEXT_FADE = 0.016666668f;        // 1/60
+constexpr float PICKUP_REACH = 0.5f;
+constexpr float PICKUP_VIEW_LENGTH = 1.5f;
+constexpr int32_t CONTROL_FLAG_SECOND_HAND = 0x10;
+
+bool PressEdge(int scancode)
+{
+    return keyDown[scancode] && !keyWasDown[scancode];
+}
+
+// Flips the flag on a press edge and marks the key handled.
+void ToggleOnEdge(int scancode, int32_t* flag)
+{
+    if (!PressEdge(scancode))
+        return;
+    *flag = !*flag;
+    keyWasDown[scancode] = 1;
+}
+
+// Feeds one more replay frame; false when the call made no progress (no
+// data left, or a feeder that read nothing), so that no loop can spin.
+bool FeedReplayFrame()
+{
+    const int32_t before = replayPosition;
+    const int32_t tickBefore = gameTick;
+    simCalls.stepReplayPlayback();
+    return replayPosition != before || gameTick != tickBefore;
+}
+
+bool ReplayDataLeft()
+{
+    return replayPosition < replaySize;
+}
+
+void RestartReplay()
+{
+    replayPosition = 0;
+    simCalls.stepReplayPlayback();
+    simCalls.resetGame();
+}
+
+// Input step 5.2: R, T, Y seek back 5, 15, 30 seconds; F5 restarts at normal
+// speed. Returns true when the replay was restarted.
+bool HandleReplaySeekKeys()
+{
+    int32_t seconds = 0;
+    if (PressEdge(SCANCODE_R)) {
+        seconds = 5;
+        keyWasDown[SCANCODE_R] = 1;
+    }
+    if (PressEdge(SCANCODE_T)) {
+        seconds = 15;
+        keyWasDown[SCANCODE_T] = 1;
+    }
+    if (PressEdge(SCANCODE_Y)) {
+        seconds = 30;
+        keyWasDown[SCANCODE_Y] = 1;
+    }
+    if (seconds) {
+        replaySeekTick = gameTick - TICKS_PER_SECOND * seconds;
+        if (replaySeekTick < 0)
+            replaySeekTick = 0;
+    } else if (PressEdge(SCANCODE_F5)) {
+        replaySeekTick = 0;
+    } else {
+        return false;
+    }
+    RestartReplay();
+    return true;
+}
+
+void RunHostPath()
+{
+    gameTick += 1;
+    if (roundState == ROUND_STATE_RUNNING) {
+        for (int p = 0; p < MAX_PLAYERS; p++) {
+            if (players[p].inUse && players[p].isBot)
+                simCalls.controlBotPlayer(p);
+        }
+    }
+    simCalls.updateServerHeartbeat();
+    simCalls.receiveClientMessages();
+    simCalls.updatePlayers();
+    if (roundState <= ROUND_STATE_RUNNING)
+        simCalls.stepPhysics();
+    simCalls.updateGameRules();
+    simCalls.sendSnapshots();
+    if (gameMode != GAME_MODE_WORLD)
+        worldClock += WORLD_CLOCK_STEP;
+}
+
+void RunReplayPath()
+{
+    if (roundState != ROUND_STATE_OVER) {
+        // Leading frames whose snapshot holds no entity are all fed now.
+        bool progressed = FeedReplayFrame();
+        while (progressed && ReplayDataLeft() && replaySnapshotCount == 0)
+            progressed = FeedReplayFrame();
+        if (replaySeekTick > 0 && ReplayDataLeft() && gameTick < replaySeekTick) {
+            // A seek plays up to the tick before the target without effects,
+            // then the effects once and one more frame.
+            progressed = true;
+            while (progressed && gameTick < replaySeekTick - 1 && ReplayDataLeft())
+                progressed = FeedReplayFrame();
+            simCalls.playEventEffects();
+            simCalls.applyDataStreams();
+            simCalls.stepReplayPlayback();
+        }
+    }
+    if (roundState == ROUND_STATE_RUNNING)
+        roundElapsed += 1;
+}
+
+void RunOnlinePath()
+{
+    simCalls.sendClientInput();
+    simCalls.receiveServerMessages();
+    if (roundState == ROUND_STATE_RUNNING)
+        roundElapsed += 1;
+    if (gameSerial != serverGameSerial)
+        simCalls.resetGame();
+}
+
+// Walks the dense particle table; a removed particle's place is taken by the
+// last one, which is counted down in the same walk.
+void CountDownParticles()
+{
+    int i = 0;
+    while (i < particleCount && i < MAX_PARTICLES) {
+        Particle* p = &particles[i];
+        if (p->life < PARTICLE_LIFE_PERMANENT)
+            p->life -= 1;
+        if (p->life > 0) {
+            i++;
+            continue;
+        }
+        particleCount -= 1;
+        if (i != particleCount)
+            *p = particles[particleCount];
+    }
+}
+
+const Human* LocalHuman()
+{
+    if ((unsigned)localPlayer >= (unsigned)MAX_PLAYERS)
+        return nullptr;
+    const int h = players[localPlayer].humanIndex;
+    if ((unsigned)h >= (unsigned)MAX_HUMANS)
+        return nullptr;
+    return &humans[h];
+}
+
+bool ItemIndexValid(int item)
+{
+    return (unsigned)item < (unsigned)MAX_ITEMS;
+}
+
+void FindPickupItem()
+{
+    pickupItem = -1;
+    const Human* human = LocalHuman();
+    if (!human || human->vehicleIndex != -1)
+        return;
+    const int active = (players[localPlayer].controlFlags & CONTROL_FLAG_SECOND_HAND) ? 1 : 0;
+    const HumanSlot* hand = &human->slots[active];
+    const HumanSlot* other = &human->slots[1 - active];
+    if (hand->count > 0 && other->count > 0)
+        return;
+
+    const HumanBone* head = &human->bones[BONE_HEAD];
+    const Vec3 start = head->position;
+    const Vec3 end{start.x - PICKUP_VIEW_LENGTH * head->rotation.m[6], start.y - PICKUP_VIEW_LENGTH * head->rotation.m[7],
+                   start.z - PICKUP_VIEW_LENGTH * head->rotation.m[8]};
+    float best = PICKUP_REACH;
+    int found = -1;
+    for (int i = 0; i < MAX_ITEMS; i++) {
+        const Item* it = &items[i];
+        if (!it->inUse || it->holderHuman != -1)
+            continue;
+        if (it->parentItem != -1 && (!ItemIndexValid(it->parentItem) || items[it->parentItem].holderHuman != -1))
+            continue;
+        const float d = ZDPointSegmentDistance(&start, &end, &it->position);
+        if (d < best) {
+            best = d;
+            found = i;
+        }
+    }
+    if (found != -1 && hand->count > 0) {
+        // The held item must fit into the found one.
+        const int held = hand->items[0];
+        const int heldType = ItemIndexValid(held) ? items[held].type : -1;
+        const int foundType = items[found].type;
+        if ((unsigned)heldType >= (unsigned)MAX_ITEM_TYPES || (unsigned)foundType >= (unsigned)MAX_ITEM_TYPES ||
+            !itemTypes[heldType].fitsInto[foundType])
+            found = -1;
+    }
+    pickupItem = found;
+}
+
+void UpdateLocalScreenEffects()
+{
+    const Human* human = LocalHuman();
+    if (human) {
+        if (human->health < lastLocalHealth)
+            damageFlash = 1.0f;
+        lastLocalHealth = human->health;
+    } else {
+        lastLocalHealth = 0;
+    }
+    if (damageFlash > DAMAGE_FLASH_STEP)
+        damageFlash -= DAMAGE_FLASH_STEP;
+    else
+        damageFlash = 0.0f;
+
+    hurtOverlayAlpha = 0.0f;
+    if (human && human->pain > 0)
+        hurtOverlayAlpha = std::fmin((float)human->pain * 0.015625f, 0.75f);
+    if (human && human->blood < 75) {
+        float bloodLoss = ((float)human->blood - 50.0f) * 0.04f;
+        bloodLoss = std::fmin(std::fmax(bloodLoss, 0.0f), 1.0f);
+        hurtOverlayAlpha = std::fmin(1.0f - bloodLoss, 0.875f);
+    }
+
+    if (micTextAlpha > 0.0f)
+        micTextAlpha -= MIC_TEXT_FADE;
+    else
+        micTextAlpha = 0.0f;
+}
+
+void RunCommonTail()
+{
+    const float phase = (float)((double)waterPhase + WATER_PHASE_STEP);
+    waterPhase = (double)phase > PI_DOUBLE ? (float)((double)phase - TWO_PI_DOUBLE) : phase;
+    clientStepCount += 1;
+    if (roundState <= ROUND_STATE_RUNNING)
+        simCalls.updateBullets();
+    simCalls.playEventEffects();
+    simCalls.applyDataStreams();
+    if (!isHost || replayPlaying) {
+        simCalls.placeSeatedHumans();
+        simCalls.placeCarriedItems();
+    }
+    if (roundState <= ROUND_STATE_RUNNING) {
+        simCalls.updateParticles();
+        simCalls.updateDebris();
+        simCalls.expireBullets();
+        CountDownParticles();
+        FindPickupItem();
+    }
+    if (gameTick != lastStoredTick)
+        simCalls.storeTickState();
+    UpdateLocalScreenEffects();
+}
+
+// Work of every due call, whether or not the simulation advanced.
+void RunDueCallTail()
+{
+    for (int i = 0; i < FEED_MESSAGE_COUNT; i++) {
+        if (feedMessages[i].life > 0)
+            feedMessages[i].life -= 1;
+    }
+    for (int i = 0; i < PROMPT_LINE_COUNT; i++) {
+        if (promptLines[i].life > 0)
+            promptLines[i].life -= 1;
+    }
+    sunTilt = 0.5f;
+    const double day = gameMode == GAME_MODE_WORLD ? SUN_WORLD_DAY_UNITS : SUN_DAY_UNITS;
+    sunAngle = (float)((double)(float)worldClock * 2.0 * SUN_PI / day + SUN_PI);
+    if (singleStepRequest) {
+        simulationPaused = 1;
+        singleStepRequest = 0;
+    }
+    stepTimes[stepTimeIndex] = (int32_t)(vl_GetTicks() - stepStartTime);
+    stepTimeIndex = (stepTimeIndex + 1) % STEP_TIME_RING;
+    int32_t sum = 0;
+    for (int i = 0; i < STEP_TIME_RING; i++)
+        sum += stepTimes[i];
+    averageStepTime = (float)sum * 0.03125f;
+}
+
+} // namespace
+
+int RunGameTick(int handleInput)
+{
+    uint32_t stepLength = slowMotion ? SLOW_MOTION_STEP_MS : STEP_LENGTH_MS;
+
+    ToggleOnEdge(SCANCODE_F11, &showPing);
+    ToggleOnEdge(SCANCODE_F1, &showHelp);
+    ToggleOnEdge(SCANCODE_F3, &gamepadControl);
+    ToggleOnEdge(SCANCODE_F4, &hudHidden);
+
+    if (replayPlaying) {
+        stepLength = STEP_LENGTH_MS;
+        if (keyDown[SCANCODE_F])
+            stepLength = REPLAY_FAST_STEP_MS;
+        if (keyDown[SCANCODE_G])
+            stepLength = REPLAY_FASTEST_STEP_MS;
+    }
+
+    const uint32_t now = vl_GetTicks();
+    const uint32_t elapsed = now - lastStepTime;
+    if (elapsed < stepLength)
+        return 0;
+    if (elapsed >= STEP_RESYNC_MS)
+        lastStepTime = now;
+    else
+        lastStepTime += stepLength;
+    stepStartTime = vl_GetTicks();
+
+    if (handleInput) {
+        if (localPlayer == -1)
+            simCalls.moveFreeCamera(0);
+        if (editorActive)
+            simCalls.moveFreeCamera(2);
+        if (replayPlaying) {
+            if (HandleReplaySeekKeys())
+                return 1;
+        } else if (isHost && PressEdge(SCANCODE_F5)) {
+            if (gameMode == GAME_MODE_SOLO && !keyDown[SCANCODE_LEFT_SHIFT])
+                simCalls.rebuildSoloBuilding();
+            else
+                simCalls.resetGame();
+        }
+    }
+
+    if (singleStepRequest)
+        simulationPaused = 0;
+    const bool advance =
+        (!simulationPaused && !editorActive) || (replayPlaying && gameTick < replaySeekTick);
+    if (advance) {
+        debugMarkerCounts[0] = 0;
+        debugMarkerCounts[1] = 0;
+        if (isHost)
+            RunHostPath();
+        else if (replayPlaying)
+            RunReplayPath();
+        else
+            RunOnlinePath();
+        RunCommonTail();
+    }
+    RunDueCallTail();
+    return 1;
+}
+
+void ResetGameTick()
+{
+    lastStepTime = 0;
+    stepStartTime = 0;
+    std::memset(stepTimes, 0, sizeof stepTimes);
+    stepTimeIndex = 0;
+    averageStepTime = 0.0f;
+    slowMotion = 0;
+    simulationPaused = 0;
+    singleStepRequest = 0;
+    editorActive = 0;
+    replayPlaying = 0;
+    replayPosition = 0;
+    replaySize = 0;
+    replaySeekTick = 0;
+    replaySnapshotCount = 0;
+    roundElapsed = 0;
+    gameSerial = 0;
+    serverGameSerial = 0;
+    worldClock = 0;
+    showPing = 0;
+    showHelp = 0;
+    gamepadControl = 0;
+    hudHidden = 0;
+    waterPhase = 0.0f;
+    sunAngle = 0.0f;
+    sunTilt = 0.0f;
+    damageFlash = 0.0f;
+    lastLocalHealth = 0;
+    hurtOverlayAlpha = 0.0f;
+    micTextAlpha = 0.0f;
+    pickupItem = -1;
+    clientStepCount = 0;
+    lastStoredTick = 0;
+    debugMarkerCounts[0] = 0;
+    debugMarkerCounts[1] = 0;
+}

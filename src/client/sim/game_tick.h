@@ -1,0 +1,102 @@
+// The game tick: the one entry from the client main loop into the
+// simulation. The simulation runs in fixed steps of 16 ms of real time (100
+// ms in slow motion; in a replay 16 ms, 3 ms while F is held and no wait
+// while G is held); each call of RunGameTick performs at most one step, and
+// the main loop calls it again to catch up after a slow frame. A clock that
+// has fallen 250 ms or more behind is resynchronised and the missed steps are
+// dropped.
+//
+// A due call runs one of three paths: the host path (advance gameTick, bots,
+// client messages, players, physics, rules, snapshots), the replay path
+// (feed recorded frames, seek), or the online path of a joined client (send
+// input, decode the server's messages). A common tail follows: event effects,
+// bullets, particles, the tick-state store, the local human's screen effects
+// and the item he could pick up. The tick also handles the debug and viewer
+// keys F1, F3, F4, F11 (toggles), F5 (reset, solo rebuild, replay restart),
+// F and G (replay speed) and R, T, Y (replay seek back 5, 15, 30 seconds).
+//
+// Time comes from vl_GetTicks (foundation/clock.h) and is compared in
+// unsigned 32-bit arithmetic, so the clock's wrap is harmless.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t GAME_MODE_SOLO = 1;
+constexpr int32_t GAME_MODE_WORLD = 4;
+
+// Step lengths in milliseconds.
+constexpr uint32_t STEP_LENGTH_MS = 16;
+constexpr uint32_t SLOW_MOTION_STEP_MS = 100;
+constexpr uint32_t REPLAY_FAST_STEP_MS = 3;       // key F held during a replay
+constexpr uint32_t REPLAY_FASTEST_STEP_MS = 0;    // key G held during a replay
+constexpr uint32_t STEP_RESYNC_MS = 250;
+constexpr int STEP_TIME_RING = 32;
+// Game ticks per second of game time (replay seeks count in seconds).
+constexpr int32_t TICKS_PER_SECOND = 60;
+
+// SDL scancodes of the keys the tick reads.
+constexpr int SCANCODE_F = 9;
+constexpr int SCANCODE_G = 10;
+constexpr int SCANCODE_R = 21;
+constexpr int SCANCODE_T = 23;
+constexpr int SCANCODE_Y = 28;
+constexpr int SCANCODE_F1 = 58;
+constexpr int SCANCODE_F3 = 60;
+constexpr int SCANCODE_F4 = 61;
+constexpr int SCANCODE_F5 = 62;
+constexpr int SCANCODE_F11 = 68;
+constexpr int SCANCODE_LEFT_SHIFT = 225;
+
+// ---- Step clock -------------------------------------------------------------
+extern uint32_t lastStepTime;      // when the last step was due
+extern uint32_t stepStartTime;     // clock read at the start of the current due call
+extern int32_t stepTimes[STEP_TIME_RING];   // ms taken by each of the last 32 due calls
+extern int32_t stepTimeIndex;
+extern float averageStepTime;
+extern int32_t slowMotion;
+extern int32_t simulationPaused;
+extern int32_t singleStepRequest;  // lets exactly one step run while paused
+extern int32_t editorActive;       // the world editor owns the view: no steps
+
+// ---- Replay playback (the buffer and its frames belong to the replication) --
+extern int32_t replayPlaying;
+extern int32_t replayPosition;     // byte offset of the next frame
+extern int32_t replaySize;         // bytes of replay data; playback ends at replayPosition >= replaySize
+extern int32_t replaySeekTick;     // fast playback until gameTick reaches it; 0 none
+extern int32_t replaySnapshotCount;   // entities in the last tick frame's snapshot
+
+// ---- Game and round state read by the tick (owned by the rules and the
+// replication; defined here until they land) ----------------------------------
+extern int32_t roundElapsed;       // ticks since the round started running
+extern int32_t gameSerial;
+extern int32_t serverGameSerial;
+extern int32_t worldClock;         // time of day, 216,000 units per game hour
+
+// ---- Values the tick produces for the renderer, HUD and controls -------------
+extern int32_t showPing;           // F11
+extern int32_t showHelp;           // F1
+extern int32_t gamepadControl;     // F3
+extern int32_t hudHidden;          // F4
+extern float waterPhase;           // radians, kept in (-pi, pi]
+extern float sunAngle;
+extern float sunTilt;
+extern float damageFlash;          // 0..1
+extern int32_t lastLocalHealth;
+extern float hurtOverlayAlpha;     // 0..0.875
+extern float micTextAlpha;
+extern int32_t pickupItem;         // the item the local human could pick up, -1 none
+extern int32_t clientStepCount;
+extern int32_t lastStoredTick;
+extern int32_t debugMarkerCounts[2];
+
+// One call of the game tick. handleInput non-zero lets it move the free
+// cameras and act on the replay seek keys and F5 (the main loop passes 1).
+// Returns 0 when no step was due (only the toggle keys were looked at), 1
+// when a step was due, whether or not the simulation advanced.
+int RunGameTick(int handleInput);
+
+// F5 on a solo host without Left Shift: rebuilds the solo building in place.
+void RebuildSoloBuilding();
+
+// Puts every global of this file back to its start-up state.
+void ResetGameTick();

@@ -1,0 +1,442 @@
+// The joint solver: row builds, the 32 passes and the rows of node links,
+// pins, contacts and point joints. The steered rows (rotation links, bone
+// joints, support joints) are in steered_rows.cpp.
+#include "sim/joint_solver.h"
+
+#include "sim/joint.h"
+#include "sim/physics_node.h"
+#include "sim/rigid_body.h"
+#include "sim/sim_vector.h"
+#include "vehicles/vehicle.h"
+
+NodeScratch nodeScratch[MAX_PHYSICS_NODES];
+
+namespace {
+
+// Below this length a node link has no direction (2^-16, compared in
+// double precision).
+constexpr double NODE_LINK_MIN_LENGTH = 1.5258789e-05;
+// Tangential correction a world contact may keep per pass; the rest is
+// scraped (about 49/7200).
+constexpr double WORLD_CONTACT_SLIDE_CAP = 0.0068055559;
+constexpr float SCRAPE_FACTOR = 480.0f;
+// Largest linear correction of a point or bone joint per pass (one
+// thirtieth).
+constexpr double POINT_JOINT_MAX_CORRECTION = 0.033333335;
+// Angular momentum is bounded by this many times the smallest inertia.
+constexpr float MAX_MOMENTUM_PER_INERTIA = 8.0f;
+
+bool IsBody(int b) { return b >= 0 && b < MAX_RIGID_BODIES; }
+
+bool IsNode(int n) { return n >= 0 && n < physicsNodeCount; }
+
+// Shares of a correction between two masses: a gets m_b / (m_a + m_b) and b
+// gets m_a / (m_a + m_b), each formed as (1 / sum) x mass; a zero sum splits
+// evenly.
+void ComputeShares(float massA, float massB, float* shareA, float* shareB)
+{
+    const float sum = massA + massB;
+    if (sum == 0.0f) {
+        *shareA = 0.5f;
+        *shareB = 0.5f;
+        return;
+    }
+    const float s = 1.0f / sum;
+    *shareA = massB * s;
+    *shareB = massA * s;
+}
+
+Vec3 PointVelocity(const RigidBody& b, const Vec3& arm)
+{
+    return SimAdd(b.velocity, SimCross(arm, b.angularVelocity));
+}
+
+// Applies q at arm r scaled by share into a body's pass accumulators.
+void AddImpulse(RigidBody* b, const Vec3& q, const Vec3& arm, float share)
+{
+    SimAddTo(&b->velocityChange, SimScale(q, share));
+    SimAddTo(&b->angularMomentumChange, SimScale(SimCross(q, arm), share));
+}
+
+// What a pass needs of one joint in use, gathered once per solve so that the
+// 32 passes walk a packed list instead of the whole joint table. Nothing
+// claims or frees a joint while the passes run.
+struct ActiveRow
+{
+    int32_t joint;
+    int32_t group;
+    int32_t kind;          // the row's kind
+    int32_t support;       // the joint itself is a support joint
+};
+
+ActiveRow activeRows[MAX_JOINTS];
+int32_t activeBodies[MAX_RIGID_BODIES];
+
+void SolveRow(const ActiveRow& active)
+{
+    const int j = active.joint;
+    switch (active.kind) {
+    case JOINT_NODE_LINK:
+        SolveNodeLink(j);
+        break;
+    case JOINT_PIN:
+        SolvePin(j);
+        break;
+    case JOINT_WORLD_CONTACT:
+        SolveWorldContact(j);
+        break;
+    case JOINT_BODY_CONTACT:
+        SolveBodyContact(j);
+        break;
+    case JOINT_POINT:
+        SolvePointJoint(j);
+        break;
+    case JOINT_ROTATION_LINK:
+        SolveRotationLink(j);
+        break;
+    case JOINT_BONE:
+        SolveBoneJoint(j);
+        break;
+    default:
+        break;
+    }
+    if (active.support)
+        SolveSupportJoint(j);
+}
+
+void ApplyBodyChanges(int bodyCount)
+{
+    for (int i = 0; i < bodyCount; i++) {
+        RigidBody* body = &rigidBodies[activeBodies[i]];
+        if (body->resting)
+            continue;
+        SimAddTo(&body->velocity, body->velocityChange);
+        SimAddTo(&body->angularMomentum, body->angularMomentumChange);
+        const float bound = MAX_MOMENTUM_PER_INERTIA * body->minInertia;
+        const float len = SimLength(body->angularMomentum);
+        if (len > bound)
+            body->angularMomentum = SimScale(body->angularMomentum, bound / len);
+        ComputeAngularVelocity(&body->angularVelocity, &body->angularMomentum, &body->rotation,
+                               body->inverseInertia);
+    }
+}
+
+// Frees a joint with the list upkeep of DeleteJoint. For contacts and
+// support joints, which are on no list, this is just the free.
+void RemoveJoint(int j) { DeleteJoint(j); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Row builds
+// ---------------------------------------------------------------------------
+
+void BuildNodeLinkRow(int j)
+{
+    const Joint& joint = joints[j];
+    JointRow* row = &jointRows[j];
+    const int a = joint.nodes[0];
+    const int b = joint.nodes[1];
+    if (!IsNode(a) || !IsNode(b)) {
+        // A link that names no node (a stale record) does nothing.
+        row->direction = Vec3{0.0f, 0.0f, 0.0f};
+        row->bias = 0.0f;
+        row->gain = 0.0f;
+        row->indexA = 0;
+        row->indexB = 0;
+        row->shareA = 0.0f;
+        row->shareB = 0.0f;
+        return;
+    }
+    const PhysicsNode& na = physicsNodes[a];
+    const PhysicsNode& nb = physicsNodes[b];
+    const Vec3 d = SimSub(nb.position, na.position);
+    const float len = SimLength(d);
+    if ((double)len > NODE_LINK_MIN_LENGTH)
+        row->direction = Vec3{d.x / len, d.y / len, d.z / len};
+    else
+        row->direction = Vec3{0.0f, 0.0f, 0.0f};
+    row->bias = joint.gains[0] * (len - joint.restLength);
+    row->gain = joint.gains[1];
+    row->indexA = (uint16_t)a;
+    row->indexB = (uint16_t)b;
+    ComputeShares(na.mass, nb.mass, &row->shareA, &row->shareB);
+}
+
+void BuildPinRow(int j)
+{
+    const Joint& joint = joints[j];
+    JointRow* row = &jointRows[j];
+    row->indexA = (uint16_t)joint.bodyA;
+    if (!IsBody(joint.bodyA))
+        return;
+    const RigidBody& body = rigidBodies[joint.bodyA];
+    const Vec3 r = SimToWorld(body.rotation, joint.anchorA);
+    row->armA = r;
+    row->direction = SimScale(SimSub(SimAdd(body.position, r), joint.worldPoint), joint.gains[0]);
+    row->gain = joint.gains[1];
+}
+
+bool BuildAnchorArms(int j, Vec3* d)
+{
+    const Joint& joint = joints[j];
+    JointRow* row = &jointRows[j];
+    row->indexA = (uint16_t)joint.bodyA;
+    row->indexB = (uint16_t)joint.bodyB;
+    if (!IsBody(joint.bodyA) || !IsBody(joint.bodyB))
+        return false;
+    const RigidBody& a = rigidBodies[joint.bodyA];
+    const RigidBody& b = rigidBodies[joint.bodyB];
+    row->armA = SimToWorld(a.rotation, joint.anchorA);
+    row->armB = SimToWorld(b.rotation, joint.anchorB);
+    *d = SimSub(SimAdd(a.position, row->armA), SimAdd(b.position, row->armB));
+    return true;
+}
+
+void BuildPointJointRow(int j)
+{
+    const Joint& joint = joints[j];
+    JointRow* row = &jointRows[j];
+    Vec3 d;
+    if (!BuildAnchorArms(j, &d))
+        return;
+    const RigidBody& a = rigidBodies[joint.bodyA];
+    const RigidBody& b = rigidBodies[joint.bodyB];
+    const float len = SimLength(d);
+    Vec3 n{0.0f, 0.0f, 0.0f};
+    if (len != 0.0f)
+        n = Vec3{d.x / len, d.y / len, d.z / len};
+    Vec3 error = SimSub(d, SimScale(n, joint.restLength));
+    float scale = 0.1875f;
+    row->gain = 0.1875f;
+    if (a.kind == BODY_VEHICLE && b.kind == BODY_VEHICLE) {
+        scale = 0.00390625f;
+        row->gain = 0.125f;
+    }
+    if (b.kind == BODY_ITEM)
+        error = SimClampLength(error, 0.125);
+    row->direction = SimScale(error, scale);
+    ComputeShares(a.mass, b.mass, &row->shareA, &row->shareB);
+}
+
+// ---------------------------------------------------------------------------
+// Passes
+// ---------------------------------------------------------------------------
+
+void SolveNodeLink(int j)
+{
+    const JointRow& row = jointRows[j];
+    const int a = row.indexA;
+    const int b = row.indexB;
+    if (!IsNode(a) || !IsNode(b))
+        return;
+    const Vec3& n = row.direction;
+    const Vec3 relative = SimSub(nodeScratch[b].velocity, nodeScratch[a].velocity);
+    const float lambda = row.bias + row.gain * SimDot(relative, n);
+    SimAddTo(&nodeScratch[a].change, SimScale(n, row.shareA * lambda));
+    SimSubFrom(&nodeScratch[b].change, SimScale(n, row.shareB * lambda));
+}
+
+void SolvePin(int j)
+{
+    const JointRow& row = jointRows[j];
+    if (row.indexA >= MAX_RIGID_BODIES)
+        return;
+    RigidBody* body = &rigidBodies[row.indexA];
+    const Vec3& r = row.armA;
+    const Vec3 q = SimAdd(row.direction, SimScale(PointVelocity(*body, r), row.gain));
+    SimSubFrom(&body->velocityChange, q);
+    SimSubFrom(&body->angularMomentumChange, SimCross(q, r));
+}
+
+void SolveWorldContact(int j)
+{
+    const JointRow& row = jointRows[j];
+    if (row.indexA >= MAX_RIGID_BODIES)
+        return;
+    RigidBody* body = &rigidBodies[row.indexA];
+    const Vec3& n = row.direction;
+    const Vec3& r = row.armA;
+    Vec3 q = SimSub(SimScale(n, row.bias), SimScale(PointVelocity(*body, r), row.gain));
+    const float qn = SimDot(q, n);
+    if (qn <= 0.0f)
+        return;
+    const Vec3 normalPart = SimScale(n, qn);
+    const Vec3 tangent = SimSub(q, normalPart);
+    const float normalLen = SimLength(normalPart);
+    const float tangentLen = SimLength(tangent);
+    float slide = 0.0f;
+    if (tangentLen > 0.0f) {
+        const float allowed = row.friction * normalLen;
+        float keep;
+        if (tangentLen > allowed) {
+            keep = allowed;
+            slide = (tangentLen - allowed) * normalLen * SCRAPE_FACTOR;
+        } else {
+            keep = tangentLen;
+        }
+        if ((double)keep > WORLD_CONTACT_SLIDE_CAP) {
+            slide += (keep - (float)WORLD_CONTACT_SLIDE_CAP) * normalLen * SCRAPE_FACTOR;
+            keep = (float)WORLD_CONTACT_SLIDE_CAP;
+        }
+        q = SimAdd(normalPart, SimScale(tangent, keep / tangentLen));
+    } else {
+        q = normalPart;
+    }
+    body->scrape += slide;
+    SimAddTo(&body->velocityChange, q);
+    SimAddTo(&body->angularMomentumChange, SimCross(q, r));
+}
+
+void SolveBodyContact(int j)
+{
+    const JointRow& row = jointRows[j];
+    if (row.indexA >= MAX_RIGID_BODIES || row.indexB >= MAX_RIGID_BODIES)
+        return;
+    RigidBody* a = &rigidBodies[row.indexA];
+    RigidBody* b = &rigidBodies[row.indexB];
+    const Vec3& n = row.direction;
+    const Vec3 relative = SimSub(PointVelocity(*b, row.armB), PointVelocity(*a, row.armA));
+    Vec3 q = SimAdd(SimScale(n, row.bias), SimScale(relative, row.gain));
+    const float qn = SimDot(q, n);
+    if (qn <= 0.0f)
+        return;
+    const Vec3 normalPart = SimScale(n, qn);
+    const Vec3 tangent = SimSub(q, normalPart);
+    const float tangentLen = SimLength(tangent);
+    if (tangentLen > 0.0f) {
+        float keep = row.friction * SimLength(normalPart);
+        if (tangentLen < keep)
+            keep = tangentLen;
+        q = SimAdd(normalPart, SimScale(tangent, keep / tangentLen));
+    } else {
+        q = normalPart;
+    }
+    AddImpulse(a, q, row.armA, row.shareA);
+    AddImpulse(b, q, row.armB, -row.shareB);
+}
+
+void SolveAnchorPair(int j, const Vec3& bias)
+{
+    const JointRow& row = jointRows[j];
+    if (row.indexA >= MAX_RIGID_BODIES || row.indexB >= MAX_RIGID_BODIES)
+        return;
+    RigidBody* a = &rigidBodies[row.indexA];
+    RigidBody* b = &rigidBodies[row.indexB];
+    const Vec3 relative = SimSub(PointVelocity(*a, row.armA), PointVelocity(*b, row.armB));
+    Vec3 q = SimAdd(bias, SimScale(relative, row.gain));
+    q = SimClampLength(q, POINT_JOINT_MAX_CORRECTION);
+    AddImpulse(a, q, row.armA, -row.shareA);
+    AddImpulse(b, q, row.armB, row.shareB);
+}
+
+void SolvePointJoint(int j)
+{
+    SolveAnchorPair(j, jointRows[j].direction);
+}
+
+// ---------------------------------------------------------------------------
+// The step
+// ---------------------------------------------------------------------------
+
+void SolveJoints()
+{
+    // 1. Row build.
+    for (int j = 0; j < MAX_JOINTS; j++) {
+        const Joint& joint = joints[j];
+        if (!joint.inUse || joint.group > SOLVER_MAX_GROUP)
+            continue;
+        switch (joint.kind) {
+        case JOINT_NODE_LINK:
+            BuildNodeLinkRow(j);
+            break;
+        case JOINT_PIN:
+            BuildPinRow(j);
+            break;
+        case JOINT_POINT:
+            BuildPointJointRow(j);
+            break;
+        case JOINT_ROTATION_LINK:
+            BuildRotationLinkRow(j);
+            break;
+        case JOINT_BONE:
+            BuildBoneJointRow(j);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // 2. Node velocities into the scratch.
+    for (int n = 0; n < physicsNodeCount; n++)
+        nodeScratch[n].velocity = physicsNodes[n].velocity;
+
+    // 3. Row group and kind; the highest joint in use. The joints in use are
+    // listed in index order for the passes.
+    int last = -1;
+    int rowCount = 0;
+    for (int j = 0; j < MAX_JOINTS; j++) {
+        const Joint& joint = joints[j];
+        if (!joint.inUse)
+            continue;
+        JointRow* row = &jointRows[j];
+        row->group = joint.group;
+        row->kind = joint.kind;
+        last = j;
+        activeRows[rowCount++] = ActiveRow{j, row->group, row->kind, joint.kind == JOINT_SUPPORT ? 1 : 0};
+    }
+
+    // 4. Scrape amounts; the bodies in use are listed for the passes.
+    int bodyCount = 0;
+    for (int b = 0; b < MAX_RIGID_BODIES; b++) {
+        if (!rigidBodies[b].inUse)
+            continue;
+        rigidBodies[b].scrape = 0.0f;
+        activeBodies[bodyCount++] = b;
+    }
+
+    // 5. The passes.
+    for (int pass = 0; pass < SOLVER_PASSES; pass++) {
+        for (int n = 0; n < physicsNodeCount; n++)
+            nodeScratch[n].change = Vec3{0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < bodyCount; i++) {
+            RigidBody* body = &rigidBodies[activeBodies[i]];
+            body->velocityChange = Vec3{0.0f, 0.0f, 0.0f};
+            body->angularMomentumChange = Vec3{0.0f, 0.0f, 0.0f};
+        }
+        AdvanceVehiclePartStates();
+        for (int r = 0; r < rowCount; r++) {
+            const ActiveRow& active = activeRows[r];
+            if ((pass & active.group) == active.group)
+                SolveRow(active);
+        }
+        PrepareVehiclePartContacts();
+        for (int n = 0; n < physicsNodeCount; n++)
+            SimAddTo(&nodeScratch[n].velocity, nodeScratch[n].change);
+        ApplyBodyChanges(bodyCount);
+    }
+
+    // 6. Node velocities back.
+    for (int n = 0; n < physicsNodeCount; n++)
+        physicsNodes[n].velocity = nodeScratch[n].velocity;
+
+    // 7. Contacts and support joints live for this one step.
+    for (int j = 0; j <= last; j++)
+        if (joints[j].inUse && joints[j].lifetime == 0)
+            RemoveJoint(j);
+}
+
+void ExpireJoints()
+{
+    for (int j = 0; j < MAX_JOINTS; j++) {
+        Joint* joint = &joints[j];
+        if (!joint->inUse)
+            continue;
+        if (joint->lifetime <= 0xFFFF)
+            joint->lifetime -= 1;
+        if (joint->lifetime > 0)
+            continue;
+        RemoveJoint(j);
+    }
+    RescanFreeJoints();
+}

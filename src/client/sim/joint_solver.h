@@ -1,0 +1,53 @@
+// The joint solver: once per physics step it turns every permanent joint
+// into a JointRow and runs 32 passes over all rows, each pass summing the
+// velocity corrections of every row and applying them together; then it
+// frees the one-step contacts. ExpireJoints ages joint lifetimes at the end
+// of the step.
+#pragma once
+
+#include "foundation/math.h"
+#include "sim/physics_node.h"
+
+constexpr int SOLVER_PASSES = 32;
+// Groups at or below this are solved; a joint with a larger group keeps its
+// row as it is.
+constexpr int SOLVER_MAX_GROUP = 255;
+
+void SolveJoints();
+void ExpireJoints();
+
+// Row builds and passes of single joint kinds (the solver calls them; they
+// are open so that tests can drive one row).
+void BuildNodeLinkRow(int joint);
+void BuildPinRow(int joint);
+void BuildPointJointRow(int joint);
+void BuildRotationLinkRow(int joint);
+void BuildBoneJointRow(int joint);
+
+void SolveNodeLink(int joint);
+void SolvePin(int joint);
+void SolveWorldContact(int joint);
+void SolveBodyContact(int joint);
+void SolvePointJoint(int joint);
+void SolveRotationLink(int joint);
+void SolveBoneJoint(int joint);
+void SolveSupportJoint(int joint);
+
+// The two-anchor part shared by point joints and bone joints. Sets the
+// row's body indices and the world arms of anchorA on body a and anchorB on
+// body b, and writes d = (position a + armA) - (position b + armB); false
+// (row arms untouched) when a body index is outside the table.
+bool BuildAnchorArms(int joint, Vec3* d);
+// q = bias + gain x ((v_a + armA x w_a) - (v_b + armB x w_b)), limited to a
+// length of one thirtieth; body a takes -shareA x q at armA, body b
+// +shareB x q at armB.
+void SolveAnchorPair(int joint, const Vec3& bias);
+
+// The node scratch of the passes: the velocity copied in at the start of a
+// solve and the change summed in the current pass.
+struct NodeScratch
+{
+    Vec3 velocity;
+    Vec3 change;
+};
+extern NodeScratch nodeScratch[MAX_PHYSICS_NODES];

@@ -1,0 +1,379 @@
+#include "sim/limb_ik.h"
+
+#include <cmath>
+
+#include "collision/collision_placeholders.h"
+#include "humans/human.h"
+#include "items/item.h"
+#include "models/models_placeholders.h"
+#include "sim/item_grid.h"
+#include "sim/joint.h"
+#include "sim/rigid_body.h"
+#include "sim/sim_calls.h"
+#include "sim/sim_vector.h"
+
+namespace {
+
+// ---- Quaternions (x, y, z, w) ----------------------------------------------
+
+float QuatDot(const Quat& a, const Quat& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+
+Quat QuatNegate(const Quat& q)
+{
+    return Quat{-q.x, -q.y, -q.z, -q.w};
+}
+
+Quat QuatConjugate(const Quat& q)
+{
+    return Quat{-q.x, -q.y, -q.z, q.w};
+}
+
+Quat QuatMultiply(const Quat& a, const Quat& b)
+{
+    Quat out;
+    ZDMultiplyQuat(&out, &a, &b);
+    return out;
+}
+
+Mat3 Transposed(const Mat3& m)
+{
+    Mat3 t;
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            t.m[3 * i + j] = m.m[3 * j + i];
+    return t;
+}
+
+Mat3 Identity()
+{
+    Mat3 m{};
+    m.m[0] = m.m[4] = m.m[8] = 1.0f;
+    return m;
+}
+
+// The frame turned about (0, 1, 0) by twist, then about (1, 0, 0) by
+// -bend / 2, as a quaternion.
+Quat TurnedFrameQuat(Mat3 frame, float twist, float bend)
+{
+    const Vec3 yAxis{0.0f, 1.0f, 0.0f};
+    const Vec3 xAxis{1.0f, 0.0f, 0.0f};
+    ZDRotateAndNormalizeMat3(&frame, &yAxis, twist);
+    ZDRotateAndNormalizeMat3(&frame, &xAxis, -bend / 2.0f);
+    Quat q;
+    ZDMakeQuatFromMat3(&q, &frame);
+    return q;
+}
+
+Vec3 Normalized(const Vec3& v)
+{
+    Vec3 out;
+    ZDNormalizeVec3(&out, &v);
+    return out;
+}
+
+bool JointValid(int joint)
+{
+    return (unsigned)joint < (unsigned)MAX_JOINTS;
+}
+
+bool BodyValid(int body)
+{
+    return (unsigned)body < (unsigned)MAX_RIGID_BODIES;
+}
+
+// ---- Bone contacts ---------------------------------------------------------
+
+constexpr float BONE_CONTACT_FRICTION = 0.4f;
+constexpr float WORLD_CONTACT_DEPTH_FACTOR = 0.03125f;
+constexpr float WORLD_CONTACT_GAIN = 0.0625f;
+constexpr float ITEM_CONTACT_DEPTH_FACTOR = 0.0625f;
+constexpr float ITEM_CONTACT_GAIN = 0.125f;
+constexpr float HUMAN_CONTACT_DEPTH_FACTOR = 0.03125f;
+constexpr float HUMAN_CONTACT_GAIN = 0.0625f;
+constexpr float NO_CONTACT_DISTANCE = 65536.0f;
+constexpr int TRACK_GROUP_HUMANS = 4;
+constexpr int HANGING_LEGS_MODE = 2;
+constexpr int WEAK_BLOOD = 49;
+// Points of one item shape put into world space (a larger shape is skipped).
+constexpr int ITEM_SHAPE_SCRATCH_POINTS = 4096;
+
+// Bones that touch items (never the forearms and hands), and bones that
+// touch other humans (never the lower legs and feet).
+constexpr int ITEM_CONTACT_BONES[] = {0, 1, 2, 3, 4, 7, 10, 11, 12, 13, 14, 15};
+constexpr int HUMAN_CONTACT_BONES[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13};
+
+TrackTriangleList trackScratch;
+Vec3 shapeScratch[ITEM_SHAPE_SCRATCH_POINTS];
+
+Vec3 HumanBoxMin(const Human& h)
+{
+    return Vec3{h.bounds[0], h.bounds[1], h.bounds[2]};
+}
+
+Vec3 HumanBoxMax(const Human& h)
+{
+    return Vec3{h.bounds[3], h.bounds[4], h.bounds[5]};
+}
+
+bool BoxesOverlap(const Vec3& minA, const Vec3& maxA, const Vec3& minB, const Vec3& maxB)
+{
+    return minA.x <= maxB.x && maxA.x >= minB.x && minA.y <= maxB.y && maxA.y >= minB.y && minA.z <= maxB.z &&
+           maxA.z >= minB.z;
+}
+
+bool BoneTouchesWorld(const Human& h, int bone)
+{
+    if (bone == BONE_LEFT_FOOT || bone == BONE_RIGHT_FOOT)
+        return false;
+    if (bone == BONE_LEFT_SHIN || bone == BONE_RIGHT_SHIN)
+        return h.moveMode == HANGING_LEGS_MODE || h.health <= 0 || h.blood <= WEAK_BLOOD;
+    return true;
+}
+
+void SweepWorld(const Human& h)
+{
+    const Vec3 boxMin = HumanBoxMin(h);
+    const Vec3 boxMax = HumanBoxMax(h);
+    trackScratch.count = 0;
+    simCalls.collectTrackTriangles(&trackScratch, &boxMin, &boxMax, TRACK_GROUP_HUMANS);
+    int triangles = trackScratch.count;
+    if (triangles > TRACK_TRIANGLE_LIST_MAX)
+        triangles = TRACK_TRIANGLE_LIST_MAX;
+    if (triangles <= 0)
+        return;
+    for (int k = 0; k < HUMAN_BONE_COUNT; k++) {
+        if (!BoneTouchesWorld(h, k))
+            continue;
+        const HumanBone& bone = h.bones[k];
+        if (!BodyValid(bone.bodyIndex))
+            continue;
+        const float r = boneTemplates[k].capsuleRadius;
+        float best = NO_CONTACT_DISTANCE;
+        Vec3 bestPoint{};
+        Vec3 bestNormal{};
+        for (int t = 0; t < triangles; t++) {
+            const TrackTriangle& tri = trackScratch.triangles[t];
+            Vec3 point;
+            Vec3 normal;
+            float distance = 0.0f;
+            if (simCalls.sweepSphereTriangle(&point, &normal, &distance, &bone.capsuleA, &bone.capsuleB, r,
+                                             &tri.corners[0], &tri.corners[1], &tri.corners[2]) &&
+                distance < best) {
+                best = distance;
+                bestPoint = point;
+                bestNormal = normal;
+            }
+        }
+        if (best < NO_CONTACT_DISTANCE) {
+            const Vec3 arm = SimSub(bestPoint, rigidBodies[bone.bodyIndex].position);
+            AddWorldContact(bone.bodyIndex, &arm, &bestNormal, r - best, BONE_CONTACT_FRICTION,
+                            WORLD_CONTACT_DEPTH_FACTOR, WORLD_CONTACT_GAIN);
+        }
+    }
+}
+
+void SweepItems(Human& h)
+{
+    ItemGridResult list;
+    FindItemsInBox(&list, &h.boundsCells[0], &h.boundsCells[3]);
+    const Vec3 humanMin = HumanBoxMin(h);
+    const Vec3 humanMax = HumanBoxMax(h);
+    for (int n = 0; n < list.count; n++) {
+        const int i = list.entries[n].item;
+        if ((unsigned)i >= (unsigned)MAX_ITEMS)
+            continue;
+        Item* item = &items[i];
+        if (!item->inUse || (unsigned)item->type >= (unsigned)MAX_ITEM_TYPES || !BodyValid(item->bodyIndex))
+            continue;
+        if (!BoxesOverlap(item->boxMin, item->boxMax, humanMin, humanMax))
+            continue;
+        const ItemMesh& shape = itemTypes[item->type].collisionMesh;
+        if (shape.vertexCount > ITEM_SHAPE_SCRATCH_POINTS || (shape.vertexCount > 0 && !shape.vertices))
+            continue;
+        // The shape's world points depend only on the item, so they are put
+        // into world space once for all bones.
+        const RigidBody& itemBody = rigidBodies[item->bodyIndex];
+        const PointList points{shape.vertexCount, shape.vertices};
+        ZDTransformPoints(shapeScratch, &points, &itemBody.position, &itemBody.rotation);
+        for (int bone : ITEM_CONTACT_BONES) {
+            const HumanBone& b = h.bones[bone];
+            if (!BodyValid(b.bodyIndex))
+                continue;
+            const float r = boneTemplates[bone].capsuleRadius;
+            SweepResult result{};
+            if (!simCalls.sweepSphereMesh(&result, &shape, shapeScratch, &b.capsuleA, &b.capsuleB, r))
+                continue;
+            const Vec3 armA = SimSub(result.point, rigidBodies[b.bodyIndex].position);
+            const Vec3 armB = SimSub(result.point, itemBody.position);
+            AddBodyContact(b.bodyIndex, item->bodyIndex, &armA, &armB, &result.normal, r - result.distance,
+                           BONE_CONTACT_FRICTION, ITEM_CONTACT_DEPTH_FACTOR, ITEM_CONTACT_GAIN);
+            item->asleep = 0;
+            item->stillTicks = 0;
+        }
+    }
+}
+
+void BoneSegment(const HumanBone& bone, int boneNumber, Vec3* start, Vec3* end)
+{
+    const BoneTemplate& t = boneTemplates[boneNumber];
+    const int axis = (unsigned)t.capsuleAxis < 3u ? t.capsuleAxis : 0;
+    const Vec3 half = SimScale(SimRow(bone.rotation, axis), t.capsuleLength / 2.0f);
+    *start = SimSub(bone.position, half);
+    *end = SimAdd(bone.position, half);
+}
+
+void SweepOtherHumans(int hIndex)
+{
+    const Human& h = humans[hIndex];
+    const Vec3 hMin = HumanBoxMin(h);
+    const Vec3 hMax = HumanBoxMax(h);
+    for (int j = hIndex + 1; j < MAX_HUMANS; j++) {
+        const Human& other = humans[j];
+        if (!other.inUse || other.vehicleIndex != -1)
+            continue;
+        if (!BoxesOverlap(HumanBoxMin(other), HumanBoxMax(other), hMin, hMax))
+            continue;
+        for (int k : HUMAN_CONTACT_BONES) {
+            const HumanBone& boneK = h.bones[k];
+            if (!BodyValid(boneK.bodyIndex))
+                continue;
+            Vec3 startK;
+            Vec3 endK;
+            BoneSegment(boneK, k, &startK, &endK);
+            for (int m : HUMAN_CONTACT_BONES) {
+                const HumanBone& boneM = other.bones[m];
+                if (!BodyValid(boneM.bodyIndex))
+                    continue;
+                Vec3 startM;
+                Vec3 endM;
+                BoneSegment(boneM, m, &startM, &endM);
+                const float r = boneTemplates[k].capsuleRadius + boneTemplates[m].capsuleRadius;
+                Vec3 pk;
+                Vec3 pm;
+                float dist = 0.0f;
+                if (!simCalls.findClosestSegmentPoints(&pk, &pm, &dist, &startK, &endK, &startM, &endM, r))
+                    continue;
+                const Vec3 normal = Normalized(SimSub(pm, pk));
+                const Vec3 mid = SimScale(SimAdd(pk, pm), 0.5f);
+                const Vec3 armA = SimSub(mid, rigidBodies[boneM.bodyIndex].position);
+                const Vec3 armB = SimSub(mid, rigidBodies[boneK.bodyIndex].position);
+                AddBodyContact(boneM.bodyIndex, boneK.bodyIndex, &armA, &armB, &normal, r - dist,
+                               BONE_CONTACT_FRICTION, HUMAN_CONTACT_DEPTH_FACTOR, HUMAN_CONTACT_GAIN);
+            }
+        }
+    }
+}
+
+} // namespace
+
+float LimbBendAngle(float targetLength, float reach, int flags)
+{
+    if (reach == 0.0f)
+        return 0.0f;
+    const float d = std::fmin(targetLength, std::fabs(reach));
+    float ratio = d / reach;
+    if (ratio > 1.0f)
+        ratio = 1.0f;
+    if (ratio < -1.0f)
+        ratio = -1.0f;
+    const double angle = 2.0 * std::acos((double)ratio);
+    return (flags & LIMB_FLAG_POSITIVE_BEND) ? (float)angle : (float)-angle;
+}
+
+void SolveLimbIK(int human, int rootBone, int upperBone, const Vec3* target, const Mat3* frame, const Vec3* spin,
+                 float reach, float twist, Quat* endOrientation, const float reachRadius[3], const float /*spare*/[3],
+                 const float limits[3], float maxAngle, int flags)
+{
+    if ((unsigned)human >= (unsigned)MAX_HUMANS || (unsigned)rootBone >= (unsigned)HUMAN_BONE_COUNT ||
+        upperBone < 0 || upperBone + 2 >= HUMAN_BONE_COUNT)
+        return;
+    Human* h = &humans[human];
+
+    // Set-up: the bend of the middle joint and the aim frame of the upper bone.
+    const float bend = LimbBendAngle(SimLength(*target), reach, flags);
+    Vec3 g{SimDot(SimRow(*frame, 0), *target), SimDot(SimRow(*frame, 1), *target), SimDot(SimRow(*frame, 2), *target)};
+    if (!(flags & LIMB_FLAG_POSITIVE_BEND) && g.y > LIMB_MIN_GOAL_DEPTH)
+        g.y = LIMB_MIN_GOAL_DEPTH;
+    const Vec3 row1 = Normalized(SimScale(g, -1.0f));
+    const Vec3 row2 = Normalized(SimCross(Vec3{1.0f, 0.0f, 0.0f}, row1));
+    const Vec3 row0 = Normalized(SimCross(row1, row2));
+    const Mat3 aim{{row0.x, row0.y, row0.z, row1.x, row1.y, row1.z, row2.x, row2.y, row2.z}};
+    const Quat qUpper = TurnedFrameQuat(Transposed(aim), twist, bend);
+    const Quat qBase = (flags & LIMB_FLAG_UNDO_BEND) ? TurnedFrameQuat(Identity(), twist, bend) : qUpper;
+    const float hs = std::sin(bend / 2.0f);
+    const float hc = std::cos(bend / 2.0f);
+
+    for (int k = 0; k < 3; k++) {
+        const int child = upperBone + k;
+        const int parent = k == 0 ? rootBone : child - 1;
+        const int j = h->bones[child].jointIndex;
+        if (!JointValid(j))
+            continue;
+
+        Mat3 relative;
+        ZDMultiplyMat3Transpose(&relative, &h->bones[child].rotation, &h->bones[parent].rotation);
+        Quat q0;
+        ZDMakeQuatFromMat3(&q0, &relative);
+
+        Quat goal;
+        if (k == 0) {
+            goal = qUpper;
+            if (QuatDot(q0, goal) < 0.0f)
+                q0 = QuatNegate(q0);
+        } else if (k == 1) {
+            goal = Quat{hs, 0.0f, 0.0f, hc};
+            if (QuatDot(q0, goal) < 0.0f && q0.w * hc < 0.0f)
+                q0 = QuatNegate(q0);
+        } else {
+            goal = Quat{0.0f, 0.0f, 0.0f, 1.0f};
+            const Quat unbend = QuatMultiply(Quat{-hs, 0.0f, 0.0f, hc}, QuatConjugate(qBase));
+            if (flags & LIMB_FLAG_END_ORIENTATION) {
+                if (QuatDot(unbend, *endOrientation) < 0.0f)
+                    *endOrientation = QuatNegate(*endOrientation);
+                goal = QuatMultiply(unbend, *endOrientation);
+            }
+            if (flags & LIMB_FLAG_UNDO_BEND)
+                goal = unbend;
+            if (QuatDot(q0, goal) < 0.0f)
+                q0 = QuatNegate(q0);
+        }
+
+        // The correction from the current relative rotation to the goal.
+        const Quat e = QuatMultiply(QuatConjugate(q0), goal);
+        const Vec3 axis = Normalized(Vec3{e.x, e.y, e.z});
+        const float w = std::fmax(-1.0f, std::fmin(1.0f, e.w));
+        float angle = (float)(2.0 * std::acos((double)w));
+        if (angle > maxAngle)
+            angle = maxAngle;
+        if (angle < -maxAngle)
+            angle = -maxAngle;
+        Vec3 drive = SimToWorld(h->bones[child].rotation, SimScale(axis, angle));
+        drive = SimAdd(drive, SimScale(*spin, 0.5f));
+
+        if (k == 0) {
+            if (upperBone == BONE_LEFT_THIGH)
+                drive = SimAdd(drive, h->hipDrive[0]);
+            else if (upperBone == BONE_RIGHT_THIGH)
+                drive = SimAdd(drive, h->hipDrive[1]);
+            if (flags & LIMB_FLAG_CLAMP_SPIN)
+                simCalls.clampReachTarget(human, rootBone, upperBone, &drive, reachRadius[0], 1.0f);
+        }
+        jointRows[j].direction = drive;
+        jointRows[j].axisDriveOn = 0;
+        joints[j].angularLimit = limits[k];
+    }
+}
+
+int SweepHumanBones(int human)
+{
+    if ((unsigned)human >= (unsigned)MAX_HUMANS || !humans[human].inUse)
+        return 0;
+    Human* h = &humans[human];
+    SweepWorld(*h);
+    SweepItems(*h);
+    SweepOtherHumans(human);
+    return 0;
+}

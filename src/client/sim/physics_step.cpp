@@ -1,0 +1,153 @@
+#include "sim/physics_step.h"
+
+#include "humans/human.h"
+#include "items/item.h"
+#include "sim/entity_delete.h"
+#include "sim/item_grid.h"
+#include "sim/joint_solver.h"
+#include "sim/physics_node.h"
+#include "sim/rigid_body.h"
+#include "sim/sim_vector.h"
+#include "vehicles/vehicle.h"
+
+void (*physicsStageHook)(PhysicsStage stage) = nullptr;
+
+namespace {
+
+void Stage(PhysicsStage stage)
+{
+    if (physicsStageHook)
+        physicsStageHook(stage);
+}
+
+// A copy of r turned about k / |k| by |k| x fraction; a stage vector of
+// length 2^-16 or less leaves the copy unturned.
+Mat3 TurnedCopy(const Mat3& r, const Vec3& k, float fraction)
+{
+    Mat3 copy = r;
+    const float len = SimLength(k);
+    if ((double)len > MIN_TURN_ANGLE) {
+        Vec3 axis{k.x / len, k.y / len, k.z / len};
+        ZDRotateAndNormalizeMat3(&copy, &axis, len * fraction);
+    }
+    return copy;
+}
+
+void IntegrateBodies()
+{
+    for (int b = 0; b < MAX_RIGID_BODIES; b++) {
+        RigidBody* body = &rigidBodies[b];
+        if (!body->inUse || body->resting)
+            continue;
+        body->velocity.y = (float)((double)body->velocity.y - BODY_GRAVITY);
+        body->position.x += body->velocity.x;
+        body->position.y += body->velocity.y;
+        body->position.z += body->velocity.z;
+        IntegrateRotation(&body->rotation, &body->angularMomentum, &body->angularVelocity, body->inverseInertia);
+    }
+}
+
+void CountDownItemLifetimes()
+{
+    for (int i = 0; i < MAX_ITEMS; i++) {
+        Item* item = &items[i];
+        if (!item->inUse)
+            continue;
+        if (item->lifetime <= ITEM_LIFETIME_PERMANENT - 1)
+            item->lifetime -= 1;
+        if (item->lifetime <= 0)
+            DeleteItem(i);
+    }
+}
+
+} // namespace
+
+const char* PhysicsStageLabel(PhysicsStage stage)
+{
+    static const char* const LABELS[PHYSICS_STAGE_COUNT] = {
+        "physics: integrate bodies", "physics: check before integration", "physics: integrate bodies",
+        "physics: check after integration", "physics: vehicle bounds", "physics: human bounds",
+        "physics: item bounds", "physics: item grid", "physics: nodes", "physics: vehicles",
+        "physics: humans", "physics: check after humans", "physics: item physics", "physics: item logic",
+        "physics: solve joints", "physics: check after solve", "physics: item expiry",
+        "physics: expire vehicles", "physics: expire nodes", "physics: joint clean-up", "frame: after physics",
+    };
+    if (stage < 0 || stage >= PHYSICS_STAGE_COUNT)
+        return "physics";
+    return LABELS[stage];
+}
+
+void IntegrateRotation(Mat3* rotation, const Vec3* angularMomentum, Vec3* angularVelocity,
+                       const float inverseInertia[3])
+{
+    const Mat3 r = *rotation;
+    Vec3 k1;
+    Vec3 k2;
+    Vec3 k3;
+    Vec3 k4;
+    ComputeAngularVelocity(&k1, angularMomentum, &r, inverseInertia);
+    Mat3 r2 = TurnedCopy(r, k1, 0.5f);
+    ComputeAngularVelocity(&k2, angularMomentum, &r2, inverseInertia);
+    Mat3 r3 = TurnedCopy(r, k2, 0.5f);
+    ComputeAngularVelocity(&k3, angularMomentum, &r3, inverseInertia);
+    Mat3 r4 = TurnedCopy(r, k3, 1.0f);
+    ComputeAngularVelocity(&k4, angularMomentum, &r4, inverseInertia);
+
+    Vec3 sum = SimAdd(SimAdd(SimAdd(k1, SimScale(k2, 2.0f)), SimScale(k3, 2.0f)), k4);
+    const Vec3 w = SimScale(sum, 0.16666667f);
+    *angularVelocity = w;
+    const float len = std::sqrt(SimDot(sum, sum) * 0.02777778f);
+    if ((double)len > MIN_TURN_ANGLE) {
+        Vec3 axis;
+        ZDNormalizeVec3(&axis, &w);
+        ZDRotateAndNormalizeMat3(rotation, &axis, len);
+    }
+}
+
+void StepPhysics()
+{
+    Stage(PHYSICS_TICK_BEGIN);
+    Stage(PHYSICS_CHECK_START);
+    for (int h = 0; h < MAX_HUMANS; h++)
+        humans[h].bandageProgress = 0;
+
+    Stage(PHYSICS_INTEGRATE_BODIES);
+    IntegrateBodies();
+    Stage(PHYSICS_CHECK_INTEGRATED);
+
+    Stage(PHYSICS_VEHICLE_BOUNDS);
+    UpdateVehicleBounds();
+    Stage(PHYSICS_HUMAN_BOUNDS);
+    UpdateHumanBounds();
+    Stage(PHYSICS_ITEM_BOUNDS);
+    SyncItemBodies();
+    Stage(PHYSICS_ITEM_GRID);
+    RebuildItemGrid();
+
+    Stage(PHYSICS_NODES);
+    IntegratePhysicsNodes();
+    Stage(PHYSICS_VEHICLES);
+    StepVehicles();
+
+    Stage(PHYSICS_HUMANS);
+    UpdateHumans();
+    Stage(PHYSICS_CHECK_HUMANS);
+    Stage(PHYSICS_ITEM_PHYSICS);
+    StepItemPhysics();
+    Stage(PHYSICS_ITEM_LOGIC);
+    UpdateItemLogic();
+
+    Stage(PHYSICS_SOLVE);
+    SolveJoints();
+    Stage(PHYSICS_CHECK_SOLVED);
+
+    Stage(PHYSICS_ITEM_EXPIRY);
+    CountDownItemLifetimes();
+    Stage(PHYSICS_EXPIRE_VEHICLES);
+    ExpireVehicles();
+    Stage(PHYSICS_EXPIRE_NODES);
+    ExpirePhysicsNodes();
+    Stage(PHYSICS_EXPIRE_JOINTS);
+    ExpireJoints();
+    Stage(PHYSICS_TICK_END);
+}

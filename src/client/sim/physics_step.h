@@ -1,0 +1,55 @@
+// The physics step: advances the physical world by one tick on the program
+// that runs the game, in a fixed order of stages (each stage reads what the
+// stages before it wrote in the same tick).
+#pragma once
+
+#include "foundation/math.h"
+
+// Gravity on rigid bodies, units per tick per tick; subtracted in double
+// precision from the float velocity.
+constexpr double BODY_GRAVITY = 0.0027222224;
+// Angular speeds at or below this (2^-16) do not turn a body.
+constexpr double MIN_TURN_ANGLE = 1.5258789e-05;
+
+// The stages of StepPhysics, in order, as reported to the stage hook.
+enum PhysicsStage
+{
+    PHYSICS_TICK_BEGIN,            // then the body check before the integration
+    PHYSICS_CHECK_START,
+    PHYSICS_INTEGRATE_BODIES,
+    PHYSICS_CHECK_INTEGRATED,
+    PHYSICS_VEHICLE_BOUNDS,
+    PHYSICS_HUMAN_BOUNDS,
+    PHYSICS_ITEM_BOUNDS,
+    PHYSICS_ITEM_GRID,
+    PHYSICS_NODES,
+    PHYSICS_VEHICLES,
+    PHYSICS_HUMANS,
+    PHYSICS_CHECK_HUMANS,
+    PHYSICS_ITEM_PHYSICS,
+    PHYSICS_ITEM_LOGIC,
+    PHYSICS_SOLVE,
+    PHYSICS_CHECK_SOLVED,
+    PHYSICS_ITEM_EXPIRY,
+    PHYSICS_EXPIRE_VEHICLES,
+    PHYSICS_EXPIRE_NODES,
+    PHYSICS_EXPIRE_JOINTS,
+    PHYSICS_TICK_END,
+    PHYSICS_STAGE_COUNT
+};
+
+// Called with each stage just before the stage runs. The diagnostics
+// console installs one to keep its stage label and to check the bodies (the
+// PHYSICS_CHECK_* stages and the tick begin and end); tests record the
+// order. Null (the default) reports nothing.
+extern void (*physicsStageHook)(PhysicsStage stage);
+
+// A short label of a stage, for the diagnostics console.
+const char* PhysicsStageLabel(PhysicsStage stage);
+
+void StepPhysics();
+
+// One tick of rotation with the angular momentum held: fourth-order
+// Runge-Kutta over the orientation, writing the angular velocity.
+void IntegrateRotation(Mat3* rotation, const Vec3* angularMomentum, Vec3* angularVelocity,
+                       const float inverseInertia[3]);

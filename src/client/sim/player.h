@@ -1,0 +1,127 @@
+// The player table and the bot spawn slots. Every simulation table follows
+// one convention: a fixed array of records that live for the whole run;
+// each record starts with an int32 in-use word; a claim scans from index 0
+// for the first free record, clears everything but the in-use word, sets it
+// and stores the creation values; a full table gives -1 and changes nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/math.h"
+
+constexpr int MAX_PLAYERS = 256;
+constexpr int MAX_BOT_SPAWN_SLOTS = 1024;
+constexpr int PLAYER_COMMAND_RING_SIZE = 64;
+constexpr int PLAYER_NAME_SIZE = 32;
+constexpr int PLAYER_APPEARANCE_COUNT = 10;
+constexpr int PLAYER_PHONE_MENU_SIZE = 64;
+constexpr int PLAYER_HANDS_SUMMARY_SLOTS = 7;
+constexpr int PLAYER_SAVED_INVENTORY_RECORDS = 8;
+constexpr int PLAYER_SAVED_INVENTORY_WORDS = 25;
+constexpr int PLAYER_BOT_TARGETS = 16;
+constexpr int MAX_BOT_WAYPOINTS = 64;
+
+constexpr int32_t PLAYER_START_MONEY = 50000;
+constexpr int32_t CORPORATION_BOTS = 7;
+constexpr int32_t CORPORATION_NONE = 17;
+// Player.menu value of the team choice.
+constexpr int32_t PLAYER_MENU_TEAM_CHOICE = 2;
+
+// One command sent from a player's client to the hosting program.
+struct PlayerCommand
+{
+    int32_t kind;      // 0 menu choice, 1 text, 2 held-item input, 3 hand action, 4 ban, 5 rating
+    int32_t a;
+    int32_t b;
+    int32_t c;
+    int32_t d;
+    char text[64];
+};
+
+struct PlayerHandsSummary
+{
+    int32_t count;
+    int32_t codes[8];  // item type in the low byte, state bits above
+};
+
+struct PlayerPhoneMenuEntry
+{
+    int32_t code;      // action in the low 16 bits, argument in the high 16
+    char text[68];
+};
+
+struct PlayerLookPoint
+{
+    Vec3 offset;
+    Vec3 scale;
+};
+
+struct Player
+{
+    int32_t inUse;
+    char name[PLAYER_NAME_SIZE];   // byte 31 is always NUL
+    int32_t phoneNumber;
+    int32_t isAdmin;
+    int32_t adminAttempts;
+    int32_t accountIndex;
+    int32_t money;
+    int32_t corporationFunds;
+    int32_t budget;
+    int32_t score;
+    int32_t crimePoints;
+    int32_t godMode;
+    int32_t corporation;           // 0..5; CORPORATION_BOTS; CORPORATION_NONE
+    int32_t shares;
+    int32_t humanIndex;
+    float inputs[9];
+    float aimInputs[2];
+    int32_t controlFlags;
+    int32_t gait;
+    float scale;
+    int32_t menu;
+    int32_t menuChoice;
+    int32_t commandWrite;
+    int32_t commandRead;
+    PlayerCommand commands[PLAYER_COMMAND_RING_SIZE];
+    PlayerHandsSummary handsSummary[PLAYER_HANDS_SUMMARY_SLOTS];
+    int32_t savedInventory[PLAYER_SAVED_INVENTORY_RECORDS][PLAYER_SAVED_INVENTORY_WORDS];
+    int32_t phoneMenuCount;
+    PlayerPhoneMenuEntry phoneMenu[PLAYER_PHONE_MENU_SIZE];
+    int32_t isBot;
+    // Bot control memory: the spawn-kind flag, the mark, target entries and
+    // the aim and path words (their meaning belongs to the bot control).
+    int32_t botFlags;
+    int32_t botMark;
+    int32_t botTargetCount;
+    int32_t botTargets[PLAYER_BOT_TARGETS];
+    int32_t botWords[16];
+    PlayerLookPoint lookPoints[2];
+    int32_t appearance[PLAYER_APPEARANCE_COUNT];
+    char echoText[64];
+};
+
+struct BotSpawnSlot
+{
+    int32_t inUse;
+    int32_t kind;          // 0 armed guard, 1 unarmed chaser
+    int32_t playerIndex;
+    int32_t humanIndex;
+    int32_t respawnTimer;
+    Vec3 home;
+    float heading;
+    int32_t waypointCount;
+    Vec3 waypoints[MAX_BOT_WAYPOINTS];
+};
+
+extern Player players[MAX_PLAYERS];
+extern BotSpawnSlot botSpawnSlots[MAX_BOT_SPAWN_SLOTS];
+
+// Claims a player record with the starting values (money, no corporation,
+// no human, random looks); draws exactly seven numbers from vl_rand. -1 when
+// the table is full (then nothing is drawn).
+int CreatePlayer();
+
+// Claims a bot spawn slot; -1 when full.
+int CreateBotSpawnSlot(int kind, const Vec3* home, float heading);
+
+void ResetPlayerTables();

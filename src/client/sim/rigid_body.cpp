@@ -1,0 +1,69 @@
+#include "sim/rigid_body.h"
+
+#include <cstring>
+
+#include "sim/fixed_table.h"
+#include "sim/sim_vector.h"
+
+RigidBody rigidBodies[MAX_RIGID_BODIES];
+
+int CreateRigidBody(int kind, const Vec3* position, const Mat3* rotation, const Vec3* velocity, float mass,
+                    const float inertia[3])
+{
+    for (int i = 0; i < MAX_RIGID_BODIES; i++) {
+        RigidBody* b = &rigidBodies[i];
+        if (b->inUse != 0)
+            continue;
+        ClearAfterInUse(b);
+        b->mass = mass;
+        b->inUse = 1;
+        b->kind = kind;
+        b->coefficients[0] = 0.5f;
+        b->coefficients[1] = 0.25f;
+        b->coefficients[2] = 0.5f;
+        b->position = *position;
+        b->rotation = *rotation;
+        if (velocity)
+            b->velocity = *velocity;
+        for (int k = 0; k < 3; k++) {
+            b->inertia[k] = inertia[k];
+            b->inverseInertia[k] = inertia[k] > 0.0f ? 1.0f / inertia[k] : 0.0f;
+        }
+        b->minInertia = inertia[0];
+        if (inertia[1] < b->minInertia)
+            b->minInertia = inertia[1];
+        if (inertia[2] < b->minInertia)
+            b->minInertia = inertia[2];
+        return i;
+    }
+    return -1;
+}
+
+void ApplyImpulseAtPoint(int body, const Vec3* offset, const Vec3* impulse)
+{
+    RigidBody* b = &rigidBodies[body];
+    SimAddTo(&b->velocity, *impulse);
+    SimAddTo(&b->angularMomentum, SimCross(*impulse, *offset));
+}
+
+void GetPointVelocity(Vec3* out, int body, const Vec3* offset)
+{
+    const RigidBody* b = &rigidBodies[body];
+    *out = SimAdd(b->velocity, SimCross(*offset, b->angularVelocity));
+}
+
+void ComputeAngularVelocity(Vec3* w, const Vec3* angularMomentum, const Mat3* rotation,
+                            const float inverseInertia[3])
+{
+    Vec3 sum{0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < 3; k++) {
+        const Vec3 row = SimRow(*rotation, k);
+        sum = SimAdd(sum, SimScale(row, inverseInertia[k] * SimDot(*angularMomentum, row)));
+    }
+    *w = sum;
+}
+
+void ResetRigidBodies()
+{
+    std::memset(rigidBodies, 0, sizeof(rigidBodies));
+}

@@ -1,0 +1,196 @@
+// The rows that their owners steer between steps: rotation links (an
+// angular drive between two bodies), bone joints (two bones of a human held
+// at a shared point, with a drive of their relative rotation) and support
+// joints (a body held on the ground for one step).
+#include "sim/joint.h"
+#include "sim/joint_solver.h"
+#include "sim/rigid_body.h"
+#include "sim/sim_vector.h"
+
+namespace {
+
+// The fade of a rotation link's drive at each build and the share of the
+// relative angular velocity both steered kinds correct per pass.
+constexpr float STEER_GAIN = 0.875f;
+constexpr float ROTATION_LINK_BLEND = 0.125f;
+constexpr float BONE_DEFAULT_BLEND = 0.125f;
+constexpr float BONE_MAX_ERROR = 0.0625f;
+constexpr float BONE_MAX_ERROR_TIGHT = 0.015625f;
+constexpr float BONE_BIAS_FACTOR = 0.1875f;
+
+bool IsBody(int b) { return b >= 0 && b < MAX_RIGID_BODIES; }
+
+// (1 / (m_a + m_b)), or 0 for two massless bodies.
+float InverseMassSum(float massA, float massB)
+{
+    const float sum = massA + massB;
+    return sum != 0.0f ? 1.0f / sum : 0.0f;
+}
+
+// Scales u to the limit when it is longer; a limit of 0 means none. A NaN
+// limit counts as set (and then clamps nothing).
+bool HasLimit(float limit) { return !(limit == 0.0f); }
+
+Vec3 ClampTo(const Vec3& u, float limit)
+{
+    const float len = SimLength(u);
+    if (len > limit)
+        return SimScale(u, limit / len);
+    return u;
+}
+
+// The unit axis n of an axis drive a (0 when a is zero) and the relative
+// spin p = n . relative about it.
+void AxisOfDrive(const Vec3& a, const Vec3& relative, Vec3* n, float* p)
+{
+    const float len = SimLength(a);
+    *n = Vec3{0.0f, 0.0f, 0.0f};
+    if (len != 0.0f)
+        *n = Vec3{a.x / len, a.y / len, a.z / len};
+    *p = SimDot(*n, relative);
+}
+
+// Scales d to the given length when it is longer, as d x length / |d|.
+Vec3 LimitError(const Vec3& d, float length)
+{
+    const float len = SimLength(d);
+    if (len > length)
+        return Vec3{d.x * length / len, d.y * length / len, d.z * length / len};
+    return d;
+}
+
+} // namespace
+
+void BuildRotationLinkRow(int j)
+{
+    const Joint& joint = joints[j];
+    JointRow* row = &jointRows[j];
+    row->indexA = (uint16_t)joint.bodyA;
+    row->indexB = (uint16_t)joint.bodyB;
+    row->gain = STEER_GAIN;
+    row->direction = SimScale(row->direction, STEER_GAIN);
+    if (!IsBody(joint.bodyA) || !IsBody(joint.bodyB))
+        return;
+    const RigidBody& a = rigidBodies[joint.bodyA];
+    const RigidBody& b = rigidBodies[joint.bodyB];
+    const float s = InverseMassSum(a.mass, b.mass);
+    const float scaleA = b.minInertia * 2.0f * a.mass * s;
+    const float scaleB = a.minInertia * 2.0f * b.mass * s;
+    const float scale = scaleA < scaleB ? scaleA : scaleB;
+    row->shareA = b.mass * s * scale;
+    row->shareB = a.mass * s * scale;
+}
+
+void SolveRotationLink(int j)
+{
+    const JointRow& row = jointRows[j];
+    if (row.indexA >= MAX_RIGID_BODIES || row.indexB >= MAX_RIGID_BODIES)
+        return;
+    RigidBody* a = &rigidBodies[row.indexA];
+    RigidBody* b = &rigidBodies[row.indexB];
+    const Vec3 relative = SimSub(b->angularVelocity, a->angularVelocity);
+    Vec3 u = SimAdd(SimScale(relative, row.gain), row.direction);
+    if (row.planeOn)
+        u = SimSub(u, SimScale(row.planeNormal, SimDot(u, row.planeNormal)));
+    const float limit = joints[j].angularLimit;
+    if (HasLimit(limit)) {
+        u = ClampTo(u, limit);
+        u = SimAdd(u, SimScale(relative, ROTATION_LINK_BLEND));
+    }
+    if (row.axisDriveOn) {
+        Vec3 n;
+        float p;
+        AxisOfDrive(row.axisDrive, relative, &n, &p);
+        u = SimAdd(u, SimScale(SimAdd(row.axisDrive, SimScale(n, p)), row.gain));
+    }
+    SimAddTo(&a->angularMomentumChange, SimScale(u, row.shareA));
+    SimSubFrom(&b->angularMomentumChange, SimScale(u, row.shareB));
+}
+
+void BuildBoneJointRow(int j)
+{
+    const Joint& joint = joints[j];
+    JointRow* row = &jointRows[j];
+    Vec3 d;
+    if (!BuildAnchorArms(j, &d))
+        return;
+    const RigidBody& a = rigidBodies[joint.bodyA];
+    const RigidBody& b = rigidBodies[joint.bodyB];
+    d = LimitError(d, BONE_MAX_ERROR);
+    if (joint.tag == JOINT_TAG_TIGHT_BONE)
+        d = LimitError(d, BONE_MAX_ERROR_TIGHT);
+    row->boneBias = SimScale(d, BONE_BIAS_FACTOR);
+    row->gain = BONE_BIAS_FACTOR;
+    const float s = InverseMassSum(a.mass, b.mass);
+    row->shareA = b.mass * s;
+    row->shareB = a.mass * s;
+    row->carriedDrive = SimScale(row->direction, STEER_GAIN);
+    const float scaleA = 2.0f * row->shareA * a.minInertia;
+    const float scaleB = 2.0f * row->shareB * b.minInertia;
+    row->angularScale = scaleA < scaleB ? scaleA : scaleB;
+}
+
+void SolveBoneJoint(int j)
+{
+    const JointRow& row = jointRows[j];
+    if (row.indexA >= MAX_RIGID_BODIES || row.indexB >= MAX_RIGID_BODIES)
+        return;
+    RigidBody* a = &rigidBodies[row.indexA];
+    RigidBody* b = &rigidBodies[row.indexB];
+    // The angular part reads the angular velocities as the pass found them;
+    // the linear part only adds into the accumulators, so the order of the
+    // two parts does not matter.
+    const Vec3 relative = SimSub(b->angularVelocity, a->angularVelocity);
+
+    // Linear part: hold the two anchors together.
+    SolveAnchorPair(j, row.boneBias);
+
+    // Angular part: follow the owner's drive.
+    Vec3 u = SimAdd(row.carriedDrive, SimScale(relative, STEER_GAIN));
+    const float limit = joints[j].angularLimit;
+    if (HasLimit(limit)) {
+        u = ClampTo(u, limit);
+        const float blend = row.angularBlend != 0.0f ? row.angularBlend : BONE_DEFAULT_BLEND;
+        u = SimAdd(u, SimScale(relative, blend));
+    }
+    if (row.axisDriveOn) {
+        Vec3 n;
+        float p;
+        AxisOfDrive(row.axisDrive, relative, &n, &p);
+        u = SimAdd(u, SimAdd(SimScale(row.axisDrive, STEER_GAIN), SimScale(SimScale(n, p), STEER_GAIN)));
+    }
+    SimAddTo(&a->angularMomentumChange, SimScale(u, row.angularScale * row.shareA));
+    SimSubFrom(&b->angularMomentumChange, SimScale(u, row.angularScale * row.shareB));
+}
+
+void SolveSupportJoint(int j)
+{
+    const Joint& joint = joints[j];
+    if (!IsBody(joint.bodyA))
+        return;
+    RigidBody* body = &rigidBodies[joint.bodyA];
+    const float g1 = joint.gains[0];
+    const float g2 = joint.gains[1];
+    const Vec3& n = joint.normal;
+    Vec3 q = SimScale(SimSub(body->velocity, joint.surfaceVelocity), -g2);
+    q = SimAdd(q, SimScale(joint.anchorA, g1 * 0.125f));
+    q = SimAdd(q, SimScale(n, g1 * joint.restLength));
+    const float qn = SimDot(q, n);
+    if (qn <= 0.0f)
+        return;
+    const Vec3 normalPart = SimScale(n, qn);
+    const Vec3 tangent = SimSub(q, normalPart);
+    const float tangentLen = SimLength(tangent);
+    if (tangentLen > 0.0f) {
+        float keep = SimLength(normalPart) * joint.friction;
+        if (tangentLen < keep)
+            keep = tangentLen;
+        q = SimAdd(normalPart, SimScale(tangent, keep / tangentLen));
+    }
+    SimAddTo(&body->velocityChange, Vec3{q.x, joint.verticalFactor * q.y, q.z});
+    float k = qn * 1024.0f;
+    if (k > 1.0f)
+        k = 1.0f;
+    const Vec3 steer = SimSub(SimScale(joint.worldPoint, g1), SimScale(body->angularVelocity, g2));
+    SimAddTo(&body->angularMomentumChange, SimScale(steer, joint.angularFactor * k));
+}

@@ -1,0 +1,94 @@
+// Bounded little-endian binary streams for the world files (build blocks,
+// buildings, the city file, the world archive and block geometries).
+//
+// One record, BinaryStream, either reads (from a file or a memory block) or
+// writes (to a file). Every field goes through a Stream* function that takes
+// a pointer to the field: a reader fills it, a writer sends it. A file layout
+// is therefore written once, as one function over a stream, and the reader
+// and the writer of that layout are the same code.
+//
+// A reader never reads at or past `end`: a read that would do so, or that the
+// file cannot satisfy, sets the sticky `error` flag and stores 0 (or an empty
+// name) into its field; every later read does the same. A loader checks the
+// flag once, after a whole file or section, and refuses the file whole.
+// A writer sets the same flag when the file cannot take a write.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "foundation/math.h"
+
+struct BinaryStream
+{
+    FILE* file;             // the file read or written; null for a memory source
+    const uint8_t* memory;  // the memory block read when file is null
+    int writing;            // 1 writes, 0 reads
+    int64_t position;       // absolute position in the file or memory block
+    int64_t end;            // readers: first position that may not be read
+    int error;              // sticky: set by any failed read or write
+};
+
+// A reader over [current position of file, end). end < 0 means "the end of
+// the file".
+void BeginFileReader(BinaryStream* s, FILE* file, int64_t end);
+// A reader over size bytes of memory.
+void BeginMemoryReader(BinaryStream* s, const void* data, int64_t size);
+// A writer appending at the file's current position.
+void BeginFileWriter(BinaryStream* s, FILE* file);
+
+// The size of an open file in bytes (its position is kept); -1 on failure.
+int64_t GetFileSize(FILE* file);
+
+// Bytes a reader may still read (0 for writers and failed readers).
+int64_t StreamBytesLeft(const BinaryStream* s);
+
+// Field transfers: read into *value or write *value.
+void StreamInt32(BinaryStream* s, int32_t* value);
+void StreamUint32(BinaryStream* s, uint32_t* value);
+void StreamInt16(BinaryStream* s, int16_t* value);
+void StreamFloat32(BinaryStream* s, float* value);
+void StreamVec3(BinaryStream* s, Vec3* value);
+void StreamInt32Array(BinaryStream* s, int32_t* values, int64_t count);
+void StreamInt16Array(BinaryStream* s, int16_t* values, int64_t count);
+void StreamBytes(BinaryStream* s, void* bytes, int64_t count);
+
+// A name field of `size` bytes holding NUL-terminated text. All `size` bytes
+// are moved; a reader then forces the last byte to 0, so that the text always
+// ends inside its block, and a writer writes 0 in place of the last byte.
+void StreamName(BinaryStream* s, char* block, int32_t size);
+
+// A count of records that go into a table of `capacity` records, each taking
+// at least `recordBytes` bytes in the file. A reader refuses (sets the error
+// flag and stores 0) a count below 0, above the capacity, or for more records
+// than the rest of the stream can hold; a writer refuses a count outside
+// 0..capacity. Returns the count to loop over (0 after an error).
+int32_t StreamCount(BinaryStream* s, int32_t* count, int32_t capacity, int64_t recordBytes);
+
+// Sets the error flag; used by layouts that find a value out of range.
+void FailStream(BinaryStream* s);
+
+// Convenience for version words that are read and compared, or written.
+int32_t ReadStreamInt32(BinaryStream* s);
+void WriteStreamInt32(BinaryStream* s, int32_t value);
+
+// ---------------------------------------------------------------------------
+// Names used as paths, and problem reports.
+// ---------------------------------------------------------------------------
+
+// Longest map, building or file name that may become part of a path.
+constexpr int MAX_SAFE_FILE_NAME = 31;
+
+// 1 when name matches [A-Za-z0-9_.-]{1,31} and does not start with a dot:
+// the only names read from data files or peers that are ever used in a path.
+int IsSafeFileName(const char* name);
+
+// Writes one line about a refused or missing world file to the diagnostics
+// log (stderr while the console is off). Counted, and the last line kept, so
+// that tests can see that a refusal says so exactly once.
+void LogWorldFileProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+constexpr int WORLD_FILE_PROBLEM_SIZE = 256;
+extern int32_t worldFileProblemCount;
+extern char lastWorldFileProblem[WORLD_FILE_PROBLEM_SIZE];
+void ResetWorldFileProblems();

@@ -1,0 +1,191 @@
+// The sparse block grid: four block maps of 64^3-cell chunks, each chunk
+// split into 8^3 bricks of 8^3 cells whose contents live in one shared pool
+// of 4096 Bricks. Chunks and Bricks are taken on the first write into them.
+//
+// Every cell has five layers: the cell layer (solid geometry, with a face
+// mask and eight face values per cell), the prop layer (with eight parameter
+// bytes), the fixture layer, the item-set layer and the item-set spawn mask.
+//
+// Addressing, for a cell (map, x, y, z) in map-local cell coordinates, y up:
+//   chunk      (x >> 6, y >> 6, z >> 6), index cx + sizeX * (cz + sizeZ * cy)
+//   chunk slot ((y >> 3) & 7) << 6 | ((z >> 3) & 7) << 3 | ((x >> 3) & 7)
+//   brick slot (y & 7) << 6 | (z & 7) << 3 | (x & 7)
+//   quarter    (y >> 1) & 3
+//
+// The accessors never report errors: readers return 0 (or -1 for face
+// values, parameter bytes and Brick numbers) when the cell is refused or has
+// no storage, writers do nothing, and allocating writers stop silently when
+// a pool is full.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/math.h"
+#include "world/block_staging.h"
+
+using CellValue = uint32_t;
+
+constexpr int MAX_BLOCK_MAPS = 4;
+constexpr int MAX_MAP_CHUNKS = 512;
+constexpr int MAX_BRICKS = 4096;
+constexpr int CHUNK_BRICKS = 512;
+constexpr int BRICK_CELLS = 512;
+constexpr int CELL_FACE_VALUES = 8;
+constexpr int PROP_PARAMS = 8;
+constexpr int BRICK_QUARTERS = 4;
+constexpr int CHUNK_CELLS_PER_AXIS = 64;
+
+// CellValue kinds (bits 29-31) and fields.
+constexpr CellValue CELL_KIND_MASK = 0xE0000000u;
+constexpr CellValue CELL_KIND_CUBE = 0x40000000u;
+constexpr CellValue CELL_KIND_BLOCK = 0x80000000u;
+constexpr CellValue CELL_KIND_EXTENSION = 0xC0000000u;
+constexpr CellValue CELL_ROTATION_MASK = 0x03000000u;
+constexpr CellValue CELL_BLOCK_TYPE_MASK = 0x0000FFFFu;
+constexpr CellValue CELL_BROKEN_PARTS_MASK = 0x00FF0000u;
+constexpr CellValue CUBE_FACES_VISIBLE = 0x3Fu;
+
+inline CellValue CellKind(CellValue v)
+{
+    return v & CELL_KIND_MASK;
+}
+
+// Offsets of an extension word back to its origin cell.
+inline int32_t ExtensionDx(CellValue v) { return (int32_t)(v & 0xFF); }
+inline int32_t ExtensionDz(CellValue v) { return (int32_t)((v >> 8) & 0xFF); }
+inline int32_t ExtensionDy(CellValue v) { return (int32_t)((v >> 16) & 0xFF); }
+
+inline CellValue MakeExtensionWord(int32_t dx, int32_t dy, int32_t dz)
+{
+    return CELL_KIND_EXTENSION | (CellValue)(dy & 0xFF) << 16 | (CellValue)(dz & 0xFF) << 8 | (CellValue)(dx & 0xFF);
+}
+
+struct BlockChunk
+{
+    int32_t inUse;
+    int32_t bricks[CHUNK_BRICKS];  // Brick number per chunk slot, -1 none
+};
+
+struct BlockMap
+{
+    int32_t inUse;
+    Vec3 origin;
+    Mat3 rotation;  // identity; read by the collision layer only
+    int32_t sizeX, sizeY, sizeZ;  // extent in chunks
+    float cellSize;
+    float cellsPerUnit;
+    int32_t* chunkIndex;  // sizeX * sizeY * sizeZ entries, chunk number or -1
+    Vec3 boxMin, boxMax;
+    BlockChunk chunks[MAX_MAP_CHUNKS];
+};
+
+struct Brick
+{
+    int32_t inUse;
+    int32_t map;
+    CellValue cells[BRICK_CELLS];
+    int32_t faceMasks[BRICK_CELLS];
+    int16_t faceData[BRICK_CELLS][CELL_FACE_VALUES];
+    CellValue props[BRICK_CELLS];
+    uint8_t propParams[BRICK_CELLS][PROP_PARAMS];
+    int32_t fixtures[BRICK_CELLS];
+    int32_t itemSets[BRICK_CELLS];
+    int32_t spawnMasks[BRICK_CELLS];
+    int32_t meshSlots[BRICK_QUARTERS];
+    int32_t brickX, brickY, brickZ;
+    int32_t dirty;
+    int32_t itemsChanged;
+    // Cell-layer mesh state.
+    int32_t triangleCount;
+    int32_t groupCount;
+    BrickMeshGroup groups[BRICK_MESH_GROUPS];
+    // Renderer's visibility state.
+    int32_t visible;
+    int32_t quarterVisible[BRICK_QUARTERS];
+};
+
+extern BlockMap blockMaps[MAX_BLOCK_MAPS];
+// The Brick pool (MAX_BRICKS records on the heap; null until
+// InitBlockWorldMemory).
+extern Brick* bricks;
+// The item grid's chunk index per map, allocated by InitBlockMap with the
+// size of the map's chunk index and filled by the item grid.
+extern int32_t* itemGridChunkIndex[MAX_BLOCK_MAPS];
+
+inline int32_t BrickSlot(int32_t x, int32_t y, int32_t z)
+{
+    return (y & 7) << 6 | (z & 7) << 3 | (x & 7);
+}
+
+inline int32_t ChunkSlot(int32_t x, int32_t y, int32_t z)
+{
+    return ((y >> 3) & 7) << 6 | ((z >> 3) & 7) << 3 | ((x >> 3) & 7);
+}
+
+inline int32_t CellQuarter(int32_t y)
+{
+    return (y >> 1) & 3;
+}
+
+// ---------------------------------------------------------------------------
+// Memory and state
+// ---------------------------------------------------------------------------
+
+// Allocates the large block-grid tables (Brick pool, BrickMesh ring) zeroed,
+// if not yet done. Returns 1 on success.
+int InitBlockWorldMemory();
+
+// Returns the block grid to its start-up state: maps unset (index arrays
+// freed), Brick pool and BrickMesh ring freed (they come back zeroed on the
+// next InitBlockWorldMemory).
+void ResetBlockMaps();
+
+// ---------------------------------------------------------------------------
+// Set-up and allocation
+// ---------------------------------------------------------------------------
+
+// Sets up map `map` (0..3) and discards all of its chunks and Bricks; every
+// BrickMesh record is freed, whatever map it served.
+void InitBlockMap(int32_t map, const Vec3* origin, int32_t sizeX, int32_t sizeY, int32_t sizeZ, float cellSize);
+
+int32_t AllocBlockChunk(int32_t map, int32_t cx, int32_t cy, int32_t cz);
+int32_t AllocBrick(int32_t map, int32_t chunkNumber, int32_t bx, int32_t by, int32_t bz);
+int32_t GetBrickIndex(int32_t map, int32_t x, int32_t y, int32_t z);
+
+// 1 when (map, x, y, z) lies inside a set-up map (storage not required).
+int IsCellInMap(int32_t map, int32_t x, int32_t y, int32_t z);
+
+// ---------------------------------------------------------------------------
+// Accessors
+// ---------------------------------------------------------------------------
+
+CellValue GetCell(int32_t map, int32_t x, int32_t y, int32_t z);
+CellValue GetCellOrigin(int32_t map, int32_t x, int32_t y, int32_t z);
+// Face value n as unsigned 16 bits, -1 when refused. A face slot n outside
+// 0..7 reads slot 0.
+int32_t GetCellFaceData(int32_t map, int32_t x, int32_t y, int32_t z, int32_t n);
+int32_t GetCellFaceData7(int32_t map, int32_t x, int32_t y, int32_t z);
+int32_t GetCellFaceMask(int32_t map, int32_t x, int32_t y, int32_t z);
+int32_t SetCellFaceMask(int32_t map, int32_t x, int32_t y, int32_t z, int32_t v);
+void StoreCell(int32_t map, int32_t x, int32_t y, int32_t z, CellValue v);
+
+CellValue GetPropCell(int32_t map, int32_t x, int32_t y, int32_t z);
+CellValue GetPropCellOrigin(int32_t map, int32_t x, int32_t y, int32_t z);
+// Parameter byte n, -1 when refused. A byte number outside 0..7 reads byte 0.
+int32_t GetPropParam(int32_t map, int32_t x, int32_t y, int32_t z, int32_t n);
+void SetPropBlock(int32_t map, int32_t x, int32_t y, int32_t z, CellValue v, const int16_t values[PROP_PARAMS]);
+void SetPropCell(int32_t map, int32_t x, int32_t y, int32_t z, CellValue v);
+void StorePropCell(int32_t map, int32_t x, int32_t y, int32_t z, CellValue v);
+
+int32_t GetItemSetCell(int32_t map, int32_t x, int32_t y, int32_t z);
+void SetItemSetCell(int32_t map, int32_t x, int32_t y, int32_t z, int32_t v);
+int32_t GetItemSetSpawnMask(int32_t map, int32_t x, int32_t y, int32_t z);
+void SetItemSetSpawnMask(int32_t map, int32_t x, int32_t y, int32_t z, int32_t m);
+
+void SetFixtureCell(int32_t map, int32_t x, int32_t y, int32_t z, int32_t v);
+void MarkBrickDirty(int32_t map, int32_t x, int32_t y, int32_t z);
+
+// Allocating cell lookup shared by the writers: the Brick number of the
+// cell, taking a chunk and a Brick when missing; -1 when the cell is
+// refused or a pool is full.
+int32_t GetOrAllocBrickIndex(int32_t map, int32_t x, int32_t y, int32_t z);

@@ -1,0 +1,302 @@
+// The city file (see the header).
+//
+// Sections:
+//   TABLES   this file's city tables
+//   LAYOUT   the whole file for one version, shared by reader and writer
+//   LOADING  reading, refusing, extents
+//   SAVING   writing version 12
+#include "world/city_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "world/block_file.h"
+#include "world/building_file.h"
+#include "world/building_prep.h"
+#include "world/world_archive.h"
+
+// ===========================================================================
+// TABLES
+// ===========================================================================
+
+char cityItemSetNames[MAX_CITY_ITEM_SET_NAMES][CITY_ITEM_SET_NAME_SIZE];
+int32_t cityItemSetNameCount;
+BuildingPlacement buildingPlacements[MAX_BUILDING_PLACEMENTS];
+int32_t buildingPlacementCount;
+Vec3 cityPoints[MAX_CITY_POINTS];
+int32_t cityPointCount;
+
+void ClearCityTables()
+{
+    cityItemSetNameCount = 0;
+    cityNodeCount = 0;
+    cityEdgeCount = 0;
+    buildingPlacementCount = 0;
+    cityTextureSetCount = 0;
+    cityChunkCount = 0;
+    cityPointCount = 0;
+}
+
+void ResetCityFileTables()
+{
+    std::memset(cityItemSetNames, 0, sizeof(cityItemSetNames));
+    cityItemSetNameCount = 0;
+    std::memset(buildingPlacements, 0, sizeof(buildingPlacements));
+    buildingPlacementCount = 0;
+    std::memset(cityPoints, 0, sizeof(cityPoints));
+    cityPointCount = 0;
+}
+
+void ResetWorldFiles()
+{
+    ResetCityFileTables();
+    ResetBuildingRecords();
+    ResetCityTexturePngs();
+    ClearBlockGeometry();
+    ResetWorldFileProblems();
+}
+
+// ===========================================================================
+// LAYOUT
+// ===========================================================================
+
+// Record sizes in the file, for the count checks (a count promising more
+// records than the rest of the file holds refuses the file at once).
+static const int64_t NAME_BYTES = 64;
+static const int64_t NODE_BYTES = 12;
+static const int64_t EDGE_BYTES = 52;
+static const int64_t PLACEMENT_BYTES = 80;
+static const int64_t TEXTURE_SET_V11_BYTES = 576;
+static const int64_t TEXTURE_SET_V12_MIN_BYTES = 68;
+static const int64_t TEXTURE_PART_BYTES = 512;
+static const int64_t POINT_BYTES = 12;
+
+static const int32_t FIRST_VERSION_WITH_CHUNKS = 8;
+static const int32_t FIRST_VERSION_WITH_POINTS = 9;
+static const int32_t FIRST_VERSION_WITH_ITEM_SETS = 10;
+static const int32_t FIRST_VERSION_WITH_TEXTURE_SETS = 11;
+static const int32_t FIRST_VERSION_WITH_PART_COUNTS = 12;
+
+static int64_t ChunkBytes(int32_t version)
+{
+    const int64_t header = 16;
+    const int64_t layer = 4 * CITY_CHUNK_CELLS;
+    const int64_t faces = 2 * 8 * CITY_CHUNK_CELLS;
+    if (version >= FIRST_VERSION_WITH_TEXTURE_SETS)
+        return header + 2 * layer;
+    return header + layer + faces + (version >= FIRST_VERSION_WITH_ITEM_SETS ? layer : 0);
+}
+
+// An edge must join two nodes of the table and fit a street's lanes.
+static int EdgeFits(const CityEdge& e)
+{
+    return e.nodeA >= 0 && e.nodeA < cityNodeCount && e.nodeB >= 0 && e.nodeB < cityNodeCount && e.widthA >= 0 &&
+           e.widthB >= 0 && e.widthA <= MAX_CITY_EDGE_LANES && e.widthB <= MAX_CITY_EDGE_LANES &&
+           e.widthA + e.widthB <= MAX_CITY_EDGE_LANES;
+}
+
+static void StreamTexturePartNames(BinaryStream* s, CityTexturePart* part)
+{
+    for (int k = 0; k < 8; ++k)
+        StreamName(s, part->textureNames[k], CITY_TEXTURE_SET_NAME_SIZE);
+    if (!s->writing)
+        std::memset(part->textureIndices, 0, sizeof(part->textureIndices));
+}
+
+static void StreamTextureSet(BinaryStream* s, CityTextureSet* set, int32_t version)
+{
+    StreamName(s, set->name, CITY_TEXTURE_SET_NAME_SIZE);
+    if (!s->writing)
+        set->cellValue = 0;
+    int32_t parts = 1;
+    if (version >= FIRST_VERSION_WITH_PART_COUNTS)
+        parts = StreamCount(s, &set->partCount, CITY_TEXTURE_SET_PARTS, TEXTURE_PART_BYTES);
+    else
+        set->partCount = 1;
+    for (int32_t p = 0; p < parts && !s->error; ++p)
+        StreamTexturePartNames(s, &set->parts[p]);
+}
+
+static void StreamChunk(BinaryStream* s, CityChunk* c, int32_t version)
+{
+    StreamInt32(s, &c->map);
+    StreamInt32(s, &c->chunkX);
+    StreamInt32(s, &c->chunkY);
+    StreamInt32(s, &c->chunkZ);
+    if (version >= FIRST_VERSION_WITH_TEXTURE_SETS) {
+        StreamInt32Array(s, c->textureSetCells, CITY_CHUNK_CELLS);
+        if (!s->writing) {
+            std::memset(c->cells, 0, sizeof(c->cells));
+            std::memset(c->faces, 0, sizeof(c->faces));
+        }
+    } else {
+        StreamInt32Array(s, c->cells, CITY_CHUNK_CELLS);
+        StreamInt16Array(s, &c->faces[0][0], 8 * CITY_CHUNK_CELLS);
+        if (!s->writing)
+            std::memset(c->textureSetCells, 0, sizeof(c->textureSetCells));
+    }
+    if (version >= FIRST_VERSION_WITH_ITEM_SETS)
+        StreamInt32Array(s, c->itemSetCells, CITY_CHUNK_CELLS);
+    else if (!s->writing)
+        std::memset(c->itemSetCells, 0, sizeof(c->itemSetCells));
+}
+
+// The whole file after its version word. Sections a version lacks are left
+// empty by the reader; the writer only ever writes version 12.
+static void StreamCityFile(BinaryStream* s, int32_t version)
+{
+    if (version >= FIRST_VERSION_WITH_ITEM_SETS) {
+        const int32_t n = StreamCount(s, &cityItemSetNameCount, MAX_CITY_ITEM_SET_NAMES, NAME_BYTES);
+        for (int32_t i = 0; i < n; ++i)
+            StreamName(s, cityItemSetNames[i], CITY_ITEM_SET_NAME_SIZE);
+    }
+
+    const int32_t nodes = StreamCount(s, &cityNodeCount, MAX_CITY_NODES, NODE_BYTES);
+    for (int32_t i = 0; i < nodes; ++i) {
+        StreamInt32(s, &cityNodes[i].x);
+        StreamInt32(s, &cityNodes[i].y);
+        StreamInt32(s, &cityNodes[i].z);
+    }
+
+    const int32_t edges = StreamCount(s, &cityEdgeCount, MAX_CITY_EDGES, EDGE_BYTES);
+    for (int32_t i = 0; i < edges && !s->error; ++i) {
+        CityEdge& e = cityEdges[i];
+        StreamInt32(s, &e.nodeA);
+        StreamInt32(s, &e.nodeB);
+        StreamInt32(s, &e.axis);
+        StreamInt32(s, &e.widthA);
+        StreamInt32(s, &e.widthB);
+        StreamName(s, e.name, CITY_EDGE_NAME_SIZE);
+        if (!s->writing && !EdgeFits(e))
+            FailStream(s);
+    }
+
+    const int32_t placements = StreamCount(s, &buildingPlacementCount, MAX_BUILDING_PLACEMENTS, PLACEMENT_BYTES);
+    for (int32_t i = 0; i < placements; ++i) {
+        BuildingPlacement& p = buildingPlacements[i];
+        StreamName(s, p.name, BUILDING_PLACEMENT_NAME_SIZE);
+        StreamInt32(s, &p.x);
+        StreamInt32(s, &p.y);
+        StreamInt32(s, &p.z);
+        StreamInt32(s, &p.turns);
+        if (!s->writing) {
+            p.buildingIndex = -1;
+            p.extentX = p.extentZ = p.extentY = 0;
+        }
+    }
+
+    if (version >= FIRST_VERSION_WITH_TEXTURE_SETS) {
+        const int64_t setBytes =
+            version >= FIRST_VERSION_WITH_PART_COUNTS ? TEXTURE_SET_V12_MIN_BYTES : TEXTURE_SET_V11_BYTES;
+        const int32_t sets = StreamCount(s, &cityTextureSetCount, MAX_CITY_TEXTURE_SETS, setBytes);
+        for (int32_t i = 0; i < sets && !s->error; ++i)
+            StreamTextureSet(s, &cityTextureSets[i], version);
+    }
+
+    if (version >= FIRST_VERSION_WITH_CHUNKS) {
+        const int32_t chunks = StreamCount(s, &cityChunkCount, MAX_CITY_CHUNKS, ChunkBytes(version));
+        for (int32_t i = 0; i < chunks && !s->error; ++i)
+            StreamChunk(s, &cityChunks[i], version);
+    }
+
+    if (version >= FIRST_VERSION_WITH_POINTS) {
+        const int32_t points = StreamCount(s, &cityPointCount, MAX_CITY_POINTS, POINT_BYTES);
+        for (int32_t i = 0; i < points; ++i)
+            StreamVec3(s, &cityPoints[i]);
+    }
+}
+
+// ===========================================================================
+// LOADING
+// ===========================================================================
+
+int ReadCityFile(BinaryStream* s)
+{
+    ClearCityTables();
+    if (!InitCityMemory()) {
+        FailStream(s);
+        return 0;
+    }
+    const int32_t version = ReadStreamInt32(s);
+    if (s->error || version < CITY_FILE_MIN_VERSION || version > CITY_FILE_VERSION) {
+        FailStream(s);
+        return 0;
+    }
+    StreamCityFile(s, version);
+    if (s->error) {
+        ClearCityTables();
+        return 0;
+    }
+    return 1;
+}
+
+void SetBuildingPlacementExtents()
+{
+    const int32_t count = buildingPlacementCount < MAX_BUILDING_PLACEMENTS ? buildingPlacementCount
+                                                                          : MAX_BUILDING_PLACEMENTS;
+    for (int32_t i = 0; i < count; ++i) {
+        BuildingPlacement& p = buildingPlacements[i];
+        LoadBuildingFile(&loadedBuilding, p.name, 1);
+        p.extentX = loadedBuilding.sizeX - loadedBuilding.anchorX;
+        p.extentZ = loadedBuilding.sizeY - loadedBuilding.anchorZ;
+        p.extentY = loadedBuilding.floors - loadedBuilding.anchorY;
+    }
+}
+
+int LoadCityFile()
+{
+    int loaded = 0;
+    if (FILE* file = std::fopen(CITY_FILE_NAME, "rb")) {
+        BinaryStream s;
+        BeginFileReader(&s, file, -1);
+        loaded = ReadCityFile(&s);
+        std::fclose(file);
+        if (!loaded)
+            LogWorldFileProblem("city: refused %s (wrong version, bad count or edge, or too short); the city is empty",
+                                CITY_FILE_NAME);
+    } else {
+        // Keeping the previous map's city would rebuild it inside this map.
+        ClearCityTables();
+        LogWorldFileProblem("city: no %s; the city is empty", CITY_FILE_NAME);
+    }
+    SetBuildingPlacementExtents();
+    return loaded;
+}
+
+// ===========================================================================
+// SAVING
+// ===========================================================================
+
+int WriteCityFile(const char* path)
+{
+    if ((cityChunkCount > 0 && !cityChunks) || (cityTextureSetCount > 0 && !cityTextureSets)) {
+        LogWorldFileProblem("city: nothing to write to %s", path);
+        return 0;
+    }
+    FILE* file = std::fopen(path, "wb");
+    if (!file) {
+        LogWorldFileProblem("city: cannot write %s", path);
+        return 0;
+    }
+    BinaryStream s;
+    BeginFileWriter(&s, file);
+    WriteStreamInt32(&s, CITY_FILE_VERSION);
+    StreamCityFile(&s, CITY_FILE_VERSION);
+    const int closed = std::fclose(file) == 0;
+    if (s.error || !closed) {
+        LogWorldFileProblem("city: writing %s failed", path);
+        return 0;
+    }
+    return 1;
+}
+
+int SaveCityFile(const char* mapName)
+{
+    if (!IsSafeFileName(mapName)) {
+        LogWorldFileProblem("city: refused the map name \"%.64s\"", mapName ? mapName : "");
+        return 0;
+    }
+    char path[64];
+    std::snprintf(path, sizeof(path), "data/%s/%s", mapName, CITY_FILE_NAME);
+    return WriteCityFile(path);
+}

@@ -1,0 +1,330 @@
+// The diagnostics console: line format, stages, tick logging, the body
+// check, the watchdog and the crash report.
+#include "app/debug_console.h"
+#include "sim/rigid_body.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+#include <setjmp.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+int CountOf(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        n++;
+    return n;
+}
+
+// Runs the console with its log in a temporary folder, quiet on stderr.
+class DebugConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vl_debug_reset();
+        logPath = dir.file("console.log");
+        vl_debug_log_name = logPath.c_str();
+        vl_debug_to_stderr = 0;
+    }
+    void TearDown() override
+    {
+        vl_debug_console_stop(0);
+        vl_debug_reset();
+    }
+    std::string Log() { return ReadWholeFile(logPath); }
+
+    TempDir dir;
+    std::string logPath;
+};
+
+TEST(DebugLineFormat, PrefixAndLineEnd)
+{
+    char line[DEBUG_LINE_SIZE];
+    struct Case {
+        uint64_t ms;
+        unsigned long thread;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {0, 1, "start", "[     0.000] [thread 1] start\r\n"},
+        {12345, 4242, "x", "[    12.345] [thread 4242] x\r\n"},
+        {1234567890, 7, "", "[1234567.890] [thread 7] \r\n"},
+        {999, 0, "a b", "[     0.999] [thread 0] a b\r\n"},
+    };
+    for (const Case& c : cases) {
+        int n = vl_debug_format_line(line, sizeof line, c.ms, c.thread, c.text);
+        EXPECT_EQ(std::string(line, n), c.expected);
+    }
+    // A line too long for the buffer is cut and loses its line end.
+    std::string longText(3000, 'z');
+    int n = vl_debug_format_line(line, sizeof line, 0, 1, longText.c_str());
+    EXPECT_EQ(n, DEBUG_LINE_SIZE - 1);
+    EXPECT_EQ(line[n - 1], 'z');
+}
+
+TEST(DebugLineFormat, StatusLine)
+{
+    char status[DEBUG_STATUS_SIZE];
+    vl_debug_format_status(status, sizeof status, "Loading", 12300, 7, 6);
+    EXPECT_STREQ(status, "STATUS: Loading | in this step 12.3s | physics ticks 7 started, 6 completed");
+}
+
+TEST_F(DebugConsoleTest, StartStageLogAndStopLines)
+{
+    vl_debug_log("before start");  // not written: the console is off
+    vl_debug_console_start();
+    vl_debug_stage("Startup: one");
+    vl_debug_log("value %d", 42);
+    vl_debug_console_stop(3);
+    vl_debug_log("after stop");
+
+    std::string log = Log();
+    std::regex line(R"(\[ *\d+\.\d{3}\] \[thread \d+\] [^\r\n]*\r\n)");
+    std::string rest = std::regex_replace(log, line, "");
+    EXPECT_EQ(rest, "") << log;
+    EXPECT_EQ(CountOf(log, "before start"), 0);
+    EXPECT_EQ(CountOf(log, "after stop"), 0);
+    EXPECT_EQ(CountOf(log, "] Velmora Tarvek diagnostics started. Times are seconds since launch.\r\n"), 1);
+    EXPECT_EQ(CountOf(log, "] Executable: "), 1);
+    EXPECT_EQ(CountOf(log, "(replaced each launch)"), 1);
+    EXPECT_EQ(CountOf(log, "] Startup: one\r\n"), 1);
+    EXPECT_EQ(CountOf(log, "] value 42\r\n"), 1);
+    EXPECT_EQ(CountOf(log, "] Tarvek returned with exit code 3. Last step: Startup: one\r\n"), 1);
+}
+
+TEST_F(DebugConsoleTest, LogFileIsReplacedAtEachStart)
+{
+    vl_debug_console_start();
+    vl_debug_log("first run");
+    vl_debug_console_stop(0);
+    vl_debug_console_start();
+    vl_debug_log("second run");
+    vl_debug_console_stop(0);
+    std::string log = Log();
+    EXPECT_EQ(CountOf(log, "first run"), 0);
+    EXPECT_EQ(CountOf(log, "second run"), 1);
+}
+
+TEST_F(DebugConsoleTest, MissingLogFolderKeepsConsoleGoing)
+{
+    std::string bad = dir.file("missing/console.log");
+    vl_debug_log_name = bad.c_str();
+    vl_debug_console_start();
+    EXPECT_EQ(vl_debug_is_ready(), 1);
+    vl_debug_log("still fine");
+    vl_debug_console_stop(0);
+}
+
+TEST_F(DebugConsoleTest, TickLinesForTheFirstFourAndEvery300th)
+{
+    vl_debug_console_start();
+    for (int t = 1; t <= 600; t++) {
+        vl_debug_tick_begin();
+        vl_debug_tick_end();
+    }
+    std::string log = Log();
+    for (int t : {1, 2, 3, 4, 300, 600}) {
+        EXPECT_EQ(CountOf(log, "] Simulation tick " + std::to_string(t) + " beginning (" + std::to_string(t - 1) +
+                                   " completed)\r\n"),
+                  1)
+            << t;
+        EXPECT_EQ(CountOf(log, "] Physics tick " + std::to_string(t) + " completed\r\n"), 1) << t;
+    }
+    EXPECT_EQ(CountOf(log, "Simulation tick 5 beginning"), 0);
+    EXPECT_EQ(CountOf(log, "Physics tick 5 completed"), 0);
+    EXPECT_EQ(CountOf(log, "Simulation tick"), 6);
+    EXPECT_EQ(CountOf(log, "Physics tick"), 6);
+    // The sub-stage lines only while at most four ticks have begun.
+    EXPECT_EQ(CountOf(log, "] Physics: integrate body positions and rotations (0x116210)\r\n"), 4);
+    EXPECT_EQ(CountOf(log, "] Simulation: remaining tick work / world rendering\r\n"), 4);
+
+    // A stage set in tick 600 is current but writes no line.
+    vl_debug_tick_stage("late stage");
+    EXPECT_STREQ(vl_debug_current_stage, "late stage");
+    EXPECT_EQ(CountOf(Log(), "late stage"), 0);
+}
+
+// ---- Body check ---------------------------------------------------------------
+
+constexpr int FAKE_BODY_WORDS = 47;
+
+uint32_t FloatBits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+TEST_F(DebugConsoleTest, BodyCheckReportsTheFirstBadWordOnce)
+{
+    vl_debug_console_start();
+    std::vector<uint32_t> bodies(40 * FAKE_BODY_WORDS, 0);
+    for (int i = 0; i < 37; i++) {
+        bodies[i * FAKE_BODY_WORDS] = 1;
+        for (int w = 6; w < 30; w++)
+            bodies[i * FAKE_BODY_WORDS + w] = FloatBits(1.5f);
+    }
+    // Tick 0: the all-clear line with the active count.
+    vl_debug_check_body_words(bodies.data(), FAKE_BODY_WORDS, 40, "before body integration");
+    EXPECT_EQ(CountOf(Log(), "] Body check: 37 active bodies have finite transforms/velocities, before body integration\r\n"), 1);
+
+    // Angular momentum (words 24..26) is not checked; an unused record is not either.
+    bodies[3 * FAKE_BODY_WORDS + 25] = FloatBits(NAN);
+    bodies[38 * FAKE_BODY_WORDS + 6] = FloatBits(INFINITY);
+    vl_debug_tick_begin();
+    vl_debug_tick_begin();  // tick 2: no all-clear line any more
+    vl_debug_check_body_words(bodies.data(), FAKE_BODY_WORDS, 40, "after body integration");
+    EXPECT_EQ(CountOf(Log(), "INVALID PHYSICS"), 0);
+    EXPECT_EQ(CountOf(Log(), "Body check:"), 1);
+
+    // A NaN in the rotation is reported once, with its range name.
+    bodies[5 * FAKE_BODY_WORDS + 15] = 0x7FC00000u;
+    vl_debug_check_body_words(bodies.data(), FAKE_BODY_WORDS, 40, "after human update");
+    bodies[6 * FAKE_BODY_WORDS + 9] = FloatBits(INFINITY);
+    vl_debug_check_body_words(bodies.data(), FAKE_BODY_WORDS, 40, "after constraint solving");
+    std::string log = Log();
+    EXPECT_EQ(CountOf(log, "] INVALID PHYSICS: body 5, rotation word 15 = 0x7fc00000 (NaN/infinity), after human update, tick 2\r\n"), 1) << log;
+    EXPECT_EQ(CountOf(log, "INVALID PHYSICS"), 1);
+    EXPECT_EQ(CountOf(log, "] This value was only observed; simulation state was not changed.\r\n"), 1);
+}
+
+TEST_F(DebugConsoleTest, BodyCheckStopsAfterTickFour)
+{
+    vl_debug_console_start();
+    for (int t = 0; t < 5; t++)
+        vl_debug_tick_begin();
+    std::vector<uint32_t> bodies(FAKE_BODY_WORDS, 0);
+    bodies[0] = 1;
+    bodies[7] = FloatBits(NAN);
+    vl_debug_check_body_words(bodies.data(), FAKE_BODY_WORDS, 1, "late");
+    EXPECT_EQ(CountOf(Log(), "INVALID PHYSICS"), 0);
+}
+
+TEST_F(DebugConsoleTest, BodyCheckReadsTheRigidBodyTable)
+{
+    vl_debug_console_start();
+    static RigidBody bodies[3];
+    std::memset(bodies, 0, sizeof bodies);
+    bodies[2].inUse = 1;
+    bodies[2].angularVelocity.y = NAN;
+    vl_debug_check_bodies(bodies, 3, "after game spawning");
+    EXPECT_EQ(CountOf(Log(), "INVALID PHYSICS: body 2, angular velocity word 28 = 0x"), 1) << Log();
+}
+
+// ---- Watchdog -------------------------------------------------------------------
+
+TEST_F(DebugConsoleTest, WatchdogWritesStatusLinesAtItsPeriod)
+{
+    vl_debug_watchdog_period_ms = 20;
+    vl_debug_console_start();
+    vl_debug_stage("Waiting in the test");
+    // Wait (bounded) for at least two status lines.
+    for (int i = 0; i < 500 && CountOf(Log(), "STATUS: ") < 2; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    vl_debug_console_stop(0);
+    std::string log = Log();
+    EXPECT_GE(CountOf(log, "] STATUS: Waiting in the test | in this step "), 2) << log;
+    std::regex status(R"(STATUS: Waiting in the test \| in this step \d+\.\ds \| physics ticks 0 started, 0 completed\r\n)");
+    EXPECT_TRUE(std::regex_search(log, status)) << log;
+    // Stopping ends the thread: no more lines.
+    int lines = CountOf(log, "STATUS: ");
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(CountOf(Log(), "STATUS: "), lines);
+}
+
+// ---- Crash report ------------------------------------------------------------
+
+// A page that may be read but not written: a store to it is a real memory
+// fault (a null store would be caught earlier by the undefined-behaviour
+// checks of the sanitizer build).
+volatile int* ReadOnlyPage()
+{
+    static void* page = nullptr;
+    if (!page)
+        page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return (volatile int*)page;
+}
+
+void WriteToReadOnlyPage() { *ReadOnlyPage() = 1; }
+
+TEST(DebugConsoleDeathTest, WriteFaultIsReportedThenTheProcessDies)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    std::string logPath = dir.file("crash.log");
+    EXPECT_DEATH(
+        {
+            vl_debug_reset();
+            vl_debug_log_name = logPath.c_str();
+            vl_debug_console_start();
+            vl_debug_stage("Crashing on purpose");
+            WriteToReadOnlyPage();
+        },
+        "EXCEPTION 0xc0000005 during: Crashing on purpose \\(physics 0 started, 0 completed\\)"
+        ".*Fault instruction: 0x[0-9a-f]+"
+        ".*Memory operation 1 \\(0=read, 1=write, 8=execute\\), address 0x[0-9a-f]+"
+        ".*Stack: 0x");
+}
+
+// A fault the program itself recovers from (here: a handler installed before
+// the console, which the console hands the signal on to) is reported once;
+// a second fault is not reported again.
+sigjmp_buf recoverPoint;
+
+int faultsRecovered = 0;
+
+void RecoverHandler(int) { siglongjmp(recoverPoint, 1); }
+
+TEST(DebugConsoleCrash, TwoFaultsGiveOneReport)
+{
+    TempDir dir;
+    std::string logPath = dir.file("twice.log");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct sigaction recover = {};
+        recover.sa_handler = RecoverHandler;
+        sigemptyset(&recover.sa_mask);
+        recover.sa_flags = SA_NODEFER;
+        sigaction(SIGSEGV, &recover, nullptr);
+        vl_debug_reset();
+        vl_debug_log_name = logPath.c_str();
+        vl_debug_to_stderr = 0;
+        vl_debug_console_start();
+        faultsRecovered = 0;
+        if (sigsetjmp(recoverPoint, 1) == 0)
+            WriteToReadOnlyPage();
+        else
+            faultsRecovered++;
+        if (sigsetjmp(recoverPoint, 1) == 0)
+            WriteToReadOnlyPage();
+        else
+            faultsRecovered++;
+        int faults = faultsRecovered;
+        vl_debug_console_stop(faults);
+        _exit(faults == 2 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string log = ReadWholeFile(logPath);
+    EXPECT_EQ(CountOf(log, "EXCEPTION 0xc0000005"), 1) << log;
+    EXPECT_EQ(CountOf(log, "Tarvek returned with exit code 2."), 1) << log;
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+// Key ring, wheel, quit and window-size events through SDL_PushEvent.
+#include "app/app_main.h"
+#include "app/input_events.h"
+#include "app/input_state.h"
+#include "draw/view.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+class InputEventsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        ClearInputState();
+        mainWindow = nullptr;
+    }
+    void TearDown() override
+    {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+        ClearInputState();
+    }
+
+    void PushKey(int down, SDL_Scancode scancode, SDL_Keycode key, Uint16 mod)
+    {
+        SDL_Event e = {};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = scancode;
+        e.key.keysym.sym = key;
+        e.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+
+    void PushWheel(int y)
+    {
+        SDL_Event e = {};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+
+    void PushWindow(Uint8 kind, int w, int h)
+    {
+        SDL_Event e = {};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = kind;
+        e.window.windowID = 0;
+        e.window.data1 = w;
+        e.window.data2 = h;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+
+    // Events of this frame, from the shared cursor to the write index.
+    int FrameEventCount() const { return (keyEventWrite - keyEventFrameStart + KEY_EVENT_RING) % KEY_EVENT_RING; }
+};
+
+TEST_F(InputEventsTest, PressAndReleaseGiveTwoEntries)
+{
+    PushKey(1, SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT);
+    PushKey(0, SDL_SCANCODE_A, SDLK_a, 0);
+    PollInputEvents();
+    ASSERT_EQ(FrameEventCount(), 2);
+    const KeyEvent& down = keyEvents[keyEventFrameStart];
+    const KeyEvent& up = keyEvents[(keyEventFrameStart + 1) % KEY_EVENT_RING];
+    EXPECT_EQ(down.released, 0);
+    EXPECT_EQ(down.scancode, 4);
+    EXPECT_EQ(down.keycode, 97);
+    EXPECT_EQ(down.modifiers, KMOD_LSHIFT);
+    EXPECT_EQ(down.reserved, 0);
+    EXPECT_EQ(up.released, 1);
+    EXPECT_EQ(up.scancode, 4);
+    EXPECT_EQ(up.keycode, 97);
+
+    // The next frame starts where this one ended.
+    PollInputEvents();
+    EXPECT_EQ(FrameEventCount(), 0);
+    EXPECT_EQ(keyEventFrameStart, 2);
+}
+
+TEST_F(InputEventsTest, AltEnterWritesNoReturnPressButItsRelease)
+{
+    fullscreenActive = 0;
+    PushKey(1, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT);
+    PushKey(1, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    PushKey(0, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    PushKey(0, SDL_SCANCODE_LALT, SDLK_LALT, 0);
+    PollInputEvents();
+    ASSERT_EQ(FrameEventCount(), 3);
+    EXPECT_EQ(keyEvents[keyEventFrameStart].scancode, SDL_SCANCODE_LALT);
+    EXPECT_EQ(keyEvents[keyEventFrameStart].released, 0);
+    EXPECT_EQ(keyEvents[keyEventFrameStart + 1].scancode, SCANCODE_RETURN);
+    EXPECT_EQ(keyEvents[keyEventFrameStart + 1].released, 1);
+    EXPECT_EQ(keyEvents[keyEventFrameStart + 2].scancode, SDL_SCANCODE_LALT);
+    EXPECT_EQ(keyEvents[keyEventFrameStart + 2].released, 1);
+    // The mode flips (without a window nothing else happens).
+    EXPECT_EQ(fullscreenActive, 1);
+
+    // Return with Shift only is an ordinary key.
+    PushKey(1, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LSHIFT);
+    PollInputEvents();
+    EXPECT_EQ(FrameEventCount(), 1);
+    EXPECT_EQ(fullscreenActive, 1);
+}
+
+TEST_F(InputEventsTest, RingWrapsOntoTheFramesOwnEntries)
+{
+    // Exactly 1024 events: the write index comes round to the frame start,
+    // so the frame looks empty; one more leaves one event.
+    for (int i = 0; i < KEY_EVENT_RING; i++)
+        PushKey(i % 2 == 0, SDL_SCANCODE_B, SDLK_b, 0);
+    PollInputEvents();
+    EXPECT_EQ(keyEventWrite, keyEventFrameStart);
+    EXPECT_EQ(FrameEventCount(), 0);
+
+    for (int i = 0; i < KEY_EVENT_RING + 1; i++)
+        PushKey(1, SDL_SCANCODE_C, SDLK_c, 0);
+    PollInputEvents();
+    EXPECT_EQ(FrameEventCount(), 1);
+}
+
+TEST_F(InputEventsTest, WheelIsSummedPerFrame)
+{
+    PushWheel(1);
+    PushWheel(1);
+    PollInputEvents();
+    EXPECT_EQ(mouseWheel, 2);
+    PushWheel(-1);
+    PollInputEvents();
+    EXPECT_EQ(mouseWheel, -1);
+    PollInputEvents();
+    EXPECT_EQ(mouseWheel, 0);
+}
+
+TEST_F(InputEventsTest, QuitSetsWindowClosedForGood)
+{
+    SDL_Event e = {};
+    e.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    PollInputEvents();
+    EXPECT_EQ(windowClosed, 1);
+    PollInputEvents();
+    EXPECT_EQ(windowClosed, 1);
+}
+
+TEST_F(InputEventsTest, SizeChangeLetterboxesTo16By9)
+{
+    struct Case {
+        int w, h;
+        LetterboxRect expected;
+    } cases[] = {
+        {1920, 1200, {1920, 1080, 0, 60}},
+        {1000, 1000, {1000, 563, 0, 218}},
+        {1280, 720, {1280, 720, 0, 0}},
+        {2000, 900, {1600, 900, 200, 0}},
+    };
+    for (const Case& c : cases) {
+        windowResized = 0;
+        PushWindow(SDL_WINDOWEVENT_SIZE_CHANGED, c.w, c.h);
+        PollInputEvents();
+        EXPECT_EQ(windowWidth, c.w);
+        EXPECT_EQ(windowHeight, c.h);
+        EXPECT_EQ(drawableWidth, c.w);
+        EXPECT_EQ(drawableHeight, c.h);
+        EXPECT_EQ(windowResized, 1);
+        EXPECT_EQ(letterboxRect.width, c.expected.width) << c.w << "x" << c.h;
+        EXPECT_EQ(letterboxRect.height, c.expected.height) << c.w << "x" << c.h;
+        EXPECT_EQ(letterboxRect.x, c.expected.x) << c.w << "x" << c.h;
+        EXPECT_EQ(letterboxRect.y, c.expected.y) << c.w << "x" << c.h;
+    }
+}
+
+TEST(WindowSnap, TowardSixteenByNine)
+{
+    int w, h;
+    ComputeWindowSnap(1200, 600, &w, &h);
+    EXPECT_EQ(w, 1133);
+    EXPECT_EQ(h, 637);
+    ComputeWindowSnap(1280, 720, &w, &h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+// The client loop's start-up, whole frames and shut-down in this process
+// (GL context, no window to swap): the start-up's globals and stage lines,
+// the main menu's Exit through a real key event, and the in-game frame with
+// the options screen over the game.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/app_main.h"
+#include "app/camera.h"
+#include "app/client_start.h"
+#include "app/debug_console.h"
+#include "app/input_state.h"
+#include "app/main_loop.h"
+#include "app/menu_screens.h"
+#include "app/settings.h"
+#include "controls/controls_loop_placeholders.h"
+#include "controls/controls_placeholders.h"
+#include "draw/gui.h"
+#include "draw/view.h"
+#include "foundation/clock.h"
+#include "models/models_loop_placeholders.h"
+#include "net/net_loop_placeholders.h"
+#include "render/render_loop_placeholders.h"
+#include "sim/game_state.h"
+#include "support/gl_context.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+int tickCalls;
+
+int AlwaysDueTick(int)
+{
+    tickCalls++;
+    return 1;
+}
+
+class ClientFrameTest : public GLTestBase {
+protected:
+    void SetUp() override
+    {
+        GLTestBase::SetUp();
+        Clear();
+        windowWidth = drawableWidth = 1024;
+        windowHeight = drawableHeight = 576;
+        virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
+        virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
+        //SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override
+    {
+        Clear();
+        BindTestFramebuffer();
+    }
+    static void Clear()
+    {
+        ResetMainLoopState();
+        ResetMenuState();
+        ResetNetLoopState();
+        ResetRenderLoopState();
+        ResetFrameCamera();
+        ResetControlLoopState();
+        ResetControlState();
+        ResetClientStartState();
+        ClearInputState();
+        ZDResetGui();
+        isHost = 0;
+        tickCalls = 0;
+    }
+    static int Placed(const char* label)
+    {
+        for (int i = 0; i < GUI_WIDGETS; i++)
+            if (guiWidgets[i].state == GUI_PLACED && std::strcmp(guiWidgets[i].label, label) == 0)
+                return i;
+        return -1;
+    }
+};
+
+}  // namespace
+
+TEST_F(ClientFrameTest, StartupMenuExitAndShutdown)
+{
+    TempDir dir;
+    std::string log = dir.file("client.log");
+    vl_debug_log_name = log.c_str();
+    vl_debug_to_stderr = 0;
+    vl_debug_console_start();
+
+    unsetenv(MASTER_ADDRESS_ENV);
+    uint32_t before = vl_GetTicks();
+    ClientStartup();
+    EXPECT_EQ(masterAddress, 0x7F000001u);
+    EXPECT_EQ(masterPort, 27592);
+    EXPECT_EQ(currentConnection, 1);
+    EXPECT_EQ(clientSocketOpen[1], 1);
+    EXPECT_EQ(guiFont, 2);
+    EXPECT_EQ(inGame, 0);
+    EXPECT_EQ(escapeState, 0);
+    EXPECT_EQ(steamAvailable, 0);
+    EXPECT_LE(loginTimer + 1000u - before, 1000u) << "the login timer starts 1000 ms in the past";
+    EXPECT_STREQ(keyNames[0], "None");
+
+    RunClientFrame();
+    EXPECT_GE(Placed("Practice"), 0);
+    EXPECT_EQ(renderWidth, 1024);
+    EXPECT_EQ(renderHeight, 576);
+
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&e);
+    RunClientFrame();
+    EXPECT_EQ(escapeState, ESCAPE_QUIT);
+
+    ClientShutdown();
+    EXPECT_EQ(clientSocketOpen[1], 0);
+    vl_debug_console_stop(0);
+    vl_debug_reset();
+    vl_debug_log_name = VL_DEBUG_LOG_FILE_NAME;
+    vl_debug_to_stderr = 1;
+
+    std::string text = ReadWholeFile(log);
+    size_t at = 0;
+    for (const char* stage : {"Startup: load world assets, entity types and audio (0x139E90)",
+                              "Initial asset loading returned", "Startup: prepare client world (0x13CDF0)",
+                              "Startup: connect to master server", "Startup complete: menu ready"}) {
+        size_t next = text.find(stage, at);
+        ASSERT_NE(next, std::string::npos) << stage;
+        at = next;
+    }
+}
+
+TEST_F(ClientFrameTest, FallbackMasterAddressFromTheEnvironment)
+{
+    setenv(MASTER_ADDRESS_ENV, "127.0.0.9", 1);
+    EXPECT_EQ(FallbackMasterAddress(), 0x7F000009u);
+    setenv(MASTER_ADDRESS_ENV, "not an address", 1);
+    EXPECT_EQ(FallbackMasterAddress(), DEFAULT_MASTER_ADDRESS);
+    unsetenv(MASTER_ADDRESS_ENV);
+}
+
+TEST_F(ClientFrameTest, InGameFramePacesTheTickAndOptionsFreezeTheWorld)
+{
+    windowResized = 1;
+    gameTickFunction = AlwaysDueTick;
+    inGame = 1;
+    isHost = 1;
+    localPlayer = -1;
+    cameraViews[0].x = 5;
+    RunClientFrame();
+    EXPECT_EQ(tickCalls, 1 + 4);
+    EXPECT_FLOAT_EQ(cameraPosition.x, 5);  // the free view
+
+    // The options screen over the game: drawn, the camera is left alone,
+    // and the tick still runs.
+    menuScreen = MENU_OPTIONS;
+    cameraViews[0].x = 9;
+    RunClientFrame();
+    EXPECT_GE(Placed("Back"), 0);
+    EXPECT_FLOAT_EQ(cameraPosition.x, 5);
+    EXPECT_EQ(tickCalls, 2 * (1 + 4));
+
+    // Back in the game the camera moves again; the front end is not drawn.
+    menuScreen = MENU_MAIN;
+    RunClientFrame();
+    EXPECT_FLOAT_EQ(cameraPosition.x, 9);
+    EXPECT_EQ(Placed("Practice"), -1);
+    EXPECT_EQ(frameTimeIndex, 3);
+}

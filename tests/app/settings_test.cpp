@@ -1,0 +1,362 @@
+// config.txt and the game-mode rule files, round-tripped in a temporary
+// per-user folder.
+#include "app/app_main.h"
+#include "app/input_state.h"
+#include "app/rule_files.h"
+#include "app/settings.h"
+#include "foundation/platform.h"
+#include "foundation/text_file.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::vector<std::string> SplitCrLf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+// The value of key in a saved file (the text after the key on its line).
+std::string SavedValue(const std::string& text, const std::string& key)
+{
+    for (const std::string& line : SplitCrLf(text))
+        if (line.compare(0, key.size(), key) == 0)
+            return line.substr(key.size());
+    return "<missing>";
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path().empty());
+        ClearSettings();
+        ClearRuleConfigs();
+        ClearTextFileState();
+        std::snprintf(profileDir, sizeof profileDir, "%s", dir.path().c_str());
+        fullscreenActive = 0;
+    }
+
+    // Loads with the given config.txt (none when text is null), then puts the
+    // screen settings where start-up would, so that a save writes them back.
+    void Load(const char* text)
+    {
+        if (text)
+            dir.write("config.txt", text);
+        SerializeConfig(0);
+        CopyScreenSettings();
+        fullscreenActive = fullscreen;
+    }
+
+    std::string Save()
+    {
+        SerializeConfig(1);
+        return ReadWholeFile(dir.file("config.txt"));
+    }
+
+    TempDir dir;
+};
+
+TEST_F(SettingsTest, DefaultsAreWrittenAsFortyCrLfLinesInOrder)
+{
+    Load(nullptr);
+    EXPECT_EQ(screenWidth, 1024);
+    EXPECT_EQ(screenHeight, 640);
+    EXPECT_EQ(gamePort, 27584);
+    EXPECT_EQ(serverMaxBytesPerSecond, 500000);
+    EXPECT_EQ(voiceKey, 25);
+    EXPECT_EQ(voiceMin, 1024);
+    EXPECT_EQ(gameType, 3);
+    EXPECT_EQ(maxNumOfPlayers, 16);
+    EXPECT_STREQ(serverName, "Velmora Server");
+    EXPECT_STREQ(serverPassword, "");
+    EXPECT_EQ(serverHasPassword, 0);
+    EXPECT_EQ(useServerAccounts, 1);
+    EXPECT_EQ(controlKeys[0], 20);
+    EXPECT_EQ(controlKeys[1], 53);
+    EXPECT_EQ(mouseSpeed, 100);
+    EXPECT_FLOAT_EQ(mouseLookScale, 0.001953125f);
+
+    int number = -1;
+    ASSERT_EQ(std::sscanf(playerName, "Agent %d", &number), 1) << playerName;
+    EXPECT_GE(number, 0);
+    EXPECT_LE(number, 511);
+    EXPECT_TRUE(playerGender >= 0 && playerGender < 2);
+    EXPECT_TRUE(playerHead >= 0 && playerHead < 5);
+    EXPECT_TRUE(playerSkinColor >= 0 && playerSkinColor < 6);
+    EXPECT_TRUE(playerHairColor >= 0 && playerHairColor < 12);
+    EXPECT_TRUE(playerHairStyle >= 0 && playerHairStyle < 9);
+    EXPECT_TRUE(playerEyeColor >= 0 && playerEyeColor < 8);
+
+    std::string text = Save();
+    ASSERT_FALSE(text.empty());
+    ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+    std::vector<std::string> lines = SplitCrLf(text);
+    ASSERT_EQ(lines.size(), (size_t)CONFIG_KEY_COUNT);
+    for (int i = 0; i < CONFIG_KEY_COUNT; i++) {
+        EXPECT_EQ(lines[i].compare(0, std::strlen(CONFIG_KEYS[i]), CONFIG_KEYS[i]), 0) << i << ": " << lines[i];
+        EXPECT_EQ(lines[i].find('\n'), std::string::npos);
+        EXPECT_EQ(lines[i].find('\r'), std::string::npos);
+    }
+    EXPECT_EQ(lines[0], "screenwidth=1024");
+    EXPECT_EQ(lines[10], "port=27584");
+    EXPECT_EQ(lines[13], "servername=Velmora Server");
+    EXPECT_EQ(lines[15], "serverpassword=");
+    EXPECT_EQ(lines[39], "spritemodels=1");
+
+    // The rule files are written with the defaults beside it.
+    EXPECT_EQ(SplitCrLf(ReadWholeFile(dir.file("config_world.txt"))).size(), 14u);
+    EXPECT_EQ(SplitCrLf(ReadWholeFile(dir.file("config_round.txt"))).size(), 5u);
+    std::vector<std::string> versus = SplitCrLf(ReadWholeFile(dir.file("config_versus.txt")));
+    ASSERT_EQ(versus.size(), 14u);
+    EXPECT_EQ(versus[6], "map01=versus");
+    EXPECT_EQ(versus[7], "map02=versus2");
+    EXPECT_EQ(versus[13], "map08=");
+}
+
+TEST_F(SettingsTest, ConfigFileIsPrivateToItsOwner)
+{
+    dir.write("config.txt", "port=27600\r\n");
+    ASSERT_EQ(chmod(dir.file("config.txt").c_str(), 0644), 0);
+    Load(nullptr);
+    Save();
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("config.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    TempDir fresh;
+    std::snprintf(profileDir, sizeof profileDir, "%s", fresh.path().c_str());
+    SerializeConfig(1);
+    ASSERT_EQ(stat(fresh.file("config.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SettingsTest, OneLineChangesOneSettingAndSaveWritesAll)
+{
+    Load("port=27600\r\n");
+    EXPECT_EQ(gamePort, 27600);
+    EXPECT_EQ(screenWidth, 1024);
+    EXPECT_EQ(soundVolume, 80);
+    std::string text = Save();
+    EXPECT_EQ(SplitCrLf(text).size(), (size_t)CONFIG_KEY_COUNT);
+    EXPECT_EQ(SavedValue(text, "port="), "27600");
+}
+
+TEST_F(SettingsTest, VoiceChatIsAlwaysOn)
+{
+    Load("voicechat=0\r\n");
+    EXPECT_EQ(voiceChat, 1);
+    EXPECT_EQ(SavedValue(Save(), "voicechat="), "1");
+}
+
+TEST_F(SettingsTest, ServerPasswordCases)
+{
+    Load("port=1\r\nserverpassword=");  // key ends the text: counts as absent
+    EXPECT_STREQ(serverPassword, "");
+    EXPECT_EQ(serverHasPassword, 0);
+
+    ClearSettings();
+    Load("serverpassword=\r\nport=2\r\n");
+    EXPECT_STREQ(serverPassword, "");
+    EXPECT_EQ(serverHasPassword, 0);
+
+    ClearSettings();
+    Load("serverpassword=open sesame\r\n");
+    EXPECT_STREQ(serverPassword, "open sesame");
+    EXPECT_EQ(serverHasPassword, 1);
+    EXPECT_EQ(SavedValue(Save(), "serverpassword="), "open sesame");
+}
+
+TEST_F(SettingsTest, IntegerReaderSkipsAcrossLineEnds)
+{
+    Load("screenwidth=wide\r\nscreenheight=700\r\n");
+    EXPECT_EQ(screenWidth, 700);
+    EXPECT_EQ(screenHeight, 700);
+}
+
+TEST_F(SettingsTest, KeyIsFoundInsideALongerKey)
+{
+    // "name=" first occurs inside "servername=", so the player takes the
+    // server's name; files written by the program put "name=" first.
+    Load("servername=Harbour Nights\r\nname=Alice\r\n");
+    EXPECT_STREQ(playerName, "Harbour Nights");
+    EXPECT_STREQ(serverName, "Harbour Nights");
+
+    ClearSettings();
+    Load("name=Alice\r\nservername=Harbour Nights\r\n");
+    EXPECT_STREQ(playerName, "Alice");
+    EXPECT_STREQ(serverName, "Harbour Nights");
+}
+
+TEST_F(SettingsTest, TextValuesAreCutWhenRead)
+{
+    std::string longName(40, 'n');
+    std::string longServer(60, 's');
+    Load(("name=" + longName + "\r\nservername=" + longServer + "\r\nadminpassword=" + longServer +
+          "\r\nserverpassword=" + longServer + "\r\n")
+             .c_str());
+    EXPECT_EQ(std::string(playerName), longName.substr(0, 29));
+    EXPECT_EQ(std::string(serverName), longServer.substr(0, 49));
+    EXPECT_EQ(std::string(adminPassword), longServer.substr(0, 49));
+    EXPECT_EQ(std::string(serverPassword), longServer.substr(0, 49));
+
+    // A longer name set in memory is written whole, and read back cut.
+    std::snprintf(playerName, SETTING_TEXT_SIZE, "%s", longName.c_str());
+    EXPECT_EQ(SavedValue(Save(), "name="), longName);
+    SerializeConfig(0);
+    EXPECT_EQ(std::string(playerName), longName.substr(0, 29));
+}
+
+TEST_F(SettingsTest, FirstOfTwoLinesCounts)
+{
+    Load("port=1111\r\nport=2222\r\n");
+    EXPECT_EQ(gamePort, 1111);
+}
+
+TEST_F(SettingsTest, LoadedIntegersAreBroughtIntoTheMenusRanges)
+{
+    struct Case {
+        const char* line;
+        int* setting;
+        int expected;
+    } cases[] = {
+        {"voicekey=-5", &voiceKey, 0},           {"voicekey=999", &voiceKey, 322},
+        {"voicekey=100", &voiceKey, 100},        {"maxnumofplayers=0", &maxNumOfPlayers, 1},
+        {"maxnumofplayers=99", &maxNumOfPlayers, 32}, {"maxnumofplayers=300", &maxNumOfPlayers, 32},
+        {"gametype=9", &gameType, 3},            {"gametype=-1", &gameType, 3},
+        {"gametype=7", &gameType, 7},            {"gametype=4", &gameType, 4},
+        {"gametype=5", &gameType, 5},            {"screenwidth=0", &screenWidth, 320},
+        {"screenheight=-1", &screenHeight, 180}, {"screenwidth=1920", &screenWidth, 1920},
+        {"port=0", &gamePort, 1},                {"port=70000", &gamePort, 65535},
+        {"port=-80", &gamePort, 1},              {"soundvolume=-3", &soundVolume, 0},
+        {"soundvolume=250", &soundVolume, 100},  {"musicvolume=101", &musicVolume, 100},
+        {"help=5", &help, 1},                    {"framesmoothing=-1", &frameSmoothing, 1},
+        {"fullscreen=2", &fullscreen, 1},        {"invertmouse=0", &invertMouse, 0},
+        {"verticalsync=0", &verticalSync, 0},    {"voiceholdtotalk=7", &voiceHoldToTalk, 1},
+    };
+    for (const Case& c : cases) {
+        ClearSettings();
+        Load((std::string(c.line) + "\r\n").c_str());
+        EXPECT_EQ(*c.setting, c.expected) << c.line;
+    }
+}
+
+TEST_F(SettingsTest, MouseLookScaleFollowsInvertOnLoad)
+{
+    Load("invertmouse=1\r\n");
+    EXPECT_FLOAT_EQ(mouseLookScale, -0.001953125f);
+}
+
+TEST_F(SettingsTest, AdministratorPasswordIsRandomHexNotClockDerived)
+{
+    Load(nullptr);
+    std::string first = adminPassword;
+    ASSERT_EQ(first.size(), 16u);
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
+    // Two loads within the same second would give the same clock-seeded
+    // number; the random source gives different ones.
+    ClearSettings();
+    Load(nullptr);
+    EXPECT_NE(first, std::string(adminPassword));
+
+    char out[17];
+    EXPECT_EQ(MakeAdminPassword(out, sizeof out), 1);
+    EXPECT_EQ(MakeAdminPassword(out, 16), 0);  // no room for 16 digits and the NUL
+}
+
+TEST_F(SettingsTest, UnwritableFolderWritesNothing)
+{
+    Load(nullptr);
+    std::snprintf(profileDir, sizeof profileDir, "%s/missing/folder", dir.path().c_str());
+    SerializeConfig(1);
+    EXPECT_TRUE(ReadWholeFile(dir.file("missing/folder/config.txt")).empty());
+    EXPECT_TRUE(ReadWholeFile(dir.file("missing/folder/config_round.txt")).empty());
+}
+
+// ---- Rule files -------------------------------------------------------------
+
+TEST_F(SettingsTest, RuleLimitsApplyOnLoadAndSave)
+{
+    dir.write("config_round.txt", "roundtime=0\r\nteamdamage=-5\r\n");
+    dir.write("config_versus.txt", "roundtime=90\r\nteamdamage=500\r\n");
+    dir.write("config_world.txt", "traffic=1000\r\ncrimekick=0\r\n");
+    Load(nullptr);
+    EXPECT_EQ(roundConfig.roundtime, 1);
+    EXPECT_EQ(roundConfig.teamdamage, 0);
+    EXPECT_EQ(versusConfig.roundtime, 60);
+    EXPECT_EQ(versusConfig.teamdamage, 200);
+    EXPECT_EQ(worldConfig.traffic, 512);
+    EXPECT_EQ(worldConfig.crimekick, 1);
+    EXPECT_EQ(roundConfig.startcash, 250);
+    EXPECT_EQ(worldConfig.crimenospawn, 500);
+
+    Save();
+    std::string round = ReadWholeFile(dir.file("config_round.txt"));
+    EXPECT_EQ(round, "roundtime=1\r\nstartcash=250\r\nweekly=0\r\nbonusratio=1\r\nteamdamage=0\r\n");
+    EXPECT_EQ(SavedValue(ReadWholeFile(dir.file("config_versus.txt")), "roundtime="), "60");
+    EXPECT_EQ(SavedValue(ReadWholeFile(dir.file("config_world.txt")), "traffic="), "512");
+
+    ClearRuleConfigs();
+    dir.write("config_world.txt", "crimekick=-3\r\n");
+    SerializeWorldConfig(0);
+    EXPECT_EQ(worldConfig.crimekick, 1);
+}
+
+TEST_F(SettingsTest, VersusMapListReadsOnlyItsLinesAndCutsNames)
+{
+    std::string longMap(40, 'm');
+    dir.write("config_versus.txt", "map01=" + longMap + "\r\n");
+    Load(nullptr);
+    EXPECT_EQ(std::string(versusConfig.mapNames[0]), longMap.substr(0, 29));
+    EXPECT_STREQ(versusConfig.mapNames[1], "versus2");
+    for (int m = 2; m < VERSUS_MAP_CAPACITY; m++)
+        EXPECT_STREQ(versusConfig.mapNames[m], "") << m;
+    Save();
+    EXPECT_EQ(SavedValue(ReadWholeFile(dir.file("config_versus.txt")), "map01="), longMap.substr(0, 29));
+
+    // The map in play always names an entry of the list.
+    versusConfig.currentMap = 99;
+    SerializeVersusConfig(1);
+    EXPECT_EQ(versusConfig.currentMap, VERSUS_MAP_CAPACITY - 1);
+    versusConfig.currentMap = -4;
+    ApplyRuleLimits();
+    EXPECT_EQ(versusConfig.currentMap, 0);
+}
+
+TEST_F(SettingsTest, DebugConfigKeepsItsDefaultsWithoutAFile)
+{
+    TempDir cwd;
+    std::string old = std::filesystem::current_path();
+    ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+    SerializeDebugConfig(0);
+    EXPECT_EQ(startPositions[0], 1508);
+    EXPECT_EQ(startPositions[1], 62);
+    EXPECT_EQ(startPositions[2], 1472);
+    SerializeDebugConfig(1);
+    EXPECT_EQ(ReadWholeFile(cwd.file("debugconfig.txt")),
+              "startposition0=1508\r\nstartposition1=62\r\nstartposition2=1472\r\n");
+    ASSERT_EQ(chdir(old.c_str()), 0);
+}
+
+} // namespace

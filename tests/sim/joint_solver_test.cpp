@@ -1,0 +1,274 @@
+#include <cmath>
+
+#include "sim/joint.h"
+#include "sim/joint_solver.h"
+#include "sim/physics_node.h"
+#include "sim/rigid_body.h"
+#include "sim/sim_vector.h"
+#include "sim_fixture.h"
+
+namespace {
+
+class SolverTest : public SimTest
+{
+protected:
+    int Node(float x, float mass = 1.0f)
+    {
+        Vec3 p{x, 0, 0};
+        return CreatePhysicsNode(0, &p, nullptr, mass, -1);
+    }
+
+    int Body(int kind, float mass, float inertia = 1.0f, Vec3 position = Vec3{0, 0, 0})
+    {
+        Mat3 r = IdentityMat3();
+        const float in[3] = {inertia, inertia, inertia};
+        return CreateRigidBody(kind, &position, &r, nullptr, mass, in);
+    }
+
+    static void ClearAccumulators(int body)
+    {
+        rigidBodies[body].velocityChange = Vec3{0, 0, 0};
+        rigidBodies[body].angularMomentumChange = Vec3{0, 0, 0};
+    }
+};
+
+TEST_F(SolverTest, NodeLinkRowPullsEachNodeAnEighthInOnePass)
+{
+    Node(0);
+    Node(3);
+    int j = LinkPhysicsNodes(0, 0, 1, -1);
+    joints[j].restLength = 2.0f;
+    BuildNodeLinkRow(j);
+    EXPECT_FLOAT_EQ(jointRows[j].bias, 0.25f);
+    ExpectVec3Near(jointRows[j].direction, 1, 0, 0, 0);
+    EXPECT_FLOAT_EQ(jointRows[j].shareA, 0.5f);
+
+    nodeScratch[0] = NodeScratch{};
+    nodeScratch[1] = NodeScratch{};
+    SolveNodeLink(j);
+    ExpectVec3Near(nodeScratch[0].change, 0.125f, 0, 0, 0);
+    ExpectVec3Near(nodeScratch[1].change, -0.125f, 0, 0, 0);
+}
+
+TEST_F(SolverTest, GroupsDecideInWhichPassesARowActs)
+{
+    // With no velocity gain each acting pass adds the same 0.125, so the
+    // summed change counts the passes.
+    struct Case
+    {
+        int linkType;
+        int32_t group;
+        float total;
+    };
+    const Case cases[] = {
+        {0, 3, 8 * 0.125f},     // passes 3, 7, ..., 31
+        {1, 0, 32 * 0.125f},    // every pass
+        {0, 32, 0.0f},          // never
+        {0, 31, 1 * 0.125f},    // pass 31 only
+    };
+    for (const Case& c : cases) {
+        ResetSimTables();
+        Node(0);
+        Node(3);
+        int j = LinkPhysicsNodes(c.linkType, 0, 1, -1);
+        joints[j].restLength = 2.0f;
+        joints[j].gains[1] = 0.0f;
+        joints[j].group = c.group;
+        SolveJoints();
+        EXPECT_FLOAT_EQ(physicsNodes[0].velocity.x, c.total) << "group " << c.group;
+        EXPECT_FLOAT_EQ(physicsNodes[1].velocity.x, -c.total) << "group " << c.group;
+    }
+}
+
+TEST_F(SolverTest, WorldContactOnlyPushes)
+{
+    int b = Body(BODY_HUMAN_BONE, 1);
+    rigidBodies[b].velocity = Vec3{0, 1, 0};   // leaving faster than the bias pushes
+    Vec3 arm{0, 0, 0};
+    Vec3 up{0, 1, 0};
+    AddWorldContact(b, &arm, &up, 0.5f, 0.6f, 0.125f, 1.0f);
+    ClearAccumulators(b);
+    SolveWorldContact(0);
+    ExpectVec3Near(rigidBodies[b].velocityChange, 0, 0, 0, 0);
+    EXPECT_EQ(rigidBodies[b].scrape, 0.0f);
+}
+
+TEST_F(SolverTest, WorldContactCapsTheSlideAndScrapes)
+{
+    int b = Body(BODY_VEHICLE, 100);
+    rigidBodies[b].velocity = Vec3{-1, 0, 0};
+    Vec3 arm{0, 0, 0};
+    Vec3 up{0, 1, 0};
+    // bias = depth x factor = 0.1; q = (1, 0.1, 0), N = 0.1 up, T = 1 along x.
+    AddWorldContact(b, &arm, &up, 0.8f, 0.6f, 0.125f, 1.0f);
+    ClearAccumulators(b);
+    rigidBodies[b].scrape = 0;
+    SolveWorldContact(0);
+    const float cap = 0.0068055559f;
+    ExpectVec3Near(rigidBodies[b].velocityChange, cap, 0.1f, 0, 1e-7f);
+    // (1 - 0.06) x 0.1 x 480 past the friction, plus (0.06 - cap) x 0.1 x 480
+    // past the cap.
+    EXPECT_NEAR(rigidBodies[b].scrape, 45.12f + (0.06f - cap) * 48.0f, 1e-3f);
+}
+
+TEST_F(SolverTest, WorldContactWithinTheCapKeepsItsTangent)
+{
+    int b = Body(BODY_VEHICLE, 100);
+    rigidBodies[b].velocity = Vec3{-0.004f, 0, 0};
+    Vec3 arm{0, 0, 0};
+    Vec3 up{0, 1, 0};
+    AddWorldContact(b, &arm, &up, 0.8f, 0.6f, 0.125f, 1.0f);
+    ClearAccumulators(b);
+    SolveWorldContact(0);
+    ExpectVec3Near(rigidBodies[b].velocityChange, 0.004f, 0.1f, 0, 1e-7f);
+    EXPECT_EQ(rigidBodies[b].scrape, 0.0f);
+}
+
+TEST_F(SolverTest, BodyContactSharesByMass)
+{
+    int a = Body(BODY_HUMAN_BONE, 1);
+    int b = Body(BODY_HUMAN_BONE, 3);
+    Vec3 arm{0, 0, 0};
+    Vec3 up{0, 1, 0};
+    AddBodyContact(a, b, &arm, &arm, &up, 1.0f, 0.5f, 0.25f, 0.5f);
+    ClearAccumulators(a);
+    ClearAccumulators(b);
+    SolveBodyContact(0);
+    ExpectVec3Near(rigidBodies[a].velocityChange, 0, 0.75f * 0.25f, 0);
+    ExpectVec3Near(rigidBodies[b].velocityChange, 0, -0.25f * 0.25f, 0);
+}
+
+TEST_F(SolverTest, PointJointErrorFactorsAndClamps)
+{
+    struct Case
+    {
+        const char* what;
+        int kindA, kindB;
+        float separation;
+        float expectedDirection;
+        float gain;
+    };
+    // Anchors at the body centres, bodies separated along x by the given
+    // distance: d = -separation along x.
+    const Case cases[] = {
+        {"bone to bone", BODY_HUMAN_BONE, BODY_HUMAN_BONE, 0.5f, -0.5f * 0.1875f, 0.1875f},
+        {"vehicle to vehicle", BODY_VEHICLE, BODY_VEHICLE, 0.5f, -0.5f / 256.0f, 0.125f},
+        {"item: error capped at 0.125", BODY_HUMAN_BONE, BODY_ITEM, 0.5f, -0.125f * 0.1875f, 0.1875f},
+    };
+    for (const Case& c : cases) {
+        ResetSimTables();
+        int a = Body(c.kindA, 1);
+        int b = Body(c.kindB, 3, 1.0f, Vec3{c.separation, 0, 0});
+        Vec3 zero{0, 0, 0};
+        int j = JoinBodies(a, b, &zero, &zero);
+        BuildPointJointRow(j);
+        EXPECT_NEAR(jointRows[j].direction.x, c.expectedDirection, 1e-7f) << c.what;
+        EXPECT_FLOAT_EQ(jointRows[j].gain, c.gain) << c.what;
+        EXPECT_FLOAT_EQ(jointRows[j].shareA, 0.75f) << c.what;
+        EXPECT_FLOAT_EQ(jointRows[j].shareB, 0.25f) << c.what;
+    }
+}
+
+TEST_F(SolverTest, PointJointCorrectionIsClampedToAThirtieth)
+{
+    int a = Body(BODY_HUMAN_BONE, 1);
+    int b = Body(BODY_HUMAN_BONE, 3);
+    rigidBodies[a].velocity = Vec3{5, 0, 0};
+    Vec3 zero{0, 0, 0};
+    int j = JoinBodies(a, b, &zero, &zero);
+    BuildPointJointRow(j);
+    ClearAccumulators(a);
+    ClearAccumulators(b);
+    SolvePointJoint(j);
+    EXPECT_NEAR(rigidBodies[a].velocityChange.x, -0.75f * 0.033333335f, 1e-7f);
+    EXPECT_NEAR(rigidBodies[b].velocityChange.x, 0.25f * 0.033333335f, 1e-7f);
+}
+
+TEST_F(SolverTest, PinHoldsTheAnchorAtItsWorldPoint)
+{
+    int b = Body(BODY_ITEM, 1);
+    Vec3 anchor{0, 1, 0};
+    Vec3 point{0, 0.5f, 0};
+    int j = PinBodyToWorld(b, &anchor, &point);
+    BuildPinRow(j);
+    ExpectVec3Near(jointRows[j].armA, 0, 1, 0, 0);
+    ExpectVec3Near(jointRows[j].direction, 0, 0.5f * 0.0625f, 0, 0);
+    ClearAccumulators(b);
+    SolvePin(j);
+    ExpectVec3Near(rigidBodies[b].velocityChange, 0, -0.03125f, 0, 0);
+}
+
+TEST_F(SolverTest, AngularMomentumIsClampedAfterEachPass)
+{
+    int b = Body(BODY_ITEM, 1, 2.0f);
+    rigidBodies[b].angularMomentum = Vec3{30, 40, 0};
+    SolveJoints();
+    EXPECT_NEAR(SimLength(rigidBodies[b].angularMomentum), 16.0f, 1e-5f);
+    EXPECT_NEAR(rigidBodies[b].angularMomentum.x / rigidBodies[b].angularMomentum.y, 0.75f, 1e-6f);
+    // w follows L with the inverse inertia 0.5.
+    ExpectVec3Near(rigidBodies[b].angularVelocity, rigidBodies[b].angularMomentum.x * 0.5f,
+                   rigidBodies[b].angularMomentum.y * 0.5f, 0, 1e-6f);
+}
+
+TEST_F(SolverTest, RestingBodiesKeepTheirVelocity)
+{
+    int b = Body(BODY_ITEM, 1);
+    rigidBodies[b].resting = 1;
+    rigidBodies[b].velocity = Vec3{0, -1, 0};
+    Vec3 arm{0, 0, 0};
+    Vec3 up{0, 1, 0};
+    AddWorldContact(b, &arm, &up, 1.0f, 0.6f, 0.5f, 0.5f);
+    SolveJoints();
+    ExpectVec3Near(rigidBodies[b].velocity, 0, -1, 0, 0);
+}
+
+TEST_F(SolverTest, OneStepJointsAreFreedAndLifetimesAge)
+{
+    int a = Body(BODY_ITEM, 1);
+    int b = Body(BODY_ITEM, 1);
+    Vec3 arm{0, 0, 0};
+    Vec3 up{0, 1, 0};
+    AddWorldContact(a, &arm, &up, 1.0f, 0.6f, 0.5f, 0.5f);
+    AddBodyContact(a, b, &arm, &arm, &up, 1.0f, 0.6f, 0.5f, 0.5f);
+    int shortLived = LinkBodyRotations(a, b);
+    joints[shortLived].lifetime = 1;
+    int permanent = LinkBodyRotations(a, b);
+    int support = ClaimJoint(JOINT_SUPPORT, 0, 0);
+    joints[support].bodyA = a;
+
+    SolveJoints();
+    for (int j = 0; j < MAX_JOINTS; j++) {
+        if (joints[j].inUse) {
+            EXPECT_NE(joints[j].lifetime, 0) << "joint " << j;
+        }
+    }
+    EXPECT_EQ(joints[shortLived].inUse, 1);
+
+    ExpireJoints();
+    EXPECT_EQ(joints[shortLived].inUse, 0);
+    EXPECT_EQ(joints[permanent].inUse, 1);
+    EXPECT_EQ(joints[permanent].lifetime, 0x10000);
+
+    // A contact made after the solve goes unsolved at the clean-up.
+    AddWorldContact(a, &arm, &up, 1.0f, 0.6f, 0.5f, 0.5f);
+    ExpireJoints();
+    EXPECT_EQ(FindFreeJoint(), 0);
+}
+
+TEST_F(SolverTest, RowsNamingBodiesOrNodesOutsideTheTablesDoNothing)
+{
+    int a = Body(BODY_ITEM, 1);
+    Vec3 arm{0, 0, 0};
+    Vec3 up{0, 1, 0};
+    AddWorldContact(a, &arm, &up, 1.0f, 0.6f, 0.5f, 0.5f);
+    jointRows[0].indexA = 60000;   // beyond the 8192 bodies
+    Node(0);
+    Node(1);
+    int link = LinkPhysicsNodes(0, 0, 1, -1);
+    joints[link].nodes[1] = 9000;  // beyond the node count
+    SolveJoints();
+    ExpectVec3Near(rigidBodies[a].velocity, 0, 0, 0, 0);
+    ExpectVec3Near(physicsNodes[0].velocity, 0, 0, 0, 0);
+}
+
+} // namespace

@@ -1,0 +1,452 @@
+// Limb IK drives (bend, height cap, clamps, flags) and the bone filters and
+// contact values of the bone sweeps.
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "collision/collision_placeholders.h"
+#include "models/models_placeholders.h"
+#include "sim/joint.h"
+#include "sim/limb_ik.h"
+#include "sim/rigid_body.h"
+#include "sim/sim_vector.h"
+#include "simb_fixture.h"
+#include "world/block_map.h"
+
+namespace {
+
+constexpr float PI_F = 3.14159265358979f;
+
+float Length(const Vec3& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+class LimbIkTest : public SimCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        SimCoreTest::SetUp();
+        Human* h = &humans[0];
+        h->inUse = 1;
+        h->vehicleIndex = -1;
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            h->bones[b].rotation = IdentityMat3();
+            h->bones[b].jointIndex = 100 + b;
+        }
+    }
+
+    // A stretched leg straight down in an identity frame: no bend, the aim
+    // frame is the identity, so every joint target is the identity.
+    void SolveStraightLeg(int upperBone, Vec3 spin, int flags, float maxAngle = 10.0f, Quat* end = nullptr,
+                          float radius = 0.0f)
+    {
+        const Vec3 target{0, -2.0f, 0};
+        const Mat3 frame = IdentityMat3();
+        Quat endOrientation{0, 0, 0, 1};
+        const float reachRadius[3] = {radius, 0, 0};
+        const float spare[3] = {0, 0, 0};
+        const float limits[3] = {0.5f, 0.25f, 0.125f};
+        SolveLimbIK(0, 0, upperBone, &target, &frame, &spin, 1.0f, 0.0f, end ? end : &endOrientation, reachRadius,
+                    spare, limits, maxAngle, flags);
+    }
+
+    static const Vec3& Drive(int bone) { return jointRows[100 + bone].direction; }
+};
+
+TEST_F(LimbIkTest, BendAngleFollowsTheGoalDistance)
+{
+    struct Case
+    {
+        float distance;
+        float reach;
+        int flags;
+        float bend;
+    } cases[] = {
+        {1.0f, 1.0f, 0, 0.0f},          // at the reach: stretched
+        {3.0f, 1.0f, 0, 0.0f},          // beyond the reach
+        {0.0f, 1.0f, 0, -PI_F},         // at the base
+        {0.0f, 1.0f, LIMB_FLAG_POSITIVE_BEND, PI_F},
+        {0.5f, 1.0f, 0, -2.0943952f},   // -2 acos(0.5)
+        {0.328125f, 0.65625f, LIMB_FLAG_POSITIVE_BEND, 2.0943952f},
+        {0.0f, 0.0f, 0, 0.0f},          // no reach: no bend instead of NaN
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(LimbBendAngle(c.distance, c.reach, c.flags), c.bend, 1e-6f) << c.distance << " " << c.flags;
+}
+
+TEST_F(LimbIkTest, JointsAtTheirTargetsGetOnlyHalfTheSpin)
+{
+    SolveStraightLeg(13, Vec3{0.2f, -0.4f, 0.6f}, 0);
+    for (int bone = 13; bone <= 15; bone++)
+        ExpectVec3Near(Drive(bone), 0.1f, -0.2f, 0.3f);
+    EXPECT_EQ(joints[113].angularLimit, 0.5f);
+    EXPECT_EQ(joints[114].angularLimit, 0.25f);
+    EXPECT_EQ(joints[115].angularLimit, 0.125f);
+    EXPECT_EQ(jointRows[114].axisDriveOn, 0);
+}
+
+TEST_F(LimbIkTest, CorrectionAngleIsClampedToMaxAngle)
+{
+    // The lower leg is turned 90 degrees about x against the thigh.
+    const Vec3 xAxis{1, 0, 0};
+    ZDRotateAndNormalizeMat3(&humans[0].bones[14].rotation, &xAxis, PI_F / 2);
+    SolveStraightLeg(13, Vec3{0, 0, 0}, 0, 0.7853982f);
+    EXPECT_NEAR(Length(Drive(14)), 0.7853982f, 1e-5f);
+    EXPECT_NEAR(std::fabs(Drive(14).x), 0.7853982f, 1e-5f);   // about the x axis
+    // Unclamped, the full quarter turn.
+    SolveStraightLeg(13, Vec3{0, 0, 0}, 0, 10.0f);
+    EXPECT_NEAR(Length(Drive(14)), PI_F / 2, 1e-4f);
+}
+
+TEST_F(LimbIkTest, GoalAtTheBaseBendsTheMiddleJointByPi)
+{
+    const Vec3 target{0, 0, 0};
+    const Mat3 frame = IdentityMat3();
+    const Vec3 spin{0, 0, 0};
+    Quat end{0, 0, 0, 1};
+    const float zero3[3] = {0, 0, 0};
+    SolveLimbIK(0, 2, 4, &target, &frame, &spin, 0.65625f, 0.0f, &end, zero3, zero3, zero3, 10.0f, 0);
+    const Vec3 negative = Drive(5);
+    SolveLimbIK(0, 2, 4, &target, &frame, &spin, 0.65625f, 0.0f, &end, zero3, zero3, zero3, 10.0f,
+                LIMB_FLAG_POSITIVE_BEND);
+    const Vec3 positive = Drive(5);
+    // A half turn about the bone's x axis, in opposite senses.
+    EXPECT_NEAR(Length(negative), PI_F, 1e-3f);
+    EXPECT_NEAR(Length(positive), PI_F, 1e-3f);
+    EXPECT_NEAR(negative.x, -positive.x, 1e-3f);
+    EXPECT_NEAR(std::fabs(negative.x), PI_F, 1e-3f);
+}
+
+TEST_F(LimbIkTest, GoalHeightIsCappedWithoutFlag4)
+{
+    const Mat3 frame = IdentityMat3();
+    const Vec3 spin{0, 0, 0};
+    Quat end{0, 0, 0, 1};
+    const float zero3[3] = {0, 0, 0};
+    auto upperDrive = [&](Vec3 target, int flags) {
+        SolveLimbIK(0, 2, 7, &target, &frame, &spin, 0.3f, 0.0f, &end, zero3, zero3, zero3, 10.0f, flags);
+        return Drive(7);
+    };
+    const Vec3 above = upperDrive(Vec3{0.3f, 0.5f, 0.2f}, 0);
+    const Vec3 capped = upperDrive(Vec3{0.3f, -0.0625f, 0.2f}, 0);
+    ExpectVec3Near(above, capped.x, capped.y, capped.z, 1e-5f);
+    // Both goals lie beyond the reach (no bend): with flag 4 the height is
+    // used as given.
+    const Vec3 aboveFree = upperDrive(Vec3{0.3f, 0.5f, 0.2f}, LIMB_FLAG_POSITIVE_BEND);
+    const Vec3 belowFree = upperDrive(Vec3{0.3f, -0.5f, 0.2f}, LIMB_FLAG_POSITIVE_BEND);
+    EXPECT_GT(Length(SimSub(aboveFree, belowFree)), 0.1f);
+}
+
+TEST_F(LimbIkTest, EndOrientationIsNegatedInTheCallersRecord)
+{
+    Quat opposite{0, 0, 0, -1};
+    SolveStraightLeg(10, Vec3{0, 0, 0}, LIMB_FLAG_END_ORIENTATION, 10.0f, &opposite);
+    EXPECT_EQ(opposite.w, 1.0f);
+    Quat same{0.6f, 0, 0, 0.8f};
+    SolveStraightLeg(10, Vec3{0, 0, 0}, LIMB_FLAG_END_ORIENTATION, 10.0f, &same);
+    EXPECT_EQ(same.x, 0.6f);
+    EXPECT_EQ(same.w, 0.8f);
+    // The end bone is driven toward that orientation: a turn about x.
+    EXPECT_GT(std::fabs(Drive(12).x), 1.0f);
+    EXPECT_NEAR(Drive(12).y, 0.0f, 1e-6f);
+}
+
+TEST_F(LimbIkTest, HipDrivesAreAddedToTheThighJointBeforeTheClamp)
+{
+    humans[0].hipDrive[0] = Vec3{1, 2, 3};
+    humans[0].hipDrive[1] = Vec3{-4, 0, 0};
+    SolveStraightLeg(10, Vec3{0, 0, 0}, 0);
+    ExpectVec3Near(Drive(10), 1, 2, 3);
+    ExpectVec3Near(Drive(11), 0, 0, 0);
+    ExpectVec3Near(Drive(12), 0, 0, 0);
+    SolveStraightLeg(13, Vec3{0, 0, 0}, 0);
+    ExpectVec3Near(Drive(13), -4, 0, 0);
+    SolveStraightLeg(7, Vec3{0, 0, 0}, 0);   // an arm gets neither
+    ExpectVec3Near(Drive(7), 0, 0, 0);
+
+    // With flag 0x10 the summed drive is clamped around the relative spin of
+    // the root and the thigh (0 here): length 3.74 onto radius 1.
+    SolveStraightLeg(10, Vec3{0, 0, 0}, LIMB_FLAG_CLAMP_SPIN, 10.0f, nullptr, 1.0f);
+    const float s = 1.0f / std::sqrt(14.0f);
+    ExpectVec3Near(Drive(10), s, 2 * s, 3 * s);
+    // A drive already within the radius is left unchanged.
+    SolveStraightLeg(10, Vec3{0, 0, 0}, LIMB_FLAG_CLAMP_SPIN, 10.0f, nullptr, 5.0f);
+    ExpectVec3Near(Drive(10), 1, 2, 3);
+    // The centre is the root's angular velocity minus the thigh's.
+    humans[0].bones[0].angularVelocity = Vec3{1, 2, 3};
+    SolveStraightLeg(10, Vec3{0, 0, 0}, LIMB_FLAG_CLAMP_SPIN, 10.0f, nullptr, 0.5f);
+    ExpectVec3Near(Drive(10), 1, 2, 3);
+}
+
+TEST_F(LimbIkTest, JointIndicesOutsideTheTableAreSkipped)
+{
+    humans[0].bones[11].jointIndex = -1;
+    humans[0].bones[12].jointIndex = MAX_JOINTS;
+    SolveStraightLeg(10, Vec3{1, 1, 1}, 0);
+    ExpectVec3Near(Drive(10), 0.5f, 0.5f, 0.5f);
+}
+
+// ---- Bone sweeps -------------------------------------------------------------
+
+std::vector<int> sweptBones;
+
+// Each bone's capsule start carries its number in x so the fakes know it.
+void FakeOneTriangle(TrackTriangleList* list, const Vec3*, const Vec3*, int mask)
+{
+    list->count = mask == 4 ? 2 : 0;
+    list->triangles[0] = TrackTriangle{};
+    list->triangles[1] = TrackTriangle{};
+    list->triangles[1].corners[0].x = 1.0f;   // marks the second triangle
+}
+
+int FakeTriangleSweep(Vec3* point, Vec3* normal, float* distance, const Vec3* start, const Vec3*, float, const Vec3* p,
+                      const Vec3*, const Vec3*)
+{
+    sweptBones.push_back((int)start->x);
+    *point = Vec3{start->x, 0, 0};
+    *normal = Vec3{0, 1, 0};
+    *distance = p->x == 1.0f ? 0.02f : 0.05f;   // the second triangle is nearer
+    return 1;
+}
+
+int FakeMeshSweep(SweepResult* result, const ItemMesh*, const Vec3*, const Vec3* start, const Vec3*, float)
+{
+    sweptBones.push_back((int)start->x);
+    result->point = Vec3{0, 1, 0};
+    result->normal = Vec3{0, 0, 1};
+    result->distance = 0.01f;
+    return 1;
+}
+
+int FakeSegments(Vec3* onA, Vec3* onB, float* distance, const Vec3*, const Vec3*, const Vec3*, const Vec3*, float)
+{
+    *onA = Vec3{0, 0, 0};
+    *onB = Vec3{0, 0, 0};
+    *distance = 0.0f;
+    return 1;
+}
+
+class BoneSweepTest : public SimCoreTest
+{
+protected:
+    void SetUp() override
+    {
+        SimCoreTest::SetUp();
+        sweptBones.clear();
+        simCalls.collectTrackTriangles = FakeOneTriangle;
+        simCalls.sweepSphereTriangle = FakeTriangleSweep;
+        simCalls.sweepSphereMesh = [](SweepResult*, const ItemMesh*, const Vec3*, const Vec3*, const Vec3*, float) {
+            return 0;
+        };
+        simCalls.findClosestSegmentPoints = [](Vec3*, Vec3*, float*, const Vec3*, const Vec3*, const Vec3*,
+                                               const Vec3*, float) { return 0; };
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            boneTemplates[b].capsuleRadius = 0.1f;
+            boneTemplates[b].capsuleLength = 0.3f;
+            boneTemplates[b].capsuleAxis = 1;
+        }
+        MakeHuman(0);
+    }
+
+    static void MakeHuman(int index)
+    {
+        Human* h = &humans[index];
+        h->inUse = 1;
+        h->vehicleIndex = -1;
+        h->health = 100;
+        h->blood = 100;
+        h->moveMode = 1;
+        const float inertia[3] = {1, 1, 1};
+        const Mat3 r = IdentityMat3();
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            const Vec3 at{0, 1, 0};
+            h->bones[b].bodyIndex = CreateRigidBody(BODY_HUMAN_BONE, &at, &r, nullptr, 2.0f, inertia);
+            h->bones[b].position = at;
+            h->bones[b].rotation = r;
+            h->bones[b].capsuleA = Vec3{(float)b, 0, 0};
+            h->bones[b].capsuleB = Vec3{(float)b, 1, 0};
+        }
+        const float box[6] = {-1, 0, -1, 1, 2, 1};
+        for (int k = 0; k < 6; k++)
+            h->bounds[k] = box[k];
+        const int cells[6] = {0, 0, 0, 0, 0, 0};
+        for (int k = 0; k < 6; k++)
+            h->boundsCells[k] = cells[k];
+    }
+
+    static std::vector<int> ContactsOfKind(int kind)
+    {
+        std::vector<int> found;
+        for (int j = 0; j < MAX_JOINTS; j++) {
+            if (joints[j].inUse && joints[j].kind == kind)
+                found.push_back(j);
+        }
+        return found;
+    }
+
+    static std::set<int> SweptBoneSet()
+    {
+        return std::set<int>(sweptBones.begin(), sweptBones.end());
+    }
+};
+
+TEST_F(BoneSweepTest, WorldContactsSkipFeetAndLowerLegsOfAStandingHuman)
+{
+    SweepHumanBones(0);
+    const std::set<int> standing = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13};
+    EXPECT_EQ(SweptBoneSet(), standing);
+    const std::vector<int> contacts = ContactsOfKind(JOINT_WORLD_CONTACT);
+    ASSERT_EQ(contacts.size(), 12u);
+    const JointRow& row = jointRows[contacts[0]];
+    EXPECT_EQ(row.indexA, humans[0].bones[0].bodyIndex);
+    EXPECT_FLOAT_EQ(row.bias, (0.1f - 0.02f) * 0.03125f);   // the nearer triangle wins
+    EXPECT_EQ(row.gain, 0.0625f);
+    EXPECT_EQ(row.friction, 0.4f);
+    ExpectVec3Near(row.armA, 0, -1, 0);   // contact point (0, 0, 0) - body at (0, 1, 0)
+
+    // Legs hanging, a dead human or a weak one: the lower legs touch too.
+    const int cases[][3] = {{2, 100, 100}, {1, 0, 100}, {1, 100, 49}};
+    for (const auto& c : cases) {
+        sweptBones.clear();
+        humans[0].moveMode = c[0];
+        humans[0].health = c[1];
+        humans[0].blood = c[2];
+        SweepHumanBones(0);
+        std::set<int> expected = standing;
+        expected.insert(11);
+        expected.insert(14);
+        EXPECT_EQ(SweptBoneSet(), expected) << c[0] << " " << c[1] << " " << c[2];
+    }
+
+    // No triangles: no world contact at all.
+    simCalls.collectTrackTriangles = [](TrackTriangleList* list, const Vec3*, const Vec3*, int) { list->count = 0; };
+    sweptBones.clear();
+    SweepHumanBones(0);
+    EXPECT_TRUE(sweptBones.empty());
+}
+
+TEST_F(BoneSweepTest, ItemsAreTouchedByEveryBoneButTheForearmsAndHands)
+{
+    const Vec3 origin{0, 0, 0};
+    InitBlockMap(0, &origin, 4, 1, 4, 4.0f);
+    ASSERT_EQ(InitItemGridMemory(), 1);
+    itemTypes[ITEM_TABLE].collides = 1;
+    Item* table = &items[3];
+    table->inUse = 1;
+    table->type = ITEM_TABLE;
+    table->asleep = 1;
+    table->stillTicks = 40;
+    table->boxMin = Vec3{0, 0, 0};
+    table->boxMax = Vec3{1, 1, 1};
+    const float inertia[3] = {1, 1, 1};
+    const Vec3 at{0.5f, 0.5f, 0.5f};
+    const Mat3 r = IdentityMat3();
+    table->bodyIndex = CreateRigidBody(BODY_ITEM, &at, &r, nullptr, 10.0f, inertia);
+    RebuildItemGrid();
+    simCalls.collectTrackTriangles = [](TrackTriangleList* list, const Vec3*, const Vec3*, int) { list->count = 0; };
+
+    // A sweep that touches only with the forearms and hands.
+    simCalls.sweepSphereMesh = [](SweepResult* result, const ItemMesh*, const Vec3*, const Vec3* start, const Vec3*,
+                                  float) {
+        sweptBones.push_back((int)start->x);
+        const int b = (int)start->x;
+        result->distance = 0.0f;
+        return (b == 5 || b == 6 || b == 8 || b == 9) ? 1 : 0;
+    };
+    SweepHumanBones(0);
+    EXPECT_EQ(SweptBoneSet(), (std::set<int>{0, 1, 2, 3, 4, 7, 10, 11, 12, 13, 14, 15}));
+    EXPECT_TRUE(ContactsOfKind(JOINT_BODY_CONTACT).empty());
+    EXPECT_EQ(table->asleep, 1);
+
+    simCalls.sweepSphereMesh = FakeMeshSweep;
+    SweepHumanBones(0);
+    const std::vector<int> contacts = ContactsOfKind(JOINT_BODY_CONTACT);
+    ASSERT_EQ(contacts.size(), 12u);
+    const JointRow& row = jointRows[contacts[0]];
+    EXPECT_EQ(row.indexA, humans[0].bones[0].bodyIndex);
+    EXPECT_EQ(row.indexB, table->bodyIndex);
+    EXPECT_FLOAT_EQ(row.bias, (0.1f - 0.01f) * 0.0625f);
+    EXPECT_EQ(row.gain, 0.125f);
+    ExpectVec3Near(row.armA, 0, 0, 0);        // (0, 1, 0) - bone body (0, 1, 0)
+    ExpectVec3Near(row.armB, -0.5f, 0.5f, -0.5f);
+    EXPECT_EQ(table->asleep, 0);
+    EXPECT_EQ(table->stillTicks, 0);
+
+    // An item whose box misses the human's is not swept.
+    for (int j : contacts)
+        ReleaseJoint(j);
+    table->boxMin = Vec3{5, 5, 5};
+    table->boxMax = Vec3{6, 6, 6};
+    SweepHumanBones(0);
+    EXPECT_TRUE(ContactsOfKind(JOINT_BODY_CONTACT).empty());
+    ResetBlockMaps();
+}
+
+TEST_F(BoneSweepTest, HumanPairsUseTheUpperBodyAndThighsOnly)
+{
+    simCalls.collectTrackTriangles = [](TrackTriangleList* list, const Vec3*, const Vec3*, int) { list->count = 0; };
+    simCalls.findClosestSegmentPoints = FakeSegments;
+    MakeHuman(5);
+    MakeHuman(6);
+    humans[6].vehicleIndex = 2;   // seated: skipped
+    SweepHumanBones(0);
+    const std::vector<int> contacts = ContactsOfKind(JOINT_BODY_CONTACT);
+    ASSERT_EQ(contacts.size(), 144u);
+    std::set<int> bodiesOfOther;
+    std::set<int> bodiesOfSelf;
+    for (int j : contacts) {
+        bodiesOfOther.insert(jointRows[j].indexA);
+        bodiesOfSelf.insert(jointRows[j].indexB);
+    }
+    for (int b : {11, 12, 14, 15}) {
+        EXPECT_EQ(bodiesOfOther.count(humans[5].bones[b].bodyIndex), 0u) << b;
+        EXPECT_EQ(bodiesOfSelf.count(humans[0].bones[b].bodyIndex), 0u) << b;
+    }
+    EXPECT_EQ(bodiesOfOther.count(humans[5].bones[13].bodyIndex), 1u);
+    EXPECT_EQ(bodiesOfOther.count(humans[6].bones[0].bodyIndex), 0u);
+    const JointRow& row = jointRows[contacts[0]];
+    EXPECT_FLOAT_EQ(row.bias, 0.2f * 0.03125f);
+    EXPECT_EQ(row.gain, 0.0625f);
+    ExpectVec3Near(row.direction, 0, 0, 0);   // coinciding points: no normal
+
+    // The segments run along each bone's template axis row, half the length
+    // either side of its position; the contact sits halfway between the
+    // closest points, pushing along pm - pk with depth R - dist.
+    for (int j : contacts)
+        ReleaseJoint(j);
+    static std::vector<std::vector<float>> segments;
+    segments.clear();
+    simCalls.findClosestSegmentPoints = [](Vec3* onA, Vec3* onB, float* distance, const Vec3* a0, const Vec3* a1,
+                                           const Vec3* b0, const Vec3* b1, float radius) {
+        segments.push_back({a0->y, a1->y, b0->y, b1->y, radius});
+        *onA = Vec3{1, 0, 0};
+        *onB = Vec3{3, 0, 0};
+        *distance = 0.125f;
+        return segments.size() == 1 ? 1 : 0;
+    };
+    humans[5].bones[0].rotation = Mat3{{0, 1, 0, 0, 0, 1, 1, 0, 0}};   // row 1 along +z
+    humans[5].bones[0].position = Vec3{0, 1, 4};
+    SweepHumanBones(0);
+    ASSERT_EQ(segments.size(), 144u);
+    EXPECT_EQ(segments[0], (std::vector<float>{0.85f, 1.15f, 1.0f, 1.0f, 0.2f}));
+    const std::vector<int> one = ContactsOfKind(JOINT_BODY_CONTACT);
+    ASSERT_EQ(one.size(), 1u);
+    const JointRow& pair = jointRows[one[0]];
+    EXPECT_EQ(pair.indexA, humans[5].bones[0].bodyIndex);
+    EXPECT_EQ(pair.indexB, humans[0].bones[0].bodyIndex);
+    ExpectVec3Near(pair.armA, 2, -1, 0);   // mid (2, 0, 0) - body (0, 1, 0)
+    ExpectVec3Near(pair.direction, 1, 0, 0);
+    EXPECT_FLOAT_EQ(pair.bias, (0.2f - 0.125f) * 0.03125f);
+    ReleaseJoint(one[0]);
+
+    // Pairs are handled from the lower index only; human 255 has none.
+    SweepHumanBones(5);
+    EXPECT_TRUE(ContactsOfKind(JOINT_BODY_CONTACT).empty());
+    MakeHuman(255);
+    SweepHumanBones(255);
+    EXPECT_TRUE(ContactsOfKind(JOINT_BODY_CONTACT).empty());
+}
+
+} // namespace

@@ -1,0 +1,41 @@
+// A clean simulation world for every test: all tables at their start-up
+// state, the game LCG at its start state, no stage hook.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "foundation/game_random.h"
+#include "humans/human.h"
+#include "items/item.h"
+#include "sim/game_state.h"
+#include "sim/physics_step.h"
+#include "vehicles/vehicle.h"
+
+class SimTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetSimTables();
+        ResetHumanTables();
+        ResetItemTables();
+        ResetItemTypeTable();
+        ResetVehicleTables();
+        physicsStageHook = nullptr;
+        vl_srand(1);
+    }
+
+    void TearDown() override { physicsStageHook = nullptr; }
+};
+
+inline Mat3 IdentityMat3()
+{
+    return Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+}
+
+inline void ExpectVec3Near(const Vec3& v, float x, float y, float z, float tolerance = 1e-6f)
+{
+    EXPECT_NEAR(v.x, x, tolerance);
+    EXPECT_NEAR(v.y, y, tolerance);
+    EXPECT_NEAR(v.z, z, tolerance);
+}

@@ -1,0 +1,125 @@
+// Bezier patch tessellation: parameters accumulate by repeated addition,
+// and only the four corner texture pairs count.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "world/bezier_patch.h"
+#include "world/block_staging.h"
+
+namespace {
+
+class BezierPatchTest : public ::testing::Test {
+protected:
+    void SetUp() override { ClearStagingForTests(); }
+    void TearDown() override { ClearStagingForTests(); }
+
+    // A flat unit patch in the x-z plane, texture (x, z).
+    static void UnitGrid(Vec3 points[16], float tex[16][2])
+    {
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                points[4 * i + j] = Vec3{j / 3.0f, 0.0f, i / 3.0f};
+                tex[4 * i + j][0] = j / 3.0f;
+                tex[4 * i + j][1] = i / 3.0f;
+            }
+    }
+};
+
+// The last grid column sits at the parameter reached by adding the step
+// uSteps times: 10 steps of 0.1f give 1.0000001, 12 of 1/12 give 0.99999988.
+TEST_F(BezierPatchTest, ParametersAccumulateByAddition)
+{
+    struct Case {
+        int32_t steps;
+        float last;
+    };
+    const Case cases[] = {{10, 1.0000001f}, {12, 0.99999988f}};
+    for (const Case& c : cases) {
+        ClearStagingForTests();
+        Vec3 points[16];
+        float tex[16][2];
+        UnitGrid(points, tex);
+        AddBezierPatch(points, tex, c.steps, 1, 0, 1, 0);  // one row, no quads
+        ASSERT_EQ(brickMeshStaging.stagedVertexCount, c.steps + 1);
+        EXPECT_EQ(brickMeshStaging.vertexPositions[c.steps].x, c.last) << c.steps;
+        EXPECT_EQ(brickMeshStaging.vertexTexCoords[c.steps][0], c.last) << c.steps;
+    }
+}
+
+TEST_F(BezierPatchTest, OnlyCornerTextureCoordinatesCount)
+{
+    Vec3 points[16];
+    float tex[16][2];
+    UnitGrid(points, tex);
+    AddBezierPatch(points, tex, 3, 3, 2, 3, 7);
+    const int32_t count = brickMeshStaging.stagedVertexCount;
+    std::vector<float> before;
+    for (int32_t v = 0; v < count; ++v) {
+        before.push_back(brickMeshStaging.vertexTexCoords[v][0]);
+        before.push_back(brickMeshStaging.vertexTexCoords[v][1]);
+    }
+    ClearStagingForTests();
+    for (int k : {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14}) {
+        tex[k][0] = 99.0f;
+        tex[k][1] = -99.0f;
+    }
+    AddBezierPatch(points, tex, 3, 3, 2, 3, 7);
+    ASSERT_EQ(brickMeshStaging.stagedVertexCount, count);
+    for (int32_t v = 0; v < count; ++v) {
+        EXPECT_EQ(brickMeshStaging.vertexTexCoords[v][0], before[(size_t)(2 * v)]);
+        EXPECT_EQ(brickMeshStaging.vertexTexCoords[v][1], before[(size_t)(2 * v + 1)]);
+    }
+}
+
+// In single precision 3 * s^2 * t is not (3 * s) * s * t: at the parameters
+// that 3 and 5 steps reach (1/3; 0.2 added three times) the two orders give
+// different floats. The powers are formed first, as the formulas are
+// written.
+TEST(BezierEvaluation, PowersAreFormedBeforeTheirFactors)
+{
+    const float third = 0.0f + 1.0f / 3.0f;
+    const float step = 1.0f / 5.0f;
+    const float threeFifths = ((0.0f + step) + step) + step;
+
+    struct Case {
+        float t;
+        float c[4];
+        float value;       // degree 3 curve, powers first
+        float derivative;  // degree 3 derivative, powers first
+        float valueOtherOrder;
+        float derivativeOtherOrder;
+    };
+    auto make = [](float t, float c0, float c1, float c2, float c3) {
+        const float s = 1.0f - t;
+        const float s2 = s * s, t2 = t * t;
+        Case k{t, {c0, c1, c2, c3}, 0, 0, 0, 0};
+        k.value = s2 * s * c0 + 3.0f * s2 * t * c1 + 3.0f * s * t2 * c2 + t2 * t * c3;
+        k.derivative = 3.0f * (c1 - c0) + 2.0f * t * (3.0f * c0 - 6.0f * c1 + 3.0f * c2) +
+                       3.0f * t2 * (c3 - 3.0f * c2 + 3.0f * c1 - c0);
+        k.valueOtherOrder = s * s * s * c0 + 3.0f * s * s * t * c1 + 3.0f * s * t * t * c2 + t * t * t * c3;
+        k.derivativeOtherOrder = 3.0f * (c1 - c0) + 2.0f * t * (3.0f * c0 - 6.0f * c1 + 3.0f * c2) +
+                                 3.0f * t * t * (c3 - 3.0f * c2 + 3.0f * c1 - c0);
+        return k;
+    };
+    const Case cases[] = {
+        make(third, 0.0f, 0.0f, 1.0f, 0.0f),        // 3 * s * t^2
+        make(threeFifths, 0.0f, 1.0f, 0.0f, 0.0f),  // 3 * s^2 * t
+        make(third, 0.0f, 0.0f, 0.0f, 1.0f),        // derivative 3 * t^2
+    };
+    int differing = 0;
+    for (const Case& k : cases) {
+        EXPECT_EQ(EvaluateBezier(3, k.t, k.c[0], k.c[1], k.c[2], k.c[3]), k.value) << k.t;
+        EXPECT_EQ(EvaluateBezierDerivative(3, k.t, k.c[0], k.c[1], k.c[2], k.c[3]), k.derivative) << k.t;
+        differing += k.value != k.valueOtherOrder || k.derivative != k.derivativeOtherOrder;
+    }
+    // Each case tells the two orders apart.
+    EXPECT_EQ(differing, 3);
+
+    // Degree 2: s^2 * c0 + 2 * s * t * c1 + t^2 * c3, with c2 unused.
+    const float s = 1.0f - third;
+    EXPECT_EQ(EvaluateBezier(2, third, 1.0f, 2.0f, 99.0f, 5.0f),
+              (s * s) * 1.0f + 2.0f * s * third * 2.0f + (third * third) * 5.0f);
+}
+
+}  // namespace
