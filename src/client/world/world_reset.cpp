@@ -12,6 +12,7 @@
 #include "world/build_block.h"
 #include "world/cell_edit.h"
 #include "world/city_chunks.h"
+#include "world/city_file.h"
 #include "world/mesh_tables.h"
 #include "world/quarter_mesher.h"
 #include "world/world_archive.h"
@@ -30,6 +31,9 @@ void ResetBlockWorld()
     // gathered entries cleared.
     ResetMeshTables();
     ResetQuarterMesher();
+    // The files' tables: placements, item-set names, building records,
+    // city-texture pictures and block geometry.
+    ResetWorldFiles();
     for (WorldArchive& a : worldArchives) {
         if (a.file)
             std::fclose(a.file);
