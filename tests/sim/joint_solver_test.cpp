@@ -4,7 +4,7 @@
 #include "sim/joint_solver.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
-#include "sim/sim_vector.h"
+#include "foundation/vec3_ops.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -203,7 +203,7 @@ TEST_F(SolverTest, AngularMomentumIsClampedAfterEachPass)
     int b = Body(BODY_ITEM, 1, 2.0f);
     rigidBodies[b].angularMomentum = Vec3{30, 40, 0};
     SolveJoints();
-    EXPECT_NEAR(SimLength(rigidBodies[b].angularMomentum), 16.0f, 1e-5f);
+    EXPECT_NEAR(VecLength(rigidBodies[b].angularMomentum), 16.0f, 1e-5f);
     EXPECT_NEAR(rigidBodies[b].angularMomentum.x / rigidBodies[b].angularMomentum.y, 0.75f, 1e-6f);
     // w follows L with the inverse inertia 0.5.
     ExpectVec3Near(rigidBodies[b].angularVelocity, rigidBodies[b].angularMomentum.x * 0.5f,

@@ -9,7 +9,7 @@
 #include "sim/joint.h"
 #include "sim/limb_ik.h"
 #include "sim/rigid_body.h"
-#include "sim/sim_vector.h"
+#include "foundation/vec3_ops.h"
 #include "simb_fixture.h"
 #include "world/block_map.h"
 
@@ -136,7 +136,7 @@ TEST_F(LimbIkTest, GoalHeightIsCappedWithoutFlag4)
     // used as given.
     const Vec3 aboveFree = upperDrive(Vec3{0.3f, 0.5f, 0.2f}, LIMB_FLAG_POSITIVE_BEND);
     const Vec3 belowFree = upperDrive(Vec3{0.3f, -0.5f, 0.2f}, LIMB_FLAG_POSITIVE_BEND);
-    EXPECT_GT(Length(SimSub(aboveFree, belowFree)), 0.1f);
+    EXPECT_GT(Length(VecSub(aboveFree, belowFree)), 0.1f);
 }
 
 TEST_F(LimbIkTest, EndOrientationIsNegatedInTheCallersRecord)

@@ -5,7 +5,7 @@
 #include "sim/physics_node.h"
 #include "sim/physics_step.h"
 #include "sim/rigid_body.h"
-#include "sim/sim_vector.h"
+#include "foundation/vec3_ops.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -151,7 +151,7 @@ TEST_F(PhysicsStepTest, RotationSenseAgreesWithThePointVelocity)
     rigidBodies[b].angularMomentum = Vec3{0, 0.1f, 0};
     StepPhysics();
     ExpectVec3Near(rigidBodies[b].angularVelocity, 0, 0.1f, 0, 1e-6f);
-    const Vec3 xAxis = SimRow(rigidBodies[b].rotation, 0);
+    const Vec3 xAxis = Mat3Row(rigidBodies[b].rotation, 0);
     Vec3 arm{1, 0, 0};
     Vec3 pointVelocity;
     GetPointVelocity(&pointVelocity, b, &arm);
@@ -170,7 +170,7 @@ TEST_F(PhysicsStepTest, RungeKuttaOfAnAsymmetricBodyKeepsUnitRows)
     for (int i = 0; i < 50; i++)
         StepPhysics();
     for (int k = 0; k < 3; k++)
-        EXPECT_NEAR(SimLength(SimRow(rigidBodies[b].rotation, k)), 1.0f, 1e-5f);
+        EXPECT_NEAR(VecLength(Mat3Row(rigidBodies[b].rotation, k)), 1.0f, 1e-5f);
     ExpectVec3Near(rigidBodies[b].angularMomentum, 0.2f, 0.3f, 0.1f, 0); // L is held constant
 }
 

@@ -6,7 +6,7 @@
 #include "sim/joint.h"
 #include "sim/physics_step.h"
 #include "sim/rigid_body.h"
-#include "sim/sim_vector.h"
+#include "foundation/vec3_ops.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -51,7 +51,7 @@ protected:
         Vec3 local[HUMAN_BONE_COUNT];
         for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
             boneTemplates[b].offset = BONES[b].offset;
-            local[b] = b == 0 ? Vec3{0, 0, 0} : SimAdd(local[BONES[b].parent], BONES[b].offset);
+            local[b] = b == 0 ? Vec3{0, 0, 0} : VecAdd(local[BONES[b].parent], BONES[b].offset);
             Vec3 world{local[b].x, RADIUS + local[b].z, -local[b].y};
             humans[0].bones[b].bodyIndex =
                 CreateRigidBody(BODY_HUMAN_BONE, &world, &lying, nullptr, BONES[b].mass, inertia);
@@ -80,9 +80,9 @@ protected:
             const Joint& j = joints[humans[0].joints[e].joint];
             const RigidBody& a = rigidBodies[j.bodyA];
             const RigidBody& b = rigidBodies[j.bodyB];
-            const Vec3 pa = SimAdd(a.position, SimToWorld(a.rotation, j.anchorA));
-            const Vec3 pb = SimAdd(b.position, SimToWorld(b.rotation, j.anchorB));
-            largest = std::fmax(largest, SimLength(SimSub(pa, pb)));
+            const Vec3 pa = VecAdd(a.position, VecFromFrame(a.rotation, j.anchorA));
+            const Vec3 pb = VecAdd(b.position, VecFromFrame(b.rotation, j.anchorB));
+            largest = std::fmax(largest, VecLength(VecSub(pa, pb)));
         }
         return largest;
     }
@@ -100,7 +100,7 @@ TEST_F(SkeletonTest, ALyingSkeletonStaysTogetherAndComesToRest)
     for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
         const RigidBody& body = rigidBodies[humans[0].bones[b].bodyIndex];
         EXPECT_TRUE(std::isfinite(body.position.x) && std::isfinite(body.position.y)) << "bone " << b;
-        EXPECT_LT(SimLength(body.velocity), 0.01f) << "bone " << b;
+        EXPECT_LT(VecLength(body.velocity), 0.01f) << "bone " << b;
         EXPECT_GT(body.position.y, 0.0f) << "bone " << b << " above the floor";
         EXPECT_LT(body.position.y, 0.3f) << "bone " << b << " still lying";
     }

@@ -1,7 +1,7 @@
 #include "sim/joint.h"
 #include "sim/joint_solver.h"
 #include "sim/rigid_body.h"
-#include "sim/sim_vector.h"
+#include "foundation/vec3_ops.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -108,7 +108,7 @@ TEST_F(SteeredRowTest, BoneJointErrorIsBoundedAndSoIsItsCorrection)
         Clear(a);
         Clear(b);
         SolveBoneJoint(j);
-        EXPECT_NEAR(SimLength(rigidBodies[a].velocityChange), 0.5f * 0.033333335f, 1e-7f);
+        EXPECT_NEAR(VecLength(rigidBodies[a].velocityChange), 0.5f * 0.033333335f, 1e-7f);
         // Body a is slowed and body b pulled along, in equal shares.
         EXPECT_LT(rigidBodies[a].velocityChange.y, 0.0f);
         ExpectVec3Near(rigidBodies[b].velocityChange, -rigidBodies[a].velocityChange.x,

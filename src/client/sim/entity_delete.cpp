@@ -11,7 +11,7 @@
 #include "sim/player.h"
 #include "sim/rigid_body.h"
 #include "sim/sim_calls.h"
-#include "sim/sim_vector.h"
+#include "foundation/vec3_ops.h"
 #include "vehicles/vehicle.h"
 
 namespace {
@@ -202,11 +202,11 @@ int SpawnCoupledTrain(int flag, const Vec3* position, Mat3* rotation)
     // and no reader; it is not kept.
 
     *rotation = vehicles[train].rotation;
-    const Vec3 along = SimRow(vehicles[train].rotation, 2);
-    const Vec3 up = SimRow(vehicles[train].rotation, 1);
+    const Vec3 along = Mat3Row(vehicles[train].rotation, 2);
+    const Vec3 up = Mat3Row(vehicles[train].rotation, 1);
     const Vec3 trainPosition = vehicles[train].position;
     const Vec3 rearPosition =
-        SimAdd(SimSub(trainPosition, SimScale(along, COUPLED_OFFSET_ALONG)), SimScale(up, COUPLED_OFFSET_UP));
+        VecAdd(VecSub(trainPosition, VecScale(along, COUPLED_OFFSET_ALONG)), VecScale(up, COUPLED_OFFSET_UP));
     const int rear = simCalls.createVehicle(VEHICLE_TYPE_COUPLED, &rearPosition, nullptr, rotation, 0);
     if ((unsigned)rear >= (unsigned)MAX_VEHICLES) {
         DeleteVehicle(train);
@@ -219,7 +219,7 @@ int SpawnCoupledTrain(int flag, const Vec3* position, Mat3* rotation)
 
     *rotation = vehicles[train].rotation;
     const Vec3 frontPosition =
-        SimAdd(SimAdd(trainPosition, SimScale(along, COUPLED_OFFSET_ALONG)), SimScale(up, COUPLED_OFFSET_UP));
+        VecAdd(VecAdd(trainPosition, VecScale(along, COUPLED_OFFSET_ALONG)), VecScale(up, COUPLED_OFFSET_UP));
     const int front = simCalls.createVehicle(VEHICLE_TYPE_COUPLED, &frontPosition, nullptr, rotation, 0);
     if ((unsigned)front >= (unsigned)MAX_VEHICLES) {
         DeleteVehicle(rear);

@@ -6,7 +6,7 @@
 #include "sim/fixed_table.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
-#include "sim/sim_vector.h"
+#include "foundation/vec3_ops.h"
 #include "vehicles/vehicle.h"
 
 Joint joints[MAX_JOINTS];
@@ -127,7 +127,7 @@ int LinkPhysicsNodes(int linkType, int nodeA, int nodeB, int vehicle)
 
     a->joints[a->jointCount++] = j;
     b->joints[b->jointCount++] = j;
-    joint->restLength = SimLength(SimSub(b->position, a->position));
+    joint->restLength = VecLength(VecSub(b->position, a->position));
 
     if (vehicle != -1) {
         joint->vehicleCount = 1;
@@ -215,7 +215,7 @@ int CreateBoneJoint(int human, int boneA, int boneB, const Vec3* point)
     joint->gains[0] = 0.25f;
     joint->gains[1] = 0.375f;
     joint->anchorA = *point;
-    joint->anchorB = SimSub(*point, boneTemplates[boneB].offset);
+    joint->anchorB = VecSub(*point, boneTemplates[boneB].offset);
     return j;
 }
 

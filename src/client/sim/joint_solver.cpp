@@ -6,7 +6,7 @@
 #include "sim/joint.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
-#include "sim/sim_vector.h"
+#include "foundation/vec3_ops.h"
 #include "vehicles/vehicle.h"
 
 NodeScratch nodeScratch[MAX_PHYSICS_NODES];
@@ -48,14 +48,14 @@ void ComputeShares(float massA, float massB, float* shareA, float* shareB)
 
 Vec3 PointVelocity(const RigidBody& b, const Vec3& arm)
 {
-    return SimAdd(b.velocity, SimCross(arm, b.angularVelocity));
+    return VecAdd(b.velocity, VecCross(arm, b.angularVelocity));
 }
 
 // Applies q at arm r scaled by share into a body's pass accumulators.
 void AddImpulse(RigidBody* b, const Vec3& q, const Vec3& arm, float share)
 {
-    SimAddTo(&b->velocityChange, SimScale(q, share));
-    SimAddTo(&b->angularMomentumChange, SimScale(SimCross(q, arm), share));
+    VecAddTo(&b->velocityChange, VecScale(q, share));
+    VecAddTo(&b->angularMomentumChange, VecScale(VecCross(q, arm), share));
 }
 
 // What a pass needs of one joint in use, gathered once per solve so that the
@@ -110,12 +110,12 @@ void ApplyBodyChanges(int bodyCount)
         RigidBody* body = &rigidBodies[activeBodies[i]];
         if (body->resting)
             continue;
-        SimAddTo(&body->velocity, body->velocityChange);
-        SimAddTo(&body->angularMomentum, body->angularMomentumChange);
+        VecAddTo(&body->velocity, body->velocityChange);
+        VecAddTo(&body->angularMomentum, body->angularMomentumChange);
         const float bound = MAX_MOMENTUM_PER_INERTIA * body->minInertia;
-        const float len = SimLength(body->angularMomentum);
+        const float len = VecLength(body->angularMomentum);
         if (len > bound)
-            body->angularMomentum = SimScale(body->angularMomentum, bound / len);
+            body->angularMomentum = VecScale(body->angularMomentum, bound / len);
         ComputeAngularVelocity(&body->angularVelocity, &body->angularMomentum, &body->rotation,
                                body->inverseInertia);
     }
@@ -150,8 +150,8 @@ void BuildNodeLinkRow(int j)
     }
     const PhysicsNode& na = physicsNodes[a];
     const PhysicsNode& nb = physicsNodes[b];
-    const Vec3 d = SimSub(nb.position, na.position);
-    const float len = SimLength(d);
+    const Vec3 d = VecSub(nb.position, na.position);
+    const float len = VecLength(d);
     if ((double)len > NODE_LINK_MIN_LENGTH)
         row->direction = Vec3{d.x / len, d.y / len, d.z / len};
     else
@@ -171,9 +171,9 @@ void BuildPinRow(int j)
     if (!IsBody(joint.bodyA))
         return;
     const RigidBody& body = rigidBodies[joint.bodyA];
-    const Vec3 r = SimToWorld(body.rotation, joint.anchorA);
+    const Vec3 r = VecFromFrame(body.rotation, joint.anchorA);
     row->armA = r;
-    row->direction = SimScale(SimSub(SimAdd(body.position, r), joint.worldPoint), joint.gains[0]);
+    row->direction = VecScale(VecSub(VecAdd(body.position, r), joint.worldPoint), joint.gains[0]);
     row->gain = joint.gains[1];
 }
 
@@ -187,9 +187,9 @@ bool BuildAnchorArms(int j, Vec3* d)
         return false;
     const RigidBody& a = rigidBodies[joint.bodyA];
     const RigidBody& b = rigidBodies[joint.bodyB];
-    row->armA = SimToWorld(a.rotation, joint.anchorA);
-    row->armB = SimToWorld(b.rotation, joint.anchorB);
-    *d = SimSub(SimAdd(a.position, row->armA), SimAdd(b.position, row->armB));
+    row->armA = VecFromFrame(a.rotation, joint.anchorA);
+    row->armB = VecFromFrame(b.rotation, joint.anchorB);
+    *d = VecSub(VecAdd(a.position, row->armA), VecAdd(b.position, row->armB));
     return true;
 }
 
@@ -202,11 +202,11 @@ void BuildPointJointRow(int j)
         return;
     const RigidBody& a = rigidBodies[joint.bodyA];
     const RigidBody& b = rigidBodies[joint.bodyB];
-    const float len = SimLength(d);
+    const float len = VecLength(d);
     Vec3 n{0.0f, 0.0f, 0.0f};
     if (len != 0.0f)
         n = Vec3{d.x / len, d.y / len, d.z / len};
-    Vec3 error = SimSub(d, SimScale(n, joint.restLength));
+    Vec3 error = VecSub(d, VecScale(n, joint.restLength));
     float scale = 0.1875f;
     row->gain = 0.1875f;
     if (a.kind == BODY_VEHICLE && b.kind == BODY_VEHICLE) {
@@ -214,8 +214,8 @@ void BuildPointJointRow(int j)
         row->gain = 0.125f;
     }
     if (b.kind == BODY_ITEM)
-        error = SimClampLength(error, 0.125);
-    row->direction = SimScale(error, scale);
+        error = VecClampLength(error, 0.125);
+    row->direction = VecScale(error, scale);
     ComputeShares(a.mass, b.mass, &row->shareA, &row->shareB);
 }
 
@@ -231,10 +231,10 @@ void SolveNodeLink(int j)
     if (!IsNode(a) || !IsNode(b))
         return;
     const Vec3& n = row.direction;
-    const Vec3 relative = SimSub(nodeScratch[b].velocity, nodeScratch[a].velocity);
-    const float lambda = row.bias + row.gain * SimDot(relative, n);
-    SimAddTo(&nodeScratch[a].change, SimScale(n, row.shareA * lambda));
-    SimSubFrom(&nodeScratch[b].change, SimScale(n, row.shareB * lambda));
+    const Vec3 relative = VecSub(nodeScratch[b].velocity, nodeScratch[a].velocity);
+    const float lambda = row.bias + row.gain * VecDot(relative, n);
+    VecAddTo(&nodeScratch[a].change, VecScale(n, row.shareA * lambda));
+    VecSubFrom(&nodeScratch[b].change, VecScale(n, row.shareB * lambda));
 }
 
 void SolvePin(int j)
@@ -244,9 +244,9 @@ void SolvePin(int j)
         return;
     RigidBody* body = &rigidBodies[row.indexA];
     const Vec3& r = row.armA;
-    const Vec3 q = SimAdd(row.direction, SimScale(PointVelocity(*body, r), row.gain));
-    SimSubFrom(&body->velocityChange, q);
-    SimSubFrom(&body->angularMomentumChange, SimCross(q, r));
+    const Vec3 q = VecAdd(row.direction, VecScale(PointVelocity(*body, r), row.gain));
+    VecSubFrom(&body->velocityChange, q);
+    VecSubFrom(&body->angularMomentumChange, VecCross(q, r));
 }
 
 void SolveWorldContact(int j)
@@ -257,14 +257,14 @@ void SolveWorldContact(int j)
     RigidBody* body = &rigidBodies[row.indexA];
     const Vec3& n = row.direction;
     const Vec3& r = row.armA;
-    Vec3 q = SimSub(SimScale(n, row.bias), SimScale(PointVelocity(*body, r), row.gain));
-    const float qn = SimDot(q, n);
+    Vec3 q = VecSub(VecScale(n, row.bias), VecScale(PointVelocity(*body, r), row.gain));
+    const float qn = VecDot(q, n);
     if (qn <= 0.0f)
         return;
-    const Vec3 normalPart = SimScale(n, qn);
-    const Vec3 tangent = SimSub(q, normalPart);
-    const float normalLen = SimLength(normalPart);
-    const float tangentLen = SimLength(tangent);
+    const Vec3 normalPart = VecScale(n, qn);
+    const Vec3 tangent = VecSub(q, normalPart);
+    const float normalLen = VecLength(normalPart);
+    const float tangentLen = VecLength(tangent);
     float slide = 0.0f;
     if (tangentLen > 0.0f) {
         const float allowed = row.friction * normalLen;
@@ -279,13 +279,13 @@ void SolveWorldContact(int j)
             slide += (keep - (float)WORLD_CONTACT_SLIDE_CAP) * normalLen * SCRAPE_FACTOR;
             keep = (float)WORLD_CONTACT_SLIDE_CAP;
         }
-        q = SimAdd(normalPart, SimScale(tangent, keep / tangentLen));
+        q = VecAdd(normalPart, VecScale(tangent, keep / tangentLen));
     } else {
         q = normalPart;
     }
     body->scrape += slide;
-    SimAddTo(&body->velocityChange, q);
-    SimAddTo(&body->angularMomentumChange, SimCross(q, r));
+    VecAddTo(&body->velocityChange, q);
+    VecAddTo(&body->angularMomentumChange, VecCross(q, r));
 }
 
 void SolveBodyContact(int j)
@@ -296,19 +296,19 @@ void SolveBodyContact(int j)
     RigidBody* a = &rigidBodies[row.indexA];
     RigidBody* b = &rigidBodies[row.indexB];
     const Vec3& n = row.direction;
-    const Vec3 relative = SimSub(PointVelocity(*b, row.armB), PointVelocity(*a, row.armA));
-    Vec3 q = SimAdd(SimScale(n, row.bias), SimScale(relative, row.gain));
-    const float qn = SimDot(q, n);
+    const Vec3 relative = VecSub(PointVelocity(*b, row.armB), PointVelocity(*a, row.armA));
+    Vec3 q = VecAdd(VecScale(n, row.bias), VecScale(relative, row.gain));
+    const float qn = VecDot(q, n);
     if (qn <= 0.0f)
         return;
-    const Vec3 normalPart = SimScale(n, qn);
-    const Vec3 tangent = SimSub(q, normalPart);
-    const float tangentLen = SimLength(tangent);
+    const Vec3 normalPart = VecScale(n, qn);
+    const Vec3 tangent = VecSub(q, normalPart);
+    const float tangentLen = VecLength(tangent);
     if (tangentLen > 0.0f) {
-        float keep = row.friction * SimLength(normalPart);
+        float keep = row.friction * VecLength(normalPart);
         if (tangentLen < keep)
             keep = tangentLen;
-        q = SimAdd(normalPart, SimScale(tangent, keep / tangentLen));
+        q = VecAdd(normalPart, VecScale(tangent, keep / tangentLen));
     } else {
         q = normalPart;
     }
@@ -323,9 +323,9 @@ void SolveAnchorPair(int j, const Vec3& bias)
         return;
     RigidBody* a = &rigidBodies[row.indexA];
     RigidBody* b = &rigidBodies[row.indexB];
-    const Vec3 relative = SimSub(PointVelocity(*a, row.armA), PointVelocity(*b, row.armB));
-    Vec3 q = SimAdd(bias, SimScale(relative, row.gain));
-    q = SimClampLength(q, POINT_JOINT_MAX_CORRECTION);
+    const Vec3 relative = VecSub(PointVelocity(*a, row.armA), PointVelocity(*b, row.armB));
+    Vec3 q = VecAdd(bias, VecScale(relative, row.gain));
+    q = VecClampLength(q, POINT_JOINT_MAX_CORRECTION);
     AddImpulse(a, q, row.armA, -row.shareA);
     AddImpulse(b, q, row.armB, row.shareB);
 }
@@ -412,7 +412,7 @@ void SolveJoints()
         }
         PrepareVehiclePartContacts();
         for (int n = 0; n < physicsNodeCount; n++)
-            SimAddTo(&nodeScratch[n].velocity, nodeScratch[n].change);
+            VecAddTo(&nodeScratch[n].velocity, nodeScratch[n].change);
         ApplyBodyChanges(bodyCount);
     }
 

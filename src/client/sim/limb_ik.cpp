@@ -10,7 +10,7 @@
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
 #include "sim/sim_calls.h"
-#include "sim/sim_vector.h"
+#include "foundation/vec3_ops.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ void SweepWorld(const Human& h)
             }
         }
         if (best < NO_CONTACT_DISTANCE) {
-            const Vec3 arm = SimSub(bestPoint, rigidBodies[bone.bodyIndex].position);
+            const Vec3 arm = VecSub(bestPoint, rigidBodies[bone.bodyIndex].position);
             AddWorldContact(bone.bodyIndex, &arm, &bestNormal, r - best, BONE_CONTACT_FRICTION,
                             WORLD_CONTACT_DEPTH_FACTOR, WORLD_CONTACT_GAIN);
         }
@@ -206,8 +206,8 @@ void SweepItems(Human& h)
             SweepResult result{};
             if (!simCalls.sweepSphereMesh(&result, &shape, shapeScratch, &b.capsuleA, &b.capsuleB, r))
                 continue;
-            const Vec3 armA = SimSub(result.point, rigidBodies[b.bodyIndex].position);
-            const Vec3 armB = SimSub(result.point, itemBody.position);
+            const Vec3 armA = VecSub(result.point, rigidBodies[b.bodyIndex].position);
+            const Vec3 armB = VecSub(result.point, itemBody.position);
             AddBodyContact(b.bodyIndex, item->bodyIndex, &armA, &armB, &result.normal, r - result.distance,
                            BONE_CONTACT_FRICTION, ITEM_CONTACT_DEPTH_FACTOR, ITEM_CONTACT_GAIN);
             item->asleep = 0;
@@ -220,9 +220,9 @@ void BoneSegment(const HumanBone& bone, int boneNumber, Vec3* start, Vec3* end)
 {
     const BoneTemplate& t = boneTemplates[boneNumber];
     const int axis = (unsigned)t.capsuleAxis < 3u ? t.capsuleAxis : 0;
-    const Vec3 half = SimScale(SimRow(bone.rotation, axis), t.capsuleLength / 2.0f);
-    *start = SimSub(bone.position, half);
-    *end = SimAdd(bone.position, half);
+    const Vec3 half = VecScale(Mat3Row(bone.rotation, axis), t.capsuleLength / 2.0f);
+    *start = VecSub(bone.position, half);
+    *end = VecAdd(bone.position, half);
 }
 
 void SweepOtherHumans(int hIndex)
@@ -256,10 +256,10 @@ void SweepOtherHumans(int hIndex)
                 float dist = 0.0f;
                 if (!simCalls.findClosestSegmentPoints(&pk, &pm, &dist, &startK, &endK, &startM, &endM, r))
                     continue;
-                const Vec3 normal = Normalized(SimSub(pm, pk));
-                const Vec3 mid = SimScale(SimAdd(pk, pm), 0.5f);
-                const Vec3 armA = SimSub(mid, rigidBodies[boneM.bodyIndex].position);
-                const Vec3 armB = SimSub(mid, rigidBodies[boneK.bodyIndex].position);
+                const Vec3 normal = Normalized(VecSub(pm, pk));
+                const Vec3 mid = VecScale(VecAdd(pk, pm), 0.5f);
+                const Vec3 armA = VecSub(mid, rigidBodies[boneM.bodyIndex].position);
+                const Vec3 armB = VecSub(mid, rigidBodies[boneK.bodyIndex].position);
                 AddBodyContact(boneM.bodyIndex, boneK.bodyIndex, &armA, &armB, &normal, r - dist,
                                BONE_CONTACT_FRICTION, HUMAN_CONTACT_DEPTH_FACTOR, HUMAN_CONTACT_GAIN);
             }
@@ -293,13 +293,13 @@ void SolveLimbIK(int human, int rootBone, int upperBone, const Vec3* target, con
     Human* h = &humans[human];
 
     // Set-up: the bend of the middle joint and the aim frame of the upper bone.
-    const float bend = LimbBendAngle(SimLength(*target), reach, flags);
-    Vec3 g{SimDot(SimRow(*frame, 0), *target), SimDot(SimRow(*frame, 1), *target), SimDot(SimRow(*frame, 2), *target)};
+    const float bend = LimbBendAngle(VecLength(*target), reach, flags);
+    Vec3 g{VecDot(Mat3Row(*frame, 0), *target), VecDot(Mat3Row(*frame, 1), *target), VecDot(Mat3Row(*frame, 2), *target)};
     if (!(flags & LIMB_FLAG_POSITIVE_BEND) && g.y > LIMB_MIN_GOAL_DEPTH)
         g.y = LIMB_MIN_GOAL_DEPTH;
-    const Vec3 row1 = Normalized(SimScale(g, -1.0f));
-    const Vec3 row2 = Normalized(SimCross(Vec3{1.0f, 0.0f, 0.0f}, row1));
-    const Vec3 row0 = Normalized(SimCross(row1, row2));
+    const Vec3 row1 = Normalized(VecScale(g, -1.0f));
+    const Vec3 row2 = Normalized(VecCross(Vec3{1.0f, 0.0f, 0.0f}, row1));
+    const Vec3 row0 = Normalized(VecCross(row1, row2));
     const Mat3 aim{{row0.x, row0.y, row0.z, row1.x, row1.y, row1.z, row2.x, row2.y, row2.z}};
     const Quat qUpper = TurnedFrameQuat(Transposed(aim), twist, bend);
     const Quat qBase = (flags & LIMB_FLAG_UNDO_BEND) ? TurnedFrameQuat(Identity(), twist, bend) : qUpper;
@@ -350,14 +350,14 @@ void SolveLimbIK(int human, int rootBone, int upperBone, const Vec3* target, con
             angle = maxAngle;
         if (angle < -maxAngle)
             angle = -maxAngle;
-        Vec3 drive = SimToWorld(h->bones[child].rotation, SimScale(axis, angle));
-        drive = SimAdd(drive, SimScale(*spin, 0.5f));
+        Vec3 drive = VecFromFrame(h->bones[child].rotation, VecScale(axis, angle));
+        drive = VecAdd(drive, VecScale(*spin, 0.5f));
 
         if (k == 0) {
             if (upperBone == BONE_LEFT_THIGH)
-                drive = SimAdd(drive, h->hipDrive[0]);
+                drive = VecAdd(drive, h->hipDrive[0]);
             else if (upperBone == BONE_RIGHT_THIGH)
-                drive = SimAdd(drive, h->hipDrive[1]);
+                drive = VecAdd(drive, h->hipDrive[1]);
             if (flags & LIMB_FLAG_CLAMP_SPIN)
                 simCalls.clampReachTarget(human, rootBone, upperBone, &drive, reachRadius[0], 1.0f);
         }

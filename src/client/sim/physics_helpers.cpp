@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "sim/sim_vector.h"
+#include "foundation/vec3_ops.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ Vec3 Normalized(const Vec3& v)
 // Unit normal of the plane through a, b, c: normalise((b - a) x (c - a)).
 Vec3 PlaneNormal(const Vec3& a, const Vec3& b, const Vec3& c)
 {
-    return Normalized(SimCross(SimSub(b, a), SimSub(c, a)));
+    return Normalized(VecCross(VecSub(b, a), VecSub(c, a)));
 }
 
 } // namespace
@@ -29,8 +29,8 @@ void ScaleAlongAxes(Vec3* out, const Vec3* v, const void* /*unused*/, const Mat3
     const float scales[3] = {s->x, s->y, s->z};
     Vec3 sum{0.0f, 0.0f, 0.0f};
     for (int k = 0; k < 3; k++) {
-        const Vec3 row = SimRow(*R, k);
-        sum = SimAdd(sum, SimScale(row, scales[k] * SimDot(row, *v)));
+        const Vec3 row = Mat3Row(*R, k);
+        sum = VecAdd(sum, VecScale(row, scales[k] * VecDot(row, *v)));
     }
     *out = sum;
 }
@@ -76,21 +76,21 @@ float GetRotationDelta(Vec3* axis, const Mat3* A, const Mat3* B)
 
 void ComputeBarycentric(float weights[3], const Vec3* p, const Vec3* A, const Vec3* B, const Vec3* C)
 {
-    const Vec3 n = Normalized(SimCross(SimSub(*C, *A), SimSub(*B, *A)));
-    const Vec3 mA = Normalized(SimCross(SimSub(*C, *B), n));
-    const Vec3 mB = Normalized(SimCross(SimSub(*A, *C), n));
-    const Vec3 mC = Normalized(SimCross(SimSub(*B, *A), n));
-    const float denA = SimDot(SimSub(*A, *B), mA);
-    const float denB = SimDot(SimSub(*B, *C), mB);
-    const float denC = SimDot(SimSub(*C, *A), mC);
+    const Vec3 n = Normalized(VecCross(VecSub(*C, *A), VecSub(*B, *A)));
+    const Vec3 mA = Normalized(VecCross(VecSub(*C, *B), n));
+    const Vec3 mB = Normalized(VecCross(VecSub(*A, *C), n));
+    const Vec3 mC = Normalized(VecCross(VecSub(*B, *A), n));
+    const float denA = VecDot(VecSub(*A, *B), mA);
+    const float denB = VecDot(VecSub(*B, *C), mB);
+    const float denC = VecDot(VecSub(*C, *A), mC);
     // A degenerate triangle has no weights; zeros keep callers finite.
     if (denA == 0.0f || denB == 0.0f || denC == 0.0f) {
         weights[0] = weights[1] = weights[2] = 0.0f;
         return;
     }
-    weights[0] = SimDot(SimSub(*p, *B), mA) / denA;
-    weights[1] = SimDot(SimSub(*p, *C), mB) / denB;
-    weights[2] = SimDot(SimSub(*p, *A), mC) / denC;
+    weights[0] = VecDot(VecSub(*p, *B), mA) / denA;
+    weights[1] = VecDot(VecSub(*p, *C), mB) / denB;
+    weights[2] = VecDot(VecSub(*p, *A), mC) / denC;
 }
 
 void ComputePointSetWeights(float* weights, int n, const Vec3* points, const Vec3* query)
@@ -104,7 +104,7 @@ void ComputePointSetWeights(float* weights, int n, const Vec3* points, const Vec
             for (int l = k + 1; l < n; l++)
                 for (int m = l + 1; m < n; m++) {
                     Vec3 normal = PlaneNormal(points[k], points[l], points[m]);
-                    float h = SimDot(SimSub(points[j], points[k]), normal);
+                    float h = VecDot(VecSub(points[j], points[k]), normal);
                     if (std::fabs((double)h) >= MIN_PLANE_HEIGHT)
                         count++;
                 }
@@ -122,13 +122,13 @@ void ComputePointSetWeights(float* weights, int n, const Vec3* points, const Vec
                     if (k3 == i)
                         continue;
                     Vec3 normal = PlaneNormal(points[k1], points[k2], points[k3]);
-                    float h = SimDot(SimSub(points[i], points[k1]), normal);
+                    float h = VecDot(VecSub(points[i], points[k1]), normal);
                     if (h < 0.0f) {
-                        normal = SimScale(normal, -1.0f);
+                        normal = VecScale(normal, -1.0f);
                         h = -h;
                     }
                     if ((double)h >= MIN_PLANE_HEIGHT)
-                        weights[i] += SimDot(SimSub(*query, points[k1]), normal) / h;
+                        weights[i] += VecDot(VecSub(*query, points[k1]), normal) / h;
                 }
             }
         }
@@ -140,16 +140,16 @@ void ComputePointSetWeights(float* weights, int n, const Vec3* points, const Vec
 
 float ClampToFrictionCone(Vec3* v, const Vec3* n, float mu)
 {
-    const Vec3 normalPart = SimScale(*n, SimDot(*v, *n));
-    const Vec3 tangent = SimSub(*v, normalPart);
+    const Vec3 normalPart = VecScale(*n, VecDot(*v, *n));
+    const Vec3 tangent = VecSub(*v, normalPart);
     *v = normalPart;
-    const float tangentLen = SimLength(tangent);
+    const float tangentLen = VecLength(tangent);
     if (tangentLen <= 0.0f)
         return 0.0f;
-    const float normalLen = SimLength(normalPart);
+    const float normalLen = VecLength(normalPart);
     const float allowed = mu * normalLen;
     const float keep = tangentLen < allowed ? tangentLen : allowed;
-    *v = SimAdd(normalPart, SimScale(tangent, keep / tangentLen));
+    *v = VecAdd(normalPart, VecScale(tangent, keep / tangentLen));
     if (tangentLen > allowed)
         return (tangentLen - allowed) * normalLen * SLIDE_FACTOR;
     return 0.0f;
@@ -157,13 +157,13 @@ float ClampToFrictionCone(Vec3* v, const Vec3* n, float mu)
 
 float ClampToFrictionConeCapped(Vec3* v, const Vec3* n, float mu, float cap)
 {
-    const Vec3 normalPart = SimScale(*n, SimDot(*v, *n));
-    const Vec3 tangent = SimSub(*v, normalPart);
+    const Vec3 normalPart = VecScale(*n, VecDot(*v, *n));
+    const Vec3 tangent = VecSub(*v, normalPart);
     *v = normalPart;
-    const float tangentLen = SimLength(tangent);
+    const float tangentLen = VecLength(tangent);
     if (tangentLen <= 0.0f)
         return 0.0f;
-    const float normalLen = SimLength(normalPart);
+    const float normalLen = VecLength(normalPart);
     const float allowed = mu * normalLen;
     float slide = 0.0f;
     float d;
@@ -174,7 +174,7 @@ float ClampToFrictionConeCapped(Vec3* v, const Vec3* n, float mu, float cap)
         d = tangentLen;
     }
     const float keep = cap < d ? cap : d;
-    *v = SimAdd(normalPart, SimScale(tangent, keep / tangentLen));
+    *v = VecAdd(normalPart, VecScale(tangent, keep / tangentLen));
     if (cap < d)
         return slide + (d - cap) * normalLen * SLIDE_FACTOR;
     return slide;

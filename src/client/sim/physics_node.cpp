@@ -4,7 +4,7 @@
 
 #include "humans/human.h"
 #include "sim/joint.h"
-#include "sim/sim_vector.h"
+#include "foundation/vec3_ops.h"
 #include "vehicles/vehicle.h"
 
 PhysicsNode physicsNodes[MAX_PHYSICS_NODES];
@@ -114,7 +114,7 @@ void IntegratePhysicsNodes()
     for (int i = 0; i < physicsNodeCount; i++) {
         PhysicsNode* node = &physicsNodes[i];
         node->previousPosition = node->position;
-        SimAddTo(&node->position, node->velocity);
+        VecAddTo(&node->position, node->velocity);
         node->previousVelocity = node->velocity;
         if (!rigidVehicleParts)
             node->velocity.y -= node->gravity;
@@ -149,8 +149,8 @@ void SpinVehicleNodes(int vehicle, const Vec3* centre, const Vec3* angularVeloci
         if (!IsNodeIndex(n))
             continue;
         PhysicsNode* node = &physicsNodes[n];
-        Vec3 r = SimSub(node->position, *centre);
-        SimAddTo(&node->velocity, SimScale(SimCross(r, *angularVelocity), factor));
+        Vec3 r = VecSub(node->position, *centre);
+        VecAddTo(&node->velocity, VecScale(VecCross(r, *angularVelocity), factor));
     }
 }
 
@@ -166,10 +166,10 @@ void UpdateVehicleNodeMomentum(int vehicle, const Vec3* centre)
         if (!IsNodeIndex(n))
             continue;
         const PhysicsNode& node = physicsNodes[n];
-        Vec3 r = SimSub(node.position, *centre);
-        Vec3 vr = SimCross(node.velocity, r);
+        Vec3 r = VecSub(node.position, *centre);
+        Vec3 vr = VecCross(node.velocity, r);
         for (int k = 0; k < 3; k++)
-            sum[k] += SimDot(SimRow(v->rotation, k), vr);
+            sum[k] += VecDot(Mat3Row(v->rotation, k), vr);
     }
     v->angularMomentum = Vec3{sum[0], sum[1], sum[2]};
 }
@@ -186,8 +186,8 @@ void SumVehicleNodeMomentum(Vec3* out, int vehicle, const Vec3* centre)
         if (!IsNodeIndex(n))
             continue;
         const PhysicsNode& node = physicsNodes[n];
-        Vec3 r = SimSub(node.position, *centre);
-        SimAddTo(out, SimScale(SimCross(node.velocity, r), 0.0078125f));
+        Vec3 r = VecSub(node.position, *centre);
+        VecAddTo(out, VecScale(VecCross(node.velocity, r), 0.0078125f));
     }
 }
 
@@ -213,24 +213,24 @@ void EstimateVehicleSpin(Vec3* out, int vehicle)
 
     Vec3 m{0.0f, 0.0f, 0.0f};
     for (int c = 0; c < 8; c++)
-        m = SimAdd(m, corners[c]->position);
-    m = SimScale(m, 0.125f);
+        m = VecAdd(m, corners[c]->position);
+    m = VecScale(m, 0.125f);
 
     for (int k = 0; k < 3; k++) {
-        const Vec3 axis = SimRow(v.rotation, k);
+        const Vec3 axis = Mat3Row(v.rotation, k);
         float axisSum = 0.0f;
         float radiusSum = 0.0f;
         for (int c = 0; c < 8; c++) {
-            Vec3 r = SimSub(corners[c]->position, m);
-            Vec3 p = SimSub(r, SimScale(axis, SimDot(axis, r)));
-            float d = SimLength(p);
+            Vec3 r = VecSub(corners[c]->position, m);
+            Vec3 p = VecSub(r, VecScale(axis, VecDot(axis, r)));
+            float d = VecLength(p);
             Vec3 u = d != 0.0f ? Vec3{p.x / d, p.y / d, p.z / d} : Vec3{0.0f, 0.0f, 0.0f};
-            axisSum += SimDot(axis, SimCross(corners[c]->velocity, u));
+            axisSum += VecDot(axis, VecCross(corners[c]->velocity, u));
             radiusSum += d;
         }
         // All corners on the axis: no lever to measure a spin with.
         float w = radiusSum != 0.0f ? axisSum / radiusSum : 0.0f;
-        SimAddTo(out, SimScale(axis, w));
+        VecAddTo(out, VecScale(axis, w));
     }
 }
 

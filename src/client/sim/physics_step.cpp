@@ -7,7 +7,7 @@
 #include "sim/joint_solver.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
-#include "sim/sim_vector.h"
+#include "foundation/vec3_ops.h"
 #include "vehicles/vehicle.h"
 
 void (*physicsStageHook)(PhysicsStage stage) = nullptr;
@@ -25,7 +25,7 @@ void Stage(PhysicsStage stage)
 Mat3 TurnedCopy(const Mat3& r, const Vec3& k, float fraction)
 {
     Mat3 copy = r;
-    const float len = SimLength(k);
+    const float len = VecLength(k);
     if ((double)len > MIN_TURN_ANGLE) {
         Vec3 axis{k.x / len, k.y / len, k.z / len};
         ZDRotateAndNormalizeMat3(&copy, &axis, len * fraction);
@@ -93,10 +93,10 @@ void IntegrateRotation(Mat3* rotation, const Vec3* angularMomentum, Vec3* angula
     Mat3 r4 = TurnedCopy(r, k3, 1.0f);
     ComputeAngularVelocity(&k4, angularMomentum, &r4, inverseInertia);
 
-    Vec3 sum = SimAdd(SimAdd(SimAdd(k1, SimScale(k2, 2.0f)), SimScale(k3, 2.0f)), k4);
-    const Vec3 w = SimScale(sum, 0.16666667f);
+    Vec3 sum = VecAdd(VecAdd(VecAdd(k1, VecScale(k2, 2.0f)), VecScale(k3, 2.0f)), k4);
+    const Vec3 w = VecScale(sum, 0.16666667f);
     *angularVelocity = w;
-    const float len = std::sqrt(SimDot(sum, sum) * 0.02777778f);
+    const float len = std::sqrt(VecDot(sum, sum) * 0.02777778f);
     if ((double)len > MIN_TURN_ANGLE) {
         Vec3 axis;
         ZDNormalizeVec3(&axis, &w);

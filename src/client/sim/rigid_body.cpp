@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "sim/fixed_table.h"
-#include "sim/sim_vector.h"
+#include "foundation/vec3_ops.h"
 
 RigidBody rigidBodies[MAX_RIGID_BODIES];
 
@@ -42,14 +42,14 @@ int CreateRigidBody(int kind, const Vec3* position, const Mat3* rotation, const 
 void ApplyImpulseAtPoint(int body, const Vec3* offset, const Vec3* impulse)
 {
     RigidBody* b = &rigidBodies[body];
-    SimAddTo(&b->velocity, *impulse);
-    SimAddTo(&b->angularMomentum, SimCross(*impulse, *offset));
+    VecAddTo(&b->velocity, *impulse);
+    VecAddTo(&b->angularMomentum, VecCross(*impulse, *offset));
 }
 
 void GetPointVelocity(Vec3* out, int body, const Vec3* offset)
 {
     const RigidBody* b = &rigidBodies[body];
-    *out = SimAdd(b->velocity, SimCross(*offset, b->angularVelocity));
+    *out = VecAdd(b->velocity, VecCross(*offset, b->angularVelocity));
 }
 
 void ComputeAngularVelocity(Vec3* w, const Vec3* angularMomentum, const Mat3* rotation,
@@ -57,8 +57,8 @@ void ComputeAngularVelocity(Vec3* w, const Vec3* angularMomentum, const Mat3* ro
 {
     Vec3 sum{0.0f, 0.0f, 0.0f};
     for (int k = 0; k < 3; k++) {
-        const Vec3 row = SimRow(*rotation, k);
-        sum = SimAdd(sum, SimScale(row, inverseInertia[k] * SimDot(*angularMomentum, row)));
+        const Vec3 row = Mat3Row(*rotation, k);
+        sum = VecAdd(sum, VecScale(row, inverseInertia[k] * VecDot(*angularMomentum, row)));
     }
     *w = sum;
 }

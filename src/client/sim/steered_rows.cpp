@@ -5,7 +5,7 @@
 #include "sim/joint.h"
 #include "sim/joint_solver.h"
 #include "sim/rigid_body.h"
-#include "sim/sim_vector.h"
+#include "foundation/vec3_ops.h"
 
 namespace {
 
@@ -33,9 +33,9 @@ bool HasLimit(float limit) { return !(limit == 0.0f); }
 
 Vec3 ClampTo(const Vec3& u, float limit)
 {
-    const float len = SimLength(u);
+    const float len = VecLength(u);
     if (len > limit)
-        return SimScale(u, limit / len);
+        return VecScale(u, limit / len);
     return u;
 }
 
@@ -43,17 +43,17 @@ Vec3 ClampTo(const Vec3& u, float limit)
 // spin p = n . relative about it.
 void AxisOfDrive(const Vec3& a, const Vec3& relative, Vec3* n, float* p)
 {
-    const float len = SimLength(a);
+    const float len = VecLength(a);
     *n = Vec3{0.0f, 0.0f, 0.0f};
     if (len != 0.0f)
         *n = Vec3{a.x / len, a.y / len, a.z / len};
-    *p = SimDot(*n, relative);
+    *p = VecDot(*n, relative);
 }
 
 // Scales d to the given length when it is longer, as d x length / |d|.
 Vec3 LimitError(const Vec3& d, float length)
 {
-    const float len = SimLength(d);
+    const float len = VecLength(d);
     if (len > length)
         return Vec3{d.x * length / len, d.y * length / len, d.z * length / len};
     return d;
@@ -68,7 +68,7 @@ void BuildRotationLinkRow(int j)
     row->indexA = (uint16_t)joint.bodyA;
     row->indexB = (uint16_t)joint.bodyB;
     row->gain = STEER_GAIN;
-    row->direction = SimScale(row->direction, STEER_GAIN);
+    row->direction = VecScale(row->direction, STEER_GAIN);
     if (!IsBody(joint.bodyA) || !IsBody(joint.bodyB))
         return;
     const RigidBody& a = rigidBodies[joint.bodyA];
@@ -88,23 +88,23 @@ void SolveRotationLink(int j)
         return;
     RigidBody* a = &rigidBodies[row.indexA];
     RigidBody* b = &rigidBodies[row.indexB];
-    const Vec3 relative = SimSub(b->angularVelocity, a->angularVelocity);
-    Vec3 u = SimAdd(SimScale(relative, row.gain), row.direction);
+    const Vec3 relative = VecSub(b->angularVelocity, a->angularVelocity);
+    Vec3 u = VecAdd(VecScale(relative, row.gain), row.direction);
     if (row.planeOn)
-        u = SimSub(u, SimScale(row.planeNormal, SimDot(u, row.planeNormal)));
+        u = VecSub(u, VecScale(row.planeNormal, VecDot(u, row.planeNormal)));
     const float limit = joints[j].angularLimit;
     if (HasLimit(limit)) {
         u = ClampTo(u, limit);
-        u = SimAdd(u, SimScale(relative, ROTATION_LINK_BLEND));
+        u = VecAdd(u, VecScale(relative, ROTATION_LINK_BLEND));
     }
     if (row.axisDriveOn) {
         Vec3 n;
         float p;
         AxisOfDrive(row.axisDrive, relative, &n, &p);
-        u = SimAdd(u, SimScale(SimAdd(row.axisDrive, SimScale(n, p)), row.gain));
+        u = VecAdd(u, VecScale(VecAdd(row.axisDrive, VecScale(n, p)), row.gain));
     }
-    SimAddTo(&a->angularMomentumChange, SimScale(u, row.shareA));
-    SimSubFrom(&b->angularMomentumChange, SimScale(u, row.shareB));
+    VecAddTo(&a->angularMomentumChange, VecScale(u, row.shareA));
+    VecSubFrom(&b->angularMomentumChange, VecScale(u, row.shareB));
 }
 
 void BuildBoneJointRow(int j)
@@ -119,12 +119,12 @@ void BuildBoneJointRow(int j)
     d = LimitError(d, BONE_MAX_ERROR);
     if (joint.tag == JOINT_TAG_TIGHT_BONE)
         d = LimitError(d, BONE_MAX_ERROR_TIGHT);
-    row->boneBias = SimScale(d, BONE_BIAS_FACTOR);
+    row->boneBias = VecScale(d, BONE_BIAS_FACTOR);
     row->gain = BONE_BIAS_FACTOR;
     const float s = InverseMassSum(a.mass, b.mass);
     row->shareA = b.mass * s;
     row->shareB = a.mass * s;
-    row->carriedDrive = SimScale(row->direction, STEER_GAIN);
+    row->carriedDrive = VecScale(row->direction, STEER_GAIN);
     const float scaleA = 2.0f * row->shareA * a.minInertia;
     const float scaleB = 2.0f * row->shareB * b.minInertia;
     row->angularScale = scaleA < scaleB ? scaleA : scaleB;
@@ -140,27 +140,27 @@ void SolveBoneJoint(int j)
     // The angular part reads the angular velocities as the pass found them;
     // the linear part only adds into the accumulators, so the order of the
     // two parts does not matter.
-    const Vec3 relative = SimSub(b->angularVelocity, a->angularVelocity);
+    const Vec3 relative = VecSub(b->angularVelocity, a->angularVelocity);
 
     // Linear part: hold the two anchors together.
     SolveAnchorPair(j, row.boneBias);
 
     // Angular part: follow the owner's drive.
-    Vec3 u = SimAdd(row.carriedDrive, SimScale(relative, STEER_GAIN));
+    Vec3 u = VecAdd(row.carriedDrive, VecScale(relative, STEER_GAIN));
     const float limit = joints[j].angularLimit;
     if (HasLimit(limit)) {
         u = ClampTo(u, limit);
         const float blend = row.angularBlend != 0.0f ? row.angularBlend : BONE_DEFAULT_BLEND;
-        u = SimAdd(u, SimScale(relative, blend));
+        u = VecAdd(u, VecScale(relative, blend));
     }
     if (row.axisDriveOn) {
         Vec3 n;
         float p;
         AxisOfDrive(row.axisDrive, relative, &n, &p);
-        u = SimAdd(u, SimAdd(SimScale(row.axisDrive, STEER_GAIN), SimScale(SimScale(n, p), STEER_GAIN)));
+        u = VecAdd(u, VecAdd(VecScale(row.axisDrive, STEER_GAIN), VecScale(VecScale(n, p), STEER_GAIN)));
     }
-    SimAddTo(&a->angularMomentumChange, SimScale(u, row.angularScale * row.shareA));
-    SimSubFrom(&b->angularMomentumChange, SimScale(u, row.angularScale * row.shareB));
+    VecAddTo(&a->angularMomentumChange, VecScale(u, row.angularScale * row.shareA));
+    VecSubFrom(&b->angularMomentumChange, VecScale(u, row.angularScale * row.shareB));
 }
 
 void SolveSupportJoint(int j)
@@ -172,25 +172,25 @@ void SolveSupportJoint(int j)
     const float g1 = joint.gains[0];
     const float g2 = joint.gains[1];
     const Vec3& n = joint.normal;
-    Vec3 q = SimScale(SimSub(body->velocity, joint.surfaceVelocity), -g2);
-    q = SimAdd(q, SimScale(joint.anchorA, g1 * 0.125f));
-    q = SimAdd(q, SimScale(n, g1 * joint.restLength));
-    const float qn = SimDot(q, n);
+    Vec3 q = VecScale(VecSub(body->velocity, joint.surfaceVelocity), -g2);
+    q = VecAdd(q, VecScale(joint.anchorA, g1 * 0.125f));
+    q = VecAdd(q, VecScale(n, g1 * joint.restLength));
+    const float qn = VecDot(q, n);
     if (qn <= 0.0f)
         return;
-    const Vec3 normalPart = SimScale(n, qn);
-    const Vec3 tangent = SimSub(q, normalPart);
-    const float tangentLen = SimLength(tangent);
+    const Vec3 normalPart = VecScale(n, qn);
+    const Vec3 tangent = VecSub(q, normalPart);
+    const float tangentLen = VecLength(tangent);
     if (tangentLen > 0.0f) {
-        float keep = SimLength(normalPart) * joint.friction;
+        float keep = VecLength(normalPart) * joint.friction;
         if (tangentLen < keep)
             keep = tangentLen;
-        q = SimAdd(normalPart, SimScale(tangent, keep / tangentLen));
+        q = VecAdd(normalPart, VecScale(tangent, keep / tangentLen));
     }
-    SimAddTo(&body->velocityChange, Vec3{q.x, joint.verticalFactor * q.y, q.z});
+    VecAddTo(&body->velocityChange, Vec3{q.x, joint.verticalFactor * q.y, q.z});
     float k = qn * 1024.0f;
     if (k > 1.0f)
         k = 1.0f;
-    const Vec3 steer = SimSub(SimScale(joint.worldPoint, g1), SimScale(body->angularVelocity, g2));
-    SimAddTo(&body->angularMomentumChange, SimScale(steer, joint.angularFactor * k));
+    const Vec3 steer = VecSub(VecScale(joint.worldPoint, g1), VecScale(body->angularVelocity, g2));
+    VecAddTo(&body->angularMomentumChange, VecScale(steer, joint.angularFactor * k));
 }

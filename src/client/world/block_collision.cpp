@@ -4,7 +4,7 @@
 
 #include "world/block_staging.h"
 #include "world/block_types.h"
-#include "world/vec_ops.h"
+#include "foundation/vec3_ops.h"
 
 // The twelve cube edges (corner a, corner b) and the two cube faces that
 // meet at each.

@@ -16,7 +16,7 @@
 #include "world/block_staging.h"
 #include "world/block_types.h"
 #include "world/build_block.h"
-#include "world/vec_ops.h"
+#include "foundation/vec3_ops.h"
 
 Vec3 patchPoints[16];
 float patchTexCoords[16][2];

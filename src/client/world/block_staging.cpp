@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "world/vec_ops.h"
+#include "foundation/vec3_ops.h"
 
 BrickMeshStaging brickMeshStaging;
 

@@ -15,7 +15,7 @@
 #include "world/block_file.h"
 #include "world/block_shapes.h"
 #include "world/block_staging.h"
-#include "world/vec_ops.h"
+#include "foundation/vec3_ops.h"
 
 // ===========================================================================
 // TABLES
