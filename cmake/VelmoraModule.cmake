@@ -70,7 +70,9 @@ function(velmora_tests folder)
   set(environment
     "VELMORA_NO_DIALOGS=1;SDL_AUDIODRIVER=dummy;VELMORA_LAN_TARGETS=127.0.0.1"
     "VELMORA_PROFILE_DIR=${profile};VELMORA_DATA_DIR=${CMAKE_BINARY_DIR}/data"
-    "VELMORA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    "VELMORA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+    # No desktop bus under test: its client library leaks at exit.
+    "DBUS_SESSION_BUS_ADDRESS=disabled:")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
   file(WRITE ${script}
     "foreach(t IN LISTS ${target}_TESTS)\n"

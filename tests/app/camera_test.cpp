@@ -51,7 +51,7 @@ protected:
 TEST_F(CameraTest, FirstPersonFromTheOwnEyes)
 {
     OwnHuman(7);
-    playerAimZoom[0] = 0.5f;
+    players[0].zoom = 0.5f;
     interpolatedViewBasis = Mat3{{0, 1, 0, -1, 0, 0, 0, 0, 1}};
     UpdateFrameCamera();
     EXPECT_EQ(cameraPosition.x, 1);

@@ -1,6 +1,8 @@
 // Gamepads through SDL's virtual joysticks.
 #include "app/gamepads.h"
+#include "app/menu_screens.h"
 #include "app/settings.h"
+#include "controls/controls_loop_placeholders.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -191,6 +193,41 @@ TEST_F(GamepadsTest, TwoPadsOneUnpluggedTheOtherStillRead)
     for (int i = 0; i < GAMEPAD_CAPACITY; i++)
         handles += joystickHandles[i] != nullptr;
     EXPECT_EQ(handles, 1);
+
+    // A pad plugged in now takes device index 1, whose handle entry still
+    // holds the remaining pad: it is opened all the same and read.
+    int third = AttachJoystick(1, 1, 0);
+    ASSERT_EQ(third, 1);
+    SDL_JoystickID thirdId = SDL_JoystickGetDeviceInstanceID(third);
+    PollGamepads();
+    SDL_Joystick* thirdHandle = nullptr;
+    for (int i = 0; i < GAMEPAD_CAPACITY; i++)
+        if (joystickHandles[i] && SDL_JoystickInstanceID(joystickHandles[i]) == thirdId)
+            thirdHandle = joystickHandles[i];
+    ASSERT_NE(thirdHandle, nullptr) << "the new pad was never opened";
+    int thirdSlot = GamepadSlotForInstance(thirdId);
+    EXPECT_EQ(gamepads[thirdSlot].connected, 1);
+    SDL_JoystickSetVirtualButton(thirdHandle, 0, SDL_PRESSED);
+    PollGamepads();
+    EXPECT_EQ(gamepads[thirdSlot].buttons[0], 1);
+    EXPECT_EQ(gamepads[secondSlot].buttons[0], 1);
+}
+
+// The controls poll the pads in every in-game frame before anything else,
+// also while the options screen is shown over the game.
+TEST_F(GamepadsTest, TheControlsStepPollsThePads)
+{
+    int index = AttachJoystick(1, 1, 0);
+    OpenGamepads();
+    int slot = SlotOf(index);
+    SDL_JoystickSetVirtualButton(Handle(index), 0, SDL_PRESSED);
+    menuScreen = MENU_OPTIONS;
+    UpdateLocalControls(-1);
+    EXPECT_EQ(gamepads[slot].buttons[0], 1);
+    EXPECT_EQ(gamepadsPrev[slot].buttons[0], 0);
+    menuScreen = MENU_MAIN;
+    UpdateLocalControls(-1);
+    EXPECT_EQ(gamepadsPrev[slot].buttons[0], 1);
 }
 
 } // namespace

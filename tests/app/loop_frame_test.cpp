@@ -27,6 +27,7 @@
 #include "net/net_loop_placeholders.h"
 #include "render/render_loop_placeholders.h"
 #include "sim/game_state.h"
+#include "world/city_chunks.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 
@@ -93,7 +94,10 @@ TEST_F(ClientFrameTest, StartupMenuExitAndShutdown)
 
     unsetenv(MASTER_ADDRESS_ENV);
     uint32_t before = vl_GetTicks();
+    editorStreetWidthA = editorStreetWidthB = 0;
     ClientStartup();
+    EXPECT_EQ(editorStreetWidthA, 3);
+    EXPECT_EQ(editorStreetWidthB, 3);
     EXPECT_EQ(masterAddress, 0x7F000001u);
     EXPECT_EQ(masterPort, 27592);
     EXPECT_EQ(currentConnection, 1);

@@ -8,7 +8,9 @@
 
 #include "app/camera.h"
 #include "app/main_loop.h"
+#include "app/menu_screens.h"
 #include "app/settings.h"
+#include "app/steam_layer.h"
 #include "audio/audio_loop_placeholders.h"
 #include "controls/controls_loop_placeholders.h"
 #include "controls/controls_placeholders.h"
@@ -411,3 +413,59 @@ TEST_F(VoiceForwardTest, OnlyNewPacketsAreCopiedAgain)
     EXPECT_EQ(talkerStreams[0].packets[0][0], 0x01);
     EXPECT_EQ(talkerStreams[0].speakerPlayer, 2);
 }
+
+// ---- A platform join request ------------------------------------------------------
+
+namespace {
+
+class PlatformJoinTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset()
+    {
+        ResetMainLoopState();
+        ResetMenuState();
+        ResetNetLoopState();
+        steamSession = SteamSession{};
+        vl_ResetClock();
+        isHost = 0;
+        gameSerial = 0;
+    }
+};
+
+TEST_F(PlatformJoinTest, TakenOutsideAGameOnlyAndStartsTheConnect)
+{
+    vl_UseScriptedClock(5000);
+    steamSession.pendingJoin = 0x1100001234ull;
+    serverAddress = 0x7F000001u;
+    isHost = 1;
+
+    // During a game the request waits.
+    inGame = 1;
+    TakePendingPlatformJoin();
+    EXPECT_EQ(steamSession.pendingJoin, 0x1100001234ull);
+    EXPECT_EQ(menuScreen, MENU_MAIN);
+    EXPECT_EQ(joinState, 0);
+
+    // Once the game has ended it is taken.
+    inGame = 0;
+    TakePendingPlatformJoin();
+    EXPECT_EQ(serverPeer, 0x1100001234ull);
+    EXPECT_EQ(steamSession.pendingJoin, 0u);
+    EXPECT_EQ(serverAddress, 0u);
+    EXPECT_EQ(isHost, 0);
+    EXPECT_EQ(joinState, 1);
+    EXPECT_EQ(gameSerial, -1);
+    EXPECT_EQ(netTimer, 5200u);
+    EXPECT_EQ(menuScreen, MENU_CONNECT);
+
+    // No request: nothing changes.
+    menuScreen = MENU_MAIN;
+    joinState = 0;
+    TakePendingPlatformJoin();
+    EXPECT_EQ(menuScreen, MENU_MAIN);
+    EXPECT_EQ(joinState, 0);
+}
+
+}  // namespace

@@ -378,6 +378,40 @@ TEST_F(MenuTest, VoiceMinHiddenWithPushToTalk)
     EXPECT_EQ(guiWidgets[Placed("Port")].screenY, portY - 36);
 }
 
+// Both columns step by 36 (widget height 32 plus the gap), spacers included,
+// so the last button ends at 564 inside the 576-unit screen.
+TEST_F(MenuTest, OptionsColumnsStepBy36WithSpacers)
+{
+    menuScreen = MENU_OPTIONS;
+    voiceHoldToTalk = 0;
+    Step(0, 0, 0);
+    struct Row {
+        const char* label;
+        float x, y;
+    } rows[] = {
+        {"Back", 4, 4},
+        {"Borderless", 4, 64},
+        {"Fullscreen", 4, 100},
+        {"V-Sync", 4, 136},
+        {"Frame Smoothing", 4, 172},
+        {"Sprite Models", 4, 208},
+        {"Invert Mouse", 4, 316},
+        {"Use advanced inventory", 4, 352},
+        {"Sound Volume", 512, 64},
+        {"Use Push to Talk", 512, 244},
+        {"Voice Min", 512, 280},
+        {"Port", 512, 424},
+        {"Bandwidth", 512, 460},
+        {"Copy System Info", 512, 532},
+    };
+    for (const Row& r : rows) {
+        int i = Placed(r.label);
+        ASSERT_GE(i, 0) << r.label;
+        EXPECT_EQ(guiWidgets[i].screenX, r.x) << r.label;
+        EXPECT_EQ(guiWidgets[i].screenY, r.y) << r.label;
+    }
+}
+
 TEST_F(MenuTest, OptionsTogglesWriteTheirSettings)
 {
     menuScreen = MENU_OPTIONS;

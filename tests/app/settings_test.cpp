@@ -254,6 +254,13 @@ TEST_F(SettingsTest, LoadedIntegersAreBroughtIntoTheMenusRanges)
         {"help=5", &help, 1},                    {"framesmoothing=-1", &frameSmoothing, 1},
         {"fullscreen=2", &fullscreen, 1},        {"invertmouse=0", &invertMouse, 0},
         {"verticalsync=0", &verticalSync, 0},    {"voiceholdtotalk=7", &voiceHoldToTalk, 1},
+        {"roundtime=0", &roundTime, 1},          {"roundtime=2000000", &roundTime, 30},
+        {"roundtime=25", &roundTime, 25},        {"voicemin=1", &voiceMin, 16},
+        {"voicemin=99999", &voiceMin, 16384},    {"servermaxbytespersecond=-1", &serverMaxBytesPerSecond, 10000},
+        {"playergender=2", &playerGender, 1},    {"playerhead=-4", &playerHead, 0},
+        {"playerhead=40", &playerHead, 4},       {"playerskincolor=6", &playerSkinColor, 5},
+        {"playerhaircolor=12", &playerHairColor, 11}, {"playerhairstyle=9", &playerHairStyle, 8},
+        {"playereyecolor=8", &playerEyeColor, 7}, {"playereyecolor=3", &playerEyeColor, 3},
     };
     for (const Case& c : cases) {
         ClearSettings();

@@ -57,6 +57,25 @@ TEST(IniFile, WritesInPlaceOrAddsWhatIsMissing)
     EXPECT_EQ(IniSetValueInText("", "Window", "Mode", "0", tiny, sizeof tiny), -1);
 }
 
+// A key added to a section that is followed by more text than the reader's
+// own file limit: the text behind the insertion point moves within the
+// caller's buffer, however large, and nothing is cut or overrun.
+TEST(IniFile, InsertsBeforeALongTailInALargeBuffer)
+{
+    std::string tail = "[Other]\r\n";
+    while (tail.size() < (size_t)INI_FILE_MAX + 4096)
+        tail += "Key=0123456789abcdef\r\n";
+    std::string before = "[Window]\r\nMode=1\r\n\r\n" + tail;
+    std::string expected = "[Window]\r\nMode=1\r\nFullscreenMode=2\r\n\r\n" + tail;
+    std::string out(before.size() + 64, '\0');
+    int n = IniSetValueInText(before.c_str(), "Window", "FullscreenMode", "2", &out[0], (int)out.size());
+    ASSERT_EQ(n, (int)expected.size());
+    EXPECT_TRUE(std::string(out.data(), (size_t)n) == expected);
+    // One byte short of the result: refused, not cut.
+    std::string small(expected.size(), '\0');
+    EXPECT_EQ(IniSetValueInText(before.c_str(), "Window", "FullscreenMode", "2", &small[0], (int)small.size()), -1);
+}
+
 // ---- The window-mode file -----------------------------------------------------
 
 class WindowModeFile : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings.h"
 #include "humans/human_tick_placeholders.h"
 #include "sim/player.h"
 #include "simb_fixture.h"
@@ -209,11 +210,12 @@ TEST_F(GameTickTest, ToggleKeysFlipOncePerPressInOrder)
     RunGameTick(1);
     EXPECT_EQ(showPing, 0);
 
+    const int helpBefore = help;
     Press(SCANCODE_F1);
     Press(SCANCODE_F3);
     Press(SCANCODE_F4);
     RunGameTick(0);
-    EXPECT_EQ(showHelp, 1);
+    EXPECT_EQ(help, helpBefore ? 0 : 1);   // F1 flips the saved help setting
     EXPECT_EQ(gamepadControl, 1);
     EXPECT_EQ(hudHidden, 1);
     EXPECT_EQ(keyWasDown[SCANCODE_F4], 1);

@@ -17,7 +17,6 @@ Vec3 cameraVelocity;
 float cameraZoom = 1.0f;
 int32_t followedHuman = -1;
 int32_t deathCameraTimer;
-float playerAimZoom[256];
 
 namespace {
 
@@ -106,7 +105,7 @@ void UpdateFrameCamera()
         }
         if (firstPerson) {
             cameraPosition = humanRenderStates[h].eyePosition;
-            cameraZoom = 1.0f - playerAimZoom[localPlayer];
+            cameraZoom = 1.0f - players[localPlayer].zoom;
             cameraBasis = interpolatedViewBasis;
             cameraVelocity = humans[h].bones[HEAD_BONE].velocity;
             return;
@@ -154,5 +153,4 @@ void ResetFrameCamera()
     cameraZoom = 1.0f;
     followedHuman = -1;
     deathCameraTimer = 0;
-    std::memset(playerAimZoom, 0, sizeof playerAimZoom);
 }

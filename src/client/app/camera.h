@@ -33,7 +33,6 @@ extern int32_t deathCameraTimer;
 // The aiming zoom of each player (0, 0.0625 or 0.5), set by the aiming
 // controls; the first-person camera uses 1 - zoom. (The player record has no
 // such word yet.)
-extern float playerAimZoom[256];
 
 // The camera step of one frame.
 void UpdateFrameCamera();

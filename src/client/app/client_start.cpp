@@ -27,6 +27,7 @@
 #include "foundation/random.h"
 #include "models/models_loop_placeholders.h"
 #include "net/net_loop_placeholders.h"
+#include "world/city_chunks.h"
 
 SteamFriend steamFriends[STEAM_FRIEND_CAPACITY];
 int32_t steamFriendCount;
@@ -36,6 +37,7 @@ namespace {
 constexpr int PLAYER_NAME_KEEP = 31;
 constexpr uint32_t LOGIN_INTERVAL_MS = 1000;
 constexpr int GUI_FONT_SLOT = 2;
+constexpr int32_t EDITOR_STREET_WIDTH_DEFAULT = 3;
 }  // namespace
 
 uint32_t FallbackMasterAddress()
@@ -75,11 +77,7 @@ void FetchSteamIdentity()
         std::memcpy(playerName, persona, length);
     }
     // More friends than the table holds are not read.
-    int count = GetSteamFriendCount(STEAM_FRIEND_FLAGS_IMMEDIATE);
-    if (count < 0)
-        count = 0;
-    if (count > STEAM_FRIEND_CAPACITY)
-        count = STEAM_FRIEND_CAPACITY;
+    int count = ClampSteamFriendCount(GetSteamFriendCount(STEAM_FRIEND_FLAGS_IMMEDIATE));
     for (int i = 0; i < count; i++) {
         SteamFriend* f = &steamFriends[i];
         std::memset(f->name, 0, sizeof f->name);
@@ -118,6 +116,9 @@ void ClientStartup()
     loginTimer = vl_GetTicks() - LOGIN_INTERVAL_MS;
     guiFont = GUI_FONT_SLOT;
     escapeState = 0;
+    // The editor's street widths that every new city edge starts with.
+    editorStreetWidthA = EDITOR_STREET_WIDTH_DEFAULT;
+    editorStreetWidthB = EDITOR_STREET_WIDTH_DEFAULT;
     // The first frame sizes the render target to 16:9 and makes it: the
     // window may never send a size event of its own.
     windowResized = 1;

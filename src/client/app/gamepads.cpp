@@ -39,19 +39,37 @@ int DeviceAlreadyOpen(int index)
     return 0;
 }
 
+// The handle entry for a device: its device index while that entry is free.
+// After an unplug the device list shrinks and the remaining devices move to
+// lower indices while their handles stay where they were, so a device newly
+// plugged in may find its index's entry taken: it then gets the first free
+// one. -1 when all 32 are in use.
+int HandleEntryFor(int index)
+{
+    if (!joystickHandles[index] && !gameControllerHandles[index])
+        return index;
+    for (int i = 0; i < GAMEPAD_CAPACITY; i++)
+        if (!joystickHandles[i] && !gameControllerHandles[i])
+            return i;
+    return -1;
+}
+
 void OpenDevice(int index)
 {
     if (index < 0 || index >= GAMEPAD_CAPACITY || DeviceAlreadyOpen(index))
         return;
+    int entry = HandleEntryFor(index);
+    if (entry < 0)
+        return;
     if (SDL_IsGameController(index)) {
         SDL_GameController* controller = SDL_GameControllerOpen(index);
-        gameControllerHandles[index] = controller;
         if (!controller)
             return;
+        gameControllerHandles[entry] = controller;
         SDL_Joystick* joystick = SDL_GameControllerGetJoystick(controller);
-        joystickHandles[index] = joystick;
+        joystickHandles[entry] = joystick;
         int slot = GamepadSlotForInstance(SDL_JoystickInstanceID(joystick));
-        handleSlots[index] = slot;
+        handleSlots[entry] = slot;
         Gamepad* pad = &gamepads[slot];
         CopyName(pad, SDL_GameControllerName(controller));
         pad->axisCount = CONTROLLER_AXIS_COUNT;
@@ -61,11 +79,11 @@ void OpenDevice(int index)
         return;
     }
     SDL_Joystick* joystick = SDL_JoystickOpen(index);
-    joystickHandles[index] = joystick;
     if (!joystick)
         return;
+    joystickHandles[entry] = joystick;
     int slot = GamepadSlotForInstance(SDL_JoystickInstanceID(joystick));
-    handleSlots[index] = slot;
+    handleSlots[entry] = slot;
     Gamepad* pad = &gamepads[slot];
     CopyName(pad, SDL_JoystickName(joystick));
     pad->axisCount = Clamp(SDL_JoystickNumAxes(joystick), 0, GAMEPAD_AXES);
@@ -164,10 +182,9 @@ void PollGamepads()
     for (int i = 0; i < GAMEPAD_CAPACITY; i++)
         if (joystickHandles[i])
             ReadDevice(i);
-    // New devices are read from the next poll on.
+    // New devices (any index not open yet) are read from the next poll on.
     for (int i = 0; i < joystickCount && i < GAMEPAD_CAPACITY; i++)
-        if (!joystickHandles[i])
-            OpenDevice(i);
+        OpenDevice(i);
 }
 
 void ResetGamepads()

@@ -43,8 +43,10 @@ struct Gamepad {
 
 extern Gamepad gamepads[GAMEPAD_CAPACITY];
 extern Gamepad gamepadsPrev[GAMEPAD_CAPACITY];
-extern _SDL_GameController* gameControllerHandles[GAMEPAD_CAPACITY]; // by SDL device index
-extern _SDL_Joystick* joystickHandles[GAMEPAD_CAPACITY];              // by SDL device index
+// Open handles, at the device's SDL index when it was opened (the first free
+// entry when a device that moved down after an unplug holds that one).
+extern _SDL_GameController* gameControllerHandles[GAMEPAD_CAPACITY];
+extern _SDL_Joystick* joystickHandles[GAMEPAD_CAPACITY];
 extern int joystickCount;
 
 // Adds the mappings of gamecontrollerdb.txt (working directory), marks every

@@ -161,6 +161,28 @@ void Put(Writer* w, const char* bytes, int n)
 
 void PutText(Writer* w, const char* text) { Put(w, text, (int)std::strlen(text)); }
 
+// Inserts the line "key=value" and its line end at byte `at` of the output,
+// moving what follows; the output's own capacity is the only bound.
+void InsertKeyLine(Writer* w, int at, const char* key, const char* value, const char* eol)
+{
+    int keyLength = (int)std::strlen(key);
+    int valueLength = (int)std::strlen(value);
+    int eolLength = (int)std::strlen(eol);
+    int n = keyLength + 1 + valueLength + eolLength;
+    if (w->overflow || at < 0 || at > w->length || w->length + n > w->size - 1) {
+        w->overflow = true;
+        return;
+    }
+    char* p = w->out + at;
+    std::memmove(p + n, p, (size_t)(w->length - at));
+    std::memcpy(p, key, (size_t)keyLength);
+    p[keyLength] = '=';
+    std::memcpy(p + keyLength + 1, value, (size_t)valueLength);
+    std::memcpy(p + keyLength + 1 + valueLength, eol, (size_t)eolLength);
+    w->length += n;
+    w->out[w->length] = 0;
+}
+
 } // namespace
 
 int IniReadIntFromText(const char* text, const char* section, const char* key, int defaultValue)
@@ -216,15 +238,7 @@ int IniSetValueInText(const char* text, const char* section, const char* key, co
         if (name.length >= 0) {
             if (inSection && !done && sectionEndOut >= 0) {
                 // Leaving the target section without the key: insert it there.
-                char tail[INI_FILE_MAX + 1];
-                int tailLength = w.length - sectionEndOut;
-                std::memcpy(tail, out + sectionEndOut, (size_t)tailLength);
-                w.length = sectionEndOut;
-                PutText(&w, key);
-                PutText(&w, "=");
-                PutText(&w, value);
-                PutText(&w, eol);
-                Put(&w, tail, tailLength);
+                InsertKeyLine(&w, sectionEndOut, key, value, eol);
                 done = true;
             }
             inSection = SpanEquals(name, section);
@@ -263,15 +277,7 @@ int IniSetValueInText(const char* text, const char* section, const char* key, co
     }
     if (!done) {
         if (sectionSeen && inSection && sectionEndOut >= 0) {
-            char tail[INI_FILE_MAX + 1];
-            int tailLength = w.length - sectionEndOut;
-            std::memcpy(tail, out + sectionEndOut, (size_t)tailLength);
-            w.length = sectionEndOut;
-            PutText(&w, key);
-            PutText(&w, "=");
-            PutText(&w, value);
-            PutText(&w, eol);
-            Put(&w, tail, tailLength);
+            InsertKeyLine(&w, sectionEndOut, key, value, eol);
         } else {
             if (w.length > 0 && lastLineEnding == 0)
                 PutText(&w, eol);

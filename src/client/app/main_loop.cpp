@@ -51,7 +51,6 @@ int32_t frameTimes[FRAME_TIME_RING];
 int32_t frameTimeIndex;
 int32_t peakFrameTime;
 float averageFrameTime;
-int32_t playerTalking[MAX_PLAYERS];
 
 namespace {
 
@@ -147,7 +146,7 @@ void RunClientFrame()
     UpdateAudioScene(&cameraPosition, &cameraBasis, &cameraVelocity);
     CaptureVoice(localPlayer == -1 ? 0 : localPlayer);
     if (localPlayer >= 0 && localPlayer < PLAYER_VOICE_COUNT)
-        playerTalking[localPlayer] = playerVoices[localPlayer].silent == 0 ? 1 : 0;
+        players[localPlayer].talking = playerVoices[localPlayer].silent == 0 ? 1 : 0;
 
     DrawOverlayPass();
 
@@ -475,7 +474,6 @@ void ResetMainLoopState()
     frameTimeIndex = 0;
     peakFrameTime = 0;
     averageFrameTime = 0;
-    std::memset(playerTalking, 0, sizeof playerTalking);
     gameTickFunction = DefaultGameTick;
     presentFramebuffer = 0;
     for (int k = 0; k < TALKER_STREAMS; k++) {

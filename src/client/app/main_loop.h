@@ -49,7 +49,6 @@ extern float averageFrameTime;
 // 1 while that player's voice is transmitted (the player record has no such
 // word yet; the loop writes it for the local player, the voice playback for
 // the others).
-extern int32_t playerTalking[256];
 
 // The game tick the pacing calls (argument 1; returns 0 when no step was
 // due, non-zero after a step). RunGameTick by default; tests count calls

@@ -102,7 +102,7 @@ void DrawMuteListCell(int, int index, float x, float y, float w, float h, int fl
     const float mid = x + w / 2;
     char name[PLAYER_NAME_SIZE + 1];
     std::snprintf(name, sizeof name, "%.*s", PLAYER_NAME_SIZE - 1, player->name);
-    vl_ZDDrawText(name, mid, y + 2, playerTalking[p] && !muted ? 16.0f : 12.0f, TEXT_CENTER_X | TEXT_RAW, 1, 1,
+    vl_ZDDrawText(name, mid, y + 2, players[p].talking && !muted ? 16.0f : 12.0f, TEXT_CENTER_X | TEXT_RAW, 1, 1,
                   1, 1);
     char phone[32];
     std::snprintf(phone, sizeof phone, "%03d-%04d", player->phoneNumber / 10000, player->phoneNumber % 10000);

@@ -69,6 +69,17 @@ int MouseButtonNumber(int mask)
     return 0;
 }
 
+// An empty line of a column. The columns step by the widget height plus the
+// gap (36), so the spacer's empty label is laid out at the widget height:
+// a text-size label would move the cursor by only 17.
+void Spacer()
+{
+    float textSize = guiLayout.textSize;
+    guiLayout.textSize = guiLayout.itemHeight;
+    ZDLayoutLabel("");
+    guiLayout.textSize = textSize;
+}
+
 }  // namespace
 
 void PushToTalkLabel(char* out, int size)
@@ -149,8 +160,8 @@ void DrawOptionsMenu()
         SDL_GL_SetSwapInterval(verticalSync);
     vl_DrawMenuToggle("Frame Smoothing", &frameSmoothing);
     vl_DrawMenuToggle("Sprite Models", &spriteModels);
-    ZDLayoutLabel("");
-    ZDLayoutLabel("");
+    Spacer();
+    Spacer();
     vl_DrawMenuToggle("Invert Mouse", &invertMouse);
     vl_DrawMenuToggle("Use advanced inventory", &manualHands);
 
@@ -160,10 +171,10 @@ void DrawOptionsMenu()
     vl_DrawMenuSlider("Sound Volume", &soundVolume, 0, 100, 10);
     vl_DrawMenuList("Audio Output", 240, 256, 240, 32, 0, &outputDeviceChoice, outputDeviceNames[0],
                     AUDIO_DEVICE_NAME_SIZE, outputDeviceCount);
-    ZDLayoutLabel("");
+    Spacer();
     vl_DrawMenuList("Audio Input", 240, 256, 240, 32, 0, &inputDeviceChoice, inputDeviceNames[0],
                     AUDIO_DEVICE_NAME_SIZE, inputDeviceCount);
-    ZDLayoutLabel("");
+    Spacer();
     vl_DrawMenuToggle("Use Push to Talk", &voiceHoldToTalk);
     if (voiceHoldToTalk == 0)
         vl_DrawMenuTextBox("Voice Min", &voiceMin, VOICE_MIN_LOW, VOICE_MIN_HIGH);
@@ -174,11 +185,11 @@ void DrawOptionsMenu()
     std::snprintf(widgetLabel, sizeof widgetLabel, "%s##pushtotalk", label);
     vl_DrawMenuButtonSelectable(widgetLabel, &pushToTalkCapture, 1);
     RunPushToTalkCapture();
-    ZDLayoutLabel("");
-    ZDLayoutLabel("");
+    Spacer();
+    Spacer();
     vl_DrawMenuTextBox("Port", &gamePort, 0, 65535);
     vl_DrawMenuTextBox("Bandwidth", &serverMaxBytesPerSecond, BANDWIDTH_LOW, BANDWIDTH_HIGH);
-    ZDLayoutLabel("");
+    Spacer();
     // 4. The system report to the clipboard.
     if (vl_DrawMenuButton("Copy System Info"))
         CopySystemInfoToClipboard();

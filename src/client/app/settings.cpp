@@ -3,6 +3,7 @@
 
 #include "app/app_main.h"
 #include "app/input_state.h"
+#include "app/menu_screens.h"
 #include "app/rule_files.h"
 #include "draw/view.h"
 #include "foundation/game_random.h"
@@ -280,6 +281,15 @@ void ClampLoadedSettings()
     gamePort = Clamp(gamePort, GAME_PORT_MIN, GAME_PORT_MAX);
     soundVolume = Clamp(soundVolume, 0, VOLUME_MAX);
     musicVolume = Clamp(musicVolume, 0, VOLUME_MAX);
+    // The host menu's and the options' boxes: the round length in minutes is
+    // multiplied into ticks, so an unbounded one would overflow.
+    roundTime = Clamp(roundTime, ROUND_MINUTES_MIN, ROUND_MINUTES_MAX);
+    voiceMin = Clamp(voiceMin, VOICE_MIN_LOW, VOICE_MIN_HIGH);
+    serverMaxBytesPerSecond = Clamp(serverMaxBytesPerSecond, BANDWIDTH_LOW, BANDWIDTH_HIGH);
+    // The looks select models and are packed into bit fields: each stays
+    // within the character menu's choices.
+    for (int i = 0; i < 6; i++)
+        *LOOKS_SETTINGS[i] = Clamp(*LOOKS_SETTINGS[i], 0, LOOKS_CHOICES[i] - 1);
     for (int* setting : SWITCH_SETTINGS)
         *setting = *setting != 0;
 }

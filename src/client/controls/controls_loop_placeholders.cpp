@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/gamepads.h"
 #include "app/input_state.h"
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
@@ -19,6 +20,8 @@ MouseState mouseState;
 
 void UpdateLocalControls(int)
 {
+    // The pads are polled first in every in-game frame, options screen or not.
+    PollGamepads();
     if (menuScreen == MENU_OPTIONS)
         return;
     // Take this frame's key events so nothing reaches later readers twice.

@@ -42,8 +42,10 @@ extern int32_t speechRange;           // 0 whisper, 1 say, 2 yell
 extern int32_t playerMenuOpen;
 extern MouseState mouseState;
 
-// The per-frame local input step. Stand-in: while no controls exist it only
-// lets Escape leave a running game so the player is never stuck in it.
+// The per-frame local input step: polls the game pads (PollGamepads) first,
+// then returns at once while the options screen is shown. Stand-in: while no
+// controls exist it only lets Escape leave a running game so the player is
+// never stuck in it.
 void UpdateLocalControls(int player);
 
 // Appends a text command (kind 1, a = length mod 64, b = speechRange, the

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/settings.h"
 #include "controls/controls_placeholders.h"
 #include "foundation/clock.h"
 #include "foundation/geometry.h"
@@ -38,7 +39,6 @@ int32_t serverGameSerial;
 int32_t worldClock;
 
 int32_t showPing;
-int32_t showHelp;
 int32_t gamepadControl;
 float waterPhase;
 float sunAngle;
@@ -349,7 +349,7 @@ int RunGameTick(int handleInput)
     uint32_t stepLength = slowMotion ? SLOW_MOTION_STEP_MS : STEP_LENGTH_MS;
 
     ToggleOnEdge(SCANCODE_F11, &showPing);
-    ToggleOnEdge(SCANCODE_F1, &showHelp);
+    ToggleOnEdge(SCANCODE_F1, &help);   // the saved setting the help overlay reads
     ToggleOnEdge(SCANCODE_F3, &gamepadControl);
     ToggleOnEdge(SCANCODE_F4, &hudHidden);
 
@@ -427,7 +427,6 @@ void ResetGameTick()
     serverGameSerial = 0;
     worldClock = 0;
     showPing = 0;
-    showHelp = 0;
     gamepadControl = 0;
     hudHidden = 0;
     waterPhase = 0.0f;

@@ -74,7 +74,6 @@ extern int32_t worldClock;         // time of day, 216,000 units per game hour
 
 // ---- Values the tick produces for the renderer, HUD and controls -------------
 extern int32_t showPing;           // F11
-extern int32_t showHelp;           // F1
 extern int32_t gamepadControl;     // F3
 extern int32_t hudHidden;          // F4
 extern float waterPhase;           // radians, kept in (-pi, pi]

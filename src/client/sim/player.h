@@ -78,6 +78,8 @@ struct Player
     int32_t controlFlags;
     int32_t gait;
     float scale;
+    float zoom;        // aiming zoom: 0, 0.0625 or 0.5 (set by the aiming controls)
+    int32_t talking;   // 1 while this player's voice is being transmitted
     int32_t menu;
     int32_t menuChoice;
     int32_t commandWrite;

@@ -1,0 +1,327 @@
+#include "support/x11_driver.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The time the key is held: long enough for the server to deliver the press
+// and the program to take it in its own time.
+const char* const KEY_HOLD_SECONDS = "0.1";
+
+// Whether this process pressed the left button and has not let go yet.
+int leftButtonHeld = 0;
+
+uint32_t Be32(const std::string& d, size_t at)
+{
+    return ((uint32_t)(uint8_t)d[at] << 24) | ((uint32_t)(uint8_t)d[at + 1] << 16) |
+           ((uint32_t)(uint8_t)d[at + 2] << 8) | (uint32_t)(uint8_t)d[at + 3];
+}
+
+int Shift(uint32_t mask)
+{
+    int s = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        s++;
+    }
+    return s;
+}
+
+// The value of "NAME=" in xdotool's --shell output, "" when absent.
+std::string ShellValue(const std::string& text, const char* name)
+{
+    std::string key = std::string(name) + "=";
+    size_t at = 0;
+    while ((at = text.find(key, at)) != std::string::npos) {
+        if (at == 0 || text[at - 1] == '\n') {
+            size_t end = text.find('\n', at);
+            return text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+        }
+        at += key.size();
+    }
+    return "";
+}
+
+std::string LastLine(const std::string& text)
+{
+    size_t end = text.find_last_not_of("\r\n");
+    if (end == std::string::npos)
+        return "";
+    size_t start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+}
+
+}  // namespace
+
+// ---- Time ----------------------------------------------------------------------------
+
+Deadline::Deadline(int ms) : end(Clock::now() + std::chrono::milliseconds(ms)) {}
+
+int Deadline::RemainingMs() const
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    return left > 0 ? (int)left : 0;
+}
+
+bool Deadline::Passed() const
+{
+    return RemainingMs() == 0;
+}
+
+int Deadline::Cap(int ms) const
+{
+    return std::min(ms, RemainingMs());
+}
+
+// ---- Commands --------------------------------------------------------------------------
+
+std::string RunCommand(const std::vector<std::string>& args, int timeoutMs, int* status)
+{
+    if (status)
+        *status = -1;
+    if (args.empty() || timeoutMs <= 0)
+        return "";
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    if (rc != 0) {
+        close(fds[0]);
+        return out;
+    }
+
+    Deadline limit(timeoutMs);
+    int open = 1;
+    int exited = 0;
+    int st = 0;
+    while (!limit.Passed()) {
+        if (open) {
+            pollfd p = {fds[0], POLLIN, 0};
+            int r = poll(&p, 1, std::min(limit.RemainingMs(), 100));
+            if (r < 0 && errno != EINTR)
+                open = 0;
+            if (r > 0) {
+                char buf[65536];
+                ssize_t n = read(fds[0], buf, sizeof buf);
+                if (n > 0)
+                    out.append(buf, (size_t)n);
+                else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                    open = 0;
+            }
+            continue;
+        }
+        if (waitpid(pid, &st, WNOHANG) == pid) {
+            exited = 1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!exited && waitpid(pid, &st, WNOHANG) == pid)
+        exited = 1;
+    if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    close(fds[0]);
+    if (exited && status)
+        *status = st;
+    return out;
+}
+
+bool HaveDisplayTools(std::string* why)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == 0) {
+        *why = "needs an X server (run under xvfb-run)";
+        return false;
+    }
+    if (RunCommand({"sh", "-c", "command -v xdotool && command -v xwd"}, X11_COMMAND_MS).empty()) {
+        *why = "needs xdotool and xwd";
+        return false;
+    }
+    return true;
+}
+
+// ---- Window dumps ----------------------------------------------------------------------
+
+bool DecodeXwd(const std::string& d, WindowShot* shot)
+{
+    if (d.size() < 100)
+        return false;
+    uint32_t headerSize = Be32(d, 0), format = Be32(d, 8), width = Be32(d, 16), height = Be32(d, 20);
+    uint32_t byteOrder = Be32(d, 28), bpp = Be32(d, 44), bytesPerLine = Be32(d, 48);
+    uint32_t rMask = Be32(d, 56), gMask = Be32(d, 60), bMask = Be32(d, 64), colours = Be32(d, 76);
+    if (format != 2 || (bpp != 32 && bpp != 24) || width == 0 || height == 0 || width > 8192 || height > 8192)
+        return false;
+    if (headerSize < 100 || headerSize > d.size() || colours > 65536 || bytesPerLine < width * (bpp / 8))
+        return false;
+    size_t pixels = headerSize + (size_t)colours * 12;
+    if (d.size() < pixels + (size_t)bytesPerLine * height)
+        return false;
+    shot->width = (int)width;
+    shot->height = (int)height;
+    shot->rgb.assign((size_t)width * height * 3, 0);
+    for (uint32_t y = 0; y < height; y++) {
+        for (uint32_t x = 0; x < width; x++) {
+            size_t at = pixels + (size_t)y * bytesPerLine + (size_t)x * (bpp / 8);
+            uint32_t v = 0;
+            for (uint32_t b = 0; b < bpp / 8; b++) {
+                uint32_t byte = (uint8_t)d[at + b];
+                v |= byteOrder == 0 ? byte << (8 * b) : byte << (8 * (bpp / 8 - 1 - b));
+            }
+            uint8_t* o = &shot->rgb[((size_t)y * width + x) * 3];
+            o[0] = (uint8_t)((v & rMask) >> Shift(rMask));
+            o[1] = (uint8_t)((v & gMask) >> Shift(gMask));
+            o[2] = (uint8_t)((v & bMask) >> Shift(bMask));
+        }
+    }
+    return true;
+}
+
+bool DumpWindow(const std::string& window, WindowShot* shot, int timeoutMs)
+{
+    int status = -1;
+    shot->raw = RunCommand({"xwd", "-silent", "-id", window}, timeoutMs, &status);
+    if (status != 0)
+        return false;
+    return DecodeXwd(shot->raw, shot);
+}
+
+// ---- Windows ---------------------------------------------------------------------------
+
+std::string FindProcessWindow(pid_t pid, const char* namePattern, const Deadline& deadline)
+{
+    while (!deadline.Passed()) {
+        // This process's window only: other tests may show their own.
+        std::string ids = RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name",
+                                      namePattern},
+                                     deadline.Cap(X11_COMMAND_MS));
+        if (!ids.empty() && ids[0] >= '0' && ids[0] <= '9')
+            return ids.substr(0, ids.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+}
+
+bool GetWindowSize(const std::string& window, int* width, int* height, int timeoutMs)
+{
+    std::string geometry = RunCommand({"xdotool", "getwindowgeometry", "--shell", window}, timeoutMs);
+    std::string w = ShellValue(geometry, "WIDTH"), h = ShellValue(geometry, "HEIGHT");
+    if (w.empty() || h.empty())
+        return false;
+    *width = std::atoi(w.c_str());
+    *height = std::atoi(h.c_str());
+    return *width > 0 && *height > 0;
+}
+
+void RaiseWindow(const std::string& window, int timeoutMs)
+{
+    RunCommand({"xdotool", "windowraise", window}, timeoutMs);
+}
+
+std::string FocusedWindow(int timeoutMs)
+{
+    return LastLine(RunCommand({"xdotool", "getwindowfocus", "-f"}, timeoutMs));
+}
+
+bool SameWindow(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    char* endA = nullptr;
+    char* endB = nullptr;
+    unsigned long idA = std::strtoul(a.c_str(), &endA, 0);
+    unsigned long idB = std::strtoul(b.c_str(), &endB, 0);
+    return endA != a.c_str() && endB != b.c_str() && idA == idB && idA != 0;
+}
+
+// ---- Input -----------------------------------------------------------------------------
+
+int PressKey(const std::string& window, const char* key, const Deadline& deadline)
+{
+    // First the focus on its own, until the server reports it: a window that
+    // another client keeps taking it from is retried until the deadline.
+    int focused = 0;
+    while (!focused && !deadline.Passed()) {
+        RunCommand({"xdotool", "windowfocus", window}, deadline.Cap(X11_COMMAND_MS));
+        focused = SameWindow(FocusedWindow(deadline.Cap(X11_COMMAND_MS)), window);
+        if (!focused)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!focused)
+        return KEY_NOT_SENT;
+
+    // Then, in one run: focus again and wait for it (in case it was taken
+    // since), the press, the hold, the release, and the focus read back. One
+    // connection keeps the order, so a focus still ours at the end was ours
+    // for the whole press: only this test gives the window the focus.
+    int status = -1;
+    std::string out = RunCommand({"xdotool", "windowfocus", "--sync", window, "keydown", key, "sleep",
+                                  KEY_HOLD_SECONDS, "keyup", key, "getwindowfocus", "-f"},
+                                 deadline.Cap(X11_COMMAND_MS), &status);
+    if (status == -1) {
+        // Killed, perhaps between the press and the release: let go of the
+        // key so it does not stay down for the whole server.
+        RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
+        return KEY_FOCUS_LOST;
+    }
+    if (status != 0 && out.empty())
+        return KEY_NOT_SENT;  // the focus step failed: nothing was pressed
+    return SameWindow(LastLine(out), window) ? KEY_FOCUS_KEPT : KEY_FOCUS_LOST;
+}
+
+bool MovePointer(const std::string& window, int x, int y, int timeoutMs)
+{
+    int status = -1;
+    RunCommand({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y)}, timeoutMs,
+               &status);
+    return status == 0;
+}
+
+bool SetLeftButton(int down, std::string* under, int timeoutMs)
+{
+    int status = -1;
+    std::string out = RunCommand({"xdotool", "getmouselocation", "--shell", down ? "mousedown" : "mouseup", "1"},
+                                 timeoutMs, &status);
+    if (under)
+        *under = ShellValue(out, "WINDOW");
+    if (down)
+        leftButtonHeld = 1;  // even when killed: it may have gone down
+    if (!down && status == 0)
+        leftButtonHeld = 0;
+    return status == 0;
+}
+
+void ReleaseLeftButton()
+{
+    if (leftButtonHeld)
+        SetLeftButton(0, nullptr, X11_COMMAND_MS);
+    leftButtonHeld = 0;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+// Drives the window of another process on the test run's X server
+// (xvfb-run): keys and the pointer through xdotool (XTEST), window dumps
+// through xwd. Every helper run is bounded in time and killed when it does
+// not finish, so a hung X server or helper cannot hold a test past its limit.
+//
+// Other tests may share the X server: their windows can cover this window or
+// take the input focus when they are shown (without a window manager SDL
+// gives a newly shown window the focus). The key and button helpers
+// therefore report where their events went, so a caller can tell an event
+// the program lost from one that never reached it.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A point in time after which a scenario gives up.
+struct Deadline {
+    std::chrono::steady_clock::time_point end;
+
+    explicit Deadline(int ms);
+    int RemainingMs() const;  // 0 once passed
+    bool Passed() const;
+    int Cap(int ms) const;    // ms, or what is left if that is less
+};
+
+// The longest a single xdotool or xwd run may take.
+constexpr int X11_COMMAND_MS = 10000;
+
+// The standard output of a command (argv[0] looked up in PATH, no shell;
+// standard input is /dev/null). A command still running after timeoutMs is
+// killed. *status gets the wait status, or -1 when the command could not be
+// started or had to be killed.
+std::string RunCommand(const std::vector<std::string>& args, int timeoutMs, int* status = nullptr);
+
+// True when DISPLAY is set and xdotool and xwd are installed.
+bool HaveDisplayTools(std::string* why);
+
+// An XWD window dump decoded to RGB rows from the top.
+struct WindowShot {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    std::string raw;  // the dump as xwd wrote it
+
+    const uint8_t* At(int x, int y) const { return &rgb[((size_t)y * width + x) * 3]; }
+    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
+// Decodes a ZPixmap dump of 24 or 32 bits per pixel (what Xvfb writes).
+bool DecodeXwd(const std::string& data, WindowShot* shot);
+
+// Dumps a window ("xwd -id"). False when xwd fails or the dump cannot be
+// decoded.
+bool DumpWindow(const std::string& window, WindowShot* shot, int timeoutMs);
+
+// The first visible window of a process whose name matches the pattern
+// (xdotool's regular expression), "" when none shows up in time.
+std::string FindProcessWindow(pid_t pid, const char* namePattern, const Deadline& deadline);
+
+bool GetWindowSize(const std::string& window, int* width, int* height, int timeoutMs);
+
+// Puts the window on top of its siblings, so that the pointer's events and
+// the window dump are its own rather than those of a window that covers it.
+void RaiseWindow(const std::string& window, int timeoutMs);
+
+// The window that has the keyboard focus ("" when xdotool fails).
+std::string FocusedWindow(int timeoutMs);
+
+// Outcome of a key press.
+constexpr int KEY_NOT_SENT = 0;     // the window could not be given the focus
+constexpr int KEY_FOCUS_KEPT = 1;   // the window had the focus from before the
+                                    // press until after the release
+constexpr int KEY_FOCUS_LOST = 2;   // sent, but another window took the focus
+                                    // meanwhile: the key may have gone there
+
+// Gives the window the focus, then presses and releases one key (an X key
+// name such as "o" or "Escape") with a pause between, all in one xdotool run
+// so that nothing runs between the focus check and the press.
+int PressKey(const std::string& window, const char* key, const Deadline& deadline);
+
+// Moves the pointer to a point of the window (pixels from its top left).
+bool MovePointer(const std::string& window, int x, int y, int timeoutMs);
+
+// Presses or releases the left button. *under gets the window the pointer
+// was over just before ("" when unknown): X sends the button's events there.
+bool SetLeftButton(int down, std::string* under, int timeoutMs);
+
+// Lets go of the left button if a test left it pressed (X would otherwise
+// keep it down for every other client of the server).
+void ReleaseLeftButton();
+
+// True when two xdotool window ids name the same window.
+bool SameWindow(const std::string& a, const std::string& b);
