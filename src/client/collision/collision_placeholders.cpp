@@ -1,22 +1,22 @@
-// Weak stand-ins (a real definition of the same name in this folder
-// replaces each one) for the collision code. The sweeps report no contact yet; the
+// Stand-ins (delete each one in the change that writes its real
+// definition: a second definition would not link) for the collision code. The sweeps report no contact yet; the
 // segment-pair test is complete (it rests on the foundation's closest-point
 // function) and the collision code takes it over.
 #include "collision/collision_placeholders.h"
 
 #include "foundation/geometry.h"
 
-__attribute__((weak)) int SweepSphereTriangle(Vec3*, Vec3*, float*, const Vec3*, const Vec3*, float, const Vec3*, const Vec3*, const Vec3*)
+int SweepSphereTriangle(Vec3*, Vec3*, float*, const Vec3*, const Vec3*, float, const Vec3*, const Vec3*, const Vec3*)
 {
     return 0;
 }
 
-__attribute__((weak)) int SweepSphereMesh(SweepResult*, const ItemMesh*, const Vec3*, const Vec3*, const Vec3*, float)
+int SweepSphereMesh(SweepResult*, const ItemMesh*, const Vec3*, const Vec3*, const Vec3*, float)
 {
     return 0;
 }
 
-__attribute__((weak)) int FindClosestSegmentPoints(Vec3* onA, Vec3* onB, float* distance, const Vec3* a0, const Vec3* a1, const Vec3* b0,
+int FindClosestSegmentPoints(Vec3* onA, Vec3* onB, float* distance, const Vec3* a0, const Vec3* a1, const Vec3* b0,
                              const Vec3* b1, float radius)
 {
     ZDFindSegmentClosestPoints(onA, onB, distance, a0, a1, b0, b1);

@@ -1,5 +1,5 @@
-// Weak stand-ins until the controls land: a real definition of the same name
-// in this folder replaces each one.
+// Stand-ins until the controls land. Delete each one in the change that
+// writes its real definition: a second definition would not link.
 #include "controls/controls_placeholders.h"
 
 #include <cstring>
@@ -8,7 +8,7 @@ uint8_t keyDown[KEY_STATE_COUNT];
 uint8_t keyWasDown[KEY_STATE_COUNT];
 int32_t localPlayer = -1;
 
-__attribute__((weak)) void MoveFreeCamera(int) {}
+void MoveFreeCamera(int) {}
 
 void ResetControlState()
 {

@@ -1,5 +1,5 @@
-// Weak stand-ins (a real definition of the same name in this folder
-// replaces each one) for the human code. ClampReachTarget is small and fully fixed by
+// Stand-ins (delete each one in the change that writes its real
+// definition: a second definition would not link) for the human code. ClampReachTarget is small and fully fixed by
 // its contract, so it is complete here; the human code takes it over.
 #include "humans/human_tick_placeholders.h"
 
@@ -7,9 +7,9 @@
 
 #include "humans/human.h"
 
-__attribute__((weak)) void PlaceSeatedHumans() {}
+void PlaceSeatedHumans() {}
 
-__attribute__((weak)) void ClampReachTarget(int human, int boneA, int boneB, Vec3* v, float radius, float scale)
+void ClampReachTarget(int human, int boneA, int boneB, Vec3* v, float radius, float scale)
 {
     if ((unsigned)human >= (unsigned)MAX_HUMANS || (unsigned)boneA >= (unsigned)HUMAN_BONE_COUNT ||
         (unsigned)boneB >= (unsigned)HUMAN_BONE_COUNT)
@@ -27,7 +27,7 @@ __attribute__((weak)) void ClampReachTarget(int human, int boneA, int boneB, Vec
     v->z = centre.z + d.z * s;
 }
 
-__attribute__((weak)) int LimitJointAngles(int, int, int, Vec3*)
+int LimitJointAngles(int, int, int, Vec3*)
 {
     return 0;
 }

@@ -1,5 +1,5 @@
-// Weak stand-ins (a real definition of the same name in this folder
-// replaces each one) for the item code. The per-step effects do nothing yet. The
+// Stand-ins (delete each one in the change that writes its real
+// definition: a second definition would not link) for the item code. The per-step effects do nothing yet. The
 // slot, container and stream operations keep the item records consistent
 // (lists, counts, links, presence bits) so that the deletes and data streams
 // of the simulation core work before the item code lands; the real versions
@@ -23,13 +23,13 @@ void ResetItemEffectTables()
     std::memset(feedMessages, 0, sizeof feedMessages);
 }
 
-__attribute__((weak)) void UpdateBullets() {}
-__attribute__((weak)) void PlaceCarriedItems() {}
-__attribute__((weak)) void UpdateParticles() {}
-__attribute__((weak)) void UpdateDebris() {}
-__attribute__((weak)) void ExpireBullets() {}
+void UpdateBullets() {}
+void PlaceCarriedItems() {}
+void UpdateParticles() {}
+void UpdateDebris() {}
+void ExpireBullets() {}
 
-__attribute__((weak)) void TakeItemFromHuman(int item, int human, int slot)
+void TakeItemFromHuman(int item, int human, int slot)
 {
     if ((unsigned)human >= (unsigned)MAX_HUMANS || (unsigned)slot >= (unsigned)HUMAN_SLOT_COUNT)
         return;
@@ -49,7 +49,7 @@ __attribute__((weak)) void TakeItemFromHuman(int item, int human, int slot)
         items[item].holderHuman = -1;
 }
 
-__attribute__((weak)) void TakeItemFromContainer(int item, int container)
+void TakeItemFromContainer(int item, int container)
 {
     if ((unsigned)container < (unsigned)MAX_ITEMS) {
         Item* c = &items[container];
@@ -67,9 +67,9 @@ __attribute__((weak)) void TakeItemFromContainer(int item, int container)
         items[item].parentItem = -1;
 }
 
-__attribute__((weak)) void ReleaseItemSetItem(int) {}
+void ReleaseItemSetItem(int) {}
 
-__attribute__((weak)) void SetItemDataStream(int item, int record, int slot)
+void SetItemDataStream(int item, int record, int slot)
 {
     if ((unsigned)item >= (unsigned)MAX_ITEMS)
         return;

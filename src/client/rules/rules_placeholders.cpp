@@ -1,22 +1,22 @@
-// Weak stand-ins until the game rules land: a real definition of the same name
-// in this folder replaces each one.
+// Stand-ins until the game rules land. Delete each one in the change that
+// writes its real definition: a second definition would not link.
 #include "rules/rules_placeholders.h"
 
 int32_t newspaperCount;
 
-__attribute__((weak)) void vl_ResetGame() {}
-__attribute__((weak)) void ControlBotPlayer(int) {}
-__attribute__((weak)) void UpdatePlayers() {}
-__attribute__((weak)) void UpdateGameRules() {}
+void vl_ResetGame() {}
+void ControlBotPlayer(int) {}
+void UpdatePlayers() {}
+void UpdateGameRules() {}
 
-__attribute__((weak)) int32_t* CorporationMissionWords(int, int)
+int32_t* CorporationMissionWords(int, int)
 {
     return nullptr;
 }
 
-__attribute__((weak)) float CorporationSharePrice(int)
+float CorporationSharePrice(int)
 {
     return 0.0f;
 }
 
-__attribute__((weak)) void SetCorporationPriceTenths(int, int32_t) {}
+void SetCorporationPriceTenths(int, int32_t) {}

@@ -1,7 +1,8 @@
 // The world-file and level-generation calls of the solo building rebuild
-// (F5 in a solo game). Weak stand-ins until the build-block files, the
-// building files and preparation, and the level generation land: each
-// function of the same name that lands replaces its stand-in.
+// (F5 in a solo game). The build-block and building functions are defined by
+// the world files (build_blocks.cpp, building_prep.cpp); BuildBuildingTiles
+// and PlaceBuilding are stand-ins in world_placeholders.cpp until the level
+// generation lands.
 #pragma once
 
 #include <cstdint>
