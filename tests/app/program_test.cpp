@@ -1,5 +1,6 @@
-// The whole program as a player uses it: velmora starts under the X server
-// of the test run (xvfb-run) with the sample data and a temporary profile,
+// The whole program as a player uses it: velmora starts on a private X
+// server (Xvfb; the test run's own display when none can be started) with the
+// sample data and a temporary profile,
 // shows its main menu, is driven with xdotool (options, a setting changed,
 // back, character creation, back, exit), and is then checked through its
 // screenshots, its config.txt, its log and its exit status.
@@ -7,6 +8,23 @@
 // The executable is copied into the temporary folder beside a window-mode
 // file that asks for a window, so the test never writes into the build tree
 // and the window's pixels map one to one.
+//
+// Nothing here waits a fixed time for the program: a frame can take well
+// over 100 ms on a loaded machine with a software GL driver. Every step waits
+// for what the program shows, within a time-out, and the whole drive has one
+// deadline well inside the test's limit, after which the program is killed.
+//
+// On a shared X server (only when no private one could be started) other
+// tests may show windows of their own, which
+// can cover this one, take the keyboard focus, or leave their pixels (or old
+// pixels of this window: windows here keep no background) in a window dump.
+// So a dump only counts when it is known to be fresh: before each wait the
+// pointer goes to a spot it has not been at before, and a dump counts only if
+// the program's own cursor is drawn there. The program draws that frame after
+// it took the pointer's move, so after every event sent before the move. The
+// window is raised before each dump and given the focus before each key; an
+// event that demonstrably went to another window is sent again, while an
+// event that reached this window and was not acted on fails the test.
 
 #include <gtest/gtest.h>
 
@@ -17,11 +35,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,12 +52,72 @@
 #include "app/settings.h"
 #include "draw/gui_fixture.h"
 #include "support/temp_dir.h"
+#include "support/x11_driver.h"
 
 extern char** environ;
 
 namespace {
 
-// ---- Helpers ---------------------------------------------------------------------------
+// The whole drive, from the test's start to the program's exit: well inside
+// the 120 s CTest gives the test, including the teardown.
+constexpr int SCENARIO_MS = 100000;
+// Start-up to the menu (the sanitizer build on a loaded machine is slow).
+constexpr int STARTUP_MS = 40000;
+// Any one step: a screen after a key, the look of a toggle after a pointer
+// move, the exit after the last key.
+constexpr int STEP_MS = 20000;
+// After a key during which another window took the focus: how long the new
+// state is awaited before the key is taken as lost and sent again.
+constexpr int UNSURE_KEY_MS = 5000;
+constexpr int KEY_ATTEMPTS = 3;
+// Clicks made again because another window got in the way are also bounded
+// by the deadline.
+constexpr int CLICK_ATTEMPTS = 20;
+// A pause between the button's press and the pointer's next move, longer
+// after the first attempt: it only makes it rarer that the program takes
+// both in one frame (which costs an attempt); no check depends on it.
+constexpr int PRESS_SETTLE_MS = 150;
+constexpr int POLL_MS = 100;
+// After the window is raised: time for the program to draw over what
+// covered it (a dump too early is only not counted).
+constexpr int RAISE_SETTLE_MS = 30;
+
+// Grey levels of a toggle's check box: clear, clear under the pointer, set,
+// set under the pointer.
+constexpr int TOGGLE_UNKNOWN = -1;
+constexpr int TOGGLE_CLEAR = 0;
+constexpr int TOGGLE_HOT = 1;
+constexpr int TOGGLE_SET = 2;
+constexpr int TOGGLE_SET_HOT = 3;
+constexpr int TOGGLE_GREYS[4] = {0, 64, 223, 255};
+constexpr int TOGGLE_GREY_SLACK = 16;
+
+bool IsHot(int look)
+{
+    return look == TOGGLE_HOT || look == TOGGLE_SET_HOT;
+}
+
+bool IsSet(int look)
+{
+    return look == TOGGLE_SET || look == TOGGLE_SET_HOT;
+}
+
+// The program's cursor, 32 units square centred on the pointer, is an arrow
+// whose tip is 14 units up and left of the pointer: its left edge below the
+// tip is solid light, the space right of the tip is dark.
+constexpr float CURSOR_EDGE_X0 = -13.5f, CURSOR_EDGE_X1 = -12.0f;
+constexpr float CURSOR_EDGE_Y0 = -11.0f, CURSOR_EDGE_Y1 = -3.0f;
+constexpr float CURSOR_SPACE_X0 = -5.0f, CURSOR_SPACE_X1 = 1.0f;
+constexpr float CURSOR_SPACE_Y0 = -13.5f, CURSOR_SPACE_Y1 = -11.0f;
+
+// Where the pointer rests between steps, in virtual units: a grid of spots
+// in the bottom right, where no widget of the main, options or character
+// screen is.
+constexpr float PARK_X = 800.0f, PARK_STEP_X = 20.0f;
+constexpr float PARK_Y = 470.0f, PARK_STEP_Y = 12.0f;
+constexpr int PARK_COLUMNS = 10, PARK_ROWS = 7;
+// Spots on a toggle: right of its label, below its top edge.
+constexpr int TOGGLE_SPOT_COLUMNS = 4, TOGGLE_SPOT_ROWS = 3;
 
 std::string SelfDir()
 {
@@ -49,46 +130,6 @@ std::string SelfDir()
     return s.substr(0, s.rfind('/'));
 }
 
-// Output of a shell-free command line (argv), with a time limit.
-std::string RunCapture(const std::vector<std::string>& args, int* status = nullptr)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    if (rc == 0) {
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(fds[0], buf, sizeof buf)) > 0)
-            out.append(buf, (size_t)n);
-        int st = 0;
-        waitpid(pid, &st, 0);
-        if (status)
-            *status = st;
-    }
-    close(fds[0]);
-    return out;
-}
-
-void Xdo(const std::vector<std::string>& args)
-{
-    std::vector<std::string> all = {"xdotool"};
-    all.insert(all.end(), args.begin(), args.end());
-    RunCapture(all);
-}
-
 void Pause(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -99,115 +140,136 @@ bool Contains(const std::string& hay, const std::string& needle)
     return hay.find(needle) != std::string::npos;
 }
 
-// An XWD window dump (X11 "xwd -id") decoded to RGB rows from the top.
-struct Shot {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t* At(int x, int y) const { return &rgb[((size_t)y * width + x) * 3]; }
-};
-
-uint32_t Be32(const std::string& d, size_t at)
+bool IsLight(const uint8_t* p)
 {
-    return ((uint32_t)(uint8_t)d[at] << 24) | ((uint32_t)(uint8_t)d[at + 1] << 16) |
-           ((uint32_t)(uint8_t)d[at + 2] << 8) | (uint32_t)(uint8_t)d[at + 3];
-}
-
-int Shift(uint32_t mask)
-{
-    int s = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        s++;
-    }
-    return s;
-}
-
-bool DecodeXwd(const std::string& d, Shot* shot)
-{
-    if (d.size() < 100)
-        return false;
-    uint32_t headerSize = Be32(d, 0), format = Be32(d, 8), width = Be32(d, 16), height = Be32(d, 20);
-    uint32_t byteOrder = Be32(d, 28), bpp = Be32(d, 44), bytesPerLine = Be32(d, 48);
-    uint32_t rMask = Be32(d, 56), gMask = Be32(d, 60), bMask = Be32(d, 64), colours = Be32(d, 76);
-    if (format != 2 || (bpp != 32 && bpp != 24) || width == 0 || height == 0 || width > 8192 || height > 8192)
-        return false;
-    size_t pixels = headerSize + (size_t)colours * 12;
-    if (d.size() < pixels + (size_t)bytesPerLine * height)
-        return false;
-    shot->width = (int)width;
-    shot->height = (int)height;
-    shot->rgb.assign((size_t)width * height * 3, 0);
-    for (uint32_t y = 0; y < height; y++) {
-        for (uint32_t x = 0; x < width; x++) {
-            size_t at = pixels + (size_t)y * bytesPerLine + (size_t)x * (bpp / 8);
-            uint32_t v = 0;
-            for (uint32_t b = 0; b < bpp / 8; b++) {
-                uint32_t byte = (uint8_t)d[at + b];
-                v |= byteOrder == 0 ? byte << (8 * b) : byte << (8 * (bpp / 8 - 1 - b));
-            }
-            uint8_t* o = &shot->rgb[((size_t)y * width + x) * 3];
-            o[0] = (uint8_t)((v & rMask) >> Shift(rMask));
-            o[1] = (uint8_t)((v & gMask) >> Shift(gMask));
-            o[2] = (uint8_t)((v & bMask) >> Shift(bMask));
-        }
-    }
-    return true;
+    return p[0] > 160 && p[1] > 160 && p[2] > 160;
 }
 
 // Light (text) pixels inside a rectangle of the window.
-int LightPixels(const Shot& s, int x0, int y0, int x1, int y1)
+int LightPixels(const WindowShot& s, int x0, int y0, int x1, int y1)
 {
     int n = 0;
     for (int y = y0 < 0 ? 0 : y0; y < y1 && y < s.height; y++)
-        for (int x = x0 < 0 ? 0 : x0; x < x1 && x < s.width; x++) {
-            const uint8_t* p = s.At(x, y);
-            if (p[0] > 160 && p[1] > 160 && p[2] > 160)
+        for (int x = x0 < 0 ? 0 : x0; x < x1 && x < s.width; x++)
+            if (IsLight(s.At(x, y)))
                 n++;
-        }
     return n;
 }
+
+// A widget's rectangle in virtual units (the 1024 x 576 GUI screen).
+struct Box {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
+// A pointer position in virtual units.
+struct Spot {
+    float x = 0, y = 0;
+};
 
 // Where the widgets of a screen are, in virtual units, from running the
 // screen's code in this process.
 class Layout : public GuiTest {
 public:
     void TestBody() override {}
-    bool Find(int screen, const char* label, float* x, float* y, float* w, float* h)
+
+    bool Find(int screen, const char* label, Box* box)
+    {
+        Place(screen);
+        int i = Placed(label);
+        bool found = i >= 0;
+        if (found)
+            *box = Box{guiWidgets[i].screenX, guiWidgets[i].screenY, guiWidgets[i].screenW, guiWidgets[i].screenH};
+        Clear();
+        return found;
+    }
+
+    // The label of a widget of the screen that overlaps the rectangle, ""
+    // if none does.
+    std::string WidgetIn(int screen, const Box& r)
+    {
+        Place(screen);
+        std::string label;
+        for (int i = 0; i < GUI_WIDGETS && label.empty(); i++) {
+            const Widget& w = guiWidgets[i];
+            if (w.state == GUI_PLACED && w.screenX < r.x + r.w && r.x < w.screenX + w.screenW &&
+                w.screenY < r.y + r.h && r.y < w.screenY + w.screenH)
+                label = std::string(w.label[0] ? w.label : "(unnamed)") + " at " + std::to_string((int)w.screenX) +
+                        "," + std::to_string((int)w.screenY);
+        }
+        Clear();
+        return label;
+    }
+
+private:
+    void Place(int screen)
     {
         SetUp();
         ResetMenuState();
+        // The settings of a fresh profile, as the program starts with.
         ClearSettings();
+        SetDefaultSettings();
         menuScreen = screen;
         Frame(0, 0, 0);
         DispatchFrontEnd();
-        int i = Placed(label);
-        bool found = i >= 0;
-        if (found) {
-            *x = guiWidgets[i].screenX;
-            *y = guiWidgets[i].screenY;
-            *w = guiWidgets[i].screenW;
-            *h = guiWidgets[i].screenH;
-        }
+    }
+
+    void Clear()
+    {
         ResetMenuState();
+        ClearSettings();
         TearDown();
-        return found;
     }
 };
 
+using ShotCheck = std::function<bool(const WindowShot&)>;
+
 class ProgramTest : public ::testing::Test {
 protected:
+    Deadline deadline{SCENARIO_MS};
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::string trace;  // what the drive did, printed when the test fails
+    int notes = 0;      // retries made (the trace is printed then too)
     TempDir dir;
     std::string bin, profile, run, data, log, out;
     std::string window;
     pid_t pid = -1;
+    int exitStatus = -1;
+    // The program runs on an X server of its own: no other test's window can
+    // cover it, take its focus or leave pixels in its dumps.
+    PrivateDisplay display;
+    bool ownDisplay = false;
     int windowW = 0, windowH = 0, renderW = 0, renderH = 0, dx = 0, dy = 0;
+    // Spots handed out so far, so that no spot comes again soon.
+    int parkSpotsUsed = 0, toggleSpotsUsed = 0;
+    Spot pointer;  // where the pointer was sent last
+
+    void Trace(const std::string& text)
+    {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        trace += "  +" + std::to_string(ms.count()) + " ms " + text + "\n";
+    }
+
+    // A retry: traced, and shown even when the test passes.
+    void Note(const std::string& text)
+    {
+        notes++;
+        Trace(text);
+        std::fprintf(stderr, "[ program test ] %s\n", text.c_str());
+    }
 
     void TearDown() override
     {
+        if (HasFailure() || notes > 0)
+            std::fprintf(stderr, "[ program test ] the drive:\n%s", trace.c_str());
+        ReleaseLeftButton();
         if (pid > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS")) {
+            std::ofstream(std::string(keep) + "/output.txt", std::ios::binary) << ReadWholeFile(out);
+            std::ofstream(std::string(keep) + "/debug.log", std::ios::binary) << ReadWholeFile(log);
         }
     }
 
@@ -263,83 +325,370 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, run.c_str());
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0)
+            pid = -1;
         return rc == 0;
     }
 
+    // True once the program has ended (its status is then in exitStatus).
+    bool Exited()
+    {
+        if (pid > 0 && waitpid(pid, &exitStatus, WNOHANG) == pid)
+            pid = -1;
+        return pid == -1;
+    }
+
+    bool WaitForExit(int ms)
+    {
+        Deadline step(deadline.Cap(ms));
+        while (!Exited() && !step.Passed())
+            Pause(POLL_MS);
+        Trace(Exited() ? "the program ended" : "the program is still running");
+        return Exited();
+    }
+
+    // Waits for a line of the log; gives up early when the program ends.
     bool WaitForLog(const std::string& text, int ms)
     {
-        for (int t = 0; t < ms; t += 100) {
+        Deadline step(deadline.Cap(ms));
+        for (;;) {
             if (Contains(ReadWholeFile(log), text))
                 return true;
-            Pause(100);
+            if (Exited() || step.Passed())
+                return false;
+            Pause(POLL_MS);
         }
-        return false;
     }
 
     bool FindWindow()
     {
-        for (int t = 0; t < 100 && window.empty(); t++) {
-            // This process's window only: other tests may run their own.
-            std::string ids =
-                RunCapture({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^Velmora$"});
-            if (!ids.empty())
-                window = ids.substr(0, ids.find('\n'));
-            else
-                Pause(100);
-        }
-        if (window.empty())
+        window = FindProcessWindow(pid, "^Velmora$", Deadline(deadline.Cap(STEP_MS)));
+        if (window.empty() || !GetWindowSize(window, &windowW, &windowH, deadline.Cap(X11_COMMAND_MS)))
             return false;
-        std::string geometry = RunCapture({"xdotool", "getwindowgeometry", "--shell", window});
-        size_t w = geometry.find("WIDTH="), h = geometry.find("HEIGHT=");
-        if (w == std::string::npos || h == std::string::npos)
-            return false;
-        windowW = std::atoi(geometry.c_str() + w + 6);
-        windowH = std::atoi(geometry.c_str() + h + 7);
         ComputeRenderSize(windowW, windowH, &renderW, &renderH);
         ComputePresentOffset(windowW, windowH, renderW, renderH, &dx, &dy);
-        return windowW > 0 && windowH > 0;
+        Trace("window " + window + ", " + std::to_string(windowW) + " x " + std::to_string(windowH));
+        return true;
     }
 
-    bool Screenshot(Shot* shot, const char* name)
-    {
-        Pause(400);  // a few frames
-        std::string dump = RunCapture({"xwd", "-silent", "-id", window});
-        std::ofstream(dir.file(name), std::ios::binary) << dump;
-        if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS"))
-            std::ofstream(std::string(keep) + "/" + name, std::ios::binary) << dump;
-        return DecodeXwd(dump, shot);
-    }
+    // Window pixels of a virtual point as drawn (the picture is letterboxed
+    // into the window).
+    int DrawnX(float vx) const { return dx + (int)(vx * (float)renderW / 1024.0f); }
+    int DrawnY(float vy) const { return dy + (int)(vy * (float)renderH / 576.0f); }
 
     // Light pixels around a label centred in a virtual rectangle.
-    int LabelPixels(const Shot& s, float x, float y, float w, float h)
+    int LabelPixels(const WindowShot& s, const Box& b) const
     {
-        float sx = (float)renderW / 1024.0f, sy = (float)renderH / 576.0f;
-        return LightPixels(s, dx + (int)((x + w / 2 - 40) * sx), dy + (int)((y + 2) * sy),
-                           dx + (int)((x + w / 2 + 40) * sx), dy + (int)((y + h - 2) * sy));
+        return LightPixels(s, DrawnX(b.x + b.w / 2 - 40), DrawnY(b.y + 2), DrawnX(b.x + b.w / 2 + 40),
+                           DrawnY(b.y + b.h - 2));
     }
 
-    void Key(const char* key)
+    // The look of a toggle's check box, from the grey of its inner square.
+    int ToggleLook(const WindowShot& s, const Box& b) const
     {
-        Xdo({"windowfocus", "--sync", window});
-        Xdo({"key", "--clearmodifiers", key});
-        Pause(300);
+        float side = b.h - 8.0f > 4.0f ? b.h - 8.0f : 4.0f;
+        int cx = DrawnX(b.x + 4.0f + side / 2.0f), cy = DrawnY(b.y + 4.0f + side / 2.0f);
+        int sum = 0, n = 0;
+        for (int y = cy - 1; y <= cy + 1; y++)
+            for (int x = cx - 1; x <= cx + 1; x++) {
+                if (!s.Inside(x, y))
+                    return TOGGLE_UNKNOWN;
+                const uint8_t* p = s.At(x, y);
+                if (std::abs(p[0] - p[1]) > 8 || std::abs(p[1] - p[2]) > 8)
+                    return TOGGLE_UNKNOWN;
+                sum += p[0] + p[1] + p[2];
+                n += 3;
+            }
+        int grey = sum / n;
+        for (int look = TOGGLE_CLEAR; look <= TOGGLE_SET_HOT; look++)
+            if (std::abs(grey - TOGGLE_GREYS[look]) <= TOGGLE_GREY_SLACK)
+                return look;
+        return TOGGLE_UNKNOWN;
     }
 
-    // A click at a virtual point: the GUI maps the whole window onto the
-    // 1024 x 576 screen.
-    void ClickVirtual(float vx, float vy)
+    // Whether the dump shows the program's cursor at the pointer's last
+    // spot: the frame was then drawn after the program took that move.
+    bool CursorAtPointer(const WindowShot& s) const
     {
-        int px = (int)(vx * windowW / 1024.0f), py = (int)(vy * windowH / 576.0f);
-        Xdo({"mousemove", "--window", window, std::to_string(px), std::to_string(py)});
-        Pause(200);
-        Xdo({"mousedown", "1"});
-        Pause(200);
-        Xdo({"mouseup", "1"});
-        Pause(300);
+        // Where the program sees the pointer: the pixel it was sent to.
+        float vx = (float)PointerX(pointer) * 1024.0f / (float)windowW;
+        float vy = (float)PointerY(pointer) * 576.0f / (float)windowH;
+        int edge = LightPixels(s, DrawnX(vx + CURSOR_EDGE_X0), DrawnY(vy + CURSOR_EDGE_Y0),
+                               DrawnX(vx + CURSOR_EDGE_X1) + 1, DrawnY(vy + CURSOR_EDGE_Y1));
+        int edgeArea = (DrawnX(vx + CURSOR_EDGE_X1) + 1 - DrawnX(vx + CURSOR_EDGE_X0)) *
+                       (DrawnY(vy + CURSOR_EDGE_Y1) - DrawnY(vy + CURSOR_EDGE_Y0));
+        int space = LightPixels(s, DrawnX(vx + CURSOR_SPACE_X0), DrawnY(vy + CURSOR_SPACE_Y0),
+                                DrawnX(vx + CURSOR_SPACE_X1), DrawnY(vy + CURSOR_SPACE_Y1));
+        return edgeArea > 0 && edge * 5 >= edgeArea * 4 && space == 0;
+    }
+
+    // The pointer onto a virtual point: the GUI maps the whole window onto
+    // the 1024 x 576 screen.
+    int PointerX(const Spot& spot) const { return (int)(spot.x * (float)windowW / 1024.0f); }
+    int PointerY(const Spot& spot) const { return (int)(spot.y * (float)windowH / 576.0f); }
+
+    bool PointAt(const Spot& spot)
+    {
+        pointer = spot;
+        Trace("pointer to " + std::to_string(PointerX(spot)) + "," + std::to_string(PointerY(spot)));
+        return MovePointer(window, PointerX(spot), PointerY(spot), deadline.Cap(X11_COMMAND_MS));
+    }
+
+    // The next of a grid of spots, stepping by a number prime to the grid's
+    // size so that every spot comes once before any comes again; where the
+    // walk starts depends on the process, so that old pixels of an earlier
+    // run do not show the cursor at the same spot.
+    static int NextSpotIndex(int count, int* used)
+    {
+        int stride = 29;
+        while (std::gcd(stride, count) != 1)
+            stride++;
+        int start = (int)(getpid() % count);
+        return (start + stride * (*used)++) % count;
+    }
+
+    Spot ParkSpot()
+    {
+        int i = NextSpotIndex(PARK_COLUMNS * PARK_ROWS, &parkSpotsUsed);
+        return Spot{PARK_X + PARK_STEP_X * (float)(i % PARK_COLUMNS), PARK_Y + PARK_STEP_Y * (float)(i / PARK_COLUMNS)};
+    }
+
+    // A spot on a toggle right of its label, where the cursor's marks lie
+    // on the toggle's plain inside.
+    Spot ToggleSpot(const Box& b)
+    {
+        int i = NextSpotIndex(TOGGLE_SPOT_COLUMNS * TOGGLE_SPOT_ROWS, &toggleSpotsUsed);
+        return Spot{b.x + b.w - 16.0f - 2.0f * (float)(i % TOGGLE_SPOT_COLUMNS),
+                    b.y + b.h / 2.0f + 2.0f * (float)(i / TOGGLE_SPOT_COLUMNS)};
+    }
+
+    // Moves the pointer to the spot, then takes window dumps until one is
+    // fresh (the cursor drawn at the spot) and passes the check, for at most
+    // ms, or until abort (when given) reports that waiting is pointless.
+    // *shot holds the last dump either way; it is kept under name (and in
+    // $VELMORA_KEEP_SHOTS when set).
+    bool WaitForScreen(const Spot& spot, WindowShot* shot, const char* name, int ms, const ShotCheck& ready,
+                       const std::function<bool()>& abort = nullptr)
+    {
+        PointAt(spot);
+        Deadline step(deadline.Cap(ms));
+        bool ok = false, fresh = false, aborted = false;
+        int tries = 0;
+        for (;;) {
+            // Raised, the window shows its next frame instead of what covered
+            // it; the pointer is sent to the spot again, in case another
+            // test's window (a fullscreen one grabs it) moved it. The helpers
+            // get their own time (bounded by the whole drive's), so the last
+            // dump of a step is not cut short.
+            RaiseWindow(window, deadline.Cap(X11_COMMAND_MS));
+            if (tries > 0)
+                MovePointer(window, PointerX(spot), PointerY(spot), deadline.Cap(X11_COMMAND_MS));
+            Pause(RAISE_SETTLE_MS);
+            // On the private server every dump is this window's own latest
+            // frame; the cursor proves freshness only on a shared display.
+            fresh = DumpWindow(window, shot, deadline.Cap(X11_COMMAND_MS)) && (ownDisplay || CursorAtPointer(*shot));
+            ok = fresh && ready(*shot);
+            tries++;
+            if (ok || step.Passed())
+                break;
+            if ((abort && abort()) || Exited()) {
+                aborted = true;
+                break;
+            }
+            Pause(POLL_MS);
+        }
+        Trace(std::string(ok              ? "shown"
+                          : Exited()      ? "NOT shown (the program ended)"
+                          : aborted       ? "NOT shown (given up)"
+                          : fresh         ? "NOT shown"
+                                          : "NOT shown (no fresh frame)") +
+              " after " + std::to_string(tries) + " dumps: " + (name ? name : "(check)"));
+        if (name) {
+            std::ofstream(dir.file(name), std::ios::binary) << shot->raw;
+            if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS"))
+                std::ofstream(std::string(keep) + "/" + name, std::ios::binary) << shot->raw;
+        }
+        return ok;
+    }
+
+    bool HasFocus() { return SameWindow(FocusedWindow(deadline.Cap(X11_COMMAND_MS)), window); }
+
+    // Presses a key meant to take the program from one state to the next;
+    // reached waits (at most the time given) for the next state, before
+    // checks that the old one still holds. A key sent while another window
+    // took the focus is sent again, but only while the old state is still
+    // shown, so the program never gets it twice. A key that reached the
+    // focused window and was not acted on fails.
+    bool KeyTo(const char* key, const std::function<bool(int)>& reached, const std::function<bool()>& before,
+               std::string* failure)
+    {
+        for (int attempt = 1; attempt <= KEY_ATTEMPTS; attempt++) {
+            int sent = PressKey(window, key, deadline);
+            Trace(std::string("key ") + key +
+                  (sent == KEY_FOCUS_KEPT ? " sent, focus kept" : sent == KEY_FOCUS_LOST ? " sent, focus LOST" : " NOT sent"));
+            if (sent == KEY_NOT_SENT) {
+                *failure = std::string("the window could not be given the focus for the key ") + key;
+                return false;
+            }
+            if (sent == KEY_FOCUS_KEPT) {
+                if (reached(STEP_MS))
+                    return true;
+                *failure = std::string("the key ") + key +
+                           " went to the program's focused window, but the program did not act on it";
+                return false;
+            }
+            if (reached(UNSURE_KEY_MS))
+                return true;
+            // Two fresh frames of the old state: had the key arrived, the
+            // second would show the new one.
+            if (!before() || !before()) {
+                *failure = std::string("after the key ") + key + " the program shows neither the old state nor the new";
+                return false;
+            }
+            Note(std::string("another window took the focus during the key ") + key + ": sent again");
+        }
+        *failure = std::string("the focus was taken during every press of the key ") + key;
+        return false;
+    }
+
+    bool KeyToScreen(const char* key, const ShotCheck& from, const ShotCheck& to, WindowShot* shot, const char* name,
+                     std::string* failure)
+    {
+        return KeyTo(
+            key, [&](int ms) { return WaitForScreen(ParkSpot(), shot, name, ms, to); },
+            [&]() { return WaitForScreen(ParkSpot(), shot, nullptr, STEP_MS, from); }, failure);
+    }
+
+    // Clicks a toggle and waits until the program shows it flipped. Each
+    // stage waits for a fresh frame that shows the program took the last
+    // event:
+    //  1. the pointer over the toggle: the toggle is drawn hot;
+    //  2. the button pressed, then the pointer onto the neighbour below with
+    //     the button still held: the toggle is no longer drawn hot and, since
+    //     while a drag goes on only the widget it began on can be hot, the
+    //     neighbour is not drawn hot either (had the press been taken with
+    //     the pointer already on the neighbour, the neighbour would be);
+    //  3. back onto the toggle, still held: the toggle is drawn hot again,
+    //     which it can only be as the widget the drag began on;
+    //  4. the button released, then a move on the toggle: the toggle is
+    //     drawn set (or clear).
+    // Every counted dump must also show the screen itself (screen).
+    //
+    // The window has the keyboard focus throughout. When it loses it (to a
+    // window another test shows), SDL lets go of the pointer grab the press
+    // gave the window, and the pointer's events go to whatever window is
+    // under it; so does a press made while another window covers this one,
+    // and a press taken in the same frame as the next move lands on the
+    // neighbour. Such an attempt is let go over empty space and made again.
+    // A click that went to this window, with the focus kept, and was not
+    // taken fails.
+    bool ClickToggle(const Box& target, const Box& neighbour, const ShotCheck& screen, WindowShot* shot,
+                     std::string* failure)
+    {
+        auto look = [&](const Box& b) { return ToggleLook(*shot, b); };
+        auto seen = [&](const std::function<bool()>& state) {
+            return [&, state](const WindowShot& s) { return screen(s) && state(); };
+        };
+        auto looks = [&]() {
+            return " (last dump: toggle look " + std::to_string(look(target)) + ", neighbour look " +
+                   std::to_string(look(neighbour)) + ", screen " + (screen(*shot) ? "shown" : "not shown") +
+                   ", cursor " + (CursorAtPointer(*shot) ? "at the pointer" : "not at the pointer") + ")";
+        };
+        auto focusLost = [&]() { return !HasFocus(); };
+        // Lets go of the button over empty space of this window (raised and
+        // focused), so that the program sees it come up whatever it saw
+        // before, and waits until both toggles are drawn cold.
+        // The pointer is first seen there, so the release cannot click
+        // either toggle.
+        auto abandon = [&](const std::string& why) {
+            FocusWindow(window, Deadline(deadline.Cap(STEP_MS)));
+            WaitForScreen(ParkSpot(), shot, nullptr, STEP_MS,
+                          seen([&] { return !IsHot(look(target)) && !IsHot(look(neighbour)); }));
+            SetLeftButton(0, nullptr, deadline.Cap(X11_COMMAND_MS));
+            Trace("button up");
+            Note(why + ": clicked again");
+            WaitForScreen(ParkSpot(), shot, nullptr, STEP_MS,
+                          seen([&] { return !IsHot(look(target)) && !IsHot(look(neighbour)); }));
+        };
+        int wasSet = -1;  // the toggle before the first attempt
+        for (int attempt = 1; attempt <= CLICK_ATTEMPTS && deadline.RemainingMs() > STEP_MS; attempt++) {
+            if (!FocusWindow(window, Deadline(deadline.Cap(STEP_MS)))) {
+                *failure = "the window could not be given the focus for the click";
+                return false;
+            }
+            if (!WaitForScreen(ToggleSpot(target), shot, "click-1.xwd", STEP_MS,
+                               seen([&] { return IsHot(look(target)); }))) {
+                *failure = "the program never drew the toggle under the pointer" + looks();
+                return false;
+            }
+            if (wasSet == -1)
+                wasSet = IsSet(look(target));
+            else if (IsSet(look(target)) != wasSet)
+                return true;  // an earlier attempt's release was taken after all
+
+            // The press goes to the window under the pointer: wait until that
+            // is this one (raised), then press and read it again.
+            std::string under;
+            Deadline onTop(deadline.Cap(STEP_MS));
+            for (;;) {
+                RaiseWindow(window, onTop.Cap(X11_COMMAND_MS));
+                under = WindowUnderPointer(onTop.Cap(X11_COMMAND_MS));
+                if (SameWindow(under, window) || onTop.Passed())
+                    break;
+                Pause(POLL_MS);
+            }
+            SetLeftButton(1, &under, deadline.Cap(X11_COMMAND_MS));
+            Trace("button down over window " + under);
+            if (!SameWindow(under, window)) {
+                abandon("the button press went to another window (" + under + ")");
+                continue;
+            }
+            Pause(attempt == 1 ? PRESS_SETTLE_MS : 2 * PRESS_SETTLE_MS);
+            // A fresh frame with the pointer moved to another spot of the same
+            // toggle (the drag stays on it) proves the press was taken there.
+            bool held = WaitForScreen(ToggleSpot(target), shot, "click-2.xwd", STEP_MS,
+                                      seen([&] { return IsHot(look(target)); }), focusLost);
+            if (!held) {
+                if (!HasFocus()) {
+                    abandon("another window took the focus during the click");
+                    continue;
+                }
+                *failure = "the program never drew the toggle held under the pointer" + looks();
+                return false;
+            }
+            SetLeftButton(0, nullptr, deadline.Cap(X11_COMMAND_MS));
+            Trace("button up");
+            // The focus read after the release: kept until then, the release
+            // went to this window.
+            const bool kept = HasFocus();
+            if (WaitForScreen(ToggleSpot(target), shot, "click-4.xwd", STEP_MS,
+                              seen([&] { return look(target) != TOGGLE_UNKNOWN && IsSet(look(target)) != wasSet; }),
+                              [&] { return !kept; }))
+                return true;
+            if (kept) {
+                *failure = "the button was released over the toggle, but the program did not flip it" + looks();
+                return false;
+            }
+            // The release may have gone elsewhere. Two fresh frames tell: the
+            // second is drawn after one that had taken every event sent
+            // before it, so a release the program got shows there.
+            bool flipped = false;
+            for (int frame = 0; frame < 2 && !flipped; frame++) {
+                WaitForScreen(ToggleSpot(target), shot, "click-4.xwd", STEP_MS,
+                              seen([&] { return look(target) != TOGGLE_UNKNOWN; }));
+                flipped = look(target) != TOGGLE_UNKNOWN && IsSet(look(target)) != wasSet;
+            }
+            if (flipped)
+                return true;
+            abandon("another window took the focus during the click");
+        }
+        *failure = "no click reached the program in any attempt";
+        return false;
     }
 };
 
@@ -347,73 +696,117 @@ protected:
 
 TEST_F(ProgramTest, StartsShowsMenusSavesASettingAndExits)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == 0)
-        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-    if (RunCapture({"sh", "-c", "command -v xdotool && command -v xwd"}).empty())
-        GTEST_SKIP() << "needs xdotool and xwd";
+    if (!display.Name().empty()) {
+        // xdotool, xwd and the program all go to the private server.
+        setenv("DISPLAY", display.Name().c_str(), 1);
+        ownDisplay = true;
+    }
+    std::string why;
+    if (!HaveDisplayTools(&why))
+        GTEST_SKIP() << why;
 
     // Where the widgets are, from the screens' own code.
     Layout layout;
-    float px = 0, py = 0, pw = 0, ph = 0, ox = 0, oy = 0, ow = 0, oh = 0, ex = 0, ey = 0, ew = 0, eh = 0;
-    float ix = 0, iy = 0, iw = 0, ih = 0, fx = 0, fy = 0, fw = 0, fh = 0, bx = 0, by = 0, bw = 0, bh = 0;
-    ASSERT_TRUE(layout.Find(MENU_MAIN, "Practice", &px, &py, &pw, &ph));
-    ASSERT_TRUE(layout.Find(MENU_MAIN, "Options", &ox, &oy, &ow, &oh));
-    ASSERT_TRUE(layout.Find(MENU_MAIN, "Exit", &ex, &ey, &ew, &eh));
-    ASSERT_TRUE(layout.Find(MENU_OPTIONS, "Invert Mouse", &ix, &iy, &iw, &ih));
-    ASSERT_TRUE(layout.Find(MENU_OPTIONS, "Back", &bx, &by, &bw, &bh));
-    ASSERT_TRUE(layout.Find(MENU_CHARACTER, "Female", &fx, &fy, &fw, &fh));
+    Box practice, options, exitButton, invert, advanced, back, female;
+    ASSERT_TRUE(layout.Find(MENU_MAIN, "Practice", &practice));
+    ASSERT_TRUE(layout.Find(MENU_MAIN, "Options", &options));
+    ASSERT_TRUE(layout.Find(MENU_MAIN, "Exit", &exitButton));
+    ASSERT_TRUE(layout.Find(MENU_OPTIONS, "Invert Mouse", &invert));
+    ASSERT_TRUE(layout.Find(MENU_OPTIONS, "Use advanced inventory", &advanced));
+    ASSERT_TRUE(layout.Find(MENU_OPTIONS, "Back", &back));
+    ASSERT_TRUE(layout.Find(MENU_CHARACTER, "Female", &female));
+    // The cursor's box around every resting spot is clear of widgets.
+    const Box parkArea{PARK_X - 16.0f, PARK_Y - 16.0f, PARK_STEP_X * (PARK_COLUMNS - 1) + 32.0f,
+                       PARK_STEP_Y * (PARK_ROWS - 1) + 32.0f};
+    ASSERT_LE(parkArea.x + parkArea.w, 1024.0f);
+    ASSERT_LE(parkArea.y + parkArea.h, 576.0f);
+    for (int screen : {MENU_MAIN, MENU_OPTIONS, MENU_CHARACTER})
+        ASSERT_EQ(layout.WidgetIn(screen, parkArea), "") << "the pointer's resting place is on a widget";
+    ASSERT_TRUE(advanced.y > invert.y && advanced.x == invert.x) << "the click needs the neighbour below the toggle";
 
     ASSERT_TRUE(Prepare()) << "velmora not built beside the tests";
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(WaitForLog("Startup complete: menu ready", 30000)) << ReadWholeFile(out);
+    ASSERT_TRUE(WaitForLog("Startup complete: menu ready", STARTUP_MS)) << ReadWholeFile(out);
     ASSERT_TRUE(FindWindow());
 
+    // What each screen shows; the checks below are made on the dumps that
+    // passed them.
+    const Box plain{700, 40, 200, 60};
+    auto plainBackground = [&](const WindowShot& s) {
+        if (!s.Inside(dx + 50, dy + 100))
+            return false;
+        const uint8_t* bg = s.At(dx + 50, dy + 100);
+        return LabelPixels(s, plain) == 0 && std::abs(bg[0] - 9) <= 2 && std::abs(bg[1] - 16) <= 2 &&
+               std::abs(bg[2] - 21) <= 2;
+    };
+    ShotCheck mainMenu = [&](const WindowShot& s) {
+        return LabelPixels(s, practice) > 20 && LabelPixels(s, options) > 20 && LabelPixels(s, exitButton) > 10 &&
+               plainBackground(s);
+    };
+    ShotCheck optionsMenu = [&](const WindowShot& s) {
+        return LabelPixels(s, invert) > 20 && LabelPixels(s, back) > 10 && LabelPixels(s, exitButton) == 0;
+    };
+    ShotCheck characterMenu = [&](const WindowShot& s) {
+        return LabelPixels(s, female) > 20 && LabelPixels(s, exitButton) == 0;
+    };
+    std::string failure;
+
     // Main menu: button labels are drawn, the background between is plain.
-    Shot mainShot;
-    ASSERT_TRUE(Screenshot(&mainShot, "main.xwd"));
-    EXPECT_GT(LabelPixels(mainShot, px, py, pw, ph), 20);
-    EXPECT_GT(LabelPixels(mainShot, ox, oy, ow, oh), 20);
-    EXPECT_EQ(LabelPixels(mainShot, 700, 40, 200, 60), 0);
+    WindowShot mainShot;
+    bool shown = WaitForScreen(ParkSpot(), &mainShot, "main.xwd", STEP_MS, mainMenu);
+    EXPECT_GT(LabelPixels(mainShot, practice), 20);
+    EXPECT_GT(LabelPixels(mainShot, options), 20);
+    EXPECT_GT(LabelPixels(mainShot, exitButton), 10);
+    EXPECT_EQ(LabelPixels(mainShot, plain), 0);
+    ASSERT_TRUE(mainShot.Inside(dx + 50, dy + 100));
     const uint8_t* bg = mainShot.At(dx + 50, dy + 100);
     EXPECT_NEAR(bg[0], 9, 2);
     EXPECT_NEAR(bg[1], 16, 2);
     EXPECT_NEAR(bg[2], 21, 2);
+    ASSERT_TRUE(shown) << "the main menu was never shown"
+                       << (CursorAtPointer(mainShot) ? "" : " (nor the program's cursor at the pointer)");
 
-    // Options (O), Invert Mouse clicked, a screenshot, then Back (Escape).
-    Key("o");
-    Shot optionsShot;
-    ASSERT_TRUE(Screenshot(&optionsShot, "options.xwd"));
-    EXPECT_GT(LabelPixels(optionsShot, ix, iy, iw, ih), 20);
-    EXPECT_GT(LabelPixels(optionsShot, bx, by, bw, bh), 10);
-    EXPECT_GT(LabelPixels(mainShot, ex, ey, ew, eh), 10);
-    EXPECT_EQ(LabelPixels(optionsShot, ex, ey, ew, eh), 0) << "the main menu is gone";
-    ClickVirtual(ix + iw / 2, iy + ih / 2);
-    Key("Escape");
+    // Options (O): its toggles are drawn and the main menu is gone.
+    WindowShot optionsShot;
+    shown = KeyToScreen("o", mainMenu, optionsMenu, &optionsShot, "options.xwd", &failure);
+    EXPECT_GT(LabelPixels(optionsShot, invert), 20);
+    EXPECT_GT(LabelPixels(optionsShot, back), 10);
+    EXPECT_EQ(LabelPixels(optionsShot, exitButton), 0) << "the main menu is gone";
+    ASSERT_TRUE(shown) << failure;
+
+    // Invert Mouse clicked: drawn set once the pointer has moved away.
+    WindowShot clickShot;
+    EXPECT_EQ(ToggleLook(optionsShot, invert), TOGGLE_CLEAR) << "a fresh profile has the mouse not inverted";
+    ASSERT_TRUE(ClickToggle(invert, advanced, optionsMenu, &clickShot, &failure)) << failure;
+    WindowShot setShot;
+    shown = WaitForScreen(ParkSpot(), &setShot, "options-set.xwd", STEP_MS,
+                          [&](const WindowShot& s) { return optionsMenu(s) && ToggleLook(s, invert) == TOGGLE_SET; });
+    EXPECT_EQ(ToggleLook(setShot, invert), TOGGLE_SET);
+    EXPECT_EQ(ToggleLook(setShot, advanced), TOGGLE_CLEAR) << "only the clicked toggle changed";
+    ASSERT_TRUE(shown) << "Invert Mouse was never drawn set";
+
+    // Back (Escape) to the main menu.
+    WindowShot returnShot;
+    ASSERT_TRUE(KeyToScreen("Escape", optionsMenu, mainMenu, &returnShot, "return.xwd", &failure)) << failure;
 
     // Character creation (C), then back to the main menu.
-    Key("c");
-    Shot characterShot;
-    ASSERT_TRUE(Screenshot(&characterShot, "character.xwd"));
-    EXPECT_GT(LabelPixels(characterShot, fx, fy, fw, fh), 20);
-    Key("Escape");
-    Shot backShot;
-    ASSERT_TRUE(Screenshot(&backShot, "back.xwd"));
-    EXPECT_GT(LabelPixels(backShot, px, py, pw, ph), 20);
+    WindowShot characterShot;
+    shown = KeyToScreen("c", mainMenu, characterMenu, &characterShot, "character.xwd", &failure);
+    EXPECT_GT(LabelPixels(characterShot, female), 20);
+    ASSERT_TRUE(shown) << failure;
+    WindowShot backShot;
+    shown = KeyToScreen("Escape", characterMenu, mainMenu, &backShot, "back.xwd", &failure);
+    EXPECT_GT(LabelPixels(backShot, practice), 20);
+    ASSERT_TRUE(shown) << failure;
 
     // Exit (Escape on the main menu).
-    Key("Escape");
-    int status = -1;
-    for (int t = 0; t < 200; t++) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            pid = -1;
-            break;
-        }
-        Pause(100);
-    }
-    ASSERT_EQ(pid, -1) << "the program did not exit";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadWholeFile(out);
+    WindowShot lastShot;
+    bool exited = KeyTo(
+        "Escape", [&](int ms) { return WaitForExit(ms); },
+        [&]() { return !Exited() && WaitForScreen(ParkSpot(), &lastShot, nullptr, STEP_MS, mainMenu); }, &failure);
+    ASSERT_TRUE(exited) << "the program did not exit: " << failure;
+    ASSERT_TRUE(WIFEXITED(exitStatus));
+    EXPECT_EQ(WEXITSTATUS(exitStatus), 0) << ReadWholeFile(out);
 
     std::string config = ReadWholeFile(profile + "/config.txt");
     EXPECT_TRUE(Contains(config, "invertmouse=1\r\n")) << config;

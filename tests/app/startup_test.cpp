@@ -3,6 +3,7 @@
 // dialog nobody can close (VELMORA_NO_DIALOGS=1, temporary profile).
 #include "app/app_main.h"
 #include "support/temp_dir.h"
+#include "support/x11_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -144,81 +145,6 @@ TEST(CommandLine, SwitchesAreExactAndTest2IsAlwaysOn)
     }
     ResetStartupState();
 }
-
-// A private X server for the child, so that its window never meets the
-// windows of other tests that share the test run's display. Falls back to
-// the current display when Xvfb cannot be started.
-class PrivateDisplay {
-public:
-    PrivateDisplay()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        server = fork();
-        if (server == 0) {
-            close(fds[0]);
-            int devnull = open("/dev/null", O_WRONLY);
-            if (devnull >= 0) {
-                dup2(devnull, 1);
-                dup2(devnull, 2);
-            }
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                   (char*)nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        if (server < 0) {
-            close(fds[0]);
-            return;
-        }
-        // The server writes its display number once it accepts clients.
-        std::string number;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        fcntl(fds[0], F_SETFL, O_NONBLOCK);
-        while (std::chrono::steady_clock::now() < deadline) {
-            char c;
-            ssize_t n = read(fds[0], &c, 1);
-            if (n == 1) {
-                if (c == '\n')
-                    break;
-                number += c;
-            } else if (n == 0) {
-                break;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
-        close(fds[0]);
-        if (!number.empty())
-            name = ":" + number;
-    }
-    ~PrivateDisplay()
-    {
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
-    }
-    // "DISPLAY=..." for the child: the private server, or the current display.
-    std::string Env() const
-    {
-        if (!name.empty())
-            return "DISPLAY=" + name;
-        const char* d = std::getenv("DISPLAY");
-        return std::string("DISPLAY=") + (d ? d : "");
-    }
-    bool Usable() const
-    {
-        const char* d = std::getenv("DISPLAY");
-        return !name.empty() || (d && d[0]);
-    }
-
-private:
-    pid_t server = -1;
-    std::string name;
-};
 
 class ProgramStartup : public ::testing::Test {
 protected:

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <string>
+#include <chrono>
 
 extern char** environ;
 
@@ -264,18 +266,24 @@ bool SameWindow(const std::string& a, const std::string& b)
 
 // ---- Input -----------------------------------------------------------------------------
 
+bool FocusWindow(const std::string& window, const Deadline& deadline)
+{
+    // Until the server reports it: a window that another client keeps taking
+    // the focus from is retried until the deadline.
+    for (;;) {
+        RunCommand({"xdotool", "windowfocus", window}, deadline.Cap(X11_COMMAND_MS));
+        if (SameWindow(FocusedWindow(deadline.Cap(X11_COMMAND_MS)), window))
+            return true;
+        if (deadline.Passed())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 int PressKey(const std::string& window, const char* key, const Deadline& deadline)
 {
-    // First the focus on its own, until the server reports it: a window that
-    // another client keeps taking it from is retried until the deadline.
-    int focused = 0;
-    while (!focused && !deadline.Passed()) {
-        RunCommand({"xdotool", "windowfocus", window}, deadline.Cap(X11_COMMAND_MS));
-        focused = SameWindow(FocusedWindow(deadline.Cap(X11_COMMAND_MS)), window);
-        if (!focused)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (!focused)
+    // First the focus on its own.
+    if (!FocusWindow(window, deadline))
         return KEY_NOT_SENT;
 
     // Then, in one run: focus again and wait for it (in case it was taken
@@ -295,6 +303,11 @@ int PressKey(const std::string& window, const char* key, const Deadline& deadlin
     if (status != 0 && out.empty())
         return KEY_NOT_SENT;  // the focus step failed: nothing was pressed
     return SameWindow(LastLine(out), window) ? KEY_FOCUS_KEPT : KEY_FOCUS_LOST;
+}
+
+std::string WindowUnderPointer(int timeoutMs)
+{
+    return ShellValue(RunCommand({"xdotool", "getmouselocation", "--shell"}, timeoutMs), "WINDOW");
 }
 
 bool MovePointer(const std::string& window, int x, int y, int timeoutMs)
@@ -324,4 +337,76 @@ void ReleaseLeftButton()
     if (leftButtonHeld)
         SetLeftButton(0, nullptr, X11_COMMAND_MS);
     leftButtonHeld = 0;
+}
+
+// ===========================================================================
+// PRIVATE X SERVER
+// ===========================================================================
+
+PrivateDisplay::PrivateDisplay()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    server = fork();
+    if (server == 0) {
+        close(fds[0]);
+        int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+               (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    if (server < 0) {
+        close(fds[0]);
+        return;
+    }
+    // The server writes its display number once it accepts clients.
+    std::string number;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    while (std::chrono::steady_clock::now() < deadline) {
+        char c;
+        ssize_t n = read(fds[0], &c, 1);
+        if (n == 1) {
+            if (c == '\n')
+                break;
+            number += c;
+        } else if (n == 0) {
+            break;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    close(fds[0]);
+    if (!number.empty())
+        name = ":" + number;
+}
+
+PrivateDisplay::~PrivateDisplay()
+{
+    if (server > 0) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+    }
+}
+
+// "DISPLAY=..." for the child: the private server, or the current display.
+std::string PrivateDisplay::Env() const
+{
+    if (!name.empty())
+        return "DISPLAY=" + name;
+    const char* d = std::getenv("DISPLAY");
+    return std::string("DISPLAY=") + (d ? d : "");
+}
+
+bool PrivateDisplay::Usable() const
+{
+    const char* d = std::getenv("DISPLAY");
+    return !name.empty() || (d && d[0]);
 }

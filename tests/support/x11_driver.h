@@ -71,6 +71,10 @@ void RaiseWindow(const std::string& window, int timeoutMs);
 // The window that has the keyboard focus ("" when xdotool fails).
 std::string FocusedWindow(int timeoutMs);
 
+// Gives the window the keyboard focus and waits until the server reports
+// it there. False when that did not happen before the deadline.
+bool FocusWindow(const std::string& window, const Deadline& deadline);
+
 // Outcome of a key press.
 constexpr int KEY_NOT_SENT = 0;     // the window could not be given the focus
 constexpr int KEY_FOCUS_KEPT = 1;   // the window had the focus from before the
@@ -82,6 +86,9 @@ constexpr int KEY_FOCUS_LOST = 2;   // sent, but another window took the focus
 // name such as "o" or "Escape") with a pause between, all in one xdotool run
 // so that nothing runs between the focus check and the press.
 int PressKey(const std::string& window, const char* key, const Deadline& deadline);
+
+// The top-level window under the pointer ("" when unknown).
+std::string WindowUnderPointer(int timeoutMs);
 
 // Moves the pointer to a point of the window (pixels from its top left).
 bool MovePointer(const std::string& window, int x, int y, int timeoutMs);
@@ -96,3 +103,24 @@ void ReleaseLeftButton();
 
 // True when two xdotool window ids name the same window.
 bool SameWindow(const std::string& a, const std::string& b);
+
+// A private X server (Xvfb) started for one test, so that the program's
+// window never meets the windows of other tests that share the test run's
+// display. Falls back to the current display when Xvfb cannot be started.
+class PrivateDisplay {
+public:
+    PrivateDisplay();
+    ~PrivateDisplay();
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    // ":N" of the private server; empty when it could not be started.
+    const std::string& Name() const { return name; }
+    // "DISPLAY=..." for a child: the private server, or the current display.
+    std::string Env() const;
+    bool Usable() const;
+
+private:
+    pid_t server = -1;
+    std::string name;
+};
