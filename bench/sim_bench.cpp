@@ -101,14 +101,19 @@ void AddFloorContacts()
     }
 }
 
-void BM_StepPhysics(benchmark::State& state)
+// Lets the skeletons settle first, so the measured steps are steady.
+void SettleSkeletons(int count)
 {
-    BuildSkeletons((int)state.range(0));
-    // Let the skeletons settle first, so the measured steps are steady.
+    BuildSkeletons(count);
     for (int i = 0; i < 30; i++) {
         AddFloorContacts();
         StepPhysics();
     }
+}
+
+void BM_StepPhysics(benchmark::State& state)
+{
+    SettleSkeletons((int)state.range(0));
     for (auto _ : state) {
         AddFloorContacts();
         StepPhysics();
@@ -119,11 +124,7 @@ BENCHMARK(BM_StepPhysics)->Arg(32)->Arg(128)->Arg(256)->Unit(benchmark::kMillise
 
 void BM_SolveJoints(benchmark::State& state)
 {
-    BuildSkeletons((int)state.range(0));
-    for (int i = 0; i < 30; i++) {
-        AddFloorContacts();
-        StepPhysics();
-    }
+    SettleSkeletons((int)state.range(0));
     for (auto _ : state) {
         AddFloorContacts();
         SolveJoints();

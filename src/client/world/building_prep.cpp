@@ -47,55 +47,52 @@ static int32_t ClampCount(int32_t count, int32_t capacity)
     return count < 0 ? 0 : (count > capacity ? capacity : count);
 }
 
+// Looks up each of the building's names among the first `records` global
+// names, compared over the shorter of the two name blocks: the last match
+// wins, and a name with no match resolves to 0.
+template <typename NameOf>
+static void ResolveNames(const char (*names)[BUILDING_NAME_SIZE], int32_t nameCount, int32_t nameCapacity,
+                         int32_t* index, size_t indexBytes, int32_t records, int globalNameSize, NameOf nameOf)
+{
+    std::memset(index, 0, indexBytes);
+    const int32_t count = ClampCount(nameCount, nameCapacity);
+    const int size = BUILDING_NAME_SIZE < globalNameSize ? BUILDING_NAME_SIZE : globalNameSize;
+    for (int32_t i = 0; i < count; ++i)
+        for (int32_t j = 0; j < records; ++j)
+            if (NamesEqual(names[i], nameOf(j), size))
+                index[i] = j;
+}
+
 void ResolveBuildingTextureNames()
 {
     BuildingAsset& a = loadedBuilding;
-    std::memset(a.textureIndex, 0, sizeof(a.textureIndex));
-    const int32_t names = ClampCount(a.textureNameCount, MAX_BUILDING_TEXTURE_NAMES);
-    const int32_t records = ClampCount(cityTextureCount, MAX_CITY_TEXTURES);
-    const int size = BUILDING_NAME_SIZE < CITY_TEXTURE_NAME_SIZE ? BUILDING_NAME_SIZE : CITY_TEXTURE_NAME_SIZE;
-    for (int32_t i = 0; i < names; ++i)
-        for (int32_t j = 0; j < records; ++j)
-            if (NamesEqual(a.textureNames[i], cityTextures[j].name, size))
-                a.textureIndex[i] = j;
+    ResolveNames(a.textureNames, a.textureNameCount, MAX_BUILDING_TEXTURE_NAMES, a.textureIndex,
+                 sizeof(a.textureIndex), ClampCount(cityTextureCount, MAX_CITY_TEXTURES), CITY_TEXTURE_NAME_SIZE,
+                 [](int32_t j) { return cityTextures[j].name; });
 }
 
 void ResolveBuildingBlockTypeNames()
 {
     BuildingAsset& a = loadedBuilding;
-    std::memset(a.blockTypeIndex, 0, sizeof(a.blockTypeIndex));
-    const int32_t names = ClampCount(a.blockTypeNameCount, MAX_BUILDING_BLOCK_TYPE_NAMES);
-    const int32_t records = ClampCount(blockTypeCount, MAX_BLOCK_TYPES);
-    const int size = BUILDING_NAME_SIZE < BLOCK_TYPE_NAME_SIZE ? BUILDING_NAME_SIZE : BLOCK_TYPE_NAME_SIZE;
-    for (int32_t i = 0; i < names; ++i)
-        for (int32_t j = 0; j < records; ++j)
-            if (NamesEqual(a.blockTypeNames[i], blockTypes[j].name, size))
-                a.blockTypeIndex[i] = j;
+    ResolveNames(a.blockTypeNames, a.blockTypeNameCount, MAX_BUILDING_BLOCK_TYPE_NAMES, a.blockTypeIndex,
+                 sizeof(a.blockTypeIndex), ClampCount(blockTypeCount, MAX_BLOCK_TYPES), BLOCK_TYPE_NAME_SIZE,
+                 [](int32_t j) { return blockTypes[j].name; });
 }
 
 void ResolveBuildBlockNames()
 {
     BuildingAsset& a = loadedBuilding;
-    std::memset(a.buildBlockIndex, 0, sizeof(a.buildBlockIndex));
-    const int32_t names = ClampCount(a.buildBlockNameCount, MAX_BUILDING_BUILD_BLOCK_NAMES);
-    const int size = BUILDING_NAME_SIZE < BUILD_BLOCK_NAME_SIZE ? BUILDING_NAME_SIZE : BUILD_BLOCK_NAME_SIZE;
-    for (int32_t i = 0; i < names; ++i)
-        for (int32_t j = 0; j < MAX_BUILD_BLOCKS; ++j)
-            if (NamesEqual(a.buildBlockNames[i], buildBlocks[j].name, size))
-                a.buildBlockIndex[i] = j;
+    ResolveNames(a.buildBlockNames, a.buildBlockNameCount, MAX_BUILDING_BUILD_BLOCK_NAMES, a.buildBlockIndex,
+                 sizeof(a.buildBlockIndex), MAX_BUILD_BLOCKS, BUILD_BLOCK_NAME_SIZE,
+                 [](int32_t j) { return buildBlocks[j].name; });
 }
 
 void ResolveBuildingItemSetNames()
 {
     BuildingAsset& a = loadedBuilding;
-    std::memset(a.itemSetIndex, 0, sizeof(a.itemSetIndex));
-    const int32_t names = ClampCount(a.itemSetNameCount, MAX_BUILDING_ITEM_SET_NAMES);
-    const int32_t records = ClampCount(loadedItemSetCount, MAX_ITEM_SET_NAMES);
-    const int size = BUILDING_NAME_SIZE < ITEM_SET_NAME_SIZE ? BUILDING_NAME_SIZE : ITEM_SET_NAME_SIZE;
-    for (int32_t i = 0; i < names; ++i)
-        for (int32_t j = 0; j < records; ++j)
-            if (NamesEqual(a.itemSetNames[i], loadedItemSetNames[j], size))
-                a.itemSetIndex[i] = j;
+    ResolveNames(a.itemSetNames, a.itemSetNameCount, MAX_BUILDING_ITEM_SET_NAMES, a.itemSetIndex,
+                 sizeof(a.itemSetIndex), ClampCount(loadedItemSetCount, MAX_ITEM_SET_NAMES), ITEM_SET_NAME_SIZE,
+                 [](int32_t j) { return loadedItemSetNames[j]; });
 }
 
 // ===========================================================================
