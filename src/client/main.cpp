@@ -1,7 +1,7 @@
 // Process entry of the game client: the diagnostics console runs from the
 // first line to the last, around the whole start-up, game and shut-down.
 #include "app/app_main.h"
-#include "app/debug_console.h"
+#include "foundation/debug_console.h"
 
 int main(int argc, char** argv)
 {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "app/debug_console.h"
+#include "foundation/debug_console.h"
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
 #include "app/rule_files.h"

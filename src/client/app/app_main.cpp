@@ -1,7 +1,8 @@
 // Process start-up and shut-down.
 #include "app/app_main.h"
 
-#include "app/debug_console.h"
+#include "foundation/debug_console.h"
+#include "sim/physics_debug.h"
 #include "app/gamepads.h"
 #include "app/input_state.h"
 #include "app/main_loop.h"

@@ -11,7 +11,7 @@
 
 #include "app/app_main.h"
 #include "app/camera.h"
-#include "app/debug_console.h"
+#include "foundation/debug_console.h"
 #include "app/input_state.h"
 #include "app/main_loop.h"
 #include "app/menu_screens.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "app/app_main.h"
-#include "app/debug_console.h"
+#include "foundation/debug_console.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
 #include "controls/controls_loop_placeholders.h"

@@ -10,7 +10,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "app/debug_console.h"
+#include "foundation/debug_console.h"
 
 // ===========================================================================
 // SETUP

@@ -18,8 +18,6 @@
 
 #include <cstdint>
 
-struct RigidBody;
-
 constexpr int DEBUG_LINE_SIZE = 2048;      // formatted line incl. prefix and line end
 constexpr int DEBUG_MESSAGE_SIZE = 1536;   // message text incl. NUL (1535 characters)
 constexpr int DEBUG_STATUS_SIZE = 1024;    // watchdog status text
@@ -88,17 +86,10 @@ void vl_debug_tick_stage(const char* text);
 void vl_debug_tick_begin();
 void vl_debug_tick_end();
 
-// Scans the first count records of the body table for NaN or infinite
-// values during the first ticks; see the .cpp for the word ranges.
-void vl_debug_check_bodies(const RigidBody* bodies, uint32_t count, const char* where);
-
 // The same check over raw records of strideWords 32-bit words each (word 0 the
 // in-use word, words 6..29 the transform and velocities).
 void vl_debug_check_body_words(const void* records, int strideWords, uint32_t count, const char* where);
 
-// Lets the physics step report its stages: tick begin and end, the stage
-// labels and the four body checks.
-void vl_debug_attach_physics();
 
 // ---- Pieces, for tests ------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The diagnostics console: line format, stages, tick logging, the body
 // check, the watchdog and the crash report.
-#include "app/debug_console.h"
+#include "foundation/debug_console.h"
+#include "sim/physics_debug.h"
 #include "sim/rigid_body.h"
 #include "support/temp_dir.h"
 

@@ -1,0 +1,43 @@
+#pragma once
+
+// Files in and out of the program.
+//
+// Every file the program writes goes through ZDSaveFile: the bytes go to a
+// temporary file in the target's folder, which is flushed to the disk and then
+// renamed over the target, and the folder itself is flushed. At every moment
+// the target holds either its old bytes or all of the new ones, so a full
+// disk, a file-size limit or a crash during the save never leaves a truncated
+// settings file behind. A failed save logs one line naming the file and the
+// reason and leaves the old file as it was.
+//
+// Files are read only when they are regular files: a FIFO or a device under
+// the name of a settings file would otherwise block start-up forever.
+
+#include <cstddef>
+#include <cstdio>
+
+constexpr int SAVE_MODE_PRIVATE = 0600;  // the per-user folder: settings, identity, rules
+constexpr int SAVE_MODE_SHARED = 0644;   // game data and files beside the program
+
+// Replaces path with size bytes of data (a new file gets mode, as reduced by
+// the umask for SAVE_MODE_SHARED; SAVE_MODE_PRIVATE is kept as it is). Returns
+// 1 when the new bytes are in place, 0 when the save failed and the old file,
+// if any, is unchanged.
+int ZDSaveFile(const char* path, const void* data, size_t size, int mode);
+
+// Opens path for reading in binary mode when it names a regular file; returns
+// null (errno set: ENOENT, EISDIR for a folder, EINVAL for a FIFO, device or
+// socket) otherwise. Never blocks on a FIFO.
+FILE* ZDOpenRegularFile(const char* path);
+
+// 1 when path names a regular file.
+int ZDIsRegularFile(const char* path);
+
+// ---- Test seam --------------------------------------------------------------
+
+// When set to n >= 0, the n-th write call of later saves (counting from 0
+// across saves) fails with ENOSPC, as a full disk would; -1 (the default)
+// turns it off. Saves write in pieces of SAVE_WRITE_PIECE bytes, so a large
+// file fails part-way.
+constexpr size_t SAVE_WRITE_PIECE = 64 * 1024;
+extern int saveFailWriteAt;
