@@ -2,8 +2,10 @@
 
 #include "foundation/debug_console.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -15,6 +17,10 @@ int saveFailWriteAt = -1;
 namespace {
 
 constexpr int SAVE_PATH_SIZE = 4096;
+
+// Numbers the temporary files of one process, so that two saves of one path
+// at the same time (two threads) never share a temporary.
+std::atomic<unsigned> saveSerial{0};
 
 void LogSaveFailure(const char* path, const char* step, int error)
 {
@@ -82,23 +88,30 @@ int ZDSaveFile(const char* path, const void* data, size_t size, int mode)
         return 0;
     }
     char temporary[SAVE_PATH_SIZE];
-    if (std::snprintf(temporary, sizeof temporary, "%s.saving-%ld", path, (long)getpid()) >= (int)sizeof temporary) {
+    const unsigned serial = saveSerial.fetch_add(1);
+    if (std::snprintf(temporary, sizeof temporary, "%s.saving-%ld-%u", path, (long)getpid(), serial) >=
+        (int)sizeof temporary) {
         LogSaveFailure(path, "name too long", ENAMETOOLONG);
         return 0;
     }
-    // A stale temporary of an earlier crashed save with our process id goes.
+    // A stale temporary of an earlier crashed process with our id goes.
     unlink(temporary);
     int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, (mode_t)mode);
     if (fd < 0) {
         LogSaveFailure(path, "create", errno);
         return 0;
     }
-    // The umask may have widened nothing but may have narrowed the mode; a
-    // private file is made exactly private whatever the umask says.
-    if (mode == SAVE_MODE_PRIVATE)
-        fchmod(fd, (mode_t)mode);
     const char* step = "write";
-    int ok = WriteAll(fd, (const unsigned char*)data, size);
+    int ok = 1;
+    // The umask can only narrow the mode; a private file is made exactly
+    // owner read-write whatever the umask says (a umask of 0277 would
+    // otherwise leave a file its owner cannot rewrite).
+    if (mode == SAVE_MODE_PRIVATE && fchmod(fd, (mode_t)mode) != 0) {
+        step = "mode";
+        ok = 0;
+    }
+    if (ok)
+        ok = WriteAll(fd, (const unsigned char*)data, size);
     if (ok) {
         step = "flush";
         ok = fsync(fd) == 0;
@@ -134,17 +147,25 @@ int ZDSaveFile(const char* path, const void* data, size_t size, int mode)
 
 FILE* ZDOpenRegularFile(const char* path)
 {
-    if (!path) {
+    if (!path || !path[0]) {
         errno = ENOENT;
         return nullptr;
     }
-    // O_NONBLOCK so that opening a FIFO with no writer returns at once.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // O_NONBLOCK so that opening a FIFO with no writer returns at once; the
+    // type is then checked on the open file itself, so nothing can swap the
+    // name between the check and the read.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return nullptr;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        int error = (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) ? EISDIR : EINVAL;
+    int error = 0;
+    if (fstat(fd, &info) != 0)
+        error = errno;
+    else if (S_ISDIR(info.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(info.st_mode))
+        error = EINVAL;
+    if (error) {
         close(fd);
         errno = error;
         return nullptr;
@@ -153,8 +174,11 @@ FILE* ZDOpenRegularFile(const char* path)
     if (flags >= 0)
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     FILE* file = fdopen(fd, "rb");
-    if (!file)
+    if (!file) {
+        error = errno;
         close(fd);
+        errno = error;
+    }
     return file;
 }
 
@@ -162,4 +186,37 @@ int ZDIsRegularFile(const char* path)
 {
     struct stat info;
     return path && stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+FILE* ZDBeginSaveStream(SaveStream* s)
+{
+    s->data = nullptr;
+    s->size = 0;
+    s->file = open_memstream(&s->data, &s->size);
+    return s->file;
+}
+
+int ZDFinishSaveStream(SaveStream* s, const char* path, int mode)
+{
+    if (!s->file) {
+        std::free(s->data);
+        s->data = nullptr;
+        s->size = 0;
+        LogSaveFailure(path ? path : "(no name)", "build", ENOMEM);
+        return 0;
+    }
+    // A memory stream fails only when memory runs out; its error flag (or
+    // its close) says so, and then the bytes are incomplete.
+    const int built = !std::ferror(s->file);
+    const int closed = std::fclose(s->file) == 0;
+    s->file = nullptr;
+    int ok = 0;
+    if (built && closed)
+        ok = ZDSaveFile(path, s->data ? s->data : "", s->size, mode);
+    else
+        LogSaveFailure(path ? path : "(no name)", "build", ENOMEM);
+    std::free(s->data);
+    s->data = nullptr;
+    s->size = 0;
+    return ok;
 }

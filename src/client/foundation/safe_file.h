@@ -25,6 +25,26 @@ constexpr int SAVE_MODE_SHARED = 0644;   // game data and files beside the progr
 // if any, is unchanged.
 int ZDSaveFile(const char* path, const void* data, size_t size, int mode);
 
+// Writers built on stdio (fprintf of key lines) collect their bytes in
+// memory and then save them in one go:
+//   SaveStream out;
+//   FILE* file = ZDBeginSaveStream(&out);   // null when no memory
+//   fprintf(file, ...);                       // a null file is skipped
+//   ZDFinishSaveStream(&out, path, SAVE_MODE_PRIVATE);
+struct SaveStream {
+    FILE* file;   // the memory stream being written; null when it could not be made
+    char* data;   // its bytes, valid after the stream is closed
+    size_t size;  // their count
+};
+
+// Opens s->file as a stream into memory; returns it (null when no memory).
+FILE* ZDBeginSaveStream(SaveStream* s);
+
+// Closes the stream and saves what was written to path with ZDSaveFile (a
+// stream that could not be made or ran out of memory saves nothing and
+// logs). Frees the memory in every case. Returns ZDSaveFile's answer.
+int ZDFinishSaveStream(SaveStream* s, const char* path, int mode);
+
 // Opens path for reading in binary mode when it names a regular file; returns
 // null (errno set: ENOENT, EISDIR for a folder, EINVAL for a FIFO, device or
 // socket) otherwise. Never blocks on a FIFO.

@@ -1,0 +1,334 @@
+// The crash-safe save and the regular-file open: a save that fails at any
+// step leaves the old file byte for byte, says so in one log line and leaves
+// no temporary behind; private files are 0600 whatever the umask; a FIFO or a
+// folder is refused at once.
+#include "foundation/safe_file.h"
+
+#include "foundation/debug_console.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+int CountOf(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        n++;
+    return n;
+}
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+// Bytes that differ at every position, so that a mixed old and new file shows.
+std::string Pattern(size_t size, int seed)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; i++)
+        bytes[i] = (char)((i * 31 + (size_t)seed * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+int Save(const std::string& path, const std::string& bytes, int mode = SAVE_MODE_SHARED)
+{
+    return ZDSaveFile(path.c_str(), bytes.data(), bytes.size(), mode);
+}
+
+// Every test runs with the console writing to a log file of its own, so that
+// the "one line" of a failure can be counted in the log itself.
+class SafeFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saveFailWriteAt = -1;
+        vl_debug_reset();
+        logPath = logDir.file("save.log");
+        vl_debug_log_name = logPath.c_str();
+        vl_debug_to_stderr = 0;
+        vl_debug_console_start();
+    }
+    void TearDown() override
+    {
+        saveFailWriteAt = -1;
+        StopConsole();
+        vl_debug_reset();
+    }
+    void StopConsole()
+    {
+        if (vl_debug_is_ready())
+            vl_debug_console_stop(0);
+    }
+    int FailureLines() { return CountOf(ReadWholeFile(logPath), "Couldn't save "); }
+
+    TempDir dir;      // the folder the saves go to: it must hold exactly what a test expects
+    TempDir logDir;
+    std::string logPath;
+};
+
+// Runs body in a child process and returns its exit status (-1 when it did
+// not exit normally, which includes being stopped by the alarm).
+template <typename Body>
+int InChild(Body body, unsigned alarmSeconds = 20)
+{
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(alarmSeconds);
+        _exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+TEST_F(SafeFileTest, SaveReplacesTheWholeFile)
+{
+    const std::string path = dir.file("config.txt");
+    ASSERT_EQ(Save(path, Pattern(300000, 1)), 1);
+    EXPECT_EQ(ReadWholeFile(path), Pattern(300000, 1));
+    // A shorter file in its place leaves nothing of the longer one.
+    ASSERT_EQ(Save(path, "short"), 1);
+    EXPECT_EQ(ReadWholeFile(path), "short");
+    ASSERT_EQ(Save(path, ""), 1);
+    EXPECT_EQ(ReadWholeFile(path), "");
+    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"config.txt"});
+    EXPECT_EQ(FailureLines(), 0);
+}
+
+TEST_F(SafeFileTest, AWriteFailingPartWayKeepsTheOldBytes)
+{
+    const std::string path = dir.file("city2.wkc");
+    const std::string old = Pattern(5 * SAVE_WRITE_PIECE + 17, 2);
+    ASSERT_EQ(Save(path, old), 1);
+
+    // The first, a middle and the last write of a six-piece save fail in turn.
+    const std::string fresh = Pattern(6 * SAVE_WRITE_PIECE - 3, 3);
+    const int failAt[] = {0, 3, 5};
+    int lines = 0;
+    for (int n : failAt) {
+        saveFailWriteAt = n;
+        EXPECT_EQ(Save(path, fresh), 0) << "write " << n;
+        EXPECT_EQ(saveFailWriteAt, -1) << "the seam fires once";
+        EXPECT_TRUE(ReadWholeFile(path) == old) << "write " << n;
+        EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"city2.wkc"}) << "write " << n;
+        EXPECT_EQ(FailureLines(), ++lines) << "write " << n;
+    }
+    const std::string log = ReadWholeFile(logPath);
+    EXPECT_EQ(CountOf(log, "Couldn't save " + path + " (write): " + std::strerror(ENOSPC)), 3) << log;
+
+    // The seam counts writes across saves: a one-piece save uses up one.
+    saveFailWriteAt = 1;
+    EXPECT_EQ(Save(path, "a"), 1);
+    EXPECT_EQ(Save(path, "b"), 0);
+    EXPECT_EQ(ReadWholeFile(path), "a");
+    EXPECT_EQ(Save(path, fresh), 1);
+    EXPECT_TRUE(ReadWholeFile(path) == fresh);
+}
+
+TEST_F(SafeFileTest, AFileSizeLimitKeepsTheOldBytes)
+{
+    // A child process, since the limit and the ignored signal are
+    // process-wide; the console is stopped so that the child takes no lock
+    // another thread held at the fork.
+    StopConsole();
+    const std::string path = dir.file("config_world.txt");
+    const std::string old = Pattern(3000, 4);
+    ASSERT_EQ(Save(path, old), 1);
+    const std::string fresh = Pattern(20000, 5);
+    const int status = InChild([&] {
+        signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG
+        struct rlimit limit = {8000, 8000};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 2;
+        return Save(path, fresh) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(ReadWholeFile(path) == old);
+    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"config_world.txt"});
+}
+
+TEST_F(SafeFileTest, AReadOnlyFolderKeepsTheOldFile)
+{
+    // Permission bits do not stop root, so under root the save runs in a
+    // child that has become an ordinary user; the folder is then writable by
+    // its owner only.
+    StopConsole();
+    const std::string path = dir.file("identity.txt");
+    ASSERT_EQ(Save(path, "id=42\r\n"), 1);
+    const bool root = geteuid() == 0;
+    ASSERT_EQ(chmod(dir.path().c_str(), root ? 0755 : 0555), 0);
+    const int status = InChild([&] {
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0))
+            return 2;
+        return Save(path, "id=7\r\n", SAVE_MODE_PRIVATE) == 0 ? 0 : 1;
+    });
+    chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadWholeFile(path), "id=42\r\n");
+    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"identity.txt"});
+}
+
+TEST_F(SafeFileTest, UnusableTargetsLogOneLineAndChangeNothing)
+{
+    // A folder under the target's name, and a path through a regular file
+    // (which stops root as well as anyone).
+    ASSERT_EQ(mkdir(dir.file("config.txt").c_str(), 0700), 0);
+    ASSERT_EQ(Save(dir.file("plain"), "plain bytes"), 1);
+    struct Case {
+        std::string path;
+        const char* step;
+        int error;
+    } cases[] = {
+        {dir.file("config.txt"), "rename", EISDIR},
+        {dir.file("plain/config.txt"), "create", ENOTDIR},
+        {dir.file("missing/config.txt"), "create", ENOENT},
+    };
+    int lines = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Save(c.path, "new"), 0) << c.path;
+        const std::string log = ReadWholeFile(logPath);
+        EXPECT_EQ(FailureLines(), ++lines) << log;
+        EXPECT_EQ(CountOf(log, std::string("Couldn't save ") + c.path + " (" + c.step + "): " + std::strerror(c.error)),
+                  1)
+            << log;
+    }
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("config.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(ReadWholeFile(dir.file("plain")), "plain bytes");
+    std::vector<std::string> names = FolderNames(dir.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"config.txt", "plain"}));
+    EXPECT_TRUE(FolderNames(dir.file("config.txt")).empty());
+
+    EXPECT_EQ(ZDSaveFile(nullptr, "x", 1, SAVE_MODE_SHARED), 0);
+    EXPECT_EQ(ZDSaveFile("", "x", 1, SAVE_MODE_SHARED), 0);
+    EXPECT_EQ(ZDSaveFile(dir.file("x").c_str(), nullptr, 1, SAVE_MODE_SHARED), 0);
+    EXPECT_EQ(FailureLines(), lines + 3);
+}
+
+TEST_F(SafeFileTest, PrivateFilesAre0600WhateverTheUmask)
+{
+    const mode_t before = umask(0);
+    const mode_t masks[] = {0, 022, 077, 0277, 0777};
+    for (mode_t mask : masks) {
+        umask(mask);
+        const std::string path = dir.file("private" + std::to_string(mask));
+        // A wider file already in place is narrowed too.
+        Save(path, "old");
+        chmod(path.c_str(), 0666);
+        EXPECT_EQ(Save(path, "secret", SAVE_MODE_PRIVATE), 1) << std::oct << mask;
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << std::oct << mask;
+        EXPECT_EQ(ReadWholeFile(path), "secret");
+    }
+    // A shared file follows the umask.
+    umask(022);
+    ASSERT_EQ(Save(dir.file("shared"), "data"), 1);
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("shared").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    umask(before);
+}
+
+TEST_F(SafeFileTest, SaveStreamSavesWhatWasPrinted)
+{
+    const std::string path = dir.file("config_round.txt");
+    SaveStream out;
+    FILE* file = ZDBeginSaveStream(&out);
+    ASSERT_NE(file, nullptr);
+    std::fprintf(file, "%s%d\r\n", "roundtime=", 10);
+    std::fprintf(file, "%s%d\r\n", "startcash=", 250);
+    EXPECT_EQ(ZDFinishSaveStream(&out, path.c_str(), SAVE_MODE_PRIVATE), 1);
+    EXPECT_EQ(ReadWholeFile(path), "roundtime=10\r\nstartcash=250\r\n");
+    EXPECT_EQ(out.data, nullptr);
+
+    // A failed save of a stream keeps the old file too.
+    file = ZDBeginSaveStream(&out);
+    std::fprintf(file, "roundtime=1\r\n");
+    saveFailWriteAt = 0;
+    EXPECT_EQ(ZDFinishSaveStream(&out, path.c_str(), SAVE_MODE_PRIVATE), 0);
+    EXPECT_EQ(ReadWholeFile(path), "roundtime=10\r\nstartcash=250\r\n");
+    EXPECT_EQ(FailureLines(), 1);
+}
+
+TEST_F(SafeFileTest, OpenRegularFileRefusesFifosFoldersAndDevices)
+{
+    const std::string fifo = dir.file("config.txt");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // In a child with an alarm, so that a blocking open fails the test
+    // instead of hanging the run.
+    StopConsole();
+    const int status = InChild(
+        [&] {
+            FILE* file = ZDOpenRegularFile(fifo.c_str());
+            return !file && errno == EINVAL ? 0 : 1;
+        },
+        5);
+    EXPECT_EQ(status, 0) << "a FIFO with no writer must be refused at once";
+
+    errno = 0;
+    EXPECT_EQ(ZDOpenRegularFile(dir.path().c_str()), nullptr);
+    EXPECT_EQ(errno, EISDIR);
+    errno = 0;
+    EXPECT_EQ(ZDOpenRegularFile("/dev/null"), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+    errno = 0;
+    EXPECT_EQ(ZDOpenRegularFile(dir.file("absent").c_str()), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(ZDOpenRegularFile(nullptr), nullptr);
+    EXPECT_EQ(ZDOpenRegularFile(""), nullptr);
+
+    // A regular file, and a link to one, open and read from the start; the
+    // stream blocks again (reads are whole).
+    dir.write("data.csv", "a,b\n");
+    ASSERT_EQ(symlink("data.csv", dir.file("link.csv").c_str()), 0);
+    for (const char* name : {"data.csv", "link.csv"}) {
+        FILE* file = ZDOpenRegularFile(dir.file(name).c_str());
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_EQ(fcntl(fileno(file), F_GETFL) & O_NONBLOCK, 0);
+        char text[8] = {};
+        EXPECT_EQ(std::fread(text, 1, sizeof text, file), 4u);
+        EXPECT_STREQ(text, "a,b\n");
+        std::fclose(file);
+    }
+
+    EXPECT_EQ(ZDIsRegularFile(dir.file("data.csv").c_str()), 1);
+    EXPECT_EQ(ZDIsRegularFile(dir.file("link.csv").c_str()), 1);
+    EXPECT_EQ(ZDIsRegularFile(fifo.c_str()), 0);
+    EXPECT_EQ(ZDIsRegularFile(dir.path().c_str()), 0);
+    EXPECT_EQ(ZDIsRegularFile(dir.file("absent").c_str()), 0);
+    EXPECT_EQ(ZDIsRegularFile(nullptr), 0);
+}
