@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "world/binary_io.h"
 #include "world_files_fixture.h"
@@ -70,15 +71,8 @@ TEST(BinaryIo, NamesEndInsideTheirBlocks)
     EXPECT_STREQ(name, "ABCDEFG");
 
     // A writer puts a terminator in the last byte, whatever the block holds.
-    TempDir dir;
-    FILE* f = std::fopen(dir.file("n").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    BinaryStream w;
-    BeginFileWriter(&w, f);
     char full[4] = {'x', 'y', 'z', 'w'};
-    StreamName(&w, full, 4);
-    std::fclose(f);
-    EXPECT_EQ(ReadWholeFile(dir.file("n")), std::string("xyz\0", 4));
+    EXPECT_EQ(WrittenBytes([&](BinaryStream* w) { StreamName(w, full, 4); }), std::string("xyz\0", 4));
 }
 
 TEST(BinaryIo, CountsAreCheckedAgainstCapacityAndFile)
@@ -145,4 +139,72 @@ TEST(BinaryIo, ProblemsAreCountedOneLineEach)
     EXPECT_STREQ(lastWorldFileProblem, "two");
     ResetWorldFileProblems();
     EXPECT_EQ(worldFileProblemCount, 0);
+}
+
+TEST(BinaryIo, MemoryWritersGrowAppendAndOverwrite)
+{
+    // Enough words to outgrow the first few capacities.
+    std::vector<int32_t> words(3000);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = (int32_t)(i * 2654435761u);
+    ByteBuffer b = {};
+    BinaryStream s;
+    BeginMemoryWriter(&s, &b);
+    WriteStreamInt32(&s, -7);
+    StreamInt32Array(&s, words.data(), (int64_t)words.size());
+    ASSERT_EQ(s.error, 0);
+    ASSERT_EQ(b.size, 4 + 4 * 3000);
+    EXPECT_EQ(s.position, b.size);
+    EXPECT_GE(b.capacity, b.size);
+    const std::string bytes((const char*)b.data, (size_t)b.size);
+    EXPECT_EQ(IntAt(bytes, 0), -7);
+    EXPECT_EQ(IntAt(bytes, 4 + 4 * 2999), words[2999]);
+
+    // A writer at a position overwrites without growing; a second writer
+    // appends after what is there.
+    BeginMemoryWriterAt(&s, &b, 4);
+    WriteStreamInt32(&s, 0x11223344);
+    EXPECT_EQ(b.size, 4 + 4 * 3000);
+    BeginMemoryWriter(&s, &b);
+    int16_t tail = -2;
+    StreamInt16(&s, &tail);
+    EXPECT_EQ(s.error, 0);
+    const std::string after((const char*)b.data, (size_t)b.size);
+    EXPECT_EQ(IntAt(after, 4), 0x11223344);
+    EXPECT_EQ(IntAt(after, 8), words[1]);
+    EXPECT_EQ(after.substr(after.size() - 2), std::string("\xFE\xFF", 2));
+
+    // A position past the end (a gap) or before the start is refused.
+    for (int64_t bad : {b.size + 1, (int64_t)-1}) {
+        BeginMemoryWriterAt(&s, &b, bad);
+        WriteStreamInt32(&s, 5);
+        EXPECT_EQ(s.error, 1) << bad;
+        EXPECT_EQ(b.size, 4 + 4 * 3000 + 2) << bad;
+    }
+    BeginMemoryWriter(&s, nullptr);
+    EXPECT_EQ(s.error, 1);
+
+    FreeByteBuffer(&b);
+    EXPECT_EQ(b.data, nullptr);
+    EXPECT_EQ(b.size, 0);
+    EXPECT_EQ(b.capacity, 0);
+}
+
+TEST(BinaryIo, NameBlocksTheProgramSetsEndInZeros)
+{
+    struct Case {
+        const char* text;
+        std::string block;
+    } cases[] = {
+        {"ab", std::string("ab\0\0\0\0", 6)},
+        {"", std::string(6, '\0')},
+        {nullptr, std::string(6, '\0')},
+        {"abcdefgh", std::string("abcde\0", 6)},  // cut to size - 1
+    };
+    for (const Case& c : cases) {
+        char block[6];
+        std::memset(block, 'x', sizeof block);
+        SetNameBlock(block, 6, c.text);
+        EXPECT_EQ(std::string(block, 6), c.block) << (c.text ? c.text : "(null)");
+    }
 }

@@ -174,12 +174,8 @@ TEST_F(BuildingFileTest, OneCellBuildingAndTheSectionShareTheirBytes)
     const std::string file = Read("building/one.wkb");
     EXPECT_EQ(file.size(), 176u);
 
-    FILE* f = std::fopen("section", "wb");
-    BinaryStream s;
-    BeginFileWriter(&s, f);
-    EXPECT_EQ(SerializeBuildingSection(a, &s), 1);
-    std::fclose(f);
-    const std::string section = Read("section");
+    const std::string section =
+        WrittenBytes([&](BinaryStream* s) { EXPECT_EQ(SerializeBuildingSection(a, s), 1); });
     EXPECT_EQ(IntAt(section, 0), 1);
     EXPECT_EQ(IntAt(file, 0), 14);
     EXPECT_EQ(section.substr(4), file.substr(4));
@@ -189,13 +185,9 @@ TEST_F(BuildingFileTest, SectionRoundTripAndVersionRefusal)
 {
     static BuildingAsset original;
     FillBuilding(&original, 63, 2, 3);
-    FILE* f = std::fopen("section", "wb");
-    BinaryStream w;
-    BeginFileWriter(&w, f);
-    ASSERT_EQ(SerializeBuildingSection(&original, &w), 1);
-    std::fclose(f);
+    Write("section", WrittenBytes([&](BinaryStream* w) { EXPECT_EQ(SerializeBuildingSection(&original, w), 1); }));
 
-    f = std::fopen("section", "rb");
+    FILE* f = std::fopen("section", "rb");
     BinaryStream r;
     BeginFileReader(&r, f, -1);
     BuildingAsset* a = NewAsset();

@@ -144,12 +144,7 @@ TEST_F(BuildingPrepTest, PointGroupsRoundTripAndRefuseOtherVersions)
 {
     BuildingAsset& a = loadedBuilding;
     a.pointGroupCount = 0;
-    FILE* f = std::fopen("groups", "wb");
-    BinaryStream s;
-    BeginFileWriter(&s, f);
-    ASSERT_EQ(SerializeMapPointGroups(&a, &s), 1);
-    std::fclose(f);
-    EXPECT_EQ(Read("groups").size(), 8u);
+    EXPECT_EQ(WrittenBytes([&](BinaryStream* w) { EXPECT_EQ(SerializeMapPointGroups(&a, w), 1); }).size(), 8u);
 
     a.pointGroupCount = 3;
     for (int g = 0; g < 3; ++g) {
@@ -157,14 +152,12 @@ TEST_F(BuildingPrepTest, PointGroupsRoundTripAndRefuseOtherVersions)
         for (int p = 0; p < a.pointGroups[g].pointCount; ++p)
             a.pointGroups[g].points[p] = MapPoint{{(float)g, (float)p, 0.5f}, g * 100 + p};
     }
-    f = std::fopen("groups", "wb");
-    BeginFileWriter(&s, f);
-    ASSERT_EQ(SerializeMapPointGroups(&a, &s), 1);
-    std::fclose(f);
-    const std::string bytes = Read("groups");
+    const std::string bytes =
+        WrittenBytes([&](BinaryStream* w) { EXPECT_EQ(SerializeMapPointGroups(&a, w), 1); });
     EXPECT_EQ(bytes.size(), 8u + 3 * 4 + (0 + 1 + 64) * 16);
 
     ClearBuildingAsset(&a);
+    BinaryStream s;
     BeginMemoryReader(&s, bytes.data(), (int64_t)bytes.size());
     ASSERT_EQ(SerializeMapPointGroups(&a, &s), 1);
     EXPECT_EQ(s.error, 0);

@@ -356,8 +356,12 @@ TEST_F(CityFileTest, SavingReportsFailureAndRefusesUnsafeMapNames)
 {
     FillCity();
     ResetWorldFileProblems();
-    EXPECT_EQ(SaveCityFile("town"), 0);  // no data/town folder
-    EXPECT_EQ(worldFileProblemCount, 1);
+    // No data/town folder: the save says so in one line naming the file.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveCityFile("town"), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Couldn't save data/town/city2.wkc (create): "), std::string::npos) << said;
+    EXPECT_EQ(worldFileProblemCount, 0);
     ASSERT_EQ(mkdir("data", 0700), 0);
     ASSERT_EQ(mkdir("data/town", 0700), 0);
     EXPECT_EQ(SaveCityFile("town"), 1);

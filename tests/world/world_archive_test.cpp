@@ -50,12 +50,7 @@ void FillBlockGeometry()
 
 std::string SectionBytes()
 {
-    FILE* f = std::fopen("section", "wb");
-    BinaryStream s;
-    BeginFileWriter(&s, f);
-    EXPECT_EQ(SerializeBlockSection(&s), 1);
-    std::fclose(f);
-    return ReadWholeFile("section");
+    return WrittenBytes([](BinaryStream* s) { EXPECT_EQ(SerializeBlockSection(s), 1); });
 }
 
 }  // namespace

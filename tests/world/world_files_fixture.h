@@ -86,6 +86,19 @@ inline void SetName(char* block, size_t size, const char* text)
     std::strncpy(block, text, size - 1);
 }
 
+// The bytes that a layout writes: write(stream) runs over a memory writer.
+template <typename Write>
+std::string WrittenBytes(Write write)
+{
+    ByteBuffer buffer = {};
+    BinaryStream s;
+    BeginMemoryWriter(&s, &buffer);
+    write(&s);
+    std::string bytes = buffer.data ? std::string((const char*)buffer.data, (size_t)buffer.size) : std::string();
+    FreeByteBuffer(&buffer);
+    return bytes;
+}
+
 class WorldFilesTest : public WorldTest {
 protected:
     TempDir dir;

@@ -8,6 +8,7 @@
 #include "world/binary_io.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/debug_console.h"
@@ -54,19 +55,27 @@ void BeginMemoryReader(BinaryStream* s, const void* data, int64_t size)
     s->end = (data && size > 0) ? size : 0;
 }
 
-void BeginFileWriter(BinaryStream* s, FILE* file)
+void BeginMemoryWriterAt(BinaryStream* s, ByteBuffer* buffer, int64_t position)
 {
     std::memset(s, 0, sizeof(*s));
-    s->file = file;
+    s->output = buffer;
     s->writing = 1;
-    if (!file) {
+    if (!buffer || position < 0 || position > buffer->size) {
         s->error = 1;
         return;
     }
-    const long here = std::ftell(file);
-    if (here < 0)
-        s->error = 1;
-    s->position = here < 0 ? 0 : here;
+    s->position = position;
+}
+
+void BeginMemoryWriter(BinaryStream* s, ByteBuffer* buffer)
+{
+    BeginMemoryWriterAt(s, buffer, buffer ? buffer->size : 0);
+}
+
+void FreeByteBuffer(ByteBuffer* buffer)
+{
+    std::free(buffer->data);
+    std::memset(buffer, 0, sizeof(*buffer));
 }
 
 int64_t StreamBytesLeft(const BinaryStream* s)
@@ -107,15 +116,39 @@ static void ReadRaw(BinaryStream* s, void* out, int64_t n)
     s->position += n;
 }
 
+// Makes room for `need` bytes, doubling so that a file built field by field
+// costs a few copies in all.
+static int GrowBuffer(ByteBuffer* b, int64_t need)
+{
+    if (need <= b->capacity)
+        return 1;
+    if (need > BYTE_BUFFER_MAX)
+        return 0;
+    const int64_t FIRST_CAPACITY = 4096;
+    int64_t capacity = b->capacity > 0 ? b->capacity : FIRST_CAPACITY;
+    while (capacity < need)
+        capacity = capacity > BYTE_BUFFER_MAX / 2 ? BYTE_BUFFER_MAX : capacity * 2;
+    uint8_t* grown = static_cast<uint8_t*>(std::realloc(b->data, (size_t)capacity));
+    if (!grown)
+        return 0;
+    b->data = grown;
+    b->capacity = capacity;
+    return 1;
+}
+
 static void WriteRaw(BinaryStream* s, const void* bytes, int64_t n)
 {
     if (n <= 0 || s->error)
         return;
-    if (!s->file || std::fwrite(bytes, 1, (size_t)n, s->file) != (size_t)n) {
+    ByteBuffer* b = s->output;
+    if (!b || s->position > BYTE_BUFFER_MAX - n || !GrowBuffer(b, s->position + n)) {
         s->error = 1;
         return;
     }
+    std::memcpy(b->data + s->position, bytes, (size_t)n);
     s->position += n;
+    if (s->position > b->size)
+        b->size = s->position;
 }
 
 static void MoveRaw(BinaryStream* s, void* bytes, int64_t n)
@@ -251,6 +284,15 @@ void StreamName(BinaryStream* s, char* block, int32_t size)
         ReadRaw(s, block, size);
         block[size - 1] = '\0';
     }
+}
+
+void SetNameBlock(char* block, int32_t size, const char* text)
+{
+    if (!block || size <= 0)
+        return;
+    std::memset(block, 0, (size_t)size);
+    if (text)
+        std::memcpy(block, text, strnlen(text, (size_t)size - 1));
 }
 
 int32_t StreamCount(BinaryStream* s, int32_t* count, int32_t capacity, int64_t recordBytes)

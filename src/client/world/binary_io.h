@@ -2,16 +2,20 @@
 // buildings, the city file, the world archive and block geometries).
 //
 // One record, BinaryStream, either reads (from a file or a memory block) or
-// writes (to a file). Every field goes through a Stream* function that takes
-// a pointer to the field: a reader fills it, a writer sends it. A file layout
-// is therefore written once, as one function over a stream, and the reader
-// and the writer of that layout are the same code.
+// writes (into a growable memory buffer). Every field goes through a Stream*
+// function that takes a pointer to the field: a reader fills it, a writer
+// sends it. A file layout is therefore written once, as one function over a
+// stream, and the reader and the writer of that layout are the same code.
 //
 // A reader never reads at or past `end`: a read that would do so, or that the
 // file cannot satisfy, sets the sticky `error` flag and stores 0 (or an empty
 // name) into its field; every later read does the same. A loader checks the
 // flag once, after a whole file or section, and refuses the file whole.
-// A writer sets the same flag when the file cannot take a write.
+//
+// Writers build the whole file in memory and the caller then saves it with
+// one ZDSaveFile, so that a file that cannot be written keeps its old bytes.
+// A writer sets the error flag when the buffer cannot grow or a layout finds
+// a value it cannot write.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +23,24 @@
 
 #include "foundation/math.h"
 
+// The largest file a writer builds (file offsets are 32-bit in the archive).
+constexpr int64_t BYTE_BUFFER_MAX = 0x7FFFFFFF;
+
+// A growable block of bytes that writers fill.
+struct ByteBuffer
+{
+    uint8_t* data;     // malloc'd; null while nothing is allocated
+    int64_t size;      // bytes written (the highest position reached)
+    int64_t capacity;  // bytes allocated
+};
+
 struct BinaryStream
 {
-    FILE* file;             // the file read or written; null for a memory source
-    const uint8_t* memory;  // the memory block read when file is null
+    FILE* file;             // readers: the file read; null for a memory source
+    const uint8_t* memory;  // readers: the memory block read when file is null
+    ByteBuffer* output;     // writers: the buffer written
     int writing;            // 1 writes, 0 reads
-    int64_t position;       // absolute position in the file or memory block
+    int64_t position;       // absolute position in the file, memory block or buffer
     int64_t end;            // readers: first position that may not be read
     int error;              // sticky: set by any failed read or write
 };
@@ -34,8 +50,13 @@ struct BinaryStream
 void BeginFileReader(BinaryStream* s, FILE* file, int64_t end);
 // A reader over size bytes of memory.
 void BeginMemoryReader(BinaryStream* s, const void* data, int64_t size);
-// A writer appending at the file's current position.
-void BeginFileWriter(BinaryStream* s, FILE* file);
+// A writer appending at the end of buffer.
+void BeginMemoryWriter(BinaryStream* s, ByteBuffer* buffer);
+// A writer overwriting buffer from position (0..buffer->size; beyond the
+// current end the buffer grows). Another position sets the error flag.
+void BeginMemoryWriterAt(BinaryStream* s, ByteBuffer* buffer, int64_t position);
+// Frees the buffer's bytes and empties it.
+void FreeByteBuffer(ByteBuffer* buffer);
 
 // The size of an open file in bytes (its position is kept); -1 on failure.
 int64_t GetFileSize(FILE* file);
@@ -57,6 +78,13 @@ void StreamBytes(BinaryStream* s, void* bytes, int64_t count);
 // are moved; a reader then forces the last byte to 0, so that the text always
 // ends inside its block, and a writer writes 0 in place of the last byte.
 void StreamName(BinaryStream* s, char* block, int32_t size);
+
+// Sets a name block that the program fills (as opposed to one read from a
+// file): text cut to size - 1 characters, and every byte after it zero, so
+// that no older, longer name left in the block reaches a file. (StreamName
+// writes the whole block as it is, which keeps files read from disk byte for
+// byte.)
+void SetNameBlock(char* block, int32_t size, const char* text);
 
 // A count of records that go into a table of `capacity` records, each taking
 // at least `recordBytes` bytes in the file. A reader refuses (sets the error

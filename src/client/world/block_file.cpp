@@ -1,6 +1,8 @@
 // Block geometry files and sections (see the header).
 #include "world/block_file.h"
 
+#include "foundation/safe_file.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -108,7 +110,7 @@ int LoadBlockFile(const char* name)
     }
     char path[64];
     std::snprintf(path, sizeof(path), "block/%s.wkl", name);
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = ZDOpenRegularFile(path);
     if (!file) {
         LogWorldFileProblem("block geometry: cannot open %s", path);
         return 0;

@@ -6,6 +6,8 @@
 //   LISTING  the build-block folder of a map
 #include "world/build_blocks.h"
 
+#include "foundation/safe_file.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -103,7 +105,7 @@ int LoadBuildBlock(const char* name, int32_t n)
     char path[64];
     if (!FormatBuildBlockPath(path, (int)sizeof(path), name))
         return 0;
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = ZDOpenRegularFile(path);
     if (!file) {
         LogWorldFileProblem("build block: cannot open %s", path);
         return 0;
@@ -132,21 +134,18 @@ int SaveBuildBlock(const char* name, int32_t n)
     char path[64];
     if (!FormatBuildBlockPath(path, (int)sizeof(path), name))
         return 0;
-    FILE* file = std::fopen(path, "wb");
-    if (!file) {
-        LogWorldFileProblem("build block: cannot write %s", path);
-        return 0;
-    }
+    ByteBuffer bytes = {};
     BinaryStream s;
-    BeginFileWriter(&s, file);
+    BeginMemoryWriter(&s, &bytes);
     WriteStreamInt32(&s, BUILD_BLOCK_FILE_VERSION);
     StreamBuildBlockPanels(&s, &buildBlocks[n]);
-    const int closed = std::fclose(file) == 0;
-    if (s.error || !closed) {
-        LogWorldFileProblem("build block: writing %s failed", path);
-        return 0;
-    }
-    return 1;
+    int saved = 0;
+    if (s.error)
+        LogWorldFileProblem("build block: could not lay out %s (no memory)", path);
+    else
+        saved = ZDSaveFile(path, bytes.data, (size_t)bytes.size, SAVE_MODE_SHARED);
+    FreeByteBuffer(&bytes);
+    return saved;
 }
 
 // ===========================================================================

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/safe_file.h"
 #include "world/building_prep.h"
 
 // ===========================================================================
@@ -17,6 +18,7 @@
 // ===========================================================================
 
 BuildingAsset loadedBuilding;
+int32_t buildingFileOpenCount;
 
 void SetBuildingHeaderDefaults(BuildingAsset* asset)
 {
@@ -149,7 +151,8 @@ int LoadBuildingFile(BuildingAsset* asset, const char* name, int headerOnly)
         std::snprintf(path, sizeof(path), "building/%s.wkb", name);
         // A missing building file is normal: buildings come from the world
         // archive, and the file only gives a placement's extents.
-        if (FILE* file = std::fopen(path, "rb")) {
+        ++buildingFileOpenCount;
+        if (FILE* file = ZDOpenRegularFile(path)) {
             BinaryStream s;
             BeginFileReader(&s, file, -1);
             loaded = ReadBuildingFile(asset, &s, headerOnly);
@@ -173,25 +176,22 @@ int WriteBuildingFile(BuildingAsset* asset, const char* path, int32_t version)
 {
     if (version < BUILDING_FILE_MIN_VERSION || version > BUILDING_FILE_MAX_VERSION)
         return 0;
-    FILE* file = std::fopen(path, "wb");
-    if (!file) {
-        LogWorldFileProblem("building: cannot write %s", path);
-        return 0;
-    }
+    ByteBuffer bytes = {};
     BinaryStream s;
-    BeginFileWriter(&s, file);
+    BeginMemoryWriter(&s, &bytes);
     WriteStreamInt32(&s, version);
     StreamBuildingHeader(&s, asset, version >= FIRST_VERSION_WITH_ANCHOR);
     StreamBuildingLists(&s, asset);
     StreamBuildingCells(&s, asset);
     if (version >= FIRST_VERSION_WITH_POINT_GROUPS)
         SerializeMapPointGroups(asset, &s);
-    const int closed = std::fclose(file) == 0;
-    if (s.error || !closed) {
-        LogWorldFileProblem("building: writing %s failed", path);
-        return 0;
-    }
-    return 1;
+    int saved = 0;
+    if (s.error)
+        LogWorldFileProblem("building: could not lay out %s (a size or count above its table, or no memory)", path);
+    else
+        saved = ZDSaveFile(path, bytes.data, (size_t)bytes.size, SAVE_MODE_SHARED);
+    FreeByteBuffer(&bytes);
+    return saved;
 }
 
 // ===========================================================================

@@ -108,6 +108,10 @@ struct BuildingAsset
 // The one working building that the files are read into.
 extern BuildingAsset loadedBuilding;
 
+// Building files LoadBuildingFile has tried to open (for tests of the
+// extent pass; cleared by ResetWorldFiles).
+extern int32_t buildingFileOpenCount;
+
 // Sets the header defaults (24 x 24 x 4, anchor 4, 0, 4).
 void SetBuildingHeaderDefaults(BuildingAsset* asset);
 

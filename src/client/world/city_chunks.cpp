@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "world/binary_io.h"
 #include "world/cell_edit.h"
 
 CityChunk* cityChunks;
@@ -239,7 +240,9 @@ int32_t AddCityEdge(int32_t a, int32_t b)
     e.axis = axis;
     e.widthA = editorStreetWidthA;
     e.widthB = editorStreetWidthB;
-    std::memcpy(e.name, "Street", 7);
+    // The slot may hold a deleted edge whose longer name would follow
+    // "Street" into the city file.
+    SetNameBlock(e.name, CITY_EDGE_NAME_SIZE, "Street");
     return cityEdgeCount++;
 }
 

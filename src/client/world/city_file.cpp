@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/safe_file.h"
 #include "world/block_file.h"
 #include "world/building_file.h"
 #include "world/building_prep.h"
@@ -54,6 +55,8 @@ void ResetWorldFiles()
     ResetCityTexturePngs();
     ClearBlockGeometry();
     ResetWorldFileProblems();
+    ResetWorldArchives();
+    buildingFileOpenCount = 0;
 }
 
 // ===========================================================================
@@ -230,12 +233,55 @@ int ReadCityFile(BinaryStream* s)
     return 1;
 }
 
+// Placements that share a building name share its file: the extent pass
+// reads each name's header once and copies it to the other placements (a
+// city of 8,192 placements names a few dozen buildings). An open-addressing
+// table of placement numbers keyed by name, at most half full.
+static const int32_t EXTENT_CACHE_SLOTS = 2 * MAX_BUILDING_PLACEMENTS;
+static_assert((EXTENT_CACHE_SLOTS & (EXTENT_CACHE_SLOTS - 1)) == 0, "the slot mask needs a power of two");
+static int32_t extentCache[EXTENT_CACHE_SLOTS];
+
+// FNV-1a over the name's text (the bytes after its terminator don't name
+// another file).
+static uint32_t HashPlacementName(const char* name)
+{
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < BUILDING_PLACEMENT_NAME_SIZE && name[i] != '\0'; ++i)
+        h = (h ^ (uint8_t)name[i]) * 16777619u;
+    return h;
+}
+
+// The placement read earlier whose name is the same text, or -1; in that
+// case *slot is where this one's number goes.
+static int32_t FindExtentSource(const char* name, uint32_t* slot)
+{
+    uint32_t at = HashPlacementName(name) & (uint32_t)(EXTENT_CACHE_SLOTS - 1);
+    while (extentCache[at] >= 0) {
+        const int32_t j = extentCache[at];
+        if (std::strncmp(buildingPlacements[j].name, name, BUILDING_PLACEMENT_NAME_SIZE) == 0)
+            return j;
+        at = (at + 1) & (uint32_t)(EXTENT_CACHE_SLOTS - 1);
+    }
+    *slot = at;
+    return -1;
+}
+
 void SetBuildingPlacementExtents()
 {
     const int32_t count = buildingPlacementCount < MAX_BUILDING_PLACEMENTS ? buildingPlacementCount
                                                                           : MAX_BUILDING_PLACEMENTS;
+    std::memset(extentCache, 0xFF, sizeof(extentCache));
     for (int32_t i = 0; i < count; ++i) {
         BuildingPlacement& p = buildingPlacements[i];
+        uint32_t slot = 0;
+        const int32_t same = FindExtentSource(p.name, &slot);
+        if (same >= 0) {
+            p.extentX = buildingPlacements[same].extentX;
+            p.extentZ = buildingPlacements[same].extentZ;
+            p.extentY = buildingPlacements[same].extentY;
+            continue;
+        }
+        extentCache[slot] = i;
         LoadBuildingFile(&loadedBuilding, p.name, 1);
         p.extentX = loadedBuilding.sizeX - loadedBuilding.anchorX;
         p.extentZ = loadedBuilding.sizeY - loadedBuilding.anchorZ;
@@ -246,7 +292,7 @@ void SetBuildingPlacementExtents()
 int LoadCityFile()
 {
     int loaded = 0;
-    if (FILE* file = std::fopen(CITY_FILE_NAME, "rb")) {
+    if (FILE* file = ZDOpenRegularFile(CITY_FILE_NAME)) {
         BinaryStream s;
         BeginFileReader(&s, file, -1);
         loaded = ReadCityFile(&s);
@@ -273,21 +319,20 @@ int WriteCityFile(const char* path)
         LogWorldFileProblem("city: nothing to write to %s", path);
         return 0;
     }
-    FILE* file = std::fopen(path, "wb");
-    if (!file) {
-        LogWorldFileProblem("city: cannot write %s", path);
-        return 0;
-    }
+    // The whole file is built in memory first: a file that cannot be written
+    // keeps its old city.
+    ByteBuffer bytes = {};
     BinaryStream s;
-    BeginFileWriter(&s, file);
+    BeginMemoryWriter(&s, &bytes);
     WriteStreamInt32(&s, CITY_FILE_VERSION);
     StreamCityFile(&s, CITY_FILE_VERSION);
-    const int closed = std::fclose(file) == 0;
-    if (s.error || !closed) {
-        LogWorldFileProblem("city: writing %s failed", path);
-        return 0;
-    }
-    return 1;
+    int saved = 0;
+    if (s.error)
+        LogWorldFileProblem("city: could not lay out %s (a count above its table, or no memory)", path);
+    else
+        saved = ZDSaveFile(path, bytes.data, (size_t)bytes.size, SAVE_MODE_SHARED);
+    FreeByteBuffer(&bytes);
+    return saved;
 }
 
 int SaveCityFile(const char* mapName)

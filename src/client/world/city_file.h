@@ -68,7 +68,8 @@ int ReadCityFile(BinaryStream* s);
 
 // Sets each placement's extents from its building file's header
 // (building/<name>.wkb of the current folder): 20, 20, 4 when the file is
-// missing or refused.
+// missing or refused. Each name's file is read once per call, however many
+// placements share it.
 void SetBuildingPlacementExtents();
 
 // Writes the city tables as a version-12 file to "data/<mapName>/city2.wkc"
@@ -86,7 +87,8 @@ void ClearCityTables();
 void ResetCityFileTables();
 
 // Start-up state of every world-file table: the city file's tables, the
-// building records, the city textures' PNG blocks, the block geometry and
-// the problem count (the chunk store, build blocks and archive handle have
-// their own resets).
+// building records, the city textures' PNG blocks, the block geometry, the
+// problem count, the archive handles (closed, an archive being built
+// dropped) and the building-file open count (the chunk store and build
+// blocks have their own resets).
 void ResetWorldFiles();

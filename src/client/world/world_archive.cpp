@@ -7,6 +7,8 @@
 //   CITY TEXTURES   the city-texture section and its PNG blocks
 #include "world/world_archive.h"
 
+#include "foundation/safe_file.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -44,8 +46,18 @@ static void DropArchive(WorldArchive* a)
     if (a->file)
         std::fclose(a->file);
     a->file = nullptr;
+    FreeByteBuffer(&a->output);
+    a->outputPath[0] = '\0';
     a->writeMode = 0;
     a->header.entryCount = 0;
+}
+
+void ResetWorldArchives()
+{
+    for (WorldArchive& a : worldArchives) {
+        DropArchive(&a);
+        std::memset(&a, 0, sizeof(a));
+    }
 }
 
 int AttachWorldArchive(int handle, FILE* file)
@@ -96,31 +108,29 @@ int OpenWorldArchiveAt(int handle, const char* path, int writeMode)
     if (!ValidHandle(handle))
         return 0;
     WorldArchive* a = &worldArchives[handle];
-    if (a->file)
+    if (a->file || a->writeMode)
         CloseWorldArchive(handle);
-    a->header.entryCount = 0;
-    a->writeMode = 0;
+    DropArchive(a);
     if (!writeMode) {
-        FILE* file = std::fopen(path, "rb");
+        FILE* file = path ? ZDOpenRegularFile(path) : nullptr;
         return file ? AttachWorldArchive(handle, file) : 0;
     }
 
-    FILE* file = std::fopen(path, "wb");
-    if (!file) {
-        LogWorldFileProblem("world archive: cannot write %s", path);
+    if (!path || !path[0] || std::strlen(path) >= (size_t)WORLD_ARCHIVE_PATH_SIZE) {
+        LogWorldFileProblem("world archive: refused the path \"%.64s\"", path ? path : "");
         return 0;
     }
-    a->file = file;
+    std::memcpy(a->outputPath, path, std::strlen(path) + 1);
     a->writeMode = 1;
     a->header.magic = WORLD_ARCHIVE_MAGIC;
     a->header.directoryOffset = WORLD_ARCHIVE_HEADER_BYTES;
     a->header.entryCount = 0;
     BinaryStream s;
-    BeginFileWriter(&s, file);
+    BeginMemoryWriter(&s, &a->output);
     StreamArchiveHeader(&s, &a->header);
     if (s.error) {
         DropArchive(a);
-        LogWorldFileProblem("world archive: cannot write %s", path);
+        LogWorldFileProblem("world archive: no memory to build %s", path);
         return 0;
     }
     return 1;
@@ -131,34 +141,45 @@ void OpenWorldArchive(int handle, int writeMode)
     OpenWorldArchiveAt(handle, WORLD_ARCHIVE_FILE_NAME, writeMode);
 }
 
+// The header words and the directory go into the archive built in memory,
+// which is then saved in one go.
+static int SaveBuiltArchive(WorldArchive* a)
+{
+    BinaryStream s;
+    BeginMemoryWriterAt(&s, &a->output, 4);
+    StreamInt32(&s, &a->header.directoryOffset);
+    StreamInt32(&s, &a->header.entryCount);
+    if (s.error)
+        return 0;
+    // The directory follows the last body: anything else is a bookkeeping
+    // fault, and the writer refuses to save the archive.
+    BeginMemoryWriterAt(&s, &a->output, a->header.directoryOffset);
+    if (a->output.size != a->header.directoryOffset)
+        FailStream(&s);
+    for (int32_t i = 0; i < a->header.entryCount && i < MAX_WORLD_ARCHIVE_ENTRIES; ++i)
+        StreamArchiveEntry(&s, &a->entries[i]);
+    if (s.error) {
+        LogWorldFileProblem("world archive: could not lay out the directory of %s", a->outputPath);
+        return 0;
+    }
+    return ZDSaveFile(a->outputPath, a->output.data, (size_t)a->output.size, SAVE_MODE_SHARED);
+}
+
 int CloseWorldArchive(int handle)
 {
     if (!ValidHandle(handle))
         return 0;
     WorldArchive* a = &worldArchives[handle];
-    if (!a->file)
+    if (!a->file && !a->writeMode)
         return 1;
     int ok = 1;
-    if (a->writeMode) {
-        BinaryStream s;
-        if (std::fseek(a->file, 4, SEEK_SET) != 0)
-            ok = 0;
-        BeginFileWriter(&s, a->file);
-        StreamInt32(&s, &a->header.directoryOffset);
-        StreamInt32(&s, &a->header.entryCount);
-        if (std::fseek(a->file, a->header.directoryOffset, SEEK_SET) != 0)
-            ok = 0;
-        BeginFileWriter(&s, a->file);
-        for (int32_t i = 0; i < a->header.entryCount && i < MAX_WORLD_ARCHIVE_ENTRIES; ++i)
-            StreamArchiveEntry(&s, &a->entries[i]);
-        if (s.error)
-            ok = 0;
-    }
-    if (std::fclose(a->file) != 0)
+    if (a->writeMode)
+        ok = SaveBuiltArchive(a);
+    if (a->file && std::fclose(a->file) != 0)
         ok = 0;
     a->file = nullptr;
-    if (a->writeMode && !ok)
-        LogWorldFileProblem("world archive: writing the directory failed");
+    FreeByteBuffer(&a->output);
+    a->outputPath[0] = '\0';
     a->writeMode = 0;
     return ok;
 }
@@ -219,7 +240,7 @@ int AddWorldArchiveEntry(int handle, const char* name, uint32_t tag, const void*
     if (!ValidHandle(handle))
         return 0;
     WorldArchive* a = &worldArchives[handle];
-    if (!a->file || !a->writeMode)
+    if (!a->writeMode)
         return 0;
     if (!name || std::strlen(name) >= (size_t)WORLD_ARCHIVE_NAME_SIZE) {
         LogWorldFileProblem("world archive: refused the section name \"%.64s\"", name ? name : "");
@@ -229,11 +250,9 @@ int AddWorldArchiveEntry(int handle, const char* name, uint32_t tag, const void*
         LogWorldFileProblem("world archive: directory full, \"%s\" left out", name);
         return 0;
     }
-    const long offset = std::ftell(a->file);
-    if (offset < 0)
-        return 0;
+    const int64_t offset = a->output.size;
     BinaryStream s;
-    BeginFileWriter(&s, a->file);
+    BeginMemoryWriter(&s, &a->output);
     if (tag == ARCHIVE_TAG_BLOCK)
         SerializeBlockSection(&s);
     else if (tag == ARCHIVE_TAG_BUILDING)
@@ -244,14 +263,14 @@ int AddWorldArchiveEntry(int handle, const char* name, uint32_t tag, const void*
     if (s.error) {
         // Take the partial body back so that the next section starts where
         // this one would have.
-        std::fseek(a->file, offset, SEEK_SET);
+        a->output.size = offset;
         LogWorldFileProblem("world archive: could not write section \"%s\"", name);
         return 0;
     }
     WorldArchiveEntry& e = a->entries[a->header.entryCount];
     std::memset(&e, 0, sizeof(e));
     e.tag = tag;
-    std::memcpy(e.name, name, std::strlen(name));
+    SetNameBlock(e.name, WORLD_ARCHIVE_NAME_SIZE, name);
     e.offset = (int32_t)offset;
     e.size = (int32_t)(s.position - offset);
     a->header.directoryOffset += e.size;
@@ -301,10 +320,13 @@ int SerializeCityTextureSection(int32_t texture, BinaryStream* s)
     char name[CITY_TEXTURE_SECTION_NAME_SIZE] = {};
     if (s->writing) {
         // The reader ignores this name (the directory entry's counts); the
-        // texture's own name is written.
-        std::memcpy(name, cityTextures[texture].name,
-                    CITY_TEXTURE_NAME_SIZE < CITY_TEXTURE_SECTION_NAME_SIZE ? CITY_TEXTURE_NAME_SIZE
-                                                                           : CITY_TEXTURE_SECTION_NAME_SIZE);
+        // texture's own name is written, as text: whatever an older, longer
+        // name left behind its terminator stays out of the file.
+        const char* own = cityTextures[texture].name;
+        char text[CITY_TEXTURE_NAME_SIZE + 1];
+        std::memcpy(text, own, CITY_TEXTURE_NAME_SIZE);
+        text[CITY_TEXTURE_NAME_SIZE] = '\0';
+        SetNameBlock(name, CITY_TEXTURE_SECTION_NAME_SIZE, text);
         int32_t colourSize = p->colourPng ? p->colourPngSize : 0;
         int32_t materialSize = p->materialPng ? p->materialPngSize : 0;
         if (colourSize < 0 || materialSize < 0) {

@@ -36,12 +36,16 @@ struct WorldArchiveHeader
     int32_t entryCount;
 };
 
+constexpr int WORLD_ARCHIVE_PATH_SIZE = 1024;
+
 struct WorldArchive
 {
-    FILE* file;         // null when no archive is open
-    int32_t writeMode;  // 1 when opened for writing
+    FILE* file;         // reading: the open file; null otherwise
+    int32_t writeMode;  // 1 while open for writing (the archive is then built in memory)
     WorldArchiveHeader header;
     WorldArchiveEntry entries[MAX_WORLD_ARCHIVE_ENTRIES];
+    ByteBuffer output;  // writing: the archive so far, saved whole at close
+    char outputPath[WORLD_ARCHIVE_PATH_SIZE];  // writing: where it is saved
 };
 
 // The handle table; every caller passes handle 0.
@@ -68,8 +72,9 @@ constexpr int CITY_TEXTURE_SECTION_HEADER_BYTES = 76;
 // (1) as the given handle (0); see OpenWorldArchiveAt.
 void OpenWorldArchive(int handle, int writeMode);
 
-// Opens the archive at path. Writing: replaces the file and writes the
-// header. Reading: reads and checks the header and the whole directory; a
+// Opens the archive at path. Writing: starts a new archive in memory (the
+// file on disk is replaced only when CloseWorldArchive saves it whole, so an
+// archive that cannot be written keeps the old one). Reading: reads and checks the header and the whole directory; a
 // missing file, a wrong magic, or a directory that doesn't fit the file or
 // the 16384 entries (or an entry whose body lies outside the file) leaves
 // the handle closed with an empty directory (the last two with a log line).
@@ -81,9 +86,13 @@ int OpenWorldArchiveAt(int handle, const char* path, int writeMode);
 // after opening it). Returns 1 when the directory was read.
 int AttachWorldArchive(int handle, FILE* file);
 
-// Finishes a written archive (header words and directory) and closes the
-// file; a read handle keeps its directory. Returns 0 when writing failed.
+// Finishes a written archive (header words and directory) and saves it;
+// closes a read handle's file, which keeps its directory. Returns 0 when
+// the archive could not be saved (the old file is then unchanged).
 int CloseWorldArchive(int handle);
+
+// Closes every handle without saving and empties it (start-up state).
+void ResetWorldArchives();
 
 // In read mode, positions the file at the body of the first entry with this
 // tag and exactly this name and returns the entry's number. No match (or no
