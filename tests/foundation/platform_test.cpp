@@ -1,10 +1,12 @@
 #include "foundation/platform.h"
+#include "foundation/debug_console.h"
 #include "support/temp_dir.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -376,6 +378,77 @@ TEST_F(ProfileFolder, UnusableFolderFallsBackToStartFolder)
     env.Set("VELMORA_PROFILE_DIR", dir.file(std::string(PATH_TEXT_SIZE, 'p')));
     EXPECT_EQ(FindProfileFolder(), 0);
     EXPECT_STREQ(profileDir, startDir);
+}
+
+TEST_F(ProfileFolder, AFolderThatCannotBeUsedIsToldInTheLog)
+{
+    // With the console running, the line goes to the log (not only stderr)
+    // and says why and where the settings go instead.
+    const std::string logPath = dir.file("profile.log");
+    vl_debug_reset();
+    vl_debug_log_name = logPath.c_str();
+    vl_debug_to_stderr = 0;
+    vl_debug_console_start();
+    dir.write("plainfile", "x");
+    const std::string folder = dir.file("plainfile/sub");
+    env.Set("VELMORA_PROFILE_DIR", folder);
+    EXPECT_EQ(FindProfileFolder(), 0);
+    const std::string expected =
+        "No usable per-user folder (" + folder + ": " + std::strerror(ENOTDIR) + "); settings go to " + startDir;
+    EXPECT_EQ(std::string(profileFolderNote), expected);
+    env.Set("VELMORA_PROFILE_DIR", dir.file("fine"));
+    EXPECT_EQ(FindProfileFolder(), 1);
+    EXPECT_STREQ(profileFolderNote, "");
+    vl_debug_console_stop(0);
+    vl_debug_reset();
+    const std::string log = ReadWholeFile(logPath);
+    EXPECT_NE(log.find("] " + expected + "\r\n"), std::string::npos) << log;
+}
+
+TEST_F(ProfileFolder, AReadOnlyFolderIsUsedAndToldSo)
+{
+    // Permission bits do not stop root: the check runs in a child that has
+    // become an ordinary user when the test runs as root.
+    const std::string folder = dir.file("readonly");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const bool root = geteuid() == 0;
+    if (!root) {
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    }
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    env.Set("VELMORA_PROFILE_DIR", folder);
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        if (FindProfileFolder() != 1 || std::string(profileDir) != folder)
+            _exit(3);
+        const std::string expected = "The per-user folder " + folder +
+                                     " is read-only: settings, rules and the local identity will not be saved";
+        _exit(std::string(profileFolderNote) == expected ? 0 : 4);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    chmod(folder.c_str(), 0700);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(ProfileFolder, AFifoForTheUserDirsFileIsNotRead)
+{
+    std::filesystem::create_directories(home + "/.config");
+    ASSERT_EQ(mkfifo((home + "/.config/user-dirs.dirs").c_str(), 0600), 0);
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);  // a blocking open ends the child, and fails the test
+        _exit(FindProfileFolder() == 1 && std::string(profileDir) == home + "/Documents/Velmora" ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // ============================================================================

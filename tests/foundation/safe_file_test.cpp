@@ -5,6 +5,8 @@
 #include "foundation/safe_file.h"
 
 #include "foundation/debug_console.h"
+#include "foundation/scan.h"
+#include "foundation/text_file.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -331,4 +333,26 @@ TEST_F(SafeFileTest, OpenRegularFileRefusesFifosFoldersAndDevices)
     EXPECT_EQ(ZDIsRegularFile(dir.path().c_str()), 0);
     EXPECT_EQ(ZDIsRegularFile(dir.file("absent").c_str()), 0);
     EXPECT_EQ(ZDIsRegularFile(nullptr), 0);
+}
+
+TEST_F(SafeFileTest, TextReadersRefuseAFifo)
+{
+    // The settings reader, the shader-source copy and the CSV scanner: each
+    // finds nothing in a FIFO, at once.
+    const std::string fifo = dir.file("fonts.csv");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    StopConsole();
+    const int status = InChild(
+        [&] {
+            LoadTextFile(fifo.c_str());
+            if (textLength != 0)
+                return 1;
+            if (LoadFileCopy(fifo.c_str()) != nullptr)
+                return 2;
+            ZDScanLoadFile(fifo.c_str());
+            return scanLength == 0 ? 0 : 3;
+        },
+        10);
+    EXPECT_EQ(status, 0);
+    ClearTextFileState();
 }

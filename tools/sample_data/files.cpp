@@ -1,5 +1,7 @@
 #include "sample_data.h"
 
+#include "foundation/safe_file.h"
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -32,28 +34,30 @@ static int MakeParent(const std::string& path)
     return parent.empty() ? 1 : MakeDirectories(parent.string());
 }
 
+// The PNG encoder's output, collected for one save.
+static void AppendPngBytes(void* context, void* data, int size)
+{
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), (size_t)size);
+}
+
 int WritePngRgba(const std::string& path, int width, int height, const uint8_t* rgba)
 {
     if (!MakeParent(path))
         return 0;
-    if (!stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4)) {
-        std::fprintf(stderr, "make_sample_data: cannot write %s\n", path.c_str());
+    std::string png;
+    if (!stbi_write_png_to_func(AppendPngBytes, &png, width, height, 4, rgba, width * 4)) {
+        std::fprintf(stderr, "make_sample_data: cannot encode %s\n", path.c_str());
         return 0;
     }
-    return 1;
+    // The same crash-safe save as the game's own files; it says why it failed.
+    return ZDSaveFile(path.c_str(), png.data(), png.size(), SAVE_MODE_SHARED);
 }
 
 int WriteTextFile(const std::string& path, const std::string& text)
 {
     if (!MakeParent(path))
         return 0;
-    std::ofstream out(path, std::ios::binary);
-    out.write(text.data(), (std::streamsize)text.size());
-    if (!out) {
-        std::fprintf(stderr, "make_sample_data: cannot write %s\n", path.c_str());
-        return 0;
-    }
-    return 1;
+    return ZDSaveFile(path.c_str(), text.data(), text.size(), SAVE_MODE_SHARED);
 }
 
 std::string ReadBinaryFile(const std::string& path)

@@ -253,8 +253,13 @@ int AppMain(int argc, char** argv)
     vl_debug_attach_physics();
 
     StartupStep("per-user folder");
-    FindProfileFolder();
-    vl_debug_log("Per-user folder: %s", profileDir);
+    // The console runs from the first line of main, so a folder that cannot
+    // be used has already been told in the log; this line says where the
+    // settings go in either case.
+    if (FindProfileFolder())
+        vl_debug_log("Per-user folder: %s", profileDir);
+    else
+        vl_debug_log("Per-user folder: none usable; settings, rules and the local identity go to %s", profileDir);
 
     StartupStep("settings");
     SerializeConfig(0);

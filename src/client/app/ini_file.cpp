@@ -1,12 +1,12 @@
 // INI reader and writer for the window-mode file.
 #include "app/ini_file.h"
 
+#include "foundation/safe_file.h"
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -111,31 +111,21 @@ int ParseProfileInt(Span value)
 }
 
 // Reads the whole file into iniText; 0 when missing (iniText empty), -1 when
-// it cannot be read or is too long, else 1.
+// it cannot be read, is too long or is not a regular file (a FIFO would
+// block the reader, and a save must not replace it), else 1.
 int LoadIni(const char* path)
 {
     iniText[0] = 0;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    int length = 0;
-    for (;;) {
-        ssize_t n = read(fd, iniText + length, (size_t)(INI_FILE_MAX + 1 - length));
-        if (n < 0) {
-            close(fd);
-            iniText[0] = 0;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        length += (int)n;
-        if (length > INI_FILE_MAX) {
-            close(fd);
-            iniText[0] = 0;
-            return -1;
-        }
+    FILE* file = ZDOpenRegularFile(path);
+    if (!file)
+        return errno == ENOENT ? 0 : -1;
+    const size_t length = std::fread(iniText, 1, (size_t)INI_FILE_MAX + 1, file);
+    const int failed = std::ferror(file);
+    std::fclose(file);
+    if (failed || length > (size_t)INI_FILE_MAX) {
+        iniText[0] = 0;
+        return -1;
     }
-    close(fd);
     iniText[length] = 0;
     // A NUL inside the file ends the text there.
     return 1;
@@ -314,28 +304,6 @@ int IniWriteString(const char* path, const char* section, const char* key, const
     int length = IniSetValueInText(iniText, section, key, value, iniEdited, sizeof iniEdited);
     if (length < 0 || length > INI_FILE_MAX)
         return 0;
-    // Write a new file beside the old one, then put it in place, so that a
-    // failed write never leaves a cut file behind.
-    char temporary[4096 + 16];
-    int n = std::snprintf(temporary, sizeof temporary, "%s.tmp", path);
-    if (n <= 0 || n >= (int)sizeof temporary)
-        return 0;
-    int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return 0;
-    int written = 0;
-    while (written < length) {
-        ssize_t k = write(fd, iniEdited + written, (size_t)(length - written));
-        if (k <= 0) {
-            close(fd);
-            unlink(temporary);
-            return 0;
-        }
-        written += (int)k;
-    }
-    if (close(fd) != 0 || rename(temporary, path) != 0) {
-        unlink(temporary);
-        return 0;
-    }
-    return 1;
+    // Saved whole: a failed write never leaves a cut file behind.
+    return ZDSaveFile(path, iniEdited, (size_t)length, SAVE_MODE_SHARED);
 }

@@ -3,6 +3,7 @@
 #include "app/rule_files.h"
 
 #include "foundation/platform.h"
+#include "foundation/safe_file.h"
 #include "foundation/text_file.h"
 
 #include <cstdio>
@@ -57,9 +58,10 @@ void SerializeRuleFile(const char* path, IntKey* keys, int keyCount, int saving,
     }
     if (!path)
         return;
-    FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return;
+    // Built in memory and saved whole: a failed save keeps the old rules.
+    // Like every file of the per-user folder, readable by its owner only.
+    SaveStream out;
+    FILE* file = ZDBeginSaveStream(&out);
     for (int i = 0; i < keyCount; i++)
         SerializeConfigInt(keys[i].value, keys[i].key, file, 1);
     if (versusMaps) {
@@ -70,7 +72,7 @@ void SerializeRuleFile(const char* path, IntKey* keys, int keyCount, int saving,
         }
     }
     limits();
-    std::fclose(file);
+    ZDFinishSaveStream(&out, path, SAVE_MODE_PRIVATE);
 }
 
 const char* RulePath(char* out, int size, const char* name) { return ProfilePath(out, size, name) ? out : nullptr; }
@@ -170,12 +172,11 @@ void SerializeDebugConfig(int saving)
             SerializeConfigInt(k.value, k.key, nullptr, 0);
         return;
     }
-    FILE* file = std::fopen(DEBUG_CONFIG_FILE_NAME, "wb");
-    if (!file)
-        return;
+    SaveStream out;
+    FILE* file = ZDBeginSaveStream(&out);
     for (IntKey& k : keys)
         SerializeConfigInt(k.value, k.key, file, 1);
-    std::fclose(file);
+    ZDFinishSaveStream(&out, DEBUG_CONFIG_FILE_NAME, SAVE_MODE_SHARED);
 }
 
 void ClearRuleConfigs()

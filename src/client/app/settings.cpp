@@ -8,6 +8,7 @@
 #include "draw/view.h"
 #include "foundation/game_random.h"
 #include "foundation/platform.h"
+#include "foundation/safe_file.h"
 #include "foundation/text_file.h"
 
 #include <cerrno>
@@ -345,20 +346,6 @@ void LoadConfig()
     SerializeVersusConfig(0);
 }
 
-// Opens config.txt for writing, replacing it; readable by its owner only,
-// since it holds the passwords (an older file with a wider mode is narrowed).
-FILE* CreateConfigFile(const char* path)
-{
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return nullptr;
-    fchmod(fd, 0600);
-    FILE* file = fdopen(fd, "wb");
-    if (!file)
-        close(fd);
-    return file;
-}
-
 void SaveConfig()
 {
     colorDepth = displayRequest.colorBits;
@@ -369,9 +356,11 @@ void SaveConfig()
     char path[PROFILE_PATH_SIZE];
     if (!ProfilePath(path, sizeof path, CONFIG_FILE_NAME))
         return;
-    FILE* file = CreateConfigFile(path);
-    if (!file)
-        return;
+    // Built in memory and saved whole, readable by its owner only since it
+    // holds the passwords: a full disk keeps the old file, never an empty
+    // one that would bring a new name and password at the next start.
+    SaveStream out;
+    FILE* file = ZDBeginSaveStream(&out);
     for (int i = 0; i < FIRST_TEXT_ROW; i++)
         SerializeConfigInt(CONFIG_ROWS[i].value, CONFIG_ROWS[i].key, file, 1);
     for (int i = FIRST_TEXT_ROW; i <= LAST_TEXT_ROW; i++)
@@ -383,7 +372,7 @@ void SaveConfig()
         if (CONFIG_ROWS[i].value == &voiceChat)
             voiceChat = 1;
     }
-    std::fclose(file);
+    ZDFinishSaveStream(&out, path, SAVE_MODE_PRIVATE);
 
     SerializeWorldConfig(1);
     SerializeRoundConfig(1);

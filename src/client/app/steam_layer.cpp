@@ -1,7 +1,9 @@
 // Platform identity layer: not available, or a local identity.
 #include "app/steam_layer.h"
 
+#include "foundation/debug_console.h"
 #include "foundation/platform.h"
+#include "foundation/safe_file.h"
 #include "foundation/text_file.h"
 
 #include <cerrno>
@@ -57,14 +59,12 @@ uint64_t LoadOrMakeLocalId()
     id = RandomId();
     if (id == 0)
         return 0;
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        char line[64];
-        int k = std::snprintf(line, sizeof line, "id=%llu\r\n", (unsigned long long)id);
-        if (write(fd, line, (size_t)k) != k)
-            id = 0;
-        close(fd);
-    }
+    char line[64];
+    const int k = std::snprintf(line, sizeof line, "id=%llu\r\n", (unsigned long long)id);
+    // The new id serves this session either way; when it cannot be kept,
+    // the player is someone else to the servers at the next start.
+    if (!ZDSaveFile(path, line, (size_t)k, SAVE_MODE_PRIVATE))
+        vl_debug_log("The local identity could not be kept in %s: it will change at the next start", path);
     return id;
 }
 

@@ -5,6 +5,7 @@
 
 #include "draw/gl.h"
 #include "draw/texture.h"
+#include "foundation/safe_file.h"
 #include "foundation/scan.h"
 
 #include "stb_truetype.h"
@@ -183,7 +184,7 @@ int LoadTrueTypeFont(int slot, const char* name)
     char path[FONT_PATH_SIZE];
     if (!FontPath(path, name, "ttf"))
         return 0;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = ZDOpenRegularFile(path);
     if (!f)
         return 0;
     uint8_t* file = (uint8_t*)std::calloc(FONT_TTF_MAX_BYTES, 1);

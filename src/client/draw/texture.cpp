@@ -3,6 +3,7 @@
 #include "draw/texture.h"
 
 #include "draw/gl.h"
+#include "foundation/safe_file.h"
 
 #include "stb_image.h"
 
@@ -73,7 +74,8 @@ static int StoreDecoded(uint8_t* data, int w, int h, int comps)
 
 int ZDLoadImage(const char* path)
 {
-    if (!path)
+    // Regular files only: the decoder would block on a FIFO.
+    if (!path || !ZDIsRegularFile(path))
         return 0;
     int w = 0, h = 0, comps = 0;
     if (!stbi_info(path, &w, &h, &comps) || !AcceptHeader(w, h, comps))

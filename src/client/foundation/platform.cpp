@@ -4,6 +4,9 @@
 
 #include "foundation/platform.h"
 
+#include "foundation/debug_console.h"
+#include "foundation/safe_file.h"
+
 #include <SDL.h>
 #include <GL/glcorearb.h>
 
@@ -79,6 +82,7 @@ int ReadTimerMilliseconds()
 
 char startDir[PATH_TEXT_SIZE];
 char profileDir[PATH_TEXT_SIZE];
+char profileFolderNote[PROFILE_FOLDER_NOTE_SIZE];
 
 namespace {
 
@@ -136,7 +140,7 @@ int ReadXdgDocumentsFolder(const char* home, char* out, int size)
     if (written < 0 || written >= (int)sizeof configPath)
         return 0;
 
-    FILE* file = fopen(configPath, "rb");
+    FILE* file = ZDOpenRegularFile(configPath);
     if (!file)
         return 0;
     char line[PROFILE_PATH_WORK_SIZE];
@@ -193,12 +197,15 @@ int ReadXdgDocumentsFolder(const char* home, char* out, int size)
 }
 
 // Creates path and any missing parent folders; new folders get mode 0700,
-// existing ones are left as they are. Returns 1 when path is a folder after.
+// existing ones are left as they are. Returns 1 when path is a folder after;
+// otherwise 0 with errno saying why.
 int MakeFolders(const char* path)
 {
     char work[PROFILE_PATH_WORK_SIZE];
-    if (!CopyIfFits(work, sizeof work, path))
+    if (!CopyIfFits(work, sizeof work, path)) {
+        errno = ENAMETOOLONG;
         return 0;
+    }
     for (char* p = work + 1; *p; ++p) {
         if (*p != '/')
             continue;
@@ -211,7 +218,26 @@ int MakeFolders(const char* path)
     }
     if (mkdir(work, 0700) != 0 && errno != EEXIST)
         return 0;
-    return IsDirectory(work);
+    if (!IsDirectory(work)) {
+        errno = ENOTDIR;
+        return 0;
+    }
+    return 1;
+}
+
+// One line about the per-user folder: to the log when the console runs (it
+// copies the line to stderr), else to stderr alone; kept for the caller.
+void NoteProfileFolder(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void NoteProfileFolder(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vsnprintf(profileFolderNote, sizeof profileFolderNote, format, args);
+    va_end(args);
+    if (vl_debug_is_ready())
+        vl_debug_log("%s", profileFolderNote);
+    else
+        fprintf(stderr, "Velmora: %s\n", profileFolderNote);
 }
 
 } // namespace
@@ -251,12 +277,26 @@ int FindProfileFolder()
     while (length > 1 && folder[length - 1] == '/')
         folder[--length] = 0;
 
-    if (known && length < (size_t)PATH_TEXT_SIZE && MakeFolders(folder)) {
+    profileFolderNote[0] = 0;
+    if (!known) {
+        NoteProfileFolder("No usable per-user folder (%s); settings go to %s",
+                          folder[0] ? "its name is too long" : "no home folder", startDir);
+    } else if (length >= (size_t)PATH_TEXT_SIZE) {
+        NoteProfileFolder("No usable per-user folder (%s: %s); settings go to %s", folder, strerror(ENAMETOOLONG),
+                          startDir);
+    } else if (!MakeFolders(folder)) {
+        const int error = errno;
+        NoteProfileFolder("No usable per-user folder (%s: %s); settings go to %s", folder, strerror(error), startDir);
+    } else {
         memcpy(profileDir, folder, length + 1);
+        // A folder that can be read but not written keeps the settings it
+        // has, but nothing new is kept.
+        if (access(folder, W_OK | X_OK) != 0)
+            NoteProfileFolder("The per-user folder %s is read-only: settings, rules and the local identity will "
+                              "not be saved",
+                              folder);
         return 1;
     }
-    fprintf(stderr, "Velmora: no usable per-user folder (%s); settings stay in %s\n",
-            folder[0] ? folder : "no home folder", startDir);
     memcpy(profileDir, startDir, sizeof profileDir);
     return 0;
 }

@@ -41,10 +41,16 @@ extern char profileDir[PATH_TEXT_SIZE];
 //   $VELMORA_PROFILE_DIR when set (the folder itself), else
 //   $XDG_DOCUMENTS_DIR (from $XDG_CONFIG_HOME or ~/.config /user-dirs.dirs) + "/Velmora",
 //   else $HOME/Documents/Velmora.
-// Returns 1 when profileDir names an existing folder afterwards, else 0 (a
-// message goes to stderr and profileDir holds startDir so that settings still
-// have a place). The working directory is unchanged.
+// Returns 1 when profileDir names an existing folder afterwards, else 0
+// (profileDir then holds startDir so that settings still have a place). A
+// folder that cannot be used, or one that is read-only, is told in one line
+// (profileFolderNote): in the log when the console runs, else on stderr.
+// The working directory is unchanged.
 int FindProfileFolder();
+
+// The line FindProfileFolder wrote about the folder, or empty.
+constexpr int PROFILE_FOLDER_NOTE_SIZE = 3 * PATH_TEXT_SIZE;
+extern char profileFolderNote[PROFILE_FOLDER_NOTE_SIZE];
 
 // ---- Processor affinity -----------------------------------------------------
 

@@ -7,6 +7,8 @@
 //   SCANNER          the scanBuffer state and its ZDScan* operations
 #include "foundation/scan.h"
 
+#include "foundation/safe_file.h"
+
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -219,7 +221,7 @@ void ZDScanLoadFile(const char* path)
 {
     scanLength = 0;
     scanCursor = 0;
-    FILE* file = path ? fopen(path, "rb") : nullptr;
+    FILE* file = path ? ZDOpenRegularFile(path) : nullptr;
     if (!file) {
         scanBuffer[0] = '\0';
         return;

@@ -3,6 +3,8 @@
 
 #include "foundation/platform.h"
 
+#include "foundation/safe_file.h"
+
 #include <SDL.h>
 #include <GL/glcorearb.h>
 
@@ -77,16 +79,8 @@ int WriteTgaImage(const char* path, const uint8_t* rgbaBottomUp, int width, int 
         PutU8(&w, rgba[0]);
     }
     int ok = !w.error && w.position == fileSize;
-    if (ok) {
-        FILE* file = fopen(path, "wb");
-        if (!file) {
-            ok = 0;
-        } else {
-            ok = fwrite(bytes, 1, fileSize, file) == fileSize;
-            if (fclose(file) != 0)
-                ok = 0;
-        }
-    }
+    if (ok)
+        ok = ZDSaveFile(path, bytes, fileSize, SAVE_MODE_SHARED);
     free(bytes);
     return ok;
 }

@@ -9,6 +9,7 @@
 //   FILE COPIES      LoadFileCopy and the shader output text
 #include "foundation/text_file.h"
 
+#include "foundation/safe_file.h"
 #include "foundation/scan.h"
 
 #include <cstdlib>
@@ -52,7 +53,8 @@ void ReadNumberToken(bool withPoint)
 void LoadTextFile(const char* fileName)
 {
     textLength = 0;
-    FILE* file = fileName ? fopen(fileName, "rb") : nullptr;
+    // Regular files only: a FIFO under a settings name would block here.
+    FILE* file = fileName ? ZDOpenRegularFile(fileName) : nullptr;
     if (file) {
         // A file beyond the buffer is cut at its capacity, never overrun.
         const size_t count = ZDReadFileBytes(file, textBuffer, (size_t)TEXT_MAX_LENGTH);
@@ -204,7 +206,7 @@ char* LoadFileCopy(const char* fileName)
     memcpy(line + nameLength, "\r\n", 3);
     AppendShaderOutputText(line);
 
-    FILE* file = fileName ? fopen(fileName, "rb") : nullptr;
+    FILE* file = fileName ? ZDOpenRegularFile(fileName) : nullptr;
     if (!file)
         return nullptr;
     const size_t count = ZDReadFileBytes(file, fileCopyBuffer, (size_t)FILE_COPY_BUFFER_SIZE - 1);
