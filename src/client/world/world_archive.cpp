@@ -7,6 +7,7 @@
 //   CITY TEXTURES   the city-texture section and its PNG blocks
 #include "world/world_archive.h"
 
+#include "foundation/invariant.h"
 #include "foundation/safe_file.h"
 
 #include <cstdlib>
@@ -151,11 +152,9 @@ static int SaveBuiltArchive(WorldArchive* a)
     StreamInt32(&s, &a->header.entryCount);
     if (s.error)
         return 0;
-    // The directory follows the last body: anything else is a bookkeeping
-    // fault, and the writer refuses to save the archive.
+    // The directory follows the last body: each added section moves both.
+    VL_ASSERT(a->output.size == a->header.directoryOffset);
     BeginMemoryWriterAt(&s, &a->output, a->header.directoryOffset);
-    if (a->output.size != a->header.directoryOffset)
-        FailStream(&s);
     for (int32_t i = 0; i < a->header.entryCount && i < MAX_WORLD_ARCHIVE_ENTRIES; ++i)
         StreamArchiveEntry(&s, &a->entries[i]);
     if (s.error) {
