@@ -291,6 +291,11 @@ ProgramRun RunWithoutDisplay(const std::string& cwd, const std::string& profileF
         setenv("VELMORA_LOCAL_IDENTITY", "Tester", 1);
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("VELMORA_DATA_DIR");  // settings that fall back go to cwd
+        // Sanitizer builds: the display libraries' own leaks are not this
+        // test's subject (the unit tests leak-check the program's code).
+        const char* asan = getenv("ASAN_OPTIONS");
+        const std::string options = std::string(asan ? asan : "") + (asan && asan[0] ? ":" : "") + "detect_leaks=0";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
         execl(program.c_str(), program.c_str(), (char*)nullptr);
         _exit(127);
     }
