@@ -21,7 +21,8 @@
 // pressed (clicked, its shortcut fired, or Return or Escape ended the edit
 // of a text-entry widget) or its value changed, else 0. A widget that cannot
 // be placed (the table is full) returns 0 and does nothing else. How a text
-// edit ended is in guiEdit.ended.
+// edit ended is in guiEdit.ended. ZDTreeNode and ZDBeginWindow open scopes
+// instead and say whether they did.
 //
 // Scopes: calls that open a scope (ZDBeginWindow, ZDTreeNode, ZDPushItemSize,
 // ZDPushClip) are closed by their partner (ZDEndWindow, ZDTreePop,
@@ -416,14 +417,14 @@ int ZDSliderFloat(const char* label, float* value, float minimum, float maximum,
 
 // [SECTION] Text editing (gui_editor.cpp)
 
-// Edit codes of ZDNextEditKey.
-constexpr int GUI_EDIT_NONE = -1;
-constexpr int GUI_EDIT_ESCAPE = 1;
-constexpr int GUI_EDIT_DELETE = 9;
-constexpr int GUI_EDIT_BACKSPACE = 10;
-constexpr int GUI_EDIT_RETURN = 11;
-constexpr int GUI_EDIT_TAB = 12;
-constexpr int GUI_EDIT_SHIFT_TAB = 13;
+// Edit codes of ZDNextEditKey; 32 to 122 are typed characters.
+constexpr int GUI_EDIT_NONE = -1;       // no key event left
+constexpr int GUI_EDIT_ESCAPE = 1;      // Escape
+constexpr int GUI_EDIT_DELETE = 9;      // Delete
+constexpr int GUI_EDIT_BACKSPACE = 10;  // Backspace
+constexpr int GUI_EDIT_RETURN = 11;     // Return
+constexpr int GUI_EDIT_TAB = 12;        // Tab without Shift
+constexpr int GUI_EDIT_SHIFT_TAB = 13;  // Tab with Shift
 
 // Results of ZDEditText, also kept in guiEdit.ended.
 constexpr int GUI_EDIT_ENDED_RETURN = 1;   // Return ended the edit
