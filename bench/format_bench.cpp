@@ -9,6 +9,7 @@ constexpr int DRAW_FORMAT_BUFFER = 65536;  // the text drawers' buffer
 constexpr int DRAW_FORMAT_LIMIT = 10000;   // and their limit
 
 char outBuffer[DRAW_FORMAT_BUFFER];
+static_assert(DRAW_FORMAT_BUFFER >= ZDFormatBufferSize(DRAW_FORMAT_LIMIT));
 
 // A money, name and clock line: "$1,234,567  Agent 7  12:5".
 void BM_FormatHudLine(benchmark::State& state)
@@ -37,7 +38,7 @@ BENCHMARK(BM_FormatFloatLine);
 // The variadic front, which gathers its slots from the argument list first.
 void BM_FormatVariadic(benchmark::State& state)
 {
-    char out[FORMAT_SCRATCH_SIZE];
+    char out[FORMAT_FORMAT_SIZE];
     for (auto _ : state) {
         benchmark::DoNotOptimize(ZDFormat(out, "$/I  /s  /i:/i", 1234567, "Agent 7", 12, 5));
         benchmark::ClobberMemory();

@@ -1,5 +1,7 @@
 // Arbitrary formats and arguments through the text formatter: the output
-// must stay within limit + 1 bytes and be terminated.
+// must stay within the buffer size the formatter asks of its callers
+// (limit + 1,024 bytes) and be terminated; fewer than `limit` characters
+// are written before the last expansion begins.
 #include "foundation/format.h"
 
 #include <cstddef>
@@ -45,9 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if ((int)slots.size() != ZDCountFormatArgs(format.data()))
         __builtin_trap();
-    std::vector<char> out((size_t)limit + 1);
+    // Exactly the contract's size, so that AddressSanitizer sees any write
+    // past it.
+    std::vector<char> out((size_t)ZDFormatBufferSize(limit));
     const int n = ZDFormatTextCounted(out.data(), format.data(), limit, slots.data(), (int)slots.size());
-    if (n < 0 || n > limit || out[(size_t)n] != '\0')
+    if (n < 0 || n >= ZDFormatBufferSize(limit) || out[(size_t)n] != '\0' || strlen(out.data()) != (size_t)n)
+        __builtin_trap();
+    // Past the limit only by one expansion (at most 1,023 characters) that
+    // began with at most limit - 1 characters written.
+    if (n > (limit > 0 ? limit - 1 + FORMAT_SCRATCH_SIZE - 1 : 0))
         __builtin_trap();
 
     char thousands[FORMAT_THOUSANDS_SIZE];

@@ -260,8 +260,13 @@ TEST_F(GuiDrawTest, ClipStackIntersectsAndRefusesEmptyRectangles)
     EXPECT_EQ(guiClipRect.w, 150.0f);
     ZDPopClip();
     EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_FALSE);
+    EXPECT_EQ(guiScopeBalance[GUI_SCOPE_CLIP], 0) << "the refused push opened no scope";
+    // A pop too many leaves the stack empty, and the balance shows it to the
+    // next input step's check.
     ZDPopClip();
     EXPECT_EQ(guiClipDepth, 0);
+    EXPECT_EQ(guiScopeBalance[GUI_SCOPE_CLIP], -1);
+    guiScopeBalance[GUI_SCOPE_CLIP] = 0;
 }
 
 TEST_F(GuiDrawTest, ListCellDrawCallbackGetsItsIndexAndFlags)

@@ -131,13 +131,19 @@ TEST_F(GuiEditorTest, ReturnAndEscapeEndTheEditKeepingTheText)
     auto place = [&]() { return ZDTextBox("t", text, 30); };
     Focus(place);
     EXPECT_EQ(Keys(place, {Down(SC_A, 'a'), Down(SC_RETURN), Down(SC_A, 'a')}), 1);
+    EXPECT_EQ(guiEdit.ended, GUI_EDIT_ENDED_RETURN);
     EXPECT_STREQ(text, "a");
     EXPECT_EQ(guiLayout.activeWidget, -1);
     // The key after Return was not taken by the field.
     EXPECT_NE(keyEventFrameStart, keyEventWrite);
     Focus(place);
-    EXPECT_EQ(Keys(place, {Down(SC_X, 'x'), Down(SC_ESCAPE)}), -1);
+    EXPECT_EQ(Keys(place, {Down(SC_X, 'x'), Down(SC_ESCAPE)}), 1);
+    EXPECT_EQ(guiEdit.ended, GUI_EDIT_ENDED_ESCAPE);
     EXPECT_STREQ(text, "x") << "nothing is rolled back";
+    // Escape on an unchanged text still reports the end of the edit.
+    Focus(place);
+    EXPECT_EQ(Keys(place, {Down(SC_ESCAPE)}), 1);
+    EXPECT_EQ(guiEdit.ended, GUI_EDIT_ENDED_ESCAPE);
 }
 
 TEST_F(GuiEditorTest, MaxLengthSixtyTakesSixtyCharacters)

@@ -371,7 +371,8 @@ TEST_F(GuiClickTest, TextFieldTakesEscapeAndTheBackShortcutStaysQuiet)
     EXPECT_EQ(guiLayout.activeWidget, Placed("name")) << "a text box keeps the focus after its click";
     Frame(10, 40, 0, {Down(SC_ESCAPE, 27)});
     place(&back, &edit);
-    EXPECT_EQ(edit, -1);
+    EXPECT_EQ(edit, 1);
+    EXPECT_EQ(guiEdit.ended, GUI_EDIT_ENDED_ESCAPE);
     EXPECT_EQ(back, 0);
     EXPECT_EQ(keyEventFrameStart, keyEventWrite) << "the keys were taken from the controls";
     // The field no longer edits: after the frame that follows the edit, the
@@ -441,6 +442,9 @@ TEST_F(GuiTest, OpenTreeNodeIndentsAndSeparatesItsChildren)
     auto place = [&]() {
         int open = ZDTreeNode("node");
         vl_DrawMenuButton("child");
+        if (open) {
+            ZDTreePop();
+        }
         return open;
     };
     Frame(0, 0, 0);

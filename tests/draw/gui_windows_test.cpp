@@ -438,15 +438,19 @@ TEST_F(GuiDropDownTest, OpensBelowItsOwnTopChoosesAndCloses)
     EXPECT_EQ(guiWindows[popup].w, 4.0f + 200.0f + 16.0f);
     EXPECT_EQ(guiWindows[popup].noTitleBar, 1);
     // The popup's list starts at its content origin (6, 6); item 1 at y 30..54.
-    Frame(50, 40, 0);
-    EXPECT_EQ(Place(), 1);
-    Frame(50, 40, 1);
-    EXPECT_EQ(Place(), 1);
+    // Open without input, it reports nothing; the click that chooses item 1
+    // does, once.
     Frame(50, 40, 0);
     EXPECT_EQ(Place(), 0);
+    EXPECT_EQ(guiLayout.activeWindow, popup) << "still open";
+    Frame(50, 40, 1);
+    EXPECT_EQ(Place(), 0);
+    Frame(50, 40, 0);
+    EXPECT_EQ(Place(), 1);
     EXPECT_EQ(selection, 1);
     Frame(50, 40, 0);
     EXPECT_EQ(Place(), 0);
+    EXPECT_NE(guiWindows[popup].state, GUI_PLACED) << "closed by the choice";
 }
 
 TEST_F(GuiDropDownTest, PressOutsideClosesWithoutChanging)

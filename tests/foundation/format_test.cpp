@@ -8,8 +8,9 @@
 
 namespace {
 
-// Formats with a generous buffer guarded by a canary region, so that any
-// write past limit + 1 bytes is caught as well as the text itself.
+// Formats into a buffer of exactly the size the formatter asks of its
+// callers, followed by a canary region: nothing may be written after the
+// terminating NUL, and the NUL must lie inside the buffer.
 struct Formatted
 {
     std::string text;
@@ -20,16 +21,18 @@ constexpr int CANARY = 4096;
 
 Formatted FormatLimited(const char* format, int limit, std::vector<ZDFormatSlot> slots = {})
 {
-    std::vector<char> out((size_t)(limit < 0 ? 0 : limit) + 1 + CANARY, '#');
+    const size_t size = (size_t)ZDFormatBufferSize(limit < 0 ? 0 : limit);
+    std::vector<char> out(size + CANARY, '#');
     const int result = ZDFormatText(out.data(), format, limit, slots.empty() ? nullptr : slots.data());
-    const size_t end = (size_t)(limit < 0 ? 0 : limit) + 1;
-    for (size_t k = end; k < out.size(); ++k) {
+    EXPECT_GE(result, 0);
+    EXPECT_LT((size_t)result, size) << "the NUL lies outside the caller's buffer for " << format;
+    EXPECT_EQ(out[(size_t)result], '\0');
+    for (size_t k = (size_t)result + 1; k < out.size(); ++k) {
         if (out[k] != '#') {
-            ADD_FAILURE() << "wrote past limit + 1 at byte " << k << " for format " << format;
+            ADD_FAILURE() << "wrote past the NUL at byte " << k << " for format " << format;
             break;
         }
     }
-    EXPECT_EQ(out[(size_t)result], '\0');
     return {std::string(out.data()), result};
 }
 
@@ -128,8 +131,10 @@ TEST(Format, EmptyAndNullFormats)
     EXPECT_STREQ(out, "");
 }
 
-TEST(Format, LimitCutsTheOutputAndNothingIsWrittenPastIt)
+TEST(Format, LimitIsTestedBeforeEachFormatCharacter)
 {
+    // Ordinary text stops at the limit; an expansion that begins below the
+    // limit is copied whole, one that would begin at it is not begun.
     struct Case { const char* format; int limit; std::vector<ZDFormatSlot> slots; const char* expected; };
     const Case cases[] = {
         {"abcdef", 0, {}, ""},
@@ -137,17 +142,40 @@ TEST(Format, LimitCutsTheOutputAndNothingIsWrittenPastIt)
         {"abcdef", 3, {}, "abc"},
         {"abcdef", 6, {}, "abcdef"},
         {"abcdef", 7, {}, "abcdef"},
-        // An expansion that starts below the limit is cut at the limit.
-        {"/s", 1, {ZDArgString("hello")}, "h"},
-        {"ab/s", 4, {ZDArgString("hello")}, "abhe"},
-        {"/b", 8, {ZDArgUInt(5)}, "00000000"},
-        {"/I", 3, {ZDArgInt(1000000)}, "1,0"},
+        {"/s", 0, {ZDArgString("hello")}, ""},
+        {"/s", 1, {ZDArgString("hello")}, "hello"},
+        {"ab/s", 4, {ZDArgString("hello")}, "abhello"},
+        {"ab/scd", 4, {ZDArgString("hello")}, "abhello"},
+        {"ab/scd", 8, {ZDArgString("hello")}, "abhelloc"},
+        {"abc/s", 3, {ZDArgString("hello")}, "abc"},
+        {"/s/s", 1, {ZDArgString("hello"), ZDArgString("world")}, "hello"},
+        {"/s/s", 5, {ZDArgString("hello"), ZDArgString("world")}, "hello"},
+        {"/s/s", 6, {ZDArgString("hello"), ZDArgString("world")}, "helloworld"},
+        {"/b", 8, {ZDArgUInt(5)}, "00000000000000000000000000000101"},
+        {"/I", 3, {ZDArgInt(1000000)}, "1,000,000"},
+        {"x/f", 1, {ZDArgDouble(-2.5)}, "x"},
         {"a//b", 2, {}, "a/"},
+        {"a//b", 1, {}, "a"},
     };
     for (const Case& c : cases) {
         const Formatted f = FormatLimited(c.format, c.limit, c.slots);
         EXPECT_EQ(f.text, c.expected) << c.format << " limit " << c.limit;
         EXPECT_EQ(f.result, (int)strlen(c.expected)) << c.format << " limit " << c.limit;
+    }
+}
+
+TEST(Format, LongestOverrunFitsTheCallersBuffer)
+{
+    // The worst case: a string expansion of 1,023 characters beginning one
+    // character below the limit. FormatLimited checks that its NUL still
+    // lies inside limit + 1,024 bytes.
+    const std::string longText(5000, 'q');
+    for (int limit : {1, 2, 100}) {
+        std::string format(limit - 1, 'a');
+        format += "/s";
+        const Formatted f = FormatLimited(format.c_str(), limit, {ZDArgString(longText.c_str())});
+        EXPECT_EQ(f.result, limit - 1 + FORMAT_SCRATCH_SIZE - 1) << "limit " << limit;
+        EXPECT_EQ(f.text, std::string(limit - 1, 'a') + std::string(FORMAT_SCRATCH_SIZE - 1, 'q'));
     }
 }
 
@@ -185,7 +213,7 @@ TEST(Format, CountFormatArgs)
 
 TEST(Format, VariadicFrontReadsEachCodesType)
 {
-    char out[FORMAT_SCRATCH_SIZE];
+    char out[FORMAT_FORMAT_SIZE];
     EXPECT_EQ(ZDFormat(out, "/i|/u|/x|/I|/l|/L|/f|/h|/b|/c|/s|//", -7, 7u, 255u, 1234567, (long long)-1,
                        (unsigned long long)UINT64_MAX, 1.5, 0.25, 5u, 'Z', "str"),
               out);
@@ -194,16 +222,23 @@ TEST(Format, VariadicFrontReadsEachCodesType)
                  "00000000000000000000000000000101|Z|str|/");
 }
 
-TEST(Format, VariadicFrontFitsItsBuffer)
+TEST(Format, VariadicFrontHasALimitOf1024AndFitsItsBuffer)
 {
-    // ZDFormat's result fits FORMAT_SCRATCH_SIZE bytes even when a long
-    // string and more text would make it longer.
-    std::vector<char> out(FORMAT_SCRATCH_SIZE + CANARY, '#');
+    // Two long strings: the first fills 1,023 characters, which is below the
+    // limit of 1,024, so the second is copied whole as well; a third would
+    // begin at 2,046 and is not begun.
+    std::vector<char> out(FORMAT_FORMAT_SIZE + CANARY, '#');
     const std::string longText(3000, 'w');
-    ZDFormat(out.data(), "/s/s", longText.c_str(), longText.c_str());
-    EXPECT_EQ(strlen(out.data()), (size_t)FORMAT_FORMAT_LIMIT);
-    for (size_t k = FORMAT_SCRATCH_SIZE; k < out.size(); ++k)
+    ZDFormat(out.data(), "/s/s/s", longText.c_str(), longText.c_str(), longText.c_str());
+    EXPECT_EQ(strlen(out.data()), (size_t)(2 * (FORMAT_SCRATCH_SIZE - 1)));
+    for (size_t k = FORMAT_FORMAT_SIZE; k < out.size(); ++k)
         ASSERT_EQ(out[k], '#') << k;
+
+    // Ordinary text stops at exactly 1,024 characters.
+    const std::string plain(3000, 'p');
+    ZDFormat(out.data(), plain.c_str());
+    EXPECT_EQ(strlen(out.data()), (size_t)FORMAT_FORMAT_LIMIT);
+    EXPECT_EQ(FORMAT_FORMAT_LIMIT, 1024);
 }
 
 TEST(Format, Thousands)

@@ -206,13 +206,15 @@ void RunChatLine()
     guiLayout.x = CHAT_LINE_X;
     guiLayout.y = CHAT_LINE_Y;
     guiLayout.nextFocus = 1;
-    int r = ZDTextBox("chat", chatText, CHAT_TEXT_MAX_LENGTH);
+    // The line closes when Return or Escape ends its edit, not when a key
+    // changes its text.
+    if (!ZDTextBox("chat", chatText, CHAT_TEXT_MAX_LENGTH) || guiEdit.ended == 0)
+        return;
     // Without a local player there is no command ring to queue the line in:
     // Return only closes it.
-    if (r == 1 && localPlayer >= 0 && localPlayer < MAX_PLAYERS)
+    if (guiEdit.ended == GUI_EDIT_ENDED_RETURN && localPlayer >= 0 && localPlayer < MAX_PLAYERS)
         QueueTextCommand(localPlayer, chatText);
-    if (r != 0)
-        chatOpen = 0;
+    chatOpen = 0;
 }
 
 void ForwardHostVoice()

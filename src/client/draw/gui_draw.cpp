@@ -52,9 +52,7 @@ static void Text(const char* text, float x, float y, float size, unsigned flags)
     ZDDrawTextV(text, x, y, size, flags, 1.0f, 1.0f, 1.0f, 1.0f, nullptr);
 }
 
-// ============================================================================
-// CLIP STACK
-// ============================================================================
+// [SECTION] Clip stack
 
 int ZDPushClip(float x, float y, float w, float h)
 {
@@ -70,6 +68,7 @@ int ZDPushClip(float x, float y, float w, float h)
     }
     guiClipRect = GuiRect{x0, y0, x1 - x0, y1 - y0};
     guiClipStack[guiClipDepth++] = guiClipRect;
+    guiScopeBalance[GUI_SCOPE_CLIP]++;
     if (guiClipDepth == 1) {
         glEnable(GL_SCISSOR_TEST);
     }
@@ -79,6 +78,7 @@ int ZDPushClip(float x, float y, float w, float h)
 
 void ZDPopClip()
 {
+    guiScopeBalance[GUI_SCOPE_CLIP]--;
     if (guiClipDepth <= 0) {
         glDisable(GL_SCISSOR_TEST);
         return;
@@ -92,9 +92,7 @@ void ZDPopClip()
     }
 }
 
-// ============================================================================
-// WIDGETS
-// ============================================================================
+// [SECTION] Widgets
 
 static void DrawButton(const Widget& w, int index, float x, float y)
 {
@@ -365,9 +363,7 @@ void ZDDrawWidget(int widget, float x, float y)
     }
 }
 
-// ============================================================================
-// WINDOWS AND THE PASS
-// ============================================================================
+// [SECTION] Windows and the pass
 
 static void DrawWidgetsAndLabels(int window)
 {

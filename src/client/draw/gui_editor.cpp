@@ -231,14 +231,16 @@ static void FillFromValue(const Widget& w, int maxLength)
 }
 
 // The bound value follows the text every frame. A number text that cannot be
-// read leaves the value as it was; the clamp applies either way.
-static void WriteBack(const Widget& w, int maxLength)
+// read leaves the value as it was; the clamp applies either way. Returns 1
+// when the bound value is not what it was before.
+static int WriteBack(const Widget& w, int maxLength)
 {
     switch (w.kind) {
     case GUI_FLOAT_BOX: {
         if (!w.floatValue) {
-            break;
+            return 0;
         }
+        const float before = *w.floatValue;
         char* end = nullptr;
         float v = std::strtof(guiEdit.buffer, &end);
         if (end != guiEdit.buffer && !std::isnan(v)) {
@@ -250,12 +252,14 @@ static void WriteBack(const Widget& w, int maxLength)
         if (*w.floatValue > w.maximum) {
             *w.floatValue = w.maximum;
         }
-        break;
+        // Compared by bits: a NaN that stays NaN is no change.
+        return std::memcmp(&before, w.floatValue, sizeof before) != 0;
     }
     case GUI_INT_BOX: {
         if (!w.intValue) {
-            break;
+            return 0;
         }
+        const int before = *w.intValue;
         char* end = nullptr;
         errno = 0;
         long v = std::strtol(guiEdit.buffer, &end, 10);
@@ -274,15 +278,20 @@ static void WriteBack(const Widget& w, int maxLength)
         if (*w.intValue > w.intMaximum) {
             *w.intValue = w.intMaximum;
         }
-        break;
+        return *w.intValue != before;
     }
-    default:
-        if (w.textBuffer) {
-            size_t n = strnlen(guiEdit.buffer, (size_t)maxLength);
-            std::memmove(w.textBuffer, guiEdit.buffer, n);
-            w.textBuffer[n] = 0;
+    default: {
+        if (!w.textBuffer) {
+            return 0;
         }
-        break;
+        size_t n = strnlen(guiEdit.buffer, (size_t)maxLength);
+        // The caller's buffer holds maxLength + 1 bytes, so byte n is there;
+        // strncmp stops at a shorter text's NUL.
+        const int changed = std::strncmp(w.textBuffer, guiEdit.buffer, n) != 0 || w.textBuffer[n] != 0;
+        std::memmove(w.textBuffer, guiEdit.buffer, n);
+        w.textBuffer[n] = 0;
+        return changed;
+    }
     }
 }
 
@@ -307,10 +316,11 @@ static void TypeCharacter(int ch, int maxLength)
     guiEdit.selectionStart = guiEdit.caret;
 }
 
-int ZDEditText(int widget, float px, float py)
+// ZDEditText, also saying whether the bound value changed.
+static int EditText(int widget, float px, int* changed)
 {
-    (void)py;
     guiEdit.active = 1;
+    *changed = 0;
     if (widget < 0 || widget >= GUI_WIDGETS) {
         return 0;
     }
@@ -339,7 +349,7 @@ int ZDEditText(int widget, float px, float py)
             }
             if (code == GUI_EDIT_RETURN || code == GUI_EDIT_ESCAPE) {
                 guiLayout.activeWidget = -1;
-                result = code == GUI_EDIT_RETURN ? 1 : -1;
+                result = code == GUI_EDIT_RETURN ? GUI_EDIT_ENDED_RETURN : GUI_EDIT_ENDED_ESCAPE;
                 break;
             }
             if (code == GUI_EDIT_DELETE) {
@@ -379,6 +389,24 @@ int ZDEditText(int widget, float px, float py)
         ClampSelection();
     }
 
-    WriteBack(w, maxLength);
+    *changed = WriteBack(w, maxLength);
     return result;
+}
+
+int ZDEditText(int widget, float px, float py)
+{
+    (void)py;
+    int changed = 0;
+    return EditText(widget, px, &changed);
+}
+
+int GuiEditWhileActive(int widget)
+{
+    if (widget < 0 || widget >= GUI_WIDGETS || guiLayout.activeWidget != widget) {
+        return 0;
+    }
+    const Widget& w = guiWidgets[widget];
+    int changed = 0;
+    guiEdit.ended = EditText(widget, guiMouse.x - w.screenX, &changed);
+    return changed || guiEdit.ended != 0;
 }

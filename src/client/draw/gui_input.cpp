@@ -118,6 +118,9 @@ static void RaiseWindow(int window)
 
 void ZDUpdateGui(int flags)
 {
+    // The frame that just ended must have closed every scope it opened;
+    // the reset below would otherwise hide the screen code's mistake.
+    ZDCheckGuiScopes();
     guiLayout.previousActiveWidget = guiLayout.activeWidget;
 
     // Shortcuts. The client always asks for them; without the bit the read

@@ -1,5 +1,6 @@
 // Menu widgets of the front end and the in-game menus: button, selectable
-// button, toggle, integer box, integer slider and drop-down list.
+// button, toggle, integer box, integer slider and drop-down list. Each
+// returns by the rule in gui.h: 1 when pressed or when its value changed.
 
 #include "draw/gui.h"
 
@@ -116,17 +117,19 @@ int vl_DrawMenuSlider(const char* label, int* value, int minimum, int maximum, i
     w.thumb = GUI_THUMB;
     // From the press on it until the button comes up, wherever the pointer is.
     // The value moves in whole units, rounded; the step does not snap it.
-    if (guiLayout.activeWidget == i && guiMouse.left && value && w.w > GUI_THUMB) {
-        float range = (float)std::max((long long)maximum - minimum, 1LL);
-        float f = (guiMouse.x - w.screenX - GUI_THUMB / 2.0f) / (w.w - GUI_THUMB) * range + 0.5f;
-        int v = minimum;
-        if (f >= 0.0f) {
-            long long t = f < 2147483647.0f ? (long long)f : 2147483647LL;
-            v = (int)std::min((long long)minimum + t, (long long)maximum);
-        }
-        *value = std::min(v, maximum);
+    if (guiLayout.activeWidget != i || !guiMouse.left || !value || w.w <= w.thumb) {
+        return 0;
     }
-    return 0;
+    const int before = *value;
+    const float range = (float)std::max((long long)maximum - minimum, 1LL);
+    const float f = GuiSliderFraction(w, guiMouse.x) * range + 0.5f;
+    int v = minimum;
+    if (f >= 0.0f) {
+        long long t = f < 2147483647.0f ? (long long)f : 2147483647LL;
+        v = (int)std::min((long long)minimum + t, (long long)maximum);
+    }
+    *value = std::min(v, maximum);
+    return *value != before;
 }
 
 int vl_DrawMenuList(const char* label, float listWidth, float listHeight, float w, float h,
@@ -138,8 +141,9 @@ int vl_DrawMenuList(const char* label, float listWidth, float listHeight, float 
         return 0;
     }
     Widget& r = guiWidgets[i];
+    const int before = selection ? *selection : -1;
     r.selectionPointer = selection;
-    r.selection = selection ? *selection : -1;
+    r.selection = before;
     r.cellWidth = w;
     r.cellHeight = h;
     r.items = items;
@@ -162,11 +166,12 @@ int vl_DrawMenuList(const char* label, float listWidth, float listHeight, float 
         r.selection = *selection;
     }
 
-    if (GuiIsClick(i)) {
+    const int pressed = GuiIsClick(i);
+    if (pressed) {
         r.open = 1;
     }
     if (!r.open) {
-        return 0;
+        return pressed || (selection && *selection != before);
     }
 
     GuiPushPosition();
@@ -174,6 +179,7 @@ int vl_DrawMenuList(const char* label, float listWidth, float listHeight, float 
     const GuiDrawCallback callback = r.drawCallback;
     const int arg1 = r.drawArg1;
     const int arg2 = r.drawArg2;
+    int chosen = 0;
     int popup = ZDBeginWindow(DROP_DOWN_POPUP, guiLayout.x, guiLayout.y - h - guiLayout.spacing,
                               guiLayout.spacing + listWidth + GUI_THUMB, guiLayout.spacing + listHeight,
                               0, DROP_DOWN_POPUP_FLAGS);
@@ -185,7 +191,8 @@ int vl_DrawMenuList(const char* label, float listWidth, float listHeight, float 
             guiLayout.nextDrawArg1 = arg1;
             guiLayout.nextDrawArg2 = arg2;
         }
-        if (ZDList(label, listWidth + GUI_THUMB, listHeight, w, h, 0, selection, items, stride, count)) {
+        chosen = ZDList(label, listWidth + GUI_THUMB, listHeight, w, h, 0, selection, items, stride, count);
+        if (chosen) {
             guiWidgets[i].open = 0;
             guiWidgets[i].selection = selection ? *selection : -1;
         }
@@ -198,7 +205,6 @@ int vl_DrawMenuList(const char* label, float listWidth, float listHeight, float 
 
     if (popup < 0 || guiLayout.activeWindow != popup) {
         guiWidgets[i].open = 0;
-        return 0;
     }
-    return guiWidgets[i].open;
+    return pressed || chosen || (selection && *selection != before);
 }

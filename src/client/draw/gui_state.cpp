@@ -1,9 +1,11 @@
 // GUI tables, identifiers and the layout cursor.
 //
-//   TABLES         the records and the reset
-//   IDENTIFIERS    labels, seeds and ZDFindWidget
-//   LAYOUT         cursor advance, stacks, labels
-//   INPUT HELPERS  press and release edges, clicks, character widths
+//   [SECTION] Tables          the records and the reset
+//   [SECTION] Identifiers     labels, seeds and ZDFindWidget
+//   [SECTION] Layout          cursor advance, stacks, labels
+//   [SECTION] Scopes          the once-per-frame balance check
+//   [SECTION] Input helpers   press and release edges, clicks, character
+//                             widths, slider fraction
 
 #include "draw/gui.h"
 
@@ -13,10 +15,9 @@
 #include "draw/font.h"
 #include "draw/text.h"
 #include "foundation/hash_sort.h"
+#include "foundation/invariant.h"
 
-// ============================================================================
-// TABLES
-// ============================================================================
+// [SECTION] Tables
 
 Widget guiWidgets[GUI_WIDGETS];
 GuiWindow guiWindows[GUI_WINDOWS];
@@ -36,6 +37,7 @@ int guiItemSizeDepth = 0;
 float guiItemSizeStack[GUI_STACK_DEPTH][2];
 int guiPositionDepth = 0;
 float guiPositionStack[GUI_STACK_DEPTH][2];
+int guiScopeBalance[GUI_SCOPE_KINDS];
 int guiShortcutWidget[GUI_SCANCODES];
 MouseSnapshot guiPointer;
 MouseSnapshot guiMouse;
@@ -97,6 +99,7 @@ void ZDResetGui()
     guiItemSizeDepth = 0;
     guiPositionDepth = 0;
     std::memset(guiWindowStack, 0, sizeof(guiWindowStack));
+    std::memset(guiScopeBalance, 0, sizeof(guiScopeBalance));
     std::memset(guiTreeStack, 0, sizeof(guiTreeStack));
     std::memset(&guiPointer, 0, sizeof(guiPointer));
     std::memset(&guiMouse, 0, sizeof(guiMouse));
@@ -110,9 +113,7 @@ void ZDResetGui()
     std::memset(fileDialogs, 0, sizeof(fileDialogs));
 }
 
-// ============================================================================
-// IDENTIFIERS
-// ============================================================================
+// [SECTION] Identifiers
 
 int ZDCopyLabel(char* destination, const char* label)
 {
@@ -230,9 +231,7 @@ int GuiPlaceWidget(const char* label, int kind, float w, float h)
     return index;
 }
 
-// ============================================================================
-// LAYOUT
-// ============================================================================
+// [SECTION] Layout
 
 void GuiAdvanceCursor(float w, float h)
 {
@@ -258,6 +257,7 @@ void ZDEndLayoutRow()
 
 void ZDPushItemSize(float w, float h)
 {
+    guiScopeBalance[GUI_SCOPE_ITEM_SIZE]++;
     if (guiItemSizeDepth < GUI_STACK_DEPTH) {
         guiItemSizeStack[guiItemSizeDepth][0] = guiLayout.itemWidth;
         guiItemSizeStack[guiItemSizeDepth][1] = guiLayout.itemHeight;
@@ -269,6 +269,7 @@ void ZDPushItemSize(float w, float h)
 
 void ZDPopItemSize()
 {
+    guiScopeBalance[GUI_SCOPE_ITEM_SIZE]--;
     if (guiItemSizeDepth > 0) {
         guiItemSizeDepth--;
         guiLayout.itemWidth = guiItemSizeStack[guiItemSizeDepth][0];
@@ -278,20 +279,22 @@ void ZDPopItemSize()
 
 void GuiPushPosition()
 {
-    if (guiPositionDepth < GUI_STACK_DEPTH) {
-        guiPositionStack[guiPositionDepth][0] = guiLayout.x;
-        guiPositionStack[guiPositionDepth][1] = guiLayout.y;
-        guiPositionDepth++;
-    }
+    // Only the toolkit saves positions, one per window or drop-down being
+    // closed, and both nest less deep than the stack.
+    VL_ASSERT(guiPositionDepth < GUI_STACK_DEPTH);
+    guiScopeBalance[GUI_SCOPE_POSITION]++;
+    guiPositionStack[guiPositionDepth][0] = guiLayout.x;
+    guiPositionStack[guiPositionDepth][1] = guiLayout.y;
+    guiPositionDepth++;
 }
 
 void GuiPopPosition()
 {
-    if (guiPositionDepth > 0) {
-        guiPositionDepth--;
-        guiLayout.x = guiPositionStack[guiPositionDepth][0];
-        guiLayout.y = guiPositionStack[guiPositionDepth][1];
-    }
+    VL_ASSERT(guiPositionDepth > 0);
+    guiScopeBalance[GUI_SCOPE_POSITION]--;
+    guiPositionDepth--;
+    guiLayout.x = guiPositionStack[guiPositionDepth][0];
+    guiLayout.y = guiPositionStack[guiPositionDepth][1];
 }
 
 // Queues one label; the caller has checked that there is room.
@@ -348,9 +351,23 @@ void ZDLabel(const char* text, float x, float y, float size, int align)
     QueueLabel(text, x, y, size);
 }
 
-// ============================================================================
-// INPUT HELPERS
-// ============================================================================
+// [SECTION] Scopes
+
+// Every scope a frame opens is closed in that frame by the same screen code,
+// so an imbalance is a bug of ours, never of the data. The stacks alone
+// cannot show it: a pop on an empty stack is allowed to do nothing, and the
+// item size stack keeps working past its depth. The balance counts every
+// opening and closing call instead.
+void ZDCheckGuiScopes()
+{
+    VL_ASSERT(guiScopeBalance[GUI_SCOPE_WINDOW] == 0);
+    VL_ASSERT(guiScopeBalance[GUI_SCOPE_TREE] == 0);
+    VL_ASSERT(guiScopeBalance[GUI_SCOPE_ITEM_SIZE] == 0);
+    VL_ASSERT(guiScopeBalance[GUI_SCOPE_POSITION] == 0);
+    VL_ASSERT(guiScopeBalance[GUI_SCOPE_CLIP] == 0);
+}
+
+// [SECTION] Input helpers
 
 int GuiIsPressEdge()
 {
@@ -367,15 +384,6 @@ int GuiIsClick(int widget)
     return GuiIsReleaseEdge() && guiLayout.hotWidget == widget && guiLayout.activeWidget == widget;
 }
 
-int GuiEditWhileActive(int widget)
-{
-    if (widget < 0 || widget >= GUI_WIDGETS || guiLayout.activeWidget != widget) {
-        return 0;
-    }
-    const Widget& w = guiWidgets[widget];
-    return ZDEditText(widget, guiMouse.x - w.screenX, guiMouse.y - w.screenY);
-}
-
 int GuiPointInRect(float px, float py, float x, float y, float w, float h)
 {
     return x <= px && px < x + w && y <= py && py < y + h;
@@ -387,4 +395,12 @@ float GuiCharWidth(int font, unsigned char ch, float size)
         return 0.0f;
     }
     return fontRecords[font].advance[ch] * size;
+}
+
+float GuiSliderFraction(const Widget& slider, float px)
+{
+    // One formula for both slider kinds: the fraction first, then scaled to
+    // the range, so a pointer reads the same on an integer and a float
+    // slider of equal range (the integer one then rounds it).
+    return (px - slider.screenX - slider.thumb / 2.0f) / (slider.w - slider.thumb);
 }

@@ -1,12 +1,15 @@
 // The toolkit's generic widgets: text box, float box, flag checkbox, tree
 // node, custom-draw area and float slider. The menu widgets of the front end
-// are in gui_menu.cpp, lists and scrollbars in gui_windows.cpp.
+// are in gui_menu.cpp, lists and scrollbars in gui_windows.cpp. Each returns
+// by the rule in gui.h: 1 when pressed or when its value changed.
 
 #include "draw/gui.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/hash_sort.h"
+#include "foundation/invariant.h"
 
 // A custom-draw area's identifier seed lies this far from the usual one, so
 // that it never meets a button of the same label.
@@ -73,16 +76,30 @@ int ZDTreeNode(const char* label)
     if (GuiIsClick(i)) {
         w.open ^= 1;
     }
-    if (w.open) {
-        // Nothing closes the node's scope within the frame; the next input
-        // step resets it.
-        guiLayout.x += TREE_INDENT;
-        guiTreeNode = i;
-        if (guiTreeDepth < GUI_STACK_DEPTH) {
-            guiTreeStack[guiTreeDepth++] = i;
-        }
+    if (!w.open) {
+        return 0;
     }
-    return w.open;
+    // Nesting is written in the screen code, never read from data: deeper
+    // than the stack is a bug of ours.
+    VL_ASSERT(guiTreeDepth < GUI_STACK_DEPTH);
+    guiScopeBalance[GUI_SCOPE_TREE]++;
+    guiLayout.x += TREE_INDENT;
+    guiTreeNode = i;
+    guiTreeStack[guiTreeDepth++] = i;
+    return 1;
+}
+
+void ZDTreePop()
+{
+    guiScopeBalance[GUI_SCOPE_TREE]--;
+    if (guiTreeDepth <= 0) {
+        // Nothing to close: the balance check of the next input step
+        // reports it.
+        return;
+    }
+    guiTreeDepth--;
+    guiTreeNode = guiTreeDepth > 0 ? guiTreeStack[guiTreeDepth - 1] : -1;
+    guiLayout.x -= TREE_INDENT;
 }
 
 int ZDCustomWidget(const char* label, float x, float y, float w, float h, int argument,
@@ -104,7 +121,7 @@ int ZDCustomWidget(const char* label, float x, float y, float w, float h, int ar
     if (update) {
         update(argument, 1);
     }
-    return 0;
+    return GuiIsClick(i);
 }
 
 int ZDSliderFloat(const char* label, float* value, float minimum, float maximum, float step)
@@ -119,10 +136,12 @@ int ZDSliderFloat(const char* label, float* value, float minimum, float maximum,
     w.maximum = maximum;
     w.step = step;
     w.thumb = GUI_THUMB;
-    if (guiLayout.activeWidget == i && guiMouse.left && value && w.w > GUI_THUMB) {
-        float t = std::max(maximum - minimum, 0.0f) * (guiMouse.x - w.screenX - GUI_THUMB / 2.0f) /
-                  (w.w - GUI_THUMB);
-        *value = std::min(std::max(minimum + t, minimum), maximum);
+    if (guiLayout.activeWidget != i || !guiMouse.left || !value || w.w <= w.thumb) {
+        return 0;
     }
-    return i;
+    const float before = *value;
+    const float t = GuiSliderFraction(w, guiMouse.x) * std::max(maximum - minimum, 0.0f);
+    *value = std::min(std::max(minimum + t, minimum), maximum);
+    // Compared by bits: a NaN that stays NaN frame after frame is no change.
+    return std::memcmp(&before, value, sizeof before) != 0;
 }

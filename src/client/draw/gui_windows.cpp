@@ -14,6 +14,7 @@
 
 #include "draw/view.h"
 #include "foundation/hash_sort.h"
+#include "foundation/invariant.h"
 #include "foundation/platform.h"
 
 static constexpr uint32_t WINDOW_ID_SEED = 1;
@@ -30,9 +31,7 @@ static int ValidWindow(int w)
     return w >= 0 && w < GUI_WINDOWS;
 }
 
-// ============================================================================
-// WINDOWS
-// ============================================================================
+// [SECTION] Windows
 
 static void SetUpWindow(GuiWindow& win, const char* title, float x, float y, float w, float h, int flags)
 {
@@ -164,10 +163,12 @@ int ZDBeginWindow(const char* title, float x, float y, float w, float h, int ign
         }
     }
 
+    // Windows nest as the screen code writes them; deeper than the stack is
+    // a bug of ours.
+    VL_ASSERT(guiWindowDepth < GUI_STACK_DEPTH);
+    guiScopeBalance[GUI_SCOPE_WINDOW]++;
     guiCurrentWindow = index;
-    if (guiWindowDepth < GUI_STACK_DEPTH) {
-        guiWindowStack[guiWindowDepth++] = index;
-    }
+    guiWindowStack[guiWindowDepth++] = index;
     guiLayout.x = 4.0f;
     guiLayout.y = 4.0f;
     return index;
@@ -175,7 +176,10 @@ int ZDBeginWindow(const char* title, float x, float y, float w, float h, int ign
 
 int ZDEndWindow()
 {
+    guiScopeBalance[GUI_SCOPE_WINDOW]--;
     if (guiWindowDepth <= 0 || !ValidWindow(guiCurrentWindow)) {
+        // No window to close: the balance check of the next input step
+        // reports it.
         guiCurrentWindow = -1;
         return 1;
     }
@@ -220,17 +224,15 @@ int ZDEndWindow()
     return closed;
 }
 
-// ============================================================================
-// SCROLLBARS AND LISTS
-// ============================================================================
+// [SECTION] Scrollbars and lists
 
-void ZDScrollbar(uint32_t ownerId, float x, float y, float w, float h, float thumb, float* value,
-                 float minimum, float maximum)
+int ZDScrollbar(uint32_t ownerId, float x, float y, float w, float h, float thumb, float* value,
+                float minimum, float maximum)
 {
     const uint32_t id = ZDHashLabel("Scrollbar", ownerId + GuiIdSeed());
     int i = ZDFindWidget(id, x, y, w, h, 0.0f);
     if (i < 0) {
-        return;
+        return 0;
     }
     Widget& r = guiWidgets[i];
     r.kind = GUI_SCROLLBAR;
@@ -240,9 +242,10 @@ void ZDScrollbar(uint32_t ownerId, float x, float y, float w, float h, float thu
     r.minimum = minimum;
     r.maximum = maximum;
     if (value == nullptr) {
-        return;
+        return 0;
     }
 
+    const float before = *value;
     int skipWheel = 0;
     if (!guiMouse.left) {
         r.dragging = 0;
@@ -261,6 +264,8 @@ void ZDScrollbar(uint32_t ownerId, float x, float y, float w, float h, float thu
         float v = (guiMouse.y - r.screenY - thumb / 2.0f) / (h - thumb) * (maximum - minimum);
         *value = std::clamp(v, minimum, std::max(maximum, minimum));
     }
+    // Compared by bits: a NaN that stays NaN is no change.
+    return std::memcmp(&before, value, sizeof before) != 0;
 }
 
 int ZDList(const char* label, float w, float h, float cellWidth, float cellHeight, int ignored,
@@ -332,17 +337,15 @@ int ZDList(const char* label, float w, float h, float cellWidth, float cellHeigh
     return 0;
 }
 
-// ============================================================================
-// FILE DIALOG
-// ============================================================================
+// [SECTION] File dialog
 
 // The dialog's list of names: list 0 of the 128-byte directory lists.
 static constexpr int FILE_DIALOG_LIST = 0;
 
-void ZDFileDialog(int dialog, int mode, const char* folder, const char* pattern)
+int ZDFileDialog(int dialog, int mode, const char* folder, const char* pattern)
 {
     if (dialog < 0 || dialog >= GUI_FILE_DIALOGS) {
-        return;
+        return 0;
     }
     FileDialog& d = fileDialogs[dialog];
     const int known = mode == 0 || mode == 1;
@@ -358,14 +361,14 @@ void ZDFileDialog(int dialog, int mode, const char* folder, const char* pattern)
     d.state = GUI_PLACED;
     d.mode = mode;
     if (!known) {
-        return;
+        return 0;
     }
 
     const DirectoryList& list = directoryLists[FILE_DIALOG_LIST];
     d.window = ZDBeginWindow(mode == 0 ? "Open File" : "Save File", virtualScreenWidth / 2.0f - 256.0f,
                              virtualScreenHeight / 2.0f - 160.0f, 512.0f, 320.0f, 0, GUI_WINDOW_RESET);
     if (d.window < 0) {
-        return;
+        return 0;
     }
     ZDList("Files", 256.0f, 128.0f, 256.0f, 20.0f, 1, &d.selected, list.names[0], DIRECTORY_NAME_SIZE,
            std::clamp(list.count, 0, DIRECTORY_LIST_CAPACITY));
@@ -379,7 +382,8 @@ void ZDFileDialog(int dialog, int mode, const char* folder, const char* pattern)
     ZDPushItemSize(128.0f, 24.0f);
     guiLayout.x = 324.0f;
     guiLayout.y = 4.0f;
-    if (vl_DrawMenuButton(mode == 0 ? "Open" : "Save")) {
+    const int chosen = vl_DrawMenuButton(mode == 0 ? "Open" : "Save");
+    if (chosen) {
         size_t n = strnlen(d.fileName, sizeof(d.fileName) - 1);
         std::memcpy(d.result, d.fileName, n);
         d.result[n] = 0;
@@ -391,4 +395,5 @@ void ZDFileDialog(int dialog, int mode, const char* folder, const char* pattern)
 
     d.previouslySelected = d.selected;
     ZDEndWindow();
+    return chosen;
 }

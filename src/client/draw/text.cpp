@@ -10,9 +10,10 @@
 #include <cstdarg>
 #include <cstring>
 
-// Each drawing call formats into this buffer; the formatter never writes
-// more than TEXT_FORMAT_LIMIT characters and a NUL.
+// Each drawing call formats into this buffer; the formatter may run past
+// TEXT_FORMAT_LIMIT by one expansion, and the buffer has room for that.
 static char textBufferDraw[TEXT_BUFFER_SIZE];
+static_assert(TEXT_BUFFER_SIZE >= ZDFormatBufferSize(TEXT_FORMAT_LIMIT));
 
 static const FontRecord* LoadedFont(int font)
 {

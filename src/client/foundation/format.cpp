@@ -206,8 +206,9 @@ int ZDFormatTextCounted(char* out, const char* format, int limit, const ZDFormat
     int i = 0;
     int n = 0;
     int slotIndex = 0;
-    // The limit is checked once per format character, before it is handled;
-    // an expansion that starts below the limit is cut at the limit.
+    // The limit is checked once per format character, before it is handled:
+    // an expansion that starts below the limit is copied whole (the caller's
+    // buffer has room for one expansion past the limit).
     while (n < limit) {
         const char c = format[i];
         if (c == '/') {
@@ -221,10 +222,8 @@ int ZDFormatTextCounted(char* out, const char* format, int limit, const ZDFormat
                     (argCount < 0 || slotIndex < argCount) ? args[slotIndex] : 0;
                 ++slotIndex;
                 Expand(scratch, letter, slot);
-                const int room = limit - n;
-                const int take = scratch.length < room ? scratch.length : room;
-                memcpy(out + n, scratch.text, (size_t)take);
-                n += take;
+                memcpy(out + n, scratch.text, (size_t)scratch.length);
+                n += scratch.length;
                 ++i;
             }
             // Any other letter: the slash is dropped and the letter is read

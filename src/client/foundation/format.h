@@ -21,13 +21,16 @@
 // below, or gather them from a C variable argument list with
 // ZDCollectFormatArgs (that is what the variadic fronts do).
 //
-// Limits (sound form of the formatter):
+// Limits:
 // - Each expansion is produced in a FORMAT_SCRATCH_SIZE scratch area first,
 //   so one expansion (a long "/s" string in particular) is cut to
 //   FORMAT_SCRATCH_SIZE - 1 characters.
-// - The output never holds more than `limit` characters: an expansion that
-//   would run past the limit is cut there. The NUL follows at out[n] with
-//   n <= limit, so `out` must hold limit + 1 bytes.
+// - The limit is tested once per format character, before it is handled:
+//   an expansion that begins while fewer than `limit` characters are written
+//   is copied whole. The output can therefore run past `limit` by less than
+//   one expansion, and `out` must hold ZDFormatBufferSize(limit) bytes
+//   (limit + FORMAT_SCRATCH_SIZE). With limit 1, "/s" of "hello" gives
+//   "hello" and 5.
 #pragma once
 
 #include <cstdarg>
@@ -37,8 +40,14 @@
 constexpr int FORMAT_SCRATCH_SIZE = 1024;
 // Slots the variadic fronts gather; codes beyond this read as 0 / empty.
 constexpr int FORMAT_MAX_ARGS = 64;
-// Output size of ZDFormat: at most FORMAT_FORMAT_LIMIT characters and a NUL.
-constexpr int FORMAT_FORMAT_LIMIT = FORMAT_SCRATCH_SIZE - 1;
+
+// Bytes an output buffer needs for a limit: the limit, one whole expansion
+// that begins just below it, and the NUL.
+constexpr int ZDFormatBufferSize(int limit) { return limit + FORMAT_SCRATCH_SIZE; }
+
+// The limit of ZDFormat, and the size of the buffer it writes into.
+constexpr int FORMAT_FORMAT_LIMIT = 1024;
+constexpr int FORMAT_FORMAT_SIZE = ZDFormatBufferSize(FORMAT_FORMAT_LIMIT);
 // ZDFormatThousands output with its NUL: "2,147,483,647" is the longest
 // (negative values print without groups, "-2147483648" is shorter).
 constexpr int FORMAT_THOUSANDS_SIZE = 14;
@@ -60,8 +69,9 @@ inline ZDFormatSlot ZDArgString(const char* text) { return (ZDFormatSlot)(uintpt
 
 // ---- Formatting -------------------------------------------------------------
 
-// Expands format into out (at most `limit` characters, then a NUL; out holds
-// limit + 1 bytes) and returns the number of characters written. A null or
+// Expands format into out (the limit as described above, then a NUL; out
+// holds ZDFormatBufferSize(limit) bytes) and returns the number of
+// characters written, the NUL not counted. A null or
 // empty format gives "" and 0; a negative limit counts as 0. `args` may be
 // null when the format has no codes; a code without a slot then reads 0 (a
 // null "/s" pointer prints nothing).
@@ -81,7 +91,7 @@ int ZDCountFormatArgs(const char* format);
 int ZDCollectFormatArgs(const char* format, va_list ap, ZDFormatSlot* slots, int maxSlots);
 
 // Variadic front: formats into out with a limit of FORMAT_FORMAT_LIMIT, so
-// out must hold FORMAT_SCRATCH_SIZE bytes. Returns out.
+// out must hold FORMAT_FORMAT_SIZE bytes. Returns out.
 char* ZDFormat(char* out, const char* format, ...);
 
 // Writes value in decimal with comma groups of three (up to four groups:

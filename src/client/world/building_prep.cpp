@@ -167,9 +167,6 @@ void PrepareBuilding()
 // POINT GROUPS
 // ===========================================================================
 
-static const int64_t POINT_FILE_BYTES = 16;
-static const int64_t GROUP_FILE_BYTES = 4;
-
 int SerializeMapPointGroups(BuildingAsset* asset, BinaryStream* s)
 {
     if (s->writing) {
@@ -179,10 +176,10 @@ int SerializeMapPointGroups(BuildingAsset* asset, BinaryStream* s)
         if (s->error || version != MAP_POINT_GROUPS_VERSION)
             return 0;
     }
-    const int32_t groups = StreamCount(s, &asset->pointGroupCount, MAX_MAP_POINT_GROUPS, GROUP_FILE_BYTES);
+    const int32_t groups = StreamCount(s, &asset->pointGroupCount, MAX_MAP_POINT_GROUPS, MAP_POINT_GROUP_FILE_BYTES);
     for (int32_t g = 0; g < groups && !s->error; ++g) {
         MapPointGroup& group = asset->pointGroups[g];
-        const int32_t points = StreamCount(s, &group.pointCount, MAX_MAP_POINTS, POINT_FILE_BYTES);
+        const int32_t points = StreamCount(s, &group.pointCount, MAX_MAP_POINTS, MAP_POINT_FILE_BYTES);
         for (int32_t p = 0; p < points; ++p) {
             StreamVec3(s, &group.points[p].position);
             StreamInt32(s, &group.points[p].value);

@@ -42,6 +42,11 @@ void ResolveBuildingItemSetNames();
 // position outside the index table translates to build block 0.
 void PrepareBuilding();
 
+// Least bytes of one point group (its point count) and of one point in the
+// point-group block, for the count checks.
+constexpr int64_t MAP_POINT_GROUP_FILE_BYTES = 4;
+constexpr int64_t MAP_POINT_FILE_BYTES = 16;
+
 // Reads or writes the point-group block of asset: int32 1, the group count,
 // then per group its point count and points (x, y, z, value). Reading gives
 // 0 with nothing else read when the first int32 isn't 1; counts above 256

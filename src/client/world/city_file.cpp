@@ -63,24 +63,13 @@ void ResetWorldFiles()
 // LAYOUT
 // ===========================================================================
 
-// Record sizes in the file, for the count checks (a count promising more
-// records than the rest of the file holds refuses the file at once).
-static const int64_t NAME_BYTES = 64;
-static const int64_t NODE_BYTES = 12;
-static const int64_t EDGE_BYTES = 52;
-static const int64_t PLACEMENT_BYTES = 80;
-static const int64_t TEXTURE_SET_V11_BYTES = 576;
-static const int64_t TEXTURE_SET_V12_MIN_BYTES = 68;
-static const int64_t TEXTURE_PART_BYTES = 512;
-static const int64_t POINT_BYTES = 12;
-
 static const int32_t FIRST_VERSION_WITH_CHUNKS = 8;
 static const int32_t FIRST_VERSION_WITH_POINTS = 9;
 static const int32_t FIRST_VERSION_WITH_ITEM_SETS = 10;
 static const int32_t FIRST_VERSION_WITH_TEXTURE_SETS = 11;
 static const int32_t FIRST_VERSION_WITH_PART_COUNTS = 12;
 
-static int64_t ChunkBytes(int32_t version)
+int64_t CityChunkFileBytes(int32_t version)
 {
     const int64_t header = 16;
     const int64_t layer = 4 * CITY_CHUNK_CELLS;
@@ -113,7 +102,7 @@ static void StreamTextureSet(BinaryStream* s, CityTextureSet* set, int32_t versi
         set->cellValue = 0;
     int32_t parts = 1;
     if (version >= FIRST_VERSION_WITH_PART_COUNTS)
-        parts = StreamCount(s, &set->partCount, CITY_TEXTURE_SET_PARTS, TEXTURE_PART_BYTES);
+        parts = StreamCount(s, &set->partCount, CITY_TEXTURE_SET_PARTS, CITY_TEXTURE_PART_FILE_BYTES);
     else
         set->partCount = 1;
     for (int32_t p = 0; p < parts && !s->error; ++p)
@@ -149,19 +138,19 @@ static void StreamChunk(BinaryStream* s, CityChunk* c, int32_t version)
 static void StreamCityFile(BinaryStream* s, int32_t version)
 {
     if (version >= FIRST_VERSION_WITH_ITEM_SETS) {
-        const int32_t n = StreamCount(s, &cityItemSetNameCount, MAX_CITY_ITEM_SET_NAMES, NAME_BYTES);
+        const int32_t n = StreamCount(s, &cityItemSetNameCount, MAX_CITY_ITEM_SET_NAMES, CITY_NAME_FILE_BYTES);
         for (int32_t i = 0; i < n; ++i)
             StreamName(s, cityItemSetNames[i], CITY_ITEM_SET_NAME_SIZE);
     }
 
-    const int32_t nodes = StreamCount(s, &cityNodeCount, MAX_CITY_NODES, NODE_BYTES);
+    const int32_t nodes = StreamCount(s, &cityNodeCount, MAX_CITY_NODES, CITY_NODE_FILE_BYTES);
     for (int32_t i = 0; i < nodes; ++i) {
         StreamInt32(s, &cityNodes[i].x);
         StreamInt32(s, &cityNodes[i].y);
         StreamInt32(s, &cityNodes[i].z);
     }
 
-    const int32_t edges = StreamCount(s, &cityEdgeCount, MAX_CITY_EDGES, EDGE_BYTES);
+    const int32_t edges = StreamCount(s, &cityEdgeCount, MAX_CITY_EDGES, CITY_EDGE_FILE_BYTES);
     for (int32_t i = 0; i < edges && !s->error; ++i) {
         CityEdge& e = cityEdges[i];
         StreamInt32(s, &e.nodeA);
@@ -174,7 +163,8 @@ static void StreamCityFile(BinaryStream* s, int32_t version)
             FailStream(s);
     }
 
-    const int32_t placements = StreamCount(s, &buildingPlacementCount, MAX_BUILDING_PLACEMENTS, PLACEMENT_BYTES);
+    const int32_t placements =
+        StreamCount(s, &buildingPlacementCount, MAX_BUILDING_PLACEMENTS, CITY_PLACEMENT_FILE_BYTES);
     for (int32_t i = 0; i < placements; ++i) {
         BuildingPlacement& p = buildingPlacements[i];
         StreamName(s, p.name, BUILDING_PLACEMENT_NAME_SIZE);
@@ -189,21 +179,21 @@ static void StreamCityFile(BinaryStream* s, int32_t version)
     }
 
     if (version >= FIRST_VERSION_WITH_TEXTURE_SETS) {
-        const int64_t setBytes =
-            version >= FIRST_VERSION_WITH_PART_COUNTS ? TEXTURE_SET_V12_MIN_BYTES : TEXTURE_SET_V11_BYTES;
+        const int64_t setBytes = version >= FIRST_VERSION_WITH_PART_COUNTS ? CITY_TEXTURE_SET_V12_MIN_FILE_BYTES
+                                                                            : CITY_TEXTURE_SET_V11_FILE_BYTES;
         const int32_t sets = StreamCount(s, &cityTextureSetCount, MAX_CITY_TEXTURE_SETS, setBytes);
         for (int32_t i = 0; i < sets && !s->error; ++i)
             StreamTextureSet(s, &cityTextureSets[i], version);
     }
 
     if (version >= FIRST_VERSION_WITH_CHUNKS) {
-        const int32_t chunks = StreamCount(s, &cityChunkCount, MAX_CITY_CHUNKS, ChunkBytes(version));
+        const int32_t chunks = StreamCount(s, &cityChunkCount, MAX_CITY_CHUNKS, CityChunkFileBytes(version));
         for (int32_t i = 0; i < chunks && !s->error; ++i)
             StreamChunk(s, &cityChunks[i], version);
     }
 
     if (version >= FIRST_VERSION_WITH_POINTS) {
-        const int32_t points = StreamCount(s, &cityPointCount, MAX_CITY_POINTS, POINT_BYTES);
+        const int32_t points = StreamCount(s, &cityPointCount, MAX_CITY_POINTS, CITY_POINT_FILE_BYTES);
         for (int32_t i = 0; i < points; ++i)
             StreamVec3(s, &cityPoints[i]);
     }

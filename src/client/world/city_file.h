@@ -35,6 +35,22 @@ constexpr int32_t CITY_FILE_MIN_VERSION = 7;
 constexpr int32_t CITY_FILE_VERSION = 12;
 constexpr char CITY_FILE_NAME[] = "city2.wkc";
 
+// Record sizes in the file, for the count checks (a count promising more
+// records than the rest of the file holds refuses the file at once). A v12
+// texture set is its name and part count, then CITY_TEXTURE_PART_FILE_BYTES
+// per part.
+constexpr int64_t CITY_NAME_FILE_BYTES = 64;
+constexpr int64_t CITY_NODE_FILE_BYTES = 12;
+constexpr int64_t CITY_EDGE_FILE_BYTES = 52;
+constexpr int64_t CITY_PLACEMENT_FILE_BYTES = 80;
+constexpr int64_t CITY_TEXTURE_SET_V11_FILE_BYTES = 576;
+constexpr int64_t CITY_TEXTURE_SET_V12_MIN_FILE_BYTES = 68;
+constexpr int64_t CITY_TEXTURE_PART_FILE_BYTES = 512;
+constexpr int64_t CITY_POINT_FILE_BYTES = 12;
+
+// Bytes of one chunk record in a city file of this version (8 and up).
+int64_t CityChunkFileBytes(int32_t version);
+
 struct BuildingPlacement
 {
     int32_t buildingIndex;  // set after loading by the asset loader; not stored
