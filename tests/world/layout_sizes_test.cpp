@@ -27,15 +27,13 @@ namespace {
 // Bytes a layout writes, counted by the writer's position.
 int64_t WrittenBytes(const std::function<void(BinaryStream*)>& layout)
 {
-    FILE* file = std::tmpfile();
-    EXPECT_NE(file, nullptr);
+    ByteBuffer buffer = {};
     BinaryStream s;
-    BeginFileWriter(&s, file);
+    BeginMemoryWriter(&s, &buffer);
     layout(&s);
     EXPECT_EQ(s.error, 0);
     const int64_t bytes = s.position;
-    if (file)
-        std::fclose(file);
+    FreeByteBuffer(&buffer);
     return bytes;
 }
 
