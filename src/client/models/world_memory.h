@@ -10,6 +10,7 @@
 // for them, and the terrain's never-written far edge reads as 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/math.h"
@@ -76,6 +77,15 @@ int InitWorldMemory();
 
 // 1 once InitWorldMemory has succeeded.
 int WorldMemoryReady();
+
+// Anonymous memory of `bytes` bytes that reads as zero and is committed only
+// where written; null when the system refuses it.
+void* MapZeroedMemory(size_t bytes);
+// Gives the pages back: the memory reads as zero again and costs nothing
+// until written. The mapping stays.
+void ZeroMappedMemory(void* memory, size_t bytes);
+// Unmaps memory from MapZeroedMemory (null is ignored).
+void UnmapZeroedMemory(void* memory, size_t bytes);
 
 // Back to the state before InitWorldMemory, for tests: the tables are
 // unmapped (so the next set-up starts from zeroed, uncommitted memory) and

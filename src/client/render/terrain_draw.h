@@ -123,6 +123,10 @@ void BuildTerrainPatchMesh(int tile, int patch, int level);
 // upload); returns the vertex count.
 int BuildTerrainPatchVertices(int tile, int patch, int level);
 
+// Uploads a coarse tile mesh (vertexCount vertices of 6 floats) into the
+// tile's array buffer; does nothing before InitTerrainDrawing.
+void UploadTerrainTileMesh(int tile, const float* vertices, int vertexCount);
+
 // Draws the terrain as selected. Mode 0: the colour pass with the terrain
 // program, its uniforms and textures. Other modes: geometry only (program
 // and uniforms left to the caller). Expects texture unit 0 active; leaves it

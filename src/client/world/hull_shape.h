@@ -44,8 +44,8 @@ extern const int32_t boxFaces[HULL_BOX_FACES][4];
 extern HullShape hullShapes[MAX_HULL_SHAPES];
 
 // Appends the box centre +- size / 2 to shape hull: 8 points numbered as the
-// corner table after the shape's current points, and 6 faces. A box that
-// would not fit the shape's room, or a shape outside 0..127, adds nothing.
+// corner table after the shape's current points, and 6 faces. The callers
+// are fixed tables: a shape outside 0..127 or a 33rd box breaks an invariant.
 void AddBoxToHull(int hull, float centreX, float centreY, float centreZ, float sizeX, float sizeY, float sizeZ);
 
 // Builds the start-up shapes: 6 (door panel), 1 (traffic light, with its

@@ -23,6 +23,17 @@ constexpr int LAND_MASK_SIZE = 1024;       // mask words per side
 constexpr int COARSE_TERRAIN_SIZE = 2049;  // coarse samples per side
 constexpr float COARSE_TERRAIN_STEP = 8.0f;
 
+// The city's cell extents: smallest and largest cell x and z over the city's
+// nodes. The level generation sets them; RaiseLand clears mask squares only
+// inside them (bounds included). The start values leave every cell outside.
+struct CityExtents
+{
+    int32_t minX, minZ, maxX, maxZ;
+};
+constexpr int32_t CITY_EXTENT_START = 65536;  // minimums start here, maximums at its negative
+
+extern CityExtents cityExtents;
+
 extern float* landHeights;           // LAND_SIZE * LAND_SIZE, entry cz * 4096 + cx
 extern uint16_t* landMask;           // LAND_MASK_SIZE * LAND_MASK_SIZE words
 extern float* coarseTerrainHeights;  // 2049 * 2049, entry row * 2049 + column (row along z)
@@ -43,6 +54,8 @@ void GenerateTerrainHeights();
 // round map or for a cell outside 0..4094.
 void RaiseLand(int x, int z, float h);
 
+// Level start: the extents at their start values (no cell inside).
+void ResetCityExtents();
 // Level start: every landHeights entry 0.
 void ClearLandHeights();
 // Level start: every land-mask bit set (terrain everywhere).
