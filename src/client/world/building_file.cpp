@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "world/building_prep.h"
+#include "world/map_folder.h"
 
 // ===========================================================================
 // RECORD
@@ -145,8 +146,10 @@ int LoadBuildingFile(BuildingAsset* asset, const char* name, int headerOnly)
     if (!IsSafeFileName(name)) {
         LogWorldFileProblem("building: refused the name \"%.64s\"", name ? name : "");
     } else {
-        char path[64];
-        std::snprintf(path, sizeof(path), "building/%s.wkb", name);
+        char relative[64];
+        std::snprintf(relative, sizeof(relative), "building/%s.wkb", name);
+        char path[MAP_FOLDER_SIZE + 64];
+        MapFilePath(path, (int)sizeof(path), relative);
         // A missing building file is normal: buildings come from the world
         // archive, and the file only gives a placement's extents.
         if (FILE* file = std::fopen(path, "rb")) {

@@ -13,6 +13,7 @@
 #include "world/block_file.h"
 #include "world/building_file.h"
 #include "world/building_prep.h"
+#include "world/map_folder.h"
 #include "world/world_archive.h"
 
 // ===========================================================================
@@ -246,7 +247,9 @@ void SetBuildingPlacementExtents()
 int LoadCityFile()
 {
     int loaded = 0;
-    if (FILE* file = std::fopen(CITY_FILE_NAME, "rb")) {
+    char path[MAP_FOLDER_SIZE + 16];
+    MapFilePath(path, (int)sizeof(path), CITY_FILE_NAME);
+    if (FILE* file = std::fopen(path, "rb")) {
         BinaryStream s;
         BeginFileReader(&s, file, -1);
         loaded = ReadCityFile(&s);
