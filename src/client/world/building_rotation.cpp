@@ -56,7 +56,8 @@ int32_t TurnBlockValue(int32_t value, int32_t S, int32_t r, int32_t* column)
     int32_t id = value & (int32_t)CELL_BLOCK_TYPE_MASK;
     int32_t size[3];
     GetBlockTypeSize(id, size);
-    *column = S - r - size[2];
+    // A type is at least one cell deep (a type without geometry reads 0).
+    *column = S - r - (size[2] > 1 ? size[2] : 1);
     if (id >= rotatableTypesFirst && id < rotatableTypesEnd)
         id = ((id + 1) % 4 == 0) ? id - 3 : id + 1;
     return (int32_t)(CELL_KIND_BLOCK | (uint32_t)id);
