@@ -43,7 +43,13 @@ void* MapZeroedMemory(size_t bytes)
     // MAP_NORESERVE: the tables are far larger than what one level writes
     // into most of them; commit charge is taken page by page as written.
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    return p == MAP_FAILED ? nullptr : p;
+    if (p == MAP_FAILED)
+        return nullptr;
+    // Large pages cut the page faults of a level generation's first fill
+    // (about a gigabyte written at once) by a factor of 512 where the system
+    // offers them; refused, the mapping works the same with small pages.
+    madvise(p, bytes, MADV_HUGEPAGE);
+    return p;
 }
 
 void ZeroMappedMemory(void* memory, size_t bytes)
