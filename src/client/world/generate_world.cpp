@@ -303,50 +303,6 @@ void IndexCityItemSets()
                 cityItemSetIndex[i] = j;
 }
 
-// The hand-built cells of every chunk, into the chunk's own map; a first
-// autotile piece becomes the piece whose open sides are its empty authored
-// neighbours. Item-set cells get the loaded set's number.
-void PlaceCityChunkCells()
-{
-    if (!cityChunks)
-        return;
-    const int32_t autotile = (int32_t)(CELL_KIND_BLOCK | (CellValue)slabTileTypes[0]);
-    for (int32_t c = 0; c < cityChunkCount && c < MAX_CITY_CHUNKS; c++)
-    {
-        const CityChunk& chunk = cityChunks[c];
-        const int32_t m = chunk.map;
-        for (int32_t slot = 0; slot < CITY_CHUNK_CELLS; slot++)
-        {
-            const int32_t x = 8 * chunk.chunkX + (slot & 7);
-            const int32_t z = 8 * chunk.chunkZ + ((slot >> 3) & 7);
-            const int32_t y = 8 * chunk.chunkY + (slot >> 6);
-            const int32_t v = chunk.cells[slot];
-            if (v != 0)
-            {
-                int16_t flags[CELL_FACE_VALUES];
-                for (int k = 0; k < CELL_FACE_VALUES; k++)
-                    flags[k] = chunk.faces[slot][k] != 0 ? 1 : 0;
-                if (v == autotile)
-                {
-                    int32_t mask = 0;
-                    mask |= GetCityChunkCell(m, x, y, z - 1) == 0 ? 1 : 0;
-                    mask |= GetCityChunkCell(m, x + 1, y, z) == 0 ? 2 : 0;
-                    mask |= GetCityChunkCell(m, x, y, z + 1) == 0 ? 4 : 0;
-                    mask |= GetCityChunkCell(m, x - 1, y, z) == 0 ? 8 : 0;
-                    SetCell(m, x, y, z, CELL_KIND_BLOCK | (CellValue)slabTileTypes[mask], flags);
-                }
-                else
-                {
-                    SetCell(m, x, y, z, (CellValue)v, flags);
-                }
-            }
-            const uint32_t w = (uint32_t)chunk.itemSetCells[slot];
-            if (w != 0)
-                SetItemSetCell(m, x, y, z, (int32_t)((w & 0xFFFF0000u) | (uint32_t)cityItemSetIndex[w & 0x3FF]));
-        }
-    }
-}
-
 // ===========================================================================
 // [SECTION] Placed buildings
 // ===========================================================================
@@ -498,6 +454,47 @@ void MeshChangedBricks()
 }
 
 } // namespace
+
+void PlaceCityChunkCells()
+{
+    if (!cityChunks)
+        return;
+    const int32_t autotile = (int32_t)(CELL_KIND_BLOCK | (CellValue)slabTileTypes[0]);
+    for (int32_t c = 0; c < cityChunkCount && c < MAX_CITY_CHUNKS; c++)
+    {
+        const CityChunk& chunk = cityChunks[c];
+        const int32_t m = chunk.map;
+        for (int32_t slot = 0; slot < CITY_CHUNK_CELLS; slot++)
+        {
+            const int32_t x = 8 * chunk.chunkX + (slot & 7);
+            const int32_t z = 8 * chunk.chunkZ + ((slot >> 3) & 7);
+            const int32_t y = 8 * chunk.chunkY + (slot >> 6);
+            const int32_t v = chunk.cells[slot];
+            if (v != 0)
+            {
+                int16_t flags[CELL_FACE_VALUES];
+                for (int k = 0; k < CELL_FACE_VALUES; k++)
+                    flags[k] = chunk.faces[slot][k] != 0 ? 1 : 0;
+                if (v == autotile)
+                {
+                    int32_t mask = 0;
+                    mask |= GetCityChunkCell(m, x, y, z - 1) == 0 ? 1 : 0;
+                    mask |= GetCityChunkCell(m, x + 1, y, z) == 0 ? 2 : 0;
+                    mask |= GetCityChunkCell(m, x, y, z + 1) == 0 ? 4 : 0;
+                    mask |= GetCityChunkCell(m, x - 1, y, z) == 0 ? 8 : 0;
+                    SetCell(m, x, y, z, CELL_KIND_BLOCK | (CellValue)slabTileTypes[mask], flags);
+                }
+                else
+                {
+                    SetCell(m, x, y, z, (CellValue)v, flags);
+                }
+            }
+            const uint32_t w = (uint32_t)chunk.itemSetCells[slot];
+            if (w != 0)
+                SetItemSetCell(m, x, y, z, (int32_t)((w & 0xFFFF0000u) | (uint32_t)cityItemSetIndex[w & 0x3FF]));
+        }
+    }
+}
 
 int32_t BuildingKindForName(const char* name, int roundMap)
 {

@@ -64,6 +64,12 @@ int32_t GenerateWorld();
 // the level was generated, 0 when it was kept.
 int32_t KeepOrGenerateLevel();
 
+// One step of the generation: the hand-built cells of every city chunk into
+// the chunk's own block map (a first autotile piece becomes the piece whose
+// open sides are the cell's empty authored neighbours) and their item-set
+// cells with the loaded item sets' numbers (cityItemSetIndex).
+void PlaceCityChunkCells();
+
 // The building kind of a placed building's name: 0..5 the corporation
 // offices, 10 lab, 11 car dealer, 12 bank, 13 suit shop, 14 gun shop, 16
 // burger bar, 9 any other (the round map knows other names).
