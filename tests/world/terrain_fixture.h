@@ -16,14 +16,7 @@
 #include "world/test_track.h"
 
 class TerrainTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ResetAll();
-        ASSERT_EQ(InitWorldMemory(), 1);
-    }
-    void TearDown() override { ResetAll(); }
-
+public:
     static void ResetAll()
     {
         ResetWorldMemory();
@@ -34,6 +27,14 @@ protected:
         ResetTrackPieces();
         ResetTestTrack();
     }
+
+protected:
+    void SetUp() override
+    {
+        ResetAll();
+        ASSERT_EQ(InitWorldMemory(), 1);
+    }
+    void TearDown() override { ResetAll(); }
 
     // The raw value at local (lx, lz) of tile (tx, tz), shared edge included.
     static float TileSample(int tx, int tz, int lx, int lz)

@@ -13,8 +13,10 @@
 #include "world/cell_edit.h"
 #include "world/city_chunks.h"
 #include "world/city_file.h"
+#include "world/land.h"
 #include "world/mesh_tables.h"
 #include "world/quarter_mesher.h"
+#include "world/test_track.h"
 #include "world/world_archive.h"
 
 void ResetBlockWorld()
@@ -34,6 +36,9 @@ void ResetBlockWorld()
     // The files' tables: placements, item-set names, building records,
     // city-texture pictures and block geometry.
     ResetWorldFiles();
+    // The level's city extents and the test course's stops.
+    ResetCityExtents();
+    ResetTestTrack();
     for (WorldArchive& a : worldArchives) {
         if (a.file)
             std::fclose(a.file);
