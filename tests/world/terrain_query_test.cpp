@@ -260,4 +260,56 @@ TEST_F(TerrainQueryTest, NonFiniteAndFarAwayRaysFindNothing)
     EXPECT_EQ(hit.fraction, 1.0f);
 }
 
+// Brute force over every cell under the segment's footprint: the nearest
+// crossing of any triangle. The walk must find the same one.
+float NearestCrossing(const Vec3& a, const Vec3& b)
+{
+    float best = 1.0f;
+    const int x0 = (int)std::floor(std::fmin(a.x, b.x) + 4096.0f), x1 = (int)std::floor(std::fmax(a.x, b.x) + 4096.0f);
+    const int z0 = (int)std::floor(std::fmin(a.z, b.z) + 4096.0f), z1 = (int)std::floor(std::fmax(a.z, b.z) + 4096.0f);
+    for (int z = z0; z <= z1; z++) {
+        for (int x = x0; x <= x1; x++) {
+            const float h00 = GetTerrainHeight(x, z), h10 = GetTerrainHeight(x + 1, z);
+            const float h11 = GetTerrainHeight(x + 1, z + 1), h01 = GetTerrainHeight(x, z + 1);
+            const Vec3 v00{World(x), h00, World(z)}, v10{World(x + 1), h10, World(z)};
+            const Vec3 v11{World(x + 1), h11, World(z + 1)}, v01{World(x), h01, World(z + 1)};
+            Vec3 na{h00 - h10, 1.0f, h10 - h11}, nb{h01 - h11, 1.0f, h00 - h01};
+            ZDNormalizeVec3(&na, &na);
+            ZDNormalizeVec3(&nb, &nb);
+            Vec3 point;
+            float f;
+            if (SegmentHitsTriangle(&point, &na, &f, &a, &b, &v00, &v10, &v11) && f < best)
+                best = f;
+            if (SegmentHitsTriangle(&point, &nb, &f, &a, &b, &v00, &v11, &v01) && f < best)
+                best = f;
+        }
+    }
+    return best;
+}
+
+TEST_F(TerrainQueryTest, WalkFindsTheNearestCrossingOnBumpyGround)
+{
+    // 64 x 64 samples of bumps around sample (6000, 6000).
+    for (int z = 5990; z <= 6080; z++)
+        for (int x = 5990; x <= 6080; x++)
+            SetTerrainHeight(x, z, 3.0f * std::sin(0.7f * (float)x) * std::cos(0.45f * (float)z) + 0.05f * (float)(x - 6000));
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (float)(seed >> 8) / 16777216.0f;
+    };
+    int hits = 0;
+    for (int n = 0; n < 3000; n++) {
+        const Vec3 a{World(6000) + 60.0f * next(), 6.0f * next() - 1.0f, World(6000) + 60.0f * next()};
+        const Vec3 b{World(6000) + 60.0f * next(), 8.0f * next() - 5.0f, World(6000) + 60.0f * next()};
+        TraceHit hit{};
+        const int found = Ray(&hit, a, b);
+        const float expected = NearestCrossing(a, b);
+        ASSERT_EQ(found, expected < 1.0f ? 1 : 0) << n;
+        ASSERT_EQ(hit.fraction, expected) << n;
+        hits += found;
+    }
+    EXPECT_GT(hits, 500);
+}
+
 }  // namespace

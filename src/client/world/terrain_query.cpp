@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/vec3_ops.h"
 #include "models/world_memory.h"
@@ -74,20 +75,58 @@ static int CellOf(float terrainCoordinate, float low, float high)
 // Box query
 // ---------------------------------------------------------------------------
 
-static int FindOrAddVertex(CollisionPolygonList* list, const Vec3& v)
+// The query's own corners are distinct sample positions, so once the
+// vertices the caller handed in have been searched, a sample's corner is
+// found again by its position in a small hash table instead of by scanning
+// the whole list. The table's entries carry the query's stamp, so nothing
+// needs clearing between queries.
+static constexpr int CORNER_TABLE_SIZE = 4096;  // twice the list's vertex room
+struct CornerEntry
 {
-    for (int i = 0; i < list->vertexCount; i++) {
+    uint32_t stamp;
+    int32_t x, z;    // sample position
+    int32_t vertex;  // index in the list
+};
+static CornerEntry cornerTable[CORNER_TABLE_SIZE];
+static uint32_t cornerStamp;
+
+struct CornerLookup
+{
+    int32_t callerVertices;  // vertices the list held before the query
+};
+
+static int FindCallerVertex(const CollisionPolygonList* list, int count, const Vec3& v)
+{
+    for (int i = 0; i < count; i++) {
         const CollisionVertex& w = list->vertices[i];
         if (std::fabs((double)w.x - (double)v.x) < VERTEX_MATCH && std::fabs((double)w.y - (double)v.y) < VERTEX_MATCH &&
             std::fabs((double)w.z - (double)v.z) < VERTEX_MATCH)
             return i;
     }
-    CollisionVertex* w = &list->vertices[list->vertexCount];
-    w->spare = 0.0f;
-    w->x = v.x;
-    w->y = v.y;
-    w->z = v.z;
-    return list->vertexCount++;
+    return -1;
+}
+
+static int FindOrAddVertex(CollisionPolygonList* list, const CornerLookup& lookup, int x, int z, const Vec3& v)
+{
+    uint32_t h = ((uint32_t)x * 73856093u) ^ ((uint32_t)z * 19349663u);
+    for (;; h++) {
+        CornerEntry* e = &cornerTable[h & (CORNER_TABLE_SIZE - 1)];
+        if (e->stamp != cornerStamp) {
+            int index = FindCallerVertex(list, lookup.callerVertices, v);
+            if (index < 0) {
+                CollisionVertex* w = &list->vertices[list->vertexCount];
+                w->spare = 0.0f;
+                w->x = v.x;
+                w->y = v.y;
+                w->z = v.z;
+                index = list->vertexCount++;
+            }
+            *e = CornerEntry{cornerStamp, x, z, index};
+            return index;
+        }
+        if (e->x == x && e->z == z)
+            return e->vertex;
+    }
 }
 
 static void AddTriangle(CollisionPolygonList* list, int a, int b, int c, const Vec3& normal)
@@ -127,6 +166,12 @@ void CollectTerrainTriangles(CollisionPolygonList* list, const Vec3* boxMin, con
         x1 = TERRAIN_SAMPLES - 1;
     if (z1 > TERRAIN_SAMPLES - 1)
         z1 = TERRAIN_SAMPLES - 1;
+    if (++cornerStamp == 0) {
+        // The stamp wrapped: forget every entry once.
+        std::memset(cornerTable, 0, sizeof(cornerTable));
+        cornerStamp = 1;
+    }
+    const CornerLookup lookup{list->vertexCount};
     for (int z = z0; z <= z1; z++) {
         for (int x = x0; x <= x1; x++) {
             // Once the list is this full every further cell is skipped.
@@ -142,10 +187,10 @@ void CollectTerrainTriangles(CollisionPolygonList* list, const Vec3* boxMin, con
             // before its polygon room; such a cell is left out whole.
             if (list->vertexCount > COLLISION_LIST_MAX_VERTICES - 4)
                 continue;
-            const int i00 = FindOrAddVertex(list, c.v00);
-            const int i10 = FindOrAddVertex(list, c.v10);
-            const int i11 = FindOrAddVertex(list, c.v11);
-            const int i01 = FindOrAddVertex(list, c.v01);
+            const int i00 = FindOrAddVertex(list, lookup, x, z, c.v00);
+            const int i10 = FindOrAddVertex(list, lookup, x + 1, z, c.v10);
+            const int i11 = FindOrAddVertex(list, lookup, x + 1, z + 1, c.v11);
+            const int i01 = FindOrAddVertex(list, lookup, x, z + 1, c.v01);
             AddTriangle(list, i00, i10, i11, NormalA(c));
             AddTriangle(list, i00, i11, i01, NormalB(c));
         }
@@ -156,13 +201,20 @@ void CollectTerrainTriangles(CollisionPolygonList* list, const Vec3* boxMin, con
 // Ray query
 // ---------------------------------------------------------------------------
 
-// Tests the two triangles of cell (x, z); keeps the nearer hit.
-static void TestCell(TraceHit* hit, int x, int z, const Vec3* start, const Vec3* end)
+// Tests the two triangles of cell (x, z); keeps the nearer hit. yLow..yHigh
+// bounds the segment's height while it crosses the cell's footprint: a cell
+// whose corners all lie above or all below that span cannot be met there,
+// and is passed over before its normals are worked out.
+static void TestCell(TraceHit* hit, int x, int z, const Vec3* start, const Vec3* end, float yLow, float yHigh)
 {
     if (!CellHasTerrain(x, z))
         return;
     TerrainCell c;
     ReadTerrainCell(&c, x, z);
+    const float lowest = std::fmin(std::fmin(c.v00.y, c.v10.y), std::fmin(c.v11.y, c.v01.y));
+    const float highest = std::fmax(std::fmax(c.v00.y, c.v10.y), std::fmax(c.v11.y, c.v01.y));
+    if (yHigh < lowest || yLow > highest)
+        return;
     const Vec3 normals[2] = {NormalA(c), NormalB(c)};
     const Vec3* corners[2][3] = {{&c.v00, &c.v10, &c.v11}, {&c.v00, &c.v11, &c.v01}};
     for (int t = 0; t < 2; t++) {
@@ -214,19 +266,38 @@ int RaycastTerrain(TraceHit* hit, const Vec3* start, const Vec3* end)
     const int stepX = dx > 0.0f ? 1 : -1;
     const int stepZ = dz > 0.0f ? 1 : -1;
     const double adx = std::fabs((double)dx), adz = std::fabs((double)dz);
-    double p = FirstBoundary(sxf, stepX) * adz;
-    double q = FirstBoundary(szf, stepZ) * adx;
+    const double firstX = FirstBoundary(sxf, stepX), firstZ = FirstBoundary(szf, stepZ);
+    double p = firstX * adz;
+    double q = firstZ * adx;
+    // The segment's parameter where it leaves the current cell along each
+    // axis; they only bound the heights tested per cell, the walk itself
+    // follows p and q.
+    const double inf = HUGE_VAL;
+    double leaveX = adx > 0.0 ? firstX / adx : inf;
+    double leaveZ = adz > 0.0 ? firstZ / adz : inf;
+    double enter = 0.0;
+    const double dy = (double)end->y - (double)start->y;
+    const double margin = 0.01 + 1e-6 * (std::fabs((double)start->y) + std::fabs((double)end->y));
     for (int64_t k = 0; k <= budget; k++) {
-        TestCell(hit, x, z, start, end);
+        double leave = leaveX < leaveZ ? leaveX : leaveZ;
+        if (leave > 1.0)
+            leave = 1.0;
+        const double ya = (double)start->y + (enter < 1.0 ? enter : 1.0) * dy;
+        const double yb = (double)start->y + leave * dy;
+        TestCell(hit, x, z, start, end, (float)(std::fmin(ya, yb) - margin), (float)(std::fmax(ya, yb) + margin));
         if (hit->fraction < 1.0f || (x == ex && z == ez))
             break;
         // Through a corner the z step comes first.
         if (p < q) {
             x += stepX;
             p += adz;
+            enter = leaveX;
+            leaveX += 1.0 / adx;
         } else {
             z += stepZ;
             q += adx;
+            enter = leaveZ;
+            leaveZ += adz > 0.0 ? 1.0 / adz : 0.0;
         }
     }
     return hit->fraction < 1.0f;
