@@ -20,11 +20,11 @@ constexpr int32_t TABLE = 704;
 constexpr int32_t DOOR = 708;
 constexpr int32_t PLAIN_PROP = 40;
 
-class PlacementTest : public CityTest {
+class PlacementTest : public CityGenerationTest {
 protected:
     void SetUp() override
     {
-        CityTest::SetUp();
+        CityGenerationTest::SetUp();
         for (int32_t t : {SAFE, TABLE, DOOR, PLAIN_PROP})
             for (int j = 0; j < 4; ++j)
                 SetBlockTypeSize(t + j, 1, 1, 1);

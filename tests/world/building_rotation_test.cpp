@@ -10,11 +10,11 @@
 
 namespace {
 
-class BuildingRotationTest : public CityTest {
+class BuildingRotationTest : public CityGenerationTest {
 protected:
     void SetUp() override
     {
-        CityTest::SetUp();
+        CityGenerationTest::SetUp();
         std::memset(&workingBuilding, 0, sizeof(workingBuilding));
     }
     static BuildingCell& G(int f, int r, int c) { return workingBuilding.cells[f][r][c]; }

@@ -27,7 +27,7 @@
 #include "world/test_track.h"
 #include "world/world_reset.h"
 
-class CityTest : public ::testing::Test {
+class CityGenerationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

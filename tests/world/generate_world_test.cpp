@@ -112,11 +112,16 @@ void Print(const char* what, const LevelSummary& s)
     LevelSummary{10, 12, 7, 143, 8, 2, 8, 0x6BF01657u, 0x0B1C4952u, 0xC1C43983u, 0x7F1655F7u, 0x36271D26u, {36, 40, 0}, \
                  {23.875f, 23.875f, 11.75f}, {2504, 41, 1000}}
 
-class GenerateWorldTest : public CityTest {
+// The same for the test course's map, which has no map folder.
+#define TEST2_GOLDEN                                                                                              \
+    LevelSummary{0, 0, 0, 4, 0, 0, 0, 0x00000000u, 0x00000000u, 0x636FEB62u, 0x00000000u, 0x9A4109E5u, {0, 0, 0}, \
+                 {23.875f, 23.875f, 11.75f}, {1016, 25, 1016}}
+
+class GenerateWorldTest : public CityGenerationTest {
 protected:
     void SetUp() override
     {
-        CityTest::SetUp();
+        CityGenerationTest::SetUp();
         const char* data = std::getenv("VELMORA_DATA_DIR");
         ASSERT_NE(data, nullptr) << "VELMORA_DATA_DIR names the sample data set";
         ASSERT_NE(getcwd(startFolder, sizeof(startFolder)), nullptr);
@@ -141,8 +146,9 @@ protected:
         if (entered) {
             EXPECT_EQ(chdir(startFolder), 0);
         }
-        CityTest::TearDown();
+        CityGenerationTest::TearDown();
         ResetBuildingRecords();
+        ZDResetTextures();
     }
     static void Choose(const char* map)
     {
@@ -260,4 +266,211 @@ TEST_F(GenerateWorldTest, TheSampleMapBecomesACity)
     ASSERT_EQ(GenerateWorld(), 0);
     const LevelSummary second = Summarise();
     EXPECT_TRUE(first == second);
+}
+
+TEST_F(GenerateWorldTest, TheTestCourseMapHasNoCityButItsItemSetsAndTrack)
+{
+    Choose("test2");  // no map folder: a level without files
+    ASSERT_EQ(GenerateWorld(), 0);
+    EXPECT_EQ(worldReady, 1);
+    EXPECT_EQ(intersectionCount, 0);
+    EXPECT_EQ(streetCount, 0);
+    EXPECT_EQ(placedBuildingCount, 0);
+    for (int x : {407, 408})
+        for (int z : {367, 368})
+            EXPECT_EQ(GetItemSetCell(0, x, 17, z), 2) << x << "," << z;
+    // No street to measure the spawn area from: over the open land.
+    EXPECT_FLOAT_EQ(spawnArea.origin.x, 1016.0f);
+    EXPECT_FLOAT_EQ(spawnArea.origin.y, 25.0f);
+    EXPECT_FLOAT_EQ(spawnArea.origin.z, 1016.0f);
+    // The game reset then lays the course.
+    BuildTestTrack();
+    EXPECT_EQ(trackPieceCount, TEST_TRACK_CURVE_PIECES + TEST_QUAD_LOOP_TILES);
+    const LevelSummary first = Summarise();
+    Print("test2", first);
+    const LevelSummary golden = TEST2_GOLDEN;
+    EXPECT_TRUE(first == golden);
+    ASSERT_EQ(GenerateWorld(), 0);
+    EXPECT_TRUE(Summarise() == first);
+}
+
+TEST_F(GenerateWorldTest, AnotherMapLeavesNothingOfThePreviousCity)
+{
+    Choose("sample");
+    GenerateWorld();
+    ASSERT_EQ(streetCount, 12);
+    struct Case {
+        const char* map;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"nosuchmap", "a map without a folder"},
+        {"../data/sample", "a name that is not a file name"},
+        {".hidden", "a name starting with a dot"},
+        {"", "no name"},
+    };
+    for (const Case& c : cases) {
+        Choose(c.map);
+        ASSERT_EQ(GenerateWorld(), 0) << c.why;
+        EXPECT_EQ(worldReady, 1) << c.why;
+        EXPECT_EQ(cityNodeCount, 0) << c.why;
+        EXPECT_EQ(buildingPlacementCount, 0) << c.why;
+        EXPECT_EQ(intersectionCount, 0) << c.why;
+        EXPECT_EQ(streetCount, 0) << c.why;
+        EXPECT_EQ(placedBuildingCount, 0) << c.why;
+        EXPECT_EQ(usedCityTextureCount, 0) << c.why;
+        EXPECT_EQ(worldArchives[0].header.entryCount, 0) << c.why;
+        EXPECT_STREQ(streets[0].name, "") << c.why;
+        EXPECT_EQ(corporations[0].parkingSlotCount, 0) << c.why;
+        EXPECT_FLOAT_EQ(spawnArea.origin.x, 1016.0f) << c.why;
+        EXPECT_STREQ(MapFolder(), "") << c.why;
+    }
+}
+
+TEST_F(GenerateWorldTest, TheSoloGamePlacesItsOneBuildingAsAnOffice)
+{
+    Choose("sample");
+    gameMode = GAME_MODE_SOLO;
+    std::snprintf(soloBuildingName, sizeof(soloBuildingName), "house01");
+    ASSERT_EQ(GenerateWorld(), 0);
+    EXPECT_EQ(streetCount, 0);
+    EXPECT_EQ(intersectionCount, 0);
+    ASSERT_EQ(placedBuildingCount, 1);
+    EXPECT_EQ(placedBuildings[0].kind, BUILDING_OFFICE);
+    EXPECT_EQ(placedBuildings[0].corporation, 0);
+    EXPECT_EQ(corporations[0].parkingSlotCount, 8);
+    // house01 has its anchor at (0, 0, 0): the building stands from (36, 6, 36).
+    EXPECT_EQ(Cell(36, 6, 36) & 0xE0000000u, 0x40000000u);
+    EXPECT_EQ(GetItemSetCell(0, 407, 17, 367), 0);
+    EXPECT_FLOAT_EQ(spawnArea.origin.x, 4.0f * 36 - 8.0f);
+    EXPECT_FLOAT_EQ(spawnArea.origin.y, 25.0f);
+}
+
+TEST_F(GenerateWorldTest, ThePracticeGamesLevelStepKeepsALevelOnTheSameMap)
+{
+    Choose("sample");
+    gameMode = 0;  // Practice: the map stays what the menu chose
+    ASSERT_EQ(KeepOrGenerateLevel(), 1);
+    EXPECT_STREQ(generatedMapName, "sample");
+    ASSERT_EQ(streetCount, 12);
+
+    // A part of the office's safe broken during the game, an item set spawned.
+    const int x = corporations[0].garageDoors[0].x;
+    const int32_t b = GetBrickIndex(0, 277, 10, 265);
+    ASSERT_GE(b, 0);
+    const int slot = BrickSlot(277, 10, 265);
+    ASSERT_EQ(bricks[b].props[slot] & 0xE0000000u, 0x80000000u);
+    bricks[b].props[slot] |= 0x00030000u;
+    bricks[b].spawnMasks[slot] = 5;
+    streets[0].laneCount = 99;  // a kept level is not rebuilt
+
+    EXPECT_EQ(KeepOrGenerateLevel(), 0);
+    EXPECT_EQ(bricks[b].props[slot] & 0x00FF0000u, 0u);
+    EXPECT_EQ(bricks[b].spawnMasks[slot], 0);
+    EXPECT_EQ(streets[0].laneCount, 99);
+    EXPECT_EQ(corporations[0].garageDoors[0].x, x);
+
+    // Another map, or a level not ready, is generated again.
+    worldReady = 0;
+    EXPECT_EQ(KeepOrGenerateLevel(), 1);
+    EXPECT_EQ(streets[0].laneCount, 6);
+    Choose("test2");
+    EXPECT_EQ(KeepOrGenerateLevel(), 1);
+    EXPECT_STREQ(generatedMapName, "test2");
+    EXPECT_EQ(streetCount, 0);
+}
+
+TEST_F(GenerateWorldTest, TheGpuStepsRunWithoutGLErrorsAndGiveTheFallbackColours)
+{
+    if (!OpenTestGL())
+        GTEST_SKIP() << TestGLError();
+    if (zdTextures[0].glName == 0)
+        ZDCreateLibraryTextures();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    Choose("sample");
+    ASSERT_EQ(GenerateWorld(), 0);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    // Every changed brick was meshed before the generation returned.
+    int dirty = 0;
+    for (int b = 0; b < MAX_BRICKS; ++b)
+        dirty += bricks[b].inUse && bricks[b].dirty;
+    EXPECT_EQ(dirty, 0);
+    // "brick" has no pictures: its slots hold the fallback colours.
+    const struct {
+        int kind;
+        uint8_t rgba[4];
+    } fallbacks[2] = {{CITY_TEXTURE_COLOUR, {255, 64, 128, 0}}, {CITY_TEXTURE_MATERIAL, {32, 192, 0, 0}}};
+    for (const auto& f : fallbacks) {
+        const int slot = cityTextureSlots[5][f.kind];
+        glBindTexture(GL_TEXTURE_2D, zdTextures[slot].glName);
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        EXPECT_EQ(w, 1);
+        EXPECT_EQ(h, 1);
+        uint8_t texel[4] = {};
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(texel[i], f.rgba[i]) << f.kind << " " << i;
+    }
+    // The map's concrete picture went into city texture 0's colour slot.
+    EXPECT_EQ(zdTextures[cityTextureSlots[0][CITY_TEXTURE_COLOUR]].width, 64);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(CityGenerationTest, AutotileCellsTakeThePieceOfTheirEmptyAuthoredNeighbours)
+{
+    ASSERT_EQ(InitCityMemory(), 1);
+    const int16_t faces[8] = {0, 0, 0, 0, 0, 7, 0, 0};
+    const int32_t autotile = (int32_t)Block(slabTileTypes[0]);
+    // A plus of five autotile cells, an isolated one, and a cube beside the
+    // plus's east arm (authored cells count whatever they are).
+    const int pts[5][2] = {{20, 20}, {21, 20}, {19, 20}, {20, 21}, {20, 19}};
+    for (const auto& p : pts)
+        SetCityChunkCell(0, p[0], 12, p[1], autotile, faces);
+    SetCityChunkCell(0, 30, 12, 30, autotile, faces);
+    SetCityChunkCell(0, 22, 12, 20, 0x40000000, faces);
+    SetCityChunkCell(1, 5, 5, 5, 0x40000000, faces);  // another map: refused by the block map
+    PlaceCityChunkCells();
+    EXPECT_EQ(Cell(20, 12, 20), Block(slabTileTypes[0]));               // all four present
+    EXPECT_EQ(Cell(30, 12, 30), Block(slabTileTypes[15]));              // none
+    EXPECT_EQ(Cell(21, 12, 20), Block(slabTileTypes[1 | 4]));           // open -z, +z
+    EXPECT_EQ(Cell(19, 12, 20), Block(slabTileTypes[1 | 4 | 8]));       // open -z, +z, -x
+    EXPECT_EQ(Cell(20, 12, 21), Block(slabTileTypes[2 | 4 | 8]));       // open +x, +z, -x
+    EXPECT_EQ(Cell(20, 12, 19), Block(slabTileTypes[1 | 2 | 8]));       // open -z, +x, -x
+    EXPECT_EQ(Cell(22, 12, 20) & 0xE0000000u, 0x40000000u);
+    // Face values become flags: 1 where the authored value is not 0.
+    EXPECT_EQ(Face(30, 12, 30, 5), 1);
+    EXPECT_EQ(Face(30, 12, 30, 0), 0);
+    EXPECT_EQ(GetCell(1, 5, 5, 5), 0u);
+}
+
+TEST_F(CityGenerationTest, ItemSetCellsOfTheCityTakeTheLoadedSetsNumbers)
+{
+    ASSERT_EQ(InitCityMemory(), 1);
+    cityItemSetIndex[3] = 17;
+    SetCityChunkItemSetCell(0, 40, 12, 40, (int32_t)((2u << 24) | (5u << 10) | 3u));
+    SetCityChunkItemSetCell(0, 41, 12, 40, 0x3FF);  // a name beyond the list: set 0
+    PlaceCityChunkCells();
+    EXPECT_EQ(GetItemSetCell(0, 40, 12, 40), (int32_t)((2u << 24) | 17u));
+    EXPECT_EQ(GetItemSetCell(0, 41, 12, 40), 0);
+}
+
+TEST(BuildingKindTest, KindsByNameOnTheRoundMapAndElsewhere)
+{
+    struct Case {
+        const char* name;
+        int32_t round, other;
+    };
+    const Case cases[] = {
+        {"bc-base01", 0, 9}, {"bc-base02", 1, 9}, {"bc-base03", 2, 9}, {"cornerstore", 13, 9},
+        {"base01", 9, 0},    {"base04", 9, 3},    {"base06", 9, 5},    {"labtest", 9, 10},
+        {"cardealer", 9, 11}, {"bank", 9, 12},    {"suits", 9, 13},    {"gunstore", 9, 14},
+        {"burger", 9, 16},   {"Base01", 9, 9},    {"house01", 9, 9},   {"", 9, 9},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BuildingKindForName(c.name, 1), c.round) << c.name;
+        EXPECT_EQ(BuildingKindForName(c.name, 0), c.other) << c.name;
+    }
 }

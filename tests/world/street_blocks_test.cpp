@@ -8,7 +8,7 @@
 
 namespace {
 
-class StreetBlocksTest : public CityTest {
+class StreetBlocksTest : public CityGenerationTest {
 protected:
     // Two ends of a street along x from (ax, ay, z) to (bx, by, z) (node
     // heights), with no other street at either end.
