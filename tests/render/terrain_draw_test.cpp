@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -381,6 +382,32 @@ TEST_F(TerrainDrawTest, LandMaskTextureHoldsTheMaskWords)
     EXPECT_EQ(std::memcmp(words.data(), landMask, words.size() * 2), 0);
     EXPECT_EQ(words[256 * LAND_MASK_SIZE + 256], 0);  // cells 0..3 x 0..3: a whole word cleared
     EXPECT_EQ(words[0], 0xFFFF);
+}
+
+TEST_F(TerrainDrawTest, NormalMapReplacesALevelBufferOfAnotherSize)
+{
+    // A 4 x 4 picture left in the slot: the 2048 x 2048 map must not be
+    // written into its buffer.
+    ZDTexture* t = &zdTextures[terrainNormalTexture];
+    std::free(t->pixels[0]);
+    t->pixels[0] = static_cast<uint32_t*>(std::calloc(16, 4));
+    t->width = t->height = 4;
+    for (int i = 0; i < COARSE_TERRAIN_SIZE * COARSE_TERRAIN_SIZE; i++)
+        coarseTerrainHeights[i] = 3.0f;
+    GenerateTerrainNormalMap();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_EQ(t->width, 2048);
+    EXPECT_EQ(t->height, 2048);
+    const uint8_t* last = reinterpret_cast<const uint8_t*>(&t->pixels[0][2048 * 2048 - 1]);
+    EXPECT_EQ(last[0], 128);
+    EXPECT_EQ(last[1], 255);
+    // The GPU built the mip chain: level 11 is 1 x 1.
+    glBindTexture(GL_TEXTURE_2D, t->glName);
+    GLint w = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 11, GL_TEXTURE_WIDTH, &w);
+    EXPECT_EQ(w, 1);
+    std::free(t->pixels[0]);
+    t->pixels[0] = nullptr;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "foundation/debug_console.h"
 #include "world/hull_shape.h"
 #include "world/land.h"
+#include "world/mesh_tables.h"
 
 TerrainTile terrainTiles[TERRAIN_TILE_COUNT];
 Vec3 terrainOrigin;
@@ -127,6 +128,9 @@ int InitWorldMemory()
     AssignWorldTextureSlots();
     ResetHullShapes();
     BuildStartupHullShapes();
+    // The fixture mesher places each fixture by its shape's reference point.
+    for (int k = 0; k < MAX_HULL_SHAPES && k < MAX_FIXTURE_SHAPES; k++)
+        fixtureAnchorOffsets[k] = hullShapes[k].referencePoint;
     worldMemoryReady = 1;
     return 1;
 }

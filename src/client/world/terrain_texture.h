@@ -5,8 +5,11 @@
 // so the sample-data generator can write them as pictures; the two upload
 // functions put them into their texture slots.
 //
-// The normal and colour maps cover the whole terrain once: texel row 0 lies
-// at the terrain's +z edge, the last row at its -z edge.
+// The painters' rows are in texture memory order: row 0 is t = 0. The
+// normal and colour maps cover the whole terrain once, so their row 0 lies
+// at the terrain's +z edge and their last row at its -z edge. The picture
+// loader turns a file's rows bottom-up (a picture's bottom row is t = 0), so
+// a writer of these textures as pictures puts row 0 at the picture's bottom.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +31,7 @@ struct TerrainTexel
 };
 
 // Paints the 2048 x 2048 normal map of the current coarse terrain into out
-// (row 0 first). Needs world memory.
+// (row 0 first, see above). Needs world memory.
 void PaintTerrainNormalMap(TerrainTexel* out);
 
 // Paints a 1024 x 1024 terrain texture of the given kind into out.

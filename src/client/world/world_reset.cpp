@@ -13,6 +13,7 @@
 #include "world/cell_edit.h"
 #include "world/city_chunks.h"
 #include "world/city_file.h"
+#include "world/generate_world.h"
 #include "world/land.h"
 #include "world/mesh_tables.h"
 #include "world/quarter_mesher.h"
@@ -39,6 +40,9 @@ void ResetBlockWorld()
     // The level's city extents and the test course's stops.
     ResetCityExtents();
     ResetTestTrack();
+    // The generated level: street graph, turned building and its tiles,
+    // placed-building records, spawn area, map folder.
+    ResetLevelGeneration();
     for (WorldArchive& a : worldArchives) {
         if (a.file)
             std::fclose(a.file);
