@@ -62,6 +62,6 @@ void BM_GenerateWorldSample(benchmark::State& state)
     state.counters["placed"] = placedBuildingCount;
     state.counters["peak_rss_MB"] = PeakResidentMegabytes();
 }
-BENCHMARK(BM_GenerateWorldSample)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GenerateWorldSample)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4)->ReportAggregatesOnly(false);
 
 }  // namespace
