@@ -307,14 +307,11 @@ void IndexCityItemSets()
 // [SECTION] Placed buildings
 // ===========================================================================
 
-// Reads placement p's building section from the archive into the loaded
+// Reads the building section `name` from the archive into the loaded
 // building. A placement whose section is missing or refused is left out: the
 // building it would otherwise place is whatever an earlier one left.
-bool ReadPlacedBuilding(const BuildingPlacement& p)
+bool ReadPlacedBuilding(const char* name)
 {
-    char name[BUILDING_PLACEMENT_NAME_SIZE];
-    std::memcpy(name, p.name, sizeof(name));
-    name[sizeof(name) - 1] = '\0';
     const int entry = SeekWorldArchiveEntry(0, name, ARCHIVE_TAG_BUILDING);
     if (entry < 0)
         return false;  // SeekWorldArchiveEntry has logged it
@@ -344,13 +341,18 @@ void AddScaledRows(Vec3* v, const Mat3& m, float a, float c, float sign)
 
 void PlaceBuildingPlacement(const BuildingPlacement& p)
 {
-    if (!ReadPlacedBuilding(p))
+    // The name block comes from the city file: it is read as text only up to
+    // its own end.
+    char name[BUILDING_PLACEMENT_NAME_SIZE];
+    std::memcpy(name, p.name, sizeof(name));
+    name[sizeof(name) - 1] = '\0';
+    if (!ReadPlacedBuilding(name))
         return;
     PrepareBuilding();
     const int32_t ax = loadedBuilding.anchorX;
     const int32_t ay = loadedBuilding.anchorY;
     const int32_t az = loadedBuilding.anchorZ;
-    const int32_t kind = BuildingKindForName(p.name, isRoundMap);
+    const int32_t kind = BuildingKindForName(name, isRoundMap);
     buildingBoxes[0] = BuildingBox{ax, ay, az, loadedBuilding.sizeX - ax, loadedBuilding.floors,
                                    loadedBuilding.sizeY - az};
     Corporation* corp = kind >= 0 && kind <= BUILDING_KIND_OFFICE_LAST ? &corporations[kind] : nullptr;
@@ -364,7 +366,7 @@ void PlaceBuildingPlacement(const BuildingPlacement& p)
     int32_t Z = az;
     // Four or more turns are all carried out, but a turn count from a file
     // that would run for ages is cut to the same orientation.
-    int32_t turns = p.turns;
+    int32_t turns = p.turns < 0 ? 0 : p.turns;
     if (turns > 4)
         turns = ((turns - 1) & 3) + 1;
     const float a = CELL_SIZE * (float)ax;
@@ -387,7 +389,7 @@ void PlaceBuildingPlacement(const BuildingPlacement& p)
     workingBuilding.anchorZ = Z;
     BuildBuildingTiles();
     PlaceBuilding(CITY_MAP, p.x - X, p.y - ay, p.z - Z, workingBuilding.sizeX, workingBuilding.sizeY,
-                  workingBuilding.floors, kind, p.turns);
+                  workingBuilding.floors, kind, turns);
 }
 
 // The solo game's one building: turned three times, placed unturned at the
