@@ -44,7 +44,7 @@ TEST_F(SampleWorldTest, TheWrittenMapLoadsThroughTheGameLoaders)
     EXPECT_EQ(buildBlocks[2].panels[3].quadCount, 1);
 
     ASSERT_EQ(OpenWorldArchiveAt(0, WORLD_ARCHIVE_FILE_NAME, 0), 1);
-    EXPECT_EQ(worldArchives[0].header.entryCount, 5);
+    EXPECT_EQ(worldArchives[0].header.entryCount, 14);  // 4 blocks, 8 buildings, 2 city textures
     SetupBlockTypes();
     EXPECT_EQ(blockSectionCount, 4);
     EXPECT_EQ(safeType, blockSectionTypes[0][0]);
@@ -77,10 +77,10 @@ TEST_F(SampleWorldTest, TheWrittenMapLoadsThroughTheGameLoaders)
     EXPECT_EQ(0, std::memcmp(fromFile.cells, loadedBuilding.cells, sizeof(fromFile.cells)));
 
     ASSERT_EQ(LoadCityFile(), 1);
-    EXPECT_EQ(cityNodeCount, 6);
-    EXPECT_EQ(cityEdgeCount, 7);
-    EXPECT_EQ(buildingPlacementCount, 2);
-    EXPECT_EQ(buildingPlacements[1].turns, 1);
+    EXPECT_EQ(cityNodeCount, 10);
+    EXPECT_EQ(cityEdgeCount, 12);
+    EXPECT_EQ(buildingPlacementCount, 11);
+    EXPECT_EQ(buildingPlacements[2].turns, 1);
     EXPECT_EQ(buildingPlacements[0].extentX, 7);
     EXPECT_EQ(buildingPlacements[0].extentZ, 7);
     EXPECT_EQ(buildingPlacements[0].extentY, 2);
@@ -88,7 +88,7 @@ TEST_F(SampleWorldTest, TheWrittenMapLoadsThroughTheGameLoaders)
     EXPECT_EQ(cityItemSetNameCount, 2);
     EXPECT_GE(cityChunkCount, 2);
     EXPECT_EQ(cityPointCount, 2);
-    EXPECT_EQ(GetCityChunkCell(0, 300, 11, 270), 0);  // item-set cells are not cell values
+    EXPECT_EQ(GetCityChunkCell(0, 300, 11, 280), 0);  // item-set cells are not cell values
 
     EXPECT_EQ(worldFileProblemCount, 0) << lastWorldFileProblem;
     ASSERT_EQ(chdir(".."), 0);

@@ -5,15 +5,9 @@
 
 #include "sample_data.h"
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#define STB_TRUETYPE_IMPLEMENTATION
+// The tool links the game library, whose drawing layer holds the one
+// definition of the stb decoders; only the declarations are taken here.
 #include "stb_truetype.h"
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 #include <cmath>
 #include <cstdio>

@@ -8,8 +8,10 @@
 
 #include <cstdio>
 
-// The sample map's world files (world_files.cpp).
+// The sample map's world files (world_files.cpp) and the pictures the level
+// generation reads (map_pictures.cpp).
 int WriteWorldFiles(const SampleDataOptions& options);
+int WriteMapPictures(const SampleDataOptions& options);
 
 namespace {
 
@@ -23,6 +25,7 @@ const Topic TOPICS[] = {
     {"cursor", WriteCursor},
     {"icons", WriteIcons},
     {"world", WriteWorldFiles},
+    {"pictures", WriteMapPictures},
 };
 
 }  // namespace

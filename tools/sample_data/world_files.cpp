@@ -1,9 +1,15 @@
 // The sample map's world files, written with the game's own writers into
-// <data>/sample/: three build blocks (buildblock/*.wkl), a world archive
-// (test.qpx) with four block sections and the building "house01", that
-// building's file (building/house01.wkb), and a small city (city2.wkc) of six
-// street-graph nodes, their edges, two placements of the building, a texture
-// set with hand-placed pavement cells, item-set cells and two points.
+// <data>/data/sample/: three build blocks (buildblock/*.wkl), a world archive
+// (test.qpx) with four block sections, one building section per building
+// name and two city textures (one with pictures, one without, which the game
+// shows in its fallback colours), the file of the plain house
+// (building/house01.wkb), and a city (city2.wkc) of ten street-graph nodes
+// joined by streets along both axes into four blocks, with a crossing of
+// four streets, T-crossings, corners, a straight run and a dead end up a
+// ramp; eleven placed buildings (plain houses, a corporation office with its
+// safe, table, garage door and computer, a lab with guard points, a suit
+// shop, a burger bar, a gun shop, a bank and a car dealer); a texture set
+// with hand-placed pavement cells, item-set cells and two points.
 //
 // The writers live in the game library; the tool reaches them once it is
 // linked with velmora_core (which also puts src/client on its include path).
@@ -17,6 +23,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -27,12 +34,26 @@
 #include "world/building_prep.h"
 #include "world/city_chunks.h"
 #include "world/city_file.h"
+#include "world/mesh_tables.h"
 #include "world/world_archive.h"
 
 namespace {
 
 const char SAMPLE_MAP[] = "sample";
 const char SAMPLE_BUILDING[] = "house01";
+const char SAMPLE_OFFICE[] = "base01";
+const char SAMPLE_LAB[] = "labtest";
+// The special buildings share one small design.
+const char* const SAMPLE_SHOPS[] = {"suits", "burger", "gunstore", "bank", "cardealer"};
+
+// A 4 x 4 checker as a PNG file: the picture of the sample's city texture.
+const uint8_t CHECKER_PNG[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+    0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x08, 0x06, 0x00, 0x00, 0x00, 0xA9, 0xF1, 0x9E, 0x7E, 0x00,
+    0x00, 0x00, 0x19, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0xC8, 0x8B, 0x72, 0xFB, 0x3F, 0x0D, 0x88,
+    0x61, 0x34, 0x03, 0x32, 0x07, 0x44, 0x33, 0x10, 0x54, 0x01, 0x00, 0x7B, 0x88, 0x22, 0x11, 0xBC, 0xCF,
+    0x74, 0x63, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,
+};
 
 void SetText(char* block, size_t size, const char* text)
 {
@@ -214,6 +235,139 @@ void DesignBuilding(BuildingAsset* a)
     a->pointGroups[0].points[1] = MapPoint{Vec3{20.0f, 0.0f, 12.0f}, 1};
 }
 
+// Outer walls of a sizeX x sizeY building on every floor, with composite
+// wall pieces along its edge cells (the walls of the grid's extra row and
+// column close the far sides).
+void WallIn(BuildingAsset* a, int buildBlock)
+{
+    for (int f = 0; f < a->floors; ++f)
+        for (int r = 0; r <= a->sizeY; ++r)
+            for (int k = 0; k <= a->sizeX; ++k) {
+                BuildingCell& c = a->cells[f][r][k];
+                c.buildBlock = buildBlock;
+                if ((r == 0 || r == a->sizeY) && k < a->sizeX)
+                    c.wallZ = 3 + (k % 4);
+                if ((k == 0 || k == a->sizeX) && r < a->sizeY)
+                    c.wallX = 3 + (r % 4);
+                if (r == a->sizeY || k == a->sizeX)
+                    continue;
+                if (f == 0) {
+                    c.block = 0x40000000;  // floor slab, "concrete"
+                    for (int i = 0; i < 8; ++i)
+                        c.faceData[i] = 0;
+                }
+                if (r == 0 || k == 0 || r == a->sizeY - 1 || k == a->sizeX - 1)
+                    c.prop = BUILDING_COMPOSITE_PROP;
+                for (int i = 0; i < 8; ++i)
+                    c.propFaceData[i] = 1;  // "brick"
+            }
+}
+
+void NameLists(BuildingAsset* a)
+{
+    a->textureNameCount = 2;
+    SetText(a->textureNames[0], 64, "concrete");
+    SetText(a->textureNames[1], 64, "brick");
+    a->blockTypeNameCount = 3;
+    SetText(a->blockTypeNames[0], 64, "bc-safe01");
+    SetText(a->blockTypeNames[1], 64, "basetable");
+    SetText(a->blockTypeNames[2], 64, "garagedoor");
+    a->buildBlockNameCount = 2;
+    SetText(a->buildBlockNames[0], 64, "windowed");
+    SetText(a->buildBlockNames[1], 64, "shopfront");
+    a->itemSetNameCount = 2;
+    SetText(a->itemSetNames[0], 64, "office");
+    SetText(a->itemSetNames[1], 64, "kitchen");
+}
+
+// A corporation office: two floors of 8 x 8 cells with the safe, the table
+// (turned once), a computer desk and a garage door two cells wide in its
+// back row.
+void DesignOffice(BuildingAsset* a)
+{
+    ClearBuildingAsset(a);
+    SetText(a->name, sizeof(a->name), SAMPLE_OFFICE);
+    a->sizeX = 8;
+    a->sizeY = 8;
+    a->floors = 2;
+    a->anchorX = 0;
+    a->anchorY = 0;
+    a->anchorZ = 0;
+    NameLists(a);
+    WallIn(a, 0);
+    const uint32_t BLOCK_TYPE = 0x80000000u;
+    a->cells[0][1][1].prop = (int32_t)(BLOCK_TYPE | 0u);              // the safe
+    a->cells[0][3][4].prop = (int32_t)(BLOCK_TYPE | (1u << 24) | 1u);  // the table
+    a->cells[0][6][3].prop = (int32_t)(BLOCK_TYPE | 2u);              // the garage door
+    a->cells[0][2][5].itemSet = (int32_t)((2u << 24) | 0u);
+    a->cells[1][4][4].openBelow = 1;  // a stair hole
+}
+
+// The lab: one floor of 8 x 6 cells and two groups of guard points.
+void DesignLab(BuildingAsset* a)
+{
+    ClearBuildingAsset(a);
+    SetText(a->name, sizeof(a->name), SAMPLE_LAB);
+    a->sizeX = 8;
+    a->sizeY = 6;
+    a->floors = 1;
+    NameLists(a);
+    WallIn(a, 0);
+    a->cells[0][2][2].itemSet = (int32_t)((1u << 24) | 0u);
+    a->pointGroupCount = 2;
+    a->pointGroups[0].pointCount = 3;
+    a->pointGroups[0].points[0] = MapPoint{Vec3{6.0f, 0.0f, 6.0f}, 0};
+    a->pointGroups[0].points[1] = MapPoint{Vec3{26.0f, 0.0f, 6.0f}, 1};
+    a->pointGroups[0].points[2] = MapPoint{Vec3{26.0f, 0.0f, 18.0f}, 2};
+    a->pointGroups[1].pointCount = 1;
+    a->pointGroups[1].points[0] = MapPoint{Vec3{14.0f, 0.0f, 14.0f}, 3};
+}
+
+// A shop: two floors of 6 x 6 cells with a counter.
+void DesignShop(BuildingAsset* a, const char* name)
+{
+    ClearBuildingAsset(a);
+    SetText(a->name, sizeof(a->name), name);
+    a->sizeX = 6;
+    a->sizeY = 6;
+    a->floors = 2;
+    NameLists(a);
+    WallIn(a, 1);
+    a->cells[0][2][3].prop = (int32_t)(0x80000000u | (3u << 24) | 1u);  // a counter
+    a->cells[0][3][3].itemSet = (int32_t)((0u << 24) | 1u);              // "kitchen"
+}
+
+// ---- City textures ----------------------------------------------------------
+
+// Two city textures of the map: "concrete" with the checker as its colour
+// and material pictures, "brick" without pictures.
+int WriteCityTextures()
+{
+    const int32_t first = BUILTIN_CITY_TEXTURES;
+    const char* names[2] = {"concrete", "brick"};
+    int ok = 1;
+    for (int32_t i = 0; i < 2; ++i) {
+        const int32_t n = first + i;
+        SetText(cityTextures[n].name, sizeof(cityTextures[n].name), names[i]);
+        CityTexturePng& png = cityTexturePngs[n];
+        std::free(png.colourPng);
+        std::free(png.materialPng);
+        png = CityTexturePng{};
+        if (i == 0) {
+            png.colourPng = static_cast<uint8_t*>(std::malloc(sizeof(CHECKER_PNG)));
+            png.materialPng = static_cast<uint8_t*>(std::malloc(sizeof(CHECKER_PNG)));
+            if (!png.colourPng || !png.materialPng)
+                return 0;
+            std::memcpy(png.colourPng, CHECKER_PNG, sizeof(CHECKER_PNG));
+            std::memcpy(png.materialPng, CHECKER_PNG, sizeof(CHECKER_PNG));
+            png.colourPngSize = (int32_t)sizeof(CHECKER_PNG);
+            png.materialPngSize = (int32_t)sizeof(CHECKER_PNG);
+        }
+        ok = ok && AddWorldArchiveEntry(0, names[i], ARCHIVE_TAG_CITY_TEXTURE, &n);
+    }
+    return ok;
+}
+
 // ---- The city -------------------------------------------------------------
 
 int DesignCity()
@@ -225,28 +379,43 @@ int DesignCity()
     SetText(cityItemSetNames[0], CITY_ITEM_SET_NAME_SIZE, "office");
     SetText(cityItemSetNames[1], CITY_ITEM_SET_NAME_SIZE, "kitchen");
 
-    // Nodes on a 3 x 2 grid; edges join neighbours (lower node first).
-    for (int j = 0; j < 2; ++j)
+    // Nodes 0..8 on a 3 x 3 grid (x 256, 312, 368; z 256, 288, 320, so the
+    // streets fall in the naming bands), node 9 a dead end three rows up at
+    // z 352.
+    for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
             cityNodes[cityNodeCount++] = CityNode{256 + 56 * i, 10, 256 + 32 * j};
+    cityNodes[cityNodeCount++] = CityNode{368, 13, 352};
     editorStreetWidthA = 3;
     editorStreetWidthB = 3;
-    for (int n = 0; n < 6; ++n) {
-        if (n % 3 < 2 && AddCityEdge(n, n + 1) < 0)
+    // Along x: rows 0 and 1 whole, row 2 only its first street. Along z:
+    // every column from row 0 to row 2, and the ramp from node 8 to 9. Node
+    // 4 is a crossing of four streets, 1, 3 and 5 T-crossings, 0, 2, 6 and 7
+    // corners, 8 a straight run and 9 a dead end.
+    const int32_t edges[][2] = {{0, 1}, {1, 2}, {3, 4}, {4, 5}, {6, 7}, {0, 3}, {3, 6},
+                                {1, 4}, {4, 7}, {2, 5}, {5, 8}, {8, 9}};
+    for (const auto& e : edges)
+        if (AddCityEdge(e[0], e[1]) < 0)
             return 0;
-        if (n < 3 && AddCityEdge(n, n + 3) < 0)
-            return 0;
-    }
 
-    const int32_t spots[2][4] = {{266, 10, 264, 0}, {322, 10, 264, 1}};
-    for (const auto& spot : spots) {
+    struct Spot {
+        const char* name;
+        int32_t x, y, z, turns;
+    };
+    const Spot spots[] = {
+        {SAMPLE_BUILDING, 264, 10, 264, 0}, {SAMPLE_OFFICE, 276, 10, 264, 0}, {SAMPLE_LAB, 296, 10, 266, 1},
+        {"suits", 320, 10, 264, 0},         {"burger", 334, 10, 272, 2},      {SAMPLE_BUILDING, 352, 10, 266, 1},
+        {"gunstore", 264, 10, 296, 0},      {"bank", 280, 10, 300, 3},        {"cardealer", 294, 10, 300, 0},
+        {SAMPLE_BUILDING, 330, 10, 300, 0}, {SAMPLE_BUILDING, 348, 10, 302, 2},
+    };
+    for (const Spot& spot : spots) {
         BuildingPlacement& p = buildingPlacements[buildingPlacementCount++];
         p = BuildingPlacement{};
-        SetText(p.name, sizeof(p.name), SAMPLE_BUILDING);
-        p.x = spot[0];
-        p.y = spot[1];
-        p.z = spot[2];
-        p.turns = spot[3];
+        SetText(p.name, sizeof(p.name), spot.name);
+        p.x = spot.x;
+        p.y = spot.y;
+        p.z = spot.z;
+        p.turns = spot.turns;
         p.buildingIndex = -1;
     }
 
@@ -265,8 +434,8 @@ int DesignCity()
             return 0;
         cityChunks[chunk].textureSetCells[(10 & 7) * 64 + (262 & 7) * 8 + (x & 7)] = 0 | (1 << TEXTURE_SET_PART_SHIFT);
     }
-    SetCityChunkItemSetCell(0, 300, 11, 270, 1);
-    SetCityChunkItemSetCell(0, 301, 11, 270, (2 << 24) | 0);
+    SetCityChunkItemSetCell(0, 300, 11, 280, 1);
+    SetCityChunkItemSetCell(0, 301, 11, 280, (2 << 24) | 0);
 
     cityPointCount = 2;
     cityPoints[0] = Vec3{1100.0f, 44.0f, 1050.0f};
@@ -320,17 +489,27 @@ int WriteSampleWorld(const char* mapFolder)
 
     if (!OpenWorldArchiveAt(0, WORLD_ARCHIVE_FILE_NAME, 1))
         return 0;
-    const int sections = WriteBlockSections() && AddWorldArchiveEntry(0, SAMPLE_BUILDING, ARCHIVE_TAG_BUILDING, building);
+    int sections = WriteBlockSections() && AddWorldArchiveEntry(0, SAMPLE_BUILDING, ARCHIVE_TAG_BUILDING, building);
+    DesignOffice(building);
+    sections = sections && AddWorldArchiveEntry(0, SAMPLE_OFFICE, ARCHIVE_TAG_BUILDING, building);
+    DesignLab(building);
+    sections = sections && AddWorldArchiveEntry(0, SAMPLE_LAB, ARCHIVE_TAG_BUILDING, building);
+    for (const char* shop : SAMPLE_SHOPS) {
+        DesignShop(building, shop);
+        sections = sections && AddWorldArchiveEntry(0, shop, ARCHIVE_TAG_BUILDING, building);
+    }
+    sections = sections && WriteCityTextures();
     const int closed = CloseWorldArchive(0);
     if (!sections || !closed)
         return 0;
+    DesignBuilding(building);  // the house stays the loaded building
 
     return DesignCity() && WriteCityFile(CITY_FILE_NAME);
 }
 
 int WriteWorldFiles(const SampleDataOptions& options)
 {
-    const std::string folder = options.dataDir + "/" + SAMPLE_MAP;
+    const std::string folder = options.dataDir + "/data/" + SAMPLE_MAP;
     if (!WriteSampleWorld(folder.c_str())) {
         std::fprintf(stderr, "make_sample_data: writing the world files into %s failed\n", folder.c_str());
         return 0;

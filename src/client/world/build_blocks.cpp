@@ -5,6 +5,7 @@
 //   FILES    one build block from or to its file
 //   LISTING  the build-block folder of a map
 #include "world/build_blocks.h"
+#include "world/map_folder.h"
 
 #include "foundation/safe_file.h"
 
@@ -102,8 +103,10 @@ int LoadBuildBlock(const char* name, int32_t n)
 {
     if (n < 0 || n >= MAX_BUILD_BLOCKS)
         return 0;
-    char path[64];
-    if (!FormatBuildBlockPath(path, (int)sizeof(path), name))
+    char relative[64];
+    char path[MAP_FOLDER_SIZE + 64];
+    if (!FormatBuildBlockPath(relative, (int)sizeof(relative), name) ||
+        !MapFilePath(path, (int)sizeof(path), relative))
         return 0;
     FILE* file = ZDOpenRegularFile(path);
     if (!file) {
@@ -193,7 +196,7 @@ static int IsBuildBlockFile(const char* folder, const char* fileName)
     if (length <= extension || length >= (size_t)LISTED_NAME_SIZE ||
         std::strcmp(fileName + length - extension, BUILD_BLOCK_EXTENSION) != 0)
         return 0;
-    char path[LISTED_NAME_SIZE + 32];
+    char path[MAP_FOLDER_SIZE + LISTED_NAME_SIZE + 32];
     std::snprintf(path, sizeof(path), "%s/%s", folder, fileName);
     struct stat st;
     return stat(path, &st) == 0 && S_ISREG(st.st_mode);
@@ -205,7 +208,9 @@ void LoadBuildBlocks()
         b.name[0] = '\0';
     listedCount = 0;
 
-    static const char FOLDER[] = "buildblock";
+    char FOLDER[MAP_FOLDER_SIZE + 16];
+    if (!MapFilePath(FOLDER, (int)sizeof(FOLDER), "buildblock"))
+        return;
     DIR* dir = opendir(FOLDER);
     if (!dir)
         return;

@@ -12,6 +12,7 @@
 
 #include "foundation/safe_file.h"
 #include "world/building_prep.h"
+#include "world/map_folder.h"
 
 // ===========================================================================
 // RECORD
@@ -147,8 +148,10 @@ int LoadBuildingFile(BuildingAsset* asset, const char* name, int headerOnly)
     if (!IsSafeFileName(name)) {
         LogWorldFileProblem("building: refused the name \"%.64s\"", name ? name : "");
     } else {
-        char path[64];
-        std::snprintf(path, sizeof(path), "building/%s.wkb", name);
+        char relative[64];
+        std::snprintf(relative, sizeof(relative), "building/%s.wkb", name);
+        char path[MAP_FOLDER_SIZE + 64];
+        MapFilePath(path, (int)sizeof(path), relative);
         // A missing building file is normal: buildings come from the world
         // archive, and the file only gives a placement's extents.
         ++buildingFileOpenCount;

@@ -14,6 +14,7 @@
 #include "world/block_file.h"
 #include "world/building_file.h"
 #include "world/building_prep.h"
+#include "world/map_folder.h"
 #include "world/world_archive.h"
 
 // ===========================================================================
@@ -282,7 +283,9 @@ void SetBuildingPlacementExtents()
 int LoadCityFile()
 {
     int loaded = 0;
-    if (FILE* file = ZDOpenRegularFile(CITY_FILE_NAME)) {
+    char path[MAP_FOLDER_SIZE + 16];
+    MapFilePath(path, (int)sizeof(path), CITY_FILE_NAME);
+    if (FILE* file = ZDOpenRegularFile(path)) {
         BinaryStream s;
         BeginFileReader(&s, file, -1);
         loaded = ReadCityFile(&s);

@@ -13,8 +13,11 @@
 #include "world/cell_edit.h"
 #include "world/city_chunks.h"
 #include "world/city_file.h"
+#include "world/generate_world.h"
+#include "world/land.h"
 #include "world/mesh_tables.h"
 #include "world/quarter_mesher.h"
+#include "world/test_track.h"
 #include "world/world_archive.h"
 
 void ResetBlockWorld()
@@ -34,6 +37,12 @@ void ResetBlockWorld()
     // The files' tables: placements, item-set names, building records,
     // city-texture pictures and block geometry.
     ResetWorldFiles();
+    // The level's city extents and the test course's stops.
+    ResetCityExtents();
+    ResetTestTrack();
+    // The generated level: street graph, turned building and its tiles,
+    // placed-building records, spawn area, map folder.
+    ResetLevelGeneration();
     for (WorldArchive& a : worldArchives) {
         if (a.file)
             std::fclose(a.file);

@@ -1,0 +1,25 @@
+// The GL buffer pair table.
+#include "models/gpu_buffers.h"
+
+#include <cstring>
+
+#include "draw/gl.h"
+
+GpuBufferPair gpuBufferPairs[MAX_GPU_BUFFER_PAIRS];
+int32_t gpuBufferPairCount;
+
+int CreateGpuBufferPair()
+{
+    if (gpuBufferPairCount >= MAX_GPU_BUFFER_PAIRS)
+        return -1;
+    GpuBufferPair* pair = &gpuBufferPairs[gpuBufferPairCount];
+    glGenBuffers(1, &pair->arrayBuffer);
+    glGenBuffers(1, &pair->elementBuffer);
+    return gpuBufferPairCount++;
+}
+
+void ResetGpuBufferPairs()
+{
+    std::memset(gpuBufferPairs, 0, sizeof(gpuBufferPairs));
+    gpuBufferPairCount = 0;
+}

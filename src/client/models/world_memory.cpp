@@ -1,0 +1,161 @@
+// World memory: the start-up allocation of the terrain and land tables, the
+// tile records, the named texture slots and the start-up hull shapes.
+#include "models/world_memory.h"
+
+#include <sys/mman.h>
+
+#include <cstring>
+
+#include "foundation/debug_console.h"
+#include "world/hull_shape.h"
+#include "world/land.h"
+#include "world/mesh_tables.h"
+
+TerrainTile terrainTiles[TERRAIN_TILE_COUNT];
+Vec3 terrainOrigin;
+
+int32_t cityTextureSlots[CITY_TEXTURE_SLOT_COUNT][CITY_TEXTURE_SLOT_KINDS];
+int32_t cityMapTexture;
+int32_t landMaskTexture;
+int32_t signTextures[SIGN_TEXTURE_COUNT];
+int32_t terrainNormalTexture;
+int32_t terrainDetailTexture;
+int32_t terrainColorTexture;
+int32_t terrainReflectionTexture;
+int32_t shadowMaskTexture;
+
+// The level's named textures take one block of the texture table, above the
+// slots the front end and the item screens use and below the composited
+// frame's slot (2047): four per city texture, then the single ones.
+static constexpr int32_t WORLD_TEXTURE_BASE = 600;
+
+static constexpr size_t TILE_HEIGHT_FLOATS = (size_t)TERRAIN_TILE_STRIDE * TERRAIN_TILE_STRIDE;
+static constexpr size_t TERRAIN_HEIGHT_BYTES = TILE_HEIGHT_FLOATS * TERRAIN_TILE_COUNT * sizeof(float);
+
+static float* terrainHeightMemory;
+static int worldMemoryReady;
+
+// ---------------------------------------------------------------------------
+// Mapped memory
+// ---------------------------------------------------------------------------
+
+void* MapZeroedMemory(size_t bytes)
+{
+    // MAP_NORESERVE: the tables are far larger than what one level writes
+    // into most of them; commit charge is taken page by page as written.
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    // Large pages cut the page faults of a level generation's first fill
+    // (about a gigabyte written at once) by a factor of 512 where the system
+    // offers them; refused, the mapping works the same with small pages.
+    madvise(p, bytes, MADV_HUGEPAGE);
+    return p;
+}
+
+void ZeroMappedMemory(void* memory, size_t bytes)
+{
+    if (memory)
+        madvise(memory, bytes, MADV_DONTNEED);
+}
+
+void UnmapZeroedMemory(void* memory, size_t bytes)
+{
+    if (memory)
+        munmap(memory, bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+// ---------------------------------------------------------------------------
+
+static void AssignWorldTextureSlots()
+{
+    int32_t next = WORLD_TEXTURE_BASE;
+    for (int i = 0; i < CITY_TEXTURE_SLOT_COUNT; i++)
+        for (int k = 0; k < CITY_TEXTURE_SLOT_KINDS; k++)
+            cityTextureSlots[i][k] = next++;
+    cityMapTexture = next++;
+    landMaskTexture = next++;
+    for (int i = 0; i < SIGN_TEXTURE_COUNT; i++)
+        signTextures[i] = next++;
+    terrainNormalTexture = next++;
+    terrainDetailTexture = next++;
+    terrainColorTexture = next++;
+    terrainReflectionTexture = next++;
+    shadowMaskTexture = next++;
+}
+
+static void FillTerrainTiles()
+{
+    for (int t = 0; t < TERRAIN_TILE_COUNT; t++) {
+        TerrainTile* tile = &terrainTiles[t];
+        tile->column = t % TERRAIN_TILES_PER_SIDE;
+        tile->row = t / TERRAIN_TILES_PER_SIDE;
+        tile->originX = (float)(TERRAIN_TILE_SAMPLES * tile->column) + TERRAIN_ORIGIN_XZ;
+        tile->originY = 0.0f;
+        tile->originZ = (float)(TERRAIN_TILE_SAMPLES * tile->row) + TERRAIN_ORIGIN_XZ;
+        tile->heights = terrainHeightMemory + TILE_HEIGHT_FLOATS * (size_t)t;
+        for (int p = 0; p < TERRAIN_PATCHES_PER_TILE; p++) {
+            TerrainPatch* patch = &tile->patches[p];
+            patch->column = p % TERRAIN_PATCHES_PER_SIDE;
+            patch->row = p / TERRAIN_PATCHES_PER_SIDE;
+            // No mesh yet: a patch drawn before the first level generation
+            // finds nothing rather than another patch's slot.
+            for (int level = 0; level < TERRAIN_LEVEL_COUNT; level++)
+                patch->slots[level] = -1;
+        }
+    }
+    terrainOrigin = Vec3{TERRAIN_ORIGIN_XZ, 0.0f, TERRAIN_ORIGIN_XZ};
+}
+
+int InitWorldMemory()
+{
+    if (worldMemoryReady)
+        return 1;
+    if (!AllocateLandTables()) {
+        vl_debug_log("Land malloc failed");
+        return 0;
+    }
+    if (!terrainHeightMemory) {
+        terrainHeightMemory = static_cast<float*>(MapZeroedMemory(TERRAIN_HEIGHT_BYTES));
+        if (!terrainHeightMemory) {
+            vl_debug_log("Land malloc failed");
+            return 0;
+        }
+    }
+    FillTerrainTiles();
+    AssignWorldTextureSlots();
+    ResetHullShapes();
+    BuildStartupHullShapes();
+    // The fixture mesher places each fixture by its shape's reference point.
+    for (int k = 0; k < MAX_HULL_SHAPES && k < MAX_FIXTURE_SHAPES; k++)
+        fixtureAnchorOffsets[k] = hullShapes[k].referencePoint;
+    worldMemoryReady = 1;
+    return 1;
+}
+
+int WorldMemoryReady()
+{
+    return worldMemoryReady;
+}
+
+void ResetWorldMemory()
+{
+    FreeLandTables();
+    UnmapZeroedMemory(terrainHeightMemory, TERRAIN_HEIGHT_BYTES);
+    terrainHeightMemory = nullptr;
+    std::memset(terrainTiles, 0, sizeof(terrainTiles));
+    terrainOrigin = Vec3{0.0f, 0.0f, 0.0f};
+    std::memset(cityTextureSlots, 0, sizeof(cityTextureSlots));
+    cityMapTexture = 0;
+    landMaskTexture = 0;
+    std::memset(signTextures, 0, sizeof(signTextures));
+    terrainNormalTexture = 0;
+    terrainDetailTexture = 0;
+    terrainColorTexture = 0;
+    terrainReflectionTexture = 0;
+    shadowMaskTexture = 0;
+    ResetHullShapes();
+    worldMemoryReady = 0;
+}

@@ -1,0 +1,93 @@
+// World memory, set up once at start-up and kept for the life of the
+// process: the terrain tiles with their heights (64 tiles of 2049 x 2049
+// floats, about 1.07 GB), the land heightmap, the land mask and the coarse
+// terrain, the terrain's world corner, the texture slot numbers of the
+// level's named textures and the start-up hull shapes.
+//
+// The big height tables are anonymous memory mapped at set-up: zero when
+// first read and committed page by page only where something is written, so
+// a process that never generates a level (most test binaries) costs nothing
+// for them, and the terrain's never-written far edge reads as 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/math.h"
+
+constexpr int TERRAIN_TILES_PER_SIDE = 8;
+constexpr int TERRAIN_TILE_COUNT = TERRAIN_TILES_PER_SIDE * TERRAIN_TILES_PER_SIDE;
+constexpr int TERRAIN_TILE_SAMPLES = 2048;                     // samples per tile side (without the shared edge)
+constexpr int TERRAIN_TILE_STRIDE = TERRAIN_TILE_SAMPLES + 1;  // floats per tile row, shared edge included
+constexpr int TERRAIN_SAMPLES = TERRAIN_TILES_PER_SIDE * TERRAIN_TILE_SAMPLES;  // 16384 per terrain side
+constexpr int TERRAIN_PATCHES_PER_SIDE = 16;
+constexpr int TERRAIN_PATCHES_PER_TILE = TERRAIN_PATCHES_PER_SIDE * TERRAIN_PATCHES_PER_SIDE;
+constexpr int TERRAIN_PATCH_SAMPLES = 128;
+constexpr int TERRAIN_LEVEL_COUNT = 7;
+constexpr float TERRAIN_ORIGIN_XZ = -4096.0f;
+
+// One 128 x 128-sample patch of a tile and the pool slot of its mesh at
+// each detail level (-1 none).
+struct TerrainPatch
+{
+    int32_t column;  // p mod 16, along x
+    int32_t row;     // p div 16, along z
+    int32_t slots[TERRAIN_LEVEL_COUNT];
+};
+
+// One of the 8 x 8 terrain tiles; tile index row * 8 + column.
+struct TerrainTile
+{
+    float originX;  // 2048 * column - 4096
+    float originY;  // 0
+    float originZ;  // 2048 * row - 4096
+    int32_t column;
+    int32_t row;
+    float* heights;  // 2049 x 2049, entry localRow * 2049 + localColumn
+    TerrainPatch patches[TERRAIN_PATCHES_PER_TILE];
+};
+
+constexpr int CITY_TEXTURE_SLOT_COUNT = 256;
+constexpr int CITY_TEXTURE_SLOT_KINDS = 4;  // colour, material and two the level generation leaves alone
+constexpr int CITY_TEXTURE_COLOUR = 0;
+constexpr int CITY_TEXTURE_MATERIAL = 1;
+constexpr int SIGN_TEXTURE_COUNT = 17;
+
+extern TerrainTile terrainTiles[TERRAIN_TILE_COUNT];
+extern Vec3 terrainOrigin;  // (-4096, 0, -4096) once set up
+
+// Texture slot numbers (indices of the drawing layer's texture table, which
+// the game's texture slots share) of the level's named textures.
+extern int32_t cityTextureSlots[CITY_TEXTURE_SLOT_COUNT][CITY_TEXTURE_SLOT_KINDS];
+extern int32_t cityMapTexture;
+extern int32_t landMaskTexture;
+extern int32_t signTextures[SIGN_TEXTURE_COUNT];
+extern int32_t terrainNormalTexture;
+extern int32_t terrainDetailTexture;
+extern int32_t terrainColorTexture;
+extern int32_t terrainReflectionTexture;
+extern int32_t shadowMaskTexture;
+
+// Allocates the land mask, the land heightmap, the coarse terrain and the
+// tile heights (once per process; later calls only return 1), fills the tile
+// records and the terrain origin, assigns the texture slot numbers and builds
+// the start-up hull shapes. Needs no GL context. Returns 0 when the memory
+// cannot be had ("Land malloc failed" is logged); start-up then ends.
+int InitWorldMemory();
+
+// 1 once InitWorldMemory has succeeded.
+int WorldMemoryReady();
+
+// Anonymous memory of `bytes` bytes that reads as zero and is committed only
+// where written; null when the system refuses it.
+void* MapZeroedMemory(size_t bytes);
+// Gives the pages back: the memory reads as zero again and costs nothing
+// until written. The mapping stays.
+void ZeroMappedMemory(void* memory, size_t bytes);
+// Unmaps memory from MapZeroedMemory (null is ignored).
+void UnmapZeroedMemory(void* memory, size_t bytes);
+
+// Back to the state before InitWorldMemory, for tests: the tables are
+// unmapped (so the next set-up starts from zeroed, uncommitted memory) and
+// every record above cleared.
+void ResetWorldMemory();

@@ -1,0 +1,487 @@
+// Terrain drawing: the level table and pools, the shared index lists, the
+// per-frame patch selection, patch meshes on demand, and the draw passes.
+//
+// Sections:
+//   TABLES      level table, pools, staging, buffers, counters
+//   SET-UP      InitTerrainDrawing, the index lists, invalidation
+//   SELECTION   SelectTerrainPatches
+//   MESHES      patch vertices, slot choice, uploads
+//   DRAW        DrawTerrain, DrawTerrainSlot, DrawTerrainPatch
+#include "render/terrain_draw.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "draw/gl.h"
+#include "draw/texture.h"
+#include "draw/view.h"
+#include "foundation/invariant.h"
+#include "models/gpu_buffers.h"
+#include "render/light_state.h"
+#include "render/terrain_shader.h"
+#include "world/terrain.h"
+
+// ===========================================================================
+// TABLES
+// ===========================================================================
+
+// Level k samples every 2^k units; its mesh has 128 / 2^k + 3 vertices a row
+// (the rows -1 and 129 are the skirt).
+const TerrainLevelSpec terrainLevels[TERRAIN_LEVEL_COUNT] = {
+    {1, 131, 64, 262144.0f},     // closer than 512
+    {2, 67, 128, 589824.0f},     // 768
+    {4, 35, 128, 1048576.0f},    // 1024
+    {8, 19, 512, 2359296.0f},    // 1536
+    {16, 11, 1024, 4194304.0f},  // 2048
+    {32, 7, 2048, 9437184.0f},   // 3072
+    {64, 5, 4096, 0.0f},         // everything farther
+};
+
+static constexpr int TERRAIN_FAR_LEVEL = TERRAIN_LEVEL_COUNT - 1;
+static constexpr int VERTEX_BYTES = TERRAIN_VERTEX_FLOATS * 4;
+static constexpr float TERRAIN_TILE_HALF = 1024.0f;
+static constexpr float TERRAIN_PATCH_HALF = 64.0f;
+
+TerrainLodPool terrainLodPools[TERRAIN_LEVEL_COUNT];
+TerrainTileSelection terrainSelection[TERRAIN_TILE_COUNT];
+int32_t terrainLevelCounts[TERRAIN_LEVEL_COUNT];
+float terrainVertexStaging[TERRAIN_MAX_MESH_VERTICES * 6];
+TerrainIndexStaging terrainIndexStaging;
+int32_t terrainIndexBuffers[TERRAIN_INDEX_BUFFER_IDS] = {-1, -1, -1, -1, -1, -1, -1, -1};
+int32_t terrainTileBuffers[TERRAIN_TILE_COUNT];
+int32_t terrainLevelBuffers[TERRAIN_LEVEL_COUNT] = {-1, -1, -1, -1, -1, -1, -1};
+TerrainDrawCounters terrainDrawCounters;
+
+// The viewer of the last selection, which the colour pass hands to the
+// program as "viewposition".
+static Vec3 terrainViewer;
+static int terrainDrawingReady;
+
+static void SetPoolConstants();
+static void FreeAllTerrainSlots();
+
+// The start-up state that a plain initialiser cannot spell: tile buffer ids
+// unset, the pools' constants from the level table and every slot free.
+static struct TerrainDrawingStart
+{
+    TerrainDrawingStart()
+    {
+        for (int32_t& id : terrainTileBuffers)
+            id = -1;
+        SetPoolConstants();
+        FreeAllTerrainSlots();
+    }
+} terrainDrawingStart;
+
+void ResetTerrainDrawCounters()
+{
+    terrainDrawCounters = TerrainDrawCounters{};
+}
+
+// The GL buffer names of a pair id; 0 when the id was never handed out.
+static uint32_t ArrayBufferOf(int32_t id)
+{
+    return (id >= 0 && id < gpuBufferPairCount) ? gpuBufferPairs[id].arrayBuffer : 0;
+}
+
+static uint32_t ElementBufferOf(int32_t id)
+{
+    return (id >= 0 && id < gpuBufferPairCount) ? gpuBufferPairs[id].elementBuffer : 0;
+}
+
+static void FreeAllTerrainSlots()
+{
+    for (TerrainLodPool& pool : terrainLodPools) {
+        pool.cursor = 0;
+        for (int s = 0; s < pool.slotCount; s++)
+            pool.slots[s] = TerrainLodSlot{-1, 0, 0};
+    }
+}
+
+static void SetPoolConstants()
+{
+    for (int level = 0; level < TERRAIN_LEVEL_COUNT; level++) {
+        TerrainLodPool* pool = &terrainLodPools[level];
+        const TerrainLevelSpec& spec = terrainLevels[level];
+        pool->slotCount = spec.slotCount;
+        pool->verticesPerSlot = spec.rowVertices * spec.rowVertices;
+        pool->bytesPerSlot = pool->verticesPerSlot * VERTEX_BYTES;
+        VL_ASSERT((pool->slotCount & (pool->slotCount - 1)) == 0);
+    }
+}
+
+// ===========================================================================
+// SET-UP
+// ===========================================================================
+
+void BuildTerrainLevelIndices(int level)
+{
+    VL_ASSERT_INDEX(level, TERRAIN_LEVEL_COUNT);
+    const int n = TERRAIN_PATCH_SAMPLES / terrainLevels[level].step;
+    const int q = n + 2;  // quads per row
+    const int w = n + 3;  // vertices per row
+    uint32_t* out = terrainIndexStaging.indices;
+    int count = 0;
+    for (int r = 1; r <= q; r++) {
+        for (int j = 0; j < q; j++) {
+            // Each quad is split from its (row - 1, column) corner to its
+            // (row, column + 1) corner; both halves turn the same way.
+            const uint32_t v = (uint32_t)(w * r + 1 + j);
+            const uint32_t a = v - 1 - (uint32_t)w;
+            out[0] = a;
+            out[1] = v - (uint32_t)w;
+            out[2] = v;
+            out[3] = a;
+            out[4] = v;
+            out[5] = v - 1;
+            out += 6;
+            count += 2;
+        }
+    }
+    terrainIndexStaging.triangleCount = count;
+}
+
+void BuildTerrainLodIndices()
+{
+    for (int level = 0; level < TERRAIN_LEVEL_COUNT; level++) {
+        BuildTerrainLevelIndices(level);
+        terrainLodPools[level].trianglesPerMesh = terrainIndexStaging.triangleCount;
+        const uint32_t buffer = ElementBufferOf(terrainIndexBuffers[level]);
+        if (!buffer)
+            continue;
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)terrainIndexStaging.triangleCount * 12,
+                     terrainIndexStaging.indices, GL_STATIC_DRAW);
+    }
+}
+
+void InvalidateTerrainPatches()
+{
+    for (TerrainTile& tile : terrainTiles)
+        for (TerrainPatch& patch : tile.patches)
+            for (int32_t& slot : patch.slots)
+                slot = -1;
+    for (TerrainLodPool& pool : terrainLodPools) {
+        pool.cursor = 0;
+        for (int s = 0; s < pool.slotCount; s++)
+            pool.slots[s].tile = -1;
+    }
+}
+
+int InitTerrainDrawing()
+{
+    if (terrainDrawingReady)
+        return 1;
+    for (int k = 0; k < TERRAIN_INDEX_BUFFER_IDS; k++)
+        terrainIndexBuffers[k] = CreateGpuBufferPair();
+    for (int t = 0; t < TERRAIN_TILE_COUNT; t++)
+        terrainTileBuffers[t] = CreateGpuBufferPair();
+    for (int level = 0; level < TERRAIN_LEVEL_COUNT; level++)
+        terrainLevelBuffers[level] = CreateGpuBufferPair();
+    SetPoolConstants();
+    BuildTerrainLodIndices();
+    for (int level = 0; level < TERRAIN_LEVEL_COUNT; level++) {
+        const TerrainLodPool& pool = terrainLodPools[level];
+        const uint32_t buffer = ArrayBufferOf(terrainLevelBuffers[level]);
+        if (!buffer)
+            continue;
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)pool.slotCount * pool.bytesPerSlot, nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // Every slot free and every patch without a mesh until the first level
+    // generation invalidates them again.
+    InvalidateTerrainPatches();
+    if (!BuildTerrainProgram())
+        return 0;
+    terrainDrawingReady = 1;
+    return 1;
+}
+
+void UploadTerrainTileMesh(int tile, const float* vertices, int vertexCount)
+{
+    VL_ASSERT_INDEX(tile, TERRAIN_TILE_COUNT);
+    const uint32_t buffer = ArrayBufferOf(terrainTileBuffers[tile]);
+    if (!buffer)
+        return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)vertexCount * VERTEX_BYTES, vertices, GL_DYNAMIC_DRAW);
+}
+
+// ===========================================================================
+// SELECTION
+// ===========================================================================
+
+static void AgeTerrainSlots()
+{
+    for (int level = 0; level < TERRAIN_LEVEL_COUNT; level++) {
+        terrainLevelCounts[level] = 0;
+        TerrainLodPool* pool = &terrainLodPools[level];
+        for (int s = 0; s < pool->slotCount; s++) {
+            TerrainLodSlot* slot = &pool->slots[s];
+            if (slot->tile < 0)
+                slot->life = 0;
+            else if (slot->life > 0)
+                slot->life--;
+        }
+    }
+}
+
+// The first level whose limit lies above the squared distance (strictly).
+static int LevelForDistance(float d2)
+{
+    for (int level = 0; level < TERRAIN_FAR_LEVEL; level++)
+        if (d2 < terrainLevels[level].limit2)
+            return level;
+    return TERRAIN_FAR_LEVEL;
+}
+
+void SelectTerrainPatches(const Vec3* viewer)
+{
+    terrainViewer = *viewer;
+    AgeTerrainSlots();
+    for (int t = 0; t < TERRAIN_TILE_COUNT; t++) {
+        const TerrainTile* tile = &terrainTiles[t];
+        TerrainTileSelection* selection = &terrainSelection[t];
+        const float ty = viewer->y - tile->originY;
+        const float tx = viewer->x - (tile->originX + TERRAIN_TILE_HALF);
+        const float tz = viewer->z - (tile->originZ + TERRAIN_TILE_HALF);
+        const float tileD2 = ty * ty + tx * tx + tz * tz;
+        if (!(tileD2 < TERRAIN_NEAR_TILE_DISTANCE2)) {
+            selection->nearFlag = 0;
+            continue;
+        }
+        selection->nearFlag = 1;
+        for (int p = 0; p < TERRAIN_PATCHES_PER_TILE; p++) {
+            const TerrainPatch* patch = &tile->patches[p];
+            const float cx = (float)(patch->column * TERRAIN_PATCH_SAMPLES) + tile->originX + TERRAIN_PATCH_HALF;
+            const float cz = (float)(patch->row * TERRAIN_PATCH_SAMPLES) + tile->originZ + TERRAIN_PATCH_HALF;
+            const float dx = viewer->x - cx;
+            const float dz = viewer->z - cz;
+            const float d2 = dx * dx + ty * ty + dz * dz;
+            int level = LevelForDistance(d2);
+            // A level that already has a patch per slot this frame passes
+            // the rest on to coarser ones.
+            while (level < TERRAIN_FAR_LEVEL && terrainLevelCounts[level] >= terrainLodPools[level].slotCount)
+                level++;
+            if (terrainLevelCounts[level] >= terrainLodPools[level].slotCount)
+                continue;
+            terrainLevelCounts[level]++;
+            selection->levels[p] = level;
+            BuildTerrainPatchMesh(t, p, level);
+        }
+    }
+}
+
+// ===========================================================================
+// MESHES
+// ===========================================================================
+
+// The row (or column) sequence of a patch mesh: -1, 0, s, 2s, ..., 128, 129.
+static int NextPatchLine(int r, int step)
+{
+    return (r == -1 || r >= TERRAIN_PATCH_SAMPLES) ? r + 1 : r + step;
+}
+
+static int ClampPatchLocal(int r)
+{
+    return r < 0 ? 0 : (r > TERRAIN_PATCH_SAMPLES ? TERRAIN_PATCH_SAMPLES : r);
+}
+
+int BuildTerrainPatchVertices(int tile, int patch, int level)
+{
+    VL_ASSERT_INDEX(tile, TERRAIN_TILE_COUNT);
+    VL_ASSERT_INDEX(patch, TERRAIN_PATCHES_PER_TILE);
+    VL_ASSERT_INDEX(level, TERRAIN_LEVEL_COUNT);
+    const TerrainTile* t = &terrainTiles[tile];
+    const TerrainPatch* record = &t->patches[patch];
+    const int s = terrainLevels[level].step;
+    const float fs = (float)s;
+    const int px = TERRAIN_PATCH_SAMPLES * record->column;
+    const int pz = TERRAIN_PATCH_SAMPLES * record->row;
+    const float* heights = t->heights;
+    float* out = terrainVertexStaging;
+    int count = 0;
+    for (int r = -1; r <= TERRAIN_PATCH_SAMPLES + 1; r = NextPatchLine(r, s)) {
+        const int rc = ClampPatchLocal(r);
+        for (int j = -1; j <= TERRAIN_PATCH_SAMPLES + 1; j = NextPatchLine(j, s)) {
+            const int cc = ClampPatchLocal(j);
+            float h = heights ? heights[(size_t)(pz + rc) * TERRAIN_TILE_STRIDE + (size_t)(px + cc)] : 0.0f;
+            if (r != rc || j != cc)
+                h -= (float)TERRAIN_SKIRT_DEPTH;
+            const int X = TERRAIN_TILE_SAMPLES * t->column + px + cc;
+            const int Z = TERRAIN_TILE_SAMPLES * t->row + pz + rc;
+            const float gx = (GetTerrainHeight(X - s, Z) - GetTerrainHeight(X + s, Z)) / fs;
+            const float gz = (GetTerrainHeight(X, Z - s) - GetTerrainHeight(X, Z + s)) / fs;
+            const float length = std::sqrt(gx * gx + 1.0f + gz * gz);
+            out[0] = (float)(px + cc) + t->originX;
+            out[1] = h + t->originY;
+            out[2] = (float)(pz + rc) + t->originZ;
+            if (length != 0.0f) {
+                out[3] = gx / length;
+                out[4] = 1.0f / length;
+                out[5] = gz / length;
+            } else {
+                out[3] = out[4] = out[5] = 0.0f;
+            }
+            out += TERRAIN_VERTEX_FLOATS;
+            count++;
+        }
+    }
+    return count;
+}
+
+// Round-robin from the slot after the cursor to the first one not live; the
+// first candidate when every slot is live.
+static int ChooseTerrainSlot(TerrainLodPool* pool)
+{
+    const int mask = pool->slotCount - 1;
+    pool->cursor = (pool->cursor + 1) & mask;
+    for (int steps = 0; steps < pool->slotCount; steps++) {
+        if (pool->slots[pool->cursor].life < 1)
+            break;
+        pool->cursor = (pool->cursor + 1) & mask;
+    }
+    return pool->cursor;
+}
+
+void BuildTerrainPatchMesh(int tile, int patch, int level)
+{
+    VL_ASSERT_INDEX(tile, TERRAIN_TILE_COUNT);
+    VL_ASSERT_INDEX(patch, TERRAIN_PATCHES_PER_TILE);
+    VL_ASSERT_INDEX(level, TERRAIN_LEVEL_COUNT);
+    TerrainPatch* record = &terrainTiles[tile].patches[patch];
+    TerrainLodPool* pool = &terrainLodPools[level];
+    if (record->slots[level] != -1) {
+        VL_ASSERT_INDEX(record->slots[level], pool->slotCount);
+        pool->slots[record->slots[level]].life = TERRAIN_SLOT_LIFE;
+        return;
+    }
+    pool->floatsPerVertex = TERRAIN_VERTEX_FLOATS;
+    const int vertexCount = BuildTerrainPatchVertices(tile, patch, level);
+    const int slot = ChooseTerrainSlot(pool);
+    TerrainLodSlot* s = &pool->slots[slot];
+    if (s->tile >= 0 && s->tile < TERRAIN_TILE_COUNT && s->patch >= 0 && s->patch < TERRAIN_PATCHES_PER_TILE)
+        terrainTiles[s->tile].patches[s->patch].slots[level] = -1;
+    s->tile = tile;
+    s->patch = patch;
+    s->life = TERRAIN_SLOT_LIFE;
+    record->slots[level] = slot;
+    terrainDrawCounters.patchUploads++;
+    const uint32_t buffer = ArrayBufferOf(terrainLevelBuffers[level]);
+    if (!buffer)
+        return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)slot * pool->bytesPerSlot,
+                    (GLsizeiptr)vertexCount * pool->floatsPerVertex * 4, terrainVertexStaging);
+}
+
+// ===========================================================================
+// DRAW
+// ===========================================================================
+
+static void BindTexture(int unit, int32_t slot)
+{
+    glActiveTexture(GL_TEXTURE0 + unit);
+    const uint32_t name = (slot >= 0 && slot < ZD_TEXTURE_COUNT) ? zdTextures[slot].glName : 0;
+    glBindTexture(GL_TEXTURE_2D, name);
+}
+
+static void SetTerrainAttributes(int strideBytes)
+{
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, strideBytes, (const void*)0);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, strideBytes, (const void*)12);
+}
+
+void DrawTerrainSlot(int slot, int level)
+{
+    if (slot == -1)
+        return;
+    VL_ASSERT_INDEX(level, TERRAIN_LEVEL_COUNT);
+    TerrainLodPool* pool = &terrainLodPools[level];
+    VL_ASSERT_INDEX(slot, pool->slotCount);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ElementBufferOf(terrainIndexBuffers[level]));
+    glBindBuffer(GL_ARRAY_BUFFER, ArrayBufferOf(terrainLevelBuffers[level]));
+    SetTerrainAttributes(pool->floatsPerVertex * 4);
+    glDrawElementsBaseVertex(GL_TRIANGLES, 3 * pool->trianglesPerMesh, GL_UNSIGNED_INT, nullptr,
+                             slot * pool->verticesPerSlot);
+    pool->slots[slot].life = TERRAIN_SLOT_LIFE;
+    terrainDrawCounters.slotDraws++;
+}
+
+void DrawTerrainPatch(int tile)
+{
+    VL_ASSERT_INDEX(tile, TERRAIN_TILE_COUNT);
+    glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ElementBufferOf(terrainIndexBuffers[TERRAIN_COARSE_LEVEL]));
+    glBindBuffer(GL_ARRAY_BUFFER, ArrayBufferOf(terrainTileBuffers[tile]));
+    SetTerrainAttributes(VERTEX_BYTES);
+    glDrawElements(GL_TRIANGLES, 3 * terrainLodPools[TERRAIN_COARSE_LEVEL].trianglesPerMesh, GL_UNSIGNED_INT,
+                   nullptr);
+    terrainDrawCounters.tileDraws++;
+}
+
+void DrawTerrain(int mode)
+{
+    if (!terrainDrawingReady)
+        return;
+    if (mode == 0) {
+        glUseProgram(terrainProgram.program);
+        glUniform3f(terrainProgram.lightDirection, lightDirection.x, lightDirection.y, lightDirection.z);
+        glUniform3f(terrainProgram.lightAmbient, lightAmbient.x, lightAmbient.y, lightAmbient.z);
+        glUniform3f(terrainProgram.lightDiffuse, lightDiffuse.x, lightDiffuse.y, lightDiffuse.z);
+        glUniform3f(terrainProgram.viewPosition, terrainViewer.x, terrainViewer.y, terrainViewer.z);
+        glUniformMatrix4fv(terrainProgram.modelViewProjection, 1, GL_FALSE, viewMatrices.mvp.m);
+        glUniform1i(terrainProgram.landUseMask, 1);
+        BindTexture(TERRAIN_UNIT_NORMAL, terrainNormalTexture);
+        BindTexture(TERRAIN_UNIT_DETAIL, terrainDetailTexture);
+        BindTexture(TERRAIN_UNIT_COLOR, terrainColorTexture);
+        BindTexture(TERRAIN_UNIT_SHADOW, shadowMaskTexture);
+    }
+    BindTexture(TERRAIN_UNIT_MASK, landMaskTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    for (int t = 0; t < TERRAIN_TILE_COUNT; t++) {
+        const TerrainTileSelection* selection = &terrainSelection[t];
+        if (!selection->nearFlag) {
+            DrawTerrainPatch(t);
+            continue;
+        }
+        const TerrainTile* tile = &terrainTiles[t];
+        for (int p = 0; p < TERRAIN_PATCHES_PER_TILE; p++) {
+            const int level = selection->levels[p];
+            DrawTerrainSlot(tile->patches[p].slots[level], level);
+        }
+    }
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+    if (mode == 0) {
+        glUniform1i(terrainProgram.landUseMask, 0);
+        glUseProgram(0);
+    }
+}
+
+// ===========================================================================
+// RESET
+// ===========================================================================
+
+void ResetTerrainDrawing()
+{
+    std::memset(terrainLodPools, 0, sizeof(terrainLodPools));
+    SetPoolConstants();
+    FreeAllTerrainSlots();
+    std::memset(terrainSelection, 0, sizeof(terrainSelection));
+    std::memset(terrainLevelCounts, 0, sizeof(terrainLevelCounts));
+    terrainIndexStaging.triangleCount = 0;
+    for (int32_t& id : terrainIndexBuffers)
+        id = -1;
+    for (int32_t& id : terrainTileBuffers)
+        id = -1;
+    for (int32_t& id : terrainLevelBuffers)
+        id = -1;
+    terrainViewer = Vec3{0.0f, 0.0f, 0.0f};
+    terrainDrawingReady = 0;
+    ResetTerrainDrawCounters();
+    ResetTerrainProgram();
+}

@@ -1,0 +1,145 @@
+// Terrain drawing with seven levels of detail. Each tile is cut into 16 x 16
+// patches of 128 x 128 samples. Near the viewer a patch is drawn from its
+// own mesh at one of seven levels (level k samples every 2^k units); a tile
+// whose centre is 4096 units or more away is drawn from its one coarse tile
+// mesh. Patch meshes are built on demand, uploaded into a fixed pool of GPU
+// slots per level, kept while used and recycled after four unused frames;
+// each level has one shared index list, so a patch draw is that list with
+// the slot's base vertex. Every mesh hangs a 16-unit skirt below its border
+// that hides the cracks between patches of different levels.
+//
+// Per frame: SelectTerrainPatches (viewer), then DrawTerrain (1) in the
+// shadow-mask depth pass, then DrawTerrain (0) in the colour pass. Main
+// thread, GL context current.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/math.h"
+#include "models/world_memory.h"
+
+constexpr int TERRAIN_POOL_MAX_SLOTS = 8192;
+constexpr int TERRAIN_SLOT_LIFE = 4;  // frames a slot stays live after its last use
+constexpr int TERRAIN_INDEX_BUFFER_IDS = 8;
+constexpr int TERRAIN_COARSE_LEVEL = 3;  // the coarse tile meshes share this level's index list
+// Tiles whose centre is at least this far (squared) from the viewer are far.
+constexpr float TERRAIN_NEAR_TILE_DISTANCE2 = 16777216.0f;
+constexpr int TERRAIN_MAX_ROW_VERTICES = 131;
+constexpr int TERRAIN_MAX_MESH_VERTICES = TERRAIN_MAX_ROW_VERTICES * TERRAIN_MAX_ROW_VERTICES;
+constexpr int TERRAIN_MAX_TRIANGLES = 33800;
+
+struct TerrainLodSlot
+{
+    int32_t tile;   // owning tile, -1 free
+    int32_t patch;  // owning patch
+    int32_t life;   // frames left before reuse; live while >= 1
+};
+
+struct TerrainLodPool
+{
+    int32_t floatsPerVertex;    // 6 once a mesh of the level was built
+    int32_t trianglesPerMesh;   // set by BuildTerrainLodIndices
+    int32_t slotCount;          // a power of two
+    int32_t verticesPerSlot;    // base-vertex step between slots
+    int32_t bytesPerSlot;
+    int32_t cursor;             // last slot handed out
+    TerrainLodSlot slots[TERRAIN_POOL_MAX_SLOTS];
+};
+
+// One level of the level table.
+struct TerrainLevelSpec
+{
+    int32_t step;          // samples between vertices
+    int32_t rowVertices;   // 128 / step + 3
+    int32_t slotCount;
+    float limit2;          // chosen when the squared distance lies below (level 6: all farther)
+};
+
+extern const TerrainLevelSpec terrainLevels[TERRAIN_LEVEL_COUNT];
+
+// Per tile: near flag (1 drawn patch by patch), then each patch's level.
+struct TerrainTileSelection
+{
+    int32_t nearFlag;
+    int32_t levels[TERRAIN_PATCHES_PER_TILE];
+};
+
+struct TerrainIndexStaging
+{
+    int32_t triangleCount;
+    uint32_t indices[TERRAIN_MAX_TRIANGLES * 3];
+};
+
+extern TerrainLodPool terrainLodPools[TERRAIN_LEVEL_COUNT];
+extern TerrainTileSelection terrainSelection[TERRAIN_TILE_COUNT];
+extern int32_t terrainLevelCounts[TERRAIN_LEVEL_COUNT];
+extern float terrainVertexStaging[TERRAIN_MAX_MESH_VERTICES * 6];  // also the coarse tile meshes' staging
+extern TerrainIndexStaging terrainIndexStaging;
+
+// GPU buffer pair ids (models/gpu_buffers.h); -1 until InitTerrainDrawing.
+extern int32_t terrainIndexBuffers[TERRAIN_INDEX_BUFFER_IDS];
+extern int32_t terrainTileBuffers[TERRAIN_TILE_COUNT];
+extern int32_t terrainLevelBuffers[TERRAIN_LEVEL_COUNT];
+
+// Counters the tests and benchmarks read: patch meshes uploaded and draws
+// issued since the last ResetTerrainDrawCounters.
+struct TerrainDrawCounters
+{
+    int32_t patchUploads;
+    int32_t slotDraws;
+    int32_t tileDraws;
+};
+extern TerrainDrawCounters terrainDrawCounters;
+void ResetTerrainDrawCounters();
+
+// Start-up, with the GL context current: hands out the buffer pair ids,
+// sets each pool's constants from the level table, builds and uploads the
+// index lists, allocates each level's vertex buffer and builds the terrain
+// program. Once per process (later calls do nothing); 0 when the program
+// does not build.
+int InitTerrainDrawing();
+
+// Builds the seven index lists into terrainIndexStaging, sets each pool's
+// trianglesPerMesh and uploads each list when its GPU buffer exists.
+void BuildTerrainLodIndices();
+
+// The index list of one level, built into terrainIndexStaging (no upload).
+void BuildTerrainLevelIndices(int level);
+
+// After new heights: every patch's slot numbers -1, every pool's cursor 0
+// and its used slots freed.
+void InvalidateTerrainPatches();
+
+// Ages the slots, chooses the near tiles and each near patch's level for
+// this frame and makes sure each chosen patch has its mesh. Keeps the
+// viewer for DrawTerrain's "viewposition".
+void SelectTerrainPatches(const Vec3* viewer);
+
+// Refreshes the patch's slot at the level, or builds its mesh into a slot
+// and uploads it.
+void BuildTerrainPatchMesh(int tile, int patch, int level);
+
+// The mesh of one patch at one level into terrainVertexStaging (no slot, no
+// upload); returns the vertex count.
+int BuildTerrainPatchVertices(int tile, int patch, int level);
+
+// Uploads a coarse tile mesh (vertexCount vertices of 6 floats) into the
+// tile's array buffer; does nothing before InitTerrainDrawing.
+void UploadTerrainTileMesh(int tile, const float* vertices, int vertexCount);
+
+// Draws the terrain as selected. Mode 0: the colour pass with the terrain
+// program, its uniforms and textures. Other modes: geometry only (program
+// and uniforms left to the caller). Expects texture unit 0 active; leaves it
+// active.
+void DrawTerrain(int mode);
+
+// Draws the patch mesh in one slot of a level and refreshes its life; slot
+// -1 does nothing.
+void DrawTerrainSlot(int slot, int level);
+
+// Draws one tile's coarse mesh (the caller has bound the program).
+void DrawTerrainPatch(int tile);
+
+// Pools, selection and counters back to start-up (tests); GL names are
+// forgotten, not deleted.
+void ResetTerrainDrawing();

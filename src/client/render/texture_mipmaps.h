@@ -1,0 +1,9 @@
+// CPU mip chains for the texture slots (the drawing layer's texture table):
+// each level halves the one above with a 2 x 2 box filter, down to 1 x 1.
+#pragma once
+
+// Rebuilds slot's mip chain from its level-0 pixels, replacing any older
+// level buffers, and sets its mip level count. A slot without level-0 pixels
+// or with a size that is not a power of two is left alone; a level that
+// cannot be allocated ends the chain there.
+void BuildTextureMipmaps(int slot);

@@ -1,0 +1,14 @@
+// The map the game is played on, as the game reset chooses it: the level
+// generation enters data/<mapName>/ and takes the round map's variants when
+// isRoundMap is set; the test course compares the name with "test2".
+#pragma once
+
+#include <cstdint>
+
+constexpr int MAP_NAME_SIZE = 32;
+
+extern char mapName[MAP_NAME_SIZE];  // NUL-terminated
+extern int32_t isRoundMap;           // 1 when mapName is "round"
+
+// No map chosen (start-up state; tests).
+void ResetMapChoice();

@@ -1,0 +1,80 @@
+// Level generation: GenerateWorld turns the map folder data/<mapName>/ (city
+// file, world archive, build blocks, a few pictures) into the level the game
+// is played on: the street graph, the city's block map (streets,
+// intersections, hand-built cells, placed buildings), the land heightmap and
+// mask under them, the terrain around them, the city's textures and the
+// meshes of every changed brick.
+//
+// Three variants, by the values the game reset sets before the call:
+// GAME_MODE_SOLO places one test building instead of a city; the round map
+// takes its building kinds from other names and leaves the land unraised and
+// the terrain unshaped; "test2" adds four item-set cells.
+//
+// The map's files are named relative to the map folder (world/map_folder.h);
+// the process's current folder is never changed. A map name that is not a
+// safe file name (world/binary_io.h) is never used as a folder: the level is
+// then built from no files at all.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/math.h"
+#include "world/city_file.h"
+#include "world/solo_building.h"
+
+constexpr float WATER_LEVEL = 23.0f;
+constexpr int MAX_RACE_CHECKPOINTS = MAX_CITY_POINTS;
+constexpr int GENERATED_MAP_NAME_SIZE = 32;
+
+// The box in which the game rules place arriving players.
+struct SpawnArea
+{
+    Vec3 origin;
+    Vec3 size;  // (16, 4, 16)
+};
+
+// The race rules' checkpoints: a copy of the city file's points.
+struct RaceCheckpoints
+{
+    int32_t count;
+    Vec3 points[MAX_RACE_CHECKPOINTS];
+};
+
+extern int32_t worldReady;     // 1 once a level is built
+extern float waterLevel;       // height of the water surface, world units
+extern int32_t cityItemSetIndex[MAX_CITY_ITEM_SET_NAMES];  // city item-set name -> loaded item set
+extern SpawnArea spawnArea;
+extern RaceCheckpoints raceCheckpoints;
+// The city textures the current map brings (CityTexture numbers from 4 on).
+extern int32_t usedCityTextures[256];
+extern int32_t usedCityTextureCount;
+// The map whose level was generated last ("" before the first).
+extern char generatedMapName[GENERATED_MAP_NAME_SIZE];
+
+// Builds the level of mapName. Runs on the main thread; the GPU steps
+// (textures, meshing, the land-mask texture, sign textures) run only when a
+// GL context is current, so the level's tables can also be built headless.
+// World memory (models/world_memory.h) must be set up. Returns 0.
+int32_t GenerateWorld();
+
+// The game reset's level step: keeps the level when mapName is the map
+// generated last and worldReady is set (its props' run-time state and item
+// spawns are reset and the brick quarter meshes dropped for rebuilding),
+// otherwise generates it and records mapName as generated. Returns 1 when
+// the level was generated, 0 when it was kept.
+int32_t KeepOrGenerateLevel();
+
+// One step of the generation: the hand-built cells of every city chunk into
+// the chunk's own block map (a first autotile piece becomes the piece whose
+// open sides are the cell's empty authored neighbours) and their item-set
+// cells with the loaded item sets' numbers (cityItemSetIndex).
+void PlaceCityChunkCells();
+
+// The building kind of a placed building's name: 0..5 the corporation
+// offices, 10 lab, 11 car dealer, 12 bank, 13 suit shop, 14 gun shop, 16
+// burger bar, 9 any other (the round map knows other names).
+int32_t BuildingKindForName(const char* name, int roundMap);
+
+// Everything this file, the street graph, the building turn and tiles and
+// the placement records hold, back to the start-up state.
+void ResetLevelGeneration();

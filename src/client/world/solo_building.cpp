@@ -1,0 +1,3 @@
+#include "world/solo_building.h"
+
+char soloBuildingName[SOLO_BUILDING_NAME_SIZE];

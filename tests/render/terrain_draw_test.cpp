@@ -1,0 +1,413 @@
+// Terrain drawing: the level table and index lists, patch selection with its
+// thresholds, per-level caps and slot recycling (on the CPU, without GPU
+// buffers), and the terrain drawn for real into a framebuffer with the land
+// mask cutting out the city's squares.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "draw/gl.h"
+#include "draw/texture.h"
+#include "draw/view.h"
+#include "models/gpu_buffers.h"
+#include "render/terrain_draw.h"
+#include "render/terrain_shader.h"
+#include "support/gl_context.h"
+#include "world/land.h"
+#include "world/terrain.h"
+#include "world/terrain_fixture.h"
+#include "world/terrain_texture.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Level table and index lists
+// ---------------------------------------------------------------------------
+
+TEST(TerrainLevels, PoolConstantsAndIndexLists)
+{
+    ResetTerrainDrawing();
+    struct { int slots, vertices, triangles, bytes; } table[7] = {
+        {64, 17161, 33800, 411864}, {128, 4489, 8712, 107736}, {128, 1225, 2312, 29400}, {512, 361, 648, 8664},
+        {1024, 121, 200, 2904},     {2048, 49, 72, 1176},      {4096, 25, 32, 600},
+    };
+    BuildTerrainLodIndices();
+    for (int level = 0; level < 7; level++) {
+        const TerrainLodPool& pool = terrainLodPools[level];
+        EXPECT_EQ(pool.slotCount, table[level].slots) << level;
+        EXPECT_EQ(pool.verticesPerSlot, table[level].vertices) << level;
+        EXPECT_EQ(pool.bytesPerSlot, table[level].bytes) << level;
+        EXPECT_EQ(pool.trianglesPerMesh, table[level].triangles) << level;
+        BuildTerrainLevelIndices(level);
+        ASSERT_EQ(terrainIndexStaging.triangleCount, table[level].triangles);
+        // Every index names a vertex of the grid, and every vertex is used.
+        std::vector<int> used(table[level].vertices, 0);
+        for (int i = 0; i < 3 * terrainIndexStaging.triangleCount; i++) {
+            ASSERT_LT(terrainIndexStaging.indices[i], (uint32_t)table[level].vertices);
+            used[terrainIndexStaging.indices[i]] = 1;
+        }
+        for (int v = 0; v < table[level].vertices; v++)
+            EXPECT_EQ(used[v], 1) << "level " << level << " vertex " << v;
+    }
+    BuildTerrainLevelIndices(6);
+    const uint32_t first[6] = {0, 1, 6, 0, 6, 5};
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(terrainIndexStaging.indices[i], first[i]);
+    // The last quad of level 6: row 4, column 3.
+    const uint32_t* last = &terrainIndexStaging.indices[3 * 30];
+    EXPECT_EQ(last[0], 18u);
+    EXPECT_EQ(last[1], 19u);
+    EXPECT_EQ(last[2], 24u);
+}
+
+// ---------------------------------------------------------------------------
+// Selection and slots (no GPU buffers)
+// ---------------------------------------------------------------------------
+
+class TerrainSelectionTest : public TerrainTest {
+protected:
+    static Vec3 TileCentre(int tx, int tz) { return Vec3{2048.0f * tx - 3072.0f, 0.0f, 2048.0f * tz - 3072.0f}; }
+    static int NearTiles()
+    {
+        int n = 0;
+        for (const TerrainTileSelection& s : terrainSelection)
+            n += s.nearFlag;
+        return n;
+    }
+    static int Selected()
+    {
+        int n = 0;
+        for (int c : terrainLevelCounts)
+            n += c;
+        return n;
+    }
+    // A viewer far above everything: every tile far, nothing selected; the
+    // slots only age.
+    static void EmptyFrame()
+    {
+        const Vec3 far{0.0f, 1.0e6f, 0.0f};
+        SelectTerrainPatches(&far);
+    }
+};
+
+TEST_F(TerrainSelectionTest, ViewerAtATileCentreHasNineNearTiles)
+{
+    const Vec3 viewer = TileCentre(3, 3);
+    SelectTerrainPatches(&viewer);
+    EXPECT_EQ(NearTiles(), 9);
+    for (int tz = 2; tz <= 4; tz++)
+        for (int tx = 2; tx <= 4; tx++)
+            EXPECT_EQ(terrainSelection[tz * 8 + tx].nearFlag, 1);
+    // Two steps away along x or z the centre is exactly 4096 away: far.
+    EXPECT_EQ(terrainSelection[3 * 8 + 1].nearFlag, 0);
+    EXPECT_EQ(terrainSelection[3 * 8 + 5].nearFlag, 0);
+    EXPECT_EQ(terrainSelection[1 * 8 + 3].nearFlag, 0);
+    EXPECT_EQ(Selected(), 9 * 256);
+    // The patches at the centre are level 0; the tile corners farther out.
+    EXPECT_EQ(terrainSelection[27].levels[7 * 16 + 7], 0);
+    EXPECT_EQ(terrainSelection[27].levels[0], 3);
+}
+
+TEST_F(TerrainSelectionTest, LevelThresholdsAreStrict)
+{
+    // Patch 0 of tile 0 has its centre at (-4032, 0, -4032).
+    struct { float dx, dy; int level; } cases[] = {
+        {511.0f, 0.0f, 0}, {512.0f, 0.0f, 1}, {0.0f, 512.0f, 1}, {767.0f, 0.0f, 1}, {768.0f, 0.0f, 2},
+        {1535.0f, 0.0f, 3}, {3072.0f, 0.0f, 6},
+    };
+    for (const auto& c : cases) {
+        const Vec3 viewer{-4032.0f + c.dx, c.dy, -4032.0f};
+        SelectTerrainPatches(&viewer);
+        EXPECT_EQ(terrainSelection[0].levels[0], c.level) << c.dx << ", " << c.dy;
+        EXPECT_NE(terrainTiles[0].patches[0].slots[c.level], -1);
+    }
+}
+
+TEST_F(TerrainSelectionTest, RepeatedFrameUploadsNothingAndInvalidationRebuildsOnce)
+{
+    const Vec3 viewer = TileCentre(1, 6);
+    ResetTerrainDrawCounters();
+    SelectTerrainPatches(&viewer);
+    const int first = terrainDrawCounters.patchUploads;
+    EXPECT_EQ(first, Selected());
+    ResetTerrainDrawCounters();
+    SelectTerrainPatches(&viewer);
+    EXPECT_EQ(terrainDrawCounters.patchUploads, 0);
+    InvalidateTerrainPatches();
+    SelectTerrainPatches(&viewer);
+    EXPECT_EQ(terrainDrawCounters.patchUploads, first);
+}
+
+TEST_F(TerrainSelectionTest, FullLevelPassesLaterPatchesToTheNextCoarser)
+{
+    terrainLodPools[0].slotCount = 4;
+    const Vec3 viewer = TileCentre(4, 4);
+    SelectTerrainPatches(&viewer);
+    EXPECT_EQ(terrainLevelCounts[0], 4);
+    // In visiting order (tile, then patch), the first four patches within
+    // 512 units keep level 0; the others within 512 get level 1.
+    int zero = 0, moved = 0;
+    for (int t = 0; t < 64; t++) {
+        if (!terrainSelection[t].nearFlag)
+            continue;
+        const TerrainTile& tile = terrainTiles[t];
+        for (int p = 0; p < 256; p++) {
+            const float cx = 128.0f * tile.patches[p].column + tile.originX + 64.0f - viewer.x;
+            const float cz = 128.0f * tile.patches[p].row + tile.originZ + 64.0f - viewer.z;
+            if (cx * cx + cz * cz >= 262144.0f)
+                continue;
+            if (zero < 4) {
+                EXPECT_EQ(terrainSelection[t].levels[p], 0);
+                zero++;
+            } else {
+                EXPECT_EQ(terrainSelection[t].levels[p], 1);
+                moved++;
+            }
+        }
+    }
+    EXPECT_GT(moved, 20);
+}
+
+TEST_F(TerrainSelectionTest, SlotsAreRecycledAfterFourUnusedFrames)
+{
+    TerrainLodPool& pool = terrainLodPools[6];
+    pool.slotCount = 2;
+    BuildTerrainPatchMesh(0, 0, 6);
+    BuildTerrainPatchMesh(0, 1, 6);
+    EXPECT_EQ(terrainTiles[0].patches[0].slots[6], 1);
+    EXPECT_EQ(terrainTiles[0].patches[1].slots[6], 0);
+    // Asked again: no new mesh, the life is refreshed.
+    ResetTerrainDrawCounters();
+    BuildTerrainPatchMesh(0, 0, 6);
+    EXPECT_EQ(terrainDrawCounters.patchUploads, 0);
+    // Three unused frames: both slots still live, so a new patch takes the
+    // first candidate anyway and its owner loses the mesh.
+    for (int f = 0; f < 3; f++)
+        EmptyFrame();
+    EXPECT_EQ(pool.slots[0].life, 1);
+    BuildTerrainPatchMesh(0, 2, 6);
+    EXPECT_EQ(terrainTiles[0].patches[2].slots[6], 1);
+    EXPECT_EQ(terrainTiles[0].patches[0].slots[6], -1);
+    // The fourth unused frame frees slot 0; the next request takes it.
+    EmptyFrame();
+    EXPECT_EQ(pool.slots[0].life, 0);
+    BuildTerrainPatchMesh(3, 9, 6);
+    EXPECT_EQ(terrainTiles[3].patches[9].slots[6], 0);
+    EXPECT_EQ(terrainTiles[0].patches[1].slots[6], -1);
+    EXPECT_EQ(pool.slots[0].tile, 3);
+    EXPECT_EQ(pool.slots[0].patch, 9);
+}
+
+TEST_F(TerrainSelectionTest, PatchMeshSkirtsAndBorderNormals)
+{
+    // Tile 0, patch 0 (the terrain's corner) at level 5: 7 x 7 vertices.
+    SetTerrainHeight(32, 0, 8.0f);
+    const int count = BuildTerrainPatchVertices(0, 0, 5);
+    ASSERT_EQ(count, 49);
+    const float* v = terrainVertexStaging;
+    auto vertex = [&](int r, int c) { return v + 6 * (7 * r + c); };
+    // Row 1, column 2 is sample (32, 0).
+    EXPECT_EQ(vertex(1, 2)[0], -4096.0f + 32.0f);
+    EXPECT_EQ(vertex(1, 2)[1], 8.0f);
+    EXPECT_EQ(vertex(0, 2)[1], 8.0f - 16.0f);  // its skirt
+    EXPECT_EQ(vertex(0, 2)[2], vertex(1, 2)[2]);
+    // Sample (0, 0) lies on the terrain's edge: the missing neighbours at
+    // (-32, 0) and (0, -32) read 0, so gx = (0 - 8) / 32 and gz = 0.
+    const float gx = 8.0f / 32.0f;
+    const float length = std::sqrt(gx * gx + 1.0f);
+    EXPECT_NEAR(vertex(1, 1)[3], -gx / length, 1e-6f);
+    EXPECT_NEAR(vertex(1, 1)[4], 1.0f / length, 1e-6f);
+    EXPECT_EQ(vertex(1, 1)[5], 0.0f);
+    // Sample (64, 0): height 8 at 32 behind it, 0 ahead.
+    EXPECT_NEAR(vertex(1, 3)[3], gx / length, 1e-6f);
+    // The skirt of the terrain corner hangs from it with its normal.
+    EXPECT_EQ(vertex(0, 0)[3], vertex(1, 1)[3]);
+    EXPECT_EQ(vertex(0, 0)[1], -16.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing on a real context
+// ---------------------------------------------------------------------------
+
+class TerrainDrawTest : public GLTestBase {
+protected:
+    int FramebufferWidth() const override { return 256; }
+    int FramebufferHeight() const override { return 256; }
+
+    void SetUp() override
+    {
+        GLTestBase::SetUp();
+        TerrainTest::ResetAll();
+        ResetGpuBufferPairs();
+        ASSERT_EQ(InitWorldMemory(), 1);
+        // Flat ground at 0 with the squares of city cells 0..7 x 0..7
+        // (world 0..32 in x and z) cleared.
+        SetWholeLandMask();
+        cityExtents = CityExtents{0, 0, 100, 100};
+        for (int z = 0; z < 8; z++)
+            for (int x = 0; x < 8; x++)
+                RaiseLand(x, z, 0.0f);
+        GenerateTerrainTexture(terrainColorTexture, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
+        GenerateTerrainTexture(terrainDetailTexture, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
+        MakeWhiteTexture(shadowMaskTexture);
+        UploadLandMaskTexture();
+        ASSERT_EQ(InitTerrainDrawing(), 1);
+        for (int t = 0; t < TERRAIN_TILE_COUNT; t++)
+            BuildTerrainTileMesh(t);
+        InvalidateTerrainPatches();
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        // Looking straight down on world (16, 16): 64 units to each side.
+        std::memset(&viewMatrices.mvp, 0, sizeof(Mat4));
+        float* m = viewMatrices.mvp.m;
+        m[0] = 1.0f / 64.0f;   // x -> clip x
+        m[6] = -0.001f;        // y -> clip z
+        m[9] = 1.0f / 64.0f;   // z -> clip y
+        m[12] = -0.25f;
+        m[13] = -0.25f;
+        m[15] = 1.0f;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+
+    void TearDown() override
+    {
+        for (int i = 0; i < gpuBufferPairCount; i++) {
+            glDeleteBuffers(1, &gpuBufferPairs[i].arrayBuffer);
+            glDeleteBuffers(1, &gpuBufferPairs[i].elementBuffer);
+        }
+        if (terrainProgram.program)
+            glDeleteProgram(terrainProgram.program);
+        ResetGpuBufferPairs();
+        TerrainTest::ResetAll();
+    }
+
+    static void MakeWhiteTexture(int slot)
+    {
+        ZDTexture* t = &zdTextures[slot];
+        if (t->glName == 0)
+            glGenTextures(1, &t->glName);
+        static const uint8_t WHITE[4] = {255, 255, 255, 255};
+        glBindTexture(GL_TEXTURE_2D, t->glName);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, WHITE);
+    }
+};
+
+TEST_F(TerrainDrawTest, ColourPassDrawsTheTerrainAndDiscardsMaskedSquares)
+{
+    const TestPixel clear{0, 0, 255, 255};
+    ClearTestFramebuffer(0.0f, 0.0f, 1.0f, 1.0f);
+    const Vec3 viewer{16.0f, 50.0f, 16.0f};
+    ResetTerrainDrawCounters();
+    SelectTerrainPatches(&viewer);
+    DrawTerrain(0);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_GT(terrainDrawCounters.slotDraws, 0);
+    EXPECT_GT(terrainDrawCounters.tileDraws, 0);
+    // World x and z 0..32 map to pixels 96..160: masked, so the clear colour
+    // shows; around it the terrain is drawn (brown: more red than blue).
+    EXPECT_EQ(CountTestPixels(98, 98, 158, 158, clear, 0), 60 * 60);
+    const int ring[][4] = {{70, 70, 94, 186}, {162, 70, 186, 186}, {70, 70, 186, 94}, {70, 162, 186, 186}};
+    for (const auto& r : ring)
+        EXPECT_EQ(CountTestPixels(r[0], r[1], r[2], r[3], clear, 0), 0);
+    const TestPixel ground = ReadTestPixel(30, 30);
+    EXPECT_GT(ground.r, ground.b);
+    EXPECT_GT(ground.r, 40);
+    // The program is unbound and the mask switched off again.
+    GLint program = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    EXPECT_EQ(program, 0);
+    GLint useMask = -1;
+    glGetUniformiv(terrainProgram.program, terrainProgram.landUseMask, &useMask);
+    EXPECT_EQ(useMask, 0);
+}
+
+TEST_F(TerrainDrawTest, DepthPassLeavesProgramUniformsAndActiveUnit)
+{
+    // A stand-in for the depth pass's own program.
+    const char* vs = "#version 330 core\nlayout(location=0) in vec3 p;\nvoid main(){gl_Position=vec4(p*0.001,1.0);}";
+    const char* fs = "#version 330 core\nuniform float tint;\nout vec4 c;\nvoid main(){c=vec4(tint);}";
+    const GLuint v = glCreateShader(GL_VERTEX_SHADER), f = glCreateShader(GL_FRAGMENT_SHADER);
+    glShaderSource(v, 1, &vs, nullptr);
+    glShaderSource(f, 1, &fs, nullptr);
+    glCompileShader(v);
+    glCompileShader(f);
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glUseProgram(p);
+    glUniform1f(glGetUniformLocation(p, "tint"), 0.5f);
+    const Vec3 viewer{16.0f, 50.0f, 16.0f};
+    SelectTerrainPatches(&viewer);
+    DrawTerrain(1);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    GLint current = 0, active = 0, maskBound = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ((GLuint)current, p);
+    float tint = 0.0f;
+    glGetUniformfv(p, glGetUniformLocation(p, "tint"), &tint);
+    EXPECT_EQ(tint, 0.5f);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(active, GL_TEXTURE0);
+    glActiveTexture(GL_TEXTURE3);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &maskBound);
+    EXPECT_EQ((GLuint)maskBound, zdTextures[landMaskTexture].glName);
+    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(0);
+    glDeleteProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+}
+
+TEST_F(TerrainDrawTest, LandMaskTextureHoldsTheMaskWords)
+{
+    glBindTexture(GL_TEXTURE_2D, zdTextures[landMaskTexture].glName);
+    GLint format = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    EXPECT_EQ(format, GL_R16UI);
+    GLint filter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(filter, GL_NEAREST);
+    std::vector<uint16_t> words(LAND_MASK_SIZE * LAND_MASK_SIZE);
+    glPixelStorei(GL_PACK_ALIGNMENT, 2);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED_INTEGER, GL_UNSIGNED_SHORT, words.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_EQ(std::memcmp(words.data(), landMask, words.size() * 2), 0);
+    EXPECT_EQ(words[256 * LAND_MASK_SIZE + 256], 0);  // cells 0..3 x 0..3: a whole word cleared
+    EXPECT_EQ(words[0], 0xFFFF);
+}
+
+TEST_F(TerrainDrawTest, NormalMapReplacesALevelBufferOfAnotherSize)
+{
+    // A 4 x 4 picture left in the slot: the 2048 x 2048 map must not be
+    // written into its buffer.
+    ZDTexture* t = &zdTextures[terrainNormalTexture];
+    std::free(t->pixels[0]);
+    t->pixels[0] = static_cast<uint32_t*>(std::calloc(16, 4));
+    t->width = t->height = 4;
+    for (int i = 0; i < COARSE_TERRAIN_SIZE * COARSE_TERRAIN_SIZE; i++)
+        coarseTerrainHeights[i] = 3.0f;
+    GenerateTerrainNormalMap();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_EQ(t->width, 2048);
+    EXPECT_EQ(t->height, 2048);
+    const uint8_t* last = reinterpret_cast<const uint8_t*>(&t->pixels[0][2048 * 2048 - 1]);
+    EXPECT_EQ(last[0], 128);
+    EXPECT_EQ(last[1], 255);
+    // The GPU built the mip chain: level 11 is 1 x 1.
+    glBindTexture(GL_TEXTURE_2D, t->glName);
+    GLint w = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 11, GL_TEXTURE_WIDTH, &w);
+    EXPECT_EQ(w, 1);
+    std::free(t->pixels[0]);
+    t->pixels[0] = nullptr;
+}
+
+}  // namespace
