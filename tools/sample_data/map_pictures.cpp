@@ -12,6 +12,7 @@
 #if __has_include("world/terrain_texture.h")
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "models/world_memory.h"
@@ -61,6 +62,18 @@ int WriteMapTextures(const std::string& folder)
     return WritePngRgba(folder + "/map.png", CITY_MAP_SIZE, CITY_MAP_SIZE, map.data());
 }
 
+// The painters fill rows in texture order (row 0 is t = 0) and the picture
+// loader turns a file's rows over, so row 0 goes to the picture's bottom.
+int WriteTexturePicture(const std::string& path, int size, const TerrainTexel* texels)
+{
+    const size_t rowBytes = (size_t)size * 4;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(texels);
+    std::vector<uint8_t> flipped(rowBytes * (size_t)size);
+    for (int row = 0; row < size; ++row)
+        std::memcpy(&flipped[(size_t)(size - 1 - row) * rowBytes], bytes + (size_t)row * rowBytes, rowBytes);
+    return WritePngRgba(path, size, size, flipped.data());
+}
+
 int WriteTerrainTextures(const std::string& folder)
 {
     // The normal map needs the coarse terrain, which needs world memory (its
@@ -71,8 +84,7 @@ int WriteTerrainTextures(const std::string& folder)
     GenerateTerrainHeights();
     std::vector<TerrainTexel> normal((size_t)TERRAIN_NORMAL_MAP_SIZE * TERRAIN_NORMAL_MAP_SIZE);
     PaintTerrainNormalMap(normal.data());
-    if (!WritePngRgba(folder + "/terrain_normal.png", TERRAIN_NORMAL_MAP_SIZE, TERRAIN_NORMAL_MAP_SIZE,
-                      reinterpret_cast<const uint8_t*>(normal.data())))
+    if (!WriteTexturePicture(folder + "/terrain_normal.png", TERRAIN_NORMAL_MAP_SIZE, normal.data()))
         return 0;
     struct Painted {
         const char* name;
@@ -84,8 +96,7 @@ int WriteTerrainTextures(const std::string& folder)
     std::vector<TerrainTexel> texels((size_t)TERRAIN_TEXTURE_SIZE * TERRAIN_TEXTURE_SIZE);
     for (const Painted& p : painted) {
         PaintTerrainTexture(p.kind, texels.data());
-        if (!WritePngRgba(folder + "/" + p.name, TERRAIN_TEXTURE_SIZE, TERRAIN_TEXTURE_SIZE,
-                          reinterpret_cast<const uint8_t*>(texels.data())))
+        if (!WriteTexturePicture(folder + "/" + p.name, TERRAIN_TEXTURE_SIZE, texels.data()))
             return 0;
     }
     return 1;
