@@ -3,9 +3,13 @@
 #include "draw/texture.h"
 
 #include "draw/gl.h"
+#include "foundation/debug_console.h"
+#include "foundation/safe_file.h"
 
 #include "stb_image.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,26 +75,101 @@ static int StoreDecoded(uint8_t* data, int w, int h, int comps)
     return ok;
 }
 
+static uint32_t ReadBigEndian32(const uint8_t* p)
+{
+    return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | (uint32_t)p[3];
+}
+
+const char* ZDCheckPngChunks(const uint8_t* bytes, size_t length)
+{
+    static const uint8_t SIGNATURE[PNG_SIGNATURE_SIZE] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!bytes || length < PNG_SIGNATURE_SIZE || std::memcmp(bytes, SIGNATURE, PNG_SIGNATURE_SIZE) != 0)
+        return nullptr;   // not a PNG: nothing to say here
+    // The decoder reads the image data into a buffer it allocates at the
+    // first non-empty image-data chunk; an empty one before that has it copy
+    // zero bytes to a null pointer, which the sanitizer builds stop on. Such
+    // a file holds no picture, so it is refused. The walk follows the chunk
+    // lengths exactly as the decoder does (length, type, data, CRC).
+    size_t at = PNG_SIGNATURE_SIZE;
+    while (length - at >= PNG_CHUNK_HEADER_SIZE) {
+        const uint32_t chunkLength = ReadBigEndian32(bytes + at);
+        const uint8_t* type = bytes + at + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0)
+            return chunkLength == 0 ? "the first image-data chunk is empty" : nullptr;
+        // 64-bit sums: a length near 2^32 cannot wrap the position.
+        const uint64_t next = (uint64_t)at + PNG_CHUNK_HEADER_SIZE + chunkLength + PNG_CHUNK_CRC_SIZE;
+        if (next > length)
+            return nullptr;   // a chunk runs past the end: the decoder refuses the file itself
+        at = (size_t)next;
+    }
+    return nullptr;
+}
+
+// Decodes bytes into the scratch; on failure *reason says why.
+static int DecodeImage(const uint8_t* bytes, size_t length, const char** reason)
+{
+    *reason = "no bytes";
+    if (!bytes || length == 0 || length > IMAGE_FILE_MAX_BYTES)
+        return 0;
+    if (const char* refused = ZDCheckPngChunks(bytes, length)) {
+        *reason = refused;
+        return 0;
+    }
+    int w = 0, h = 0, comps = 0;
+    if (!stbi_info_from_memory(bytes, (int)length, &w, &h, &comps)) {
+        *reason = stbi_failure_reason();
+        return 0;
+    }
+    if (!AcceptHeader(w, h, comps)) {
+        *reason = "larger than 4096 x 4096 or an unusual channel count";
+        return 0;
+    }
+    uint8_t* data = stbi_load_from_memory(bytes, (int)length, &w, &h, &comps, 0);
+    if (!data) {
+        *reason = stbi_failure_reason();
+        return 0;
+    }
+    *reason = "larger than 4096 x 4096 or an unusual channel count";
+    return StoreDecoded(data, w, h, comps);
+}
+
 int ZDLoadImage(const char* path)
 {
     if (!path)
         return 0;
-    int w = 0, h = 0, comps = 0;
-    if (!stbi_info(path, &w, &h, &comps) || !AcceptHeader(w, h, comps))
+    FILE* file = ZDOpenRegularFile(path);
+    if (!file) {
+        vl_debug_log("Picture %s: %s", path, std::strerror(errno));
         return 0;
-    uint8_t* data = stbi_load(path, &w, &h, &comps, 0);
-    return StoreDecoded(data, w, h, comps);
+    }
+    // The whole file is read first so that it can be checked before the
+    // decoder sees it.
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    if (size <= 0 || (unsigned long)size > IMAGE_FILE_MAX_BYTES || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        vl_debug_log("Picture %s refused: %ld bytes (empty, unreadable or above %zu)", path, size,
+                     IMAGE_FILE_MAX_BYTES);
+        return 0;
+    }
+    uint8_t* bytes = (uint8_t*)std::malloc((size_t)size);
+    const size_t got = bytes ? std::fread(bytes, 1, (size_t)size, file) : 0;
+    std::fclose(file);
+    const char* reason = "could not be read whole";
+    const int ok = got == (size_t)size && DecodeImage(bytes, got, &reason);
+    std::free(bytes);
+    if (!ok)
+        vl_debug_log("Picture %s refused: %s", path, reason ? reason : "undecodable");
+    return ok;
 }
 
 int ZDLoadImageFromMemory(const uint8_t* bytes, int length)
 {
     if (!bytes || length <= 0)
         return 0;
-    int w = 0, h = 0, comps = 0;
-    if (!stbi_info_from_memory(bytes, length, &w, &h, &comps) || !AcceptHeader(w, h, comps))
-        return 0;
-    uint8_t* data = stbi_load_from_memory(bytes, length, &w, &h, &comps, 0);
-    return StoreDecoded(data, w, h, comps);
+    const char* reason = nullptr;
+    return DecodeImage(bytes, (size_t)length, &reason);
 }
 
 int ZDLoadTexture(int index, const char* path, int generateMipmaps, int wrapS, int wrapT, int magFilter,
