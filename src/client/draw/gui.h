@@ -334,6 +334,9 @@ constexpr int GUI_KEEP_POINTER = 1;  // leave guiPointer as it is
 constexpr int GUI_SHORTCUTS = 2;     // fire shortcut keys
 
 void ZDUpdateGui(int flags);
+// Sets guiPointer's buttons from the buttons held now and this frame's latched
+// presses and releases (ApplyMouseButtonLatch); ZDUpdateGui's pointer reading.
+void ZDSetPointerButtons(uint32_t heldNow);
 
 // ---- Widgets (gui_widgets.cpp) -----------------------------------------------------------
 
