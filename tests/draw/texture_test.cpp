@@ -33,8 +33,14 @@ std::string Chunk(const char* type, const std::string& data) { return Chunk(type
 
 const std::string PNG_SIGNATURE = "\x89PNG\r\n\x1a\n";
 
+// The 13 bytes of an IHDR chunk.
+std::string Header(uint32_t width, uint32_t height, int depth, int colorType)
+{
+    return BigEndian32(width) + BigEndian32(height) + (char)depth + (char)colorType + std::string(3, '\0');
+}
+
 // IHDR of a 1 x 1 8-bit grey picture.
-std::string GreyHeader() { return Chunk("IHDR", BigEndian32(1) + BigEndian32(1) + std::string("\x08\x00\x00\x00\x00", 5)); }
+std::string GreyHeader() { return Chunk("IHDR", Header(1, 1, 8, 0)); }
 
 // The file the image fuzz target found: a signature, a header and an image
 // data chunk of length 0 whose CRC is cut short, 44 bytes in all.
@@ -177,8 +183,10 @@ TEST_F(TextureGLTest, EveryRecordHasItsOwnGLName)
 }
 
 // The decoder copies an empty first image-data chunk into a buffer it has not
-// allocated yet (a null pointer): the sanitizer builds stopped at font loading.
-TEST(LoadImage, EmptyFirstImageDataChunkIsRefusedBeforeDecoding)
+// allocated yet (a null pointer): the sanitizer builds stopped at font
+// loading. It also allocates for a chunk's stated length, and for the whole
+// picture, before it finds the data short. The chunk list is checked first.
+TEST(LoadImage, PngChunkFaultsAreRefusedBeforeDecoding)
 {
     const std::string crash = EmptyImageDataPng();
     ASSERT_EQ(crash.size(), 44u);
@@ -201,14 +209,37 @@ TEST(LoadImage, EmptyFirstImageDataChunkIsRefusedBeforeDecoding)
         // Once the first chunk holds data the decoder has its buffer.
         {"an empty image-data chunk before one with data",
          good.substr(0, idat) + Chunk("IDAT", "") + good.substr(idat), true},
+        {"an empty image-data chunk with its end", PNG_SIGNATURE + GreyHeader() + Chunk("IDAT", "") + Chunk("IEND", ""),
+         true},
         {"an empty image-data chunk after the first one with data",
          good.substr(0, FindChunk(good, "IEND")) + Chunk("IDAT", "") + good.substr(FindChunk(good, "IEND")), false},
         // The walk follows the lengths: an empty image-data chunk inside
         // another chunk's data is not a chunk.
         {"image-data bytes inside a text chunk",
          good.substr(0, idat) + Chunk("tEXt", BigEndian32(0) + "IDAT") + good.substr(idat), false},
-        {"a chunk running past the end", PNG_SIGNATURE + GreyHeader() + Chunk("tEXt", "ab", 0xFFFFFFF0u), false},
-        {"a signature alone", PNG_SIGNATURE, false},
+        // The decoder would grow its buffer to the stated length first.
+        {"an image-data chunk stating 2 GB", good.substr(0, idat) + Chunk("IDAT", "ab", 0x80000000u), true},
+        {"a chunk running past the end", PNG_SIGNATURE + GreyHeader() + Chunk("tEXt", "ab", 0xFFFFFFF0u), true},
+        {"a chunk running one byte past the end", good.substr(0, FindChunk(good, "IEND") - 1), true},
+        {"no end chunk", good.substr(0, FindChunk(good, "IEND")), true},
+        {"a signature alone", PNG_SIGNATURE, true},
+        // 1032 x 8 grey bytes need 8256 bytes; deflate makes at most 1032
+        // of each byte, so 7 data bytes (and the one the bound allows over)
+        // might hold them and 6 cannot.
+        {"just enough image data for the size", PNG_SIGNATURE + Chunk("IHDR", Header(1032, 8, 8, 0)) +
+                                                   Chunk("IDAT", std::string(7, 'x')) + Chunk("IEND", ""),
+         false},
+        {"too little image data for the size", PNG_SIGNATURE + Chunk("IHDR", Header(1032, 8, 8, 0)) +
+                                                  Chunk("IDAT", std::string(3, 'x')) + Chunk("IDAT", std::string(3, 'x')) +
+                                                  Chunk("IEND", ""),
+         true},
+        {"a 4096 x 4096 RGBA header over 100 bytes", PNG_SIGNATURE + Chunk("IHDR", Header(4096, 4096, 8, 6)) +
+                                                        Chunk("IDAT", std::string(100, 'x')) + Chunk("IEND", ""),
+         true},
+        {"16-bit RGBA needs eight bytes a pixel", PNG_SIGNATURE + Chunk("IHDR", Header(129, 8, 16, 6)) +
+                                                     Chunk("IDAT", std::string(6, 'x')) + Chunk("IEND", ""),
+         true},
+
         {"not a PNG", std::string("\xFF\xD8\xFF\xE0") + Chunk("IDAT", ""), false},
     };
     for (const Case& c : cases) {
@@ -218,7 +249,8 @@ TEST(LoadImage, EmptyFirstImageDataChunkIsRefusedBeforeDecoding)
         ZDLoadImageFromMemory(Bytes(c.bytes), (int)c.bytes.size());
     }
     // A later empty chunk leaves the picture whole.
-    const std::string& later = cases[3].bytes;
+    const std::string later =
+        good.substr(0, FindChunk(good, "IEND")) + Chunk("IDAT", "") + good.substr(FindChunk(good, "IEND"));
     ASSERT_TRUE(ZDLoadImageFromMemory(Bytes(later), (int)later.size()));
     EXPECT_EQ(pixelScratch.width, 2);
     EXPECT_EQ(pixelScratch.texels[1], Texel(4, 5, 6, 255));

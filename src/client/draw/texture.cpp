@@ -80,29 +80,79 @@ static uint32_t ReadBigEndian32(const uint8_t* p)
     return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | (uint32_t)p[3];
 }
 
+// Bytes a full picture of the header's size decodes to at the least (the
+// pixels alone, without the filter bytes); 0 for a header the decoder refuses.
+static uint64_t LeastDecodedBytes(const uint8_t* header)
+{
+    const uint64_t width = ReadBigEndian32(header);
+    const uint64_t height = ReadBigEndian32(header + 4);
+    const int depth = header[8];
+    int channels = 0;
+    switch (header[9]) {
+    case 0: channels = 1; break;   // grey
+    case 2: channels = 3; break;   // RGB
+    case 3: channels = 1; break;   // palette indices
+    case 4: channels = 2; break;   // grey and alpha
+    case 6: channels = 4; break;   // RGBA
+    default: return 0;
+    }
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
+        return 0;
+    // Larger pictures are refused on their header before any decoding.
+    if (width > IMAGE_MAX_SIZE || height > IMAGE_MAX_SIZE)
+        return 0;
+    return width * height * (uint64_t)(channels * depth) / 8;
+}
+
 const char* ZDCheckPngChunks(const uint8_t* bytes, size_t length)
 {
     static const uint8_t SIGNATURE[PNG_SIGNATURE_SIZE] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (!bytes || length < PNG_SIGNATURE_SIZE || std::memcmp(bytes, SIGNATURE, PNG_SIGNATURE_SIZE) != 0)
         return nullptr;   // not a PNG: nothing to say here
-    // The decoder reads the image data into a buffer it allocates at the
-    // first non-empty image-data chunk; an empty one before that has it copy
-    // zero bytes to a null pointer, which the sanitizer builds stop on. Such
-    // a file holds no picture, so it is refused. The walk follows the chunk
-    // lengths exactly as the decoder does (length, type, data, CRC).
+    // The walk follows the chunk lengths exactly as the decoder does (length,
+    // type, data, CRC) and refuses, before any allocation, what the decoder
+    // would refuse only after allocating. Anything else it does not
+    // understand is left to the decoder, which refuses it by itself.
+    uint64_t leastDecoded = 0;
+    uint64_t imageData = 0;
     size_t at = PNG_SIGNATURE_SIZE;
     while (length - at >= PNG_CHUNK_HEADER_SIZE) {
         const uint32_t chunkLength = ReadBigEndian32(bytes + at);
         const uint8_t* type = bytes + at + 4;
-        if (std::memcmp(type, "IDAT", 4) == 0)
-            return chunkLength == 0 ? "the first image-data chunk is empty" : nullptr;
         // 64-bit sums: a length near 2^32 cannot wrap the position.
         const uint64_t next = (uint64_t)at + PNG_CHUNK_HEADER_SIZE + chunkLength + PNG_CHUNK_CRC_SIZE;
+        if (at == PNG_SIGNATURE_SIZE && std::memcmp(type, "IHDR", 4) == 0 && chunkLength == PNG_HEADER_SIZE &&
+            next <= length)
+            leastDecoded = LeastDecodedBytes(bytes + at + PNG_CHUNK_HEADER_SIZE);
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            // The decoder allocates its image-data buffer at the first
+            // non-empty image-data chunk; an empty one before that has it
+            // copy zero bytes to a null pointer, which the sanitizer builds
+            // stop on. Such a file holds no picture.
+            if (imageData == 0 && chunkLength == 0)
+                return "the first image-data chunk is empty";
+            imageData += chunkLength;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            // The decoder allocates the whole picture before it finds that
+            // the data is short: a file of a few bytes claiming 4096 x 4096
+            // would cost two 64 MB blocks. Deflate expands a byte into at
+            // most 1032, so fewer data bytes than that allows cannot hold
+            // the picture.
+            if (leastDecoded > (imageData + 1) * DEFLATE_MAX_EXPANSION)
+                return "too little image data for the picture's size";
+            return nullptr;
+        }
+        // The decoder grows its image-data buffer to a chunk's stated length
+        // before it reads the data: a few bytes stating 2 GB would have it
+        // allocate 2 GB. A chunk past the end can never be read whole, and
+        // the decoder would refuse the file for it anyway.
         if (next > length)
-            return nullptr;   // a chunk runs past the end: the decoder refuses the file itself
+            return "a chunk runs past the end of the file";
         at = (size_t)next;
     }
-    return nullptr;
+    // The decoder decodes at the end chunk only.
+    return "the file ends before its end chunk";
 }
 
 // Decodes bytes into the scratch; on failure *reason says why.

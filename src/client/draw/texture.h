@@ -19,6 +19,8 @@ constexpr size_t IMAGE_FILE_MAX_BYTES = 160u << 20;
 constexpr size_t PNG_SIGNATURE_SIZE = 8;
 constexpr size_t PNG_CHUNK_HEADER_SIZE = 8;   // length and type
 constexpr size_t PNG_CHUNK_CRC_SIZE = 4;
+constexpr uint32_t PNG_HEADER_SIZE = 13;        // the IHDR chunk's data
+constexpr uint64_t DEFLATE_MAX_EXPANSION = 1032; // most bytes one compressed byte becomes
 
 struct ZDTexture {
     int32_t width;
@@ -60,8 +62,11 @@ int ZDLoadImage(const char* path);
 int ZDLoadImageFromMemory(const uint8_t* bytes, int length);
 
 // The PNG checks made before decoding: walks the chunk list of a PNG and
-// returns why the file is refused (an empty first image-data chunk), or null
-// when it may be decoded (and for bytes that are not a PNG).
+// returns why the file is refused (an empty image-data chunk before any with
+// data, a chunk running past the end of the file, no end chunk, or fewer
+// image-data bytes than the picture's size needs at deflate's greatest
+// expansion), or null when it may be decoded (and for bytes that are not a
+// PNG).
 const char* ZDCheckPngChunks(const uint8_t* bytes, size_t length);
 
 // Loads record index (0..2047) from a picture and uploads it. Returns 1, or 0
