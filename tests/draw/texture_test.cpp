@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "stb_image_write.h"
+
 #include <string>
 #include <vector>
 
@@ -264,4 +266,19 @@ TEST(LoadImage, OnlyRegularFilesAreRead)
     EXPECT_FALSE(ZDLoadImage(fifo.c_str()));   // returns at once: nobody writes to it
     EXPECT_FALSE(ZDLoadImage(dir.path().c_str()));
     EXPECT_FALSE(ZDLoadImage(dir.write("empty.png", "").c_str()));
+}
+
+// The system's JPEG decoder writes past its tables on crafted files, and no
+// game picture is a JPEG: a JPEG is refused whatever its name.
+TEST(LoadImage, JpegIsRefused)
+{
+    std::string jpeg;
+    const std::vector<uint8_t> pixels(4 * 4 * 3, 200);
+    ASSERT_TRUE(stbi_write_jpg_to_func(
+        [](void* context, void* data, int size) { ((std::string*)context)->append((const char*)data, (size_t)size); },
+        &jpeg, 4, 4, 3, pixels.data(), 90));
+    ASSERT_GT(jpeg.size(), 2u);
+    EXPECT_FALSE(ZDLoadImageFromMemory(Bytes(jpeg), (int)jpeg.size()));
+    TempDir dir;
+    EXPECT_FALSE(ZDLoadImage(dir.write("picture.png", jpeg).c_str()));
 }
