@@ -1,9 +1,10 @@
 // Decoders of the drawing layer fed arbitrary bytes: the picture loader's own
-// checks and conversions (PNG into the 4096x4096 scratch) and the font CSV
-// reader. Pictures are local game data, read with stb_image; the inputs are
-// given a PNG signature so the fuzzer spends its time on our side of the
-// loader (size refusal, channel expansion) rather than inside stb's JPEG
-// decoder, which is a third-party library with its own fuzzing.
+// checks and conversions (PNG into the 4096x4096 scratch, with the chunk-list
+// check before stb_image) and the font CSV reader. Inputs are given a PNG
+// signature so the fuzzer spends its time inside the PNG path; inputs that
+// begin like a JPEG are passed as they are, since a JPEG must be refused
+// (the JPEG decoder is not built in). fuzz/corpus/image holds small pictures
+// of each PNG kind, without their signature, to start from.
 
 #include "draw/font.h"
 #include "draw/texture.h"
@@ -18,11 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 22))
         return 0;
     static const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> png(sizeof(PNG_SIGNATURE) + size);
-    std::memcpy(png.data(), PNG_SIGNATURE, sizeof(PNG_SIGNATURE));
+    const bool jpegStart = size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+    const size_t prefix = jpegStart ? 0 : sizeof(PNG_SIGNATURE);
+    std::vector<uint8_t> png(prefix + size);
+    std::memcpy(png.data(), PNG_SIGNATURE, prefix);
     if (size)
-        std::memcpy(png.data() + sizeof(PNG_SIGNATURE), data, size);
-    if (ZDLoadImageFromMemory(png.data(), (int)png.size())) {
+        std::memcpy(png.data() + prefix, data, size);
+    const int decoded = ZDLoadImageFromMemory(png.data(), (int)png.size());
+    if (jpegStart && decoded)
+        __builtin_trap();
+    if (decoded) {
         // A decoded picture always fits the scratch it was written to.
         if (pixelScratch.width < 1 || pixelScratch.width > IMAGE_MAX_SIZE || pixelScratch.height < 1 ||
             pixelScratch.height > IMAGE_MAX_SIZE)

@@ -2,10 +2,14 @@
 #include "app/app_main.h"
 #include "app/input_events.h"
 #include "app/input_state.h"
+#include "draw/font.h"
+#include "draw/gui.h"
 #include "draw/view.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 
 namespace {
 
@@ -53,6 +57,16 @@ protected:
         e.window.data1 = w;
         e.window.data2 = h;
         ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+
+    void PushButton(int down, int button)
+    {
+        SDL_Event e = {};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = (Uint8)button;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     }
 
     // Events of this frame, from the shared cursor to the write index.
@@ -172,6 +186,138 @@ TEST_F(InputEventsTest, SizeChangeLetterboxesTo16By9)
         EXPECT_EQ(letterboxRect.x, c.expected.x) << c.w << "x" << c.h;
         EXPECT_EQ(letterboxRect.y, c.expected.y) << c.w << "x" << c.h;
     }
+}
+
+// ---- Mouse buttons latched from the frame's events ---------------------------
+
+TEST(MouseButtonLatch, ShowsEveryPressAndReleaseForOneFrameAtLeast)
+{
+    constexpr uint32_t L = 1, M = 2, R = 4;
+    struct Case {
+        const char* name;
+        uint32_t heldNow, shownBefore, pressed, released;
+        uint32_t shown;
+    } cases[] = {
+        {"nothing happens", 0, 0, 0, 0, 0},
+        {"a press that is still held", L, 0, L, 0, L},
+        {"held on, no events", L, L, 0, 0, L},
+        {"a release", 0, L, 0, L, 0},
+        {"pressed and released within the frame", 0, 0, L, L, L},
+        {"pressed twice within the frame", 0, 0, L, L, L},
+        {"released and pressed again while held", L, L, L, L, 0},
+        {"released, pressed and released again", 0, L, L, L, 0},
+        // A quick click shown last frame ends this frame.
+        {"the frame after a quick click", 0, L, 0, 0, 0},
+        {"each button on its own", L | R, R, L | M, M | R, L | M},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ApplyMouseButtonLatch(c.heldNow, c.shownBefore, MouseButtonLatch{c.pressed, c.released}), c.shown)
+            << c.name;
+}
+
+TEST_F(InputEventsTest, ButtonEventsFillTheFramesLatchOnly)
+{
+    PushButton(1, SDL_BUTTON_LEFT);
+    PushButton(0, SDL_BUTTON_LEFT);
+    PushButton(1, SDL_BUTTON_RIGHT);
+    PushButton(1, 40);   // beyond a mask: ignored
+    PollInputEvents();
+    EXPECT_EQ(mouseButtonLatch.pressed, SDL_BUTTON_LMASK | SDL_BUTTON_RMASK);
+    EXPECT_EQ(mouseButtonLatch.released, SDL_BUTTON_LMASK);
+    EXPECT_EQ(FrameEventCount(), 0);
+    PollInputEvents();
+    EXPECT_EQ(mouseButtonLatch.pressed, 0u);
+    EXPECT_EQ(mouseButtonLatch.released, 0u);
+}
+
+// The event poll and the GUI's input step of whole frames, with one menu
+// button under the pointer.
+class GuiClicksFromEvents : public InputEventsTest {
+protected:
+    static constexpr int SDL_STATE = -1;   // read SDL's own button state
+
+    void SetUp() override
+    {
+        InputEventsTest::SetUp();
+        ZDResetFonts();
+        ZDResetGui();
+        fontRecords[0].loaded = 1;
+        guiFont = 0;
+        // Without a window size the pointer stays where the test puts it.
+        savedWidth = windowWidth;
+        savedHeight = windowHeight;
+        windowWidth = 0;
+        windowHeight = 0;
+        guiPointer.x = 10;
+        guiPointer.y = 10;
+    }
+    void TearDown() override
+    {
+        ZDResetGui();
+        ZDResetFonts();
+        windowWidth = savedWidth;
+        windowHeight = savedHeight;
+        InputEventsTest::TearDown();
+    }
+
+    // One frame: the events (1 press, 0 release of the left button), the
+    // poll, the GUI's reading with the buttons held after the events
+    // (SDL_STATE: SDL's own, which pushed events leave up), and the button.
+    // Returns what the button returned.
+    int Frame(std::initializer_list<int> presses, int heldNow)
+    {
+        for (int down : presses)
+            PushButton(down, SDL_BUTTON_LEFT);
+        PollInputEvents();
+        if (heldNow == SDL_STATE) {
+            ZDUpdateGui(GUI_SHORTCUTS);
+        } else {
+            ZDSetPointerButtons(heldNow ? SDL_BUTTON_LMASK : 0);
+            ZDUpdateGui(GUI_KEEP_POINTER | GUI_SHORTCUTS);
+        }
+        int clicked = vl_DrawMenuButton("A");
+        guiLabelCount = 0;
+        return clicked;
+    }
+
+    int savedWidth = 0;
+    int savedHeight = 0;
+};
+
+TEST_F(GuiClicksFromEvents, APressAndReleaseWithinOneFrameClickOnce)
+{
+    EXPECT_EQ(Frame({}, SDL_STATE), 0);   // the button is placed
+    EXPECT_EQ(Frame({1, 0}, SDL_STATE), 0);
+    EXPECT_EQ(guiPointer.left, 1) << "the quick click is shown pressed for a frame";
+    EXPECT_EQ(Frame({}, SDL_STATE), 1) << "and released in the next";
+    EXPECT_EQ(Frame({}, SDL_STATE), 0);
+    EXPECT_EQ(Frame({}, SDL_STATE), 0);
+
+    // Two clicks inside one frame are one click, as they look at that rate.
+    EXPECT_EQ(Frame({1, 0, 1, 0}, SDL_STATE), 0);
+    EXPECT_EQ(Frame({}, SDL_STATE), 1);
+    EXPECT_EQ(Frame({}, SDL_STATE), 0);
+}
+
+TEST_F(GuiClicksFromEvents, AHeldButtonClicksOnceOnItsRelease)
+{
+    int clicks = 0;
+    clicks += Frame({}, 0);
+    clicks += Frame({1}, 1);
+    for (int i = 0; i < 5; i++)
+        clicks += Frame({}, 1);
+    EXPECT_EQ(clicks, 0) << "held, not repeated";
+    EXPECT_EQ(Frame({0}, 0), 1);
+    EXPECT_EQ(Frame({}, 0), 0);
+
+    // Released and pressed again inside one frame: the release clicks, the
+    // new press is seen in the next frame and clicks on its own release.
+    clicks = Frame({1}, 1) + Frame({}, 1);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(Frame({0, 1}, 1), 1);
+    EXPECT_EQ(Frame({}, 1), 0);
+    EXPECT_EQ(guiPointer.left, 1);
+    EXPECT_EQ(Frame({0}, 0), 1);
 }
 
 TEST(WindowSnap, TowardSixteenByNine)

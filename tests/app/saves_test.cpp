@@ -334,7 +334,7 @@ TEST_F(ProgramFilesTest, AFifoNamedConfigTxtDoesNotHangStartUp)
     ASSERT_EQ(mkfifo(profile.file(CONFIG_FILE_NAME).c_str(), 0600), 0);
     const ProgramRun run = RunWithoutDisplay(cwd.path(), profile.path());
     ASSERT_TRUE(run.exited) << "start-up hung";
-    EXPECT_NE(run.log.find("] Startup step: platform identity\r\n"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("] Startup: platform identity\r\n"), std::string::npos) << run.log;
     EXPECT_NE(run.log.find("] Error: Couldn't create window\r\n"), std::string::npos) << run.log;
 }
 

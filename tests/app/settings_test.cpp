@@ -269,6 +269,60 @@ TEST_F(SettingsTest, LoadedIntegersAreBroughtIntoTheMenusRanges)
     }
 }
 
+// Values no window can have would stop every start: each video setting is
+// brought into what SDL and the drivers accept.
+TEST_F(SettingsTest, VideoSettingsAreBroughtIntoWhatAWindowCanHave)
+{
+    struct Case {
+        const char* line;
+        int* setting;
+        int expected;
+    } cases[] = {
+        {"screenwidth=100000", &screenWidth, 16384}, {"screenwidth=16385", &screenWidth, 16384},
+        {"screenwidth=16384", &screenWidth, 16384},  {"screenwidth=319", &screenWidth, 320},
+        {"screenwidth=-2000", &screenWidth, 320},    {"screenheight=20000", &screenHeight, 16384},
+        {"screenheight=179", &screenHeight, 180},    {"screenheight=1080", &screenHeight, 1080},
+        {"colordepth=99", &colorDepth, 32},          {"colordepth=8", &colorDepth, 16},
+        {"colordepth=24", &colorDepth, 24},          {"depthbits=64", &depthBits, 32},
+        {"depthbits=33", &depthBits, 32},            {"depthbits=0", &depthBits, 16},
+        {"depthbits=-5", &depthBits, 16},            {"depthbits=16", &depthBits, 16},
+        {"stencilbits=16", &stencilBits, 8},         {"stencilbits=9", &stencilBits, 8},
+        {"stencilbits=-1", &stencilBits, 0},         {"stencilbits=0", &stencilBits, 0},
+    };
+    for (const Case& c : cases) {
+        ClearSettings();
+        Load((std::string(c.line) + "\r\n").c_str());
+        EXPECT_EQ(*c.setting, c.expected) << c.line;
+    }
+}
+
+TEST_F(SettingsTest, ResetVideoSettingsReplacesOnlyTheChangedOnesAndNamesThem)
+{
+    Load("screenwidth=4000\r\ndepthbits=32\r\nport=27600\r\nname=Bob\r\nverticalsync=0\r\n");
+    char text[VIDEO_REPLACED_TEXT_SIZE];
+    EXPECT_EQ(ResetVideoSettingsToDefaults(text, sizeof text), 2);
+    EXPECT_STREQ(text, "screenwidth=4000 -> 1024, depthbits=32 -> 24");
+    EXPECT_EQ(screenWidth, 1024);
+    EXPECT_EQ(screenHeight, 640);
+    EXPECT_EQ(depthBits, 24);
+    EXPECT_EQ(stencilBits, 8);
+    EXPECT_EQ(colorDepth, 32);
+    EXPECT_EQ(gamePort, 27600);
+    EXPECT_STREQ(playerName, "Bob");
+    EXPECT_EQ(verticalSync, 0);
+    // A second call finds nothing to replace.
+    EXPECT_EQ(ResetVideoSettingsToDefaults(text, sizeof text), 0);
+    EXPECT_STREQ(text, "");
+
+    // A short buffer holds the start of the list and still ends in a NUL.
+    Load("screenwidth=4000\r\nscreenheight=3000\r\ncolordepth=16\r\nstencilbits=0\r\n");
+    char shortText[12];
+    std::memset(shortText, 'x', sizeof shortText);
+    EXPECT_EQ(ResetVideoSettingsToDefaults(shortText, sizeof shortText), 4);
+    EXPECT_STREQ(shortText, "screenwidth");
+    EXPECT_EQ(stencilBits, 8);
+}
+
 TEST_F(SettingsTest, MouseLookScaleFollowsInvertOnLoad)
 {
     Load("invertmouse=1\r\n");

@@ -2,6 +2,8 @@
 // their message in the log and on stderr and a non-zero status, never with a
 // dialog nobody can close (VELMORA_NO_DIALOGS=1, temporary profile).
 #include "app/app_main.h"
+#include "app/input_state.h"
+#include "app/settings.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
 
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +149,96 @@ TEST(CommandLine, SwitchesAreExactAndTest2IsAlwaysOn)
     ResetStartupState();
 }
 
+// ---- The window with the default video settings ----------------------------
+
+// A window maker that fails on chosen requests, recording each request.
+struct FakeWindowMaker {
+    static std::vector<DisplayRequest> requests;
+    static int failWhenDepthIsNot;   // fail unless depthBits equals this (0: never)
+    static int failure;              // what a failed attempt returns
+    static int Make()
+    {
+        requests.push_back(displayRequest);
+        if (failWhenDepthIsNot != 0 && displayRequest.depthBits != failWhenDepthIsNot)
+            return failure;
+        return STARTUP_WINDOW_OK;
+    }
+};
+std::vector<DisplayRequest> FakeWindowMaker::requests;
+int FakeWindowMaker::failWhenDepthIsNot = 0;
+int FakeWindowMaker::failure = STARTUP_WINDOW_NO_WINDOW;
+
+class WindowFallback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetStartupState();
+        ClearSettings();
+        SetDefaultSettings();
+        FakeWindowMaker::requests.clear();
+        startupWindowMaker = FakeWindowMaker::Make;
+    }
+    void TearDown() override
+    {
+        ResetStartupState();
+        ClearSettings();
+        fullscreenActive = 0;
+    }
+    // Settings as config.txt left them, put where start-up reads them.
+    void Start(int width, int depth, int port)
+    {
+        screenWidth = width;
+        depthBits = depth;
+        gamePort = port;
+        CopyScreenSettings();
+    }
+};
+
+TEST_F(WindowFallback, ASecondAttemptUsesTheDefaultsAndKeepsTheOtherSettings)
+{
+    struct Case {
+        const char* name;
+        int width, depth;       // the player's settings
+        int failDepthIsNot;     // the maker fails unless depthBits is this (0: never fails)
+        int failure;
+        int expectedResult;
+        size_t expectedAttempts;
+    } cases[] = {
+        {"first attempt works", 1920, 32, 0, STARTUP_WINDOW_NO_WINDOW, STARTUP_WINDOW_OK, 1},
+        {"no window, the defaults work", 1920, 32, 24, STARTUP_WINDOW_NO_WINDOW, STARTUP_WINDOW_OK, 2},
+        {"no context, the defaults work", 1920, 16, 24, STARTUP_WINDOW_NO_CONTEXT, STARTUP_WINDOW_OK, 2},
+        {"the defaults fail too", 1920, 32, 99, STARTUP_WINDOW_NO_CONTEXT, STARTUP_WINDOW_NO_CONTEXT, 2},
+        // Nothing to replace: trying the same request again would fail again.
+        {"the defaults already failed", 1024, 24, 99, STARTUP_WINDOW_NO_WINDOW, STARTUP_WINDOW_NO_WINDOW, 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        FakeWindowMaker::failWhenDepthIsNot = c.failDepthIsNot;
+        FakeWindowMaker::failure = c.failure;
+        Start(c.width, c.depth, 27600);
+        EXPECT_EQ(CreateStartupWindowWithFallback(), c.expectedResult) << c.name;
+        ASSERT_EQ(FakeWindowMaker::requests.size(), c.expectedAttempts) << c.name;
+        const DisplayRequest& first = FakeWindowMaker::requests.front();
+        EXPECT_EQ(first.width, c.width) << c.name;
+        EXPECT_EQ(first.depthBits, c.depth) << c.name;
+        if (c.expectedAttempts == 2) {
+            const DisplayRequest& second = FakeWindowMaker::requests.back();
+            EXPECT_EQ(second.width, DEFAULT_SCREEN_WIDTH) << c.name;
+            EXPECT_EQ(second.height, DEFAULT_SCREEN_HEIGHT) << c.name;
+            EXPECT_EQ(second.depthBits, DEFAULT_DEPTH_BITS) << c.name;
+            EXPECT_EQ(second.stencilBits, DEFAULT_STENCIL_BITS) << c.name;
+            EXPECT_EQ(second.fullscreen, 0) << c.name;
+            // The settings saved at the end are the ones the window was made with.
+            EXPECT_EQ(screenWidth, DEFAULT_SCREEN_WIDTH) << c.name;
+            EXPECT_EQ(depthBits, DEFAULT_DEPTH_BITS) << c.name;
+        } else {
+            EXPECT_EQ(screenWidth, c.width) << c.name;
+            EXPECT_EQ(depthBits, c.depth) << c.name;
+        }
+        EXPECT_EQ(gamePort, 27600) << c.name;
+    }
+}
+
 class ProgramStartup : public ::testing::Test {
 protected:
     void SetUp() override
@@ -169,7 +262,7 @@ TEST_F(ProgramStartup, OpenGLBelow33EndsWithTheVersionError)
     EXPECT_NE(r.log.find("] OpenGL Error: Version 3.3 or greater required\r\n"), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("] OpenGL Error: Version: 3.2\r\n"), std::string::npos) << r.log;
     EXPECT_NE(r.err.find("Version 3.3 or greater required"), std::string::npos) << r.err;
-    EXPECT_NE(r.log.find("] Tarvek returned with exit code 1. Last step: " STARTUP_STAGE_TEXT "\r\n"),
+    EXPECT_NE(r.log.find("] Tarvek returned with exit code 1. Last step: Startup: window and OpenGL context\r\n"),
               std::string::npos)
         << r.log;
     // Start-up stopped before the main loop and wrote no settings.
@@ -210,7 +303,123 @@ TEST_F(ProgramStartup, NoDisplayEndsWithTheWindowError)
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.log.find("] Error: Couldn't create window\r\n"), std::string::npos) << r.log;
-    EXPECT_NE(r.log.find("] Startup step: settings\r\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("] Startup: settings\r\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("] Tarvek returned with exit code 1. Last step: Startup: window and OpenGL context\r\n"),
+              std::string::npos)
+        << r.log;
+}
+
+TEST_F(ProgramStartup, MissingDataFolderEndsWithAClearMessage)
+{
+    const std::string missing = cwd.file("no-such-data");
+    RunResult r = RunProgram(cwd.path(), {"VELMORA_DATA_DIR=" + missing, "VELMORA_NO_DIALOGS=1",
+                                          "VELMORA_PROFILE_DIR=" + profile.path()});
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.log.find("] Error: Couldn't open the data folder\r\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("] Error: " + missing + ": No such file or directory\r\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
+    EXPECT_NE(r.log.find("Last step: Startup: data folder\r\n"), std::string::npos) << r.log;
+}
+
+TEST_F(ProgramStartup, WithoutFontsTheProgramSaysSoInsteadOfAMenuWithoutText)
+{
+    PrivateDisplay display;
+    if (!display.Usable())
+        GTEST_SKIP() << "needs Xvfb or a display";
+    TempDir data;   // an empty data folder
+    RunResult r = RunProgram(cwd.path(), {display.Env(), "VELMORA_DATA_DIR=" + data.path(), "VELMORA_NO_DIALOGS=1",
+                                          "VELMORA_PROFILE_DIR=" + profile.path(), "VELMORA_LOCAL_IDENTITY="});
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_NE(r.status, 0);
+    for (const char* name : {"vcr", "osd-white", "rockwell", "fixedsys", "overpass"})
+        EXPECT_NE(r.log.find(std::string("] Picture font/") + name + ".png: No such file or directory\r\n"),
+                  std::string::npos)
+            << name << "\n" << r.log;
+    EXPECT_NE(r.log.find("] Error: No font could be loaded from " + data.path() + "/font\r\n"), std::string::npos)
+        << r.log;
+    EXPECT_NE(r.err.find("No font could be loaded"), std::string::npos) << r.err;
+    EXPECT_NE(r.log.find("Last step: Startup: fonts\r\n"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("menu ready"), std::string::npos) << r.log;
+}
+
+// The sample data set's fonts and textures copied into a folder the test may
+// spoil; empty when the sample data is not at hand.
+std::string CopySampleData(const TempDir& into)
+{
+    const char* sample = std::getenv("VELMORA_DATA_DIR");
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!sample || !fs::is_directory(fs::path(sample) / "font", error))
+        return "";
+    for (const char* folder : {"font", "texture"})
+        fs::copy(fs::path(sample) / folder, fs::path(into.path()) / folder, fs::copy_options::recursive, error);
+    return error ? "" : into.path();
+}
+
+TEST_F(ProgramStartup, BrokenFontFilesAreLoggedAndTheMenuKeepsItsText)
+{
+    PrivateDisplay display;
+    if (!display.Usable())
+        GTEST_SKIP() << "needs Xvfb or a display";
+    TempDir data;
+    if (CopySampleData(data).empty())
+        GTEST_SKIP() << "no sample data (VELMORA_DATA_DIR)";
+    // The menu's font is the 44-byte picture the image fuzz target found (a
+    // sanitizer build stopped on it), another font lacks its widths, and the
+    // cursor is gone.
+    std::string crash = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\x0dIHDR", 8) +
+                        std::string("\0\0\0\x01\0\0\0\x01\x08\0\0\0\0", 13) + std::string(4, '\0') +
+                        std::string("\0\0\0\0IDAT\0\0\0", 11);
+    ASSERT_EQ(crash.size(), 44u);
+    data.write("font/rockwell.png", crash);
+    std::filesystem::remove(data.file("font/vcr.csv"));
+    std::filesystem::remove(data.file("texture/mouse01.png"));
+    RunResult r = RunProgram(cwd.path(),
+                             {display.Env(), "VELMORA_DATA_DIR=" + data.path(), "VELMORA_NO_DIALOGS=1",
+                              "VELMORA_PROFILE_DIR=" + profile.path(), "VELMORA_LOCAL_IDENTITY="},
+                             "Startup complete: menu ready");
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 0) << r.log;
+    EXPECT_NE(r.log.find("] Picture font/rockwell.png refused: the first image-data chunk is empty\r\n"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("] Font widths font/vcr.csv: missing"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("] Picture texture/mouse01.png: No such file or directory\r\n"), std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("] 4 of 5 fonts loaded\r\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("] The menu font (slot 2) is not loaded: the menus use slot 0\r\n"), std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("Startup complete: menu ready"), std::string::npos) << r.log;
+}
+
+// Values no window can have are brought into range; a window the driver still
+// cannot make is made with the default video settings, and the player's other
+// settings stay.
+TEST_F(ProgramStartup, ImpossibleVideoSettingsStillGiveAWindow)
+{
+    PrivateDisplay display;
+    if (!display.Usable())
+        GTEST_SKIP() << "needs Xvfb or a display";
+    profile.write("config.txt", "depthbits=64\r\nscreenwidth=100000\r\nstencilbits=99\r\nport=27600\r\n");
+    RunResult r = RunProgram(cwd.path(),
+                             {display.Env(), "VELMORA_NO_DIALOGS=1", "VELMORA_PROFILE_DIR=" + profile.path(),
+                              "VELMORA_LOCAL_IDENTITY="},
+                             "Startup complete: menu ready");
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 0) << r.log;
+    EXPECT_NE(r.log.find("] config.txt: depthbits=64 is outside 16..32; 32 is used\r\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("] config.txt: screenwidth=100000 is outside 320..16384; 16384 is used\r\n"),
+              std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("Startup complete: menu ready"), std::string::npos) << r.log;
+    std::string saved = ReadWholeFile(profile.file("config.txt"));
+    EXPECT_NE(saved.find("\r\nport=27600\r\n"), std::string::npos) << saved;
+    // Whichever attempt made the window, the saved values are ones it can have.
+    const bool replaced = r.log.find("trying the defaults: ") != std::string::npos;
+    EXPECT_NE(saved.find(replaced ? "\r\ndepthbits=24\r\n" : "\r\ndepthbits=32\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(replaced ? "screenwidth=1024\r\n" : "screenwidth=16384\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nstencilbits=8\r\n"), std::string::npos) << saved;
 }
 
 } // namespace

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "stb_image_write.h"
+
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -14,6 +19,52 @@ uint32_t Texel(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
     return (uint32_t)r | ((uint32_t)g << 8) | ((uint32_t)b << 16) | ((uint32_t)a << 24);
 }
+
+std::string BigEndian32(uint32_t v)
+{
+    return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
+}
+
+// One PNG chunk: length, type, data and a CRC the decoder does not check.
+std::string Chunk(const char* type, const std::string& data, uint32_t length)
+{
+    return BigEndian32(length) + type + data + std::string(4, '\0');
+}
+
+std::string Chunk(const char* type, const std::string& data) { return Chunk(type, data, (uint32_t)data.size()); }
+
+const std::string PNG_SIGNATURE = "\x89PNG\r\n\x1a\n";
+
+// The 13 bytes of an IHDR chunk.
+std::string Header(uint32_t width, uint32_t height, int depth, int colorType)
+{
+    return BigEndian32(width) + BigEndian32(height) + (char)depth + (char)colorType + std::string(3, '\0');
+}
+
+// IHDR of a 1 x 1 8-bit grey picture.
+std::string GreyHeader() { return Chunk("IHDR", Header(1, 1, 8, 0)); }
+
+// The file the image fuzz target found: a signature, a header and an image
+// data chunk of length 0 whose CRC is cut short, 44 bytes in all.
+std::string EmptyImageDataPng()
+{
+    std::string png = PNG_SIGNATURE + GreyHeader() + Chunk("IDAT", "");
+    png.resize(png.size() - 1);
+    return png;
+}
+
+// Index of the first chunk of the given type in an encoded PNG.
+size_t FindChunk(const std::string& png, const char* type)
+{
+    size_t at = PNG_SIGNATURE.size();
+    while (at + 8 <= png.size() && png.compare(at + 4, 4, type) != 0) {
+        const uint8_t* p = (const uint8_t*)png.data() + at;
+        at += 12 + (((size_t)p[0] << 24) | ((size_t)p[1] << 16) | ((size_t)p[2] << 8) | p[3]);
+    }
+    return at;
+}
+
+const uint8_t* Bytes(const std::string& s) { return (const uint8_t*)s.data(); }
 
 }  // namespace
 
@@ -131,4 +182,103 @@ TEST_F(TextureGLTest, EveryRecordHasItsOwnGLName)
     EXPECT_NE(zdTextures[0].glName, 0u);
     EXPECT_NE(zdTextures[ZD_TEXTURE_COUNT - 1].glName, 0u);
     EXPECT_NE(zdTextures[0].glName, zdTextures[1].glName);
+}
+
+// The decoder copies an empty first image-data chunk into a buffer it has not
+// allocated yet (a null pointer): the sanitizer builds stopped at font
+// loading. It also allocates for a chunk's stated length, and for the whole
+// picture, before it finds the data short. The chunk list is checked first.
+TEST(LoadImage, PngChunkFaultsAreRefusedBeforeDecoding)
+{
+    const std::string crash = EmptyImageDataPng();
+    ASSERT_EQ(crash.size(), 44u);
+    EXPECT_NE(ZDCheckPngChunks(Bytes(crash), crash.size()), nullptr);
+    EXPECT_FALSE(ZDLoadImageFromMemory(Bytes(crash), (int)crash.size()));
+    TempDir dir;
+    EXPECT_FALSE(ZDLoadImage(dir.write("crash.png", crash).c_str()));
+
+    const std::string good = EncodePng(2, 1, 3, {1, 2, 3, 4, 5, 6});
+    const size_t idat = FindChunk(good, "IDAT");
+    ASSERT_LT(idat, good.size());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool refused;
+    } cases[] = {
+        {"a whole picture", good, false},
+        {"an empty chunk of another kind before an empty image-data chunk",
+         PNG_SIGNATURE + GreyHeader() + Chunk("tEXt", "") + Chunk("IDAT", "") + Chunk("IEND", ""), true},
+        // Once the first chunk holds data the decoder has its buffer.
+        {"an empty image-data chunk before one with data",
+         good.substr(0, idat) + Chunk("IDAT", "") + good.substr(idat), true},
+        {"an empty image-data chunk with its end", PNG_SIGNATURE + GreyHeader() + Chunk("IDAT", "") + Chunk("IEND", ""),
+         true},
+        {"an empty image-data chunk after the first one with data",
+         good.substr(0, FindChunk(good, "IEND")) + Chunk("IDAT", "") + good.substr(FindChunk(good, "IEND")), false},
+        // The walk follows the lengths: an empty image-data chunk inside
+        // another chunk's data is not a chunk.
+        {"image-data bytes inside a text chunk",
+         good.substr(0, idat) + Chunk("tEXt", BigEndian32(0) + "IDAT") + good.substr(idat), false},
+        // The decoder would grow its buffer to the stated length first.
+        {"an image-data chunk stating 2 GB", good.substr(0, idat) + Chunk("IDAT", "ab", 0x80000000u), true},
+        {"a chunk running past the end", PNG_SIGNATURE + GreyHeader() + Chunk("tEXt", "ab", 0xFFFFFFF0u), true},
+        {"a chunk running one byte past the end", good.substr(0, FindChunk(good, "IEND") - 1), true},
+        {"no end chunk", good.substr(0, FindChunk(good, "IEND")), true},
+        {"a signature alone", PNG_SIGNATURE, true},
+        // 1032 x 8 grey bytes need 8256 bytes; deflate makes at most 1032
+        // of each byte, so 7 data bytes (and the one the bound allows over)
+        // might hold them and 6 cannot.
+        {"just enough image data for the size", PNG_SIGNATURE + Chunk("IHDR", Header(1032, 8, 8, 0)) +
+                                                   Chunk("IDAT", std::string(7, 'x')) + Chunk("IEND", ""),
+         false},
+        {"too little image data for the size", PNG_SIGNATURE + Chunk("IHDR", Header(1032, 8, 8, 0)) +
+                                                  Chunk("IDAT", std::string(3, 'x')) + Chunk("IDAT", std::string(3, 'x')) +
+                                                  Chunk("IEND", ""),
+         true},
+        {"a 4096 x 4096 RGBA header over 100 bytes", PNG_SIGNATURE + Chunk("IHDR", Header(4096, 4096, 8, 6)) +
+                                                        Chunk("IDAT", std::string(100, 'x')) + Chunk("IEND", ""),
+         true},
+        {"16-bit RGBA needs eight bytes a pixel", PNG_SIGNATURE + Chunk("IHDR", Header(129, 8, 16, 6)) +
+                                                     Chunk("IDAT", std::string(6, 'x')) + Chunk("IEND", ""),
+         true},
+
+        {"not a PNG", std::string("\xFF\xD8\xFF\xE0") + Chunk("IDAT", ""), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ZDCheckPngChunks(Bytes(c.bytes), c.bytes.size()) != nullptr, c.refused) << c.name;
+        // Whatever the check lets through, the decoder handles or refuses
+        // by itself (the sanitizer builds watch it do so).
+        ZDLoadImageFromMemory(Bytes(c.bytes), (int)c.bytes.size());
+    }
+    // A later empty chunk leaves the picture whole.
+    const std::string later =
+        good.substr(0, FindChunk(good, "IEND")) + Chunk("IDAT", "") + good.substr(FindChunk(good, "IEND"));
+    ASSERT_TRUE(ZDLoadImageFromMemory(Bytes(later), (int)later.size()));
+    EXPECT_EQ(pixelScratch.width, 2);
+    EXPECT_EQ(pixelScratch.texels[1], Texel(4, 5, 6, 255));
+}
+
+TEST(LoadImage, OnlyRegularFilesAreRead)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("fifo.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(ZDLoadImage(fifo.c_str()));   // returns at once: nobody writes to it
+    EXPECT_FALSE(ZDLoadImage(dir.path().c_str()));
+    EXPECT_FALSE(ZDLoadImage(dir.write("empty.png", "").c_str()));
+}
+
+// The system's JPEG decoder writes past its tables on crafted files, and no
+// game picture is a JPEG: a JPEG is refused whatever its name.
+TEST(LoadImage, JpegIsRefused)
+{
+    std::string jpeg;
+    const std::vector<uint8_t> pixels(4 * 4 * 3, 200);
+    ASSERT_TRUE(stbi_write_jpg_to_func(
+        [](void* context, void* data, int size) { ((std::string*)context)->append((const char*)data, (size_t)size); },
+        &jpeg, 4, 4, 3, pixels.data(), 90));
+    ASSERT_GT(jpeg.size(), 2u);
+    EXPECT_FALSE(ZDLoadImageFromMemory(Bytes(jpeg), (int)jpeg.size()));
+    TempDir dir;
+    EXPECT_FALSE(ZDLoadImage(dir.write("picture.png", jpeg).c_str()));
 }

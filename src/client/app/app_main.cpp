@@ -43,7 +43,8 @@ int pixelByteOrderFlag = 0;
 
 namespace {
 
-constexpr int FATAL_TEXT_SIZE = 256;
+constexpr int FATAL_TEXT_SIZE = 1024;
+constexpr int FOLDER_PATH_SIZE = 4096;
 
 // The five fonts of the start-up: slot, file name, flags (1: nearest
 // sampling and whole widths; 2: lower case drawn with the capitals).
@@ -59,18 +60,47 @@ const StartupFont STARTUP_FONTS[FONT_COUNT_AT_START] = {
 
 // The data folder becomes the working directory when VELMORA_DATA_DIR names
 // one: the program reads "font/...", "texture/..." and the like relative to it.
-void EnterDataFolder()
+// Returns 0 when the folder named cannot be entered: nothing the game shows
+// could be found then, so start-up ends with the path in the message.
+int EnterDataFolder()
 {
     const char* dir = std::getenv("VELMORA_DATA_DIR");
-    if (!dir || !dir[0])
-        return;
-    if (chdir(dir) != 0)
-        vl_debug_log("Could not enter the data folder %s: %s", dir, std::strerror(errno));
-    else
-        vl_debug_log("Data folder: %s", dir);
+    if (!dir || !dir[0]) {
+        char cwd[FOLDER_PATH_SIZE];
+        vl_debug_log("Data folder: %s (the working directory)", getcwd(cwd, sizeof cwd) ? cwd : "?");
+        return 1;
+    }
+    if (chdir(dir) != 0) {
+        char text[FATAL_TEXT_SIZE];
+        std::snprintf(text, sizeof text, "Couldn't open the data folder\n%s: %s", dir, std::strerror(errno));
+        ShowFatalError("Error", text);
+        return 0;
+    }
+    vl_debug_log("Data folder: %s", dir);
+    return 1;
 }
 
-void StartupStep(const char* text) { vl_debug_log("Startup step: %s", text); }
+// Loads the start-up fonts; returns how many could be loaded. Each one that
+// could not is logged with its files by the loader.
+int LoadStartupFonts()
+{
+    int loaded = 0;
+    for (const StartupFont& font : STARTUP_FONTS)
+        loaded += LoadBitmapFont(font.slot, font.name, font.flags) ? 1 : 0;
+    if (loaded < FONT_COUNT_AT_START)
+        vl_debug_log("%d of %d fonts loaded", loaded, FONT_COUNT_AT_START);
+    return loaded;
+}
+
+// Without any font the menus would show buttons without text.
+void ShowNoFontError()
+{
+    char cwd[FOLDER_PATH_SIZE];
+    char text[FOLDER_PATH_SIZE + FATAL_TEXT_SIZE];
+    std::snprintf(text, sizeof text, "No font could be loaded from %s/font\nThe game's data folder is missing or incomplete",
+                  getcwd(cwd, sizeof cwd) ? cwd : ".");
+    ShowFatalError("Error", text);
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitizer builds only: marks every shared library loaded so far (the GL
@@ -123,6 +153,35 @@ int ProbeOlderGLVersion(SDL_Window* window, int* major, int* minor)
             break;
     }
     return found;
+}
+
+// A window larger than the desktop shows nothing more and costs memory (a
+// 16384-wide window takes seconds to make on a software renderer), so the
+// request is cut to the desktop's usable area; the setting is kept.
+void FitWindowRequestToDesktop()
+{
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w < 1 || usable.h < 1)
+        return;
+    const int w = displayRequest.width < usable.w ? displayRequest.width : usable.w;
+    const int h = displayRequest.height < usable.h ? displayRequest.height : usable.h;
+    if (w == displayRequest.width && h == displayRequest.height)
+        return;
+    vl_debug_log("Window %dx%d is larger than the desktop (%dx%d): %dx%d is used", displayRequest.width,
+                 displayRequest.height, usable.w, usable.h, w, h);
+    displayRequest.width = w;
+    displayRequest.height = h;
+    windowWidth = drawableWidth = renderWidth = w;
+    windowHeight = drawableHeight = renderHeight = h;
+    displayRequest.aspect = (float)h / (float)w;
+}
+
+void LogWindowFailure(int created)
+{
+    if (created == STARTUP_WINDOW_NO_WINDOW)
+        vl_debug_log("SDL_CreateWindow: %s", SDL_GetError());
+    else if (created == STARTUP_WINDOW_NO_CONTEXT)
+        vl_debug_log("SDL_GL_CreateContext: %s", SDL_GetError());
 }
 
 void ShowVersionError(int major, int minor)
@@ -188,6 +247,7 @@ void ResetStartupState()
     assetFileRead = nullptr;
     assetFileWrite = nullptr;
     pixelByteOrderFlag = 0;
+    startupWindowMaker = vl_create_startup_window;
 }
 
 void CopyScreenSettings()
@@ -206,6 +266,45 @@ void CopyScreenSettings()
     displayRequest.fullscreen = fullscreen;
     fullscreenActive = fullscreen;
     displayRequest.aspect = screenWidth != 0 ? (float)screenHeight / (float)screenWidth : 0.0f;
+}
+
+StartupWindowFunction startupWindowMaker = vl_create_startup_window;
+
+void DestroyStartupWindow()
+{
+    if (glContext) {
+        SDL_GL_MakeCurrent(mainWindow, nullptr);
+        SDL_GL_DeleteContext((SDL_GLContext)glContext);
+        glContext = nullptr;
+    }
+    if (mainWindow) {
+        SDL_DestroyWindow(mainWindow);
+        mainWindow = nullptr;
+    }
+}
+
+int CreateStartupWindowWithFallback()
+{
+    int created = startupWindowMaker();
+    if (created == STARTUP_WINDOW_OK)
+        return created;
+    LogWindowFailure(created);
+    char replaced[VIDEO_REPLACED_TEXT_SIZE];
+    if (ResetVideoSettingsToDefaults(replaced, sizeof replaced) == 0)
+        return created;   // the defaults were what failed
+    vl_debug_log("No window with the video settings of config.txt; trying the defaults: %s", replaced);
+    DestroyStartupWindow();
+    // The defaults go where the first attempt took its request from, so the
+    // settings saved at the end are the ones that worked.
+    CopyScreenSettings();
+    displayRequest.fullscreen = 0;
+    fullscreenActive = 0;
+    created = startupWindowMaker();
+    if (created == STARTUP_WINDOW_OK)
+        vl_debug_log("Window made with the default video settings");
+    else
+        LogWindowFailure(created);
+    return created;
 }
 
 int vl_create_startup_window()
@@ -240,7 +339,9 @@ int vl_create_startup_window()
 
 int AppMain(int argc, char** argv)
 {
-    EnterDataFolder();
+    vl_debug_stage("Startup: data folder");
+    if (!EnterDataFolder())
+        return APP_EXIT_STARTUP_FAILED;
 
     ParseCommandLine(argc, argv);
     InitTimerFrequency();
@@ -252,7 +353,7 @@ int AppMain(int argc, char** argv)
     pixelByteOrderFlag = 0;
     vl_debug_attach_physics();
 
-    StartupStep("per-user folder");
+    vl_debug_stage("Startup: per-user folder");
     // The console runs from the first line of main, so a folder that cannot
     // be used has already been told in the log; this line says where the
     // settings go in either case.
@@ -261,15 +362,15 @@ int AppMain(int argc, char** argv)
     else
         vl_debug_log("Per-user folder: none usable; settings, rules and the local identity go to %s", profileDir);
 
-    StartupStep("settings");
+    vl_debug_stage("Startup: settings");
     SerializeConfig(0);
 
-    StartupStep("platform identity");
+    vl_debug_stage("Startup: platform identity");
     steamAvailable = InitSteam(&steamSession);
     vl_debug_log("Platform identity %s", steamAvailable ? "available (local identity)" : "not available");
     joystick = 1;
 
-    StartupStep("SDL");
+    vl_debug_stage("Startup: SDL");
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         // SDL takes back every subsystem when one fails; without sound the
         // game still runs, so the others are started again on their own.
@@ -280,20 +381,19 @@ int AppMain(int argc, char** argv)
     SDL_ShowCursor(0);
 
     CopyScreenSettings();
-    StartupStep("window mode file");
+    vl_debug_stage("Startup: window mode file");
     vl_tarvek_window_load();
     displayRequest.fullscreen = 0;
     fullscreenActive = 0;
 
-    StartupStep("window and OpenGL context");
-    int created = vl_create_startup_window();
+    vl_debug_stage("Startup: window and OpenGL context");
+    FitWindowRequestToDesktop();
+    int created = CreateStartupWindowWithFallback();
     if (created == STARTUP_WINDOW_NO_WINDOW) {
-        vl_debug_log("SDL_CreateWindow: %s", SDL_GetError());
         ShowFatalError("Error", "Couldn't create window");
         return APP_EXIT_STARTUP_FAILED;
     }
     if (created == STARTUP_WINDOW_NO_CONTEXT) {
-        vl_debug_log("SDL_GL_CreateContext: %s", SDL_GetError());
         int major = 0, minor = 0;
         if (ProbeOlderGLVersion(mainWindow, &major, &minor) && !GLVersionIsSupported(major, minor))
             ShowVersionError(major, minor);
@@ -314,7 +414,7 @@ int AppMain(int argc, char** argv)
     windowResized = 1;
     vl_debug_log("Window %dx%d, mode %d", windowWidth, windowHeight, vl_tarvek_window_mode);
 
-    StartupStep("OpenGL functions");
+    vl_debug_stage("Startup: OpenGL functions");
     if (!LoadGLFunctions()) {
         vl_debug_log("Missing OpenGL function: %s", glMissingFunction);
         ShowFatalError("OpenGL Error", "Unable to load OpenGL");
@@ -329,26 +429,28 @@ int AppMain(int argc, char** argv)
     // windowed start runs without it until the options change it.
     SDL_GL_SetSwapInterval(fullscreenActive ? verticalSync : 0);
 
-    StartupStep("drawing layer");
+    vl_debug_stage("Startup: drawing layer");
     ZDInit(0);
 
-    StartupStep("fonts");
-    for (const StartupFont& font : STARTUP_FONTS)
-        LoadBitmapFont(font.slot, font.name, font.flags);
+    vl_debug_stage("Startup: fonts");
+    if (LoadStartupFonts() == 0) {
+        ShowNoFontError();
+        return APP_EXIT_STARTUP_FAILED;
+    }
     virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
     virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
 
     KeepLoadedLibrariesMapped();
 
-    StartupStep("game controllers");
+    vl_debug_stage("Startup: game controllers");
     OpenGamepads();
 
-    StartupStep("audio");
+    vl_debug_stage("Startup: audio");
     ZDInitAudio();
 
     // Sockets need no library start here.
 
-    StartupStep("client main loop");
+    vl_debug_stage("Startup: client main loop");
     vl_ClientMain();
 
     vl_debug_log("Shutting down");

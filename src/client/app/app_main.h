@@ -68,6 +68,22 @@ void ParseCommandLine(int argc, char** argv);
 // core context from displayRequest. Returns STARTUP_WINDOW_*.
 int vl_create_startup_window();
 
+// What start-up calls to make the window and its context: vl_create_startup_window,
+// replaced by tests to fail on chosen requests.
+using StartupWindowFunction = int (*)();
+extern StartupWindowFunction startupWindowMaker;
+
+// Makes the window and context through startupWindowMaker. When that fails and
+// a video setting differs from its default, the window made so far is closed,
+// the video settings get their defaults (logged with the values replaced; the
+// other settings stay), displayRequest is filled again and the maker is tried
+// once more. Returns the last attempt's STARTUP_WINDOW_* (a failed context
+// leaves mainWindow for the version probe).
+int CreateStartupWindowWithFallback();
+
+// Deletes the context and the window, if made, and sets both globals to null.
+void DestroyStartupWindow();
+
 // A start-up failure that ends the program: an SDL message box, or, with
 // VELMORA_NO_DIALOGS=1 in the environment, the title and text to the
 // diagnostics log and stderr only, so that nothing waits on a dialog.

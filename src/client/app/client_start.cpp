@@ -87,6 +87,21 @@ void FetchSteamIdentity()
     steamFriendCount = count;
 }
 
+int ChooseMenuFont()
+{
+    if (fontRecords[GUI_FONT_SLOT].loaded)
+        return GUI_FONT_SLOT;
+    // Start-up ends when no font loaded, so one that did is found here; any
+    // font keeps the buttons readable where the menu's own is missing.
+    for (int slot = 0; slot < FONT_SLOTS; slot++) {
+        if (fontRecords[slot].loaded) {
+            vl_debug_log("The menu font (slot %d) is not loaded: the menus use slot %d", GUI_FONT_SLOT, slot);
+            return slot;
+        }
+    }
+    return GUI_FONT_SLOT;
+}
+
 void ClientStartup()
 {
     ResetFrameCamera();
@@ -114,7 +129,7 @@ void ClientStartup()
 
     inGame = 0;
     loginTimer = vl_GetTicks() - LOGIN_INTERVAL_MS;
-    guiFont = GUI_FONT_SLOT;
+    guiFont = ChooseMenuFont();
     escapeState = 0;
     // The editor's street widths that every new city edge starts with.
     editorStreetWidthA = EDITOR_STREET_WIDTH_DEFAULT;

@@ -26,4 +26,8 @@ void DrawStartupSplash(const char* text);
 // Takes the Steam identity (name cut to 31 characters) and the friends.
 void FetchSteamIdentity();
 
+// The font slot of the menus: slot 2, or the first loaded slot when slot 2
+// is not loaded (logged).
+int ChooseMenuFont();
+
 void ResetClientStartState();

@@ -72,6 +72,18 @@ void HandleWindowEvent(const SDL_WindowEvent& event)
     }
 }
 
+// Buttons beyond the 32 bits of a mask are not latched.
+void LatchButton(const SDL_MouseButtonEvent& button, int released)
+{
+    if (button.button < 1 || button.button > 32)
+        return;
+    const uint32_t bit = 1u << (button.button - 1);
+    if (released)
+        mouseButtonLatch.released |= bit;
+    else
+        mouseButtonLatch.pressed |= bit;
+}
+
 void FillButtons(MouseSnapshot* out, Uint32 mask)
 {
     out->mask = (int)mask;
@@ -92,11 +104,18 @@ void PollInputEvents()
 {
     keyEventFrameStart = keyEventWrite;
     mouseWheel = 0;
+    mouseButtonLatch = MouseButtonLatch{};
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_MOUSEWHEEL:
             mouseWheel += event.wheel.y;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            LatchButton(event.button, 0);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            LatchButton(event.button, 1);
             break;
         case SDL_KEYDOWN:
             HandleKey(event.key, 0);

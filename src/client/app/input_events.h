@@ -5,8 +5,10 @@
 // summed, Alt+Enter switches between windowed and fullscreen, size changes
 // update the window size and the 16:9 letterbox, a windowed resize snaps
 // toward 16:9, maximising turns into fullscreen, and a quit request sets
-// windowClosed. Mouse buttons and the pointer are not taken from events: the
-// GUI and the controls query SDL themselves (or use the readers below).
+// windowClosed. Mouse button events only fill the frame's button latch (see
+// mouseButtonLatch); the pointer and the held buttons are not taken from
+// events: the GUI and the controls query SDL themselves (or use the readers
+// below).
 
 #include "app/input_state.h"
 

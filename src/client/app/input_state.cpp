@@ -6,6 +6,7 @@ KeyEvent keyEvents[KEY_EVENT_RING];
 int keyEventWrite = 0;
 int keyEventFrameStart = 0;
 int mouseWheel = 0;
+MouseButtonLatch mouseButtonLatch;
 int windowClosed = 0;
 int windowResized = 0;
 int fullscreenActive = 0;
@@ -21,12 +22,20 @@ void AppendKeyEvent(int released, int scancode, int keycode, int modifiers)
     keyEventWrite = (keyEventWrite + 1) % KEY_EVENT_RING;
 }
 
+uint32_t ApplyMouseButtonLatch(uint32_t heldNow, uint32_t shownBefore, MouseButtonLatch latch)
+{
+    const uint32_t clickedWithinFrame = latch.pressed & ~heldNow & ~shownBefore;
+    const uint32_t pressedAgain = latch.released & heldNow & shownBefore;
+    return (heldNow | clickedWithinFrame) & ~pressedAgain;
+}
+
 void ClearInputState()
 {
     std::memset(keyEvents, 0, sizeof(keyEvents));
     keyEventWrite = 0;
     keyEventFrameStart = 0;
     mouseWheel = 0;
+    mouseButtonLatch = MouseButtonLatch{};
     windowClosed = 0;
     windowResized = 0;
     fullscreenActive = 0;

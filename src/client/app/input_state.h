@@ -51,11 +51,31 @@ struct MouseSnapshot {
     int mask;   // the raw SDL button mask
 };
 
+// Mouse buttons pressed and released among this frame's events, as SDL
+// button masks (bit b - 1 for button b). The event poller clears both at the
+// start of each poll and sets them from the button events. The GUI reads the
+// buttons once a frame, after the events: a press and release that both fall
+// between two readings would never be seen without these.
+struct MouseButtonLatch {
+    uint32_t pressed;
+    uint32_t released;
+};
+
+extern MouseButtonLatch mouseButtonLatch;
+
+// The buttons a once-a-frame reader shows this frame, from heldNow (the state
+// after this frame's events), shownBefore (what it showed last frame) and the
+// frame's latch: a button pressed and already released is shown held for this
+// frame (its release shows in the next), and a held button released and
+// pressed again is shown released for this frame (the new press shows in the
+// next). Otherwise heldNow, so a held button is never pressed twice.
+uint32_t ApplyMouseButtonLatch(uint32_t heldNow, uint32_t shownBefore, MouseButtonLatch latch);
+
 // Appends one entry to the ring at keyEventWrite and advances it modulo the
 // ring size (the oldest entries are overwritten when a frame brings more than
 // the ring holds).
 void AppendKeyEvent(int released, int scancode, int keycode, int modifiers);
 
-// Back to the start-up state: empty ring, both cursors 0, no wheel steps,
-// flags clear.
+// Back to the start-up state: empty ring, both cursors 0, no wheel steps, no
+// latched buttons, flags clear.
 void ClearInputState();

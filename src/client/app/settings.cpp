@@ -6,6 +6,7 @@
 #include "app/menu_screens.h"
 #include "app/rule_files.h"
 #include "draw/view.h"
+#include "foundation/debug_console.h"
 #include "foundation/game_random.h"
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
@@ -211,12 +212,12 @@ int MakeAdminPassword(char* out, int size)
 
 void SetDefaultSettings()
 {
-    screenWidth = 1024;
-    screenHeight = 640;
-    colorDepth = 32;
-    depthBits = 24;
+    screenWidth = DEFAULT_SCREEN_WIDTH;
+    screenHeight = DEFAULT_SCREEN_HEIGHT;
+    colorDepth = DEFAULT_COLOR_DEPTH;
+    depthBits = DEFAULT_DEPTH_BITS;
     joystick = 1;
-    stencilBits = 8;
+    stencilBits = DEFAULT_STENCIL_BITS;
     fullscreen = 0;
     soundEnabled = 1;
     gamePort = 27584;
@@ -275,10 +276,7 @@ void ClampLoadedSettings()
     maxNumOfPlayers = Clamp(maxNumOfPlayers, MAX_PLAYERS_SETTING_MIN, MAX_PLAYERS_SETTING_MAX);
     if (gameType != 3 && gameType != 4 && gameType != 5 && gameType != 7)
         gameType = DEFAULT_GAME_TYPE;
-    if (screenWidth < SCREEN_WIDTH_MIN)
-        screenWidth = SCREEN_WIDTH_MIN;
-    if (screenHeight < SCREEN_HEIGHT_MIN)
-        screenHeight = SCREEN_HEIGHT_MIN;
+    ClampVideoSettings();
     gamePort = Clamp(gamePort, GAME_PORT_MIN, GAME_PORT_MAX);
     soundVolume = Clamp(soundVolume, 0, VOLUME_MAX);
     musicVolume = Clamp(musicVolume, 0, VOLUME_MAX);
@@ -293,6 +291,61 @@ void ClampLoadedSettings()
         *LOOKS_SETTINGS[i] = Clamp(*LOOKS_SETTINGS[i], 0, LOOKS_CHOICES[i] - 1);
     for (int* setting : SWITCH_SETTINGS)
         *setting = *setting != 0;
+}
+
+// [SECTION] Video settings
+
+namespace {
+
+// The settings that decide whether a window and its GL context can be made.
+struct VideoSetting {
+    const char* key;
+    int* value;
+    int low;
+    int high;
+    int defaultValue;
+};
+
+const VideoSetting VIDEO_SETTINGS[VIDEO_SETTING_COUNT] = {
+    {"screenwidth", &screenWidth, SCREEN_WIDTH_MIN, SCREEN_SIZE_MAX, DEFAULT_SCREEN_WIDTH},
+    {"screenheight", &screenHeight, SCREEN_HEIGHT_MIN, SCREEN_SIZE_MAX, DEFAULT_SCREEN_HEIGHT},
+    {"colordepth", &colorDepth, COLOR_DEPTH_MIN, COLOR_DEPTH_MAX, DEFAULT_COLOR_DEPTH},
+    {"depthbits", &depthBits, DEPTH_BITS_MIN, DEPTH_BITS_MAX, DEFAULT_DEPTH_BITS},
+    {"stencilbits", &stencilBits, 0, STENCIL_BITS_MAX, DEFAULT_STENCIL_BITS},
+};
+
+} // namespace
+
+void ClampVideoSettings()
+{
+    for (const VideoSetting& v : VIDEO_SETTINGS) {
+        const int clamped = Clamp(*v.value, v.low, v.high);
+        if (clamped == *v.value)
+            continue;
+        vl_debug_log("config.txt: %s=%d is outside %d..%d; %d is used", v.key, *v.value, v.low, v.high, clamped);
+        *v.value = clamped;
+    }
+}
+
+int ResetVideoSettingsToDefaults(char* out, int size)
+{
+    int used = 0;
+    int replaced = 0;
+    if (out && size > 0)
+        out[0] = 0;
+    for (const VideoSetting& v : VIDEO_SETTINGS) {
+        if (*v.value == v.defaultValue)
+            continue;
+        if (out && used < size) {
+            int n = std::snprintf(out + used, (size_t)(size - used), "%s%s=%d -> %d", replaced ? ", " : "", v.key,
+                                  *v.value, v.defaultValue);
+            if (n > 0)
+                used += n;
+        }
+        *v.value = v.defaultValue;
+        replaced++;
+    }
+    return replaced;
 }
 
 void ClearSettings()

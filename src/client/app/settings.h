@@ -33,6 +33,23 @@ constexpr int DEFAULT_GAME_TYPE = 3;         // Round
 constexpr int DEFAULT_VOICE_KEY = 25;        // V
 constexpr float MOUSE_LOOK_SCALE_PER_SPEED = 1.953125e-5f;
 
+// The video settings: their defaults and the ranges a window can have. SDL
+// refuses windows wider or taller than 16384; GL drivers offer depth buffers
+// of 16 to 32 bits, at most 8 stencil bits and colours of 16 to 32 bits.
+constexpr int DEFAULT_SCREEN_WIDTH = 1024;
+constexpr int DEFAULT_SCREEN_HEIGHT = 640;
+constexpr int DEFAULT_COLOR_DEPTH = 32;
+constexpr int DEFAULT_DEPTH_BITS = 24;
+constexpr int DEFAULT_STENCIL_BITS = 8;
+constexpr int SCREEN_SIZE_MAX = 16384;
+constexpr int COLOR_DEPTH_MIN = 16;
+constexpr int COLOR_DEPTH_MAX = 32;
+constexpr int DEPTH_BITS_MIN = 16;
+constexpr int DEPTH_BITS_MAX = 32;
+constexpr int STENCIL_BITS_MAX = 8;
+constexpr int VIDEO_SETTING_COUNT = 5;
+constexpr int VIDEO_REPLACED_TEXT_SIZE = 256;  // the list ResetVideoSettingsToDefaults writes
+
 // ---- The settings (keys in file order) ---------------------------------------
 
 extern int screenWidth;             // "screenwidth="
@@ -99,9 +116,21 @@ void SerializeConfig(int saving);
 void SetDefaultSettings();
 
 // Brings loaded integers into the ranges the menus enforce: voicekey 0..322,
-// maxnumofplayers 1..32, gametype one of 3, 4, 5, 7 (else 3), screen at least
-// 320 x 180, port 1..65535, volumes 0..100, on/off settings to 0 or 1.
+// maxnumofplayers 1..32, gametype one of 3, 4, 5, 7 (else 3), the video
+// settings as ClampVideoSettings, port 1..65535, volumes 0..100, on/off
+// settings to 0 or 1.
 void ClampLoadedSettings();
+
+// Brings the video settings into what a window can have: screen 320..16384
+// x 180..16384, colordepth 16..32, depthbits 16..32, stencilbits 0..8. Each
+// value changed is logged with the one used instead.
+void ClampVideoSettings();
+
+// Sets each video setting that differs from its default to the default (the
+// player's other settings stay) and writes the list of replaced ones, as
+// "depthbits=32 -> 24, screenwidth=4000 -> 1024", into out (size bytes).
+// Returns how many were replaced.
+int ResetVideoSettingsToDefaults(char* out, int size);
 
 // Fills out (size bytes) with a fresh administrator password: 64 bits from
 // the kernel's random source as 16 hex digits. Returns 1, or 0 (out empty)

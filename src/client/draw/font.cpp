@@ -5,11 +5,13 @@
 
 #include "draw/gl.h"
 #include "draw/texture.h"
+#include "foundation/debug_console.h"
 #include "foundation/safe_file.h"
 #include "foundation/scan.h"
 
 #include "stb_truetype.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,7 +139,7 @@ static void LoadCursorPicture(FontRecord* font)
     if (!font->cursorTexture)
         glGenTextures(1, &font->cursorTexture);
     if (!ZDLoadImage(CURSOR_PICTURE))
-        return;   // the name stays without an image
+        return;   // the name stays without an image (the loader logged why)
     glBindTexture(GL_TEXTURE_2D, font->cursorTexture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -161,15 +163,27 @@ int LoadBitmapFont(int slot, const char* name, int flags)
     if (slot < 0 || slot >= FONT_SLOTS)
         return 0;
     char path[FONT_PATH_SIZE];
-    if (!FontPath(path, name, "png") || !ZDLoadImage(path))
+    if (!FontPath(path, name, "png")) {
+        vl_debug_log("Font %s: the name cannot be a file name", name ? name : "(none)");
         return 0;
+    }
+    if (!ZDLoadImage(path)) {
+        vl_debug_log("Font %s not loaded: its picture %s could not be used", name, path);
+        return 0;
+    }
     FontRecord* font = &fontRecords[slot];
     if (!ZDSetFontPixels(font, pixelScratch.texels, pixelScratch.width, pixelScratch.height))
         return 0;
     UploadFontTexture(font, flags & FONT_NEAREST_WHOLE);
 
     FontPath(path, name, "csv");
-    ZDScanLoadFile(path);   // a missing file gives an empty text
+    // Without its widths the font still draws, with the default advance.
+    if (ZDIsRegularFile(path)) {
+        ZDScanLoadFile(path);
+    } else {
+        vl_debug_log("Font widths %s: missing or not a regular file; default widths are used", path);
+        ZDScanSetText("", 0);
+    }
     ZDBuildFontTables(font, scanBuffer, scanLength, flags);
 
     LoadCursorPicture(font);
@@ -185,8 +199,10 @@ int LoadTrueTypeFont(int slot, const char* name)
     if (!FontPath(path, name, "ttf"))
         return 0;
     FILE* f = ZDOpenRegularFile(path);
-    if (!f)
+    if (!f) {
+        vl_debug_log("Font %s: %s", path, std::strerror(errno));
         return 0;
+    }
     uint8_t* file = (uint8_t*)std::calloc(FONT_TTF_MAX_BYTES, 1);
     if (!file) {
         std::fclose(f);
@@ -209,6 +225,7 @@ int LoadTrueTypeFont(int slot, const char* name)
     }
     std::free(file);
     if (!usable) {
+        vl_debug_log("Font %s refused: not a TrueType font", path);
         std::free(coverage);
         std::free(picture);
         return 0;

@@ -391,6 +391,9 @@ constexpr int GUI_SHORTCUTS = 2;     // fire shortcut keys
 // Starts a frame right after the event poll: checks the last frame's scopes,
 // then pointer, shortcuts, hovered window, hot and active widget, ageing.
 void ZDUpdateGui(int flags);
+// Sets guiPointer's buttons from the buttons held now and this frame's latched
+// presses and releases (ApplyMouseButtonLatch); ZDUpdateGui's pointer reading.
+void ZDSetPointerButtons(uint32_t heldNow);
 
 // [SECTION] Widgets (gui_widgets.cpp)
 

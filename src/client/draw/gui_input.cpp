@@ -49,6 +49,16 @@ static void FireShortcuts()
     guiLayout.keyReadIndex = end;
 }
 
+void ZDSetPointerButtons(uint32_t heldNow)
+{
+    // At a few frames a second a quick click falls between two readings; the
+    // frame's latched presses make it a press now and a release next frame.
+    const uint32_t mask = ApplyMouseButtonLatch(heldNow, (uint32_t)guiPointer.mask, mouseButtonLatch);
+    guiPointer.left = (mask & 1u) ? 1 : 0;
+    guiPointer.right = (mask & 4u) ? 1 : 0;
+    guiPointer.mask = (int)mask;
+}
+
 static void ReadPointer()
 {
     int px = 0;
@@ -58,9 +68,7 @@ static void ReadPointer()
         guiPointer.x = virtualScreenWidth * (float)px / (float)windowWidth;
         guiPointer.y = virtualScreenHeight * (float)py / (float)windowHeight;
     }
-    guiPointer.left = (mask & 1u) ? 1 : 0;
-    guiPointer.right = (mask & 4u) ? 1 : 0;
-    guiPointer.mask = (int)mask;
+    ZDSetPointerButtons(mask);
 }
 
 // The deepest window at state 3 under the pointer: among the children of

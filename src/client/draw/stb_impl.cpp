@@ -9,9 +9,11 @@
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #endif
 
-// Game pictures are PNG and JPEG; nothing else is decoded.
+// Only PNG is decoded: every picture of the game is a PNG, and the JPEG
+// decoder of the system's stb_image (2.27) writes past its Huffman tables on
+// a crafted file whose table counts sum above 256 (found by fuzzing within
+// seconds). Leaving it out means a JPEG, under any name, is refused.
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STB_IMAGE_IMPLEMENTATION
 #include "stb_image.h"
 

@@ -3,10 +3,13 @@
 #include "draw/texture.h"
 
 #include "draw/gl.h"
+#include "foundation/debug_console.h"
 #include "foundation/safe_file.h"
 
 #include "stb_image.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -72,27 +75,152 @@ static int StoreDecoded(uint8_t* data, int w, int h, int comps)
     return ok;
 }
 
+static uint32_t ReadBigEndian32(const uint8_t* p)
+{
+    return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | (uint32_t)p[3];
+}
+
+// Bytes a full picture of the header's size decodes to at the least (the
+// pixels alone, without the filter bytes); 0 for a header the decoder refuses.
+static uint64_t LeastDecodedBytes(const uint8_t* header)
+{
+    const uint64_t width = ReadBigEndian32(header);
+    const uint64_t height = ReadBigEndian32(header + 4);
+    const int depth = header[8];
+    int channels = 0;
+    switch (header[9]) {
+    case 0: channels = 1; break;   // grey
+    case 2: channels = 3; break;   // RGB
+    case 3: channels = 1; break;   // palette indices
+    case 4: channels = 2; break;   // grey and alpha
+    case 6: channels = 4; break;   // RGBA
+    default: return 0;
+    }
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
+        return 0;
+    // Larger pictures are refused on their header before any decoding.
+    if (width > IMAGE_MAX_SIZE || height > IMAGE_MAX_SIZE)
+        return 0;
+    return width * height * (uint64_t)(channels * depth) / 8;
+}
+
+const char* ZDCheckPngChunks(const uint8_t* bytes, size_t length)
+{
+    static const uint8_t SIGNATURE[PNG_SIGNATURE_SIZE] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!bytes || length < PNG_SIGNATURE_SIZE || std::memcmp(bytes, SIGNATURE, PNG_SIGNATURE_SIZE) != 0)
+        return nullptr;   // not a PNG: nothing to say here
+    // The walk follows the chunk lengths exactly as the decoder does (length,
+    // type, data, CRC) and refuses, before any allocation, what the decoder
+    // would refuse only after allocating. Anything else it does not
+    // understand is left to the decoder, which refuses it by itself.
+    uint64_t leastDecoded = 0;
+    uint64_t imageData = 0;
+    size_t at = PNG_SIGNATURE_SIZE;
+    while (length - at >= PNG_CHUNK_HEADER_SIZE) {
+        const uint32_t chunkLength = ReadBigEndian32(bytes + at);
+        const uint8_t* type = bytes + at + 4;
+        // 64-bit sums: a length near 2^32 cannot wrap the position.
+        const uint64_t next = (uint64_t)at + PNG_CHUNK_HEADER_SIZE + chunkLength + PNG_CHUNK_CRC_SIZE;
+        if (at == PNG_SIGNATURE_SIZE && std::memcmp(type, "IHDR", 4) == 0 && chunkLength == PNG_HEADER_SIZE &&
+            next <= length)
+            leastDecoded = LeastDecodedBytes(bytes + at + PNG_CHUNK_HEADER_SIZE);
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            // The decoder allocates its image-data buffer at the first
+            // non-empty image-data chunk; an empty one before that has it
+            // copy zero bytes to a null pointer, which the sanitizer builds
+            // stop on. Such a file holds no picture.
+            if (imageData == 0 && chunkLength == 0)
+                return "the first image-data chunk is empty";
+            imageData += chunkLength;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            // The decoder allocates the whole picture before it finds that
+            // the data is short: a file of a few bytes claiming 4096 x 4096
+            // would cost two 64 MB blocks. Deflate expands a byte into at
+            // most 1032, so fewer data bytes than that allows cannot hold
+            // the picture.
+            if (leastDecoded > (imageData + 1) * DEFLATE_MAX_EXPANSION)
+                return "too little image data for the picture's size";
+            return nullptr;
+        }
+        // The decoder grows its image-data buffer to a chunk's stated length
+        // before it reads the data: a few bytes stating 2 GB would have it
+        // allocate 2 GB. A chunk past the end can never be read whole, and
+        // the decoder would refuse the file for it anyway.
+        if (next > length)
+            return "a chunk runs past the end of the file";
+        at = (size_t)next;
+    }
+    // The decoder decodes at the end chunk only.
+    return "the file ends before its end chunk";
+}
+
+// Decodes bytes into the scratch; on failure *reason says why.
+static int DecodeImage(const uint8_t* bytes, size_t length, const char** reason)
+{
+    *reason = "no bytes";
+    if (!bytes || length == 0 || length > IMAGE_FILE_MAX_BYTES)
+        return 0;
+    if (const char* refused = ZDCheckPngChunks(bytes, length)) {
+        *reason = refused;
+        return 0;
+    }
+    int w = 0, h = 0, comps = 0;
+    if (!stbi_info_from_memory(bytes, (int)length, &w, &h, &comps)) {
+        *reason = stbi_failure_reason();
+        return 0;
+    }
+    if (!AcceptHeader(w, h, comps)) {
+        *reason = "larger than 4096 x 4096 or an unusual channel count";
+        return 0;
+    }
+    uint8_t* data = stbi_load_from_memory(bytes, (int)length, &w, &h, &comps, 0);
+    if (!data) {
+        *reason = stbi_failure_reason();
+        return 0;
+    }
+    *reason = "larger than 4096 x 4096 or an unusual channel count";
+    return StoreDecoded(data, w, h, comps);
+}
+
 int ZDLoadImage(const char* path)
 {
-    // Regular files only: the decoder would block on a FIFO.
-    if (!path || !ZDIsRegularFile(path))
+    if (!path)
         return 0;
-    int w = 0, h = 0, comps = 0;
-    if (!stbi_info(path, &w, &h, &comps) || !AcceptHeader(w, h, comps))
+    // Regular files only: reading a FIFO would block.
+    FILE* file = ZDOpenRegularFile(path);
+    if (!file) {
+        vl_debug_log("Picture %s: %s", path, std::strerror(errno));
         return 0;
-    uint8_t* data = stbi_load(path, &w, &h, &comps, 0);
-    return StoreDecoded(data, w, h, comps);
+    }
+    // The whole file is read first so that it can be checked before the
+    // decoder sees it.
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    if (size <= 0 || (unsigned long)size > IMAGE_FILE_MAX_BYTES || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        vl_debug_log("Picture %s refused: %ld bytes (empty, unreadable or above %zu)", path, size,
+                     IMAGE_FILE_MAX_BYTES);
+        return 0;
+    }
+    uint8_t* bytes = (uint8_t*)std::malloc((size_t)size);
+    const size_t got = bytes ? std::fread(bytes, 1, (size_t)size, file) : 0;
+    std::fclose(file);
+    const char* reason = "could not be read whole";
+    const int ok = got == (size_t)size && DecodeImage(bytes, got, &reason);
+    std::free(bytes);
+    if (!ok)
+        vl_debug_log("Picture %s refused: %s", path, reason ? reason : "undecodable");
+    return ok;
 }
 
 int ZDLoadImageFromMemory(const uint8_t* bytes, int length)
 {
     if (!bytes || length <= 0)
         return 0;
-    int w = 0, h = 0, comps = 0;
-    if (!stbi_info_from_memory(bytes, length, &w, &h, &comps) || !AcceptHeader(w, h, comps))
-        return 0;
-    uint8_t* data = stbi_load_from_memory(bytes, length, &w, &h, &comps, 0);
-    return StoreDecoded(data, w, h, comps);
+    const char* reason = nullptr;
+    return DecodeImage(bytes, (size_t)length, &reason);
 }
 
 int ZDLoadTexture(int index, const char* path, int generateMipmaps, int wrapS, int wrapT, int magFilter,

@@ -7,11 +7,20 @@
 // Texels are 32-bit values with the bytes R, G, B, A in memory order, bottom
 // row first: texture coordinate v = 0 is the picture's bottom edge.
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int ZD_TEXTURE_COUNT = 2048;
 constexpr int ZD_TEXTURE_MAX_LEVELS = 16;
 constexpr int IMAGE_MAX_SIZE = 4096;     // widest / tallest picture accepted
+// Largest picture file read: the biggest accepted picture stored without
+// compression at 16 bits a channel, with room to spare.
+constexpr size_t IMAGE_FILE_MAX_BYTES = 160u << 20;
+constexpr size_t PNG_SIGNATURE_SIZE = 8;
+constexpr size_t PNG_CHUNK_HEADER_SIZE = 8;   // length and type
+constexpr size_t PNG_CHUNK_CRC_SIZE = 4;
+constexpr uint32_t PNG_HEADER_SIZE = 13;        // the IHDR chunk's data
+constexpr uint64_t DEFLATE_MAX_EXPANSION = 1032; // most bytes one compressed byte becomes
 
 struct ZDTexture {
     int32_t width;
@@ -42,13 +51,23 @@ extern PixelScratch pixelScratch;
 // for a component count outside 1..4 or a size outside 1..4096.
 int ZDConvertPixels(const uint8_t* src, int width, int height, int components, uint32_t* out);
 
-// Decodes a picture file into pixelScratch. 1 on success; 0 for a missing or
-// undecodable file, a picture larger than 4096 in either direction, or an
-// unsupported component count (pixelScratch then keeps its previous picture).
+// Decodes a picture file (a regular file of at most IMAGE_FILE_MAX_BYTES)
+// into pixelScratch. 1 on success; 0 for a missing or undecodable file, a
+// picture larger than 4096 in either direction, or an unsupported component
+// count (pixelScratch then keeps its previous picture). A refusal is logged
+// with the path and the reason.
 int ZDLoadImage(const char* path);
 
-// The same from bytes in memory (for fuzzing and tests).
+// The same from bytes in memory (for fuzzing and tests), without logging.
 int ZDLoadImageFromMemory(const uint8_t* bytes, int length);
+
+// The PNG checks made before decoding: walks the chunk list of a PNG and
+// returns why the file is refused (an empty image-data chunk before any with
+// data, a chunk running past the end of the file, no end chunk, or fewer
+// image-data bytes than the picture's size needs at deflate's greatest
+// expansion), or null when it may be decoded (and for bytes that are not a
+// PNG).
+const char* ZDCheckPngChunks(const uint8_t* bytes, size_t length);
 
 // Loads record index (0..2047) from a picture and uploads it. Returns 1, or 0
 // when the index is out of range or the picture cannot be loaded (the record
