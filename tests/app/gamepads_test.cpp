@@ -1,8 +1,8 @@
 // Gamepads through SDL's virtual joysticks.
-#include "app/gamepads.h"
 #include "app/menu_screens.h"
 #include "app/settings.h"
 #include "controls/controls_loop_placeholders.h"
+#include "foundation/gamepads.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

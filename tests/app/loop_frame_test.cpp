@@ -13,8 +13,6 @@
 #include "app/app_main.h"
 #include "app/camera.h"
 #include "app/client_start.h"
-#include "foundation/debug_console.h"
-#include "app/input_state.h"
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
 #include "app/settings.h"
@@ -23,13 +21,15 @@
 #include "draw/gui.h"
 #include "draw/view.h"
 #include "foundation/clock.h"
+#include "foundation/debug_console.h"
+#include "foundation/input_state.h"
 #include "models/models_loop_placeholders.h"
 #include "net/net_loop_placeholders.h"
 #include "render/render_loop_placeholders.h"
 #include "sim/game_state.h"
-#include "world/city_chunks.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
+#include "world/city_chunks.h"
 
 namespace {
 

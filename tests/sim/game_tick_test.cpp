@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "foundation/settings_values.h"
 #include "humans/human_tick_placeholders.h"
 #include "sim/player.h"
 #include "simb_fixture.h"

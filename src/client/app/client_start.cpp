@@ -11,8 +11,6 @@
 
 #include "app/app_main.h"
 #include "app/camera.h"
-#include "foundation/debug_console.h"
-#include "app/input_state.h"
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
 #include "app/settings.h"
@@ -23,7 +21,9 @@
 #include "draw/text.h"
 #include "draw/view.h"
 #include "foundation/clock.h"
+#include "foundation/debug_console.h"
 #include "foundation/game_random.h"
+#include "foundation/input_state.h"
 #include "foundation/random.h"
 #include "models/models_loop_placeholders.h"
 #include "net/net_loop_placeholders.h"

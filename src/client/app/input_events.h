@@ -8,7 +8,7 @@
 // windowClosed. Mouse buttons and the pointer are not taken from events: the
 // GUI and the controls query SDL themselves (or use the readers below).
 
-#include "app/input_state.h"
+#include "foundation/input_state.h"
 
 #include <cstdint>
 

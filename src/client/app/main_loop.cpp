@@ -13,9 +13,7 @@
 
 #include "app/app_main.h"
 #include "app/camera.h"
-#include "foundation/debug_console.h"
 #include "app/input_events.h"
-#include "app/input_state.h"
 #include "app/menu_screens.h"
 #include "app/screen_slots.h"
 #include "app/settings.h"
@@ -32,6 +30,8 @@
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/clock.h"
+#include "foundation/debug_console.h"
+#include "foundation/input_state.h"
 #include "hud/hud_loop_placeholders.h"
 #include "net/net_loop_placeholders.h"
 #include "render/render_loop_placeholders.h"

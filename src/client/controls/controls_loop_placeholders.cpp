@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "app/gamepads.h"
-#include "app/input_state.h"
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
+#include "foundation/gamepads.h"
+#include "foundation/input_state.h"
 #include "net/net_loop_placeholders.h"
 #include "sim/player.h"
 

@@ -35,7 +35,7 @@
 
 #include <cstdint>
 
-#include "app/input_state.h"
+#include "foundation/input_state.h"
 
 // ---- Capacities ---------------------------------------------------------------
 

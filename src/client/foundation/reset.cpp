@@ -4,10 +4,14 @@
 
 #include "foundation/clock.h"
 #include "foundation/game_random.h"
+#include "foundation/gamepads.h"
 #include "foundation/hash_sort.h"
+#include "foundation/input_state.h"
 #include "foundation/platform.h"
 #include "foundation/random.h"
+#include "foundation/run_options.h"
 #include "foundation/scan.h"
+#include "foundation/settings_values.h"
 #include "foundation/text_file.h"
 #include "foundation/utility.h"
 
@@ -27,4 +31,8 @@ void ResetFoundationState()
     ZDClearScanState();
     ZDResetClock();
     vl_ResetClock();
+    ClearInputState();
+    ResetGamepads();
+    ClearSettingsValues();
+    ResetRunOptions();
 }

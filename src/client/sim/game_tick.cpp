@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/settings.h"
 #include "controls/controls_placeholders.h"
 #include "foundation/clock.h"
 #include "foundation/geometry.h"
+#include "foundation/settings_values.h"
 #include "hud/hud_placeholders.h"
 #include "humans/human.h"
 #include "items/item.h"

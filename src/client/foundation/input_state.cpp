@@ -1,4 +1,4 @@
-#include "app/input_state.h"
+#include "foundation/input_state.h"
 
 #include <cstring>
 

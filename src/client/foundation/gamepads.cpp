@@ -1,7 +1,7 @@
 // Game pads and joysticks.
-#include "app/gamepads.h"
+#include "foundation/gamepads.h"
 
-#include "app/settings.h"
+#include "foundation/settings_values.h"
 
 #include <SDL.h>
 
