@@ -16,7 +16,7 @@
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
 #include "app/settings.h"
-#include "audio/audio_loop_placeholders.h"
+#include "audio/voice.h"
 #include "draw/batch.h"
 #include "draw/font.h"
 #include "draw/gl.h"
@@ -111,7 +111,7 @@ BENCHMARK(BM_FrontEndFrameOptions)->Unit(benchmark::kMillisecond);
 // Eight talkers, each adding one packet of 200 bytes a frame.
 void BM_HostVoiceForwarding8Talkers(benchmark::State& state)
 {
-    ResetVoiceLoopState();
+    ResetVoiceState();
     ResetNetLoopState();
     ResetMainLoopState();
     for (int k = 0; k < TALKER_STREAMS; k++) {

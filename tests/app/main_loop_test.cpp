@@ -11,7 +11,7 @@
 #include "app/menu_screens.h"
 #include "app/settings.h"
 #include "app/steam_layer.h"
-#include "audio/audio_loop_placeholders.h"
+#include "audio/voice.h"
 #include "controls/controls_loop_placeholders.h"
 #include "controls/controls_placeholders.h"
 #include "draw/gui_fixture.h"
@@ -306,14 +306,14 @@ protected:
     void SetUp() override
     {
         ResetMainLoopState();
-        ResetVoiceLoopState();
+        ResetVoiceState();
         ResetNetLoopState();
         ResetFrameCamera();
     }
     void TearDown() override
     {
         ResetMainLoopState();
-        ResetVoiceLoopState();
+        ResetVoiceState();
         ResetNetLoopState();
     }
     static void Speak(int slot, int player, int human)

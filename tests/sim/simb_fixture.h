@@ -6,7 +6,7 @@
 #include "computer/file_system.h"
 #include "controls/controls_placeholders.h"
 #include "foundation/clock.h"
-#include "hud/hud_placeholders.h"
+#include "hud/hud_prompts.h"
 #include "items/item_tick_placeholders.h"
 #include "net/data_stream.h"
 #include "rules/rules_placeholders.h"

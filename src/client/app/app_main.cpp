@@ -5,7 +5,7 @@
 #include "app/settings.h"
 #include "app/steam_layer.h"
 #include "app/window_mode.h"
-#include "audio/audio_placeholders.h"
+#include "audio/audio_engine.h"
 #include "draw/batch.h"
 #include "draw/font.h"
 #include "draw/gl.h"

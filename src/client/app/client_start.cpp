@@ -14,7 +14,7 @@
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
 #include "app/settings.h"
-#include "audio/audio_loop_placeholders.h"
+#include "audio/voice.h"
 #include "draw/font.h"
 #include "draw/gl.h"
 #include "draw/gui.h"

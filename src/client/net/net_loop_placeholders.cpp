@@ -32,8 +32,6 @@ int32_t hostListed;
 int32_t pingMs;
 int32_t receivedFlags[RECEIVED_FLAG_COUNT];
 int32_t joinState;
-// Declared in sim/game_tick.h; the replication owns it.
-int32_t replayPlaying;
 uint32_t netTimer;
 
 int vl_ConnectMasterServer()

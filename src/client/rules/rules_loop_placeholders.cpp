@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-// Declared in sim/game_tick.h; the game rules own it.
-int32_t gameSerial;
 int32_t roundLength;
 int32_t warmupPreset;
 int32_t roundEndTime;
@@ -18,7 +16,6 @@ void ToggleMutePlayer(int player)
 
 void ResetRulesLoopState()
 {
-    gameSerial = 0;
     roundLength = 0;
     warmupPreset = 0;
     roundEndTime = 0;

@@ -1,4 +1,4 @@
-#include "hud/hud_placeholders.h"
+#include "hud/hud_prompts.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
-// The HUD's centred prompt lines, counted down by the game tick. The record
-// is the HUD's; it is declared here until the HUD lands.
+// The HUD's prompt layer: centred lines that show for a number of steps
+// (the game tick counts them down) and their drawing.
 #pragma once
 
 #include <cstdint>
@@ -15,4 +15,8 @@ struct PromptLine
 
 extern PromptLine promptLines[PROMPT_LINE_COUNT];
 
+// Draws the player's live prompt lines.
+void DrawHudPrompts(int player);
+
+// Clears every prompt line (start-up state).
 void ResetPromptLines();
