@@ -22,7 +22,7 @@
 #include "draw/gl.h"
 #include "draw/gui.h"
 #include "draw/view.h"
-#include "models/models_loop_placeholders.h"
+#include "models/key_names.h"
 #include "net/net_loop_placeholders.h"
 #include "sim/game_state.h"
 

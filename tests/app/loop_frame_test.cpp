@@ -23,7 +23,7 @@
 #include "foundation/clock.h"
 #include "foundation/debug_console.h"
 #include "foundation/input_state.h"
-#include "models/models_loop_placeholders.h"
+#include "models/key_names.h"
 #include "net/net_loop_placeholders.h"
 #include "render/render_loop_placeholders.h"
 #include "sim/game_state.h"

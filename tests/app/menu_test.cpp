@@ -9,13 +9,13 @@
 #include <functional>
 #include <string>
 
-#include "foundation/debug_console.h"
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
 #include "app/rule_files.h"
 #include "app/settings.h"
 #include "draw/gui_fixture.h"
-#include "models/models_loop_placeholders.h"
+#include "foundation/debug_console.h"
+#include "models/key_names.h"
 #include "net/net_loop_placeholders.h"
 #include "rules/rules_loop_placeholders.h"
 #include "sim/game_state.h"

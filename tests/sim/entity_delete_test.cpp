@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "items/carrying.h"
 #include "sim/entity_delete.h"
 #include "sim/joint.h"
 #include "sim/physics_node.h"

@@ -7,7 +7,8 @@
 #include "controls/controls_placeholders.h"
 #include "foundation/clock.h"
 #include "hud/hud_prompts.h"
-#include "items/item_tick_placeholders.h"
+#include "items/message_feed.h"
+#include "items/particles.h"
 #include "net/data_stream.h"
 #include "rules/rules_placeholders.h"
 #include "sim/game_events.h"
@@ -27,7 +28,8 @@ protected:
         ResetControlState();
         ResetDataStreams();
         ResetFileSystems();
-        ResetItemEffectTables();
+        ResetParticles();
+        ResetMessageFeed();
         ResetPromptLines();
         ResetSimCalls();
         ResetItemGrid();

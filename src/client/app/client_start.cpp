@@ -25,7 +25,8 @@
 #include "foundation/game_random.h"
 #include "foundation/input_state.h"
 #include "foundation/random.h"
-#include "models/models_loop_placeholders.h"
+#include "models/asset_loading.h"
+#include "models/client_world.h"
 #include "net/net_loop_placeholders.h"
 #include "world/city_chunks.h"
 

@@ -8,13 +8,13 @@
 #include <cstring>
 
 #include "app/app_main.h"
-#include "foundation/debug_console.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
 #include "controls/controls_loop_placeholders.h"
 #include "draw/gui.h"
 #include "draw/text.h"
-#include "humans/human_loop_placeholders.h"
+#include "foundation/debug_console.h"
+#include "humans/character_preview.h"
 #include "net/net_loop_placeholders.h"
 #include "rules/rules_loop_placeholders.h"
 #include "sim/game_state.h"

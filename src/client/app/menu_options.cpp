@@ -18,7 +18,7 @@
 #include "draw/gui.h"
 #include "foundation/input_state.h"
 #include "foundation/platform.h"
-#include "models/models_loop_placeholders.h"
+#include "models/key_names.h"
 
 int pushToTalkCapture;
 

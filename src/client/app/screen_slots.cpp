@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "items/item.h"
-#include "models/models_loop_placeholders.h"
+#include "models/asset_loading.h"
 #include "render/render_loop_placeholders.h"
 
 ScreenSlot screenSlots[SCREEN_SLOT_COUNT];

@@ -95,8 +95,5 @@ extern int32_t debugMarkerCounts[2];
 // when a step was due, whether or not the simulation advanced.
 int RunGameTick(int handleInput);
 
-// F5 on a solo host without Left Shift: rebuilds the solo building in place.
-void RebuildSoloBuilding();
-
 // Puts every global of this file back to its start-up state.
 void ResetGameTick();

@@ -10,10 +10,10 @@
 
 #include <cstring>
 
+#include "sim/solo_rebuild.h"
 #include "world/block_types.h"
 #include "world/build_block.h"
 #include "world/mesh_tables.h"
-#include "world/world_placeholders.h"
 
 // ===========================================================================
 // TABLES

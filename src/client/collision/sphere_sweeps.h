@@ -1,9 +1,6 @@
-// The sphere sweeps and the segment-pair test that the bone contacts of the
-// simulation core use. Stand-ins until the collision code lands; each is
-// replaced by the real function of the same name.
+// Spheres swept along a segment against a triangle, triangle lists and
+// collision meshes.
 #pragma once
-
-#include <cstdint>
 
 #include "foundation/math.h"
 
@@ -26,8 +23,3 @@ int SweepSphereTriangle(Vec3* point, Vec3* normal, float* distance, const Vec3* 
 // points are given in world space.
 int SweepSphereMesh(SweepResult* result, const ItemMesh* shape, const Vec3* worldPoints, const Vec3* start,
                     const Vec3* end, float radius);
-
-// The closest points of two segments (parameters clamped to 0..1) and their
-// distance; 1 when the distance is below the radius.
-int FindClosestSegmentPoints(Vec3* onA, Vec3* onB, float* distance, const Vec3* a0, const Vec3* a1, const Vec3* b0,
-                             const Vec3* b1, float radius);

@@ -1,12 +1,8 @@
-// What the game tick and the limb control of the simulation core need of
-// the human code. Stand-ins until the human code lands; each is replaced by
-// the real function of the same name.
+// The joint angle limits of the skeleton and the spin clamps of the limb
+// targets.
 #pragma once
 
 #include "foundation/math.h"
-
-// Rebuilds the pose of every human seated in a vehicle.
-void PlaceSeatedHumans();
 
 // Moves v onto the sphere of the given radius around scale x (angular
 // velocity of bone a - that of bone b) when it lies farther out; a vector

@@ -1,11 +1,10 @@
-#include "models/models_loop_placeholders.h"
+#include "models/key_names.h"
 
 #include <SDL.h>
 
 #include <cstring>
 
 char keyNames[KEY_NAME_COUNT][KEY_NAME_SIZE];
-int32_t screenTextures[SCREEN_TEXTURE_COUNT];
 
 void FillKeyNames()
 {
@@ -20,9 +19,7 @@ void FillKeyNames()
     }
 }
 
-void LoadWorldAssets()
+void ResetKeyNames()
 {
-    FillKeyNames();
+    std::memset(keyNames, 0, sizeof keyNames);
 }
-
-void PrepareClientWorld() {}

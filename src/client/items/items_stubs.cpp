@@ -1,33 +1,30 @@
-// Stand-ins (delete each one in the change that writes its real
-// definition: a second definition would not link) for the item code. The per-step effects do nothing yet. The
-// slot, container and stream operations keep the item records consistent
-// (lists, counts, links, presence bits) so that the deletes and data streams
-// of the simulation core work before the item code lands; the real versions
-// add the rest (placing a worn item at the chest, change counters, the
-// unsent marks of every client).
-#include "items/item_tick_placeholders.h"
-
-#include <cstring>
-
+// Stand-ins for the item code until it lands. The per-step work and effects
+// do nothing yet. The slot, container and stream operations keep the item
+// records consistent (lists, counts, links, presence bits) so that the
+// deletes and data streams of the simulation core work before the item code
+// lands; the real versions add the rest (placing a worn item at the chest,
+// change counters, the unsent marks of every client). Each body is deleted
+// when the real function of the same name is written (a second definition
+// would not link); this file goes with the last of them.
 #include "humans/human.h"
+#include "items/bullets.h"
+#include "items/carrying.h"
+#include "items/debris.h"
 #include "items/item.h"
+#include "items/item_data_streams.h"
+#include "items/item_sets.h"
+#include "items/particles.h"
 
-Particle particles[MAX_PARTICLES];
-int32_t particleCount;
-FeedMessage feedMessages[FEED_MESSAGE_COUNT];
-
-void ResetItemEffectTables()
-{
-    std::memset(particles, 0, sizeof particles);
-    particleCount = 0;
-    std::memset(feedMessages, 0, sizeof feedMessages);
-}
+void SyncItemBodies() {}
+void StepItemPhysics() {}
+void UpdateItemLogic() {}
 
 void UpdateBullets() {}
+void ExpireBullets() {}
 void PlaceCarriedItems() {}
 void UpdateParticles() {}
 void UpdateDebris() {}
-void ExpireBullets() {}
+void ReleaseItemSetItem(int) {}
 
 void TakeItemFromHuman(int item, int human, int slot)
 {
@@ -66,8 +63,6 @@ void TakeItemFromContainer(int item, int container)
     if ((unsigned)item < (unsigned)MAX_ITEMS)
         items[item].parentItem = -1;
 }
-
-void ReleaseItemSetItem(int) {}
 
 void SetItemDataStream(int item, int record, int slot)
 {

@@ -1,5 +1,4 @@
-// Asset calls of the simulation core. Stand-ins until the asset code lands;
-// each is replaced by the real function of the same name.
+// The track pieces of the test course and the triangle queries over them.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +20,5 @@ struct TrackTriangleList
 };
 
 // Gathers the track triangles of the selected groups (mask bits 1, 2, 4)
-// whose pieces overlap the box. The stand-in finds none.
+// whose pieces overlap the box.
 void CollectTrackTriangles(TrackTriangleList* list, const Vec3* boxMin, const Vec3* boxMax, int groupMask);
-
-// Reads every used city texture's colour and material maps.
-void LoadMaterialTextures();

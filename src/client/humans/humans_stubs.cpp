@@ -1,11 +1,19 @@
-// Stand-ins (delete each one in the change that writes its real
-// definition: a second definition would not link) for the human code. ClampReachTarget is small and fully fixed by
-// its contract, so it is complete here; the human code takes it over.
-#include "humans/human_tick_placeholders.h"
-
+// Stand-ins for the human code until it lands: the per-step work and the
+// preview do nothing, no angle is limited. ClampReachTarget is small and
+// fully fixed by its contract, so it is complete here; the human code takes
+// it over. Each body is deleted when the real function of the same name is
+// written (a second definition would not link); this file goes with the last
+// of them.
 #include <cmath>
 
+#include "humans/character_preview.h"
 #include "humans/human.h"
+#include "humans/joint_limits.h"
+#include "humans/seated_humans.h"
+
+void UpdateHumanBounds() {}
+
+void UpdateHumans() {}
 
 void PlaceSeatedHumans() {}
 
@@ -31,3 +39,5 @@ int LimitJointAngles(int, int, int, Vec3*)
 {
     return 0;
 }
+
+void DrawCharacterPreview() {}

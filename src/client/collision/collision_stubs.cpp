@@ -1,9 +1,10 @@
-// Stand-ins (delete each one in the change that writes its real
-// definition: a second definition would not link) for the collision code. The sweeps report no contact yet; the
-// segment-pair test is complete (it rests on the foundation's closest-point
-// function) and the collision code takes it over.
-#include "collision/collision_placeholders.h"
-
+// Stand-ins for the collision code until it lands. The sweeps report no
+// contact yet; the segment-pair test is complete (it rests on the
+// foundation's closest-point function) and the collision code takes it over.
+// Each body is deleted when the real function of the same name is written
+// (a second definition would not link); this file goes with the last of them.
+#include "collision/query_primitives.h"
+#include "collision/sphere_sweeps.h"
 #include "foundation/geometry.h"
 
 int SweepSphereTriangle(Vec3*, Vec3*, float*, const Vec3*, const Vec3*, float, const Vec3*, const Vec3*, const Vec3*)

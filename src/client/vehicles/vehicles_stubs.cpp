@@ -1,0 +1,20 @@
+// Stand-ins for the vehicle code until it lands: no vehicle can be created
+// and the per-step vehicle work does nothing. Each body is deleted when the
+// real function of the same name is written (a second definition would not
+// link); this file goes with the last of them.
+#include "vehicles/vehicle.h"
+
+int vl_CreateVehicle(int, const Vec3*, const Vec3*, const Mat3*, int)
+{
+    return -1;
+}
+
+void UpdateVehicleBounds() {}
+
+void StepVehicles() {}
+
+void ExpireVehicles() {}
+
+void AdvanceVehiclePartStates() {}
+
+void PrepareVehiclePartContacts() {}
