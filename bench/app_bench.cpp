@@ -19,11 +19,13 @@
 #include "audio/voice.h"
 #include "draw/batch.h"
 #include "draw/font.h"
+#include "draw/front_end.h"
 #include "draw/gl.h"
 #include "draw/gui.h"
 #include "draw/view.h"
 #include "models/key_names.h"
-#include "net/net_loop_placeholders.h"
+#include "net/client_state.h"
+#include "net/net_reset.h"
 #include "sim/game_state.h"
 
 namespace {
@@ -112,7 +114,7 @@ BENCHMARK(BM_FrontEndFrameOptions)->Unit(benchmark::kMillisecond);
 void BM_HostVoiceForwarding8Talkers(benchmark::State& state)
 {
     ResetVoiceState();
-    ResetNetLoopState();
+    ResetNetState();
     ResetMainLoopState();
     for (int k = 0; k < TALKER_STREAMS; k++) {
         VoiceSlot& s = clientStates[HOST_CLIENT_RECORD].voiceSlots[k];

@@ -4,16 +4,17 @@
 #pragma once
 
 #include "computer/file_system.h"
-#include "controls/controls_placeholders.h"
 #include "foundation/clock.h"
+#include "foundation/input_state.h"
 #include "hud/hud_prompts.h"
 #include "items/message_feed.h"
 #include "items/particles.h"
 #include "net/data_stream.h"
-#include "rules/rules_placeholders.h"
 #include "sim/game_events.h"
+#include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/item_grid.h"
+#include "sim/player.h"
 #include "sim/sim_calls.h"
 #include "sim_fixture.h"
 
@@ -25,7 +26,8 @@ protected:
         SimTest::SetUp();
         ResetGameEvents();
         ResetGameTick();
-        ResetControlState();
+        ClearInputState();
+        localPlayer = -1;
         ResetDataStreams();
         ResetFileSystems();
         ResetParticles();

@@ -16,6 +16,7 @@
 #include "app/settings.h"
 #include "audio/voice.h"
 #include "draw/font.h"
+#include "draw/front_end.h"
 #include "draw/gl.h"
 #include "draw/gui.h"
 #include "draw/text.h"
@@ -27,7 +28,10 @@
 #include "foundation/random.h"
 #include "models/asset_loading.h"
 #include "models/client_world.h"
-#include "net/net_loop_placeholders.h"
+#include "net/account_roster.h"
+#include "net/datagram_transport.h"
+#include "net/master_server.h"
+#include "net/session.h"
 #include "world/city_chunks.h"
 
 SteamFriend steamFriends[STEAM_FRIEND_CAPACITY];

@@ -20,10 +20,10 @@
 #include "app/steam_layer.h"
 #include "audio/sound_scene.h"
 #include "audio/voice.h"
-#include "controls/controls_loop_placeholders.h"
-#include "controls/controls_placeholders.h"
+#include "controls/local_input.h"
 #include "draw/batch.h"
 #include "draw/font.h"
+#include "draw/front_end.h"
 #include "draw/gl.h"
 #include "draw/gui.h"
 #include "draw/shapes.h"
@@ -37,16 +37,22 @@
 #include "hud/hud_prompts.h"
 #include "hud/main_hud.h"
 #include "hud/target_marker.h"
-#include "net/net_loop_placeholders.h"
-#include "render/render_loop_placeholders.h"
-#include "rules/rules_loop_placeholders.h"
+#include "net/client_messages.h"
+#include "net/client_state.h"
+#include "net/datagram_transport.h"
+#include "net/master_server.h"
+#include "net/render_interpolation.h"
+#include "render/render_targets.h"
+#include "render/shader_programs.h"
+#include "render/world_frame.h"
+#include "rules/game_rules.h"
+#include "rules/player_commands.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
 #include "world/brick_mesher.h"
 
 const float BACKGROUND_COLOR[4] = {9.0f / 255.0f, 16.0f / 255.0f, 21.0f / 255.0f, 0.0f};
 
-int inGame;
 int escapeState;
 int serverFrameArrived;
 

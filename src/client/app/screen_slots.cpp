@@ -4,7 +4,7 @@
 
 #include "items/item.h"
 #include "models/asset_loading.h"
-#include "render/render_loop_placeholders.h"
+#include "render/screen_textures.h"
 
 ScreenSlot screenSlots[SCREEN_SLOT_COUNT];
 

@@ -6,6 +6,8 @@ KeyEvent keyEvents[KEY_EVENT_RING];
 int keyEventWrite = 0;
 int keyEventFrameStart = 0;
 int mouseWheel = 0;
+uint8_t keyDown[KEY_STATE_COUNT];
+uint8_t keyWasDown[KEY_STATE_COUNT];
 int windowClosed = 0;
 int windowResized = 0;
 int fullscreenActive = 0;
@@ -27,6 +29,8 @@ void ClearInputState()
     keyEventWrite = 0;
     keyEventFrameStart = 0;
     mouseWheel = 0;
+    std::memset(keyDown, 0, sizeof(keyDown));
+    std::memset(keyWasDown, 0, sizeof(keyWasDown));
     windowClosed = 0;
     windowResized = 0;
     fullscreenActive = 0;

@@ -35,6 +35,17 @@ extern int keyEventFrameStart;  // the shared read cursor of this frame's events
 // A widget that uses them sets it back to 0.
 extern int mouseWheel;
 
+// The held keys by SDL scancode, filled by the controls from this frame's
+// key events; read by the game tick and the per-step human control.
+constexpr int KEY_STATE_COUNT = 512;
+
+// 1 while the key with that SDL scancode is held.
+extern uint8_t keyDown[KEY_STATE_COUNT];
+// The state already acted on: a copy of keyDown made once per frame before
+// the frame's key events apply; code that acts on a press edge sets the
+// key's entry to 1 so later calls in the same frame do not act again.
+extern uint8_t keyWasDown[KEY_STATE_COUNT];
+
 extern int windowClosed;      // set by a quit request; never reset
 extern int windowResized;     // set at each size change, cleared by the main loop
 extern int fullscreenActive;  // flipped by Alt+Enter
@@ -56,6 +67,6 @@ struct MouseSnapshot {
 // the ring holds).
 void AppendKeyEvent(int released, int scancode, int keycode, int modifiers);
 
-// Back to the start-up state: empty ring, both cursors 0, no wheel steps,
-// flags clear.
+// Back to the start-up state: empty ring, both cursors 0, no wheel steps, no
+// key held, flags clear.
 void ClearInputState();

@@ -1,9 +1,9 @@
 #include "sim/entity_delete.h"
 
+#include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "net/data_stream.h"
-#include "rules/rules_placeholders.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"
@@ -11,7 +11,6 @@
 #include "sim/player.h"
 #include "sim/rigid_body.h"
 #include "sim/sim_calls.h"
-#include "foundation/vec3_ops.h"
 #include "vehicles/vehicle.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "items/item.h"
-#include "rules/rules_placeholders.h"
 #include "sim/event_packing.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
+#include "sim/sim_calls.h"
 
 GameEvent gameEvents[GAME_EVENT_RING_SIZE];
 int32_t gameEventWrite;
@@ -196,7 +196,7 @@ int PostCorporationSlotEvent(int corporation, int slot)
 {
     if (!isHost)
         return 0;
-    return PostCorporationSlotEventFrom(corporation, slot, CorporationMissionWords(corporation, slot));
+    return PostCorporationSlotEventFrom(corporation, slot, simCalls.corporationMissionWords(corporation, slot));
 }
 
 int PostStockPricesEventFrom(const float prices[], int32_t tenthsOut[])
@@ -220,10 +220,10 @@ int PostStockPricesEvent()
     float prices[CORPORATION_COUNT];
     int32_t tenths[CORPORATION_COUNT];
     for (int k = 0; k < CORPORATION_COUNT; k++)
-        prices[k] = CorporationSharePrice(k);
+        prices[k] = simCalls.corporationSharePrice(k);
     PostStockPricesEventFrom(prices, tenths);
     for (int k = 0; k < CORPORATION_COUNT; k++)
-        SetCorporationPriceTenths(k, tenths[k]);
+        simCalls.setCorporationPriceTenths(k, tenths[k]);
     return 1;
 }
 
@@ -321,7 +321,8 @@ int PostCorporationTextEvent(int corporation, int slot, int chunk, int count)
 {
     if (!isHost)
         return 0;
-    return PostCorporationTextEventFrom(corporation, slot, chunk, count, CorporationMissionWords(corporation, slot));
+    return PostCorporationTextEventFrom(corporation, slot, chunk, count,
+                                        simCalls.corporationMissionWords(corporation, slot));
 }
 
 int PostCorporationTextEventsFrom(int corporation, int slot, const int32_t* missionWords)
@@ -339,5 +340,5 @@ int PostCorporationTextEvents(int corporation, int slot)
 {
     if (!isHost)
         return 0;
-    return PostCorporationTextEventsFrom(corporation, slot, CorporationMissionWords(corporation, slot));
+    return PostCorporationTextEventsFrom(corporation, slot, simCalls.corporationMissionWords(corporation, slot));
 }

@@ -1,7 +1,7 @@
 // Game-wide state words that the simulation reads. `gameTick` is advanced by
-// the game tick; `isHost` belongs to the replication code and `gameMode` and
-// `roundState` to the game rules, which set them; they are defined here so
-// the simulation links before those subsystems exist.
+// the game tick; `isHost` is set by the replication code and `gameMode`,
+// `roundState` and `newspaperCount` by the game rules. They live here, below
+// those subsystems, because the simulation core reads them.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,11 @@ extern int32_t isHost;
 extern int32_t gameTick;
 extern int32_t gameMode;
 extern int32_t roundState;
+// Newspaper items (type 29) in the world; the World rules spawn them while
+// it is below 7 and the item delete lowers it.
+extern int32_t newspaperCount;
 
-// Clears every table of the simulation core (players, rigid bodies, bot
-// spawn slots, physics nodes, joints) and the state words above to the
-// start-up state.
+// Clears the entity tables of the simulation core (players, rigid bodies,
+// bot spawn slots, physics nodes, joints) and the state words above to the
+// start-up state. ResetSimState (sim/sim_reset.h) clears the rest.
 void ResetSimTables();

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "controls/controls_placeholders.h"
 #include "foundation/clock.h"
 #include "foundation/geometry.h"
+#include "foundation/input_state.h"
 #include "foundation/settings_values.h"
 #include "hud/hud_prompts.h"
 #include "humans/human.h"

@@ -8,6 +8,7 @@
 
 Player players[MAX_PLAYERS];
 BotSpawnSlot botSpawnSlots[MAX_BOT_SPAWN_SLOTS];
+int32_t localPlayer = -1;
 
 int CreatePlayer()
 {
@@ -78,4 +79,5 @@ void ResetPlayerTables()
 {
     std::memset(players, 0, sizeof(players));
     std::memset(botSpawnSlots, 0, sizeof(botSpawnSlots));
+    localPlayer = -1;
 }

@@ -2,7 +2,7 @@
 
 #include "collision/query_primitives.h"
 #include "collision/sphere_sweeps.h"
-#include "controls/controls_placeholders.h"
+#include "controls/camera_views.h"
 #include "humans/joint_limits.h"
 #include "humans/seated_humans.h"
 #include "items/bullets.h"
@@ -13,8 +13,17 @@
 #include "items/particles.h"
 #include "models/material_textures.h"
 #include "models/track_pieces.h"
-#include "net/net_placeholders.h"
-#include "rules/rules_placeholders.h"
+#include "net/client_messages.h"
+#include "net/data_stream.h"
+#include "net/event_effects.h"
+#include "net/listen_server.h"
+#include "net/replays.h"
+#include "net/tick_states.h"
+#include "rules/bot_players.h"
+#include "rules/corporations.h"
+#include "rules/game_reset.h"
+#include "rules/game_rules.h"
+#include "rules/player_step.h"
 #include "sim/game_tick.h"
 #include "sim/physics_step.h"
 #include "sim/solo_rebuild.h"
@@ -56,6 +65,9 @@ SimCalls RealSimCalls()
     c.releaseItemSetItem = ReleaseItemSetItem;
     c.createVehicle = vl_CreateVehicle;
     c.setItemDataStream = SetItemDataStream;
+    c.corporationMissionWords = CorporationMissionWords;
+    c.corporationSharePrice = CorporationSharePrice;
+    c.setCorporationPriceTenths = SetCorporationPriceTenths;
     c.collectTrackTriangles = CollectTrackTriangles;
     c.sweepSphereTriangle = SweepSphereTriangle;
     c.sweepSphereMesh = SweepSphereMesh;

@@ -49,6 +49,11 @@ struct SimCalls
     // Data streams.
     void (*setItemDataStream)(int item, int record, int slot);
 
+    // Corporation events.
+    int32_t* (*corporationMissionWords)(int corporation, int slot);
+    float (*corporationSharePrice)(int corporation);
+    void (*setCorporationPriceTenths)(int corporation, int32_t tenths);
+
     // Bone contacts.
     void (*collectTrackTriangles)(TrackTriangleList* list, const Vec3* boxMin, const Vec3* boxMax, int groupMask);
     int (*sweepSphereTriangle)(Vec3* point, Vec3* normal, float* distance, const Vec3* start, const Vec3* end,

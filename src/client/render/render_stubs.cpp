@@ -1,14 +1,16 @@
-#include "render/render_loop_placeholders.h"
-
-#include <cstring>
-
+// Stand-ins for the renderer until it lands. The render-target stand-in
+// makes one real scene target (colour texture plus depth-stencil) so the
+// front end has somewhere to draw; the world frame clears it to black; the
+// other functions do nothing. Each body is deleted when the real function of
+// the same name is written (a second definition would not link); this file
+// goes with the last of them.
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
-
-Framebuffer framebuffers[FRAMEBUFFER_COUNT];
-int32_t sceneFramebuffer = SCENE_FRAMEBUFFER;
-int32_t outputTexture = OUTPUT_TEXTURE_SLOT;
+#include "render/render_targets.h"
+#include "render/screen_textures.h"
+#include "render/shader_programs.h"
+#include "render/world_frame.h"
 
 void CreateFramebuffers()
 {
@@ -55,10 +57,3 @@ void RenderReadmeTexture(int, int) {}
 void RenderDocumentTexture(int, int) {}
 void RenderComputerScreenTexture(int, int) {}
 void RenderTextModeScreenTexture(int, int) {}
-
-void ResetRenderLoopState()
-{
-    std::memset(framebuffers, 0, sizeof framebuffers);
-    sceneFramebuffer = SCENE_FRAMEBUFFER;
-    outputTexture = OUTPUT_TEXTURE_SLOT;
-}
