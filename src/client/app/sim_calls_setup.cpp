@@ -1,3 +1,6 @@
+// The real functions behind the simulation core's call table (simCalls). The
+// app fills it because the app is the one folder that may include every
+// subsystem the core calls.
 #include "sim/sim_calls.h"
 
 #include "collision/query_primitives.h"
