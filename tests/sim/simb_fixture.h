@@ -1,6 +1,5 @@
-// The simulation fixture extended with the tables of the game tick, the
-// event ring, the data streams and the item grid, and the neighbour-call
-// table put back to the real functions.
+// The simulation fixture with a scripted clock, which puts the clock and the
+// neighbour-call table back after each test.
 #pragma once
 
 #include "computer/file_system.h"
@@ -24,18 +23,6 @@ protected:
     void SetUp() override
     {
         SimTest::SetUp();
-        ResetGameEvents();
-        ResetGameTick();
-        ClearInputState();
-        localPlayer = -1;
-        ResetDataStreams();
-        ResetFileSystems();
-        ResetParticles();
-        ResetMessageFeed();
-        ResetPromptLines();
-        ResetSimCalls();
-        ResetItemGrid();
-        newspaperCount = 0;
         vl_UseScriptedClock(1000);
     }
 

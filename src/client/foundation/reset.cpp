@@ -3,6 +3,7 @@
 #include "foundation/reset.h"
 
 #include "foundation/clock.h"
+#include "foundation/debug_console.h"
 #include "foundation/game_random.h"
 #include "foundation/gamepads.h"
 #include "foundation/hash_sort.h"
@@ -35,4 +36,8 @@ void ResetFoundationState()
     ResetGamepads();
     ClearSettingsValues();
     ResetRunOptions();
+    // Only while the console is off: a running console belongs to whoever
+    // started it.
+    if (!vl_debug_is_ready())
+        vl_debug_reset();
 }

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "foundation/clear_table.h"
+
 Particle particles[MAX_PARTICLES];
 int32_t particleCount;
 
 void ResetParticles()
 {
-    std::memset(particles, 0, sizeof particles);
+    ZDClearTable(particles, sizeof particles);
     particleCount = 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "items/item.h"
 #include "sim/event_packing.h"
 #include "sim/game_state.h"
@@ -48,7 +49,7 @@ bool ValidPlayer(int player)
 
 void ResetGameEvents()
 {
-    std::memset(gameEvents, 0, sizeof gameEvents);
+    ZDClearTable(gameEvents, sizeof gameEvents);
     gameEventWrite = 0;
     gameEventRead = 0;
 }

@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "foundation/clear_table.h"
+#include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "sim/fixed_table.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
-#include "foundation/vec3_ops.h"
 #include "vehicles/vehicle.h"
 
 Joint joints[MAX_JOINTS];
@@ -316,7 +317,7 @@ void RescanFreeJoints()
 
 void ResetJointTables()
 {
-    std::memset(joints, 0, sizeof(joints));
-    std::memset(jointRows, 0, sizeof(jointRows));
+    ZDClearTable(joints, sizeof(joints));
+    ZDClearTable(jointRows, sizeof(jointRows));
     jointSearchStart = 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "foundation/game_random.h"
 #include "sim/fixed_table.h"
 #include "sim/game_state.h"
@@ -77,7 +78,7 @@ int CreateBotSpawnSlot(int kind, const Vec3* home, float heading)
 
 void ResetPlayerTables()
 {
-    std::memset(players, 0, sizeof(players));
+    ZDClearTable(players, sizeof(players));
     std::memset(botSpawnSlots, 0, sizeof(botSpawnSlots));
     localPlayer = -1;
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "world/block_types.h"
 #include "world/brick_mesh.h"
 
@@ -54,7 +55,7 @@ void ResetBlockMaps()
         std::free(blockMaps[m].chunkIndex);
         std::free(itemGridChunkIndex[m]);
         itemGridChunkIndex[m] = nullptr;
-        std::memset(&blockMaps[m], 0, sizeof(BlockMap));
+        ZDClearTable(&blockMaps[m], sizeof(BlockMap));
     }
     std::free(bricks);
     bricks = nullptr;

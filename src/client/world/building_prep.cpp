@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "sim/solo_rebuild.h"
 #include "world/block_types.h"
 #include "world/build_block.h"
@@ -26,7 +27,7 @@ int32_t loadedItemSetCount;
 void ResetBuildingRecords()
 {
     ClearBuildingAsset(&loadedBuilding);
-    std::memset(&workingBuilding, 0, sizeof(workingBuilding));
+    ZDClearTable(&workingBuilding, sizeof(workingBuilding));
     std::memset(loadedItemSetNames, 0, sizeof(loadedItemSetNames));
     loadedItemSetCount = 0;
 }
