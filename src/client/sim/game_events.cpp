@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/clear_table.h"
+#include "foundation/invariant.h"
 #include "items/item.h"
 #include "sim/event_packing.h"
 #include "sim/game_state.h"
@@ -21,6 +22,9 @@ GameEvent* BeginEvent(int32_t type)
 {
     if (!isHost)
         return nullptr;
+    // The host's own write index: the mask below is the ring's wrap, not a
+    // repair of an index that left the ring.
+    VL_ASSERT_INDEX(gameEventWrite, GAME_EVENT_RING_SIZE);
     GameEvent* event = &gameEvents[gameEventWrite & GAME_EVENT_INDEX_MASK];
     event->type = type;
     event->tick = gameTick;
