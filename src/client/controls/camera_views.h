@@ -20,7 +20,7 @@ struct CameraView
     float distanceTarget;  // what the wheel sets; distance eases toward it
 };
 
-extern CameraView cameraViews[CAMERA_VIEW_COUNT];
+extern CameraView cameraViews[CAMERA_VIEW_COUNT];   // by view number
 extern int32_t spectatorCameraMode;   // 1 free, 2 and 3 follow modes
 
 // Moves a free camera view (0 without a local player, 2 the editor camera)

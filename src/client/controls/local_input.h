@@ -21,9 +21,9 @@ struct MouseState
 };
 
 extern MouseState mouseState;
-extern int32_t chatOpen;
-extern char chatText[CHAT_TEXT_SIZE];
-extern int32_t playerMenuOpen;
+extern int32_t chatOpen;                // the chat line takes the keys
+extern char chatText[CHAT_TEXT_SIZE];   // the chat line being typed
+extern int32_t playerMenuOpen;          // the player menu is shown
 
 // The per-frame local input step: polls the game pads (PollGamepads) first,
 // then returns at once while the options screen is shown.

@@ -17,6 +17,7 @@ struct FeedMessage
     char text[FEED_MESSAGE_TEXT_SIZE];
 };
 
+// The feed lines; a line shows while its life is above 0.
 extern FeedMessage feedMessages[FEED_MESSAGE_COUNT];
 
 // Clears the feed (start-up state).

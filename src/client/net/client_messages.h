@@ -6,8 +6,8 @@
 
 constexpr int RECEIVED_FLAG_COUNT = 256;
 
-extern int32_t pingMs;
-extern int32_t receivedFlags[RECEIVED_FLAG_COUNT];
+extern int32_t pingMs;                               // the last measured round trip
+extern int32_t receivedFlags[RECEIVED_FLAG_COUNT];   // non-zero for each of the last 256 server frames that arrived
 
 // Sends this step's input to the server.
 void SendClientInput();

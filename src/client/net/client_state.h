@@ -26,7 +26,7 @@ struct ClientState
     int32_t followedHuman;
 };
 
-extern ClientState clientStates[CLIENT_STATE_COUNT];
+extern ClientState clientStates[CLIENT_STATE_COUNT];   // by client record
 
 // Every record cleared, following no human (start-up state).
 void ResetClientStates();

@@ -6,10 +6,10 @@
 
 constexpr int LISTEN_SERVER_NAME_SIZE = 32;
 
-extern int32_t maxPlayers;
-extern char listenServerName[LISTEN_SERVER_NAME_SIZE];
-extern int32_t hostTakesPlayers;
-extern int32_t hostListed;
+extern int32_t maxPlayers;                                // players the host admits
+extern char listenServerName[LISTEN_SERVER_NAME_SIZE];    // the name the server list shows
+extern int32_t hostTakesPlayers;                          // 1 while other players may join
+extern int32_t hostListed;                                // 1 while the master server lists the host
 
 // Heartbeat to the master server.
 void UpdateServerHeartbeat();

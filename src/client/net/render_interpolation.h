@@ -12,8 +12,8 @@ struct HumanRenderState
     Vec3 eyePosition;
 };
 
-extern HumanRenderState humanRenderStates[RENDER_STATE_COUNT];
-extern Mat3 interpolatedViewBasis;
+extern HumanRenderState humanRenderStates[RENDER_STATE_COUNT];   // by Human
+extern Mat3 interpolatedViewBasis;                                // the local view's axes this frame
 
 // Advances the render clock and fills humanRenderStates and
 // interpolatedViewBasis for this frame.

@@ -14,9 +14,9 @@ struct Framebuffer
     uint32_t depthStencil;   // GL renderbuffer name
 };
 
-extern Framebuffer framebuffers[FRAMEBUFFER_COUNT];
-extern int32_t sceneFramebuffer;
-extern int32_t outputTexture;
+extern Framebuffer framebuffers[FRAMEBUFFER_COUNT];   // the render targets by number
+extern int32_t sceneFramebuffer;   // the framebuffer record the 3D frame and the 2D pass draw into
+extern int32_t outputTexture;      // the ZDTexture record of its colour
 
 // Makes the render targets again at renderWidth x renderHeight.
 void CreateFramebuffers();

@@ -2,7 +2,8 @@
 // screens and the text-mode arcade screen.
 #pragma once
 
-void RenderReadmeTexture(int item, int textureSlot);
-void RenderDocumentTexture(int item, int textureSlot);
-void RenderComputerScreenTexture(int item, int textureSlot);
-void RenderTextModeScreenTexture(int item, int textureSlot);
+// Each draws the item's screen into the texture slot.
+void RenderReadmeTexture(int item, int textureSlot);          // a newspaper
+void RenderDocumentTexture(int item, int textureSlot);        // a memo
+void RenderComputerScreenTexture(int item, int textureSlot);  // a computer's text screen
+void RenderTextModeScreenTexture(int item, int textureSlot);  // the arcade's text mode
