@@ -16,14 +16,16 @@
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
 #include "app/settings.h"
-#include "audio/audio_loop_placeholders.h"
+#include "audio/voice.h"
 #include "draw/batch.h"
 #include "draw/font.h"
+#include "draw/front_end.h"
 #include "draw/gl.h"
 #include "draw/gui.h"
 #include "draw/view.h"
-#include "models/models_loop_placeholders.h"
-#include "net/net_loop_placeholders.h"
+#include "models/key_names.h"
+#include "net/client_state.h"
+#include "net/net_reset.h"
 #include "sim/game_state.h"
 
 namespace {
@@ -111,8 +113,8 @@ BENCHMARK(BM_FrontEndFrameOptions)->Unit(benchmark::kMillisecond);
 // Eight talkers, each adding one packet of 200 bytes a frame.
 void BM_HostVoiceForwarding8Talkers(benchmark::State& state)
 {
-    ResetVoiceLoopState();
-    ResetNetLoopState();
+    ResetVoiceState();
+    ResetNetState();
     ResetMainLoopState();
     for (int k = 0; k < TALKER_STREAMS; k++) {
         VoiceSlot& s = clientStates[HOST_CLIENT_RECORD].voiceSlots[k];

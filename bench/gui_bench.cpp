@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/input_state.h"
 #include "draw/batch.h"
 #include "draw/font.h"
 #include "draw/gl.h"
 #include "draw/gui.h"
 #include "draw/view.h"
+#include "foundation/input_state.h"
 
 namespace {
 

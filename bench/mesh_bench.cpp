@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/app_main.h"
 #include "draw/gl.h"
 #include "foundation/clock.h"
-#include "app/app_main.h"
 #include "render/geometry_pool.h"
 #include "world/block_map.h"
 #include "world/block_staging.h"

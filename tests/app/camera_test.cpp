@@ -6,11 +6,13 @@
 #include <cmath>
 
 #include "app/camera.h"
-#include "controls/controls_loop_placeholders.h"
-#include "controls/controls_placeholders.h"
+#include "controls/camera_views.h"
+#include "controls/controls_reset.h"
+#include "controls/world_editor.h"
+#include "foundation/input_state.h"
 #include "humans/human.h"
-#include "net/net_loop_placeholders.h"
-#include "rules/rules_loop_placeholders.h"
+#include "net/net_reset.h"
+#include "net/render_interpolation.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
@@ -24,9 +26,10 @@ protected:
     static void Clear()
     {
         ResetFrameCamera();
-        ResetControlLoopState();
-        ResetControlState();
-        ResetNetLoopState();
+        ResetControlsState();
+        ClearInputState();
+        localPlayer = -1;
+        ResetNetState();
         ResetPlayerTables();
         ResetHumanTables();
         gameMode = 0;

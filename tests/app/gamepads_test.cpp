@@ -1,8 +1,9 @@
 // Gamepads through SDL's virtual joysticks.
-#include "app/gamepads.h"
 #include "app/menu_screens.h"
 #include "app/settings.h"
-#include "controls/controls_loop_placeholders.h"
+#include "controls/local_input.h"
+#include "draw/front_end.h"
+#include "foundation/gamepads.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Key ring, wheel, quit and window-size events through SDL_PushEvent.
 #include "app/app_main.h"
 #include "app/input_events.h"
-#include "app/input_state.h"
 #include "draw/font.h"
 #include "draw/gui.h"
 #include "draw/view.h"
+#include "foundation/input_state.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -13,23 +13,27 @@
 #include "app/app_main.h"
 #include "app/camera.h"
 #include "app/client_start.h"
-#include "foundation/debug_console.h"
-#include "app/input_state.h"
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
 #include "app/settings.h"
-#include "controls/controls_loop_placeholders.h"
-#include "controls/controls_placeholders.h"
+#include "controls/camera_views.h"
+#include "controls/controls_reset.h"
+#include "draw/front_end.h"
 #include "draw/gui.h"
 #include "draw/view.h"
 #include "foundation/clock.h"
-#include "models/models_loop_placeholders.h"
-#include "net/net_loop_placeholders.h"
-#include "render/render_loop_placeholders.h"
+#include "foundation/debug_console.h"
+#include "foundation/input_state.h"
+#include "models/key_names.h"
+#include "net/datagram_transport.h"
+#include "net/master_server.h"
+#include "net/net_reset.h"
+#include "render/render_targets.h"
 #include "sim/game_state.h"
-#include "world/city_chunks.h"
+#include "sim/player.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
+#include "world/city_chunks.h"
 
 namespace {
 
@@ -62,11 +66,12 @@ protected:
     {
         ResetMainLoopState();
         ResetMenuState();
-        ResetNetLoopState();
-        ResetRenderLoopState();
+        ResetNetState();
+        ResetRenderTargets();
         ResetFrameCamera();
-        ResetControlLoopState();
-        ResetControlState();
+        ResetControlsState();
+        ClearInputState();
+        localPlayer = -1;
         ResetClientStartState();
         ClearInputState();
         ZDResetGui();

@@ -11,12 +11,18 @@
 #include "app/menu_screens.h"
 #include "app/settings.h"
 #include "app/steam_layer.h"
-#include "audio/audio_loop_placeholders.h"
-#include "controls/controls_loop_placeholders.h"
-#include "controls/controls_placeholders.h"
+#include "audio/voice.h"
+#include "controls/controls_reset.h"
+#include "controls/local_input.h"
+#include "draw/front_end.h"
 #include "draw/gui_fixture.h"
 #include "foundation/clock.h"
-#include "net/net_loop_placeholders.h"
+#include "foundation/input_state.h"
+#include "net/client_messages.h"
+#include "net/client_state.h"
+#include "net/datagram_transport.h"
+#include "net/net_reset.h"
+#include "rules/player_commands.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
@@ -46,7 +52,8 @@ protected:
     void SetUp() override
     {
         ResetMainLoopState();
-        ResetControlState();
+        ClearInputState();
+        localPlayer = -1;
         countingTick = CountingTick{};
         gameTickFunction = CountTick;
         vl_UseScriptedClock(1000);
@@ -58,7 +65,8 @@ protected:
     void TearDown() override
     {
         ResetMainLoopState();
-        ResetControlState();
+        ClearInputState();
+        localPlayer = -1;
         vl_ResetClock();
         isHost = 0;
         replayPlaying = 0;
@@ -236,15 +244,17 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ResetControlLoopState();
-        ResetControlState();
+        ResetControlsState();
+        ClearInputState();
+        localPlayer = -1;
         ResetPlayerTables();
         chatOpen = 1;
     }
     void TearDown() override
     {
-        ResetControlLoopState();
-        ResetControlState();
+        ResetControlsState();
+        ClearInputState();
+        localPlayer = -1;
         ResetPlayerTables();
         GuiTest::TearDown();
     }
@@ -306,15 +316,15 @@ protected:
     void SetUp() override
     {
         ResetMainLoopState();
-        ResetVoiceLoopState();
-        ResetNetLoopState();
+        ResetVoiceState();
+        ResetNetState();
         ResetFrameCamera();
     }
     void TearDown() override
     {
         ResetMainLoopState();
-        ResetVoiceLoopState();
-        ResetNetLoopState();
+        ResetVoiceState();
+        ResetNetState();
     }
     static void Speak(int slot, int player, int human)
     {
@@ -426,7 +436,7 @@ protected:
     {
         ResetMainLoopState();
         ResetMenuState();
-        ResetNetLoopState();
+        ResetNetState();
         steamSession = SteamSession{};
         vl_ResetClock();
         isHost = 0;

@@ -9,15 +9,19 @@
 #include <functional>
 #include <string>
 
-#include "foundation/debug_console.h"
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
 #include "app/rule_files.h"
 #include "app/settings.h"
+#include "draw/front_end.h"
 #include "draw/gui_fixture.h"
-#include "models/models_loop_placeholders.h"
-#include "net/net_loop_placeholders.h"
-#include "rules/rules_loop_placeholders.h"
+#include "foundation/debug_console.h"
+#include "models/key_names.h"
+#include "net/listen_server.h"
+#include "net/net_reset.h"
+#include "rules/game_rules.h"
+#include "rules/mute_list.h"
+#include "rules/rules_reset.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "support/temp_dir.h"
@@ -47,8 +51,8 @@ protected:
     {
         ResetMenuState();
         ResetMainLoopState();
-        ResetNetLoopState();
-        ResetRulesLoopState();
+        ResetNetState();
+        ResetRulesState();
         ClearSettings();
         ClearRuleConfigs();
         isHost = 0;

@@ -8,7 +8,7 @@
 #include "app/main_loop.h"
 #include "draw/gl.h"
 #include "draw/view.h"
-#include "render/render_loop_placeholders.h"
+#include "render/render_targets.h"
 #include "support/gl_context.h"
 
 namespace {
@@ -20,7 +20,7 @@ protected:
     void TearDown() override
     {
         ResetMainLoopState();
-        ResetRenderLoopState();
+        ResetRenderTargets();
         ZDResetViewState();
         BindTestFramebuffer();
     }
@@ -32,7 +32,7 @@ TEST_F(PresentTest, SceneIsBlittedCentredBetweenBlackBars)
 {
     windowWidth = 1000;
     windowHeight = 1000;
-    ResetRenderLoopState();
+    ResetRenderTargets();
     ApplyWindowResize();
     ASSERT_EQ(renderWidth, 1000);
     ASSERT_EQ(renderHeight, 563);
@@ -67,7 +67,7 @@ TEST_F(PresentTest, WideWindowGetsBarsLeftAndRight)
 
     windowWidth = 1000;
     windowHeight = 400;
-    ResetRenderLoopState();
+    ResetRenderTargets();
     ApplyWindowResize();
     ASSERT_EQ(renderWidth, 711);
     ASSERT_EQ(renderHeight, 400);

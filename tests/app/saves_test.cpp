@@ -4,7 +4,7 @@
 // a per-user folder or identity that cannot be kept is told in the log.
 #include "app/app_main.h"
 #include "app/ini_file.h"
-#include "app/input_state.h"
+#include "foundation/input_state.h"
 #include "app/rule_files.h"
 #include "app/settings.h"
 #include "app/steam_layer.h"

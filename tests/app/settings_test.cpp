@@ -1,9 +1,9 @@
 // config.txt and the game-mode rule files, round-tripped in a temporary
 // per-user folder.
 #include "app/app_main.h"
-#include "app/input_state.h"
 #include "app/rule_files.h"
 #include "app/settings.h"
+#include "foundation/input_state.h"
 #include "foundation/platform.h"
 #include "foundation/text_file.h"
 #include "support/temp_dir.h"

@@ -2,7 +2,7 @@
 // their message in the log and on stderr and a non-zero status, never with a
 // dialog nobody can close (VELMORA_NO_DIALOGS=1, temporary profile).
 #include "app/app_main.h"
-#include "app/input_state.h"
+#include "foundation/input_state.h"
 #include "app/settings.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"

@@ -3,9 +3,9 @@
 #include "app/app_main.h"
 #include "app/ini_file.h"
 #include "app/input_events.h"
-#include "app/input_state.h"
 #include "app/window_mode.h"
 #include "draw/view.h"
+#include "foundation/input_state.h"
 #include "support/temp_dir.h"
 
 #include <SDL.h>

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/input_state.h"
 #include "draw/font.h"
 #include "draw/gui.h"
+#include "foundation/input_state.h"
 
 // Scancodes and key codes used by the tests.
 constexpr int SC_A = 4;

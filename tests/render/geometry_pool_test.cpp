@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "app/app_main.h"
+#include "foundation/run_options.h"
 #include "render/geometry_pool.h"
 #include "support/gl_context.h"
 #include "world/block_map.h"

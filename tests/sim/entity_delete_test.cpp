@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "items/carrying.h"
 #include "sim/entity_delete.h"
 #include "sim/joint.h"
 #include "sim/physics_node.h"
@@ -69,8 +70,8 @@ TEST_F(EntityDeleteTest, DeleteHumanCutsLinksAndReleasesWhatItOwns)
     players[2].humanIndex = 4;
     for (int b = 0; b < 14; b++)
         h->bones[b].bodyIndex = NewBody();
-    h->bones[15].bodyIndex = -1;       // skipped
-    h->bones[14].bodyIndex = 9000;     // outside the table: skipped
+    h->bones[15].bodyIndex = -1;       // none: skipped
+    h->bones[14].bodyIndex = -1;
     // Two items in slot 3, one in slot 0.
     NewItem(20, ITEM_AK47);
     NewItem(21, ITEM_AK47_MAGAZINE);

@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "humans/human_tick_placeholders.h"
+#include "foundation/settings_values.h"
+#include "hud/hud_prompts.h"
+#include "humans/human.h"
+#include "items/item.h"
+#include "items/message_feed.h"
+#include "items/particles.h"
 #include "sim/player.h"
+#include "sim/solo_rebuild.h"
 #include "simb_fixture.h"
 
 namespace {

@@ -255,20 +255,4 @@ TEST_F(SolverTest, OneStepJointsAreFreedAndLifetimesAge)
     EXPECT_EQ(FindFreeJoint(), 0);
 }
 
-TEST_F(SolverTest, RowsNamingBodiesOrNodesOutsideTheTablesDoNothing)
-{
-    int a = Body(BODY_ITEM, 1);
-    Vec3 arm{0, 0, 0};
-    Vec3 up{0, 1, 0};
-    AddWorldContact(a, &arm, &up, 1.0f, 0.6f, 0.5f, 0.5f);
-    jointRows[0].indexA = 60000;   // beyond the 8192 bodies
-    Node(0);
-    Node(1);
-    int link = LinkPhysicsNodes(0, 0, 1, -1);
-    joints[link].nodes[1] = 9000;  // beyond the node count
-    SolveJoints();
-    ExpectVec3Near(rigidBodies[a].velocity, 0, 0, 0, 0);
-    ExpectVec3Near(physicsNodes[0].velocity, 0, 0, 0, 0);
-}
-
 } // namespace

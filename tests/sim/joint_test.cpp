@@ -227,22 +227,6 @@ TEST_F(JointTest, DeletingAFreeJointAgainChangesNothing)
     EXPECT_EQ(joints[other].inUse, 1);
 }
 
-TEST_F(JointTest, DeleteSkipsNodeAndVehicleIndicesOutsideTheirTables)
-{
-    int a = Body(1);
-    Vec3 v{0, 0, 0};
-    int j = PinBodyToWorld(a, &v, &v);
-    joints[j].nodeCount = 4;
-    joints[j].nodes[0] = -1;
-    joints[j].nodes[1] = 12345;
-    joints[j].nodes[2] = MAX_PHYSICS_NODES;
-    joints[j].nodes[3] = -7;
-    joints[j].vehicleCount = 1;
-    joints[j].bodyA = MAX_VEHICLES + 3;
-    DeleteJoint(j);
-    EXPECT_EQ(joints[j].inUse, 0);
-}
-
 TEST_F(JointTest, BoneJointAnchorsAndTheBoundOfTheHumanList)
 {
     Human* h = &humans[0];

@@ -4,12 +4,14 @@
 #include <set>
 #include <vector>
 
-#include "collision/collision_placeholders.h"
-#include "models/models_placeholders.h"
+#include "collision/sphere_sweeps.h"
+#include "foundation/vec3_ops.h"
+#include "humans/human.h"
+#include "items/item.h"
+#include "models/track_pieces.h"
 #include "sim/joint.h"
 #include "sim/limb_ik.h"
 #include "sim/rigid_body.h"
-#include "foundation/vec3_ops.h"
 #include "simb_fixture.h"
 #include "world/block_map.h"
 

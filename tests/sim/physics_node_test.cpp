@@ -84,26 +84,6 @@ TEST_F(PhysicsNodeTest, RemovingAnIndexOutsideTheCountDoesNothing)
     EXPECT_EQ(physicsNodeCount, 2);
 }
 
-TEST_F(PhysicsNodeTest, JointAndOwnerEntriesOutsideTheirTablesAreSkipped)
-{
-    for (int i = 0; i < 4; i++)
-        Node((float)i);
-    // Corrupt lists on the removed node and on the node that moves.
-    PhysicsNode* removed = &physicsNodes[1];
-    removed->joints[removed->jointCount++] = 99999;
-    removed->joints[removed->jointCount++] = -5;
-    PhysicsNode* last = &physicsNodes[3];
-    last->joints[last->jointCount++] = MAX_JOINTS;
-    last->owners[last->ownerCount++] = MAX_VEHICLES;
-    last->owners[last->ownerCount++] = -2;
-    int link = LinkPhysicsNodes(0, 0, 3, -1);
-    ASSERT_GE(link, 0);
-
-    RemovePhysicsNode(1);
-    EXPECT_EQ(physicsNodeCount, 3);
-    EXPECT_EQ(joints[link].nodes[1], 1) << "the valid joint of the moved node is still rewritten";
-}
-
 TEST_F(PhysicsNodeTest, ExpiryCountsDownAndRemoves)
 {
     struct Case

@@ -1,9 +1,11 @@
-// A clean simulation world for every test: all tables at their start-up
-// state, the game LCG at its start state, no stage hook.
+// A clean simulation world for every test: every folder's tables at their
+// start-up state (ResetEverything: the game LCG at its start state, no stage
+// hook, the game tick's globals cleared).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include "app/reset_everything.h"
 #include "foundation/game_random.h"
 #include "humans/human.h"
 #include "items/item.h"
@@ -16,13 +18,7 @@ class SimTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ResetSimTables();
-        ResetHumanTables();
-        ResetItemTables();
-        ResetItemTypeTable();
-        ResetVehicleTables();
-        physicsStageHook = nullptr;
-        vl_srand(1);
+        ResetEverything();
     }
 
     void TearDown() override { physicsStageHook = nullptr; }

@@ -1,18 +1,19 @@
-// The simulation fixture extended with the tables of the game tick, the
-// event ring, the data streams and the item grid, and the neighbour-call
-// table put back to the real functions.
+// The simulation fixture with a scripted clock, which puts the clock and the
+// neighbour-call table back after each test.
 #pragma once
 
 #include "computer/file_system.h"
-#include "controls/controls_placeholders.h"
 #include "foundation/clock.h"
-#include "hud/hud_placeholders.h"
-#include "items/item_tick_placeholders.h"
+#include "foundation/input_state.h"
+#include "hud/hud_prompts.h"
+#include "items/message_feed.h"
+#include "items/particles.h"
 #include "net/data_stream.h"
-#include "rules/rules_placeholders.h"
 #include "sim/game_events.h"
+#include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/item_grid.h"
+#include "sim/player.h"
 #include "sim/sim_calls.h"
 #include "sim_fixture.h"
 
@@ -22,16 +23,6 @@ protected:
     void SetUp() override
     {
         SimTest::SetUp();
-        ResetGameEvents();
-        ResetGameTick();
-        ResetControlState();
-        ResetDataStreams();
-        ResetFileSystems();
-        ResetItemEffectTables();
-        ResetPromptLines();
-        ResetSimCalls();
-        ResetItemGrid();
-        newspaperCount = 0;
         vl_UseScriptedClock(1000);
     }
 

@@ -8,8 +8,8 @@
 
 #include "city_fixture.h"
 #include "models/item_sets.h"
-#include "rules/game_modes.h"
-#include "rules/rules_loop_placeholders.h"
+#include "sim/game_state.h"
+#include "sim/game_state.h"
 #include "world/block_shapes.h"
 #include "world/block_types.h"
 

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include "sim/solo_rebuild.h"
 #include "world/block_types.h"
 #include "world/build_block.h"
-#include "world/world_placeholders.h"
+#include "world/building_prep.h"
 #include "world_files_fixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "draw/texture.h"
 #include "foundation/hash_sort.h"
 #include "models/item_sets.h"
-#include "rules/game_modes.h"
+#include "sim/game_state.h"
 #include "support/gl_context.h"
 #include "world/block_type_setup.h"
 #include "world/brick_mesh.h"

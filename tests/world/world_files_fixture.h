@@ -107,8 +107,6 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        ResetMeshTables();
-        ResetWorldFiles();
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
         previousFolder = cwd;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "app/reset_everything.h"
 #include "sim/game_state.h"
 #include "world/block_map.h"
 #include "world/block_staging.h"
@@ -17,8 +18,7 @@ class WorldTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetBlockWorld();
-        isHost = 0;
+        ResetEverything();
         ASSERT_EQ(InitBlockWorldMemory(), 1);
     }
     void TearDown() override

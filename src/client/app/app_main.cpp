@@ -1,21 +1,21 @@
 // Process start-up and shut-down.
 #include "app/app_main.h"
 
-#include "foundation/debug_console.h"
-#include "sim/physics_debug.h"
-#include "app/gamepads.h"
-#include "app/input_state.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
 #include "app/steam_layer.h"
 #include "app/window_mode.h"
-#include "audio/audio_placeholders.h"
+#include "audio/audio_engine.h"
 #include "draw/batch.h"
 #include "draw/font.h"
 #include "draw/gl.h"
 #include "draw/view.h"
+#include "foundation/debug_console.h"
+#include "foundation/gamepads.h"
+#include "foundation/input_state.h"
 #include "foundation/platform.h"
 #include "foundation/utility.h"
+#include "sim/physics_debug.h"
 
 #include <SDL.h>
 
@@ -28,8 +28,6 @@
 #include <link.h>
 #include <unistd.h>
 
-int test1Option = 0;
-int test2Option = 0;
 int hasSse41 = 0;
 int steamAvailable = 0;
 DisplayRequest displayRequest;
@@ -192,12 +190,6 @@ void ShowVersionError(int major, int minor)
 }
 
 } // namespace
-
-int DialogsDisabled()
-{
-    const char* value = std::getenv("VELMORA_NO_DIALOGS");
-    return value && value[0] && std::strcmp(value, "0") != 0;
-}
 
 void ShowFatalError(const char* title, const char* text)
 {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "foundation/run_options.h"
+
 struct SDL_Window;
 
 // The screen settings start-up asks the window for, in this order.
@@ -42,8 +44,6 @@ constexpr int APP_EXIT_STARTUP_FAILED = 1;
 using AssetFileFunction = size_t (*)(void* data, size_t size, size_t count, FILE* stream);
 using AssetFileWriteFunction = size_t (*)(const void* data, size_t size, size_t count, FILE* stream);
 
-extern int test1Option;          // "-test1": the larger collision grid
-extern int test2Option;          // always 1
 extern int hasSse41;
 extern int steamAvailable;
 extern DisplayRequest displayRequest;
@@ -89,10 +89,8 @@ void DestroyStartupWindow();
 // diagnostics log and stderr only, so that nothing waits on a dialog.
 void ShowFatalError(const char* title, const char* text);
 
-// 1 when VELMORA_NO_DIALOGS is set to a value other than "0" or empty.
-int DialogsDisabled();
-
-// Every global of this file back to the start-up state.
+// Every global of this file and the command-line switches back to the
+// start-up state.
 void ResetStartupState();
 
 // The screen settings into displayRequest and the window globals (start-up

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "controls/controls_loop_placeholders.h"
-#include "controls/controls_placeholders.h"
+#include "controls/camera_views.h"
+#include "controls/world_editor.h"
 #include "humans/human.h"
-#include "net/net_loop_placeholders.h"
-#include "rules/rules_loop_placeholders.h"
+#include "net/render_interpolation.h"
+#include "rules/game_rules.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"

@@ -10,7 +10,7 @@
 // events: the GUI and the controls query SDL themselves (or use the readers
 // below).
 
-#include "app/input_state.h"
+#include "foundation/input_state.h"
 
 #include <cstdint>
 

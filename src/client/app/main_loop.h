@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "draw/front_end.h"
 #include "sim/game_tick.h"
 
 constexpr int FRAME_TIME_RING = 32;
@@ -32,7 +33,6 @@ constexpr int ESCAPE_QUIT = 2;
 // The clear colour of the front end and the start-up splash (9, 16, 21, 0).
 extern const float BACKGROUND_COLOR[4];
 
-extern int inGame;              // 1 while a game runs
 extern int escapeState;         // 0 normal, 1 in-game Escape menu, 2 quit
 extern int serverFrameArrived;  // a new server state was applied this frame
 // Show the ping and packet-loss lines: the flag F11 toggles in the game tick.

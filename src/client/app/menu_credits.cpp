@@ -7,11 +7,13 @@
 
 #include "app/main_loop.h"
 #include "draw/batch.h"
+#include "draw/front_end.h"
 #include "draw/gl.h"
 #include "draw/gui.h"
 #include "draw/shapes.h"
 #include "draw/text.h"
-#include "rules/rules_loop_placeholders.h"
+#include "net/master_server.h"
+#include "rules/mute_list.h"
 #include "sim/player.h"
 
 int32_t muteListPlayers[MUTE_LIST_CAPACITY];

@@ -5,8 +5,9 @@
 
 #include "app/rule_files.h"
 #include "app/settings.h"
+#include "draw/front_end.h"
 #include "draw/gui.h"
-#include "rules/rules_loop_placeholders.h"
+#include "rules/game_rules.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 

@@ -8,19 +8,22 @@
 #include <cstring>
 
 #include "app/app_main.h"
-#include "foundation/debug_console.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
-#include "controls/controls_loop_placeholders.h"
+#include "controls/local_input.h"
+#include "draw/front_end.h"
 #include "draw/gui.h"
 #include "draw/text.h"
-#include "humans/human_loop_placeholders.h"
-#include "net/net_loop_placeholders.h"
-#include "rules/rules_loop_placeholders.h"
+#include "foundation/debug_console.h"
+#include "humans/character_preview.h"
+#include "net/listen_server.h"
+#include "net/session.h"
+#include "rules/game_rules.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 
-int menuScreen;
+int32_t joinState;
+uint32_t netTimer;
 
 namespace {
 
@@ -205,4 +208,6 @@ void ResetMenuState()
     muteListCount = 0;
     muteListSelection = -1;
     inGameMenuPage = 0;
+    joinState = 0;
+    netTimer = 0;
 }

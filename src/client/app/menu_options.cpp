@@ -11,14 +11,14 @@
 #include <cstring>
 
 #include "app/app_main.h"
-#include "app/input_state.h"
 #include "app/settings.h"
 #include "app/window_mode.h"
-#include "audio/audio_loop_placeholders.h"
-#include "audio/audio_placeholders.h"
+#include "audio/audio_engine.h"
+#include "audio/voice.h"
 #include "draw/gui.h"
+#include "foundation/input_state.h"
 #include "foundation/platform.h"
-#include "models/models_loop_placeholders.h"
+#include "models/key_names.h"
 
 int pushToTalkCapture;
 

@@ -16,22 +16,13 @@
 
 #include <cstdint>
 
-enum MenuScreen {
-    MENU_MAIN = 0,
-    MENU_SERVER_LIST = 1,
-    MENU_CONNECT = 2,
-    MENU_OPTIONS = 3,
-    MENU_HOST = 4,
-    MENU_CHARACTER = 5,
-    MENU_CREDITS = 6,
-};
+#include "draw/front_end.h"
 
 constexpr int SCANCODE_C = 6;
 constexpr int SCANCODE_D = 7;
 constexpr int SCANCODE_J = 13;
 constexpr int SCANCODE_O = 18;
 constexpr int SCANCODE_S = 22;
-constexpr int SCANCODE_ESCAPE = 41;
 
 constexpr int PROTOCOL_VERSION = 38;
 constexpr int PROTOCOL_REVISION = 5;
@@ -52,7 +43,6 @@ constexpr int BANDWIDTH_LOW = 10000;
 constexpr int BANDWIDTH_HIGH = 1000000000;
 constexpr int MUTE_LIST_CAPACITY = 256;
 
-extern int menuScreen;
 extern int pushToTalkCapture;   // 1 while the options screen waits for a key or button
 
 // The in-game menu's mute page (filled by the in-game menu).
@@ -81,6 +71,20 @@ void DrawCreditsBack();
 void DrawCreditsMenu();
 void DrawMuteList();
 void DrawMuteListCell(int arg1, int index, float x, float y, float w, float h, int flags);
+
+// ---- Server browser and joining -------------------------------------------------
+
+extern int32_t joinState;   // 0 not joining, 1..4 the steps of a join
+extern uint32_t netTimer;   // clock time when the join request is sent again
+
+// Empties the list of servers found.
+void ResetServerList();
+// The server list screen (MENU_SERVER_LIST) and its header line.
+void DrawServerBrowser();
+void DrawServerListHeader();
+// The connect screen (MENU_CONNECT) and its status line.
+void DrawConnectMenu();
+void DrawConnectStatus();
 
 // ---- Actions -------------------------------------------------------------------
 

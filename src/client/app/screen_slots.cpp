@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "items/item.h"
-#include "models/models_loop_placeholders.h"
-#include "render/render_loop_placeholders.h"
+#include "models/asset_loading.h"
+#include "render/screen_textures.h"
 
 ScreenSlot screenSlots[SCREEN_SLOT_COUNT];
 

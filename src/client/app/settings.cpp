@@ -2,12 +2,12 @@
 #include "app/settings.h"
 
 #include "app/app_main.h"
-#include "app/input_state.h"
 #include "app/menu_screens.h"
 #include "app/rule_files.h"
 #include "draw/view.h"
 #include "foundation/debug_console.h"
 #include "foundation/game_random.h"
+#include "foundation/input_state.h"
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
 #include "foundation/text_file.h"
@@ -21,53 +21,6 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-int screenWidth;
-int screenHeight;
-int colorDepth;
-int depthBits;
-int stencilBits;
-int fullscreen;
-int joystick;
-int soundEnabled;
-int soundVolume;
-int musicVolume;
-int gamePort;
-int serverMaxBytesPerSecond;
-char playerName[SETTING_TEXT_SIZE];
-char serverName[SETTING_TEXT_SIZE];
-char adminPassword[SETTING_TEXT_SIZE];
-char serverPassword[SETTING_TEXT_SIZE];
-int gameType;
-int invertMouse;
-int maxNumOfPlayers;
-int roundTime;
-int setCpuAffinity;
-int voiceChat;
-int voiceHoldToTalk;
-int voiceKey;
-int voiceMouseButton;
-int voiceMin;
-int voiceBoost;
-int help;
-int occlusion;
-int verticalSync;
-int playerGender;
-int playerHead;
-int playerSkinColor;
-int playerHairColor;
-int playerHairStyle;
-int playerEyeColor;
-int manualHands;
-int floatDepthBuffer;
-int frameSmoothing;
-int spriteModels;
-
-int mouseSpeed;
-float mouseLookScale;
-int serverHasPassword;
-int useServerAccounts;
-int controlKeys[2];
 
 namespace {
 
@@ -350,18 +303,7 @@ int ResetVideoSettingsToDefaults(char* out, int size)
 
 void ClearSettings()
 {
-    for (const ConfigRow& row : CONFIG_ROWS) {
-        if (row.value)
-            *row.value = 0;
-        else
-            std::memset(row.text, 0, SETTING_TEXT_SIZE);
-    }
-    mouseSpeed = 0;
-    mouseLookScale = 0.0f;
-    serverHasPassword = 0;
-    useServerAccounts = 0;
-    controlKeys[0] = 0;
-    controlKeys[1] = 0;
+    ClearSettingsValues();
 }
 
 namespace {

@@ -4,7 +4,8 @@
 // (CR LF), 40 lines in a fixed order, in the per-user folder (profileDir).
 // SerializeConfig(0) sets the defaults and loads the file (then the game-mode
 // rule files); SerializeConfig(1) writes them all back. Between the two the
-// settings live in the globals below, which the menus change.
+// settings live in the globals of foundation/settings_values.h, which the
+// menus change.
 //
 // The file holds passwords, so it is created with mode 0600. Integers are
 // brought on load into the ranges the menus enforce (see ClampLoadedSettings),
@@ -12,7 +13,8 @@
 
 #include <cstdint>
 
-constexpr int SETTING_TEXT_SIZE = 512;
+#include "foundation/settings_values.h"
+
 constexpr int CONFIG_KEY_COUNT = 40;
 constexpr int PLAYER_NAME_READ_SIZE = 30;   // "name=": at most 29 characters read
 constexpr int SETTING_TEXT_READ_SIZE = 50;  // other texts: at most 49 characters read
@@ -49,57 +51,6 @@ constexpr int DEPTH_BITS_MAX = 32;
 constexpr int STENCIL_BITS_MAX = 8;
 constexpr int VIDEO_SETTING_COUNT = 5;
 constexpr int VIDEO_REPLACED_TEXT_SIZE = 256;  // the list ResetVideoSettingsToDefaults writes
-
-// ---- The settings (keys in file order) ---------------------------------------
-
-extern int screenWidth;             // "screenwidth="
-extern int screenHeight;            // "screenheight="
-extern int colorDepth;              // "colordepth="
-extern int depthBits;               // "depthbits="
-extern int stencilBits;             // "stencilbits="
-extern int fullscreen;              // "fullscreen="
-extern int joystick;                // "joystick="
-extern int soundEnabled;            // "sound="
-extern int soundVolume;             // "soundvolume="
-extern int musicVolume;             // "musicvolume="
-extern int gamePort;                // "port="
-extern int serverMaxBytesPerSecond; // "servermaxbytespersecond="
-extern char playerName[SETTING_TEXT_SIZE];     // "name="
-extern char serverName[SETTING_TEXT_SIZE];     // "servername="
-extern char adminPassword[SETTING_TEXT_SIZE];  // "adminpassword=" (never logged)
-extern char serverPassword[SETTING_TEXT_SIZE]; // "serverpassword=" (never logged)
-extern int gameType;                // "gametype="
-extern int invertMouse;             // "invertmouse="
-extern int maxNumOfPlayers;         // "maxnumofplayers="
-extern int roundTime;               // "roundtime="
-extern int setCpuAffinity;          // "setcpuaffinity="
-extern int voiceChat;               // "voicechat=" (always 1)
-extern int voiceHoldToTalk;         // "voiceholdtotalk="
-extern int voiceKey;                // "voicekey="
-extern int voiceMouseButton;        // "voicemb="
-extern int voiceMin;                // "voicemin="
-extern int voiceBoost;              // "voiceboost="
-extern int help;                    // "help="
-extern int occlusion;               // "occlusion="
-extern int verticalSync;            // "verticalsync="
-extern int playerGender;            // "playergender="
-extern int playerHead;              // "playerhead="
-extern int playerSkinColor;         // "playerskincolor="
-extern int playerHairColor;         // "playerhaircolor="
-extern int playerHairStyle;         // "playerhairstyle="
-extern int playerEyeColor;          // "playereyecolor="
-extern int manualHands;             // "manualhands="
-extern int floatDepthBuffer;        // "floatdepthbuffer="
-extern int frameSmoothing;          // "framesmoothing="
-extern int spriteModels;            // "spritemodels="
-
-// ---- Values set or derived with the settings ---------------------------------
-
-extern int mouseSpeed;          // 100; no key
-extern float mouseLookScale;    // 1.953125e-5 * mouseSpeed, negated when invertMouse (at load)
-extern int serverHasPassword;   // 1 once serverPassword was seen non-empty; never cleared here
-extern int useServerAccounts;   // 1 with the defaults
-extern int controlKeys[2];      // scancodes 20 (Q) and 53 (grave accent)
 
 // The 40 keys in file order (for tests and tools).
 extern const char* const CONFIG_KEYS[CONFIG_KEY_COUNT];

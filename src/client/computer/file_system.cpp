@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "foundation/clear_table.h"
+
 FileSystem fileSystems[MAX_FILE_SYSTEMS];
 
 void ResetFileSystems()
 {
-    std::memset(fileSystems, 0, sizeof fileSystems);
+    ZDClearTable(fileSystems, sizeof fileSystems);
 }

@@ -7,6 +7,7 @@
 #include "draw/shapes.h"
 #include "draw/texture.h"
 #include "draw/view.h"
+#include "foundation/clear_table.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -196,5 +197,5 @@ void ZDResetAtlases()
 {
     for (int i = 0; i < ATLAS_COUNT; i++)
         std::free(textureAtlases[i].staging);
-    std::memset(textureAtlases, 0, sizeof(textureAtlases));
+    ZDClearTable(textureAtlases, sizeof(textureAtlases));
 }

@@ -52,7 +52,7 @@
 
 #include <cstdint>
 
-#include "app/input_state.h"
+#include "foundation/input_state.h"
 
 // [SECTION] Capacities and constants
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/clear_table.h"
+
 float sinCosTable[SIN_COS_TABLE_SIZE][2];
 int32_t fixedSineTable[FIXED_SINE_TABLE_SIZE];
 
@@ -36,8 +38,8 @@ int64_t FixedRound(int64_t v)
 void ZDResetHashSort()
 {
     sortCount = 0;
-    memset(sortKeys, 0, sizeof(sortKeys));
-    memset(sortOrder, 0, sizeof(sortOrder));
+    ZDClearTable(sortKeys, sizeof(sortKeys));
+    ZDClearTable(sortOrder, sizeof(sortOrder));
     memset(sinCosTable, 0, sizeof(sinCosTable));
 }
 

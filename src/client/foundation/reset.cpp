@@ -3,11 +3,16 @@
 #include "foundation/reset.h"
 
 #include "foundation/clock.h"
+#include "foundation/debug_console.h"
 #include "foundation/game_random.h"
+#include "foundation/gamepads.h"
 #include "foundation/hash_sort.h"
+#include "foundation/input_state.h"
 #include "foundation/platform.h"
 #include "foundation/random.h"
+#include "foundation/run_options.h"
 #include "foundation/scan.h"
+#include "foundation/settings_values.h"
 #include "foundation/text_file.h"
 #include "foundation/utility.h"
 
@@ -27,4 +32,12 @@ void ResetFoundationState()
     ZDClearScanState();
     ZDResetClock();
     vl_ResetClock();
+    ClearInputState();
+    ResetGamepads();
+    ClearSettingsValues();
+    ResetRunOptions();
+    // Only while the console is off: a running console belongs to whoever
+    // started it.
+    if (!vl_debug_is_ready())
+        vl_debug_reset();
 }

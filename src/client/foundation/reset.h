@@ -10,7 +10,10 @@
 //     emptied;
 //   - the settings text buffer, the scanner buffer, the file copy buffer and
 //     the shader output text emptied, their cursors at 0;
-//   - the library clock not started, and the millisecond clock back on SDL.
+//   - the library clock not started, and the millisecond clock back on SDL;
+//   - the input tables empty, the gamepads closed, the settings values and
+//     the command-line switches 0;
+//   - the diagnostics console's counters and settings, unless it is running.
 // The start-up folders (startDir, profileDir) and the timer frequency are
 // set once by start-up and are kept.
 void ResetFoundationState();

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/clear_table.h"
+
 char scanBuffer[SCAN_BUFFER_SIZE];
 int scanLength = 0;
 int scanCursor = 0;
@@ -277,7 +279,7 @@ void ZDScanFloat(float* out)
 
 void ZDClearScanState()
 {
-    memset(scanBuffer, 0, sizeof scanBuffer);
+    ZDClearTable(scanBuffer, sizeof scanBuffer);
     scanLength = 0;
     scanCursor = 0;
 }

@@ -9,6 +9,7 @@
 //   FILE COPIES      LoadFileCopy and the shader output text
 #include "foundation/text_file.h"
 
+#include "foundation/clear_table.h"
 #include "foundation/safe_file.h"
 #include "foundation/scan.h"
 
@@ -225,7 +226,7 @@ char* LoadFileCopy(const char* fileName)
 
 void ClearTextFileState()
 {
-    memset(textBuffer, 0, sizeof textBuffer);
+    ZDClearTable(textBuffer, sizeof textBuffer);
     textLength = 0;
     textCursor = 0;
     memset(textNumberScratch, 0, sizeof textNumberScratch);

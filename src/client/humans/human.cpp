@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "foundation/clear_table.h"
+
 Human humans[MAX_HUMANS];
 int32_t humanChangeCounter[MAX_HUMANS];
 BoneTemplate boneTemplates[HUMAN_BONE_COUNT];
 
 void ResetHumanTables()
 {
-    std::memset(humans, 0, sizeof(humans));
+    ZDClearTable(humans, sizeof(humans));
     std::memset(humanChangeCounter, 0, sizeof(humanChangeCounter));
 }

@@ -2,13 +2,15 @@
 
 #include <cstring>
 
+#include "foundation/clear_table.h"
+
 Item items[MAX_ITEMS];
 ItemType itemTypes[MAX_ITEM_TYPES];
 int32_t itemChangeCounter[MAX_ITEMS];
 
 void ResetItemTables()
 {
-    std::memset(items, 0, sizeof(items));
+    ZDClearTable(items, sizeof(items));
     std::memset(itemChangeCounter, 0, sizeof(itemChangeCounter));
 }
 

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "foundation/clear_table.h"
+
 DataStream dataStreams[MAX_DATA_STREAMS];
 
 void ResetDataStreams()
 {
-    std::memset(dataStreams, 0, sizeof dataStreams);
+    ZDClearTable(dataStreams, sizeof dataStreams);
 }

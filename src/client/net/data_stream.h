@@ -29,5 +29,8 @@ struct DataStream
 
 extern DataStream dataStreams[MAX_DATA_STREAMS];
 
+// Writes every complete, unapplied data stream record into its item.
+void ApplyDataStreams();
+
 // Frees every record (start-up state).
 void ResetDataStreams();

@@ -20,9 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app_main.h"
-#include "app/input_state.h"
 #include "draw/gl.h"
+#include "foundation/input_state.h"
+#include "foundation/run_options.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"
 
@@ -61,8 +61,7 @@ static int GLBuffersAvailable()
 static void ShowPoolError(const char* text)
 {
     std::fprintf(stderr, "Error: %s\n", text);
-    const char* noDialogs = std::getenv("VELMORA_NO_DIALOGS");
-    if (!(noDialogs && noDialogs[0] == '1'))
+    if (!DialogsDisabled())
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr);
 }
 

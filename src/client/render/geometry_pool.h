@@ -83,8 +83,8 @@ extern GeometryPool* geometryPools;
 extern uint32_t geometryCompactionBuffer;
 
 // Freeing a block moves the later blocks of its chunk one copy pair at a
-// time while the application shell's "-test2" flag (test2Option,
-// app/app_main.h) is set, otherwise the whole tail in one copy pair.
+// time while the "-test2" switch (test2Option, foundation/run_options.h) is
+// set, otherwise the whole tail in one copy pair.
 
 // Counters for tests and benchmarks (never reset by the pools themselves).
 struct GeometryPoolStats

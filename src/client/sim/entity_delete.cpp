@@ -1,9 +1,10 @@
 #include "sim/entity_delete.h"
 
+#include "foundation/invariant.h"
+#include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "net/data_stream.h"
-#include "rules/rules_placeholders.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"
@@ -11,7 +12,6 @@
 #include "sim/player.h"
 #include "sim/rigid_body.h"
 #include "sim/sim_calls.h"
-#include "foundation/vec3_ops.h"
 #include "vehicles/vehicle.h"
 
 namespace {
@@ -21,9 +21,11 @@ constexpr int32_t VEHICLE_TYPE_COUPLED = 14;
 constexpr float COUPLED_OFFSET_ALONG = 5.5f;
 constexpr float COUPLED_OFFSET_UP = 0.5f;
 
+// body comes from an entity's record: a body index or -1 for none.
 void FreeBody(int body)
 {
-    if ((unsigned)body < (unsigned)MAX_RIGID_BODIES)
+    VL_ASSERT(body >= -1 && body < MAX_RIGID_BODIES);
+    if (body >= 0)
         rigidBodies[body].inUse = 0;
 }
 

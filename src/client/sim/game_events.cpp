@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "foundation/clear_table.h"
+#include "foundation/invariant.h"
 #include "items/item.h"
-#include "rules/rules_placeholders.h"
 #include "sim/event_packing.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
+#include "sim/sim_calls.h"
 
 GameEvent gameEvents[GAME_EVENT_RING_SIZE];
 int32_t gameEventWrite;
@@ -20,6 +22,9 @@ GameEvent* BeginEvent(int32_t type)
 {
     if (!isHost)
         return nullptr;
+    // The host's own write index: the mask below is the ring's wrap, not a
+    // repair of an index that left the ring.
+    VL_ASSERT_INDEX(gameEventWrite, GAME_EVENT_RING_SIZE);
     GameEvent* event = &gameEvents[gameEventWrite & GAME_EVENT_INDEX_MASK];
     event->type = type;
     event->tick = gameTick;
@@ -48,7 +53,7 @@ bool ValidPlayer(int player)
 
 void ResetGameEvents()
 {
-    std::memset(gameEvents, 0, sizeof gameEvents);
+    ZDClearTable(gameEvents, sizeof gameEvents);
     gameEventWrite = 0;
     gameEventRead = 0;
 }
@@ -196,7 +201,7 @@ int PostCorporationSlotEvent(int corporation, int slot)
 {
     if (!isHost)
         return 0;
-    return PostCorporationSlotEventFrom(corporation, slot, CorporationMissionWords(corporation, slot));
+    return PostCorporationSlotEventFrom(corporation, slot, simCalls.corporationMissionWords(corporation, slot));
 }
 
 int PostStockPricesEventFrom(const float prices[], int32_t tenthsOut[])
@@ -220,10 +225,10 @@ int PostStockPricesEvent()
     float prices[CORPORATION_COUNT];
     int32_t tenths[CORPORATION_COUNT];
     for (int k = 0; k < CORPORATION_COUNT; k++)
-        prices[k] = CorporationSharePrice(k);
+        prices[k] = simCalls.corporationSharePrice(k);
     PostStockPricesEventFrom(prices, tenths);
     for (int k = 0; k < CORPORATION_COUNT; k++)
-        SetCorporationPriceTenths(k, tenths[k]);
+        simCalls.setCorporationPriceTenths(k, tenths[k]);
     return 1;
 }
 
@@ -321,7 +326,8 @@ int PostCorporationTextEvent(int corporation, int slot, int chunk, int count)
 {
     if (!isHost)
         return 0;
-    return PostCorporationTextEventFrom(corporation, slot, chunk, count, CorporationMissionWords(corporation, slot));
+    return PostCorporationTextEventFrom(corporation, slot, chunk, count,
+                                        simCalls.corporationMissionWords(corporation, slot));
 }
 
 int PostCorporationTextEventsFrom(int corporation, int slot, const int32_t* missionWords)
@@ -339,5 +345,5 @@ int PostCorporationTextEvents(int corporation, int slot)
 {
     if (!isHost)
         return 0;
-    return PostCorporationTextEventsFrom(corporation, slot, CorporationMissionWords(corporation, slot));
+    return PostCorporationTextEventsFrom(corporation, slot, simCalls.corporationMissionWords(corporation, slot));
 }

@@ -10,6 +10,7 @@ int32_t isHost;
 int32_t gameTick;
 int32_t gameMode;
 int32_t roundState;
+int32_t newspaperCount;
 
 void ResetSimTables()
 {
@@ -21,4 +22,5 @@ void ResetSimTables()
     gameTick = 0;
     gameMode = 0;
     roundState = 0;
+    newspaperCount = 0;
 }

@@ -3,21 +3,19 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/settings.h"
-#include "controls/controls_placeholders.h"
 #include "foundation/clock.h"
 #include "foundation/geometry.h"
-#include "hud/hud_placeholders.h"
+#include "foundation/input_state.h"
+#include "foundation/settings_values.h"
+#include "hud/hud_prompts.h"
 #include "humans/human.h"
 #include "items/item.h"
-#include "items/item_tick_placeholders.h"
+#include "items/message_feed.h"
+#include "items/particles.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
 #include "sim/sim_calls.h"
 
-// replayPlaying (replication), gameSerial (rules), hudHidden and
-// hurtOverlayAlpha are declared in sim/game_tick.h and defined for now with
-// the main loop's stand-ins in net/, rules/ and hud/.
 
 uint32_t lastStepTime;
 uint32_t stepStartTime;
@@ -29,22 +27,26 @@ int32_t simulationPaused;
 int32_t singleStepRequest;
 int32_t editorActive;
 
+int32_t replayPlaying;
 int32_t replayPosition;
 int32_t replaySize;
 int32_t replaySeekTick;
 int32_t replaySnapshotCount;
 
 int32_t roundElapsed;
+int32_t gameSerial;
 int32_t serverGameSerial;
 int32_t worldClock;
 
 int32_t showPing;
 int32_t gamepadControl;
+int32_t hudHidden;
 float waterPhase;
 float sunAngle;
 float sunTilt;
 float damageFlash;
 int32_t lastLocalHealth;
+float hurtOverlayAlpha;
 float micTextAlpha;
 int32_t pickupItem = -1;
 int32_t clientStepCount;

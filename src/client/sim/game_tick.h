@@ -21,8 +21,8 @@
 
 #include <cstdint>
 
-constexpr int32_t GAME_MODE_SOLO = 1;
-constexpr int32_t GAME_MODE_WORLD = 4;
+#include "sim/game_state.h"
+
 
 // Step lengths in milliseconds.
 constexpr uint32_t STEP_LENGTH_MS = 16;
@@ -58,15 +58,16 @@ extern int32_t simulationPaused;
 extern int32_t singleStepRequest;  // lets exactly one step run while paused
 extern int32_t editorActive;       // the world editor owns the view: no steps
 
-// ---- Replay playback (the buffer and its frames belong to the replication) --
+// ---- Replay playback (the replication fills the buffer and reads the frames;
+// the words the tick reads live here, below it) --------------------------------
 extern int32_t replayPlaying;
 extern int32_t replayPosition;     // byte offset of the next frame
 extern int32_t replaySize;         // bytes of replay data; playback ends at replayPosition >= replaySize
 extern int32_t replaySeekTick;     // fast playback until gameTick reaches it; 0 none
 extern int32_t replaySnapshotCount;   // entities in the last tick frame's snapshot
 
-// ---- Game and round state read by the tick (owned by the rules and the
-// replication; defined here until they land) ----------------------------------
+// ---- Game and round state read by the tick (the rules and the replication
+// set them; they live here, below both) ----------------------------------------
 extern int32_t roundElapsed;       // ticks since the round started running
 extern int32_t gameSerial;
 extern int32_t serverGameSerial;
@@ -93,9 +94,6 @@ extern int32_t debugMarkerCounts[2];
 // Returns 0 when no step was due (only the toggle keys were looked at), 1
 // when a step was due, whether or not the simulation advanced.
 int RunGameTick(int handleInput);
-
-// F5 on a solo host without Left Shift: rebuilds the solo building in place.
-void RebuildSoloBuilding();
 
 // Puts every global of this file back to its start-up state.
 void ResetGameTick();

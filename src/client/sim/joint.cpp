@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "foundation/clear_table.h"
+#include "foundation/invariant.h"
+#include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "sim/fixed_table.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
-#include "foundation/vec3_ops.h"
 #include "vehicles/vehicle.h"
 
 Joint joints[MAX_JOINTS];
@@ -66,8 +68,7 @@ bool NodeListLinks(const PhysicsNode& node, int a, int b)
     int count = node.jointCount < PHYSICS_NODE_MAX_JOINTS ? node.jointCount : PHYSICS_NODE_MAX_JOINTS;
     for (int k = 0; k < count; k++) {
         int j = node.joints[k];
-        if (j < 0 || j >= MAX_JOINTS)
-            continue;
+        VL_ASSERT_INDEX(j, MAX_JOINTS);
         const Joint& joint = joints[j];
         if ((joint.nodes[0] == a && joint.nodes[1] == b) || (joint.nodes[0] == b && joint.nodes[1] == a))
             return true;
@@ -222,6 +223,9 @@ int CreateBoneJoint(int human, int boneA, int boneB, const Vec3* point)
 void AddWorldContact(int body, const Vec3* arm, const Vec3* normal, float depth, float friction, float depthFactor,
                      float gain)
 {
+    // The row keeps 16 bits of the index: one outside the table would name
+    // another body.
+    VL_ASSERT_INDEX(body, MAX_RIGID_BODIES);
     int j = Claim(JOINT_WORLD_CONTACT, 0, 0);
     if (j < 0)
         return;
@@ -237,10 +241,9 @@ void AddWorldContact(int body, const Vec3* arm, const Vec3* normal, float depth,
 void AddBodyContact(int bodyA, int bodyB, const Vec3* armA, const Vec3* armB, const Vec3* normal, float depth,
                     float friction, float depthFactor, float gain)
 {
-    // The shares read both bodies' masses; an index outside the table
-    // cannot be a contact of anything.
-    if (bodyA < 0 || bodyA >= MAX_RIGID_BODIES || bodyB < 0 || bodyB >= MAX_RIGID_BODIES)
-        return;
+    // The shares read both bodies' masses.
+    VL_ASSERT_INDEX(bodyA, MAX_RIGID_BODIES);
+    VL_ASSERT_INDEX(bodyB, MAX_RIGID_BODIES);
     int j = Claim(JOINT_BODY_CONTACT, 0, 0);
     if (j < 0)
         return;
@@ -280,8 +283,7 @@ void DeleteJoint(int joint)
     int nodeCount = j->nodeCount < JOINT_MAX_NODES ? j->nodeCount : JOINT_MAX_NODES;
     for (int k = 0; k < nodeCount; k++) {
         int n = j->nodes[k];
-        if (n < 0 || n >= physicsNodeCount)
-            continue;
+        VL_ASSERT(n >= 0 && n < physicsNodeCount);
         PhysicsNode* node = &physicsNodes[n];
         RemoveFromList(&node->jointCount, node->joints, PHYSICS_NODE_MAX_JOINTS, joint);
     }
@@ -289,8 +291,7 @@ void DeleteJoint(int joint)
     int vehicleCount = j->vehicleCount < 2 ? j->vehicleCount : 2;
     for (int k = 0; k < vehicleCount; k++) {
         int v = owners[k];
-        if (v < 0 || v >= MAX_VEHICLES)
-            continue;
+        VL_ASSERT_INDEX(v, MAX_VEHICLES);
         Vehicle* vehicle = &vehicles[v];
         RemoveFromList(&vehicle->jointCount, vehicle->joints, VEHICLE_MAX_JOINTS, joint);
     }
@@ -316,7 +317,7 @@ void RescanFreeJoints()
 
 void ResetJointTables()
 {
-    std::memset(joints, 0, sizeof(joints));
-    std::memset(jointRows, 0, sizeof(jointRows));
+    ZDClearTable(joints, sizeof(joints));
+    ZDClearTable(jointRows, sizeof(jointRows));
     jointSearchStart = 0;
 }

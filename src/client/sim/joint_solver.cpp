@@ -3,10 +3,11 @@
 // joints, support joints) are in steered_rows.cpp.
 #include "sim/joint_solver.h"
 
+#include "foundation/invariant.h"
+#include "foundation/vec3_ops.h"
 #include "sim/joint.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
-#include "foundation/vec3_ops.h"
 #include "vehicles/vehicle.h"
 
 NodeScratch nodeScratch[MAX_PHYSICS_NODES];
@@ -26,9 +27,39 @@ constexpr double POINT_JOINT_MAX_CORRECTION = 0.033333335;
 // Angular momentum is bounded by this many times the smallest inertia.
 constexpr float MAX_MOMENTUM_PER_INERTIA = 8.0f;
 
-bool IsBody(int b) { return b >= 0 && b < MAX_RIGID_BODIES; }
-
 bool IsNode(int n) { return n >= 0 && n < physicsNodeCount; }
+
+// A joint in use names only records in use: a node link its two nodes below
+// the count, a contact the bodies of its row, every other kind the bodies of
+// its record. A joint naming a freed body or a removed node means a delete
+// forgot it, and the passes would push whatever holds that record now.
+void CheckJointReferences(int j)
+{
+    const Joint& joint = joints[j];
+    const JointRow& row = jointRows[j];
+    switch (joint.kind) {
+    case JOINT_NODE_LINK:
+        VL_ASSERT(IsNode(joint.nodes[0]) && IsNode(joint.nodes[1]));
+        break;
+    case JOINT_WORLD_CONTACT:
+        VL_ASSERT(IsRigidBodyInUse(row.indexA));
+        break;
+    case JOINT_BODY_CONTACT:
+        VL_ASSERT(IsRigidBodyInUse(row.indexA) && IsRigidBodyInUse(row.indexB));
+        break;
+    case JOINT_PIN:
+    case JOINT_SUPPORT:
+        VL_ASSERT(IsRigidBodyInUse(joint.bodyA));
+        break;
+    case JOINT_POINT:
+    case JOINT_ROTATION_LINK:
+    case JOINT_BONE:
+        VL_ASSERT(IsRigidBodyInUse(joint.bodyA) && IsRigidBodyInUse(joint.bodyB));
+        break;
+    default:
+        break;
+    }
+}
 
 // Shares of a correction between two masses: a gets m_b / (m_a + m_b) and b
 // gets m_a / (m_a + m_b), each formed as (1 / sum) x mass; a zero sum splits
@@ -137,17 +168,7 @@ void BuildNodeLinkRow(int j)
     JointRow* row = &jointRows[j];
     const int a = joint.nodes[0];
     const int b = joint.nodes[1];
-    if (!IsNode(a) || !IsNode(b)) {
-        // A link that names no node (a stale record) does nothing.
-        row->direction = Vec3{0.0f, 0.0f, 0.0f};
-        row->bias = 0.0f;
-        row->gain = 0.0f;
-        row->indexA = 0;
-        row->indexB = 0;
-        row->shareA = 0.0f;
-        row->shareB = 0.0f;
-        return;
-    }
+    VL_ASSERT(IsNode(a) && IsNode(b));
     const PhysicsNode& na = physicsNodes[a];
     const PhysicsNode& nb = physicsNodes[b];
     const Vec3 d = VecSub(nb.position, na.position);
@@ -167,9 +188,8 @@ void BuildPinRow(int j)
 {
     const Joint& joint = joints[j];
     JointRow* row = &jointRows[j];
+    VL_ASSERT(IsRigidBodyInUse(joint.bodyA));
     row->indexA = (uint16_t)joint.bodyA;
-    if (!IsBody(joint.bodyA))
-        return;
     const RigidBody& body = rigidBodies[joint.bodyA];
     const Vec3 r = VecFromFrame(body.rotation, joint.anchorA);
     row->armA = r;
@@ -177,20 +197,18 @@ void BuildPinRow(int j)
     row->gain = joint.gains[1];
 }
 
-bool BuildAnchorArms(int j, Vec3* d)
+void BuildAnchorArms(int j, Vec3* d)
 {
     const Joint& joint = joints[j];
     JointRow* row = &jointRows[j];
+    VL_ASSERT(IsRigidBodyInUse(joint.bodyA) && IsRigidBodyInUse(joint.bodyB));
     row->indexA = (uint16_t)joint.bodyA;
     row->indexB = (uint16_t)joint.bodyB;
-    if (!IsBody(joint.bodyA) || !IsBody(joint.bodyB))
-        return false;
     const RigidBody& a = rigidBodies[joint.bodyA];
     const RigidBody& b = rigidBodies[joint.bodyB];
     row->armA = VecFromFrame(a.rotation, joint.anchorA);
     row->armB = VecFromFrame(b.rotation, joint.anchorB);
     *d = VecSub(VecAdd(a.position, row->armA), VecAdd(b.position, row->armB));
-    return true;
 }
 
 void BuildPointJointRow(int j)
@@ -198,8 +216,7 @@ void BuildPointJointRow(int j)
     const Joint& joint = joints[j];
     JointRow* row = &jointRows[j];
     Vec3 d;
-    if (!BuildAnchorArms(j, &d))
-        return;
+    BuildAnchorArms(j, &d);
     const RigidBody& a = rigidBodies[joint.bodyA];
     const RigidBody& b = rigidBodies[joint.bodyB];
     const float len = VecLength(d);
@@ -228,8 +245,7 @@ void SolveNodeLink(int j)
     const JointRow& row = jointRows[j];
     const int a = row.indexA;
     const int b = row.indexB;
-    if (!IsNode(a) || !IsNode(b))
-        return;
+    VL_ASSERT(IsNode(a) && IsNode(b));
     const Vec3& n = row.direction;
     const Vec3 relative = VecSub(nodeScratch[b].velocity, nodeScratch[a].velocity);
     const float lambda = row.bias + row.gain * VecDot(relative, n);
@@ -240,8 +256,7 @@ void SolveNodeLink(int j)
 void SolvePin(int j)
 {
     const JointRow& row = jointRows[j];
-    if (row.indexA >= MAX_RIGID_BODIES)
-        return;
+    VL_ASSERT_INDEX(row.indexA, MAX_RIGID_BODIES);
     RigidBody* body = &rigidBodies[row.indexA];
     const Vec3& r = row.armA;
     const Vec3 q = VecAdd(row.direction, VecScale(PointVelocity(*body, r), row.gain));
@@ -252,8 +267,7 @@ void SolvePin(int j)
 void SolveWorldContact(int j)
 {
     const JointRow& row = jointRows[j];
-    if (row.indexA >= MAX_RIGID_BODIES)
-        return;
+    VL_ASSERT_INDEX(row.indexA, MAX_RIGID_BODIES);
     RigidBody* body = &rigidBodies[row.indexA];
     const Vec3& n = row.direction;
     const Vec3& r = row.armA;
@@ -291,8 +305,7 @@ void SolveWorldContact(int j)
 void SolveBodyContact(int j)
 {
     const JointRow& row = jointRows[j];
-    if (row.indexA >= MAX_RIGID_BODIES || row.indexB >= MAX_RIGID_BODIES)
-        return;
+    VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
     RigidBody* a = &rigidBodies[row.indexA];
     RigidBody* b = &rigidBodies[row.indexB];
     const Vec3& n = row.direction;
@@ -319,8 +332,7 @@ void SolveBodyContact(int j)
 void SolveAnchorPair(int j, const Vec3& bias)
 {
     const JointRow& row = jointRows[j];
-    if (row.indexA >= MAX_RIGID_BODIES || row.indexB >= MAX_RIGID_BODIES)
-        return;
+    VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
     RigidBody* a = &rigidBodies[row.indexA];
     RigidBody* b = &rigidBodies[row.indexB];
     const Vec3 relative = VecSub(PointVelocity(*a, row.armA), PointVelocity(*b, row.armB));
@@ -344,7 +356,10 @@ void SolveJoints()
     // 1. Row build.
     for (int j = 0; j < MAX_JOINTS; j++) {
         const Joint& joint = joints[j];
-        if (!joint.inUse || joint.group > SOLVER_MAX_GROUP)
+        if (!joint.inUse)
+            continue;
+        CheckJointReferences(j);
+        if (joint.group > SOLVER_MAX_GROUP)
             continue;
         switch (joint.kind) {
         case JOINT_NODE_LINK:

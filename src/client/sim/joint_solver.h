@@ -35,9 +35,9 @@ void SolveSupportJoint(int joint);
 
 // The two-anchor part shared by point joints and bone joints. Sets the
 // row's body indices and the world arms of anchorA on body a and anchorB on
-// body b, and writes d = (position a + armA) - (position b + armB); false
-// (row arms untouched) when a body index is outside the table.
-bool BuildAnchorArms(int joint, Vec3* d);
+// body b, and writes d = (position a + armA) - (position b + armB). Both
+// bodies must be in use (an invariant check).
+void BuildAnchorArms(int joint, Vec3* d);
 // q = bias + gain x ((v_a + armA x w_a) - (v_b + armB x w_b)), limited to a
 // length of one thirtieth; body a takes -shareA x q at armA, body b
 // +shareB x q at armB.

@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "collision/collision_placeholders.h"
+#include "collision/sphere_sweeps.h"
+#include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "items/item.h"
-#include "models/models_placeholders.h"
+#include "models/track_pieces.h"
 #include "sim/item_grid.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
 #include "sim/sim_calls.h"
-#include "foundation/vec3_ops.h"
 
 namespace {
 

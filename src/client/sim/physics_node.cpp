@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include "foundation/invariant.h"
+#include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "sim/joint.h"
-#include "foundation/vec3_ops.h"
 #include "vehicles/vehicle.h"
 
 PhysicsNode physicsNodes[MAX_PHYSICS_NODES];
@@ -52,8 +53,7 @@ void RemoveNodeAt(int n)
     int movedJoints = moved->jointCount < PHYSICS_NODE_MAX_JOINTS ? moved->jointCount : PHYSICS_NODE_MAX_JOINTS;
     for (int k = 0; k < movedJoints; k++) {
         int j = moved->joints[k];
-        if (j < 0 || j >= MAX_JOINTS)
-            continue;
+        VL_ASSERT_INDEX(j, MAX_JOINTS);
         Joint* joint = &joints[j];
         int count = joint->nodeCount < JOINT_MAX_NODES ? joint->nodeCount : JOINT_MAX_NODES;
         for (int e = 0; e < count; e++)
@@ -64,8 +64,7 @@ void RemoveNodeAt(int n)
     int owners = moved->ownerCount < PHYSICS_NODE_MAX_OWNERS ? moved->ownerCount : PHYSICS_NODE_MAX_OWNERS;
     for (int k = 0; k < owners; k++) {
         int v = moved->owners[k];
-        if (!IsVehicleIndex(v))
-            continue;
+        VL_ASSERT(IsVehicleIndex(v));
         Vehicle* vehicle = &vehicles[v];
         int count = VehicleNodeCount(*vehicle);
         for (int e = 0; e < count; e++)

@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "foundation/game_random.h"
 #include "sim/fixed_table.h"
 #include "sim/game_state.h"
 
 Player players[MAX_PLAYERS];
 BotSpawnSlot botSpawnSlots[MAX_BOT_SPAWN_SLOTS];
+int32_t localPlayer = -1;
 
 int CreatePlayer()
 {
@@ -76,6 +78,7 @@ int CreateBotSpawnSlot(int kind, const Vec3* home, float heading)
 
 void ResetPlayerTables()
 {
-    std::memset(players, 0, sizeof(players));
+    ZDClearTable(players, sizeof(players));
     std::memset(botSpawnSlots, 0, sizeof(botSpawnSlots));
+    localPlayer = -1;
 }

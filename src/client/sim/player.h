@@ -118,6 +118,10 @@ struct BotSpawnSlot
 extern Player players[MAX_PLAYERS];
 extern BotSpawnSlot botSpawnSlots[MAX_BOT_SPAWN_SLOTS];
 
+// This client's player record, -1 none (the session start and the controls
+// set it; the tick, the camera and the HUD read it).
+extern int32_t localPlayer;
+
 // Claims a player record with the starting values (money, no corporation,
 // no human, random looks); draws exactly seven numbers from vl_rand. -1 when
 // the table is full (then nothing is drawn).
@@ -126,4 +130,5 @@ int CreatePlayer();
 // Claims a bot spawn slot; -1 when full.
 int CreateBotSpawnSlot(int kind, const Vec3* home, float heading);
 
+// Clears the player and bot spawn tables and sets localPlayer to -1.
 void ResetPlayerTables();

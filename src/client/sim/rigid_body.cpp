@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "sim/fixed_table.h"
+#include "foundation/clear_table.h"
 #include "foundation/vec3_ops.h"
+#include "sim/fixed_table.h"
 
 RigidBody rigidBodies[MAX_RIGID_BODIES];
 
@@ -65,5 +66,5 @@ void ComputeAngularVelocity(Vec3* w, const Vec3* angularMomentum, const Mat3* ro
 
 void ResetRigidBodies()
 {
-    std::memset(rigidBodies, 0, sizeof(rigidBodies));
+    ZDClearTable(rigidBodies, sizeof(rigidBodies));
 }

@@ -45,6 +45,12 @@ struct RigidBody
 
 extern RigidBody rigidBodies[MAX_RIGID_BODIES];
 
+// 1 when b names a body in use.
+inline bool IsRigidBodyInUse(int b)
+{
+    return b >= 0 && b < MAX_RIGID_BODIES && rigidBodies[b].inUse;
+}
+
 // Claims a body. velocity may be null (the body starts at rest). Returns the
 // index or -1 when all bodies are in use. The caller sets owner/ownerPart.
 int CreateRigidBody(int kind, const Vec3* position, const Mat3* rotation, const Vec3* velocity, float mass,

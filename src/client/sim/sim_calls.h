@@ -1,9 +1,12 @@
-// The calls that the game tick, the deletes, the bone contacts and the solo
-// rebuild make into other subsystems, gathered in one table of function
-// pointers. At start-up every entry points at the real function; a test
-// replaces entries to record the order of the calls or to script their
-// effects (a replay that advances the tick, a sweep that reports a contact),
-// and ResetSimCalls puts the real functions back.
+// The calls that the game tick, the deletes, the event ring, the bone
+// contacts and the solo rebuild make into other subsystems, gathered in one
+// table of function pointers, so that the simulation core includes none of
+// the folders above it. At start-up every entry points at the real function
+// (the table is defined and filled by app/sim_calls_setup.cpp, the one
+// folder that may include every subsystem); a test replaces entries to
+// record the order of the calls or to script their effects (a replay that
+// advances the tick, a sweep that reports a contact), and ResetSimCalls puts
+// the real functions back.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +51,11 @@ struct SimCalls
 
     // Data streams.
     void (*setItemDataStream)(int item, int record, int slot);
+
+    // Corporation events.
+    int32_t* (*corporationMissionWords)(int corporation, int slot);
+    float (*corporationSharePrice)(int corporation);
+    void (*setCorporationPriceTenths)(int corporation, int32_t tenths);
 
     // Bone contacts.
     void (*collectTrackTriangles)(TrackTriangleList* list, const Vec3* boxMin, const Vec3* boxMax, int groupMask);

@@ -1,8 +1,7 @@
-// F5 in a solo game on the host: the one building of the level is built
-// again in place from its files (build blocks, block types, textures, the
-// building file), so edits to those files show without restarting. The
-// game itself is not reset: players, items and vehicles stay where they are.
-#include "sim/game_tick.h"
+#include "sim/solo_rebuild.h"
+
+#include <cstring>
+
 #include "sim/sim_calls.h"
 
 namespace {
@@ -13,6 +12,8 @@ constexpr int32_t SOLO_ANCHOR_Y = 6;
 constexpr int32_t SOLO_ANCHOR_Z = 36;
 
 } // namespace
+
+char soloBuildingName[SOLO_BUILDING_NAME_SIZE];
 
 void RebuildSoloBuilding()
 {
@@ -28,4 +29,9 @@ void RebuildSoloBuilding()
     simCalls.getWorkingBuildingSize(size);
     simCalls.placeBuilding(0, SOLO_ANCHOR_X - anchor[0], SOLO_ANCHOR_Y - anchor[1], SOLO_ANCHOR_Z - anchor[2], size[0],
                            size[1], size[2], 0, 0);
+}
+
+void ResetSoloRebuild()
+{
+    std::memset(soloBuildingName, 0, sizeof soloBuildingName);
 }

@@ -2,10 +2,11 @@
 // angular drive between two bodies), bone joints (two bones of a human held
 // at a shared point, with a drive of their relative rotation) and support
 // joints (a body held on the ground for one step).
+#include "foundation/invariant.h"
+#include "foundation/vec3_ops.h"
 #include "sim/joint.h"
 #include "sim/joint_solver.h"
 #include "sim/rigid_body.h"
-#include "foundation/vec3_ops.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ constexpr float BONE_DEFAULT_BLEND = 0.125f;
 constexpr float BONE_MAX_ERROR = 0.0625f;
 constexpr float BONE_MAX_ERROR_TIGHT = 0.015625f;
 constexpr float BONE_BIAS_FACTOR = 0.1875f;
-
-bool IsBody(int b) { return b >= 0 && b < MAX_RIGID_BODIES; }
 
 // (1 / (m_a + m_b)), or 0 for two massless bodies.
 float InverseMassSum(float massA, float massB)
@@ -65,12 +64,11 @@ void BuildRotationLinkRow(int j)
 {
     const Joint& joint = joints[j];
     JointRow* row = &jointRows[j];
+    VL_ASSERT(IsRigidBodyInUse(joint.bodyA) && IsRigidBodyInUse(joint.bodyB));
     row->indexA = (uint16_t)joint.bodyA;
     row->indexB = (uint16_t)joint.bodyB;
     row->gain = STEER_GAIN;
     row->direction = VecScale(row->direction, STEER_GAIN);
-    if (!IsBody(joint.bodyA) || !IsBody(joint.bodyB))
-        return;
     const RigidBody& a = rigidBodies[joint.bodyA];
     const RigidBody& b = rigidBodies[joint.bodyB];
     const float s = InverseMassSum(a.mass, b.mass);
@@ -84,8 +82,7 @@ void BuildRotationLinkRow(int j)
 void SolveRotationLink(int j)
 {
     const JointRow& row = jointRows[j];
-    if (row.indexA >= MAX_RIGID_BODIES || row.indexB >= MAX_RIGID_BODIES)
-        return;
+    VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
     RigidBody* a = &rigidBodies[row.indexA];
     RigidBody* b = &rigidBodies[row.indexB];
     const Vec3 relative = VecSub(b->angularVelocity, a->angularVelocity);
@@ -112,8 +109,7 @@ void BuildBoneJointRow(int j)
     const Joint& joint = joints[j];
     JointRow* row = &jointRows[j];
     Vec3 d;
-    if (!BuildAnchorArms(j, &d))
-        return;
+    BuildAnchorArms(j, &d);
     const RigidBody& a = rigidBodies[joint.bodyA];
     const RigidBody& b = rigidBodies[joint.bodyB];
     d = LimitError(d, BONE_MAX_ERROR);
@@ -133,8 +129,7 @@ void BuildBoneJointRow(int j)
 void SolveBoneJoint(int j)
 {
     const JointRow& row = jointRows[j];
-    if (row.indexA >= MAX_RIGID_BODIES || row.indexB >= MAX_RIGID_BODIES)
-        return;
+    VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
     RigidBody* a = &rigidBodies[row.indexA];
     RigidBody* b = &rigidBodies[row.indexB];
     // The angular part reads the angular velocities as the pass found them;
@@ -166,8 +161,7 @@ void SolveBoneJoint(int j)
 void SolveSupportJoint(int j)
 {
     const Joint& joint = joints[j];
-    if (!IsBody(joint.bodyA))
-        return;
+    VL_ASSERT(IsRigidBodyInUse(joint.bodyA));
     RigidBody* body = &rigidBodies[joint.bodyA];
     const float g1 = joint.gains[0];
     const float g2 = joint.gains[1];

@@ -2,13 +2,15 @@
 
 #include <cstring>
 
+#include "foundation/clear_table.h"
+
 Vehicle vehicles[MAX_VEHICLES];
 AIDriver aiDrivers[MAX_AI_DRIVERS];
 int32_t aiDriverCount;
 
 void ResetVehicleTables()
 {
-    std::memset(vehicles, 0, sizeof(vehicles));
-    std::memset(aiDrivers, 0, sizeof(aiDrivers));
+    ZDClearTable(vehicles, sizeof(vehicles));
+    ZDClearTable(aiDrivers, sizeof(aiDrivers));
     aiDriverCount = 0;
 }

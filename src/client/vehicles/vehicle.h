@@ -194,6 +194,9 @@ extern int32_t aiDriverCount;
 // Clears the vehicle and AI driver tables to the start-up state.
 void ResetVehicleTables();
 
+// Claims and sets up a vehicle; -1 when the table is full.
+int vl_CreateVehicle(int type, const Vec3* position, const Vec3* velocity, const Mat3* rotation, int spawnKind);
+
 // Per-step vehicle work called by the physics step and the joint solver.
 void UpdateVehicleBounds();
 void StepVehicles();

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/clear_table.h"
+#include "foundation/invariant.h"
 #include "world/block_types.h"
 #include "world/brick_mesh.h"
 
@@ -54,7 +56,7 @@ void ResetBlockMaps()
         std::free(blockMaps[m].chunkIndex);
         std::free(itemGridChunkIndex[m]);
         itemGridChunkIndex[m] = nullptr;
-        std::memset(&blockMaps[m], 0, sizeof(BlockMap));
+        ZDClearTable(&blockMaps[m], sizeof(BlockMap));
     }
     std::free(bricks);
     bricks = nullptr;
@@ -221,10 +223,12 @@ int32_t GetBrickIndex(int32_t map, int32_t x, int32_t y, int32_t z)
         return -1;
     const BlockMap& bm = blockMaps[map];
     const int32_t k = bm.chunkIndex[ChunkIndexEntry(bm, x, y, z)];
-    if ((uint32_t)k >= (uint32_t)MAX_MAP_CHUNKS)
+    VL_ASSERT(k >= -1 && k < MAX_MAP_CHUNKS);
+    if (k < 0)
         return -1;
     const int32_t b = bm.chunks[k].bricks[ChunkSlot(x, y, z)];
-    if ((uint32_t)b >= (uint32_t)MAX_BRICKS || !bricks)
+    VL_ASSERT(b >= -1 && b < MAX_BRICKS);
+    if (b < 0 || !bricks)
         return -1;
     return b;
 }
@@ -236,13 +240,15 @@ int32_t GetOrAllocBrickIndex(int32_t map, int32_t x, int32_t y, int32_t z)
     BlockMap& bm = blockMaps[map];
     const int32_t e = ChunkIndexEntry(bm, x, y, z);
     int32_t k = bm.chunkIndex[e];
-    if ((uint32_t)k >= (uint32_t)MAX_MAP_CHUNKS) {
+    VL_ASSERT(k >= -1 && k < MAX_MAP_CHUNKS);
+    if (k < 0) {
         k = AllocBlockChunk(map, x >> 6, y >> 6, z >> 6);
         if (k < 0)
             return -1;
     }
     int32_t b = bm.chunks[k].bricks[ChunkSlot(x, y, z)];
-    if ((uint32_t)b >= (uint32_t)MAX_BRICKS || !bricks) {
+    VL_ASSERT(b >= -1 && b < MAX_BRICKS);
+    if (b < 0 || !bricks) {
         b = AllocBrick(map, k, x >> 3, y >> 3, z >> 3);
         if (b < 0)
             return -1;

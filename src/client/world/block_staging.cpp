@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "foundation/vec3_ops.h"
 
 BrickMeshStaging brickMeshStaging;
@@ -113,5 +114,5 @@ int StagePart(const Vec3 corners[4])
 
 void ClearStagingForTests()
 {
-    std::memset(&brickMeshStaging, 0, sizeof(brickMeshStaging));
+    ZDClearTable(&brickMeshStaging, sizeof(brickMeshStaging));
 }

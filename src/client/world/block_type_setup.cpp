@@ -11,11 +11,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/clear_table.h"
+#include "foundation/vec3_ops.h"
 #include "world/bezier_patch.h"
 #include "world/block_file.h"
 #include "world/block_shapes.h"
 #include "world/block_staging.h"
-#include "foundation/vec3_ops.h"
 
 // ===========================================================================
 // TABLES
@@ -452,7 +453,7 @@ void ResetBlockTypeSetup()
     rimmedSlabTypes = 0;
     postedSlabTypes = 0;
     blockSectionCount = 0;
-    std::memset(blockSectionNames, 0, sizeof(blockSectionNames));
+    ZDClearTable(blockSectionNames, sizeof(blockSectionNames));
     std::memset(blockSectionTypes, 0, sizeof(blockSectionTypes));
     safeType = 0;
     baseTableType = 0;

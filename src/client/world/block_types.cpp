@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "world/block_staging.h"
 
 BlockType blockTypes[MAX_BLOCK_TYPES];
@@ -17,6 +18,11 @@ static int IsValidTypeId(int32_t t)
 {
     return t >= 0 && t < MAX_BLOCK_TYPES;
 }
+
+// One past the highest type id that FinishBlockType gave arrays: the reset
+// frees below it only, so it need not read all 65,536 records (most of which
+// a test or a small map never touches).
+static int32_t typesWithArraysEnd = 0;
 
 static void FreeBlockTypeArrays(BlockType* bt)
 {
@@ -189,6 +195,8 @@ void FinishBlockType(int32_t t)
 
     // 5-7: copy out into arrays of the exact size.
     FreeBlockTypeArrays(bt);
+    if (t >= typesWithArraysEnd)
+        typesWithArraysEnd = t + 1;
     int ok = 1;
     ok &= AllocArray(&bt->positions, V);
     ok &= AllocArray(&bt->normals, V);
@@ -321,9 +329,9 @@ void GetBlockTypeSize(int32_t t, int32_t size[3])
 
 void ResetBlockTypes()
 {
-    for (int t = 0; t < MAX_BLOCK_TYPES; ++t) {
+    for (int t = 0; t < typesWithArraysEnd; ++t)
         FreeBlockTypeArrays(&blockTypes[t]);
-        std::memset(&blockTypes[t], 0, sizeof(BlockType));
-    }
+    typesWithArraysEnd = 0;
+    ZDClearTable(blockTypes, sizeof(blockTypes));
     blockTypeCount = 0;
 }

@@ -1,5 +1,6 @@
 #include "world/brick_mesh.h"
 
+#include "foundation/invariant.h"
 #include "world/block_map.h"
 
 BrickMesh* brickMeshes;
@@ -20,8 +21,9 @@ void ReleaseBrickMesh(int32_t brick, int32_t quarter)
     if ((uint32_t)brick >= (uint32_t)MAX_BRICKS || (uint32_t)quarter >= (uint32_t)BRICK_QUARTERS || !bricks)
         return;
     const int32_t s = bricks[brick].meshSlots[quarter];
+    VL_ASSERT(IsBrickMeshSlotState(s));
     bricks[brick].meshSlots[quarter] = BRICK_MESH_NONE;
-    if (s >= 0 && s < MAX_BRICK_MESHES && brickMeshes) {
+    if (s >= 0 && brickMeshes) {
         brickMeshes[s].owner = -1;
         ReleaseQuarterGeometry(s);
     }
@@ -33,7 +35,8 @@ void HideBrickMeshPart(int32_t map, int32_t x, int32_t y, int32_t z, int32_t par
     if (b < 0 || !brickMeshes)
         return;
     const int32_t s = bricks[b].meshSlots[CellQuarter(y)];
-    if (s < 0 || s >= MAX_BRICK_MESHES)
+    VL_ASSERT(IsBrickMeshSlotState(s));
+    if (s < 0)
         return;
     BrickMesh& m = brickMeshes[s];
     const int32_t count = m.partCount < BRICK_MESH_MAX_PARTS ? m.partCount : BRICK_MESH_MAX_PARTS;
@@ -52,8 +55,8 @@ int32_t ClaimBrickMesh(int32_t brick, int32_t quarter)
     const int32_t n = nextBrickMesh & (MAX_BRICK_MESHES - 1);
     BrickMesh& m = brickMeshes[n];
     const int32_t o = m.owner;
-    if (o >= 0 && o < MAX_BRICKS && (uint32_t)m.quarter < (uint32_t)BRICK_QUARTERS &&
-        bricks[o].meshSlots[m.quarter] == n)
+    VL_ASSERT(o >= -1 && o < MAX_BRICKS);
+    if (o >= 0 && (uint32_t)m.quarter < (uint32_t)BRICK_QUARTERS && bricks[o].meshSlots[m.quarter] == n)
         bricks[o].meshSlots[m.quarter] = BRICK_MESH_NONE;
     m.owner = brick;
     m.quarter = quarter;

@@ -17,6 +17,13 @@ constexpr int BRICK_MESH_NONE = -1;   // to be built when visible
 constexpr int BRICK_MESH_EMPTY = -2;  // built, nothing to draw
 
 constexpr int MAX_BRICK_MESHES = 1024;
+
+// 1 when s is what a Brick's mesh slot may hold: BRICK_MESH_NONE,
+// BRICK_MESH_EMPTY or a BrickMesh record.
+inline bool IsBrickMeshSlotState(int32_t s)
+{
+    return s >= BRICK_MESH_EMPTY && s < MAX_BRICK_MESHES;
+}
 constexpr int BRICK_MESH_MAX_FIXTURES = 128;
 constexpr int BRICK_MESH_MAX_ITEMS = 128;
 constexpr int BRICK_MESH_MAX_PARTS = 256;

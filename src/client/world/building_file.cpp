@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "foundation/safe_file.h"
 #include "world/building_prep.h"
 #include "world/map_folder.h"
@@ -33,7 +34,8 @@ void SetBuildingHeaderDefaults(BuildingAsset* asset)
 
 void ClearBuildingAsset(BuildingAsset* asset)
 {
-    std::memset(asset, 0, sizeof(*asset));
+    // 15 MB, of which a small building uses a little.
+    ZDClearTable(asset, sizeof(*asset));
     SetBuildingHeaderDefaults(asset);
 }
 

@@ -10,10 +10,11 @@
 
 #include <cstring>
 
+#include "foundation/clear_table.h"
+#include "sim/solo_rebuild.h"
 #include "world/block_types.h"
 #include "world/build_block.h"
 #include "world/mesh_tables.h"
-#include "world/world_placeholders.h"
 
 // ===========================================================================
 // TABLES
@@ -26,7 +27,7 @@ int32_t loadedItemSetCount;
 void ResetBuildingRecords()
 {
     ClearBuildingAsset(&loadedBuilding);
-    std::memset(&workingBuilding, 0, sizeof(workingBuilding));
+    ZDClearTable(&workingBuilding, sizeof(workingBuilding));
     std::memset(loadedItemSetNames, 0, sizeof(loadedItemSetNames));
     loadedItemSetCount = 0;
 }

@@ -25,7 +25,7 @@
 #include "render/geometry_pool.h"
 #include "render/level_textures.h"
 #include "rules/corporation.h"
-#include "rules/game_modes.h"
+#include "sim/game_state.h"
 #include "rules/map_choice.h"
 #include "sim/game_state.h"
 #include "vehicles/nav_graph.h"

@@ -20,7 +20,7 @@
 
 #include "foundation/math.h"
 #include "world/city_file.h"
-#include "world/solo_building.h"
+#include "sim/solo_rebuild.h"
 
 constexpr float WATER_LEVEL = 23.0f;
 constexpr int MAX_RACE_CHECKPOINTS = MAX_CITY_POINTS;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "foundation/clock.h"
+#include "foundation/invariant.h"
 #include "render/geometry_pool.h"
 #include "world/block_map.h"
 #include "world/block_staging.h"
@@ -239,10 +240,12 @@ void MeshBrickQuarter(int32_t brick, int32_t quarter)
     if (!bricks || (uint32_t)brick >= (uint32_t)MAX_BRICKS || (uint32_t)quarter >= (uint32_t)BRICK_QUARTERS)
         return;
     Brick& br = bricks[brick];
-    if (!br.inUse || (uint32_t)br.map >= (uint32_t)MAX_BLOCK_MAPS)
+    if (!br.inUse)
         return;
+    VL_ASSERT_INDEX(br.map, MAX_BLOCK_MAPS);
     const int32_t slotState = br.meshSlots[quarter];
-    if (slotState == BRICK_MESH_EMPTY || (uint32_t)slotState < (uint32_t)MAX_BRICK_MESHES)
+    VL_ASSERT(IsBrickMeshSlotState(slotState));
+    if (slotState != BRICK_MESH_NONE)
         return;
     if (!BudgetAllowsQuarter())
         return;
@@ -331,7 +334,8 @@ void RemeshBrick(int32_t brick)
     Brick& br = bricks[brick];
     for (int32_t q = 0; q < BRICK_QUARTERS; ++q) {
         const int32_t s = br.meshSlots[q];
-        if ((uint32_t)s >= (uint32_t)MAX_BRICK_MESHES || !brickMeshes)
+        VL_ASSERT(IsBrickMeshSlotState(s));
+        if (s < 0 || !brickMeshes)
             continue;
         BrickMesh& m = brickMeshes[s];
         const int32_t count = m.itemCount < BRICK_MESH_MAX_ITEMS ? m.itemCount : BRICK_MESH_MAX_ITEMS;

@@ -1,0 +1,99 @@
+// The real functions behind the simulation core's call table (simCalls). The
+// app fills it because the app is the one folder that may include every
+// subsystem the core calls.
+#include "sim/sim_calls.h"
+
+#include "collision/query_primitives.h"
+#include "collision/sphere_sweeps.h"
+#include "controls/camera_views.h"
+#include "humans/joint_limits.h"
+#include "humans/seated_humans.h"
+#include "items/bullets.h"
+#include "items/carrying.h"
+#include "items/debris.h"
+#include "items/item_data_streams.h"
+#include "items/item_sets.h"
+#include "items/particles.h"
+#include "models/material_textures.h"
+#include "models/track_pieces.h"
+#include "net/client_messages.h"
+#include "net/data_stream.h"
+#include "net/event_effects.h"
+#include "net/listen_server.h"
+#include "net/replays.h"
+#include "net/tick_states.h"
+#include "rules/bot_players.h"
+#include "rules/corporations.h"
+#include "rules/game_reset.h"
+#include "rules/game_rules.h"
+#include "rules/player_step.h"
+#include "sim/game_tick.h"
+#include "sim/physics_step.h"
+#include "sim/solo_rebuild.h"
+#include "vehicles/vehicle.h"
+#include "world/block_type_setup.h"
+#include "world/build_blocks.h"
+#include "world/building_placement.h"
+#include "world/building_rotation.h"
+#include "world/building_prep.h"
+
+namespace {
+
+SimCalls RealSimCalls()
+{
+    SimCalls c{};
+    c.moveFreeCamera = MoveFreeCamera;
+    c.stepReplayPlayback = StepReplayPlayback;
+    c.resetGame = vl_ResetGame;
+    c.controlBotPlayer = ControlBotPlayer;
+    c.updateServerHeartbeat = UpdateServerHeartbeat;
+    c.receiveClientMessages = ReceiveClientMessages;
+    c.updatePlayers = UpdatePlayers;
+    c.stepPhysics = StepPhysics;
+    c.updateGameRules = UpdateGameRules;
+    c.sendSnapshots = SendSnapshots;
+    c.sendClientInput = SendClientInput;
+    c.receiveServerMessages = ReceiveServerMessages;
+    c.updateBullets = UpdateBullets;
+    c.playEventEffects = PlayEventEffects;
+    c.applyDataStreams = ApplyDataStreams;
+    c.placeSeatedHumans = PlaceSeatedHumans;
+    c.placeCarriedItems = PlaceCarriedItems;
+    c.updateParticles = UpdateParticles;
+    c.updateDebris = UpdateDebris;
+    c.expireBullets = ExpireBullets;
+    c.storeTickState = StoreTickState;
+    c.rebuildSoloBuilding = RebuildSoloBuilding;
+    c.takeItemFromHuman = TakeItemFromHuman;
+    c.takeItemFromContainer = TakeItemFromContainer;
+    c.releaseItemSetItem = ReleaseItemSetItem;
+    c.createVehicle = vl_CreateVehicle;
+    c.setItemDataStream = SetItemDataStream;
+    c.corporationMissionWords = CorporationMissionWords;
+    c.corporationSharePrice = CorporationSharePrice;
+    c.setCorporationPriceTenths = SetCorporationPriceTenths;
+    c.collectTrackTriangles = CollectTrackTriangles;
+    c.sweepSphereTriangle = SweepSphereTriangle;
+    c.sweepSphereMesh = SweepSphereMesh;
+    c.findClosestSegmentPoints = FindClosestSegmentPoints;
+    c.clampReachTarget = ClampReachTarget;
+    c.loadBuildBlocks = LoadBuildBlocks;
+    c.setupBlockTypes = SetupBlockTypes;
+    c.loadMaterialTextures = LoadMaterialTextures;
+    c.loadSoloBuilding = LoadSoloBuilding;
+    c.prepareBuilding = PrepareBuilding;
+    c.buildBuildingTiles = BuildBuildingTiles;
+    c.placeBuilding = PlaceBuilding;
+    c.getSoloBuildingAnchor = GetSoloBuildingAnchor;
+    c.getWorkingBuildingSize = GetWorkingBuildingSize;
+    return c;
+}
+
+} // namespace
+
+SimCalls simCalls = RealSimCalls();
+
+void ResetSimCalls()
+{
+    simCalls = RealSimCalls();
+}

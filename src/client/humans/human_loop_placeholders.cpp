@@ -1,3 +1,0 @@
-#include "humans/human_loop_placeholders.h"
-
-void DrawCharacterPreview() {}

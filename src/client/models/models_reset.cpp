@@ -1,0 +1,10 @@
+#include "models/models_reset.h"
+
+#include "models/asset_loading.h"
+#include "models/key_names.h"
+
+void ResetModelsState()
+{
+    ResetKeyNames();
+    ResetScreenTextures();
+}

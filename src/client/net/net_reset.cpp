@@ -1,0 +1,20 @@
+#include "net/net_reset.h"
+
+#include "net/client_messages.h"
+#include "net/client_state.h"
+#include "net/data_stream.h"
+#include "net/datagram_transport.h"
+#include "net/listen_server.h"
+#include "net/master_server.h"
+#include "net/render_interpolation.h"
+
+void ResetNetState()
+{
+    ResetMasterServer();
+    ResetDatagramTransport();
+    ResetRenderInterpolation();
+    ResetClientStates();
+    ResetListenServer();
+    ResetClientMessages();
+    ResetDataStreams();
+}

@@ -1,0 +1,66 @@
+// Stand-ins for the transport, the master server and the replication until
+// they land: nothing is sent or received, the master server is not found,
+// sockets are only marked open. A session start or leave only switches
+// inGame (and the relative mouse off on leaving). Each body is deleted when
+// the real function of the same name is written (a second definition would
+// not link); this file goes with the last of them.
+#include <SDL2/SDL.h>  // the net folder does not take SDL's include path
+
+#include "draw/front_end.h"
+#include "net/account_roster.h"
+#include "net/client_messages.h"
+#include "net/data_stream.h"
+#include "net/datagram_transport.h"
+#include "net/event_effects.h"
+#include "net/listen_server.h"
+#include "net/master_server.h"
+#include "net/render_interpolation.h"
+#include "net/replays.h"
+#include "net/session.h"
+#include "net/tick_states.h"
+
+int vl_ConnectMasterServer()
+{
+    return 0;
+}
+
+void UpdateMasterLogin() {}
+
+void OpenClientSocket(int slot)
+{
+    if (slot >= 0 && slot < CLIENT_SOCKET_SLOTS)
+        clientSocketOpen[slot] = 1;
+}
+
+void CloseClientSocket(int slot)
+{
+    if (slot < 0 || slot >= CLIENT_SOCKET_SLOTS)
+        return;
+    clientSockets[slot] = -1;
+    clientSocketOpen[slot] = 0;
+}
+
+void StartGameSession()
+{
+    inGame = 1;
+}
+
+void LeaveGame()
+{
+    inGame = 0;
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+}
+
+void UpdateRenderInterpolation() {}
+void LoadServerDatabase() {}
+void ClearClientReceiveState() {}
+
+void StepReplayPlayback() {}
+void UpdateServerHeartbeat() {}
+void ReceiveClientMessages() {}
+void SendSnapshots() {}
+void SendClientInput() {}
+void ReceiveServerMessages() {}
+void StoreTickState() {}
+void PlayEventEffects() {}
+void ApplyDataStreams() {}

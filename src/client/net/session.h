@@ -1,0 +1,7 @@
+// Starting and leaving a game session (host, join or replay).
+#pragma once
+
+// Begins a game (host, join or replay); sets inGame.
+void StartGameSession();
+// Ends the running game and clears inGame.
+void LeaveGame();

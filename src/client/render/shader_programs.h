@@ -1,0 +1,5 @@
+// The shader program table of the renderer.
+#pragma once
+
+// Builds the shader programs again for the new resolution.
+void SetupShaderPrograms();

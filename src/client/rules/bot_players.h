@@ -1,0 +1,5 @@
+// Computer-controlled players.
+#pragma once
+
+// Chooses a computer-controlled player's inputs for this step.
+void ControlBotPlayer(int player);
