@@ -22,8 +22,8 @@ class GamepadsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Above the program's own setting (made at the lowest priority).
-        SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", SDL_HINT_NORMAL);
+        // Above the program's own setting and the environment.
+        SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", SDL_HINT_OVERRIDE);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         ResetGamepads();
         joystick = 1;
@@ -246,7 +246,7 @@ TEST_F(GamepadsTest, WithoutFocusPressesAreDroppedButReleasesArrive)
     EXPECT_FLOAT_EQ(gamepads[slot].axes[0], 0.0f);
 
     // Focus back (stood in for by the hint): the held button and stick read.
-    SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", SDL_HINT_NORMAL);
+    SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", SDL_HINT_OVERRIDE);
     PollGamepads();
     EXPECT_EQ(gamepads[slot].buttons[0], 1);
     EXPECT_FLOAT_EQ(gamepads[slot].axes[0], 0.5f);
