@@ -39,12 +39,20 @@ function(velmora_core_library)
   endforeach()
 endfunction()
 
-# velmora_tests(<folder> [LABELS <label>...] [TIMEOUT <seconds>])
+# velmora_tests(<folder> [LABELS <label>...] [SLOW <pattern>...] [TIMEOUT <seconds>])
 # One GoogleTest binary per test folder; each test case becomes a CTest test.
 # Labels: gl (needs a GL context, run under Xvfb), net (loopback sockets),
-# slow (more than a few seconds).
+# slow (more than a few seconds). LABELS apply to every test of the folder;
+# SLOW gives the slow ones: CMake regular expressions, each matched against
+# the whole GoogleTest name ("Suite.Test", "Prefix/Suite.Test/0"), so that
+# `ctest -LE slow` leaves out only the tests that take long.
+#
+# Every binary is also listed in <build>/tests/test-binaries.txt and the
+# tests' environment in <build>/tests/test-environment.txt (one VAR=value a
+# line), so that scripts/test can run each binary shuffled in one process
+# exactly as CTest runs its tests (from the build folder).
 function(velmora_tests folder)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;LIBS;SLOW" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -74,9 +82,38 @@ function(velmora_tests folder)
     # No desktop bus under test: its client library leaks at exit.
     "DBUS_SESSION_BUS_ADDRESS=disabled:")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  string(REPLACE ";" "|" slow "${ARG_SLOW}")
   file(WRITE ${script}
     "foreach(t IN LISTS ${target}_TESTS)\n"
-    "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${environment}\")\n"
+    "  set(labels \"${labels}\")\n")
+  if(slow)
+    file(APPEND ${script}
+      "  if(t MATCHES \"^(${slow})$\")\n"
+      "    list(APPEND labels slow)\n"
+      "  endif()\n")
+  endif()
+  file(APPEND ${script}
+    "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"\${labels}\" ENVIRONMENT \"${environment}\")\n"
     "endforeach()\n")
+  # A renamed test would lose its label without a word: say so.
+  foreach(pattern IN LISTS ARG_SLOW)
+    file(APPEND ${script}
+      "set(found OFF)\n"
+      "foreach(t IN LISTS ${target}_TESTS)\n"
+      "  if(t MATCHES \"^(${pattern})$\")\n"
+      "    set(found ON)\n"
+      "  endif()\n"
+      "endforeach()\n"
+      "if(${target}_TESTS AND NOT found)\n"
+      "  message(WARNING \"${target}: the SLOW pattern '${pattern}' names no test\")\n"
+      "endif()\n")
+  endforeach()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+
+  set_property(GLOBAL APPEND PROPERTY VELMORA_TEST_BINARIES ${CMAKE_CURRENT_BINARY_DIR}/${target})
+  get_property(binaries GLOBAL PROPERTY VELMORA_TEST_BINARIES)
+  string(REPLACE ";" "\n" binaries "${binaries}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/test-binaries.txt "${binaries}\n")
+  string(REPLACE ";" "\n" environment "${environment}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/test-environment.txt "${environment}\n")
 endfunction()

@@ -1,9 +1,16 @@
 // Gamepads through SDL's virtual joysticks.
+//
+// SDL drops pad presses while the process has windows and none of them has
+// the keyboard focus, which is the case in a test binary once any GL test
+// made its hidden window. The fixture therefore stands in for a focused game
+// window by letting background input through, and the test of the focus
+// rule takes that away again.
 #include "app/menu_screens.h"
 #include "app/settings.h"
 #include "controls/local_input.h"
 #include "draw/front_end.h"
 #include "foundation/gamepads.h"
+#include "support/gl_context.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -16,6 +23,8 @@ class GamepadsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Above the program's own setting and the environment.
+        SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", SDL_HINT_OVERRIDE);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         ResetGamepads();
         joystick = 1;
@@ -27,6 +36,7 @@ protected:
             if (SDL_JoystickIsVirtual(i))
                 SDL_JoystickDetachVirtual(i);
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+        SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
     }
 
     // Attaches a virtual device and returns its device index.
@@ -212,6 +222,46 @@ TEST_F(GamepadsTest, TwoPadsOneUnpluggedTheOtherStillRead)
     PollGamepads();
     EXPECT_EQ(gamepads[thirdSlot].buttons[0], 1);
     EXPECT_EQ(gamepads[secondSlot].buttons[0], 1);
+}
+
+// The game reads no pad while its window lacks the keyboard focus: a
+// player who switched to another program must not steer the game from
+// there. Presses and moves away from centre made meanwhile are dropped;
+// releases and returns to centre still arrive, so nothing stays held.
+TEST_F(GamepadsTest, WithoutFocusPressesAreDroppedButReleasesArrive)
+{
+    // A window of this process that has no focus: the hidden test window.
+    ASSERT_TRUE(OpenTestGL(16, 16)) << TestGLError();
+    ASSERT_EQ(SDL_GetKeyboardFocus(), nullptr);
+    SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);  // the program's own choice, not the fixture's
+    int index = AttachJoystick(2, 2, 0);
+    OpenGamepads();
+    EXPECT_FALSE(SDL_GetHintBoolean(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, SDL_TRUE));
+    int slot = SlotOf(index);
+    SDL_Joystick* js = Handle(index);
+
+    SDL_JoystickSetVirtualButton(js, 0, SDL_PRESSED);
+    SDL_JoystickSetVirtualAxis(js, 0, 16384);
+    PollGamepads();
+    EXPECT_EQ(gamepads[slot].buttons[0], 0) << "a press made without focus";
+    EXPECT_FLOAT_EQ(gamepads[slot].axes[0], 0.0f);
+
+    // Focus back (stood in for by the hint): the held button and stick read.
+    SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", SDL_HINT_OVERRIDE);
+    PollGamepads();
+    EXPECT_EQ(gamepads[slot].buttons[0], 1);
+    EXPECT_FLOAT_EQ(gamepads[slot].axes[0], 0.5f);
+
+    // Focus lost while held: letting go still reaches the game, a new press
+    // does not.
+    SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
+    SDL_JoystickSetVirtualButton(js, 0, SDL_RELEASED);
+    SDL_JoystickSetVirtualAxis(js, 0, 0);
+    SDL_JoystickSetVirtualButton(js, 1, SDL_PRESSED);
+    PollGamepads();
+    EXPECT_EQ(gamepads[slot].buttons[0], 0) << "the release arrives";
+    EXPECT_FLOAT_EQ(gamepads[slot].axes[0], 0.0f) << "the return to centre arrives";
+    EXPECT_EQ(gamepads[slot].buttons[1], 0) << "a new press does not";
 }
 
 // The controls poll the pads in every in-game frame before anything else,

@@ -55,7 +55,10 @@ protected:
         windowHeight = drawableHeight = 576;
         virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
         virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
-        //SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        // The frames below poll SDL's queue: nothing another test left
+        // there may reach them.
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     void TearDown() override
     {

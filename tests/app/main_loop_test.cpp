@@ -402,26 +402,61 @@ TEST_F(VoiceForwardTest, LengthsFromTheNetworkAreClamped)
     EXPECT_EQ(talkerStreams[1].active, 0);
 }
 
-TEST_F(VoiceForwardTest, OnlyNewPacketsAreCopiedAgain)
+// Every forward hands the stream all 64 packets as the speaker has them: the
+// write index alone cannot tell no new packet from 64 new ones.
+TEST_F(VoiceForwardTest, EveryForwardCopiesThePacketsAsTheSpeakerHasThem)
 {
     Speak(0, 1, 1);
     WritePacket(1, 10, 0x01);
     ForwardHostVoice();
-    // The playback side has consumed packet 0 and scribbled on it; an old
-    // packet is not copied again, a new one is.
+    // The playback side scribbled on packet 0; the next forward puts the
+    // speaker's bytes back, and brings the new packet 1.
     talkerStreams[0].packets[0][0] = 0x77;
     WritePacket(1, 10, 0x02);
     ForwardHostVoice();
-    EXPECT_EQ(talkerStreams[0].packets[0][0], 0x77);
+    EXPECT_EQ(talkerStreams[0].packets[0][0], 0x01);
     EXPECT_EQ(talkerStreams[0].packets[1][0], 0x02);
     EXPECT_EQ(talkerStreams[0].packetWriteIndex, 2);
 
     // A new speaker in the slot gets every packet.
     Speak(0, 2, 1);
     playerVoices[2] = playerVoices[1];
+    playerVoices[2].packets[0][0] = 0x03;
     ForwardHostVoice();
-    EXPECT_EQ(talkerStreams[0].packets[0][0], 0x01);
+    EXPECT_EQ(talkerStreams[0].packets[0][0], 0x03);
     EXPECT_EQ(talkerStreams[0].speakerPlayer, 2);
+}
+
+// A host that did not forward for a while (a long frame, the menu) finds 64
+// or more new packets: the ring went round once or more and its write index
+// may be back where it was. Every packet of the stream is then the newest.
+TEST_F(VoiceForwardTest, SixtyFourOrMorePacketsBetweenTwoForwardsAllArrive)
+{
+    for (int written : {63, 64, 65, 128, 130}) {
+        SCOPED_TRACE(written);
+        ResetMainLoopState();
+        ResetVoiceState();
+        ResetNetState();
+        Speak(3, 9, 1);
+        for (int n = 0; n < 5; n++)
+            WritePacket(9, 20, 0x01);
+        ForwardHostVoice();
+        // Packet n of the burst: its own length and fill.
+        for (int n = 0; n < written; n++)
+            WritePacket(9, 30 + n, (uint8_t)(0x40 + n));
+        ForwardHostVoice();
+        const PlayerVoice& v = playerVoices[9];
+        const TalkerStream& t = talkerStreams[3];
+        EXPECT_EQ(t.packetWriteIndex, (5 + written) % VOICE_PACKETS);
+        for (int j = 0; j < VOICE_PACKETS; j++) {
+            ASSERT_EQ(t.packetLengths[j], v.packetLengths[j]) << "packet " << j;
+            EXPECT_EQ(std::memcmp(t.packets[j], v.packets[j], (size_t)v.packetLengths[j]), 0) << "packet " << j;
+        }
+        // The packet last written, at the index before the write index.
+        const int last = (5 + written - 1) % VOICE_PACKETS;
+        EXPECT_EQ(t.packets[last][0], (uint8_t)(0x40 + written - 1));
+        EXPECT_EQ(t.packetLengths[last], 30 + written - 1);
+    }
 }
 
 // ---- A platform join request ------------------------------------------------------

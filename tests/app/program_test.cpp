@@ -25,6 +25,11 @@
 // window is raised before each dump and given the focus before each key; an
 // event that demonstrably went to another window is sent again, while an
 // event that reached this window and was not acted on fails the test.
+//
+// On the private X server nothing but the program can cover its window or
+// take its focus, so there every retry is input the program lost, and fails
+// the test. Without xdotool or xwd the test skips, except under CI (the
+// environment variable CI set), where it fails.
 
 #include <gtest/gtest.h>
 
@@ -257,6 +262,19 @@ protected:
         std::fprintf(stderr, "[ program test ] %s\n", text.c_str());
     }
 
+    // Whether an event that seems to have missed the program may be sent
+    // again. On the private server no other window exists, so the event
+    // reached the program and was lost there: false, with the failure.
+    bool MayRetry(const std::string& why, std::string* failure)
+    {
+        if (ownDisplay) {
+            Trace(why + ": on the test's own X server, so the program lost the input");
+            *failure = why + ", on the test's own X server where no other window exists: the program lost the input";
+            return false;
+        }
+        return true;
+    }
+
     void TearDown() override
     {
         if (HasFailure() || notes > 0)
@@ -481,12 +499,13 @@ protected:
         int tries = 0;
         for (;;) {
             // Raised, the window shows its next frame instead of what covered
-            // it; the pointer is sent to the spot again, in case another
-            // test's window (a fullscreen one grabs it) moved it. The helpers
+            // it; on a shared display the pointer is sent to the spot again,
+            // in case another test's window (a fullscreen one grabs it)
+            // moved it. The helpers
             // get their own time (bounded by the whole drive's), so the last
             // dump of a step is not cut short.
             RaiseWindow(window, deadline.Cap(X11_COMMAND_MS));
-            if (tries > 0)
+            if (tries > 0 && !ownDisplay)
                 MovePointer(window, PointerX(spot), PointerY(spot), deadline.Cap(X11_COMMAND_MS));
             Pause(RAISE_SETTLE_MS);
             // On the private server every dump is this window's own latest
@@ -550,7 +569,10 @@ protected:
                 *failure = std::string("after the key ") + key + " the program shows neither the old state nor the new";
                 return false;
             }
-            Note(std::string("another window took the focus during the key ") + key + ": sent again");
+            const std::string why = std::string("another window took the focus during the key ") + key;
+            if (!MayRetry(why, failure))
+                return false;
+            Note(why + ": sent again");
         }
         *failure = std::string("the focus was taken during every press of the key ") + key;
         return false;
@@ -606,6 +628,8 @@ protected:
         // The pointer is first seen there, so the release cannot click
         // either toggle.
         auto abandon = [&](const std::string& why) {
+            if (!MayRetry(why, failure))
+                return false;
             FocusWindow(window, Deadline(deadline.Cap(STEP_MS)));
             WaitForScreen(ParkSpot(), shot, nullptr, STEP_MS,
                           seen([&] { return !IsHot(look(target)) && !IsHot(look(neighbour)); }));
@@ -614,6 +638,7 @@ protected:
             Note(why + ": clicked again");
             WaitForScreen(ParkSpot(), shot, nullptr, STEP_MS,
                           seen([&] { return !IsHot(look(target)) && !IsHot(look(neighbour)); }));
+            return true;
         };
         int wasSet = -1;  // the toggle before the first attempt
         for (int attempt = 1; attempt <= CLICK_ATTEMPTS && deadline.RemainingMs() > STEP_MS; attempt++) {
@@ -645,7 +670,8 @@ protected:
             SetLeftButton(1, &under, deadline.Cap(X11_COMMAND_MS));
             Trace("button down over window " + under);
             if (!SameWindow(under, window)) {
-                abandon("the button press went to another window (" + under + ")");
+                if (!abandon("the button press went to another window (" + under + ")"))
+                    return false;
                 continue;
             }
             Pause(attempt == 1 ? PRESS_SETTLE_MS : 2 * PRESS_SETTLE_MS);
@@ -655,7 +681,8 @@ protected:
                                       seen([&] { return IsHot(look(target)); }), focusLost);
             if (!held) {
                 if (!HasFocus()) {
-                    abandon("another window took the focus during the click");
+                    if (!abandon("another window took the focus during the click"))
+                        return false;
                     continue;
                 }
                 *failure = "the program never drew the toggle held under the pointer" + looks();
@@ -685,7 +712,8 @@ protected:
             }
             if (flipped)
                 return true;
-            abandon("another window took the focus during the click");
+            if (!abandon("another window took the focus during the click"))
+                return false;
         }
         *failure = "no click reached the program in any attempt";
         return false;
@@ -702,8 +730,11 @@ TEST_F(ProgramTest, StartsShowsMenusSavesASettingAndExits)
         ownDisplay = true;
     }
     std::string why;
-    if (!HaveDisplayTools(&why))
+    if (!HaveDisplayTools(&why)) {
+        if (RunningUnderCi())
+            FAIL() << why << " (CI is set: the whole-program test must run there)";
         GTEST_SKIP() << why;
+    }
 
     // Where the widgets are, from the screens' own code.
     Layout layout;

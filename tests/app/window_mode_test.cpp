@@ -137,7 +137,12 @@ protected:
     void SetUp() override
     {
         WindowModeFile::SetUp();
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        // Started once and kept, as the program keeps it: once SDL's video
+        // is shut down, later SDL mouse calls of other tests in the same
+        // process (relative mouse mode) crash.
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+            ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        }
         window = SDL_CreateWindow("window-mode test", 16, 16, 640, 360, SDL_WINDOW_RESIZABLE);
         ASSERT_NE(window, nullptr) << SDL_GetError();
         path = dir.file("tarvek-window.ini");
@@ -147,7 +152,10 @@ protected:
     {
         if (window)
             SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The window's events (its size, its end) would reach the next
+        // test that polls the queue.
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         WindowModeFile::TearDown();
     }
     SDL_Window* window = nullptr;

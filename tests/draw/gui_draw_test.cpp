@@ -1,9 +1,13 @@
-// The GUI draw pass on a real GL 3.3 core context (run under Xvfb), with the
-// fonts of the sample data set: pixel checks of the flat look and clipping,
-// and one golden image of a small screen compared with a tolerance.
+// The GUI draw pass on a real GL 3.3 core context (run under Xvfb), with a
+// baked serif font kept under tests/data (font/rockwell.png and .csv, and the
+// pointer texture/mouse01.png): pixel checks of the flat look and clipping,
+// and one golden image of a small screen compared with a tolerance. The font
+// was baked once by make_sample_data from DejaVu Serif and is not baked again
+// on each build, so another DejaVu or stb_truetype cannot move the golden.
 //
 // VELMORA_UPDATE_GOLDEN=1 writes the golden image again from this run.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,16 +39,76 @@ bool Near(int value, float level, int tolerance = 3)
 
 // tests/data of the source tree: from the test environment, else found
 // beside this source file.
-std::string GoldenPath()
+std::string TestDataDir()
 {
     const char* dir = std::getenv("VELMORA_TEST_DATA");
     if (dir && *dir) {
-        return std::string(dir) + "/gui_screen_golden.png";
+        return dir;
     }
     std::string here = __FILE__;
     std::string::size_type slash = here.rfind("/draw/");
     std::string tests = slash == std::string::npos ? std::string("tests") : here.substr(0, slash);
-    return tests + "/data/gui_screen_golden.png";
+    return tests + "/data";
+}
+
+std::string GoldenPath()
+{
+    return TestDataDir() + "/gui_screen_golden.png";
+}
+
+// Blocks of two RGB images of one size compared by the mean absolute
+// difference of their pixels, per channel. Absolute, not signed: a glyph
+// drawn wrong inside a block (mirrored, shifted, garbled) keeps the block's
+// mean colour and would cancel out in a signed sum.
+struct BlockComparison {
+    int blocks = 0;
+    int differing = 0;
+    double worst = 0.0;  // largest mean absolute difference of one channel in one block
+};
+
+constexpr int GOLDEN_BLOCK = 8;
+// Glyph edges of another GL driver shift by a level or two over a few
+// pixels of a block; a wrong glyph, a moved or a missing widget does not stay
+// within this.
+constexpr double GOLDEN_TOLERANCE = 12.0;
+
+BlockComparison CompareBlocks(const uint8_t* a, const uint8_t* b, int w, int h)
+{
+    BlockComparison result;
+    for (int by = 0; by + GOLDEN_BLOCK <= h; by += GOLDEN_BLOCK) {
+        for (int bx = 0; bx + GOLDEN_BLOCK <= w; bx += GOLDEN_BLOCK) {
+            double sum[3] = {0, 0, 0};
+            for (int y = by; y < by + GOLDEN_BLOCK; y++) {
+                for (int x = bx; x < bx + GOLDEN_BLOCK; x++) {
+                    size_t i = ((size_t)y * w + x) * 3;
+                    for (int c = 0; c < 3; c++) {
+                        sum[c] += std::abs((int)a[i + c] - (int)b[i + c]);
+                    }
+                }
+            }
+            double d = 0.0;
+            for (double v : sum) {
+                d = std::max(d, v / (GOLDEN_BLOCK * GOLDEN_BLOCK));
+            }
+            result.worst = std::max(result.worst, d);
+            result.blocks++;
+            result.differing += d > GOLDEN_TOLERANCE;
+        }
+    }
+    return result;
+}
+
+// The golden image as RGB bytes (empty when it cannot be read).
+std::vector<uint8_t> LoadGolden(int* w, int* h)
+{
+    int comps = 0;
+    unsigned char* golden = stbi_load(GoldenPath().c_str(), w, h, &comps, 3);
+    if (!golden) {
+        return {};
+    }
+    std::vector<uint8_t> rgb(golden, golden + (size_t)*w * *h * 3);
+    stbi_image_free(golden);
+    return rgb;
 }
 
 }  // namespace
@@ -59,8 +123,8 @@ protected:
         }
         ClearInputState();
         ZDResetGui();
-        DataDirScope data;
-        ASSERT_TRUE(data.ok()) << "VELMORA_DATA_DIR must name the sample data set";
+        CwdScope data(TestDataDir());
+        ASSERT_TRUE(data.ok()) << "VELMORA_TEST_DATA must name tests/data";
         ASSERT_EQ(LoadBitmapFont(GUI_FONT_SLOT, "rockwell", 0), 1);
         guiFont = GUI_FONT_SLOT;
         currentFont = GUI_FONT_SLOT;
@@ -192,45 +256,58 @@ TEST_F(GuiDrawTest, SmallScreenMatchesTheGoldenImage)
 
     int gw = 0;
     int gh = 0;
-    int comps = 0;
-    unsigned char* golden = stbi_load(path.c_str(), &gw, &gh, &comps, 3);
-    ASSERT_NE(golden, nullptr) << "missing golden image " << path << " (VELMORA_UPDATE_GOLDEN=1 writes it)";
+    const std::vector<uint8_t> golden = LoadGolden(&gw, &gh);
+    ASSERT_FALSE(golden.empty()) << "missing golden image " << path << " (VELMORA_UPDATE_GOLDEN=1 writes it)";
     ASSERT_EQ(gw, w);
     ASSERT_EQ(gh, h);
 
-    // Mean colour of each 8 x 8 block: small differences of glyph edges
-    // between renderers average out; a moved or missing widget does not.
-    constexpr int BLOCK = 8;
-    constexpr double TOLERANCE = 12.0;
-    int blocks = 0;
-    int differing = 0;
-    double worst = 0.0;
-    for (int by = 0; by + BLOCK <= h; by += BLOCK) {
-        for (int bx = 0; bx + BLOCK <= w; bx += BLOCK) {
-            double diff[3] = {0, 0, 0};
-            for (int y = by; y < by + BLOCK; y++) {
-                for (int x = bx; x < bx + BLOCK; x++) {
-                    size_t i = ((size_t)y * w + x) * 3;
+    const BlockComparison cmp = CompareBlocks(rgb.data(), golden.data(), w, h);
+    if (cmp.differing > 0) {
+        SaveTestFramebuffer("gui_screen_actual.ppm");
+    }
+    EXPECT_EQ(cmp.differing, 0) << "of " << cmp.blocks << " blocks; worst mean difference " << cmp.worst
+                                << " (this run saved as gui_screen_actual.ppm)";
+}
+
+// The comparison itself: the golden matches itself, a level or two of noise
+// on glyph edges passes, and the golden with every 8 x 8 block mirrored (the
+// same colours in each block, every glyph garbled) fails in every block that
+// holds text.
+TEST(GoldenComparisonTest, MirroredBlocksFailAndEdgeNoisePasses)
+{
+    int w = 0;
+    int h = 0;
+    const std::vector<uint8_t> golden = LoadGolden(&w, &h);
+    ASSERT_FALSE(golden.empty()) << GoldenPath();
+    EXPECT_EQ(CompareBlocks(golden.data(), golden.data(), w, h).differing, 0);
+
+    std::vector<uint8_t> noisy = golden;
+    for (size_t i = 0; i < noisy.size(); i += 7) {
+        noisy[i] = (uint8_t)std::clamp((int)noisy[i] + (i % 2 ? 2 : -2), 0, 255);
+    }
+    EXPECT_EQ(CompareBlocks(noisy.data(), golden.data(), w, h).differing, 0);
+
+    std::vector<uint8_t> mirrored = golden;
+    int asymmetric = 0;  // blocks that mirroring changes at all
+    for (int by = 0; by + GOLDEN_BLOCK <= h; by += GOLDEN_BLOCK) {
+        for (int bx = 0; bx + GOLDEN_BLOCK <= w; bx += GOLDEN_BLOCK) {
+            bool changed = false;
+            for (int y = by; y < by + GOLDEN_BLOCK; y++) {
+                for (int x = 0; x < GOLDEN_BLOCK; x++) {
+                    const size_t to = ((size_t)y * w + bx + x) * 3;
+                    const size_t from = ((size_t)y * w + bx + GOLDEN_BLOCK - 1 - x) * 3;
                     for (int c = 0; c < 3; c++) {
-                        diff[c] += (double)rgb[i + c] - (double)golden[i + c];
+                        mirrored[to + c] = golden[from + c];
+                        changed |= golden[from + c] != golden[to + c];
                     }
                 }
             }
-            double d = 0.0;
-            for (double v : diff) {
-                d = std::max(d, std::fabs(v) / (BLOCK * BLOCK));
-            }
-            worst = std::max(worst, d);
-            blocks++;
-            differing += d > TOLERANCE;
+            asymmetric += changed;
         }
     }
-    stbi_image_free(golden);
-    if (differing > 0) {
-        SaveTestFramebuffer("gui_screen_actual.ppm");
-    }
-    EXPECT_EQ(differing, 0) << "of " << blocks << " blocks; worst mean difference " << worst
-                            << " (this run saved as gui_screen_actual.ppm)";
+    const BlockComparison cmp = CompareBlocks(mirrored.data(), golden.data(), w, h);
+    ASSERT_GT(asymmetric, 100) << "the golden holds text";
+    EXPECT_GT(cmp.differing, asymmetric / 2) << cmp.differing << " differ of " << asymmetric << " mirrored blocks";
 }
 
 TEST_F(GuiDrawTest, ClipStackIntersectsAndRefusesEmptyRectangles)

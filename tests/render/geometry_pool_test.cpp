@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "draw/gl.h"
 #include "foundation/run_options.h"
 #include "render/geometry_pool.h"
 #include "support/gl_context.h"
@@ -17,6 +18,10 @@
 
 namespace {
 
+// Chunks per pool in these tests (the program's pools are 128 and 64
+// chunks, which the software driver zero-fills at every creation).
+constexpr int32_t TEST_POOL_CHUNKS = 4;
+
 class GeometryPoolTest : public GLTestBase {
 protected:
     int FramebufferWidth() const override { return 16; }
@@ -25,6 +30,7 @@ protected:
     {
         GLTestBase::SetUp();
         ResetGeometryPools();
+        SetGeometryPoolChunks(TEST_POOL_CHUNKS, TEST_POOL_CHUNKS);
         CreateGeometryPools();
         ASSERT_TRUE(IsGeometryPoolUsable(GEOMETRY_POOL_CELL_INDICES));
     }
@@ -56,8 +62,25 @@ protected:
 
 constexpr int32_t POOL = GEOMETRY_POOL_CELL_INDICES;
 
+// The GL buffer's size as the driver reports it.
+int64_t BufferBytes(uint32_t buffer)
+{
+    GLint size = 0;
+    glBindBuffer(GL_COPY_READ_BUFFER, buffer);
+    glGetBufferParameteriv(GL_COPY_READ_BUFFER, GL_BUFFER_SIZE, &size);
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    return size;
+}
+
+// The program's pools: 128 chunks for the two vertex pools, 64 for the four
+// index pools, 512 KB each.
 TEST_F(GeometryPoolTest, CreationSetsTargetsChunkCountsAndEmptySlots)
 {
+    ResetGeometryPools();
+    // A count beyond the pool record's room is cut to it: 129 gives the
+    // vertex pools their 128.
+    SetGeometryPoolChunks(GEOMETRY_MAX_CHUNKS + 1, GEOMETRY_INDEX_POOL_CHUNKS);
+    CreateGeometryPools();
     for (int p = 0; p < GEOMETRY_POOL_COUNT; ++p) {
         const GeometryPool& gp = geometryPools[p];
         EXPECT_EQ(gp.created, 1);
@@ -65,12 +88,51 @@ TEST_F(GeometryPoolTest, CreationSetsTargetsChunkCountsAndEmptySlots)
         EXPECT_EQ(gp.chunkSize, 0x80000);
         EXPECT_EQ(gp.blockLimit, 128);
         EXPECT_EQ(gp.chunkCount, p < 2 ? 128 : 64) << p;
+        EXPECT_EQ(BufferBytes(gp.buffer), (p < 2 ? 128 : 64) * 0x80000LL) << p;
         EXPECT_EQ(gp.target, p < 2 ? (uint32_t)0x8892 : (uint32_t)0x8893) << p;  // array / element array
         EXPECT_EQ(gp.usedBytes, 0);
         EXPECT_EQ(gp.slots[0].chunk, -1);
         EXPECT_EQ(gp.slots[GEOMETRY_POOL_SLOTS - 1].chunk, -1);
     }
     EXPECT_EQ(geometrySlotRelease, &ReleaseGeometrySlot);
+}
+
+// The size setting reaches the next storage request only: pools that have
+// storage keep their chunk count however the setting changes, and counts
+// below 2 become 2 (the cut at GEOMETRY_MAX_CHUNKS is tested with the
+// program's sizes above).
+TEST_F(GeometryPoolTest, ChunkCountsApplyToTheNextStorageOnly)
+{
+    for (int p = 0; p < GEOMETRY_POOL_COUNT; ++p) {
+        EXPECT_EQ(geometryPools[p].chunkCount, TEST_POOL_CHUNKS) << p;
+        EXPECT_EQ(BufferBytes(geometryPools[p].buffer), TEST_POOL_CHUNKS * 0x80000LL) << p;
+    }
+
+    SetGeometryPoolChunks(6, 3);
+    CreateGeometryPools();
+    EXPECT_EQ(geometryPools[POOL].chunkCount, TEST_POOL_CHUNKS) << "storage already made";
+
+    ResetGeometryPools();
+    CreateGeometryPools();
+    EXPECT_EQ(geometryPools[GEOMETRY_POOL_QUARTER_VERTICES].chunkCount, 6);
+    EXPECT_EQ(geometryPools[GEOMETRY_POOL_CELL_VERTICES].chunkCount, 6);
+    for (int p = GEOMETRY_POOL_CELL_INDICES; p < GEOMETRY_POOL_COUNT; ++p)
+        EXPECT_EQ(geometryPools[p].chunkCount, 3) << p;
+    EXPECT_EQ(BufferBytes(geometryPools[GEOMETRY_POOL_CELL_INDICES].buffer), 3 * 0x80000LL);
+
+    struct Case {
+        int32_t asked, kept;
+    };
+    for (const Case c : {Case{1, 2}, Case{0, 2}, Case{-4, 2}, Case{2, 2}}) {
+        ResetGeometryPools();
+        SetGeometryPoolChunks(c.asked, c.asked);
+        CreateGeometryPools();
+        EXPECT_EQ(geometryPools[GEOMETRY_POOL_QUARTER_INDICES].chunkCount, c.kept) << c.asked;
+    }
+    // Two chunks: only the first ever takes a block.
+    std::vector<uint8_t> big(0x80000 - 1, 1);
+    EXPECT_EQ(UploadGeometrySlot(GEOMETRY_POOL_QUARTER_INDICES, 0, big.data(), (int32_t)big.size()), 1);
+    EXPECT_EQ(UploadGeometrySlot(GEOMETRY_POOL_QUARTER_INDICES, 1, big.data(), 1), 0);
 }
 
 TEST_F(GeometryPoolTest, BlocksArePlacedInOrderAndReadBack)
@@ -207,9 +269,9 @@ TEST_F(GeometryPoolTest, AFullPoolRefusesAndTheLastChunkStaysUnused)
     EXPECT_EQ(geometryPools[POOL].usedBytes, (chunks - 1) * (0x80000 - 1));
 
     // Freeing one block makes room again.
-    ReleaseGeometrySlot(POOL, 5);
+    ReleaseGeometrySlot(POOL, 1);
     EXPECT_EQ(UploadGeometrySlot(POOL, 500, a.data(), 1), 1);
-    EXPECT_EQ(Slot(POOL, 500).chunk, 5);
+    EXPECT_EQ(Slot(POOL, 500).chunk, 1);
 }
 
 TEST_F(GeometryPoolTest, SecondCreationEmptiesEverythingButKeepsTheBuffers)

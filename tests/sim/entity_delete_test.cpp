@@ -314,9 +314,13 @@ TEST_F(EntityDeleteTest, DeleteVehicleUnlinksAndPostsTheRemoval)
 }
 
 // A vehicle maker that gives every vehicle 12 physics nodes, and fails
-// from the given create on.
+// from the given create on. It sets the train down turned as trainTurn says
+// (when given) rather than as asked, the way a maker may settle a vehicle.
 int createsLeft;
 std::vector<Vec3> createdAt;
+std::vector<Mat3> createdWith;
+const Mat3* trainTurn;
+constexpr int TRAIN_VEHICLE_TYPE = 13;
 
 int FakeCreateVehicle(int type, const Vec3* position, const Vec3*, const Mat3* rotation, int)
 {
@@ -330,7 +334,8 @@ int FakeCreateVehicle(int type, const Vec3* position, const Vec3*, const Mat3* r
         veh->inUse = 1;
         veh->type = type;
         veh->position = *position;
-        veh->rotation = *rotation;
+        veh->rotation = type == TRAIN_VEHICLE_TYPE && trainTurn ? *trainTurn : *rotation;
+        createdWith.push_back(*rotation);
         for (int k = 0; k < VEHICLE_MAX_LINKED; k++)
             veh->linkedVehicles[k] = -1;
         veh->physicsNodeCount = 12;
@@ -355,14 +360,28 @@ TEST_F(EntityDeleteTest, SpawnCoupledTrainCouplesThreeVehicles)
     simCalls.createVehicle = FakeCreateVehicle;
     createsLeft = 3;
     createdAt.clear();
-    // The train's axes: rows R0 = x, R1 = y, R2 = z.
+    createdWith.clear();
+    // Asked for unturned, the train is set down a quarter turn about y: its
+    // rows (axes) R0 = (0, 0, -1), R1 = (0, 1, 0), R2 = (1, 0, 0). The
+    // coupled vehicles go along the train's own R2 and up its R1, and are
+    // made with its rotation, which the caller's matrix receives.
+    const Mat3 turned{{0, 0, -1, 0, 1, 0, 1, 0, 0}};
+    trainTurn = &turned;
     Mat3 rotation = IdentityMat3();
     const Vec3 at{100, 10, 50};
     const int train = SpawnCoupledTrain(0, &at, &rotation);
+    trainTurn = nullptr;
     ASSERT_EQ(train, 0);
     ASSERT_EQ(createdAt.size(), 3u);
-    ExpectVec3Near(createdAt[1], 100, 10.5f, 44.5f, 0);   // rear: - 5.5 R2 + 0.5 R1
-    ExpectVec3Near(createdAt[2], 100, 10.5f, 55.5f, 0);   // front: + 5.5 R2 + 0.5 R1
+    ExpectVec3Near(createdAt[1], 94.5f, 10.5f, 50, 0);    // rear: - 5.5 R2 + 0.5 R1
+    ExpectVec3Near(createdAt[2], 105.5f, 10.5f, 50, 0);   // front: + 5.5 R2 + 0.5 R1
+    ASSERT_EQ(createdWith.size(), 3u);
+    for (int k = 0; k < 9; k++) {
+        EXPECT_EQ(createdWith[0].m[k], k % 4 == 0 ? 1.0f : 0.0f) << "the train as asked, element " << k;
+        EXPECT_EQ(createdWith[1].m[k], turned.m[k]) << "rear, element " << k;
+        EXPECT_EQ(createdWith[2].m[k], turned.m[k]) << "front, element " << k;
+        EXPECT_EQ(rotation.m[k], turned.m[k]) << "the caller's matrix, element " << k;
+    }
     EXPECT_EQ(vehicles[1].type, 14);
     EXPECT_EQ(vehicles[train].linkedVehicles[0], 1);
     EXPECT_EQ(vehicles[train].linkedVehicles[1], 2);
@@ -385,8 +404,6 @@ TEST_F(EntityDeleteTest, SpawnCoupledTrainCouplesThreeVehicles)
         for (int n : {4, 5})
             expected.insert({vehicles[train].physicsNodes[i], vehicles[2].physicsNodes[n]});
     EXPECT_EQ(linked, expected);
-    // The caller's matrix holds the train's rotation.
-    EXPECT_EQ(rotation.m[8], 1.0f);
 }
 
 TEST_F(EntityDeleteTest, SpawnCoupledTrainWithAFailedCreateLeavesNothing)

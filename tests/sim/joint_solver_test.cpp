@@ -255,4 +255,154 @@ TEST_F(SolverTest, OneStepJointsAreFreedAndLifetimesAge)
     EXPECT_EQ(FindFreeJoint(), 0);
 }
 
+// ---- Arms and spins -------------------------------------------------------------
+//
+// A row at a non-zero arm of a spinning body: the point's velocity is
+// v + r x w and an impulse J at arm r adds J x r to the angular momentum,
+// both in that order. Each case below gives a different result for r x w
+// and w x r, and for J x r and r x J, and a turned body shows whether the
+// arm is built from the rotation's rows or its columns.
+
+// A quarter turn about z: rows (body axes) x -> (0, 1, 0), y -> (-1, 0, 0).
+Mat3 QuarterTurnAboutZ()
+{
+    return Mat3{{0, 1, 0, -1, 0, 0, 0, 0, 1}};
+}
+
+TEST_F(SolverTest, PinAtATurnedArmOfASpinningBody)
+{
+    int b = Body(BODY_ITEM, 1);
+    rigidBodies[b].rotation = QuarterTurnAboutZ();
+    rigidBodies[b].angularVelocity = Vec3{0, 0, 2};
+    // Anchor on the body's y axis: world arm (-1, 0, 0), half a unit above
+    // the world point.
+    Vec3 anchor{0, 1, 0};
+    Vec3 point{-1, -0.5f, 0};
+    int j = PinBodyToWorld(b, &anchor, &point);
+    BuildPinRow(j);
+    ExpectVec3Near(jointRows[j].armA, -1, 0, 0);
+    ExpectVec3Near(jointRows[j].direction, 0, 0.5f * 0.0625f, 0);
+    ClearAccumulators(b);
+    SolvePin(j);
+    // r x w = (-1, 0, 0) x (0, 0, 2) = (0, 2, 0); q = (0, 0.03125, 0) +
+    // 0.125 x (0, 2, 0) = (0, 0.28125, 0); q x r = (0, 0, 0.28125).
+    ExpectVec3Near(rigidBodies[b].velocityChange, 0, -0.28125f, 0);
+    ExpectVec3Near(rigidBodies[b].angularMomentumChange, 0, 0, -0.28125f);
+}
+
+TEST_F(SolverTest, WorldContactBelowASpinningBody)
+{
+    int b = Body(BODY_ITEM, 1);
+    rigidBodies[b].velocity = Vec3{0, -1, 0};
+    rigidBodies[b].angularVelocity = Vec3{0, 0, 0.002f};
+    Vec3 arm{0, -1, 0};
+    Vec3 up{0, 1, 0};
+    // bias 0.8 x 0.125 = 0.1; r x w = (-0.002, 0, 0), so the contact point
+    // moves at (-0.002, -1, 0): q = (0.002, 1.1, 0), its tangent within both
+    // friction and the slide cap.
+    AddWorldContact(b, &arm, &up, 0.8f, 0.6f, 0.125f, 1.0f);
+    ClearAccumulators(b);
+    SolveWorldContact(0);
+    ExpectVec3Near(rigidBodies[b].velocityChange, 0.002f, 1.1f, 0, 1e-6f);
+    // q x r = (0.002, 1.1, 0) x (0, -1, 0) = (0, 0, -0.002).
+    ExpectVec3Near(rigidBodies[b].angularMomentumChange, 0, 0, -0.002f, 1e-7f);
+    EXPECT_EQ(rigidBodies[b].scrape, 0.0f);
+}
+
+TEST_F(SolverTest, BodyContactBetweenSpinningBodies)
+{
+    int a = Body(BODY_HUMAN_BONE, 1);
+    int b = Body(BODY_HUMAN_BONE, 3);
+    rigidBodies[a].angularVelocity = Vec3{0, 0, 2};
+    rigidBodies[b].angularVelocity = Vec3{0, 0, -4};
+    Vec3 armA{0, 1, 0};
+    Vec3 armB{0, -1, 0};
+    Vec3 up{0, 1, 0};
+    // Contact points move at armA x wA = (2, 0, 0) and armB x wB = (4, 0, 0):
+    // relative (b - a) = (2, 0, 0). bias 1 x 0.5; q = (0.5, 0.5, 0); the
+    // tangent 0.5 is cut to friction 0.5 x 0.5: q = (0.25, 0.5, 0).
+    AddBodyContact(a, b, &armA, &armB, &up, 1.0f, 0.5f, 0.5f, 0.25f);
+    ClearAccumulators(a);
+    ClearAccumulators(b);
+    SolveBodyContact(0);
+    ExpectVec3Near(rigidBodies[a].velocityChange, 0.75f * 0.25f, 0.75f * 0.5f, 0);
+    ExpectVec3Near(rigidBodies[b].velocityChange, -0.25f * 0.25f, -0.25f * 0.5f, 0);
+    // q x armA = (0, 0, 0.25), q x armB = (0, 0, -0.25).
+    ExpectVec3Near(rigidBodies[a].angularMomentumChange, 0, 0, 0.75f * 0.25f);
+    ExpectVec3Near(rigidBodies[b].angularMomentumChange, 0, 0, 0.25f * 0.25f);
+}
+
+TEST_F(SolverTest, PointJointBetweenSpinningBodiesWithATurnedAnchor)
+{
+    int a = Body(BODY_HUMAN_BONE, 1);
+    int b = Body(BODY_HUMAN_BONE, 3, 1.0f, Vec3{0, 2, 0});
+    rigidBodies[b].rotation = QuarterTurnAboutZ();
+    rigidBodies[a].angularVelocity = Vec3{0, 0, 0.08f};
+    rigidBodies[b].angularVelocity = Vec3{0, 0, 0.04f};
+    // a's anchor one up, b's one along its -x axis, which the turn points
+    // down: the anchors meet at (0, 1, 0).
+    Vec3 anchorA{0, 1, 0};
+    Vec3 anchorB{-1, 0, 0};
+    int j = JoinBodies(a, b, &anchorA, &anchorB);
+    BuildPointJointRow(j);
+    ExpectVec3Near(jointRows[j].armA, 0, 1, 0);
+    ExpectVec3Near(jointRows[j].armB, 0, -1, 0);
+    ExpectVec3Near(jointRows[j].direction, 0, 0, 0);
+    ClearAccumulators(a);
+    ClearAccumulators(b);
+    SolvePointJoint(j);
+    // armA x wA = (0.08, 0, 0), armB x wB = (-0.04, 0, 0): relative (a - b)
+    // (0.12, 0, 0); q = 0.1875 x 0.12 = 0.0225 along x, below a thirtieth.
+    const float q = 0.0225f;
+    ExpectVec3Near(rigidBodies[a].velocityChange, -0.75f * q, 0, 0, 1e-7f);
+    ExpectVec3Near(rigidBodies[b].velocityChange, 0.25f * q, 0, 0, 1e-7f);
+    // q x armA = (0, 0, q), q x armB = (0, 0, -q).
+    ExpectVec3Near(rigidBodies[a].angularMomentumChange, 0, 0, -0.75f * q, 1e-7f);
+    ExpectVec3Near(rigidBodies[b].angularMomentumChange, 0, 0, -0.25f * q, 1e-7f);
+}
+
+// ---- Rows sharing a node or a body in one pass ---------------------------------------
+//
+// Every row of a pass reads the velocities the previous pass left; the
+// corrections are summed and applied together after the last row. Group 31
+// makes each row act in one pass only (pass 31).
+
+// Nodes 0, 1, 2 three apart, both links of rest length 2. Summed: each link
+// gives 0.125 to each end, node 1 gets +0.125 and -0.125. Applied in place,
+// the second link would see node 1 already moving (-0.125) and give
+// 0.25 + 0.25 x 0.125 = 0.28125 x 0.5 to each end: (0.125, 0.015625, -0.140625).
+TEST_F(SolverTest, TwoLinksOnOneNodeAreSummedInAPass)
+{
+    Node(0);
+    Node(3);
+    Node(6);
+    const int links[2] = {LinkPhysicsNodes(0, 0, 1, -1), LinkPhysicsNodes(0, 1, 2, -1)};
+    for (int j : links) {
+        ASSERT_GE(j, 0);
+        joints[j].restLength = 2.0f;
+        joints[j].group = 31;
+    }
+    SolveJoints();
+    ExpectVec3Near(physicsNodes[0].velocity, 0.125f, 0, 0);
+    ExpectVec3Near(physicsNodes[1].velocity, 0, 0, 0);
+    ExpectVec3Near(physicsNodes[2].velocity, -0.125f, 0, 0);
+}
+
+// Two pins on one body, each a unit above its world point: each pulls
+// 0.0625 down. Summed: 0.125; in place the second would see the body
+// already moving and pull 0.0625 - 0.125 x 0.0625 less.
+TEST_F(SolverTest, TwoPinsOnOneBodyAreSummedInAPass)
+{
+    int b = Body(BODY_ITEM, 1);
+    Vec3 anchor{0, 0, 0};
+    Vec3 point{0, -1, 0};
+    for (int k = 0; k < 2; k++) {
+        int j = PinBodyToWorld(b, &anchor, &point);
+        ASSERT_GE(j, 0);
+        joints[j].group = 31;
+    }
+    SolveJoints();
+    ExpectVec3Near(rigidBodies[b].velocity, 0, -0.125f, 0);
+}
+
 } // namespace

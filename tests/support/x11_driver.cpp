@@ -171,6 +171,12 @@ bool HaveDisplayTools(std::string* why)
     return true;
 }
 
+bool RunningUnderCi()
+{
+    const char* ci = std::getenv("CI");
+    return ci && *ci && std::strcmp(ci, "0") != 0 && std::strcmp(ci, "false") != 0;
+}
+
 // ---- Window dumps ----------------------------------------------------------------------
 
 bool DecodeXwd(const std::string& d, WindowShot* shot)

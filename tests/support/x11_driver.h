@@ -40,6 +40,10 @@ std::string RunCommand(const std::vector<std::string>& args, int timeoutMs, int*
 // True when DISPLAY is set and xdotool and xwd are installed.
 bool HaveDisplayTools(std::string* why);
 
+// True under continuous integration (CI set, and not empty, "0" or
+// "false"): a test that would skip for want of a tool fails there instead.
+bool RunningUnderCi();
+
 // An XWD window dump decoded to RGB rows from the top.
 struct WindowShot {
     int width = 0;

@@ -123,20 +123,42 @@ TEST_F(CollisionTest, BoxRangeAndPolygonBounds)
     EXPECT_FLOAT_EQ(set->faces[0].normal.y, 1.0f);
 }
 
+// A cube's faces come bottom (-y), +z, -x, -z, +x, top; each welds to the
+// corners already listed. With room for 6 more vertices the bottom takes 4
+// and +z the 2 it does not share; -x would need 1 more and is dropped whole,
+// as is every later face, so no face names a vertex past the list. With
+// room for 7, -x fits and -z, +x and the top (each short of one) do not.
 TEST_F(CollisionTest, FullVertexListDropsWholeFaces)
 {
-    // Fill the vertex list with points far away, leaving room for 3.
-    set->vertexCount = FACE_SET_MAX_VERTICES - 3;
-    for (int i = 0; i < set->vertexCount; ++i)
-        set->vertices[i] = Vec3{-1000.0f - i, 0, 0};
-    set->faceCount = 0;
-    set->edgeCount = 0;
-    AddCubeFaces(set.get(), 0, 0, 0, CELL_KIND_CUBE | 0x3F | 0xFC0, 4.0f);
-    EXPECT_EQ(set->faceCount, 0);
-    EXPECT_EQ(set->vertexCount, FACE_SET_MAX_VERTICES - 3);
-    for (int f = 0; f < set->faceCount; ++f)
-        for (int k = 0; k < 4; ++k)
-            EXPECT_LT(set->faces[f].corners[k], set->vertexCount);
+    struct Case {
+        int room;   // free vertex entries before the cube
+        int faces;  // faces added
+        int used;   // vertices added
+    };
+    for (const Case c : {Case{3, 0, 0}, Case{6, 2, 6}, Case{7, 3, 7}, Case{8, 6, 8}}) {
+        // The list filled with points far away.
+        set->vertexCount = FACE_SET_MAX_VERTICES - c.room;
+        for (int i = 0; i < set->vertexCount; ++i)
+            set->vertices[i] = Vec3{-1000.0f - i, 0, 0};
+        set->faceCount = 0;
+        set->edgeCount = 0;
+        AddCubeFaces(set.get(), 0, 0, 0, CELL_KIND_CUBE | 0x3F | 0xFC0, 4.0f);
+        ASSERT_EQ(set->faceCount, c.faces) << "room " << c.room;
+        EXPECT_EQ(set->vertexCount, FACE_SET_MAX_VERTICES - c.room + c.used) << "room " << c.room;
+        for (int f = 0; f < set->faceCount; ++f)
+            for (int k = 0; k < 4; ++k) {
+                const int32_t i = set->faces[f].corners[k];
+                EXPECT_GE(i, FACE_SET_MAX_VERTICES - c.room) << "room " << c.room << " face " << f;
+                EXPECT_LT(i, set->vertexCount) << "room " << c.room << " face " << f;
+                const Vec3& p = set->vertices[i];
+                EXPECT_TRUE((p.x == 0 || p.x == 4) && (p.y == 0 || p.y == 4) && (p.z == 0 || p.z == 4))
+                    << "room " << c.room << " face " << f << " corner " << k;
+            }
+        if (c.faces == 2 || c.faces == 3) {
+            EXPECT_FLOAT_EQ(set->faces[0].normal.y, -1.0f);
+            EXPECT_FLOAT_EQ(set->faces[1].normal.z, 1.0f);
+        }
+    }
 }
 
 TEST_F(CollisionTest, EdgeListStopsAt256)

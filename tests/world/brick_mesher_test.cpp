@@ -94,31 +94,37 @@ TEST_F(BrickMesherTest, OneTopFaceUploadsFourVerticesAndTwoTriangles)
     EXPECT_EQ(bricks[b].groups[0].first, 0);
 }
 
-TEST_F(BrickMesherTest, ATurnedCubeMovesItsTopTextureTwoCornersOn)
+// Each quarter turn of a cube moves its top face's (u, v) one corner on
+// (corner 0 takes corner 3's, 3 takes 2's, ...): after r turns corner k shows
+// the plain mapping of corner k - r. One and three turns tell the direction
+// apart; two do not.
+TEST_F(BrickMesherTest, ATurnedCubeMovesItsTopTextureOneCornerOnPerTurn)
 {
-    const int32_t b = PutCell(1, 0, 1, CELL_KIND_CUBE | 0x20 | 0x10 | (2u << 24), 1);
-    MeshBrick(b);
-    const auto v = Vertices(b);
-    ASSERT_EQ(v.size(), 8u);
     // Unturned top corners (4, 4)..: u = x / 4, v = -z / 4 at corners
-    // (4,4), (8,4), (8,8), (4,8); two turns give c0 c2's, c1 c3's, ...
+    // (4,4), (8,4), (8,8), (4,8).
     const float plainU[4] = {1, 2, 2, 1};
     const float plainV[4] = {-1, -1, -2, -2};
-    int top = -1;
-    for (size_t i = 0; i < v.size(); i += 4)
-        if (v[i].normal.y == 1.0f)
-            top = (int)i;
-    ASSERT_GE(top, 0);
-    for (int k = 0; k < 4; ++k) {
-        EXPECT_FLOAT_EQ(v[(size_t)top + k].u, plainU[(k + 2) % 4]) << k;
-        EXPECT_FLOAT_EQ(v[(size_t)top + k].v, plainV[(k + 2) % 4]) << k;
-    }
-    // The +x face keeps its plain mapping: u = -z / 4, v = y / 4.
-    for (size_t i = 0; i < v.size(); ++i)
-        if (v[i].normal.x == 1.0f) {
-            EXPECT_FLOAT_EQ(v[i].u, -v[i].position.z * 0.25f);
-            EXPECT_FLOAT_EQ(v[i].v, v[i].position.y * 0.25f);
+    for (uint32_t r = 0; r < 4; ++r) {
+        const int32_t b = PutCell(1, 0, 1, CELL_KIND_CUBE | 0x20 | 0x10 | (r << 24), 1);
+        MeshBrick(b);
+        const auto v = Vertices(b);
+        ASSERT_EQ(v.size(), 8u) << r;
+        int top = -1;
+        for (size_t i = 0; i < v.size(); i += 4)
+            if (v[i].normal.y == 1.0f)
+                top = (int)i;
+        ASSERT_GE(top, 0) << r;
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(v[(size_t)top + k].u, plainU[(k + 4 - r) % 4]) << r << " turns, corner " << k;
+            EXPECT_FLOAT_EQ(v[(size_t)top + k].v, plainV[(k + 4 - r) % 4]) << r << " turns, corner " << k;
         }
+        // The +x face keeps its plain mapping: u = -z / 4, v = y / 4.
+        for (size_t i = 0; i < v.size(); ++i)
+            if (v[i].normal.x == 1.0f) {
+                EXPECT_FLOAT_EQ(v[i].u, -v[i].position.z * 0.25f) << r;
+                EXPECT_FLOAT_EQ(v[i].v, v[i].position.y * 0.25f) << r;
+            }
+    }
 }
 
 TEST_F(BrickMesherTest, NeighbouringTopFacesMergeIntoOneQuad)
@@ -216,6 +222,8 @@ TEST_F(BrickMesherTest, PlanarPolygonsFollowTheWorld)
         {1, 0, 2, 0, 1, 1},   // U (0,0,1), V (1,0,0)
         {1, 3, 0, 2, 1, -1},  // 1 + 3 = 4 -> no turn
         {2, 0, 0, 2, -1, 1},
+        {3, 0, 2, 0, -1, -1},  // U (0,0,-1), V (-1,0,0)
+        {2, 3, 2, 0, 1, 1},    // 2 + 3 = 5 -> one turn
     };
     for (const Case& c : cases) {
         bt.polygonMaterials[top] = c.polygonTurns << 12;

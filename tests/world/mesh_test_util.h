@@ -94,8 +94,13 @@ inline std::vector<uint8_t> ReadPoolSlot(int32_t pool, int32_t slot)
     return out;
 }
 
-// The block world plus a GL context with the real geometry pools, start-up
-// mesh tables and a scripted clock.
+// Chunks per geometry pool in the mesher tests: 2 MB a pool holds every
+// test's meshes, where the program's 256 MB in all would be zero-filled by
+// the software driver for every test.
+constexpr int32_t MESH_TEST_POOL_CHUNKS = 4;
+
+// The block world plus a GL context with the real geometry pools (small),
+// start-up mesh tables and a scripted clock.
 class MeshTest : public WorldTest {
 protected:
     void SetUp() override
@@ -103,6 +108,7 @@ protected:
         WorldTest::SetUp();
         ASSERT_TRUE(OpenTestGL(16, 16)) << TestGLError();
         ResetGeometryPools();
+        SetGeometryPoolChunks(MESH_TEST_POOL_CHUNKS, MESH_TEST_POOL_CHUNKS);
         CreateGeometryPools();
         ASSERT_TRUE(IsGeometryPoolUsable(GEOMETRY_POOL_CELL_VERTICES));
         ResetMeshTables();

@@ -69,11 +69,6 @@ int DefaultGameTick(int argument)
     return RunGameTick(argument);
 }
 
-// What the host forwarded last into each playback stream: the speaker and the
-// speaker's packet write index at that time, so only new packets are copied.
-int32_t forwardedSpeaker[TALKER_STREAMS];
-int32_t forwardedWriteIndex[TALKER_STREAMS];
-
 constexpr float TEXT_SIZE_STATUS = 16.0f;
 constexpr float TEXT_SIZE_LOGIN = 12.0f;
 constexpr int VOICE_TRACE_SEGMENTS = 239;
@@ -240,7 +235,6 @@ void ForwardHostVoice()
         stream->active = active ? slot->active : 0;
         if (!active) {
             std::memset(stream->packetLengths, 0, sizeof stream->packetLengths);
-            forwardedSpeaker[k] = -1;
             continue;
         }
         const PlayerVoice* voice = &playerVoices[p];
@@ -249,25 +243,14 @@ void ForwardHostVoice()
         stream->speakerHuman = slot->speakerHuman;
         stream->relayItem = slot->relayItem;
         stream->packetWriteIndex = writeIndex;
+        // All 64 packets every time: the write index alone cannot tell no
+        // new packet from a whole ring of them (64 or more written since the
+        // last forward, after a long frame or time in the menu).
         for (int j = 0; j < VOICE_PACKETS; j++) {
             stream->packetLengths[j] = ClampPacketLength(voice->packetLengths[j]);
             stream->packetRanges[j] = voice->packetRanges[j];
-        }
-        // Packets are written at the speaker's write index, which then moves
-        // on: the new ones since the last forward lie from the index seen then
-        // up to the current one. A new speaker gets all 64.
-        int first = 0;
-        int count = VOICE_PACKETS;
-        if (forwardedSpeaker[k] == p) {
-            first = forwardedWriteIndex[k];
-            count = ClampVoiceIndex(writeIndex - first);
-        }
-        for (int n = 0; n < count; n++) {
-            int j = (first + n) % VOICE_PACKETS;
             std::memcpy(stream->packets[j], voice->packets[j], (size_t)stream->packetLengths[j]);
         }
-        forwardedSpeaker[k] = p;
-        forwardedWriteIndex[k] = writeIndex;
     }
 }
 
@@ -488,8 +471,4 @@ void ResetMainLoopState()
     averageFrameTime = 0;
     gameTickFunction = DefaultGameTick;
     presentFramebuffer = 0;
-    for (int k = 0; k < TALKER_STREAMS; k++) {
-        forwardedSpeaker[k] = -1;
-        forwardedWriteIndex[k] = 0;
-    }
 }

@@ -154,6 +154,13 @@ void SetHatFlags(int* hat, int value)
 
 void OpenGamepads()
 {
+    // Pads are read only while the game's window has the keyboard focus: a
+    // player who switched to another program must not steer the game with
+    // the pad in hand. SDL then drops presses and moves away from centre but
+    // passes releases and returns to centre, so nothing stays held across
+    // the switch. At the lowest priority, so that
+    // SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 in the environment still wins.
+    SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0", SDL_HINT_DEFAULT);
     SDL_RWops* mappings = SDL_RWFromFile(GAME_CONTROLLER_DB_FILE_NAME, "rb");
     if (mappings)
         SDL_GameControllerAddMappingsFromRW(mappings, 1);

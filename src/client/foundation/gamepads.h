@@ -6,6 +6,9 @@
 // controller layout (6 axes, 16 buttons, no hats); others as plain joysticks.
 // A record's slot is the device's SDL instance id, 31 for ids of 31 and up.
 //
+// Pads are read only while the game's window has the keyboard focus (presses
+// made in another program are dropped; releases still arrive).
+//
 // An unplugged device's record is marked disconnected with its axes, buttons
 // and hats zeroed and its handles closed, so nothing it held stays held; the
 // device is opened again when it comes back.

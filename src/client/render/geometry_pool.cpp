@@ -30,6 +30,10 @@ GeometryPool* geometryPools;
 uint32_t geometryCompactionBuffer;
 GeometryPoolStats geometryPoolStats;
 
+// Chunk counts for storage requested from now on (SetGeometryPoolChunks).
+static int32_t vertexPoolChunks = GEOMETRY_VERTEX_POOL_CHUNKS;
+static int32_t indexPoolChunks = GEOMETRY_INDEX_POOL_CHUNKS;
+
 // ===========================================================================
 // TABLES
 // ===========================================================================
@@ -91,6 +95,17 @@ void ResetGeometryPools()
 // CREATION
 // ===========================================================================
 
+static int32_t ClampChunkCount(int32_t chunks)
+{
+    return chunks < 2 ? 2 : chunks > GEOMETRY_MAX_CHUNKS ? GEOMETRY_MAX_CHUNKS : chunks;
+}
+
+void SetGeometryPoolChunks(int32_t vertexChunks, int32_t indexChunks)
+{
+    vertexPoolChunks = ClampChunkCount(vertexChunks);
+    indexPoolChunks = ClampChunkCount(indexChunks);
+}
+
 // Requests the pool's GL storage once; marks the pool failed when the size
 // read back is not the size asked for.
 static void RequestPoolStorage(GeometryPool& gp)
@@ -132,12 +147,11 @@ void CreateGeometryPools()
         GeometryPool& gp = geometryPools[p];
         if (!gp.created)
             gp.failed = 0;
-        gp.target = GL_ARRAY_BUFFER;
-        gp.chunkCount = GEOMETRY_VERTEX_POOL_CHUNKS;
-        if (p > GEOMETRY_POOL_CELL_VERTICES) {
-            gp.target = GL_ELEMENT_ARRAY_BUFFER;
-            gp.chunkCount = GEOMETRY_INDEX_POOL_CHUNKS;
-        }
+        const int vertexPool = p <= GEOMETRY_POOL_CELL_VERTICES;
+        gp.target = vertexPool ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
+        // A pool with storage keeps the chunk count that storage was sized for.
+        if (!gp.created)
+            gp.chunkCount = vertexPool ? vertexPoolChunks : indexPoolChunks;
         gp.chunkSize = GEOMETRY_CHUNK_SIZE;
         gp.blockLimit = GEOMETRY_BLOCK_LIMIT;
         for (int s = 0; s < GEOMETRY_POOL_SLOTS; ++s)

@@ -96,9 +96,19 @@ struct GeometryPoolStats
 };
 extern GeometryPoolStats geometryPoolStats;
 
+// Chunks a pool gets when its GL storage is next requested (the first
+// CreateGeometryPools after start-up or ResetGeometryPools): vertexChunks for
+// pools 0 and 1, indexChunks for pools 2..5, each kept within
+// 2..GEOMETRY_MAX_CHUNKS (the last chunk of a pool is never given a block).
+// The program keeps the defaults, GEOMETRY_VERTEX_POOL_CHUNKS and
+// GEOMETRY_INDEX_POOL_CHUNKS (256 MB in all); tests shrink them, because a
+// software GL driver zero-fills the whole storage of every new set of pools.
+// A setting, not a table: ResetGeometryPools keeps it.
+void SetGeometryPoolChunks(int32_t vertexChunks, int32_t indexChunks);
+
 // Sets the six pools to empty (every slot empty, every chunk empty) and, the
 // first time, requests their GL storage (chunkCount * chunkSize bytes each,
-// GL_DYNAMIC_DRAW). A buffer whose size reads back different marks its pool
+// GL_DYNAMIC_DRAW; chunkCount from SetGeometryPoolChunks). A buffer whose size reads back different marks its pool
 // failed, shows "Videomem malloc failed" and sets windowClosed. Re-specifies
 // the compaction buffer on every call. Called at start-up and by each level
 // generation.
