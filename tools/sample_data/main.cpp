@@ -10,6 +10,8 @@
 
 // The sample map's world files (world_files.cpp).
 int WriteWorldFiles(const SampleDataOptions& options);
+// The vehicle mesh and CMod model files (models.cpp).
+int WriteModelFiles(const SampleDataOptions& options);
 
 namespace {
 
@@ -23,6 +25,7 @@ const Topic TOPICS[] = {
     {"cursor", WriteCursor},
     {"icons", WriteIcons},
     {"world", WriteWorldFiles},
+    {"models", WriteModelFiles},
 };
 
 }  // namespace
