@@ -8,6 +8,7 @@
 #include <string>
 
 #include "models/cmod_models.h"
+#include "models/item_set_files.h"
 #include "models/model_builder.h"
 #include "models/model_slots.h"
 #include "models/tst_models.h"
@@ -58,6 +59,20 @@ TEST(SampleModels, EveryStartupModelFileFillsItsSlot)
     EXPECT_EQ(modelSlots[vehicleModelSlots[12]].triangleCount, 12);
     EXPECT_EQ(modelSlots[trafficModelSlots[8]].triangleCount, 12);
     EXPECT_EQ(worldFileProblemCount, 0) << lastWorldFileProblem;
+
+    ResetItemSets();
+    LoadItemSets();
+    EXPECT_EQ(itemSetCount, 2);
+    EXPECT_STREQ(itemSets[0].name, "desk");
+    EXPECT_EQ(itemSets[0].entryCount, 2);
+    EXPECT_STREQ(itemSets[1].name, "shelf");
+    EXPECT_EQ(itemSets[1].entryCount, 3);
+    ResetMissionMaps();
+    LoadMissionFile(0, "test.vlm");
+    EXPECT_EQ(missionMaps[0].guardCount, 2);
+    EXPECT_EQ(worldFileProblemCount, 0) << lastWorldFileProblem;
+    ResetItemSets();
+    ResetMissionMaps();
 
     ASSERT_EQ(chdir(cwd), 0);
     ResetModelTables();

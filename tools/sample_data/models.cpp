@@ -1,7 +1,8 @@
 // The sample models, written with the game's own model writers: the two
-// vehicle mesh files (data/helitest.tst, data/van.tst) and every CMod model
+// vehicle mesh files (data/helitest.tst, data/van.tst), every CMod model
 // the start-up loads (data/model/*.cmo): guns, magazines, phone,
-// walkie-talkie, grenade, ball, five heads and nine hair styles per gender.
+// walkie-talkie, grenade, ball, five heads and nine hair styles per gender;
+// two item sets (data/itemset/*.wis) and the mission map data/mission/test.vlm.
 // The shapes are plain boxes sized so that each model passes the reader's
 // unit-sphere test after its corrections.
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "models/cmod_models.h"
+#include "models/item_set_files.h"
 #include "models/model_file_blocks.h"
 #include "models/tst_models.h"
 
@@ -101,6 +103,47 @@ const CModSample CMOD_SAMPLES[] = {
     {"soccerball", 2, 0.11f, 0.11f, 0.11f, 0.0f},
 };
 
+struct PlacedItem
+{
+    const char* typeName;
+    Vec3 position;
+};
+
+int SaveItemSetFile(const std::string& path, std::initializer_list<PlacedItem> items)
+{
+    static ItemSet set;
+    set = ItemSet{};
+    for (const PlacedItem& item : items) {
+        ItemSetEntry& e = set.entries[set.entryCount++];
+        std::snprintf(e.typeName, sizeof e.typeName, "%s", item.typeName);
+        e.position = item.position;
+        e.orientation = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    }
+    return SaveStreamedRecord(
+        path.c_str(),
+        [](BinaryStream* s, void* record) {
+            WriteStreamInt32(s, ITEM_SET_FILE_VERSION);
+            return StreamItemSetFile(s, (ItemSet*)record);
+        },
+        &set);
+}
+
+int SaveMissionMap(const std::string& path)
+{
+    static MissionMap map;
+    map = MissionMap{};
+    map.guardCount = 2;
+    map.guards[0] = {{6, 0, 10}, 0};
+    map.guards[1] = {{14, 0, 10}, 1.5707964f};
+    return SaveStreamedRecord(
+        path.c_str(),
+        [](BinaryStream* s, void* record) {
+            WriteStreamInt32(s, MISSION_FILE_VERSION);
+            return StreamMissionFile(s, (MissionMap*)record);
+        },
+        &map);
+}
+
 }  // namespace
 
 int WriteModelFiles(const SampleDataOptions& options)
@@ -132,6 +175,14 @@ int WriteModelFiles(const SampleDataOptions& options)
             ok &= SaveStreamedFile((data + "/model/" + name + ".cmo").c_str(), StreamCModFile);
         }
     }
+    // Item sets (type names as the item type table gives them) and a mission
+    // map of two guards.
+    if (!MakeDirectories(data + "/itemset") || !MakeDirectories(data + "/mission"))
+        return 0;
+    ok &= SaveItemSetFile(data + "/itemset/desk.wis", {{"computer", {0, 0.75f, 0}}, {"Briefcase", {0.5f, 0.75f, 0.25f}}});
+    ok &= SaveItemSetFile(data + "/itemset/shelf.wis", {{"Soccer Ball", {0, 1, 0}}, {"Burger", {0.25f, 1, 0}},
+                                                        {"Bottle", {-0.25f, 1, 0}}});
+    ok &= SaveMissionMap(data + "/mission/test.vlm");
     if (!ok)
         std::fprintf(stderr, "make_sample_data: writing the models failed\n");
     return ok;

@@ -219,7 +219,7 @@ size_t WriteBigEndian(const void* buffer, int elementSize, size_t count, FILE* f
     return count;
 }
 
-int SaveStreamedFile(const char* path, int (*write)(BinaryStream* s))
+int SaveStreamedRecord(const char* path, int (*write)(BinaryStream* s, void* record), void* record)
 {
     char* bytes = nullptr;
     size_t size = 0;
@@ -228,11 +228,21 @@ int SaveStreamedFile(const char* path, int (*write)(BinaryStream* s))
         return 0;
     BinaryStream s;
     BeginFileWriter(&s, memory);
-    const int written = write(&s) && !s.error;
+    const int written = write(&s, record) && !s.error;
     const int closed = std::fclose(memory) == 0;
     const int saved = written && closed && ZDSaveFile(path, bytes, size, SAVE_MODE_SHARED);
     std::free(bytes);
     return saved;
+}
+
+static int CallPlainWriter(BinaryStream* s, void* write)
+{
+    return ((int (*)(BinaryStream*))write)(s);
+}
+
+int SaveStreamedFile(const char* path, int (*write)(BinaryStream* s))
+{
+    return SaveStreamedRecord(path, CallPlainWriter, (void*)write);
 }
 
 void ResetModelFileWorkspace()

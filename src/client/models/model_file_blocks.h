@@ -135,6 +135,8 @@ size_t WriteBigEndian(const void* buffer, int elementSize, size_t count, FILE* f
 // Runs write(s) over an in-memory writer and saves the bytes crash-safely to
 // path (game data mode). 1 when the file is in place.
 int SaveStreamedFile(const char* path, int (*write)(BinaryStream* s));
+// The same with a record handed to the writer.
+int SaveStreamedRecord(const char* path, int (*write)(BinaryStream* s, void* record), void* record);
 
 // Every block of the workspace empty.
 void ResetModelFileWorkspace();
