@@ -5,13 +5,10 @@
 
 #include <cstdint>
 
-constexpr int KEY_NAME_COUNT = 323;     // SDL scancodes 0..322
-constexpr int KEY_NAME_SIZE = 16;
+#include "models/key_names.h"
+
 constexpr int SCREEN_TEXTURE_COUNT = 256;
 
-// The key-name table by SDL scancode: entry 0 "None"; keys without a name
-// stay empty and cannot be chosen as the push-to-talk key.
-extern char keyNames[KEY_NAME_COUNT][KEY_NAME_SIZE];
 // The texture slot each item screen slot renders into.
 extern int32_t screenTextures[SCREEN_TEXTURE_COUNT];
 
@@ -19,6 +16,3 @@ extern int32_t screenTextures[SCREEN_TEXTURE_COUNT];
 void LoadWorldAssets();
 // Sets the initial camera record and loads the map's building files.
 void PrepareClientWorld();
-
-// Fills keyNames from SDL's scancode names (cut to 15 characters).
-void FillKeyNames();
