@@ -1,28 +1,8 @@
-// Asset calls of the simulation core. Stand-ins until the asset code lands;
-// each is replaced by the real function of the same name.
+// Asset calls of the level generation. Stand-in until the asset code lands;
+// replaced by the real function of the same name.
 #pragma once
 
-#include <cstdint>
-
-#include "foundation/math.h"
-
-constexpr int TRACK_TRIANGLE_LIST_MAX = 1024;
-
-struct TrackTriangle
-{
-    Vec3 corners[3];
-    int32_t group;
-};
-
-struct TrackTriangleList
-{
-    int32_t count;
-    TrackTriangle triangles[TRACK_TRIANGLE_LIST_MAX];
-};
-
-// Gathers the track triangles of the selected groups (mask bits 1, 2, 4)
-// whose pieces overlap the box. The stand-in finds none.
-void CollectTrackTriangles(TrackTriangleList* list, const Vec3* boxMin, const Vec3* boxMax, int groupMask);
+#include "models/track_queries.h"
 
 // Reads every used city texture's colour and material maps.
 void LoadMaterialTextures();
