@@ -1,0 +1,116 @@
+// Ring-built models: cartridge, gun and wheel goldens.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "models/model_builder.h"
+#include "models/ring_models.h"
+
+namespace {
+
+class RingModelsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetModelTables();
+        SetupBulletKinds();
+    }
+    void TearDown() override { ResetModelTables(); }
+};
+
+void ExpectVertex(int v, float x, float y, float z, float tolerance = 0.0f)
+{
+    EXPECT_NEAR(modelBuilder.positions[v].x, x, tolerance) << "vertex " << v;
+    EXPECT_NEAR(modelBuilder.positions[v].y, y, tolerance) << "vertex " << v;
+    EXPECT_NEAR(modelBuilder.positions[v].z, z, tolerance) << "vertex " << v;
+}
+
+float Length(const Vec3& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+TEST_F(RingModelsTest, BulletAndCasingDifferOnlyInTheBackPoint)
+{
+    BuildBulletModel(800, 0, 0);
+    ASSERT_EQ(modelBuilder.vertexCount, 18);
+    ASSERT_EQ(modelSlots[800].triangleCount, 32);
+    ExpectVertex(0, 0.00762f, 0, 0.0195f);
+    ExpectVertex(17, 0, 0, -0.02925f);
+    ExpectVertex(2, 0, -0.00762f, 0.0195f, 1e-9f);  // a quarter turn: -sin
+    ExpectVertex(12, -0.00762f, 0, -0.0195f, 1e-9f);
+    for (int v = 0; v < 18; v++)
+        EXPECT_NEAR(Length(modelBuilder.vertexNormals[v]), 1.0f, 1e-6f) << v;
+    EXPECT_EQ(modelBuilder.vertexNormals[16].x, 0.0f);
+    EXPECT_EQ(modelBuilder.vertexNormals[16].z, 1.0f);
+    EXPECT_EQ(modelBuilder.shading[2], 2);
+    EXPECT_EQ(modelBuilder.shading[3], SHADING_SMOOTH);
+    const Vec3 bulletNormal0 = modelBuilder.vertexNormals[0];
+    const Vec3 bulletNose = modelBuilder.vertexNormals[8];
+
+    BuildBulletModel(801, 0, 1);
+    ExpectVertex(17, 0, 0, -0.00975f);
+    EXPECT_EQ(modelBuilder.vertexNormals[0].x, bulletNormal0.x);  // front ring unchanged
+    EXPECT_NE(modelBuilder.vertexNormals[8].z, bulletNose.z);      // the back ring's normals follow the mouth
+    // The front cap corners carry vertex 16's normal.
+    EXPECT_EQ(modelSlots[801].vertices[(3 * 2 + 0) * 8 + 7], 1.0f);
+}
+
+TEST_F(RingModelsTest, MagnumGunGoldens)
+{
+    BuildGunModel(197, &MAGNUM_GUN_SHAPE);
+    ASSERT_EQ(modelBuilder.vertexCount, 50);
+    ASSERT_EQ(modelSlots[197].triangleCount, 88);
+    ExpectVertex(33, 0, 0, -0.046875f);
+    ExpectVertex(0, 0.0159f, 0, 0, 1e-7f);
+    ExpectVertex(16, 0.0159f, 0, -0.5112572f, 1e-7f);
+    EXPECT_EQ(modelBuilder.sourceTriangles[2][0], 0);
+    EXPECT_EQ(modelBuilder.sourceTriangles[2][1], 1);
+    EXPECT_EQ(modelBuilder.sourceTriangles[2][2], 32);
+    EXPECT_EQ(modelBuilder.shading[2], 2);
+    for (int t = 64; t < 88; t++)
+        EXPECT_EQ(modelBuilder.shading[t], SHADING_FLAT);
+    // Frame box from x -0.0625, y -0.078125, z -0.375 to x 0.0625, y 0.046875, z 0.125.
+    ExpectVertex(34, -0.0625f, -0.078125f, -0.375f);
+    ExpectVertex(40, 0.0625f, 0.046875f, 0.125f);
+    ExpectVertex(42, -0.03125f, -0.25f, -0.03125f);
+    // The breech cap and bore cone have defined normals whatever the builder held.
+    const float* breechCorner = &modelSlots[197].vertices[(3 * 2 + 0) * 8];
+    EXPECT_EQ(breechCorner[7], 1.0f);
+    const float* boreCorner = &modelSlots[197].vertices[(3 * 3 + 0) * 8];
+    EXPECT_EQ(boreCorner[7], -1.0f);
+}
+
+TEST_F(RingModelsTest, WheelGoldensForEveryKind)
+{
+    const float kinds[4][3] = {{0.25f, 0.375f, 0.28125f}, {0.25f, 0.28125f, 0.28125f}, {0.25f, 0.3125f, 0.234375f},
+                               {0.25f, 0.234375f, 0.234375f}};
+    for (int k = 0; k < 4; k++) {
+        BuildWheelModel(448 + k, kinds[k][0], kinds[k][1], kinds[k][2]);
+        EXPECT_EQ(modelBuilder.vertexCount, 82) << k;
+        EXPECT_EQ(modelSlots[448 + k].triangleCount, 160) << k;
+    }
+    BuildWheelModel(448, 0.25f, 0.375f, 0.28125f);
+    ExpectVertex(0, -0.125f, 0, 0);
+    ExpectVertex(9, -0.125f, 0.28125f, 0);
+    ExpectVertex(25, -0.125f, 0.375f, 0);
+    ExpectVertex(41, 0.125f, 0, 0);
+    ExpectVertex(42, 0.09375f, 0.24609375f, 0);
+    // Left side z follows +sin, the mirrored right side -sin.
+    ExpectVertex(29, -0.125f, 0, 0.375f, 1e-7f);
+    ExpectVertex(70, 0.125f, 0, -0.375f, 1e-7f);
+    EXPECT_EQ(modelBuilder.sourceTriangles[128][0], 25);
+    EXPECT_EQ(modelBuilder.sourceTriangles[128][1], 66);
+    EXPECT_EQ(modelBuilder.sourceTriangles[128][2], 81);
+    EXPECT_EQ(modelBuilder.sourceTriangles[129][0], 25);
+    EXPECT_EQ(modelBuilder.sourceTriangles[129][1], 81);
+    EXPECT_EQ(modelBuilder.sourceTriangles[129][2], 26);
+    EXPECT_EQ(modelBuilder.triangleUV[0][0], 0.5f);
+    EXPECT_EQ(modelBuilder.triangleUV[40][0], 0.0f);
+    // Both hub caps face outwards (the face normal points away from x = 0).
+    EXPECT_LT(modelBuilder.faceNormals[0].x, 0.0f);
+    EXPECT_GT(modelBuilder.faceNormals[64].x, 0.0f);
+}
+
+}  // namespace
