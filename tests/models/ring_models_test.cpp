@@ -114,3 +114,47 @@ TEST_F(RingModelsTest, WheelGoldensForEveryKind)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RingModelsTest, PrismProfilesPolygonsEdgesAndModel)
+{
+    BuildPrismMesh(44, 0.125f, 0.09375f, 0.5f);
+    ASSERT_EQ(modelBuilder.vertexCount, PRISM_VERTICES);
+    ExpectVertex(0, 0.125f, -0.25f, 0);
+    ExpectVertex(6, 0.125f, 0.15625f, 0);
+    ExpectVertex(12, 0.09375f, 0.1875f, 0);
+    ExpectVertex(18, 0.09375f, 0.25f, 0);
+    ExpectVertex(3, -0.125f, -0.25f, 0, 1e-7f);
+    ASSERT_EQ(modelBuilder.polygonCount, PRISM_POLYGONS);
+    const int first[5] = {4, 6, 7, 1, 0}, last[5] = {4, 19, 22, 21, 20}, lastSide[5] = {4, 23, 18, 12, 17};
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(modelBuilder.polygons[0][i], first[i]);
+        EXPECT_EQ(modelBuilder.polygons[17][i], lastSide[i]);
+        EXPECT_EQ(modelBuilder.polygons[21][i], last[i]);
+    }
+    ASSERT_EQ(modelBuilder.edgeCount, PRISM_EDGES);
+    EXPECT_EQ(modelBuilder.edges[0][0], 0);
+    EXPECT_EQ(modelBuilder.edges[0][1], 6);
+    EXPECT_EQ(modelBuilder.edges[18][0], 0);
+    EXPECT_EQ(modelBuilder.edges[18][1], 1);
+    EXPECT_EQ(modelBuilder.edges[41][0], 23);
+    EXPECT_EQ(modelBuilder.edges[41][1], 18);
+
+    BuildPrismMesh(ITEM_TYPE_WATERMELON, 0.1875f, 0.09375f, 0.6f);
+    const float heights[4] = {-0.3f, -0.225f, 0.225f, 0.3f}, radii[4] = {0.09375f, 0.1875f, 0.1875f, 0.09375f};
+    for (int ring = 0; ring < 4; ring++)
+        ExpectVertex(6 * ring, radii[ring], heights[ring], 0, 1e-7f);
+
+    BuildPrismModel(236, 44, 0.125f, 0.09375f, 0.5f);
+    const ModelSlot& s = modelSlots[236];
+    ASSERT_EQ(s.triangleCount, 44);
+    EXPECT_EQ(s.edgeCount, 42);
+    EXPECT_EQ(s.vertices[4], 1.0f);  // v of the first corner
+    // A closed solid: every edge is shared, and the side faces point outward.
+    for (int i = 0; i < 3 * 44; i++)
+        EXPECT_NE(s.edgeNeighbours[i], -1) << i;
+    EXPECT_GT(modelBuilder.faceNormals[0].x, 0.0f);
+}
+
+}  // namespace

@@ -202,3 +202,70 @@ void BuildWheelModel(int slot, float width, float tyreRadius, float rimRadius)
     }
     FinishModel(slot, 0);
 }
+
+// [SECTION] Item prism
+
+constexpr double STEP_6 = 1.047197551196667;
+
+void BuildPrismMesh(int itemType, float radius1, float radius2, float height)
+{
+    ModelBuilder* b = &modelBuilder;
+    b->polygonCount = 0;
+    b->triangleCount = 0;
+    b->edgeCount = 0;
+    b->vertexCount = 0;
+    const bool barrel = itemType == ITEM_TYPE_WATERMELON;
+    const float factors[4] = {-0.5f, barrel ? -0.375f : 0.3125f, 0.375f, 0.5f};
+    const float radii[4] = {barrel ? radius2 : radius1, radius1, barrel ? radius1 : radius2, radius2};
+    for (int ring = 0; ring < 4; ring++) {
+        RingAngle a(STEP_6);
+        const float y = factors[ring] * height;
+        for (int k = 0; k < 6; k++, a.Next()) {
+            const int v = b->vertexCount++;
+            b->positions[v] = {Times(radii[ring], a.Cos()), y, -Times(radii[ring], a.Sin())};
+        }
+    }
+    auto polygon = [b](int p0, int p1, int p2, int p3) {
+        int32_t* p = b->polygons[b->polygonCount++];
+        p[0] = 4;
+        p[1] = p0;
+        p[2] = p1;
+        p[3] = p2;
+        p[4] = p3;
+    };
+    for (int ring = 0; ring < 3; ring++) {
+        const int L = 6 * ring, U = L + 6;
+        for (int k = 0; k < 6; k++)
+            polygon(U + k, U + (k + 1) % 6, L + (k + 1) % 6, L + k);
+    }
+    polygon(5, 0, 1, 4);
+    polygon(4, 1, 2, 3);
+    polygon(18, 23, 22, 19);
+    polygon(19, 22, 21, 20);
+    auto edge = [b](int a0, int a1) {
+        b->edges[b->edgeCount][0] = a0;
+        b->edges[b->edgeCount][1] = a1;
+        b->edgeCount++;
+    };
+    for (int ring = 1; ring <= 3; ring++)
+        for (int k = 0; k < 6; k++)
+            edge(6 * ring - 6 + k, 6 * ring + k);
+    for (int ring = 0; ring < 4; ring++)
+        for (int k = 0; k < 6; k++)
+            edge(6 * ring + k, 6 * ring + (k + 1) % 6);
+}
+
+void BuildPrismModel(int slot, int itemType, float radius1, float radius2, float height)
+{
+    BuildPrismMesh(itemType, radius1, radius2, height);
+    ModelBuilder* b = &modelBuilder;
+    for (int p = 0; p < b->polygonCount; p++) {
+        const int32_t* c = &b->polygons[p][1];
+        const int first = Triangle(c[0], c[1], c[2], SHADING_FLAT, 0.0f);
+        const int second = Triangle(c[0], c[2], c[3], SHADING_FLAT, 0.0f);
+        for (int t : {first, second})
+            for (int m = 0; m < 3; m++)
+                b->triangleUV[t][2 * m + 1] = 1.0f;
+    }
+    FinishModel(slot, 0);
+}

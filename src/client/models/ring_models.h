@@ -45,3 +45,19 @@ void BuildGunModel(int slot, const GunShape* shape);
 // A wheel of the given width, tyre and rim radii: hub, rim and sidewall on
 // each side (mirrored) and the tread. 82 vertices, 160 triangles.
 void BuildWheelModel(int slot, float width, float tyreRadius, float rimRadius);
+
+// [SECTION] Item prism
+
+constexpr int ITEM_TYPE_WATERMELON = 45;
+constexpr int PRISM_VERTICES = 24;
+constexpr int PRISM_POLYGONS = 22;
+constexpr int PRISM_EDGES = 42;
+
+// Writes the six-sided prism of four rings into the builder (vertices, 22
+// quad polygons, 42 edges; counters cleared first): a bottle profile, or a
+// barrel narrow at both ends for the watermelon type. The item types' hulls
+// are copied from here.
+void BuildPrismMesh(int itemType, float radius1, float radius2, float height);
+
+// The prism as a flat model: every quad split in two, texel (0, 1).
+void BuildPrismModel(int slot, int itemType, float radius1, float radius2, float height);
