@@ -2,8 +2,10 @@
 #include "models/mesh_primitives.h"
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
+#include "foundation/invariant.h"
 #include "models/model_builder.h"
 
 const int32_t boxFaceQuads[24] = {
@@ -236,4 +238,65 @@ void AddCylinder(const Vec3* centre, const Mat3* frame, float radius, float leng
         AppendTriangle(i, m, top, 2);
         AppendTriangle(m + SIDES, i + SIDES, bottom, 2);
     }
+}
+
+// [SECTION] Quad operations
+
+static void ReplaceQuad(int quad, const Vec3 moved[4])
+{
+    ModelBuilder* b = &modelBuilder;
+    VL_ASSERT_INDEX(quad, b->quadCount);
+    int c[4];
+    std::memcpy(c, b->quads[quad], sizeof c);
+    int n[4];
+    for (int k = 0; k < 4; k++)
+        n[k] = AppendVertex(moved[k]);
+    std::memcpy(b->quads[quad], n, sizeof n);
+    const int sides[4][4] = {{n[3], n[2], c[2], c[3]}, {n[0], n[3], c[3], c[0]}, {n[1], n[0], c[0], c[1]},
+                             {n[2], n[1], c[1], c[2]}};
+    for (const auto& s : sides) {
+        const int q = b->quadCount;
+        AppendQuad(s[0], s[1], s[2], s[3]);
+        std::memset(b->quadUV[q], 0, sizeof b->quadUV[q]);
+    }
+}
+
+void ExtrudeQuad(int quad, const Vec3* offset)
+{
+    ExtrudeQuadScaled(quad, offset, 1.0f, 1.0f, 1.0f);
+}
+
+void ExtrudeQuadScaled(int quad, const Vec3* offset, float scaleX, float scaleY, float scaleZ)
+{
+    VL_ASSERT_INDEX(quad, modelBuilder.quadCount);
+    Vec3 p[4];
+    for (int k = 0; k < 4; k++)
+        p[k] = modelBuilder.positions[modelBuilder.quads[quad][k]];
+    Vec3 moved[4];
+    if (scaleX == 1.0f && scaleY == 1.0f && scaleZ == 1.0f) {
+        for (int k = 0; k < 4; k++)
+            moved[k] = Add(p[k], *offset);
+    } else {
+        const Vec3 c = Scale(Add(Add(p[0], p[1]), Add(p[2], p[3])), 0.25f);
+        for (int k = 0; k < 4; k++) {
+            const Vec3 d = Sub(p[k], c);
+            moved[k] = Add(*offset, Add(c, {d.x * scaleX, d.y * scaleY, d.z * scaleZ}));
+        }
+    }
+    ReplaceQuad(quad, moved);
+}
+
+void InsetQuad(int quad)
+{
+    VL_ASSERT_INDEX(quad, modelBuilder.quadCount);
+    Vec3 p[4];
+    for (int k = 0; k < 4; k++)
+        p[k] = modelBuilder.positions[modelBuilder.quads[quad][k]];
+    // Corner k moves 1/8 toward its neighbour along the 0-1 / 2-3 edges and
+    // 1/4 toward its neighbour along the 0-3 / 1-2 edges.
+    static const int along[4] = {1, 0, 3, 2}, across[4] = {3, 2, 1, 0};
+    Vec3 moved[4];
+    for (int k = 0; k < 4; k++)
+        moved[k] = Add(Add(p[k], Scale(Sub(p[along[k]], p[k]), 0.125f)), Scale(Sub(p[across[k]], p[k]), 0.25f));
+    ReplaceQuad(quad, moved);
 }

@@ -37,3 +37,16 @@ void AddHexahedron(const int32_t* corners);
 // Closed 16-sided cylinder from centre along the frame's -z for length:
 // 34 vertices with normals, 64 triangles (smooth sides, flat caps).
 void AddCylinder(const Vec3* centre, const Mat3* frame, float radius, float length);
+
+// [SECTION] Quad operations
+// New corners N0..N3 of quad q (corners c0..c3) replace it, and four side
+// quads join the old outline to the new one: (N3, N2, c2, c3), (N0, N3, c3,
+// c0), (N1, N0, c0, c1), (N2, N1, c1, c2), their quadUV 0.
+
+// Moves quad q out by offset.
+void ExtrudeQuad(int quad, const Vec3* offset);
+// Moves quad q out by offset, scaled per axis about its centre.
+void ExtrudeQuadScaled(int quad, const Vec3* offset, float scaleX, float scaleY, float scaleZ);
+// Shrinks quad q inside its outline: 1/8 along edges 0-1 and 2-3, 1/4 along
+// edges 0-3 and 1-2.
+void InsetQuad(int quad);
