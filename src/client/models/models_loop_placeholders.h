@@ -6,13 +6,12 @@
 #include <cstdint>
 
 #include "models/key_names.h"
+#include "models/world_assets.h"
 
 constexpr int SCREEN_TEXTURE_COUNT = 256;
 
 // The texture slot each item screen slot renders into.
 extern int32_t screenTextures[SCREEN_TEXTURE_COUNT];
 
-// Loads every game asset. Stand-in: fills only the key-name table.
-void LoadWorldAssets();
 // Sets the initial camera record and loads the map's building files.
 void PrepareClientWorld();
