@@ -1,5 +1,3 @@
 #include "models/models_loop_placeholders.h"
 
 int32_t screenTextures[SCREEN_TEXTURE_COUNT];
-
-void PrepareClientWorld() {}

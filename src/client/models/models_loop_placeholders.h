@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "models/client_world.h"
 #include "models/key_names.h"
 #include "models/world_assets.h"
 
@@ -12,6 +13,3 @@ constexpr int SCREEN_TEXTURE_COUNT = 256;
 
 // The texture slot each item screen slot renders into.
 extern int32_t screenTextures[SCREEN_TEXTURE_COUNT];
-
-// Sets the initial camera record and loads the map's building files.
-void PrepareClientWorld();
