@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "draw/atlas.h"
 #include "draw/gl.h"
 #include "models/gpu_buffers.h"
 #include "models/item_models.h"
@@ -16,6 +17,7 @@
 #include "models/model_slots.h"
 #include "models/sphere_meshes.h"
 #include "models/startup_models.h"
+#include "models/startup_textures.h"
 #include "models/texture_table.h"
 #include "models/world_assets.h"
 #include "models/world_memory.h"
@@ -79,6 +81,7 @@ protected:
         ResetWorldMemory();
         ResetItemSets();
         ResetTextureSlots();
+        ZDResetAtlases();
     }
     static int Triangles(int slot) { return modelSlots[slot].triangleCount; }
 };
@@ -118,6 +121,19 @@ TEST_F(WorldAssetsGLTest, EveryStepRunsWithAnEmptyDataFolder)
         EXPECT_EQ(Triangles(slot), 0) << "slot " << slot;
     EXPECT_EQ(itemSetCount, 0);
 
+    // Textures: the generated ones exist, the file ones stay empty, and the
+    // atlas is white with no icon in it.
+    EXPECT_EQ(textureSlots[whiteTexture].width, 16);
+    EXPECT_EQ(textureSlots[magentaTexture].width, 128);
+    EXPECT_EQ(textureSlots[modelTexture].width, 0);
+    EXPECT_EQ(textureSlots[terrainColorTexture].width, 0);
+    EXPECT_EQ(textureAtlases[0].width, 2048);
+    EXPECT_EQ(textureAtlases[0].entryCount, 0);
+    for (int t = 0; t < 256; t++)
+        EXPECT_EQ(itemIcons[t], -1) << t;
+    for (int v = 0; v < 3; v++)
+        EXPECT_EQ(voiceIcons[v], -1);
+
     // The per-human pose buffers have their storage.
     GLint size = 0;
     glBindBuffer(GL_ARRAY_BUFFER, gpuBufferPairs[modelBufferIndex[humanPoseModels[255]]].arrayBuffer);
@@ -145,6 +161,27 @@ TEST_F(WorldAssetsGLTest, SampleDataFillsTheFileSlots)
     for (int slot : fromFiles)
         EXPECT_GT(Triangles(slot), 0) << "slot " << slot;
     EXPECT_EQ(itemSetCount, 2);
+
+    EXPECT_EQ(textureSlots[terrainColorTexture].width, 128);
+    EXPECT_EQ(textureSlots[terrainColorTexture].levelCount, 8);
+    EXPECT_EQ(textureSlots[modelTexture].width, 64);
+    EXPECT_EQ(textureSlots[modelTexture].minFilter, GL_LINEAR);
+    EXPECT_EQ(textureSlots[modelTextureNearest].width, 64);
+    EXPECT_EQ(textureSlots[modelTextureNearest].minFilter, GL_NEAREST);
+    EXPECT_EQ(textureSlots[cashTextures[6]].levelCount, 7);  // 64 x 32: a complete chain down to 1 x 1
+    EXPECT_EQ(textureSlots[itemMeshTextures[35]].width, 32);
+    // 28 icon images: 26 item entries (the cash stack shares the bill's),
+    // the two briefcases get two entries of the same picture.
+    EXPECT_EQ(textureAtlases[0].entryCount, 28);
+    const int withIcons[] = {35, 22, 19, 20, 21, 23, 24, 39, 15, 16, 17, 14, 11, 12, 25, 1, 2, 3, 4, 7, 8, 9, 10, 27, 13};
+    for (int t : withIcons)
+        EXPECT_GE(itemIcons[t], 0) << t;
+    EXPECT_EQ(itemIcons[18], itemIcons[17]);
+    EXPECT_NE(itemIcons[15], itemIcons[16]);
+    EXPECT_EQ(itemIcons[5], -1);   // the Magnum has no icon
+    EXPECT_EQ(itemIcons[26], -1);  // nor the walkie-talkie
+    for (int v = 0; v < 3; v++)
+        EXPECT_GE(voiceIcons[v], 0);
 }
 
 }  // namespace

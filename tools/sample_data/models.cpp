@@ -2,7 +2,8 @@
 // vehicle mesh files (data/helitest.tst, data/van.tst), every CMod model
 // the start-up loads (data/model/*.cmo): guns, magazines, phone,
 // walkie-talkie, grenade, ball, five heads and nine hair styles per gender;
-// two item sets (data/itemset/*.wis) and the mission map data/mission/test.vlm.
+// two item sets (data/itemset/*.wis), the mission map data/mission/test.vlm,
+// and the pictures of the start-up's texture stage.
 // The shapes are plain boxes sized so that each model passes the reader's
 // unit-sphere test after its corrections.
 
@@ -183,6 +184,38 @@ int WriteModelFiles(const SampleDataOptions& options)
     ok &= SaveItemSetFile(data + "/itemset/shelf.wis", {{"Soccer Ball", {0, 1, 0}}, {"Burger", {0.25f, 1, 0}},
                                                         {"Bottle", {-0.25f, 1, 0}}});
     ok &= SaveMissionMap(data + "/mission/test.vlm");
+    // The pictures the texture stage loads: power-of-two sides, one colour
+    // each with a darker border so that orientation shows.
+    const struct
+    {
+        const char* path;
+        int width, height;
+        uint8_t r, g, b;
+    } pictures[] = {
+        {"/data/model/tex_1.png", 64, 64, 200, 180, 150},     {"/data/model/tex_2.png", 64, 64, 90, 90, 100},
+        {"/data/model/gun_tex.png", 32, 32, 40, 40, 45},      {"/data/model/walkie-talkie1.png", 32, 32, 30, 60, 30},
+        {"/data/model/grenade.png", 32, 32, 60, 80, 40},      {"/data/model/soccerball.png", 32, 32, 240, 240, 240},
+        {"/data/model/watermelon.png", 32, 32, 40, 140, 50},  {"/data/terrain_normal.png", 64, 64, 128, 128, 255},
+        {"/data/terrain_detail.png", 64, 64, 120, 110, 90},   {"/data/terrain.png", 128, 128, 90, 120, 60},
+        {"/data/terrain_reflection.png", 64, 64, 150, 170, 200}, {"/texture/cash_one.png", 64, 32, 120, 160, 110},
+        {"/texture/cash_five.png", 64, 32, 120, 150, 120},    {"/texture/cash_ten.png", 64, 32, 130, 150, 110},
+        {"/texture/cash_twenty.png", 64, 32, 110, 150, 120},  {"/texture/cash_fifty.png", 64, 32, 120, 140, 110},
+        {"/texture/cash_hundred.png", 64, 32, 110, 140, 100}, {"/texture/cash_thousand.png", 64, 32, 100, 130, 90},
+        {"/texture/title.png", 256, 64, 20, 30, 60},          {"/texture/box.png", 64, 64, 160, 120, 70},
+    };
+    for (const auto& p : pictures) {
+        std::string rgba((size_t)p.width * p.height * 4, '\0');
+        for (int y = 0; y < p.height; y++)
+            for (int x = 0; x < p.width; x++) {
+                const bool edge = x == 0 || y == 0 || x == p.width - 1 || y == p.height - 1;
+                uint8_t* px = (uint8_t*)&rgba[((size_t)y * p.width + x) * 4];
+                px[0] = edge ? p.r / 2 : p.r;
+                px[1] = edge ? p.g / 2 : p.g;
+                px[2] = edge ? p.b / 2 : p.b;
+                px[3] = 255;
+            }
+        ok &= WritePngRgba(options.dataDir + p.path, p.width, p.height, (const uint8_t*)rgba.data());
+    }
     if (!ok)
         std::fprintf(stderr, "make_sample_data: writing the models failed\n");
     return ok;

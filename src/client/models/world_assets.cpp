@@ -15,6 +15,7 @@
 #include "models/ring_models.h"
 #include "models/sphere_meshes.h"
 #include "models/startup_models.h"
+#include "models/startup_textures.h"
 #include "models/texture_table.h"
 #include "models/world_memory.h"
 #include "render/geometry_pool.h"
@@ -66,6 +67,7 @@ int LoadWorldTables()
     if (!InitWorldMemory())
         return 0;
     AssignModelSlotNumbers();
+    AssignStartupTextureSlots();
     SetupBulletKinds();
     SetupBlockTypes();
     LoadItemSets();
@@ -100,4 +102,5 @@ void LoadWorldAssets()
         ReserveDynamicBuffer(modelBufferIndex[humanPoseModels[h]], HUMAN_POSE_BUFFER_BYTES);
 
     LoadStartupModels();
+    LoadStartupTextures();
 }

@@ -44,6 +44,6 @@ void AssignBufferPairNumbers();
 void LoadWorldAssets();
 
 // Loads everything that needs no GL context: the world memory, block types,
-// item sets, bullet kinds, the model slot numbers, the sine table and the
-// key names (the part of LoadWorldAssets tests without a window can run).
+// item sets, bullet kinds, the model and texture slot numbers (icons -1), the
+// sine table and the key names (the part of LoadWorldAssets tests without a window can run).
 int LoadWorldTables();
