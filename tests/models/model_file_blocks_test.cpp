@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -389,6 +390,112 @@ TEST_F(TstModelTest, MissingOrBadFileLeavesTheSlotAsItWas)
     EXPECT_EQ(modelSlots[9].triangleCount, 0);
     EXPECT_EQ(modelSlots[9].vertices, nullptr);
     EXPECT_EQ(worldFileProblemCount, 1);
+}
+
+}  // namespace
+
+#include "models/mesh_table_models.h"
+
+namespace {
+
+class MeshTableModelTest : public ModelFileBlocksTest
+{
+protected:
+    void SetUp() override
+    {
+        ModelFileBlocksTest::SetUp();
+        ResetMaterialPalette();
+    }
+    void TearDown() override
+    {
+        ResetMaterialPalette();
+        ModelFileBlocksTest::TearDown();
+    }
+    // Three points and one triangle per material number.
+    static std::string Write(const TempDir& dir, std::initializer_list<int32_t> materials)
+    {
+        ModelFileWorkspace* w = &modelFileWorkspace;
+        w->materialCount = 8;
+        for (int m = 0; m < 8; m++)
+            w->materials[m] = {{(float)(m % 4), 0.5f, 1}, {(float)m, 2, 3}};  // 3 and 7 share a colour
+        w->materials[7].colour[0] = 9;                                        // ... except 7
+        w->pointCount = 3;
+        w->points[0] = {0, 0, 0};
+        w->points[1] = {1, 0, 0};
+        w->points[2] = {0, 1, 0};
+        w->triangleCount = 0;
+        for (int32_t m : materials) {
+            const int t = w->triangleCount++;
+            w->triangles[t][0] = 0;
+            w->triangles[t][1] = 1;
+            w->triangles[t][2] = 2;
+            w->triangleMaterials[t] = m;
+            const float uv[6] = {0.1f, 0.0f, 0.2f, 0.5f, 0.3f, 1.0f};
+            std::memcpy(w->triangleUV[t], uv, sizeof uv);
+        }
+        const std::string path = dir.path() + "/table.msh";
+        EXPECT_TRUE(SaveStreamedFile(path.c_str(), SerializeMeshTables));
+        return path;
+    }
+};
+
+TEST_F(MeshTableModelTest, PaletteColumnsAndStoredCoordinates)
+{
+    TempDir dir;
+    const std::string path = Write(dir, {3, 3, 7, -1, 256});
+    LoadMeshTableModel(50, path.c_str());
+    const ModelSlot& s = modelSlots[50];
+    ASSERT_EQ(s.triangleCount, 5);
+    auto uv = [&s](int t, int m, int k) { return s.vertices[(3 * t + m) * 8 + 3 + k]; };
+    EXPECT_EQ(uv(0, 0, 0), 0.015625f);
+    EXPECT_EQ(uv(1, 2, 0), 0.015625f);
+    EXPECT_EQ(uv(2, 1, 0), 0.046875f);
+    EXPECT_EQ(uv(2, 1, 1), 1.0f);
+    EXPECT_EQ(materialPalette.count, 2);
+    for (int t : {3, 4}) {
+        EXPECT_EQ(uv(t, 0, 0), 0.1f);
+        EXPECT_EQ(uv(t, 0, 1), 0.25f);
+        EXPECT_EQ(uv(t, 1, 1), 0.625f);
+        EXPECT_EQ(uv(t, 2, 1), 1.0f);
+    }
+    // A second load adds nothing and gives the same columns.
+    LoadMeshTableModel(51, path.c_str());
+    EXPECT_EQ(materialPalette.count, 2);
+    EXPECT_EQ(modelSlots[51].vertices[2 * 24 + 8 + 3], 0.046875f);
+}
+
+TEST_F(MeshTableModelTest, AttributeZeroIsIgnoredAndColumnsWrap)
+{
+    MeshMaterial a = {{1, 2, 3}, {7, 5, 6}}, b = {{1, 2, 3}, {8, 5, 6}};
+    EXPECT_EQ(FindPaletteEntry(&a), 0);
+    EXPECT_EQ(FindPaletteEntry(&b), 0);
+    for (int i = 1; i < 32; i++) {
+        MeshMaterial m = {{(float)i, 0, 0}, {0, 0, 0}};
+        EXPECT_EQ(FindPaletteEntry(&m), i);
+    }
+    // Index 5, 16 and 31 land on columns 5, 0 and 15.
+    TempDir dir;
+    ModelFileWorkspace* w = &modelFileWorkspace;
+    (void)w;
+    const std::string path = Write(dir, {1});
+    ResetMaterialPalette();
+    for (int i = 0; i < 5; i++) {
+        MeshMaterial m = {{100.0f + i, 0, 0}, {0, 0, 0}};
+        FindPaletteEntry(&m);
+    }
+    LoadMeshTableModel(52, path.c_str());  // material 1 becomes index 5
+    EXPECT_EQ(modelSlots[52].vertices[3], 0.171875f);
+}
+
+TEST_F(MeshTableModelTest, MaterialBeyondTheFilesMaterialsUsesStoredCoordinates)
+{
+    TempDir dir;
+    const std::string path = Write(dir, {8});  // 8 records in the file: 8 is none of them
+    LoadMeshTableModel(53, path.c_str());
+    EXPECT_EQ(modelSlots[53].vertices[3], 0.1f);
+    EXPECT_EQ(materialPalette.count, 0);
+    LoadMeshTableModel(53, (dir.path() + "/missing.msh").c_str());
+    EXPECT_EQ(modelSlots[53].triangleCount, 1);
 }
 
 }  // namespace
