@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "models/cmod_models.h"
+#include "models/item_model_files.h"
 #include "models/item_set_files.h"
+#include "items/item.h"
 #include "models/model_builder.h"
 #include "models/model_slots.h"
 #include "models/tst_models.h"
@@ -59,6 +62,24 @@ TEST(SampleModels, EveryStartupModelFileFillsItsSlot)
     EXPECT_EQ(modelSlots[vehicleModelSlots[12]].triangleCount, 12);
     EXPECT_EQ(modelSlots[trafficModelSlots[8]].triangleCount, 12);
     EXPECT_EQ(worldFileProblemCount, 0) << lastWorldFileProblem;
+
+    const struct
+    {
+        int type;
+        const char* path;
+        int triangles;
+    } itemFiles[] = {{ITEM_COMPUTER, "data/item/computer.it3", 10}, {ITEM_TABLETEST2, "data/item/tabletest2.it3", 10},
+                     {ITEM_CUBEWALL, "data/item/cubewall.it3", 10},  {ITEM_UZI, "data/uzi.itm", 12},
+                     {ITEM_UZI_MAGAZINE, "data/uzi_magazine.itm", 12}, {ITEM_WATERMELON, "data/watermelon.itm", 12}};
+    for (const auto& f : itemFiles) {
+        if (f.path[std::strlen(f.path) - 1] == '3')
+            LoadItemModelIt3(f.type, f.path);
+        else
+            LoadItemTypeItm(f.type, f.path);
+        EXPECT_EQ(itemTypes[f.type].renderMesh.faceCount, f.triangles) << f.path;
+    }
+    EXPECT_EQ(itemTypes[ITEM_CUBEWALL].collisionMesh.partCount, 1);
+    ResetItemModelFiles();
 
     ResetItemSets();
     LoadItemSets();

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "models/cmod_models.h"
+#include "models/item_model_files.h"
 #include "models/item_set_files.h"
 #include "models/model_file_blocks.h"
 #include "models/tst_models.h"
@@ -145,6 +146,75 @@ int SaveMissionMap(const std::string& path)
         &map);
 }
 
+// An .it3 box of half sizes (x, y, z) on the floor: five textured quads and
+// one hull of its eight corners.
+int SaveIt3Box(const std::string& path, float x, float y, float z)
+{
+    It3MeshBlock& m = it3Workspace.meshes[0];
+    m = It3MeshBlock{};
+    m.vertexCount = 8;
+    for (int n = 0; n < 8; n++) {
+        const int k = n % 4;
+        m.positions[n] = {(k == 0 || k == 3) ? -x : x, n < 4 ? 0.0f : 2 * y, k < 2 ? -z : z};
+    }
+    static const int faces[5][4] = {{7, 6, 2, 3}, {4, 7, 3, 0}, {5, 4, 0, 1}, {6, 5, 1, 2}, {4, 5, 6, 7}};
+    m.polygonCount = 5;
+    for (int f = 0; f < 5; f++) {
+        m.polygons[f].cornerCount = 4;
+        for (int c = 0; c < 4; c++) {
+            m.polygons[f].corners[c] = faces[f][c];
+            m.polygons[f].cornerUV[c][0] = (c == 1 || c == 2) ? 1.0f : 0.0f;
+            m.polygons[f].cornerUV[c][1] = c < 2 ? 1.0f : 0.0f;
+        }
+    }
+    ModelFileWorkspace* w = &modelFileWorkspace;
+    w->hullPointCount = 8;
+    for (int n = 0; n < 8; n++)
+        w->hullPoints[n] = m.positions[n];
+    w->hullCount = 1;
+    w->hulls[0] = TstHull{};
+    w->hulls[0].indexCount = 8;
+    for (int n = 0; n < 8; n++)
+        w->hulls[0].indices[n] = n;
+    static const int hullFaces[6][4] = {{3, 2, 1, 0}, {7, 6, 2, 3}, {4, 7, 3, 0}, {5, 4, 0, 1}, {6, 5, 1, 2}, {4, 5, 6, 7}};
+    w->hulls[0].faceCount = 6;
+    for (int f = 0; f < 6; f++) {
+        w->hulls[0].faces[f].indexCount = 4;
+        for (int c = 0; c < 4; c++)
+            w->hulls[0].faces[f].indices[c] = hullFaces[f][c];
+    }
+    return SaveStreamedFile(path.c_str(), StreamIt3File);
+}
+
+// An .itm model: a small box around its origin with the muzzle (kind 0) and
+// the two hands' points (kinds 1 and 2).
+int SaveItmBox(const std::string& path, float x, float y, float z)
+{
+    ItmFile* f = &itmFile;
+    *f = ItmFile{};
+    f->origin = {0.0f, 0.0f, 0.0f};
+    f->inverseInertia = {4.0f, 4.0f, 8.0f};
+    f->pointCount = 3;
+    f->points[0] = {0, {0.0f, 0.0f, -z}};
+    f->points[1] = {1, {0.0f, -y, 0.0f}};
+    f->points[2] = {2, {0.0f, -y, -0.5f * z}};
+    f->vertexCount = 8;
+    for (int n = 0; n < 8; n++) {
+        const int k = n % 4;
+        f->positions[n] = {(k == 0 || k == 3) ? -x : x, n < 4 ? -y : y, k < 2 ? -z : z};
+        f->uvs[n][0] = (k == 1 || k == 2) ? 1.0f : 0.0f;
+        f->uvs[n][1] = n < 4 ? 0.0f : 1.0f;
+    }
+    static const int faces[6][4] = {{3, 2, 1, 0}, {7, 6, 2, 3}, {4, 7, 3, 0}, {5, 4, 0, 1}, {6, 5, 1, 2}, {4, 5, 6, 7}};
+    f->polygonCount = 6;
+    for (int p = 0; p < 6; p++) {
+        f->polygons[p][0] = 4;
+        for (int c = 0; c < 4; c++)
+            f->polygons[p][1 + c] = faces[p][c];
+    }
+    return SaveStreamedFile(path.c_str(), StreamItmFile);
+}
+
 }  // namespace
 
 int WriteModelFiles(const SampleDataOptions& options)
@@ -176,6 +246,16 @@ int WriteModelFiles(const SampleDataOptions& options)
             ok &= SaveStreamedFile((data + "/model/" + name + ".cmo").c_str(), StreamCModFile);
         }
     }
+    // Item model files of the item types that carry their own models.
+    if (!MakeDirectories(data + "/item"))
+        return 0;
+    ok &= SaveIt3Box(data + "/item/computer.it3", 0.25f, 0.25f, 0.25f);
+    ok &= SaveIt3Box(data + "/item/tabletest2.it3", 1.0f, 0.5f, 0.5f);
+    ok &= SaveIt3Box(data + "/item/cubewall.it3", 1.75f, 0.75f, 0.125f);
+    ok &= SaveItmBox(data + "/uzi.itm", 0.04f, 0.09f, 0.3f);
+    ok &= SaveItmBox(data + "/uzi_magazine.itm", 0.02f, 0.1f, 0.04f);
+    ok &= SaveItmBox(data + "/watermelon.itm", 0.12f, 0.2f, 0.12f);
+
     // Item sets (type names as the item type table gives them) and a mission
     // map of two guards.
     if (!MakeDirectories(data + "/itemset") || !MakeDirectories(data + "/mission"))
