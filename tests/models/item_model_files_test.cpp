@@ -7,7 +7,9 @@
 
 #include "items/item.h"
 #include "models/item_model_files.h"
+#include "models/model_builder.h"
 #include "models/model_file_blocks.h"
+#include "models/model_slots.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -188,6 +190,54 @@ TEST_F(ItemModelFilesTest, ItmPointsOriginAndTheUnitSphere)
     LoadItemTypeItm(ITEM_UZI, dir.file("bad.itm").c_str());
     EXPECT_EQ(itemTypes[ITEM_UZI].renderMesh.faceCount, 2);
     EXPECT_EQ(worldFileProblemCount, 1);
+}
+
+TEST_F(ItemModelFilesTest, ItemTypeModelsBySlot)
+{
+    ResetModelTables();
+    FillIt3();
+    const std::string it3 = Save("computer.it3", StreamIt3File);
+    LoadItemModelIt3(ITEM_COMPUTER, it3.c_str());
+    LoadItemModelIt3(ITEM_TABLETEST2, it3.c_str());
+    LoadItemModelIt3(ITEM_CUBEWALL, it3.c_str());
+    BuildItemTypeModel(ITEM_COMPUTER, itemModels[ITEM_COMPUTER]);
+    BuildItemTypeModel(ITEM_COMPUTER, itemModels[ITEM_ARCADE]);
+    BuildItemTypeModel(ITEM_TABLETEST2, itemModels[ITEM_TABLETEST2]);
+    BuildItemTypeModel(ITEM_CUBEWALL, itemModels[ITEM_CUBEWALL]);
+    auto corner = [](int slot, int t, int m) { return &modelSlots[slot].vertices[(3 * t + m) * 8]; };
+    for (int slot : {itemModels[ITEM_COMPUTER], itemModels[ITEM_ARCADE]}) {
+        ASSERT_EQ(modelSlots[slot].triangleCount, 3);
+        EXPECT_EQ(corner(slot, 1, 2)[3], 0.7f);  // (c0, c2, c3): corner 2 is polygon corner 3
+        EXPECT_EQ(corner(slot, 1, 2)[4], 0.8f);
+    }
+    EXPECT_EQ(corner(itemModels[ITEM_TABLETEST2], 1, 2)[3], 0.0f);  // vertex uv of an .it3 model
+    for (int t = 0; t < 3; t++)
+        for (int m = 0; m < 3; m++) {
+            EXPECT_EQ(corner(itemModels[ITEM_CUBEWALL], t, m)[3], 0.09375f);
+            EXPECT_EQ(corner(itemModels[ITEM_CUBEWALL], t, m)[4], 0.90625f);
+        }
+
+    ItmFile* f = &itmFile;
+    *f = ItmFile{};
+    f->vertexCount = 3;
+    f->positions[0] = {0.1f, 0.2f, 0.3f};
+    f->positions[1] = {0, 0, 0};
+    f->positions[2] = {0, 0.1f, 0};
+    f->polygonCount = 1;
+    f->polygons[0][0] = 3;
+    f->polygons[0][1] = 0;
+    f->polygons[0][2] = 1;
+    f->polygons[0][3] = 2;
+    const std::string itm = Save("melon.itm", StreamItmFile);
+    LoadItemTypeItm(ITEM_WATERMELON, itm.c_str());
+    LoadItemTypeItm(ITEM_UZI, itm.c_str());
+    BuildItemTypeModel(ITEM_WATERMELON, itemModels[ITEM_WATERMELON]);
+    EXPECT_FLOAT_EQ(corner(itemModels[ITEM_WATERMELON], 0, 0)[0], 0.15f);
+    EXPECT_FLOAT_EQ(corner(itemModels[ITEM_WATERMELON], 0, 0)[1], 0.3f);
+    EXPECT_FLOAT_EQ(corner(itemModels[ITEM_WATERMELON], 0, 0)[2], 0.45f);
+    BuildItemTypeModel(ITEM_UZI, itemModels[ITEM_UZI]);
+    EXPECT_EQ(corner(itemModels[ITEM_UZI], 0, 0)[0], 0.1f);
+    ResetModelTables();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "draw/atlas.h"
 #include "draw/gl.h"
 #include "models/gpu_buffers.h"
+#include "models/item_model_files.h"
 #include "models/item_models.h"
 #include "models/item_set_files.h"
 #include "models/model_builder.h"
@@ -82,6 +83,7 @@ protected:
         ResetItemSets();
         ResetTextureSlots();
         ZDResetAtlases();
+        ResetItemModelFiles();
     }
     static int Triangles(int slot) { return modelSlots[slot].triangleCount; }
 };
@@ -116,7 +118,8 @@ TEST_F(WorldAssetsGLTest, EveryStepRunsWithAnEmptyDataFolder)
     // File models are empty, and so are the types no step builds.
     const int fromFiles[] = {itemModels[ITEM_TYPE_AK47], itemModels[ITEM_TYPE_CELL_PHONE], headModels[0], hairModels[24],
                              vehicleModelSlots[VEHICLE_TYPE_HELICOPTER], trafficModelSlots[8], itemModels[0],
-                             itemModels[31], itemModels[32]};
+                             itemModels[31], itemModels[32], itemModels[39], itemModels[40], itemModels[42],
+                             itemModels[43], itemModels[9], itemModels[10], itemModels[45]};
     for (int slot : fromFiles)
         EXPECT_EQ(Triangles(slot), 0) << "slot " << slot;
     EXPECT_EQ(itemSetCount, 0);
@@ -156,7 +159,8 @@ TEST_F(WorldAssetsGLTest, SampleDataFillsTheFileSlots)
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     const int fromFiles[] = {itemModels[ITEM_TYPE_AK47], itemModels[ITEM_TYPE_CELL_PHONE], itemModels[ITEM_TYPE_9MM],
                              itemModels[ITEM_TYPE_SOCCER_BALL], headModels[0], headModels[20], hairModels[8],
-                             hairModels[24], vehicleModelSlots[VEHICLE_TYPE_HELICOPTER],
+                             hairModels[24], itemModels[39], itemModels[40], itemModels[42], itemModels[43],
+                             itemModels[9], itemModels[10], itemModels[45], vehicleModelSlots[VEHICLE_TYPE_HELICOPTER],
                              trafficModelSlots[VEHICLE_TYPE_HELICOPTER], vehicleModelSlots[8], trafficModelSlots[8]};
     for (int slot : fromFiles)
         EXPECT_GT(Triangles(slot), 0) << "slot " << slot;

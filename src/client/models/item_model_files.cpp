@@ -8,7 +8,9 @@
 #include "foundation/invariant.h"
 #include "foundation/safe_file.h"
 #include "items/item.h"
+#include "models/model_builder.h"
 #include "models/model_file_blocks.h"
+#include "models/model_slots.h"
 
 It3Workspace it3Workspace;
 ItmFile itmFile;
@@ -319,4 +321,57 @@ void ResetItemModelFiles()
     }
     std::memset(&it3Workspace, 0, sizeof it3Workspace);
     std::memset(&itmFile, 0, sizeof itmFile);
+}
+
+// [SECTION] Item models into model slots
+
+void BuildItemTypeModel(int type, int slot)
+{
+    VL_ASSERT_INDEX(type, MAX_ITEM_TYPES);
+    const ItemRenderMesh& r = itemTypes[type].renderMesh;
+    ModelBuilder* b = &modelBuilder;
+    VL_ASSERT(r.vertexCount <= MAX_BUILDER_VERTICES && r.faceCount <= MAX_FINISHED_TRIANGLES);
+    b->triangleCount = 0;
+    b->edgeCount = 0;
+    const float scale = type == ITEM_WATERMELON ? 1.5f : 1.0f;
+    b->vertexCount = r.vertexCount;
+    for (int i = 0; i < r.vertexCount; i++) {
+        b->positions[i] = {r.positions[i].x * scale, r.positions[i].y * scale, r.positions[i].z * scale};
+        b->vertexUV[i][0] = r.uvs[2 * i];
+        b->vertexUV[i][1] = r.uvs[2 * i + 1];
+    }
+    const bool screenUV = (slot == itemModels[ITEM_COMPUTER] || slot == itemModels[ITEM_ARCADE]) &&
+                          itemModelTriangleUV[type] != nullptr;
+    const bool cubeWall = slot == itemModels[ITEM_CUBEWALL];
+    b->triangleCount = r.faceCount;
+    for (int t = 0; t < r.faceCount; t++) {
+        b->shading[t] = SHADING_FLAT;
+        for (int k = 0; k < 3; k++) {
+            const int v = r.faces[3 * t + k];
+            b->triangles[t][k] = v;
+            float u = b->vertexUV[v][0], w = b->vertexUV[v][1];
+            if (screenUV) {
+                u = itemModelTriangleUV[type][6 * t + 2 * k];
+                w = itemModelTriangleUV[type][6 * t + 2 * k + 1];
+            } else if (cubeWall) {
+                u = 0.09375f;
+                w = 0.90625f;
+            }
+            b->triangleUV[t][2 * k] = u;
+            b->triangleUV[t][2 * k + 1] = w;
+        }
+    }
+    FinishModel(slot, 1);
+}
+
+void LoadItemTypeModelFiles()
+{
+    LoadItemTypeItm(ITEM_AUTO_5, "data/uzi.itm");
+    LoadItemTypeItm(ITEM_UZI, "data/uzi.itm");
+    LoadItemTypeItm(ITEM_UZI_MAGAZINE, "data/uzi_magazine.itm");
+    LoadItemTypeItm(ITEM_WATERMELON, "data/watermelon.itm");
+    LoadItemModelIt3(ITEM_COMPUTER, "data/item/computer.it3");
+    LoadItemModelIt3(ITEM_ARCADE, "data/item/computer.it3");
+    LoadItemModelIt3(ITEM_TABLETEST2, "data/item/tabletest2.it3");
+    LoadItemModelIt3(ITEM_CUBEWALL, "data/item/cubewall.it3");
 }

@@ -95,3 +95,17 @@ void LoadItemTypeItm(int type, const char* path);
 
 // Frees what the readers gave item types and empties the staging.
 void ResetItemModelFiles();
+
+// [SECTION] Item models into model slots
+
+// Copies item type `type`'s drawn mesh into the builder and finishes it flat
+// into `slot`: the watermelon scaled by 1.5, the computer and arcade slots
+// with the file's per-corner texture coordinates, the cube wall on one
+// palette texel, every other with its vertices' coordinates. A type without
+// a mesh gives an empty slot.
+void BuildItemTypeModel(int type, int slot);
+
+// The model files of the item types that carry their own: the computer (for
+// the computer and the arcade), the test table and the cube wall (.it3), the
+// Uzi and the Auto-5, the Uzi magazine and the watermelon (.itm).
+void LoadItemTypeModelFiles();

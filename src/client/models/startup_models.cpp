@@ -7,6 +7,7 @@
 
 #include "items/item.h"
 #include "models/cmod_models.h"
+#include "models/item_model_files.h"
 #include "models/item_models.h"
 #include "models/mesh_primitives.h"
 #include "models/model_builder.h"
@@ -84,6 +85,8 @@ void LoadStartupModels()
     BuildKeyModel(itemModels[ITEM_TYPE_KEY]);
     BuildItemBoxModel(itemModels[ITEM_TYPE_ROPE], 0.03125f, 0.28125f, 0.03125f);
     BuildItemBoxModel(itemModels[ITEM_TYPE_DOOR], 0.4375f, 1.125f, 0.03125f);
+    BuildItemTypeModel(ITEM_COMPUTER, itemModels[ITEM_COMPUTER]);
+    BuildItemTypeModel(ITEM_COMPUTER, itemModels[ITEM_ARCADE]);  // the arcade takes the computer's mesh
     for (int type : {ITEM_TYPE_BOX, ITEM_TYPE_BIG_BOX}) {
         const Vec3& h = itemTypes[type].halfExtents;
         BuildItemBoxModel(itemModels[type], h.x, h.y, h.z);
@@ -93,6 +96,8 @@ void LoadStartupModels()
                 {{0, 0.4375f, 0}, {-0.9375f, -0.0625f, -0.4375f}, {0.9375f, -0.0625f, -0.4375f},
                  {0.9375f, -0.0625f, 0.4375f}, {-0.9375f, -0.0625f, 0.4375f}},
                 {{1.0f, 0.0625f, 0.5f}, {0.0625f, 0.5f, 0.0625f}});
+    BuildItemTypeModel(ITEM_TABLETEST2, itemModels[ITEM_TABLETEST2]);
+    BuildItemTypeModel(ITEM_CUBEWALL, itemModels[ITEM_CUBEWALL]);
     BuildBoxModel(itemModels[ITEM_TYPE_CASH], 0.0439453125f, 0.03125f, 0.10546875f);
     // One float step above 0.123046875, as the stack was always made.
     BuildBoxModel(itemModels[ITEM_TYPE_CASH_STACK], 0.05126953125f, 0.01171875f, FloatFromBits(0x3DFC0001u));
@@ -108,6 +113,9 @@ void LoadStartupModels()
     BuildPayPhoneModel(itemModels[ITEM_TYPE_PAY_PHONE], 0.0625f, 0.1875f, 0.0625f);
     BuildBurgerModel(itemModels[ITEM_TYPE_BURGER]);
     BuildTreeModel(treeModel);
+    // No item meshes are loaded at start-up, so none is built here.
+    for (int type : {ITEM_UZI, ITEM_UZI_MAGAZINE, ITEM_WATERMELON})
+        BuildItemTypeModel(type, itemModels[type]);
 
     for (int k = 0; k < MAX_BULLET_KINDS; k++) {
         BuildBulletModel(bulletModels[k], k, 0);

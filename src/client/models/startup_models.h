@@ -34,6 +34,6 @@ constexpr int ITEM_TYPE_BOTTLE = 44;
 constexpr int VEHICLE_TYPE_HELICOPTER = 12;
 
 // Builds and reads every start-up model in its order. Models whose builders
-// belong to subsystems not present yet (vehicle bodies, item type meshes,
-// clothing) are left out; their slots stay empty.
+// belong to subsystems not present yet (vehicle bodies, clothing) are left
+// out; their slots stay empty.
 void LoadStartupModels();

@@ -8,6 +8,7 @@
 #include "foundation/hash_sort.h"
 #include "foundation/random.h"
 #include "models/gpu_buffers.h"
+#include "models/item_model_files.h"
 #include "models/item_set_files.h"
 #include "models/key_names.h"
 #include "models/model_builder.h"
@@ -70,6 +71,8 @@ int LoadWorldTables()
     AssignStartupTextureSlots();
     SetupBulletKinds();
     SetupBlockTypes();
+    // The item type set-up reads these; until it exists the start-up does.
+    LoadItemTypeModelFiles();
     LoadItemSets();
     ZDBuildSinCosTable();
     FillKeyNames();
