@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "items/item.h"
+#include "models/item_model_files.h"
 #include "models/model_builder.h"
 #include "models/ring_models.h"
 
@@ -155,6 +157,28 @@ TEST_F(RingModelsTest, PrismProfilesPolygonsEdgesAndModel)
     for (int i = 0; i < 3 * 44; i++)
         EXPECT_NE(s.edgeNeighbours[i], -1) << i;
     EXPECT_GT(modelBuilder.faceNormals[0].x, 0.0f);
+}
+
+TEST_F(RingModelsTest, PrismHullsOfTheBottleAndTheWatermelon)
+{
+    SetupPrismHulls();
+    for (int type : {ITEM_BOTTLE, ITEM_WATERMELON}) {
+        const ItemMesh& hull = itemTypes[type].collisionMesh;
+        ASSERT_EQ(hull.partCount, 1);
+        EXPECT_EQ(hull.vertexCount, 24);
+        EXPECT_EQ(hull.parts[0].indexCount, 24);
+        EXPECT_EQ(hull.parts[0].faceCount, 22);
+        EXPECT_EQ(hull.parts[0].edgeCount, 42);
+        EXPECT_EQ(hull.parts[0].edges[41].a, 23);
+        for (int f = 0; f < 22; f++) {
+            const Vec3& n = hull.parts[0].faces[f].normal;
+            EXPECT_NEAR(n.x * n.x + n.y * n.y + n.z * n.z, 1.0f, 1e-5f) << f;
+        }
+    }
+    EXPECT_NEAR(itemTypes[ITEM_WATERMELON].collisionMesh.vertices[0].y, -0.3f, 1e-7f);
+    // The bottom cap faces down.
+    EXPECT_LT(itemTypes[ITEM_BOTTLE].collisionMesh.parts[0].faces[18].normal.y, 0.0f);
+    ResetItemModelFiles();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "draw/atlas.h"
+#include "items/item.h"
 #include "draw/gl.h"
 #include "models/gpu_buffers.h"
 #include "models/item_model_files.h"
@@ -123,6 +124,7 @@ TEST_F(WorldAssetsGLTest, EveryStepRunsWithAnEmptyDataFolder)
     for (int slot : fromFiles)
         EXPECT_EQ(Triangles(slot), 0) << "slot " << slot;
     EXPECT_EQ(itemSetCount, 0);
+    EXPECT_EQ(itemTypes[44].collisionMesh.parts[0].faceCount, 22);  // the bottle's prism hull
 
     // Textures: the generated ones exist, the file ones stay empty, and the
     // atlas is white with no icon in it.

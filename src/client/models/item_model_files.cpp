@@ -11,6 +11,7 @@
 #include "models/model_builder.h"
 #include "models/model_file_blocks.h"
 #include "models/model_slots.h"
+#include "models/ring_models.h"
 
 It3Workspace it3Workspace;
 ItmFile itmFile;
@@ -374,4 +375,49 @@ void LoadItemTypeModelFiles()
     LoadItemModelIt3(ITEM_ARCADE, "data/item/computer.it3");
     LoadItemModelIt3(ITEM_TABLETEST2, "data/item/tabletest2.it3");
     LoadItemModelIt3(ITEM_CUBEWALL, "data/item/cubewall.it3");
+}
+
+void BuildItemPrismMesh(int type, float radius1, float radius2, float height)
+{
+    VL_ASSERT_INDEX(type, MAX_ITEM_TYPES);
+    BuildPrismMesh(type, radius1, radius2, height);
+    const ModelBuilder* b = &modelBuilder;
+    loadedTypes[type] = true;
+    ItemMesh* hull = &itemTypes[type].collisionMesh;
+    FreeItemMesh(hull);
+    hull->vertexCount = b->vertexCount;
+    hull->vertices = NewArray(hull->vertices, b->vertexCount);
+    std::memcpy(hull->vertices, b->positions, sizeof(Vec3) * (size_t)b->vertexCount);
+    ItemMeshPart* part = &hull->parts[0];
+    part->centre = {0.0f, 0.0f, 0.0f};
+    part->indexCount = b->vertexCount;
+    part->indices = NewArray(part->indices, b->vertexCount);
+    for (int i = 0; i < b->vertexCount; i++)
+        part->indices[i] = i;
+    part->faceCount = b->polygonCount;
+    part->faces = NewArray(part->faces, b->polygonCount);
+    for (int p = 0; p < b->polygonCount; p++) {
+        ItemMeshFace* face = &part->faces[p];
+        face->cornerCount = b->polygons[p][0];
+        std::memcpy(face->corners, &b->polygons[p][1], 4 * sizeof(int32_t));
+        const Vec3& p0 = hull->vertices[face->corners[0]];
+        const Vec3& p1 = hull->vertices[face->corners[1]];
+        const Vec3& p2 = hull->vertices[face->corners[2]];
+        const Vec3 e1 = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z}, e2 = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
+        const Vec3 n = {e2.y * e1.z - e2.z * e1.y, e2.z * e1.x - e2.x * e1.z, e2.x * e1.y - e2.y * e1.x};
+        ZDNormalizeVec3(&face->normal, &n);
+    }
+    part->edgeCount = b->edgeCount;
+    part->edges = NewArray(part->edges, b->edgeCount);
+    for (int e = 0; e < b->edgeCount; e++) {
+        part->edges[e].a = b->edges[e][0];
+        part->edges[e].b = b->edges[e][1];
+    }
+    hull->partCount = 1;
+}
+
+void SetupPrismHulls()
+{
+    BuildItemPrismMesh(ITEM_BOTTLE, 0.125f, 0.09375f, 0.5f);
+    BuildItemPrismMesh(ITEM_WATERMELON, 0.1875f, 0.09375f, 0.6f);
 }

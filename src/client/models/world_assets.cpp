@@ -73,6 +73,7 @@ int LoadWorldTables()
     SetupBlockTypes();
     // The item type set-up reads these; until it exists the start-up does.
     LoadItemTypeModelFiles();
+    SetupPrismHulls();
     LoadItemSets();
     ZDBuildSinCosTable();
     FillKeyNames();
