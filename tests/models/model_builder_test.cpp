@@ -152,8 +152,11 @@ TEST_F(ModelBuilderTest, CornerNormalsFollowTheShadingWordUnlessFlat)
     for (int32_t w : words)
         Triangle(0, 1, 2, w);
     FinishModel(1, 0);
-    const float* c = modelSlots[1].vertices;
-    auto normalOf = [c](int t, int m) { return Vec3{c[(3 * t + m) * 8 + 5], c[(3 * t + m) * 8 + 6], c[(3 * t + m) * 8 + 7]}; };
+    // The slot's array is replaced by each finish: read it afresh.
+    auto normalOf = [](int t, int m) {
+        const float* c = modelSlots[1].vertices;
+        return Vec3{c[(3 * t + m) * 8 + 5], c[(3 * t + m) * 8 + 6], c[(3 * t + m) * 8 + 7]};
+    };
     for (int m = 0; m < 3; m++) {
         EXPECT_EQ(normalOf(0, m).z, -1.0f);                   // face normal (0, 0, -1)
         EXPECT_EQ(normalOf(1, m).x, normals[m].x);            // own vertex
