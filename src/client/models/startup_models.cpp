@@ -9,6 +9,7 @@
 #include "models/cmod_models.h"
 #include "models/item_model_files.h"
 #include "models/item_models.h"
+#include "models/item_meshes.h"
 #include "models/mesh_primitives.h"
 #include "models/model_builder.h"
 #include "models/model_slots.h"
@@ -113,7 +114,10 @@ void LoadStartupModels()
     BuildPayPhoneModel(itemModels[ITEM_TYPE_PAY_PHONE], 0.0625f, 0.1875f, 0.0625f);
     BuildBurgerModel(itemModels[ITEM_TYPE_BURGER]);
     BuildTreeModel(treeModel);
-    // No item meshes are loaded at start-up, so none is built here.
+    // Item meshes take the item model slots after the 47 item types.
+    constexpr int FIRST_ITEM_MESH_MODEL = 47;
+    for (int i = 0; i < itemMeshCount && FIRST_ITEM_MESH_MODEL + i < MODEL_TABLE_ITEM_TYPES; i++)
+        BuildItemMeshModel(i, itemModels[FIRST_ITEM_MESH_MODEL + i]);
     for (int type : {ITEM_UZI, ITEM_UZI_MAGAZINE, ITEM_WATERMELON})
         BuildItemTypeModel(type, itemModels[type]);
 
