@@ -104,6 +104,7 @@ TEST_F(ClientFrameTest, StartupMenuExitAndShutdown)
     uint32_t before = vl_GetTicks();
     editorStreetWidthA = editorStreetWidthB = 0;
     ClientStartup();
+    const uint32_t after = vl_GetTicks();
     EXPECT_EQ(editorStreetWidthA, 3);
     EXPECT_EQ(editorStreetWidthB, 3);
     EXPECT_EQ(masterAddress, 0x7F000001u);
@@ -114,7 +115,7 @@ TEST_F(ClientFrameTest, StartupMenuExitAndShutdown)
     EXPECT_EQ(inGame, 0);
     EXPECT_EQ(escapeState, 0);
     EXPECT_EQ(steamAvailable, 0);
-    EXPECT_LE(loginTimer + 1000u - before, 1000u) << "the login timer starts 1000 ms in the past";
+    EXPECT_LE(loginTimer + 1000u - before, after - before) << "the login timer starts 1000 ms in the past";
     EXPECT_STREQ(keyNames[0], "None");
 
     RunClientFrame();

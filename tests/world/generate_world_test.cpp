@@ -13,6 +13,7 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "foundation/hash_sort.h"
+#include "models/texture_table.h"
 #include "models/item_sets.h"
 #include "sim/game_state.h"
 #include "support/gl_context.h"
@@ -415,7 +416,7 @@ TEST_F(GenerateWorldTest, TheGpuStepsRunWithoutGLErrorsAndGiveTheFallbackColours
             EXPECT_EQ(texel[i], f.rgba[i]) << f.kind << " " << i;
     }
     // The map's concrete picture went into city texture 0's colour slot.
-    EXPECT_EQ(zdTextures[cityTextureSlots[0][CITY_TEXTURE_COLOUR]].width, 64);
+    EXPECT_EQ(textureSlots[cityTextureSlots[0][CITY_TEXTURE_COLOUR]].width, 64);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 

@@ -12,6 +12,8 @@
 // generation reads (map_pictures.cpp).
 int WriteWorldFiles(const SampleDataOptions& options);
 int WriteMapPictures(const SampleDataOptions& options);
+// The vehicle mesh and CMod model files (models.cpp).
+int WriteModelFiles(const SampleDataOptions& options);
 
 namespace {
 
@@ -26,6 +28,7 @@ const Topic TOPICS[] = {
     {"icons", WriteIcons},
     {"world", WriteWorldFiles},
     {"pictures", WriteMapPictures},
+    {"models", WriteModelFiles},
 };
 
 }  // namespace

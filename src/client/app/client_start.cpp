@@ -27,6 +27,7 @@
 #include "foundation/input_state.h"
 #include "foundation/random.h"
 #include "models/asset_loading.h"
+#include "models/world_assets.h"
 #include "models/client_world.h"
 #include "net/account_roster.h"
 #include "net/datagram_transport.h"

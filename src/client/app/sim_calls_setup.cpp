@@ -15,7 +15,7 @@
 #include "items/item_sets.h"
 #include "items/particles.h"
 #include "models/material_textures.h"
-#include "models/track_pieces.h"
+#include "models/track_queries.h"
 #include "net/client_messages.h"
 #include "net/data_stream.h"
 #include "net/event_effects.h"

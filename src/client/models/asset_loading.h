@@ -10,7 +10,6 @@ constexpr int SCREEN_TEXTURE_COUNT = 256;
 extern int32_t screenTextures[SCREEN_TEXTURE_COUNT];
 
 // Loads every game asset.
-void LoadWorldAssets();
 
 // Clears the screen texture slots (start-up state).
 void ResetScreenTextures();

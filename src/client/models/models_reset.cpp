@@ -1,10 +1,37 @@
-#include "models/models_reset.h"
-
+// Every table of the asset code back to its start-up state; the world
+// memory and the track store are unmapped until the next set-up.
 #include "models/asset_loading.h"
+#include "models/cmod_models.h"
+#include "models/gpu_buffers.h"
+#include "models/item_meshes.h"
+#include "models/item_model_files.h"
+#include "models/item_set_files.h"
+#include "models/item_sets.h"
 #include "models/key_names.h"
+#include "models/mesh_table_models.h"
+#include "models/model_builder.h"
+#include "models/model_file_blocks.h"
+#include "models/models_reset.h"
+#include "models/sphere_meshes.h"
+#include "models/texture_table.h"
+#include "models/track_piece.h"
+#include "models/world_memory.h"
 
 void ResetModelsState()
 {
     ResetKeyNames();
     ResetScreenTextures();
+    ResetModelTables();
+    ResetModelFileWorkspace();
+    ResetMaterialPalette();
+    ResetSphereMeshes();
+    ResetItemSets();
+    ResetItemMeshes();
+    ResetCModWorkspace();
+    ResetMissionMaps();
+    ResetTextureSlots();
+    ResetItemModelFiles();
+    ResetGpuBufferPairs();
+    ResetTrackPieces();
+    ResetWorldMemory();
 }

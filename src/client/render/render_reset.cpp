@@ -1,10 +1,17 @@
-#include "render/render_reset.h"
-
+// Every table of the renderer back to its start-up state.
 #include "render/geometry_pool.h"
+#include "render/light_state.h"
+#include "render/render_reset.h"
 #include "render/render_targets.h"
+#include "render/terrain_draw.h"
+#include "render/terrain_shader.h"
 
 void ResetRenderState()
 {
     ResetRenderTargets();
     ResetGeometryPools();
+    ResetTerrainDrawing();
+    ResetTerrainProgram();
+    ResetTerrainDrawCounters();
+    ResetLightState();
 }

@@ -11,7 +11,7 @@ static int IsPowerOfTwo(int v)
     return v > 0 && (v & (v - 1)) == 0;
 }
 
-void BuildTextureMipmaps(int slot)
+void BuildLibraryTextureMipmaps(int slot)
 {
     if (slot < 0 || slot >= ZD_TEXTURE_COUNT)
         return;

@@ -6,4 +6,4 @@
 // level buffers, and sets its mip level count. A slot without level-0 pixels
 // or with a size that is not a power of two is left alone; a level that
 // cannot be allocated ends the chain there.
-void BuildTextureMipmaps(int slot);
+void BuildLibraryTextureMipmaps(int slot);

@@ -1,12 +1,16 @@
-#include "rules/rules_reset.h"
-
+// Every table of the game rules back to its start-up state.
+#include "rules/corporation.h"
 #include "rules/game_rules.h"
+#include "rules/map_choice.h"
 #include "rules/mute_list.h"
 #include "rules/player_commands.h"
+#include "rules/rules_reset.h"
 
 void ResetRulesState()
 {
     ResetGameRules();
     ResetMuteList();
     ResetPlayerCommands();
+    ResetCorporations();
+    ResetMapChoice();
 }

@@ -6,7 +6,7 @@
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "items/item.h"
-#include "models/track_pieces.h"
+#include "models/track_queries.h"
 #include "sim/item_grid.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"

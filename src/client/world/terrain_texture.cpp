@@ -151,7 +151,7 @@ void GenerateTerrainTexture(int slot, int buildMipmaps, int wrapS, int wrapT, in
     t->format = GL_RGBA;
     t->internalFormat = GL_RGBA;
     if (buildMipmaps)
-        BuildTextureMipmaps(slot);
+        BuildLibraryTextureMipmaps(slot);
     if (t->glName == 0)
         glGenTextures(1, &t->glName);
     ZDUploadLibraryTexture(slot, 0, 1);

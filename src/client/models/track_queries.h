@@ -1,0 +1,38 @@
+// Collision triangle queries over the track pieces (track_piece.h): copy a
+// piece's triangle group into a list, with or without a box test, or collect
+// the triangles of the selected groups of every piece filed in the grid
+// squares a box covers.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/math.h"
+
+constexpr int TRACK_TRIANGLE_LIST_MAX = 1024;
+constexpr int TRACK_QUERY_MAX_CANDIDATES = 64;
+
+struct TrackTriangle
+{
+    Vec3 corners[3];
+    Vec3 normal;  // written by GatherTrackTriangles only
+};
+
+// A caller's list; the gathers append while count is below 1024 and never
+// clear it.
+struct TrackTriangleList
+{
+    int32_t count;
+    TrackTriangle triangles[TRACK_TRIANGLE_LIST_MAX];
+};
+
+// Appends every triangle of the piece's group with its face normal.
+void GatherTrackTriangles(TrackTriangleList* list, int piece, int group);
+
+// Appends the group's triangles whose boxes overlap [boxMin, boxMax]
+// (touching counts); corners only.
+void GatherTrackTrianglesInBox(TrackTriangleList* list, const Vec3* boxMin, const Vec3* boxMax, int piece, int group);
+
+// The grid query: for every piece filed in a square the box covers (once per
+// square, at most 64 candidates) whose box overlaps the query box, gathers
+// groups 0, 1 and 2 for mask bits 1, 2 and 4, in that order.
+void CollectTrackTriangles(TrackTriangleList* list, const Vec3* boxMin, const Vec3* boxMax, int groupMask);

@@ -1,0 +1,110 @@
+// The start-up loader.
+#include "models/world_assets.h"
+
+#include <ctime>
+
+#include "draw/gl.h"
+#include "foundation/debug_console.h"
+#include "foundation/hash_sort.h"
+#include "foundation/random.h"
+#include "models/gpu_buffers.h"
+#include "models/item_model_files.h"
+#include "models/item_set_files.h"
+#include "models/key_names.h"
+#include "models/model_builder.h"
+#include "models/model_slots.h"
+#include "models/ring_models.h"
+#include "models/sphere_meshes.h"
+#include "models/startup_models.h"
+#include "models/startup_textures.h"
+#include "models/texture_table.h"
+#include "models/world_memory.h"
+#include "render/geometry_pool.h"
+#include "world/block_type_setup.h"
+
+int32_t trackBufferIndex[TRACK_BUFFER_PAIRS];
+int32_t characterBufferIndex[CHARACTER_BUFFER_PAIRS];
+int32_t dynamicBufferIndex[DYNAMIC_BUFFER_PAIRS];
+int32_t poolBufferIndex[POOL_BUFFER_PAIRS];
+int32_t terrainIndexBufferIndex[TERRAIN_INDEX_BUFFER_PAIRS];
+int32_t terrainPatchBufferIndex[TERRAIN_PATCH_BUFFER_PAIRS];
+int32_t terrainLodBufferIndex[TERRAIN_LOD_BUFFER_PAIRS];
+int32_t sceneStreamBufferIndex;
+int32_t effectStreamBufferIndex;
+
+static void Number(int32_t* table, int count, int32_t* next)
+{
+    for (int i = 0; i < count; i++)
+        table[i] = (*next)++;
+}
+
+void AssignBufferPairNumbers()
+{
+    for (int i = 0; i < TRACK_BUFFER_PAIRS; i++)
+        trackBufferIndex[i] = i;
+    int32_t next = MODEL_BUFFER_PAIR_BASE;  // pair 3 belongs to no table
+    Number(modelBufferIndex, MAX_MODELS, &next);
+    Number(characterBufferIndex, CHARACTER_BUFFER_PAIRS, &next);
+    Number(dynamicBufferIndex, DYNAMIC_BUFFER_PAIRS, &next);
+    Number(poolBufferIndex, POOL_BUFFER_PAIRS, &next);
+    Number(terrainIndexBufferIndex, TERRAIN_INDEX_BUFFER_PAIRS, &next);
+    Number(terrainPatchBufferIndex, TERRAIN_PATCH_BUFFER_PAIRS, &next);
+    Number(terrainLodBufferIndex, TERRAIN_LOD_BUFFER_PAIRS, &next);
+    sceneStreamBufferIndex = next++;
+    effectStreamBufferIndex = next++;
+}
+
+static void ReserveDynamicBuffer(int pair, int64_t bytes)
+{
+    if (pair < 0 || pair >= gpuBufferPairCount || gpuBufferPairs[pair].arrayBuffer == 0)
+        return;
+    glBindBuffer(GL_ARRAY_BUFFER, gpuBufferPairs[pair].arrayBuffer);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, nullptr, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+int LoadWorldTables()
+{
+    if (!InitWorldMemory())
+        return 0;
+    AssignModelSlotNumbers();
+    AssignStartupTextureSlots();
+    SetupBulletKinds();
+    SetupBlockTypes();
+    // The item type set-up reads these; until it exists the start-up does.
+    LoadItemTypeModelFiles();
+    SetupPrismHulls();
+    LoadItemSets();
+    ZDBuildSinCosTable();
+    FillKeyNames();
+    return 1;
+}
+
+void LoadWorldAssets()
+{
+    // The texture slots share the drawing layer's GL textures.
+    AdoptLibraryTextureNames();
+    // The numbered pairs first, so that their numbers are the table numbers;
+    // later users take theirs from the counter.
+    while (gpuBufferPairCount < FIXED_BUFFER_PAIRS)
+        if (CreateGpuBufferPair() < 0)
+            break;
+    ZDRandomSeed((uint32_t)std::time(nullptr));
+    AssignBufferPairNumbers();
+    CreateGeometryPools();
+    BuildSphereMeshes();
+    if (!LoadWorldTables()) {
+        vl_debug_log("World memory set-up failed; no assets loaded");
+        return;
+    }
+
+    ReserveDynamicBuffer(sceneStreamBufferIndex, SCENE_STREAM_BYTES);
+    ReserveDynamicBuffer(effectStreamBufferIndex, EFFECT_STREAM_BYTES);
+    ReserveDynamicBuffer(dynamicBufferIndex[0], DYNAMIC_BUFFER_0_BYTES);
+    ReserveDynamicBuffer(dynamicBufferIndex[1], DYNAMIC_BUFFER_1_BYTES);
+    for (int h = 0; h < MODEL_TABLE_HUMAN_POSES; h++)
+        ReserveDynamicBuffer(modelBufferIndex[humanPoseModels[h]], HUMAN_POSE_BUFFER_BYTES);
+
+    LoadStartupModels();
+    LoadStartupTextures();
+}

@@ -1,0 +1,258 @@
+// CMod files: per-model corrections (worked values), triangles and texture
+// coordinates by version, the unit-sphere rule, refusals, and round trips
+// through the one stream function.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "models/cmod_models.h"
+#include "models/model_builder.h"
+#include "models/model_file_blocks.h"
+#include "models/model_slots.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Vertex
+{
+    float x, y, z, u, v;
+};
+
+struct Face
+{
+    std::vector<int32_t> corners;
+    int32_t quadFlag;
+};
+
+void FillWorkspace(int version, const std::vector<Vertex>& vertices, const std::vector<Face>& faces, int extras = 0)
+{
+    ResetCModWorkspace();
+    CModWorkspace* w = &cmodWorkspace;
+    w->version = version;
+    w->vertexCount = (int32_t)vertices.size();
+    for (size_t i = 0; i < vertices.size(); i++) {
+        w->positions[i] = {vertices[i].x, vertices[i].y, vertices[i].z};
+        w->vertexUV[i][0] = vertices[i].u;
+        w->vertexUV[i][1] = vertices[i].v;
+        w->vertexWords[i] = 77;
+    }
+    w->faceCount = (int32_t)faces.size();
+    for (size_t f = 0; f < faces.size(); f++) {
+        w->faces[f].cornerCount = (int32_t)faces[f].corners.size();
+        for (size_t c = 0; c < faces[f].corners.size(); c++)
+            w->faces[f].corners[c] = faces[f].corners[c];
+        w->faces[f].quadFlag = faces[f].quadFlag;
+        w->faces[f].faceWord = 5;
+    }
+    w->extraCount = extras;
+    for (int i = 0; i < extras; i++)
+        w->extras[i] = i;
+}
+
+class CModTest : public ::testing::Test
+{
+protected:
+    TempDir dir;
+    std::string previous;
+
+    void SetUp() override
+    {
+        ResetModelTables();
+        ResetCModWorkspace();
+        ResetWorldFileProblems();
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        previous = cwd;
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ASSERT_TRUE(MakeModelFolder());
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(chdir(previous.c_str()), 0);
+        ResetModelTables();
+        ResetCModWorkspace();
+    }
+    static bool MakeModelFolder() { return system("mkdir -p data/model") == 0; }
+
+    static void Save(const char* name)
+    {
+        const std::string path = std::string("data/model/") + name + ".cmo";
+        ASSERT_TRUE(SaveStreamedFile(path.c_str(), StreamCModFile));
+    }
+    static Vec3 Position(int slot, int t, int m)
+    {
+        const float* c = &modelSlots[slot].vertices[(3 * t + m) * 8];
+        return {c[0], c[1], c[2]};
+    }
+};
+
+TEST_F(CModTest, CorrectionsGiveTheWorkedValues)
+{
+    struct Case
+    {
+        const char* name;
+        int slot;
+        Vec3 file, expected;
+    };
+    const Case cases[] = {
+        {"fhead1", headModels[0], {0, 0.5f, 0.2f}, {0, 0.4453125f, -0.2f}},
+        {"mhead1", headModels[16], {0, 0.5f, 0.2f}, {0, 0.4765625f, -0.2f}},
+        {"fhair1", hairModels[15], {0, 0.5f, 0.2f}, {0, 0.4453125f, -0.2f}},
+        {"mhair9", hairModels[24], {0, 0.5f, 0.2f}, {0, 0.4765625f, -0.2f}},
+        {"walkietalkie", itemModels[26], {1, 2, 3}, {-0.09375f, 0.1875f, -0.28125f}},
+        {"m16", itemModels[3], {0.1f, 0, 0.5f}, {-0.1f, 0, -0.46875f}},
+        {"cellphone", itemModels[25], {8, 0, 0}, {-1, 0, 0}},
+        {"ak47", itemModels[1], {0.25f, 0.5f, -0.75f}, {-0.25f, 0.5f, 0.75f}},
+    };
+    for (const Case& c : cases) {
+        FillWorkspace(1, {{c.file.x, c.file.y, c.file.z, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}, {{{0, 1, 2}, 0}});
+        Save(c.name);
+        LoadCModModel(c.slot, -1, c.name);
+        ASSERT_EQ(modelSlots[c.slot].triangleCount, 1) << c.name;
+        const Vec3 p = Position(c.slot, 0, 0);
+        EXPECT_FLOAT_EQ(p.x, c.expected.x) << c.name;
+        EXPECT_FLOAT_EQ(p.y, c.expected.y) << c.name;
+        EXPECT_FLOAT_EQ(p.z, c.expected.z) << c.name;
+    }
+}
+
+TEST_F(CModTest, TrianglesAndTextureCoordinatesByVersion)
+{
+    const std::vector<Vertex> square = {{0, 0, 0, 0.1f, 0.2f}, {0.5f, 0, 0, 0.3f, 0.4f}, {0.5f, 0.5f, 0, 0.5f, 0.6f},
+                                        {0, 0.5f, 0, 0.7f, 0.8f}};
+    const int slot = itemModels[13];
+    // Version 1: a quad gives (0, 1, 2), (0, 2, 3) with (0, 0); a triangle (1, 0).
+    FillWorkspace(1, square, {{{0, 1, 2, 3}, 0}, {{3, 2, 1}, 0}, {{0, 1}, 0}, {{0, 1, 2, 3, 0}, 0}});
+    Save("grenade");
+    LoadCModModel(slot, -1, "grenade");
+    const ModelSlot& s = modelSlots[slot];
+    ASSERT_EQ(s.triangleCount, 3);
+    const int32_t source[9] = {0, 1, 2, 0, 2, 3, 3, 2, 1};
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(s.sourceTriangles[i], source[i]);
+    for (int m = 0; m < 3; m++) {
+        EXPECT_EQ(s.vertices[(3 + m) * 8 + 3], 0.0f);
+        EXPECT_EQ(s.vertices[(6 + m) * 8 + 3], 1.0f);
+        EXPECT_EQ(s.vertices[(6 + m) * 8 + 4], 0.0f);
+    }
+    // Version 2 with quadFlag 1: the quad is dropped.
+    FillWorkspace(2, square, {{{0, 1, 2, 3}, 1}, {{3, 2, 1}, 0}});
+    Save("grenade");
+    LoadCModModel(slot, -1, "grenade");
+    EXPECT_EQ(s.triangleCount, 1);
+    // Version 3: every corner takes its vertex's u, v.
+    FillWorkspace(3, square, {{{0, 1, 2, 3}, 0}});
+    Save("grenade");
+    LoadCModModel(slot, -1, "grenade");
+    ASSERT_EQ(s.triangleCount, 2);
+    EXPECT_EQ(s.vertices[2 * 8 + 3], 0.5f);  // corner 2 of triangle 0 is vertex 2
+    EXPECT_EQ(s.vertices[2 * 8 + 4], 0.6f);
+    EXPECT_EQ(s.vertices[5 * 8 + 3], 0.7f);  // corner 2 of triangle 1 is vertex 3
+    EXPECT_EQ(modelBuilder.vertexUV[3][1], 0.8f);
+}
+
+TEST_F(CModTest, ModelsBeyondTheUnitSphereKeepNoTriangles)
+{
+    const int slot = itemModels[35];
+    FillWorkspace(1, {{0, 0, 1, 0, 0}, {0, 0, 0, 0, 0}, {0, 0.5f, 0, 0, 0}}, {{{0, 1, 2}, 0}});
+    Save("soccerball");
+    LoadCModModel(slot, -1, "soccerball");
+    EXPECT_EQ(modelSlots[slot].triangleCount, 1);
+    FillWorkspace(1, {{0, 0, 1.01f, 0, 0}, {0, 0, 0, 0, 0}, {0, 0.5f, 0, 0, 0}}, {{{0, 1, 2}, 0}});
+    Save("soccerball");
+    LoadCModModel(slot, -1, "soccerball");
+    EXPECT_EQ(modelSlots[slot].triangleCount, 0);
+    EXPECT_EQ(modelSlots[slot].vertexCount, 3);
+}
+
+TEST_F(CModTest, RoundTripKeepsEveryField)
+{
+    FillWorkspace(3, {{1, 2, 3, 0.25f, 0.75f}, {4, 5, 6, 0, 1}}, {{{0, 1, 1, 0, 1}, 9}}, 3);
+    Save("roundtrip");
+    const CModWorkspace before = cmodWorkspace;
+    ResetCModWorkspace();
+    FILE* f = fopen("data/model/roundtrip.cmo", "rb");
+    ASSERT_NE(f, nullptr);
+    BinaryStream s;
+    BeginFileReader(&s, f, -1);
+    ASSERT_EQ(StreamCModFile(&s), 1);
+    EXPECT_EQ(StreamBytesLeft(&s), 0);
+    fclose(f);
+    const CModWorkspace& w = cmodWorkspace;
+    EXPECT_EQ(w.version, 3);
+    EXPECT_EQ(w.vertexCount, 2);
+    EXPECT_EQ(w.positions[1].z, 6.0f);
+    EXPECT_EQ(w.vertexUV[0][1], 0.75f);
+    EXPECT_EQ(w.vertexWords[1], 77);
+    EXPECT_EQ(w.faces[0].cornerCount, 5);
+    EXPECT_EQ(std::memcmp(w.faces[0].corners, before.faces[0].corners, 5 * 4), 0);
+    EXPECT_EQ(w.faces[0].quadFlag, 9);
+    EXPECT_EQ(w.faces[0].faceWord, 5);
+    EXPECT_EQ(w.extraCount, 3);
+    EXPECT_EQ(w.extras[2], 2);
+    // Size: 8 + 4 + 2 * 24 + 4 + (4 + 20 + 4 + 4) + 4 + 12.
+    EXPECT_EQ(ReadWholeFile("data/model/roundtrip.cmo").size(), 8u + 4 + 48 + 4 + 32 + 4 + 12);
+}
+
+TEST_F(CModTest, BadFilesLeaveTheSlotAsItWas)
+{
+    const int slot = itemModels[11];
+    FillWorkspace(2, {{0, 0, 0, 0, 0}, {0.5f, 0, 0, 0, 0}, {0, 0.5f, 0, 0, 0}}, {{{0, 1, 2}, 0}});
+    Save("9mm");
+    LoadCModModel(slot, -1, "9mm");
+    ASSERT_EQ(modelSlots[slot].triangleCount, 1);
+    const std::string good = ReadWholeFile("data/model/9mm.cmo");
+
+    auto withInt = [&good](size_t at, int32_t v) {
+        std::string b = good;
+        std::memcpy(&b[at], &v, 4);
+        return b;
+    };
+    const size_t faceStart = 12 + 3 * 16;  // faceCount
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"magic case", std::string("CMOD") + good.substr(4)},
+        {"version 0", withInt(4, 0)},
+        {"version 4", withInt(4, 4)},
+        {"truncated", good.substr(0, good.size() - 2)},
+        {"negative vertex count", withInt(8, -3)},
+        {"huge vertex count", withInt(8, 0x7FFFFFFF)},
+        {"huge face count", withInt(faceStart, 40000)},
+        {"nine corners", withInt(faceStart + 4, 9)},
+        {"corner beyond the vertices", withInt(faceStart + 8, 3)},
+        {"negative corner", withInt(faceStart + 8, -1)},
+        {"huge extra count", withInt(good.size() - 4, 1000000)},
+        {"empty", std::string()},
+    };
+    for (const auto& c : cases) {
+        dir.write("data/model/bad.cmo", c.bytes);
+        ResetWorldFileProblems();
+        LoadCModModel(slot, -1, "bad");
+        EXPECT_EQ(modelSlots[slot].triangleCount, 1) << c.name;
+        EXPECT_EQ(worldFileProblemCount, 1) << c.name;
+    }
+    // A missing file changes nothing and says nothing.
+    ResetWorldFileProblems();
+    LoadCModModel(slot, -1, "missing");
+    EXPECT_EQ(modelSlots[slot].triangleCount, 1);
+    EXPECT_EQ(worldFileProblemCount, 0);
+    // A long extra list is read past without a change.
+    FillWorkspace(2, {{0, 0, 0, 0, 0}, {0.5f, 0, 0, 0, 0}, {0, 0.5f, 0, 0, 0}}, {{{0, 1, 2}, 0}, {{2, 1, 0}, 0}});
+    Save("9mm");
+    std::string longExtras = ReadWholeFile("data/model/9mm.cmo");
+    const int32_t count = 2000;
+    std::memcpy(&longExtras[longExtras.size() - 4], &count, 4);
+    longExtras += std::string(4 * 2000, '\x01');
+    dir.write("data/model/9mm.cmo", longExtras);
+    LoadCModModel(slot, -1, "9mm");
+    EXPECT_EQ(modelSlots[slot].triangleCount, 2);
+}
+
+}  // namespace
