@@ -24,6 +24,8 @@
 #include "models/world_assets.h"
 #include "models/world_memory.h"
 #include "render/geometry_pool.h"
+#include "render/terrain_draw.h"
+#include "render/terrain_shader.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "world/block_type_setup.h"
@@ -85,6 +87,8 @@ protected:
         ResetTextureSlots();
         ZDResetAtlases();
         ResetItemModelFiles();
+        ResetTerrainDrawing();
+        ResetTerrainProgram();
     }
     static int Triangles(int slot) { return modelSlots[slot].triangleCount; }
 };
@@ -95,7 +99,9 @@ TEST_F(WorldAssetsGLTest, EveryStepRunsWithAnEmptyDataFolder)
     ASSERT_EQ(chdir(empty.path().c_str()), 0);
     LoadWorldAssets();
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-    ASSERT_EQ(gpuBufferPairCount, FIXED_BUFFER_PAIRS);
+    // The numbered pairs come first; the terrain's pools take theirs after them.
+    ASSERT_GT(gpuBufferPairCount, FIXED_BUFFER_PAIRS);
+    EXPECT_NE(terrainProgram.program, 0u);
     std::set<uint32_t> names;
     for (int p = 0; p < FIXED_BUFFER_PAIRS; p++) {
         names.insert(gpuBufferPairs[p].arrayBuffer);

@@ -20,6 +20,7 @@
 #include "models/texture_table.h"
 #include "models/world_memory.h"
 #include "render/geometry_pool.h"
+#include "render/terrain_draw.h"
 #include "world/block_type_setup.h"
 
 int32_t trackBufferIndex[TRACK_BUFFER_PAIRS];
@@ -104,6 +105,11 @@ void LoadWorldAssets()
     ReserveDynamicBuffer(dynamicBufferIndex[1], DYNAMIC_BUFFER_1_BYTES);
     for (int h = 0; h < MODEL_TABLE_HUMAN_POSES; h++)
         ReserveDynamicBuffer(modelBufferIndex[humanPoseModels[h]], HUMAN_POSE_BUFFER_BYTES);
+
+    // The terrain's level-of-detail pools and index lists live in GPU
+    // buffers of their own and its program is built once, here.
+    if (!InitTerrainDrawing())
+        vl_debug_log("Terrain drawing set-up failed: the terrain program did not build");
 
     LoadStartupModels();
     LoadStartupTextures();
