@@ -26,6 +26,9 @@ void PrepareClientWorld()
     for (int32_t& s : editorSelection)
         s = -1;
     editorBuildingCount = 0;
+    // No map chosen yet (start-up before any game): nothing to list.
+    if (mapName[0] == 0)
+        return;
     if (!IsSafeFileName(mapName)) {
         LogWorldFileProblem("editor: refused the map name \"%.32s\"", mapName);
         return;
