@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "models/item_sets.h"
-#include "models/track_piece.h"
+#include "models/track_store.h"
 #include "models/world_memory.h"
 #include "render/terrain_draw.h"
 #include "rules/corporation.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "models/track_piece.h"
+#include "models/track_store.h"
 #include "models/world_memory.h"
 #include "render/terrain_draw.h"
 #include "rules/map_choice.h"

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "models/track_piece.h"
+#include "models/track_store.h"
 #include "rules/map_choice.h"
 #include "world/test_track.h"
-#include "world/track_pieces.h"
+#include "world/track_builders.h"
 
 namespace {
 

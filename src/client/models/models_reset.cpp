@@ -14,7 +14,7 @@
 #include "models/models_reset.h"
 #include "models/sphere_meshes.h"
 #include "models/texture_table.h"
-#include "models/track_piece.h"
+#include "models/track_store.h"
 #include "models/world_memory.h"
 
 void ResetModelsState()

@@ -20,7 +20,7 @@
 #include "models/city_textures.h"
 #include "models/item_sets.h"
 #include "models/texture_loading.h"
-#include "models/track_piece.h"
+#include "models/track_store.h"
 #include "models/world_memory.h"
 #include "render/geometry_pool.h"
 #include "render/level_textures.h"

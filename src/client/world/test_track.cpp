@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "foundation/vec3_ops.h"
-#include "models/track_piece.h"
+#include "models/track_store.h"
 #include "rules/map_choice.h"
-#include "world/track_pieces.h"
+#include "world/track_builders.h"
 
 TrackCheckpoint trackCheckpoints[MAX_TRACK_CHECKPOINTS];
 int32_t trackCheckpointCount;

@@ -1,12 +1,12 @@
 // Track-piece builders: the swept curve piece of the train course and the
 // bicubic quad piece of the quad loop.
-#include "world/track_pieces.h"
+#include "world/track_builders.h"
 
 #include <cmath>
 
 #include "foundation/debug_console.h"
 #include "foundation/vec3_ops.h"
-#include "models/track_piece.h"
+#include "models/track_store.h"
 
 static const Vec3 UP = {0.0f, 1.0f, 0.0f};
 static constexpr float ONE_THIRD = 0.33333334f;

@@ -1,6 +1,6 @@
 // The track-piece table and grid, and the finishing step every track builder
 // ends with.
-#include "models/track_piece.h"
+#include "models/track_store.h"
 
 #include <cstring>
 
