@@ -23,6 +23,7 @@
 #include "models/material_textures.h"
 #include "models/texture_table.h"
 #include "models/world_memory.h"
+#include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "world/generate_world.h"
 #include "world/map_folder.h"
@@ -247,6 +248,78 @@ TEST_F(MaterialTexturesTest, ScanOfAMissingFolderRegistersNothing)
     EXPECT_EQ(ScanTextureFolder(), 0);
     EXPECT_EQ(usedCityTextureCount, 0);
     EXPECT_EQ(cityTextureCount, 4);
+}
+
+class MaterialTexturesGLTest : public GLTestBase
+{
+protected:
+    TempDir dir;
+    GLuint names[2] = {0, 0};
+    void SetUp() override
+    {
+        GLTestBase::SetUp();
+        ResetTextureSlots();
+        ResetCityTexturePngs();
+        ResetMeshTables();
+        mkdir(dir.file("texture").c_str(), 0755);
+        SetMapFolder(dir.path().c_str());
+        glGenTextures(2, names);
+        textureSlots[COLOUR_SLOT].glTexture = names[0];
+        textureSlots[MATERIAL_SLOT].glTexture = names[1];
+        cityTextureSlots[TEXTURE][CITY_TEXTURE_COLOUR] = COLOUR_SLOT;
+        cityTextureSlots[TEXTURE][CITY_TEXTURE_MATERIAL] = MATERIAL_SLOT;
+        std::snprintf(cityTextures[TEXTURE].name, sizeof cityTextures[TEXTURE].name, "brick");
+        usedCityTextures[0] = TEXTURE;
+        usedCityTextureCount = 1;
+    }
+    void TearDown() override
+    {
+        glDeleteTextures(2, names);
+        ResetTextureSlots();
+        ResetCityTexturePngs();
+        ResetMeshTables();
+        SetMapFolder("");
+        usedCityTextureCount = 0;
+        cityTextureSlots[TEXTURE][CITY_TEXTURE_COLOUR] = 0;
+        cityTextureSlots[TEXTURE][CITY_TEXTURE_MATERIAL] = 0;
+    }
+};
+
+TEST_F(MaterialTexturesGLTest, MapsUploadCompleteWithAnisotropyOnTheirOwnTextures)
+{
+    WritePng(dir.file("texture/brick.png"), 4, 2);
+    GLuint other = 0;
+    glGenTextures(1, &other);
+    LoadMaterialTextures();
+    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    glBindTexture(GL_TEXTURE_2D, names[1]);
+    uint32_t texel = 0;
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+    for (int c = 0; c < 4; c++)
+        EXPECT_EQ(Byte(texel, c), CITY_MATERIAL_FALLBACK[c]);
+
+    glBindTexture(GL_TEXTURE_2D, names[0]);
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 2, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 2, GL_TEXTURE_HEIGHT, &h);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(h, 1);
+
+    GLfloat most = 0.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &most);
+    const bool supported = glGetError() == GL_NO_ERROR && most > 1.0f;
+    for (GLuint name : {names[0], names[1], other})
+    {
+        glBindTexture(GL_TEXTURE_2D, name);
+        GLfloat level = 0.0f;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, &level);
+        if (!supported || name == other)
+            EXPECT_FLOAT_EQ(level, 1.0f);
+        else
+            EXPECT_FLOAT_EQ(level, most < 8.0f ? most : 8.0f);
+    }
+    glDeleteTextures(1, &other);
 }
 
 } // namespace
