@@ -12,6 +12,7 @@
 #include "models/model_builder.h"
 #include "models/model_file_blocks.h"
 #include "models/models_reset.h"
+#include "models/quad_features.h"
 #include "models/sphere_meshes.h"
 #include "models/texture_table.h"
 #include "models/track_store.h"
@@ -22,6 +23,7 @@ void ResetModelsState()
     ResetKeyNames();
     ResetScreenTextures();
     ResetModelTables();
+    ResetVertexBindings();
     ResetModelFileWorkspace();
     ResetMaterialPalette();
     ResetSphereMeshes();
