@@ -13,6 +13,7 @@
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
 #include "foundation/text_file.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -51,24 +52,6 @@ int ModeBits(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? (int)(st.st_mode & 0777) : -1;
-}
-
-// Runs body in a child process, stopped by an alarm, so that a read that
-// blocks fails the test instead of hanging the run. Returns the exit status,
-// -1 when the child did not exit by itself.
-template <typename Body>
-int InChild(Body body, unsigned alarmSeconds = 10)
-{
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(alarmSeconds);
-        _exit(body());
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 const char* const PROFILE_FILES[] = {CONFIG_FILE_NAME, WORLD_CONFIG_FILE_NAME, ROUND_CONFIG_FILE_NAME,
@@ -250,18 +233,6 @@ TEST_F(PlayerFilesTest, AnIdentityThatCannotBeKeptIsToldInTheLog)
 // ---- The whole program --------------------------------------------------------
 
 namespace {
-
-std::string ProgramPath()
-{
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return "";
-    exe[n] = 0;
-    std::string dir(exe);
-    dir = dir.substr(0, dir.rfind('/'));
-    return dir + "/../src/client/velmora";
-}
 
 struct ProgramRun {
     bool exited = false;

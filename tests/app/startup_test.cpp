@@ -4,6 +4,7 @@
 #include "app/app_main.h"
 #include "foundation/input_state.h"
 #include "app/settings.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
 
@@ -24,18 +25,6 @@
 extern char** environ;
 
 namespace {
-
-std::string ProgramPath()
-{
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return "";
-    exe[n] = 0;
-    std::string dir(exe);
-    dir = dir.substr(0, dir.rfind('/'));
-    return dir + "/../src/client/velmora";
-}
 
 struct RunResult {
     bool exited = false;

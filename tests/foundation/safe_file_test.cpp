@@ -7,6 +7,7 @@
 #include "foundation/debug_console.h"
 #include "foundation/scan.h"
 #include "foundation/text_file.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -94,23 +95,6 @@ protected:
     TempDir logDir;
     std::string logPath;
 };
-
-// Runs body in a child process and returns its exit status (-1 when it did
-// not exit normally, which includes being stopped by the alarm).
-template <typename Body>
-int InChild(Body body, unsigned alarmSeconds = 20)
-{
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(alarmSeconds);
-        _exit(body());
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 } // namespace
 

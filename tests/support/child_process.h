@@ -1,0 +1,39 @@
+// Helpers for tests that run code or the whole program in another process.
+#pragma once
+
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdio>
+
+// Runs body in a child process, stopped by an alarm, so that a call that
+// blocks fails the test instead of hanging the run. Returns the child's exit
+// status, -1 when it did not exit by itself (the alarm included).
+template <typename Body>
+int InChild(Body body, unsigned alarmSeconds = 20)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(alarmSeconds);
+        _exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The program built beside the running test binary ("" when unknown).
+inline std::string ProgramPath()
+{
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return "";
+    exe[n] = 0;
+    std::string dir(exe);
+    dir = dir.substr(0, dir.rfind('/'));
+    return dir + "/../src/client/velmora";
+}
