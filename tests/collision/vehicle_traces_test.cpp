@@ -373,3 +373,20 @@ TEST_F(VehicleTraceTest, TrackPieceGroupTriangles)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VehicleTraceTest, OfTwoFacesAtTheSameFractionTheLowerIndexStays)
+{
+    Vehicle& v = vehicles[NODE_BUILT];
+    v.parts[1] = v.parts[0];
+    v.partCount = 2;
+    const Vec3 p0{1, 3, 5}, p1{1, 3, -5};
+    ASSERT_EQ(TraceVehicle(NODE_BUILT, &p0, &p1, 0), 1);
+    EXPECT_EQ(traceHit.vehicleFace, 0);
+    v.parts[0].hitPoints = 0;
+    ASSERT_EQ(TraceVehicle(NODE_BUILT, &p0, &p1, 0), 1);
+    EXPECT_EQ(traceHit.vehicleFace, 1);
+}
+
+}  // namespace
