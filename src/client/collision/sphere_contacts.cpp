@@ -20,6 +20,7 @@
 #include "sim/physics_helpers.h"
 #include "sim/physics_node.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_model.h"
 #include "world/block_types.h"
 #include "world/hull_shape.h"
 
@@ -501,16 +502,21 @@ int CollideSphereVehicle(int vehicle, const Vec3* centre, float radius)
             continue;
         if (face.cornerCount != 3 && face.cornerCount != 4)
             continue;
-        // The corners are the positions of the face's own physics nodes this
-        // step, the nodes the weights below are computed for.
+        // The corners are where the face's own physics nodes are this step
+        // (blended towards a partner node where the face says so), the nodes
+        // the weights below are computed for.
         int32_t node[4];
         Vec3 c[4];
         int valid = 1;
         for (int i = 0; i < face.cornerCount && valid; ++i) {
             node[i] = VehicleNode(v, face.corners[i]);
             valid = node[i] >= 0;
-            if (valid)
-                c[i] = physicsNodes[node[i]].position;
+            if (!valid)
+                break;
+            c[i] = physicsNodes[node[i]].position;
+            const int32_t partner = face.cornerLinks[i] != -1 ? VehicleNode(v, face.cornerLinks[i]) : -1;
+            if (partner >= 0)
+                c[i] = VecAdd(c[i], VecScale(VecSub(physicsNodes[partner].position, c[i]), face.cornerFractions[i]));
         }
         if (!valid)
             continue;
@@ -530,6 +536,59 @@ int CollideSphereVehicle(int vehicle, const Vec3* centre, float radius)
             for (int i = 0; i < 3; ++i)
                 traceHit.nodes[i] = node[tri[i]];
             ComputeBarycentric(traceHit.nodeWeights, &point, &c[tri[0]], &c[tri[1]], &c[tri[2]]);
+        }
+    }
+    return traceHit.distance < SWEEP_NO_CONTACT ? 1 : 0;
+}
+
+int CollideSphereVehicleTypeMesh(int vehicle, const Vec3* centre, float radius)
+{
+    VL_ASSERT_INDEX(vehicle, MAX_VEHICLES);
+    const Vehicle& v = vehicles[vehicle];
+    const float* box = v.bounds;
+    if (centre->x + radius < box[0] || centre->y + radius < box[1] || centre->z + radius < box[2] ||
+        centre->x - radius > box[3] || centre->y - radius > box[4] || centre->z - radius > box[5])
+        return 0;
+    traceHit.distance = SWEEP_NO_CONTACT;
+    if (v.type < 0 || v.type >= VEHICLE_TYPE_COUNT)
+        return 0;
+    const VehicleType& type = vehicleTypes[v.type];
+    static Vec3 placed[VEHICLE_MESH_MAX_POINTS];  // 12 KB; queries are not re-entrant
+    const int32_t points = type.meshPointCount < 0 ? 0
+                           : type.meshPointCount < VEHICLE_MESH_MAX_POINTS ? type.meshPointCount
+                                                                           : VEHICLE_MESH_MAX_POINTS;
+    for (int32_t i = 0; i < points; ++i)
+        placed[i] = VecAdd(v.position, VecFromFrame(v.rotation, type.meshPoints[i]));
+    const int32_t faces = type.meshFaceCount < VEHICLE_MESH_MAX_FACES ? type.meshFaceCount : VEHICLE_MESH_MAX_FACES;
+    for (int32_t k = 0; k < faces; ++k) {
+        // The face's own corner count decides: the vehicle's node faces do
+        // not run in step with the type's mesh faces, and there are fewer.
+        const VehicleMeshFace& face = type.meshFaces[k];
+        const int corners = face.cornerCount == 4 ? 4 : 3;
+        int valid = 1;
+        for (int i = 0; i < corners; ++i)
+            valid &= face.corners[i] >= 0 && face.corners[i] < points;
+        if (!valid)
+            continue;
+        static const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        for (int t = 0; t < corners - 2; ++t) {
+            const int* tri = triangles[t];
+            const Vec3& a = placed[face.corners[tri[0]]];
+            const Vec3& b = placed[face.corners[tri[1]]];
+            const Vec3& c = placed[face.corners[tri[2]]];
+            Vec3 point, normal;
+            float distance;
+            ZDComputeTriangleNormal(&normal, &a, &b, &c);
+            if (!CollideSphereTriangle(&point, &normal, &distance, centre, radius, &a, &b, &c) ||
+                !(distance < traceHit.distance))
+                continue;
+            traceHit.point = point;
+            traceHit.normal = normal;
+            traceHit.distance = distance;
+            traceHit.vehicleFace = k;
+            for (int i = 0; i < 3; ++i)
+                traceHit.nodes[i] = VehicleNode(v, face.corners[tri[i]]);
+            ComputeBarycentric(traceHit.nodeWeights, &point, &a, &b, &c);
         }
     }
     return traceHit.distance < SWEEP_NO_CONTACT ? 1 : 0;

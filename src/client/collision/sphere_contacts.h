@@ -96,3 +96,8 @@ int CollideSphereTransformedMesh(SweepHit* hit, const ItemMesh* shape, const Vec
 // nodes, nodeWeights); a sphere outside the vehicle's box leaves traceHit
 // untouched. 1 on contact.
 int CollideSphereVehicle(int vehicle, const Vec3* centre, float radius);
+
+// The same against the vehicle type's own mesh placed at the vehicle; the
+// nodes reported are the vehicle's physics nodes at the corners' point
+// indices (-1 beyond its nodes).
+int CollideSphereVehicleTypeMesh(int vehicle, const Vec3* centre, float radius);

@@ -61,3 +61,15 @@ int SweepSphereMesh(SweepHit* hit, const ItemMesh* shape, const Vec3* worldPoint
 // gives no contact.
 int SweepSphereTransformedMesh(SweepHit* hit, const ItemMesh* shape, const Vec3* position, const Mat3* rotation,
                                const Vec3* start, const Vec3* end, float radius);
+
+// The move against the model polygons of one vehicle (its first triangle,
+// and for four corners the second), or for the train its collision faces
+// (front only) and unbroken panels (both sides). A move whose ends both lie
+// beyond one face of the vehicle's box by more than the radius returns 0
+// with traceHit untouched; otherwise traceHit.distance is reset and the
+// nearest contact written into traceHit (point, normal, distance). 1 when
+// this call recorded a contact.
+int SweepSphereVehicle(int vehicle, const Vec3* start, const Vec3* end, float radius);
+
+// The train's sweep (collision faces and panels), as above.
+int SweepSphereTrain(int vehicle, const Vec3* start, const Vec3* end, float radius);
