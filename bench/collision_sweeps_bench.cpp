@@ -77,7 +77,7 @@ void BM_SweepSphereTerrain(benchmark::State& state)
     int64_t contacts = 0;
     for (auto _ : state) {
         const float x = -2000.0f + 4000.0f * random.Next(), z = -2000.0f + 4000.0f * random.Next();
-        const float y = GetTerrainHeight((int)(x + 4096.0f), (int)(z + 4096.0f)) + 0.1f;
+        const float y = GetTerrainHeight((int)(x + 4096.0f), (int)(z + 4096.0f)) + 0.05f;
         // A leg-sized capsule: 0.375 long, radius 0.09375.
         const Vec3 a{x, y, z}, b{x, y + 0.375f, z};
         contacts += SweepSphere(&a, &b, 0.09375f);

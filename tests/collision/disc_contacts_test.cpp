@@ -7,6 +7,9 @@
 #include "collision/sphere_sweeps.h"
 #include "models/track_queries.h"
 #include "sweeps_fixture.h"
+#include "collision/block_map_sweeps.h"
+#include "models/world_memory.h"
+#include "world/land.h"
 #include "world/terrain.h"
 
 namespace {
@@ -173,4 +176,72 @@ TEST_F(DiscWorldTest, RotatedMapCarriesTheDiscInAndTheContactOut)
     EXPECT_NEAR(d, 0.3f, 1e-4f);
     ExpectVecNear(n, 0, 0, -1, 1e-5f);
     ExpectVecNear(p, 102, 2, 96, 1e-4f);
+}
+
+// The terrain flat at height 0 everywhere (fresh world memory, every land
+// square set).
+class TerrainContactTest : public SweepsTest
+{
+protected:
+    void SetUp() override
+    {
+        SweepsTest::SetUp();
+        ASSERT_EQ(InitWorldMemory(), 1);
+        SetWholeLandMask();
+    }
+    void TearDown() override
+    {
+        ResetWorldMemory();
+        SweepsTest::TearDown();
+    }
+};
+
+TEST_F(TerrainContactTest, RimOnFlatTerrainNamesNoMap)
+{
+    traceHit.blockMap = 3;
+    const Vec3 rim{-100, 0.45f, -100}, axle{1, 0, 0};
+    ASSERT_EQ(CollideSphereWorld(&rim, &axle, 0.5f), 1);
+    ExpectVecNear(traceHit.normal, 0, 1, 0);
+    ExpectVecNear(traceHit.point, -100, 0, -100, 1e-5f);
+    EXPECT_NEAR(traceHit.distance, 0.45f, 1e-6f);
+    EXPECT_EQ(traceHit.fraction, 0.0f);
+    EXPECT_EQ(traceHit.blockMap, -1);
+    // Lying flat, parallel to the ground: no face, and no edge crosses it.
+    const Vec3 up{0, 1, 0};
+    EXPECT_EQ(CollideSphereWorld(&rim, &up, 0.5f), 0);
+}
+
+TEST_F(TerrainContactTest, SweepOnTerrainAndTerrainAgainstAMap)
+{
+    traceHit.blockMap = 3;
+    // Heights and a radius whose face probe (1.125 r = 1) keeps every value
+    // exact, so that equal distances really are equal.
+    const float r = 0.8888889f;
+    const Vec3 a{-100, 0.25f, -100}, b{-99, 0.25f, -100};
+    ASSERT_EQ(SweepSphere(&a, &b, r), 1);
+    EXPECT_EQ(traceHit.distance, 0.25f);
+    EXPECT_EQ(traceHit.blockMap, -1);  // nothing to break
+    EXPECT_EQ(traceHit.fraction, 1.0f);
+
+    // Map 1's cube top at y = 0 under the same path: the terrain, earlier,
+    // keeps the tie.
+    const Vec3 origin{-102, -4, -102};
+    InitBlockMap(1, &origin, 1, 1, 1, 4.0f);
+    StoreCell(1, 0, 0, 0, CubeWord(0x3F));
+    ASSERT_EQ(SweepSphere(&a, &b, r), 1);
+    EXPECT_EQ(traceHit.distance, 0.25f);
+    EXPECT_EQ(traceHit.blockMap, -1);
+    const Vec3 rim{-100.5f, 0.375f, -100}, axle{1, 0, 0};
+    ASSERT_EQ(CollideSphereWorld(&rim, &axle, 0.5f), 1);
+    EXPECT_EQ(traceHit.distance, 0.375f);
+    EXPECT_EQ(traceHit.blockMap, -1);
+    // Raised by 0.125 the cube is nearer and wins with its details.
+    blockMaps[1].origin.y = -3.875f;
+    ASSERT_EQ(SweepSphere(&a, &b, r), 1);
+    EXPECT_EQ(traceHit.blockMap, 1);
+    EXPECT_EQ(traceHit.distance, 0.125f);
+    EXPECT_EQ(traceHit.cellValue, CubeWord(0x3F));
+    ASSERT_EQ(CollideSphereWorld(&rim, &axle, 0.5f), 1);
+    EXPECT_EQ(traceHit.blockMap, 1);
+    EXPECT_EQ(traceHit.distance, 0.25f);
 }
