@@ -1,6 +1,7 @@
 #include "collision_fixture.h"
 
 #include "collision/mesh_traces.h"
+#include "models/item_meshes.h"
 #include "models/track_queries.h"
 
 namespace {
@@ -92,6 +93,35 @@ TEST_F(MeshTraceTest, TransformedMeshIsPlacedAndLargeOrBrokenShapesAreRefused)
     shape.vertexCount = MAX_SHAPE_TRACE_POINTS + 1;
     EXPECT_EQ(TraceTransformedMesh(&hit, &shape, &position, &turned, &p0, &p1), 0);
     EXPECT_EQ(hit.fraction, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MeshTraceTest, ItemMeshIsPlacedAndAHitStopsTheVelocity)
+{
+    Vec3 positions[3] = {{0, 0, 0}, {4, 0, 0}, {0, 0, 4}};
+    int32_t triangles[3] = {0, 2, 1};  // faces down
+    ItemMeshFile& m = itemMeshes[5];
+    m.vertexCount = 3;
+    m.positions = positions;
+    m.triangleCount = 1;
+    m.triangles = triangles;
+    const Vec3 position{0, 10, 0};
+    const Mat3 identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const Vec3 below{1, 8, 1}, above{1, 12, 1};
+    Vec3 point, normal;
+    float fraction;
+    EXPECT_EQ(TraceItemMesh(&point, &normal, &fraction, 5, &position, &identity, &above, &below), 0);
+    EXPECT_EQ(fraction, 1.0f);
+    ExpectVecNear(traceHit.velocity, {7, 7, 7}, 0);
+    ASSERT_EQ(TraceItemMesh(&point, &normal, &fraction, 5, &position, &identity, &below, &above), 1);
+    EXPECT_FLOAT_EQ(fraction, 0.5f);
+    ExpectVecNear(normal, {0, -1, 0}, 0);
+    ExpectVecNear(point, {1, 10, 1});
+    ExpectVecNear(traceHit.velocity, {0, 0, 0}, 0);
+    m = ItemMeshFile{};
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "collision/vehicle_traces.h"
 #include "sim/physics_node.h"
+#include "models/track_store.h"
 #include "sim/rigid_body.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_model.h"
@@ -298,6 +299,77 @@ TEST_F(VehicleTraceTest, SidedTriangleTest)
     EXPECT_EQ(IntersectSegmentTriangleSided(&point, &up, &fraction, &below, &above, &a, &b, &c, 0), 0);
     EXPECT_EQ(IntersectSegmentTriangleSided(&point, &up, &fraction, &below, &above, &a, &b, &c, 1), 1);
     EXPECT_FLOAT_EQ(fraction, 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VehicleTraceTest, NodePolygonsRideOnTheNodesTheyName)
+{
+    // One polygon over body nodes 0, 1, 2, 3 of vehicle 0 (the square in
+    // z = 0), read through the model of the vehicle's type.
+    vehicles[NODE_BUILT].type = MODEL_TYPE;
+    VehicleModel& m = vehicleModels[MODEL_TYPE];
+    m.polygonCount = 1;
+    m.polygons[0] = VehicleModelPolygon{4, {0, 1, 2, 3, 0}};
+    // The square faces -z, so only a segment coming from -z hits it.
+    const Vec3 front{1, 3, -5}, back{1, 3, 5};
+    EXPECT_EQ(TraceVehicleNodePolygons(NODE_BUILT, &back, &front), 0);
+    ASSERT_EQ(TraceVehicleNodePolygons(NODE_BUILT, &front, &back), 1);
+    EXPECT_EQ(traceHit.vehicleFace, 0);
+    EXPECT_EQ(traceHit.nodes[0], 100);
+    EXPECT_EQ(traceHit.nodes[1], 102);
+    EXPECT_EQ(traceHit.nodes[2], 103);
+    ExpectVecNear(traceHit.velocity, {0.25f, 0.25f, 0.5f});
+}
+
+TEST_F(VehicleTraceTest, TypeMeshFacesAreQuadsByTheirOwnCornerCount)
+{
+    // The type's own mesh: one four-cornered face, the box's +x face. The
+    // vehicle's node face 0 is a triangle, which must not make the mesh
+    // face one.
+    vehicles[MODEL_BASED].parts[0].cornerCount = 3;
+    VehicleType& t = vehicleTypes[MODEL_TYPE];
+    t.meshPointCount = 8;
+    for (int k = 0; k < 8; k++)
+        t.meshPoints[k] = VecScale(CUBE_CORNERS[k], 2);
+    t.meshFaceCount = 1;
+    t.meshFaces[0].cornerCount = 4;
+    for (int k = 0; k < 4; k++)
+        t.meshFaces[0].corners[k] = CUBE_FACE_CORNERS[4][k];
+    // Corners 6, 5, 1, 2: the second half (6, 1, 2) holds low y, high z.
+    const Vec3 p0{110, 0.25f, 1.75f}, p1{90, 0.25f, 1.75f};
+    ASSERT_EQ(TraceVehicleTypeMesh(MODEL_BASED, &p0, &p1), 1);
+    EXPECT_EQ(traceHit.vehicleFace, 0);
+    EXPECT_EQ(traceHit.nodes[0], 200);
+    EXPECT_EQ(traceHit.nodes[2], 200);
+    ExpectVecNear(traceHit.normal, {1, 0, 0});
+    ExpectVecNear(traceHit.velocity, {0, 0, 0}, 0);
+}
+
+TEST_F(VehicleTraceTest, TrackPieceGroupTriangles)
+{
+    ASSERT_EQ(EnsureTrackPieces(), 1);
+    TrackPiece& p = trackPieces[2];
+    p.vertexCount = 3;
+    p.positions[0] = Vec3{0, 0, 0};
+    p.positions[1] = Vec3{4, 0, 0};
+    p.positions[2] = Vec3{0, 0, 4};
+    p.triangleCount = 1;
+    p.triangles[0][0] = 0;
+    p.triangles[0][1] = 1;
+    p.triangles[0][2] = 2;
+    p.groupStart[1] = p.groupEnd[1] = 0;
+    p.groupStart[3] = 0;
+    p.groupEnd[3] = 1;
+    const Vec3 p0{1, 2, 1}, p1{1, -2, 1};
+    EXPECT_EQ(TraceTrackPieceGroup(&p0, &p1, 2, 1), 0);
+    EXPECT_EQ(traceHit.fraction, 1.0f);
+    ASSERT_EQ(TraceTrackPieceGroup(&p0, &p1, 2, 3), 1);
+    EXPECT_FLOAT_EQ(traceHit.fraction, 0.5f);
+    ExpectVecNear(traceHit.normal, {0, 1, 0});
+    ResetTrackPieces();
 }
 
 }  // namespace

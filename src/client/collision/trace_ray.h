@@ -6,7 +6,8 @@
 
 #include "foundation/math.h"
 
-// The most track-grid piece entries and triangles one trace looks at.
+// The most track-grid piece entries one trace looks at; further entries
+// under the segment are not traced.
 constexpr int TRACE_RAY_MAX_TRACK_CANDIDATES = 64;
 
 // Traces p0->p1 into traceHit (fraction, point, normal, velocity, blockMap
