@@ -260,3 +260,59 @@ TEST_F(BoundPointTest, EdgeSweptAcrossAMeshEdgeGetsTheLeastDepth)
     CollideBoundPointsWorld(&set, &mesh, line, 1);
     EXPECT_TRUE(RecordedContacts().empty());
 }
+
+TEST_F(BoundPointTest, VehicleSweptEdgeSplitsOverTwoBodies)
+{
+    const int type = 4;
+    VehicleModel& m = vehicleModels[type];
+    std::memset(&m, 0, sizeof m);
+    const Vec3 v[4] = {{-2, 0, -2}, {-2, 0, 2}, {2, 0, 2}, {2, 0, -2}};
+    for (int i = 0; i < 4; ++i)
+        m.collisionVertices[i] = v[i];
+    m.collisionVertexCount = 4;
+    m.collisionFaceCount = 1;
+    m.collisionFaces[0] = VehicleMeshFace{4, {0, 3, 2, 1}};
+    Vehicle& car = vehicles[7];
+    car.inUse = 1;
+    car.type = type;
+    car.position = Vec3{10, 1, 0};
+    car.rotation = Identity3();
+    const float box[6] = {7, 0, -3, 13, 2, 3};
+    for (int i = 0; i < 6; ++i)
+        car.bounds[i] = box[i];
+    const int bone1 = MakeBody(Vec3{0, 0, 0}), bone2 = MakeBody(Vec3{0, 0, 0}), carBody = MakeBody(car.position);
+    const Mat3 I = Identity3();
+
+    // An edge swept down across the face's side at x = 12 to 0.01 below the
+    // top: point a (over the face) also goes through it, point b (beyond
+    // the side) does not.
+    BindPoint(0, {bone1}, Vec3{11.5f, 1.5f, 0}, Vec3{11.5f, 0.99f, 0});
+    BindPoint(1, {bone2}, Vec3{12.5f, 1.5f, 0}, Vec3{12.5f, 0.99f, 0});
+    set.edgeCount = 1;
+    set.edges[0] = BoundEdge{0, 1, bone2};
+    CollideBoundPointsVehicle(&set, 0, 7, carBody, &car.position, &I, &car.position, &I);
+    auto contacts = RecordedContacts();
+    int onBone1 = 0, onBone2 = 0;
+    for (const RecordedContact& c : contacts) {
+        EXPECT_EQ(c.bodyB, carBody);
+        ExpectVecNear(c.normal, 0, 1, 0, 1e-4f);
+        EXPECT_NEAR(c.bias, CONTACT_RADIUS * CONTACT_DEPTH_FACTOR, 1e-7f);
+        onBone1 += c.bodyA == bone1;
+        onBone2 += c.bodyA == bone2;
+    }
+    EXPECT_EQ(onBone1, 2);  // the point trace of a and the swept edge
+    EXPECT_EQ(onBone2, 1);  // the swept edge
+    ASSERT_EQ(contacts.size(), 3u);
+
+    // Both ends bound first to one body: one swept-edge contact, on the
+    // edge's body.
+    ResetJointTables();
+    std::memset(set.contacts, 0, sizeof set.contacts);
+    set.points[1].bindings[0].body = bone1;
+    CollideBoundPointsVehicle(&set, 0, 7, carBody, &car.position, &I, &car.position, &I);
+    contacts = RecordedContacts();
+    ASSERT_EQ(contacts.size(), 2u);
+    EXPECT_EQ(contacts[0].bodyA, bone1);
+    EXPECT_EQ(contacts[1].bodyA, bone2);
+    std::memset(&m, 0, sizeof m);
+}
