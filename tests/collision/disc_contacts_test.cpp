@@ -6,6 +6,7 @@
 
 #include "collision/sphere_sweeps.h"
 #include "models/track_queries.h"
+#include "models/track_store.h"
 #include "sweeps_fixture.h"
 #include "collision/block_map_sweeps.h"
 #include "models/world_memory.h"
@@ -244,4 +245,37 @@ TEST_F(TerrainContactTest, SweepOnTerrainAndTerrainAgainstAMap)
     ASSERT_EQ(CollideSphereWorld(&rim, &axle, 0.5f), 1);
     EXPECT_EQ(traceHit.blockMap, 1);
     EXPECT_EQ(traceHit.distance, 0.25f);
+}
+
+TEST_F(DiscWorldTest, TrackPieceGroupWithinReachOfItsCentreOnly)
+{
+    ASSERT_EQ(EnsureTrackPieces(), 1);
+    trackPieceCount = 1;
+    TrackPiece& piece = trackPieces[0];
+    piece.centre = Vec3{0, 0, 0};
+    piece.positions[0] = A;
+    piece.positions[1] = B;
+    piece.positions[2] = C;
+    piece.vertexCount = 3;
+    piece.triangles[0][0] = 0;
+    piece.triangles[0][1] = 1;
+    piece.triangles[0][2] = 2;
+    piece.triangleCount = 1;
+    piece.groupStart[1] = 0;
+    piece.groupEnd[1] = 1;
+    const Vec3 axis{1, 0, 0};
+    Vec3 p, n;
+    float d = -2;
+    const Vec3 rim{2, 0.4f, 2};
+    ASSERT_EQ(CollideDiscTrackPieceGroup(&p, &n, &d, &rim, &axis, 0.5f, 0, 1), 1);
+    EXPECT_NEAR(d, 0.4f, 1e-6f);
+    ExpectVecNear(n, 0, 1, 0);
+    // Group 0 is empty (start == end): nothing, distance written.
+    EXPECT_EQ(CollideDiscTrackPieceGroup(&p, &n, &d, &rim, &axis, 0.5f, 0, 0), 0);
+    EXPECT_EQ(d, SWEEP_NO_CONTACT);
+    // 64.5 from the piece's centre along z: the distance is left alone.
+    piece.centre = Vec3{2, 0, 2 - 64.5f};
+    d = -2;
+    EXPECT_EQ(CollideDiscTrackPieceGroup(&p, &n, &d, &rim, &axis, 0.5f, 0, 1), 0);
+    EXPECT_EQ(d, -2);
 }
