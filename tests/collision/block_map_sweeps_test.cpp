@@ -48,27 +48,55 @@ TEST_F(MapSweepTest, CubeFacesNeedBothBitsAndStopFromOutsideOnly)
 
 TEST_F(MapSweepTest, BlockPartsFollowTheirBrokenBitsModuloThirtyTwo)
 {
-    // 34 identical parts standing at z = 0.5; only the broken rule tells
-    // them apart.
-    std::vector<std::array<Vec3, 4>> parts(34, std::array<Vec3, 4>{{{0, 0, 0.5f}, {1, 0, 0.5f}, {1, 1, 0.5f}, {0, 1, 0.5f}}});
+    // 34 parts: 0, 10, 32 and 33 stand at z = 0.5 in front of the sweep; the
+    // others are out of its reach. Only the broken rule tells them apart.
+    const std::array<Vec3, 4> near{{{0, 0, 0.5f}, {1, 0, 0.5f}, {1, 1, 0.5f}, {0, 1, 0.5f}}};
+    const std::array<Vec3, 4> away{{{0, 9, 0.5f}, {1, 9, 0.5f}, {1, 10, 0.5f}, {0, 10, 0.5f}}};
+    std::vector<std::array<Vec3, 4>> parts(34, away);
+    parts[0] = parts[10] = parts[32] = parts[33] = near;
     MakeBlockType(7, {}, {}, {}, parts);
     const int32_t cell[3] = {0, 0, 0};
-    const Vec3 start{2, 2, 2.3f}, end{2, 2, 2.2f};  // in front of the part's back side
-    Vec3 p, n;
-    float d;
-    int32_t part = -1;
-    ASSERT_EQ(SweepSphereBlock(&p, &n, &d, &part, &start, &end, 0.5f, cell, CELL_KIND_BLOCK | 7, 4.0f), 1);
-    EXPECT_EQ(part, (int32_t)BLOCK_PART_FLAG);  // the first of the equal parts
-    EXPECT_NEAR(d, 0.2f, 1e-5f);
-    ExpectVecNear(n, 0, 0, 1);
-    // Part 0 broken: part 1 is next; bits of parts 0 and 1 both set also
-    // silence parts 32 and 33, leaving part 2.
-    ASSERT_EQ(SweepSphereBlock(&p, &n, &d, &part, &start, &end, 0.5f, cell, CELL_KIND_BLOCK | 7 | 1u << 16, 4.0f), 1);
-    EXPECT_EQ(part, (int32_t)BLOCK_PART_FLAG + 1);
-    // Bits 16..25 all set: parts 0..9 broken, part 10 answers.
-    ASSERT_EQ(SweepSphereBlock(&p, &n, &d, &part, &start, &end, 0.5f, cell, CELL_KIND_BLOCK | 7 | 0x3FFu << 16, 4.0f),
-              1);
-    EXPECT_EQ(part, (int32_t)BLOCK_PART_FLAG + 10);
+    const Vec3 start{2, 2, 2.3f}, end{2, 2, 2.2f};  // in front of the parts' back sides
+    struct Case
+    {
+        uint32_t brokenBits;  // bits of parts 0..9
+        int32_t part;         // the part answering, -1 none
+    } cases[] = {
+        {0x000, 0},    // the first of the equal parts
+        {0x001, 10},   // part 0 broken: parts 10..31 always stand
+        {0x3FF, 10},   // every breakable part broken
+    };
+    for (const Case& c : cases) {
+        Vec3 p, n;
+        float d;
+        int32_t part = -1;
+        ASSERT_EQ(SweepSphereBlock(&p, &n, &d, &part, &start, &end, 0.5f, cell, CELL_KIND_BLOCK | 7 | c.brokenBits << 16,
+                                   4.0f),
+                  1);
+        EXPECT_EQ(part, (int32_t)BLOCK_PART_FLAG + c.part) << c.brokenBits;
+        EXPECT_NEAR(d, 0.2f, 1e-5f);
+        ExpectVecNear(n, 0, 0, 1);
+    }
+    // Without part 10, part 32 answers to part 0's bit and part 33 to part
+    // 1's.
+    parts[10] = away;
+    MakeBlockType(8, {}, {}, {}, parts);
+    const struct
+    {
+        uint32_t brokenBits;
+        int32_t part;
+    } wrapped[] = {{0x001, 33}, {0x002, 0}, {0x003, -1}};
+    for (const auto& c : wrapped) {
+        Vec3 p, n;
+        float d;
+        int32_t part = -1;
+        const int hit = SweepSphereBlock(&p, &n, &d, &part, &start, &end, 0.5f, cell,
+                                         CELL_KIND_BLOCK | 8 | c.brokenBits << 16, 4.0f);
+        ASSERT_EQ(hit, c.part >= 0 ? 1 : 0) << c.brokenBits;
+        if (hit) {
+            EXPECT_EQ(part, (int32_t)BLOCK_PART_FLAG + c.part) << c.brokenBits;
+        }
+    }
 }
 
 TEST_F(MapSweepTest, HullShapeBoundRejectsBeforeAnyFace)

@@ -228,7 +228,7 @@ TEST_F(SphereMapTest, BlockPartsBreakAndCollideFromBothSides)
     ASSERT_EQ(CollideSphereBlock(&p, &n, &d, &part, &back, 0.2f, cell, CELL_KIND_BLOCK | 1, 4.0f), 1);
     EXPECT_NEAR(std::fabs(n.z), 1.0f, 1e-6f);
     EXPECT_LT(n.z, 0.0f);
-    // Part 0 broken (bit 16): gone from both sides.
+    // The block's part 0 broken (bit 16): gone from both sides.
     EXPECT_EQ(CollideSphereBlock(&p, &n, &d, &part, &back, 0.2f, cell, CELL_KIND_BLOCK | 1 | 1u << 16, 4.0f), 0);
     const Vec3 floor{2, 0.1f, 1};
     ASSERT_EQ(CollideSphereBlock(&p, &n, &d, &part, &floor, 0.2f, cell, CELL_KIND_BLOCK | 1, 4.0f), 1);
