@@ -2,6 +2,9 @@
 #include "models/tst_models.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "foundation/invariant.h"
 
 #include "foundation/safe_file.h"
 #include "models/model_builder.h"
@@ -57,6 +60,154 @@ void LoadTstModel(int vehicleType, int modelSlot, const char* path)
             append(face.corners[0], face.corners[2], face.corners[3]);
     }
     FinishModel(modelSlot, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Vehicle model replacement
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// What a .tst file gives a vehicle model, assembled whole before anything in
+// the model changes, so that a file refused halfway changes nothing.
+struct VehicleTstParts
+{
+    int32_t meshVertexCount;
+    Vec3 meshVertices[VEHICLE_MODEL_MAX_MESH_VERTICES];
+    int32_t meshFaceCount;
+    VehicleMeshFace meshFaces[VEHICLE_MODEL_MAX_MESH_FACES];  // kind not used
+    int32_t hullCount;
+    VehicleHull hulls[VEHICLE_MODEL_MAX_HULLS];
+    int32_t collisionVertexCount;
+    Vec3 collisionVertices[VEHICLE_MODEL_MAX_COLLISION_VERTICES];
+    int32_t collisionPolygonCount;
+    VehicleModelPolygon collisionPolygons[VEHICLE_MODEL_MAX_COLLISION_POLYGONS];
+};
+
+VehicleTstParts tstParts;
+
+// The four corner slots of a workspace face; a triangle's unused fourth slot
+// repeats its third corner, so that every stored index names a vertex.
+void CopyFaceCorners(const TstFace& face, int32_t* corners)
+{
+    for (int c = 0; c < 4; c++)
+        corners[c] = face.corners[c < face.cornerCount ? c : face.cornerCount - 1];
+}
+
+Vec3 Lifted(const Vec3& p, float lift)
+{
+    return Vec3{p.x, p.y + lift, p.z + lift};
+}
+
+// Reads every block of the file into tstParts; 0 (with the reason logged)
+// when one is refused or does not fit the vehicle model's lists.
+int ReadVehicleTstParts(BinaryStream* s, int vehicleType, const char* path)
+{
+    const ModelFileWorkspace* w = &modelFileWorkspace;
+    VehicleTstParts* t = &tstParts;
+    const float lift = vehicleType == VEHICLE_TYPE_VAN2 ? 0.0f : TST_MODEL_OFFSET;
+
+    if (!SerializeMeshBlock(s)) {
+        LogWorldFileProblem("model: refused the mesh block of %s", path);
+        return 0;
+    }
+    if (w->vertexCount > VEHICLE_MODEL_MAX_MESH_VERTICES || w->faceCount > VEHICLE_MODEL_MAX_MESH_FACES) {
+        LogWorldFileProblem("model: the mesh of %s is larger than a vehicle model holds", path);
+        return 0;
+    }
+    t->meshVertexCount = w->vertexCount;
+    for (int i = 0; i < w->vertexCount; i++)
+        t->meshVertices[i] = Lifted(w->vertexPositions[i], lift);
+    t->meshFaceCount = w->faceCount;
+    for (int f = 0; f < w->faceCount; f++) {
+        t->meshFaces[f].cornerCount = w->faces[f].cornerCount;
+        CopyFaceCorners(w->faces[f], t->meshFaces[f].corners);
+    }
+
+    if (!SerializePointSetBlock(s)) {
+        LogWorldFileProblem("model: refused the point-set block of %s", path);
+        return 0;
+    }
+    if (w->pointSetCount > VEHICLE_MODEL_MAX_HULLS) {
+        LogWorldFileProblem("model: %s has more point sets than a vehicle model holds", path);
+        return 0;
+    }
+    t->hullCount = w->pointSetCount;
+    for (int h = 0; h < w->pointSetCount; h++) {
+        const TstPointSet& set = w->pointSets[h];
+        // A pane of fewer than three points would take its corners from an
+        // earlier set.
+        if (set.pointCount < 3) {
+            LogWorldFileProblem("model: point set %d of %s has fewer than three points", h, path);
+            return 0;
+        }
+        VehicleHull* hull = &t->hulls[h];
+        hull->pointCount = 4;
+        hull->points[3] = set.points[2];
+        for (int p = 0; p < set.pointCount; p++)
+            hull->points[p] = set.points[p];
+        for (int p = 0; p < 4; p++)
+            hull->points[p] = Lifted(hull->points[p], lift);
+    }
+
+    if (vehicleType != VEHICLE_TYPE_VAN2)
+        return 1;
+    if (!SerializeMeshBlock(s)) {
+        LogWorldFileProblem("model: refused the collision mesh block of %s", path);
+        return 0;
+    }
+    if (w->vertexCount > VEHICLE_MODEL_MAX_COLLISION_VERTICES || w->faceCount > VEHICLE_MODEL_MAX_COLLISION_POLYGONS) {
+        LogWorldFileProblem("model: the collision mesh of %s is larger than a vehicle model holds", path);
+        return 0;
+    }
+    t->collisionVertexCount = w->vertexCount;
+    for (int i = 0; i < w->vertexCount; i++)
+        t->collisionVertices[i] = w->vertexPositions[i];
+    t->collisionPolygonCount = w->faceCount;
+    for (int f = 0; f < w->faceCount; f++) {
+        t->collisionPolygons[f].cornerCount = w->faces[f].cornerCount;
+        CopyFaceCorners(w->faces[f], t->collisionPolygons[f].corners);
+    }
+    return 1;
+}
+
+}  // namespace
+
+void LoadVehicleModelTst(int vehicleType, const char* path)
+{
+    VL_ASSERT_INDEX(vehicleType, VEHICLE_TYPE_RECORDS);
+    FILE* file = ZDOpenRegularFile(path);
+    if (file == nullptr)
+        return;
+    BinaryStream s;
+    BeginFileReader(&s, file, -1);
+    const int read = ReadVehicleTstParts(&s, vehicleType, path);
+    std::fclose(file);
+    if (!read)
+        return;
+
+    const VehicleTstParts* t = &tstParts;
+    VehicleModel* m = &vehicleModels[vehicleType];
+    m->meshVertexCount = t->meshVertexCount;
+    std::memcpy(m->meshVertices, t->meshVertices, sizeof(Vec3) * (size_t)t->meshVertexCount);
+    m->meshFaceCount = t->meshFaceCount;
+    for (int f = 0; f < t->meshFaceCount; f++) {
+        // The face's kind word is the model loader's and stays.
+        m->meshFaces[f].cornerCount = t->meshFaces[f].cornerCount;
+        std::memcpy(m->meshFaces[f].corners, t->meshFaces[f].corners, sizeof m->meshFaces[f].corners);
+    }
+    m->hullCount = t->hullCount;
+    std::memcpy(m->hulls, t->hulls, sizeof(VehicleHull) * (size_t)t->hullCount);
+    if (vehicleType != VEHICLE_TYPE_VAN2)
+        return;
+    m->collisionVertexCount = t->collisionVertexCount;
+    std::memcpy(m->collisionVertices, t->collisionVertices, sizeof(Vec3) * (size_t)t->collisionVertexCount);
+    m->collisionPolygonCount = t->collisionPolygonCount;
+    for (int f = 0; f < t->collisionPolygonCount; f++) {
+        // The fifth corner slot is the model loader's and stays.
+        m->collisionPolygons[f].cornerCount = t->collisionPolygons[f].cornerCount;
+        std::memcpy(m->collisionPolygons[f].corners, t->collisionPolygons[f].corners, 4 * sizeof(int32_t));
+    }
 }
 
 int WriteTstFile(BinaryStream* s, int withCollisionMesh)
