@@ -1,0 +1,8 @@
+#include "collision/collision_reset.h"
+
+#include "collision/hull_traces.h"
+
+void ResetCollisionState()
+{
+    ResetMovingHulls();
+}
