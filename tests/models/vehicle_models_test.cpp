@@ -1,4 +1,4 @@
-// Vehicle models: the .tst replacement of a vehicle model's face mesh, panes
+// Vehicle models: the .tst replacement of a vehicle model's polygons, panels
 // and collision mesh, the body-built vehicle and traffic models, the models
 // of model-file types, and the start-up's vehicle step.
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include "models/tst_models.h"
 #include "models/vehicle_meshes.h"
 #include "support/temp_dir.h"
-#include "vehicles/vehicle_types.h"
+#include "vehicles/vehicle_model.h"
 
 namespace {
 
@@ -94,32 +94,33 @@ TEST_F(VehicleModelsTest, TstReplacesTheFaceMeshAndPanesOfTheHelicopter)
     ResetModelFileWorkspace();
 
     VehicleModel& m = vehicleModels[VEHICLE_TYPE_HELICOPTER];
-    m.meshFaces[0].kind = 7;  // the model loader's own words stay
-    m.hullCount = 9;
+    m.polygons[0].kind = 7;  // the model loader's own words stay
+    m.polygons[0].corners[4] = 66;
+    m.panelCount = 9;
     m.collisionVertexCount = 3;
     m.collisionVertices[0] = {5, 5, 5};
     LoadVehicleModelTst(VEHICLE_TYPE_HELICOPTER, path.c_str());
 
-    ASSERT_EQ(m.meshVertexCount, 5);
-    EXPECT_EQ(m.meshVertices[0].x, 1.0f);  // (1, 2, 3) raised on y and z
-    EXPECT_EQ(m.meshVertices[0].y, 2.625f);
-    EXPECT_EQ(m.meshVertices[0].z, 3.625f);
-    ASSERT_EQ(m.meshFaceCount, 2);
-    EXPECT_EQ(m.meshFaces[0].kind, 7);
-    EXPECT_EQ(m.meshFaces[0].cornerCount, 4);
-    EXPECT_EQ(m.meshFaces[0].corners[3], 3);
-    EXPECT_EQ(m.meshFaces[1].cornerCount, 3);
-    EXPECT_EQ(m.meshFaces[1].corners[3], 2);  // a triangle's spare slot repeats its last corner
-    // Hull count follows the file, whatever the model held: p, q, r, r.
-    ASSERT_EQ(m.hullCount, 2);
-    EXPECT_EQ(m.hulls[0].pointCount, 4);
+    ASSERT_EQ(m.centredVertexCount, 5);
+    EXPECT_EQ(m.centredVertices[0].x, 1.0f);  // (1, 2, 3) raised on y and z
+    EXPECT_EQ(m.centredVertices[0].y, 2.625f);
+    EXPECT_EQ(m.centredVertices[0].z, 3.625f);
+    ASSERT_EQ(m.polygonCount, 2);
+    EXPECT_EQ(m.polygons[0].kind, 7);
+    EXPECT_EQ(m.polygons[0].corners[4], 66);
+    EXPECT_EQ(m.polygons[0].cornerCount, 4);
+    EXPECT_EQ(m.polygons[0].corners[3], 3);
+    EXPECT_EQ(m.polygons[1].cornerCount, 3);
+    EXPECT_EQ(m.polygons[1].corners[3], 2);  // a triangle's spare slot repeats its last corner
+    // Panel count follows the file, whatever the model held: p, q, r, r.
+    ASSERT_EQ(m.panelCount, 2);
     const Vec3 expected[4] = {{1, 2.625f, 3.625f}, {4, 5.625f, 6.625f}, {7, 8.625f, 9.625f}, {7, 8.625f, 9.625f}};
     for (int p = 0; p < 4; p++) {
-        EXPECT_EQ(m.hulls[0].points[p].x, expected[p].x) << p;
-        EXPECT_EQ(m.hulls[0].points[p].y, expected[p].y) << p;
-        EXPECT_EQ(m.hulls[0].points[p].z, expected[p].z) << p;
+        EXPECT_EQ(m.panels[0].corners[p].x, expected[p].x) << p;
+        EXPECT_EQ(m.panels[0].corners[p].y, expected[p].y) << p;
+        EXPECT_EQ(m.panels[0].corners[p].z, expected[p].z) << p;
     }
-    EXPECT_EQ(m.hulls[1].points[2].y, 1.625f);
+    EXPECT_EQ(m.panels[1].corners[2].y, 1.625f);
     // Only two blocks are read for the helicopter: its collision mesh stays.
     EXPECT_EQ(m.collisionVertexCount, 3);
     EXPECT_EQ(m.collisionVertices[0].x, 5.0f);
@@ -142,17 +143,15 @@ TEST_F(VehicleModelsTest, TstOfTheVanIsUsedAsStoredAndReplacesTheCollisionMesh)
     ResetModelFileWorkspace();
 
     VehicleModel& m = vehicleModels[VEHICLE_TYPE_VAN2];
-    m.collisionPolygons[0].corners[4] = 77;
     LoadVehicleModelTst(VEHICLE_TYPE_VAN2, path.c_str());
-    EXPECT_EQ(m.meshVertices[0].y, 2.0f);
-    EXPECT_EQ(m.hulls[0].points[3].z, 9.0f);
+    EXPECT_EQ(m.centredVertices[0].y, 2.0f);
+    EXPECT_EQ(m.panels[0].corners[3].z, 9.0f);
     ASSERT_EQ(m.collisionVertexCount, 5);
     EXPECT_EQ(m.collisionVertices[0].x, 10.0f);
     EXPECT_EQ(m.collisionVertices[0].y, 2.0f);
-    ASSERT_EQ(m.collisionPolygonCount, 1);
-    EXPECT_EQ(m.collisionPolygons[0].cornerCount, 4);
-    EXPECT_EQ(m.collisionPolygons[0].corners[3], 3);
-    EXPECT_EQ(m.collisionPolygons[0].corners[4], 77);  // the fifth slot is not the file's
+    ASSERT_EQ(m.collisionFaceCount, 1);
+    EXPECT_EQ(m.collisionFaces[0].cornerCount, 4);
+    EXPECT_EQ(m.collisionFaces[0].corners[3], 3);
 }
 
 TEST_F(VehicleModelsTest, RefusedTstFilesChangeNothing)
@@ -170,7 +169,7 @@ TEST_F(VehicleModelsTest, RefusedTstFilesChangeNothing)
         {"a van without its collision mesh", VEHICLE_TYPE_VAN2, [] {}, 0},
         {"more vertices than a model holds", VEHICLE_TYPE_HELICOPTER,
          [] {
-             modelFileWorkspace.vertexCount = VEHICLE_MODEL_MAX_MESH_VERTICES + 1;
+             modelFileWorkspace.vertexCount = VEHICLE_MODEL_MAX_VERTICES + 1;
          },
          0},
     };
@@ -182,18 +181,18 @@ TEST_F(VehicleModelsTest, RefusedTstFilesChangeNothing)
         c.spoil();
         const std::string path = SaveTstFile(dir, "bad.tst", c.withCollision);
         VehicleModel& m = vehicleModels[c.vehicleType];
-        m.meshVertexCount = 1;
-        m.hullCount = 1;
+        m.centredVertexCount = 1;
+        m.panelCount = 1;
         LoadVehicleModelTst(c.vehicleType, path.c_str());
-        EXPECT_EQ(m.meshVertexCount, 1) << c.name;
-        EXPECT_EQ(m.hullCount, 1) << c.name;
+        EXPECT_EQ(m.centredVertexCount, 1) << c.name;
+        EXPECT_EQ(m.panelCount, 1) << c.name;
         EXPECT_EQ(m.collisionVertexCount, 0) << c.name;
         EXPECT_EQ(worldFileProblemCount, 1) << c.name;
     }
     // A missing file changes nothing and says nothing.
     ResetWorldFileProblems();
     LoadVehicleModelTst(VEHICLE_TYPE_HELICOPTER, (dir.path() + "/missing.tst").c_str());
-    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].meshVertexCount, 1);
+    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].centredVertexCount, 1);
     EXPECT_EQ(worldFileProblemCount, 0);
 }
 
@@ -214,8 +213,8 @@ VehicleType& MakeBody(int type, int nodes)
 
 void AddQuad(VehicleType& t, int a, int b, int c, int d, int partFlag)
 {
-    VehicleTypeFace& f = t.faces[t.faceCount++];
-    f = VehicleTypeFace{VEHICLE_FACE_QUAD, {a, b, c, d}, {-1, -1, -1, -1}, {}, {}, partFlag};
+    VehicleBodyFace& f = t.faces[t.faceCount++];
+    f = VehicleBodyFace{VEHICLE_FACE_QUAD, {a, b, c, d}, {-1, -1, -1, -1}, {}, {}, partFlag};
 }
 
 TEST_F(VehicleModelsTest, BodyVerticesAreCentredOnTheNodesAndWeightedPointsBlend)
@@ -228,7 +227,7 @@ TEST_F(VehicleModelsTest, BodyVerticesAreCentredOnTheNodesAndWeightedPointsBlend
     t.nodes[3].position = {0, 0, 2};
     t.pointCount = 5;
     t.points[4] = {{1, 2, 0, 0}, {0.5f, 0.5f, 0, 0}};
-    t.faces[t.faceCount++] = VehicleTypeFace{VEHICLE_FACE_TRIANGLE, {1, 4, 3, 0}, {-1, -1, -1, -1}, {}, {}, 0};
+    t.faces[t.faceCount++] = VehicleBodyFace{VEHICLE_FACE_TRIANGLE, {1, 4, 3, 0}, {-1, -1, -1, -1}, {}, {}, 0};
     const int slot = vehicleModelSlots[11];
     BuildVehicleBodyModel(slot, 11);
     const ModelSlot& s = modelSlots[slot];
@@ -324,8 +323,8 @@ TEST_F(VehicleModelsTest, TrainUpwardFacesAndTypeOneBoxesTakeTheirSpots)
     train.nodes[4].position = {0, 0, 1};
     train.nodes[5].position = {1, 0, 0};
     // (0, 5, 4) faces up, (0, 4, 5) down.
-    train.faces[train.faceCount++] = VehicleTypeFace{VEHICLE_FACE_TRIANGLE, {0, 4, 5, 0}, {-1, -1, -1, -1}, {}, {}, 0};
-    train.faces[train.faceCount++] = VehicleTypeFace{VEHICLE_FACE_TRIANGLE, {0, 5, 4, 0}, {-1, -1, -1, -1}, {}, {}, 0};
+    train.faces[train.faceCount++] = VehicleBodyFace{VEHICLE_FACE_TRIANGLE, {0, 4, 5, 0}, {-1, -1, -1, -1}, {}, {}, 0};
+    train.faces[train.faceCount++] = VehicleBodyFace{VEHICLE_FACE_TRIANGLE, {0, 5, 4, 0}, {-1, -1, -1, -1}, {}, {}, 0};
     const int slot = vehicleModelSlots[VEHICLE_TYPE_TRAIN];
     BuildVehicleBodyModel(slot, VEHICLE_TYPE_TRAIN);
     EXPECT_EQ(modelSlots[slot].faceNormals[3 * 1 + 1], 1.0f);
@@ -389,16 +388,16 @@ TEST_F(VehicleModelsTest, ModelMeshTakesSpotsByKindAndTrafficSlotsAddThePanes)
 {
     const int type = 4;
     VehicleModel& m = vehicleModels[type];
-    m.meshVertexCount = 4;
+    m.centredVertexCount = 4;
     for (int i = 0; i < 4; i++)
-        m.meshVertices[i] = {(float)i, 0, (float)(i / 2)};
-    m.meshFaceCount = 3;
-    m.meshFaces[0] = {2, 4, {0, 1, 2, 3}};
-    m.meshFaces[1] = {1, 3, {0, 1, 2, 0}};
-    m.meshFaces[2] = {5, 3, {1, 2, 3, 0}};
-    m.hullCount = 5;
+        m.centredVertices[i] = {(float)i, 0, (float)(i / 2)};
+    m.polygonCount = 3;
+    m.polygons[0] = {4, {0, 1, 2, 3, 0}, 2};
+    m.polygons[1] = {3, {0, 1, 2, 0, 0}, 1};
+    m.polygons[2] = {3, {1, 2, 3, 0, 0}, 5};
+    m.panelCount = 5;
     for (int h = 0; h < 5; h++)
-        m.hulls[h] = {3, {{0, (float)h, 0}, {1, (float)h, 0}, {1, (float)h, 1}, {0, (float)h, 1}}};
+        m.panels[h] = VehiclePanel{{{0, (float)h, 0}, {1, (float)h, 0}, {1, (float)h, 1}, {0, (float)h, 1}}};
 
     BuildVehicleModelMesh(vehicleModelSlots[type], type);
     const int v = vehicleModelSlots[type];
@@ -419,7 +418,7 @@ TEST_F(VehicleModelsTest, ModelMeshTakesSpotsByKindAndTrafficSlotsAddThePanes)
     EXPECT_EQ(UV(tr, 13, 2), std::make_pair(0.75f, 1.0f));
 
     // A face naming a vertex the model does not have builds nothing.
-    m.meshFaces[2].corners[2] = 4;
+    m.polygons[2].corners[2] = 4;
     ResetModelTables();
     BuildVehicleModelMesh(vehicleModelSlots[type], type);
     EXPECT_EQ(modelSlots[vehicleModelSlots[type]].vertices, nullptr);
@@ -428,11 +427,11 @@ TEST_F(VehicleModelsTest, ModelMeshTakesSpotsByKindAndTrafficSlotsAddThePanes)
 TEST_F(VehicleModelsTest, RecordCopySplitsQuadsOnTheColourMarker)
 {
     VehicleModel& m = vehicleModels[VEHICLE_TYPE_MODEL_RECORD];
-    m.meshVertexCount = 4;
+    m.centredVertexCount = 4;
     for (int i = 0; i < 4; i++)
-        m.meshVertices[i] = {(float)(i & 1), (float)(i >> 1), 0};
-    m.meshFaceCount = 1;
-    m.meshFaces[0] = {2, 4, {0, 1, 2, 3}};
+        m.centredVertices[i] = {(float)(i & 1), (float)(i >> 1), 0};
+    m.polygonCount = 1;
+    m.polygons[0] = {4, {0, 1, 2, 3, 0}, 2};
     modelBuilder.edgeCount = 5;  // an earlier model's edges are not carried over
     BuildMeshModelFromVehicleModel(VEHICLE_TYPE_MODEL_RECORD, 40);
     ASSERT_EQ(modelSlots[40].triangleCount, 2);

@@ -31,7 +31,7 @@
 #include "support/temp_dir.h"
 #include "world/block_type_setup.h"
 #include "foundation/input_state.h"
-#include "vehicles/vehicle_types.h"
+#include "vehicles/vehicle_model.h"
 
 namespace {
 

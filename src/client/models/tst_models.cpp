@@ -72,16 +72,16 @@ namespace {
 // the model changes, so that a file refused halfway changes nothing.
 struct VehicleTstParts
 {
-    int32_t meshVertexCount;
-    Vec3 meshVertices[VEHICLE_MODEL_MAX_MESH_VERTICES];
-    int32_t meshFaceCount;
-    VehicleMeshFace meshFaces[VEHICLE_MODEL_MAX_MESH_FACES];  // kind not used
-    int32_t hullCount;
-    VehicleHull hulls[VEHICLE_MODEL_MAX_HULLS];
+    int32_t vertexCount;
+    Vec3 vertices[VEHICLE_MODEL_MAX_VERTICES];
+    int32_t polygonCount;
+    VehicleModelPolygon polygons[VEHICLE_MODEL_MAX_POLYGONS];  // kind not used
+    int32_t panelCount;
+    VehiclePanel panels[VEHICLE_MODEL_MAX_PANELS];
     int32_t collisionVertexCount;
-    Vec3 collisionVertices[VEHICLE_MODEL_MAX_COLLISION_VERTICES];
-    int32_t collisionPolygonCount;
-    VehicleModelPolygon collisionPolygons[VEHICLE_MODEL_MAX_COLLISION_POLYGONS];
+    Vec3 collisionVertices[VEHICLE_MODEL_MAX_VERTICES];
+    int32_t collisionFaceCount;
+    VehicleMeshFace collisionFaces[VEHICLE_MODEL_MAX_FACES];
 };
 
 VehicleTstParts tstParts;
@@ -111,28 +111,28 @@ int ReadVehicleTstParts(BinaryStream* s, int vehicleType, const char* path)
         LogWorldFileProblem("model: refused the mesh block of %s", path);
         return 0;
     }
-    if (w->vertexCount > VEHICLE_MODEL_MAX_MESH_VERTICES || w->faceCount > VEHICLE_MODEL_MAX_MESH_FACES) {
+    if (w->vertexCount > VEHICLE_MODEL_MAX_VERTICES || w->faceCount > VEHICLE_MODEL_MAX_POLYGONS) {
         LogWorldFileProblem("model: the mesh of %s is larger than a vehicle model holds", path);
         return 0;
     }
-    t->meshVertexCount = w->vertexCount;
+    t->vertexCount = w->vertexCount;
     for (int i = 0; i < w->vertexCount; i++)
-        t->meshVertices[i] = Lifted(w->vertexPositions[i], lift);
-    t->meshFaceCount = w->faceCount;
+        t->vertices[i] = Lifted(w->vertexPositions[i], lift);
+    t->polygonCount = w->faceCount;
     for (int f = 0; f < w->faceCount; f++) {
-        t->meshFaces[f].cornerCount = w->faces[f].cornerCount;
-        CopyFaceCorners(w->faces[f], t->meshFaces[f].corners);
+        t->polygons[f].cornerCount = w->faces[f].cornerCount;
+        CopyFaceCorners(w->faces[f], t->polygons[f].corners);
     }
 
     if (!SerializePointSetBlock(s)) {
         LogWorldFileProblem("model: refused the point-set block of %s", path);
         return 0;
     }
-    if (w->pointSetCount > VEHICLE_MODEL_MAX_HULLS) {
+    if (w->pointSetCount > VEHICLE_MODEL_MAX_PANELS) {
         LogWorldFileProblem("model: %s has more point sets than a vehicle model holds", path);
         return 0;
     }
-    t->hullCount = w->pointSetCount;
+    t->panelCount = w->pointSetCount;
     for (int h = 0; h < w->pointSetCount; h++) {
         const TstPointSet& set = w->pointSets[h];
         // A pane of fewer than three points would take its corners from an
@@ -141,13 +141,12 @@ int ReadVehicleTstParts(BinaryStream* s, int vehicleType, const char* path)
             LogWorldFileProblem("model: point set %d of %s has fewer than three points", h, path);
             return 0;
         }
-        VehicleHull* hull = &t->hulls[h];
-        hull->pointCount = 4;
-        hull->points[3] = set.points[2];
+        VehiclePanel* panel = &t->panels[h];
+        panel->corners[3] = set.points[2];
         for (int p = 0; p < set.pointCount; p++)
-            hull->points[p] = set.points[p];
+            panel->corners[p] = set.points[p];
         for (int p = 0; p < 4; p++)
-            hull->points[p] = Lifted(hull->points[p], lift);
+            panel->corners[p] = Lifted(panel->corners[p], lift);
     }
 
     if (vehicleType != VEHICLE_TYPE_VAN2)
@@ -156,17 +155,17 @@ int ReadVehicleTstParts(BinaryStream* s, int vehicleType, const char* path)
         LogWorldFileProblem("model: refused the collision mesh block of %s", path);
         return 0;
     }
-    if (w->vertexCount > VEHICLE_MODEL_MAX_COLLISION_VERTICES || w->faceCount > VEHICLE_MODEL_MAX_COLLISION_POLYGONS) {
+    if (w->vertexCount > VEHICLE_MODEL_MAX_VERTICES || w->faceCount > VEHICLE_MODEL_MAX_FACES) {
         LogWorldFileProblem("model: the collision mesh of %s is larger than a vehicle model holds", path);
         return 0;
     }
     t->collisionVertexCount = w->vertexCount;
     for (int i = 0; i < w->vertexCount; i++)
         t->collisionVertices[i] = w->vertexPositions[i];
-    t->collisionPolygonCount = w->faceCount;
+    t->collisionFaceCount = w->faceCount;
     for (int f = 0; f < w->faceCount; f++) {
-        t->collisionPolygons[f].cornerCount = w->faces[f].cornerCount;
-        CopyFaceCorners(w->faces[f], t->collisionPolygons[f].corners);
+        t->collisionFaces[f].cornerCount = w->faces[f].cornerCount;
+        CopyFaceCorners(w->faces[f], t->collisionFaces[f].corners);
     }
     return 1;
 }
@@ -175,7 +174,7 @@ int ReadVehicleTstParts(BinaryStream* s, int vehicleType, const char* path)
 
 void LoadVehicleModelTst(int vehicleType, const char* path)
 {
-    VL_ASSERT_INDEX(vehicleType, VEHICLE_TYPE_RECORDS);
+    VL_ASSERT_INDEX(vehicleType, VEHICLE_TYPE_COUNT);
     FILE* file = ZDOpenRegularFile(path);
     if (file == nullptr)
         return;
@@ -188,26 +187,22 @@ void LoadVehicleModelTst(int vehicleType, const char* path)
 
     const VehicleTstParts* t = &tstParts;
     VehicleModel* m = &vehicleModels[vehicleType];
-    m->meshVertexCount = t->meshVertexCount;
-    std::memcpy(m->meshVertices, t->meshVertices, sizeof(Vec3) * (size_t)t->meshVertexCount);
-    m->meshFaceCount = t->meshFaceCount;
-    for (int f = 0; f < t->meshFaceCount; f++) {
-        // The face's kind word is the model loader's and stays.
-        m->meshFaces[f].cornerCount = t->meshFaces[f].cornerCount;
-        std::memcpy(m->meshFaces[f].corners, t->meshFaces[f].corners, sizeof m->meshFaces[f].corners);
+    m->centredVertexCount = t->vertexCount;
+    std::memcpy(m->centredVertices, t->vertices, sizeof(Vec3) * (size_t)t->vertexCount);
+    m->polygonCount = t->polygonCount;
+    for (int f = 0; f < t->polygonCount; f++) {
+        // The polygon's kind and fifth corner are the model loader's and stay.
+        m->polygons[f].cornerCount = t->polygons[f].cornerCount;
+        std::memcpy(m->polygons[f].corners, t->polygons[f].corners, 4 * sizeof(int32_t));
     }
-    m->hullCount = t->hullCount;
-    std::memcpy(m->hulls, t->hulls, sizeof(VehicleHull) * (size_t)t->hullCount);
+    m->panelCount = t->panelCount;
+    std::memcpy(m->panels, t->panels, sizeof(VehiclePanel) * (size_t)t->panelCount);
     if (vehicleType != VEHICLE_TYPE_VAN2)
         return;
     m->collisionVertexCount = t->collisionVertexCount;
     std::memcpy(m->collisionVertices, t->collisionVertices, sizeof(Vec3) * (size_t)t->collisionVertexCount);
-    m->collisionPolygonCount = t->collisionPolygonCount;
-    for (int f = 0; f < t->collisionPolygonCount; f++) {
-        // The fifth corner slot is the model loader's and stays.
-        m->collisionPolygons[f].cornerCount = t->collisionPolygons[f].cornerCount;
-        std::memcpy(m->collisionPolygons[f].corners, t->collisionPolygons[f].corners, 4 * sizeof(int32_t));
-    }
+    m->collisionFaceCount = t->collisionFaceCount;
+    std::memcpy(m->collisionFaces, t->collisionFaces, sizeof(VehicleMeshFace) * (size_t)t->collisionFaceCount);
 }
 
 int WriteTstFile(BinaryStream* s, int withCollisionMesh)

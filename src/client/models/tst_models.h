@@ -1,7 +1,7 @@
 // Vehicle mesh files (.tst) made into drawable models.
 #pragma once
 
-#include "vehicles/vehicle_types.h"
+#include "vehicles/vehicle_model.h"
 #include "world/binary_io.h"
 
 // Every type's .tst vertices but the van's (type 8, used as stored) are
@@ -16,15 +16,15 @@ constexpr float TST_MODEL_OFFSET = 0.625f;
 // the builder holds), leaves the slot untouched; a refusal logs one line.
 void LoadTstModel(int vehicleType, int modelSlot, const char* path);
 
-// Replaces the face mesh (meshVertices, and the corner count and corners of
-// each mesh face) and the hulls of vehicleModels[vehicleType] from path: the
-// mesh block, then one hull of four points per point set (a set of three
-// repeats its third point); y and z raised by 0.625 unless vehicleType is 8.
-// For type 8 a third block, the collision mesh, replaces the collision
-// vertices and polygons as stored. Every other field keeps its value. A
-// missing file changes nothing; a file with a refused block, a count beyond
-// the model's lists or a point set of fewer than three points changes
-// nothing and logs one line.
+// Replaces the drawn and traced mesh of vehicleModels[vehicleType] (its
+// centred vertices and each polygon's corner count and four corners) and its
+// panels from path: the mesh block, then one four-point panel per point set
+// (a set of three repeats its third point); y and z raised by 0.625 unless
+// vehicleType is 8. For type 8 a third block, the collision mesh, replaces
+// the collision vertices and faces as stored. Every other field keeps its
+// value. A missing file changes nothing; a file with a refused block, a
+// count beyond the model's lists or a point set of fewer than three points
+// changes nothing and logs one line.
 void LoadVehicleModelTst(int vehicleType, const char* path);
 
 // Writes a .tst file from the workspace: mesh block, point-set block, and a

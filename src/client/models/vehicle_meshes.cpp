@@ -8,7 +8,7 @@
 #include "models/model_builder.h"
 #include "models/model_slots.h"
 #include "models/tst_models.h"
-#include "vehicles/vehicle_types.h"
+#include "vehicles/vehicle_model.h"
 
 namespace {
 
@@ -71,13 +71,13 @@ int BodyDefinitionFits(const VehicleType& t, int vehicleType)
         vl_debug_log("vehicle type %d: body model not built: %s", vehicleType, why);
         return 0;
     };
-    if (t.nodeCount < 0 || t.nodeCount > VEHICLE_TYPE_MAX_NODES)
+    if (t.nodeCount < 0 || t.nodeCount > VEHICLE_BODY_MAX_NODES)
         return refuse("node count");
-    if (t.pointCount < t.nodeCount || t.pointCount > VEHICLE_TYPE_MAX_POINTS)
+    if (t.pointCount < t.nodeCount || t.pointCount > VEHICLE_BODY_MAX_POINTS)
         return refuse("point count");
-    if (t.faceCount < 0 || t.faceCount > VEHICLE_TYPE_MAX_FACES)
+    if (t.faceCount < 0 || t.faceCount > VEHICLE_BODY_MAX_FACES)
         return refuse("face count");
-    if (t.edgeCount < 0 || t.edgeCount > VEHICLE_TYPE_MAX_EDGES || t.edgeCount > MAX_BUILDER_EDGES)
+    if (t.edgeCount < 0 || t.edgeCount > VEHICLE_BODY_MAX_EDGES || t.edgeCount > MAX_BUILDER_EDGES)
         return refuse("edge count");
     for (int k = t.nodeCount; k < t.pointCount; k++)
         for (int j = 0; j < 4; j++)
@@ -85,7 +85,7 @@ int BodyDefinitionFits(const VehicleType& t, int vehicleType)
                 return refuse("a weighted point names a missing node");
     int parts = 0;
     for (int f = 0; f < t.faceCount; f++) {
-        const VehicleTypeFace& face = t.faces[f];
+        const VehicleBodyFace& face = t.faces[f];
         if (face.kind != VEHICLE_FACE_TRIANGLE && face.kind != VEHICLE_FACE_QUAD)
             continue;
         for (int j = 0; j < face.kind; j++) {
@@ -117,7 +117,7 @@ int BodyDefinitionFits(const VehicleType& t, int vehicleType)
 int BeginBodyModel(int slot, int vehicleType, const TextureSpot* partSpot, int backOfLastQuad)
 {
     VL_ASSERT_INDEX(slot, MAX_MODELS);
-    VL_ASSERT_INDEX(vehicleType, VEHICLE_TYPE_RECORDS);
+    VL_ASSERT_INDEX(vehicleType, VEHICLE_TYPE_COUNT);
     const VehicleType& t = vehicleTypes[vehicleType];
     if (t.nodeCount == 0 || !BodyDefinitionFits(t, vehicleType))
         return 0;
@@ -141,7 +141,7 @@ int BeginBodyModel(int slot, int vehicleType, const TextureSpot* partSpot, int b
         b->positions[b->vertexCount++] = {p.x - centre.x, p.y - centre.y, p.z - centre.z};
     }
     for (int k = t.nodeCount; k < t.pointCount; k++) {
-        const VehicleTypePoint& w = t.points[k];
+        const VehicleBodyPoint& w = t.points[k];
         Vec3 p = {0.0f, 0.0f, 0.0f};
         for (int j = 0; j < 4; j++) {
             const Vec3& node = t.nodes[w.nodes[j]].position;
@@ -153,14 +153,14 @@ int BeginBodyModel(int slot, int vehicleType, const TextureSpot* partSpot, int b
     }
 
     for (int f = 0; f < t.faceCount; f++) {
-        const VehicleTypeFace& face = t.faces[f];
+        const VehicleBodyFace& face = t.faces[f];
         if (face.kind == VEHICLE_FACE_TRIANGLE)
             AppendTriangle(face.corners[0], face.corners[1], face.corners[2], SPOT_COLOUR);
     }
     // Only cars, vans and the helicopter show the inside of their last quad.
     const int backFace = backOfLastQuad && (vehicleType < 10 || vehicleType == VEHICLE_TYPE_HELICOPTER);
     for (int f = 0; f < t.faceCount; f++) {
-        const VehicleTypeFace& face = t.faces[f];
+        const VehicleBodyFace& face = t.faces[f];
         if (face.kind != VEHICLE_FACE_QUAD)
             continue;
         TextureSpot spot = SPOT_COLOUR;
@@ -197,24 +197,24 @@ void EndBodyModel(int vehicleType)
 
 // A face list of a VehicleModel that the builder can take: counts inside
 // the lists and the builder, corners 3 or 4 naming vertices it has.
-int ModelMeshFits(const VehicleModel& m, int vehicleType, int withHulls)
+int ModelMeshFits(const VehicleModel& m, int vehicleType, int withPanels)
 {
     auto refuse = [vehicleType](const char* why) {
         vl_debug_log("vehicle type %d: model mesh not built: %s", vehicleType, why);
         return 0;
     };
-    if (m.meshVertexCount < 0 || m.meshVertexCount > VEHICLE_MODEL_MAX_MESH_VERTICES)
+    if (m.centredVertexCount < 0 || m.centredVertexCount > VEHICLE_MODEL_MAX_VERTICES)
         return refuse("vertex count");
-    if (m.meshFaceCount < 0 || m.meshFaceCount > VEHICLE_MODEL_MAX_MESH_FACES)
+    if (m.polygonCount < 0 || m.polygonCount > VEHICLE_MODEL_MAX_POLYGONS)
         return refuse("face count");
-    if (withHulls && (m.hullCount < 0 || m.hullCount > VEHICLE_MODEL_MAX_HULLS))
-        return refuse("hull count");
-    for (int f = 0; f < m.meshFaceCount; f++) {
-        const VehicleMeshFace& face = m.meshFaces[f];
+    if (withPanels && (m.panelCount < 0 || m.panelCount > VEHICLE_MODEL_MAX_PANELS))
+        return refuse("panel count");
+    for (int f = 0; f < m.polygonCount; f++) {
+        const VehicleModelPolygon& face = m.polygons[f];
         if (face.cornerCount != 3 && face.cornerCount != 4)
             return refuse("a face is neither a triangle nor a quad");
         for (int j = 0; j < face.cornerCount; j++)
-            if (face.corners[j] < 0 || face.corners[j] >= m.meshVertexCount)
+            if (face.corners[j] < 0 || face.corners[j] >= m.centredVertexCount)
                 return refuse("a face names a missing vertex");
     }
     return 1;
@@ -225,10 +225,10 @@ void AppendModelMesh(const VehicleModel& m, int byKind)
     ModelBuilder* b = &modelBuilder;
     b->vertexCount = 0;
     b->triangleCount = 0;
-    for (int i = 0; i < m.meshVertexCount; i++)
-        b->positions[b->vertexCount++] = m.meshVertices[i];
-    for (int f = 0; f < m.meshFaceCount; f++) {
-        const VehicleMeshFace& face = m.meshFaces[f];
+    for (int i = 0; i < m.centredVertexCount; i++)
+        b->positions[b->vertexCount++] = m.centredVertices[i];
+    for (int f = 0; f < m.polygonCount; f++) {
+        const VehicleModelPolygon& face = m.polygons[f];
         TextureSpot spot = SPOT_COLOUR;
         if (byKind && face.kind == 1)
             spot = SPOT_BACK;
@@ -270,7 +270,7 @@ void BuildVehicleBodyModel(int slot, int vehicleType)
     ModelSlot* s = &modelSlots[slot];
     s->partCount = 0;
     for (int f = 0; f < t.faceCount; f++) {
-        const VehicleTypeFace& face = t.faces[f];
+        const VehicleBodyFace& face = t.faces[f];
         if (face.kind != VEHICLE_FACE_QUAD || face.partFlag != VEHICLE_FACE_PART)
             continue;
         ModelPart* part = &s->parts[s->partCount++];
@@ -304,7 +304,7 @@ void BuildTrafficBodyModel(int slot, int vehicleType)
 void BuildVehicleModelMesh(int slot, int vehicleType)
 {
     VL_ASSERT_INDEX(slot, MAX_MODELS);
-    VL_ASSERT_INDEX(vehicleType, VEHICLE_TYPE_RECORDS);
+    VL_ASSERT_INDEX(vehicleType, VEHICLE_TYPE_COUNT);
     const VehicleModel& m = vehicleModels[vehicleType];
     const int trafficSlot = slot >= trafficModelSlots[0] && slot <= trafficModelSlots[MODEL_TABLE_VEHICLE_TYPES - 1];
     if (!ModelMeshFits(m, vehicleType, trafficSlot))
@@ -314,10 +314,10 @@ void BuildVehicleModelMesh(int slot, int vehicleType)
     if (trafficSlot) {
         // The window panes, drawn from outside only in the traffic model
         // (the vehicle model's glass is drawn with the transparent faces).
-        for (int h = 0; h < m.hullCount; h++) {
+        for (int h = 0; h < m.panelCount; h++) {
             const int v = b->vertexCount;
             for (int j = 0; j < 4; j++)
-                b->positions[b->vertexCount++] = m.hulls[h].points[j];
+                b->positions[b->vertexCount++] = m.panels[h].corners[j];
             AppendTriangle(v, v + 1, v + 2, SPOT_TRAFFIC_PART);
             AppendTriangle(v, v + 2, v + 3, SPOT_TRAFFIC_PART);
         }
@@ -330,7 +330,7 @@ void BuildVehicleModelMesh(int slot, int vehicleType)
 void BuildMeshModelFromVehicleModel(int vehicleType, int slot)
 {
     VL_ASSERT_INDEX(slot, MAX_MODELS);
-    VL_ASSERT_INDEX(vehicleType, VEHICLE_TYPE_RECORDS);
+    VL_ASSERT_INDEX(vehicleType, VEHICLE_TYPE_COUNT);
     const VehicleModel& m = vehicleModels[vehicleType];
     if (!ModelMeshFits(m, vehicleType, 0))
         return;
@@ -342,7 +342,7 @@ void BuildMeshModelFromVehicleModel(int vehicleType, int slot)
 
 void BuildVehicleTypeModels()
 {
-    for (int t = 0; t < VEHICLE_TYPE_RECORDS; t++) {
+    for (int t = 0; t < VEHICLE_TYPE_COUNT; t++) {
         if (t == VEHICLE_TYPE_HELICOPTER) {
             LoadTstModel(t, vehicleModelSlots[t], "data/helitest.tst");
             LoadTstModel(t, trafficModelSlots[t], "data/helitest.tst");

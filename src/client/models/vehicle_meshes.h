@@ -8,11 +8,10 @@
 // Texture spots (the same u, v on the three corners of a triangle): (16.5, 0)
 // the car's colour column, (0, 1) the back of the last body quad and model
 // faces of kind 1, (0.09375, 0.09375) model faces of kind 2, (0.75, 1) part
-// quads and model hulls in the traffic model, (0.75, 0) the upward faces of
+// quads and model panels in the traffic model, (0.75, 0) the upward faces of
 // the train, (1, 0) the two boxes of type 1.
 #pragma once
 
-struct ConvexHull;
 
 // The vehicle model of a code-built type, centred on the mean of its nodes
 // (kept in the slot's centre): its triangles and quads except part quads,
@@ -29,7 +28,7 @@ void BuildVehicleBodyModel(int slot, int vehicleType);
 void BuildTrafficBodyModel(int slot, int vehicleType);
 
 // Either model of a type with a model file, from its VehicleModel's face
-// mesh; a traffic slot also gets the model's hulls as quads. A mesh whose
+// mesh; a traffic slot also gets the model's panels as quads. A mesh whose
 // counts or indices do not fit builds nothing and logs one line.
 void BuildVehicleModelMesh(int slot, int vehicleType);
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "foundation/clear_table.h"
-#include "vehicles/vehicle_types.h"
+#include "vehicles/vehicle_model.h"
 
 Vehicle vehicles[MAX_VEHICLES];
 AIDriver aiDrivers[MAX_AI_DRIVERS];
