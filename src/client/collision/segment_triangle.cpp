@@ -27,6 +27,12 @@ int SegmentHitsTriangle(Vec3* point, const Vec3* normal, float* fraction, const 
     const Vec3 q = VecAdd(*p0, VecScale(d, t));
     *point = q;
     *fraction = t;
+    // The side tests put t in 0..1 in exact arithmetic; the denominator is
+    // rounded apart from the side values, so a nearly parallel segment can
+    // land just outside (or far outside when den's sign flips). Such a
+    // crossing is no hit.
+    if (!(t >= 0.0f && t <= 1.0f))
+        return 0;
     // Written so that a NaN product passes the first two tests and fails the
     // third: a NaN crossing is never a hit.
     if (VecDot(n, VecCross(VecSub(q, *a), VecSub(*b, *a))) < 0.0f)

@@ -75,6 +75,8 @@ static int TwoSidedTriangle(Vec3* point, Vec3* normal, float* fraction, const Ve
     if (den == 0.0f)
         return 0;
     const float t = d0 / den;
+    if (!(t >= 0.0f && t <= 1.0f))
+        return 0;  // outside the segment only by rounding: no crossing
     const Vec3 q = VecAdd(*p0, VecScale(d, t));
     if (VecDot(VecCross(VecSub(q, a), VecSub(b, a)), n) < 0.0f)
         return 0;
@@ -174,8 +176,8 @@ int IntersectSegmentSphere(Vec3* point, Vec3* normal, float* fraction, const Vec
         return 0;  // the line passes outside, or the segment starts inside
     const float t = (h - std::sqrt(r2 - (c2 - h * h))) / length;
     *fraction = t;
-    if (t > 1.0f)
-        return 0;
+    if (!(t >= 0.0f && t <= 1.0f))
+        return 0;  // beyond the end, or before the start by rounding
     *point = VecAdd(*p0, VecScale(d, t));
     const Vec3 out = VecSub(*point, *centre);
     ZDNormalizeVec3(normal, &out);
