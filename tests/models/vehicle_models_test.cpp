@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "collision/convex_hulls.h"
 #include "models/model_builder.h"
 #include "models/model_file_blocks.h"
 #include "models/model_slots.h"
@@ -465,6 +466,221 @@ TEST_F(VehicleModelsTest, VehicleStepWithEmptyTablesLeavesBodiesEmptyAndRecordSe
     EXPECT_TRUE(finished(trafficModelSlots[17]));
     EXPECT_EQ(modelSlots[vehicleModelSlots[17]].triangleCount, 0);
     EXPECT_FALSE(finished(vehicleModelSlots[18]));  // no record 18
+}
+
+// ---------------------------------------------------------------------------
+// The .tst variant with bounds and a sub-body hull
+// ---------------------------------------------------------------------------
+
+// A cube of half size 1 around centre (8 vertices, 6 quads facing out), plus
+// `extra` further vertices on the cube's first corner.
+void FillCubeMesh(Vec3 centre, int extra)
+{
+    ModelFileWorkspace* w = &modelFileWorkspace;
+    w->vertexCount = 8 + extra;
+    for (int n = 0; n < 8; n++) {
+        const int k = n % 4;
+        w->vertexPositions[n] = {centre.x + ((k == 0 || k == 3) ? -1.0f : 1.0f), centre.y + (n < 4 ? -1.0f : 1.0f),
+                                 centre.z + (k < 2 ? -1.0f : 1.0f)};
+    }
+    for (int n = 8; n < 8 + extra; n++)
+        w->vertexPositions[n] = w->vertexPositions[0];
+    static const int faces[6][4] = {{3, 2, 1, 0}, {7, 6, 2, 3}, {4, 7, 3, 0}, {5, 4, 0, 1}, {6, 5, 1, 2}, {4, 5, 6, 7}};
+    w->faceCount = 6;
+    for (int f = 0; f < 6; f++)
+        w->faces[f] = TstFace{4, {faces[f][0], faces[f][1], faces[f][2], faces[f][3]}, {}, 0};
+}
+
+struct BoundsFile
+{
+    int32_t header = 2;
+    Vec3 origin1 = {1, 2, 3}, extent1 = {4, 5, 6};
+    Vec3 origin2 = {1, 5, 1}, extent2 = {7, 8, 9};
+    int hullExtra = 0;      // vertices past the hull cube's 8
+    int hullFaces = 6;      // faces of the hull mesh kept (more repeat the last)
+    int lastBlocks = 5;     // blocks written after the header
+    int namePastHull = 0;   // hull face 0 names the mesh's last vertex
+};
+
+BoundsFile boundsFile;
+
+int WriteBoundsFile(BinaryStream* s)
+{
+    const BoundsFile& b = boundsFile;
+    ModelFileWorkspace* w = &modelFileWorkspace;
+    int32_t header = b.header;
+    StreamInt32(s, &header);
+    int blocks = 0;
+    w->boundsOrigin = b.origin1;
+    w->boundsExtent = b.extent1;
+    if (blocks++ < b.lastBlocks)
+        SerializeBoundsBlock(s);
+    FillCubeMesh(b.origin1, 0);  // collision mesh
+    if (blocks++ < b.lastBlocks)
+        SerializeMeshBlock(s);
+    FillCubeMesh({b.origin1.x, b.origin1.y + 1, b.origin1.z}, 0);  // drawn mesh
+    w->faceCount = 2;
+    if (blocks++ < b.lastBlocks)
+        SerializeMeshBlock(s);
+    w->boundsOrigin = b.origin2;
+    w->boundsExtent = b.extent2;
+    if (blocks++ < b.lastBlocks)
+        SerializeBoundsBlock(s);
+    FillCubeMesh(b.origin2, b.hullExtra);  // the sub-body's hull
+    for (int f = 6; f < b.hullFaces; f++)
+        w->faces[f] = w->faces[f % 6];
+    if (b.hullFaces > 6)
+        w->faceCount = b.hullFaces;
+    if (b.namePastHull)
+        w->faces[0].corners[3] = 8 + b.hullExtra - 1;
+    if (blocks++ < b.lastBlocks)
+        SerializeMeshBlock(s);
+    return !s->error;
+}
+
+std::string SaveBoundsFile(const TempDir& dir)
+{
+    const std::string path = dir.path() + "/sub.tst";
+    EXPECT_TRUE(SaveStreamedFile(path.c_str(), WriteBoundsFile));
+    ResetModelFileWorkspace();
+    return path;
+}
+
+TEST_F(VehicleModelsTest, BoundsVariantCentresTheMeshesAndBuildsTheSubBodyHull)
+{
+    TempDir dir;
+    boundsFile = BoundsFile{};
+    const std::string path = SaveBoundsFile(dir);
+    const int type = 5;
+    VehicleType& t = vehicleTypes[type];
+    VehicleModel& m = vehicleModels[type];
+    m.panelCount = 4;
+    t.subBodyCount = 3;
+    t.subBodies[1].mass = 55.0f;
+    LoadVehicleModelTstWithHull(type, path.c_str());
+    EXPECT_EQ(worldFileProblemCount, 0);
+
+    // The collision cube around the first origin becomes the unit cube.
+    ASSERT_EQ(m.collisionVertexCount, 8);
+    EXPECT_EQ(m.collisionVertices[0].x, -1.0f);
+    EXPECT_EQ(m.collisionVertices[6].y, 1.0f);
+    EXPECT_EQ(m.collisionFaceCount, 6);
+    EXPECT_EQ(m.collisionFaces[1].corners[0], 7);
+    EXPECT_EQ(t.inertia.x, 4.0f);
+    EXPECT_EQ(t.inertia.z, 6.0f);
+    // The drawn mesh is reduced by the first origin too, though the second
+    // bounds follow it in the file.
+    ASSERT_EQ(m.centredVertexCount, 8);
+    EXPECT_EQ(m.centredVertices[0].y, 0.0f);
+    EXPECT_EQ(m.centredVertices[4].y, 2.0f);
+    EXPECT_EQ(m.polygonCount, 2);
+    EXPECT_EQ(m.panelCount, 0);
+    // Sub-body 0: offset (0, 3, -2), mass 100, inertia of the second extent.
+    EXPECT_EQ(t.subBodyCount, 1);
+    EXPECT_EQ(t.subBodies[0].offset.x, 0.0f);
+    EXPECT_EQ(t.subBodies[0].offset.y, 3.0f);
+    EXPECT_EQ(t.subBodies[0].offset.z, -2.0f);
+    EXPECT_EQ(t.subBodies[0].mass, 100.0f);
+    EXPECT_EQ(t.subBodies[0].inertia.y, 8.0f);
+    EXPECT_EQ(t.subBodies[1].mass, 55.0f);  // only entry 0 is written
+    // The hull cube around the second origin: 8 vertices, 6 faces, 12 edges.
+    const ConvexHull& hull = m.subBodyHull;
+    ASSERT_EQ(hull.vertexCount, 8);
+    EXPECT_EQ(hull.vertices[0].x, -1.0f);
+    EXPECT_EQ(hull.vertices[0].y, -1.0f);
+    EXPECT_EQ(hull.vertices[6].z, 1.0f);
+    EXPECT_EQ(hull.faceCount, 6);
+    EXPECT_EQ(hull.edgeCount, 12);
+    EXPECT_EQ(hull.faces[0].normal.y, -1.0f);  // the bottom faces down
+
+    boundsFile.hullExtra = 600 - 8;
+    boundsFile.namePastHull = 1;
+    ResetModelFileWorkspace();
+    const std::string big = SaveBoundsFile(dir);
+    // A face naming vertex 599, past the 512 the hull keeps: refused whole.
+    LoadVehicleModelTstWithHull(type, big.c_str());
+    EXPECT_EQ(worldFileProblemCount, 1);
+    EXPECT_EQ(m.subBodyHull.vertexCount, 8);
+}
+
+TEST_F(VehicleModelsTest, BoundsVariantKeepsTheFirst512HullVertices)
+{
+    TempDir dir;
+    boundsFile = BoundsFile{};
+    boundsFile.hullExtra = 600 - 8;
+    boundsFile.hullFaces = 10;
+    const std::string path = SaveBoundsFile(dir);
+    LoadVehicleModelTstWithHull(6, path.c_str());
+    EXPECT_EQ(worldFileProblemCount, 0);
+    const ConvexHull& hull = vehicleModels[6].subBodyHull;
+    EXPECT_EQ(hull.vertexCount, 512);
+    EXPECT_EQ(hull.faceCount, 10);
+    EXPECT_EQ(hull.edgeCount, 12);
+    // A second load replaces the hull whole.
+    boundsFile = BoundsFile{};
+    LoadVehicleModelTstWithHull(6, SaveBoundsFile(dir).c_str());
+    EXPECT_EQ(hull.vertexCount, 8);
+    EXPECT_EQ(hull.faceCount, 6);
+}
+
+TEST_F(VehicleModelsTest, RefusedBoundsFilesChangeNothing)
+{
+    TempDir dir;
+    const struct
+    {
+        const char* name;
+        void (*change)(BoundsFile*);
+        int problems;
+    } cases[] = {
+        {"a header word of 3", [](BoundsFile* b) { b->header = 3; }, 1},
+        {"no hull mesh", [](BoundsFile* b) { b->lastBlocks = 4; }, 1},
+        {"only the header", [](BoundsFile* b) { b->lastBlocks = 0; }, 1},
+    };
+    for (const auto& c : cases) {
+        ResetVehicleTypeTables();
+        ResetWorldFileProblems();
+        boundsFile = BoundsFile{};
+        c.change(&boundsFile);
+        const std::string path = SaveBoundsFile(dir);
+        vehicleModels[4].panelCount = 2;
+        vehicleTypes[4].subBodyCount = 0;
+        LoadVehicleModelTstWithHull(4, path.c_str());
+        EXPECT_EQ(vehicleModels[4].panelCount, 2) << c.name;
+        EXPECT_EQ(vehicleModels[4].collisionVertexCount, 0) << c.name;
+        EXPECT_EQ(vehicleTypes[4].subBodyCount, 0) << c.name;
+        EXPECT_EQ(vehicleModels[4].subBodyHull.vertexCount, 0) << c.name;
+        EXPECT_EQ(worldFileProblemCount, c.problems) << c.name;
+    }
+    ResetWorldFileProblems();
+    LoadVehicleModelTstWithHull(4, (dir.path() + "/missing.tst").c_str());
+    EXPECT_EQ(vehicleModels[4].panelCount, 2);
+    EXPECT_EQ(worldFileProblemCount, 0);
+}
+
+TEST_F(VehicleModelsTest, HullModelSplitsQuadsAndRecordSeventeenDrawsItsSubBodyHull)
+{
+    EmptyHullBuilder();
+    for (int n = 0; n < 4; n++) {
+        const Vec3 p = {(float)(n & 1), 0, (float)(n >> 1)};
+        AddHullVertex(&p);
+    }
+    const int32_t quad[4] = {0, 1, 3, 2};
+    AddHullFace(4, quad);
+    ASSERT_EQ(FinishHull(&vehicleModels[VEHICLE_TYPE_MODEL_RECORD].subBodyHull), 1);
+
+    TempDir empty;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(empty.path().c_str()), 0);
+    BuildVehicleTypeModels();
+    ASSERT_EQ(chdir(cwd), 0);
+    const int slot = vehiclePartModels[VEHICLE_TYPE_MODEL_RECORD][0];
+    EXPECT_EQ(slot, 132);
+    ASSERT_EQ(modelSlots[slot].triangleCount, 2);
+    EXPECT_EQ(Triangle(slot, 0), (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(Triangle(slot, 1), (std::vector<int>{0, 3, 2}));
+    for (int c = 0; c < 3; c++)
+        EXPECT_EQ(UV(slot, 1, c), std::make_pair(16.5f, 0.0f));
 }
 
 }  // namespace

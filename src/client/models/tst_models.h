@@ -27,6 +27,18 @@ void LoadTstModel(int vehicleType, int modelSlot, const char* path);
 // changes nothing and logs one line.
 void LoadVehicleModelTst(int vehicleType, const char* path);
 
+// Reads the .tst variant with bounds (header word 2; bounds, collision mesh,
+// mesh, bounds, hull mesh) into vehicle type vehicleType: the collision
+// faces and the centred vertices and polygons, both made relative to the
+// first bounds' origin; no panels; the type's inertia from the first bounds'
+// extent; sub-body 0 at the second origin less the first, mass 100, inertia
+// the second extent, with the convex hull of the third mesh (relative to the
+// second origin; its first 512 vertices) as the model's subBodyHull; one
+// sub-body. A missing file changes nothing; a wrong header, a refused block,
+// counts beyond the model's lists or a hull face naming a vertex past the
+// hull's 512 change nothing and log one line.
+void LoadVehicleModelTstWithHull(int vehicleType, const char* path);
+
 // Writes a .tst file from the workspace: mesh block, point-set block, and a
 // second mesh block (the collision mesh) when withCollisionMesh is set.
 int WriteTstFile(BinaryStream* s, int withCollisionMesh);

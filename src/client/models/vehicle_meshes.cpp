@@ -340,6 +340,39 @@ void BuildMeshModelFromVehicleModel(int vehicleType, int slot)
     FinishModel(slot, 1);
 }
 
+void BuildHullModel(const ConvexHull* hull, int slot)
+{
+    VL_ASSERT_INDEX(slot, MAX_MODELS);
+    if (hull->vertexCount < 0 || hull->vertexCount > MAX_BUILDER_VERTICES || hull->faceCount < 0 ||
+        2 * hull->faceCount > MAX_BUILDER_TRIANGLES) {
+        vl_debug_log("hull model %d not built: the hull is larger than a model holds", slot);
+        return;
+    }
+    for (int f = 0; f < hull->faceCount; f++) {
+        const ConvexHullFace& face = hull->faces[f];
+        const int corners = face.vertexCount == 4 ? 4 : 3;
+        for (int j = 0; j < corners; j++)
+            if (face.indices[j] < 0 || face.indices[j] >= hull->vertexCount) {
+                vl_debug_log("hull model %d not built: a face names a missing vertex", slot);
+                return;
+            }
+    }
+    ModelBuilder* b = &modelBuilder;
+    b->vertexCount = 0;
+    b->triangleCount = 0;
+    for (int i = 0; i < hull->vertexCount; i++)
+        b->positions[b->vertexCount++] = {hull->vertices[i].x, hull->vertices[i].y, hull->vertices[i].z};
+    for (int f = 0; f < hull->faceCount; f++) {
+        const int32_t* c = hull->faces[f].indices;
+        AppendTriangle(c[0], c[1], c[2], SPOT_COLOUR);
+        if (hull->faces[f].vertexCount == 4)
+            AppendTriangle(c[0], c[2], c[3], SPOT_COLOUR);
+    }
+    // No edges of an earlier model are carried into this slot.
+    b->edgeCount = 0;
+    FinishModel(slot, 1);
+}
+
 void BuildVehicleTypeModels()
 {
     for (int t = 0; t < VEHICLE_TYPE_COUNT; t++) {
@@ -354,6 +387,7 @@ void BuildVehicleTypeModels()
             // record alone.
             BuildMeshModelFromVehicleModel(t, vehicleModelSlots[t]);
             BuildMeshModelFromVehicleModel(t, trafficModelSlots[t]);
+            BuildHullModel(&vehicleModels[t].subBodyHull, vehiclePartModels[t][0]);
         } else if (vehicleTypes[t].hasModelFile) {
             BuildVehicleModelMesh(vehicleModelSlots[t], t);
             BuildVehicleModelMesh(trafficModelSlots[t], t);

@@ -12,6 +12,8 @@
 // the train, (1, 0) the two boxes of type 1.
 #pragma once
 
+struct ConvexHull;
+
 
 // The vehicle model of a code-built type, centred on the mean of its nodes
 // (kept in the slot's centre): its triangles and quads except part quads,
@@ -36,6 +38,13 @@ void BuildVehicleModelMesh(int slot, int vehicleType);
 // the first colour marker (16.5, 0), finished flat.
 void BuildMeshModelFromVehicleModel(int vehicleType, int slot);
 
+// A drawn copy of a convex hull: its vertices, its faces as triangles (quads
+// split), every corner on the first colour marker, finished flat. A hull
+// with more vertices than the builder holds or a face naming a missing
+// vertex builds nothing and logs one line.
+void BuildHullModel(const ConvexHull* hull, int slot);
+
 // The first step of the start-up model stage: both models of every vehicle
-// type 0..16 and of record 17.
+// type 0..16 and of record 17 (with the drawn copy of record 17's sub-body
+// hull in its first part model).
 void BuildVehicleTypeModels();

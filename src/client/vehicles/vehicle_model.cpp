@@ -9,6 +9,8 @@ VehicleModel vehicleModels[VEHICLE_TYPE_COUNT];
 
 void ResetVehicleTypeTables()
 {
+    for (VehicleModel& m : vehicleModels)
+        FreeHull(&m.subBodyHull);
     ZDClearTable(vehicleTypes, sizeof(vehicleTypes));
     ZDClearTable(vehicleModels, sizeof(vehicleModels));
 }

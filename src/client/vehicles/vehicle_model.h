@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "collision/convex_hulls.h"
 #include "foundation/math.h"
 
 constexpr int VEHICLE_TYPE_COUNT = 18;  // types 0 to 17
@@ -126,10 +127,11 @@ struct VehicleModel
     VehicleModelPolygon polygons[VEHICLE_MODEL_MAX_POLYGONS];
     int32_t centredVertexCount;
     Vec3 centredVertices[VEHICLE_MODEL_MAX_VERTICES];  // relative to the model's origin
+    ConvexHull subBodyHull;  // of a body fixed to the vehicle (the .tst variant with bounds)
 };
 
 extern VehicleType vehicleTypes[VEHICLE_TYPE_COUNT];
 extern VehicleModel vehicleModels[VEHICLE_TYPE_COUNT];
 
-// Clears both tables to the start-up state.
+// Clears both tables to the start-up state (the hulls' arrays freed).
 void ResetVehicleTypeTables();
