@@ -92,6 +92,7 @@ protected:
         ResetItemModelFiles();
         ResetTerrainDrawing();
         ResetTerrainProgram();
+        ResetVehicleTypeTables();
     }
     static int Triangles(int slot) { return modelSlots[slot].triangleCount; }
 };
@@ -176,6 +177,14 @@ TEST_F(WorldAssetsGLTest, SampleDataFillsTheFileSlots)
     for (int slot : fromFiles)
         EXPECT_GT(Triangles(slot), 0) << "slot " << slot;
     EXPECT_EQ(itemSetCount, 2);
+    // The helicopter's and the van's mesh files replaced their models' meshes
+    // and panels, and the van's collision mesh.
+    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].centredVertexCount, 8);
+    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].polygonCount, 6);
+    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].panelCount, 2);
+    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].collisionVertexCount, 0);
+    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_VAN2].collisionVertexCount, 8);
+    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_VAN2].collisionFaceCount, 6);
 
     EXPECT_EQ(textureSlots[terrainColorTexture].width, 128);
     EXPECT_EQ(textureSlots[terrainColorTexture].levelCount, 8);
