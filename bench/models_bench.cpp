@@ -212,3 +212,33 @@ void BM_LoadWorldAssetsSteps(benchmark::State& state)
 BENCHMARK(BM_LoadWorldAssetsSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+namespace {
+
+// What one buffer's storage costs the GL (llvmpipe clears it as it
+// allocates): the start-up asks for about 370 MB of them (the geometry pools
+// 256 MB, the posed humans 48 MB, the terrain levels, the streams).
+void BM_ArrayBufferStorage(benchmark::State& state)
+{
+    if (!OpenStartupWindow()) {
+        state.SkipWithError("no GL 3.3 context (run under xvfb-run with VELMORA_DATA_DIR)");
+        return;
+    }
+    const GLsizeiptr bytes = (GLsizeiptr)state.range(0) << 20;
+    for (auto _ : state) {
+        GLuint name = 0;
+        glGenBuffers(1, &name);
+        glBindBuffer(GL_ARRAY_BUFFER, name);
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glFinish();
+        state.PauseTiming();
+        glDeleteBuffers(1, &name);
+        glFinish();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes);
+}
+BENCHMARK(BM_ArrayBufferStorage)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
+
+}  // namespace
