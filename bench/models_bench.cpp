@@ -115,3 +115,130 @@ void BM_CollectTrackTriangles(benchmark::State& state)
 BENCHMARK(BM_CollectTrackTriangles)->Arg(5)->Arg(50);
 
 }  // namespace
+
+// [SECTION] The start-up load, step by step
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+
+#include "draw/atlas.h"
+#include "draw/gl.h"
+#include "models/models_reset.h"
+#include "models/world_assets.h"
+#include "render/geometry_pool.h"
+#include "render/terrain_draw.h"
+#include "render/terrain_shader.h"
+#include "world/block_type_setup.h"
+
+namespace {
+
+bool OpenStartupWindow()
+{
+    static int state = 0;  // 0 not tried, 1 open, -1 failed
+    if (state != 0)
+        return state == 1;
+    state = -1;
+    const char* data = std::getenv("VELMORA_DATA_DIR");
+    if (data == nullptr || chdir(data) != 0)
+        return false;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return false;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_Window* window = SDL_CreateWindow("Velmora bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window == nullptr || SDL_GL_CreateContext(window) == nullptr || !LoadGLFunctions())
+        return false;
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    state = 1;
+    return true;
+}
+
+std::map<std::string, double> stepMilliseconds;
+std::string currentStep;
+uint64_t stepStart;
+
+void TimeStep(const char* step)
+{
+    const uint64_t now = SDL_GetPerformanceCounter();
+    if (!currentStep.empty())
+        stepMilliseconds[currentStep] += 1000.0 * (double)(now - stepStart) / (double)SDL_GetPerformanceFrequency();
+    currentStep = step ? step : "";
+    stepStart = now;
+}
+
+void ResetStartupTables()
+{
+    ResetModelsState();
+    ResetGeometryPools();
+    ResetBlockTypeSetup();
+    ZDResetAtlases();
+    ResetTerrainDrawing();
+    ResetTerrainProgram();
+}
+
+// The whole start-up load with the sample data, each step's share reported
+// as a counter (milliseconds per load). Run under xvfb-run with
+// VELMORA_DATA_DIR set to the sample data.
+void BM_LoadWorldAssetsSteps(benchmark::State& state)
+{
+    if (!OpenStartupWindow()) {
+        state.SkipWithError("no GL 3.3 context (run under xvfb-run with VELMORA_DATA_DIR)");
+        return;
+    }
+    stepMilliseconds.clear();
+    startupStepHook = TimeStep;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetStartupTables();
+        glFinish();
+        state.ResumeTiming();
+        currentStep.clear();
+        LoadWorldAssets();
+        glFinish();
+        TimeStep(nullptr);
+    }
+    startupStepHook = nullptr;
+    for (const auto& [step, ms] : stepMilliseconds)
+        state.counters[step] = ms / (double)state.iterations();
+    ResetStartupTables();
+}
+BENCHMARK(BM_LoadWorldAssetsSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+namespace {
+
+// What one buffer's storage costs the GL (llvmpipe clears it as it
+// allocates): the start-up asks for about 370 MB of them (the geometry pools
+// 256 MB, the posed humans 48 MB, the terrain levels, the streams).
+void BM_ArrayBufferStorage(benchmark::State& state)
+{
+    if (!OpenStartupWindow()) {
+        state.SkipWithError("no GL 3.3 context (run under xvfb-run with VELMORA_DATA_DIR)");
+        return;
+    }
+    const GLsizeiptr bytes = (GLsizeiptr)state.range(0) << 20;
+    for (auto _ : state) {
+        GLuint name = 0;
+        glGenBuffers(1, &name);
+        glBindBuffer(GL_ARRAY_BUFFER, name);
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glFinish();
+        state.PauseTiming();
+        glDeleteBuffers(1, &name);
+        glFinish();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes);
+}
+BENCHMARK(BM_ArrayBufferStorage)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
+
+}  // namespace

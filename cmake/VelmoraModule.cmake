@@ -80,7 +80,11 @@ function(velmora_tests folder)
     "VELMORA_PROFILE_DIR=${profile};VELMORA_DATA_DIR=${CMAKE_BINARY_DIR}/data"
     "VELMORA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
     # No desktop bus under test: its client library leaks at exit.
-    "DBUS_SESSION_BUS_ADDRESS=disabled:")
+    "DBUS_SESSION_BUS_ADDRESS=disabled:"
+    # Large allocations on transparent huge pages: the software GL clears
+    # every buffer's storage as it allocates it, and page by page that costs
+    # the start-up load about four times as long.
+    "GLIBC_TUNABLES=glibc.malloc.hugetlb=1")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
   string(REPLACE ";" "|" slow "${ARG_SLOW}")
   file(WRITE ${script}

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "draw/atlas.h"
 #include "items/item.h"
@@ -29,6 +30,8 @@
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "world/block_type_setup.h"
+#include "foundation/input_state.h"
+#include "vehicles/vehicle_model.h"
 
 namespace {
 
@@ -89,6 +92,7 @@ protected:
         ResetItemModelFiles();
         ResetTerrainDrawing();
         ResetTerrainProgram();
+        ResetVehicleTypeTables();
     }
     static int Triangles(int slot) { return modelSlots[slot].triangleCount; }
 };
@@ -173,6 +177,14 @@ TEST_F(WorldAssetsGLTest, SampleDataFillsTheFileSlots)
     for (int slot : fromFiles)
         EXPECT_GT(Triangles(slot), 0) << "slot " << slot;
     EXPECT_EQ(itemSetCount, 2);
+    // The helicopter's and the van's mesh files replaced their models' meshes
+    // and panels, and the van's collision mesh.
+    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].centredVertexCount, 8);
+    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].polygonCount, 6);
+    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].panelCount, 2);
+    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].collisionVertexCount, 0);
+    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_VAN2].collisionVertexCount, 8);
+    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_VAN2].collisionFaceCount, 6);
 
     EXPECT_EQ(textureSlots[terrainColorTexture].width, 128);
     EXPECT_EQ(textureSlots[terrainColorTexture].levelCount, 8);
@@ -194,6 +206,120 @@ TEST_F(WorldAssetsGLTest, SampleDataFillsTheFileSlots)
     EXPECT_EQ(itemIcons[26], -1);  // nor the walkie-talkie
     for (int v = 0; v < 3; v++)
         EXPECT_GE(voiceIcons[v], 0);
+}
+
+std::vector<std::string> steps;
+
+void RecordStep(const char* step)
+{
+    steps.emplace_back(step);
+}
+
+// The start-up's steps in the order of the load: GL names and numbering,
+// pools and spheres, the world memory with the slot numbers and the type
+// tables, then the models in their list's order, the textures, the atlas
+// icons and the tables of the sound stage.
+const std::vector<std::string> STARTUP_ORDER = {
+    "texture names", "buffer pairs", "random seed", "buffer pair numbers", "geometry pools", "sphere meshes",
+    "world memory", "model slot numbers", "texture slot numbers", "bullet kinds", "block types", "item types",
+    "vehicle types", "item sets", "dynamic buffers", "terrain drawing",
+    // Models.
+    "vehicle models", "item models", "wheels", "more item models", "rotor",
+    "phone, radio, grenade and ball, pay phone, burger", "tree", "item meshes", "uzi, magazine and watermelon",
+    "bullets and casings", "fixtures", "heads and hair", "debris cube",
+    // Textures and icons, then the sound stage's tables.
+    "texture files and generated textures", "title and box textures", "atlas icons", "sine table", "key names"};
+
+TEST_F(WorldAssetsGLTest, StepsRunOnceEachInTheOrderOfTheStartUp)
+{
+    TempDir empty;
+    ASSERT_EQ(chdir(empty.path().c_str()), 0);
+    steps.clear();
+    startupStepHook = RecordStep;
+    LoadWorldAssets();
+    startupStepHook = nullptr;
+    EXPECT_EQ(steps, STARTUP_ORDER);
+}
+
+class WorldMemoryFailureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetModelTables();
+        ResetWorldMemory();
+        ResetItemSets();
+        steps.clear();
+        startupStepHook = RecordStep;
+        windowClosed = 0;
+    }
+    void TearDown() override
+    {
+        startupStepHook = nullptr;
+        windowClosed = 0;
+        ResetWorldMemory();
+        ResetModelTables();
+    }
+};
+
+TEST_F(WorldMemoryFailureTest, EachFailedAllocationShowsItsTextAndEndsTheStartUp)
+{
+    const struct
+    {
+        int refusal;
+        const char* text;
+    } cases[] = {
+        {WORLD_MEMORY_REFUSE_COLGRID, "Error: Colgrid malloc failed"},
+        {WORLD_MEMORY_REFUSE_LAND, "Error: Land malloc failed"},
+        {WORLD_MEMORY_REFUSE_LANDMASK, "Error: Landmask malloc failed"},
+    };
+    for (const auto& c : cases) {
+        ResetWorldMemory();
+        worldMemoryRefusal = c.refusal;
+        windowClosed = 0;
+        steps.clear();
+        itemModels[1] = treeModel = -7;  // not numbered by this call
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadWorldTables(), 0) << c.text;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.text), std::string::npos) << said;
+        EXPECT_EQ(windowClosed, 1) << c.text;
+        EXPECT_FALSE(WorldMemoryReady());
+        // Nothing after the memory ran: no slot numbers, no types.
+        EXPECT_EQ(steps, std::vector<std::string>{"world memory"}) << c.text;
+        EXPECT_EQ(itemModels[1], -7);
+        EXPECT_EQ(treeModel, -7);
+    }
+    // Granted, the same call goes on through every table.
+    ResetWorldMemory();
+    windowClosed = 0;
+    steps.clear();
+    EXPECT_EQ(LoadWorldTables(), 1);
+    EXPECT_EQ(windowClosed, 0);
+    EXPECT_EQ(steps.back(), "item sets");
+    EXPECT_EQ(itemModels[1], 193);
+}
+
+TEST_F(WorldMemoryFailureTest, FailedMemoryLoadsNoModelUnderARealContext)
+{
+    ASSERT_TRUE(OpenTestGL()) << TestGLError();
+    TempDir empty;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(empty.path().c_str()), 0);
+    worldMemoryRefusal = WORLD_MEMORY_REFUSE_LANDMASK;
+    testing::internal::CaptureStderr();
+    LoadWorldAssets();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(windowClosed, 1);
+    EXPECT_EQ(steps.back(), "world memory");
+    for (int slot = 0; slot < MAX_MODELS; slot++)
+        ASSERT_EQ(modelSlots[slot].floatsPerVertex, 0) << slot;
+    ResetGpuBufferPairs();
+    ResetSphereMeshes();
+    ResetGeometryPools();
+    ResetTextureSlots();
 }
 
 }  // namespace

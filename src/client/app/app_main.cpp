@@ -15,6 +15,7 @@
 #include "foundation/input_state.h"
 #include "foundation/platform.h"
 #include "foundation/utility.h"
+#include "models/world_memory.h"
 #include "sim/physics_debug.h"
 
 #include <SDL.h>
@@ -453,5 +454,6 @@ int AppMain(int argc, char** argv)
         SDL_CloseAudioDevice(outputDevice);
     SDL_Quit();
     ShutdownSteam();
-    return APP_EXIT_OK;
+    // Without its world memory the program ended before its first frame.
+    return WorldMemoryReady() ? APP_EXIT_OK : APP_EXIT_STARTUP_FAILED;
 }

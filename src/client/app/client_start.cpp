@@ -118,6 +118,10 @@ void ClientStartup()
     vl_debug_stage("Startup: load world assets, entity types and audio (0x139E90)");
     LoadWorldAssets();
     vl_debug_log("Initial asset loading returned");
+    // A failed world memory set-up has shown its message and ends the
+    // program: nothing below may run on the missing memory and numbers.
+    if (windowClosed)
+        return;
     vl_debug_stage("Startup: prepare client world (0x13CDF0)");
     PrepareClientWorld();
     DrawStartupSplash("connecting");

@@ -15,6 +15,7 @@
 #include "models/quad_features.h"
 #include "models/sphere_meshes.h"
 #include "models/texture_table.h"
+#include "models/track_buffers.h"
 #include "models/track_store.h"
 #include "models/world_memory.h"
 
@@ -35,5 +36,6 @@ void ResetModelsState()
     ResetItemModelFiles();
     ResetGpuBufferPairs();
     ResetTrackPieces();
+    ResetTrackBuffers();
     ResetWorldMemory();
 }

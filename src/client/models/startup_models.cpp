@@ -16,6 +16,8 @@
 #include "models/procedural_models.h"
 #include "models/ring_models.h"
 #include "models/tst_models.h"
+#include "models/vehicle_meshes.h"
+#include "models/world_assets.h"
 #include "world/hull_shape.h"
 
 namespace {
@@ -52,12 +54,12 @@ float FloatFromBits(uint32_t bits)
 
 void LoadStartupModels()
 {
-    // Vehicles: the helicopter and the van come from their mesh files.
-    LoadTstModel(VEHICLE_TYPE_HELICOPTER, vehicleModelSlots[VEHICLE_TYPE_HELICOPTER], "data/helitest.tst");
-    LoadTstModel(VEHICLE_TYPE_HELICOPTER, trafficModelSlots[VEHICLE_TYPE_HELICOPTER], "data/helitest.tst");
-    LoadTstModel(VEHICLE_TYPE_VAN2, vehicleModelSlots[VEHICLE_TYPE_VAN2], "data/van.tst");
-    LoadTstModel(VEHICLE_TYPE_VAN2, trafficModelSlots[VEHICLE_TYPE_VAN2], "data/van.tst");
+    NoteStartupStep("vehicle models");
+    // Vehicles: the helicopter and the van from their mesh files, the others
+    // from their body definitions or loaded models.
+    BuildVehicleTypeModels();
 
+    NoteStartupStep("item models");
     static const CModItem guns[] = {
         {ITEM_TYPE_AK47, "ak47"},
         {ITEM_TYPE_M16, "m16"},
@@ -75,11 +77,13 @@ void LoadStartupModels()
     BuildBriefcaseModel(itemModels[ITEM_TYPE_BRIEFCASE], 0.3125f, 0.09375f, 0.25f);
     BuildBriefcaseModel(itemModels[ITEM_TYPE_OPEN_BRIEFCASE], 0.3125f, 0.09375f, 0.25f);
 
+    NoteStartupStep("wheels");
     static const float wheels[4][3] = {
         {0.25f, 0.375f, 0.28125f}, {0.25f, 0.28125f, 0.28125f}, {0.25f, 0.3125f, 0.234375f}, {0.25f, 0.234375f, 0.234375f}};
     for (int k = 0; k < 4; k++)
         BuildWheelModel(wheelModels[k], wheels[k][0], wheels[k][1], wheels[k][2]);
 
+    NoteStartupStep("more item models");
     for (int disk = ITEM_TYPE_BLACK_DISK; disk <= ITEM_TYPE_RED_DISK; disk++)
         BuildItemBoxModel(itemModels[disk], 0.1171875f, 0.01953125f, 0.1171875f);
     BuildItemBoxModel(itemModels[ITEM_TYPE_BANDAGE], 0.125f, 0.0625f, 0.125f);
@@ -105,29 +109,37 @@ void LoadStartupModels()
     BuildItemBoxModel(itemModels[ITEM_TYPE_NEWSPAPER], 0.25f, 0.015625f, 0.25f);
     BuildItemBoxModel(itemModels[ITEM_TYPE_MEMO], 0.25f, 0.015625f, 0.25f);
 
+    NoteStartupStep("rotor");
     InlineBoxes(rotorModel, {{0, 0, -2.5f}}, {{0.125f, 0.03125f, 2.5f}});
 
+    NoteStartupStep("phone, radio, grenade and ball, pay phone, burger");
     LoadCModModel(itemModels[ITEM_TYPE_CELL_PHONE], -1, "cellphone");
     LoadCModModel(itemModels[ITEM_TYPE_WALKIE_TALKIE], -1, "walkietalkie");
     LoadCModModel(itemModels[ITEM_TYPE_GRENADE], -1, "grenade");
     LoadCModModel(itemModels[ITEM_TYPE_SOCCER_BALL], -1, "soccerball");
     BuildPayPhoneModel(itemModels[ITEM_TYPE_PAY_PHONE], 0.0625f, 0.1875f, 0.0625f);
     BuildBurgerModel(itemModels[ITEM_TYPE_BURGER]);
+    NoteStartupStep("tree");
     BuildTreeModel(treeModel);
+    NoteStartupStep("item meshes");
     // Item meshes take the item model slots after the 47 item types.
     constexpr int FIRST_ITEM_MESH_MODEL = 47;
     for (int i = 0; i < itemMeshCount && FIRST_ITEM_MESH_MODEL + i < MODEL_TABLE_ITEM_TYPES; i++)
         BuildItemMeshModel(i, itemModels[FIRST_ITEM_MESH_MODEL + i]);
+    NoteStartupStep("uzi, magazine and watermelon");
     for (int type : {ITEM_UZI, ITEM_UZI_MAGAZINE, ITEM_WATERMELON})
         BuildItemTypeModel(type, itemModels[type]);
 
+    NoteStartupStep("bullets and casings");
     for (int k = 0; k < MAX_BULLET_KINDS; k++) {
         BuildBulletModel(bulletModels[k], k, 0);
         BuildBulletModel(casingModels[k], k, 1);
     }
+    NoteStartupStep("fixtures");
     for (int kind = 1; kind <= 6; kind++)
         BuildFixtureModel(fixtureModels[kind], kind);
 
+    NoteStartupStep("heads and hair");
     char name[16];
     for (int i = 0; i < 5; i++) {
         std::snprintf(name, sizeof name, "fhead%d", i + 1);
@@ -145,5 +157,6 @@ void LoadStartupModels()
         std::snprintf(name, sizeof name, "mhair%d", i + 1);
         LoadCModModel(hairModels[MODEL_TABLE_HAIR / 2 + i], -1, name);
     }
+    NoteStartupStep("debris cube");
     InlineBoxes(debrisModels[1], {{0, 0, 0}}, {{0.02f, 0.02f, 0.02f}});
 }

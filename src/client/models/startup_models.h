@@ -2,6 +2,8 @@
 // in a fixed order, each into its numbered slot.
 #pragma once
 
+#include "vehicles/vehicle_model.h"
+
 // Item type numbers the stage names.
 constexpr int ITEM_TYPE_AK47 = 1;
 constexpr int ITEM_TYPE_AK47_MAGAZINE = 2;
@@ -31,9 +33,8 @@ constexpr int ITEM_TYPE_ROPE = 36;
 constexpr int ITEM_TYPE_TABLE = 41;
 constexpr int ITEM_TYPE_BOTTLE = 44;
 
-constexpr int VEHICLE_TYPE_HELICOPTER = 12;
-
 // Builds and reads every start-up model in its order. Models whose builders
-// belong to subsystems not present yet (vehicle bodies, clothing) are left
-// out; their slots stay empty.
+// belong to subsystems not present yet (clothing) are left out; their slots
+// stay empty, as are the body models of vehicle types whose definitions the
+// vehicle type set-up has not filled.
 void LoadStartupModels();

@@ -10,6 +10,7 @@
 #include "draw/texture.h"
 #include "foundation/invariant.h"
 #include "models/texture_table.h"
+#include "models/world_assets.h"
 #include "models/world_memory.h"
 
 int32_t itemSkinTexture;
@@ -91,6 +92,7 @@ struct IconRow
 void LoadStartupTextures()
 {
     const int clamp = GL_CLAMP_TO_EDGE, repeat = GL_REPEAT;
+    NoteStartupStep("texture files and generated textures");
     LoadTextureFileAlpha(itemSkinTexture, "data/model/tex_2.png", 0, clamp, clamp, GL_LINEAR, GL_LINEAR, 0);
     LoadTextureFileAlpha(walkieTalkieTexture, "data/model/walkie-talkie1.png", 0, clamp, clamp, GL_LINEAR, GL_LINEAR, 0);
 
@@ -142,9 +144,11 @@ void LoadStartupTextures()
         texel = Texel(255, 255, 255, 255);
     UploadGenerated(whiteTexture, WHITE_SIZE, WHITE_SIZE, white);
 
+    NoteStartupStep("title and box textures");
     LoadTextureFile(titleTexture, "texture/title.png", 0, clamp, clamp, GL_LINEAR, GL_LINEAR);
     LoadTextureFile(boxTexture, "texture/box.png", 0, clamp, clamp, GL_LINEAR, GL_LINEAR);
 
+    NoteStartupStep("atlas icons");
     ZDInitAtlas(0, ATLAS_SIZE, ATLAS_SIZE);
     static const IconRow icons[] = {
         {"texture/icon-soccer_ball.png", 35, -1}, {"texture/icon-disk-white.png", 22, -1},

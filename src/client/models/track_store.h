@@ -20,7 +20,7 @@ constexpr float TRACK_GRID_SQUARE = 64.0f; // units per square
 constexpr int TRACK_GRID_CELL_PIECES = 8;
 
 constexpr int32_t TRACK_PIECE_CURVE = 0;   // a walled channel on an embankment, drawn
-constexpr int32_t TRACK_PIECE_QUAD = 1;    // a surface patch, collision only
+constexpr int32_t TRACK_PIECE_QUAD = 1;    // a surface patch, drawn with the road surface of city texture 1
 
 struct TrackPiece
 {

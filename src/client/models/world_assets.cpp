@@ -18,6 +18,7 @@
 #include "models/startup_models.h"
 #include "models/startup_textures.h"
 #include "models/texture_table.h"
+#include "models/tst_models.h"
 #include "models/world_memory.h"
 #include "render/geometry_pool.h"
 #include "render/terrain_draw.h"
@@ -64,41 +65,65 @@ static void ReserveDynamicBuffer(int pair, int64_t bytes)
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+StartupStepFunction startupStepHook;
+
+void NoteStartupStep(const char* step)
+{
+    if (startupStepHook)
+        startupStepHook(step);
+}
+
 int LoadWorldTables()
 {
+    NoteStartupStep("world memory");
     if (!InitWorldMemory())
         return 0;
+    NoteStartupStep("model slot numbers");
     AssignModelSlotNumbers();
+    NoteStartupStep("texture slot numbers");
     AssignStartupTextureSlots();
+    NoteStartupStep("bullet kinds");
     SetupBulletKinds();
+    NoteStartupStep("block types");
     SetupBlockTypes();
-    // The item type set-up reads these; until it exists the start-up does.
+    // The item and vehicle type set-ups read these files; until they exist
+    // the start-up does.
+    NoteStartupStep("item types");
     LoadItemTypeModelFiles();
     SetupPrismHulls();
+    NoteStartupStep("vehicle types");
+    LoadVehicleModelTst(VEHICLE_TYPE_HELICOPTER, "data/helitest.tst");
+    LoadVehicleModelTst(VEHICLE_TYPE_VAN2, "data/van.tst");
+    NoteStartupStep("item sets");
     LoadItemSets();
-    ZDBuildSinCosTable();
-    FillKeyNames();
     return 1;
 }
 
 void LoadWorldAssets()
 {
     // The texture slots share the drawing layer's GL textures.
+    NoteStartupStep("texture names");
     AdoptLibraryTextureNames();
     // The numbered pairs first, so that their numbers are the table numbers;
     // later users take theirs from the counter.
+    NoteStartupStep("buffer pairs");
     while (gpuBufferPairCount < FIXED_BUFFER_PAIRS)
         if (CreateGpuBufferPair() < 0)
             break;
+    NoteStartupStep("random seed");
     ZDRandomSeed((uint32_t)std::time(nullptr));
+    NoteStartupStep("buffer pair numbers");
     AssignBufferPairNumbers();
+    NoteStartupStep("geometry pools");
     CreateGeometryPools();
+    NoteStartupStep("sphere meshes");
     BuildSphereMeshes();
     if (!LoadWorldTables()) {
         vl_debug_log("World memory set-up failed; no assets loaded");
         return;
     }
 
+    NoteStartupStep("dynamic buffers");
     ReserveDynamicBuffer(sceneStreamBufferIndex, SCENE_STREAM_BYTES);
     ReserveDynamicBuffer(effectStreamBufferIndex, EFFECT_STREAM_BYTES);
     ReserveDynamicBuffer(dynamicBufferIndex[0], DYNAMIC_BUFFER_0_BYTES);
@@ -108,9 +133,15 @@ void LoadWorldAssets()
 
     // The terrain's level-of-detail pools and index lists live in GPU
     // buffers of their own and its program is built once, here.
+    NoteStartupStep("terrain drawing");
     if (!InitTerrainDrawing())
         vl_debug_log("Terrain drawing set-up failed: the terrain program did not build");
 
     LoadStartupModels();
     LoadStartupTextures();
+    // The tables of the sound stage (the sounds load with the audio engine).
+    NoteStartupStep("sine table");
+    ZDBuildSinCosTable();
+    NoteStartupStep("key names");
+    FillKeyNames();
 }

@@ -40,10 +40,20 @@ extern int32_t effectStreamBufferIndex;
 void AssignBufferPairNumbers();
 
 // Loads every start-up asset (GL context current). Stops after the world
-// memory set-up when that fails: nothing later could be numbered or kept.
+// memory set-up when that fails (its message shown, windowClosed set):
+// nothing later could be numbered or kept.
 void LoadWorldAssets();
 
-// Loads everything that needs no GL context: the world memory, block types,
-// item sets, bullet kinds, the model and texture slot numbers (icons -1), the
-// sine table and the key names (the part of LoadWorldAssets tests without a window can run).
+// Loads everything that needs no GL context: the world memory, the model and
+// texture slot numbers (icons -1), bullet kinds, block types, the item
+// types' model files, the vehicle types' mesh files and the item sets (the
+// part of LoadWorldAssets tests without a window can run). 0 when the world
+// memory set-up failed; nothing else has then run.
 int LoadWorldTables();
+
+// When set, receives the name of each start-up step as it begins, in the
+// order they run (tests record it).
+using StartupStepFunction = void (*)(const char* step);
+extern StartupStepFunction startupStepHook;
+// Passes step to startupStepHook when one is set.
+void NoteStartupStep(const char* step);

@@ -4,9 +4,15 @@
 
 #include <sys/mman.h>
 
+#include <SDL.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/debug_console.h"
+#include "foundation/input_state.h"
+#include "foundation/run_options.h"
+#include "sim/item_grid.h"
 #include "world/hull_shape.h"
 #include "world/land.h"
 #include "world/mesh_tables.h"
@@ -109,20 +115,45 @@ static void FillTerrainTiles()
     terrainOrigin = Vec3{TERRAIN_ORIGIN_XZ, 0.0f, TERRAIN_ORIGIN_XZ};
 }
 
+int worldMemoryRefusal = WORLD_MEMORY_GRANTED;
+
+// The start-up failure message: a message box titled "Error" (only the log
+// and stderr when dialogs are switched off, as in tests and CI), and the
+// main loop told to end before its first frame.
+static void FailWorldMemory(const char* text)
+{
+    if (vl_debug_is_ready())
+        vl_debug_log("Error: %s", text);
+    else
+        std::fprintf(stderr, "Error: %s\n", text);
+    if (!DialogsDisabled())
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr);
+    windowClosed = 1;
+}
+
 int InitWorldMemory()
 {
     if (worldMemoryReady)
         return 1;
-    if (!AllocateLandTables()) {
-        vl_debug_log("Land malloc failed");
+    // In the order of the world buffers: the item grid's brick pool, the
+    // tile heights, the land mask (with the land heightmap and coarse
+    // terrain beside it). The replay recorder keeps its own buffer.
+    if (worldMemoryRefusal == WORLD_MEMORY_REFUSE_COLGRID || !InitItemGridMemory()) {
+        FailWorldMemory("Colgrid malloc failed");
         return 0;
     }
-    if (!terrainHeightMemory) {
+    if (!terrainHeightMemory && worldMemoryRefusal != WORLD_MEMORY_REFUSE_LAND)
         terrainHeightMemory = static_cast<float*>(MapZeroedMemory(TERRAIN_HEIGHT_BYTES));
-        if (!terrainHeightMemory) {
-            vl_debug_log("Land malloc failed");
-            return 0;
-        }
+    if (!terrainHeightMemory) {
+        FailWorldMemory("Land malloc failed");
+        return 0;
+    }
+    const int land = worldMemoryRefusal != WORLD_MEMORY_REFUSE_LANDMASK && AllocateLandTables();
+    if (!land) {
+        FailWorldMemory(landMask == nullptr || worldMemoryRefusal == WORLD_MEMORY_REFUSE_LANDMASK
+                            ? "Landmask malloc failed"
+                            : "Land malloc failed");
+        return 0;
     }
     FillTerrainTiles();
     AssignWorldTextureSlots();
@@ -158,4 +189,5 @@ void ResetWorldMemory()
     shadowMaskTexture = 0;
     ResetHullShapes();
     worldMemoryReady = 0;
+    worldMemoryRefusal = WORLD_MEMORY_GRANTED;
 }

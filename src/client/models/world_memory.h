@@ -68,12 +68,26 @@ extern int32_t terrainColorTexture;
 extern int32_t terrainReflectionTexture;
 extern int32_t shadowMaskTexture;
 
-// Allocates the land mask, the land heightmap, the coarse terrain and the
-// tile heights (once per process; later calls only return 1), fills the tile
-// records and the terrain origin, assigns the texture slot numbers and builds
-// the start-up hull shapes. Needs no GL context. Returns 0 when the memory
-// cannot be had ("Land malloc failed" is logged); start-up then ends.
+// Allocates the item grid's brick pool, the tile heights, the land mask, the
+// land heightmap and the coarse terrain (once per process; later calls only
+// return 1), fills the tile records and the terrain origin, assigns the
+// texture slot numbers and builds the start-up hull shapes. Needs no GL
+// context. When an allocation fails it shows an "Error" message box with that
+// allocation's text ("Colgrid malloc failed", "Land malloc failed" or
+// "Landmask malloc failed"), sets windowClosed and returns 0 at once:
+// start-up then ends without numbering or loading anything.
 int InitWorldMemory();
+
+// Tests make one allocation of InitWorldMemory fail (reset by
+// ResetWorldMemory).
+enum WorldMemoryRefusal
+{
+    WORLD_MEMORY_GRANTED,
+    WORLD_MEMORY_REFUSE_COLGRID,
+    WORLD_MEMORY_REFUSE_LAND,
+    WORLD_MEMORY_REFUSE_LANDMASK,
+};
+extern int worldMemoryRefusal;
 
 // 1 once InitWorldMemory has succeeded.
 int WorldMemoryReady();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/clear_table.h"
+#include "vehicles/vehicle_model.h"
 
 Vehicle vehicles[MAX_VEHICLES];
 AIDriver aiDrivers[MAX_AI_DRIVERS];
@@ -13,4 +14,5 @@ void ResetVehicleTables()
     ZDClearTable(vehicles, sizeof(vehicles));
     ZDClearTable(aiDrivers, sizeof(aiDrivers));
     aiDriverCount = 0;
+    ResetVehicleTypeTables();
 }

@@ -2,10 +2,17 @@
 // queries: per type whether its geometry comes from a model file and its own
 // mesh, and per type the loaded model's collision faces, breakable panels
 // and polygons. The vehicle type set-up and the model loader fill them.
+//
+// The asset code reads a code-built type's body definition (nodes, weighted
+// points, faces, edges) to build its drawn models, and the vehicle mesh
+// files (.tst) replace a model's polygons, panels and (for the van) its
+// collision faces. Record 17 is the type the host's pickup command creates:
+// it has no type set-up and its drawn models come from its model record.
 #pragma once
 
 #include <cstdint>
 
+#include "collision/convex_hulls.h"
 #include "foundation/math.h"
 
 constexpr int VEHICLE_TYPE_COUNT = 18;  // types 0 to 17
@@ -16,6 +23,56 @@ constexpr int VEHICLE_MODEL_MAX_FACES = 1024;
 constexpr int VEHICLE_MODEL_MAX_PANELS = 128;
 constexpr int VEHICLE_MODEL_MAX_POLYGONS = 1024;
 constexpr int VEHICLE_POLYGON_MAX_CORNERS = 5;
+
+constexpr int VEHICLE_TYPE_VAN2 = 8;
+constexpr int VEHICLE_TYPE_HELICOPTER = 12;
+constexpr int VEHICLE_TYPE_TRAIN = 13;
+constexpr int VEHICLE_TYPE_MODEL_RECORD = 17;
+
+constexpr int VEHICLE_BODY_MAX_NODES = 64;
+constexpr int VEHICLE_BODY_MAX_FACES = 256;
+constexpr int VEHICLE_BODY_MAX_POINTS = 256;
+constexpr int VEHICLE_BODY_MAX_EDGES = 1024;
+constexpr int VEHICLE_TYPE_MAX_SUB_BODIES = 4;
+
+constexpr int32_t VEHICLE_FACE_TRIANGLE = 3;
+constexpr int32_t VEHICLE_FACE_QUAD = 4;
+constexpr int32_t VEHICLE_FACE_PART = 1;  // partFlag of a quad that is a breakable part
+
+// A node of a code-built body: its position between two words the body
+// code names.
+struct VehicleBodyNode
+{
+    int32_t lead;
+    Vec3 position;
+    int32_t trail;
+};
+
+// A face of a code-built body over its points.
+struct VehicleBodyFace
+{
+    int32_t kind;             // 3 triangle, 4 quad, anything else ignored
+    int32_t corners[4];       // point indices
+    int32_t lerpTargets[4];   // per corner a point it is drawn toward, -1 none
+    float lerpFactors[4];
+    int32_t spare[2];         // not read by the mesh builders
+    int32_t partFlag;         // VEHICLE_FACE_PART: a part quad
+};
+
+// A point of a body: the first nodeCount points stand for the nodes, every
+// later one is the weighted sum of four nodes.
+struct VehicleBodyPoint
+{
+    int32_t nodes[4];
+    float weights[4];
+};
+
+struct VehicleSubBody
+{
+    Vec3 offset;
+    float mass;
+    Vec3 inertia;
+};
 
 // A face of three or four corners over a point list.
 struct VehicleMeshFace
@@ -34,6 +91,7 @@ struct VehicleModelPolygon
 {
     int32_t cornerCount;
     int32_t corners[VEHICLE_POLYGON_MAX_CORNERS];  // indices into the centred vertices
+    int32_t kind;  // the model file's own; 1 and 2 pick fixed texture spots in the drawn model
 };
 
 struct VehicleType
@@ -43,6 +101,18 @@ struct VehicleType
     Vec3 meshPoints[VEHICLE_MESH_MAX_POINTS];  // the type's frame
     int32_t meshFaceCount;
     VehicleMeshFace meshFaces[VEHICLE_MESH_MAX_FACES];
+    // The body definition of a code-built type.
+    int32_t nodeCount;
+    VehicleBodyNode nodes[VEHICLE_BODY_MAX_NODES];
+    int32_t faceCount;
+    VehicleBodyFace faces[VEHICLE_BODY_MAX_FACES];
+    int32_t pointCount;
+    VehicleBodyPoint points[VEHICLE_BODY_MAX_POINTS];
+    int32_t edgeCount;
+    int32_t edges[VEHICLE_BODY_MAX_EDGES][2];  // point index pairs
+    Vec3 inertia;
+    int32_t subBodyCount;
+    VehicleSubBody subBodies[VEHICLE_TYPE_MAX_SUB_BODIES];
 };
 
 struct VehicleModel
@@ -57,7 +127,11 @@ struct VehicleModel
     VehicleModelPolygon polygons[VEHICLE_MODEL_MAX_POLYGONS];
     int32_t centredVertexCount;
     Vec3 centredVertices[VEHICLE_MODEL_MAX_VERTICES];  // relative to the model's origin
+    ConvexHull subBodyHull;  // of a body fixed to the vehicle (the .tst variant with bounds)
 };
 
 extern VehicleType vehicleTypes[VEHICLE_TYPE_COUNT];
 extern VehicleModel vehicleModels[VEHICLE_TYPE_COUNT];
+
+// Clears both tables to the start-up state (the hulls' arrays freed).
+void ResetVehicleTypeTables();
