@@ -3,12 +3,14 @@
 #include "render/light_state.h"
 #include "render/render_reset.h"
 #include "render/render_targets.h"
+#include "render/shader_programs.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_shader.h"
 
 void ResetRenderState()
 {
     ResetRenderTargets();
+    ResetShaderPrograms();
     ResetGeometryPools();
     ResetTerrainDrawing();
     ResetTerrainProgram();
