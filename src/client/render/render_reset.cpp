@@ -6,6 +6,7 @@
 #include "render/shader_programs.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_shader.h"
+#include "render/world_frame.h"
 
 void ResetRenderState()
 {
@@ -16,4 +17,5 @@ void ResetRenderState()
     ResetTerrainProgram();
     ResetTerrainDrawCounters();
     ResetLightState();
+    ResetWorldFrame();
 }

@@ -15,16 +15,7 @@
 #include "render/screen_textures.h"
 #include "render/shader_programs.h"
 #include "render/world_frame.h"
-
-void RenderWorldFrame()
-{
-    // No world is drawn yet: leave a plain black scene, not the last menu.
-    if (glFunctions.p_glBindFramebuffer == nullptr)
-        return;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[sceneFramebuffer].framebuffer);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-}
+#include "render/frame_pass_standins.h"
 
 void RenderReadmeTexture(int, int) {}
 void RenderDocumentTexture(int, int) {}
@@ -36,3 +27,28 @@ void RenderTextureArrayLayers(int, int, int, int, int, int) {}
 void RenderSignTexture(int, int) {}
 
 void RenderCityMapTexture() {}
+
+// Passes of the world frame that other parts of the renderer own: nothing
+// drawn, empty lists.
+TransparentFace transparentFaces[MAX_TRANSPARENT_FACES];
+int32_t transparentFaceCount;
+VisibleChunkList visibleChunkList;
+
+void BuildEntityDrawList() { transparentFaceCount = 0; }
+void BuildBuildingBatches() {}
+int BuildVisibleChunkList()
+{
+    visibleChunkList.count = 0;
+    return 0;
+}
+void RenderShadowMask() {}
+void DrawCityChunks() {}
+void DrawBuilding(int, int) {}
+void DrawStaticInstances(int) {}
+void DrawRestingDebris(int) {}
+void CollectTransparentFaces(int) {}
+void DrawEffects() {}
+void DrawItems() {}
+void DrawObjectsDebug() {}
+void DrawTrackPieces(int) {}
+void DrawEditorOverlay() {}
