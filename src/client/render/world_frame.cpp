@@ -370,6 +370,9 @@ static void Composite()
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
+    // The atmosphere left alpha writes off; the output and the 2D pass after
+    // it write all four channels.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[sceneFramebuffer].framebuffer);
     AttachSceneColour(outputTexture);
     glViewport(0, 0, renderWidth, renderHeight);
