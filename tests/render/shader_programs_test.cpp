@@ -17,6 +17,7 @@
 #include "draw/view.h"
 #include "render/render_reset.h"
 #include "render/shader_programs.h"
+#include "render/gl_state_restore.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 
@@ -52,6 +53,7 @@ protected:
     }
     void TearDown() override
     {
+        RestoreDefaultGLState();
         glUseProgram(0);
         ResetRenderState();
         renderWidth = renderHeight = 0;

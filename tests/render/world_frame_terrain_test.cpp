@@ -18,6 +18,7 @@
 #include "render/terrain_shader.h"
 #include "render/world_frame.h"
 #include "sim/game_tick.h"
+#include "render/gl_state_restore.h"
 #include "support/gl_context.h"
 #include "world/land.h"
 #include "world/terrain.h"
@@ -76,6 +77,7 @@ protected:
         }
         if (terrainProgram.program)
             glDeleteProgram(terrainProgram.program);
+        RestoreDefaultGLState();
         ResetGpuBufferPairs();
         ResetRenderState();
         TerrainTest::ResetAll();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "draw/batch.h"
@@ -17,7 +18,11 @@
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
 #include "render/world_frame.h"
+#include "render/frame_pass_standins.h"  // the Eliminator roles until the game rules land
+#include "sim/game_state.h"
 #include "sim/game_tick.h"
+#include "sim/player.h"
+#include "render/gl_state_restore.h"
 #include "support/gl_context.h"
 
 namespace {
@@ -57,6 +62,7 @@ protected:
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        RestoreDefaultGLState();
         ResetRenderState();
         renderWidth = renderHeight = 0;
         sunAngle = 0.0f;
@@ -218,6 +224,52 @@ TEST_F(WorldFrameTest, WaterShowsTheReflectionWithinItsWaveBrightness)
         }
     EXPECT_EQ(inside, (w / 16) * (h / 16));
     EXPECT_GT(varied, 0);  // the waves are there
+}
+
+}  // namespace
+
+namespace {
+
+// Counts output pixels of one colour in the two centre columns (a line
+// through the view's centre falls on their shared edge).
+int CentreColumnPixels(const std::vector<uint8_t>& out, uint8_t r, uint8_t g, uint8_t b)
+{
+    int n = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = W / 2 - 1; x <= W / 2; x++) {
+            const uint8_t* p = &out[(y * W + x) * 4];
+            n += std::abs(p[0] - r) <= 2 && std::abs(p[1] - g) <= 2 && std::abs(p[2] - b) <= 2;
+        }
+    return n;
+}
+
+TEST_F(WorldFrameTest, EliminatorMarkerLineByRole)
+{
+    const int32_t savedMode = gameMode, savedLocal = localPlayer, savedRole = players[0].corporation;
+    gameMode = GAME_MODE_ELIMINATOR;
+    localPlayer = 0;
+    struct { int32_t role; float x; bool red, green; } cases[] = {
+        {1, 1000.0f, true, false},   // hunters see it red
+        {2, 1000.0f, false, true},   // guards green
+        {0, 1000.0f, false, false},  // other roles not at all
+        {1, 0.0f, false, false},     // x exactly 0: no marker
+    };
+    for (const auto& c : cases) {
+        players[0].corporation = c.role;
+        eliminatorMarker = {c.x, 0.0f, 990.0f};
+        if (c.x == 0.0f)
+            worldCameraPosition = {0.0f, 50.0f, 1000.0f};
+        else
+            worldCameraPosition = {1000.0f, 50.0f, 1000.0f};
+        RenderWorldFrame();
+        const std::vector<uint8_t> out = OutputPixels();
+        EXPECT_EQ(CentreColumnPixels(out, 255, 0, 0) > 0, c.red) << "role " << c.role << " x " << c.x;
+        EXPECT_EQ(CentreColumnPixels(out, 0, 255, 0) > 0, c.green) << "role " << c.role << " x " << c.x;
+    }
+    gameMode = savedMode;
+    localPlayer = savedLocal;
+    players[0].corporation = savedRole;
+    eliminatorMarker = {0, 0, 0};
 }
 
 }  // namespace
