@@ -52,6 +52,10 @@ protected:
         std::vector<uint8_t> white(W * H * 4, 255);
         glBindTexture(GL_TEXTURE_2D, zdTextures[distanceTexture].glName);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+        // No city drew a reflection: the water mirrors black.
+        std::vector<uint8_t> black(W * H * 4, 0);
+        glBindTexture(GL_TEXTURE_2D, zdTextures[reflectionTexture].glName);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     void TearDown() override
@@ -114,7 +118,8 @@ TEST_F(WorldFrameTest, AnEmptyWorldLeavesTheCompositeStateAndASkyInTheOutput)
     EXPECT_EQ(occlusion, 0);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 
-    // Looking level: blue sky above the horizon, darker ground below it.
+    // Looking level: blue sky above the horizon, the (black-mirroring) water
+    // below it.
     const std::vector<uint8_t> out = OutputPixels();
     const uint8_t* top = &out[((H - 1) * W + W / 2) * 4];
     const uint8_t* bottom = &out[(0 * W + W / 2) * 4];
