@@ -88,23 +88,30 @@ protected:
 
 TEST_F(WorldFrameTerrainTest, GroundBelowTheHorizonSkyAboveAndTerrainInTheCubeMap)
 {
-    RenderWorldFrame();
-    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-    std::vector<uint8_t> out(W * H * 4);
-    glBindTexture(GL_TEXTURE_2D, zdTextures[outputTexture].glName);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    // Rows count from the bottom: the lowest rows look down at the ground
-    // (browner than blue), the top rows up into the sky (bluer than red).
-    int ground = 0, sky = 0;
-    for (int x = 0; x < W; x++) {
-        const uint8_t* low = &out[(2 * W + x) * 4];
-        const uint8_t* high = &out[((H - 3) * W + x) * 4];
-        ground += low[0] > low[2];
-        sky += high[2] > high[0];
+    const int32_t savedReverse = reverseDepth;
+    // Both depth conventions draw the same picture.
+    for (int32_t reversed : {1, 0}) {
+        reverseDepth = reversed;
+        RenderWorldFrame();
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        std::vector<uint8_t> out(W * H * 4);
+        glBindTexture(GL_TEXTURE_2D, zdTextures[outputTexture].glName);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        // Rows count from the bottom: the lowest rows look down at the
+        // ground (browner than blue), the top rows up into the sky (bluer
+        // than red).
+        int ground = 0, sky = 0;
+        for (int x = 0; x < W; x++) {
+            const uint8_t* low = &out[(2 * W + x) * 4];
+            const uint8_t* high = &out[((H - 3) * W + x) * 4];
+            ground += low[0] > low[2];
+            sky += high[2] > high[0];
+        }
+        EXPECT_EQ(ground, W) << "reversed " << reversed;
+        EXPECT_EQ(sky, W) << "reversed " << reversed;
     }
-    EXPECT_EQ(ground, W);
-    EXPECT_EQ(sky, W);
+    reverseDepth = savedReverse;
 
     // World down is cube +Y (face 2): terrain, opaque; world up (face 3)
     // keeps the clear alpha 0 at level 0.

@@ -278,3 +278,37 @@ TEST_F(WorldFrameTest, EliminatorMarkerLineByRole)
 }
 
 }  // namespace
+
+namespace {
+
+// Both depth conventions: the frame's depth function and clip control
+// follow reverseDepth, and the sky comes out the same.
+TEST_F(WorldFrameTest, DepthConventionFollowsReverseDepth)
+{
+    const int32_t saved = reverseDepth;
+    struct { int32_t reversed; GLint depthFunc; GLint clip; } cases[] = {
+        {0, GL_LEQUAL, GL_NEGATIVE_ONE_TO_ONE},
+        {1, GL_GEQUAL, GL_ZERO_TO_ONE},
+    };
+    uint8_t sky[2][3] = {};
+    for (int i = 0; i < 2; i++) {
+        reverseDepth = cases[i].reversed;
+        RenderWorldFrame();
+        GLint depthFunc = 0;
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+        EXPECT_EQ(depthFunc, cases[i].depthFunc) << cases[i].reversed;
+        if (hasClipControl) {
+            GLint clip = 0;
+            glGetIntegerv(GL_CLIP_DEPTH_MODE, &clip);
+            EXPECT_EQ(clip, cases[i].clip) << cases[i].reversed;
+        }
+        const std::vector<uint8_t> out = OutputPixels();
+        for (int c = 0; c < 3; c++)
+            sky[i][c] = out[((H - 1) * W + W / 2) * 4 + c];
+    }
+    for (int c = 0; c < 3; c++)
+        EXPECT_NEAR(sky[0][c], sky[1][c], 1) << c;
+    reverseDepth = saved;
+}
+
+}  // namespace
