@@ -3,16 +3,22 @@
 // it sets, the sort keys of the transparent faces and the water plane.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "draw/batch.h"
+#include "draw/font.h"
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/settings_values.h"
+#include "humans/human.h"
 #include "models/world_memory.h"
+#include "net/render_interpolation.h"
 #include "render/light_state.h"
 #include "render/render_reset.h"
 #include "render/render_targets.h"
@@ -309,6 +315,66 @@ TEST_F(WorldFrameTest, DepthConventionFollowsReverseDepth)
     for (int c = 0; c < 3; c++)
         EXPECT_NEAR(sky[0][c], sky[1][c], 1) << c;
     reverseDepth = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// Bright pixels in the middle of the output, where a tag 5 units ahead of
+// the camera at eye height lands.
+int BrightPixelsNearCentre(const std::vector<uint8_t>& out)
+{
+    int n = 0;
+    for (int y = H / 4; y < 3 * H / 4; y++)
+        for (int x = W / 4; x < 3 * W / 4; x++) {
+            const uint8_t* p = &out[(y * W + x) * 4];
+            n += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    return n;
+}
+
+TEST_F(WorldFrameTest, NameTagsOfNearbyPlayersOnly)
+{
+    const char* data = std::getenv("VELMORA_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(data), 0);
+    const int loaded = LoadBitmapFont(2, "overpass", 0);
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_EQ(loaded, 1);
+    ResetHumanTables();
+    ResetPlayerTables();
+    const int32_t savedLocal = localPlayer;
+    localPlayer = 0;
+    players[0].humanIndex = 0;
+    humans[0].inUse = 1;
+    humans[0].playerIndex = 0;
+    humans[0].vehicleIndex = -1;
+    humanRenderStates[0].position = {1000, 49.125f, 1000};
+    humans[1].inUse = 1;
+    humans[1].playerIndex = 1;
+    humans[1].vehicleIndex = -1;
+    std::snprintf(players[1].name, sizeof players[1].name, "%s", "WWWWWW");
+    players[1].phoneNumber = 5551234;
+    struct { const char* what; int show; Vec3 at; int localHuman; bool tag; } cases[] = {
+        {"5 units ahead, tags shown", 1, {1000, 49.125f, 995}, 0, true},
+        {"tags not shown", 0, {1000, 49.125f, 995}, 0, false},
+        {"exactly 32 units away", 1, {1000, 50 - 0.875f, 968}, 0, false},
+        {"the own human", 1, {1000, 49.125f, 995}, 1, false},
+    };
+    for (const auto& c : cases) {
+        showNameTags = c.show;
+        players[0].humanIndex = c.localHuman;
+        humanRenderStates[1].position = c.at;
+        RenderWorldFrame();
+        EXPECT_EQ(BrightPixelsNearCentre(OutputPixels()) > 0, c.tag) << c.what;
+    }
+    localPlayer = savedLocal;
+    ResetHumanTables();
+    ResetPlayerTables();
+    ZDResetFonts();
 }
 
 }  // namespace
