@@ -1,9 +1,13 @@
 // Every table of the renderer back to its start-up state.
+#include "render/debris_lists.h"
+#include "render/debug_objects.h"
+#include "render/entity_draw_list.h"
 #include "render/geometry_pool.h"
 #include "render/light_state.h"
 #include "render/render_reset.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
+#include "render/skinning.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_shader.h"
 
@@ -16,4 +20,8 @@ void ResetRenderState()
     ResetTerrainProgram();
     ResetTerrainDrawCounters();
     ResetLightState();
+    ResetEntityDrawList();  // also the static instance list
+    ResetSkinning();
+    ResetDebrisLists();
+    ResetDebugObjects();
 }

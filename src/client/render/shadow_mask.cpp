@@ -1,0 +1,182 @@
+// The shadow mask: depth pre-pass, volumes, and the mask quad.
+#include "render/shadow_mask.h"
+
+#include <cstdint>
+
+#include "draw/batch.h"
+#include "draw/gl.h"
+#include "draw/view.h"
+#include "models/world_memory.h"
+#include "render/debris_lists.h"
+#include "render/geometry_pool.h"
+#include "render/shader_programs.h"
+#include "render/shadow_volumes.h"
+#include "render/render_targets.h"
+#include "render/static_instances.h"
+#include "render/terrain_draw.h"
+#include "world/block_map.h"
+#include "world/brick_mesh.h"
+
+static constexpr float MASK_QUAD_DEPTH_SCALE = -0.0625f;
+
+static void AttachColour(int slot)
+{
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, RenderTargetName(slot), 0);
+}
+
+// Draws the positions of one pooled mesh: 64-byte vertices and 32-bit
+// indices relative to the mesh's own vertices; nothing for an empty slot.
+static void DrawPooledPositions(int vertexPool, int indexPool, int slot, int triangles)
+{
+    int vertexOffset = GetGeometrySlotOffset(vertexPool, slot);
+    int indexOffset = GetGeometrySlotOffset(indexPool, slot);
+    if (vertexOffset < 0 || indexOffset < 0 || triangles <= 0)
+        return;
+    glDrawElementsBaseVertex(GL_TRIANGLES, 3 * triangles, GL_UNSIGNED_INT, (const void*)(intptr_t)indexOffset,
+                             vertexOffset / CELL_VERTEX_BYTES);
+}
+
+// The cell meshes and the quarter meshes of the Bricks drawn in detail.
+static void DrawBrickDepth()
+{
+    if (bricks == nullptr)
+        return;
+    glEnableVertexAttribArray(0);
+    if (IsGeometryPoolUsable(GEOMETRY_POOL_CELL_VERTICES) && IsGeometryPoolUsable(GEOMETRY_POOL_CELL_INDICES))
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, geometryPools[GEOMETRY_POOL_CELL_VERTICES].buffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometryPools[GEOMETRY_POOL_CELL_INDICES].buffer);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, CELL_VERTEX_BYTES, (const void*)0);
+        for (int b = 0; b < MAX_BRICKS; b++)
+            if (bricks[b].inUse && bricks[b].visible)
+                DrawPooledPositions(GEOMETRY_POOL_CELL_VERTICES, GEOMETRY_POOL_CELL_INDICES, b,
+                                    bricks[b].triangleCount);
+    }
+    if (brickMeshes != nullptr && IsGeometryPoolUsable(GEOMETRY_POOL_QUARTER_VERTICES) &&
+        IsGeometryPoolUsable(GEOMETRY_POOL_QUARTER_INDICES))
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, geometryPools[GEOMETRY_POOL_QUARTER_VERTICES].buffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometryPools[GEOMETRY_POOL_QUARTER_INDICES].buffer);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, CELL_VERTEX_BYTES, (const void*)0);
+        for (int b = 0; b < MAX_BRICKS; b++)
+        {
+            const Brick* brick = &bricks[b];
+            if (!brick->inUse || !brick->visible)
+                continue;
+            for (int q = 0; q < BRICK_QUARTERS; q++)
+            {
+                int m = brick->meshSlots[q];
+                if (brick->quarterVisible[q] && m >= 0 && m < MAX_BRICK_MESHES)
+                    DrawPooledPositions(GEOMETRY_POOL_QUARTER_VERTICES, GEOMETRY_POOL_QUARTER_INDICES, m,
+                                        brickMeshes[m].triangleCount);
+            }
+        }
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDisableVertexAttribArray(0);
+}
+
+static void DepthPrePass()
+{
+    const ShaderProgram* p = &shaderPrograms[PROGRAM_LANDSCAPE_MASK];
+    if (!p->built)
+        return;
+    uint32_t program = p->program;
+    int32_t mvp = p->uniformLocations[UNIFORM_LANDSCAPE_MASK_MVP];
+    int32_t modelView = p->uniformLocations[UNIFORM_LANDSCAPE_MASK_MODELVIEW];
+    int32_t useMask = p->uniformLocations[UNIFORM_LANDSCAPE_MASK_LAND_USEMASK];
+    glUseProgram(program);
+    glUniform1i(useMask, 0);
+    glUniformMatrix4fv(mvp, 1, GL_FALSE, viewMatrices.mvp.m);
+    glUniformMatrix4fv(modelView, 1, GL_FALSE, viewMatrices.modelView.m);
+    DrawBrickDepth();
+
+    // The terrain, cut away where the land mask says the city stands.
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, RenderTargetName(landMaskTexture));
+    glUniform1i(useMask, 1);
+    DrawTerrain(DRAW_PASS_DEPTH);
+    glUniform1i(useMask, 0);
+
+    DrawStaticInstances(DRAW_PASS_DEPTH);
+
+    ZDSetModelTransform(nullptr, nullptr);
+    glUniformMatrix4fv(mvp, 1, GL_FALSE, viewMatrices.mvp.m);
+    glUniformMatrix4fv(modelView, 1, GL_FALSE, viewMatrices.modelView.m);
+    DrawRestingDebris(DRAW_PASS_DEPTH);
+    glUseProgram(0);
+}
+
+// One quad over the viewport where the stencil count is 0.
+static void DrawMaskQuad()
+{
+    glColorMask(GL_TRUE, GL_TRUE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0xFFFFFFFFu);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilFunc(GL_EQUAL, 0, 0xFFFFFFFFu);
+    glViewport(0, 0, renderWidth, renderHeight);
+    Mat4 projection = {};
+    projection.m[0] = 1.0f;
+    projection.m[5] = 1.0f;
+    projection.m[10] = MASK_QUAD_DEPTH_SCALE;
+    projection.m[15] = 1.0f;
+    viewMatrices.projection = projection;
+    Mat4 identity = {};
+    identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1.0f;
+    viewMatrices.view = identity;
+    viewMatrices.model = identity;
+    ZDUpdateViewProducts();
+    // The quad's colour must land unchanged: no blending for it (the volume
+    // stage's blending is switched on again below).
+    glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, batchProgram.whiteTexture);
+    batchState.mode = BATCH_QUADS;
+    batchState.vertexCount = 0;
+    batchState.floatsPerVertex = BATCH_FLOATS_PER_VERTEX;
+    SetBatchColor(SHADOW_MASK_LIT_RED, SHADOW_MASK_LIT_GREEN, 1.0f, 1.0f);
+    ZDVertex3f(-1.0f, -1.0f, 0.0f);
+    ZDVertex3f(1.0f, -1.0f, 0.0f);
+    ZDVertex3f(1.0f, 1.0f, 0.0f);
+    ZDVertex3f(-1.0f, 1.0f, 0.0f);
+    ZDFlushBatch();
+    glEnable(GL_BLEND);
+}
+
+void RenderShadowMask()
+{
+    AttachColour(distanceTexture);
+    glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
+    glStencilMask(0xFFFFFFFFu);
+    glClearStencil(0);
+    if (reverseDepth)
+        glClearDepth(0.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (reverseDepth)
+        glClearDepth(1.0);
+    glStencilMask(0);
+    glDisable(GL_BLEND);
+
+    DepthPrePass();
+
+    AttachColour(shadowMaskTexture);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    SetShadowVolumeState();
+    DrawShadowVolumes();
+    DrawMaskQuad();
+
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(reverseDepth ? GL_GEQUAL : GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+}
