@@ -181,6 +181,39 @@ TEST_F(ShadowMaskScene, BoxOverAPlaneShadowsOnlyWhereItsVolumeMeetsThePlane)
     }
 }
 
+TEST_F(ShadowMaskScene, ShadowOnlyCastersHideNothingAndTheDebugViewCastsNone)
+{
+    // Flagged shadow-only, the box is left out of the pre-pass: the plane
+    // shows through where the box stood, and the shadow still falls.
+    staticInstances[1].flags = INSTANCE_CASTS_SHADOW | INSTANCE_SHADOW_ONLY;
+    RenderShadowMask();
+    TestPixel where = Read(DEPTH_SLOT, 0.5f, 0.5f);
+    EXPECT_EQ(where.g, 100);  // the plane's top, 100 units below the eye
+    EXPECT_EQ(Read(MASK_SLOT, 0.5f, 0.5f).r, 255);
+    EXPECT_EQ(Read(MASK_SLOT, -3.0f, 0.0f).r, 0);
+    EXPECT_EQ(Read(MASK_SLOT, -10.0f, 0.0f).r, 0);
+    // The debug view replaces the placed models: no instance casts.
+    debugObjectPass = 1;
+    RenderShadowMask();
+    debugObjectPass = 0;
+    EXPECT_EQ(Read(MASK_SLOT, -10.0f, 0.0f).r, 255);
+}
+
+TEST_F(ShadowMaskScene, AnEyeInsideAVolumeStillSeesTheShadow)
+{
+    // The eye 3 units above the plane, inside the box's volume, looking
+    // down: the volume's near side is cut away by the near plane, so only
+    // counting the faces behind the surface finds the shadow.
+    ZDMakeOrthoMatrix(&viewMatrices.projection, -16, 16, -16, 16, 0.5f, 200);
+    Vec3 eye = {0, 3, 0};
+    Mat3 basis = {{1, 0, 0, 0, 0, -1, 0, 1, 0}};
+    ZDMakeCameraMatrix(&viewMatrices.view, &eye, &basis);
+    ZDSetModelTransform(nullptr, nullptr);
+    RenderShadowMask();
+    EXPECT_EQ(Read(MASK_SLOT, -8.0f, 0.0f).r, 0);   // under the eye, in the shadow
+    EXPECT_EQ(Read(MASK_SLOT, 8.0f, 0.0f).r, 255);  // toward the sun, lit
+}
+
 TEST_F(ShadowMaskScene, DistanceTargetCodesTheSurfaceAndLeavesTheSkyWhite)
 {
     // Without the slab only the box is drawn: the corners show sky.
