@@ -1,10 +1,15 @@
 // Every table of the renderer back to its start-up state.
+#include "render/building_batches.h"
+#include "render/chunk_visibility.h"
+#include "render/city_draw.h"
 #include "render/geometry_pool.h"
 #include "render/light_state.h"
 #include "render/render_reset.h"
 #include "render/render_targets.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_shader.h"
+#include "render/transparent_faces.h"
+#include "render/water_reflection.h"
 
 void ResetRenderState()
 {
@@ -14,4 +19,9 @@ void ResetRenderState()
     ResetTerrainProgram();
     ResetTerrainDrawCounters();
     ResetLightState();
+    ResetChunkVisibility();
+    ResetCityDraw();
+    ResetTransparentFaces();
+    ResetBuildingBatches();
+    ResetWaterReflection();
 }
