@@ -6,6 +6,7 @@
 #include "render/light_state.h"
 #include "render/render_reset.h"
 #include "render/render_targets.h"
+#include "render/shader_programs.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_shader.h"
 #include "render/transparent_faces.h"
@@ -14,6 +15,7 @@
 void ResetRenderState()
 {
     ResetRenderTargets();
+    ResetShaderPrograms();
     ResetGeometryPools();
     ResetTerrainDrawing();
     ResetTerrainProgram();
