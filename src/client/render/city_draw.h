@@ -29,6 +29,11 @@ constexpr int32_t MARKING_CITY_TEXTURE = 1;
 // 0 to 5 stay bound.
 void DrawCityChunks();
 
+// Binds PROGRAM_WORLD or PROGRAM_WORLD_ARRAY and sets its frame uniforms
+// (viewposition, the light, the current model-view-projection matrix, flags
+// 0); false, with nothing bound, when the program is not built.
+bool UseWorldProgram(int32_t program);
+
 // Binds texture slot `slot` (a drawing-layer texture number; outside the
 // table binds 0) to `target` on texture unit `unit`, leaving that unit active.
 void BindCityTextureSlot(int unit, uint32_t target, int32_t slot);
