@@ -16,6 +16,7 @@
 #include "models/model_builder.h"
 #include "models/model_slots.h"
 #include "models/startup_textures.h"
+#include "render/chunk_visibility.h"
 #include "render/entity_draw_list.h"
 #include "render/skinning.h"
 #include "render/static_instances.h"
@@ -68,9 +69,9 @@ protected:
         AssignModelSlotNumbers();
         AssignStartupTextureSlots();
         ResetScreenTextures();
-        Vec3 camera = {0, 0, 0};
-        Mat3 basis = Identity();
-        ZDMakeCameraMatrix(&viewMatrices.view, &camera, &basis);
+        cameraPosition = Vec3{0, 0, 0};
+        cameraBasis = Identity();
+        visibleChunkList.count = 0;
     }
 
     int AddHuman(int h)
@@ -383,7 +384,8 @@ TEST_F(EntityDrawList, ChunkItemSetsAndTrafficLightsWithTheirSigns)
     std::memset(brick, 0, sizeof(*brick));
     std::memset(mesh, 0, sizeof(*mesh));
     brick->inUse = 1;
-    brick->visible = 1;
+    visibleChunkList.count = 1;
+    visibleChunkList.order[0] = 5;
     for (int q = 0; q < 4; q++)
         brick->meshSlots[q] = q == 0 ? 7 : BRICK_MESH_EMPTY;
 
@@ -445,6 +447,7 @@ TEST_F(EntityDrawList, ChunkItemSetsAndTrafficLightsWithTheirSigns)
 
     std::memset(brick, 0, sizeof(*brick));
     std::memset(mesh, 0, sizeof(*mesh));
+    visibleChunkList.count = 0;
     ResetItemSets();
     ResetStreetGraph();
 }

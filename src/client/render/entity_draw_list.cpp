@@ -21,8 +21,10 @@
 #include "models/startup_textures.h"
 #include "models/texture_table.h"
 #include "models/world_memory.h"
+#include "render/chunk_visibility.h"
 #include "render/skinning.h"
 #include "render/static_instances.h"
+#include "render/transparent_faces.h"
 #include "sim/player.h"
 #include "sim/rigid_body.h"
 #include "vehicles/vehicle.h"
@@ -419,6 +421,7 @@ static void QueueBrickContents(const Brick* brick)
 void BuildEntityDrawList()
 {
     ClearStaticInstances();
+    transparentFaceCount = 0;
     for (int h = 0; h < MAX_HUMANS; h++)
         if (humans[h].inUse)
             BuildHumanRenderPose(h, humanPoseModels[h]);
@@ -430,21 +433,21 @@ void BuildEntityDrawList()
     for (int d = 0; d < drivers; d++)
         QueueTrafficCar(d);
 
-    Vec3 camera, backward;
-    CameraFromView(&camera, &backward);
     for (int v = 0; v < MAX_VEHICLES; v++)
         if (vehicles[v].inUse && vehicles[v].vehicleClass != 3)
-            QueueVehicle(&vehicles[v], camera);
+            QueueVehicle(&vehicles[v], cameraPosition);
 
     for (int i = 0; i < MAX_ITEMS; i++)
         if (items[i].inUse && IsItemVisible(&items[i]))
             QueueItem(&items[i]);
 
-    // The chunks drawn in detail, as the visibility pass marked them.
-    if (bricks != nullptr)
-        for (int b = 0; b < MAX_BRICKS; b++)
-            if (bricks[b].inUse && bricks[b].visible)
-                QueueBrickContents(&bricks[b]);
+    // The chunks drawn in detail, as the previous frame's visibility pass
+    // listed them (this list is built before it in the frame).
+    int chunks = visibleChunkList.count < MAX_VISIBLE_CHUNKS ? visibleChunkList.count : MAX_VISIBLE_CHUNKS;
+    if (bricks != nullptr && brickMeshes != nullptr)
+        for (int i = 0; i < chunks; i++)
+            if (visibleChunkList.order[i] >= 0 && visibleChunkList.order[i] < MAX_BRICKS)
+                QueueBrickContents(&bricks[visibleChunkList.order[i]]);
 
     SortStaticInstances();
 }

@@ -1,4 +1,7 @@
 // Every table of the renderer back to its start-up state.
+#include "render/building_batches.h"
+#include "render/chunk_visibility.h"
+#include "render/city_draw.h"
 #include "render/debris_lists.h"
 #include "render/debug_objects.h"
 #include "render/entity_draw_list.h"
@@ -10,6 +13,8 @@
 #include "render/skinning.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_shader.h"
+#include "render/transparent_faces.h"
+#include "render/water_reflection.h"
 
 void ResetRenderState()
 {
@@ -24,4 +29,9 @@ void ResetRenderState()
     ResetSkinning();
     ResetDebrisLists();
     ResetDebugObjects();
+    ResetChunkVisibility();
+    ResetCityDraw();
+    ResetTransparentFaces();
+    ResetBuildingBatches();
+    ResetWaterReflection();
 }

@@ -7,6 +7,8 @@
 #include "draw/gl.h"
 #include "draw/view.h"
 #include "models/world_memory.h"
+#include "render/building_batches.h"
+#include "render/chunk_visibility.h"
 #include "render/debris_lists.h"
 #include "render/geometry_pool.h"
 #include "render/shader_programs.h"
@@ -24,54 +26,41 @@ static void AttachColour(int slot)
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, RenderTargetName(slot), 0);
 }
 
-// Draws the positions of one pooled mesh: 64-byte vertices and 32-bit
-// indices relative to the mesh's own vertices; nothing for an empty slot.
-static void DrawPooledPositions(int vertexPool, int indexPool, int slot, int triangles)
-{
-    int vertexOffset = GetGeometrySlotOffset(vertexPool, slot);
-    int indexOffset = GetGeometrySlotOffset(indexPool, slot);
-    if (vertexOffset < 0 || indexOffset < 0 || triangles <= 0)
-        return;
-    glDrawElementsBaseVertex(GL_TRIANGLES, 3 * triangles, GL_UNSIGNED_INT, (const void*)(intptr_t)indexOffset,
-                             vertexOffset / CELL_VERTEX_BYTES);
-}
-
-// The cell meshes and the quarter meshes of the Bricks drawn in detail.
+// The cell meshes as the visibility pass listed them (one multi-draw per
+// material), then the quarter meshes of the Bricks drawn in detail.
 static void DrawBrickDepth()
 {
-    if (bricks == nullptr)
-        return;
-    glEnableVertexAttribArray(0);
-    if (IsGeometryPoolUsable(GEOMETRY_POOL_CELL_VERTICES) && IsGeometryPoolUsable(GEOMETRY_POOL_CELL_INDICES))
+    if (cityDrawLists != nullptr && IsGeometryPoolUsable(GEOMETRY_POOL_CELL_VERTICES) &&
+        IsGeometryPoolUsable(GEOMETRY_POOL_CELL_INDICES))
     {
         glBindBuffer(GL_ARRAY_BUFFER, geometryPools[GEOMETRY_POOL_CELL_VERTICES].buffer);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometryPools[GEOMETRY_POOL_CELL_INDICES].buffer);
+        glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, CELL_VERTEX_BYTES, (const void*)0);
-        for (int b = 0; b < MAX_BRICKS; b++)
-            if (bricks[b].inUse && bricks[b].visible)
-                DrawPooledPositions(GEOMETRY_POOL_CELL_VERTICES, GEOMETRY_POOL_CELL_INDICES, b,
-                                    bricks[b].triangleCount);
-    }
-    if (brickMeshes != nullptr && IsGeometryPoolUsable(GEOMETRY_POOL_QUARTER_VERTICES) &&
-        IsGeometryPoolUsable(GEOMETRY_POOL_QUARTER_INDICES))
-    {
-        glBindBuffer(GL_ARRAY_BUFFER, geometryPools[GEOMETRY_POOL_QUARTER_VERTICES].buffer);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometryPools[GEOMETRY_POOL_QUARTER_INDICES].buffer);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, CELL_VERTEX_BYTES, (const void*)0);
-        for (int b = 0; b < MAX_BRICKS; b++)
+        for (int m = 0; m < CITY_MATERIALS; m++)
         {
-            const Brick* brick = &bricks[b];
-            if (!brick->inUse || !brick->visible)
+            int draws = cityDrawLists->drawCount[m];
+            if (draws <= 0)
                 continue;
-            for (int q = 0; q < BRICK_QUARTERS; q++)
-            {
-                int m = brick->meshSlots[q];
-                if (brick->quarterVisible[q] && m >= 0 && m < MAX_BRICK_MESHES)
-                    DrawPooledPositions(GEOMETRY_POOL_QUARTER_VERTICES, GEOMETRY_POOL_QUARTER_INDICES, m,
-                                        brickMeshes[m].triangleCount);
-            }
+            if (draws > MAX_DRAWS_PER_MATERIAL)
+                draws = MAX_DRAWS_PER_MATERIAL;
+            glMultiDrawElementsBaseVertex(GL_TRIANGLES, cityDrawLists->indexCounts[m], GL_UNSIGNED_INT,
+                                          (const void* const*)cityDrawLists->indexOffsets[m], draws,
+                                          cityDrawLists->baseVertices[m]);
         }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDisableVertexAttribArray(0);
     }
+    if (bricks == nullptr || !IsGeometryPoolUsable(GEOMETRY_POOL_QUARTER_VERTICES) ||
+        !IsGeometryPoolUsable(GEOMETRY_POOL_QUARTER_INDICES))
+        return;
+    glEnableVertexAttribArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, geometryPools[GEOMETRY_POOL_QUARTER_VERTICES].buffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometryPools[GEOMETRY_POOL_QUARTER_INDICES].buffer);
+    int count = visibleChunkList.count < MAX_VISIBLE_CHUNKS ? visibleChunkList.count : MAX_VISIBLE_CHUNKS;
+    for (int i = 0; i < count; i++)
+        DrawBuilding(visibleChunkList.order[i], DRAW_BUILDING_POSITIONS);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glDisableVertexAttribArray(0);

@@ -12,6 +12,7 @@
 #include "models/gpu_buffers.h"
 #include "models/model_builder.h"
 #include "models/model_slots.h"
+#include "render/chunk_visibility.h"
 #include "render/geometry_pool.h"
 #include "render/light_state.h"
 #include "render/shader_programs.h"
@@ -165,11 +166,13 @@ static void DrawQuarterShadowVolumes()
     glBindBuffer(GL_ARRAY_BUFFER, geometryPools[GEOMETRY_POOL_QUARTER_VERTICES].buffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometryPools[GEOMETRY_POOL_QUARTER_ADJACENCY].buffer);
     glEnableVertexAttribArray(0);
-    for (int b = 0; b < MAX_BRICKS; b++)
+    int count = visibleChunkList.count < MAX_VISIBLE_CHUNKS ? visibleChunkList.count : MAX_VISIBLE_CHUNKS;
+    for (int i = 0; i < count; i++)
     {
-        const Brick* brick = &bricks[b];
-        if (!brick->inUse || !brick->visible)
+        int b = visibleChunkList.order[i];
+        if (b < 0 || b >= MAX_BRICKS)
             continue;
+        const Brick* brick = &bricks[b];
         for (int q = 0; q < BRICK_QUARTERS; q++)
         {
             int m = brick->meshSlots[q];

@@ -16,7 +16,6 @@ constexpr float SHADOW_LENGTH_QUARTER = 32.0f;
 constexpr float SHADOW_LENGTH_INSTANCE = 64.0f;
 constexpr float SHADOW_MIN_SUN_HEIGHT = 0.125f;  // floor of lightDirection.y in a Brick's length
 constexpr int BRICK_CELLS_HIGH = 8;
-constexpr int CELL_VERTEX_BYTES = 64;
 
 // The length of a Brick's cell-mesh volume: from the Brick's top down to
 // height 0 along the sun, (brickY + 1) * cellSize * 8 / max(L.y, 0.125).

@@ -17,13 +17,15 @@
 #include "models/model_builder.h"
 #include "models/texture_table.h"
 #include "models/world_memory.h"
+#include "render/chunk_visibility.h"
 #include "render/light_state.h"
 #include "render/render_targets.h"
 
 StaticInstance staticInstances[MAX_STATIC_INSTANCES];
 int32_t staticInstanceCount;
 int32_t staticInstanceOrder[MAX_STATIC_INSTANCES];
-int32_t debugObjectPass;
+// Weak: the world frame, which owns the switch, defines it where it is built.
+__attribute__((weak)) int32_t debugObjectPass;
 
 // [SECTION] The list
 
@@ -98,36 +100,15 @@ ObjectUniforms CurrentObjectUniforms()
     return FindObjectUniforms((uint32_t)program);
 }
 
-// The camera's position and backward axis from the view matrix: a world
-// point v goes to (v - position) * transpose(basis), so the matrix's upper
-// block is transpose(basis) and its translation row is -position *
-// transpose(basis).
-void CameraFromView(Vec3* position, Vec3* backward)
-{
-    const float* m = viewMatrices.view.m;
-    // Basis row k is column k of the upper 3 x 3 block.
-    Vec3 rows[3];
-    for (int k = 0; k < 3; k++)
-        rows[k] = Vec3{m[k], m[4 + k], m[8 + k]};
-    float tx = m[12], ty = m[13], tz = m[14];
-    // -position = t * basis: position = -(tx * row0 + ty * row1 + tz * row2).
-    position->x = -(tx * rows[0].x + ty * rows[1].x + tz * rows[2].x);
-    position->y = -(tx * rows[0].y + ty * rows[1].y + tz * rows[2].y);
-    position->z = -(tx * rows[0].z + ty * rows[1].z + tz * rows[2].z);
-    *backward = rows[2];
-}
-
 void UploadObjectPlacement(const ObjectUniforms* u, const Vec3* position, const Mat3* orientation)
 {
-    Vec3 eye, backward;
-    CameraFromView(&eye, &backward);
-    glUniform3fv(u->viewPosition, 1, &eye.x);
+    glUniform3fv(u->viewPosition, 1, &cameraPosition.x);
     glUniform3fv(u->objPosition, 1, &position->x);
     glUniformMatrix3fv(u->objOrientation, 1, GL_FALSE, orientation->m);
     glUniform3fv(u->lightDirection, 1, &lightDirection.x);
     glUniform3fv(u->lightAmbient, 1, &lightAmbient.x);
     glUniform3fv(u->lightDiffuse, 1, &lightDiffuse.x);
-    glUniform3fv(u->viewDirection, 1, &backward.x);
+    glUniform3fv(u->viewDirection, 1, &cameraBasis.m[6]);
 }
 
 // [SECTION] Drawing

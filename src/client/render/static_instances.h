@@ -82,8 +82,6 @@ struct ObjectUniforms
 // Looks the locations up in a program, or in the program in use.
 ObjectUniforms FindObjectUniforms(uint32_t program);
 ObjectUniforms CurrentObjectUniforms();
-// The camera's position and backward axis, read from the current view matrix.
-void CameraFromView(Vec3* position, Vec3* backward);
 // Uploads the seven per-object vectors and matrices of the object program.
 void UploadObjectPlacement(const ObjectUniforms* u, const Vec3* position, const Mat3* orientation);
 // A model slot's GL array buffer, 0 when the slot is out of range or unset.
