@@ -237,7 +237,7 @@ void SkinOnCpu(const CharacterVertex& v, const SkinPose& pose, float out[8])
     for (int k = 0; k < 4; k++) {
         if (!(v.weights[k] > 0.0f))
             continue;
-        int b = v.bones[k];
+        int b = v.bones[k] < 0 ? 0 : (v.bones[k] > 15 ? 15 : v.bones[k]);  // a bad file's bone reads the last one
         Vec3 local = VecSub(Vec3{v.position[0], v.position[1], v.position[2]}, pose.boneorgposition[b]);
         Vec3 q = VecAdd(VecFromFrame(pose.boneorientation[b], local), pose.boneposition[b]);
         Vec3 m = VecFromFrame(pose.boneorientation[b], Vec3{v.normal[0], v.normal[1], v.normal[2]});
@@ -284,6 +284,7 @@ TEST_F(SkinningFeedback, PosedBufferMatchesTheCpuFormulaBodyThenTie)
     }
     std::vector<CharacterVertex> tie(3, body[1]);
     tie[2].bones[0] = 3;
+    tie[1].bones[1] = 99;  // out of the table, as a bad file could give
     UploadCharacter(BODY, body);
     UploadCharacter(TIE, tie);
     for (int k = 0; k < 16; k++)
