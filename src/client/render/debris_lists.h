@@ -18,6 +18,7 @@ constexpr int DEBRIS_KIND_CASING = 0;
 constexpr int DEBRIS_KIND_CHIP = 1;
 constexpr int DEBRIS_LIST_COUNT = 2;
 
+// One list of resting pieces baked into world space.
 struct DebrisVertexList
 {
     int32_t vertexCount;    // vertices appended since the last reset, 3 per triangle

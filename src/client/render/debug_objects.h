@@ -11,14 +11,15 @@
 
 #include "foundation/math.h"
 
-constexpr int DEBUG_POINT_QUEUE_SIZE = 8192;
+constexpr int DEBUG_POINT_QUEUE_SIZE = 8192;     // entries of each queue
 constexpr int DEBUG_SPHERE_QUEUE_SIZE = 8192;
 constexpr int DEBUG_LINE_QUEUE_SIZE = 16384;
-constexpr float DEBUG_POINT_RADIUS = 4.0f;
-constexpr int DEBUG_SPHERE_LEVEL = 2;
-constexpr int DEBUG_MARKER_LEVEL = 1;
-constexpr float DEBUG_ITEM_CORNER_RADIUS = 0.03125f;
+constexpr float DEBUG_POINT_RADIUS = 4.0f;       // sphere of a queued point
+constexpr int DEBUG_SPHERE_LEVEL = 2;            // sphere mesh level of the queues
+constexpr int DEBUG_MARKER_LEVEL = 1;            // sphere mesh level of the small markers
+constexpr float DEBUG_ITEM_CORNER_RADIUS = 0.03125f;  // an item box corner marker
 
+// A queued sphere: centre, colour and radius.
 struct DebugSphere
 {
     Vec3 centre;
@@ -26,6 +27,7 @@ struct DebugSphere
     float radius;
 };
 
+// A queued line in one colour.
 struct DebugLine
 {
     Vec3 from;
@@ -33,6 +35,7 @@ struct DebugLine
     float colour[3];
 };
 
+// The queues: a count and the entries below it.
 struct DebugPointQueue
 {
     int32_t count;

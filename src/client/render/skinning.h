@@ -16,7 +16,7 @@
 
 constexpr int SKIN_BONES = 16;                   // bones per character model
 constexpr int SKIN_BONES_PER_VERTEX = 4;
-constexpr int CHARACTER_MODEL_COUNT = 64;
+constexpr int CHARACTER_MODEL_COUNT = 64;        // character model numbers
 constexpr int CHARACTER_FLOATS_PER_VERTEX = 16;  // pos 3, uv 2, normal 3, 4 int bone ids, 4 weights
 constexpr int HUMAN_POSE_MAX_TRIANGLES = 2048;   // the posed buffer of each human
 constexpr int HUMAN_POSE_BUFFER_BYTES = HUMAN_POSE_MAX_TRIANGLES * 3 * 8 * 4;  // 196,608

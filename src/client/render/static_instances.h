@@ -23,8 +23,9 @@ constexpr int32_t INSTANCE_SHADOW_ONLY = 2;   // the object passes skip it
 constexpr int DRAW_PASS_COLOR = 0;
 constexpr int DRAW_PASS_DEPTH = 1;
 
-constexpr int PALETTE_COLUMNS = 16;
+constexpr int PALETTE_COLUMNS = 16;  // columns of a palette texture
 
+// One placed model of the frame.
 struct StaticInstance
 {
     int32_t model;        // ModelSlot drawn (3 * triangleCount corner vertices)
