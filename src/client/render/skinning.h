@@ -13,13 +13,15 @@
 
 #include "foundation/math.h"
 #include "humans/human.h"
+#include "models/world_assets.h"
 
 constexpr int SKIN_BONES = 16;                   // bones per character model
 constexpr int SKIN_BONES_PER_VERTEX = 4;
 constexpr int CHARACTER_MODEL_COUNT = 64;        // character model numbers
 constexpr int CHARACTER_FLOATS_PER_VERTEX = 16;  // pos 3, uv 2, normal 3, 4 int bone ids, 4 weights
 constexpr int HUMAN_POSE_MAX_TRIANGLES = 2048;   // the posed buffer of each human
-constexpr int HUMAN_POSE_BUFFER_BYTES = HUMAN_POSE_MAX_TRIANGLES * 3 * 8 * 4;  // 196,608
+// The posed buffer the asset loader gives each human holds exactly this.
+static_assert(HUMAN_POSE_BUFFER_BYTES == HUMAN_POSE_MAX_TRIANGLES * 3 * 8 * 4, "posed buffer size");
 constexpr int CHARACTER_NECKTIE_BASE = 16;       // + 2 * gender
 constexpr int CHARACTER_NECKLACE_BASE = 19;      // + necklace + 2 * gender
 constexpr int CHARACTER_MALE_OFFSET = 8;
