@@ -15,6 +15,7 @@
 #include "render/terrain_shader.h"
 #include "render/transparent_faces.h"
 #include "render/water_reflection.h"
+#include "render/world_frame.h"
 
 void ResetRenderState()
 {
@@ -34,4 +35,5 @@ void ResetRenderState()
     ResetTransparentFaces();
     ResetBuildingBatches();
     ResetWaterReflection();
+    ResetWorldFrame();
 }

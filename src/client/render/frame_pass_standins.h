@@ -1,0 +1,19 @@
+// The passes the world frame calls: the real ones by their owners' headers,
+// and declarations of those that still have stand-in bodies in
+// render_stubs.cpp (each goes when its owner's header lands).
+#pragma once
+
+#include "render/building_batches.h"
+#include "render/chunk_visibility.h"
+#include "render/city_draw.h"
+#include "render/debris_lists.h"
+#include "render/debug_objects.h"
+#include "render/entity_draw_list.h"
+#include "render/shadow_mask.h"
+#include "render/static_instances.h"
+#include "render/transparent_faces.h"
+
+void DrawEffects();
+void DrawItems();
+void DrawTrackPieces(int mode);
+void DrawEditorOverlay();
