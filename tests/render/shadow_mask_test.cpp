@@ -225,6 +225,17 @@ TEST_F(ShadowMaskScene, AnEyeInsideAVolumeStillSeesTheShadow)
     EXPECT_EQ(Read(MASK_SLOT, 8.0f, 0.0f).r, 255);  // toward the sun, lit
 }
 
+TEST_F(ShadowMaskScene, WithoutTheBatchSetUpTheMaskReadsLit)
+{
+    // A frame drawn before the drawing layer's batch exists (as in a
+    // start-up that failed half way) must not draw from unset buffers.
+    ZDResetBatchState();
+    RenderShadowMask();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_EQ(Read(MASK_SLOT, -10.0f, 0.0f).r, 255);
+    EXPECT_EQ(Read(MASK_SLOT, 10.0f, 0.0f).r, 255);
+}
+
 TEST_F(ShadowMaskScene, DistanceTargetCodesTheSurfaceAndLeavesTheSkyWhite)
 {
     // Without the slab only the box is drawn: the corners show sky.

@@ -100,6 +100,15 @@ static void DepthPrePass()
 // One quad over the viewport where the stencil count is 0.
 static void DrawMaskQuad()
 {
+    if (batchProgram.program == 0 || quadIndexBuffer == 0 || batchStreamBuffer == 0)
+    {
+        // Without the drawing layer's batch (a frame before its set-up) the
+        // mask says lit everywhere rather than drawing from unset buffers.
+        glColorMask(GL_TRUE, GL_TRUE, GL_FALSE, GL_FALSE);
+        glClearColor(SHADOW_MASK_LIT_RED, SHADOW_MASK_LIT_GREEN, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
     glColorMask(GL_TRUE, GL_TRUE, GL_FALSE, GL_FALSE);
     glDepthMask(GL_FALSE);
     glDisable(GL_DEPTH_TEST);
