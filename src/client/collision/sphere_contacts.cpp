@@ -24,8 +24,6 @@
 #include "world/block_types.h"
 #include "world/hull_shape.h"
 
-constexpr int32_t VEHICLE_TYPE_TRAIN = 13;
-
 // [SECTION] Rules
 
 int CollideSphereTriangleFace(Vec3* point, const Vec3* n, float* distance, const Vec3* centre, float radius,

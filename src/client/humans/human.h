@@ -206,6 +206,7 @@ struct Human
     int32_t uniform;
     int32_t outfit;
     int32_t outfitColor;
+    int32_t tieColor;           // 0 none, else the tie's palette column + 1
     int32_t necklace;
     int32_t crimeLevel;
     int32_t netTick;

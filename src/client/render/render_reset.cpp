@@ -1,11 +1,20 @@
 // Every table of the renderer back to its start-up state.
+#include "render/building_batches.h"
+#include "render/chunk_visibility.h"
+#include "render/city_draw.h"
+#include "render/debris_lists.h"
+#include "render/debug_objects.h"
+#include "render/entity_draw_list.h"
 #include "render/geometry_pool.h"
 #include "render/light_state.h"
 #include "render/render_reset.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
+#include "render/skinning.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_shader.h"
+#include "render/transparent_faces.h"
+#include "render/water_reflection.h"
 #include "render/world_frame.h"
 
 void ResetRenderState()
@@ -17,5 +26,14 @@ void ResetRenderState()
     ResetTerrainProgram();
     ResetTerrainDrawCounters();
     ResetLightState();
+    ResetEntityDrawList();  // also the static instance list
+    ResetSkinning();
+    ResetDebrisLists();
+    ResetDebugObjects();
+    ResetChunkVisibility();
+    ResetCityDraw();
+    ResetTransparentFaces();
+    ResetBuildingBatches();
+    ResetWaterReflection();
     ResetWorldFrame();
 }

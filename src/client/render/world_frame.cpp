@@ -152,7 +152,7 @@ static void DrawTransparentFaces()
     glBindTexture(GL_TEXTURE_CUBE_MAP, TextureOf(cubeMapTexture));
     glActiveTexture(GL_TEXTURE0);
 
-    for (int k = 0; k < visibleChunkList.count && k < VISIBLE_CHUNK_CAPACITY; k++)
+    for (int k = 0; k < visibleChunkList.count && k < MAX_VISIBLE_CHUNKS; k++)
         CollectTransparentFaces(visibleChunkList.order[k]);
     int count = transparentFaceCount;
     if (count > MAX_TRANSPARENT_FACES)
@@ -398,7 +398,7 @@ static void DrawQuarterMeshes()
     if (geometryPools && !geometryPools[0].failed && !geometryPools[3].failed) {
         glBindBuffer(GL_ARRAY_BUFFER, geometryPools[0].buffer);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometryPools[3].buffer);
-        for (int k = 0; k < visibleChunkList.count && k < VISIBLE_CHUNK_CAPACITY; k++)
+        for (int k = 0; k < visibleChunkList.count && k < MAX_VISIBLE_CHUNKS; k++)
             DrawBuilding(visibleChunkList.order[k], DRAW_PASS_COLOR);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

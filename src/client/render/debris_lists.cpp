@@ -1,0 +1,171 @@
+// Resting debris lists: baking, lazy upload and the two draws.
+#include "render/debris_lists.h"
+
+#include <cstring>
+
+#include "draw/gl.h"
+#include "draw/view.h"
+#include "foundation/settings_values.h"
+#include "models/model_builder.h"
+#include "models/startup_textures.h"
+#include "models/texture_table.h"
+#include "models/world_memory.h"
+#include "render/render_targets.h"
+#include "render/static_instances.h"
+
+static float casingVertices[MAX_CASING_VERTICES * DEBRIS_FLOATS_PER_VERTEX];
+static float chipVertices[MAX_CHIP_VERTICES * DEBRIS_FLOATS_PER_VERTEX];
+
+DebrisVertexList casingVertexList = {0, 0, MAX_CASING_VERTICES, 0, casingVertices};
+DebrisVertexList chipVertexList = {0, 0, MAX_CHIP_VERTICES, 0, chipVertices};
+int32_t restingDebrisModels[DEBRIS_LIST_COUNT] = {-1, -1};
+int32_t restingDebrisTextures[DEBRIS_LIST_COUNT] = {-1, -1};
+
+static constexpr int DEBRIS_STRIDE = DEBRIS_FLOATS_PER_VERTEX * (int)sizeof(float);
+
+DebrisVertexList* DebrisListOfKind(int kind)
+{
+    if (kind == DEBRIS_KIND_CASING)
+        return &casingVertexList;
+    if (kind == DEBRIS_KIND_CHIP)
+        return &chipVertexList;
+    return nullptr;
+}
+
+int AppendRestingDebris(int kind, const Vec3* position, const Mat3* rotation)
+{
+    DebrisVertexList* list = DebrisListOfKind(kind);
+    if (list == nullptr)
+        return 0;
+    int model = restingDebrisModels[kind];
+    if (model < 0 || model >= MAX_MODELS || modelSlots[model].vertices == nullptr)
+        return 0;
+    const ModelSlot* m = &modelSlots[model];
+    int corners = 3 * m->triangleCount;
+    // The usual bound lets a model of up to 171 triangles in after the last
+    // check; the second keeps a larger model from writing past the list.
+    if (list->vertexCount > list->capacity - DEBRIS_MODEL_ROOM || list->vertexCount + corners > list->capacity)
+        return 0;
+    int floats = m->floatsPerVertex > 0 ? m->floatsPerVertex : MODEL_FLOATS_PER_VERTEX;
+    for (int c = 0; c < corners; c++)
+    {
+        const float* in = m->vertices + c * floats;
+        float* out = list->vertices + (size_t)list->vertexCount * DEBRIS_FLOATS_PER_VERTEX;
+        Vec3 p = {in[0], in[1], in[2]};
+        Vec3 n = {in[5], in[6], in[7]};
+        Vec3 wp, wn;
+        ZDMultiplyVec3Mat3(&wp, &p, rotation);
+        ZDMultiplyVec3Mat3(&wn, &n, rotation);
+        out[0] = wp.x + position->x;
+        out[1] = wp.y + position->y;
+        out[2] = wp.z + position->z;
+        out[3] = in[3];
+        out[4] = in[4];
+        out[5] = wn.x;
+        out[6] = wn.y;
+        out[7] = wn.z;
+        list->vertexCount++;
+    }
+    return 1;
+}
+
+static void EnsureBuffer(DebrisVertexList* list)
+{
+    if (list->buffer != 0)
+        return;
+    glGenBuffers(1, &list->buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, list->buffer);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)list->capacity * DEBRIS_STRIDE, nullptr, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+static uint32_t TextureName(int slot)
+{
+    if (slot < 0 || slot >= MAX_TEXTURE_SLOTS)
+        slot = magentaTexture;
+    if (slot < 0 || slot >= MAX_TEXTURE_SLOTS)
+        return 0;
+    return textureSlots[slot].glTexture;
+}
+
+void DrawRestingDebris(int pass)
+{
+    if (spriteModels == 0)
+        return;
+    DebrisVertexList* lists[DEBRIS_LIST_COUNT] = {&casingVertexList, &chipVertexList};
+    for (DebrisVertexList* list : lists)
+    {
+        EnsureBuffer(list);
+        if (list->vertexCount == list->uploadedCount)
+            continue;
+        glBindBuffer(GL_ARRAY_BUFFER, list->buffer);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)list->vertexCount * DEBRIS_STRIDE, list->vertices);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        list->uploadedCount = list->vertexCount;
+    }
+    if (pass == DRAW_PASS_COLOR)
+    {
+        ObjectUniforms u = CurrentObjectUniforms();
+        Mat3 identity = {};
+        identity.m[0] = identity.m[4] = identity.m[8] = 1.0f;
+        Vec3 origin = {0.0f, 0.0f, 0.0f};
+        UploadObjectPlacement(&u, &origin, &identity);
+        glUniformMatrix4fv(u.mvp, 1, GL_FALSE, viewMatrices.mvp.m);
+    }
+    for (int k = 0; k < DEBRIS_LIST_COUNT; k++)
+    {
+        DebrisVertexList* list = lists[k];
+        if (pass == DRAW_PASS_COLOR)
+        {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, TextureName(restingDebrisTextures[k]));
+            glEnableVertexAttribArray(1);
+            glEnableVertexAttribArray(2);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, RenderTargetName(shadowMaskTexture));
+            glActiveTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, RenderTargetName(cubeMapTexture));
+        }
+        glEnableVertexAttribArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, list->buffer);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, DEBRIS_STRIDE, (const void*)0);
+        if (pass == DRAW_PASS_COLOR)
+        {
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, DEBRIS_STRIDE, (const void*)12);
+            glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, DEBRIS_STRIDE, (const void*)20);
+        }
+        if (list->vertexCount > 0)
+            glDrawArrays(GL_TRIANGLES, 0, list->vertexCount);
+        if (pass == DRAW_PASS_COLOR)
+        {
+            glActiveTexture(GL_TEXTURE0);
+            glDisableVertexAttribArray(1);
+            glDisableVertexAttribArray(2);
+        }
+        glDisableVertexAttribArray(0);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void DrawDynamicLists(int pass)
+{
+    DrawRestingDebris(pass);
+}
+
+void ClearRestingDebris()
+{
+    casingVertexList.vertexCount = casingVertexList.uploadedCount = 0;
+    chipVertexList.vertexCount = chipVertexList.uploadedCount = 0;
+}
+
+void ResetDebrisLists()
+{
+    ClearRestingDebris();
+    casingVertexList.buffer = 0;
+    chipVertexList.buffer = 0;
+    for (int k = 0; k < DEBRIS_LIST_COUNT; k++)
+    {
+        restingDebrisModels[k] = -1;
+        restingDebrisTextures[k] = -1;
+    }
+}

@@ -1,0 +1,52 @@
+// Resting debris: shell casings and chips that came to rest are baked into
+// two world-space triangle lists, so that any number of them costs two draw
+// calls. Each list has a GL buffer of its full capacity; a list is uploaded
+// lazily, the whole filled prefix at once, the first time it is drawn after
+// it grew (or after a reset). The "spritemodels" option turns the drawing
+// (and the uploads) off while the lists keep filling.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/math.h"
+
+constexpr int MAX_CASING_VERTICES = 65536;
+constexpr int MAX_CHIP_VERTICES = 32768;
+constexpr int DEBRIS_FLOATS_PER_VERTEX = 8;   // position, u v, normal (world space)
+constexpr int DEBRIS_MODEL_ROOM = 513;        // a model of up to 171 triangles fits after the last check
+constexpr int DEBRIS_KIND_CASING = 0;
+constexpr int DEBRIS_KIND_CHIP = 1;
+constexpr int DEBRIS_LIST_COUNT = 2;
+
+// One list of resting pieces baked into world space.
+struct DebrisVertexList
+{
+    int32_t vertexCount;    // vertices appended since the last reset, 3 per triangle
+    int32_t uploadedCount;  // vertexCount at the last upload
+    int32_t capacity;       // vertices
+    uint32_t buffer;        // GL array buffer of capacity vertices, 0 until first drawn
+    float* vertices;        // capacity * DEBRIS_FLOATS_PER_VERTEX floats
+};
+
+extern DebrisVertexList casingVertexList;
+extern DebrisVertexList chipVertexList;
+extern int32_t restingDebrisModels[DEBRIS_LIST_COUNT];   // model slot of a casing and of a chip (-1 none)
+extern int32_t restingDebrisTextures[DEBRIS_LIST_COUNT]; // texture slot of a casing and of a chip (-1 placeholder)
+
+// The list of a debris kind (null for another kind).
+DebrisVertexList* DebrisListOfKind(int kind);
+
+// Bakes the kind's model at position and rotation into its list; 0 when the
+// list is full (the piece is dropped) or the model is not loaded.
+int AppendRestingDebris(int kind, const Vec3* position, const Mat3* rotation);
+
+// Draws both lists in the colour pass (object program bound, model matrix
+// the identity) or the depth pass (depth program bound).
+void DrawRestingDebris(int pass);
+// The frame's name for it.
+void DrawDynamicLists(int pass);
+
+// Both counters of both lists to 0 (the game reset).
+void ClearRestingDebris();
+// Lists emptied and GL names forgotten (start-up state).
+void ResetDebrisLists();

@@ -1,0 +1,455 @@
+// The entity draw list on a small fixture world: what each kind of object
+// queues (model, texture, flags, placement, palette columns), the rules of
+// the first-person head, wrecks, wheel shadows, traffic cars, item
+// visibility and cash stacks, and that bad indices from records drop one
+// instance instead of reading past a table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "draw/view.h"
+#include "foundation/vec3_ops.h"
+#include "humans/human.h"
+#include "items/item.h"
+#include "models/asset_loading.h"
+#include "models/model_builder.h"
+#include "models/model_slots.h"
+#include "models/startup_textures.h"
+#include "render/chunk_visibility.h"
+#include "render/entity_draw_list.h"
+#include "render/skinning.h"
+#include "render/static_instances.h"
+#include "sim/player.h"
+#include "sim/rigid_body.h"
+#include "vehicles/vehicle.h"
+#include "models/item_sets.h"
+#include "world/block_map.h"
+#include "world/brick_mesh.h"
+#include "world/street_graph.h"
+#include "models/world_memory.h"
+#include <cstring>
+
+namespace {
+
+Mat3 Identity()
+{
+    Mat3 m = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    return m;
+}
+
+// A quarter turn about x: the up axis (row 1) points along +z.
+Mat3 TippedForward()
+{
+    Mat3 m = {{1, 0, 0, 0, 0, 1, 0, -1, 0}};
+    return m;
+}
+
+std::vector<const StaticInstance*> InstancesOfModel(int model)
+{
+    std::vector<const StaticInstance*> out;
+    for (int i = 0; i < staticInstanceCount; i++)
+        if (staticInstances[i].model == model)
+            out.push_back(&staticInstances[i]);
+    return out;
+}
+
+class EntityDrawList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetEntityDrawList();
+        ResetSkinning();
+        ResetHumanTables();
+        ResetItemTables();
+        ResetVehicleTables();
+        ResetPlayerTables();
+        ResetRigidBodies();
+        ResetModelTables();
+        AssignModelSlotNumbers();
+        AssignStartupTextureSlots();
+        ResetScreenTextures();
+        cameraPosition = Vec3{0, 0, 0};
+        cameraBasis = Identity();
+        visibleChunkList.count = 0;
+    }
+
+    int AddHuman(int h)
+    {
+        humans[h].inUse = 1;
+        humans[h].health = 100;
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++)
+            humans[h].bones[b].rotation = Identity();
+        return h;
+    }
+
+    int AddVehicle(int v, int type, Vec3 position)
+    {
+        vehicles[v].inUse = 1;
+        vehicles[v].type = type;
+        vehicles[v].vehicleClass = 1;
+        vehicles[v].health = 100;
+        vehicles[v].aiDriver = -1;
+        vehicles[v].rotorBody = -1;
+        vehicles[v].position = position;
+        vehicles[v].rotation = Identity();
+        return v;
+    }
+
+    int AddItem(int i, int type, Vec3 position)
+    {
+        items[i].inUse = 1;
+        items[i].type = type;
+        items[i].holderHuman = -1;
+        items[i].parentItem = -1;
+        items[i].screenSlot = -1;
+        items[i].position = position;
+        items[i].rotation = Identity();
+        return i;
+    }
+};
+
+TEST_F(EntityDrawList, HumanBodyHeadAndHairWithTheirPaletteColumns)
+{
+    int h = AddHuman(3);
+    humans[h].gender = 1;
+    humans[h].head = 2;
+    humans[h].hairStyle = 5;
+    humans[h].skinColor = 4;
+    humans[h].outfitColor = 9;
+    humans[h].tieColor = 3;
+    humans[h].hairColor = 1;
+    humans[h].eyeColor = 7;
+    humans[h].bones[BONE_HEAD].rotation = TippedForward();
+    BuildEntityDrawList();
+
+    auto body = InstancesOfModel(humanPoseModels[h]);
+    ASSERT_EQ(body.size(), 1u);
+    EXPECT_EQ(body[0]->flags, INSTANCE_CASTS_SHADOW);
+    EXPECT_EQ(body[0]->texture, modelTexture);
+    EXPECT_EQ(body[0]->texcoordOffset[0], PaletteColumn(4));
+    EXPECT_EQ(body[0]->texcoordOffset[1], PaletteColumn(9));
+    EXPECT_EQ(body[0]->texcoordOffset[2], PaletteColumn(2));  // tie colour 3 is column 2
+
+    auto head = InstancesOfModel(headModels[16 + 2]);
+    auto hair = InstancesOfModel(hairModels[16 + 5]);
+    ASSERT_EQ(head.size(), 1u);
+    ASSERT_EQ(hair.size(), 1u);
+    // The head sits 1/8 up the head bone's own up axis from its posed position.
+    Vec3 expected = VecAdd(humans[h].bones[BONE_HEAD].renderPosition, Vec3{0, 0, 0.125f});
+    for (auto* s : {head[0], hair[0]}) {
+        EXPECT_EQ(s->texture, modelTextureNearest);
+        EXPECT_EQ(s->flags, INSTANCE_CASTS_SHADOW);
+        EXPECT_FLOAT_EQ(s->position.x, expected.x);
+        EXPECT_FLOAT_EQ(s->position.y, expected.y);
+        EXPECT_FLOAT_EQ(s->position.z, expected.z);
+        EXPECT_EQ(s->texcoordOffset[0], PaletteColumn(4));
+        EXPECT_EQ(s->texcoordOffset[1], PaletteColumn(1));
+        EXPECT_EQ(s->texcoordOffset[2], PaletteColumn(7));
+    }
+}
+
+TEST_F(EntityDrawList, OwnHeadInFirstPersonOnlyCastsItsShadow)
+{
+    struct Case {
+        int showOwnHead, health, deathViewFrames, headFlags;
+    } cases[] = {
+        {0, 100, 180, 3},  // first person, alive
+        {1, 100, 180, 1},  // debug toggle shows the own head
+        {0, 0, 5, 3},      // just died: the death view still looks out of the eyes
+        {0, 0, 0, 1},      // the death view has run out
+    };
+    int h = AddHuman(0);
+    localPlayer = 2;
+    players[2].humanIndex = h;
+    for (const Case& c : cases) {
+        showOwnHead = c.showOwnHead;
+        humans[h].health = c.health;
+        deathViewFrames = c.deathViewFrames;
+        BuildEntityDrawList();
+        auto head = InstancesOfModel(headModels[0]);
+        auto hair = InstancesOfModel(hairModels[0]);
+        auto body = InstancesOfModel(humanPoseModels[h]);
+        ASSERT_EQ(head.size(), 1u);
+        ASSERT_EQ(hair.size(), 1u);
+        ASSERT_EQ(body.size(), 1u);
+        EXPECT_EQ(head[0]->flags, c.headFlags) << c.showOwnHead << c.health << c.deathViewFrames;
+        EXPECT_EQ(hair[0]->flags, c.headFlags);
+        EXPECT_EQ(body[0]->flags, INSTANCE_CASTS_SHADOW);
+    }
+    // Another player's human is never affected.
+    players[2].humanIndex = 7;
+    showOwnHead = 0;
+    humans[h].health = 100;
+    BuildEntityDrawList();
+    EXPECT_EQ(InstancesOfModel(headModels[0])[0]->flags, INSTANCE_CASTS_SHADOW);
+}
+
+TEST_F(EntityDrawList, LooksOutOfRangeDropOnlyTheirOwnInstance)
+{
+    int h = AddHuman(1);
+    humans[h].gender = 7;        // treated as female
+    humans[h].head = 99;         // no such head: no head drawn
+    humans[h].hairStyle = -4;    // no such hair
+    humans[h].skinColor = 1000;  // palette column falls back to 0
+    BuildEntityDrawList();
+    EXPECT_EQ(staticInstanceCount, 1);
+    auto body = InstancesOfModel(humanPoseModels[h]);
+    ASSERT_EQ(body.size(), 1u);
+    EXPECT_EQ(body[0]->texcoordOffset[0], PaletteColumn(0));
+}
+
+TEST_F(EntityDrawList, VehiclesWrecksAndTheWheelShadowDistance)
+{
+    // Two wheels each, on rigid bodies; vehicle 0 is 127 units away, vehicle
+    // 1 129 units, vehicle 2 is a wreck, vehicle 3 is of class 3 (not drawn).
+    Vec3 places[4] = {{127, 0, 0}, {0, 0, 129}, {10, 0, 0}, {20, 0, 0}};
+    for (int v = 0; v < 4; v++) {
+        AddVehicle(v, 2, places[v]);
+        vehicles[v].spawnKind = 2;
+        vehicles[v].wheelCount = 2;
+        for (int w = 0; w < 2; w++) {
+            int b = 2 * v + w;
+            rigidBodies[b].inUse = 1;
+            rigidBodies[b].position = VecAdd(places[v], Vec3{(float)w, 0, 0});
+            rigidBodies[b].rotation = Identity();
+            vehicles[v].wheels[w].bodyIndex = b;
+            vehicles[v].wheels[w].kind = 1;
+        }
+    }
+    vehicles[2].health = 0;
+    vehicles[3].vehicleClass = 3;
+    BuildEntityDrawList();
+
+    auto bodies = InstancesOfModel(vehicleModelSlots[2]);
+    ASSERT_EQ(bodies.size(), 3u);
+    EXPECT_EQ(bodies[0]->texcoordOffset[0], PaletteColumn(2));
+    EXPECT_EQ(bodies[2]->texcoordOffset[0], 0.40625f);
+    for (auto* b : bodies)
+        EXPECT_EQ(b->flags, INSTANCE_CASTS_SHADOW);
+    auto wheels = InstancesOfModel(wheelModels[1]);
+    ASSERT_EQ(wheels.size(), 6u);
+    EXPECT_EQ(wheels[0]->flags, INSTANCE_CASTS_SHADOW);  // 127 units
+    EXPECT_EQ(wheels[1]->flags, INSTANCE_CASTS_SHADOW);
+    EXPECT_EQ(wheels[2]->flags, 0);                      // 129 units
+    EXPECT_EQ(wheels[3]->flags, 0);
+    EXPECT_EQ(wheels[1]->position.x, 128.0f);
+
+    // A type beyond the model table draws no body.
+    ClearStaticInstances();
+    vehicles[0].type = 5000;
+    BuildEntityDrawList();
+    EXPECT_EQ(InstancesOfModel(vehicleModelSlots[2]).size(), 2u);
+}
+
+TEST_F(EntityDrawList, TrafficCarDrawnFromItsDriverOnlyWithoutAVehicleOfItsOwn)
+{
+    aiDriverCount = 3;
+    for (int d = 0; d < 3; d++) {
+        aiDrivers[d].vehicleType = 4;
+        aiDrivers[d].vehicleIndex = -1;
+        aiDrivers[d].rotation = Identity();
+        aiDrivers[d].position = Vec3{0, 0, 10.0f * (float)d};
+        aiDrivers[d].colour = 5;
+    }
+    AddVehicle(0, 4, Vec3{0, 0, 10});
+    vehicles[0].aiDriver = 1;
+    aiDrivers[1].vehicleIndex = 0;  // drawn as a vehicle
+    aiDrivers[2].vehicleIndex = 0;  // the vehicle answers to driver 1: drawn from the record
+    BuildEntityDrawList();
+    auto cars = InstancesOfModel(trafficModelSlots[4]);
+    ASSERT_EQ(cars.size(), 2u);
+    EXPECT_FLOAT_EQ(cars[0]->position.z, -1.5f);  // position minus 1.5 x the third row
+    EXPECT_FLOAT_EQ(cars[1]->position.z, 18.5f);
+    EXPECT_EQ(cars[0]->texcoordOffset[0], PaletteColumn(5));
+    EXPECT_EQ(InstancesOfModel(vehicleModelSlots[4]).size(), 1u);
+}
+
+TEST_F(EntityDrawList, ItemsInHandsAreDrawnAndItemsInPocketsAreNot)
+{
+    int h = AddHuman(0);
+    (void)h;
+    int inHand = AddItem(0, ITEM_AK47_MAGAZINE, Vec3{1, 0, 0});
+    items[inHand].holderHuman = 0;
+    items[inHand].slot = 0;
+    int pocket = AddItem(1, ITEM_AK47_MAGAZINE, Vec3{2, 0, 0});
+    items[pocket].holderHuman = 0;
+    items[pocket].slot = 3;
+    int gun = AddItem(2, ITEM_AK47, Vec3{3, 0, 0});
+    items[gun].holderHuman = 0;
+    items[gun].slot = 4;
+    int inGun = AddItem(3, ITEM_AK47_MAGAZINE, Vec3{4, 0, 0});
+    items[inGun].parentItem = gun;
+    int free = AddItem(4, ITEM_WALKIE_TALKIE, Vec3{5, 0, 0});
+    AddItem(5, -3, Vec3{6, 0, 0});    // a bad type draws nothing
+    AddItem(6, 300, Vec3{7, 0, 0});
+    BuildEntityDrawList();
+    auto magazines = InstancesOfModel(itemModels[ITEM_AK47_MAGAZINE]);
+    ASSERT_EQ(magazines.size(), 1u);
+    EXPECT_EQ(magazines[0]->position.x, 1.0f);
+    EXPECT_EQ(magazines[0]->texture, gunTexture);
+    EXPECT_EQ(InstancesOfModel(itemModels[ITEM_AK47]).size(), 0u);
+    auto walkie = InstancesOfModel(itemModels[ITEM_WALKIE_TALKIE]);
+    ASSERT_EQ(walkie.size(), 1u);
+    EXPECT_EQ(walkie[0]->texture, walkieTalkieTexture);
+    (void)free;
+    EXPECT_EQ(staticInstanceCount, 3 + 2);  // the human's body, head and hair; two items
+}
+
+TEST_F(EntityDrawList, ItemTexturesByTypeAndScreen)
+{
+    screenTextures[4] = 1234;
+    screenTextures[SCREEN_TEXTURE_COUNT - 1] = 1250;
+    entityTextures.paper = 1300;
+    struct { int type, screen, texture; } cases[] = {
+        {ITEM_UZI, -1, gunTexture},
+        {ITEM_CASH, -1, cashTextures[5]},
+        {ITEM_BOX, -1, itemSkinTexture},
+        {ITEM_COMPUTER, 4, 1234},
+        {ITEM_COMPUTER, -1, 1250},
+        {ITEM_COMPUTER, 999, 1250},   // a screen slot out of range takes the fallback
+        {ITEM_NEWSPAPER, -1, 1300},
+        {ITEM_MEMO, 4, 1234},
+        {ITEM_BURGER, -1, magentaTexture},  // not loaded: the placeholder
+    };
+    for (auto c : cases)
+        EXPECT_EQ(ItemDrawTexture(c.type, c.screen), c.texture) << c.type << " " << c.screen;
+}
+
+TEST_F(EntityDrawList, CashStackLyingFreeIsAPileCentredOnTheItem)
+{
+    int i = AddItem(0, ITEM_CASH_STACK, Vec3{1, 2, 3});
+    items[i].cashTop = 2;  // three bills
+    items[i].cashBills = 0u | (5u << 3) | (6u << 6);
+    BuildEntityDrawList();
+    auto bills = InstancesOfModel(itemModels[ITEM_CASH_STACK]);
+    ASSERT_EQ(bills.size(), 3u);
+    EXPECT_FLOAT_EQ(bills[0]->position.y, 2.0f + 0.013671875f);
+    EXPECT_FLOAT_EQ(bills[1]->position.y, 2.0f);
+    EXPECT_FLOAT_EQ(bills[2]->position.y, 2.0f - 0.013671875f);
+    EXPECT_EQ(bills[0]->texture, cashTextures[0]);
+    EXPECT_EQ(bills[1]->texture, cashTextures[5]);
+    EXPECT_EQ(bills[2]->texture, cashTextures[6]);
+
+    // A replicated top far beyond what the bill word holds stops at its
+    // ten whole bills; code 7 is no bill picture and draws the placeholder.
+    ClearStaticInstances();
+    items[i].cashTop = 1000000;
+    items[i].cashBills = 7u;
+    BuildEntityDrawList();
+    bills = InstancesOfModel(itemModels[ITEM_CASH_STACK]);
+    ASSERT_EQ((int)bills.size(), CASH_STACK_MAX_BILLS);
+    EXPECT_EQ(bills[0]->texture, magentaTexture);
+}
+
+TEST_F(EntityDrawList, CashStackInTheRightHandFansOutAfterTheInsertedBills)
+{
+    int h = AddHuman(0);
+    int i = AddItem(0, ITEM_CASH_STACK, Vec3{0, 0, 0});
+    items[i].holderHuman = h;
+    items[i].slot = 1;
+    items[i].cashTop = 3;
+    items[i].cashInserts = 2;
+    BuildEntityDrawList();
+    auto bills = InstancesOfModel(itemModels[ITEM_CASH_STACK]);
+    ASSERT_EQ(bills.size(), 4u);
+    // The first bill keeps the stack's orientation; each next one is turned
+    // a little further about the up axis; after bill 1 the pile shifts.
+    EXPECT_EQ(bills[0]->orientation.m[0], 1.0f);
+    EXPECT_LT(bills[1]->orientation.m[0], 1.0f);
+    EXPECT_LT(bills[2]->orientation.m[0], bills[1]->orientation.m[0]);
+    EXPECT_EQ(bills[1]->position.x, 0.0f);
+    EXPECT_GT(std::fabs(bills[2]->position.x) + std::fabs(bills[2]->position.z), 0.02f);
+}
+
+TEST_F(EntityDrawList, TheListEndsSortedByTexture)
+{
+    AddItem(0, ITEM_AK47, Vec3{0, 0, 0});
+    AddItem(1, ITEM_WALKIE_TALKIE, Vec3{0, 0, 0});
+    AddItem(2, ITEM_UZI, Vec3{0, 0, 0});
+    BuildEntityDrawList();
+    ASSERT_EQ(staticInstanceCount, 3);
+    for (int n = 1; n < 3; n++)
+        EXPECT_LE((uint32_t)staticInstances[staticInstanceOrder[n - 1]].texture,
+                  (uint32_t)staticInstances[staticInstanceOrder[n]].texture);
+}
+
+TEST_F(EntityDrawList, ChunkItemSetsAndTrafficLightsWithTheirSigns)
+{
+    ASSERT_EQ(InitBlockWorldMemory(), 1);
+    ResetItemSets();
+    ResetStreetGraph();
+    Brick* brick = &bricks[5];
+    BrickMesh* mesh = &brickMeshes[7];
+    std::memset(brick, 0, sizeof(*brick));
+    std::memset(mesh, 0, sizeof(*mesh));
+    brick->inUse = 1;
+    visibleChunkList.count = 1;
+    visibleChunkList.order[0] = 5;
+    for (int q = 0; q < 4; q++)
+        brick->meshSlots[q] = q == 0 ? 7 : BRICK_MESH_EMPTY;
+
+    // Item set 0: three entries; the second exists as a real item.
+    itemSetCount = 1;
+    itemSets[0].entryCount = 3;
+    for (int k = 0; k < 3; k++) {
+        itemSets[0].entries[k].typeIndex = ITEM_BOX;
+        itemSets[0].entries[k].position = Vec3{1.0f, 0.0f, (float)k};
+        itemSets[0].entries[k].orientation = Identity();
+    }
+    itemSets[0].entries[2].typeIndex = 999;  // a type no model table holds: skipped
+    mesh->itemCount = 1;
+    mesh->items[0].itemSet = 0;
+    mesh->items[0].spawnMask = 2;
+    mesh->items[0].rotation = 1;  // a quarter turn about +y: the set's +x goes to +z
+    mesh->items[0].position = Vec3{100, 0, 200};
+
+    // Two traffic lights on side 3 of intersection 0: one whose sign names
+    // the street on side 0, one (at intersection 1) falling back to side 2.
+    intersectionCount = 2;
+    streetCount = 3;
+    intersections[0].streets[0] = 2;
+    intersections[0].lights[3] = LIGHT_GO;
+    intersections[1].streets[0] = -1;
+    intersections[1].streets[2] = 1;
+    intersections[1].lights[3] = LIGHT_CHANGING;
+    streets[2].nameNumber = 5;
+    streets[1].nameNumber = 20;  // not a sign row: sign 0
+    mesh->fixtureCount = 3;
+    for (int f = 0; f < 2; f++) {
+        mesh->fixtures[f].kind = FIXTURE_TRAFFIC_LIGHT;
+        mesh->fixtures[f].intersection = f;
+        mesh->fixtures[f].side = 3;
+        mesh->fixtures[f].position = Vec3{(float)f, 0, 0};
+        mesh->fixtures[f].orientation = Identity();
+    }
+    mesh->fixtures[2].kind = 99;  // no such fixture kind: skipped
+    entityTextures.trafficLights[1] = 1501;
+    entityTextures.trafficLights[2] = 1502;
+    for (int s = 0; s < SIGN_TEXTURE_COUNT; s++)
+        signTextures[s] = 1600 + s;
+
+    BuildEntityDrawList();
+    auto boxes = InstancesOfModel(itemModels[ITEM_BOX]);
+    ASSERT_EQ(boxes.size(), 1u);  // entry 0 only
+    EXPECT_NEAR(boxes[0]->position.x, 100.0f, 1e-5f);
+    EXPECT_NEAR(boxes[0]->position.z, 201.0f, 1e-5f);
+    EXPECT_EQ(boxes[0]->texture, itemSkinTexture);
+    auto lights = InstancesOfModel(fixtureModels[FIXTURE_TRAFFIC_LIGHT]);
+    ASSERT_EQ(lights.size(), 2u);
+    EXPECT_EQ(lights[0]->texture, 1502);
+    EXPECT_EQ(lights[1]->texture, 1501);
+    auto signs = InstancesOfModel(fixtureModels[FIXTURE_STREET_SIGN]);
+    ASSERT_EQ(signs.size(), 2u);
+    EXPECT_EQ(signs[0]->texture, 1605);
+    EXPECT_EQ(signs[1]->texture, 1600);
+    EXPECT_EQ(staticInstanceCount, 5);
+
+    std::memset(brick, 0, sizeof(*brick));
+    std::memset(mesh, 0, sizeof(*mesh));
+    visibleChunkList.count = 0;
+    ResetItemSets();
+    ResetStreetGraph();
+}
+
+}  // namespace
