@@ -20,8 +20,8 @@
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
 #include "world/block_staging.h"
-#include "world/generate_world.h"
 #include "render/water_reflection.h"
+#include "render/world_frame.h"
 
 namespace {
 
@@ -64,8 +64,14 @@ protected:
         LookAlong(Vec3{0, 0, 10}, 0);
         ZDMakePerspectiveMatrix(&viewMatrices.projection, 0.0625f, 16384.0f, 1.0f, 64, 64, 0);
         ZDSetCamera(&cameraPosition, &cameraBasis);
+        // A clean state whatever the tests before left.
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
     }
     void TearDown() override
     {
@@ -331,7 +337,6 @@ protected:
         for (int s : {BLUE_MATERIAL})
             cityTextureSlots[s][CITY_TEXTURE_MATERIAL] = MATERIAL_SLOT;
         cityTextureSlots[BLUE_MATERIAL][CITY_TEXTURE_COLOUR] = BLUE_SLOT;
-        waterLevel = 23.0f;
         terrainOrigin = Vec3{-4096, 0, -4096};
         const int32_t b = AddBrick(0, 0, 0);
         std::vector<BrickVertex> v;
@@ -344,7 +349,7 @@ protected:
         AddGroup(b, RED_MATERIAL, 2, 0);
         AddGroup(b, BLUE_MATERIAL, 2, 2);
         LookAlong(Vec3{0, 33, 10}, 0);
-        cameraZoom = 1.0f;
+        fieldOfViewTangent = 1.0f;
         glEnable(GL_DEPTH_TEST);
     }
     void TearDown() override

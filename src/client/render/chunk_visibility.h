@@ -71,8 +71,6 @@ extern CityDrawLists* cityDrawLists;
 // the third row.
 extern Vec3 cameraPosition;
 extern Mat3 cameraBasis;
-// Its field-of-view tangent: 1.0, less while zoomed.
-extern float cameraZoom;
 
 // The draw lists, allocated on first use; null when the memory cannot be had.
 CityDrawLists* GetCityDrawLists();

@@ -11,6 +11,7 @@
 #include "render/terrain_shader.h"
 #include "render/transparent_faces.h"
 #include "render/water_reflection.h"
+#include "render/world_frame.h"
 
 void ResetRenderState()
 {
@@ -26,4 +27,5 @@ void ResetRenderState()
     ResetTransparentFaces();
     ResetBuildingBatches();
     ResetWaterReflection();
+    ResetWorldFrame();
 }

@@ -11,17 +11,14 @@
 #include "render/light_state.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
-#include "world/generate_world.h"
+#include "render/world_frame.h"
 
 int32_t waterReflectionsDrawn;
 
 // The stream buffer of the sky quad (4 vertices: position and normal).
 static uint32_t skyQuadBuffer;
 
-static constexpr float WATER_FAR_EDGE = 2048.0f;  // the water spans the terrain origin to here on x and z
 static constexpr int SKY_QUAD_FLOATS = 6;
-static constexpr float SCENE_NEAR = 0.0625f;
-static constexpr float SCENE_FAR = 16384.0f;
 
 Mat4 MakeWaterMirrorMatrix(float level)
 {
@@ -95,11 +92,12 @@ void RenderWaterReflection()
     // A target the driver refused is not drawn into.
     if (fb.framebuffer == 0 || !fb.complete)
         return;
-    const float level = waterLevel;
+    // The same height as the water plane the frame draws.
+    const float level = WATER_LEVEL;
 
     glBindFramebuffer(GL_FRAMEBUFFER, fb.framebuffer);
     ZDSetSceneViewport(0, 0, (int32_t)VIRTUAL_SCREEN_WIDTH, (int32_t)VIRTUAL_SCREEN_HEIGHT, SCENE_NEAR, SCENE_FAR,
-                       cameraZoom);
+                       fieldOfViewTangent);
     ZDSetCamera(&cameraPosition, &cameraBasis);
     const uint32_t colour = (reflectionTexture >= 0 && reflectionTexture < ZD_TEXTURE_COUNT)
                                 ? zdTextures[reflectionTexture].glName

@@ -13,7 +13,7 @@
 // Draws the reflection into the reflection framebuffer from the frame camera
 // and the draw lists that QueueBuildingBatches filled: the target cleared
 // (depth to the far value of the depth convention), the sky quad over the
-// water area, then the city mirrored about y = waterLevel with clip distance
+// water area, then the city mirrored about the water level with clip distance
 // 0 keeping what lies above the water. Leaves the reflection framebuffer
 // bound, clip distance 0 disabled, depth writes on and the model matrix
 // mirrored. Does nothing without a GL context or while the reflection
