@@ -63,7 +63,7 @@ protected:
         // x in [-10, 10] fills the 64 pixels.
         LookAlong(Vec3{0, 0, 10}, 0);
         ZDMakePerspectiveMatrix(&viewMatrices.projection, 0.0625f, 16384.0f, 1.0f, 64, 64, 0);
-        ZDSetCamera(&cameraPosition, &cameraBasis);
+        ZDSetCamera(&worldCameraPosition, &worldCameraBasis);
         // A clean state whatever the tests before left.
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
@@ -409,7 +409,7 @@ TEST_F(WaterReflectionTest, CityMirroredAboutTheWaterAndClippedAtIt)
     BindTestFramebuffer();
     ClearTestFramebuffer(0, 0, 0, 0);
     ZDSetSceneViewport(0, 0, 1024, 576, 0.0625f, 16384.0f, 1.0f);
-    ZDSetCamera(&cameraPosition, &cameraBasis);
+    ZDSetCamera(&worldCameraPosition, &worldCameraBasis);
     DrawCityChunks();
     const Counts main = ReadReflection();
     EXPECT_GT(main.blue, 100);

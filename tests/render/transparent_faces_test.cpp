@@ -43,7 +43,7 @@ TEST_F(TransparentFacesTest, ShownPartsOfWantedMeshedQuartersOnly)
     bricks[b].meshSlots[3] = BRICK_MESH_NONE;
     for (int q = 0; q < BRICK_QUARTERS; ++q)
         bricks[b].quarterVisible[q] = q != 0;
-    cameraPosition = Vec3{2, 3, 2};
+    worldCameraPosition = Vec3{2, 3, 2};
 
     CollectTransparentFaces(b);
     ASSERT_EQ(transparentFaceCount, 2);

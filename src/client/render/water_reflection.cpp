@@ -47,8 +47,8 @@ static void DrawSkyOnWater(float level)
     glBindBuffer(GL_ARRAY_BUFFER, skyQuadBuffer);
     glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STREAM_DRAW);
     if (UseShaderProgram(PROGRAM_SIMPLE)) {
-        glUniform3f(ShaderUniform(PROGRAM_SIMPLE, UNIFORM_SIMPLE_VIEWPOSITION), cameraPosition.x, cameraPosition.y,
-                    cameraPosition.z);
+        glUniform3f(ShaderUniform(PROGRAM_SIMPLE, UNIFORM_SIMPLE_VIEWPOSITION), worldCameraPosition.x, worldCameraPosition.y,
+                    worldCameraPosition.z);
         glUniform3f(ShaderUniform(PROGRAM_SIMPLE, UNIFORM_SIMPLE_LIGHTDIRECTION), lightDirection.x, lightDirection.y,
                     lightDirection.z);
         glUniformMatrix4fv(ShaderUniform(PROGRAM_SIMPLE, UNIFORM_SIMPLE_MVP), 1, GL_FALSE, viewMatrices.mvp.m);
@@ -98,7 +98,7 @@ void RenderWaterReflection()
     glBindFramebuffer(GL_FRAMEBUFFER, fb.framebuffer);
     ZDSetSceneViewport(0, 0, (int32_t)VIRTUAL_SCREEN_WIDTH, (int32_t)VIRTUAL_SCREEN_HEIGHT, SCENE_NEAR, SCENE_FAR,
                        fieldOfViewTangent);
-    ZDSetCamera(&cameraPosition, &cameraBasis);
+    ZDSetCamera(&worldCameraPosition, &worldCameraBasis);
     const uint32_t colour = (reflectionTexture >= 0 && reflectionTexture < ZD_TEXTURE_COUNT)
                                 ? zdTextures[reflectionTexture].glName
                                 : 0;
