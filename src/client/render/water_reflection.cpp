@@ -1,7 +1,6 @@
 // The water reflection.
 #include "render/water_reflection.h"
 
-#include "draw/batch.h"
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
@@ -63,9 +62,10 @@ static void DrawSkyOnWater(float level)
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, SKY_QUAD_FLOATS * 4, (const void*)0);
         glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, SKY_QUAD_FLOATS * 4, (const void*)12);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer);
-        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        // The triangles (0, 1, 2) and (0, 2, 3) of the quad index list, as a
+        // fan: no index buffer is needed, so the reflection does not depend on
+        // the drawing layer's batch having been made.
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
         glDisableVertexAttribArray(2);
         glDisableVertexAttribArray(0);
         glActiveTexture(GL_TEXTURE0 + UNIT_SIMPLE_CUBEMAP);
