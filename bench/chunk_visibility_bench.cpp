@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/app_main.h"
-#include "app/camera.h"
 #include "draw/gl.h"
 #include "render/chunk_visibility.h"
 #include "render/geometry_pool.h"
+#include "render/world_frame.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"
 #include "world/mesh_tables.h"
@@ -92,8 +92,8 @@ void BM_BuildVisibleChunkList4096(benchmark::State& state)
 {
     BuildCity();
     // Street level in the middle of the city, looking along the long axis.
-    cameraPosition = Vec3{512.0f, 12.0f, 480.0f};
-    cameraBasis = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    worldCameraPosition = Vec3{512.0f, 12.0f, 480.0f};
+    worldCameraBasis = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     for (auto _ : state)
         BuildVisibleChunkList();
     int32_t draws = 0;

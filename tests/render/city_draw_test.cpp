@@ -1,12 +1,14 @@
 // The city drawn for real on llvmpipe: cell meshes of two Bricks through the
 // per-material multi-draws (one material a 2D texture, the other the layered
 // material from texture arrays), the GL state the pass leaves, the failed
-// pool, and the quarter meshes of one Brick drawn group by group.
+// pool, the quarter meshes of one Brick drawn group by group, and the water
+// reflection (mirror, clip plane, depth clear of both conventions).
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "city_fixture.h"
+#include "draw/batch.h"
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
@@ -15,8 +17,11 @@
 #include "render/city_draw.h"
 #include "render/level_textures.h"
 #include "render/light_state.h"
+#include "render/render_targets.h"
 #include "render/shader_programs.h"
 #include "world/block_staging.h"
+#include "render/water_reflection.h"
+#include "render/world_frame.h"
 
 namespace {
 
@@ -58,9 +63,15 @@ protected:
         // x in [-10, 10] fills the 64 pixels.
         LookAlong(Vec3{0, 0, 10}, 0);
         ZDMakePerspectiveMatrix(&viewMatrices.projection, 0.0625f, 16384.0f, 1.0f, 64, 64, 0);
-        ZDSetCamera(&cameraPosition, &cameraBasis);
+        ZDSetCamera(&worldCameraPosition, &worldCameraBasis);
+        // A clean state whatever the tests before left.
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
     }
     void TearDown() override
     {
@@ -298,6 +309,138 @@ TEST_F(DrawBuildingTest, WantedQuartersDrawnGroupByGroup)
     geometryPools[GEOMETRY_POOL_QUARTER_INDICES].failed = 0;
     EXPECT_EQ(buildingDrawCalls, 2);
     EXPECT_EQ(At(-6.5f, 0).a, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Water reflection
+// ---------------------------------------------------------------------------
+
+// A wall at z = -20 facing the camera: red above the water (y 23..43), blue
+// below it (y 3..23). The camera stands 10 units above the water looking
+// along -z, so the horizon is the middle row. In the reflection the red part
+// shows mirrored below the horizon; the blue part is cut by the clip plane,
+// so neither it nor its mirror image appears.
+class WaterReflectionTest : public CityDrawTest {
+protected:
+    void SetUp() override
+    {
+        CityDrawTest::SetUp();
+        virtualScreenWidth = 1024;
+        virtualScreenHeight = 576;
+        ZDInitBatchRenderer();
+        // The targets take their own slot for the shadow mask; the city is
+        // then drawn fully lit from the white one.
+        shadowMaskTexture = SHADOW_TARGET_SLOT;
+        CreateFramebuffers();
+        shadowMaskTexture = WHITE_SLOT;
+        ASSERT_TRUE(framebuffers[reflectionFramebuffer].complete);
+        for (int s : {BLUE_MATERIAL})
+            cityTextureSlots[s][CITY_TEXTURE_MATERIAL] = MATERIAL_SLOT;
+        cityTextureSlots[BLUE_MATERIAL][CITY_TEXTURE_COLOUR] = BLUE_SLOT;
+        terrainOrigin = Vec3{-4096, 0, -4096};
+        const int32_t b = AddBrick(0, 0, 0);
+        std::vector<BrickVertex> v;
+        std::vector<uint32_t> idx;
+        Quad(-30, 30, 23, 43, &v, &idx);
+        Quad(-30, 30, 3, 23, &v, &idx);
+        for (BrickVertex& bv : v)
+            bv.position.z = -20.0f;
+        UploadCellMesh(b, v, idx);
+        AddGroup(b, RED_MATERIAL, 2, 0);
+        AddGroup(b, BLUE_MATERIAL, 2, 2);
+        LookAlong(Vec3{0, 33, 10}, 0);
+        fieldOfViewTangent = 1.0f;
+        glEnable(GL_DEPTH_TEST);
+    }
+    void TearDown() override
+    {
+        reverseDepth = 0;
+        glDepthFunc(GL_LESS);
+        glDisable(GL_DEPTH_TEST);
+        CityDrawTest::TearDown();
+    }
+
+    struct Counts
+    {
+        int redAbove, redBelow, blue, drawnBelow;
+    };
+
+    // Red- and blue-dominant pixels of the reflection target, split at the
+    // horizon (rows from the bottom as GL reads them).
+    static Counts ReadReflection()
+    {
+        std::vector<uint8_t> px(64 * 64 * 4);
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        Counts c{0, 0, 0, 0};
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const uint8_t* p = &px[(size_t)(y * 64 + x) * 4];
+                if (p[0] > 100 && p[0] > 2 * p[2])
+                    (y >= 32 ? c.redAbove : c.redBelow)++;
+                if (p[2] > 100 && p[2] > 2 * p[0])
+                    c.blue++;
+                if (p[3] > 0 && y < 32)
+                    c.drawnBelow++;
+            }
+        return c;
+    }
+
+    static constexpr int BLUE_MATERIAL = 6;
+    static constexpr int SHADOW_TARGET_SLOT = 107;
+};
+
+TEST_F(WaterReflectionTest, CityMirroredAboutTheWaterAndClippedAtIt)
+{
+    glDepthFunc(GL_LEQUAL);
+    BuildBuildingBatches();
+    EXPECT_EQ(waterReflectionsDrawn, 1);
+    EXPECT_EQ(Bound(GL_FRAMEBUFFER_BINDING), (int)framebuffers[reflectionFramebuffer].framebuffer);
+    EXPECT_FALSE(glIsEnabled(GL_CLIP_DISTANCE0));
+    const Counts c = ReadReflection();
+    EXPECT_GT(c.redBelow, 200);
+    EXPECT_EQ(c.redAbove, 0);
+    EXPECT_EQ(c.blue, 0);
+    // The model matrix is the mirror.
+    EXPECT_EQ(viewMatrices.model.m[5], -1.0f);
+    EXPECT_EQ(viewMatrices.model.m[13], 46.0f);
+
+    // The main view drawn next is not clipped at the water: the blue part
+    // below it shows.
+    BindTestFramebuffer();
+    ClearTestFramebuffer(0, 0, 0, 0);
+    ZDSetSceneViewport(0, 0, 1024, 576, 0.0625f, 16384.0f, 1.0f);
+    ZDSetCamera(&worldCameraPosition, &worldCameraBasis);
+    DrawCityChunks();
+    const Counts main = ReadReflection();
+    EXPECT_GT(main.blue, 100);
+    EXPECT_GT(main.redAbove, 100);
+}
+
+// With reversed depth the target's depth is cleared to 0.0, the far value,
+// so GL_GEQUAL lets the city through; the clear value is 1.0 afterwards.
+TEST_F(WaterReflectionTest, ReversedDepthClearsToZero)
+{
+    reverseDepth = 1;
+    glDepthFunc(GL_GEQUAL);
+    BuildBuildingBatches();
+    const Counts c = ReadReflection();
+    EXPECT_GT(c.redBelow, 200);
+    EXPECT_EQ(c.blue, 0);
+    GLfloat clear = -1.0f;
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clear);
+    EXPECT_EQ(clear, 1.0f);
+}
+
+// On the round map there are no batches: the reflection shows the sky only.
+TEST_F(WaterReflectionTest, RoundMapReflectsTheSkyOnly)
+{
+    isRoundMap = 1;
+    glDepthFunc(GL_LEQUAL);
+    BuildBuildingBatches();
+    EXPECT_EQ(waterReflectionsDrawn, 1);
+    const Counts c = ReadReflection();
+    EXPECT_EQ(c.redBelow + c.redAbove + c.blue, 0);
+    EXPECT_GT(c.drawnBelow, 500) << "the sky quad covers the water below the horizon";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "foundation/clock.h"
 #include "render/chunk_visibility.h"
 #include "render/geometry_pool.h"
+#include "render/world_frame.h"
 #include "rules/map_choice.h"
 #include "support/gl_context.h"
 #include "world/block_map.h"
@@ -69,8 +70,8 @@ protected:
         // right = up x back for a right-handed frame whose right x up = back.
         const Vec3 back{k[0], k[1], k[2]};
         const Vec3 right{back.z, 0.0f, -back.x};
-        cameraPosition = p;
-        cameraBasis = Mat3{{right.x, right.y, right.z, 0, 1, 0, back.x, back.y, back.z}};
+        worldCameraPosition = p;
+        worldCameraBasis = Mat3{{right.x, right.y, right.z, 0, 1, 0, back.x, back.y, back.z}};
     }
 
     // A cell-mesh group of Brick b.

@@ -43,7 +43,7 @@ TEST_F(TransparentFacesTest, ShownPartsOfWantedMeshedQuartersOnly)
     bricks[b].meshSlots[3] = BRICK_MESH_NONE;
     for (int q = 0; q < BRICK_QUARTERS; ++q)
         bricks[b].quarterVisible[q] = q != 0;
-    cameraPosition = Vec3{2, 3, 2};
+    worldCameraPosition = Vec3{2, 3, 2};
 
     CollectTransparentFaces(b);
     ASSERT_EQ(transparentFaceCount, 2);
@@ -95,7 +95,7 @@ TEST_F(TransparentFacesTest, AFullListDropsTheRest)
     EXPECT_EQ(transparentFaceCount, MAX_TRANSPARENT_FACES);
     EXPECT_EQ(transparentFaces[15999].distance, -5.0f);
     EXPECT_NE(transparentFaces[MAX_TRANSPARENT_FACES - 1].distance, -7.0f);
-    // The last face added is quarter 1's part 133 (250 + 134 = 384).
+    // The last face added is quarter 1's part entry 133 (250 + 134 = 384).
     EXPECT_EQ(transparentFaces[MAX_TRANSPARENT_FACES - 1].corners[0].y, 133.0f);
     CollectTransparentFaces(b);
     EXPECT_EQ(transparentFaceCount, MAX_TRANSPARENT_FACES);

@@ -12,6 +12,7 @@
 #include "foundation/hash_sort.h"
 #include "foundation/invariant.h"
 #include "render/geometry_pool.h"
+#include "render/world_frame.h"
 #include "rules/map_choice.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"
@@ -48,7 +49,7 @@ static const ViewPlaneNormal VIEW_PLANES[5] = {
 
 int32_t BoxInFrustum(const Vec3* min, const Vec3* max)
 {
-    const float* b = cameraBasis.m;
+    const float* b = worldCameraBasis.m;
     for (const ViewPlaneNormal& n : VIEW_PLANES) {
         // The plane's normal in world space; a point is kept while it lies on
         // the side the normal points away from.
@@ -56,9 +57,9 @@ int32_t BoxInFrustum(const Vec3* min, const Vec3* max)
                      n.right * b[2] + n.up * b[5] + n.back * b[8]};
         bool anyInside = false;
         for (int corner = 0; corner < 8 && !anyInside; ++corner) {
-            const float x = ((corner & 1) ? max->x : min->x) - cameraPosition.x;
-            const float y = ((corner & 2) ? max->y : min->y) - cameraPosition.y;
-            const float z = ((corner & 4) ? max->z : min->z) - cameraPosition.z;
+            const float x = ((corner & 1) ? max->x : min->x) - worldCameraPosition.x;
+            const float y = ((corner & 2) ? max->y : min->y) - worldCameraPosition.y;
+            const float z = ((corner & 4) ? max->z : min->z) - worldCameraPosition.z;
             anyInside = x * w.x + y * w.y + z * w.z < 0.0f;
         }
         if (!anyInside)
@@ -115,9 +116,9 @@ int AddCityDraw(int32_t m, int32_t b, int32_t t, int32_t f)
 // Squared distance from the camera to the centre of Brick br's chunk.
 static float ChunkCentreDistance2(const Brick& br, float cellSize)
 {
-    const float dx = (8.0f * (float)br.brickX + 4.0f) * cellSize - cameraPosition.x;
-    const float dy = (8.0f * (float)br.brickY + 4.0f) * cellSize - cameraPosition.y;
-    const float dz = (8.0f * (float)br.brickZ + 4.0f) * cellSize - cameraPosition.z;
+    const float dx = (8.0f * (float)br.brickX + 4.0f) * cellSize - worldCameraPosition.x;
+    const float dy = (8.0f * (float)br.brickY + 4.0f) * cellSize - worldCameraPosition.y;
+    const float dz = (8.0f * (float)br.brickZ + 4.0f) * cellSize - worldCameraPosition.z;
     return dx * dx + dy * dy + dz * dz;
 }
 

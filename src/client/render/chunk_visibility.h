@@ -66,9 +66,9 @@ extern VisibleChunkList visibleChunkList;
 // before). Filled by BuildBuildingBatches and again by BuildVisibleChunkList.
 extern CityDrawLists* cityDrawLists;
 
-// The frame camera, placed each frame by the main loop (defined with it):
-// position and basis rows right, up, backward; the view looks along minus
-// the third row.
+// The main loop's camera (defined with it). The passes here read the
+// frame's copy, worldCameraPosition and worldCameraBasis of
+// render/world_frame.h; these two stay declared for the entity draw list.
 extern Vec3 cameraPosition;
 extern Mat3 cameraBasis;
 
@@ -83,8 +83,10 @@ void ClearCityDrawLists();
 // index or vertex slot holds nothing, t is not positive or the list is full.
 int AddCityDraw(int32_t m, int32_t b, int32_t t, int32_t f);
 
-// 1 when the box (min, max) may be in view of the camera, 0 when it lies
-// wholly outside one of the five view planes through the camera (45 degrees
+// 1 when the box (min, max) may be in view of the frame camera
+// (worldCameraPosition, worldCameraBasis: rows right, up, backward, looking
+// along minus the third row), 0 when it lies
+// wholly outside one of the five view planes through it (45 degrees
 // to either side, 4/3 up and down, no far plane).
 int32_t BoxInFrustum(const Vec3* min, const Vec3* max);
 

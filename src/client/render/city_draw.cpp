@@ -8,6 +8,7 @@
 #include "models/world_memory.h"
 #include "render/chunk_visibility.h"
 #include "render/geometry_pool.h"
+#include "render/world_frame.h"
 #include "render/light_state.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
@@ -48,8 +49,8 @@ bool UseWorldProgram(int32_t program)
     if (!UseShaderProgram(program))
         return false;
     const bool array = program == PROGRAM_WORLD_ARRAY;
-    glUniform3f(ShaderUniform(program, UNIFORM_WORLD_VIEWPOSITION), cameraPosition.x, cameraPosition.y,
-                cameraPosition.z);
+    glUniform3f(ShaderUniform(program, UNIFORM_WORLD_VIEWPOSITION), worldCameraPosition.x, worldCameraPosition.y,
+                worldCameraPosition.z);
     glUniform3f(ShaderUniform(program, UNIFORM_WORLD_LIGHTDIRECTION), lightDirection.x, lightDirection.y,
                 lightDirection.z);
     glUniform3f(ShaderUniform(program, UNIFORM_WORLD_LIGHTAMBIENT), lightAmbient.x, lightAmbient.y, lightAmbient.z);

@@ -16,6 +16,7 @@
 #include "render/shadow_mask.h"
 #include "render/static_instances.h"
 #include "render/transparent_faces.h"
+#include "models/track_buffers.h"
 
 // The Eliminator mode's roles, owned by the game rules (defined with the
 // stand-ins until the mode lands).
@@ -25,5 +26,5 @@ extern Vec3 eliminatorMarker;      // where the marker line stands; x 0 means no
 
 void DrawEffects();
 void DrawItems();
-void DrawTrackPieces(int mode);
+
 void DrawEditorOverlay();

@@ -5,6 +5,7 @@
 
 #include "foundation/invariant.h"
 #include "render/chunk_visibility.h"
+#include "render/world_frame.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"
 
@@ -21,9 +22,9 @@ static void AddPartFace(const BrickMeshPart& part)
         centre.y += part.corners[k].y;
         centre.z += part.corners[k].z;
     }
-    const float dx = centre.x * 0.25f - cameraPosition.x;
-    const float dy = centre.y * 0.25f - cameraPosition.y;
-    const float dz = centre.z * 0.25f - cameraPosition.z;
+    const float dx = centre.x * 0.25f - worldCameraPosition.x;
+    const float dy = centre.y * 0.25f - worldCameraPosition.y;
+    const float dz = centre.z * 0.25f - worldCameraPosition.z;
     face.distance = std::sqrt(dx * dx + dy * dy + dz * dz);
     ZDComputeTriangleNormal(&face.normal, &face.corners[0], &face.corners[1], &face.corners[2]);
     ++transparentFaceCount;
