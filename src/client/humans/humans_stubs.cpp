@@ -6,10 +6,6 @@
 #include "humans/human.h"
 #include "humans/seated_humans.h"
 
-void UpdateHumanBounds() {}
-
-void UpdateHumans() {}
-
 void PlaceSeatedHumans() {}
 
 void DrawCharacterPreview() {}
