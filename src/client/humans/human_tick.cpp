@@ -14,6 +14,7 @@
 #include "humans/human.h"
 #include "humans/joint_limits.h"
 #include "humans/seated_legs.h"
+#include "humans/upper_body.h"
 #include "items/item.h"
 #include "sim/entity_delete.h"
 #include "sim/game_events.h"
@@ -232,6 +233,7 @@ void UpdateHumans()
 
         for (int b = 0; b < HUMAN_BONE_COUNT; b++)
             CopyFromBody(&h->bones[b]);
+        ControlHuman(i);
 
         if (h->bones[BONE_PELVIS].rotation.m[4] < TIPPED_PELVIS_UP)
             h->jumpCharge = 0;
