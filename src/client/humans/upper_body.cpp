@@ -9,6 +9,7 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/aim_pose.h"
+#include "humans/arms.h"
 #include "humans/human.h"
 #include "humans/human_tick.h"
 #include "humans/joint_limits.h"
@@ -187,6 +188,8 @@ int ControlHuman(int human)
         h->gaitPhase = 0.0f;
     const UpperBodyState state = MeasureUpperBody(human);
     AimSpineAndHead(human, state);
+    for (int arm = 0; arm < 2; arm++)
+        DriveArm(human, arm, state, ComputeArmPose(human, arm, state));
     SoftenJoints(human);
     return 0;
 }
