@@ -8,6 +8,7 @@
 
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
+#include "humans/hold_joints.h"
 #include "humans/human.h"
 #include "humans/human_tick.h"
 #include "items/item.h"
@@ -350,5 +351,12 @@ void DriveArm(int human, int arm, const UpperBodyState& s, const ArmPose& pose)
         const float limpGain[3] = {GAIN_A_HANGING, GAIN_A_HANGING, GAIN_A_HANGING};
         SolveLimbIK(human, BONE_CHEST, upper, &limp, &frame, &spin, ARM_REACH, limpTwist, &end, radius, gainB,
                     limpGain, maxAngle, mode);
+    }
+
+    if (pose.item != -1 && type >= 0) {
+        const Vec3 onBone{0.0f, 0.0f, 0.0f};
+        const ItemHoldRotation& turn = itemTypes[type].holdRotations[pose.hold];
+        const float rotation[4] = {turn.axis.x, turn.axis.y, turn.axis.z, turn.angle};
+        LinkItemToHand(human, upper + 2, pose.item, &onBone, &itemTypes[type].holdOffsets[pose.hold], rotation);
     }
 }
