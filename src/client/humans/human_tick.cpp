@@ -11,6 +11,7 @@
 #include "foundation/invariant.h"
 #include "foundation/random.h"
 #include "foundation/vec3_ops.h"
+#include "humans/hand_actions.h"
 #include "humans/human.h"
 #include "humans/joint_limits.h"
 #include "humans/seated_legs.h"
@@ -230,6 +231,8 @@ void UpdateHumans()
 
         if (h->health <= 0)
             DropDeadBodyItems(i);
+        else
+            ProcessHandActions(i);
 
         for (int b = 0; b < HUMAN_BONE_COUNT; b++)
             CopyFromBody(&h->bones[b]);
