@@ -12,6 +12,7 @@
 #include "foundation/random.h"
 #include "foundation/vec3_ops.h"
 #include "humans/hand_actions.h"
+#include "humans/hand_upkeep.h"
 #include "humans/human.h"
 #include "humans/joint_limits.h"
 #include "humans/seated_legs.h"
@@ -229,10 +230,12 @@ void UpdateHumans()
         UpdateTorsoMotion(i);
         UpdateFootPitch(i);
 
-        if (h->health <= 0)
+        if (h->health <= 0) {
             DropDeadBodyItems(i);
-        else
+        } else {
+            UpdateHumanHands(i);
             ProcessHandActions(i);
+        }
 
         for (int b = 0; b < HUMAN_BONE_COUNT; b++)
             CopyFromBody(&h->bones[b]);
