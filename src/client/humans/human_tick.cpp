@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "foundation/format.h"
+#include "foundation/geometry.h"
 #include "foundation/invariant.h"
 #include "foundation/random.h"
 #include "foundation/vec3_ops.h"
@@ -34,6 +35,8 @@ constexpr float BOX_EMPTY = 65536.0f;
 constexpr float BOX_FOOT_ROOM = 0.25f;
 constexpr float CELL_SCALE = 0.25f;       // 4-unit cells
 constexpr int MAX_NEAR_VEHICLES = 8;
+constexpr float VIEW_LENGTH = 1.5f;       // the view segment straight ahead of the eyes
+constexpr float VIEW_REACH = 0.5f;
 constexpr float HAND_BODY_MASS = 1.5f;
 constexpr float TIPPED_PELVIS_UP = 0.707f;
 constexpr float WORLD_FLOOR = -32.0f;
@@ -169,6 +172,26 @@ void UpdateHumanBounds()
         for (int k = 0; k < 6; k++)
             h->boundsCells[k] = CellOf(h->bounds[k]);
     }
+}
+
+int FindItemInView(int human, int type)
+{
+    VL_ASSERT_INDEX(human, MAX_HUMANS);
+    const HumanBone& head = humans[human].bones[BONE_HEAD];
+    const Vec3 end = VecSub(head.position, VecScale(Mat3Row(head.rotation, 2), VIEW_LENGTH));
+    int best = -1;
+    float bestDistance = VIEW_REACH;
+    for (int i = 0; i < MAX_ITEMS; i++) {
+        const Item& it = items[i];
+        if (!it.inUse || it.holderHuman != -1 || (type != -1 && it.type != type))
+            continue;
+        const float d = ZDPointSegmentDistance(&head.position, &end, &it.position);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
 }
 
 void FindNearVehicles(int human)
