@@ -6,6 +6,8 @@
 #include "humans/aim_pose.h"
 #include "humans/joint_limits.h"
 #include "humans_fixture.h"
+#include "sim/joint.h"
+#include "sim/limb_ik.h"
 
 namespace {
 
@@ -289,6 +291,31 @@ TEST_F(JointLimitsTest, TorsoSummarySmoothsHalfWay)
     ExpectVec3Near(humans[0].torsoCentre, 0, 0, 0);
     EXPECT_EQ(humans[0].torsoOrientation.w, 1.0f);
     EXPECT_EQ(humans[0].torsoBasis.m[0], 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(JointLimitsTest, TheLimbSolverKeepsTheHipInsideItsLimits)
+{
+    // The thigh bent forward past its upper x limit of a quarter turn.
+    const float sense = QuaternionSense();
+    SetJoint(0, 10, Vec3{1, 0, 0}, sense * 2.2f);
+    for (int b = 10; b <= 12; b++)
+        humans[0].bones[b].jointIndex = b;  // any joints of the table
+    const Vec3 target{0, -0.9f, -0.3f};
+    const Mat3 frame = IdentityMat3();
+    // A spin that asks for more of the same bend: half of it joins the drive.
+    const Vec3 spin{4, 0, 0};
+    Quat end{0, 0, 0, 1};
+    const float radius[3] = {100, 100, 100};
+    const float gains[3] = {0, 0, 0};
+    SolveLimbIK(0, 0, 10, &target, &frame, &spin, 1.0f, 0.0f, &end, radius, gains, gains, 0.78539819f, 0x10);
+    const float a = 2 * std::sin(1.1f);
+    // In the pelvis's axes (the identity here) the drive turns the thigh
+    // back at least a quarter of the overshoot per tick.
+    EXPECT_LE(jointRows[10].direction.x, -0.25f * (a - boneTemplates[10].angleMax.x) + 1e-6f);
 }
 
 } // namespace
