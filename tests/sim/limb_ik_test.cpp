@@ -213,7 +213,7 @@ int FakeTriangleSweep(Vec3* point, Vec3* normal, float* distance, const Vec3* st
     return 1;
 }
 
-int FakeMeshSweep(SweepResult* result, const ItemMesh*, const Vec3*, const Vec3* start, const Vec3*, float)
+int FakeMeshSweep(SweepHit* result, const ItemMesh*, const Vec3*, const Vec3* start, const Vec3*, float)
 {
     sweptBones.push_back((int)start->x);
     result->point = Vec3{0, 1, 0};
@@ -239,7 +239,7 @@ protected:
         sweptBones.clear();
         simCalls.collectTrackTriangles = FakeOneTriangle;
         simCalls.sweepSphereTriangle = FakeTriangleSweep;
-        simCalls.sweepSphereMesh = [](SweepResult*, const ItemMesh*, const Vec3*, const Vec3*, const Vec3*, float) {
+        simCalls.sweepSphereMesh = [](SweepHit*, const ItemMesh*, const Vec3*, const Vec3*, const Vec3*, float) {
             return 0;
         };
         simCalls.findClosestSegmentPoints = [](Vec3*, Vec3*, float*, const Vec3*, const Vec3*, const Vec3*,
@@ -350,7 +350,7 @@ TEST_F(BoneSweepTest, ItemsAreTouchedByEveryBoneButTheForearmsAndHands)
     simCalls.collectTrackTriangles = [](TrackTriangleList* list, const Vec3*, const Vec3*, int) { list->count = 0; };
 
     // A sweep that touches only with the forearms and hands.
-    simCalls.sweepSphereMesh = [](SweepResult* result, const ItemMesh*, const Vec3*, const Vec3* start, const Vec3*,
+    simCalls.sweepSphereMesh = [](SweepHit* result, const ItemMesh*, const Vec3*, const Vec3* start, const Vec3*,
                                   float) {
         sweptBones.push_back((int)start->x);
         const int b = (int)start->x;

@@ -10,6 +10,7 @@
 #include "app/steam_layer.h"
 #include "app/window_mode.h"
 #include "audio/audio_reset.h"
+#include "collision/collision_reset.h"
 #include "computer/file_system.h"
 #include "controls/controls_reset.h"
 #include "draw/draw_reset.h"
@@ -48,6 +49,7 @@ void ResetEverything()
     ResetBlockWorld();
     ResetModelsState();
     ResetRenderState();
+    ResetCollisionState();
     ResetHumansState();
     ResetItemsState();
     ResetVehicleTables();

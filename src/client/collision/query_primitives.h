@@ -1,9 +1,44 @@
-// The segment primitives that the collision queries are built from.
+// The segment primitives that the collision queries are built from, and the
+// unit-cube tables they share with the cube-cell tests.
+//
+// A triangle (A, B, C) with normal N is hit only by a segment that goes from
+// its front (the side N points to) or its plane to its back or its plane;
+// a point of the plane is inside when all three of N . ((P - A) x (B - A)),
+// N . ((P - B) x (C - B)) and N . ((P - C) x (A - C)) are 0 or more. No
+// tolerance is used: every comparison is exact against 0.
 #pragma once
+
+#include <cstdint>
 
 #include "foundation/math.h"
 
-// The closest points of two segments (parameters clamped to 0..1) and their
-// distance; 1 when the distance is below the radius.
+// The corners of the unit cube, the four corners of each face and each
+// face's outward normal, in face order -y, +z, -x, -z, +x, +y (the order of
+// a cube cell's visible-face and face-texture bits). The tables are defined
+// once, beside the brick mesher's staging tables, which use the same faces.
+extern const Vec3 CUBE_CORNERS[8];
+extern const int32_t CUBE_FACE_CORNERS[6][4];
+extern const Vec3 CUBE_FACE_NORMALS[6];
+
+// 1 when p0->p1 crosses the plane of (a, b, c) from the front of normal to
+// its back inside the triangle. The crossing point and fraction are written
+// once the plane is crossed, even when the edge tests then refuse.
+int SegmentHitsTriangle(Vec3* point, const Vec3* normal, float* fraction, const Vec3* p0, const Vec3* p1,
+                        const Vec3* a, const Vec3* b, const Vec3* c);
+
+// The closest points of two segments (the first segment's parameter solved
+// first, the second's derived and clamped, then the first solved again) and
+// their distance, always written; 1 when radius > distance.
 int FindClosestSegmentPoints(Vec3* onA, Vec3* onB, float* distance, const Vec3* a0, const Vec3* a1, const Vec3* b0,
                              const Vec3* b1, float radius);
+
+// 1 when p0->p1 comes within radius of q0->q1: the closest point on p0->p1,
+// the unit normal from it towards the other segment and its fraction.
+int SegmentNearSegment(Vec3* point, Vec3* normal, float* fraction, const Vec3* p0, const Vec3* p1, const Vec3* q0,
+                       const Vec3* q1, float radius);
+
+// 1 when p0->p1 enters the box minimum .. minimum + size through one of its
+// faces (the first touching face in face order); a segment starting inside
+// the box reports nothing.
+int IntersectSegmentBox(Vec3* point, Vec3* normal, float* fraction, const Vec3* p0, const Vec3* p1,
+                        const Vec3* minimum, const Vec3* size);

@@ -1,29 +1,113 @@
-// The one-sided segment-triangle test shared by the collision queries.
-#include "collision/trace.h"
+// The segment primitives: one-sided segment-triangle, closest points of two
+// segments, segment near segment and segment-box.
+#include <cmath>
 
+#include "collision/trace.h"
 #include "foundation/vec3_ops.h"
 
-int SegmentHitsTriangle(Vec3* point, const Vec3* normal, float* fraction, const Vec3* start, const Vec3* end,
+TraceHit traceHit;
+
+int SegmentHitsTriangle(Vec3* point, const Vec3* normal, float* fraction, const Vec3* p0, const Vec3* p1,
                         const Vec3* a, const Vec3* b, const Vec3* c)
 {
-    const float startSide = VecDot(VecSub(*start, *a), *normal);
-    const float endSide = VecDot(VecSub(*end, *a), *normal);
-    // Only a segment going from the front (or the plane) to the back (or
-    // the plane) counts: surfaces are hit from the side their normal faces.
-    if (startSide < 0.0f || endSide > 0.0f)
+    const Vec3& n = *normal;
+    const float dq0 = VecDot(n, VecSub(*a, *p0));
+    const float dq1 = VecDot(n, VecSub(*a, *p1));
+    // Surfaces are hit only from the side their normal faces: the end must
+    // not lie in front and the start not behind.
+    if (dq1 < 0.0f)
         return 0;
-    const float across = startSide - endSide;
-    if (across == 0.0f)
-        return 0;  // parallel, lying in the plane
-    const float t = startSide / across;
-    const Vec3 q = VecAdd(*start, VecScale(VecSub(*end, *start), t));
-    if (VecDot(VecCross(VecSub(q, *a), VecSub(*b, *a)), *normal) < 0.0f)
+    if (dq0 > 0.0f)
         return 0;
-    if (VecDot(VecCross(VecSub(q, *b), VecSub(*c, *b)), *normal) < 0.0f)
-        return 0;
-    if (VecDot(VecCross(VecSub(q, *c), VecSub(*a, *c)), *normal) < 0.0f)
-        return 0;
+    const Vec3 d = VecSub(*p1, *p0);
+    const float den = VecDot(n, d);
+    if (den == 0.0f)
+        return 0;  // parallel, or lying in the plane
+    const float t = dq0 / den;
+    const Vec3 q = VecAdd(*p0, VecScale(d, t));
     *point = q;
     *fraction = t;
+    // The side tests put t in 0..1 in exact arithmetic; the denominator is
+    // rounded apart from the side values, so a nearly parallel segment can
+    // land just outside (or far outside when den's sign flips). Such a
+    // crossing is no hit.
+    if (!(t >= 0.0f && t <= 1.0f))
+        return 0;
+    // Written so that a NaN product passes the first two tests and fails the
+    // third: a NaN crossing is never a hit.
+    if (VecDot(n, VecCross(VecSub(q, *a), VecSub(*b, *a))) < 0.0f)
+        return 0;
+    if (VecDot(n, VecCross(VecSub(q, *b), VecSub(*c, *b))) < 0.0f)
+        return 0;
+    if (!(VecDot(n, VecCross(VecSub(q, *c), VecSub(*a, *c))) >= 0.0f))
+        return 0;
     return 1;
+}
+
+static float Clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
+
+int FindClosestSegmentPoints(Vec3* onA, Vec3* onB, float* distance, const Vec3* a0, const Vec3* a1, const Vec3* b0,
+                             const Vec3* b1, float radius)
+{
+    const Vec3 d1 = VecSub(*a1, *a0);
+    const Vec3 d2 = VecSub(*b1, *b0);
+    const Vec3 r = VecSub(*a0, *b0);
+    const float l1 = VecDot(d1, d1);
+    const float l2 = VecDot(d2, d2);
+    const float k = VecDot(d2, d1);
+    const float r1 = VecDot(r, d1);
+    const float r2 = VecDot(r, d2);
+    const float den = l2 * l1 - k * k;
+    float s = den != 0.0f ? Clamp01((k * r2 - r1 * l2) / den) : 0.0f;
+    float t;
+    // A segment of zero length is its one point: its parameter is 0 instead
+    // of a division by its squared length, and the other segment's is
+    // solved from that point.
+    if (l2 == 0.0f) {
+        t = 0.0f;
+        s = l1 != 0.0f ? Clamp01(-r1 / l1) : 0.0f;
+    } else if ((t = (s * k + r2) / l2) < 0.0f) {
+        t = 0.0f;
+        s = l1 != 0.0f ? Clamp01(-r1 / l1) : 0.0f;
+    } else if (t > 1.0f) {
+        t = 1.0f;
+        s = l1 != 0.0f ? Clamp01((k - r1) / l1) : 0.0f;
+    }
+    *onA = VecAdd(*a0, VecScale(d1, s));
+    *onB = VecAdd(*b0, VecScale(d2, t));
+    *distance = VecLength(VecSub(*onB, *onA));
+    return radius > *distance ? 1 : 0;
+}
+
+int SegmentNearSegment(Vec3* point, Vec3* normal, float* fraction, const Vec3* p0, const Vec3* p1, const Vec3* q0,
+                       const Vec3* q1, float radius)
+{
+    Vec3 onP, onQ;
+    float distance;
+    if (!FindClosestSegmentPoints(&onP, &onQ, &distance, p0, p1, q0, q1, radius))
+        return 0;
+    const Vec3 d = VecSub(*p1, *p0);
+    const Vec3 towards = VecSub(onQ, onP);
+    *point = onP;
+    ZDNormalizeVec3(normal, &towards);
+    *fraction = VecDot(VecSub(onP, *p0), d) / VecDot(d, d);
+    return 1;
+}
+
+int IntersectSegmentBox(Vec3* point, Vec3* normal, float* fraction, const Vec3* p0, const Vec3* p1,
+                        const Vec3* minimum, const Vec3* size)
+{
+    for (int f = 0; f < 6; f++) {
+        Vec3 corner[4];
+        for (int k = 0; k < 4; k++) {
+            const Vec3& u = CUBE_CORNERS[CUBE_FACE_CORNERS[f][k]];
+            corner[k] = Vec3{minimum->x + u.x * size->x, minimum->y + u.y * size->y, minimum->z + u.z * size->z};
+        }
+        *normal = CUBE_FACE_NORMALS[f];
+        if (SegmentHitsTriangle(point, normal, fraction, p0, p1, &corner[0], &corner[1], &corner[2]))
+            return 1;
+        if (SegmentHitsTriangle(point, normal, fraction, p0, p1, &corner[0], &corner[2], &corner[3]))
+            return 1;
+    }
+    return 0;
 }

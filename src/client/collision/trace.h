@@ -1,20 +1,57 @@
-// The shared pieces of the collision queries: the one result record every
-// query writes, the polygon list that the sphere queries gather and then
-// test, and the one-sided segment-triangle test.
+// The shared pieces of the collision queries: the one result record that the
+// world, vehicle and human queries write, the hit record a caller owns, and
+// the polygon list that the sphere queries gather and then test. The
+// segment primitives come with it (query_primitives.h).
 #pragma once
 
 #include <cstdint>
 
+#include "collision/query_primitives.h"
 #include "foundation/math.h"
 
-// Result of a trace. fraction 1.0 means no hit.
+constexpr float TRACE_NO_HIT = 1.0f;             // fraction of a segment query that found nothing
+constexpr float TRACE_NO_CONTACT = 65536.0f;     // distance of a sweep or depth query that found nothing
+constexpr uint32_t BLOCK_PART_FLAG = 0x10000u;   // blockPart names a block part, not a collision face
+
+// The answer of a world, vehicle or human query. Each query resets only its
+// own fields first and writes only what its passes produce; a candidate
+// replaces the held one only when strictly nearer, so on a tie the earlier
+// pass wins. A segment query hit exactly when fraction < 1.0, a sweep or
+// depth query exactly when distance < 65536.0.
 struct TraceHit
 {
-    Vec3 point;      // where the segment met the surface
-    Vec3 normal;     // surface normal there
+    Vec3 point;               // the hit or contact point
+    Vec3 normal;              // surface normal there
+    float fraction;           // 0..1 along the segment; 1.0 none
+    float distance;           // sweep clearance or static contact distance; 65536.0 none
+    Vec3 velocity;            // velocity of what was hit, units per tick
+    int32_t vehicleFaceKind;  // vehicle model hit: 0 collision face, 1 panel
+    int32_t vehicleFace;      // vehicle face, polygon or panel hit; -1 a wheel
+    int32_t nodes[3];         // physics nodes at the face's corners; bone or wheel index in the first
+    float nodeWeights[3];     // weights of the three nodes at the hit point
+    int32_t blockMap;         // block map whose contents were hit, -1 none
+    int32_t cell[3];          // map-local cell hit (an extension cell's origin)
+    uint32_t cellValue;       // cell word of the cube or block hit; 0 for item sets and fixtures
+    int32_t blockPart;        // block collision face hit, or part | BLOCK_PART_FLAG
+    int32_t vehicle;          // vehicle hit (the humans' ground probe only), -1 none
+    int32_t fixtureShape;     // hull shape of the fixture hit, -1 none
+    int32_t itemSet;          // item set of the item-set cell hit
+    int32_t itemSetRotation;  // quarter turns of that item-set cell
+    int32_t itemSetEntry;     // item-set entry hit, -1 none
+};
+
+// The one shared result: zero at start-up, never cleared as a whole. Queries
+// are not re-entrant; a caller copies what it needs before the next query.
+extern TraceHit traceHit;
+
+// A hit record that the caller owns, for traces that must not disturb
+// traceHit. Point and normal mean something only when fraction < 1.0.
+struct SegmentHit
+{
+    Vec3 point;      // hit point in world units
+    Vec3 normal;     // unit normal of the triangle hit
     float fraction;  // 0..1 along the segment; 1.0 none
-    Vec3 velocity;   // velocity of what was hit (0 for the world)
-    int32_t blockMap;  // block map that was hit, -1 none
+    int32_t face;    // vehicle collision face hit (vehicle model trace only), -1 a wheel
 };
 
 constexpr int COLLISION_LIST_MAX_VERTICES = 2048;
@@ -45,11 +82,3 @@ struct CollisionPolygonList
     int32_t extraCount;  // cleared by the callers with the other counts
 };
 
-// 1 when the segment start..end crosses the plane through a with the given
-// normal from its front side (start on or in front of it, end on or behind
-// it, not parallel) and the crossing q lies inside the triangle a, b, c by
-// the three edge tests ((q - a) x (b - a)) . normal >= 0 and its two
-// rotations; then *point = q and *fraction = its parameter along the
-// segment. 0 otherwise, with the outputs untouched.
-int SegmentHitsTriangle(Vec3* point, const Vec3* normal, float* fraction, const Vec3* start, const Vec3* end,
-                        const Vec3* a, const Vec3* b, const Vec3* c);

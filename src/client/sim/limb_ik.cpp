@@ -203,7 +203,7 @@ void SweepItems(Human& h)
             if (!BodyValid(b.bodyIndex))
                 continue;
             const float r = boneTemplates[bone].capsuleRadius;
-            SweepResult result{};
+            SweepHit result{};
             if (!simCalls.sweepSphereMesh(&result, &shape, shapeScratch, &b.capsuleA, &b.capsuleB, r))
                 continue;
             const Vec3 armA = VecSub(result.point, rigidBodies[b.bodyIndex].position);

@@ -14,7 +14,7 @@
 #include "foundation/math.h"
 
 struct ItemMesh;
-struct SweepResult;
+struct SweepHit;
 struct TrackTriangleList;
 
 struct SimCalls
@@ -61,7 +61,7 @@ struct SimCalls
     void (*collectTrackTriangles)(TrackTriangleList* list, const Vec3* boxMin, const Vec3* boxMax, int groupMask);
     int (*sweepSphereTriangle)(Vec3* point, Vec3* normal, float* distance, const Vec3* start, const Vec3* end,
                                float radius, const Vec3* p, const Vec3* q, const Vec3* w);
-    int (*sweepSphereMesh)(SweepResult* result, const ItemMesh* shape, const Vec3* worldPoints, const Vec3* start,
+    int (*sweepSphereMesh)(SweepHit* result, const ItemMesh* shape, const Vec3* worldPoints, const Vec3* start,
                            const Vec3* end, float radius);
     int (*findClosestSegmentPoints)(Vec3* onA, Vec3* onB, float* distance, const Vec3* a0, const Vec3* a1,
                                     const Vec3* b0, const Vec3* b1, float radius);

@@ -121,6 +121,12 @@ void InitBlockMap(int32_t map, const Vec3* origin, int32_t sizeX, int32_t sizeY,
     bm.sizeX = sizeX;
     bm.sizeY = sizeY;
     bm.sizeZ = sizeZ;
+    // The map's world box (identity rotation): the collision queries reject
+    // a map by it before visiting any cell.
+    const float extent = (float)CHUNK_CELLS_PER_AXIS * cellSize;
+    bm.boxMin = *origin;
+    bm.boxMax = Vec3{origin->x + (float)sizeX * extent, origin->y + (float)sizeY * extent,
+                     origin->z + (float)sizeZ * extent};
     for (int64_t i = 0; i < count; ++i)
         bm.chunkIndex[i] = -1;
 

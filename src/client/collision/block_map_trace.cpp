@@ -1,0 +1,256 @@
+// The block-map ray walk.
+#include "collision/block_map_trace.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "collision/cell_traces.h"
+#include "collision/hull_traces.h"
+#include "collision/mesh_traces.h"
+#include "collision/trace.h"
+#include "foundation/invariant.h"
+#include "foundation/vec3_ops.h"
+#include "items/item.h"
+#include "models/item_sets.h"
+#include "world/hull_shape.h"
+
+constexpr int32_t ITEM_SET_CELL_SET_MASK = 0x3FF;
+constexpr int ITEM_SET_CELL_TURNS_SHIFT = 24;
+constexpr int32_t FIXTURE_SHAPE_MASK = 0x7F;
+constexpr int32_t FIXTURE_TURNS_MASK = 0xC00;
+constexpr int FIXTURE_TURNS_SHIFT = 10;
+
+// The angles of one, two and three quarter turns as the float constants the
+// placement has always used.
+static const float QUARTER_TURN_ANGLES[4] = {0.0f, 1.5707964f, 3.1415927f, 4.712389f};
+static const Vec3 UP_AXIS{0.0f, 1.0f, 0.0f};
+
+void TurnQuarterTurns(Vec3* v, int q)
+{
+    if (q & 3)
+        ZDRotateVec3(v, &UP_AXIS, QUARTER_TURN_ANGLES[q & 3]);
+}
+
+static void TurnMatrixQuarterTurns(Mat3* m, int q)
+{
+    if (q & 3)
+        ZDRotateAndNormalizeMat3(m, &UP_AXIS, QUARTER_TURN_ANGLES[q & 3]);
+}
+
+namespace {
+
+// The walk's state: the map-local segment and the best hit of the current
+// cell, in map-local units.
+struct CellWalk
+{
+    int map;
+    Vec3 l0, l1;
+    float cellSize;
+    Vec3 point, normal;
+    float fraction;
+    BlockMapHit detail;
+};
+
+}  // namespace
+
+// Keeps (point, normal, t) when strictly nearer than the walk's best.
+static int TakeIfNearer(CellWalk* w, const Vec3& point, const Vec3& normal, float t)
+{
+    if (!(t < w->fraction))
+        return 0;
+    w->point = point;
+    w->normal = normal;
+    w->fraction = t;
+    return 1;
+}
+
+static void TraceItemSetLayer(CellWalk* w, const int32_t c[3], const Vec3& base, int32_t value, int32_t presence)
+{
+    const int32_t s = value & ITEM_SET_CELL_SET_MASK;
+    const int q = (value >> ITEM_SET_CELL_TURNS_SHIFT) & 3;
+    if (s >= MAX_ITEM_SETS)
+        return;
+    const ItemSet& set = itemSets[s];
+    const int32_t count = set.entryCount < ITEM_SET_MAX_ENTRIES ? set.entryCount : ITEM_SET_MAX_ENTRIES;
+    for (int32_t k = 0; k < count; k++) {
+        if ((presence >> k) & 1)
+            continue;  // taken out as a real item: no longer standing here
+        const ItemSetEntry& e = set.entries[k];
+        // An entry whose type name did not resolve names no type.
+        if (e.typeIndex < 0 || e.typeIndex >= MAX_ITEM_TYPES)
+            continue;
+        const ItemMesh& shape = itemTypes[e.typeIndex].collisionMesh;
+        if (shape.vertexCount <= 0 || !shape.vertices)
+            continue;
+        Vec3 offset = e.position;
+        TurnQuarterTurns(&offset, q);
+        const Vec3 position = VecAdd(base, offset);
+        Mat3 orientation = e.orientation;
+        TurnMatrixQuarterTurns(&orientation, q);
+        SegmentHit hit;
+        if (TraceTransformedMesh(&hit, &shape, &position, &orientation, &w->l0, &w->l1) &&
+            TakeIfNearer(w, hit.point, hit.normal, hit.fraction)) {
+            w->detail = BlockMapHit{{c[0], c[1], c[2]}, 0, -1, -1, s, q, k};
+        }
+    }
+}
+
+static void TraceFixtureLayer(CellWalk* w, const int32_t c[3], const Vec3& base, int32_t value)
+{
+    const int32_t h = value & FIXTURE_SHAPE_MASK;
+    const int q = (value & FIXTURE_TURNS_MASK) >> FIXTURE_TURNS_SHIFT;
+    Vec3 offset = hullShapes[h].referencePoint;
+    TurnQuarterTurns(&offset, q);
+    const Vec3 position = VecAdd(base, offset);
+    Mat3 orientation{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    TurnMatrixQuarterTurns(&orientation, q);
+    Vec3 point, normal;
+    float t;
+    if (TraceHullShape(&point, &normal, &t, h, &position, &orientation, &w->l0, &w->l1) &&
+        TakeIfNearer(w, point, normal, t)) {
+        w->detail = BlockMapHit{{c[0], c[1], c[2]}, 0, -1, h, 0, 0, -1};
+    }
+}
+
+// The cell or prop layer word v of cell c; prop selects the layer an
+// extension cell's origin is read from.
+static void TraceSolidLayer(CellWalk* w, const int32_t c[3], CellValue v, int prop)
+{
+    Vec3 point, normal;
+    float t;
+    switch (CellKind(v)) {
+    case CELL_KIND_CUBE:
+        if (TraceCubeCell(&point, &normal, &t, &w->l0, &w->l1, c, v, w->cellSize) &&
+            TakeIfNearer(w, point, normal, t))
+            w->detail = BlockMapHit{{c[0], c[1], c[2]}, v, -1, -1, 0, 0, -1};
+        break;
+    case CELL_KIND_BLOCK: {
+        int32_t part = -1;
+        if (TraceBlockTypeCell(&point, &normal, &t, &part, &w->l0, &w->l1, c, v, w->cellSize) &&
+            TakeIfNearer(w, point, normal, t))
+            w->detail = BlockMapHit{{c[0], c[1], c[2]}, v, part, -1, 0, 0, -1};
+        break;
+    }
+    case CELL_KIND_EXTENSION: {
+        const int32_t o[3] = {c[0] - ExtensionDx(v), c[1] - ExtensionDy(v), c[2] - ExtensionDz(v)};
+        const CellValue origin = prop ? GetPropCell(w->map, o[0], o[1], o[2]) : GetCell(w->map, o[0], o[1], o[2]);
+        // An extension whose origin holds no block (outside the map, emptied
+        // or overwritten) holds nothing: its word is not a block type.
+        if (CellKind(origin) != CELL_KIND_BLOCK)
+            break;
+        int32_t part = -1;
+        if (TraceBlockTypeCell(&point, &normal, &t, &part, &w->l0, &w->l1, o, origin, w->cellSize) &&
+            TakeIfNearer(w, point, normal, t))
+            w->detail = BlockMapHit{{o[0], o[1], o[2]}, origin, part, -1, 0, 0, -1};
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+static void TraceCell(CellWalk* w, const int32_t c[3])
+{
+    const int32_t brick = GetBrickIndex(w->map, c[0], c[1], c[2]);
+    if (brick < 0)
+        return;
+    const Brick& b = bricks[brick];
+    const int32_t slot = BrickSlot(c[0], c[1], c[2]);
+    const Vec3 base{((float)c[0] + 0.5f) * w->cellSize, (float)c[1] * w->cellSize, ((float)c[2] + 0.5f) * w->cellSize};
+    if (b.itemSets[slot] != 0)
+        TraceItemSetLayer(w, c, base, b.itemSets[slot], b.spawnMasks[slot]);
+    if (b.fixtures[slot] > 0)
+        TraceFixtureLayer(w, c, base, b.fixtures[slot]);
+    if (b.cells[slot] != 0)
+        TraceSolidLayer(w, c, b.cells[slot], 0);
+    if (b.props[slot] != 0)
+        TraceSolidLayer(w, c, b.props[slot], 1);
+}
+
+// A cell coordinate far outside any map is pulled in to where an int holds
+// it and every step count; such cells are skipped anyway.
+static int32_t CellOf(double v)
+{
+    const double reach = 1073741824.0;
+    const double f = std::floor(v);
+    return (int32_t)(f < -reach ? -reach : f > reach ? reach : f);
+}
+
+int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
+                  const Vec3* p1)
+{
+    VL_ASSERT_INDEX(map, MAX_BLOCK_MAPS);
+    const BlockMap& m = blockMaps[map];
+    if ((p0->x < m.boxMin.x && p1->x < m.boxMin.x) || (p0->y < m.boxMin.y && p1->y < m.boxMin.y) ||
+        (p0->z < m.boxMin.z && p1->z < m.boxMin.z) || (p0->x > m.boxMax.x && p1->x > m.boxMax.x) ||
+        (p0->y > m.boxMax.y && p1->y > m.boxMax.y) || (p0->z > m.boxMax.z && p1->z > m.boxMax.z))
+        return 0;
+    *fraction = TRACE_NO_HIT;
+    if (!std::isfinite(p0->x) || !std::isfinite(p0->y) || !std::isfinite(p0->z) || !std::isfinite(p1->x) ||
+        !std::isfinite(p1->y) || !std::isfinite(p1->z))
+        return 0;
+
+    CellWalk w;
+    w.map = map;
+    w.cellSize = m.cellSize;
+    w.fraction = TRACE_NO_HIT;
+    const Vec3 r0 = VecSub(*p0, m.origin), r1 = VecSub(*p1, m.origin);
+    const Vec3 row0 = Mat3Row(m.rotation, 0), row1 = Mat3Row(m.rotation, 1), row2 = Mat3Row(m.rotation, 2);
+    w.l0 = Vec3{VecDot(r0, row0), VecDot(r0, row1), VecDot(r0, row2)};
+    w.l1 = Vec3{VecDot(r1, row0), VecDot(r1, row1), VecDot(r1, row2)};
+    const float L0[3] = {w.l0.x * m.cellsPerUnit, w.l0.y * m.cellsPerUnit, w.l0.z * m.cellsPerUnit};
+    const float L1[3] = {w.l1.x * m.cellsPerUnit, w.l1.y * m.cellsPerUnit, w.l1.z * m.cellsPerUnit};
+
+    // Cells are found by flooring, so that a segment starting at a negative
+    // map-local coordinate (a shot from the terrain beside the city) starts
+    // in the cell it is in; truncation would put it one cell ahead and the
+    // walk would skip a cell the segment crosses.
+    int32_t c[3], e[3], step[3];
+    double next[3], delta[3];
+    int64_t limit = 0;
+    for (int a = 0; a < 3; a++) {
+        c[a] = CellOf(L0[a]);
+        e[a] = CellOf(L1[a]);
+        const double d = (double)L1[a] - (double)L0[a];
+        step[a] = d > 0.0 ? 1 : -1;
+        limit += std::llabs((int64_t)e[a] - c[a]);
+        if (d == 0.0) {
+            next[a] = INFINITY;  // an axis the segment does not move along is never taken
+            delta[a] = INFINITY;
+        } else {
+            const double boundary = step[a] > 0 ? std::floor((double)L0[a]) + 1.0 : std::floor((double)L0[a]);
+            next[a] = (boundary - (double)L0[a]) / d;
+            delta[a] = 1.0 / std::fabs(d);
+        }
+    }
+    if (limit > BLOCK_MAP_TRACE_MAX_STEPS)
+        limit = BLOCK_MAP_TRACE_MAX_STEPS;
+
+    for (int64_t steps = 0;;) {
+        TraceCell(&w, c);
+        if (w.fraction < TRACE_NO_HIT)
+            break;
+        if (c[0] == e[0] && c[1] == e[1] && c[2] == e[2])
+            return 0;
+        // The axis whose boundary comes first; on a tie y goes before z and
+        // z before x.
+        int a;
+        if (next[0] < next[1] && next[0] < next[2])
+            a = 0;
+        else if (next[2] < next[1])
+            a = 2;
+        else
+            a = 1;
+        if (next[a] == INFINITY)
+            return 0;
+        c[a] += step[a];
+        next[a] += delta[a];
+        if (++steps > limit)
+            return 0;
+    }
+    *point = VecAdd(VecFromFrame(m.rotation, w.point), m.origin);
+    *normal = VecFromFrame(m.rotation, w.normal);
+    *fraction = w.fraction;
+    *detail = w.detail;
+    return 1;
+}

@@ -1,0 +1,91 @@
+// Segment traces against cube and block cells.
+#include "collision/cell_traces.h"
+
+#include "collision/trace.h"
+#include "foundation/vec3_ops.h"
+#include "world/block_types.h"
+
+constexpr CellValue CUBE_FACE_TEXTURE_SHIFT = 6;
+
+// (corner + cell) * cellSize, in map-local units.
+static Vec3 CellCorner(const Vec3& corner, const int32_t cell[3], float cellSize)
+{
+    return Vec3{((float)cell[0] + corner.x) * cellSize, ((float)cell[1] + corner.y) * cellSize,
+                ((float)cell[2] + corner.z) * cellSize};
+}
+
+int TraceCubeCell(Vec3* point, Vec3* normal, float* fraction, const Vec3* p0, const Vec3* p1, const int32_t cell[3],
+                  CellValue value, float cellSize)
+{
+    for (int f = 0; f < 6; f++) {
+        // A face hidden by a neighbour or carrying no texture is open to rays.
+        if (!(value & (1u << f)) || !(value & (1u << (f + CUBE_FACE_TEXTURE_SHIFT))))
+            continue;
+        Vec3 c[4];
+        for (int k = 0; k < 4; k++)
+            c[k] = CellCorner(CUBE_CORNERS[CUBE_FACE_CORNERS[f][k]], cell, cellSize);
+        *normal = CUBE_FACE_NORMALS[f];
+        if (SegmentHitsTriangle(point, normal, fraction, p0, p1, &c[0], &c[1], &c[2]))
+            return 1;
+        if (SegmentHitsTriangle(point, normal, fraction, p0, p1, &c[0], &c[2], &c[3]))
+            return 1;
+    }
+    return 0;
+}
+
+// Tests one triangle and keeps it when strictly nearer than the best.
+static void KeepNearer(Vec3* point, Vec3* normal, float* fraction, int32_t* blockPart, const Vec3* p0, const Vec3* p1,
+                       const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& n, int32_t part)
+{
+    Vec3 q;
+    float t;
+    if (SegmentHitsTriangle(&q, &n, &t, p0, p1, &a, &b, &c) && t < *fraction) {
+        *point = q;
+        *normal = n;
+        *fraction = t;
+        *blockPart = part;
+    }
+}
+
+int TraceBlockTypeCell(Vec3* point, Vec3* normal, float* fraction, int32_t* blockPart, const Vec3* p0,
+                       const Vec3* p1, const int32_t cell[3], CellValue value, float cellSize)
+{
+    *fraction = TRACE_NO_HIT;
+    const BlockType& bt = blockTypes[value & CELL_BLOCK_TYPE_MASK];
+    const CellValue broken = value >> CELL_BROKEN_PARTS_SHIFT;
+    for (int32_t f = 0; f < bt.polygonCount; f++) {
+        const int32_t* idx = bt.polygonCorners[f];
+        // Corner numbers come from build-block files: a face naming a corner
+        // the type does not have is left out rather than read past the list.
+        if (idx[0] < 0 || idx[0] >= bt.vertexCount || idx[1] < 0 || idx[1] >= bt.vertexCount || idx[2] < 0 ||
+            idx[2] >= bt.vertexCount || idx[3] < 0 || idx[3] >= bt.vertexCount)
+            continue;
+        const Vec3 a = CellCorner(bt.positions[idx[0]], cell, cellSize);
+        const Vec3 b = CellCorner(bt.positions[idx[1]], cell, cellSize);
+        const Vec3 c = CellCorner(bt.positions[idx[2]], cell, cellSize);
+        const Vec3 d = CellCorner(bt.positions[idx[3]], cell, cellSize);
+        Vec3 n1, n2;
+        ZDComputeTriangleNormal(&n1, &a, &b, &c);
+        ZDComputeTriangleNormal(&n2, &a, &c, &d);
+        KeepNearer(point, normal, fraction, blockPart, p0, p1, a, b, c, n1, f);
+        KeepNearer(point, normal, fraction, blockPart, p0, p1, a, c, d, n2, f);
+    }
+    for (int32_t p = 0; p < bt.partCount; p++) {
+        if (p < BLOCK_BREAKABLE_PARTS && ((broken >> p) & 1u))
+            continue;
+        const Vec3 a = CellCorner(bt.parts[p].corners[0], cell, cellSize);
+        const Vec3 b = CellCorner(bt.parts[p].corners[1], cell, cellSize);
+        const Vec3 c = CellCorner(bt.parts[p].corners[2], cell, cellSize);
+        const Vec3 d = CellCorner(bt.parts[p].corners[3], cell, cellSize);
+        Vec3 n;
+        ZDComputeTriangleNormal(&n, &a, &b, &c);
+        const Vec3 back = VecScale(n, -1.0f);
+        const int32_t part = p | (int32_t)BLOCK_PART_FLAG;
+        // Parts are thin panels: solid from both sides.
+        KeepNearer(point, normal, fraction, blockPart, p0, p1, a, b, c, n, part);
+        KeepNearer(point, normal, fraction, blockPart, p0, p1, a, c, d, n, part);
+        KeepNearer(point, normal, fraction, blockPart, p0, p1, a, c, b, back, part);
+        KeepNearer(point, normal, fraction, blockPart, p0, p1, a, d, c, back, part);
+    }
+    return *fraction < TRACE_NO_HIT ? 1 : 0;
+}

@@ -1,0 +1,94 @@
+// Convex hulls: closed convex collision shapes in a body's own frame, built
+// once at start-up through the one global builder and then never changed.
+// Every vertex and edge names an interior reference point of its hull; the
+// hull contact test draws a segment from that point to the vertex, and a
+// triangle from that point to the edge.
+//
+// Building, always in this order: ResetHullBuilder (or EmptyHullBuilder),
+// AddHullVertex per vertex, AddHullFace per face, FinishHull.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/math.h"
+
+constexpr int MAX_HULL_VERTICES = 512;
+constexpr int MAX_HULL_FACES = 512;
+constexpr int MAX_HULL_EDGES = 512;
+constexpr int MAX_HULL_POINTS = 8;
+constexpr int HULL_FACE_CORNERS = 4;
+
+struct HullVertex
+{
+    float x, y, z;       // position in the hull's frame
+    int32_t pointIndex;  // interior point paired with this vertex
+};
+
+// A hull face. (Named apart from the fixture shapes' HullFace of the block
+// world, which is a different record.)
+struct ConvexHullFace
+{
+    int32_t vertexCount;                  // 3 or 4
+    int32_t indices[HULL_FACE_CORNERS];   // corners; the fourth is kept as given for a triangle
+    Vec3 normal;                          // unit, outward: normalize((R - P) x (Q - P)) of the first three corners
+};
+
+struct HullEdge
+{
+    int32_t a, b;        // vertex indices, in the orientation first met
+    int32_t pointIndex;  // interior point whose triangle with this edge the contact test uses
+};
+
+// A finished hull; its three arrays are owned by the record.
+struct ConvexHull
+{
+    int32_t vertexCount;
+    HullVertex* vertices;
+    int32_t faceCount;
+    ConvexHullFace* faces;
+    int32_t edgeCount;
+    HullEdge* edges;
+    int32_t pointCount;              // interior points in use (1 for every hull built here)
+    Vec3 points[MAX_HULL_POINTS];    // interior reference points
+};
+
+// The one scratch hull of the builder, lists held in place.
+struct HullBuilder
+{
+    int32_t vertexCount;
+    HullVertex vertices[MAX_HULL_VERTICES];
+    int32_t faceCount;
+    ConvexHullFace faces[MAX_HULL_FACES];
+    int32_t edgeCount;
+    HullEdge edges[MAX_HULL_EDGES];
+    int32_t pointCount;
+    Vec3 points[MAX_HULL_POINTS];
+};
+
+extern HullBuilder hullBuilder;
+
+// Empties the builder: no vertices, faces or edges; one interior point at
+// the origin.
+void EmptyHullBuilder();
+
+// The builder back to its start-up state (empty, as EmptyHullBuilder).
+void ResetHullBuilder();
+
+// Appends a vertex with interior point 0; dropped (returns -1) when the
+// builder holds MAX_HULL_VERTICES. Returns the vertex index.
+int AddHullVertex(const Vec3* position);
+
+// Adds a face of count corners (3 or 4; four index words are always read)
+// and its edges not yet stored. A 513th face is dropped with its edges; an
+// edge offered when 512 are stored is dropped while its face is kept.
+// Corner indices must name stored vertices (a caller's invariant).
+void AddHullFace(int count, const int32_t indices[HULL_FACE_CORNERS]);
+
+// Copies the builder into the record with three heap arrays (also for empty
+// lists); the builder is left as it was. Returns 0 when an allocation fails,
+// leaving the record empty, else 1.
+int FinishHull(ConvexHull* hull);
+
+// Frees the record's arrays and empties it (hulls are normally kept for the
+// life of the process; tests and reloads free them).
+void FreeHull(ConvexHull* hull);

@@ -1,0 +1,146 @@
+// The world ray trace and its track pass.
+#include "collision/trace_ray.h"
+
+#include <cmath>
+
+#include "collision/block_map_trace.h"
+#include "collision/hull_traces.h"
+#include "collision/mesh_traces.h"
+#include "collision/trace.h"
+#include "foundation/vec3_ops.h"
+#include "models/track_queries.h"
+#include "models/track_store.h"
+#include "world/block_map.h"
+#include "world/terrain_query.h"
+
+constexpr int TRACK_SURFACE_GROUP = 2;
+
+// The grid row or column of a coordinate, truncated towards zero (so
+// -64 < v < 0 still falls into 0), pulled in to just outside the grid for
+// values far beyond it so that the loops stay short.
+static int TrackGridSquare(float v)
+{
+    if (!(v > -TRACK_GRID_SQUARE))
+        return -1;
+    if (!(v < TRACK_GRID_SQUARE * TRACK_GRID_SIZE))
+        return TRACK_GRID_SIZE;
+    return (int)(v / TRACK_GRID_SQUARE);
+}
+
+static int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// The track pass: the pieces filed under the segment's box, then their
+// surface triangles that overlap it.
+static void TraceTrack(const Vec3* p0, const Vec3* p1)
+{
+    if (!trackPieces)
+        return;
+    const Vec3 lo{std::fmin(p0->x, p1->x), std::fmin(p0->y, p1->y), std::fmin(p0->z, p1->z)};
+    const Vec3 hi{std::fmax(p0->x, p1->x), std::fmax(p0->y, p1->y), std::fmax(p0->z, p1->z)};
+    const int col0 = Clamp(TrackGridSquare(lo.x), 0, TRACK_GRID_SIZE), col1 = Clamp(TrackGridSquare(hi.x), -1, TRACK_GRID_SIZE - 1);
+    const int row0 = Clamp(TrackGridSquare(lo.z), 0, TRACK_GRID_SIZE), row1 = Clamp(TrackGridSquare(hi.z), -1, TRACK_GRID_SIZE - 1);
+    int32_t candidates[TRACE_RAY_MAX_TRACK_CANDIDATES];
+    int count = 0;
+    // A piece filed in several squares is listed once per square; the
+    // repeats cannot win over the first copy, they only take room.
+    for (int row = row0; row <= row1; row++) {
+        for (int col = col0; col <= col1; col++) {
+            const TrackGridCell& cell = trackGrid[row][col];
+            const int n = cell.count < TRACK_GRID_CELL_PIECES ? cell.count : TRACK_GRID_CELL_PIECES;
+            for (int i = 0; i < n && count < TRACE_RAY_MAX_TRACK_CANDIDATES; i++)
+                candidates[count++] = cell.pieces[i];
+        }
+    }
+    if (count == 0)
+        return;
+    TrackTriangleList list;
+    list.count = 0;
+    for (int i = 0; i < count; i++) {
+        const int32_t p = candidates[i];
+        if (p < 0 || p >= MAX_TRACK_PIECES)
+            continue;
+        const float* box = trackPieces[p].box;
+        if (box[0] <= hi.x && box[1] <= hi.y && box[2] <= hi.z && box[3] >= lo.x && box[4] >= lo.y && box[5] >= lo.z)
+            GatherTrackTrianglesInBox(&list, &lo, &hi, p, TRACK_SURFACE_GROUP);
+    }
+    SegmentHit hit;
+    if (TraceTriangleList(&hit, &list, p0, p1) && hit.fraction < traceHit.fraction) {
+        traceHit.point = hit.point;
+        traceHit.normal = hit.normal;
+        traceHit.fraction = hit.fraction;
+        traceHit.velocity = Vec3{0, 0, 0};
+        traceHit.blockMap = -1;
+    }
+}
+
+int TraceRay(const Vec3* p0, const Vec3* p1, int withMovingHulls)
+{
+    traceHit.fraction = TRACE_NO_HIT;
+    traceHit.fixtureShape = -1;
+    traceHit.itemSetEntry = -1;
+    traceHit.blockMap = -1;
+    // A runaway body or a bad snapshot can hand over non-finite ends; they
+    // touch nothing.
+    if (!std::isfinite(p0->x) || !std::isfinite(p0->y) || !std::isfinite(p0->z) || !std::isfinite(p1->x) ||
+        !std::isfinite(p1->y) || !std::isfinite(p1->z))
+        return 0;
+
+    TraceHit terrain;
+    if (RaycastTerrain(&terrain, p0, p1) && terrain.fraction < traceHit.fraction) {
+        traceHit.point = terrain.point;
+        traceHit.normal = terrain.normal;
+        traceHit.fraction = terrain.fraction;
+        traceHit.velocity = Vec3{0, 0, 0};
+        traceHit.blockMap = -1;
+    }
+
+    for (int map = 0; map < MAX_BLOCK_MAPS; map++) {
+        if (!blockMaps[map].inUse)
+            continue;
+        Vec3 point, normal;
+        float fraction;
+        BlockMapHit detail;
+        if (!TraceBlockMap(&point, &normal, &fraction, &detail, map, p0, p1) || !(fraction < traceHit.fraction))
+            continue;
+        traceHit.point = point;
+        traceHit.normal = normal;
+        traceHit.fraction = fraction;
+        traceHit.velocity = Vec3{0, 0, 0};
+        traceHit.blockMap = map;
+        traceHit.cell[0] = detail.cell[0];
+        traceHit.cell[1] = detail.cell[1];
+        traceHit.cell[2] = detail.cell[2];
+        traceHit.cellValue = detail.cellValue;
+        if (detail.blockPart >= 0)
+            traceHit.blockPart = detail.blockPart;
+        traceHit.fixtureShape = detail.fixtureShape;
+        traceHit.itemSet = detail.itemSet;
+        traceHit.itemSetRotation = detail.itemSetRotation;
+        traceHit.itemSetEntry = detail.itemSetEntry;
+    }
+
+    if (withMovingHulls) {
+        for (int i = 0; i < MAX_MOVING_HULLS; i++) {
+            if (!movingHulls[i].inUse)
+                continue;
+            Vec3 point, normal;
+            float fraction;
+            if (TraceMovingHull(&point, &normal, &fraction, i, p0, p1) && fraction < traceHit.fraction) {
+                traceHit.point = point;
+                traceHit.normal = normal;
+                traceHit.fraction = fraction;
+                traceHit.velocity = movingHulls[i].velocity;
+                traceHit.blockMap = -1;
+            }
+        }
+    }
+
+    TraceTrack(p0, p1);
+    return traceHit.fraction < TRACE_NO_HIT ? 1 : 0;
+}
+
+void TraceWithinReach(const Vec3* a, const Vec3* b)
+{
+    if (VecLength(VecSub(*b, *a)) <= TRACE_REACH)
+        TraceRay(a, b, 0);
+}

@@ -1,0 +1,114 @@
+#include "collision_fixture.h"
+
+#include "collision/human_traces.h"
+#include "humans/human.h"
+
+namespace {
+
+// Bone capsules: axis row, length, radius.
+const struct {
+    int32_t axis;
+    float length, radius;
+} CAPSULES[HUMAN_BONE_COUNT] = {
+    {0, 0.1875f, 0.125f}, {0, 0.125f, 0.125f}, {0, 0.125f, 0.125f}, {1, 0.0625f, 0.109375f},
+    {1, 0.25f, 0.0625f},  {1, 0.25f, 0.0625f}, {1, 0.0625f, 0.0625f}, {1, 0.25f, 0.0625f},
+    {1, 0.25f, 0.0625f},  {1, 0.0625f, 0.0625f}, {1, 0.375f, 0.09375f}, {1, 0.28125f, 0.0625f},
+    {2, 0.125f, 0.0625f}, {1, 0.375f, 0.09375f}, {1, 0.28125f, 0.0625f}, {2, 0.125f, 0.0625f},
+};
+
+class HumanTraceTest : public CollisionTest {
+protected:
+    void SetUp() override
+    {
+        CollisionTest::SetUp();
+        std::memcpy(saved, boneTemplates, sizeof saved);
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            boneTemplates[b].capsuleAxis = CAPSULES[b].axis;
+            boneTemplates[b].capsuleLength = CAPSULES[b].length;
+            boneTemplates[b].capsuleRadius = CAPSULES[b].radius;
+        }
+        // Human 4 with every bone far away, unturned.
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            humans[4].bones[b].position = Vec3{1000.0f + 10.0f * b, 0, 0};
+            humans[4].bones[b].rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        }
+    }
+    void TearDown() override
+    {
+        std::memcpy(boneTemplates, saved, sizeof saved);
+        CollisionTest::TearDown();
+    }
+
+    static void Place(int bone, Vec3 at) { humans[4].bones[bone].position = at; }
+
+    BoneTemplate saved[HUMAN_BONE_COUNT];
+};
+
+TEST_F(HumanTraceTest, ChestHitReportsTheClosestPointAndTheBone)
+{
+    Place(2, {0, 1.25f, 0});  // the chest's axis runs along x
+    const Vec3 p0{0, 1.25f, -2}, p1{0, 1.25f, 2};
+    ASSERT_EQ(TraceHuman(4, &p0, &p1, 0), 1);
+    EXPECT_EQ(traceHit.nodes[0], 2);
+    EXPECT_FLOAT_EQ(traceHit.fraction, 0.5f);
+    ExpectVecNear(traceHit.point, {0, 1.25f, 0});
+    ExpectVecNear(traceHit.normal, {0, 0, 0}, 0);  // the two closest points coincide
+    EXPECT_EQ(traceHit.vehicleFace, 77);           // other fields untouched
+    ExpectVecNear(traceHit.velocity, {7, 7, 7}, 0);
+}
+
+TEST_F(HumanTraceTest, RadiusThickensEveryCapsule)
+{
+    Place(0, {0, 1, 0});  // pelvis, radius 0.125, axis along x
+    struct Case {
+        float offset, radius;
+        int hit;
+    };
+    for (const Case c : {Case{0.1f, 0, 1}, Case{0.13f, 0, 0}, Case{0.1f, 0.25f, 1}, Case{0.13f, 0.25f, 1},
+                         Case{0.37f, 0.25f, 1}, Case{0.38f, 0.25f, 0}}) {
+        const Vec3 p0{0, 1 + c.offset, -2}, p1{0, 1 + c.offset, 2};
+        EXPECT_EQ(TraceHuman(4, &p0, &p1, c.radius), c.hit) << c.offset << " " << c.radius;
+        if (c.hit) {
+            ExpectVecNear(traceHit.normal, {0, -1, 0});
+            EXPECT_EQ(traceHit.nodes[0], 0);
+        }
+    }
+    // Arm bone 4: 0.0625 + 0.25 = 0.3125 along its y axis.
+    Place(4, {5, 1, 0});
+    const Vec3 in0{5.31f, 1, -2}, in1{5.31f, 1, 2}, out0{5.32f, 1, -2}, out1{5.32f, 1, 2};
+    EXPECT_EQ(TraceHuman(4, &in0, &in1, 0.25f), 1);
+    EXPECT_EQ(traceHit.nodes[0], 4);
+    EXPECT_EQ(TraceHuman(4, &out0, &out1, 0.25f), 0);
+    EXPECT_EQ(traceHit.fraction, 1.0f);
+}
+
+TEST_F(HumanTraceTest, TheBoneWhoseClosestApproachComesFirstWins)
+{
+    // Head at height 1.75 and chest at 1.25, both on the line x = z = 0; a
+    // segment falling steeply past both meets the head's closest point
+    // first.
+    Place(3, {0, 1.75f, 0});
+    Place(2, {0, 1.25f, 0});
+    const Vec3 p0{0.05f, 3, 0}, p1{0.05f, 0, 0};
+    ASSERT_EQ(TraceHuman(4, &p0, &p1, 0), 1);
+    EXPECT_EQ(traceHit.nodes[0], 3);
+    // Ending inside the head's capsule before its closest approach: the
+    // closest point is the end itself, fraction 1.0, which is no hit.
+    Place(2, {100, 0, 0});
+    const Vec3 e{0.05f, 1.8f, 0};
+    EXPECT_EQ(TraceHuman(4, &p0, &e, 0), 0);
+    // Zero length.
+    EXPECT_EQ(TraceHuman(4, &e, &e, 1.0f), 0);
+}
+
+TEST_F(HumanTraceTest, TiedFractionsKeepTheLowerBone)
+{
+    // Two bones at the same spot: the lower number stays.
+    Place(7, {0, 1, 0});
+    Place(5, {0, 1, 0});
+    const Vec3 p0{0, 1, -2}, p1{0, 1, 2};
+    ASSERT_EQ(TraceHuman(4, &p0, &p1, 0), 1);
+    EXPECT_EQ(traceHit.nodes[0], 5);
+}
+
+}  // namespace
