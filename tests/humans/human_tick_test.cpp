@@ -11,6 +11,8 @@
 #include "humans/seated_legs.h"
 #include "humans_fixture.h"
 #include "items/item.h"
+#include "models/world_memory.h"
+#include "world/land.h"
 #include "sim/entity_delete.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
@@ -29,6 +31,7 @@ protected:
     {
         humanDebugPose = 0;
         ResetSimCalls();
+        ResetWorldMemory();
         HumansTest::TearDown();
     }
 
@@ -236,6 +239,28 @@ TEST_F(HumanTickTest, SeatedAndHangingLegTargets)
         EXPECT_EQ(joints[humans[h].bones[bone].jointIndex].angularLimit, 0.0009765625f) << bone;
     // The feet are left to the limb solver's gain.
     EXPECT_EQ(joints[humans[h].bones[12].jointIndex].angularLimit, 0.0625f);
+}
+
+TEST_F(HumanTickTest, TheTorsoAndHeadStopShortOfTheGround)
+{
+    ASSERT_EQ(InitWorldMemory(), 1);
+    SetWholeLandMask();  // flat terrain at height 0
+    const int h = Make(Vec3{20, 0.5f, 20});
+    UpdateHumanBounds();
+    // The pelvis moves 1.0 straight down through the ground: the ray hits
+    // half-way and the bone stops at 0.975 of that, its body moved back.
+    const int pelvis = humans[h].bones[BONE_PELVIS].bodyIndex;
+    rigidBodies[pelvis].position = Vec3{20, -0.5f, 20};
+    rigidBodies[pelvis].velocity = Vec3{0, -1, 0};
+    // A foot that passes through the ground is not traced.
+    const int foot = humans[h].bones[BONE_LEFT_FOOT].bodyIndex;
+    const Vec3 footThrough = VecAdd(rigidBodies[foot].position, Vec3{0, -1, 0});
+    rigidBodies[foot].position = footThrough;
+    UpdateHumanBounds();
+    EXPECT_NEAR(humans[h].bones[BONE_PELVIS].position.y, 0.5f - 0.4875f, 1e-5f);
+    EXPECT_EQ(rigidBodies[pelvis].position.y, humans[h].bones[BONE_PELVIS].position.y);
+    EXPECT_EQ(rigidBodies[pelvis].velocity.y, -1.0f);
+    EXPECT_EQ(humans[h].bones[BONE_LEFT_FOOT].position.y, footThrough.y);
 }
 
 TEST_F(HumanTickTest, FallingOutOfTheWorldKills)

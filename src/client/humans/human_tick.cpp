@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "collision/trace.h"
+#include "collision/trace_ray.h"
 #include "foundation/format.h"
 #include "foundation/geometry.h"
 #include "foundation/invariant.h"
@@ -33,6 +35,8 @@ namespace {
 
 constexpr float BOX_EMPTY = 65536.0f;
 constexpr float BOX_FOOT_ROOM = 0.25f;
+constexpr int WALL_STOP_BONES = BONE_HEAD + 1;   // pelvis, waist, chest and head
+constexpr double WALL_STOP_SHARE = 0.97500002;
 constexpr float CELL_SCALE = 0.25f;       // 4-unit cells
 constexpr int MAX_NEAR_VEHICLES = 8;
 constexpr float VIEW_LENGTH = 1.5f;       // the view segment straight ahead of the eyes
@@ -152,6 +156,14 @@ void UpdateHumanBounds()
             const BoneTemplate& t = boneTemplates[b];
             bone->previousPosition = bone->position;
             CopyFromBody(bone);
+            // The torso and head stop just short of a wall they were about to
+            // pass (moving objects included); the velocity is kept.
+            if (b < WALL_STOP_BONES && TraceRay(&bone->previousPosition, &bone->position, 1)) {
+                const float g = (float)(WALL_STOP_SHARE * (double)traceHit.fraction);
+                bone->position =
+                    VecAdd(bone->previousPosition, VecScale(VecSub(bone->position, bone->previousPosition), g));
+                rigidBodies[bone->bodyIndex].position = bone->position;
+            }
             const int axis = (unsigned)t.capsuleAxis < 3u ? t.capsuleAxis : 0;
             const Vec3 a = Mat3Row(bone->rotation, axis);
             bone->capsuleA = VecAdd(bone->position, VecScale(a, -0.5f * t.capsuleLength));
