@@ -9,6 +9,8 @@
 #include "humans/human_tick.h"
 #include "humans/joint_limits.h"
 #include "humans/seated_legs.h"
+#include "humans/world_probe.h"
+#include "collision/trace.h"
 #include "humans_fixture.h"
 #include "items/item.h"
 #include "models/world_memory.h"
@@ -261,6 +263,24 @@ TEST_F(HumanTickTest, TheTorsoAndHeadStopShortOfTheGround)
     EXPECT_EQ(rigidBodies[pelvis].position.y, humans[h].bones[BONE_PELVIS].position.y);
     EXPECT_EQ(rigidBodies[pelvis].velocity.y, -1.0f);
     EXPECT_EQ(humans[h].bones[BONE_LEFT_FOOT].position.y, footThrough.y);
+}
+
+TEST_F(HumanTickTest, TheGroundProbeReportsTheWorldOrNothing)
+{
+    ASSERT_EQ(InitWorldMemory(), 1);
+    SetWholeLandMask();
+    const int h = Make(Vec3{20, 1, 20});
+    humans[h].nearVehicleCount = 0;
+    traceHit.vehicle = 77;
+    const Vec3 above{20, 1, 20};
+    const Vec3 high{20, 0.5f, 20};
+    EXPECT_EQ(ProbeWorldForHuman(h, &above, &high), 0);
+    EXPECT_EQ(traceHit.vehicle, 77) << "no hit leaves the vehicle word alone";
+    const Vec3 below{20, -1, 20};
+    ASSERT_EQ(ProbeWorldForHuman(h, &above, &below), 1);
+    EXPECT_NEAR(traceHit.fraction, 0.5f, 1e-5f);
+    EXPECT_NEAR(traceHit.point.y, 0.0f, 1e-5f);
+    EXPECT_EQ(traceHit.vehicle, -1);
 }
 
 TEST_F(HumanTickTest, FallingOutOfTheWorldKills)
