@@ -77,6 +77,7 @@ SimCalls RealSimCalls()
     c.sweepSphereMesh = SweepSphereMesh;
     c.findClosestSegmentPoints = FindClosestSegmentPoints;
     c.clampReachTarget = ClampReachTarget;
+    c.limitJointAngles = LimitJointAngles;
     c.loadBuildBlocks = LoadBuildBlocks;
     c.setupBlockTypes = SetupBlockTypes;
     c.loadMaterialTextures = LoadMaterialTextures;

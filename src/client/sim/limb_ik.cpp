@@ -358,8 +358,10 @@ void SolveLimbIK(int human, int rootBone, int upperBone, const Vec3* target, con
                 drive = VecAdd(drive, h->hipDrive[0]);
             else if (upperBone == BONE_RIGHT_THIGH)
                 drive = VecAdd(drive, h->hipDrive[1]);
-            if (flags & LIMB_FLAG_CLAMP_SPIN)
+            if (flags & LIMB_FLAG_CLAMP_SPIN) {
                 simCalls.clampReachTarget(human, rootBone, upperBone, &drive, reachRadius[0], 1.0f);
+                simCalls.limitJointAngles(human, rootBone, upperBone, &drive);
+            }
         }
         jointRows[j].direction = drive;
         jointRows[j].axisDriveOn = 0;

@@ -66,6 +66,7 @@ struct SimCalls
     int (*findClosestSegmentPoints)(Vec3* onA, Vec3* onB, float* distance, const Vec3* a0, const Vec3* a1,
                                     const Vec3* b0, const Vec3* b1, float radius);
     void (*clampReachTarget)(int human, int boneA, int boneB, Vec3* v, float radius, float scale);
+    int (*limitJointAngles)(int human, int boneA, int boneB, Vec3* v);
 
     // Solo building rebuild, in its order.
     void (*loadBuildBlocks)();
