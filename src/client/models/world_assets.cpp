@@ -20,6 +20,7 @@
 #include "models/texture_table.h"
 #include "models/world_memory.h"
 #include "render/geometry_pool.h"
+#include "render/procedural_textures.h"
 #include "render/terrain_draw.h"
 #include "world/block_type_setup.h"
 
@@ -70,6 +71,7 @@ int LoadWorldTables()
         return 0;
     AssignModelSlotNumbers();
     AssignStartupTextureSlots();
+    AssignProceduralTextureSlots();
     SetupBulletKinds();
     SetupBlockTypes();
     // The item type set-up reads these; until it exists the start-up does.
@@ -112,5 +114,6 @@ void LoadWorldAssets()
         vl_debug_log("Terrain drawing set-up failed: the terrain program did not build");
 
     LoadStartupModels();
+    GenerateStartupTextures();
     LoadStartupTextures();
 }

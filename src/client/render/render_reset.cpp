@@ -1,8 +1,11 @@
 // Every table of the renderer back to its start-up state.
+#include "render/city_map.h"
 #include "render/geometry_pool.h"
 #include "render/light_state.h"
+#include "render/procedural_textures.h"
 #include "render/render_reset.h"
 #include "render/render_targets.h"
+#include "render/screen_textures.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_shader.h"
 
@@ -14,4 +17,7 @@ void ResetRenderState()
     ResetTerrainProgram();
     ResetTerrainDrawCounters();
     ResetLightState();
+    ResetProceduralTextures();
+    ResetTextureFramebuffer();
+    ResetCityMap();
 }

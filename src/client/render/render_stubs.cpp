@@ -12,7 +12,6 @@
 #include "draw/view.h"
 #include "render/level_textures.h"
 #include "render/render_targets.h"
-#include "render/screen_textures.h"
 #include "render/shader_programs.h"
 #include "render/world_frame.h"
 
@@ -57,10 +56,6 @@ void RenderWorldFrame()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
-void RenderReadmeTexture(int, int) {}
-void RenderDocumentTexture(int, int) {}
-void RenderComputerScreenTexture(int, int) {}
-void RenderTextModeScreenTexture(int, int) {}
 
 void CreateSolidTexture(int slot, int wrapS, int wrapT, int magFilter, int minFilter, int red, int green, int blue,
                         int alpha)
@@ -91,8 +86,5 @@ void CreateSolidTexture(int slot, int wrapS, int wrapT, int magFilter, int minFi
     ZDUploadLibraryTexture(slot, 0, 1);
 }
 
-void RenderTextureArrayLayers(int, int, int, int, int, int) {}
 
-void RenderSignTexture(int, int) {}
 
-void RenderCityMapTexture() {}
