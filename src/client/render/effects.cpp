@@ -13,6 +13,7 @@
 
 #include "draw/batch.h"
 #include "draw/gl.h"
+#include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/hash_sort.h"
 #include "items/particles.h"
@@ -22,6 +23,7 @@
 #include "models/world_memory.h"
 #include "render/light_state.h"
 #include "render/procedural_textures.h"
+#include "render/render_targets.h"
 #include "render/shader_programs.h"
 
 // ===========================================================================
@@ -211,30 +213,28 @@ int32_t StageGlassShards(const Vec3* cameraPosition)
 
 namespace {
 
-// The glass program's hooks, until the program table is merged in.
-int GlassProgramName() { return 0; }
-void SetGlassProgramUniforms(const Vec3*, const Vec3*, const float*, const Vec3*, const Vec3*) {}
-uint32_t CubeMapTextureName() { return 0; }
-
 // Draws the staged shards with the glass program; nothing when the program
 // or the scratch vertex buffer is missing.
 void DrawGlass(int32_t count, const Vec3& cameraPosition)
 {
-    const int program = GlassProgramName();
-    if (program == 0)
-        return;
     if (effectStreamBufferIndex < 0 || effectStreamBufferIndex >= gpuBufferPairCount)
         return;
     const uint32_t buffer = gpuBufferPairs[effectStreamBufferIndex].arrayBuffer;
     if (buffer == 0)
         return;
+    if (!UseShaderProgram(PROGRAM_SIMPLE))
+        return;  // the program did not build: no glass this frame
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the program's colour is already weighted by its alpha
-    glUseProgram((GLuint)program);
-    SetGlassProgramUniforms(&cameraPosition, &lightDirection, viewMatrices.mvp.m, &lightAmbient, &lightDiffuse);
-    const int glass = cityTextureSlots[0][CITY_TEXTURE_COLOUR];
+    glUniform3fv(ShaderUniform(PROGRAM_SIMPLE, UNIFORM_SIMPLE_VIEWPOSITION), 1, &cameraPosition.x);
+    glUniform3fv(ShaderUniform(PROGRAM_SIMPLE, UNIFORM_SIMPLE_LIGHTDIRECTION), 1, &lightDirection.x);
+    glUniformMatrix4fv(ShaderUniform(PROGRAM_SIMPLE, UNIFORM_SIMPLE_MVP), 1, GL_FALSE, viewMatrices.mvp.m);
+    glUniform3fv(ShaderUniform(PROGRAM_SIMPLE, UNIFORM_SIMPLE_LIGHTAMBIENT), 1, &lightAmbient.x);
+    glUniform3fv(ShaderUniform(PROGRAM_SIMPLE, UNIFORM_SIMPLE_LIGHTDIFFUSE), 1, &lightDiffuse.x);
+    const int glass = cityTextureSlots[GLASS_CITY_TEXTURE][CITY_TEXTURE_COLOUR];
+    glActiveTexture(GL_TEXTURE0 + UNIT_SIMPLE_COLOR);
     glBindTexture(GL_TEXTURE_2D, textureSlots[glass].glTexture);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, CubeMapTextureName());
+    glActiveTexture(GL_TEXTURE0 + UNIT_SIMPLE_CUBEMAP);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, zdTextures[cubeMapTexture].glName);
     glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)count * GLASS_FLOATS_PER_VERTEX * 4, batchState.vertices);

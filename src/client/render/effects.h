@@ -18,6 +18,9 @@
 constexpr int GLASS_STAGING_LIMIT = 16376;     // no shard starts at or past this many staged vertices
 constexpr int GLASS_FLOATS_PER_VERTEX = 6;     // position, normal
 constexpr int GLASS_VERTEX_CAPACITY = 16384;   // vertices the scratch vertex buffer holds
+// The city texture whose colour texture is bound for the glass (the glass
+// program's output does not read it).
+constexpr int GLASS_CITY_TEXTURE = 0;
 constexpr float EFFECT_SORT_SCALE = 1024.0f;   // key steps per unit of view depth
 constexpr float EFFECT_SORT_OFFSET = 16777216.0f;  // 2^24 keeps keys positive down to depth -16384
 

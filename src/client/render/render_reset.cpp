@@ -6,12 +6,14 @@
 #include "render/render_reset.h"
 #include "render/render_targets.h"
 #include "render/screen_textures.h"
+#include "render/shader_programs.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_shader.h"
 
 void ResetRenderState()
 {
     ResetRenderTargets();
+    ResetShaderPrograms();
     ResetGeometryPools();
     ResetTerrainDrawing();
     ResetTerrainProgram();

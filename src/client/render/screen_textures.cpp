@@ -18,11 +18,14 @@
 #include "items/item.h"
 #include "models/texture_table.h"
 #include "render/procedural_textures.h"
+#include "render/render_targets.h"
 #include "sim/data_streams.h"
 
 namespace {
 
-uint32_t textureFramebuffer;
+// Made here only when the render targets have not made theirs (a test
+// drawing a screen without the frame's targets).
+uint32_t ownTextureFramebuffer;
 
 constexpr int SCREEN_RING_LINES = ITEM_SCREEN_LINES;
 constexpr int SCREEN_COLUMNS = ITEM_SCREEN_COLUMNS;
@@ -36,14 +39,17 @@ constexpr int SCREEN_CURSOR_LIMIT = SCREEN_RING_LINES * SCREEN_COLUMNS;  // curs
 
 uint32_t TextureFramebuffer()
 {
-    if (textureFramebuffer == 0 && glFunctions.p_glGenFramebuffers != nullptr)
-        glGenFramebuffers(1, &textureFramebuffer);
-    return textureFramebuffer;
+    if (textureFramebuffer >= 0 && textureFramebuffer < FRAMEBUFFER_COUNT &&
+        framebuffers[textureFramebuffer].framebuffer != 0)
+        return framebuffers[textureFramebuffer].framebuffer;
+    if (ownTextureFramebuffer == 0 && glFunctions.p_glGenFramebuffers != nullptr)
+        glGenFramebuffers(1, &ownTextureFramebuffer);
+    return ownTextureFramebuffer;
 }
 
 void ResetTextureFramebuffer()
 {
-    textureFramebuffer = 0;
+    ownTextureFramebuffer = 0;
 }
 
 void PrepareTargetTexture(int slot, int width, int height, int wrap, int magFilter, int minFilter)
