@@ -14,12 +14,15 @@
 #include "foundation/hash_sort.h"
 #include "items/item.h"
 #include "items/particles.h"
+#include "models/gpu_buffers.h"
 #include "models/sphere_meshes.h"
+#include "models/world_assets.h"
 #include "models/texture_table.h"
 #include "render/effects.h"
 #include "render/light_state.h"
 #include "render/muzzle_flash.h"
 #include "render/procedural_textures.h"
+#include "render/shader_programs.h"
 #include "support/gl_context.h"
 
 namespace {
@@ -518,6 +521,41 @@ TEST_F(EffectsGL, AFlashIsDrawnInFrontOfTheCameraAndDepthWritesComeBack)
     GLboolean depthWrites = GL_FALSE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
     EXPECT_EQ(depthWrites, GL_TRUE);
+}
+
+TEST_F(EffectsGL, GlassShardsDrawWithTheGlassProgramOnlyWhereTheyStand)
+{
+    renderWidth = 64;
+    renderHeight = 64;
+    SetupShaderPrograms();
+    ASSERT_EQ(shaderPrograms[PROGRAM_SIMPLE].built, 1);
+    ResetGpuBufferPairs();
+    const int pair = CreateGpuBufferPair();
+    ASSERT_GE(pair, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, gpuBufferPairs[pair].arrayBuffer);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)GLASS_VERTEX_CAPACITY * GLASS_FLOATS_PER_VERTEX * 4, nullptr,
+                 GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const int savedPair = effectStreamBufferIndex;
+    effectStreamBufferIndex = pair;
+    lightAmbient = Vec3{1.0f, 1.0f, 1.0f};
+    lightDiffuse = Vec3{1.0f, 1.0f, 1.0f};
+    lightDirection = Vec3{0.0f, 1.0f, 0.0f};
+    // A pane 100 units away (the distance term lets the ambient light in),
+    // facing the camera, covering the left half of the view.
+    const int pane = AddParticle(PARTICLE_GLASS_SQUARE, 10, Vec3{-50.0f, 0.0f, -100.0f}, 40.0f);
+    (void)pane;
+    DrawEffects();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    const TestPixel glass = ReadTestPixel(16, 32), empty = ReadTestPixel(56, 32);
+    EXPECT_GT(glass.r + glass.g + glass.b, 30);
+    EXPECT_EQ(empty.r + empty.g + empty.b, 0);
+    effectStreamBufferIndex = savedPair;
+    glDeleteBuffers(1, &gpuBufferPairs[pair].arrayBuffer);
+    glDeleteBuffers(1, &gpuBufferPairs[pair].elementBuffer);
+    ResetGpuBufferPairs();
+    ResetShaderPrograms();
+    ResetLightState();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "foundation/debug_console.h"
 #include "foundation/hash_sort.h"
 #include "foundation/random.h"
+#include "models/asset_loading.h"
 #include "models/gpu_buffers.h"
 #include "models/item_model_files.h"
 #include "models/item_set_files.h"
@@ -21,6 +22,7 @@
 #include "models/world_memory.h"
 #include "render/geometry_pool.h"
 #include "render/procedural_textures.h"
+#include "render/screen_textures.h"
 #include "render/terrain_draw.h"
 #include "world/block_type_setup.h"
 
@@ -72,6 +74,7 @@ int LoadWorldTables()
     AssignModelSlotNumbers();
     AssignStartupTextureSlots();
     AssignProceduralTextureSlots();
+    AssignScreenTextureSlots();
     SetupBulletKinds();
     SetupBlockTypes();
     // The item type set-up reads these; until it exists the start-up does.
@@ -116,4 +119,7 @@ void LoadWorldAssets()
     LoadStartupModels();
     GenerateStartupTextures();
     LoadStartupTextures();
+    // The screen of a computer that has nothing to show yet.
+    if (glFunctions.p_glGenFramebuffers != nullptr)
+        RenderComputerScreenTexture(-1, screenTextures[SCREEN_TEXTURE_COUNT - 1]);
 }

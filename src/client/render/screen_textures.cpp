@@ -16,6 +16,7 @@
 #include "draw/view.h"
 #include "foundation/invariant.h"
 #include "items/item.h"
+#include "models/asset_loading.h"
 #include "models/texture_table.h"
 #include "render/procedural_textures.h"
 #include "render/render_targets.h"
@@ -45,6 +46,13 @@ uint32_t TextureFramebuffer()
     if (ownTextureFramebuffer == 0 && glFunctions.p_glGenFramebuffers != nullptr)
         glGenFramebuffers(1, &ownTextureFramebuffer);
     return ownTextureFramebuffer;
+}
+
+void AssignScreenTextureSlots()
+{
+    static_assert(SCREEN_TEXTURE_BASE + SCREEN_TEXTURE_COUNT <= 600, "below the level's named textures");
+    for (int s = 0; s < SCREEN_TEXTURE_COUNT; s++)
+        screenTextures[s] = SCREEN_TEXTURE_BASE + s;
 }
 
 void ResetTextureFramebuffer()

@@ -59,6 +59,11 @@ void BeginTexturePass(int slot, int width, int height, TexturePassState* saved);
 // blending on, depth test and writes on and alpha writes off.
 void EndTexturePass(const TexturePassState* saved);
 
+// The texture slots the 256 screen slots draw into (screenTextures,
+// models/asset_loading.h): one block below the level's named textures.
+constexpr int SCREEN_TEXTURE_BASE = 300;
+void AssignScreenTextureSlots();
+
 // Forgets the framebuffer's GL name (start-up state).
 void ResetTextureFramebuffer();
 
