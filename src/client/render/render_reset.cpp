@@ -9,6 +9,7 @@
 #include "render/shader_programs.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_shader.h"
+#include "render/world_frame.h"
 
 void ResetRenderState()
 {
@@ -22,4 +23,5 @@ void ResetRenderState()
     ResetProceduralTextures();
     ResetTextureFramebuffer();
     ResetCityMap();
+    ResetWorldFrame();
 }

@@ -22,10 +22,11 @@ ShaderProgram shaderPrograms[MAX_SHADER_PROGRAMS];
 char shaderLog[SHADER_LOG_SIZE];
 int32_t shaderLogLength;
 
-// The scattering model's look: a thin shell (6 atmosphere units, 60 km at
+// The scattering model's look: a thin shell (8 atmosphere units, 80 km at
 // the world scale) over a planet of 637.1 units, with blue scattered about
-// five times as strongly as red.
-float atmosphereConstants[4] = {0.1f, 0.0001f, 6.0f, 637.1f};
+// five times as strongly as red; the strength gives a mid blue overhead
+// that pales towards the horizon.
+float atmosphereConstants[4] = {0.02f, 0.0001f, 8.0f, 637.1f};
 float atmosphereWavelength[3] = {0.18f, 0.42f, 1.0f};
 
 static char infoLogBuffer[INFO_LOG_SIZE];
