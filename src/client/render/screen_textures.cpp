@@ -132,9 +132,10 @@ void BeginScreen(int slot, int size, float r, float g, float b, float a, Texture
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void EndScreen(const TexturePassState* saved)
+void EndScreen(int slot, const TexturePassState* saved)
 {
     EndTexturePass(saved);
+    glBindTexture(GL_TEXTURE_2D, textureSlots[slot].glTexture);
     SetTextureAnisotropy(GL_TEXTURE_2D);
 }
 
@@ -236,7 +237,7 @@ void RenderTextModeScreenTexture(int item, int textureSlot)
     if (step < 0)
         step += 448;
     DrawGlyphGrid(GLYPH_SPRITE_FIRST_CELL, 16.0f + (float)step, 128, 16);
-    EndScreen(&saved);
+    EndScreen(textureSlot, &saved);
 }
 
 void RenderComputerScreenTexture(int item, int textureSlot)
@@ -280,7 +281,7 @@ void RenderComputerScreenTexture(int item, int textureSlot)
                           1.0f, 1.0);
         }
     }
-    EndScreen(&saved);
+    EndScreen(textureSlot, &saved);
 }
 
 namespace {
@@ -311,7 +312,7 @@ void RenderDocumentTexture(int item, int textureSlot)
         SelectFont(SCREEN_FONT);
         DrawDocumentLines((const char*)ItemDataArea(item), 16, 0);
     }
-    EndScreen(&saved);
+    EndScreen(textureSlot, &saved);
 }
 
 void RenderReadmeTexture(int item, int textureSlot)
@@ -324,5 +325,5 @@ void RenderReadmeTexture(int item, int textureSlot)
     vl_ZDDrawText("The Readme", 512.0f, 16.0f, 48.0f, TEXT_CENTER_X | TEXT_RAW, 0.0f, 0.0f, 0.0f, 1.0);
     if (ValidItem(item))
         DrawDocumentLines((const char*)ItemDataArea(item), 96, 1);
-    EndScreen(&saved);
+    EndScreen(textureSlot, &saved);
 }
