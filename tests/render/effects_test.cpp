@@ -459,7 +459,7 @@ protected:
         ResetItemTables();
         ResetSphereMeshes();
         ResetTextureSlots();
-        ZDResetDrawLayer();
+        // The draw layer stays set up: later tests draw with its textures.
     }
 };
 

@@ -436,7 +436,7 @@ protected:
         glBlendFunc(GL_ONE, GL_ZERO);
         glDisable(GL_BLEND);
         ResetTextureSlots();
-        ZDResetDrawLayer();
+        // The draw layer stays set up: later tests draw with its textures.
         BindTestFramebuffer();
     }
 };

@@ -196,7 +196,7 @@ protected:
         glDisable(GL_BLEND);
         ResetItemTables();
         ResetTextureSlots();
-        ZDResetDrawLayer();
+        // The draw layer stays set up: later tests draw with its textures.
         BindTestFramebuffer();
     }
 
