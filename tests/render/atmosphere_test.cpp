@@ -15,6 +15,7 @@
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
 #include "render/world_frame.h"
+#include "render/gl_state_restore.h"
 #include "support/gl_context.h"
 
 namespace {
@@ -106,6 +107,7 @@ protected:
     }
     void TearDown() override
     {
+        RestoreDefaultGLState();
         ResetRenderState();
         renderWidth = renderHeight = 0;
         BindTestFramebuffer();

@@ -13,6 +13,7 @@
 #include "render/render_reset.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
+#include "render/gl_state_restore.h"
 #include "support/gl_context.h"
 
 namespace {
@@ -30,6 +31,7 @@ protected:
     }
     void TearDown() override
     {
+        RestoreDefaultGLState();
         ResetRenderState();
         renderWidth = renderHeight = 0;
         BindTestFramebuffer();

@@ -12,6 +12,7 @@
 #include "render/level_textures.h"
 #include "render/render_reset.h"
 #include "render/render_targets.h"
+#include "render/gl_state_restore.h"
 #include "support/gl_context.h"
 
 namespace {
@@ -26,6 +27,7 @@ protected:
     }
     void TearDown() override
     {
+        RestoreDefaultGLState();
         floatDepthBuffer = savedFloatDepth;
         ResetRenderState();
         renderWidth = renderHeight = 0;

@@ -17,6 +17,7 @@
 #include "draw/view.h"
 #include "render/render_reset.h"
 #include "render/shader_programs.h"
+#include "render/gl_state_restore.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 
@@ -52,6 +53,7 @@ protected:
     }
     void TearDown() override
     {
+        RestoreDefaultGLState();
         glUseProgram(0);
         ResetRenderState();
         renderWidth = renderHeight = 0;
@@ -441,6 +443,69 @@ TEST_F(ShaderProgramTest, SkinningMatchesACpuReference)
         EXPECT_FLOAT_EQ(got[3], vertices[v].texcoord[0]);
         EXPECT_FLOAT_EQ(got[4], vertices[v].texcoord[1]);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A 1 x 1 texture of one colour on the active unit (returns the name).
+GLuint OneTexel(GLenum unit, const uint8_t rgba[4])
+{
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glActiveTexture(unit);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return t;
+}
+
+// Placed models lit the simple way (flags 16) on a face turned away from
+// the light get only the ambient term a x 0.75 x lightambient x 0.75; turned
+// to the light they add a x lightdiffuse x shadow.
+TEST_F(ShaderProgramTest, ObjectSimpleLightOnBackAndFrontFaces)
+{
+    InTempFolder temp;
+    SetupShaderPrograms();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    const uint8_t grey[4] = {200, 100, 50, 255}, white[4] = {255, 255, 255, 255};
+    const GLuint colour = OneTexel(GL_TEXTURE0 + UNIT_OBJECT_COLOR, grey);
+    const GLuint shadow = OneTexel(GL_TEXTURE0 + UNIT_OBJECT_SHADOWMAP, white);
+    glActiveTexture(GL_TEXTURE0);
+    ASSERT_TRUE(UseShaderProgram(PROGRAM_OBJECT));
+    const float identity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    glUniformMatrix4fv(ShaderUniform(PROGRAM_OBJECT, UNIFORM_OBJECT_MVP), 1, GL_FALSE, IDENTITY);
+    glUniformMatrix3fv(ShaderUniform(PROGRAM_OBJECT, UNIFORM_OBJECT_OBJORIENTATION), 1, GL_FALSE, identity3);
+    glUniform3f(ShaderUniform(PROGRAM_OBJECT, UNIFORM_OBJECT_OBJPOSITION), 0, 0, 0);
+    glUniform3f(ShaderUniform(PROGRAM_OBJECT, UNIFORM_OBJECT_VIEWPOSITION), 0, 0, 10);
+    glUniform3f(ShaderUniform(PROGRAM_OBJECT, UNIFORM_OBJECT_LIGHTAMBIENT), 0.8f, 0.6f, 0.4f);
+    glUniform3f(ShaderUniform(PROGRAM_OBJECT, UNIFORM_OBJECT_LIGHTDIFFUSE), 0.5f, 0.5f, 0.5f);
+    glUniform1i(ShaderUniform(PROGRAM_OBJECT, UNIFORM_OBJECT_FLAGS), 16);
+    glVertexAttrib2f(1, 0.5f, 0.5f);
+    glVertexAttrib3f(2, 0, 0, 1);  // the normal
+    glVertexAttrib4f(3, 0, 0, 0, 0);
+    const float ambient[3] = {0.8f, 0.6f, 0.4f};
+    struct { float lightZ; float diffuse; } cases[] = {{-1.0f, 0.0f}, {1.0f, 0.5f}};
+    for (const auto& c : cases) {
+        glUniform3f(ShaderUniform(PROGRAM_OBJECT, UNIFORM_OBJECT_LIGHTDIRECTION), 0, 0, c.lightZ);
+        ClearTestFramebuffer(0, 0, 0, 0);
+        DrawFullScreenTriangle(0);
+        const TestPixel p = ReadTestPixel(512, 288);
+        const uint8_t got[3] = {p.r, p.g, p.b};
+        for (int k = 0; k < 3; k++) {
+            const float a = grey[k] / 255.0f;
+            const float d = c.lightZ;  // L.N
+            const float expected = a * 1.5f * 0.5f * ambient[k] * (0.125f * d + 0.875f) + a * c.diffuse * (d > 0 ? d : 0);
+            EXPECT_NEAR(got[k], expected * 255.0f, 1.5f) << "light z " << c.lightZ << " channel " << k;
+        }
+    }
+    glUseProgram(0);
+    glDeleteTextures(1, &colour);
+    glDeleteTextures(1, &shadow);
 }
 
 }  // namespace

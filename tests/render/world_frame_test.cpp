@@ -3,21 +3,32 @@
 // it sets, the sort keys of the transparent faces and the water plane.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "draw/batch.h"
+#include "draw/font.h"
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/settings_values.h"
+#include "humans/human.h"
 #include "models/world_memory.h"
+#include "net/render_interpolation.h"
 #include "render/light_state.h"
 #include "render/render_reset.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
 #include "render/world_frame.h"
+#include "render/frame_pass_standins.h"  // the Eliminator roles until the game rules land
+#include "sim/game_state.h"
 #include "sim/game_tick.h"
+#include "sim/player.h"
+#include "render/gl_state_restore.h"
 #include "support/gl_context.h"
 
 namespace {
@@ -47,6 +58,10 @@ protected:
         std::vector<uint8_t> white(W * H * 4, 255);
         glBindTexture(GL_TEXTURE_2D, zdTextures[distanceTexture].glName);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+        // No city drew a reflection: the water mirrors black.
+        std::vector<uint8_t> black(W * H * 4, 0);
+        glBindTexture(GL_TEXTURE_2D, zdTextures[reflectionTexture].glName);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     void TearDown() override
@@ -57,6 +72,7 @@ protected:
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        RestoreDefaultGLState();
         ResetRenderState();
         renderWidth = renderHeight = 0;
         sunAngle = 0.0f;
@@ -108,7 +124,8 @@ TEST_F(WorldFrameTest, AnEmptyWorldLeavesTheCompositeStateAndASkyInTheOutput)
     EXPECT_EQ(occlusion, 0);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 
-    // Looking level: blue sky above the horizon, darker ground below it.
+    // Looking level: blue sky above the horizon, the (black-mirroring) water
+    // below it.
     const std::vector<uint8_t> out = OutputPixels();
     const uint8_t* top = &out[((H - 1) * W + W / 2) * 4];
     const uint8_t* bottom = &out[(0 * W + W / 2) * 4];
@@ -218,6 +235,146 @@ TEST_F(WorldFrameTest, WaterShowsTheReflectionWithinItsWaveBrightness)
         }
     EXPECT_EQ(inside, (w / 16) * (h / 16));
     EXPECT_GT(varied, 0);  // the waves are there
+}
+
+}  // namespace
+
+namespace {
+
+// Counts output pixels of one colour in the two centre columns (a line
+// through the view's centre falls on their shared edge).
+int CentreColumnPixels(const std::vector<uint8_t>& out, uint8_t r, uint8_t g, uint8_t b)
+{
+    int n = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = W / 2 - 1; x <= W / 2; x++) {
+            const uint8_t* p = &out[(y * W + x) * 4];
+            n += std::abs(p[0] - r) <= 2 && std::abs(p[1] - g) <= 2 && std::abs(p[2] - b) <= 2;
+        }
+    return n;
+}
+
+TEST_F(WorldFrameTest, EliminatorMarkerLineByRole)
+{
+    const int32_t savedMode = gameMode, savedLocal = localPlayer, savedRole = players[0].corporation;
+    gameMode = GAME_MODE_ELIMINATOR;
+    localPlayer = 0;
+    struct { int32_t role; float x; bool red, green; } cases[] = {
+        {1, 1000.0f, true, false},   // hunters see it red
+        {2, 1000.0f, false, true},   // guards green
+        {0, 1000.0f, false, false},  // other roles not at all
+        {1, 0.0f, false, false},     // x exactly 0: no marker
+    };
+    for (const auto& c : cases) {
+        players[0].corporation = c.role;
+        eliminatorMarker = {c.x, 0.0f, 990.0f};
+        if (c.x == 0.0f)
+            worldCameraPosition = {0.0f, 50.0f, 1000.0f};
+        else
+            worldCameraPosition = {1000.0f, 50.0f, 1000.0f};
+        RenderWorldFrame();
+        const std::vector<uint8_t> out = OutputPixels();
+        EXPECT_EQ(CentreColumnPixels(out, 255, 0, 0) > 0, c.red) << "role " << c.role << " x " << c.x;
+        EXPECT_EQ(CentreColumnPixels(out, 0, 255, 0) > 0, c.green) << "role " << c.role << " x " << c.x;
+    }
+    gameMode = savedMode;
+    localPlayer = savedLocal;
+    players[0].corporation = savedRole;
+    eliminatorMarker = {0, 0, 0};
+}
+
+}  // namespace
+
+namespace {
+
+// Both depth conventions: the frame's depth function and clip control
+// follow reverseDepth, and the sky comes out the same.
+TEST_F(WorldFrameTest, DepthConventionFollowsReverseDepth)
+{
+    const int32_t saved = reverseDepth;
+    struct { int32_t reversed; GLint depthFunc; GLint clip; } cases[] = {
+        {0, GL_LEQUAL, GL_NEGATIVE_ONE_TO_ONE},
+        {1, GL_GEQUAL, GL_ZERO_TO_ONE},
+    };
+    uint8_t sky[2][3] = {};
+    for (int i = 0; i < 2; i++) {
+        reverseDepth = cases[i].reversed;
+        RenderWorldFrame();
+        GLint depthFunc = 0;
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+        EXPECT_EQ(depthFunc, cases[i].depthFunc) << cases[i].reversed;
+        if (hasClipControl) {
+            GLint clip = 0;
+            glGetIntegerv(GL_CLIP_DEPTH_MODE, &clip);
+            EXPECT_EQ(clip, cases[i].clip) << cases[i].reversed;
+        }
+        const std::vector<uint8_t> out = OutputPixels();
+        for (int c = 0; c < 3; c++)
+            sky[i][c] = out[((H - 1) * W + W / 2) * 4 + c];
+    }
+    for (int c = 0; c < 3; c++)
+        EXPECT_NEAR(sky[0][c], sky[1][c], 1) << c;
+    reverseDepth = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// Bright pixels in the middle of the output, where a tag 5 units ahead of
+// the camera at eye height lands.
+int BrightPixelsNearCentre(const std::vector<uint8_t>& out)
+{
+    int n = 0;
+    for (int y = H / 4; y < 3 * H / 4; y++)
+        for (int x = W / 4; x < 3 * W / 4; x++) {
+            const uint8_t* p = &out[(y * W + x) * 4];
+            n += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    return n;
+}
+
+TEST_F(WorldFrameTest, NameTagsOfNearbyPlayersOnly)
+{
+    const char* data = std::getenv("VELMORA_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(data), 0);
+    const int loaded = LoadBitmapFont(2, "overpass", 0);
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_EQ(loaded, 1);
+    ResetHumanTables();
+    ResetPlayerTables();
+    const int32_t savedLocal = localPlayer;
+    localPlayer = 0;
+    players[0].humanIndex = 0;
+    humans[0].inUse = 1;
+    humans[0].playerIndex = 0;
+    humans[0].vehicleIndex = -1;
+    humanRenderStates[0].position = {1000, 49.125f, 1000};
+    humans[1].inUse = 1;
+    humans[1].playerIndex = 1;
+    humans[1].vehicleIndex = -1;
+    std::snprintf(players[1].name, sizeof players[1].name, "%s", "WWWWWW");
+    players[1].phoneNumber = 5551234;
+    struct { const char* what; int show; Vec3 at; int localHuman; bool tag; } cases[] = {
+        {"5 units ahead, tags shown", 1, {1000, 49.125f, 995}, 0, true},
+        {"tags not shown", 0, {1000, 49.125f, 995}, 0, false},
+        {"exactly 32 units away", 1, {1000, 50 - 0.875f, 968}, 0, false},
+        {"the own human", 1, {1000, 49.125f, 995}, 1, false},
+    };
+    for (const auto& c : cases) {
+        showNameTags = c.show;
+        players[0].humanIndex = c.localHuman;
+        humanRenderStates[1].position = c.at;
+        RenderWorldFrame();
+        EXPECT_EQ(BrightPixelsNearCentre(OutputPixels()) > 0, c.tag) << c.what;
+    }
+    localPlayer = savedLocal;
+    ResetHumanTables();
+    ResetPlayerTables();
+    ZDResetFonts();
 }
 
 }  // namespace

@@ -35,6 +35,11 @@ struct VisibleChunkList
     int32_t meshFrameStart;
 };
 
+// The Eliminator mode's roles, owned by the game rules.
+extern int32_t eliminatorSavior;   // the Savior's player, -1 none
+extern int32_t eliminatorPartner;  // the Savior's partner's player, -1 none
+extern Vec3 eliminatorMarker;      // where the marker line stands; x 0 means none
+
 extern TransparentFace transparentFaces[MAX_TRANSPARENT_FACES];
 extern int32_t transparentFaceCount;
 extern VisibleChunkList visibleChunkList;

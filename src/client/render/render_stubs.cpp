@@ -20,6 +20,9 @@
 
 // Passes of the world frame that other parts of the renderer own: nothing
 // drawn, empty lists.
+int32_t eliminatorSavior = -1;
+int32_t eliminatorPartner = -1;
+Vec3 eliminatorMarker;
 TransparentFace transparentFaces[MAX_TRANSPARENT_FACES];
 int32_t transparentFaceCount;
 VisibleChunkList visibleChunkList;

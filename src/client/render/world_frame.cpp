@@ -39,6 +39,7 @@
 #include "render/shader_programs.h"
 #include "render/sky.h"
 #include "render/terrain_draw.h"
+#include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
 
@@ -67,6 +68,12 @@ static const Vec3 SUN_AXIS = {0.0f, 0.4472136f, -0.8944272f};
 static constexpr float ATMOSPHERE_ASPECT = 0.5625f;  // the 16:9 view's height over its width
 static constexpr float TAG_HEIGHT = 0.875f;          // name tags above a human's render position
 static constexpr float PICKUP_SCALE = 1.125f;
+static constexpr float SAVIOR_TAG_HEIGHT = 1.25f;    // the Savior tag above the human's first bone
+static constexpr float MARKER_LINE_BOTTOM = 2.0f;    // the Eliminator marker line above its point
+static constexpr float MARKER_LINE_TOP = 258.0f;
+// In the Eliminator mode the corporation word of a player holds the role.
+static constexpr int32_t ROLE_HUNTER = 1;
+static constexpr int32_t ROLE_GUARD = 2;
 
 // [SECTION] Stream buffer
 
@@ -212,6 +219,12 @@ static void ResetModelTransform()
 static constexpr unsigned TAG_TEXT_FLAGS = TEXT_CENTER_X | TEXT_RAW;  // player names are never formatted
 static constexpr int TAG_FONT = 2;
 
+static bool WithinTagDistance(Vec3 p)
+{
+    const float dx = p.x - worldCameraPosition.x, dy = p.y - worldCameraPosition.y, dz = p.z - worldCameraPosition.z;
+    return dx * dx + dy * dy + dz * dz < NAME_TAG_DISTANCE2;
+}
+
 static void DrawNameTags()
 {
     currentFont = TAG_FONT;
@@ -233,9 +246,7 @@ static void DrawNameTags()
         if (h == localHuman || !showNameTags)
             continue;
         const Vec3 p = humanRenderStates[h].position;
-        const float dx = p.x - worldCameraPosition.x, dy = p.y - worldCameraPosition.y,
-                    dz = p.z - worldCameraPosition.z;
-        if (dx * dx + dy * dy + dz * dz >= NAME_TAG_DISTANCE2)
+        if (!WithinTagDistance(p))
             continue;
         const Vec3 place = {p.x, p.y + TAG_HEIGHT, p.z};
         PlaceBillboard(&place);
@@ -255,6 +266,56 @@ static void DrawNameTags()
             glEnable(GL_DEPTH_TEST);
         ResetModelTransform();
     }
+}
+
+static int32_t LocalRole()
+{
+    if (gameMode != GAME_MODE_ELIMINATOR || localPlayer < 0 || localPlayer >= MAX_PLAYERS)
+        return -1;
+    return players[localPlayer].corporation;
+}
+
+// The Savior's guards see "The Savior" over the Savior (and nothing over the
+// partner) while the tag key is not held.
+static void DrawSaviorTags()
+{
+    if (showNameTags || LocalRole() != ROLE_GUARD)
+        return;
+    for (int h = 0; h < MAX_HUMANS; h++) {
+        const Human* human = &humans[h];
+        if (!human->inUse || human->playerIndex < 0)
+            continue;
+        const bool savior = human->playerIndex == eliminatorSavior;
+        if (!savior && human->playerIndex != eliminatorPartner)
+            continue;
+        if (!WithinTagDistance(human->position))
+            continue;
+        const Vec3 bone = human->bones[0].position;
+        const Vec3 place = {bone.x, bone.y + SAVIOR_TAG_HEIGHT, bone.z};
+        PlaceBillboard(&place);
+        if (savior)
+            vl_ZDDrawText("The Savior", 0.0f, 0.0f, 0.25f, TAG_TEXT_FLAGS, 1, 0, 1, 1);
+        ResetModelTransform();
+    }
+}
+
+// A tall line over the Eliminator marker, red for hunters, green for guards.
+static void DrawEliminatorMarker()
+{
+    const int32_t role = LocalRole();
+    if ((role != ROLE_HUNTER && role != ROLE_GUARD) || eliminatorMarker.x == 0.0f)
+        return;
+    batchState.mode = BATCH_LINES;
+    batchState.vertexCount = 0;
+    batchState.floatsPerVertex = BATCH_FLOATS_PER_VERTEX;
+    if (role == ROLE_HUNTER)
+        SetBatchColor(1, 0, 0, 1);
+    else
+        SetBatchColor(0, 1, 0, 1);
+    const Vec3 m = eliminatorMarker;
+    ZDVertex3f(m.x, m.y + MARKER_LINE_BOTTOM, m.z);
+    ZDVertex3f(m.x, m.y + MARKER_LINE_TOP, m.z);
+    ZDFlushBatch();
 }
 
 // The outline of the item the local human could pick up, a little larger
@@ -479,7 +540,9 @@ int RenderWorldFrame()
         DrawEditorOverlay();
     glDepthMask(GL_FALSE);
     DrawNameTags();
+    DrawSaviorTags();
     // The voice indicators are drawn by the main loop's 2D overlay pass.
+    DrawEliminatorMarker();
 
     Composite();
     return 0;
