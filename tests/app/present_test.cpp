@@ -17,6 +17,13 @@ class PresentTest : public GLTestBase {
 protected:
     int FramebufferWidth() const override { return 1000; }
     int FramebufferHeight() const override { return 1000; }
+    void SetUp() override
+    {
+        GLTestBase::SetUp();
+        // The scene is cleared red below with every channel: passes drawn by
+        // earlier tests (item screens) leave alpha writes off.
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
     void TearDown() override
     {
         ResetMainLoopState();

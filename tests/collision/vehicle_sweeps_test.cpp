@@ -59,7 +59,7 @@ TEST_F(VehicleSweepTest, PolygonsAreOneSidedAndQuadsAreTwoTriangles)
         m.centredVertices[i] = SQUARE[i];
     m.centredVertexCount = 4;
     m.polygonCount = 1;
-    m.polygons[0] = VehicleModelPolygon{4, {0, 1, 2, 3, 0}};
+    m.polygons[0] = VehicleModelPolygon{4, {0, 1, 2, 3, 0}, 0};
     PlaceVehicle(TYPE);
 
     // Down onto the square's second triangle (model x < z there); the turn
@@ -78,7 +78,7 @@ TEST_F(VehicleSweepTest, PolygonsAreOneSidedAndQuadsAreTwoTriangles)
     EXPECT_EQ(SweepSphereVehicle(5, &b0, &b1, 0.5f), 0);
     EXPECT_EQ(traceHit.distance, SWEEP_NO_CONTACT);
     // Five corners: only the first triangle, so the second half is open.
-    m.polygons[0] = VehicleModelPolygon{5, {0, 1, 2, 3, 0}};
+    m.polygons[0] = VehicleModelPolygon{5, {0, 1, 2, 3, 0}, 0};
     EXPECT_EQ(SweepSphereVehicle(5, &start, &end, 0.5f), 0);
 
     // Both ends beyond the box's low x by more than the radius: untouched.

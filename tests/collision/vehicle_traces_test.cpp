@@ -312,7 +312,7 @@ TEST_F(VehicleTraceTest, NodePolygonsRideOnTheNodesTheyName)
     vehicles[NODE_BUILT].type = MODEL_TYPE;
     VehicleModel& m = vehicleModels[MODEL_TYPE];
     m.polygonCount = 1;
-    m.polygons[0] = VehicleModelPolygon{4, {0, 1, 2, 3, 0}};
+    m.polygons[0] = VehicleModelPolygon{4, {0, 1, 2, 3, 0}, 0};
     // The square faces -z, so only a segment coming from -z hits it.
     const Vec3 front{1, 3, -5}, back{1, 3, 5};
     EXPECT_EQ(TraceVehicleNodePolygons(NODE_BUILT, &back, &front), 0);

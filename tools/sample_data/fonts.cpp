@@ -95,6 +95,16 @@ int BakeFont(const SampleDataOptions& options, const FontSlotSource& source)
         }
     }
 
+    // Character 127 is the text screens' cursor: a solid block one space wide.
+    {
+        constexpr int CURSOR_CHARACTER = 127;
+        const int cellX = (CURSOR_CHARACTER % GRID) * CELL_SIZE;
+        const int cellY = (CURSOR_CHARACTER / GRID) * CELL_SIZE;
+        for (int y = CELL_SIZE / 8; y < CELL_SIZE - CELL_SIZE / 8; y++)
+            for (int x = 0; x < spaceWidth && x < CELL_SIZE; x++)
+                picture[(((size_t)(cellY + y) * PICTURE_SIZE) + cellX + x) * 4 + 3] = 255;
+    }
+
     std::string csv;
     char line[128];
     std::snprintf(line, sizeof(line), "Image Width,%d\r\nImage Height,%d\r\nCell Width,%d\r\nCell Height,%d\r\n",

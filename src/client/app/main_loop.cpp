@@ -449,6 +449,8 @@ uint32_t presentFramebuffer;
 void PresentFrame()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, presentFramebuffer);
+    // The passes into textures leave alpha writes off; the bars are cleared whole.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     int32_t dx, dy;

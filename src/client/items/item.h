@@ -246,6 +246,8 @@ struct Item
     int32_t transmitting;
     char screenText[ITEM_SCREEN_LINES][ITEM_SCREEN_COLUMNS];
     uint8_t screenAttributes[ITEM_SCREEN_LINES][ITEM_SCREEN_COLUMNS];
+    int32_t topLine;           // ring line shown first on a computer's screen
+    int32_t cursor;            // ring line x 64 + column of the computer's cursor, -1 none
     int32_t currentDrive;
     int32_t officeLink;
     int32_t program;

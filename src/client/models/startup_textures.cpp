@@ -12,6 +12,7 @@
 #include "models/texture_table.h"
 #include "models/world_assets.h"
 #include "models/world_memory.h"
+#include "render/procedural_textures.h"
 
 int32_t itemSkinTexture;
 int32_t walkieTalkieTexture;
@@ -96,14 +97,7 @@ void LoadStartupTextures()
     LoadTextureFileAlpha(itemSkinTexture, "data/model/tex_2.png", 0, clamp, clamp, GL_LINEAR, GL_LINEAR, 0);
     LoadTextureFileAlpha(walkieTalkieTexture, "data/model/walkie-talkie1.png", 0, clamp, clamp, GL_LINEAR, GL_LINEAR, 0);
 
-    // Magenta with two marker texels, made in the scratch.
-    constexpr int MAGENTA_SIZE = 128;
-    pixelScratch.width = pixelScratch.height = MAGENTA_SIZE;
-    for (int i = 0; i < MAGENTA_SIZE * MAGENTA_SIZE; i++)
-        pixelScratch.texels[i] = Texel(255, 0, 255, 32);
-    pixelScratch.texels[0] = Texel(96, 32, 40, 32);
-    pixelScratch.texels[1] = Texel(230, 159, 77, 32);
-    UploadGenerated(magentaTexture, MAGENTA_SIZE, MAGENTA_SIZE, pixelScratch.texels);
+    GenerateFlatTexture(magentaTexture, 0, clamp, clamp, GL_NEAREST, GL_NEAREST);
     if (textureSlots[magentaTexture].glTexture != 0)
         SetAnisotropyOfBound();
 

@@ -75,6 +75,25 @@ void UploadTexture(int slot, int freeLevels)
     }
 }
 
+void HalveTextureLevel(const uint32_t* in32, int pw, int ph, uint32_t* out)
+{
+    const int w = TextureLevelSize(pw, 1), h = TextureLevelSize(ph, 1);
+    const uint8_t* in = (const uint8_t*)in32;
+    for (int y = 0; y < h; y++) {
+        // A side already at 1 texel takes the same row or column twice.
+        const int y0 = ph > 1 ? 2 * y : 0, y1 = ph > 1 ? 2 * y + 1 : 0;
+        for (int x = 0; x < w; x++) {
+            const int x0 = pw > 1 ? 2 * x : 0, x1 = pw > 1 ? 2 * x + 1 : 0;
+            uint8_t* o = (uint8_t*)&out[y * w + x];
+            for (int c = 0; c < 4; c++) {
+                const int sum = in[4 * (y0 * pw + x0) + c] + in[4 * (y0 * pw + x1) + c] + in[4 * (y1 * pw + x0) + c] +
+                                in[4 * (y1 * pw + x1) + c];
+                o[c] = (uint8_t)(sum >> 2);
+            }
+        }
+    }
+}
+
 void BuildTextureMipmaps(int slot)
 {
     TextureSlot* t = Slot(slot);
@@ -89,25 +108,11 @@ void BuildTextureMipmaps(int slot)
         t->levels[l] = nullptr;
     }
     for (int l = 1; l < count; l++) {
-        const int pw = TextureLevelSize(t->width, l - 1), ph = TextureLevelSize(t->height, l - 1);
         const int w = TextureLevelSize(t->width, l), h = TextureLevelSize(t->height, l);
         std::free(t->levels[l]);
         uint32_t* out = (uint32_t*)std::malloc(sizeof(uint32_t) * (size_t)w * (size_t)h);
         VL_ASSERT(out != nullptr);
-        const uint8_t* in = (const uint8_t*)t->levels[l - 1];
-        for (int y = 0; y < h; y++) {
-            // A side already at 1 texel takes the same row or column twice.
-            const int y0 = ph > 1 ? 2 * y : 0, y1 = ph > 1 ? 2 * y + 1 : 0;
-            for (int x = 0; x < w; x++) {
-                const int x0 = pw > 1 ? 2 * x : 0, x1 = pw > 1 ? 2 * x + 1 : 0;
-                uint8_t* o = (uint8_t*)&out[y * w + x];
-                for (int c = 0; c < 4; c++) {
-                    const int sum = in[4 * (y0 * pw + x0) + c] + in[4 * (y0 * pw + x1) + c] + in[4 * (y1 * pw + x0) + c] +
-                                    in[4 * (y1 * pw + x1) + c];
-                    o[c] = (uint8_t)(sum >> 2);
-                }
-            }
-        }
+        HalveTextureLevel(t->levels[l - 1], TextureLevelSize(t->width, l - 1), TextureLevelSize(t->height, l - 1), out);
         t->levels[l] = out;
     }
     t->levelCount = count;

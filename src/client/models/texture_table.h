@@ -56,6 +56,12 @@ int DecodeImageMemory(int size, const uint8_t* data);
 // frees the level arrays when freeLevels is set.
 void UploadTexture(int slot, int freeLevels);
 
+// One mip level from the one above: texel (x, y) is the per-byte average,
+// rounded down, of texels (2x, 2y) .. (2x + 1, 2y + 1) of the w x h level
+// `in`; a side already at 1 texel takes the same row or column twice. out
+// holds TextureLevelSize(w, 1) x TextureLevelSize(h, 1) texels.
+void HalveTextureLevel(const uint32_t* in, int w, int h, uint32_t* out);
+
 // Builds levels 1.. of a GL_RGB or GL_RGBA slot by 2 x 2 box averages, down
 // to 1 x 1 on the longer side (a narrow side stays 1 and its texels are
 // averaged in pairs), so the chain is complete for every shape.

@@ -9,6 +9,7 @@
 #include "foundation/random.h"
 #include "humans/character_model.h"
 #include "humans/human.h"
+#include "models/asset_loading.h"
 #include "models/gpu_buffers.h"
 #include "models/item_model_files.h"
 #include "models/item_set_files.h"
@@ -23,6 +24,8 @@
 #include "models/tst_models.h"
 #include "models/world_memory.h"
 #include "render/geometry_pool.h"
+#include "render/procedural_textures.h"
+#include "render/screen_textures.h"
 #include "render/terrain_draw.h"
 #include "world/block_type_setup.h"
 
@@ -85,6 +88,8 @@ int LoadWorldTables()
     AssignModelSlotNumbers();
     NoteStartupStep("texture slot numbers");
     AssignStartupTextureSlots();
+    AssignProceduralTextureSlots();
+    AssignScreenTextureSlots();
     NoteStartupStep("bullet kinds");
     SetupBulletKinds();
     NoteStartupStep("block types");
@@ -141,8 +146,12 @@ void LoadWorldAssets()
         vl_debug_log("Terrain drawing set-up failed: the terrain program did not build");
 
     LoadStartupModels();
+    GenerateStartupTextures();
     LoadStartupTextures();
     LoadCharacterModels();
+    // The screen of a computer that has nothing to show yet.
+    if (glFunctions.p_glGenFramebuffers != nullptr)
+        RenderComputerScreenTexture(-1, screenTextures[SCREEN_TEXTURE_COUNT - 1]);
     // The tables of the sound stage (the sounds load with the audio engine).
     NoteStartupStep("sine table");
     ZDBuildSinCosTable();

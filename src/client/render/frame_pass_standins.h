@@ -1,6 +1,6 @@
-// The passes the world frame calls: the real ones by their owners' headers,
-// and declarations of those that still have stand-in bodies in
-// render_stubs.cpp (each goes when its owner's header lands).
+// The passes the world frame calls, by their owners' headers, and the few
+// things it reads whose owners (the game rules, the editor) have not landed:
+// those are declared here with stand-in bodies in render_stubs.cpp.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,9 @@
 #include "render/city_draw.h"
 #include "render/debris_lists.h"
 #include "render/debug_objects.h"
+#include "render/effects.h"
 #include "render/entity_draw_list.h"
+#include "render/muzzle_flash.h"
 #include "render/shadow_mask.h"
 #include "render/static_instances.h"
 #include "render/transparent_faces.h"
@@ -24,7 +26,5 @@ extern int32_t eliminatorSavior;   // the Savior's player, -1 none
 extern int32_t eliminatorPartner;  // the Savior's partner's player, -1 none
 extern Vec3 eliminatorMarker;      // where the marker line stands; x 0 means none
 
-void DrawEffects();
-void DrawItems();
 
 void DrawEditorOverlay();

@@ -5,10 +5,13 @@
 #include "render/debris_lists.h"
 #include "render/debug_objects.h"
 #include "render/entity_draw_list.h"
+#include "render/city_map.h"
 #include "render/geometry_pool.h"
 #include "render/light_state.h"
+#include "render/procedural_textures.h"
 #include "render/render_reset.h"
 #include "render/render_targets.h"
+#include "render/screen_textures.h"
 #include "render/shader_programs.h"
 #include "render/skinning.h"
 #include "render/terrain_draw.h"
@@ -35,5 +38,8 @@ void ResetRenderState()
     ResetTransparentFaces();
     ResetBuildingBatches();
     ResetWaterReflection();
+    ResetProceduralTextures();
+    ResetTextureFramebuffer();
+    ResetCityMap();
     ResetWorldFrame();
 }

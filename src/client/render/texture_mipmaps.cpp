@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "draw/texture.h"
+#include "models/texture_table.h"
 
 static int IsPowerOfTwo(int v)
 {
@@ -30,19 +31,7 @@ void BuildLibraryTextureMipmaps(int slot)
         uint32_t* next = static_cast<uint32_t*>(std::malloc((size_t)nw * nh * 4));
         if (!next)
             break;
-        const uint8_t* src = reinterpret_cast<const uint8_t*>(t->pixels[levels - 1]);
-        uint8_t* dst = reinterpret_cast<uint8_t*>(next);
-        for (int y = 0; y < nh; y++) {
-            const int y0 = h > 1 ? 2 * y : y, y1 = h > 1 ? 2 * y + 1 : y;
-            for (int x = 0; x < nw; x++) {
-                const int x0 = w > 1 ? 2 * x : x, x1 = w > 1 ? 2 * x + 1 : x;
-                for (int c = 0; c < 4; c++) {
-                    const int sum = src[((size_t)y0 * w + x0) * 4 + c] + src[((size_t)y0 * w + x1) * 4 + c] +
-                                    src[((size_t)y1 * w + x0) * 4 + c] + src[((size_t)y1 * w + x1) * 4 + c];
-                    dst[((size_t)y * nw + x) * 4 + c] = (uint8_t)(sum / 4);
-                }
-            }
-        }
+        HalveTextureLevel(t->pixels[levels - 1], w, h, next);
         t->pixels[levels++] = next;
         w = nw;
         h = nh;
