@@ -368,8 +368,15 @@ TEST_F(WorldFrameTest, NameTagsOfNearbyPlayersOnly)
         showNameTags = c.show;
         players[0].humanIndex = c.localHuman;
         humanRenderStates[1].position = c.at;
+        // The same scene with a human that belongs to no player (so it can
+        // have no tag) is the baseline: whatever else the frame draws of the
+        // human is in both pictures.
+        humans[1].playerIndex = -1;
         RenderWorldFrame();
-        EXPECT_EQ(BrightPixelsNearCentre(OutputPixels()) > 0, c.tag) << c.what;
+        const int baseline = BrightPixelsNearCentre(OutputPixels());
+        humans[1].playerIndex = 1;
+        RenderWorldFrame();
+        EXPECT_EQ(BrightPixelsNearCentre(OutputPixels()) > baseline, c.tag) << c.what;
     }
     localPlayer = savedLocal;
     ResetHumanTables();
