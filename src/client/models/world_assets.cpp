@@ -7,6 +7,8 @@
 #include "foundation/debug_console.h"
 #include "foundation/hash_sort.h"
 #include "foundation/random.h"
+#include "humans/character_model.h"
+#include "humans/human.h"
 #include "models/gpu_buffers.h"
 #include "models/item_model_files.h"
 #include "models/item_set_files.h"
@@ -78,6 +80,7 @@ int LoadWorldTables()
     NoteStartupStep("world memory");
     if (!InitWorldMemory())
         return 0;
+    SetupBoneTemplates();
     NoteStartupStep("model slot numbers");
     AssignModelSlotNumbers();
     NoteStartupStep("texture slot numbers");
@@ -139,6 +142,7 @@ void LoadWorldAssets()
 
     LoadStartupModels();
     LoadStartupTextures();
+    LoadCharacterModels();
     // The tables of the sound stage (the sounds load with the audio engine).
     NoteStartupStep("sine table");
     ZDBuildSinCosTable();
