@@ -388,6 +388,35 @@ TEST_F(VehicleModelFileTest, CollisionEdgesStopAt256)
     }
 }
 
+TEST_F(VehicleModelFileTest, OldFilesWhosePartBindingWouldTakeTooLongAreRefused)
+{
+    // 64 vertices give 635376 four-vertex combinations per bound part; up to
+    // six bound parts stay within the search budget, seven do not. Parts of
+    // two corners are not searched, and newer files store the binding.
+    struct Case {
+        int32_t version;
+        int32_t boundParts;
+        int32_t parts;
+        int accepted;
+    };
+    const Case cases[] = {{1, 1, 200, 1}, {1, 7, 7, 0}, {0, 7, 7, 0}, {2, 7, 7, 1}, {1, 200, 200, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version * 1000 + c.boundParts);
+        FillSmallModel();
+        fileModel.vertexCount = 64;
+        for (int i = 0; i < 64; i++)
+            fileModel.vertices[i].position = {(float)(i % 4), (float)(i / 16), (float)((i / 4) % 4)};
+        fileModel.partCount = c.parts;
+        for (int p = 0; p < c.parts; p++) {
+            fileModel.parts[p] = fileModel.parts[0];
+            fileModel.parts[p].cornerCount = p < c.boundParts ? 4 : 2;
+        }
+        ResetVehicleTables();
+        EXPECT_EQ(Load(Bytes(c.version)), c.accepted);
+        EXPECT_EQ(vehicleModels[0].partCount, c.accepted ? c.parts : 0);
+    }
+}
+
 // Runs body with the current folder set to dir.
 template <typename Body>
 void InFolder(const std::string& dir, Body body)

@@ -143,11 +143,34 @@ void AcceptStagedModel(VehicleModel* m, int32_t version)
     std::memcpy(m->wheelPoints, f.wheelPoints, sizeof(ModelWheelPoint) * (size_t)f.wheelPointCount);
 }
 
+// Four-vertex combinations times bound parts that a version 0 or 1 file
+// may ask the binding search for (about two seconds of start-up); the
+// search is exhaustive, so a larger file would stall the start-up for
+// minutes or hours.
+constexpr int64_t VEHICLE_MODEL_BINDING_BUDGET = int64_t(1) << 22;
+
+int64_t BindingWork(const VehicleModel& m)
+{
+    const int64_t n = m.vertexCount;
+    const int64_t combinations = n < 4 ? 0 : n * (n - 1) * (n - 2) * (n - 3) / 24;
+    int64_t parts = 0;
+    for (int p = 0; p < m.partCount; p++)
+        parts += m.parts[p].cornerCount >= 3;
+    return combinations * parts;
+}
+
 int ReadStaged(BinaryStream* s, int32_t* version)
 {
     std::memset(&stagingModel, 0, sizeof(stagingModel));
     *version = 0;
-    return StreamVehicleModelFile(s, &stagingModel, version);
+    if (!StreamVehicleModelFile(s, &stagingModel, version))
+        return 0;
+    if (*version <= 1 && BindingWork(stagingModel) > VEHICLE_MODEL_BINDING_BUDGET) {
+        vl_debug_log("vehicle model refused: binding its %d parts to %d vertices would take too long",
+                     stagingModel.partCount, stagingModel.vertexCount);
+        return 0;
+    }
+    return 1;
 }
 
 // The vertex mean, summed in vertex order in single precision and scaled by
