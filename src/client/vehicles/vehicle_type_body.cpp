@@ -1,0 +1,214 @@
+// The body adders and the lattice car bodies built in code.
+#include "vehicles/vehicle_type_body.h"
+
+#include <cstring>
+
+#include "foundation/invariant.h"
+
+int AddVehicleTypeNode(VehicleTypeBody* body, const Vec3& position, float mass)
+{
+    if (body->nodeCount >= VEHICLE_TYPE_MAX_NODES)
+        return -1;
+    body->nodes[body->nodeCount] = VehicleTypeNode{position, mass};
+    return body->nodeCount++;
+}
+
+int AddVehicleTypeEdge(VehicleTypeBody* body, int32_t kind, int32_t nodeA, int32_t nodeB)
+{
+    if (nodeA < 0 || nodeA >= body->nodeCount || nodeB < 0 || nodeB >= body->nodeCount)
+        return -1;
+    for (int e = 0; e < body->edgeCount; e++) {
+        const VehicleTypeEdge& have = body->edges[e];
+        if ((have.nodeA == nodeA && have.nodeB == nodeB) || (have.nodeA == nodeB && have.nodeB == nodeA))
+            return e;
+    }
+    if (body->edgeCount >= VEHICLE_TYPE_MAX_EDGES)
+        return -1;
+    body->edges[body->edgeCount] = VehicleTypeEdge{kind, nodeA, nodeB};
+    return body->edgeCount++;
+}
+
+int AddVehicleTypePart(VehicleTypeBody* body, int32_t cornerCount, int32_t c0, int32_t c1, int32_t c2, int32_t c3,
+                       float param, float toughness)
+{
+    if (body->partCount >= VEHICLE_TYPE_MAX_PARTS)
+        return -1;
+    VehicleTypePart* p = &body->parts[body->partCount];
+    const int32_t breakable = p->breakable;  // left as the table holds it
+    *p = VehicleTypePart{};
+    p->cornerCount = cornerCount;
+    p->corners[0] = c0;
+    p->corners[1] = c1;
+    p->corners[2] = c2;
+    p->corners[3] = c3;
+    for (int c = 0; c < 4; c++)
+        p->cornerLinks[c] = -1;
+    p->param = param;
+    p->toughness = toughness;
+    p->breakable = breakable;
+    return body->partCount++;
+}
+
+int AddVehicleTypeConstraint(VehicleTypeBody* body, int32_t kind, int32_t nodeA, int32_t nodeB, float weightA,
+                             float weightB, float radius, float mass, float inverseSpinInertia, float heightOffset,
+                             float tuneA, float tuneB, float tuneC)
+{
+    if (body->wheelCount >= VEHICLE_TYPE_MAX_WHEELS || nodeA < 0 || nodeA >= body->nodeCount || nodeB < 0 ||
+        nodeB >= body->nodeCount)
+        return -1;
+    VehicleTypeWheel* w = &body->wheels[body->wheelCount];
+    *w = VehicleTypeWheel{};
+    w->kind = kind;
+    w->nodeA = nodeA;
+    w->nodeB = nodeB;
+    w->weightA = weightA;
+    w->weightB = weightB;
+    w->mass = mass;
+    w->radius = radius;
+    w->inverseSpinInertia = inverseSpinInertia;
+    const Vec3& a = body->nodes[nodeA].position;
+    const Vec3& b = body->nodes[nodeB].position;
+    w->position = {a.x + (b.x - a.x) * weightB, a.y + (b.y - a.y) * weightB + heightOffset,
+                   a.z + (b.z - a.z) * weightB};
+    w->heightOffset = heightOffset;
+    w->tuneA = tuneA;
+    w->tuneB = tuneB;
+    w->tuneC = tuneC;
+    return body->wheelCount++;
+}
+
+void BraceVehicleTypeBox(VehicleTypeBody* body, const int32_t corners[8])
+{
+    for (int i = 0; i < 8; i++)
+        for (int j = i + 1; j < 8; j++)
+            AddVehicleTypeEdge(body, 0, corners[i], corners[j]);
+}
+
+void LinkVehicleTypeBoxCentre(VehicleTypeBody* body, const int32_t corners[8], int32_t centre)
+{
+    for (int i = 0; i < 8; i++)
+        AddVehicleTypeEdge(body, 0, corners[i], centre);
+}
+
+namespace {
+
+struct LatticeShape {
+    float stations[4];
+    float roof[2];
+};
+
+const LatticeShape LATTICE_SHAPES[3] = {
+    {{-3.0625f, -1.3125f, 1.75f, 2.625f}, {-0.4375f, 1.3125f}},
+    {{-2.40625f, -1.3125f, 1.3125f, 2.1875f}, {-0.4375f, 0.875f}},
+    {{-3.9375f, -2.1875f, 2.625f, 3.5f}, {-1.3125f, 2.1875f}},
+};
+
+const int32_t LATTICE_PARTS[13][4] = {
+    {0, 2, 3, 1},   {8, 10, 2, 0},  {9, 8, 0, 1},    {11, 9, 1, 3},  {8, 9, 11, 10}, {2, 4, 5, 3},   {10, 12, 4, 2},
+    {13, 11, 3, 5}, {4, 6, 7, 5},   {12, 14, 6, 4},  {15, 13, 5, 7}, {14, 15, 7, 6}, {12, 13, 15, 14},
+};
+
+// A cabin part: corners, per corner a link node (-1 none) and fraction.
+struct CabinPart {
+    int32_t corners[4];
+    int32_t links[4];
+    float fractions[4];
+    float toughness;
+    int32_t breakable;
+};
+
+constexpr int32_t N = -1;
+#define LEFT_WINDOW {16, 18, 12, 10}
+#define RIGHT_WINDOW {19, 17, 11, 13}
+#define WINDSCREEN {17, 16, 10, 11}
+#define REAR_WINDOW {18, 19, 13, 12}
+#define ROOF {16, 17, 19, 18}
+
+const CabinPart TOWN_CAR_2_CABIN[] = {
+    {LEFT_WINDOW, {N, 16, 10, N}, {0, 0.5f, 0.4375f, 0}, 0.0f, 1},
+    {LEFT_WINDOW, {18, N, N, 12}, {0.5f, 0, 0, 0.5625f}, 0.0f, 1},
+    {WINDSCREEN, {N, N, N, N}, {}, 6.0f, 1},
+    {RIGHT_WINDOW, {17, N, N, 11}, {0.5f, 0, 0, 0.4375f}, 0.0f, 1},
+    {RIGHT_WINDOW, {N, 19, 13, N}, {0, 0.5f, 0.5625f, 0}, 0.0f, 1},
+    {REAR_WINDOW, {N, N, N, N}, {}, 0.0f, 1},
+    {ROOF, {N, N, N, N}, {}, 1.0f, 0},
+};
+const CabinPart METRO_CABIN[] = {
+    {LEFT_WINDOW, {N, N, N, N}, {}, 0.0f, 1}, {WINDSCREEN, {N, N, N, N}, {}, 4.0f, 1},
+    {RIGHT_WINDOW, {N, N, N, N}, {}, 0.0f, 1}, {REAR_WINDOW, {N, N, N, N}, {}, 0.0f, 1},
+    {ROOF, {N, N, N, N}, {}, 0.0f, 0},
+};
+const CabinPart LIMO_CABIN[] = {
+    {LEFT_WINDOW, {N, 16, 10, N}, {0, 0.75f, 0.625f, 0}, 0.0f, 1},
+    {LEFT_WINDOW, {18, 16, 10, 12}, {0.25f, 0.25f, 0.25f, 0.375f}, 6.0f, 1},
+    {LEFT_WINDOW, {18, N, N, 12}, {0.75f, 0, 0, 0.75f}, 0.0f, 1},
+    {WINDSCREEN, {N, N, N, N}, {}, 6.0f, 1},
+    {RIGHT_WINDOW, {17, N, N, 11}, {0.75f, 0, 0, 0.625f}, 0.0f, 1},
+    {RIGHT_WINDOW, {17, 19, 13, 11}, {0.25f, 0.25f, 0.375f, 0.25f}, 6.0f, 1},
+    {RIGHT_WINDOW, {N, 19, 13, N}, {0, 0.75f, 0.75f, 0}, 0.0f, 1},
+    {REAR_WINDOW, {N, N, N, N}, {}, 0.0f, 1},
+    {ROOF, {N, N, N, N}, {}, 1.0f, 0},
+};
+
+}  // namespace
+
+int BuildCarLatticeBody(VehicleTypeBody* body, int type)
+{
+    if (type < 1 || type > 3)
+        return 0;
+    const LatticeShape& shape = LATTICE_SHAPES[type - 1];
+    for (int i = 0; i < 16; i++) {
+        const Vec3 p = {(i & 1) ? 1.0f : -1.0f, i < 8 ? -0.4375f : 0.4375f, shape.stations[(i / 2) % 4]};
+        AddVehicleTypeNode(body, p, i < 4 ? 2.0f : 1.0f);
+    }
+    for (int i = 16; i < 20; i++) {
+        const Vec3 p = {(i == 16 || i == 18) ? -0.875f : 0.875f, 1.09375f, shape.roof[i < 18 ? 0 : 1]};
+        AddVehicleTypeNode(body, p, 0.5f);
+    }
+    if (type == 1)
+        AddVehicleTypeNode(body, {0.0f, 0.0f, -2.1875f}, 1.0f);
+
+    const int32_t front[8] = {0, 1, 3, 2, 8, 9, 11, 10};
+    const int32_t middle[8] = {2, 3, 5, 4, 10, 11, 13, 12};
+    const int32_t rear[8] = {4, 5, 7, 6, 12, 13, 15, 14};
+    const int32_t cabin[8] = {10, 11, 13, 12, 16, 17, 19, 18};
+    BraceVehicleTypeBox(body, front);
+    if (type == 1)
+        LinkVehicleTypeBoxCentre(body, front, 20);
+    BraceVehicleTypeBox(body, middle);
+    BraceVehicleTypeBox(body, rear);
+    BraceVehicleTypeBox(body, cabin);
+
+    for (const int32_t* c : LATTICE_PARTS)
+        AddVehicleTypePart(body, 4, c[0], c[1], c[2], c[3], 1.0f, 1.0f);
+    const CabinPart* cabinParts = type == 1 ? TOWN_CAR_2_CABIN : type == 2 ? METRO_CABIN : LIMO_CABIN;
+    const int cabinCount = type == 1   ? (int)(sizeof(TOWN_CAR_2_CABIN) / sizeof(CabinPart))
+                           : type == 2 ? (int)(sizeof(METRO_CABIN) / sizeof(CabinPart))
+                                       : (int)(sizeof(LIMO_CABIN) / sizeof(CabinPart));
+    for (int k = 0; k < cabinCount; k++) {
+        const CabinPart& cp = cabinParts[k];
+        const int p = AddVehicleTypePart(body, 4, cp.corners[0], cp.corners[1], cp.corners[2], cp.corners[3], 1.0f,
+                                         cp.toughness);
+        VL_ASSERT(p >= 0);
+        if (!cp.breakable)
+            continue;
+        body->parts[p].breakable = 1;
+        for (int c = 0; c < 4; c++)
+            if (cp.links[c] >= 0) {
+                body->parts[p].cornerLinks[c] = cp.links[c];
+                body->parts[p].cornerFractions[c] = cp.fractions[c];
+            }
+    }
+
+    const float inverseSpin = (float)(2.0 / (0.375 * 0.375));
+    const int32_t wheelNodes[4][2] = {{0, 2}, {1, 3}, {2, 4}, {3, 5}};
+    for (int w = 0; w < 4; w++) {
+        const float weightB = w < 2 ? 0.75f : 0.875f;
+        AddVehicleTypeConstraint(body, 0, wheelNodes[w][0], wheelNodes[w][1], 1.0f - weightB, weightB, 0.375f, 12.0f,
+                                 inverseSpin, -0.125f, 0.25f, 0.5f, 0.25f);
+    }
+    body->wheelSpanX = 1.0f;
+    body->wheelSpanZ = body->wheels[2].position.z - body->wheels[0].position.z;
+    body->hullNodeCount = 16;
+    return 1;
+}

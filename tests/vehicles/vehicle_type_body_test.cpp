@@ -1,0 +1,131 @@
+// The body adders (edge dedupe, box bracing, wheel placement) and the
+// lattice car bodies against their fixed counts and wheel places.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "vehicles/vehicle_type_body.h"
+
+namespace {
+
+VehicleTypeBody body;
+
+class VehicleTypeBodyTest : public ::testing::Test {
+protected:
+    void SetUp() override { std::memset(&body, 0, sizeof(body)); }
+};
+
+TEST_F(VehicleTypeBodyTest, BoxesSharingAFaceAddTheirLinksOnceAndACentreLinkAddsEight)
+{
+    for (int i = 0; i < 13; i++)
+        AddVehicleTypeNode(&body, {(float)i, 0.0f, 0.0f}, 1.0f);
+    const int32_t first[8] = {0, 1, 3, 2, 4, 5, 7, 6};
+    const int32_t second[8] = {4, 5, 7, 6, 8, 9, 11, 10};
+    BraceVehicleTypeBox(&body, first);
+    EXPECT_EQ(body.edgeCount, 28);
+    BraceVehicleTypeBox(&body, second);
+    EXPECT_EQ(body.edgeCount, 50);  // 22 new: the shared face's 6 links are known
+    LinkVehicleTypeBoxCentre(&body, second, 12);
+    EXPECT_EQ(body.edgeCount, 58);
+    // A known pair in the other order gives the existing edge, unchanged.
+    EXPECT_EQ(AddVehicleTypeEdge(&body, 0, 1, 0), 0);
+    EXPECT_EQ(body.edges[0].nodeA, 0);
+    EXPECT_EQ(body.edges[0].nodeB, 1);
+    // Edges to nodes the body does not have are refused.
+    EXPECT_EQ(AddVehicleTypeEdge(&body, 0, 0, 13), -1);
+    EXPECT_EQ(AddVehicleTypeEdge(&body, 0, -1, 2), -1);
+}
+
+TEST_F(VehicleTypeBodyTest, ListsRefuseEntriesPastTheirCapacity)
+{
+    for (int i = 0; i < VEHICLE_TYPE_MAX_NODES; i++)
+        ASSERT_EQ(AddVehicleTypeNode(&body, {(float)i, 0.0f, 0.0f}, 1.0f), i);
+    EXPECT_EQ(AddVehicleTypeNode(&body, {0.0f, 0.0f, 0.0f}, 1.0f), -1);
+    int added = 0;
+    for (int a = 0; a < 64 && added < VEHICLE_TYPE_MAX_EDGES + 5; a++)
+        for (int b = a + 1; b < 64 && added < VEHICLE_TYPE_MAX_EDGES + 5; b++, added++)
+            AddVehicleTypeEdge(&body, 0, a, b);
+    EXPECT_EQ(body.edgeCount, VEHICLE_TYPE_MAX_EDGES);
+    for (int w = 0; w < VEHICLE_TYPE_MAX_WHEELS; w++)
+        AddVehicleTypeConstraint(&body, 0, 0, 1, 0.5f, 0.5f, 0.375f, 12.0f, 1.0f, 0.0f, 0, 0, 0);
+    EXPECT_EQ(AddVehicleTypeConstraint(&body, 0, 0, 1, 0.5f, 0.5f, 0.375f, 12.0f, 1.0f, 0.0f, 0, 0, 0), -1);
+    EXPECT_EQ(AddVehicleTypeConstraint(&(body = VehicleTypeBody{}), 0, 0, 1, 0.5f, 0.5f, 0.375f, 12.0f, 1.0f, 0.0f, 0,
+                                       0, 0),
+              -1);  // no nodes
+}
+
+TEST_F(VehicleTypeBodyTest, LatticeBodiesHaveTheirCountsWheelPlacesAndSpans)
+{
+    struct Case {
+        int type;
+        int nodes, edges, parts;
+        float frontZ, rearZ, spanZ;
+    };
+    const Case cases[] = {{1, 21, 102, 20, -1.75f, 1.3671875f, 3.1171875f},
+                          {2, 20, 94, 18, -1.5859375f, 0.984375f, 2.5703125f},
+                          {3, 20, 94, 22, -2.625f, 2.0234375f, 4.6484375f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::memset(&body, 0, sizeof(body));
+        ASSERT_EQ(BuildCarLatticeBody(&body, c.type), 1);
+        EXPECT_EQ(body.nodeCount, c.nodes);
+        EXPECT_EQ(body.edgeCount, c.edges);
+        EXPECT_EQ(body.partCount, c.parts);
+        EXPECT_EQ(body.hullNodeCount, 16);
+        EXPECT_EQ(body.wheelSpanX, 1.0f);
+        EXPECT_EQ(body.wheelSpanZ, c.spanZ);
+        ASSERT_EQ(body.wheelCount, 4);
+        const float xs[4] = {-1.0f, 1.0f, -1.0f, 1.0f};
+        const float zs[4] = {c.frontZ, c.frontZ, c.rearZ, c.rearZ};
+        for (int w = 0; w < 4; w++) {
+            EXPECT_EQ(body.wheels[w].position.x, xs[w]);
+            EXPECT_EQ(body.wheels[w].position.y, -0.5625f);
+            EXPECT_EQ(body.wheels[w].position.z, zs[w]);
+            EXPECT_EQ(body.wheels[w].mass, 12.0f);
+            EXPECT_EQ(body.wheels[w].radius, 0.375f);
+            EXPECT_NEAR(body.wheels[w].inverseSpinInertia, 14.222222f, 1e-5f);
+            EXPECT_EQ(body.wheels[w].weightA + body.wheels[w].weightB, 1.0f);
+        }
+        // Node masses: 2 for the four floor-front nodes, 0.5 for the roof.
+        EXPECT_EQ(body.nodes[3].mass, 2.0f);
+        EXPECT_EQ(body.nodes[4].mass, 1.0f);
+        EXPECT_EQ(body.nodes[19].mass, 0.5f);
+        EXPECT_EQ(body.nodes[18].position.y, 1.09375f);
+        // The roof is the last part and is not breakable; shell parts are not.
+        EXPECT_EQ(body.parts[c.parts - 1].breakable, 0);
+        EXPECT_EQ(body.parts[0].breakable, 0);
+        EXPECT_EQ(body.parts[13].breakable, 1);
+    }
+    EXPECT_EQ(BuildCarLatticeBody(&body, 0), 0);
+    EXPECT_EQ(BuildCarLatticeBody(&body, 4), 0);
+}
+
+TEST_F(VehicleTypeBodyTest, WindowPanesCarryTheirCornerLinks)
+{
+    ASSERT_EQ(BuildCarLatticeBody(&body, 1), 1);
+    const VehicleTypePart& front = body.parts[13];
+    const int32_t corners[4] = {16, 18, 12, 10};
+    const int32_t links[4] = {-1, 16, 10, -1};
+    const float fractions[4] = {0.0f, 0.5f, 0.4375f, 0.0f};
+    for (int c = 0; c < 4; c++) {
+        EXPECT_EQ(front.corners[c], corners[c]);
+        EXPECT_EQ(front.cornerLinks[c], links[c]);
+        if (links[c] >= 0) {
+            EXPECT_EQ(front.cornerFractions[c], fractions[c]);
+        }
+    }
+    EXPECT_EQ(body.parts[15].toughness, 6.0f);  // the windscreen
+    EXPECT_EQ(body.parts[15].cornerLinks[0], -1);
+    std::memset(&body, 0, sizeof(body));
+    ASSERT_EQ(BuildCarLatticeBody(&body, 3), 1);
+    const VehicleTypePart& middle = body.parts[14];  // inset on all four corners
+    const int32_t middleLinks[4] = {18, 16, 10, 12};
+    const float middleFractions[4] = {0.25f, 0.25f, 0.25f, 0.375f};
+    for (int c = 0; c < 4; c++) {
+        EXPECT_EQ(middle.cornerLinks[c], middleLinks[c]);
+        EXPECT_EQ(middle.cornerFractions[c], middleFractions[c]);
+    }
+    EXPECT_EQ(body.parts[7].corners[0], 13);  // the right side of the middle station
+}
+
+}  // namespace
