@@ -128,4 +128,50 @@ TEST_F(VehicleTypeBodyTest, WindowPanesCarryTheirCornerLinks)
     EXPECT_EQ(body.parts[7].corners[0], 13);  // the right side of the middle station
 }
 
+TEST_F(VehicleTypeBodyTest, TruckAndTrailerHaveTheirCountsWheelsAndPanes)
+{
+    struct Wheel {
+        float x, z;
+    };
+    ASSERT_EQ(BuildTruckBody(&body), 1);
+    EXPECT_EQ(body.nodeCount, 21);
+    EXPECT_EQ(body.edgeCount, 106);
+    EXPECT_EQ(body.partCount, 22);
+    EXPECT_EQ(body.hullNodeCount, 20);
+    const Wheel truck[6] = {{-1.125f, -1.5f}, {1.125f, -1.5f}, {-1.125f, 1.875f},
+                            {1.125f, 1.875f}, {-1.125f, 1.25f}, {1.125f, 1.25f}};
+    ASSERT_EQ(body.wheelCount, 6);
+    for (int w = 0; w < 6; w++) {
+        EXPECT_EQ(body.wheels[w].position.x, truck[w].x);
+        EXPECT_EQ(body.wheels[w].position.y, -0.625f);
+        EXPECT_EQ(body.wheels[w].position.z, truck[w].z);
+        EXPECT_EQ(body.wheels[w].mass, 80.0f);
+        EXPECT_EQ(body.wheels[w].tuneC, 0.5f);
+        EXPECT_NEAR(body.wheels[w].inverseSpinInertia, 11.377778f, 1e-5f);
+    }
+    int panes = 0;
+    for (int p = 0; p < body.partCount; p++)
+        panes += body.parts[p].breakable;
+    EXPECT_EQ(body.partCount - panes, 14);  // the faces a body collides with
+    EXPECT_EQ(body.parts[14].cornerFractions[2], 0.225f);
+    EXPECT_EQ(body.parts[16].toughness, 6.0f);
+
+    std::memset(&body, 0, sizeof(body));
+    ASSERT_EQ(BuildTrailerBody(&body), 1);
+    EXPECT_EQ(body.nodeCount, 17);
+    EXPECT_EQ(body.edgeCount, 96);
+    EXPECT_EQ(body.partCount, 10);
+    EXPECT_EQ(body.hullNodeCount, 16);
+    EXPECT_EQ(body.wheelSpanZ, 11.4375f);
+    const Wheel trailer[4] = {{-1.125f, 6.5f}, {1.125f, 6.5f}, {-1.125f, 7.5f}, {1.125f, 7.5f}};
+    ASSERT_EQ(body.wheelCount, 4);
+    for (int w = 0; w < 4; w++) {
+        EXPECT_EQ(body.wheels[w].position.x, trailer[w].x);
+        EXPECT_EQ(body.wheels[w].position.y, -0.625f);
+        EXPECT_EQ(body.wheels[w].position.z, trailer[w].z);
+    }
+    for (int p = 0; p < body.partCount; p++)
+        EXPECT_EQ(body.parts[p].breakable, 0);
+}
+
 }  // namespace

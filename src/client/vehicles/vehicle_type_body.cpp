@@ -150,7 +150,136 @@ const CabinPart LIMO_CABIN[] = {
     {ROOF, {N, N, N, N}, {}, 1.0f, 0},
 };
 
+struct NodeDef {
+    Vec3 position;
+    float mass;
+};
+
+const NodeDef TRUCK_NODES[21] = {
+    {{-1.125f, -0.5f, -2.0f}, 4.0f},   {{1.125f, -0.5f, -2.0f}, 4.0f},   {{-1.125f, -0.5f, 0.0f}, 4.0f},
+    {{1.125f, -0.5f, 0.0f}, 4.0f},     {{-1.125f, -0.5f, 2.5f}, 2.0f},   {{1.125f, -0.5f, 2.5f}, 2.0f},
+    {{-1.125f, -0.125f, -2.0f}, 1.0f}, {{1.125f, -0.125f, -2.0f}, 1.0f}, {{-1.125f, -0.125f, 0.0f}, 1.0f},
+    {{1.125f, -0.125f, 0.0f}, 1.0f},   {{-1.125f, -0.125f, 2.5f}, 1.0f}, {{1.125f, -0.125f, 2.5f}, 1.0f},
+    {{-1.125f, 1.25f, -2.0f}, 0.5f},   {{1.125f, 1.25f, -2.0f}, 0.5f},   {{-1.125f, 1.25f, 0.0f}, 0.5f},
+    {{1.125f, 1.25f, 0.0f}, 0.5f},     {{-1.125f, 1.875f, -2.0f}, 0.5f}, {{1.125f, 1.875f, -2.0f}, 0.5f},
+    {{-1.125f, 1.875f, 0.0f}, 0.5f},   {{1.125f, 1.875f, 0.0f}, 0.5f},   {{0.0f, 0.125f, 1.5f}, 2.0f},
+};
+
+const int32_t TRUCK_PARTS[13][4] = {
+    {0, 2, 3, 1},  {6, 8, 2, 0},  {7, 6, 0, 1},   {9, 7, 1, 3},   {2, 4, 5, 3},   {8, 10, 4, 2},  {11, 9, 3, 5},
+    {10, 11, 5, 4}, {8, 9, 11, 10}, {12, 14, 8, 6}, {13, 12, 6, 7}, {15, 13, 7, 9}, {14, 15, 9, 8},
+};
+
+const CabinPart TRUCK_CAB[] = {
+    {{16, 18, 14, 12}, {N, 16, 12, N}, {0, 0.7f, 0.625f, 0}, 0.0f, 1},
+    {{16, 18, 14, 12}, {18, 16, 12, 14}, {0.3f, 0.25f, 0.225f, 0.375f}, 0.0f, 1},
+    {{16, 18, 14, 12}, {18, N, N, 14}, {0.75f, 0, 0, 0.775f}, 0.0f, 1},
+    {{17, 16, 12, 13}, {N, N, N, N}, {}, 6.0f, 1},
+    {{19, 17, 13, 15}, {17, N, N, 13}, {0.7f, 0, 0, 0.625f}, 0.0f, 1},
+    {{19, 17, 13, 15}, {17, 19, 15, 13}, {0.25f, 0.3f, 0.375f, 0.225f}, 0.0f, 1},
+    {{19, 17, 13, 15}, {N, 19, 15, N}, {0, 0.75f, 0.775f, 0}, 0.0f, 1},
+    {{18, 19, 15, 14}, {N, N, N, N}, {}, 0.0f, 1},
+    {{16, 17, 19, 18}, {N, N, N, N}, {}, 1.0f, 0},
+};
+
+const NodeDef TRAILER_NODES[17] = {
+    {{-1.125f, 0.0f, -7.25f}, 2.0f},  {{1.125f, 0.0f, -7.25f}, 2.0f},  {{-1.125f, -0.125f, 0.0f}, 2.0f},
+    {{1.125f, -0.125f, 0.0f}, 2.0f},  {{-1.125f, -0.125f, 8.0f}, 1.0f}, {{1.125f, -0.125f, 8.0f}, 1.0f},
+    {{-1.125f, 3.0f, -7.25f}, 1.0f},  {{1.125f, 3.0f, -7.25f}, 1.0f},  {{-1.125f, 3.0f, 0.0f}, 1.0f},
+    {{1.125f, 3.0f, 0.0f}, 1.0f},     {{-1.125f, 3.0f, 8.0f}, 1.0f},   {{1.125f, 3.0f, 8.0f}, 1.0f},
+    {{-1.125f, -0.5f, 6.0f}, 1.0f},   {{1.125f, -0.5f, 6.0f}, 1.0f},   {{-1.125f, -0.5f, 8.0f}, 1.0f},
+    {{1.125f, -0.5f, 8.0f}, 1.0f},    {{0.0f, 0.125f, -7.0f}, 2.0f},
+};
+
+const int32_t TRAILER_PARTS[10][4] = {
+    {0, 2, 3, 1}, {6, 8, 2, 0}, {7, 6, 0, 1}, {9, 7, 1, 3},   {6, 7, 9, 8},
+    {2, 4, 5, 3}, {8, 10, 4, 2}, {11, 9, 3, 5}, {10, 11, 5, 4}, {8, 9, 11, 10},
+};
+
+void AddCabinParts(VehicleTypeBody* body, const CabinPart* parts, int count)
+{
+    for (int k = 0; k < count; k++) {
+        const CabinPart& cp = parts[k];
+        const int p = AddVehicleTypePart(body, 4, cp.corners[0], cp.corners[1], cp.corners[2], cp.corners[3], 1.0f,
+                                         cp.toughness);
+        VL_ASSERT(p >= 0);
+        if (!cp.breakable)
+            continue;
+        body->parts[p].breakable = 1;
+        for (int c = 0; c < 4; c++)
+            if (cp.links[c] >= 0) {
+                body->parts[p].cornerLinks[c] = cp.links[c];
+                body->parts[p].cornerFractions[c] = cp.fractions[c];
+            }
+    }
+}
+
+// The six truck wheels and the four trailer wheels share their values.
+void AddHeavyWheel(VehicleTypeBody* body, int32_t nodeA, int32_t nodeB, float weightA, float weightB)
+{
+    const float inverseSpin = (float)(1.6 / (0.375 * 0.375));
+    AddVehicleTypeConstraint(body, 0, nodeA, nodeB, weightA, weightB, 0.375f, 80.0f, inverseSpin, -0.125f, 0.25f, 0.5f,
+                             0.5f);
+}
+
 }  // namespace
+
+int BuildTruckBody(VehicleTypeBody* body)
+{
+    for (const NodeDef& n : TRUCK_NODES)
+        AddVehicleTypeNode(body, n.position, n.mass);
+    const int32_t frame[8] = {0, 1, 3, 2, 6, 7, 9, 8};
+    const int32_t bed[8] = {2, 3, 5, 4, 8, 9, 11, 10};
+    const int32_t cab[8] = {6, 7, 9, 8, 12, 13, 15, 14};
+    const int32_t brace[4] = {4, 5, 18, 19};
+    const int32_t cabTop[8] = {12, 13, 15, 14, 16, 17, 19, 18};
+    BraceVehicleTypeBox(body, frame);
+    BraceVehicleTypeBox(body, bed);
+    LinkVehicleTypeBoxCentre(body, bed, 20);
+    BraceVehicleTypeBox(body, cab);
+    for (int i = 0; i < 4; i++)
+        for (int j = i + 1; j < 4; j++)
+            AddVehicleTypeEdge(body, 0, brace[i], brace[j]);
+    BraceVehicleTypeBox(body, cabTop);
+    for (const int32_t* c : TRUCK_PARTS)
+        AddVehicleTypePart(body, 4, c[0], c[1], c[2], c[3], 1.0f, 1.0f);
+    AddCabinParts(body, TRUCK_CAB, (int)(sizeof(TRUCK_CAB) / sizeof(CabinPart)));
+    AddHeavyWheel(body, 0, 2, 0.75f, 0.25f);
+    AddHeavyWheel(body, 1, 3, 0.75f, 0.25f);
+    AddHeavyWheel(body, 2, 4, 0.25f, 0.75f);
+    AddHeavyWheel(body, 3, 5, 0.25f, 0.75f);
+    AddHeavyWheel(body, 2, 4, 0.5f, 0.5f);
+    AddHeavyWheel(body, 3, 5, 0.5f, 0.5f);
+    body->hullNodeCount = 20;
+    body->wheelSpanX = 1.125f;
+    body->wheelSpanZ = 3.375f;
+    return 1;
+}
+
+int BuildTrailerBody(VehicleTypeBody* body)
+{
+    for (const NodeDef& n : TRAILER_NODES)
+        AddVehicleTypeNode(body, n.position, n.mass);
+    const int32_t front[8] = {0, 1, 3, 2, 6, 7, 9, 8};
+    const int32_t rear[8] = {2, 3, 5, 4, 8, 9, 11, 10};
+    const int32_t axle[8] = {12, 13, 15, 14, 2, 3, 5, 4};
+    const int32_t tall[8] = {12, 13, 15, 14, 8, 9, 11, 10};
+    BraceVehicleTypeBox(body, front);
+    LinkVehicleTypeBoxCentre(body, front, 16);
+    BraceVehicleTypeBox(body, rear);
+    BraceVehicleTypeBox(body, axle);
+    BraceVehicleTypeBox(body, tall);
+    for (const int32_t* c : TRAILER_PARTS)
+        AddVehicleTypePart(body, 4, c[0], c[1], c[2], c[3], 1.0f, 1.0f);
+    AddHeavyWheel(body, 12, 14, 0.75f, 0.25f);
+    AddHeavyWheel(body, 13, 15, 0.75f, 0.25f);
+    AddHeavyWheel(body, 12, 14, 0.25f, 0.75f);
+    AddHeavyWheel(body, 13, 15, 0.25f, 0.75f);
+    body->hullNodeCount = 16;
+    body->wheelSpanX = 1.125f;
+    body->wheelSpanZ = 11.4375f;
+    return 1;
+}
 
 int BuildCarLatticeBody(VehicleTypeBody* body, int type)
 {
@@ -181,24 +310,12 @@ int BuildCarLatticeBody(VehicleTypeBody* body, int type)
 
     for (const int32_t* c : LATTICE_PARTS)
         AddVehicleTypePart(body, 4, c[0], c[1], c[2], c[3], 1.0f, 1.0f);
-    const CabinPart* cabinParts = type == 1 ? TOWN_CAR_2_CABIN : type == 2 ? METRO_CABIN : LIMO_CABIN;
-    const int cabinCount = type == 1   ? (int)(sizeof(TOWN_CAR_2_CABIN) / sizeof(CabinPart))
-                           : type == 2 ? (int)(sizeof(METRO_CABIN) / sizeof(CabinPart))
-                                       : (int)(sizeof(LIMO_CABIN) / sizeof(CabinPart));
-    for (int k = 0; k < cabinCount; k++) {
-        const CabinPart& cp = cabinParts[k];
-        const int p = AddVehicleTypePart(body, 4, cp.corners[0], cp.corners[1], cp.corners[2], cp.corners[3], 1.0f,
-                                         cp.toughness);
-        VL_ASSERT(p >= 0);
-        if (!cp.breakable)
-            continue;
-        body->parts[p].breakable = 1;
-        for (int c = 0; c < 4; c++)
-            if (cp.links[c] >= 0) {
-                body->parts[p].cornerLinks[c] = cp.links[c];
-                body->parts[p].cornerFractions[c] = cp.fractions[c];
-            }
-    }
+    if (type == 1)
+        AddCabinParts(body, TOWN_CAR_2_CABIN, (int)(sizeof(TOWN_CAR_2_CABIN) / sizeof(CabinPart)));
+    else if (type == 2)
+        AddCabinParts(body, METRO_CABIN, (int)(sizeof(METRO_CABIN) / sizeof(CabinPart)));
+    else
+        AddCabinParts(body, LIMO_CABIN, (int)(sizeof(LIMO_CABIN) / sizeof(CabinPart)));
 
     const float inverseSpin = (float)(2.0 / (0.375 * 0.375));
     const int32_t wheelNodes[4][2] = {{0, 2}, {1, 3}, {2, 4}, {3, 5}};

@@ -90,3 +90,7 @@ void LinkVehicleTypeBoxCentre(VehicleTypeBody* body, const int32_t corners[8], i
 // nodes, bracing, parts with their panes, wheels and spans. 1 on success,
 // 0 for any other type.
 int BuildCarLatticeBody(VehicleTypeBody* body, int type);
+// The Truck's body: frame, bed, cab and cab top, six wheels. Returns 1.
+int BuildTruckBody(VehicleTypeBody* body);
+// The Trailer's body: two boxes and the axle boxes, four wheels. Returns 1.
+int BuildTrailerBody(VehicleTypeBody* body);
