@@ -174,4 +174,63 @@ TEST_F(VehicleTypeBodyTest, TruckAndTrailerHaveTheirCountsWheelsAndPanes)
         EXPECT_EQ(body.parts[p].breakable, 0);
 }
 
+TEST_F(VehicleTypeBodyTest, MassModelRaisesLowNodesAndGivesCentreOffsetAndInertia)
+{
+    for (int i = 0; i < 8; i++)
+        AddVehicleTypeNode(&body, {(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f}, 1.0f);
+    AddVehicleTypeConstraint(&body, 0, 0, 1, 0.25f, 0.75f, 0.375f, 12.0f, 1.0f, -0.5f, 0, 0, 0);
+    ASSERT_EQ(ComputeVehicleTypeMassModel(&body, 1), 1);
+    EXPECT_EQ(body.nodes[0].mass, 4.0f);
+    EXPECT_EQ(body.nodes[2].mass, 1.0f);
+    EXPECT_NEAR(body.massCentre.y, -0.6f, 1e-6f);
+    EXPECT_NEAR(body.originOffset.y, 0.6f, 1e-6f);
+    EXPECT_NEAR(body.inertia.x, 1.64f, 1e-5f);
+    EXPECT_NEAR(body.inertia.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(body.inertia.z, 1.64f, 1e-5f);
+    // The mount offset leaves out the height offset.
+    EXPECT_NEAR(body.wheels[0].mountOffset.x, 0.5f, 1e-6f);
+    EXPECT_NEAR(body.wheels[0].mountOffset.y, -0.4f, 1e-6f);
+
+    // Nodes at y >= 0 keep their weights; an empty body stays zero.
+    std::memset(&body, 0, sizeof(body));
+    AddVehicleTypeNode(&body, {0.0f, 0.0f, 0.0f}, 1.0f);
+    AddVehicleTypeNode(&body, {2.0f, 0.0f, 0.0f}, 3.0f);
+    ASSERT_EQ(ComputeVehicleTypeMassModel(&body, 1), 1);
+    EXPECT_EQ(body.massCentre.x, 1.5f);
+    EXPECT_EQ(body.originOffset.x, -0.5f);
+    std::memset(&body, 0, sizeof(body));
+    EXPECT_EQ(ComputeVehicleTypeMassModel(&body, 1), 0);
+    EXPECT_EQ(body.inertia.x, 0.0f);
+}
+
+TEST_F(VehicleTypeBodyTest, CodeBuiltBodiesGetANonZeroInertiaAndAHullFromTheirParts)
+{
+    ASSERT_EQ(BuildCarLatticeBody(&body, 1), 1);
+    ASSERT_EQ(ComputeVehicleTypeMassModel(&body, 0), 1);
+    EXPECT_EQ(body.nodes[4].mass, 1.0f);  // own masses kept
+    EXPECT_GT(body.inertia.x, 0.0f);
+    EXPECT_GT(body.inertia.y, 0.0f);
+    EXPECT_GT(body.inertia.z, 0.0f);
+    const float wheelZ = body.wheels[0].position.z;
+    FinishVehicleTypeBody(&body, 1);
+    float meanZ = 0.0f;
+    for (int i = 0; i < body.nodeCount; i++)
+        meanZ += body.nodes[i].position.z;
+    meanZ /= (float)body.nodeCount;
+    EXPECT_NEAR(body.centroid.z, meanZ, 1e-6f);
+    EXPECT_NEAR(body.wheels[0].position.z, wheelZ - meanZ, 1e-6f);
+    EXPECT_EQ(body.hullVertexCount, 21);
+    EXPECT_EQ(body.hullFaceCount, 20);
+    // Frame mean over the 16 lattice nodes: x and y cancel.
+    EXPECT_EQ(body.hullVertices[0].x, -1.0f);
+    EXPECT_EQ(body.hullVertices[0].y, -0.4375f);
+    EXPECT_EQ(body.hullFaces[13].corners[1], 18);
+
+    std::memset(&body, 0, sizeof(body));
+    ASSERT_EQ(BuildCarLatticeBody(&body, 1), 1);
+    FinishVehicleTypeBody(&body, 0);  // type 0 adds its fixed face
+    EXPECT_EQ(body.hullFaceCount, 21);
+    EXPECT_EQ(body.hullFaces[20].corners[2], 13);
+}
+
 }  // namespace

@@ -329,3 +329,81 @@ int BuildCarLatticeBody(VehicleTypeBody* body, int type)
     body->hullNodeCount = 16;
     return 1;
 }
+
+int ComputeVehicleTypeMassModel(VehicleTypeBody* body, int raiseLowNodes)
+{
+    const int n = body->nodeCount;
+    float total = 0.0f;
+    Vec3 weighted = {0.0f, 0.0f, 0.0f};
+    Vec3 plain = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < n; i++) {
+        VehicleTypeNode* node = &body->nodes[i];
+        if (raiseLowNodes && node->position.y < 0.0f)
+            node->mass = 4.0f;
+        total += node->mass;
+        weighted = {weighted.x + node->mass * node->position.x, weighted.y + node->mass * node->position.y,
+                    weighted.z + node->mass * node->position.z};
+        plain = {plain.x + node->position.x, plain.y + node->position.y, plain.z + node->position.z};
+    }
+    // No nodes or no weight: nothing to divide by, and a zero inertia would
+    // reach the rigid body; the caller falls back to another body.
+    if (n <= 0 || !(total > 0.0f))
+        return 0;
+    const Vec3 m = {weighted.x / total, weighted.y / total, weighted.z / total};
+    Vec3 inertia = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < n; i++) {
+        const Vec3& p = body->nodes[i].position;
+        const float w = body->nodes[i].mass;
+        const float dx = p.x - m.x, dy = p.y - m.y, dz = p.z - m.z;
+        inertia.x += w * (dy * dy + dz * dz);
+        inertia.y += w * (dx * dx + dz * dz);
+        inertia.z += w * (dx * dx + dy * dy);
+    }
+    body->massCentre = m;
+    body->inertia = {inertia.x / total, inertia.y / total, inertia.z / total};
+    body->originOffset = {plain.x / (float)n - m.x, plain.y / (float)n - m.y, plain.z / (float)n - m.z};
+    for (int w = 0; w < body->wheelCount; w++) {
+        VehicleTypeWheel* wheel = &body->wheels[w];
+        const Vec3& a = body->nodes[wheel->nodeA].position;
+        const Vec3& b = body->nodes[wheel->nodeB].position;
+        const float t = wheel->weightB;
+        wheel->mountOffset = {a.x + (b.x - a.x) * t - m.x, a.y + (b.y - a.y) * t - m.y, a.z + (b.z - a.z) * t - m.z};
+    }
+    return 1;
+}
+
+void FinishVehicleTypeBody(VehicleTypeBody* body, int type)
+{
+    const int n = body->nodeCount;
+    if (n <= 0)
+        return;
+    Vec3 sum = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < n; i++)
+        sum = {sum.x + body->nodes[i].position.x, sum.y + body->nodes[i].position.y, sum.z + body->nodes[i].position.z};
+    const Vec3 g = {sum.x / (float)n, sum.y / (float)n, sum.z / (float)n};
+    body->centroid = g;
+    for (int w = 0; w < body->wheelCount; w++) {
+        Vec3* p = &body->wheels[w].position;
+        *p = {p->x - g.x, p->y - g.y, p->z - g.z};
+    }
+    const int k = body->hullNodeCount >= 1 && body->hullNodeCount <= n ? body->hullNodeCount : n;
+    Vec3 frame = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < k; i++)
+        frame = {frame.x + body->nodes[i].position.x, frame.y + body->nodes[i].position.y,
+                 frame.z + body->nodes[i].position.z};
+    frame = {frame.x / (float)k, frame.y / (float)k, frame.z / (float)k};
+    for (int i = 0; i < n; i++) {
+        const Vec3& p = body->nodes[i].position;
+        body->hullVertices[i] = {p.x - frame.x, p.y - frame.y, p.z - frame.z};
+    }
+    body->hullVertexCount = n;
+    body->hullFaceCount = 0;
+    for (int p = 0; p < body->partCount; p++) {
+        VehicleTypeHullFace* f = &body->hullFaces[body->hullFaceCount++];
+        f->cornerCount = body->parts[p].cornerCount;
+        for (int c = 0; c < 4; c++)
+            f->corners[c] = body->parts[p].corners[c];
+    }
+    if (type == 0 && n > 13)
+        body->hullFaces[body->hullFaceCount++] = VehicleTypeHullFace{4, {10, 11, 13, 12}};
+}

@@ -50,6 +50,13 @@ struct VehicleTypeWheel
     float tuneA, tuneB, tuneC;
     int32_t tag;
     Vec3 restPosition;
+    Vec3 mountOffset;  // the node point (without the height offset) from the mass centre
+};
+
+struct VehicleTypeHullFace
+{
+    int32_t cornerCount;
+    int32_t corners[4];  // node indices, which are also hull vertex indices
 };
 
 struct VehicleTypeBody
@@ -65,6 +72,15 @@ struct VehicleTypeBody
     VehicleTypeWheel wheels[VEHICLE_TYPE_MAX_WHEELS];
     float wheelSpanX;
     float wheelSpanZ;
+    // Mass model and hull (ComputeVehicleTypeMassModel, FinishVehicleTypeBody).
+    Vec3 massCentre;    // weighted mean of the nodes
+    Vec3 originOffset;  // plain mean of the nodes minus the mass centre
+    Vec3 inertia;       // per unit mass about x, y, z through the mass centre
+    Vec3 centroid;      // plain mean of the nodes
+    int32_t hullVertexCount;
+    Vec3 hullVertices[VEHICLE_TYPE_MAX_NODES];  // nodes from the mean of the hull nodes
+    int32_t hullFaceCount;
+    VehicleTypeHullFace hullFaces[VEHICLE_TYPE_MAX_PARTS + 1];
 };
 
 // Appends a node; its index, or -1 when the body is full.
@@ -94,3 +110,12 @@ int BuildCarLatticeBody(VehicleTypeBody* body, int type);
 int BuildTruckBody(VehicleTypeBody* body);
 // The Trailer's body: two boxes and the axle boxes, four wheels. Returns 1.
 int BuildTrailerBody(VehicleTypeBody* body);
+// Weights the nodes (raised to 4 below y = 0 when raiseLowNodes, as for a
+// body built from a model) and fills the mass centre, origin offset,
+// inertia and the wheels' mount offsets. A body without nodes or weight
+// keeps zeros. Returns 1 when it had weight.
+int ComputeVehicleTypeMassModel(VehicleTypeBody* body, int raiseLowNodes);
+// Centroid, wheel places relative to it, and the hull: node positions from
+// the mean of the hull nodes and one face per part, plus the fixed face
+// 10, 11, 13, 12 for type 0. A body without nodes is left as it is.
+void FinishVehicleTypeBody(VehicleTypeBody* body, int type);
