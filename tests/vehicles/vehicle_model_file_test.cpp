@@ -17,6 +17,7 @@
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_model.h"
 #include "vehicles/vehicle_model_file.h"
+#include "vehicles/vehicle_type_body.h"
 
 namespace {
 
@@ -472,6 +473,14 @@ TEST_F(VehicleModelFileTest, TheSampleCarAndTrainLoadWithFourWheelPointsAndAFull
                 EXPECT_NEAR(n.x * n.x + n.y * n.y + n.z * n.z, 1.0f, 1e-4f);
             }
         }
+        // The train's body hangs its four wheels from the sample model.
+        static VehicleTypeBody train;
+        std::memset(&train, 0, sizeof(train));
+        ASSERT_EQ(BuildVehicleTypeGeometry(&train, &vehicleModels[0], 13, 0.375f, 12.0f, 0), 1);
+        EXPECT_EQ(train.wheelCount, 4);
+        EXPECT_EQ(train.wheelSpanX, 1.5f);
+        EXPECT_EQ(train.wheelSpanZ, 12.0f);
+        EXPECT_GT(train.inertia.x, 0.0f);
     });
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "vehicles/vehicle_model.h"
 #include "vehicles/vehicle_type_body.h"
 
 namespace {
@@ -231,6 +233,81 @@ TEST_F(VehicleTypeBodyTest, CodeBuiltBodiesGetANonZeroInertiaAndAHullFromTheirPa
     FinishVehicleTypeBody(&body, 0);  // type 0 adds its fixed face
     EXPECT_EQ(body.hullFaceCount, 21);
     EXPECT_EQ(body.hullFaces[20].corners[2], 13);
+}
+
+VehicleModel railModel;
+
+void SetRailModel(const std::vector<Vec3>& vertices, const std::vector<Vec3>& wheelPoints)
+{
+    std::memset(&railModel, 0, sizeof(railModel));
+    railModel.vertexCount = (int32_t)vertices.size();
+    for (size_t i = 0; i < vertices.size(); i++)
+        railModel.vertices[i].position = vertices[i];
+    railModel.wheelPointCount = (int32_t)wheelPoints.size();
+    for (size_t i = 0; i < wheelPoints.size(); i++)
+        railModel.wheelPoints[i].position = wheelPoints[i];
+}
+
+TEST_F(VehicleTypeBodyTest, RailGeometryHangsWheelsOnTheNearestVerticesAndWeightsLowNodes)
+{
+    // Vertex 1 at the wheel point's height and vertex 2 below it, both 1 away
+    // from wheel point 0: height counts four times, so vertex 1 is nodeA.
+    SetRailModel({{5, 5, 5}, {1, 0, 0}, {0, -1, 0}, {0, 0, 2}, {0, -0.001f, -3}, {-2, 0, 0}},
+                 {{0, 0, 0}, {0, -1, 0}, {0, 0, 2}, {-2, 0, 0}});
+    ASSERT_EQ(BuildVehicleTypeGeometry(&body, &railModel, 13, 0.375f, 12.0f, 0), 1);
+    EXPECT_EQ(body.nodeCount, 6);
+    EXPECT_EQ(body.hullNodeCount, 8);
+    ASSERT_EQ(body.wheelCount, 4);
+    EXPECT_EQ(body.wheels[0].nodeA, 1);
+    // nodeB: of the vertices not pointing away from the point, z differences
+    // count least: vertex 3 (2 along z) beats vertex 2 (1 below).
+    EXPECT_EQ(body.wheels[0].nodeB, 3);
+    EXPECT_NEAR(body.wheels[0].weightA, 2.0f / 3.0f, 1e-6f);  // the nearer vertex has the larger share
+    // Wheel point 1 lies on vertex 2: all of its weight.
+    EXPECT_EQ(body.wheels[1].nodeA, 2);
+    EXPECT_EQ(body.wheels[1].weightA, 1.0f);
+    EXPECT_EQ(body.wheels[1].weightB, 0.0f);
+    // Wheel point 3 lies on vertex 5.
+    EXPECT_EQ(body.wheels[3].nodeA, 5);
+    for (int w = 0; w < 4; w++) {
+        EXPECT_NEAR(body.wheels[w].inverseSpinInertia, 11.377778f, 1e-5f);
+        EXPECT_EQ(body.wheels[w].heightOffset, -0.03125f);
+        EXPECT_EQ(body.wheels[w].tuneC, 0.625f);
+        EXPECT_EQ(body.wheels[w].mass, 12.0f);
+        EXPECT_EQ(body.wheels[w].position.y, railModel.wheelPoints[w].position.y - 0.125f);
+        EXPECT_EQ(body.wheels[w].restPosition.z, railModel.wheelPoints[w].position.z);
+    }
+    EXPECT_EQ(body.wheelSpanX, 0.0f);
+    EXPECT_EQ(body.wheelSpanZ, 2.0f);
+    // y = 0 keeps 1; y = -0.001 and -1 weigh 4.
+    const float masses[6] = {1, 1, 4, 1, 4, 1};
+    float total = 0.0f, momentX = 0.0f;
+    for (int i = 0; i < 6; i++) {
+        EXPECT_EQ(body.nodes[i].mass, masses[i]);
+        const Vec3& q = body.nodes[i].position;
+        total += masses[i];
+        momentX += masses[i] * (q.y * q.y + q.z * q.z);
+    }
+    EXPECT_NEAR(body.inertia.x, momentX / total, 1e-5f);
+}
+
+TEST_F(VehicleTypeBodyTest, RailGeometryRefusesModelsItCannotHang)
+{
+    struct Case {
+        const char* what;
+        int vertices;
+        int wheelPoints;
+    };
+    const Case cases[] = {{"no vertices", 0, 4}, {"more vertices than nodes", 65, 4}, {"two wheel points", 8, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(&body, 0, sizeof(body));
+        SetRailModel(std::vector<Vec3>((size_t)c.vertices, Vec3{1, 1, 1}),
+                     std::vector<Vec3>((size_t)c.wheelPoints, Vec3{0, 0, 0}));
+        EXPECT_EQ(BuildVehicleTypeGeometry(&body, &railModel, 13, 0.375f, 12.0f, 0), 0);
+        EXPECT_EQ(body.nodeCount, 0);
+        EXPECT_EQ(body.wheelCount, 0);
+    }
 }
 
 }  // namespace

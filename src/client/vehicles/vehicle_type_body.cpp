@@ -3,7 +3,11 @@
 
 #include <cstring>
 
+#include <cmath>
+
+#include "foundation/debug_console.h"
 #include "foundation/invariant.h"
+#include "vehicles/vehicle_model.h"
 
 int AddVehicleTypeNode(VehicleTypeBody* body, const Vec3& position, float mass)
 {
@@ -222,6 +226,10 @@ void AddHeavyWheel(VehicleTypeBody* body, int32_t nodeA, int32_t nodeB, float we
                              0.5f);
 }
 
+struct WheelSpanPoints {
+    Vec3 p0, p1, p2;
+};
+
 }  // namespace
 
 int BuildTruckBody(VehicleTypeBody* body)
@@ -406,4 +414,94 @@ void FinishVehicleTypeBody(VehicleTypeBody* body, int type)
     }
     if (type == 0 && n > 13)
         body->hullFaces[body->hullFaceCount++] = VehicleTypeHullFace{4, {10, 11, 13, 12}};
+}
+
+int BuildVehicleTypeGeometry(VehicleTypeBody* body, const VehicleModel* model, int type, float radius,
+                             float wheelMass, int32_t tag)
+{
+    const int n = model->vertexCount;
+    if (n <= 0 || n > VEHICLE_TYPE_MAX_NODES || model->wheelPointCount < 3 ||
+        model->wheelPointCount > VEHICLE_TYPE_MAX_WHEELS || body->nodeCount != 0 || body->wheelCount != 0) {
+        vl_debug_log("vehicle type %d: its model gives no body (%d vertices, %d wheel points)", type, n,
+                     model->wheelPointCount);
+        return 0;
+    }
+    for (int i = 0; i < n; i++)
+        AddVehicleTypeNode(body, model->vertices[i].position, 1.0f);
+    body->hullNodeCount = 8;
+
+    const float spin = (float)(1.6 / ((double)radius * (double)radius));
+    const float heightOffset = type == 0 ? -0.0625f : (type == 4 || type == 5) ? 0.0f : -0.03125f;
+    const float tuneC = type == 0 ? 0.5f : (type == 4 || type == 5) ? 0.75f : 0.625f;
+    for (int w = 0; w < model->wheelPointCount; w++) {
+        const Vec3& p = model->wheelPoints[w].position;
+        int a = 0;
+        float best = 65536.0f;
+        for (int i = 0; i < n; i++) {
+            const Vec3& v = model->vertices[i].position;
+            const float dx = p.x - v.x, dy = p.y - v.y, dz = p.z - v.z;
+            const float d = std::sqrt(16.0f * dy * dy + dx * dx + dz * dz);
+            if (d < best) {
+                best = d;
+                a = i;
+            }
+        }
+        const Vec3& va = model->vertices[a].position;
+        const Vec3 toPoint = {p.x - va.x, p.y - va.y, p.z - va.z};
+        int b = 0;
+        best = 65536.0f;
+        for (int j = 0; j < n; j++) {
+            if (j == a)
+                continue;
+            const Vec3& v = model->vertices[j].position;
+            if (toPoint.x * (v.x - va.x) + toPoint.y * (v.y - va.y) + toPoint.z * (v.z - va.z) < 0.0f)
+                continue;
+            const float dx = p.x - v.x, dy = p.y - v.y, dz = p.z - v.z;
+            const float d = std::sqrt(16.0f * (dx * dx + dy * dy) + dz * dz);
+            if (d < best) {
+                best = d;
+                b = j;
+            }
+        }
+        const Vec3& vb = model->vertices[b].position;
+        const float e1 = std::sqrt(toPoint.x * toPoint.x + toPoint.y * toPoint.y + toPoint.z * toPoint.z);
+        const float e2 = std::sqrt((p.x - vb.x) * (p.x - vb.x) + (p.y - vb.y) * (p.y - vb.y) + (p.z - vb.z) * (p.z - vb.z));
+        float weightA = 1.0f, weightB = 0.0f;  // a point on both vertices hangs on the first
+        if (e1 + e2 > 0.0f) {
+            const float f = 1.0f / (e1 + e2);
+            weightA = e2 * f;
+            weightB = e1 * f;
+        }
+        const int k = AddVehicleTypeConstraint(body, 0, a, b, weightA, weightB, radius, wheelMass, spin, heightOffset,
+                                               0.25f, 0.5f, tuneC);
+        VL_ASSERT(k >= 0);
+        body->wheels[k].tag = tag;
+    }
+    const WheelSpanPoints spans = {model->wheelPoints[0].position, model->wheelPoints[1].position,
+                                   model->wheelPoints[2].position};
+    body->wheelSpanX = std::fabs(spans.p0.x - spans.p1.x);
+    body->wheelSpanZ = std::fabs(spans.p0.z - spans.p2.z);
+
+    float total = 0.0f;
+    Vec3 moments = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < n; i++) {
+        VehicleTypeNode* node = &body->nodes[i];
+        if (node->position.y < 0.0f)
+            node->mass = 4.0f;
+        const Vec3& q = node->position;
+        total += node->mass;
+        moments.x += node->mass * (q.y * q.y + q.z * q.z);
+        moments.y += node->mass * (q.z * q.z + q.x * q.x);
+        moments.z += node->mass * (q.x * q.x + q.y * q.y);
+    }
+    const float inverseTotal = 1.0f / total;
+    body->inertia = {moments.x * inverseTotal, moments.y * inverseTotal, moments.z * inverseTotal};
+    for (int w = 0; w < body->wheelCount; w++) {
+        const Vec3& p = model->wheelPoints[w].position;
+        body->wheels[w].position = {p.x, p.y - 0.125f, p.z};
+        body->wheels[w].restPosition = body->wheels[w].position;
+    }
+    body->massCentre = {0.0f, 0.0f, 0.0f};
+    body->originOffset = {0.0f, 0.0f, 0.0f};
+    return 1;
 }

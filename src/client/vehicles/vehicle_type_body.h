@@ -119,3 +119,12 @@ int ComputeVehicleTypeMassModel(VehicleTypeBody* body, int raiseLowNodes);
 // the mean of the hull nodes and one face per part, plus the fixed face
 // 10, 11, 13, 12 for type 0. A body without nodes is left as it is.
 void FinishVehicleTypeBody(VehicleTypeBody* body, int type);
+
+struct VehicleModel;
+// The rail vehicle's body from its model: one node per vertex (4 below
+// y = 0, else 1), hull nodes 0..7, one wheel per wheel point hung between
+// the nearest vertex and the nearest one on the point's side, spans and
+// inertia about the origin. A model with no vertices, more than the body
+// holds, or fewer than three wheel points is refused (0, body untouched).
+int BuildVehicleTypeGeometry(VehicleTypeBody* body, const VehicleModel* model, int type, float radius,
+                             float wheelMass, int32_t tag);
