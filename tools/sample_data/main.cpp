@@ -16,6 +16,8 @@ int WriteMapPictures(const SampleDataOptions& options);
 int WriteModelFiles(const SampleDataOptions& options);
 // The twelve character model files (character_models.cpp).
 int WriteCharacterModels(const SampleDataOptions& options);
+// The vehicle model files, a car and a train (vehicle_models.cpp).
+int WriteVehicleModelFiles(const SampleDataOptions& options);
 
 namespace {
 
@@ -32,6 +34,7 @@ const Topic TOPICS[] = {
     {"pictures", WriteMapPictures},
     {"models", WriteModelFiles},
     {"characters", WriteCharacterModels},
+    {"vehicle models", WriteVehicleModelFiles},
 };
 
 }  // namespace

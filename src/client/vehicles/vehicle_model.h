@@ -23,6 +23,13 @@ constexpr int VEHICLE_MODEL_MAX_FACES = 1024;
 constexpr int VEHICLE_MODEL_MAX_PANELS = 128;
 constexpr int VEHICLE_MODEL_MAX_POLYGONS = 1024;
 constexpr int VEHICLE_POLYGON_MAX_CORNERS = 5;
+constexpr int MAX_MODEL_VERTICES = 256;      // model file vertices (body nodes come from them)
+constexpr int MAX_MODEL_LINKS = 1024;
+constexpr int MAX_MODEL_POINTS = 1024;
+constexpr int MAX_VEHICLE_MODEL_PARTS = 1024;
+constexpr int MAX_MODEL_WHEEL_POINTS = 16;
+constexpr int MAX_MODEL_EDGES = 256;         // collision edges kept from the quads
+constexpr int MODEL_PART_MAX_CORNERS = 4;
 
 constexpr int VEHICLE_TYPE_VAN2 = 8;
 constexpr int VEHICLE_TYPE_HELICOPTER = 12;
@@ -94,6 +101,40 @@ struct VehicleModelPolygon
     int32_t kind;  // the model file's own; 1 and 2 pick fixed texture spots in the drawn model
 };
 
+// A vertex of a model file; the tag is kept as read.
+struct ModelVertex
+{
+    Vec3 position;
+    int32_t tag;
+};
+
+// An explicit vertex pair of a model file (an extra body edge).
+struct ModelLink
+{
+    int32_t tag;
+    int32_t vertexA;
+    int32_t vertexB;
+};
+
+// A polygon of the visible mesh over `points`, each corner bound to four
+// model vertices by weights (weights[c][k]: share of nodes[k] in corner c).
+struct VehicleModelPart
+{
+    int32_t kind;
+    int32_t cornerCount;
+    int32_t points[MODEL_PART_MAX_CORNERS];
+    int32_t nodes[4];
+    float weights[MODEL_PART_MAX_CORNERS][4];
+};
+
+// A wheel attachment point; the tags are kept as read.
+struct ModelWheelPoint
+{
+    int32_t tagA;
+    Vec3 position;
+    int32_t tagB;
+};
+
 struct VehicleType
 {
     int32_t hasModelFile;   // non-zero: traced on the model's faces and panels
@@ -128,6 +169,27 @@ struct VehicleModel
     int32_t centredVertexCount;
     Vec3 centredVertices[VEHICLE_MODEL_MAX_VERTICES];  // relative to the model's origin
     ConvexHull subBodyHull;  // of a body fixed to the vehicle (the .tst variant with bounds)
+    // What the .wkv model file holds (LoadVehicleModel).
+    int32_t loaded;   // 1 once a model file was accepted into this record
+    int32_t version;  // the accepted file's version
+    Vec3 origin;
+    int32_t vertexCount;
+    ModelVertex vertices[MAX_MODEL_VERTICES];
+    int32_t linkCount;
+    ModelLink links[MAX_MODEL_LINKS];
+    int32_t pointCount;
+    Vec3 points[MAX_MODEL_POINTS];
+    int32_t partCount;
+    VehicleModelPart parts[MAX_VEHICLE_MODEL_PARTS];
+    int32_t panelCornerCounts[VEHICLE_MODEL_MAX_PANELS];  // used corners of each panel (file panels)
+    int32_t wheelPointCount;
+    ModelWheelPoint wheelPoints[MAX_MODEL_WHEEL_POINTS];
+    // The collision mesh's face normals and edges (its vertices and faces
+    // are collisionVertices and collisionFaces; its one group indexes every
+    // vertex in order).
+    Vec3 collisionNormals[VEHICLE_MODEL_MAX_FACES];
+    int32_t collisionEdgeCount;
+    int32_t collisionEdges[MAX_MODEL_EDGES][2];
 };
 
 extern VehicleType vehicleTypes[VEHICLE_TYPE_COUNT];

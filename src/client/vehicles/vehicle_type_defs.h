@@ -1,0 +1,63 @@
+// The built-in vehicle type definitions: per type its name, class, price,
+// mass, engine factor, the model file and mesh file it is built from (or
+// none for a body built in code), the body builder's wheel values and the
+// seats. The type set-up reads these; shops, traffic and creation read the
+// finished type table.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/math.h"
+
+// Types the set-up defines (0 to 16; 14 stays empty). Record 17 of the type
+// tables is the host's pickup type, which has no definition here.
+constexpr int MAX_VEHICLE_TYPES = 17;
+constexpr int MAX_VEHICLE_TYPE_SEATS = 8;
+
+constexpr int VEHICLE_TOWN_CAR = 0;
+constexpr int VEHICLE_TOWN_CAR_2 = 1;
+constexpr int VEHICLE_METRO = 2;
+constexpr int VEHICLE_LIMO = 3;
+constexpr int VEHICLE_TURBO = 4;
+constexpr int VEHICLE_TURBO_S = 5;
+constexpr int VEHICLE_BEAMER = 6;
+constexpr int VEHICLE_VAN = 7;
+constexpr int VEHICLE_VAN2 = 8;
+constexpr int VEHICLE_MINIVAN = 9;
+constexpr int VEHICLE_TRUCK = 10;
+constexpr int VEHICLE_TRAILER = 11;
+constexpr int VEHICLE_HELICOPTER = 12;
+constexpr int VEHICLE_TRAIN = 13;
+constexpr int VEHICLE_HATCHBACK = 15;
+constexpr int VEHICLE_TEST = 16;
+
+constexpr int32_t VEHICLE_CLASS_TOWED = 0;  // trailer and train
+constexpr int32_t VEHICLE_CLASS_CAR = 1;
+constexpr int32_t VEHICLE_CLASS_HELICOPTER = 2;
+
+struct BuiltInVehicleType
+{
+    const char* name;
+    int32_t vehicleClass;
+    int32_t hasModelFile;
+    int32_t price;
+    float mass;
+    float engineFactor;
+    const char* modelName;  // data/<modelName>.wkv, or null for a body built in code
+    const char* tstPath;    // mesh file read after the model, or null
+    float wheelRadius;      // body builder values (model-based types)
+    float wheelMass;
+    int32_t wheelTag;
+    float wheelHeightOffset;
+    float wheelTuneC;
+    int32_t seatCount;
+    Vec3 seats[MAX_VEHICLE_TYPE_SEATS];  // seat 0 is the driver's
+};
+
+// The definition of a type, or null outside 0..MAX_VEHICLE_TYPES - 1.
+const BuiltInVehicleType* GetBuiltInVehicleType(int type);
+
+// The order in which the types other than the helicopter and the train are
+// defined (each completely before the next).
+constexpr int VEHICLE_DEFINE_ORDER_COUNT = 14;
+extern const int32_t VEHICLE_DEFINE_ORDER[VEHICLE_DEFINE_ORDER_COUNT];
