@@ -1,5 +1,6 @@
 #include "net/net_reset.h"
 
+#include "net/bit_stream.h"
 #include "net/client_messages.h"
 #include "net/client_state.h"
 #include "net/data_stream.h"
@@ -10,6 +11,7 @@
 
 void ResetNetState()
 {
+    ResetBitStream();
     ResetMasterServer();
     ResetDatagramTransport();
     ResetRenderInterpolation();
