@@ -7,11 +7,13 @@
 #include "net/datagram_transport.h"
 #include "net/listen_server.h"
 #include "net/master_server.h"
+#include "net/quantizers.h"
 #include "net/render_interpolation.h"
 
 void ResetNetState()
 {
     ResetBitStream();
+    ResetQuantizers();
     ResetMasterServer();
     ResetDatagramTransport();
     ResetRenderInterpolation();

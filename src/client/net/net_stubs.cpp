@@ -26,20 +26,6 @@ int vl_ConnectMasterServer()
 
 void UpdateMasterLogin() {}
 
-void OpenClientSocket(int slot)
-{
-    if (slot >= 0 && slot < CLIENT_SOCKET_SLOTS)
-        clientSocketOpen[slot] = 1;
-}
-
-void CloseClientSocket(int slot)
-{
-    if (slot < 0 || slot >= CLIENT_SOCKET_SLOTS)
-        return;
-    clientSockets[slot] = -1;
-    clientSocketOpen[slot] = 0;
-}
-
 void StartGameSession()
 {
     inGame = 1;
