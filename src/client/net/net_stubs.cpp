@@ -19,13 +19,6 @@
 #include "net/session.h"
 #include "net/tick_states.h"
 
-int vl_ConnectMasterServer()
-{
-    return 0;
-}
-
-void UpdateMasterLogin() {}
-
 void StartGameSession()
 {
     inGame = 1;
