@@ -5,6 +5,7 @@
 #include "net/client_state.h"
 #include "net/data_stream.h"
 #include "net/datagram_transport.h"
+#include "net/library_sockets.h"
 #include "net/listen_server.h"
 #include "net/master_server.h"
 #include "net/quantizers.h"
@@ -15,6 +16,7 @@ void ResetNetState()
     ResetBitStream();
     ResetQuantizers();
     ResetMasterServer();
+    ResetLibrarySockets();
     ResetDatagramTransport();
     ResetRenderInterpolation();
     ResetClientStates();
