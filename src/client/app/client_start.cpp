@@ -14,6 +14,7 @@
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
 #include "app/settings.h"
+#include "app/steam_layer.h"
 #include "audio/voice.h"
 #include "draw/font.h"
 #include "draw/front_end.h"
@@ -66,6 +67,25 @@ void DrawStartupSplash(const char* text)
     vl_ZDDrawText(text, 512, 160, 20, TEXT_CENTER_X, 1, 1, 1, 1);
     if (mainWindow != nullptr)
         SDL_GL_SwapWindow(mainWindow);
+}
+
+// The platform's ticket reaches the master-server login through the net
+// folder's hook, which cannot include this folder's platform layer.
+static void StoreSteamTicket(const uint8_t* ticket, uint32_t length)
+{
+    StoreAppTicket(ticket, length > (uint32_t)MAX_APP_TICKET_SIZE ? -1 : (int32_t)length);
+}
+
+static void RequestTicketForLogin()
+{
+    RequestSteamAppTicket(StoreSteamTicket);
+}
+
+static void InstallPlatformHooks()
+{
+    appTicketRequest = steamAvailable ? RequestTicketForLogin : nullptr;
+    peerPacketSend = steamAvailable ? SendSteamPacket : nullptr;
+    peerPacketRead = steamAvailable ? ReadSteamPacket : nullptr;
 }
 
 void FetchSteamIdentity()
@@ -133,6 +153,7 @@ void ClientStartup()
     }
     LoadServerDatabase();
     FetchSteamIdentity();
+    InstallPlatformHooks();
     randomPairCount = 0;
     OpenClientSocket(1);
     currentConnection = 1;

@@ -1,20 +1,295 @@
+// Datagram transport over POSIX UDP. Fragments are filed per sender, so two
+// programs that both start their fragment ids at 0 never mix their pieces,
+// and a slot is freed when its message completes, so a duplicated fragment
+// cannot hand the same message over twice. Every length in a fragment header
+// is checked against the slot before anything is copied.
 #include "net/datagram_transport.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "foundation/clear_table.h"
+#include "foundation/debug_console.h"
+#include "foundation/settings_values.h"
+#include "net/bit_stream.h"
+
 int32_t currentConnection;
-int clientSockets[CLIENT_SOCKET_SLOTS] = {-1, -1, -1, -1};
+int clientSockets[CLIENT_SOCKET_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1};
 int32_t clientSocketOpen[CLIENT_SOCKET_SLOTS];
+uint16_t socketPort;
 uint32_t serverAddress;
 uint16_t serverPort;
 uint64_t serverPeer;
+uint16_t fragmentId;
+FragmentSlot fragmentSlots[FRAGMENT_SLOT_COUNT];
+uint32_t fragmentAge;
+PeerPacketSendFunction peerPacketSend;
+PeerPacketReadFunction peerPacketRead;
+
+// [SECTION] Sockets
+
+static bool SlotValid(int slot)
+{
+    return slot >= 0 && slot < CLIENT_SOCKET_SLOTS;
+}
+
+static int MakeSocket(int slot, bool bind)
+{
+    if (!SlotValid(slot))
+        return -1;
+    if (clientSocketOpen[slot])
+        CloseClientSocket(slot);
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        vl_debug_log("net: cannot create a UDP socket (errno %d)", errno);
+        return errno ? errno : -1;
+    }
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    socketPort = (uint16_t)gamePort;
+    if (bind) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_ANY);
+        local.sin_port = htons(socketPort);
+        if (::bind(fd, (const sockaddr*)&local, sizeof local) != 0) {
+            const int error = errno ? errno : -1;
+            vl_debug_log("net: cannot bind UDP port %d (errno %d)", (int)socketPort, error);
+            close(fd);
+            return error;
+        }
+        socklen_t length = sizeof local;
+        if (getsockname(fd, (sockaddr*)&local, &length) == 0)
+            socketPort = ntohs(local.sin_port);
+    }
+    const int flags = fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        const int error = errno ? errno : -1;
+        close(fd);
+        return error;
+    }
+    clientSockets[slot] = fd;
+    clientSocketOpen[slot] = 1;
+    return 0;
+}
+
+int OpenClientSocket(int slot)
+{
+    return MakeSocket(slot, false);
+}
+
+int OpenServerSocket(int slot)
+{
+    return MakeSocket(slot, true);
+}
+
+void CloseClientSocket(int slot)
+{
+    if (!SlotValid(slot))
+        return;
+    // Only a socket this layer opened is closed: a stale descriptor number
+    // may by now belong to something else.
+    if (clientSocketOpen[slot] && clientSockets[slot] >= 0)
+        close(clientSockets[slot]);
+    clientSockets[slot] = -1;
+    clientSocketOpen[slot] = 0;
+}
+
+// [SECTION] Sending
+
+static void SendDatagram(uint32_t address, uint16_t port, uint64_t peer, const uint8_t* data, int size)
+{
+    if (address == 0) {
+        if (peerPacketSend)
+            peerPacketSend(peer, data, (uint32_t)size);
+        return;
+    }
+    if (!SlotValid(currentConnection) || !clientSocketOpen[currentConnection])
+        return;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(address);
+    to.sin_port = htons(port);
+    // A failed send is a lost datagram, like any other on UDP.
+    (void)sendto(clientSockets[currentConnection], data, (size_t)size, 0, (const sockaddr*)&to, sizeof to);
+}
+
+void SendPacket(uint32_t address, uint16_t port, uint64_t peer)
+{
+    if (sendBitPos > 0) {
+        sendLength += 1;
+        sendBitPos = 0;
+    }
+    const int length = sendLength;
+    if (length <= MAX_DATAGRAM_SIZE) {
+        SendDatagram(address, port, peer, sendBuffer, length);
+        return;
+    }
+    // Every piece goes out at once; nothing is kept for a resend. A message
+    // of 16,384 bytes or more needs more pieces than a receiver accepts.
+    const int pieces = length / FRAGMENT_PAYLOAD_SIZE + 1;
+    uint8_t datagram[FRAGMENT_HEADER_SIZE + FRAGMENT_PAYLOAD_SIZE];
+    for (int i = 0; i < pieces; i++) {
+        const int start = FRAGMENT_PAYLOAD_SIZE * i;
+        int n = length - start;
+        n = n < 0 ? 0 : (n > FRAGMENT_PAYLOAD_SIZE ? FRAGMENT_PAYLOAD_SIZE : n);
+        datagram[0] = '7';
+        datagram[1] = 'D';
+        datagram[2] = 'F';
+        datagram[3] = 'F';
+        datagram[4] = (uint8_t)(fragmentId & 0xFF);
+        datagram[5] = (uint8_t)(fragmentId >> 8);
+        datagram[6] = (uint8_t)i;
+        datagram[7] = (uint8_t)pieces;
+        if (n > 0)
+            std::memcpy(datagram + FRAGMENT_HEADER_SIZE, sendBuffer + start, (size_t)n);
+        SendDatagram(address, port, peer, datagram, FRAGMENT_HEADER_SIZE + n);
+    }
+    fragmentId = (uint16_t)(fragmentId + 1);
+}
+
+// [SECTION] Receiving
+
+static int FindFragmentSlot(int id)
+{
+    for (int i = 0; i < FRAGMENT_SLOT_COUNT; i++) {
+        const FragmentSlot& s = fragmentSlots[i];
+        if (s.inUse && s.id == id && s.address == senderAddress && s.port == senderPort && s.peer == senderPeer)
+            return i;
+    }
+    return -1;
+}
+
+// A free slot, else the one taken longest ago (its message can no longer complete).
+static int TakeFragmentSlot()
+{
+    int best = 0;
+    for (int i = 0; i < FRAGMENT_SLOT_COUNT; i++) {
+        if (!fragmentSlots[i].inUse)
+            return i;
+        if (fragmentAge - fragmentSlots[i].age > fragmentAge - fragmentSlots[best].age)
+            best = i;
+    }
+    return best;
+}
+
+int32_t ReassembleFragment(int32_t size)
+{
+    if (size < FRAGMENT_HEADER_SIZE || size > FRAGMENT_HEADER_SIZE + FRAGMENT_PAYLOAD_SIZE) {
+        vl_debug_log("net: fragment of %d bytes dropped", (int)size);
+        return 0;
+    }
+    const int id = receiveBuffer[4] | (receiveBuffer[5] << 8);
+    const int piece = receiveBuffer[6];
+    const int count = receiveBuffer[7];
+    const int payload = size - FRAGMENT_HEADER_SIZE;
+    // Every piece but the last is full, so the pieces tile the message.
+    const bool lastPiece = piece == count - 1;
+    if (count < 1 || count > MAX_FRAGMENT_PIECES || piece >= count || (!lastPiece && payload != FRAGMENT_PAYLOAD_SIZE)) {
+        vl_debug_log("net: fragment %d of %d (%d bytes) dropped", piece, count, payload);
+        return 0;
+    }
+    int slot = FindFragmentSlot(id);
+    if (slot >= 0 && fragmentSlots[slot].pieceCount != count) {
+        vl_debug_log("net: fragment count %d does not match its message's %d", count, fragmentSlots[slot].pieceCount);
+        return 0;
+    }
+    if (slot < 0) {
+        slot = TakeFragmentSlot();
+        FragmentSlot& fresh = fragmentSlots[slot];
+        fresh.inUse = 1;
+        fresh.address = senderAddress;
+        fresh.port = senderPort;
+        fresh.peer = senderPeer;
+        fresh.id = id;
+        fresh.pieceCount = count;
+        fresh.receivedMask = 0;
+        fresh.size = 0;
+        fresh.age = fragmentAge++;
+    }
+    FragmentSlot& s = fragmentSlots[slot];
+    std::memcpy(s.data + FRAGMENT_PAYLOAD_SIZE * piece, receiveBuffer + FRAGMENT_HEADER_SIZE, (size_t)payload);
+    if (lastPiece)
+        s.size = FRAGMENT_PAYLOAD_SIZE * piece + payload;
+    s.receivedMask |= 1 << piece;
+    if (s.receivedMask != (1 << count) - 1)
+        return 0;
+    s.inUse = 0;
+    std::memcpy(receiveBuffer, s.data, (size_t)s.size);
+    return s.size;
+}
+
+// The next datagram of the current slot, else of the platform; its size or <= 0.
+static int32_t ReceiveDatagram()
+{
+    senderAddress = 0;
+    senderPort = 0;
+    senderPeer = 0;
+    if (SlotValid(currentConnection) && clientSocketOpen[currentConnection]) {
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t got = recvfrom(clientSockets[currentConnection], receiveBuffer, MESSAGE_BUFFER_SIZE, 0,
+                                     (sockaddr*)&from, &fromLength);
+        if (got > 0) {
+            senderAddress = ntohl(from.sin_addr.s_addr);
+            senderPort = ntohs(from.sin_port);
+            return (int32_t)got;
+        }
+    }
+    if (!peerPacketRead)
+        return 0;
+    uint64_t peer = 0;
+    uint32_t size = 0;
+    if (!peerPacketRead(&peer, receiveBuffer, &size, MESSAGE_BUFFER_SIZE) || size == 0 || size > MESSAGE_BUFFER_SIZE)
+        return 0;
+    senderPeer = peer;
+    return (int32_t)size;
+}
+
+int32_t ReceivePacket()
+{
+    for (;;) {
+        int32_t size = ReceiveDatagram();
+        if (size <= 0) {
+            receiveSize = 0;
+            return 0;
+        }
+        if (size < 4 || receiveBuffer[0] != '7' || receiveBuffer[1] != 'D' || receiveBuffer[2] != 'F')
+            continue;
+        if (receiveBuffer[3] == 'F') {
+            size = ReassembleFragment(size);
+            if (size == 0)
+                continue;
+            if (std::memcmp(receiveBuffer, "7DFP", 4) != 0)
+                continue;   // the pieces did not make a message
+        } else if (receiveBuffer[3] != 'P') {
+            continue;
+        }
+        if (size < MESSAGE_HEADER_SIZE)
+            continue;
+        BeginReading(size);
+        return size;
+    }
+}
 
 void ResetDatagramTransport()
 {
+    for (int i = 0; i < CLIENT_SOCKET_SLOTS; i++)
+        CloseClientSocket(i);
     currentConnection = 0;
-    for (int i = 0; i < CLIENT_SOCKET_SLOTS; i++) {
-        clientSockets[i] = -1;
-        clientSocketOpen[i] = 0;
-    }
+    socketPort = 0;
     serverAddress = 0;
     serverPort = 0;
     serverPeer = 0;
+    fragmentId = 0;
+    fragmentAge = 0;
+    ZDClearTable(fragmentSlots, sizeof fragmentSlots);
+    peerPacketSend = nullptr;
+    peerPacketRead = nullptr;
 }

@@ -1,22 +1,80 @@
-// The datagram transport: the client's UDP sockets and the server it talks
-// to.
+// The datagram transport: the UDP socket slots, sending a message (cut into
+// fragments when it is long), and receiving the next whole message with its
+// sender. One socket serves the game server, the clients and the master.
 #pragma once
 
 #include <cstdint>
 
-constexpr int CLIENT_SOCKET_SLOTS = 4;
+constexpr int CLIENT_SOCKET_SLOTS = 8;
+constexpr int MAX_DATAGRAM_SIZE = 1200;           // a longer message goes as fragments
+constexpr int FRAGMENT_HEADER_SIZE = 8;           // "7DFF", u16 id, piece, count
+constexpr int FRAGMENT_PAYLOAD_SIZE = 1024;
+constexpr int MAX_FRAGMENT_PIECES = 16;
+constexpr int MAX_REASSEMBLED_SIZE = FRAGMENT_PAYLOAD_SIZE * MAX_FRAGMENT_PIECES;
+constexpr int FRAGMENT_SLOT_COUNT = 64;
+
+// Message types of the game protocol (the master's are in master_server.h).
+constexpr int MSG_SERVER_QUERY = 0;
+constexpr int MSG_SERVER_ANSWER = 1;
+constexpr int MSG_JOIN_REQUEST = 2;
+constexpr int MSG_SERVER_TEXT = 3;
+constexpr int MSG_CLIENT_INPUT = 4;
+constexpr int MSG_TICK_STATE = 5;
+constexpr int MSG_GAME_INFO = 6;
+constexpr int MSG_CLIENT_LEAVES = 7;
+constexpr int MSG_PLAYER_DIRECTORY = 9;
+
+// One message being put back together from the fragments of one sender.
+struct FragmentSlot
+{
+    int32_t inUse;
+    uint32_t address;        // the sender: IPv4 and port, or platform peer
+    uint16_t port;
+    uint64_t peer;
+    int32_t id;              // 16-bit fragment id
+    int32_t pieceCount;
+    int32_t receivedMask;    // bit i set when piece i has arrived
+    int32_t size;            // bytes of the whole message, known once the last piece arrived
+    uint32_t age;            // fragmentAge when the slot was taken; the oldest is reused first
+    uint8_t data[MAX_REASSEMBLED_SIZE];
+};
 
 extern int32_t currentConnection;                       // the socket slot in use
 extern int clientSockets[CLIENT_SOCKET_SLOTS];          // descriptors, -1 none
 extern int32_t clientSocketOpen[CLIENT_SOCKET_SLOTS];   // 1 while the slot's socket is open
+extern uint16_t socketPort;                             // the local port of the last socket opened
 extern uint32_t serverAddress;                          // IPv4 of the joined server, host order, 0 none
 extern uint16_t serverPort;
 extern uint64_t serverPeer;                             // the server's platform peer id, 0 none
+extern uint16_t fragmentId;                             // id of the next message that is split
+extern FragmentSlot fragmentSlots[FRAGMENT_SLOT_COUNT];
+extern uint32_t fragmentAge;
 
-// Opens the UDP socket of the slot on gamePort.
-void OpenClientSocket(int slot);
+// Platform peer-to-peer packets, installed by the program when the platform
+// offers them; null sends nothing and reads nothing.
+using PeerPacketSendFunction = void (*)(uint64_t peer, const void* data, uint32_t size);
+using PeerPacketReadFunction = int (*)(uint64_t* sender, void* buffer, uint32_t* size, uint32_t capacity);
+extern PeerPacketSendFunction peerPacketSend;
+extern PeerPacketReadFunction peerPacketRead;
+
+// Opens a non-blocking UDP socket in the slot (unbound: the system picks
+// the port at the first send); 0 on success.
+int OpenClientSocket(int slot);
+// Opens a non-blocking UDP socket bound to gamePort (0: any free port, then
+// read back into socketPort); 0 on success, else the slot stays closed.
+int OpenServerSocket(int slot);
 // Closes the socket of the slot and marks it closed.
 void CloseClientSocket(int slot);
 
-// Every socket closed, no server (start-up state).
+// Sends the message in sendBuffer to address:port, or to the platform peer
+// when address is 0; messages over 1200 bytes go as fragments.
+void SendPacket(uint32_t address, uint16_t port, uint64_t peer);
+// Takes the next whole message into receiveBuffer (reader at the type byte,
+// sender fields set); its size, or 0 or less when none waits.
+int32_t ReceivePacket();
+// Files the fragment datagram of size bytes in receiveBuffer; the size of
+// the message it completes (then in receiveBuffer), or 0.
+int32_t ReassembleFragment(int32_t size);
+
+// Every socket closed, no server, no fragments (start-up state).
 void ResetDatagramTransport();

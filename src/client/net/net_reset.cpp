@@ -1,16 +1,22 @@
 #include "net/net_reset.h"
 
+#include "net/bit_stream.h"
 #include "net/client_messages.h"
 #include "net/client_state.h"
 #include "net/data_stream.h"
 #include "net/datagram_transport.h"
+#include "net/library_sockets.h"
 #include "net/listen_server.h"
 #include "net/master_server.h"
+#include "net/quantizers.h"
 #include "net/render_interpolation.h"
 
 void ResetNetState()
 {
+    ResetBitStream();
+    ResetQuantizers();
     ResetMasterServer();
+    ResetLibrarySockets();
     ResetDatagramTransport();
     ResetRenderInterpolation();
     ResetClientStates();

@@ -19,27 +19,6 @@
 #include "net/session.h"
 #include "net/tick_states.h"
 
-int vl_ConnectMasterServer()
-{
-    return 0;
-}
-
-void UpdateMasterLogin() {}
-
-void OpenClientSocket(int slot)
-{
-    if (slot >= 0 && slot < CLIENT_SOCKET_SLOTS)
-        clientSocketOpen[slot] = 1;
-}
-
-void CloseClientSocket(int slot)
-{
-    if (slot < 0 || slot >= CLIENT_SOCKET_SLOTS)
-        return;
-    clientSockets[slot] = -1;
-    clientSocketOpen[slot] = 0;
-}
-
 void StartGameSession()
 {
     inGame = 1;

@@ -5,3 +5,6 @@
 void StartGameSession();
 // Ends the running game and clears inGame.
 void LeaveGame();
+// Cleans the player's name in place: no '/', no leading or trailing blanks,
+// "Noname" when nothing is left, always NUL-terminated.
+void SanitizePlayerName(int player);

@@ -1,0 +1,283 @@
+// Whole messages and fragments over loopback UDP: sizes at the fragment
+// limits, reordering, duplicates, two senders and damaged fragment headers.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "foundation/settings_values.h"
+#include "net/bit_stream.h"
+#include "net/datagram_transport.h"
+#include "net/net_reset.h"
+#include "net_test_support.h"
+
+namespace {
+
+constexpr int SENDER_SLOT = 1;
+constexpr int RECEIVER_SLOT = 2;
+
+class TransportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetNetState();
+        gamePort = 0;
+        ASSERT_EQ(OpenServerSocket(RECEIVER_SLOT), 0);
+        receiverPort = socketPort;
+        ASSERT_NE(receiverPort, 0);
+        ASSERT_EQ(OpenClientSocket(SENDER_SLOT), 0);
+        rawSocket = OpenRawSocket(&rawPort);
+    }
+    void TearDown() override
+    {
+        close(rawSocket);
+        ResetNetState();
+    }
+
+    // A message of exactly size bytes whose body counts up from the seed.
+    static void BuildMessage(int size, int seed)
+    {
+        BeginMessage(MSG_TICK_STATE);
+        for (int i = MESSAGE_HEADER_SIZE; i < size; i++) {
+            const uint8_t b = (uint8_t)(i * 7 + seed);
+            WriteBytes(&b, 1, 1);
+        }
+    }
+    static bool ReceivedMatches(int size, int seed)
+    {
+        if (receiveSize != size || std::memcmp(receiveBuffer, "7DFP", 4) != 0)
+            return false;
+        for (int i = MESSAGE_HEADER_SIZE; i < size; i++)
+            if (receiveBuffer[i] != (uint8_t)(i * 7 + seed))
+                return false;
+        return true;
+    }
+    // The datagrams SendPacket makes for the message, caught on the raw socket.
+    std::vector<std::vector<uint8_t>> CaptureDatagrams(int size, int seed)
+    {
+        BuildMessage(size, seed);
+        currentConnection = SENDER_SLOT;
+        SendPacket(LOOPBACK, rawPort, 0);
+        std::vector<std::vector<uint8_t>> out;
+        uint8_t buffer[2048];
+        int got;
+        while ((got = (int)recv(rawSocket, buffer, sizeof buffer, 0)) > 0 || WaitReadable(rawSocket)) {
+            if (got > 0)
+                out.emplace_back(buffer, buffer + got);
+            if (!out.empty() && (out[0][3] == 'P' || (int)out.size() == out[0][7]))
+                break;
+        }
+        return out;
+    }
+    void SendFromRaw(const std::vector<uint8_t>& d) { SendRaw(rawSocket, receiverPort, d.data(), (int)d.size()); }
+    // Drains the receiver; the size of the last message, 0 when none came
+    // (lastMatched: that message had the body of seed).
+    int32_t DrainReceiver(int seed = 0)
+    {
+        currentConnection = RECEIVER_SLOT;
+        int32_t last = 0, size;
+        while ((size = ReceivePacket()) > 0) {
+            last = size;
+            lastMatched = ReceivedMatches(size, seed);
+        }
+        return last;
+    }
+    bool lastMatched = false;
+
+    uint16_t receiverPort = 0;
+    uint16_t rawPort = 0;
+    int rawSocket = -1;
+};
+
+TEST_F(TransportTest, MessageSizesAtTheFragmentLimits)
+{
+    struct Case { int size; int datagrams; int lastDatagram; bool delivered; };
+    const Case cases[] = {
+        {1200, 1, 1200, true},
+        {1201, 2, 8 + 177, true},
+        {2048, 3, 8, true},
+        {16383, 16, 8 + 1023, true},
+        {16384, 17, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const auto datagrams = CaptureDatagrams(c.size, c.size & 0xFF);
+        ASSERT_EQ((int)datagrams.size(), c.datagrams);
+        EXPECT_EQ((int)datagrams.back().size(), c.lastDatagram);
+        if (c.datagrams > 1)
+            for (int i = 0; i < c.datagrams; i++) {
+                EXPECT_EQ(datagrams[i][3], 'F');
+                EXPECT_EQ(datagrams[i][6], i);
+                EXPECT_EQ(datagrams[i][7], c.datagrams);
+            }
+
+        // The real path: sender slot to receiver slot.
+        BuildMessage(c.size, c.size & 0xFF);
+        currentConnection = SENDER_SLOT;
+        SendPacket(LOOPBACK, receiverPort, 0);
+        currentConnection = RECEIVER_SLOT;
+        if (c.delivered) {
+            EXPECT_EQ(ReceivePacketWaiting(), c.size);
+            EXPECT_TRUE(ReceivedMatches(c.size, c.size & 0xFF));
+            EXPECT_EQ(senderAddress, LOOPBACK);
+            EXPECT_EQ(readPos, 4);
+        } else {
+            WaitReadable(clientSockets[RECEIVER_SLOT]);
+            EXPECT_LE(DrainReceiver(), 0);
+        }
+    }
+}
+
+TEST_F(TransportTest, SplitMessagesCarryConsecutiveIds)
+{
+    const auto first = CaptureDatagrams(3000, 1);
+    const auto second = CaptureDatagrams(3000, 2);
+    const int a = first[0][4] | (first[0][5] << 8);
+    const int b = second[0][4] | (second[0][5] << 8);
+    EXPECT_EQ(b, (a + 1) & 0xFFFF);
+}
+
+// Pieces in any order complete the message exactly when the last missing one
+// arrives; a duplicate piece changes nothing and a repeat after completion
+// never hands the message over a second time.
+TEST_F(TransportTest, ReorderedAndDuplicatedPiecesCompleteOnce)
+{
+    auto pieces = CaptureDatagrams(5000, 9);
+    ASSERT_EQ(pieces.size(), 5u);
+    std::mt19937 random(7);
+    for (int round = 0; round < 4; round++) {
+        std::shuffle(pieces.begin(), pieces.end(), random);
+        for (size_t i = 0; i < pieces.size(); i++) {
+            SendFromRaw(pieces[i]);
+            if (i == 1)
+                SendFromRaw(pieces[0]);   // duplicate before completion
+            currentConnection = RECEIVER_SLOT;
+            WaitReadable(clientSockets[RECEIVER_SLOT]);
+            const int32_t got = DrainReceiver(9);
+            if (i + 1 < pieces.size()) {
+                EXPECT_EQ(got, 0) << "round " << round << " piece " << i;
+            } else {
+                EXPECT_EQ(got, 5000);
+                EXPECT_TRUE(lastMatched);
+            }
+        }
+        SendFromRaw(pieces[0]);
+        WaitReadable(clientSockets[RECEIVER_SLOT], 100);
+        EXPECT_EQ(DrainReceiver(), 0);
+    }
+}
+
+// Two senders that both number their split messages from the same id have
+// their pieces filed apart, even when the pieces interleave.
+TEST_F(TransportTest, TwoSendersWithTheSameIdStayApart)
+{
+    const auto a = CaptureDatagrams(2500, 3);
+    fragmentId = 0;
+    const auto b = CaptureDatagrams(2500, 200);
+    fragmentId = 0;
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(a[0][4], b[0][4]);
+    uint16_t otherPort;
+    const int other = OpenRawSocket(&otherPort);
+    std::vector<int32_t> sizes;
+    std::vector<bool> matched;
+    for (size_t i = 0; i < a.size(); i++) {
+        SendFromRaw(a[i]);
+        SendRaw(other, receiverPort, b[i].data(), (int)b[i].size());
+        currentConnection = RECEIVER_SLOT;
+        for (int k = 0; k < 2; k++) {
+            WaitReadable(clientSockets[RECEIVER_SLOT], k == 0 ? 2000 : 100);
+            int32_t got;
+            while ((got = ReceivePacket()) > 0) {
+                sizes.push_back(got);
+                matched.push_back(ReceivedMatches(2500, senderPort == rawPort ? 3 : 200));
+            }
+        }
+    }
+    close(other);
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_TRUE(matched[0]);
+    EXPECT_TRUE(matched[1]);
+}
+
+// Damaged fragment headers are dropped before anything is copied, and the
+// datagram after them is still read in the same call.
+TEST_F(TransportTest, DamagedDatagramsAreDropped)
+{
+    auto header = [](int id, int piece, int count, int payload) {
+        std::vector<uint8_t> d = {'7', 'D', 'F', 'F', (uint8_t)id, (uint8_t)(id >> 8), (uint8_t)piece, (uint8_t)count};
+        d.resize(8 + payload, 0xAB);
+        return d;
+    };
+    const std::vector<std::vector<uint8_t>> bad = {
+        {'7', 'D', 'F', 'X', 1, 2, 3},
+        {'7', 'D', 'F', 'F', 1},                  // shorter than a fragment header
+        header(1, 0, 0, 10),                      // no pieces: would complete at once
+        header(2, 3, 2, 10),                      // piece past the count
+        header(3, 16, 17, 10),
+        header(4, 0, 1, 1400),                    // payload over a piece
+        header(5, 0, 2, 500),                     // short piece that is not the last
+        header(6, 0, 1, 3),                       // completes, but is no message
+        {'7', 'D', 'F', 'P'},                     // no type byte
+    };
+    for (const auto& d : bad)
+        SendFromRaw(d);
+    BeginMessage(MSG_SERVER_TEXT);
+    const int32_t marker = 0x2A;
+    WriteBits(&marker, 8);
+    std::vector<uint8_t> good(sendBuffer, sendBuffer + SentMessageSize());
+    SendFromRaw(good);
+    currentConnection = RECEIVER_SLOT;
+    const int32_t got = ReceivePacketWaiting();
+    EXPECT_EQ(got, 6);
+    EXPECT_EQ(receiveBuffer[4], MSG_SERVER_TEXT);
+    EXPECT_EQ(receiveBuffer[5], 0x2A);
+    EXPECT_EQ(DrainReceiver(), 0);
+}
+
+TEST_F(TransportTest, NothingWaitingAndClosedSlots)
+{
+    currentConnection = RECEIVER_SLOT;
+    EXPECT_EQ(ReceivePacket(), 0);
+    currentConnection = 5;   // never opened
+    EXPECT_EQ(ReceivePacket(), 0);
+    BeginMessage(MSG_CLIENT_LEAVES);
+    SendPacket(LOOPBACK, receiverPort, 0);   // dropped: the slot is closed
+    currentConnection = RECEIVER_SLOT;
+    EXPECT_FALSE(WaitReadable(clientSockets[RECEIVER_SLOT], 100) && ReceivePacket() > 0);
+}
+
+// Platform packets come through the installed reader with the peer as sender.
+uint64_t fakePeer;
+int fakePacketsLeft;
+int FakePeerRead(uint64_t* sender, void* buffer, uint32_t* size, uint32_t capacity)
+{
+    if (fakePacketsLeft == 0 || capacity < 6)
+        return 0;
+    fakePacketsLeft--;
+    std::memcpy(buffer, "7DFP\x03\x11", 6);
+    *sender = fakePeer;
+    *size = 6;
+    return 1;
+}
+
+TEST_F(TransportTest, PeerPacketWhenUdpHasNothing)
+{
+    fakePeer = 0x1100001234ull;
+    fakePacketsLeft = 1;
+    peerPacketRead = FakePeerRead;
+    currentConnection = RECEIVER_SLOT;
+    EXPECT_EQ(ReceivePacket(), 6);
+    EXPECT_EQ(senderAddress, 0u);
+    EXPECT_EQ(senderPort, 0);
+    EXPECT_EQ(senderPeer, fakePeer);
+    EXPECT_EQ(ReceivePacket(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The client's login and a server listing against the stand-in master on
+// loopback, with the client's clock scripted.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "foundation/clock.h"
+#include "foundation/settings_values.h"
+#include "net/bit_stream.h"
+#include "net/datagram_transport.h"
+#include "net/master_server.h"
+#include "net/net_reset.h"
+#include "net_test_support.h"
+#include "stand_in_master.h"
+
+namespace {
+
+StandInMaster master;
+const uint8_t LOCAL_TICKET[12] = {'V', 'L', 'L', 'T', 0x21, 0x43, 0x65, 0x87, 0x09, 0, 0, 0};
+
+void RequestLocalTicket()
+{
+    StoreAppTicket(LOCAL_TICKET, sizeof LOCAL_TICKET);
+}
+
+class StandInMasterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetNetState();
+        vl_UseScriptedClock(10000);
+        gamePort = 0;
+        ASSERT_EQ(OpenStandInMaster(&master, 0), 0);
+        ASSERT_EQ(OpenClientSocket(1), 0);
+        currentConnection = 1;
+        masterAddress = LOOPBACK;
+        masterPort = master.port;
+        std::snprintf(playerName, sizeof playerName, "Local");
+    }
+    void TearDown() override
+    {
+        CloseStandInMaster(&master);
+        ResetNetState();
+        vl_ResetClock();
+    }
+    // One client frame: the login step, then the master answers what came.
+    static void Frame()
+    {
+        UpdateMasterLogin();
+        if (WaitReadable(master.fd, 200))
+            StepStandInMaster(&master);
+        WaitReadable(clientSockets[1], 200);
+        vl_AdvanceScriptedClock(16);
+    }
+};
+
+TEST_F(StandInMasterTest, LocalIdentityLogsIn)
+{
+    appTicketRequest = RequestLocalTicket;
+    loginTimer = vl_GetTicks() - LOGIN_RESEND_MS - 1;
+    for (int frame = 0; frame < 20 && loginState != LOGIN_DONE; frame++)
+        Frame();
+    EXPECT_EQ(loginState, LOGIN_DONE);
+    EXPECT_EQ(accountId, 1000);
+    EXPECT_EQ(phoneNumber, 5550000);
+    EXPECT_NE(accountKey, 0);
+}
+
+TEST_F(StandInMasterTest, RefusedTicketEndsTheLogin)
+{
+    master.refuseTickets = 1;
+    appTicketRequest = RequestLocalTicket;
+    loginTimer = vl_GetTicks() - LOGIN_RESEND_MS - 1;
+    for (int frame = 0; frame < 20 && loginState == LOGIN_NEEDS_KEY; frame++)
+        Frame();
+    EXPECT_EQ(loginState, LOGIN_REFUSED);
+    EXPECT_EQ(accountKey, 0);
+}
+
+// A game server's heartbeat puts it on the list that a client then receives.
+TEST_F(StandInMasterTest, HeartbeatListsTheServer)
+{
+    ASSERT_EQ(OpenClientSocket(3), 0);
+    currentConnection = 3;
+    BeginMessage(MSG_MASTER_LISTING);
+    SendPacket(LOOPBACK, master.port, 0);
+    ASSERT_TRUE(WaitReadable(master.fd));
+    StepStandInMaster(&master);
+    ASSERT_EQ(master.serverCount, 1);
+    const uint16_t serverPortSeen = master.servers[0].port;
+
+    currentConnection = 1;
+    BeginMessage(MSG_MASTER_SERVER_LIST);
+    SendPacket(LOOPBACK, master.port, 0);
+    ASSERT_TRUE(WaitReadable(master.fd));
+    StepStandInMaster(&master);
+    ASSERT_GT(ReceivePacketWaiting(), 0);
+    EXPECT_EQ(senderPort, master.port);
+    uint8_t type = 0;
+    int32_t total = 0, first = -1;
+    uint32_t address = 0;
+    uint16_t port = 0;
+    ReadBytes(&type, 1, 1);
+    ReadBytes(&total, 4, 1);
+    ReadBytes(&first, 4, 1);
+    ReadBytes(&address, 4, 1);
+    ReadBytes(&port, 2, 1);
+    EXPECT_FALSE(MessageReadFailed());
+    EXPECT_EQ(type, 'J');
+    EXPECT_EQ(total, 1);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(address, LOOPBACK);
+    EXPECT_EQ(port, serverPortSeen);
+}
+
+}  // namespace
