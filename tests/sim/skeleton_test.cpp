@@ -48,6 +48,13 @@ protected:
         const Mat3 lying{{1, 0, 0, 0, 0, -1, 0, 1, 0}};
         const float inertia[3] = {40, 40, 40};
         humans[0].inUse = 1;
+        // A living human without a player: the human step keeps its joints
+        // driven and its body for the whole test.
+        humans[0].health = 100;
+        humans[0].blood = 100;
+        humans[0].removeTimer = 3600;
+        humans[0].playerIndex = -1;
+        humans[0].vehicleIndex = -1;
         Vec3 local[HUMAN_BONE_COUNT];
         for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
             boneTemplates[b].offset = BONES[b].offset;

@@ -14,6 +14,8 @@ int WriteWorldFiles(const SampleDataOptions& options);
 int WriteMapPictures(const SampleDataOptions& options);
 // The vehicle mesh and CMod model files (models.cpp).
 int WriteModelFiles(const SampleDataOptions& options);
+// The twelve character model files (character_models.cpp).
+int WriteCharacterModels(const SampleDataOptions& options);
 
 namespace {
 
@@ -29,6 +31,7 @@ const Topic TOPICS[] = {
     {"world", WriteWorldFiles},
     {"pictures", WriteMapPictures},
     {"models", WriteModelFiles},
+    {"characters", WriteCharacterModels},
 };
 
 }  // namespace

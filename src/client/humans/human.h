@@ -37,6 +37,45 @@ constexpr int BONE_RIGHT_THIGH = 13;
 constexpr int BONE_RIGHT_SHIN = 14;
 constexpr int BONE_RIGHT_FOOT = 15;
 
+// Human.moveMode values.
+constexpr int32_t MOVE_SUPPORTED = 0;
+constexpr int32_t MOVE_UNSUPPORTED = 1;
+constexpr int32_t MOVE_LEGS_HANGING = 2;
+constexpr int32_t MOVE_JUMP_TAKE_OFF = 3;
+constexpr int32_t MOVE_SEATED = 4;
+constexpr int32_t MOVE_LYING = 5;
+
+// Human.partHealth groups.
+constexpr int PART_TORSO = 0;
+constexpr int PART_HEAD = 1;
+constexpr int PART_LEFT_ARM = 2;
+constexpr int PART_RIGHT_ARM = 3;
+constexpr int PART_LEFT_LEG = 4;
+constexpr int PART_RIGHT_LEG = 5;
+
+// Hand slots: slot 0 is held at the right hand, slot 1 at the left.
+constexpr int SLOT_RIGHT_HAND = 0;
+constexpr int SLOT_LEFT_HAND = 1;
+
+// The highest value of each look that picks a model or a palette column.
+constexpr int32_t LOOK_GENDER_MAX = 1;
+constexpr int32_t LOOK_HEAD_MAX = 4;
+constexpr int32_t LOOK_SKIN_COLOR_MAX = 5;
+constexpr int32_t LOOK_HAIR_COLOR_MAX = 11;
+constexpr int32_t LOOK_HAIR_STYLE_MAX = 8;
+constexpr int32_t LOOK_EYE_COLOR_MAX = 7;
+
+// Starting values of a new human.
+constexpr int32_t HUMAN_REMOVE_TICKS = 3600;
+constexpr int32_t HUMAN_FULL_HEALTH = 100;
+constexpr int32_t HUMAN_START_STAMINA = 127;
+constexpr int32_t HUMAN_START_ENERGY = 255;
+// The number keys 1 to 4 count as held at spawn, so keys held then start
+// no slot action.
+constexpr int32_t HUMAN_START_PREVIOUS_FLAGS = 0x3C0;
+// A human is unconscious at this much blood or less.
+constexpr int32_t HUMAN_UNCONSCIOUS_BLOOD = 49;
+
 // HumanFoot.state values.
 constexpr int FOOT_FREE = 0;
 constexpr int FOOT_PLANTED = 1;
@@ -65,7 +104,7 @@ struct HumanBone
     Vec3 jointAngles;
     Vec3 capsuleA;
     Vec3 capsuleB;
-    int32_t jointIndex;         // Joint to the parent bone (none for bone 0)
+    int32_t jointIndex;         // Joint to the parent bone; -1 for bone 0 and a joint not made
     Vec3 renderPosition;
     int32_t contactCount;
 };
@@ -233,6 +272,40 @@ struct BoneTemplate
 extern Human humans[MAX_HUMANS];
 extern int32_t humanChangeCounter[MAX_HUMANS];
 extern BoneTemplate boneTemplates[HUMAN_BONE_COUNT];
+
+// Fills the bone template table (world start-up, before any human exists);
+// calling it again writes the same values.
+void SetupBoneTemplates();
+
+// A bone's rest-pose centre relative to the pelvis (the offsets summed up
+// the parent chain).
+Vec3 BoneRestOffset(int bone);
+
+// Makes a human at position (the pelvis) with rotation (rows = the body's
+// axes; it faces along the negated third row), owned by player (-1 none):
+// 16 bone bodies in the rest pose and the 15 skeleton joints. Returns the
+// index, or -1 when no record or not 16 rigid bodies are free (then nothing
+// changes).
+int CreateHuman(const Vec3* position, const Mat3* rotation, int player);
+
+// The 15 joints of a human whose bone bodies exist, in the fixed order.
+void CreateSkeletonJoints(int human);
+
+// One skeleton joint between parent bone a and child bone b at anchor (in
+// a's frame); stored in b's jointIndex. The joint or -1.
+int AttachBoneJoint(int human, int boneA, int boneB, const Vec3* anchor);
+
+// One hit of amount on a bone: part health, body health, blood, pain and
+// maybe an open wound.
+void DamageHuman(int human, int bone, int amount);
+
+// Regeneration, bleeding, pain from low blood and death by the vitals; once
+// per tick for every human in use.
+void UpdateHumanVitals(int human);
+
+// The smoothed torso centre, velocity, spin and pelvis orientation, and the
+// body's mean spin.
+void UpdateTorsoMotion(int human);
 
 // Clears the human table and the change counters to the start-up state.
 // The bone templates are start-up data and are left as they are.

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "humans/character_model.h"
 #include "humans/human.h"
 
 void ResetHumansState()
 {
     ResetHumanTables();
     std::memset(boneTemplates, 0, sizeof boneTemplates);
+    ResetCharacterModels();
 }

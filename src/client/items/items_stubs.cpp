@@ -14,6 +14,7 @@
 #include "items/item_data_streams.h"
 #include "items/item_sets.h"
 #include "items/particles.h"
+#include "sim/game_state.h"
 
 void SyncItemBodies() {}
 void StepItemPhysics() {}
@@ -62,6 +63,72 @@ void TakeItemFromContainer(int item, int container)
     }
     if ((unsigned)item < (unsigned)MAX_ITEMS)
         items[item].parentItem = -1;
+}
+
+// The slot and container rules only: hands take one item, slot 2 only guns,
+// slots 3-7 up to two others; a container takes items whose type fits into
+// it, up to its child limit, cash only while it holds at most 4 children and
+// anything else only while it is empty.
+int PutItem(int a, int b, int human, int slot)
+{
+    constexpr int CASH_FIRST = 17;
+    constexpr int CASH_LAST = 18;
+    constexpr int CASH_CONTAINER_LIMIT = 4;
+    constexpr int WORN_SLOT_ITEMS = 2;
+    if ((unsigned)a >= (unsigned)MAX_ITEMS || !items[a].inUse || b >= MAX_ITEMS)
+        return 0;
+    auto takeOut = [](int item) {
+        Item* it = &items[item];
+        if (it->parentItem != -1)
+            TakeItemFromContainer(item, it->parentItem);
+        else if (it->holderHuman != -1)
+            TakeItemFromHuman(item, it->holderHuman, it->slot);
+        else
+            return 0;
+        return 1;
+    };
+    auto typeOf = [](int item) { return (unsigned)items[item].type < (unsigned)MAX_ITEM_TYPES ? items[item].type : -1; };
+    if (b == -1 && human == -1) {
+        const int done = takeOut(a);
+        if (done && isHost)
+            itemChangeCounter[a] += 1;
+        return done;
+    }
+    if (b == -1) {
+        if ((unsigned)human >= (unsigned)MAX_HUMANS || (unsigned)slot >= (unsigned)HUMAN_SLOT_COUNT)
+            return 0;
+        const int type = typeOf(a);
+        const bool gun = type >= 0 && itemTypes[type].isGun;
+        const HumanSlot* s = &humans[human].slots[slot];
+        if (slot <= 1 ? s->count > 0 : (s->count >= WORN_SLOT_ITEMS || (slot == 2) != gun))
+            return 0;
+        takeOut(a);
+        HumanSlot* target = &humans[human].slots[slot];
+        target->items[target->count++] = a;
+        items[a].holderHuman = human;
+        items[a].slot = slot;
+        if (isHost)
+            itemChangeCounter[a] += 1;
+        return 1;
+    }
+    if (b < 0 || !items[b].inUse || b == a)
+        return 0;
+    const int typeA = typeOf(a);
+    const int typeB = typeOf(b);
+    if (typeA < 0 || typeB < 0 || !itemTypes[typeB].fitsInto[typeA])
+        return 0;
+    const int children = items[a].childCount;
+    const bool cash = typeB >= CASH_FIRST && typeB <= CASH_LAST;
+    if (children >= MAX_ITEM_CHILDREN || (cash ? children > CASH_CONTAINER_LIMIT : children > 0))
+        return 0;
+    takeOut(b);
+    items[a].children[items[a].childCount++] = b;
+    items[b].parentItem = a;
+    if (isHost) {
+        itemChangeCounter[a] += 1;
+        itemChangeCounter[b] += 1;
+    }
+    return 1;
 }
 
 void SetItemDataStream(int item, int record, int slot)

@@ -7,6 +7,8 @@
 #include "foundation/debug_console.h"
 #include "foundation/hash_sort.h"
 #include "foundation/random.h"
+#include "humans/character_model.h"
+#include "humans/human.h"
 #include "models/gpu_buffers.h"
 #include "models/item_model_files.h"
 #include "models/item_set_files.h"
@@ -68,6 +70,7 @@ int LoadWorldTables()
 {
     if (!InitWorldMemory())
         return 0;
+    SetupBoneTemplates();
     AssignModelSlotNumbers();
     AssignStartupTextureSlots();
     SetupBulletKinds();
@@ -113,4 +116,5 @@ void LoadWorldAssets()
 
     LoadStartupModels();
     LoadStartupTextures();
+    LoadCharacterModels();
 }

@@ -1,0 +1,170 @@
+#include "humans/hand_upkeep.h"
+
+#include "foundation/geometry.h"
+#include "foundation/invariant.h"
+#include "foundation/vec3_ops.h"
+#include "humans/hand_actions.h"
+#include "humans/human.h"
+#include "items/carrying.h"
+#include "items/item.h"
+
+namespace {
+
+constexpr int32_t CONTROL_USE = 0x1;
+constexpr int32_t CONTROL_LEFT_HAND_ACTIVE = 0x10;
+constexpr int32_t CONTROL_WIND_UP = 0x20;
+constexpr int32_t CONTROL_FIRST_SLOT_KEY = 0x40;
+constexpr int SLOT_KEYS = 5;
+constexpr int32_t CONTROL_HOLD_ROPE = 0x800;
+constexpr int32_t CONTROL_SECOND_USE = 0x1000;
+constexpr int32_t CONTROL_SWAP_HANDS = 0x2000;
+constexpr uint32_t USE_PRIMARY = 1;
+constexpr uint32_t USE_SECONDARY = 2;
+
+constexpr float HAND_REACH = 1.75f;
+constexpr float VIEW_LENGTH = 1.5f;
+constexpr float VIEW_REACH = 0.5f;
+constexpr float COMPUTER_CARRY_LENGTH = 2.0f;
+constexpr float COMPUTER_CARRY_REACH = 1.0f;
+constexpr int AWAKE_SLOTS = 7;
+
+constexpr int TYPE_DISK_FIRST = 19;
+constexpr int TYPE_DISK_LAST = 24;
+constexpr int TYPE_ROPE = 36;
+constexpr int TYPE_COMPUTER = 39;
+
+bool Released(const Human& h, int32_t bit)
+{
+    return !(h.controlFlags & bit) && (h.previousControlFlags & bit);
+}
+
+bool Pressed(const Human& h, int32_t bit)
+{
+    return (h.controlFlags & bit) && !(h.previousControlFlags & bit);
+}
+
+int SlotKey(int32_t flags)
+{
+    for (int k = SLOT_KEYS - 1; k >= 0; k--)
+        if (flags & (CONTROL_FIRST_SLOT_KEY << k))
+            return k;
+    return -1;
+}
+
+// The nearest item to the head's view segment below 0.5 that passes keep.
+template <typename Keep>
+int NearestInView(const Human& h, Keep keep)
+{
+    const Vec3 a = h.bones[BONE_HEAD].position;
+    const Vec3 b = VecSub(a, VecScale(Mat3Row(h.bones[BONE_HEAD].rotation, 2), VIEW_LENGTH));
+    int best = -1;
+    float bestDistance = VIEW_REACH;
+    for (int i = 0; i < MAX_ITEMS; i++) {
+        if (!items[i].inUse || !keep(items[i]))
+            continue;
+        const float d = ZDPointSegmentDistance(&a, &b, &items[i].position);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+void RequestPickUp(int human)
+{
+    const Human& h = humans[human];
+    const int found = NearestInView(h, [](const Item& it) {
+        if (it.holderHuman != -1)
+            return false;
+        return it.parentItem == -1 ||
+               ((unsigned)it.parentItem < (unsigned)MAX_ITEMS && items[it.parentItem].holderHuman == -1);
+    });
+    if (found == -1)
+        return;
+    const int parent = items[found].parentItem;
+    if (parent != -1) {
+        if (items[parent].type != TYPE_COMPUTER)
+            return;
+        PutItem(found, -1, -1, 0);
+    }
+    PushHandAction(human, items[found].type == TYPE_COMPUTER ? HAND_ACTION_TAKE_COMPUTER : HAND_ACTION_PICK_UP, 0, 0);
+}
+
+void UseHeldItem(int human, int item, bool inUse, int slotKey)
+{
+    Human* h = &humans[human];
+    Item* it = &items[item];
+    if (it->type == TYPE_ROPE && !(h->controlFlags & CONTROL_HOLD_ROPE))
+        RemoveItemFromPlace(item);
+    if (it->type == TYPE_COMPUTER) {
+        const Vec3 a = h->bones[BONE_PELVIS].position;
+        const Vec3 b = VecSub(a, VecScale(Mat3Row(h->bones[BONE_PELVIS].rotation, 2), COMPUTER_CARRY_LENGTH));
+        if (ZDPointSegmentDistance(&a, &b, &it->position) > COMPUTER_CARRY_REACH)
+            RemoveItemFromPlace(item);
+        else if (Released(*h, CONTROL_USE))
+            RemoveItemFromPlace(item);
+    }
+    if (it->type >= TYPE_DISK_FIRST && it->type <= TYPE_DISK_LAST && Released(*h, CONTROL_USE)) {
+        const int computer = NearestInView(
+            *h, [](const Item& c) { return c.type == TYPE_COMPUTER && c.holderHuman == -1; });
+        if (computer != -1 && items[computer].childCount == 0) {
+            RemoveItemFromPlace(item);
+            PutItem(computer, item, -1, 0);
+        }
+    }
+    if (h->controlFlags & CONTROL_SECOND_USE)
+        it->useInput |= USE_SECONDARY;
+    if (!(h->controlFlags & (CONTROL_SECOND_USE | CONTROL_WIND_UP)) && slotKey == -1 && inUse)
+        it->useInput |= USE_PRIMARY;
+}
+
+} // namespace
+
+void UpdateHumanHands(int human)
+{
+    VL_ASSERT_INDEX(human, MAX_HUMANS);
+    Human* h = &humans[human];
+    const int handBones[2] = {BONE_RIGHT_HAND, BONE_LEFT_HAND};
+    const int slotKey = SlotKey(h->controlFlags);
+    for (int n = 0; n < 2; n++) {
+        HumanSlot* slot = &h->slots[n];
+        if (slot->count > 0) {
+            const int item = slot->items[0];
+            VL_ASSERT_INDEX(item, MAX_ITEMS);
+            if (VecLength(VecSub(items[item].position, h->bones[handBones[n]].position)) > HAND_REACH)
+                RemoveItemFromPlace(item);
+        }
+        const int active = (h->controlFlags & CONTROL_LEFT_HAND_ACTIVE) ? 1 : 0;
+        const bool inUse = (h->controlFlags & CONTROL_USE) && n == active;
+        if (h->blood <= HUMAN_UNCONSCIOUS_BLOOD && slot->count > 0)
+            RemoveItemFromPlace(slot->items[0]);
+        if (slot->count == 0) {
+            // The garage door of the own base is opened with the same
+            // release; it needs the world's ray query and joins here with it.
+            if (n == 0 && Released(*h, CONTROL_USE))
+                RequestPickUp(human);
+            continue;
+        }
+        UseHeldItem(human, slot->items[0], inUse, slotKey);
+    }
+
+    if (Pressed(*h, CONTROL_SWAP_HANDS)) {
+        const int a = h->slots[0].count > 0 ? h->slots[0].items[0] : -1;
+        const int b = h->slots[1].count > 0 ? h->slots[1].items[0] : -1;
+        if (a == -1 && b != -1) {
+            PutItem(b, -1, human, 0);
+        } else if (a != -1 && b != -1) {
+            PutItem(a, -1, -1, 0);
+            PutItem(b, -1, human, 0);
+            PutItem(a, -1, human, 1);
+        } else if (a != -1) {
+            PutItem(a, -1, human, 1);
+        }
+    }
+    for (int s = 0; s < AWAKE_SLOTS; s++) {
+        const int count = h->slots[s].count < HUMAN_SLOT_ITEMS ? h->slots[s].count : HUMAN_SLOT_ITEMS;
+        for (int k = 0; k < count; k++)
+            items[h->slots[s].items[k]].asleep = 0;
+    }
+}

@@ -1,0 +1,395 @@
+// [SECTION] Index
+//   Bounds: the bone records from the bodies, capsules and the box
+//   The tick: the fixed sequence of steps for every human
+//   Death: the items a dead body drops, limp joints, the removal timer
+//   Relative bone angles for replication
+#include "humans/human_tick.h"
+
+#include <cmath>
+
+#include "foundation/format.h"
+#include "foundation/geometry.h"
+#include "foundation/invariant.h"
+#include "foundation/random.h"
+#include "foundation/vec3_ops.h"
+#include "humans/hand_actions.h"
+#include "humans/hand_upkeep.h"
+#include "humans/human.h"
+#include "humans/joint_limits.h"
+#include "humans/seated_legs.h"
+#include "humans/upper_body.h"
+#include "items/item.h"
+#include "sim/entity_delete.h"
+#include "sim/game_events.h"
+#include "sim/game_state.h"
+#include "sim/joint.h"
+#include "sim/limb_ik.h"
+#include "sim/player.h"
+#include "sim/sim_calls.h"
+#include "sim/rigid_body.h"
+#include "vehicles/vehicle.h"
+
+namespace {
+
+constexpr float BOX_EMPTY = 65536.0f;
+constexpr float BOX_FOOT_ROOM = 0.25f;
+constexpr float CELL_SCALE = 0.25f;       // 4-unit cells
+constexpr int MAX_NEAR_VEHICLES = 8;
+constexpr float VIEW_LENGTH = 1.5f;       // the view segment straight ahead of the eyes
+constexpr float VIEW_REACH = 0.5f;
+constexpr float HAND_BODY_MASS = 1.5f;
+constexpr float TIPPED_PELVIS_UP = 0.707f;
+constexpr float WORLD_FLOOR = -32.0f;
+constexpr int32_t FELL_OUT_HEALTH = -100;
+constexpr int32_t CONTROL_LEGS_HANG = 0x80000;
+
+constexpr int32_t CRIME_LEVEL_HIGH_POINTS = 99;
+
+constexpr int DROPPED_SLOTS = 7;          // the eighth slot goes with the body
+constexpr float DROP_SPEED = 0.0166666675f;
+constexpr float LIMP_DRIVE_GAIN = 0.000244140625f;
+
+constexpr int32_t RELEASE_LIMIT = 3480;
+constexpr int32_t ROUND_BODY_FLOOR = 4;
+constexpr int32_t PENALTY_FREE_MONEY = 10000;
+constexpr float PENALTY_SHARE = 0.0500000007f;
+constexpr int32_t SHARE_LOSS_DIVISOR = 20;
+constexpr int CORPORATION_COUNT = 6;
+constexpr int DEATH_TEXT_CHANNEL = 3;
+constexpr int STORED_INVENTORY_LISTS = 7;
+
+bool BoxesOverlap(const float a[6], const float b[6])
+{
+    return !(a[3] < b[0] || b[3] < a[0] || a[5] < b[2] || b[5] < a[2] || a[4] < b[1] || b[4] < a[1]);
+}
+
+void CopyFromBody(HumanBone* bone)
+{
+    VL_ASSERT(IsRigidBodyInUse(bone->bodyIndex));
+    const RigidBody& body = rigidBodies[bone->bodyIndex];
+    bone->position = body.position;
+    bone->velocity = body.velocity;
+    bone->rotation = body.rotation;
+    bone->angularVelocity = body.angularVelocity;
+}
+
+// A cell coordinate from a box value: truncated toward zero, with values
+// that are not finite or far outside any map (an exploded body) pinned, so
+// that the conversion is defined and the cell box stays small.
+int32_t CellOf(float value)
+{
+    constexpr float CELL_LIMIT = 1.0e6f;
+    if (!(value > -CELL_LIMIT))
+        return (int32_t)(-CELL_LIMIT * CELL_SCALE);
+    if (!(value < CELL_LIMIT))
+        return (int32_t)(CELL_LIMIT * CELL_SCALE);
+    return (int32_t)(value * CELL_SCALE);
+}
+
+// Money above the free amount loses 5 %, truncated.
+int32_t MoneyPenalty(int32_t money)
+{
+    if (money <= PENALTY_FREE_MONEY)
+        return 0;
+    return (int32_t)((float)(money - PENALTY_FREE_MONEY) * PENALTY_SHARE);
+}
+
+void ReleasePlayer(int human)
+{
+    Human* h = &humans[human];
+    const int p = h->playerIndex;
+    if ((unsigned)p >= (unsigned)MAX_PLAYERS) {
+        h->playerIndex = -1;
+        h->ownerAccount = -1;
+        return;
+    }
+    Player* player = &players[p];
+    player->money -= MoneyPenalty(player->money);
+    if (player->corporation >= 0 && player->corporation < CORPORATION_COUNT) {
+        // Shares worth more than the free amount lose a twentieth of the
+        // excess count. A price of 0 or below has no worth to measure (and
+        // would divide by zero).
+        const float price = simCalls.corporationSharePrice(player->corporation);
+        if (price > 0.0f && std::isfinite(price)) {
+            const float excess = (price * (float)player->shares - (float)PENALTY_FREE_MONEY) / price;
+            const int32_t x = excess < 2.0e9f ? (int32_t)excess : INT32_MAX;
+            if (x > 0)
+                player->shares -= x / SHARE_LOSS_DIVISOR;
+        }
+    }
+    PostPlayerStateEvent(p);
+    if (gameMode == GAME_MODE_ELIMINATOR && isHost) {
+        char text[256];
+        const ZDFormatSlot args[1] = {ZDArgString(player->name)};
+        ZDFormatText(text, "/s has died", GAME_EVENT_TEXT_MAX, args);
+        PostTextEvent(DEATH_TEXT_CHANNEL, text, -1, 0);
+    }
+    if (gameMode == GAME_MODE_VERSUS)
+        for (int r = 0; r < STORED_INVENTORY_LISTS; r++)
+            player->savedInventory[r][0] = 0;
+    player->humanIndex = -1;
+    PostPlayerInfoEvent(p);
+    h->playerIndex = -1;
+    h->ownerAccount = -1;
+}
+
+} // namespace
+
+// [SECTION] Bounds
+
+void UpdateHumanBounds()
+{
+    for (int i = 0; i < MAX_HUMANS; i++) {
+        Human* h = &humans[i];
+        if (!h->inUse)
+            continue;
+        for (int k = 0; k < 3; k++) {
+            h->bounds[k] = BOX_EMPTY;
+            h->bounds[3 + k] = -BOX_EMPTY;
+        }
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            HumanBone* bone = &h->bones[b];
+            const BoneTemplate& t = boneTemplates[b];
+            bone->previousPosition = bone->position;
+            CopyFromBody(bone);
+            const int axis = (unsigned)t.capsuleAxis < 3u ? t.capsuleAxis : 0;
+            const Vec3 a = Mat3Row(bone->rotation, axis);
+            bone->capsuleA = VecAdd(bone->position, VecScale(a, -0.5f * t.capsuleLength));
+            bone->capsuleB = VecAdd(bone->position, VecScale(a, 0.5f * t.capsuleLength));
+            const float r = t.capsuleRadius;
+            const float ends[2][3] = {{bone->capsuleA.x, bone->capsuleA.y, bone->capsuleA.z},
+                                      {bone->capsuleB.x, bone->capsuleB.y, bone->capsuleB.z}};
+            for (int k = 0; k < 3; k++) {
+                for (int e = 0; e < 2; e++) {
+                    if (h->bounds[k] > ends[e][k] - r)
+                        h->bounds[k] = ends[e][k] - r;
+                    if (ends[e][k] + r > h->bounds[3 + k])
+                        h->bounds[3 + k] = ends[e][k] + r;
+                }
+            }
+        }
+        h->bounds[1] -= BOX_FOOT_ROOM;
+        for (int k = 0; k < 6; k++)
+            h->boundsCells[k] = CellOf(h->bounds[k]);
+    }
+}
+
+int FindItemInView(int human, int type)
+{
+    VL_ASSERT_INDEX(human, MAX_HUMANS);
+    const HumanBone& head = humans[human].bones[BONE_HEAD];
+    const Vec3 end = VecSub(head.position, VecScale(Mat3Row(head.rotation, 2), VIEW_LENGTH));
+    int best = -1;
+    float bestDistance = VIEW_REACH;
+    for (int i = 0; i < MAX_ITEMS; i++) {
+        const Item& it = items[i];
+        if (!it.inUse || it.holderHuman != -1 || (type != -1 && it.type != type))
+            continue;
+        const float d = ZDPointSegmentDistance(&head.position, &end, &it.position);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+void FindNearVehicles(int human)
+{
+    Human* h = &humans[human];
+    h->nearVehicleCount = 0;
+    for (int v = 0; v < MAX_VEHICLES && h->nearVehicleCount < MAX_NEAR_VEHICLES; v++) {
+        if (!vehicles[v].inUse)
+            continue;
+        if (BoxesOverlap(h->bounds, vehicles[v].bounds))
+            h->nearVehicles[h->nearVehicleCount++] = v;
+    }
+}
+
+// [SECTION] The tick
+
+void UpdateHumans()
+{
+    for (int i = 0; i < MAX_HUMANS; i++) {
+        Human* h = &humans[i];
+        if (!h->inUse)
+            continue;
+        const bool seatedAtStart = h->vehicleIndex != -1;
+
+        FindNearVehicles(i);
+        UpdateHumanVitals(i);
+        if ((gameTick & 31) == 0) {
+            if (h->stamina > h->energy)
+                h->stamina = h->energy;
+            const int32_t cap = h->energy < HUMAN_START_STAMINA ? h->energy : HUMAN_START_STAMINA;
+            if (h->stamina < cap)
+                h->stamina += 1;
+        }
+        if ((gameTick & 7) == 0 && h->pain > 0)
+            h->pain -= 1;
+        if (h->eatTicks > 0)
+            h->eatTicks -= 1;
+        UpdateHeading(i);
+
+        int32_t level = 0;
+        if ((unsigned)h->playerIndex < (unsigned)MAX_PLAYERS && players[h->playerIndex].crimePoints > 0)
+            level = players[h->playerIndex].crimePoints <= CRIME_LEVEL_HIGH_POINTS ? 1 : 2;
+        if (h->crimeLevel != level) {
+            humanChangeCounter[i] += 1;
+            h->crimeLevel = level;
+        }
+
+        h->footContact = 0;
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            HumanBone* bone = &h->bones[b];
+            bone->contactCount = 0;
+            VL_ASSERT(IsRigidBodyInUse(bone->bodyIndex));
+            RigidBody* body = &rigidBodies[bone->bodyIndex];
+            if (b == BONE_LEFT_HAND || b == BONE_RIGHT_HAND)
+                body->mass = HAND_BODY_MASS;
+            const bool held = seatedAtStart && (b == BONE_PELVIS || b >= BONE_LEFT_THIGH);
+            body->resting = held ? 1 : 0;
+        }
+        UpdateTorsoMotion(i);
+        UpdateFootPitch(i);
+
+        if (h->health <= 0) {
+            DropDeadBodyItems(i);
+        } else {
+            UpdateHumanHands(i);
+            ProcessHandActions(i);
+        }
+
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++)
+            CopyFromBody(&h->bones[b]);
+        ControlHuman(i);
+
+        if (h->bones[BONE_PELVIS].rotation.m[4] < TIPPED_PELVIS_UP)
+            h->jumpCharge = 0;
+
+        const bool seated = h->vehicleIndex != -1;
+        if (seated) {
+            h->moveMode = MOVE_SEATED;
+            h->feet[0].state = FOOT_FREE;
+            h->feet[1].state = FOOT_FREE;
+        } else if (h->moveMode == MOVE_SEATED) {
+            h->moveMode = MOVE_UNSUPPORTED;
+            h->leadFoot = 0;
+        } else if (h->moveMode == MOVE_LEGS_HANGING && !(h->controlFlags & CONTROL_LEGS_HANG)) {
+            h->moveMode = MOVE_SUPPORTED;
+        }
+        if (h->moveMode != MOVE_JUMP_TAKE_OFF && (h->controlFlags & CONTROL_LEGS_HANG)) {
+            h->moveMode = MOVE_LEGS_HANGING;
+            PoseHangingLegs(i);
+        } else if (h->moveMode == MOVE_SEATED) {
+            PoseSeatedLegs(i);
+        } else if (h->moveMode == MOVE_LEGS_HANGING) {
+            PoseHangingLegs(i);
+        }
+
+        if (h->health <= 0 || h->blood <= HUMAN_UNCONSCIOUS_BLOOD)
+            MakeJointsLimp(i);
+        h->position = h->bones[BONE_PELVIS].position;
+        if (h->bones[BONE_PELVIS].position.y < WORLD_FLOOR)
+            h->health = FELL_OUT_HEALTH;
+        if (!seated)
+            SweepHumanBones(i);
+        // A deleted record is left alone for the rest of the tick.
+        if (UpdateRemovalTimer(i))
+            continue;
+        h->previousControlFlags = h->controlFlags;
+        UpdateRelativeBoneAngles(i);
+    }
+}
+
+// [SECTION] Death
+
+void DropDeadBodyItems(int human)
+{
+    Human* h = &humans[human];
+    for (int s = 0; s < DROPPED_SLOTS; s++) {
+        if (h->slots[s].count <= 0)
+            continue;
+        const int item = h->slots[s].items[0];
+        VL_ASSERT_INDEX(item, MAX_ITEMS);
+        Item* it = &items[item];
+        if (IsRigidBodyInUse(it->bodyIndex)) {
+            Vec3 spread;
+            ZDRandomVec3(&spread, DROP_SPEED, 0.0f);
+            rigidBodies[it->bodyIndex].velocity = VecAdd(h->bones[BONE_PELVIS].velocity, spread);
+        }
+        it->asleep = 0;
+        if (it->parentItem != -1)
+            simCalls.takeItemFromContainer(item, it->parentItem);
+        else if (it->holderHuman != -1)
+            simCalls.takeItemFromHuman(item, it->holderHuman, it->slot);
+        if (isHost)
+            itemChangeCounter[item] += 1;
+    }
+}
+
+void MakeJointsLimp(int human)
+{
+    Human* h = &humans[human];
+    for (int k = 1; k < HUMAN_BONE_COUNT; k++) {
+        const int j = h->bones[k].jointIndex;
+        if ((unsigned)j >= (unsigned)MAX_JOINTS)
+            continue;
+        jointRows[j].direction = Vec3{0.0f, 0.0f, 0.0f};
+        ApplyJointEulerLimits(human, k);
+        joints[j].angularLimit = LIMP_DRIVE_GAIN;
+    }
+}
+
+int UpdateRemovalTimer(int human)
+{
+    Human* h = &humans[human];
+    if (h->health > 0) {
+        if (h->playerIndex != -1) {
+            h->removeTimer = HUMAN_REMOVE_TICKS;
+            return 0;
+        }
+        h->removeTimer -= 1;
+        if (h->removeTimer <= 0) {
+            DeleteHuman(human);
+            return 1;
+        }
+        return 0;
+    }
+    if (h->removeTimer < RELEASE_LIMIT) {
+        if (h->playerIndex != -1)
+            ReleasePlayer(human);
+        else
+            h->ownerAccount = -1;
+    }
+    int32_t t = h->removeTimer - 1;
+    if ((gameMode == GAME_MODE_ROUND || gameMode == GAME_MODE_ELIMINATOR) && t <= 3)
+        t = ROUND_BODY_FLOOR;
+    h->removeTimer = t;
+    if (t <= 0) {
+        DeleteHuman(human);
+        return 1;
+    }
+    return 0;
+}
+
+// [SECTION] Relative bone angles
+
+void UpdateRelativeBoneAngles(int human)
+{
+    Human* h = &humans[human];
+    for (int k = 1; k < HUMAN_BONE_COUNT; k++) {
+        HumanBone* bone = &h->bones[k];
+        const int p = boneTemplates[k].parent;
+        // Child in parent: (row i of the child) . (row j of the parent).
+        Mat3 m;
+        ZDMultiplyMat3Transpose(&m, &h->bones[p].rotation, &bone->rotation);
+        bone->relativeRotation = m;
+        const float x = std::atan2(m.m[7], m.m[8]);
+        const float y = std::atan2(-m.m[6], std::sqrt(m.m[0] * m.m[0] + m.m[3] * m.m[3]));
+        const float sx = std::sin(x);
+        const float cx = std::cos(x);
+        const float z = std::atan2(sx * m.m[2] - cx * m.m[1], cx * m.m[4] - sx * m.m[5]);
+        bone->relativeAngles = Vec3{x, y, z};
+    }
+}

@@ -1,0 +1,41 @@
+// The steps of the per-tick human driver that other steps and tests call
+// on their own.
+#pragma once
+
+#include <cstdint>
+
+// The debug pose: held bodies stop turning and take fixed poses. Off unless
+// a developer switches it on; never set from an unknown key.
+extern int32_t humanDebugPose;
+
+// Turns a human on foot toward its owner's aim at a limited rate (seated:
+// copies the view angles).
+void UpdateHeading(int human);
+
+// The pitch of both feet from where they lie ahead of the pelvis.
+void UpdateFootPitch(int human);
+
+// The nearby vehicles: those whose boxes overlap the human's, at most 8, the
+// lowest indices first.
+void FindNearVehicles(int human);
+
+// The nearest item held by no human (of the type, or any with -1) less than
+// 0.5 from the view segment 1.5 straight ahead of the head; a later item
+// wins only when strictly nearer. -1 none.
+int FindItemInView(int human, int type);
+
+// A dead body sheds the first item of each of slots 0-6.
+void DropDeadBodyItems(int human);
+
+// A dead or unconscious body: every bone joint loses its drive; only the
+// joint limits hold the limbs.
+void MakeJointsLimp(int human);
+
+// Counts the removal timer; lets a dead body's player go with the penalties
+// of the mode; deletes the body when the timer runs out. 1 when the human
+// was deleted.
+int UpdateRemovalTimer(int human);
+
+// The bones' rotations relative to their parents and their Euler angles,
+// kept for replication.
+void UpdateRelativeBoneAngles(int human);

@@ -1,0 +1,156 @@
+// Arm poses (what each hand holds, the hand frame and target) and the arm
+// drive's gains.
+#include <cmath>
+
+#include "humans/arms.h"
+#include "humans/upper_body.h"
+#include "humans_fixture.h"
+#include "items/item.h"
+#include "sim/joint.h"
+
+namespace {
+
+class ArmsTest : public HumansTest
+{
+protected:
+    void SetUp() override
+    {
+        HumansTest::SetUp();
+        const Vec3 at{0, 1, 0};
+        const Mat3 identity = IdentityMat3();
+        h = CreateHuman(&at, &identity, -1);
+        humans[h].actionKind = -1;
+        humans[h].torsoBasis = identity;
+        humans[h].moveMode = MOVE_SUPPORTED;
+    }
+
+    void Hold(int slot, int item, int type)
+    {
+        items[item].inUse = 1;
+        items[item].type = type;
+        items[item].bodyIndex = -1;
+        humans[h].slots[slot].count = 1;
+        humans[h].slots[slot].items[0] = item;
+    }
+
+    float Gain(int bone) { return joints[humans[h].bones[bone].jointIndex].angularLimit; }
+
+    int h = -1;
+};
+
+TEST_F(ArmsTest, FreeArmsHangAndSwingWithTheStride)
+{
+    UpperBodyState s = MeasureUpperBody(h);
+    const double pi8 = 0.39269908169875;
+    for (int arm = 0; arm < 2; arm++) {
+        const ArmPose p = ComputeArmPose(h, arm, s);
+        EXPECT_EQ(p.item, -1);
+        ExpectVec3Near(p.target, arm == 0 ? -0.0625f : 0.0625f, (float)(-0.65625 * 0.75 * std::cos(pi8)),
+                       (float)(-0.65625 * 0.75 * std::sin(pi8)), 1e-6f);
+        EXPECT_EQ(p.frame.m[0], 1.0f);
+        EXPECT_EQ(p.frame.m[4], 1.0f);
+        EXPECT_EQ(p.angleLimit, 0.19634955f);
+        EXPECT_EQ(p.orientation.w, 1.0f);
+    }
+    // The stride swings the arms against each other.
+    humans[h].strideBalance = 0.5f;
+    const ArmPose l = ComputeArmPose(h, 0, s);
+    const ArmPose r = ComputeArmPose(h, 1, s);
+    EXPECT_NEAR(std::atan2(-l.target.z, -l.target.y), pi8 + pi8 * 0.5, 1e-5);
+    EXPECT_NEAR(std::atan2(-r.target.z, -r.target.y), pi8 - pi8 * 0.5, 1e-5);
+
+    // Seated arms reach straight forward whatever the stride; a charge
+    // lifts them to a quarter turn.
+    s.seated = true;
+    const ArmPose seated = ComputeArmPose(h, 0, s);
+    EXPECT_NEAR(seated.target.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(seated.target.z, -0.65625f * 0.75f, 1e-6f);
+    s.seated = false;
+    humans[h].jumpCharge = 3;
+    EXPECT_EQ(ComputeArmPose(h, 0, s).angleLimit, 0.78539819f);
+}
+
+TEST_F(ArmsTest, OnlyTheRightArmPointsWithBothHandsEmpty)
+{
+    humans[h].controlFlags = 0x1 | 0x2;
+    const UpperBodyState s = MeasureUpperBody(h);
+    const ArmPose r = ComputeArmPose(h, 1, s);
+    ExpectVec3Near(r.target, -0.1875f, 0, -0.65625f, 1e-6f);
+    const ArmPose l = ComputeArmPose(h, 0, s);
+    EXPECT_EQ(l.target.x, -0.0625f);
+    // Aim offsets turn the pointing arm, clamped to a quarter turn up.
+    humans[h].aimOffsetPitch = 3.0f;
+    const ArmPose up = ComputeArmPose(h, 1, s);
+    EXPECT_NEAR(std::sqrt(up.target.y * up.target.y + up.target.z * up.target.z), 0.65625f, 1e-5f);
+    EXPECT_NEAR(std::fabs(std::atan2(up.target.y, -up.target.z)), 0.7853982f, 1e-5f);
+}
+
+TEST_F(ArmsTest, TheLeftHandSupportsATwoHandedItemWhileUpright)
+{
+    constexpr int RIFLE = 3;
+    itemTypes[RIFLE].handsUsed = 2;
+    itemTypes[RIFLE].isGun = 1;
+    Hold(SLOT_RIGHT_HAND, 5, RIFLE);
+    UpperBodyState s = MeasureUpperBody(h);
+    ArmPose l = ComputeArmPose(h, 0, s);
+    EXPECT_EQ(l.item, 5);
+    EXPECT_EQ(l.hold, 1);
+    EXPECT_TRUE(l.gunHand);
+    // Tipped over and crouching: the left hand lets go.
+    humans[h].torsoBasis.m[4] = 0.5f;
+    humans[h].controlFlags = 0x8;
+    l = ComputeArmPose(h, 0, s);
+    EXPECT_EQ(l.item, -1);
+    // Not crouching: it supports again however the body lies.
+    humans[h].controlFlags = 0;
+    EXPECT_EQ(ComputeArmPose(h, 0, s).item, 5);
+}
+
+TEST_F(ArmsTest, AClosedBriefcaseHangsAtTheSide)
+{
+    constexpr int BRIEFCASE = 15;
+    Hold(SLOT_RIGHT_HAND, 6, BRIEFCASE);
+    const UpperBodyState s = MeasureUpperBody(h);
+    const ArmPose p = ComputeArmPose(h, 1, s);
+    const Vec3& shoulder = boneTemplates[BONE_RIGHT_UPPER_ARM].jointAnchor;
+    // P = (0.1875, -0.65625, 0); with no hold offset T = P + 0.0625 x row 1
+    // of the turned frame - the shoulder.
+    const Vec3 r1{p.frame.m[3], p.frame.m[4], p.frame.m[5]};
+    ExpectVec3Near(p.target, 0.1875f + 0.0625f * r1.x - shoulder.x, -0.65625f + 0.0625f * r1.y - shoulder.y,
+                   0.0625f * r1.z - shoulder.z, 1e-5f);
+}
+
+TEST_F(ArmsTest, HurtArmsGetLimitedDrives)
+{
+    humans[h].partHealth[PART_RIGHT_ARM] = 50;
+    humans[h].partHealth[PART_LEFT_ARM] = 100;
+    humans[h].moveMode = MOVE_SUPPORTED;
+    const UpperBodyState s = MeasureUpperBody(h);
+    for (int arm = 0; arm < 2; arm++)
+        DriveArm(h, arm, s, ComputeArmPose(h, arm, s));
+    EXPECT_EQ(Gain(7), 0.01171875f);
+    EXPECT_EQ(Gain(8), 0.01171875f);
+    EXPECT_EQ(Gain(9), 0.0f);
+    EXPECT_EQ(Gain(4), 0.0f);
+    EXPECT_EQ(Gain(5), 0.0f);
+
+    // Airborne without crouching: the empty arms hang on weak drives.
+    humans[h].moveMode = MOVE_UNSUPPORTED;
+    for (int arm = 0; arm < 2; arm++)
+        DriveArm(h, arm, s, ComputeArmPose(h, arm, s));
+    EXPECT_EQ(Gain(4), 0.0625f);
+    EXPECT_EQ(Gain(9), 0.0625f);
+}
+
+TEST_F(ArmsTest, EmptyArmsOfHangingLegsAreSolvedLimp)
+{
+    humans[h].moveMode = MOVE_LEGS_HANGING;
+    humans[h].partHealth[PART_LEFT_ARM] = 50;
+    const UpperBodyState s = MeasureUpperBody(h);
+    DriveArm(h, 0, s, ComputeArmPose(h, 0, s));
+    // The second solve replaces the hurt arm's gains.
+    EXPECT_EQ(Gain(4), 0.0625f);
+    EXPECT_EQ(Gain(6), 0.0625f);
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+// The hand-action ring: its guards, the timing of each kind and the hand
+// choices.
+#include "humans/hand_actions.h"
+#include "humans_fixture.h"
+#include "items/carrying.h"
+#include "items/item.h"
+#include "vehicles/vehicle.h"
+
+namespace {
+
+constexpr int RIFLE = 3;
+constexpr int RIFLE_MAGAZINE = 4;
+constexpr int BANDAGE = 14;
+
+class HandActionsTest : public HumansTest
+{
+protected:
+    void SetUp() override
+    {
+        HumansTest::SetUp();
+        const Vec3 at{0, 1, 0};
+        const Mat3 identity = IdentityMat3();
+        h = CreateHuman(&at, &identity, -1);
+        itemTypes[RIFLE].isGun = 1;
+        itemTypes[RIFLE_MAGAZINE].fitsInto[RIFLE] = 1;
+        itemTypes[RIFLE_MAGAZINE].slotAllowed[1] = 1;
+        itemTypes[RIFLE_MAGAZINE].capacity = 30;
+    }
+
+    int MakeItem(int index, int type, Vec3 at = Vec3{50, 0, 50})
+    {
+        items[index].inUse = 1;
+        items[index].type = type;
+        items[index].holderHuman = -1;
+        items[index].parentItem = -1;
+        items[index].bodyIndex = -1;
+        items[index].position = at;
+        return index;
+    }
+
+    void Give(int item, int slot) { ASSERT_EQ(PutItem(item, -1, h, slot), 1); }
+
+    int h = -1;
+};
+
+TEST_F(HandActionsTest, TheRingKeepsSevenRequestsAndRefusesTheEighth)
+{
+    for (int k = 0; k < 7; k++)
+        EXPECT_EQ(PushHandAction(h, HAND_ACTION_PICK_UP, 3, 0), 1) << k;
+    EXPECT_EQ(PushHandAction(h, HAND_ACTION_PICK_UP, 3, 0), 0);
+    // None was lost: seven ticks work through seven requests.
+    int worked = 0;
+    for (int t = 0; t < 10; t++) {
+        ProcessHandActions(h);
+        worked += humans[h].actionKind == HAND_ACTION_PICK_UP ? 1 : 0;
+    }
+    EXPECT_EQ(worked, 7);
+    EXPECT_EQ(humans[h].actionKind, -1);
+    EXPECT_EQ(PushHandAction(h, HAND_ACTION_PICK_UP, 3, 0), 1) << "room again";
+}
+
+TEST_F(HandActionsTest, RequestsWithHandsOrSlotsOutsideTheirRangeAreRefused)
+{
+    struct Case
+    {
+        int kind, hand, param, accepted;
+    };
+    const Case cases[] = {
+        {HAND_ACTION_RELEASE, 0, 0, 1},    {HAND_ACTION_RELEASE, 3, 0, 1},     {HAND_ACTION_RELEASE, 4, 0, 0},
+        {HAND_ACTION_RELEASE, -1, 0, 0},   {HAND_ACTION_RELEASE, 7, 0, 0},     {HAND_ACTION_COMBINE, 9, 0, 0},
+        {HAND_ACTION_WORN_SLOT, 2, 4, 1},  {HAND_ACTION_WORN_SLOT, 2, 5, 0},   {HAND_ACTION_WORN_SLOT, 2, -1, 0},
+        {HAND_ACTION_PICK_UP, 100000, 0, 0}, {HAND_ACTION_TAKE_COMPUTER, 77, 0, 1}, {5, 0, 0, 0},
+        {-1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        humans[h].handActionRead = humans[h].handActionWrite = 0;
+        EXPECT_EQ(PushHandAction(h, c.kind, c.hand, c.param), c.accepted) << c.kind << " " << c.hand << " " << c.param;
+    }
+}
+
+TEST_F(HandActionsTest, AReleaseWaitsForTheSwingWindow)
+{
+    const int a = MakeItem(10, BANDAGE);
+    Give(a, 0);
+    humans[h].armSwing = 0.5f;
+    PushHandAction(h, HAND_ACTION_RELEASE, 0, 0);
+    PushHandAction(h, HAND_ACTION_RELEASE, 0, 0);
+    const float swings[3] = {0.3527378f, 0.2054757f, 0.0582135f};
+    for (int t = 0; t < 3; t++) {
+        ProcessHandActions(h);
+        EXPECT_NEAR(humans[h].armSwing, swings[t], 1e-6f);
+        EXPECT_EQ(humans[h].slots[0].count, 1);
+    }
+    ProcessHandActions(h);
+    EXPECT_EQ(humans[h].slots[0].count, 0);
+    EXPECT_EQ(items[a].holderHuman, -1);
+    EXPECT_EQ(humans[h].armSwing, 0.0f);
+    // The second request finds the hand empty and goes.
+    ProcessHandActions(h);
+    EXPECT_EQ(humans[h].actionKind, HAND_ACTION_RELEASE);
+    ProcessHandActions(h);
+    EXPECT_EQ(humans[h].actionKind, -1);
+}
+
+TEST_F(HandActionsTest, ReloadingAGunThatHoldsAMagazine)
+{
+    const int gun = MakeItem(20, RIFLE);
+    const int old = MakeItem(21, RIFLE_MAGAZINE);
+    const int fresh = MakeItem(22, RIFLE_MAGAZINE);
+    ASSERT_EQ(PutItem(gun, old, -1, 0), 1);
+    Give(gun, 0);
+    Give(fresh, 1);
+    ASSERT_EQ(PushHandAction(h, HAND_ACTION_COMBINE, 3, 0), 1);
+    int oldOutOn = -1, freshInOn = -1;
+    for (int t = 1; t <= 70 && freshInOn < 0; t++) {
+        ProcessHandActions(h);
+        if (oldOutOn < 0 && items[old].parentItem == -1)
+            oldOutOn = t;
+        if (items[fresh].parentItem == gun)
+            freshInOn = t;
+    }
+    EXPECT_EQ(oldOutOn, 27);
+    EXPECT_EQ(freshInOn, 57);
+    EXPECT_EQ(humans[h].actionHand, 1);
+    EXPECT_EQ(humans[h].slots[1].count, 0);
+}
+
+TEST_F(HandActionsTest, AnEmptyHandTakesTheMagazineOutAfterThirtyTicks)
+{
+    const int gun = MakeItem(20, RIFLE);
+    const int mag = MakeItem(21, RIFLE_MAGAZINE);
+    ASSERT_EQ(PutItem(gun, mag, -1, 0), 1);
+    Give(gun, 0);
+    PushHandAction(h, HAND_ACTION_COMBINE, 3, 0);
+    int takenOn = -1;
+    for (int t = 1; t <= 40 && takenOn < 0; t++) {
+        ProcessHandActions(h);
+        if (humans[h].slots[1].count == 1)
+            takenOn = t;
+    }
+    EXPECT_EQ(takenOn, 30);
+    EXPECT_EQ(humans[h].slots[1].items[0], mag);
+}
+
+TEST_F(HandActionsTest, AWornSlotSwapEndsOnTheFifteenthTick)
+{
+    const int mag = MakeItem(30, RIFLE_MAGAZINE);
+    Give(mag, 0);
+    PushHandAction(h, HAND_ACTION_WORN_SLOT, 3, 1);
+    int doneOn = -1;
+    for (int t = 1; t <= 20 && doneOn < 0; t++) {
+        ProcessHandActions(h);
+        if (humans[h].slots[3].count == 1)
+            doneOn = t;
+    }
+    EXPECT_EQ(doneOn, 15);
+    EXPECT_EQ(humans[h].actionParam, 1);
+    // Taking it out again prefers the right hand for a container type.
+    PushHandAction(h, HAND_ACTION_WORN_SLOT, 2, 1);
+    for (int t = 0; t < 15; t++)
+        ProcessHandActions(h);
+    EXPECT_EQ(humans[h].slots[0].count, 1);
+    EXPECT_EQ(humans[h].slots[3].count, 0);
+}
+
+TEST_F(HandActionsTest, PickUpChoosesAHandAndElseASeat)
+{
+    // The head looks along -z: an item 1.0 ahead of the eyes is in view.
+    const Vec3 head = humans[h].bones[BONE_HEAD].position;
+    const int first = MakeItem(40, BANDAGE, Vec3{head.x, head.y, head.z - 1.0f});
+    PushHandAction(h, HAND_ACTION_PICK_UP, 3, 0);
+    ProcessHandActions(h);
+    EXPECT_EQ(items[first].holderHuman, h);
+    EXPECT_EQ(items[first].slot, 0);
+    const int second = MakeItem(41, BANDAGE, Vec3{head.x, head.y, head.z - 1.0f});
+    PushHandAction(h, HAND_ACTION_PICK_UP, 3, 0);
+    ProcessHandActions(h);
+    EXPECT_EQ(items[second].slot, 1);
+    const int third = MakeItem(42, BANDAGE, Vec3{head.x, head.y, head.z - 1.0f});
+    PushHandAction(h, HAND_ACTION_PICK_UP, 3, 0);
+    ProcessHandActions(h);
+    EXPECT_EQ(items[third].holderHuman, -1) << "both hands full";
+
+    // Nothing in view: the nearest free seat within 1.375 of the view's
+    // middle, skipping one another human holds.
+    items[third].inUse = 0;
+    vehicles[5].inUse = 1;
+    vehicles[5].rotation = IdentityMat3();
+    vehicles[5].seatCount = 2;
+    const Vec3 middle{head.x, head.y, head.z - 0.75f};
+    vehicles[5].position = middle;
+    vehicles[5].seats[0] = Vec3{0.2f, 0, 0};
+    vehicles[5].seats[1] = Vec3{1.0f, 0, 0};
+    const Vec3 elsewhere{40, 1, 40};
+    const Mat3 identity = IdentityMat3();
+    const int other = CreateHuman(&elsewhere, &identity, -1);
+    humans[other].vehicleIndex = 5;
+    humans[other].seat = 0;
+    PushHandAction(h, HAND_ACTION_PICK_UP, 3, 0);
+    ProcessHandActions(h);
+    EXPECT_EQ(humans[h].vehicleIndex, 5);
+    EXPECT_EQ(humans[h].seat, 1);
+}
+
+TEST_F(HandActionsTest, AnEmptyRingKeepsTheLastProgress)
+{
+    humans[h].actionProgress = 0.5f;
+    humans[h].actionPercent = 50;
+    humans[h].actionHand = 1;
+    ProcessHandActions(h);
+    EXPECT_EQ(humans[h].actionKind, -1);
+    EXPECT_EQ(humans[h].actionProgress, 0.5f);
+    EXPECT_EQ(humans[h].actionPercent, 50);
+    EXPECT_EQ(humans[h].actionHand, 1);
+}
+
+} // namespace

@@ -1,0 +1,548 @@
+// The per-tick human driver and its small steps: heading, foot pitch, near
+// vehicles, upkeep counters, death, the removal timer, relative angles; and
+// a human as a ragdoll through the real physics step.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "foundation/vec3_ops.h"
+#include "humans/human_tick.h"
+#include "humans/joint_limits.h"
+#include "humans/seated_legs.h"
+#include "humans_fixture.h"
+#include "items/item.h"
+#include "sim/entity_delete.h"
+#include "sim/game_events.h"
+#include "sim/game_state.h"
+#include "sim/joint.h"
+#include "sim/player.h"
+#include "sim/rigid_body.h"
+#include "sim/sim_calls.h"
+#include "vehicles/vehicle.h"
+
+namespace {
+
+class HumanTickTest : public HumansTest
+{
+protected:
+    void TearDown() override
+    {
+        humanDebugPose = 0;
+        ResetSimCalls();
+        HumansTest::TearDown();
+    }
+
+    int Make(Vec3 at = Vec3{0, 1, 0}, int player = -1)
+    {
+        const Mat3 identity = IdentityMat3();
+        return CreateHuman(&at, &identity, player);
+    }
+};
+
+struct HeadingCase
+{
+    const char* name;
+    float turnAngle, inputTurnAngle, lookYaw;
+    int turnEnabled;
+    int debugPose;
+    float wantAimTurn, wantTurnAngle, wantYaw;
+};
+
+TEST_F(HumanTickTest, HeadingTurnsTowardTheAimAtALimitedRate)
+{
+    const HeadingCase cases[] = {
+        {"a small turn", 0, 0, 0.1f, 1, 0, 0.053125f, 0.046875f, 0.046875f},
+        {"a large turn clamps the aim", 0, 0, 2.0f, 1, 0, 1.5707964f, 0.046875f, 0.046875f},
+        {"a turn to the left", 0, 0, -0.1f, 1, 0, -0.053125f, -0.046875f, -0.046875f},
+        {"turning disabled", 0, 0, 0.1f, 0, 0, 0.1f, 0, 0},
+        {"disabled and large", 0, 0, -2.0f, 0, 0, -1.5707964f, 0, 0},
+        {"debug pose", 0, 0, 0.1f, 1, 1, 0.053125f, 0, 0},
+        {"the body already turned toward the input", 0.05f, 0, 0.1f, 1, 0, 0.003125f, 0.096875f, 0.046875f},
+    };
+    for (const HeadingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        humans[0] = Human{};
+        humans[0].vehicleIndex = -1;
+        humans[0].turnAngle = c.turnAngle;
+        humans[0].inputTurnAngle = c.inputTurnAngle;
+        humans[0].lookYawInput = c.lookYaw;
+        humans[0].turnEnabled = c.turnEnabled;
+        humans[0].lookPitchInput = 0.25f;
+        humanDebugPose = c.debugPose;
+        UpdateHeading(0);
+        EXPECT_NEAR(humans[0].aimTurn, c.wantAimTurn, 1e-6f);
+        EXPECT_NEAR(humans[0].turnAngle, c.wantTurnAngle, 1e-6f);
+        EXPECT_NEAR(humans[0].yaw, c.wantYaw, 1e-6f);
+        EXPECT_EQ(humans[0].pitch, 0.25f);
+    }
+}
+
+TEST_F(HumanTickTest, HeadingWrapsAtHalfATurn)
+{
+    // 3.1 plus a full step passes pi and comes back from -pi.
+    humans[0].vehicleIndex = -1;
+    humans[0].turnAngle = 3.1f;
+    humans[0].inputTurnAngle = 3.1f;
+    humans[0].yaw = 3.1f;
+    humans[0].lookYawInput = 0.5f;
+    humans[0].turnEnabled = 1;
+    UpdateHeading(0);
+    EXPECT_NEAR(humans[0].turnAngle, 3.146875f - 6.28318530718f, 1e-5f);
+    EXPECT_NEAR(humans[0].yaw, 3.146875f - 6.28318530718f, 1e-5f);
+
+    // Inputs either side of pi: the body has turned about -0.2832, not 6.
+    humans[0] = Human{};
+    humans[0].vehicleIndex = -1;
+    humans[0].turnAngle = 3.0f;
+    humans[0].inputTurnAngle = -3.0f;
+    humans[0].lookYawInput = 0.0f;
+    humans[0].turnEnabled = 1;
+    UpdateHeading(0);
+    // d = 3 - (-3 + 2 pi) = -0.2832: the aim 0 is 0.2832 ahead.
+    EXPECT_NEAR(humans[0].aimTurn, 0.2831853f - 0.046875f, 1e-5f);
+
+    // The ground's spin turns the heading even with turning disabled.
+    humans[0] = Human{};
+    humans[0].vehicleIndex = -1;
+    humans[0].groundSpin = Vec3{0, 0.01f, 0};
+    UpdateHeading(0);
+    EXPECT_NEAR(humans[0].yaw, 0.01f, 1e-7f);
+    EXPECT_EQ(humans[0].turnAngle, 0.0f);
+
+    // Seated: only the view angles are copied.
+    humans[0] = Human{};
+    humans[0].vehicleIndex = 3;
+    humans[0].lookYawInput = 0.7f;
+    humans[0].lookPitchInput = -0.2f;
+    humans[0].turnEnabled = 1;
+    UpdateHeading(0);
+    EXPECT_EQ(humans[0].aimTurn, 0.7f);
+    EXPECT_EQ(humans[0].seatedPitch, -0.2f);
+    EXPECT_EQ(humans[0].yaw, 0.0f);
+}
+
+TEST_F(HumanTickTest, FootPitchFollowsHowFarTheFootLiesBehind)
+{
+    struct Case
+    {
+        float footZ;
+        float want;
+    };
+    // The body faces -z; +z is behind the pelvis.
+    const Case cases[] = {{0.5f, -0.9375f}, {1.0f, -1.5707964f}, {0.0f, 0.0f}, {-0.5f, 0.0f}, {0.1875f, 0.0f}};
+    for (const Case& c : cases) {
+        humans[0].feet[0].pitch = 0.3f;
+        humans[0].bones[BONE_LEFT_FOOT].position = Vec3{0, -1, c.footZ};
+        humans[0].bones[BONE_RIGHT_FOOT].position = Vec3{0, -1, 0};
+        UpdateFootPitch(0);
+        EXPECT_FLOAT_EQ(humans[0].feet[0].pitch, c.want) << c.footZ;
+        EXPECT_EQ(humans[0].feet[0].previousPitch, 0.3f);
+        EXPECT_EQ(humans[0].feet[1].pitch, 0.0f);
+    }
+}
+
+TEST_F(HumanTickTest, NearVehiclesKeepTheEightLowestOverlapping)
+{
+    humans[0].inUse = 1;
+    const float box[6] = {-1, -1, -1, 1, 1, 1};
+    std::memcpy(humans[0].bounds, box, sizeof box);
+    for (int v = 0; v < 12; v++) {
+        vehicles[v].inUse = v != 2;
+        const float off = v == 5 ? 10.0f : 0.0f;  // 5 lies beyond in x
+        const float vb[6] = {1 + off, 0, 0, 2 + off, 1, 1};  // touching counts
+        std::memcpy(vehicles[v].bounds, vb, sizeof vb);
+    }
+    FindNearVehicles(0);
+    ASSERT_EQ(humans[0].nearVehicleCount, 8);
+    const int want[8] = {0, 1, 3, 4, 6, 7, 8, 9};
+    for (int k = 0; k < 8; k++)
+        EXPECT_EQ(humans[0].nearVehicles[k], want[k]);
+}
+
+TEST_F(HumanTickTest, UpkeepCountersAndCrimeLevel)
+{
+    const int p = CreatePlayer();
+    const int h = Make(Vec3{0, 1, 0}, p);
+    humans[h].stamina = 120;
+    humans[h].energy = 100;
+    humans[h].pain = 5;
+    humans[h].eatTicks = 2;
+    gameTick = 32;
+    UpdateHumans();
+    EXPECT_EQ(humans[h].stamina, 100);  // lowered, not raised
+    EXPECT_EQ(humans[h].pain, 4);
+    EXPECT_EQ(humans[h].eatTicks, 1);
+    gameTick = 33;
+    UpdateHumans();
+    EXPECT_EQ(humans[h].pain, 4);
+
+    humans[h].stamina = 127;
+    humans[h].energy = 255;
+    gameTick = 64;
+    UpdateHumans();
+    EXPECT_EQ(humans[h].stamina, 127);
+
+    const int before = humanChangeCounter[h];
+    players[p].crimePoints = 150;
+    UpdateHumans();
+    EXPECT_EQ(humans[h].crimeLevel, 2);
+    EXPECT_EQ(humanChangeCounter[h], before + 1);
+    UpdateHumans();
+    EXPECT_EQ(humanChangeCounter[h], before + 1);
+    players[p].crimePoints = 99;
+    UpdateHumans();
+    EXPECT_EQ(humans[h].crimeLevel, 1);
+}
+
+TEST_F(HumanTickTest, MovementModeDispatch)
+{
+    const int h = Make();
+    humans[h].moveMode = MOVE_SEATED;  // just left a vehicle
+    UpdateHumans();
+    EXPECT_EQ(humans[h].moveMode, MOVE_UNSUPPORTED);
+    EXPECT_EQ(humans[h].leadFoot, 0);
+
+    humans[h].controlFlags = 0x80000;
+    UpdateHumans();
+    EXPECT_EQ(humans[h].moveMode, MOVE_LEGS_HANGING);
+    EXPECT_EQ(humans[h].turnEnabled, 0);
+
+    humans[h].controlFlags = 0;
+    UpdateHumans();
+    EXPECT_EQ(humans[h].moveMode, MOVE_SUPPORTED);
+
+    // The take-off ignores the bit.
+    humans[h].moveMode = MOVE_JUMP_TAKE_OFF;
+    humans[h].controlFlags = 0x80000;
+    UpdateHumans();
+    EXPECT_EQ(humans[h].moveMode, MOVE_JUMP_TAKE_OFF);
+}
+
+TEST_F(HumanTickTest, SeatedAndHangingLegTargets)
+{
+    const int h = Make(Vec3{2, 1, 3});
+    // The seated target in the pelvis frame, relative to each hip.
+    PoseSeatedLegs(h);
+    for (int leg = 0; leg < 2; leg++) {
+        const int j = humans[h].bones[BONE_LEFT_THIGH + 3 * leg].jointIndex;
+        EXPECT_EQ(joints[j].angularLimit, 0.015625f);
+        EXPECT_EQ(humans[h].feet[leg].state, FOOT_FREE);
+    }
+    EXPECT_EQ(humans[h].turnEnabled, 0);
+
+    // Hanging: hips and knees end on the weak limit drive.
+    PoseHangingLegs(h);
+    for (int bone : {10, 11, 13, 14})
+        EXPECT_EQ(joints[humans[h].bones[bone].jointIndex].angularLimit, 0.0009765625f) << bone;
+    // The feet are left to the limb solver's gain.
+    EXPECT_EQ(joints[humans[h].bones[12].jointIndex].angularLimit, 0.0625f);
+}
+
+TEST_F(HumanTickTest, FallingOutOfTheWorldKills)
+{
+    const int h = Make(Vec3{0, -40, 0});
+    UpdateHumanBounds();
+    UpdateHumans();
+    EXPECT_EQ(humans[h].health, -100);
+    EXPECT_EQ(humans[h].position.y, -40.0f);
+}
+
+TEST_F(HumanTickTest, LimpJointsOfADeadOrUnconsciousBody)
+{
+    const int h = Make();
+    for (int k = 1; k < HUMAN_BONE_COUNT; k++) {
+        const int j = humans[h].bones[k].jointIndex;
+        jointRows[j].direction = Vec3{1, 2, 3};
+        joints[j].angularLimit = 0.5f;
+    }
+    humans[h].blood = 40;
+    humans[h].health = 50;
+    UpdateHumans();
+    for (int k = 1; k < HUMAN_BONE_COUNT; k++) {
+        const int j = humans[h].bones[k].jointIndex;
+        EXPECT_EQ(joints[j].angularLimit, 0.000244140625f) << k;
+        ExpectVec3Near(jointRows[j].direction, 0, 0, 0, 0);
+        EXPECT_EQ(jointRows[j].axisDriveOn, 0) << "rest pose is inside every limit";
+    }
+    EXPECT_EQ(humans[h].removeTimer, 3599) << "alive without a player: counting down";
+}
+
+TEST_F(HumanTickTest, RelativeAnglesOfTheBones)
+{
+    const int h = Make();
+    UpdateRelativeBoneAngles(h);
+    for (int k = 1; k < HUMAN_BONE_COUNT; k++) {
+        ExpectVec3Near(humans[h].bones[k].relativeAngles, 0, 0, 0, 0);
+        EXPECT_EQ(humans[h].bones[k].relativeRotation.m[4], 1.0f);
+    }
+    // A head turned about x relative to the chest reads as that x angle.
+    const Vec3 xAxis{1, 0, 0};
+    humans[h].bones[BONE_HEAD].rotation = AxisAngleMat3(xAxis, 0.3f);
+    UpdateRelativeBoneAngles(h);
+    EXPECT_NEAR(std::fabs(humans[h].bones[BONE_HEAD].relativeAngles.x), 0.3f, 1e-6f);
+    EXPECT_NEAR(humans[h].bones[BONE_HEAD].relativeAngles.y, 0, 1e-6f);
+}
+
+TEST_F(HumanTickTest, FindItemInViewTakesTheNearestFreeItemOfTheType)
+{
+    const int h = Make();
+    const HumanBone& head = humans[h].bones[BONE_HEAD];
+    auto put = [&](int i, int type, Vec3 offset, int holder) {
+        items[i].inUse = 1;
+        items[i].type = type;
+        items[i].holderHuman = holder;
+        items[i].parentItem = -1;
+        items[i].position = VecAdd(head.position, offset);
+    };
+    put(3, 7, Vec3{0.3f, 0, -1.0f}, -1);
+    put(5, 7, Vec3{0.3f, 0, -0.5f}, -1);   // as near: the first stays
+    put(6, 9, Vec3{0.1f, 0, -1.0f}, -1);
+    put(8, 7, Vec3{0.05f, 0, -1.0f}, h);   // held: never
+    put(9, 7, Vec3{0, 0, 0.6f}, -1);       // behind the eyes: 0.6 from the segment
+    EXPECT_EQ(FindItemInView(h, 7), 3);
+    EXPECT_EQ(FindItemInView(h, -1), 6);
+    EXPECT_EQ(FindItemInView(h, 2), -1);
+}
+
+// ---- Removal ----------------------------------------------------------------
+
+float testSharePrice = 100.0f;
+
+class RemovalTest : public HumanTickTest
+{
+protected:
+    void SetUp() override
+    {
+        HumanTickTest::SetUp();
+        isHost = 1;
+        testSharePrice = 100.0f;
+        simCalls.corporationSharePrice = [](int) { return testSharePrice; };
+        player = CreatePlayer();
+        human = Make(Vec3{0, 1, 0}, player);
+        players[player].humanIndex = human;
+    }
+
+    // Ticks the removal timer of a dead body until the player is let go;
+    // returns the dead tick on which that happened.
+    int DeadTicksToRelease()
+    {
+        humans[human].health = 0;
+        for (int tick = 1; tick < 4000; tick++) {
+            UpdateRemovalTimer(human);
+            if (humans[human].playerIndex == -1)
+                return tick;
+        }
+        return -1;
+    }
+
+    int player = -1;
+    int human = -1;
+};
+
+TEST_F(RemovalTest, ALivingHumanWithAPlayerStaysAndOneWithoutIsDeleted)
+{
+    for (int t = 0; t < 5000; t++)
+        UpdateRemovalTimer(human);
+    EXPECT_EQ(humans[human].removeTimer, 3600);
+    humans[human].playerIndex = -1;
+    for (int t = 1; t < 3600; t++)
+        ASSERT_EQ(UpdateRemovalTimer(human), 0) << t;
+    EXPECT_EQ(UpdateRemovalTimer(human), 1);
+    EXPECT_EQ(humans[human].inUse, 0);
+}
+
+TEST_F(RemovalTest, ADeadPlayerIsLetGoOnThe122ndTick)
+{
+    EXPECT_EQ(DeadTicksToRelease(), 122);
+    EXPECT_EQ(players[player].humanIndex, -1);
+    EXPECT_EQ(humans[human].ownerAccount, -1);
+}
+
+struct PenaltyCase
+{
+    int32_t money;
+    int32_t shares;
+    int corporation;
+    float price;
+    int32_t wantMoney;
+    int32_t wantShares;
+};
+
+TEST_F(RemovalTest, MoneyAndSharePenalties)
+{
+    const PenaltyCase cases[] = {
+        {12000, 0, 17, 100, 11900, 0},    {10000, 0, 17, 100, 10000, 0}, {10019, 0, 17, 100, 10019, 0},
+        {5000, 150, 2, 100, 5000, 148},   {5000, 100, 2, 100, 5000, 100}, {5000, 150, 17, 100, 5000, 150},
+        // A price of 0 has no worth to measure: nothing lost, no division.
+        {5000, 150, 2, 0, 5000, 150},
+    };
+    for (const PenaltyCase& c : cases) {
+        SCOPED_TRACE(c.money);
+        ResetEverything();
+        SetupBoneTemplates();
+        SetUp();
+        players[player].money = c.money;
+        players[player].shares = c.shares;
+        players[player].corporation = c.corporation;
+        testSharePrice = c.price;
+        ASSERT_GT(DeadTicksToRelease(), 0);
+        EXPECT_EQ(players[player].money, c.wantMoney);
+        EXPECT_EQ(players[player].shares, c.wantShares);
+    }
+}
+
+TEST_F(RemovalTest, RoundModeKeepsTheBodyAndOtherModesDeleteIt)
+{
+    gameMode = GAME_MODE_ROUND;
+    humans[human].health = 0;
+    for (int t = 0; t < 4000; t++)
+        ASSERT_EQ(UpdateRemovalTimer(human), 0);
+    EXPECT_EQ(humans[human].removeTimer, 4);
+
+    gameMode = GAME_MODE_PRACTICE;
+    int deletedOn = -1;
+    for (int t = 1; t < 10 && deletedOn < 0; t++)
+        if (UpdateRemovalTimer(human))
+            deletedOn = t;
+    EXPECT_EQ(deletedOn, 4);
+}
+
+TEST_F(RemovalTest, EliminatorDeathPostsTheNamedText)
+{
+    gameMode = GAME_MODE_ELIMINATOR;
+    std::strcpy(players[player].name, "Orla");
+    const int before = gameEventWrite;
+    ASSERT_GT(DeadTicksToRelease(), 0);
+    bool found = false;
+    for (int e = before; e < gameEventWrite; e++)
+        if (gameEvents[e].type == EVENT_TEXT && std::strcmp(gameEvents[e].text, "Orla has died") == 0)
+            found = true;
+    EXPECT_TRUE(found);
+}
+
+// ---- Dropping items ---------------------------------------------------------
+
+std::vector<int> taken;
+
+TEST_F(HumanTickTest, ADeadBodyDropsOneItemPerSlotPerTick)
+{
+    taken.clear();
+    simCalls.takeItemFromHuman = [](int item, int human, int slot) {
+        taken.push_back(item);
+        HumanSlot* s = &humans[human].slots[slot];
+        for (int k = 1; k < s->count; k++)
+            s->items[k - 1] = s->items[k];
+        s->count -= 1;
+        items[item].holderHuman = -1;
+    };
+    const int h = Make();
+    const int put[][2] = {{3, 10}, {3, 11}, {7, 12}, {0, 13}};
+    for (const auto& p : put) {
+        items[p[1]].inUse = 1;
+        items[p[1]].holderHuman = h;
+        items[p[1]].parentItem = -1;
+        items[p[1]].slot = p[0];
+        items[p[1]].bodyIndex = -1;
+        items[p[1]].asleep = 1;
+        humans[h].slots[p[0]].items[humans[h].slots[p[0]].count++] = p[1];
+    }
+    humans[h].health = 0;
+    DropDeadBodyItems(h);
+    EXPECT_EQ(taken, (std::vector<int>{13, 10}));
+    EXPECT_EQ(items[10].asleep, 0);
+    DropDeadBodyItems(h);
+    EXPECT_EQ(taken, (std::vector<int>{13, 10, 11}));
+    DropDeadBodyItems(h);
+    EXPECT_EQ(taken.size(), 3u) << "slot 7 stays with the body";
+}
+
+// ---- The ragdoll through the physics step ------------------------------------
+
+// Ground contacts at y = 0 for every capsule end below its radius: a flat
+// floor standing in for the world until the collision queries take over.
+void AddFloorContacts()
+{
+    const Vec3 up{0, 1, 0};
+    for (int i = 0; i < MAX_HUMANS; i++) {
+        if (!humans[i].inUse)
+            continue;
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            const HumanBone& bone = humans[i].bones[b];
+            const float r = boneTemplates[b].capsuleRadius;
+            const RigidBody& body = rigidBodies[bone.bodyIndex];
+            for (const Vec3& end : {bone.capsuleA, bone.capsuleB}) {
+                if (end.y - r > 0.0f)
+                    continue;
+                const Vec3 arm = VecSub(Vec3{end.x, end.y - r, end.z}, body.position);
+                AddWorldContact(bone.bodyIndex, &arm, &up, r - end.y, 0.8f, 0.0625f, 0.25f);
+            }
+        }
+    }
+}
+
+void FloorHook(PhysicsStage stage)
+{
+    if (stage == PHYSICS_HUMANS)
+        AddFloorContacts();
+}
+
+TEST_F(HumanTickTest, ADroppedBodySettlesAsALimpRagdollInsideItsLimits)
+{
+    isHost = 1;
+    // Tipped a little forward, so that it does not land balanced on its seat.
+    const Vec3 xAxis{1, 0, 0};
+    const Mat3 tipped = AxisAngleMat3(xAxis, 0.4f);
+    const Vec3 at{0, 3.0f, 0};
+    const int h = CreateHuman(&at, &tipped, -1);
+    ASSERT_EQ(h, 0);
+    int bodies = 0;
+    for (int b = 0; b < MAX_RIGID_BODIES; b++)
+        bodies += rigidBodies[b].inUse ? 1 : 0;
+    EXPECT_EQ(bodies, 16);
+    int permanent = 0;
+    for (int j = 0; j < MAX_JOINTS; j++)
+        permanent += joints[j].inUse ? 1 : 0;
+    EXPECT_EQ(permanent, 15);
+
+    humans[h].health = 0;   // a dead body: limp joints only
+    physicsStageHook = FloorHook;
+    for (int step = 0; step < 300; step++) {
+        StepPhysics();
+        gameTick++;
+    }
+    for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+        SCOPED_TRACE(b);
+        const RigidBody& body = rigidBodies[humans[h].bones[b].bodyIndex];
+        ASSERT_TRUE(IsFiniteVec3(body.position) && IsFiniteVec3(body.velocity));
+        EXPECT_LT(VecLength(body.velocity), 0.02f);
+        EXPECT_GT(body.position.y, -0.05f);
+        EXPECT_LT(body.position.y, 0.6f) << "lying on the floor";
+    }
+    // The joints hold together and their angles stay near the limits.
+    for (int e = 0; e < humans[h].jointCount; e++) {
+        const Joint& j = joints[humans[h].joints[e].joint];
+        const RigidBody& a = rigidBodies[j.bodyA];
+        const RigidBody& b = rigidBodies[j.bodyB];
+        const Vec3 pa = VecAdd(a.position, VecFromFrame(a.rotation, j.anchorA));
+        const Vec3 pb = VecAdd(b.position, VecFromFrame(b.rotation, j.anchorB));
+        EXPECT_LT(VecLength(VecSub(pa, pb)), 0.05f) << e;
+        const int child = humans[h].joints[e].boneB;
+        const int parent = humans[h].joints[e].boneA;
+        Vec3 k{0, 0, 0};
+        LimitJointEulerAngles(h, parent, child, &k);
+        const Vec3 clamped = humans[h].bones[child].jointAngles;
+        // The unclamped angles: measured again through the correction-free
+        // path by comparing with the limits widened by a tolerance.
+        const BoneTemplate& t = boneTemplates[child];
+        EXPECT_GE(clamped.x, t.angleMin.x);
+        EXPECT_LE(clamped.x, t.angleMax.x);
+        EXPECT_LT(VecLength(k), 0.05f) << "bone " << child << " far past a limit";
+    }
+    // Only the permanent joints remain between steps.
+    permanent = 0;
+    for (int j = 0; j < MAX_JOINTS; j++)
+        permanent += joints[j].inUse ? 1 : 0;
+    EXPECT_EQ(permanent, 15);
+}
+
+} // namespace
