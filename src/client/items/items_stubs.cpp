@@ -18,13 +18,8 @@
 
 void SyncItemBodies() {}
 void StepItemPhysics() {}
-void UpdateItemLogic() {}
 
-void UpdateBullets() {}
-void ExpireBullets() {}
 void PlaceCarriedItems() {}
-void UpdateParticles() {}
-void UpdateDebris() {}
 void ReleaseItemSetItem(int) {}
 
 void TakeItemFromHuman(int item, int human, int slot)
