@@ -5,7 +5,6 @@
 #include "items/bullets.h"
 #include "items/debris.h"
 #include "items/item.h"
-#include "items/item_sets.h"
 #include "items/particles.h"
 
 void SyncItemBodies() {}
@@ -14,7 +13,5 @@ void UpdateItemLogic() {}
 
 void UpdateBullets() {}
 void ExpireBullets() {}
-void PlaceCarriedItems() {}
 void UpdateParticles() {}
 void UpdateDebris() {}
-void ReleaseItemSetItem(int) {}
