@@ -9,6 +9,7 @@
 #include "foundation/random.h"
 #include "humans/character_model.h"
 #include "humans/human.h"
+#include "items/item_types.h"
 #include "models/gpu_buffers.h"
 #include "models/item_model_files.h"
 #include "models/item_set_files.h"
@@ -75,9 +76,7 @@ int LoadWorldTables()
     AssignStartupTextureSlots();
     SetupBulletKinds();
     SetupBlockTypes();
-    // The item type set-up reads these; until it exists the start-up does.
-    LoadItemTypeModelFiles();
-    SetupPrismHulls();
+    vl_SetupItemTypes();
     LoadItemSets();
     ZDBuildSinCosTable();
     FillKeyNames();
