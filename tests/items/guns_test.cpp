@@ -4,6 +4,7 @@
 #include "items/bullets.h"
 #include "items/guns.h"
 #include "items/item.h"
+#include "items/item_types.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/rigid_body.h"
@@ -159,6 +160,50 @@ TEST_F(GunTest, AShotCarriesTheGunsVelocityPostsItsEventAndKicksTheGunBack)
     EXPECT_GT(body->velocity.z, 0.03f);
     EXPECT_LT(body->velocity.x, 1.0f);
     EXPECT_EQ(items[GUN].cooldown, 8);
+}
+
+} // namespace
+
+namespace {
+
+class MadeGunTest : public WeaponsTest {};
+
+// Guns and magazines as the item code makes them: an AK-47 with a full
+// magazine fires exactly 30 shots, the Auto 5 its own 300 without one.
+TEST_F(MadeGunTest, MagazinesAsCreatedHoldTheirCartridges)
+{
+    vl_SetupItemTypes();
+    isHost = 1;
+    roundState = ROUND_STATE_RUNNING;
+    humans[0].inUse = 1;
+    humans[0].playerIndex = 0;
+    struct Case {
+        int gun;
+        int magazine;   // -1 none
+        int shots;
+    };
+    const Case cases[] = {{ITEM_AK47, ITEM_AK47_MAGAZINE, 30}, {ITEM_AUTO_5, -1, 300}};
+    const Mat3 identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gun);
+        const Vec3 at{0, 10, 0};
+        const int gun = vl_CreateItem(c.gun, &at, nullptr, &identity);
+        ASSERT_GE(gun, 0);
+        if (c.magazine >= 0) {
+            const int magazine = vl_CreateItem(c.magazine, &at, nullptr, &identity);
+            ASSERT_GE(magazine, 0);
+            items[gun].children[items[gun].childCount++] = magazine;
+            items[magazine].parentItem = gun;
+        }
+        items[gun].holderHuman = 0;
+        const int before = shotCount;
+        for (int tick = 0; tick < 3000; tick++) {
+            items[gun].useInput = 1;
+            FireGun(gun);
+        }
+        EXPECT_EQ(shotCount - before, c.shots);
+        bulletCount = 0;
+    }
 }
 
 } // namespace
