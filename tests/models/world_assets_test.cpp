@@ -129,7 +129,7 @@ TEST_F(WorldAssetsGLTest, EveryStepRunsWithAnEmptyDataFolder)
                              itemModels[43], itemModels[9], itemModels[10], itemModels[45]};
     for (int slot : fromFiles)
         EXPECT_EQ(Triangles(slot), 0) << "slot " << slot;
-    EXPECT_EQ(itemSetCount, 0);
+    EXPECT_EQ(itemSetCount, 4);  // the built-in sets only
     EXPECT_EQ(itemTypes[44].collisionMesh.parts[0].faceCount, 22);  // the bottle's prism hull
 
     // Textures: the generated ones exist, the file ones stay empty, and the
@@ -172,7 +172,7 @@ TEST_F(WorldAssetsGLTest, SampleDataFillsTheFileSlots)
                              trafficModelSlots[VEHICLE_TYPE_HELICOPTER], vehicleModelSlots[8], trafficModelSlots[8]};
     for (int slot : fromFiles)
         EXPECT_GT(Triangles(slot), 0) << "slot " << slot;
-    EXPECT_EQ(itemSetCount, 2);
+    EXPECT_EQ(itemSetCount, 6);
 
     EXPECT_EQ(textureSlots[terrainColorTexture].width, 128);
     EXPECT_EQ(textureSlots[terrainColorTexture].levelCount, 8);

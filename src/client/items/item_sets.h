@@ -18,3 +18,9 @@ int ComputeItemSetSpawnPoint(int value, int entry, int map, int x, int y, int z,
 int SpawnItemSetItem(int value, int entry, int map, int x, int y, int z);
 // Lets an item set spawn the item again when it is still at its spawn point.
 void ReleaseItemSetItem(int item);
+
+// The built-in item sets 0..3 (none; a table with two stacks of boxes; a big
+// box on two boxes under seven watermelons; a stack of eight boxes); sets
+// itemSetCount to 4. The item-set files follow them.
+constexpr int BUILT_IN_ITEM_SETS = 4;
+void BuildBuiltInItemSets();
