@@ -18,6 +18,7 @@
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "items/item.h"
+#include "items/item_sets.h"
 #include "items/particles.h"
 #include "items/weapon_rules.h"
 #include "sim/game_events.h"
@@ -26,6 +27,7 @@
 #include "sim/player.h"
 #include "sim/rigid_body.h"
 #include "vehicles/vehicle.h"
+#include "models/item_sets.h"
 #include "world/block_map.h"
 
 const BulletBallistics bulletBallistics[BULLET_KIND_COUNT] = {
@@ -59,6 +61,8 @@ constexpr int32_t PROP_PART_FLAG = 0x10000;
 // prop's tag bits, so they are never stored.
 constexpr int PROP_MAX_PART = 12;
 constexpr int32_t STREAK_LIFE = 3;
+// Quarter turns of an item-set cell ride above its set number.
+constexpr int ITEM_SET_TURNS_SHIFT = 24;
 constexpr float STREAK_DAMPING = 0.875f;
 
 enum HitKind
@@ -192,10 +196,20 @@ void HitWorld(const Bullet* b)
 {
     const TraceHit hit = traceHit;
     if (hit.itemSetEntry != -1) {
-        if (weaponRuleCalls.spawnHitItemSet) {
-            const int made = weaponRuleCalls.spawnHitItemSet(hit.blockMap, hit.cell, hit.itemSet,
-                                                             hit.itemSetRotation, hit.itemSetEntry);
-            if (made >= 0 && made < MAX_ITEMS && items[made].type == ITEM_WATERMELON)
+        // The whole set comes alive where the bullet struck it; a melon that
+        // was the one hit bursts at once.
+        if (hit.itemSet < 0 || hit.itemSet >= MAX_ITEM_SETS)
+            return;
+        const int value = hit.itemSet + (hit.itemSetRotation << ITEM_SET_TURNS_SHIFT);
+        const int mask = GetItemSetSpawnMask(hit.blockMap, hit.cell[0], hit.cell[1], hit.cell[2]);
+        int entries = itemSets[hit.itemSet].entryCount;
+        if (entries > ITEM_SET_MAX_ENTRIES)
+            entries = ITEM_SET_MAX_ENTRIES;
+        for (int e = 0; e < entries; e++) {
+            if (mask & (1 << e))
+                continue;
+            const int made = SpawnItemSetItem(value, e, hit.blockMap, hit.cell[0], hit.cell[1], hit.cell[2]);
+            if (e == hit.itemSetEntry && made >= 0 && made < MAX_ITEMS && items[made].type == ITEM_WATERMELON)
                 items[made].hitPoints = 0;
         }
         return;

@@ -17,9 +17,6 @@ struct WeaponRuleCalls
     // and the bullet's velocity.
     void (*hitVehicle)(int vehicle, int part, int glass, int element, int damage, const Vec3* point,
                        const Vec3* normal, const Vec3* velocity);
-    // Spawns the entries of the item set in the cell that a bullet hit; the
-    // item made for the entry that was hit, or -1.
-    int (*spawnHitItemSet)(int map, const int cell[3], int itemSet, int turns, int entry);
 };
 
 extern WeaponRuleCalls weaponRuleCalls;
