@@ -147,14 +147,15 @@ TEST_F(ItemSetFilesTest, ScanLoadsSetsInByteOrderWithNamesCutAtTheFirstDot)
         ASSERT_EQ(SaveItemSet(0, name, 1), 1);
     dir.write("data/itemset/notes.txt", "x");
     ResetItemSets();
-    LoadItemSets();
-    ASSERT_EQ(itemSetCount, 3);
-    EXPECT_STREQ(itemSets[0].name, "Zeta");
-    EXPECT_STREQ(itemSets[1].name, "alpha");
-    EXPECT_STREQ(itemSets[2].name, "b");
-    EXPECT_EQ(itemSets[0].entries[0].typeIndex, 6);
+    // The files follow the four built-in sets.
+    EXPECT_EQ(LoadItemSets(), 3);
+    ASSERT_EQ(itemSetCount, 7);
+    EXPECT_STREQ(itemSets[4].name, "Zeta");
+    EXPECT_STREQ(itemSets[5].name, "alpha");
+    EXPECT_STREQ(itemSets[6].name, "b");
+    EXPECT_EQ(itemSets[4].entries[0].typeIndex, 6);
     // "b.c.wis" was cut to "b", and "b.wis" does not exist.
-    EXPECT_EQ(itemSets[2].entryCount, 0);
+    EXPECT_EQ(itemSets[6].entryCount, 0);
 }
 
 TEST_F(ItemSetFilesTest, MissionMapsRoundTripAndRefuseOtherVersions)

@@ -83,11 +83,11 @@ TEST(SampleModels, EveryStartupModelFileFillsItsSlot)
 
     ResetItemSets();
     LoadItemSets();
-    EXPECT_EQ(itemSetCount, 2);
-    EXPECT_STREQ(itemSets[0].name, "desk");
-    EXPECT_EQ(itemSets[0].entryCount, 2);
-    EXPECT_STREQ(itemSets[1].name, "shelf");
-    EXPECT_EQ(itemSets[1].entryCount, 3);
+    EXPECT_EQ(itemSetCount, 6);
+    EXPECT_STREQ(itemSets[4].name, "desk");
+    EXPECT_EQ(itemSets[4].entryCount, 2);
+    EXPECT_STREQ(itemSets[5].name, "shelf");
+    EXPECT_EQ(itemSets[5].entryCount, 3);
     ResetMissionMaps();
     LoadMissionFile(0, "test.vlm");
     EXPECT_EQ(missionMaps[0].guardCount, 2);

@@ -133,7 +133,7 @@ TEST_F(WorldAssetsGLTest, EveryStepRunsWithAnEmptyDataFolder)
                              itemModels[43], itemModels[9], itemModels[10], itemModels[45]};
     for (int slot : fromFiles)
         EXPECT_EQ(Triangles(slot), 0) << "slot " << slot;
-    EXPECT_EQ(itemSetCount, 0);
+    EXPECT_EQ(itemSetCount, 4);  // the built-in sets only
     EXPECT_EQ(itemTypes[44].collisionMesh.parts[0].faceCount, 22);  // the bottle's prism hull
 
     // Textures: the generated ones exist, the file ones stay empty, and the
@@ -176,7 +176,7 @@ TEST_F(WorldAssetsGLTest, SampleDataFillsTheFileSlots)
                              trafficModelSlots[VEHICLE_TYPE_HELICOPTER], vehicleModelSlots[8], trafficModelSlots[8]};
     for (int slot : fromFiles)
         EXPECT_GT(Triangles(slot), 0) << "slot " << slot;
-    EXPECT_EQ(itemSetCount, 2);
+    EXPECT_EQ(itemSetCount, 6);
     // The helicopter's and the van's mesh files replaced their models' meshes
     // and panels, and the van's collision mesh.
     EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].centredVertexCount, 8);

@@ -144,12 +144,12 @@ TEST_F(Effects, SparksFaceTheCameraMarksAndBloodLieOnTheirSurface)
     const Mat3 camera{{0, 0, -1, 0, 1, 0, 1, 0, 0}};
     const Vec3 back{1, 0, 0};
     AddParticle(PARTICLE_SPARK, 16, Vec3{-10, 2, 0}, 0.5f);  // nearest (largest x)
-    const int mark = AddParticle(PARTICLE_MARK, 0xFFFF, Vec3{-20, 0, 0}, 2.0f);
+    const int mark = AddParticle(PARTICLE_DECAL, 0xFFFF, Vec3{-20, 0, 0}, 2.0f);
     particles[mark].basis = Mat3{{1, 0, 0, 0, 0, 1, 0, 1, 0}};  // lying on the floor
-    const int blood = AddParticle(PARTICLE_BLOOD, 0xFFFF, Vec3{-30, 0, 0}, 1.0f);
+    const int blood = AddParticle(PARTICLE_DROP, 0xFFFF, Vec3{-30, 0, 0}, 1.0f);
     particles[blood].basis = Mat3{{0, 1, 0, 0, 0, 1, 1, 0, 0}};
-    AddParticle(PARTICLE_GLASS_SQUARE, 10, Vec3{-40, 0, 0});
-    AddParticle(PARTICLE_TRACER, 3, Vec3{-50, 0, 0});
+    AddParticle(PARTICLE_FRAGMENT, 10, Vec3{-40, 0, 0});
+    AddParticle(PARTICLE_STREAK, 3, Vec3{-50, 0, 0});
     AddParticle(-3, 3, Vec3{-60, 0, 0});
     SortEffects(&back);
     QueueEffectQuads(&camera);
@@ -210,15 +210,15 @@ TEST_F(Effects, GlassNormalsTurnAwayFromTheCamera)
 {
     const Vec3 back{0, 0, 1}, camera{0, 0, 10};
     // A square facing the camera (+z normal, camera at +z): turned to -z.
-    const int front = AddParticle(PARTICLE_GLASS_SQUARE, 10, Vec3{0, 0, -1}, 0.5f);
+    const int front = AddParticle(PARTICLE_FRAGMENT, 10, Vec3{0, 0, -1}, 0.5f);
     (void)front;
     // A triangle whose cross product (C - A) x (B - A) is +z, toward the camera.
-    const int tri = AddParticle(PARTICLE_GLASS_TRIANGLE, 10, Vec3{0, 0, -2});
+    const int tri = AddParticle(PARTICLE_SHARD, 10, Vec3{0, 0, -2});
     particles[tri].shardPoints[0] = Vec3{0, 0, -2};
     particles[tri].shardPoints[1] = Vec3{0, 2, -2};
     particles[tri].shardPoints[2] = Vec3{2, 0, -2};
     // A triangle with collinear corners: zero normal.
-    const int flat = AddParticle(PARTICLE_GLASS_TRIANGLE, 10, Vec3{0, 0, -3});
+    const int flat = AddParticle(PARTICLE_SHARD, 10, Vec3{0, 0, -3});
     particles[flat].shardPoints[0] = Vec3{0, 0, -3};
     particles[flat].shardPoints[1] = Vec3{1, 1, -3};
     particles[flat].shardPoints[2] = Vec3{2, 2, -3};
@@ -253,8 +253,8 @@ TEST_F(Effects, GlassStagingStopsBeforeTheLimitWithWholeShards)
     const Vec3 back{0, 0, 1}, camera{0, 0, 100};
     // 2731 squares, farthest (lowest z) first; then a triangle nearest of all.
     for (int i = 0; i < 2731; i++)
-        AddParticle(PARTICLE_GLASS_SQUARE, 10, Vec3{0, 0, -3000.0f + (float)i}, 0.25f);
-    const int tri = AddParticle(PARTICLE_GLASS_TRIANGLE, 10, Vec3{0, 0, 50});
+        AddParticle(PARTICLE_FRAGMENT, 10, Vec3{0, 0, -3000.0f + (float)i}, 0.25f);
+    const int tri = AddParticle(PARTICLE_SHARD, 10, Vec3{0, 0, 50});
     particles[tri].shardPoints[1] = Vec3{1, 0, 0};
     particles[tri].shardPoints[2] = Vec3{0, 1, 0};
     SortEffects(&back);
@@ -267,11 +267,11 @@ TEST_F(Effects, GlassStagingStopsBeforeTheLimitWithWholeShards)
     // A triangle right before the limit still fits: 16374 + 3 = 16377.
     ResetParticles();
     for (int i = 0; i < 2729; i++)
-        AddParticle(PARTICLE_GLASS_SQUARE, 10, Vec3{0, 0, -3000.0f + (float)i}, 0.25f);
-    const int t2 = AddParticle(PARTICLE_GLASS_TRIANGLE, 10, Vec3{0, 0, 40});
+        AddParticle(PARTICLE_FRAGMENT, 10, Vec3{0, 0, -3000.0f + (float)i}, 0.25f);
+    const int t2 = AddParticle(PARTICLE_SHARD, 10, Vec3{0, 0, 40});
     particles[t2].shardPoints[1] = Vec3{1, 0, 0};
     particles[t2].shardPoints[2] = Vec3{0, 1, 0};
-    AddParticle(PARTICLE_GLASS_SQUARE, 10, Vec3{0, 0, 50}, 0.25f);
+    AddParticle(PARTICLE_FRAGMENT, 10, Vec3{0, 0, 50}, 0.25f);
     SortEffects(&back);
     EXPECT_EQ(StageGlassShards(&camera), 16377);
 }
@@ -283,7 +283,7 @@ TEST_F(Effects, GlassStagingStopsBeforeTheLimitWithWholeShards)
 TEST_F(Effects, TracersRunFromTailToHeadWithTheirAlphas)
 {
     const Vec3 back{0, 0, 1};
-    const int a = AddParticle(PARTICLE_TRACER, 2, Vec3{1, 2, -10});
+    const int a = AddParticle(PARTICLE_STREAK, 2, Vec3{1, 2, -10});
     particles[a].velocity = Vec3{4, 5, -12};
     AddParticle(PARTICLE_SPARK, 60, Vec3{0, 0, -11});
     SortEffects(&back);
@@ -466,7 +466,7 @@ protected:
 TEST_F(EffectsGL, SparksAndTracersReachTheFramebufferAndTheStateIsLeftAsDocumented)
 {
     AddParticle(PARTICLE_SPARK, 60, Vec3{0, 0, -10}, 3.0f);
-    const int tracer = AddParticle(PARTICLE_TRACER, 3, Vec3{-8, -9, -10});
+    const int tracer = AddParticle(PARTICLE_STREAK, 3, Vec3{-8, -9, -10});
     particles[tracer].velocity = Vec3{8, -9, -10};
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
@@ -543,7 +543,7 @@ TEST_F(EffectsGL, GlassShardsDrawWithTheGlassProgramOnlyWhereTheyStand)
     lightDirection = Vec3{0.0f, 1.0f, 0.0f};
     // A pane 100 units away (the distance term lets the ambient light in),
     // facing the camera, covering the left half of the view.
-    const int pane = AddParticle(PARTICLE_GLASS_SQUARE, 10, Vec3{-50.0f, 0.0f, -100.0f}, 40.0f);
+    const int pane = AddParticle(PARTICLE_FRAGMENT, 10, Vec3{-50.0f, 0.0f, -100.0f}, 40.0f);
     (void)pane;
     DrawEffects();
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);

@@ -214,7 +214,8 @@ TEST_F(EntityDeleteTest, DeleteItemStepsInOrder)
         EXPECT_EQ(itemChangeCounter[c], 1);
     }
     EXPECT_EQ(items[box].childCount, 0);
-    EXPECT_EQ(itemChangeCounter[box], 1);
+    // Once by leaving the human, once by leaving the container, once by going.
+    EXPECT_EQ(itemChangeCounter[box], 3);
     EXPECT_EQ(items[30].childCount, 0);
     EXPECT_EQ(dataStreams[100].inUse, 0);
     EXPECT_EQ(rigidBodies[body].inUse, 0);

@@ -182,12 +182,15 @@ TEST_F(PhysicsStepTest, ItemLifetimesCountDownAndExpire)
         bool kept;
         int32_t after;
     };
+    // A loose item: the item logic keeps its lifetime at most 18000 and
+    // takes one tick off, then the step's own countdown takes another.
     const Case cases[] = {
-        {1, false, 0},
-        {0, false, -1},
-        {2, true, 1},
-        {0xFFFE, true, 0xFFFD},
-        {0xFFFF, true, 0xFFFF},
+        {1, false, -1},
+        {0, false, -2},
+        {2, false, 0},
+        {3, true, 1},
+        {0xFFFE, true, 17998},
+        {0xFFFF, true, 17998},
         {0x20000, true, 0x20000},
     };
     for (const Case& c : cases) {
@@ -195,6 +198,9 @@ TEST_F(PhysicsStepTest, ItemLifetimesCountDownAndExpire)
         ResetSimTables();
         Item* item = &items[3];
         item->inUse = 1;
+        item->type = ITEM_BOX;
+        item->holderHuman = -1;
+        item->parentItem = -1;
         item->lifetime = c.lifetime;
         item->bodyIndex = Body(Vec3{0, 0, 0});
         StepPhysics();

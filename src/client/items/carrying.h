@@ -2,12 +2,19 @@
 // items on their holders.
 #pragma once
 
-// Takes the item out of the human's slot: removes it from the slot list and
-// lowers the slot's count by 1, clears its holder.
+// Removes every entry of the item from that slot list of the human (the last
+// entry fills the gap) and clears its holder; an item that leaves a worn slot
+// (its Item.slot above 1) goes, with its body, 0.25 below the chest along the
+// chest's second axis. Item.slot keeps its value.
 void TakeItemFromHuman(int item, int human, int slot);
-// Takes the item out of its container's child list (the last child moves
-// into its place) and clears its parent.
+// Removes the item from the container's child list (the last child moves into
+// its place, keeping its own Item.slot) and clears its parent.
 void TakeItemFromContainer(int item, int container);
+// Appends the item to the slot list when it holds fewer than 8 entries (1),
+// else 0; no slot rule, no field of the item.
+int AppendToHumanSlot(int item, int human, int slot);
+// The container rules without the hand-over or change counters (set-up code).
+int PutIntoContainer(int container, int item);
 // Puts item a into slot `slot` of a human (b = -1, human not -1), takes it
 // out of wherever it is (b = -1, human = -1), or puts item b into the
 // container item a. 1 done, 0 refused (nothing changes).

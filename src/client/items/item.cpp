@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/clear_table.h"
+#include "items/item_types.h"
 
 Item items[MAX_ITEMS];
 ItemType itemTypes[MAX_ITEM_TYPES];
@@ -16,5 +17,6 @@ void ResetItemTables()
 
 void ResetItemTypeTable()
 {
+    FreeItemTypeMeshes();
     std::memset(itemTypes, 0, sizeof(itemTypes));
 }

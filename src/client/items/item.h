@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "collision/convex_hulls.h"
 #include "foundation/math.h"
 
 constexpr int MAX_ITEMS = 1024;
@@ -15,6 +16,8 @@ constexpr int ITEM_FILE_MAX_POINTS = 32;
 constexpr int ITEM_STREAM_SLOTS = 64;
 constexpr int ITEM_SCREEN_LINES = 32;
 constexpr int ITEM_SCREEN_COLUMNS = 64;
+// Bytes of an item's data area (a document, published in 64-byte blocks).
+constexpr int ITEM_DATA_AREA_BYTES = 1024;
 // Items with a lifetime at or above this never expire.
 constexpr int32_t ITEM_LIFETIME_PERMANENT = 0xFFFF;
 
@@ -104,26 +107,6 @@ struct ItemMesh
     ItemMeshPart parts[ITEM_MESH_MAX_PARTS];
 };
 
-// A hull vertex: a point and four bytes of padding (16-byte entries).
-struct ItemHullVertex
-{
-    Vec3 point;
-    int32_t reserved;
-};
-
-// The convex hull record written by the shared hull builder.
-struct ItemHull
-{
-    int32_t vertexCount;
-    ItemHullVertex* vertices;
-    int32_t faceCount;
-    ItemMeshFace* faces;
-    int32_t edgeCount;
-    ItemMeshEdge* edges;
-    int32_t part;
-    Vec3 centre;
-};
-
 struct ItemFilePoint
 {
     int32_t id;
@@ -171,7 +154,7 @@ struct ItemType
     float insertOffset[2];
     int32_t slotAllowed[6];
     ItemMesh collisionMesh;
-    ItemHull hull;
+    ConvexHull hull;           // built from the collision mesh when hasHull is 1
     Vec3 fileCentre;
     Vec3 fileInertia;
     int32_t filePointCount;
@@ -216,6 +199,7 @@ struct Item
     int32_t flashTicks;
     int32_t linkedPhone;
     int32_t phoneNumber;
+    int32_t phoneLine;         // the line flag the rules give a handed-out phone
     int32_t phoneTimer;
     int32_t shownNumber;
     int32_t dialedNumber;
@@ -255,6 +239,7 @@ struct Item
     int32_t decrypterUsed[26];
     int32_t decrypterGuess[26];
     int32_t hintTimer;
+    uint8_t dataArea[ITEM_DATA_AREA_BYTES];  // a document; byte 1023 always ends it
 };
 
 extern Item items[MAX_ITEMS];

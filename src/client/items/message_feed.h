@@ -6,6 +6,8 @@
 
 constexpr int FEED_MESSAGE_COUNT = 256;
 constexpr int FEED_MESSAGE_TEXT_SIZE = 128;
+constexpr int32_t FEED_LIFE_LONG = 600;   // kinds 0 and 4
+constexpr int32_t FEED_LIFE_SHORT = 480;  // every other kind
 
 struct FeedMessage
 {
@@ -19,6 +21,16 @@ struct FeedMessage
 
 // The feed lines; a line shows while its life is above 0.
 extern FeedMessage feedMessages[FEED_MESSAGE_COUNT];
+// The record the next line overwrites; the oldest line is the one after it.
+extern int32_t feedIndex;
 
-// Clears the feed (start-up state).
+// Writes a line at feedIndex and advances it (the 257th line replaces the
+// oldest). A text longer than 127 characters is cut there. Returns the
+// written index + 1.
+int AddFeedMessage(int kind, const char* text, int subject, int range);
+
+// Ends every line whose kind is not 0 (chat survives a game reset).
+void EndNonChatFeedMessages();
+
+// Clears the feed (start-up state; also starting or joining a game).
 void ResetMessageFeed();

@@ -1,4 +1,7 @@
-// The particle table: sparks, marks, blood and glass shards.
+// The particle table: decals, drops, sparks, fragments, glass shards and
+// bullet streaks. Particles are local effects: every program makes its own
+// from the game events it plays and from its bullets, moves them once per
+// step, ages them in the game tick and never sends them anywhere.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +11,23 @@
 constexpr int MAX_PARTICLES = 16384;
 // Particles with a life at or above this never count down.
 constexpr int32_t PARTICLE_LIFE_PERMANENT = 0xFFFF;
+// Downward speed gained per tick by everything that falls (9.8/3600).
+constexpr float EFFECT_GRAVITY = 0.0027222224f;
+
+enum ParticleKind
+{
+    PARTICLE_DECAL = 0,
+    PARTICLE_DROP = 1,
+    PARTICLE_SPARK = 2,
+    PARTICLE_FRAGMENT = 3,
+    PARTICLE_SHARD = 4,
+    PARTICLE_STREAK = 5,
+};
+
+// A shard moves for this long after its creation, then lies still until its
+// life runs out.
+constexpr int32_t SHARD_LIFE = 60000;
+constexpr int32_t SHARD_MOVING_TICKS = 600;
 
 struct Particle
 {
@@ -15,7 +35,7 @@ struct Particle
     int32_t life;              // ticks left; PARTICLE_LIFE_PERMANENT and above never count down
     float gravity;
     Vec3 position;
-    Vec3 velocity;
+    Vec3 velocity;             // a decal keeps its surface normal here
     union {
         Mat3 basis;            // rows u, v, n
         Vec3 shardPoints[3];   // the corners of a shard
@@ -26,7 +46,7 @@ struct Particle
         float shardRestLengths[3];
     };
     float spinSpeed;
-    float damping;
+    float damping;             // 0: a drop or fragment at rest
     float size;
     float size2;
 };
@@ -35,8 +55,44 @@ struct Particle
 extern Particle particles[MAX_PARTICLES];
 extern int32_t particleCount;
 
-// Moves the live particles by one step.
+// Appends a particle of kind 0 (decal), 1 (drop), 2 (spark) or 5 (streak)
+// with that kind's life, gravity, damping and sizes; a decal takes its
+// surface normal as the velocity and sits 1/64 above the surface. Another
+// kind gets only kind, position and velocity. velocity may be null (at
+// rest). The index, or -1 when the table is full.
+int CreateParticle(int kind, const Vec3* position, const Vec3* velocity, float size);
+// Moves the live particles by one step (records are not removed here).
 void UpdateParticles();
+// The one bounce rule of sparks, fragments, shards and debris: the normal
+// part of v comes back with `restitution` (v - (1 + restitution) vn n), the
+// sideways part loses up to 0.7 |vn| (all of it when smaller), and the
+// result is scaled by factor.
+Vec3 BounceVelocity(const Vec3& v, const Vec3& normal, float restitution, float factor);
+// The orientation rows u, v, n for a unit normal n: the helper axis is x
+// when |n.y| >= 0.707, else y.
+Mat3 BasisFromNormal(const Vec3& n);
+
+// 81 spinning fragments over the face quad (corners in world space, in the
+// order c0..c3) of a part that broke off a vehicle moving with
+// vehicleVelocity; hit point P and direction V of the blow.
+void EmitQuadFragments(const Vec3 corners[4], const Vec3* vehicleVelocity, const Vec3* hitPoint,
+                       const Vec3* direction);
+// Four glass shards from one face of the prop block in a cell (corners in
+// cell units, the map's cell size); cell value must carry the prop tag and
+// face must be a face of its block type. Always 0.
+int EmitBlockParticles(int map, int x, int y, int z, uint32_t cellValue, int face, const Vec3* hitPoint,
+                       const Vec3* direction);
+
+// [SECTION] Recipes of the event player
+// 128 sparks of an explosion at point.
+void EmitExplosionSparks(const Vec3* point);
+// The particles of an impact of the given kind (0 world: a decal along
+// normal; 1 body: 16 drops; 2 metal: 8 sparks; 3: 4 drops).
+void EmitImpactParticles(int impactKind, const Vec3* point, const Vec3* normal);
+
+// The view's orientation that drops copy to face the viewer; the main loop
+// sets it every frame (identity until then).
+extern Mat3 effectsViewBasis;
 
 // Clears the particle table (start-up state).
 void ResetParticles();

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/debug_console.h"
 #include "foundation/invariant.h"
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
 #include "foundation/utility.h"
 #include "items/item.h"
+#include "items/item_sets.h"
 #include "models/model_file_blocks.h"
 
 MissionMap missionMaps[MAX_MISSION_MAPS];
@@ -104,8 +106,9 @@ static int CompareNameRecords(const void* a, const void* b)
     return ZDCompareNames((const char*)a, (const char*)b);
 }
 
-void LoadItemSets()
+int LoadItemSets()
 {
+    BuildBuiltInItemSets();
     const int listed = ListFiles("data/itemset/*.wis", ITEM_SET_LIST, 0);
     typedef char Name[SHORT_DIRECTORY_NAME_SIZE];
     Name* names = (Name*)std::calloc(DIRECTORY_LIST_CAPACITY, sizeof(Name));
@@ -114,29 +117,32 @@ void LoadItemSets()
     for (int i = 0; i < listed && i < DIRECTORY_LIST_CAPACITY; i++) {
         std::memcpy(names[count], shortDirectoryLists[ITEM_SET_LIST].names[i], SHORT_DIRECTORY_NAME_SIZE);
         names[count][SHORT_DIRECTORY_NAME_SIZE - 1] = 0;
-        char* dot = std::strchr(names[count], '.');
-        if (dot != nullptr)
-            *dot = 0;
         count++;
     }
+    // Whole names are sorted before the cut ("a-b.wis" before "a.wis").
     std::qsort(names, (size_t)count, sizeof(Name), CompareNameRecords);
-
     for (int i = 0; i < count; i++) {
-        int n = 0;
-        while (n < MAX_ITEM_SETS && itemSets[n].name[0] != 0)
-            n++;
-        if (n == MAX_ITEM_SETS)
+        char* dot = std::strchr(names[i], '.');
+        if (dot != nullptr)
+            *dot = 0;
+    }
+
+    // The files follow the built-in sets; a name past the table is dropped.
+    for (int i = 0; i < count; i++) {
+        const int n = itemSetCount;
+        if (n >= MAX_ITEM_SETS) {
+            vl_debug_log("itemset: more than %d item sets, %s and later ignored", MAX_ITEM_SETS, names[i]);
             break;
+        }
         ItemSet* set = &itemSets[n];
         std::snprintf(set->name, sizeof set->name, "%s", names[i]);
         char fileName[SHORT_DIRECTORY_NAME_SIZE + 8];
         std::snprintf(fileName, sizeof fileName, "%s.wis", names[i]);
         LoadItemSet(n, fileName);
+        itemSetCount = n + 1;
     }
     std::free(names);
-    itemSetCount = 0;
-    while (itemSetCount < MAX_ITEM_SETS && itemSets[itemSetCount].name[0] != 0)
-        itemSetCount++;
+    return count;
 }
 
 // [SECTION] Mission maps

@@ -52,10 +52,11 @@ void LoadItemSet(int n, const char* fileName);
 // file is kept as it is. 1 when the file was written.
 int SaveItemSet(int n, const char* fileName, int overwrite);
 
-// Lists data/itemset/*.wis, cuts each name at its first dot, sorts the names
-// byte-wise and loads each into the next record; itemSetCount ends as the
-// number of records in use. The item type names must be set first.
-void LoadItemSets();
+// Builds the four built-in sets, then lists data/itemset/*.wis, cuts each
+// name at its first dot, sorts the names byte-wise and loads each into the
+// next record after them; itemSetCount ends as the number of records in use.
+// The item type names must be set first. Returns the number of names found.
+int LoadItemSets();
 
 // Reads or writes a mission map's body (after its version word).
 int StreamMissionFile(BinaryStream* s, MissionMap* map);

@@ -10,6 +10,7 @@
 #include "humans/character_model.h"
 #include "humans/human.h"
 #include "models/asset_loading.h"
+#include "items/item_types.h"
 #include "models/gpu_buffers.h"
 #include "models/item_model_files.h"
 #include "models/item_set_files.h"
@@ -94,11 +95,10 @@ int LoadWorldTables()
     SetupBulletKinds();
     NoteStartupStep("block types");
     SetupBlockTypes();
-    // The item and vehicle type set-ups read these files; until they exist
-    // the start-up does.
+    // The vehicle type set-up reads these files; until it exists the
+    // start-up does.
     NoteStartupStep("item types");
-    LoadItemTypeModelFiles();
-    SetupPrismHulls();
+    vl_SetupItemTypes();
     NoteStartupStep("vehicle types");
     LoadVehicleModelTst(VEHICLE_TYPE_HELICOPTER, "data/helitest.tst");
     LoadVehicleModelTst(VEHICLE_TYPE_VAN2, "data/van.tst");

@@ -144,9 +144,9 @@ void QueueEffectQuads(const Mat3* basis)
         if (p.kind == PARTICLE_SPARK) {
             SetBatchColor(1.0f, 1.0f, 0.75f, alpha);
             PushQuad(p.position, Scale(right, p.size), Scale(up, p.size));
-        } else if (p.kind == PARTICLE_MARK || p.kind == PARTICLE_BLOOD) {
+        } else if (p.kind == PARTICLE_DECAL || p.kind == PARTICLE_DROP) {
             // Blood takes a quarter of the ambient light's red, so it darkens with the scene.
-            SetBatchColor(p.kind == PARTICLE_BLOOD ? 0.25f * lightAmbient.x : 0.0f, 0.0f, 0.0f, alpha);
+            SetBatchColor(p.kind == PARTICLE_DROP ? 0.25f * lightAmbient.x : 0.0f, 0.0f, 0.0f, alpha);
             PushQuad(p.position, Scale(Row(p.basis, 0), p.size), Scale(Row(p.basis, 1), p.size));
         }
     });
@@ -183,13 +183,13 @@ int32_t StageGlassShards(const Vec3* cameraPosition)
     batchState.vertexCount = 0;
     batchState.floatsPerVertex = GLASS_FLOATS_PER_VERTEX;
     ForEachSorted([&](const Particle& p) {
-        if (p.kind != PARTICLE_GLASS_SQUARE && p.kind != PARTICLE_GLASS_TRIANGLE)
+        if (p.kind != PARTICLE_FRAGMENT && p.kind != PARTICLE_SHARD)
             return;
         // Shards are staged whole: at the limit the rest of the frame's
         // (the nearest) are left out rather than cut.
         if (batchState.vertexCount >= GLASS_STAGING_LIMIT)
             return;
-        if (p.kind == PARTICLE_GLASS_SQUARE) {
+        if (p.kind == PARTICLE_FRAGMENT) {
             const Vec3 a = Scale(Row(p.basis, 0), p.size), b = Scale(Row(p.basis, 1), p.size);
             const Vec3 n = AwayFromCamera(Row(p.basis, 2), p.position, *cameraPosition);
             const Vec3 c0 = Add(Sub(p.position, a), b), c1 = Add(Add(p.position, a), b);
@@ -261,7 +261,7 @@ void QueueTracers()
     batchState.vertexCount = 0;
     batchState.floatsPerVertex = BATCH_FLOATS_PER_VERTEX;
     ForEachSorted([&](const Particle& p) {
-        if (p.kind != PARTICLE_TRACER)
+        if (p.kind != PARTICLE_STREAK)
             return;
         float tail, head;
         TracerAlphas(p.life, &tail, &head);

@@ -24,13 +24,6 @@ constexpr int GLASS_CITY_TEXTURE = 0;
 constexpr float EFFECT_SORT_SCALE = 1024.0f;   // key steps per unit of view depth
 constexpr float EFFECT_SORT_OFFSET = 16777216.0f;  // 2^24 keeps keys positive down to depth -16384
 
-// Particle kinds.
-constexpr int PARTICLE_MARK = 0;
-constexpr int PARTICLE_BLOOD = 1;
-constexpr int PARTICLE_SPARK = 2;
-constexpr int PARTICLE_GLASS_SQUARE = 3;
-constexpr int PARTICLE_GLASS_TRIANGLE = 4;
-constexpr int PARTICLE_TRACER = 5;
 
 // Draws the particle table. Needs the scene framebuffer bound and the world
 // camera current in the drawing layer. Leaves depth writes off, blending on,

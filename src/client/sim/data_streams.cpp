@@ -46,10 +46,8 @@ bool LineUnchanged(const DataStream* d, const char* text, const uint8_t* attribu
 
 uint8_t* ItemDataArea(int item)
 {
-    // The data area shares its storage with the computer screen state; the
-    // item record keeps it at the start of the screen text.
-    static_assert(sizeof(Item::screenText) >= ITEM_DATA_AREA_SIZE, "the data area fits the screen storage");
-    return reinterpret_cast<uint8_t*>(&items[item].screenText[0][0]);
+    static_assert(sizeof(Item::dataArea) == ITEM_DATA_AREA_SIZE, "one size for the item's data area");
+    return items[item].dataArea;
 }
 
 int StreamScreenLine(int item, int line)

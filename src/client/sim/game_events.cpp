@@ -125,9 +125,7 @@ int PostItemStateEvent(int item)
     e->args[0] = item;
     e->args[1] = it->phoneState;
     e->args[2] = it->shownNumber;
-    // The third word is the line flag the rules give a handed-out phone;
-    // the item record has no such word yet, so it travels as 0.
-    e->args[3] = 0;
+    e->args[3] = it->phoneLine;
     return FinishEvent();
 }
 

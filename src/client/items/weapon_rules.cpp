@@ -1,0 +1,8 @@
+#include "items/weapon_rules.h"
+
+WeaponRuleCalls weaponRuleCalls;
+
+void ResetWeaponRuleCalls()
+{
+    weaponRuleCalls = WeaponRuleCalls{};
+}

@@ -1,0 +1,25 @@
+// The calls that weapons make into the game rules and the vehicle code,
+// which sit above the items in the folder order. The rules and the vehicle
+// code install their functions at start-up; an empty entry does nothing
+// (a test installs recorders).
+#pragma once
+
+#include "foundation/math.h"
+
+struct WeaponRuleCalls
+{
+    // Crime points of a hit or kill by owner on victim (both players).
+    void (*addCrimePoints)(int owner, int victim, int points);
+    // Team damage charged to a player who hurt a teammate.
+    void (*applyTeamDamage)(int owner, int damage);
+    // A bullet hit on a vehicle: the part hit (-1 a wheel, then element is
+    // the wheel), whether it was glass, the damage, the hit point, normal
+    // and the bullet's velocity.
+    void (*hitVehicle)(int vehicle, int part, int glass, int element, int damage, const Vec3* point,
+                       const Vec3* normal, const Vec3* velocity);
+};
+
+extern WeaponRuleCalls weaponRuleCalls;
+
+// Every entry empty.
+void ResetWeaponRuleCalls();

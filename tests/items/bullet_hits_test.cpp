@@ -1,0 +1,138 @@
+#include <cstring>
+#include <vector>
+
+#include "humans/human.h"
+#include "items/bullets.h"
+#include "items/weapon_rules.h"
+#include "sim/game_events.h"
+#include "sim/game_state.h"
+#include "sim/player.h"
+#include "sim/rigid_body.h"
+#include "weapons_fixture.h"
+
+namespace {
+
+std::vector<int> crimeDamage;
+void RecordCrime(int, int, int points) { crimeDamage.push_back(points); }
+
+// Human 0 with every bone far away but one, on the line of an AK-47 shot
+// from (0, 50, 0) along -z, 5 units ahead.
+class BulletHitTest : public WeaponsTest {
+protected:
+    void SetUp() override
+    {
+        WeaponsTest::SetUp();
+        FlatGround();
+        std::memcpy(saved, boneTemplates, sizeof saved);
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            boneTemplates[b].capsuleAxis = 1;
+            boneTemplates[b].capsuleLength = 0.25f;
+            boneTemplates[b].capsuleRadius = 0.1f;
+        }
+        isHost = 1;
+        crimeDamage.clear();
+        weaponRuleCalls.addCrimePoints = RecordCrime;
+    }
+    void TearDown() override
+    {
+        std::memcpy(boneTemplates, saved, sizeof saved);
+        WeaponsTest::TearDown();
+    }
+    void Target(int bone, int player)
+    {
+        Human* h = &humans[0];
+        h->inUse = 1;
+        h->playerIndex = player;
+        h->health = 100;
+        const Mat3 identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        const float inertia[3] = {1, 1, 1};
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            h->bones[b].position = Vec3{1000.0f + 10.0f * b, 0, 0};
+            h->bones[b].rotation = identity;
+            h->bones[b].mass = 4;
+            h->bones[b].bodyIndex = -1;
+        }
+        h->bones[bone].position = Vec3{0, 50, -5};
+        h->bones[bone].bodyIndex = CreateRigidBody(0, &h->bones[bone].position, &identity, nullptr, 4, inertia);
+    }
+    int Shoot(int owner)
+    {
+        const Vec3 at{0, 50, 0};
+        const Vec3 v{0, 0, -10.66667f};
+        const int i = CreateBullet(0, &at, &v, owner);
+        UpdateBullets();
+        return i;
+    }
+    BoneTemplate saved[HUMAN_BONE_COUNT];
+};
+
+TEST_F(BulletHitTest, HitsDealDamageByBoneAndSpareTheShootersOwnLimbsAndGodMode)
+{
+    struct Case {
+        const char* what;
+        int bone;
+        int victim;     // the human's player
+        int owner;      // the bullet's player
+        int god;
+        bool hit;
+        int damage;     // seen by the crime rules; -1 none reported
+    };
+    const Case cases[] = {
+        {"torso", 1, 2, 1, 0, true, 31},
+        {"head", 3, 2, 1, 0, true, 124},
+        {"own forearm", 5, 1, 1, 0, false, -1},
+        {"own hand", 9, 1, 1, 0, false, -1},
+        {"own upper arm", 7, 1, 1, 0, true, 31},
+        {"another's forearm", 5, 2, 1, 0, true, 31},
+        {"god mode", 1, 2, 1, 1, false, -1},
+        {"no player", 1, -1, 1, 0, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bulletCount = 0;
+        crimeDamage.clear();
+        ResetSimTables();
+        isHost = 1;
+        Target(c.bone, c.victim);
+        if (c.victim >= 0)
+            players[c.victim].godMode = c.god;
+        const int32_t eventsBefore = gameEventWrite;
+        const int i = Shoot(c.owner);
+        EXPECT_EQ(bullets[i].life == 0, c.hit);
+        const RigidBody& body = rigidBodies[humans[0].bones[c.bone].bodyIndex];
+        EXPECT_EQ(body.velocity.z < 0, c.hit);   // pushed along the shot
+        if (c.damage >= 0) {
+            ASSERT_EQ(crimeDamage.size(), 1u);
+            EXPECT_EQ(crimeDamage[0], c.damage);
+        } else {
+            EXPECT_TRUE(crimeDamage.empty());
+        }
+        EXPECT_EQ(gameEventWrite - eventsBefore, c.hit ? 1 : 0);   // the blood impact
+    }
+}
+
+TEST_F(BulletHitTest, AProtectedHumanIsStillHitPushedAndReportedButTakesNoDamage)
+{
+    Target(1, 2);
+    humans[0].protectTicks = 50;
+    const int partBefore = humans[0].partHealth[0];
+    const int bodyBefore = humans[0].bodyHealth;
+    const int i = Shoot(1);
+    EXPECT_EQ(bullets[i].life, 0);
+    ASSERT_EQ(crimeDamage.size(), 1u);
+    EXPECT_EQ(crimeDamage[0], 31);
+    EXPECT_LT(rigidBodies[humans[0].bones[1].bodyIndex].velocity.z, 0.0f);
+    EXPECT_EQ(humans[0].bodyHealth, bodyBefore);
+    EXPECT_EQ(humans[0].partHealth[0], partBefore);
+}
+
+TEST_F(BulletHitTest, OnAClientBulletsFlyThroughHumans)
+{
+    Target(1, 2);
+    isHost = 0;
+    const int i = Shoot(1);
+    EXPECT_EQ(bullets[i].life, BULLET_LIFE);
+    EXPECT_TRUE(crimeDamage.empty());
+}
+
+} // namespace
