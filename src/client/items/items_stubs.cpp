@@ -7,8 +7,6 @@
 #include "items/item.h"
 #include "items/particles.h"
 
-void SyncItemBodies() {}
-void StepItemPhysics() {}
 void UpdateItemLogic() {}
 
 void UpdateBullets() {}
