@@ -202,6 +202,7 @@ TEST_F(PhysicsStepTest, ItemLifetimesCountDownAndExpire)
         item->holderHuman = -1;
         item->parentItem = -1;
         item->lifetime = c.lifetime;
+        item->hitPoints = 100;  // an item without hit points is destroyed by the item step
         item->bodyIndex = Body(Vec3{0, 0, 0});
         StepPhysics();
         EXPECT_EQ(item->inUse != 0, c.kept) << "lifetime " << c.lifetime;

@@ -251,7 +251,15 @@ void ResetItemTables();
 // Clears the item-type table (filled once at start-up by the type set-up).
 void ResetItemTypeTable();
 
-// Per-step item work called by the physics step.
+// Simulated items take their pose from their bodies (a ray stops them short
+// of the world), then their world boxes and grid cells.
 void SyncItemBodies();
+// Per item: removal of fallen and destroyed items, concealment, carried and
+// sleeping bodies held, contacts of the awake ones, and falling asleep.
 void StepItemPhysics();
+// Contacts of one awake item with the items of its grid cells.
+void CollideItemWithItems(int item);
+// Contacts of a soccer ball with the bones of every human.
+void CollideBallWithBones(int ball);
+// The per-type item logic of the physics step.
 void UpdateItemLogic();
