@@ -37,6 +37,8 @@
 #include "hud/hud_prompts.h"
 #include "hud/main_hud.h"
 #include "hud/target_marker.h"
+#include "items/particles.h"
+#include "items/positional_sound.h"
 #include "net/client_messages.h"
 #include "net/client_state.h"
 #include "net/datagram_transport.h"
@@ -145,6 +147,10 @@ void RunClientFrame()
             worldCameraPosition = cameraPosition;
             worldCameraBasis = cameraBasis;
             worldCameraTangent = cameraZoom;
+            // The item effects and their sounds face and are heard from the
+            // same camera.
+            effectsViewBasis = cameraBasis;
+            soundListenerPosition = cameraPosition;
             RenderWorldFrame();
         }
     }
