@@ -107,6 +107,18 @@ void DrawCityChunks()
     glUseProgram(0);
 }
 
+void SetupTrackDrawProgram(int mode)
+{
+    // The depth pre-pass draws the track with the program it has bound.
+    if (mode != 0 || !UseWorldProgram(PROGRAM_WORLD))
+        return;
+    const int32_t* marking = cityTextureSlots[MARKING_CITY_TEXTURE];
+    BindCityTextureSlot(CITY_UNIT_CUBE_MAP, GL_TEXTURE_CUBE_MAP, cubeMapTexture);
+    BindCityTextureSlot(CITY_UNIT_MARKING_COLOUR, GL_TEXTURE_2D_ARRAY, marking[CITY_TEXTURE_MARKING_COLOUR_KIND]);
+    BindCityTextureSlot(CITY_UNIT_MARKING_MATERIAL, GL_TEXTURE_2D_ARRAY, marking[CITY_TEXTURE_MARKING_MATERIAL_KIND]);
+    glActiveTexture(GL_TEXTURE0);
+}
+
 void ResetCityDraw()
 {
     cityDrawCounters = CityDrawCounters{};

@@ -34,6 +34,11 @@ void DrawCityChunks();
 // 0); false, with nothing bound, when the program is not built.
 bool UseWorldProgram(int32_t program);
 
+// The track's program for the scene pass: PROGRAM_WORLD with its frame
+// uniforms and the cube map and marking arrays the track's textures do not
+// cover; installed as the track's program hook.
+void SetupTrackDrawProgram(int mode);
+
 // Binds texture slot `slot` (a drawing-layer texture number; outside the
 // table binds 0) to `target` on texture unit `unit`, leaving that unit active.
 void BindCityTextureSlot(int unit, uint32_t target, int32_t slot);

@@ -9,6 +9,9 @@
 //   [SECTION] Lookups
 #include "render/shader_programs.h"
 
+#include "models/track_buffers.h"
+#include "render/city_draw.h"
+
 #include <cstring>
 
 #include "draw/gl.h"
@@ -401,6 +404,8 @@ void SetupShaderPrograms()
 {
     if (glFunctions.p_glCreateShader == nullptr)
         return;  // no GL context
+    // The track draws with the world program once it exists.
+    trackProgramSetup = SetupTrackDrawProgram;
     ClearShaderLog();
     for (int index = 0; index < SHADER_PROGRAM_COUNT; index++) {
         const ProgramSources* s = &PROGRAM_SOURCES[index];
