@@ -142,6 +142,9 @@ void RunClientFrame()
             MeshDirtyBricks();
             UpdateRenderInterpolation();
             UpdateFrameCamera();
+            worldCameraPosition = cameraPosition;
+            worldCameraBasis = cameraBasis;
+            worldCameraTangent = cameraZoom;
             RenderWorldFrame();
         }
     }

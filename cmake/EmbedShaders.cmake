@@ -1,0 +1,28 @@
+# Turns every GLSL file of the renderer into a C++ string in one generated
+# source, so the program carries its shaders and never reads them at run time.
+# Run as a script: cmake -DOUTPUT=<file.cpp> -DSOURCES=<a|b|...> -P EmbedShaders.cmake
+# (the paths are joined by | because a custom command would split a ; list)
+set(body "// Generated from src/client/render/shaders by cmake/EmbedShaders.cmake; do not edit.\n")
+string(APPEND body "#include \"render/shader_programs.h\"\n\n")
+string(APPEND body "const EmbeddedShader embeddedShaders[] = {\n")
+set(count 0)
+string(REPLACE "|" ";" SOURCES "${SOURCES}")
+foreach(path IN LISTS SOURCES)
+  get_filename_component(name ${path} NAME)
+  file(READ ${path} text)
+  string(FIND "${text}" ")glsl\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${path} holds the raw-string delimiter )glsl\"")
+  endif()
+  string(APPEND body "    {\"${name}\", R\"glsl(${text})glsl\"},\n")
+  math(EXPR count "${count} + 1")
+endforeach()
+string(APPEND body "};\n\nconst int embeddedShaderCount = ${count};\n")
+# Rewrite only on change, so an unchanged shader set rebuilds nothing.
+if(EXISTS ${OUTPUT})
+  file(READ ${OUTPUT} old)
+  if(old STREQUAL body)
+    return()
+  endif()
+endif()
+file(WRITE ${OUTPUT} "${body}")

@@ -1,0 +1,24 @@
+// The environment cube map around the camera: every frame the terrain is
+// drawn into the six faces of level 0 (white where nothing covers a texel),
+// then levels 1..9 are each filtered from the level above, so that shaders
+// can choose a sharper or blurrier reflection by level.
+//
+// The map is kept with world y and z mirrored against GL's cube axes: world
+// direction (x, y, z) is cube direction (x, -y, -z).
+#pragma once
+
+#include "foundation/math.h"
+
+// The basis of cube face f (0..5, GL order +X, -X, +Y, -Y, +Z, -Z): rows
+// right, up and back; the face looks along minus row 2.
+void CubeFaceBasis(int face, Mat3* out);
+
+// Draws the terrain into level 0 from worldCameraPosition, lit with half the
+// previous frame's light, then builds the other levels. Restores the frame's
+// depth function.
+void RenderEnvironmentCubeMap();
+
+// Builds levels 1..9 of the cube map from level 0, each from the level above
+// only (never from the level being written). Leaves depth test and writes
+// on, blending off.
+void RenderSkyCubeMap();

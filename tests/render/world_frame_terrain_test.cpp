@@ -1,0 +1,129 @@
+// The world frame over flat generated ground: the terrain below the horizon
+// and the sky above it in the output, and the terrain in the downward face
+// of the environment cube map.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "draw/batch.h"
+#include "draw/gl.h"
+#include "draw/texture.h"
+#include "draw/view.h"
+#include "models/gpu_buffers.h"
+#include "render/render_reset.h"
+#include "render/render_targets.h"
+#include "render/shader_programs.h"
+#include "render/terrain_draw.h"
+#include "render/terrain_shader.h"
+#include "render/world_frame.h"
+#include "sim/game_tick.h"
+#include "render/gl_state_restore.h"
+#include "support/gl_context.h"
+#include "world/land.h"
+#include "world/terrain.h"
+#include "world/terrain_fixture.h"
+#include "world/terrain_texture.h"
+
+namespace {
+
+constexpr int W = 160;
+constexpr int H = 90;
+
+class WorldFrameTerrainTest : public GLTestBase {
+protected:
+    void SetUp() override
+    {
+        GLTestBase::SetUp();
+        if (batchProgram.program == 0)
+            ZDInitBatchRenderer();
+        TerrainTest::ResetAll();
+        ResetRenderState();
+        ResetGpuBufferPairs();
+        ASSERT_EQ(InitWorldMemory(), 1);
+        SetWholeLandMask();
+        GenerateTerrainTexture(terrainColorTexture, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
+        GenerateTerrainTexture(terrainDetailTexture, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
+        UploadLandMaskTexture();
+        ASSERT_EQ(InitTerrainDrawing(), 1);
+        for (int t = 0; t < TERRAIN_TILE_COUNT; t++)
+            BuildTerrainTileMesh(t);
+        InvalidateTerrainPatches();
+        renderWidth = W;
+        renderHeight = H;
+        virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
+        virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
+        CreateFramebuffers();
+        SetupShaderPrograms();
+        // Standing 40 units above the flat ground (height 0), looking level
+        // along -z, far from the water's corner.
+        worldCameraPosition = {3000, 40, 3000};
+        worldCameraBasis = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        worldCameraTangent = 1.0f;
+        sunAngle = 0.0f;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+    void TearDown() override
+    {
+        glUseProgram(0);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        for (int i = 0; i < gpuBufferPairCount; i++) {
+            glDeleteBuffers(1, &gpuBufferPairs[i].arrayBuffer);
+            glDeleteBuffers(1, &gpuBufferPairs[i].elementBuffer);
+        }
+        if (terrainProgram.program)
+            glDeleteProgram(terrainProgram.program);
+        RestoreDefaultGLState();
+        ResetGpuBufferPairs();
+        ResetRenderState();
+        TerrainTest::ResetAll();
+        renderWidth = renderHeight = 0;
+        BindTestFramebuffer();
+    }
+};
+
+TEST_F(WorldFrameTerrainTest, GroundBelowTheHorizonSkyAboveAndTerrainInTheCubeMap)
+{
+    const int32_t savedReverse = reverseDepth;
+    // Both depth conventions draw the same picture.
+    for (int32_t reversed : {1, 0}) {
+        reverseDepth = reversed;
+        RenderWorldFrame();
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        std::vector<uint8_t> out(W * H * 4);
+        glBindTexture(GL_TEXTURE_2D, zdTextures[outputTexture].glName);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        // Rows count from the bottom: the lowest rows look down at the
+        // ground (browner than blue), the top rows up into the sky (bluer
+        // than red).
+        int ground = 0, sky = 0;
+        for (int x = 0; x < W; x++) {
+            const uint8_t* low = &out[(2 * W + x) * 4];
+            const uint8_t* high = &out[((H - 3) * W + x) * 4];
+            ground += low[0] > low[2];
+            sky += high[2] > high[0];
+        }
+        EXPECT_EQ(ground, W) << "reversed " << reversed;
+        EXPECT_EQ(sky, W) << "reversed " << reversed;
+    }
+    reverseDepth = savedReverse;
+
+    // World down is cube +Y (face 2): terrain, opaque; world up (face 3)
+    // keeps the clear alpha 0 at level 0.
+    const int size = CUBE_MAP_SIZE;
+    std::vector<float> face((size_t)size * size * 4);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, zdTextures[cubeMapTexture].glName);
+    glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_Y, 0, GL_RGBA, GL_FLOAT, face.data());
+    const size_t centre = ((size_t)(size / 2) * size + size / 2) * 4;
+    EXPECT_EQ(face[centre + 3], 1.0f);
+    glGetTexImage(GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 0, GL_RGBA, GL_FLOAT, face.data());
+    EXPECT_EQ(face[centre + 3], 0.0f);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+}
+
+}  // namespace

@@ -1,0 +1,380 @@
+// The world frame on an empty world: the GL state it leaves in the normal
+// and the wireframe frame, the sky in the output texture, the frame values
+// it sets, the sort keys of the transparent faces and the water plane.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "draw/batch.h"
+#include "draw/font.h"
+#include "draw/gl.h"
+#include "draw/texture.h"
+#include "draw/view.h"
+#include "foundation/settings_values.h"
+#include "humans/human.h"
+#include "models/world_memory.h"
+#include "net/render_interpolation.h"
+#include "render/light_state.h"
+#include "render/render_reset.h"
+#include "render/render_targets.h"
+#include "render/shader_programs.h"
+#include "render/world_frame.h"
+#include "render/frame_pass_standins.h"  // the Eliminator roles until the game rules land
+#include "sim/game_state.h"
+#include "sim/game_tick.h"
+#include "sim/player.h"
+#include "render/gl_state_restore.h"
+#include "support/gl_context.h"
+
+namespace {
+
+constexpr int W = 128;
+constexpr int H = 72;
+
+class WorldFrameTest : public GLTestBase {
+protected:
+    void SetUp() override
+    {
+        GLTestBase::SetUp();
+        if (batchProgram.program == 0)
+            ZDInitBatchRenderer();
+        ResetRenderState();
+        renderWidth = W;
+        renderHeight = H;
+        virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
+        virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
+        CreateFramebuffers();
+        SetupShaderPrograms();
+        worldCameraPosition = {1000, 50, 1000};
+        worldCameraBasis = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        worldCameraTangent = 1.0f;
+        sunAngle = 0.0f;
+        // Nothing drew the pre-pass: the whole view is sky.
+        std::vector<uint8_t> white(W * H * 4, 255);
+        glBindTexture(GL_TEXTURE_2D, zdTextures[distanceTexture].glName);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+        // No city drew a reflection: the water mirrors black.
+        std::vector<uint8_t> black(W * H * 4, 0);
+        glBindTexture(GL_TEXTURE_2D, zdTextures[reflectionTexture].glName);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    void TearDown() override
+    {
+        glUseProgram(0);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        RestoreDefaultGLState();
+        ResetRenderState();
+        renderWidth = renderHeight = 0;
+        sunAngle = 0.0f;
+        BindTestFramebuffer();
+    }
+
+    std::vector<uint8_t> OutputPixels()
+    {
+        std::vector<uint8_t> pixels(W * H * 4);
+        glBindTexture(GL_TEXTURE_2D, zdTextures[outputTexture].glName);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return pixels;
+    }
+};
+
+struct FrameState {
+    GLint depthTest, depthWrites, cull, blend, program, framebuffer, attachment, polygonMode[2];
+};
+
+FrameState ReadFrameState()
+{
+    FrameState s{};
+    glGetIntegerv(GL_DEPTH_TEST, &s.depthTest);
+    glGetIntegerv(GL_DEPTH_WRITEMASK, &s.depthWrites);
+    glGetIntegerv(GL_CULL_FACE, &s.cull);
+    glGetIntegerv(GL_BLEND, &s.blend);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &s.framebuffer);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                          &s.attachment);
+    glGetIntegerv(GL_POLYGON_MODE, s.polygonMode);
+    return s;
+}
+
+TEST_F(WorldFrameTest, AnEmptyWorldLeavesTheCompositeStateAndASkyInTheOutput)
+{
+    occlusion = 1;
+    EXPECT_EQ(RenderWorldFrame(), 0);
+    const FrameState s = ReadFrameState();
+    EXPECT_EQ(s.depthTest, 0);
+    EXPECT_EQ(s.depthWrites, 0);
+    EXPECT_EQ(s.cull, 0);
+    EXPECT_EQ(s.blend, 0);
+    EXPECT_EQ((GLuint)s.program, shaderPrograms[PROGRAM_HDR_COMPOSITE].program);
+    EXPECT_EQ((GLuint)s.framebuffer, framebuffers[sceneFramebuffer].framebuffer);
+    EXPECT_EQ((GLuint)s.attachment, zdTextures[outputTexture].glName);
+    EXPECT_EQ(s.polygonMode[0], GL_FILL);
+    EXPECT_EQ(occlusion, 0);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    // Looking level: blue sky above the horizon, the (black-mirroring) water
+    // below it.
+    const std::vector<uint8_t> out = OutputPixels();
+    const uint8_t* top = &out[((H - 1) * W + W / 2) * 4];
+    const uint8_t* bottom = &out[(0 * W + W / 2) * 4];
+    EXPECT_GT(top[2], top[0]);
+    EXPECT_GT(top[2], 60);
+    EXPECT_EQ(top[3], 255);
+    EXPECT_LT(bottom[2], top[2]);
+}
+
+TEST_F(WorldFrameTest, WireframeClearsIntoTheOutputAndStopsAfterTheOpaquePasses)
+{
+    wireframeMode = 1;
+    // A stale picture in the output must not survive.
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[sceneFramebuffer].framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, zdTextures[outputTexture].glName, 0);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    RenderWorldFrame();
+    const FrameState s = ReadFrameState();
+    EXPECT_EQ(s.depthTest, 0);
+    EXPECT_EQ(s.depthWrites, 1);
+    EXPECT_EQ(s.cull, 1);
+    EXPECT_EQ(s.blend, 0);
+    EXPECT_EQ(s.program, 0);
+    EXPECT_EQ(s.polygonMode[0], GL_FILL);
+    EXPECT_EQ((GLuint)s.attachment, zdTextures[outputTexture].glName);
+    const std::vector<uint8_t> out = OutputPixels();
+    int black = 0;
+    for (size_t i = 0; i < out.size(); i += 4)
+        black += out[i] == 0 && out[i + 1] == 0 && out[i + 2] == 0;
+    EXPECT_EQ(black, W * H);  // no sky: the atmosphere and composite are skipped
+}
+
+TEST_F(WorldFrameTest, TheSunTurnsOnItsCircle)
+{
+    struct { float angle; Vec3 light; } cases[] = {
+        {0.0f, {0.0f, 0.8944272f, 0.4472136f}},
+        {3.14159265f, {0.0f, -0.8944272f, -0.4472136f}},
+    };
+    for (const auto& c : cases) {
+        sunAngle = c.angle;
+        RenderWorldFrame();
+        EXPECT_NEAR(lightDirection.x, c.light.x, 1e-5f) << c.angle;
+        EXPECT_NEAR(lightDirection.y, c.light.y, 1e-5f) << c.angle;
+        EXPECT_NEAR(lightDirection.z, c.light.z, 1e-5f) << c.angle;
+    }
+    // A quarter turn puts the sun on the horizon, along x.
+    sunAngle = 1.5707963f;
+    RenderWorldFrame();
+    EXPECT_NEAR(std::fabs(lightDirection.x), 1.0f, 1e-5f);
+    EXPECT_NEAR(lightDirection.y, 0.0f, 1e-5f);
+    // The frame's values.
+    EXPECT_FLOAT_EQ(viewportWidth, (float)W);
+    EXPECT_FLOAT_EQ(viewportHeight, (float)H);
+    EXPECT_FLOAT_EQ(atmospherePosition.x, 0.1f);
+    EXPECT_FLOAT_EQ(atmospherePosition.y, 637.1f + 0.005f);
+    EXPECT_FLOAT_EQ(atmospherePosition.z, 0.1f);
+}
+
+TEST(TransparentFaceKeys, FarthestFirstAndExactAtTheEnds)
+{
+    struct { float distance; uint32_t key; } cases[] = {
+        {0.0f, 16777216u},
+        {1.5f, 16776832u},
+        {100.25f, 16751552u},
+        {65535.0f, 256u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TransparentFaceKey(c.distance), c.key) << c.distance;
+    EXPECT_LT(TransparentFaceKey(10.0f), TransparentFaceKey(9.99f));
+}
+
+TEST_F(WorldFrameTest, WaterShowsTheReflectionWithinItsWaveBrightness)
+{
+    // The reflection target in one grey; the water scales it by 1.5 x
+    // (0.75 + h / 2) with waves |h| <= 0.125.
+    std::vector<uint8_t> grey(W * H * 4, 100);
+    glBindTexture(GL_TEXTURE_2D, zdTextures[reflectionTexture].glName);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    BindTestFramebuffer();
+    ClearTestFramebuffer(0, 0, 0, 0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    // Above the water looking down at it: the plane fills the view.
+    const Vec3 savedOrigin = terrainOrigin;
+    terrainOrigin = {TERRAIN_ORIGIN_XZ, 0, TERRAIN_ORIGIN_XZ};
+    const Vec3 eye = {0, 40, 0};
+    const Mat3 down = {{1, 0, 0, 0, 0, -1, 0, 1, 0}};
+    renderWidth = TestFramebufferWidth();
+    renderHeight = TestFramebufferHeight();
+    ZDSetSceneViewport(0, 0, 1024, 576, SCENE_NEAR, SCENE_FAR, 1.0f);
+    ZDSetCamera(&eye, &down);
+    glDisable(GL_SCISSOR_TEST);
+    DrawWaterPlane();
+    terrainOrigin = savedOrigin;
+    const int w = TestFramebufferWidth(), h = TestFramebufferHeight();
+    const int lowest = (int)(100 * 1.5 * (0.75 - 0.0625)) - 1, highest = (int)(100 * 1.5 * (0.75 + 0.0625)) + 1;
+    int inside = 0, varied = 0;
+    const TestPixel first = ReadTestPixel(w / 2, h / 2);
+    for (int y = 0; y < h; y += 16)
+        for (int x = 0; x < w; x += 16) {
+            const TestPixel p = ReadTestPixel(x, y);
+            inside += p.r >= lowest && p.r <= highest && p.a == 255;
+            varied += p.r != first.r;
+        }
+    EXPECT_EQ(inside, (w / 16) * (h / 16));
+    EXPECT_GT(varied, 0);  // the waves are there
+}
+
+}  // namespace
+
+namespace {
+
+// Counts output pixels of one colour in the two centre columns (a line
+// through the view's centre falls on their shared edge).
+int CentreColumnPixels(const std::vector<uint8_t>& out, uint8_t r, uint8_t g, uint8_t b)
+{
+    int n = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = W / 2 - 1; x <= W / 2; x++) {
+            const uint8_t* p = &out[(y * W + x) * 4];
+            n += std::abs(p[0] - r) <= 2 && std::abs(p[1] - g) <= 2 && std::abs(p[2] - b) <= 2;
+        }
+    return n;
+}
+
+TEST_F(WorldFrameTest, EliminatorMarkerLineByRole)
+{
+    const int32_t savedMode = gameMode, savedLocal = localPlayer, savedRole = players[0].corporation;
+    gameMode = GAME_MODE_ELIMINATOR;
+    localPlayer = 0;
+    struct { int32_t role; float x; bool red, green; } cases[] = {
+        {1, 1000.0f, true, false},   // hunters see it red
+        {2, 1000.0f, false, true},   // guards green
+        {0, 1000.0f, false, false},  // other roles not at all
+        {1, 0.0f, false, false},     // x exactly 0: no marker
+    };
+    for (const auto& c : cases) {
+        players[0].corporation = c.role;
+        eliminatorMarker = {c.x, 0.0f, 990.0f};
+        if (c.x == 0.0f)
+            worldCameraPosition = {0.0f, 50.0f, 1000.0f};
+        else
+            worldCameraPosition = {1000.0f, 50.0f, 1000.0f};
+        RenderWorldFrame();
+        const std::vector<uint8_t> out = OutputPixels();
+        EXPECT_EQ(CentreColumnPixels(out, 255, 0, 0) > 0, c.red) << "role " << c.role << " x " << c.x;
+        EXPECT_EQ(CentreColumnPixels(out, 0, 255, 0) > 0, c.green) << "role " << c.role << " x " << c.x;
+    }
+    gameMode = savedMode;
+    localPlayer = savedLocal;
+    players[0].corporation = savedRole;
+    eliminatorMarker = {0, 0, 0};
+}
+
+}  // namespace
+
+namespace {
+
+// Both depth conventions: the frame's depth function and clip control
+// follow reverseDepth, and the sky comes out the same.
+TEST_F(WorldFrameTest, DepthConventionFollowsReverseDepth)
+{
+    const int32_t saved = reverseDepth;
+    struct { int32_t reversed; GLint depthFunc; GLint clip; } cases[] = {
+        {0, GL_LEQUAL, GL_NEGATIVE_ONE_TO_ONE},
+        {1, GL_GEQUAL, GL_ZERO_TO_ONE},
+    };
+    uint8_t sky[2][3] = {};
+    for (int i = 0; i < 2; i++) {
+        reverseDepth = cases[i].reversed;
+        RenderWorldFrame();
+        GLint depthFunc = 0;
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+        EXPECT_EQ(depthFunc, cases[i].depthFunc) << cases[i].reversed;
+        if (hasClipControl) {
+            GLint clip = 0;
+            glGetIntegerv(GL_CLIP_DEPTH_MODE, &clip);
+            EXPECT_EQ(clip, cases[i].clip) << cases[i].reversed;
+        }
+        const std::vector<uint8_t> out = OutputPixels();
+        for (int c = 0; c < 3; c++)
+            sky[i][c] = out[((H - 1) * W + W / 2) * 4 + c];
+    }
+    for (int c = 0; c < 3; c++)
+        EXPECT_NEAR(sky[0][c], sky[1][c], 1) << c;
+    reverseDepth = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// Bright pixels in the middle of the output, where a tag 5 units ahead of
+// the camera at eye height lands.
+int BrightPixelsNearCentre(const std::vector<uint8_t>& out)
+{
+    int n = 0;
+    for (int y = H / 4; y < 3 * H / 4; y++)
+        for (int x = W / 4; x < 3 * W / 4; x++) {
+            const uint8_t* p = &out[(y * W + x) * 4];
+            n += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    return n;
+}
+
+TEST_F(WorldFrameTest, NameTagsOfNearbyPlayersOnly)
+{
+    const char* data = std::getenv("VELMORA_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(data), 0);
+    const int loaded = LoadBitmapFont(2, "overpass", 0);
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_EQ(loaded, 1);
+    ResetHumanTables();
+    ResetPlayerTables();
+    const int32_t savedLocal = localPlayer;
+    localPlayer = 0;
+    players[0].humanIndex = 0;
+    humans[0].inUse = 1;
+    humans[0].playerIndex = 0;
+    humans[0].vehicleIndex = -1;
+    humanRenderStates[0].position = {1000, 49.125f, 1000};
+    humans[1].inUse = 1;
+    humans[1].playerIndex = 1;
+    humans[1].vehicleIndex = -1;
+    std::snprintf(players[1].name, sizeof players[1].name, "%s", "WWWWWW");
+    players[1].phoneNumber = 5551234;
+    struct { const char* what; int show; Vec3 at; int localHuman; bool tag; } cases[] = {
+        {"5 units ahead, tags shown", 1, {1000, 49.125f, 995}, 0, true},
+        {"tags not shown", 0, {1000, 49.125f, 995}, 0, false},
+        {"exactly 32 units away", 1, {1000, 50 - 0.875f, 968}, 0, false},
+        {"the own human", 1, {1000, 49.125f, 995}, 1, false},
+    };
+    for (const auto& c : cases) {
+        showNameTags = c.show;
+        players[0].humanIndex = c.localHuman;
+        humanRenderStates[1].position = c.at;
+        RenderWorldFrame();
+        EXPECT_EQ(BrightPixelsNearCentre(OutputPixels()) > 0, c.tag) << c.what;
+    }
+    localPlayer = savedLocal;
+    ResetHumanTables();
+    ResetPlayerTables();
+    ZDResetFonts();
+}
+
+}  // namespace
