@@ -18,6 +18,9 @@
 #include "net/replays.h"
 #include "net/session.h"
 #include "net/tick_states.h"
+#include "rules/game_reset.h"
+#include "sim/game_state.h"
+#include "sim/player.h"
 
 int vl_ConnectMasterServer()
 {
@@ -43,6 +46,13 @@ void CloseClientSocket(int slot)
 void StartGameSession()
 {
     inGame = 1;
+    // A game this program simulates starts with its reset; the local game's
+    // own player is record 0.
+    if (isHost) {
+        vl_ResetGame();
+        if (gameMode == GAME_MODE_PRACTICE || gameMode == GAME_MODE_SOLO)
+            localPlayer = 0;
+    }
 }
 
 void LeaveGame()

@@ -73,5 +73,4 @@ void CollectTransparentFaces(int) {}
 void DrawEffects() {}
 void DrawItems() {}
 void DrawObjectsDebug() {}
-void DrawTrackPieces(int) {}
 void DrawEditorOverlay() {}
