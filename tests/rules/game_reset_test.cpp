@@ -129,10 +129,16 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     ASSERT_GE(h0, 0);
     ASSERT_GE(h1, 0);
     EXPECT_EQ(humans[h0].playerIndex, 0);
-    EXPECT_NEAR(humans[h0].bones[BONE_PELVIS].position.x, 1508.0f, 2.0f);
-    EXPECT_NEAR(humans[h0].bones[BONE_PELVIS].position.z, 1480.0f, 2.0f);
-    EXPECT_NEAR(humans[h1].bones[BONE_PELVIS].position.x, 1540.0f, 2.0f);
-    EXPECT_NEAR(humans[h1].bones[BONE_PELVIS].position.z, 1474.0f, 2.0f);
+    // The sample city does not reach the fixed practice place, so the layout
+    // moves whole to the middle of the level's spawn area.
+    const Vec3 shift = PracticeShift();
+    EXPECT_NE(shift.x, 0.0f);
+    EXPECT_NEAR(humans[h0].bones[BONE_PELVIS].position.x, spawnArea.origin.x + spawnArea.size.x * 0.5f, 2.0f);
+    EXPECT_NEAR(humans[h0].bones[BONE_PELVIS].position.z, spawnArea.origin.z + spawnArea.size.z * 0.5f, 2.0f);
+    EXPECT_NEAR(humans[h0].bones[BONE_PELVIS].position.x, 1508.0f + shift.x, 2.0f);
+    EXPECT_NEAR(humans[h0].bones[BONE_PELVIS].position.z, 1480.0f + shift.z, 2.0f);
+    EXPECT_NEAR(humans[h1].bones[BONE_PELVIS].position.x, 1540.0f + shift.x, 2.0f);
+    EXPECT_NEAR(humans[h1].bones[BONE_PELVIS].position.z, 1474.0f + shift.z, 2.0f);
     for (int c = 0; c < CORPORATION_COUNT; c++)
         EXPECT_EQ(corporations[c].doorOpen, c < 3 ? 1 : 0) << c;
 

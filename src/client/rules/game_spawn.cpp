@@ -15,6 +15,9 @@
 #include "sim/game_state.h"
 #include "sim/player.h"
 #include "vehicles/vehicle.h"
+#include "world/generate_world.h"
+#include "world/land.h"
+#include "world/street_graph.h"
 
 const int32_t uniformTableA[UNIFORM_TABLE_SIZE] = {6, 10, 11, 2, 1, 2};
 const int32_t uniformTableB[UNIFORM_TABLE_SIZE] = {2, 9, 8, 3, 7, 1};
@@ -31,6 +34,8 @@ constexpr float TRACK_MAP_HEIGHT = 25.25f;
 constexpr float OPPONENT_OFFSET_X = 32.0f;
 constexpr int DOOR_OPEN = 1;
 constexpr float PI_F = 3.14159265358979f;
+constexpr float PRACTICE_SPAWN_LIFT = 2.0f;
+constexpr float CITY_CELL_SIZE = 4.0f;  // world units per city cell
 
 Mat3 Identity()
 {
@@ -63,9 +68,10 @@ void OpenDoors(int count)
     }
 }
 
-void SpawnPracticePlayer(int i)
+void SpawnPracticePlayer(int i, const Vec3& shift)
 {
-    const Vec3 at = PracticePlayerPosition(i);
+    const Vec3 place = PracticePlayerPosition(i);
+    const Vec3 at{place.x + shift.x, place.y + shift.y, place.z + shift.z};
     Player* p = &players[i];
     p->inUse = 1;
     if (i == PRACTICE_OPPONENT) {
@@ -113,8 +119,11 @@ void SpawnPracticePlayer(int i)
 
 void SpawnPractice()
 {
-    SpawnPracticePlayer(0);
-    SpawnPracticePlayer(PRACTICE_OPPONENT);
+    const Vec3 shift = PracticeShift();
+    if (shift.x != 0.0f || shift.y != 0.0f || shift.z != 0.0f)
+        vl_debug_log("Practice place outside this city: the practice game starts at its spawn area");
+    SpawnPracticePlayer(0, shift);
+    SpawnPracticePlayer(PRACTICE_OPPONENT, shift);
     SpawnRandomTraffic(PRACTICE_TRAFFIC_CARS);
     OpenDoors(PRACTICE_OPEN_DOORS);
 }
@@ -207,6 +216,20 @@ Vec3 PracticePlayerPosition(int i)
     }
     const float x = (float)gx + (i == 0 ? 0.0f : OPPONENT_OFFSET_X);
     return Vec3{x, y, (float)gz};
+}
+
+Vec3 PracticeShift()
+{
+    if (streetCount <= 0 || std::strcmp(mapName, "test2") == 0)
+        return Vec3{};
+    const Vec3 place = PracticePlayerPosition(0);
+    const int cx = (int)(place.x / CITY_CELL_SIZE);
+    const int cz = (int)(place.z / CITY_CELL_SIZE);
+    if (cx >= cityExtents.minX && cx <= cityExtents.maxX && cz >= cityExtents.minZ && cz <= cityExtents.maxZ)
+        return Vec3{};
+    const Vec3 target{spawnArea.origin.x + spawnArea.size.x * 0.5f, spawnArea.origin.y + PRACTICE_SPAWN_LIFT,
+                      spawnArea.origin.z + spawnArea.size.z * 0.5f};
+    return Vec3{target.x - place.x, target.y - place.y, target.z - place.z};
 }
 
 void SpawnGameObjects()

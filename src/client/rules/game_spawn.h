@@ -54,6 +54,11 @@ extern Vec3 levelStartPoint;       // the level's start point (spectator camera)
 // Where player i of a Practice game stands on the current map.
 Vec3 PracticePlayerPosition(int i);
 
+// How far the practice layout moves on a city that does not reach the
+// fixed practice place: to the middle of the level's spawn area; (0, 0, 0)
+// when the city covers the place, on the test course and without streets.
+Vec3 PracticeShift();
+
 // Creates the objects of the mode in gameMode (Practice, Solo on the host),
 // opens the doors the mode opens, and tells the clients every player.
 void SpawnGameObjects();
