@@ -183,8 +183,11 @@ TEST_F(MenuTest, PracticeStartsALocalGame)
     EXPECT_EQ(hostTakesPlayers, 0);
     EXPECT_EQ(hostListed, 0);
     EXPECT_EQ(std::string(listenServerName), std::string(serverName, 31));
-    EXPECT_EQ(stage, "Practice selected: start local game setup");
-    EXPECT_NE(ReadWholeFile(log).find("Practice selected: start local game setup"), std::string::npos);
+    // The session start then runs the game reset to its end.
+    EXPECT_EQ(stage, "Generating game finished: returning to the client loop");
+    const std::string text = ReadWholeFile(log);
+    EXPECT_NE(text.find("Practice selected: start local game setup"), std::string::npos);
+    EXPECT_LT(text.find("Practice selected: start local game setup"), text.find("ResetGame: clear previous game state"));
     EXPECT_EQ(menuScreen, MENU_MAIN);
 }
 
@@ -201,9 +204,11 @@ TEST_F(MenuTest, HostStartValues)
     EXPECT_EQ(inGame, 1);
     EXPECT_EQ(gameMode, 3);
     EXPECT_EQ(maxPlayers, 12);
-    EXPECT_EQ(warmupPreset, 3600);
+    // The menu's warm-up (3600) and serial (0) are taken over by the game
+    // reset the session start runs: the Round warm-up and the first game.
+    EXPECT_EQ(warmupPreset, 7200);
     EXPECT_EQ(roundEndTime, 1260);
-    EXPECT_EQ(gameSerial, 0);
+    EXPECT_EQ(gameSerial, 1);
     EXPECT_EQ(isHost, 1);
     EXPECT_EQ(roundLength, 5 * 3600);  // from roundTime whatever the box edited
     EXPECT_EQ(hostTakesPlayers, 1);

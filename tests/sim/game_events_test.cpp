@@ -8,6 +8,7 @@
 
 #include "sim/event_packing.h"
 #include "sim/player.h"
+#include "sim/sim_calls.h"
 #include "simb_fixture.h"
 
 namespace {
@@ -315,8 +316,10 @@ TEST_F(GameEventTest, MissionSlotRoundTripCarriesTheTimeInSeconds)
         int32_t bad[4] = {1 + 16 * c, 0, 0, 0};
         EXPECT_EQ(UnpackMissionSlot(bad, &corp, &slot, back), 0) << c;
     }
-    // The rules hold no record yet: nothing is posted.
+    // When the rules hold no such record, nothing is posted.
+    simCalls.corporationMissionWords = [](int, int) -> int32_t* { return nullptr; };
     EXPECT_EQ(PostCorporationSlotEvent(0, 0), 0);
+    ResetSimCalls();
 
     // The record field is 3 bits wide: records 8..15 (and corporations that
     // do not exist) are not posted, so no client's record 0..7 or other

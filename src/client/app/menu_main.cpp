@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/app_main.h"
@@ -19,6 +20,7 @@
 #include "net/listen_server.h"
 #include "net/session.h"
 #include "rules/game_rules.h"
+#include "rules/map_choice.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 
@@ -162,6 +164,10 @@ void StartPracticeGame()
     CaptureRelativeMouse();
     gameMode = GAME_MODE_PRACTICE;
     roundLength = PRACTICE_ROUND_TICKS;
+    // Practice keeps the map the menu chose; with none chosen it plays the
+    // city that ships with the program.
+    if (mapName[0] == '\0')
+        std::snprintf(mapName, sizeof mapName, "%s", PRACTICE_DEFAULT_MAP);
     CopyListenServerName();
     maxPlayers = 1;
     isHost = 1;

@@ -23,7 +23,7 @@
 #include "net/replays.h"
 #include "net/tick_states.h"
 #include "rules/bot_players.h"
-#include "rules/corporations.h"
+#include "rules/corporation.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
 #include "rules/player_step.h"

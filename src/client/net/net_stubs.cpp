@@ -6,6 +6,8 @@
 // not link); this file goes with the last of them.
 #include <SDL2/SDL.h>  // the net folder does not take SDL's include path
 
+#include <cmath>
+
 #include "draw/front_end.h"
 #include "net/account_roster.h"
 #include "net/client_messages.h"
@@ -18,10 +20,21 @@
 #include "net/replays.h"
 #include "net/session.h"
 #include "net/tick_states.h"
+#include "humans/human.h"
+#include "rules/game_reset.h"
+#include "sim/game_state.h"
+#include "sim/player.h"
 
 void StartGameSession()
 {
     inGame = 1;
+    // A game this program simulates starts with its reset; the local game's
+    // own player is record 0.
+    if (isHost) {
+        vl_ResetGame();
+        if (gameMode == GAME_MODE_PRACTICE || gameMode == GAME_MODE_SOLO)
+            localPlayer = 0;
+    }
 }
 
 void LeaveGame()
@@ -30,7 +43,23 @@ void LeaveGame()
     SDL_SetRelativeMouseMode(SDL_FALSE);
 }
 
-void UpdateRenderInterpolation() {}
+// Until the render clock lands: each human is drawn where it stands now,
+// seen from its head, looking along its heading.
+void UpdateRenderInterpolation()
+{
+    for (int h = 0; h < RENDER_STATE_COUNT && h < MAX_HUMANS; h++) {
+        if (!humans[h].inUse)
+            continue;
+        humanRenderStates[h].position = humans[h].bones[BONE_PELVIS].position;
+        humanRenderStates[h].eyePosition = humans[h].bones[BONE_HEAD].position;
+    }
+    const int h = (unsigned)localPlayer < (unsigned)MAX_PLAYERS ? players[localPlayer].humanIndex : -1;
+    if (h >= 0 && h < MAX_HUMANS && humans[h].inUse) {
+        const float c = std::cos(humans[h].yaw);
+        const float s = std::sin(humans[h].yaw);
+        interpolatedViewBasis = Mat3{{c, 0, s, 0, 1, 0, -s, 0, c}};
+    }
+}
 void LoadServerDatabase() {}
 void ClearClientReceiveState() {}
 

@@ -1,16 +1,24 @@
-// The six corporations as the level generation leaves them: each office
-// building placed for a corporation sets its base and safe boxes, its office
-// and respawn points, its garage door and its parking slots. The game rules
-// read them at every round.
+// The six corporations and their stock. The level generation fills each
+// office's places (base and safe boxes, office and respawn points, garage
+// doors, parking slots); the game rules keep the people, missions and money
+// in the same record; the stock records and the pools hold the share price,
+// the shares in circulation and the corporation's account.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/math.h"
+#include "sim/event_packing.h"
 
-constexpr int CORPORATION_COUNT = 6;
 constexpr int CORPORATION_GARAGE_DOORS = 2;
 constexpr int MAX_PARKING_SLOTS = 64;
+constexpr int CORPORATION_OFFICE_FILE_SYSTEMS = 68;
+constexpr int CORPORATION_FIRED_ACCOUNTS = 128;
+constexpr int CORPORATION_APPLICANTS = 64;
+constexpr int CORPORATION_NAME_COUNT = 8;
+// Shares a corporation has in circulation before any player holds one.
+constexpr int32_t STOCK_BASE_SHARES = 100;
+constexpr int32_t STOCK_START_PRICE_TENTHS = 1000;
 
 // One cell of an office's garage door and the side it closes.
 struct GarageDoorCell
@@ -27,23 +35,88 @@ struct ParkingSlot
     Mat3 orientation;
 };
 
+// A corporation mission record: MISSION_RECORD_WORDS words, word 0 in use,
+// the text from word MISSION_TEXT_WORD.
+struct MissionRecord
+{
+    int32_t words[MISSION_RECORD_WORDS];
+};
+
 struct Corporation
 {
     Vec3 baseBoxMin, baseBoxMax;  // the office's footprint, one floor high
-    Vec3 safeBoxMin, safeBoxMax;  // the safe's box
+    Vec3 safeBoxMin, safeBoxMax;  // the inner room where deliveries are counted
     float baseHeading;            // heading of the office building, radians
-    Vec3 officePoint;
-    Vec3 respawnPoint;
+    Vec3 officePoint;             // the further base point of the team modes
+    Vec3 respawnPoint;            // where members re-spawn
     GarageDoorCell garageDoors[CORPORATION_GARAGE_DOORS];
     int32_t parkingSlotCount;
     ParkingSlot parkingSlots[MAX_PARKING_SLOTS];
+
+    int32_t missionBalance;       // Round mission account
+    int32_t roundValue;           // settlement value of the last round
+    int32_t memberCount;          // recounted every tick
+    int32_t payValue;             // payday basis
+    int32_t doorOpen;             // 1 once the office doors were opened
+    int32_t manager;              // player index, -1 none
+    int32_t officeFileSystemCount;
+    int32_t officeFileSystems[CORPORATION_OFFICE_FILE_SYSTEMS];
+    // Room for one record past the 16 the rules use, so a stray 17th write
+    // lands in the record's own storage; nothing reads it.
+    MissionRecord missions[CORPORATION_MISSION_SLOTS + 1];
+    int32_t firedAccountCount;
+    int32_t firedAccounts[CORPORATION_FIRED_ACCOUNTS];
+    int32_t applicantCount;
+    int32_t applicants[CORPORATION_APPLICANTS];
+};
+
+// A corporation's stock.
+struct StockRecord
+{
+    int32_t totalShares;       // 100 plus the players' holdings
+    float price;               // dollars a share
+    float openingPrice;        // price at the start of the round
+    int32_t priceTimesTen;     // survives the reset; the form sent to clients
+    int32_t openingPriceWhole;
+    int32_t pendingFunds;      // deal money owed to the corporation
+};
+
+// A corporation's account.
+struct CorporationPool
+{
+    int32_t budget;
+    int32_t creditLimit;
+    int32_t words[2];
 };
 
 extern Corporation corporations[CORPORATION_COUNT];
+extern StockRecord stockRecords[CORPORATION_COUNT];
+extern CorporationPool corporationPools[CORPORATION_COUNT];
+extern int32_t versusScores[2];
+extern const char* const corporationNames[CORPORATION_NAME_COUNT];
+
+// True for 0..5, the indices the corporation tables take.
+inline bool IsCorporationIndex(int corporation)
+{
+    return corporation >= 0 && corporation < CORPORATION_COUNT;
+}
+
+// The corporation's mission record (words), null outside 0..5 and 0..15.
+int32_t* CorporationMissionWords(int corporation, int slot);
+// The corporation's share price; 0 outside 0..5.
+float CorporationSharePrice(int corporation);
+// Sets the price from tenths (price and priceTimesTen); ignored outside 0..5.
+void SetCorporationPriceTenths(int corporation, int32_t tenths);
+
+// Point inside the base box in x and z (min inclusive, max exclusive),
+// widened by margin; 0 for a corporation outside 0..5.
+int IsInCorporationBase(const Vec3* point, int corporation, float margin);
+// Point inside the inner box on all three axes, widened by margin.
+int IsInCorporationInnerBox(const Vec3* point, int corporation, float margin);
 
 // At level start, after the level is generated: numbers the labs and gives
 // office and lab computers their file systems, as the game mode asks.
 void SetupCorporationOffices();
 
-// Every record zeroed (start-up state).
+// Start-up state: records zeroed, no managers, price 100.0, 100 shares.
 void ResetCorporations();

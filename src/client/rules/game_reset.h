@@ -1,6 +1,39 @@
 // Resetting the game: tables, level and the mode's spawns.
 #pragma once
 
+#include <cstdint>
+
+constexpr int VERSUS_MAP_COUNT = 8;
+constexpr int VERSUS_MAP_NAME_SIZE = 64;
+
+// The settings the reset reads, copied in by the program's settings code
+// (the rules cannot read the settings files themselves).
+struct ResetSettings
+{
+    int32_t roundStartCash;
+    int32_t roundWeekly;
+    int32_t roundTeamDamage;
+    int32_t versusStartCash;
+    int32_t versusTeamDamage;
+    int32_t versusMapIndex;
+    char versusMaps[VERSUS_MAP_COUNT][VERSUS_MAP_NAME_SIZE];
+};
+
+extern ResetSettings resetSettings;
+// The seed the reset gives the random generator before spawning; the clock
+// in seconds unless a test replaces it.
+extern uint32_t (*resetSeedSource)();
+
 // Resets the running game (tables, level, spawns); on the host gameSerial
 // advances, on a client it takes serverGameSerial.
 void vl_ResetGame();
+
+// Copies the Versus map-list entry at the current index into mapName; a name
+// too long for mapName, or an index outside the list, leaves mapName as it
+// is. Returns 1 when the name was taken.
+int ChooseVersusMap();
+// The host's map choice of the reset for the mode in gameMode.
+void ChooseMapForMode();
+
+// Settings and seed source back to their start-up values.
+void ResetGameResetState();

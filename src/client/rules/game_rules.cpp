@@ -1,12 +1,107 @@
+// The per-step rules every mode shares, then the running mode's update.
 #include "rules/game_rules.h"
+
+#include "rules/corporation.h"
+#include "rules/game_reset.h"
+#include "rules/player_commands.h"
+#include "sim/player.h"
 
 int32_t roundLength;
 int32_t warmupPreset;
 int32_t roundEndTime;
+int32_t roundTimer;
+int32_t roundNumber;
+int32_t weeklyRounds;
+int32_t teamDamagePercent;
+int32_t requestedGameMode;
+int32_t resetRequested;
+int32_t selectedAccount = -1;
+
+bool IsTeamChoiceMode(int mode)
+{
+    return mode == GAME_MODE_RACE || mode == GAME_MODE_ROUND || mode == GAME_MODE_ELIMINATOR ||
+           mode == GAME_MODE_ESCORT || mode == GAME_MODE_VERSUS;
+}
+
+namespace {
+
+void UpdateMenus()
+{
+    for (int p = 0; p < MAX_PLAYERS; p++) {
+        Player* player = &players[p];
+        if (!player->inUse)
+            continue;
+        if (player->humanIndex != -1)
+            continue;  // the phone menu of a player with a body is the menus' own
+        if (IsTeamChoiceMode(gameMode))
+            player->menu = roundState == ROUND_STATE_WAITING ? PLAYER_MENU_TEAM_CHOICE : 0;
+    }
+}
+
+void CountMembers()
+{
+    for (Corporation& c : corporations)
+        c.memberCount = 0;
+    for (int p = 0; p < MAX_PLAYERS; p++) {
+        Player* player = &players[p];
+        if (!player->inUse)
+            continue;
+        if (IsCorporationIndex(player->corporation) && (player->humanIndex != -1 || gameMode == GAME_MODE_ROUND))
+            corporations[player->corporation].memberCount += 1;
+        if (player->commandDelay > 0)
+            player->commandDelay -= 1;
+    }
+}
+
+void RunRequestedReset()
+{
+    if (!resetRequested)
+        return;
+    if ((requestedGameMode == GAME_MODE_ROUND || requestedGameMode == GAME_MODE_ELIMINATOR) &&
+        requestedGameMode != gameMode) {
+        for (Player& player : players)
+            if (player.inUse)
+                player.corporation = CORPORATION_NONE;
+        gameMode = requestedGameMode;
+    }
+    vl_ResetGame();
+    resetRequested = 0;
+}
+
+} // namespace
+
+void UpdateGameRules()
+{
+    for (int p = 0; p < MAX_PLAYERS; p++)
+        if (players[p].inUse)
+            UpdatePlayerRules(p);
+    UpdateMenus();
+    CountMembers();
+    RunRequestedReset();
+    if (gameMode == GAME_MODE_RACE)
+        UpdateRaceMode();
+    else if (gameMode == GAME_MODE_ROUND)
+        UpdateRoundMode();
+    else if (gameMode == GAME_MODE_WORLD)
+        UpdateWorldMode();
+    else if (gameMode == GAME_MODE_ELIMINATOR)
+        UpdateEliminatorMode();
+    else if (gameMode == GAME_MODE_ESCORT)
+        UpdateEscortMode();
+    else if (gameMode == GAME_MODE_VERSUS)
+        UpdateVersusMode();
+}
 
 void ResetGameRules()
 {
     roundLength = 0;
     warmupPreset = 0;
     roundEndTime = 0;
+    roundTimer = 0;
+    roundNumber = 0;
+    weeklyRounds = 0;
+    teamDamagePercent = 0;
+    requestedGameMode = 0;
+    resetRequested = 0;
+    selectedAccount = -1;
 }

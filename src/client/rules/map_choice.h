@@ -6,6 +6,8 @@
 #include <cstdint>
 
 constexpr int MAP_NAME_SIZE = 32;
+// The map a practice game plays when none was chosen: the shipped city.
+constexpr const char* PRACTICE_DEFAULT_MAP = "sample";
 
 extern char mapName[MAP_NAME_SIZE];  // NUL-terminated
 extern int32_t isRoundMap;           // 1 when mapName is "round"

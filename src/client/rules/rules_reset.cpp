@@ -1,10 +1,13 @@
 // Every table of the game rules back to its start-up state.
+#include "rules/rules_reset.h"
+
 #include "rules/corporation.h"
+#include "rules/game_reset.h"
 #include "rules/game_rules.h"
+#include "rules/game_spawn.h"
 #include "rules/map_choice.h"
 #include "rules/mute_list.h"
 #include "rules/player_commands.h"
-#include "rules/rules_reset.h"
 
 void ResetRulesState()
 {
@@ -13,4 +16,6 @@ void ResetRulesState()
     ResetPlayerCommands();
     ResetCorporations();
     ResetMapChoice();
+    ResetGameResetState();
+    ResetGameSpawn();
 }

@@ -100,6 +100,22 @@ struct Player
     PlayerLookPoint lookPoints[2];
     int32_t appearance[PLAYER_APPEARANCE_COUNT];
     char echoText[64];
+    // Game rules words: the respawn wait, the control mode the controls set
+    // (0 no living human, 1 on foot, 2 in a car or passenger seat, 3 driving
+    // another vehicle), the aim state, last step's flags, the health the HUD
+    // shows, the wait between commands, the mode's role, and the practice
+    // opponent's route.
+    int32_t respawnDelay;
+    int32_t controlMode;
+    int32_t aimState;
+    int32_t previousControlFlags;
+    int32_t healthShown;
+    int32_t commandDelay;
+    int32_t role;
+    int32_t botTarget;
+    int32_t routeState;
+    int32_t routeCount;
+    Vec3 routePoint;
 };
 
 struct BotSpawnSlot

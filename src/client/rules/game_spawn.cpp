@@ -1,0 +1,262 @@
+// The objects each mode starts with. Only Practice and Solo create objects
+// here; the team modes start empty and fill through their menus.
+#include "rules/game_spawn.h"
+
+#include <cstring>
+
+#include "foundation/debug_console.h"
+#include "humans/human.h"
+#include "items/carrying.h"
+#include "items/item.h"
+#include "items/item_types.h"
+#include "rules/corporation.h"
+#include "rules/game_rules.h"
+#include "rules/map_choice.h"
+#include "sim/game_events.h"
+#include "sim/game_state.h"
+#include "sim/player.h"
+#include "vehicles/vehicle.h"
+#include "world/generate_world.h"
+#include "world/land.h"
+#include "world/street_graph.h"
+
+const int32_t uniformTableA[UNIFORM_TABLE_SIZE] = {6, 10, 11, 2, 1, 2};
+const int32_t uniformTableB[UNIFORM_TABLE_SIZE] = {2, 9, 8, 3, 7, 1};
+
+namespace {
+
+constexpr int VEHICLE_TOWN_CAR = 0;
+constexpr int VEHICLE_BEAMER = 6;
+constexpr int SPAWN_KIND_PLACED = 1;
+constexpr int SPAWN_KIND_PRACTICE = 3;
+constexpr float PRACTICE_HEIGHT = 62.0f;
+constexpr float LOW_MAP_HEIGHT = 26.0f;
+constexpr float TRACK_MAP_HEIGHT = 25.25f;
+constexpr float OPPONENT_OFFSET_X = 32.0f;
+constexpr int DOOR_OPEN = 1;
+constexpr float PI_F = 3.14159265358979f;
+constexpr float PRACTICE_SPAWN_LIFT = 2.0f;
+constexpr float CITY_CELL_SIZE = 4.0f;  // world units per city cell
+
+Mat3 Identity()
+{
+    return Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+}
+
+bool HumanValid(int h)
+{
+    return h >= 0 && h < MAX_HUMANS && humans[h].inUse;
+}
+
+void GiveKit(int human, const KitItem* kit, int count)
+{
+    if (!HumanValid(human))
+        return;
+    const Vec3 at = humans[human].position;
+    const Mat3 r = Identity();
+    for (int k = 0; k < count; k++) {
+        const int item = SpawnItem(kit[k].type, &at, &r);
+        if (item != -1)
+            PutItem(item, -1, human, kit[k].slot);
+    }
+}
+
+void OpenDoors(int count)
+{
+    for (int c = 0; c < count && c < CORPORATION_COUNT; c++) {
+        PostDoorEvent(c, DOOR_OPEN);
+        corporations[c].doorOpen = 1;
+    }
+}
+
+void SpawnPracticePlayer(int i, const Vec3& shift)
+{
+    const Vec3 place = PracticePlayerPosition(i);
+    const Vec3 at{place.x + shift.x, place.y + shift.y, place.z + shift.z};
+    Player* p = &players[i];
+    p->inUse = 1;
+    if (i == PRACTICE_OPPONENT) {
+        p->routeCount = 0;
+        p->appearance[5] = 2;
+        p->appearance[0] = 1;
+        std::memset(p->name, 0, sizeof p->name);
+        std::strcpy(p->name, "test");
+        p->appearance[6] = 1;
+    }
+    p->corporation = i == 0 ? 0 : 1;
+    const Mat3 r = Identity();
+    p->humanIndex = CreateHuman(&at, &r, i);
+    p->appearance[5] = 1;
+    p->appearance[6] = 1;
+    if (i == 0) {
+        p->appearance[7] = 1;
+    } else {
+        p->appearance[6] = uniformTableA[(i - 1) % UNIFORM_TABLE_SIZE];
+        p->appearance[7] = uniformTableB[(i - 1) % UNIFORM_TABLE_SIZE];
+    }
+    if (HumanValid(p->humanIndex)) {
+        Human* h = &humans[p->humanIndex];
+        h->outfit = p->appearance[6];
+        h->outfitColor = p->appearance[7];
+    }
+    if (i == PRACTICE_OPPONENT) {
+        p->routeState = 0;
+        const int leader = players[0].humanIndex;
+        p->routePoint = HumanValid(leader) ? humans[leader].bones[BONE_PELVIS].position : at;
+        p->routeCount = 1;
+        return;
+    }
+    GiveKit(p->humanIndex, practiceKit, practiceKitCount);
+
+    const Vec3 row{at.x, at.y, at.z - 2.0f};
+    const Vec3 carAt{row.x + 10.0f, row.y, row.z};
+    practiceVehicle = vl_CreateVehicle(VEHICLE_BEAMER, &carAt, nullptr, &r, SPAWN_KIND_PRACTICE);
+    for (int k = 0; k < practiceItemCount; k++) {
+        const PracticeItem* e = &practiceItems[k];
+        const Vec3 itemAt{row.x + 2.0f, row.y + e->height, row.z + (float)e->zOffset};
+        SpawnItem(e->type, &itemAt, &r);
+    }
+}
+
+void SpawnPractice()
+{
+    const Vec3 shift = PracticeShift();
+    if (shift.x != 0.0f || shift.y != 0.0f || shift.z != 0.0f)
+        vl_debug_log("Practice place outside this city: the practice game starts at its spawn area");
+    SpawnPracticePlayer(0, shift);
+    SpawnPracticePlayer(PRACTICE_OPPONENT, shift);
+    SpawnRandomTraffic(PRACTICE_TRAFFIC_CARS);
+    OpenDoors(PRACTICE_OPEN_DOORS);
+}
+
+void SpawnSolo()
+{
+    static const KitItem soloKit[] = {
+        {ITEM_M16, 0}, {ITEM_M16_MAGAZINE, 1}, {ITEM_M16_MAGAZINE, 3}, {ITEM_M16_MAGAZINE, 3},
+    };
+    Player* p = &players[0];
+    p->inUse = 1;
+    p->corporation = 0;
+    Mat3 r = Identity();
+    const Vec3 up{r.m[3], r.m[4], r.m[5]};
+    ZDRotateAndNormalizeMat3(&r, &up, PI_F);
+    const Vec3 at{138.0f, 26.0f, 138.0f};
+    p->humanIndex = CreateHuman(&at, &r, 0);
+    if (HumanValid(p->humanIndex))
+        humans[p->humanIndex].yaw = PI_F;
+    GiveKit(p->humanIndex, soloKit, (int)(sizeof soloKit / sizeof soloKit[0]));
+    const Vec3 carAt{140.0f, 26.0f, 138.0f};
+    const Mat3 identity = Identity();
+    vl_CreateVehicle(VEHICLE_TOWN_CAR, &carAt, nullptr, &identity, SPAWN_KIND_PLACED);
+}
+
+} // namespace
+
+const KitItem practiceKit[] = {
+    {ITEM_M16, 0},          {ITEM_M16_MAGAZINE, 1}, {ITEM_M16_MAGAZINE, 3}, {ITEM_M16_MAGAZINE, 3},
+    {ITEM_M16_MAGAZINE, 4}, {ITEM_M16_MAGAZINE, 4}, {ITEM_GRENADE, 5},      {ITEM_GRENADE, 5},
+};
+const int practiceKitCount = (int)(sizeof practiceKit / sizeof practiceKit[0]);
+
+const PracticeItem practiceItems[] = {
+    {ITEM_TABLE, 0, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_COMPUTER, 0, 0.25f, PRACTICE_ITEM_COMPUTER},
+    {ITEM_MEMO, 0, 0.0f, PRACTICE_ITEM_MEMO},
+    {ITEM_NEWSPAPER, 1, 0.0f, PRACTICE_ITEM_NEWSPAPER},
+    {ITEM_WALKIE_TALKIE, 2, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_WALKIE_TALKIE, 3, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_WALKIE_TALKIE, 4, 0.0f, PRACTICE_ITEM_RADIO_CHANNEL_1},
+    {ITEM_WALKIE_TALKIE, 5, 0.0f, PRACTICE_ITEM_RADIO_CHANNEL_1},
+    {ITEM_WALKIE_TALKIE, 6, 0.0f, PRACTICE_ITEM_RADIO_CHANNEL_1},
+    {ITEM_CELL_PHONE, 7, 0.0f, PRACTICE_ITEM_PHONE_1111},
+    {ITEM_CELL_PHONE, 8, 0.0f, PRACTICE_ITEM_PHONE_2222},
+    {ITEM_CELL_PHONE, 9, 0.0f, PRACTICE_ITEM_PHONE_3333},
+    {ITEM_CASH_STACK, 10, 0.0f, PRACTICE_ITEM_CASH_BILLS},
+    {ITEM_CASH_STACK, 11, 0.0f, PRACTICE_ITEM_CASH_BILLS},
+    {ITEM_CASH_STACK, 12, 0.0f, PRACTICE_ITEM_CASH_BILLS},
+    {ITEM_CASH_STACK, 13, 0.0f, PRACTICE_ITEM_CASH_BILLS},
+    {ITEM_CASH_STACK, 14, 0.0f, PRACTICE_ITEM_CASH_BILLS},
+    {ITEM_GRENADE, 15, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_GRENADE, 16, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_GRENADE, 17, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_BRIEFCASE, 19, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_SOCCER_BALL, 21, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_CASH, 22, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_CASH, 23, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_CASH, 24, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_CASH, 25, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_CASH, 26, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_BLUE_DISK, 28, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_UZI, 29, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_UZI_MAGAZINE, 30, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_UZI_MAGAZINE, 31, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_UZI_MAGAZINE, 32, 0.0f, PRACTICE_ITEM_PLAIN},
+    {ITEM_BANDAGE, 33, 0.0f, PRACTICE_ITEM_PLAIN},
+};
+const int practiceItemCount = (int)(sizeof practiceItems / sizeof practiceItems[0]);
+
+const char practiceMemoText[] =
+    "TEST TEST TEST\nNEXT LINE\nLOTS OF STUFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF!\n"
+    "LOTS OF STUFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF!\n\nEND\n\nNot the end\nMore stuffffff!";
+
+int32_t practiceVehicle = -1;
+Vec3 levelStartPoint;
+
+Vec3 PracticePlayerPosition(int i)
+{
+    float y = PRACTICE_HEIGHT;
+    int gx = i == 0 ? 1508 : 1508 + 2 * (i >> 2);
+    int gz = i == 0 ? 1528 - 48 : 1520 + 2 * (i & 3) - 48;
+    if (std::strcmp(mapName, "test2") == 0) {
+        y = TRACK_MAP_HEIGHT;
+        gx = 1088 + 2 * (i >> 2);
+        gz = 1120 + 2 * (i & 3) - 48;
+    } else if (std::strcmp(mapName, "test") == 0 || std::strcmp(mapName, "versus") == 0 ||
+               std::strcmp(mapName, "data") == 0) {
+        y = LOW_MAP_HEIGHT;
+    }
+    const float x = (float)gx + (i == 0 ? 0.0f : OPPONENT_OFFSET_X);
+    return Vec3{x, y, (float)gz};
+}
+
+Vec3 PracticeShift()
+{
+    if (streetCount <= 0 || std::strcmp(mapName, "test2") == 0)
+        return Vec3{};
+    const Vec3 place = PracticePlayerPosition(0);
+    const int cx = (int)(place.x / CITY_CELL_SIZE);
+    const int cz = (int)(place.z / CITY_CELL_SIZE);
+    if (cx >= cityExtents.minX && cx <= cityExtents.maxX && cz >= cityExtents.minZ && cz <= cityExtents.maxZ)
+        return Vec3{};
+    const Vec3 target{spawnArea.origin.x + spawnArea.size.x * 0.5f, spawnArea.origin.y + PRACTICE_SPAWN_LIFT,
+                      spawnArea.origin.z + spawnArea.size.z * 0.5f};
+    return Vec3{target.x - place.x, target.y - place.y, target.z - place.z};
+}
+
+void SpawnGameObjects()
+{
+    if (isHost && gameMode == GAME_MODE_SOLO)
+        SpawnSolo();
+    if (isHost && gameMode == GAME_MODE_PRACTICE)
+        SpawnPractice();
+    if (!isHost)
+        return;
+    PostStockPricesEvent();
+    for (int p = 0; p < MAX_PLAYERS; p++) {
+        if (!players[p].inUse)
+            continue;
+        PostPlayerInfoEvent(p);
+        PostPlayerStateEvent(p);
+    }
+}
+
+void ResetGameSpawn()
+{
+    practiceVehicle = -1;
+    levelStartPoint = Vec3{};
+}
+
+int SpawnItem(int type, const Vec3* position, const Mat3* rotation)
+{
+    return vl_CreateItem(type, position, nullptr, rotation);
+}

@@ -1,0 +1,197 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "models/world_memory.h"
+#include "rules/corporation.h"
+#include "rules/game_rules.h"
+#include "rules/game_spawn.h"
+#include "rules/map_choice.h"
+#include "rules_fixture.h"
+#include "sim/game_tick.h"
+#include "sim/player.h"
+#include "world/block_map.h"
+#include "world/generate_world.h"
+#include "world/street_graph.h"
+
+namespace {
+
+// A rules test that generates levels: world memory and the sample data set.
+class ResetTest : public RulesTest
+{
+protected:
+    void SetUp() override
+    {
+        RulesTest::SetUp();
+        ASSERT_EQ(InitBlockWorldMemory(), 1);
+        ASSERT_EQ(InitWorldMemory(), 1);
+        const char* data = std::getenv("VELMORA_DATA_DIR");
+        ASSERT_NE(data, nullptr) << "VELMORA_DATA_DIR names the sample data set";
+        ASSERT_NE(getcwd(startFolder, sizeof startFolder), nullptr);
+        ASSERT_EQ(chdir(data), 0) << data;
+        entered = true;
+    }
+    void TearDown() override
+    {
+        if (entered) {
+            EXPECT_EQ(chdir(startFolder), 0);
+        }
+        ResetWorldMemory();
+        RulesTest::TearDown();
+    }
+    static void Choose(const char* map) { std::snprintf(mapName, sizeof mapName, "%s", map); }
+
+    char startFolder[4096] = {};
+    bool entered = false;
+};
+
+} // namespace
+
+TEST_F(ResetTest, TheMapFollowsTheMode)
+{
+    struct Case { int mode; const char* before; const char* after; int roundMap; } cases[] = {
+        {GAME_MODE_PRACTICE, "sample", "sample", 0},
+        {GAME_MODE_RACE, "sample", "sample", 0},
+        {GAME_MODE_ROUND, "sample", "round", 1},
+        {GAME_MODE_ELIMINATOR, "x", "round", 1},
+        {GAME_MODE_ESCORT, "x", "round", 1},
+        {GAME_MODE_WORLD, "x", "test2", 0},
+        {GAME_MODE_TEST_WORLD, "x", "test2", 0},
+    };
+    for (const Case& c : cases) {
+        gameMode = c.mode;
+        Choose(c.before);
+        ChooseMapForMode();
+        EXPECT_STREQ(mapName, c.after) << c.mode;
+    }
+    // Versus copies its list entry, but never one longer than the map name.
+    gameMode = GAME_MODE_VERSUS;
+    Choose("sample");
+    std::snprintf(resetSettings.versusMaps[1], VERSUS_MAP_NAME_SIZE, "versus2");
+    std::memset(resetSettings.versusMaps[2], 'v', VERSUS_MAP_NAME_SIZE - 1);
+    resetSettings.versusMapIndex = 1;
+    ChooseMapForMode();
+    EXPECT_STREQ(mapName, "versus2");
+    resetSettings.versusMapIndex = 2;
+    EXPECT_EQ(ChooseVersusMap(), 0);
+    EXPECT_STREQ(mapName, "versus2");
+    resetSettings.versusMapIndex = 8;
+    EXPECT_EQ(ChooseVersusMap(), 0);
+}
+
+TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
+{
+    gameMode = GAME_MODE_PRACTICE;
+    roundLength = 5000;
+    Choose("sample");
+    // Left over from a previous game: a bot, a busy ring, shares, a mission.
+    players[7].inUse = 1;
+    players[7].isBot = 1;
+    players[4].inUse = 1;
+    players[4].corporation = 2;
+    players[4].shares = 40;
+    players[4].commandWrite = 9;
+    corporations[1].missions[3].words[0] = 1;
+    humans[10].inUse = 1;
+    gameTick = 999;
+
+    vl_ResetGame();
+
+    EXPECT_EQ(worldReady, 1);
+    EXPECT_STREQ(generatedMapName, "sample");
+    EXPECT_EQ(gameSerial, 1);
+    EXPECT_EQ(gameTick, 0);
+    EXPECT_EQ(roundState, ROUND_STATE_RUNNING);
+    EXPECT_EQ(roundTimer, 5000);
+    EXPECT_EQ(worldClock, WORLD_START_CLOCK);
+    EXPECT_EQ(requestedGameMode, GAME_MODE_PRACTICE);
+    EXPECT_EQ(players[7].inUse, 0);  // bots leave at every reset
+    EXPECT_EQ(players[4].inUse, 1);
+    EXPECT_EQ(players[4].commandWrite, 0);
+    EXPECT_EQ(players[4].corporation, 0);  // practice puts everyone in corporation 0
+    EXPECT_EQ(corporations[1].missions[3].words[0], 0);
+    EXPECT_EQ(stockRecords[2].totalShares, 140);  // counted before the move to 0
+    EXPECT_EQ(humans[10].inUse, 0);
+
+    // The two practice players, at their places, in corporations 0 and 1.
+    ASSERT_EQ(players[0].inUse, 1);
+    ASSERT_EQ(players[1].inUse, 1);
+    EXPECT_EQ(players[0].corporation, 0);
+    EXPECT_EQ(players[1].corporation, 1);
+    EXPECT_STREQ(players[1].name, "test");
+    EXPECT_EQ(players[1].appearance[6], 6);
+    EXPECT_EQ(players[1].appearance[7], 2);
+    EXPECT_EQ(players[1].routeCount, 1);
+    const int h0 = players[0].humanIndex;
+    const int h1 = players[1].humanIndex;
+    ASSERT_GE(h0, 0);
+    ASSERT_GE(h1, 0);
+    EXPECT_EQ(humans[h0].playerIndex, 0);
+    // The sample city does not reach the fixed practice place, so the layout
+    // moves whole to the middle of the level's spawn area.
+    const Vec3 shift = PracticeShift();
+    EXPECT_NE(shift.x, 0.0f);
+    EXPECT_NEAR(humans[h0].bones[BONE_PELVIS].position.x, spawnArea.origin.x + spawnArea.size.x * 0.5f, 2.0f);
+    EXPECT_NEAR(humans[h0].bones[BONE_PELVIS].position.z, spawnArea.origin.z + spawnArea.size.z * 0.5f, 2.0f);
+    EXPECT_NEAR(humans[h0].bones[BONE_PELVIS].position.x, 1508.0f + shift.x, 2.0f);
+    EXPECT_NEAR(humans[h0].bones[BONE_PELVIS].position.z, 1480.0f + shift.z, 2.0f);
+    EXPECT_NEAR(humans[h1].bones[BONE_PELVIS].position.x, 1540.0f + shift.x, 2.0f);
+    EXPECT_NEAR(humans[h1].bones[BONE_PELVIS].position.z, 1474.0f + shift.z, 2.0f);
+    for (int c = 0; c < CORPORATION_COUNT; c++)
+        EXPECT_EQ(corporations[c].doorOpen, c < 3 ? 1 : 0) << c;
+
+    // A second reset on the same map keeps the level and counts the serial.
+    const int streets = streetCount;
+    vl_ResetGame();
+    EXPECT_EQ(gameSerial, 2);
+    EXPECT_EQ(streetCount, streets);
+    EXPECT_EQ(players[0].humanIndex, h0);  // the table was emptied and filled again
+}
+
+TEST_F(ResetTest, PracticePlacesByMap)
+{
+    struct Case { const char* map; int i; Vec3 at; } cases[] = {
+        {"sample", 0, {1508, 62, 1480}},
+        {"sample", 1, {1540, 62, 1474}},
+        {"test2", 0, {1088, 25.25f, 1072}},
+        {"test2", 1, {1120, 25.25f, 1074}},
+        {"versus", 0, {1508, 26, 1480}},
+        {"data", 1, {1540, 26, 1474}},
+    };
+    for (const Case& c : cases) {
+        Choose(c.map);
+        const Vec3 at = PracticePlayerPosition(c.i);
+        EXPECT_EQ(at.x, c.at.x) << c.map << c.i;
+        EXPECT_EQ(at.y, c.at.y) << c.map << c.i;
+        EXPECT_EQ(at.z, c.at.z) << c.map << c.i;
+    }
+}
+
+TEST_F(ResetTest, AWeeklyRoundRestartsTheWeekAfterTheFifthRound)
+{
+    gameMode = GAME_MODE_ROUND;
+    resetSettings.roundWeekly = 1;
+    resetSettings.roundStartCash = 7000;
+    resetSettings.roundTeamDamage = 50;
+    roundNumber = 5;
+    players[2].inUse = 1;
+    players[2].shares = 30;
+    players[2].corporation = 1;
+    stockRecords[1].priceTimesTen = 1500;
+    stockRecords[1].price = 150.0f;
+    vl_ResetGame();
+    EXPECT_EQ(roundNumber, 1);
+    EXPECT_EQ(weeklyRounds, 1);
+    EXPECT_EQ(players[2].money, 7000);
+    EXPECT_EQ(players[2].shares, 0);
+    EXPECT_EQ(stockRecords[1].priceTimesTen, 1000);
+    EXPECT_EQ(stockRecords[1].totalShares, 100);
+    EXPECT_EQ(roundState, ROUND_STATE_WAITING);
+    EXPECT_EQ(roundTimer, ROUND_WARMUP_TICKS);
+    EXPECT_EQ(teamDamagePercent, 50);
+    EXPECT_STREQ(mapName, "round");
+    EXPECT_EQ(players[2].menu, PLAYER_MENU_TEAM_CHOICE);
+    EXPECT_EQ(players[2].humanIndex, -1);  // team modes create no human here
+}
