@@ -1,6 +1,7 @@
 // The item grid over block map 0: filing, queries and every cap.
 #include <vector>
 
+#include "foundation/run_options.h"
 #include "sim/item_grid.h"
 #include "simb_fixture.h"
 #include "world/block_map.h"
@@ -148,6 +149,22 @@ TEST_F(ItemGridTest, NoMoreThan2048BrickRecords)
     EXPECT_EQ(itemGridBrickCount, ITEM_GRID_BRICKS);
     EXPECT_EQ(Query(0, 0, 0, 0, 0, 0), std::vector<int>{9});
     EXPECT_EQ(Query(8 * 63, 0, 8 * 32, 8 * 63, 0, 8 * 32), std::vector<int>{});
+}
+
+TEST_F(ItemGridTest, TheTest1SwitchGivesFourTimesTheBrickRecords)
+{
+    // The same 2112 bricks fit the larger grid whole.
+    test1Option = 1;
+    ASSERT_EQ(InitItemGridMemory(), 1);
+    EXPECT_EQ(itemGridBrickCapacity, ITEM_GRID_BRICKS_TEST1);
+    FileItem(9, 0, 0, 0, 8 * 64 - 1, 0, 8 * 33 - 1);
+    RebuildItemGrid();
+    EXPECT_EQ(itemGridBrickCount, 64 * 33);
+    EXPECT_EQ(Query(8 * 63, 0, 8 * 32, 8 * 63, 0, 8 * 32), std::vector<int>{9});
+    test1Option = 0;
+    ASSERT_EQ(InitItemGridMemory(), 1);
+    EXPECT_EQ(itemGridBrickCapacity, ITEM_GRID_BRICKS);
+    EXPECT_EQ(itemGridBrickCount, 0);
 }
 
 TEST_F(ItemGridTest, AddItemToCellKeepsTheLow16BitsAndRefusesOutsideCells)

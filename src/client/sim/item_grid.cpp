@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/run_options.h"
 #include "items/item.h"
 #include "world/block_map.h"
 
 int32_t itemGridChunks[ITEM_GRID_CHUNKS][512];
 int32_t itemGridChunkCount;
 int32_t itemGridBrickCount;
+int32_t itemGridBrickCapacity;
 ItemGridBrick* itemGridBricks;
 
 namespace {
@@ -64,13 +66,19 @@ int Clip(int v, int lo, int hi)
 
 int InitItemGridMemory()
 {
-    if (itemGridBricks)
+    const int32_t capacity = test1Option ? ITEM_GRID_BRICKS_TEST1 : ITEM_GRID_BRICKS;
+    if (itemGridBricks && itemGridBrickCapacity == capacity)
         return 1;
-    itemGridBricks = static_cast<ItemGridBrick*>(std::calloc(ITEM_GRID_BRICKS, sizeof(ItemGridBrick)));
+    std::free(itemGridBricks);
+    itemGridBrickCapacity = 0;
+    itemGridBrickCount = 0;
+    itemGridBricks = static_cast<ItemGridBrick*>(std::calloc(capacity, sizeof(ItemGridBrick)));
     if (!itemGridBricks) {
         std::fprintf(stderr, "Colgrid malloc failed\n");
         return 0;
     }
+    itemGridBrickCapacity = capacity;
+    ResetItemGrid();  // the chunk records named bricks of the old block
     return 1;
 }
 
@@ -93,7 +101,7 @@ void AddItemToCell(int map, int x, int y, int z, int value)
     const int chunkSlot = ChunkSlot(x, y, z);
     int b = itemGridChunks[e][chunkSlot];
     if (b < 0 || b >= itemGridBrickCount) {
-        if (itemGridBrickCount >= ITEM_GRID_BRICKS)
+        if (itemGridBrickCount >= itemGridBrickCapacity)
             return;
         b = itemGridBrickCount++;
         itemGridChunks[e][chunkSlot] = b;

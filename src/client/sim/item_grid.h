@@ -15,6 +15,8 @@
 
 constexpr int ITEM_GRID_CHUNKS = 512;
 constexpr int ITEM_GRID_BRICKS = 2048;
+// Brick records with the "-test1" switch (the larger collision grid).
+constexpr int ITEM_GRID_BRICKS_TEST1 = 8192;
 constexpr int ITEM_GRID_CELL_VALUES = 32;
 constexpr int ITEM_GRID_RESULT_MAX = 256;
 // Values filed by the rebuild: the item index or-ed with this flag.
@@ -44,7 +46,10 @@ struct ItemGridResult
 extern int32_t itemGridChunks[ITEM_GRID_CHUNKS][512];   // brick record per chunk slot, -1 none
 extern int32_t itemGridChunkCount;
 extern int32_t itemGridBrickCount;
-// The brick records (heap, ITEM_GRID_BRICKS of them); null until
+// Brick records the heap block holds: ITEM_GRID_BRICKS, or
+// ITEM_GRID_BRICKS_TEST1 with "-test1"; 0 before InitItemGridMemory.
+extern int32_t itemGridBrickCapacity;
+// The brick records (heap, itemGridBrickCapacity of them); null until
 // InitItemGridMemory.
 extern ItemGridBrick* itemGridBricks;
 
