@@ -4,6 +4,7 @@
 //   Death: the items a dead body drops, limp joints, the removal timer
 //   Relative bone angles for replication
 #include "humans/human_tick.h"
+#include "humans/on_foot.h"
 
 #include <cmath>
 
@@ -264,6 +265,8 @@ void UpdateHumans()
         }
         UpdateTorsoMotion(i);
         UpdateFootPitch(i);
+        if (!seatedAtStart)
+            UpdateOnFoot(i);
 
         if (h->health <= 0) {
             DropDeadBodyItems(i);
