@@ -4,6 +4,7 @@
 //   Death: the items a dead body drops, limp joints, the removal timer
 //   Relative bone angles for replication
 #include "humans/human_tick.h"
+#include "humans/jump_take_off.h"
 #include "humans/on_foot.h"
 
 #include <cmath>
@@ -300,6 +301,8 @@ void UpdateHumans()
             PoseSeatedLegs(i);
         } else if (h->moveMode == MOVE_LEGS_HANGING) {
             PoseHangingLegs(i);
+        } else if (h->moveMode == MOVE_JUMP_TAKE_OFF) {
+            JumpTakeOff(i);
         }
 
         if (h->health <= 0 || h->blood <= HUMAN_UNCONSCIOUS_BLOOD)
