@@ -4,6 +4,7 @@
 //   Death: the items a dead body drops, limp joints, the removal timer
 //   Relative bone angles for replication
 #include "humans/human_tick.h"
+#include "humans/balance.h"
 #include "humans/jump_take_off.h"
 #include "humans/on_foot.h"
 
@@ -303,6 +304,10 @@ void UpdateHumans()
             PoseHangingLegs(i);
         } else if (h->moveMode == MOVE_JUMP_TAKE_OFF) {
             JumpTakeOff(i);
+        } else {
+            // Supported, unsupported or getting up: the balance point moves
+            // with the controls; the legs follow it once they are driven.
+            UpdateBalancePoint(i);
         }
 
         if (h->health <= 0 || h->blood <= HUMAN_UNCONSCIOUS_BLOOD)
