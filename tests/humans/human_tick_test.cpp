@@ -216,11 +216,14 @@ TEST_F(HumanTickTest, MovementModeDispatch)
     UpdateHumans();
     EXPECT_EQ(humans[h].moveMode, MOVE_SUPPORTED);
 
-    // The take-off ignores the bit.
+    // The take-off ignores the bit: it runs its one tick and leaves the
+    // body launched, without support, not hanging.
     humans[h].moveMode = MOVE_JUMP_TAKE_OFF;
+    humans[h].jumpCharge = 5;
     humans[h].controlFlags = 0x80000;
     UpdateHumans();
-    EXPECT_EQ(humans[h].moveMode, MOVE_JUMP_TAKE_OFF);
+    EXPECT_EQ(humans[h].moveMode, MOVE_UNSUPPORTED);
+    EXPECT_EQ(humans[h].jumpCharge, 0);
 }
 
 TEST_F(HumanTickTest, SeatedAndHangingLegTargets)
