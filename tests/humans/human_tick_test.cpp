@@ -212,9 +212,11 @@ TEST_F(HumanTickTest, MovementModeDispatch)
     EXPECT_EQ(humans[h].moveMode, MOVE_LEGS_HANGING);
     EXPECT_EQ(humans[h].turnEnabled, 0);
 
+    // Letting go returns to mode 0, and the posture step of the same tick
+    // finds both feet free and no ground under them: no support.
     humans[h].controlFlags = 0;
     UpdateHumans();
-    EXPECT_EQ(humans[h].moveMode, MOVE_SUPPORTED);
+    EXPECT_EQ(humans[h].moveMode, MOVE_UNSUPPORTED);
 
     // The take-off ignores the bit: it runs its one tick and leaves the
     // body launched, without support, not hanging.

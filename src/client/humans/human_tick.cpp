@@ -4,7 +4,7 @@
 //   Death: the items a dead body drops, limp joints, the removal timer
 //   Relative bone angles for replication
 #include "humans/human_tick.h"
-#include "humans/balance.h"
+#include "humans/posture.h"
 #include "humans/jump_take_off.h"
 #include "humans/on_foot.h"
 
@@ -305,9 +305,7 @@ void UpdateHumans()
         } else if (h->moveMode == MOVE_JUMP_TAKE_OFF) {
             JumpTakeOff(i);
         } else {
-            // Supported, unsupported or getting up: the balance point moves
-            // with the controls; the legs follow it once they are driven.
-            UpdateBalancePoint(i);
+            UpdateHumanPosture(i);
         }
 
         if (h->health <= 0 || h->blood <= HUMAN_UNCONSCIOUS_BLOOD)
