@@ -70,6 +70,7 @@ TEST_F(StepPlannerTest, WhichFootStepsWhileStanding)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TearDown();
         SetUp();
         humans[h].bones[BONE_LEFT_FOOT].position = VecAdd(Spot(0), c.offset0);
         humans[h].bones[BONE_RIGHT_FOOT].position = VecAdd(Spot(1), c.offset1);
@@ -84,7 +85,6 @@ TEST_F(StepPlannerTest, WhichFootStepsWhileStanding)
                 ExpectVec3Near(humans[h].feet[f].strideOffset, 0, -0.8f, 0, 1e-6f);
             }
         }
-        TearDown();
     }
 }
 
