@@ -212,15 +212,20 @@ TEST_F(HumanTickTest, MovementModeDispatch)
     EXPECT_EQ(humans[h].moveMode, MOVE_LEGS_HANGING);
     EXPECT_EQ(humans[h].turnEnabled, 0);
 
+    // Letting go returns to mode 0, and the posture step of the same tick
+    // finds both feet free and no ground under them: no support.
     humans[h].controlFlags = 0;
     UpdateHumans();
-    EXPECT_EQ(humans[h].moveMode, MOVE_SUPPORTED);
+    EXPECT_EQ(humans[h].moveMode, MOVE_UNSUPPORTED);
 
-    // The take-off ignores the bit.
+    // The take-off ignores the bit: it runs its one tick and leaves the
+    // body launched, without support, not hanging.
     humans[h].moveMode = MOVE_JUMP_TAKE_OFF;
+    humans[h].jumpCharge = 5;
     humans[h].controlFlags = 0x80000;
     UpdateHumans();
-    EXPECT_EQ(humans[h].moveMode, MOVE_JUMP_TAKE_OFF);
+    EXPECT_EQ(humans[h].moveMode, MOVE_UNSUPPORTED);
+    EXPECT_EQ(humans[h].jumpCharge, 0);
 }
 
 TEST_F(HumanTickTest, SeatedAndHangingLegTargets)

@@ -4,6 +4,9 @@
 //   Death: the items a dead body drops, limp joints, the removal timer
 //   Relative bone angles for replication
 #include "humans/human_tick.h"
+#include "humans/posture.h"
+#include "humans/jump_take_off.h"
+#include "humans/on_foot.h"
 
 #include <cmath>
 
@@ -264,6 +267,8 @@ void UpdateHumans()
         }
         UpdateTorsoMotion(i);
         UpdateFootPitch(i);
+        if (!seatedAtStart)
+            UpdateOnFoot(i);
 
         if (h->health <= 0) {
             DropDeadBodyItems(i);
@@ -297,6 +302,10 @@ void UpdateHumans()
             PoseSeatedLegs(i);
         } else if (h->moveMode == MOVE_LEGS_HANGING) {
             PoseHangingLegs(i);
+        } else if (h->moveMode == MOVE_JUMP_TAKE_OFF) {
+            JumpTakeOff(i);
+        } else {
+            UpdateHumanPosture(i);
         }
 
         if (h->health <= 0 || h->blood <= HUMAN_UNCONSCIOUS_BLOOD)

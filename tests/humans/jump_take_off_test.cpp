@@ -1,0 +1,167 @@
+// The jump take-off: speeds by charge, the launch velocities and spin, the
+// end state, and a whole jump on flat ground with the real physics step.
+#include <cmath>
+
+#include "foundation/vec3_ops.h"
+#include "humans/human_tick.h"
+#include "humans/jump_take_off.h"
+#include "humans_fixture.h"
+#include "items/item.h"
+#include "models/world_memory.h"
+#include "sim/entity_delete.h"
+#include "sim/game_state.h"
+#include "sim/joint.h"
+#include "sim/rigid_body.h"
+#include "world/land.h"
+
+namespace {
+
+class JumpTakeOffTest : public HumansTest
+{
+protected:
+    void SetUp() override
+    {
+        HumansTest::SetUp();
+        ASSERT_EQ(InitWorldMemory(), 1);
+        SetWholeLandMask();
+    }
+
+    void TearDown() override
+    {
+        ResetWorldMemory();
+        HumansTest::TearDown();
+    }
+
+    // A human standing in the rest pose with its pelvis at height y, ready
+    // to launch: mode 3 with the given charge.
+    int MakeReady(float y, int32_t charge)
+    {
+        const Mat3 identity = IdentityMat3();
+        const Vec3 at{20, y, 20};
+        const int h = CreateHuman(&at, &identity, -1);
+        EXPECT_NE(h, -1);
+        humans[h].nearVehicleCount = 0;
+        UpdateTorsoMotion(h);
+        humans[h].moveMode = MOVE_JUMP_TAKE_OFF;
+        humans[h].jumpCharge = charge;
+        humans[h].feet[0].state = FOOT_PLANTED;
+        humans[h].feet[1].state = FOOT_PLANTED;
+        return h;
+    }
+};
+
+TEST(JumpTakeOffSpeedTest, TheChargeChoosesTheSpeed)
+{
+    const struct
+    {
+        int32_t charge;
+        float speed;
+    } cases[] = {{0, 0.033333335f}, {7, 0.033333335f}, {8, 0.05f},        {15, 0.05f},
+                 {16, 0.06666667f}, {23, 0.06666667f}, {24, 0.083333336f}, {32, 0.083333336f}};
+    for (const auto& c : cases)
+        EXPECT_EQ(JumpTakeOffSpeed(c.charge), c.speed) << c.charge;
+}
+
+TEST_F(JumpTakeOffTest, WithoutMouseMotionEveryBoneGetsTheSameVelocity)
+{
+    const int h = MakeReady(5.0f, 24);
+    humans[h].torsoVelocity = Vec3{0.05f, -0.01f, -0.02f};
+    humans[h].gaitPhase = 0.0f;
+    JumpTakeOff(h);
+    for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+        const RigidBody& body = rigidBodies[humans[h].bones[b].bodyIndex];
+        ExpectVec3Near(body.velocity, 0.05f, 0.083333336f, -0.02f);
+        ExpectVec3Near(body.angularVelocity, 0, 0, 0);
+        ExpectVec3Near(body.angularMomentum, 0, 0, 0);
+    }
+    EXPECT_EQ(humans[h].moveMode, MOVE_UNSUPPORTED);
+    EXPECT_EQ(humans[h].feet[0].state, FOOT_FREE);
+    EXPECT_EQ(humans[h].feet[1].state, FOOT_FREE);
+    EXPECT_EQ(humans[h].leadFoot, 1);
+    EXPECT_EQ(humans[h].jumpCharge, 0);
+    EXPECT_EQ(humans[h].gaitPhase, 1.5707964f);
+    EXPECT_EQ(humans[h].feet[0].stepProgress, 0.125f);
+    // The torso's vertical velocity moves three times the gap toward u.
+    EXPECT_NEAR(humans[h].torsoVelocity.y, -0.01f + 3.0f * (0.083333336f + 0.01f), 1e-6f);
+}
+
+TEST_F(JumpTakeOffTest, MouseSpinIsClampedAndGivenAsMomentumTheBodiesTurnBack)
+{
+    const int h = MakeReady(5.0f, 8);
+    humans[h].yaw = 0.0f;
+    humans[h].jumpSpin[0] = 0.9f;
+    humans[h].jumpSpin[1] = -2.0f;
+    JumpTakeOff(h);
+    EXPECT_EQ(humans[h].jumpSpin[0], 0.5f);
+    EXPECT_EQ(humans[h].jumpSpin[1], -0.75f);
+    // Heading 0: the side axis is x and the up axis y.
+    const Vec3 spin{0.125f * 0.5f, 0.125f * -0.75f, 0.0f};
+    Vec3 centre{0, 0, 0};
+    float mass = 0.0f;
+    for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+        centre = VecAdd(centre, VecScale(humans[h].bones[b].position, humans[h].bones[b].mass));
+        mass += humans[h].bones[b].mass;
+    }
+    centre = VecScale(centre, 1.0f / mass);
+    for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+        SCOPED_TRACE(b);
+        const RigidBody& body = rigidBodies[humans[h].bones[b].bodyIndex];
+        ExpectVec3Near(body.angularVelocity, spin.x, spin.y, spin.z);
+        // The body's own conversion of momentum to spin gives the spin back.
+        Vec3 back;
+        ComputeAngularVelocity(&back, &body.angularMomentum, &body.rotation, body.inverseInertia);
+        ExpectVec3Near(back, spin.x, spin.y, spin.z, 1e-5f);
+        const Vec3 want = VecAdd(Vec3{humans[h].torsoVelocity.x, 0.05f, humans[h].torsoVelocity.z},
+                                 VecCross(VecSub(body.position, centre), spin));
+        ExpectVec3Near(body.velocity, want.x, want.y, want.z, 1e-5f);
+    }
+}
+
+TEST_F(JumpTakeOffTest, AJumpLeavesTheGround)
+{
+    isHost = 1;
+    // The rest pose stands with its feet near the ground.
+    float lowest = 1e9f;
+    for (int b = 0; b < HUMAN_BONE_COUNT; b++)
+        lowest = std::fmin(lowest, BoneRestOffset(b).y);
+    const float standY = -lowest + 0.05f;
+    const Mat3 identity = IdentityMat3();
+    const Vec3 at{20, standY, 20};
+    const int h = CreateHuman(&at, &identity, -1);
+    ASSERT_NE(h, -1);
+    StepPhysics();
+    gameTick++;
+    const float startY = humans[h].bones[BONE_PELVIS].position.y;
+    // Charge for 24 ticks, then release with both feet planted.
+    humans[h].moveMode = MOVE_SUPPORTED;
+    for (int t = 0; t < 24; t++) {
+        humans[h].controlFlags = 0x4;
+        humans[h].moveMode = MOVE_SUPPORTED;
+        humans[h].feet[0].state = FOOT_PLANTED;
+        humans[h].feet[1].state = FOOT_PLANTED;
+        StepPhysics();
+        gameTick++;
+    }
+    EXPECT_GT(humans[h].jumpCharge, 0);
+    humans[h].controlFlags = 0;
+    bool launched = false;
+    float highest = -1e9f;
+    for (int t = 0; t < 30; t++) {
+        if (!launched) {
+            humans[h].feet[0].state = FOOT_PLANTED;
+            humans[h].feet[1].state = FOOT_PLANTED;
+            humans[h].feet[0].plantWeight = 0.0f;
+        }
+        StepPhysics();
+        gameTick++;
+        if (humans[h].jumpCharge == 0 && humans[h].moveMode == MOVE_UNSUPPORTED)
+            launched = true;
+        highest = std::fmax(highest, humans[h].bones[BONE_PELVIS].position.y);
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++)
+            ASSERT_TRUE(IsFiniteVec3(rigidBodies[humans[h].bones[b].bodyIndex].position));
+    }
+    EXPECT_TRUE(launched);
+    EXPECT_GT(highest, startY + 0.05f);
+}
+
+} // namespace

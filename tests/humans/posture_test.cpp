@@ -1,0 +1,105 @@
+// A human on flat ground with the real physics step: it stands, walks and
+// runs on its own legs.
+#include <cmath>
+
+#include "foundation/vec3_ops.h"
+#include "humans/posture.h"
+#include "humans_fixture.h"
+#include "models/world_memory.h"
+#include "sim/game_state.h"
+#include "sim/rigid_body.h"
+#include "world/land.h"
+
+namespace {
+
+class PostureTest : public HumansTest
+{
+protected:
+    void SetUp() override
+    {
+        HumansTest::SetUp();
+        ASSERT_EQ(InitWorldMemory(), 1);
+        SetWholeLandMask();
+        isHost = 1;
+        float lowest = 1e9f;
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++)
+            lowest = std::fmin(lowest, BoneRestOffset(b).y);
+        const Mat3 identity = IdentityMat3();
+        const Vec3 at{20, -lowest + 0.02f, 20};
+        h = CreateHuman(&at, &identity, -1);
+        ASSERT_NE(h, -1);
+        humans[h].stanceHeight = 1.0f;
+        humans[h].walkSpeed = 1.0f;
+    }
+
+    void TearDown() override
+    {
+        ResetWorldMemory();
+        HumansTest::TearDown();
+    }
+
+    void Run(int ticks)
+    {
+        for (int t = 0; t < ticks; t++) {
+            StepPhysics();
+            gameTick++;
+            for (int b = 0; b < HUMAN_BONE_COUNT; b++)
+                ASSERT_TRUE(IsFiniteVec3(rigidBodies[humans[h].bones[b].bodyIndex].position)) << t << " " << b;
+        }
+    }
+
+    static float Horizontal(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+    float PelvisUp() const { return humans[h].bones[BONE_PELVIS].rotation.m[4]; }
+
+    int h = -1;
+};
+
+TEST_F(PostureTest, AHumanStandsStillOnFlatGround)
+{
+    const Vec3 start = humans[h].bones[BONE_PELVIS].position;
+    const float startY = start.y;
+    Run(600);
+    EXPECT_LT(Horizontal(humans[h].bones[BONE_PELVIS].position, start), 0.25f) << "stays in place";
+    EXPECT_GT(PelvisUp(), 0.875f) << "upright";
+    EXPECT_GT(humans[h].bones[BONE_PELVIS].position.y, startY - 0.3f) << "not sunk to the ground";
+    EXPECT_EQ(humans[h].moveMode, MOVE_SUPPORTED);
+    EXPECT_NE(humans[h].feet[0].state, FOOT_FREE);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PostureTest, WalkingAndRunningMoveItForward)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t speedMode;
+        float minDistance;
+    } cases[] = {
+        // Slow 1/40 and fast 1/12 units per tick asked for 300 ticks.
+        {"slow walk", 2, 5.0f},
+        {"run", 0, 15.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Run(30);
+        const Vec3 start = humans[h].bones[BONE_PELVIS].position;
+        for (int t = 0; t < 300; t++) {
+            humans[h].controlAxes[3] = 1.0f;
+            humans[h].speedMode = c.speedMode;
+            Run(1);
+        }
+        const Vec3 end = humans[h].bones[BONE_PELVIS].position;
+        // Facing along -z at heading 0.
+        EXPECT_LT(end.z, start.z - c.minDistance);
+        EXPECT_NEAR(end.x, start.x, 0.5f * (start.z - end.z));
+        EXPECT_GT(PelvisUp(), 0.7f) << "still upright";
+    }
+}
+
+} // namespace
