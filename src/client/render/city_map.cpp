@@ -125,6 +125,8 @@ void ResetCityMap()
 
 void RenderCityMapTexture()
 {
+    if (glFunctions.p_glBindFramebuffer == nullptr)
+        return;  // no GL context: nothing to draw into
     if (isRoundMap) {
         mapOrigin = Vec3{ROUND_MAP_ORIGIN_X, 0.0f, ROUND_MAP_ORIGIN_Z};
         return;

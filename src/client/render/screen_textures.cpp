@@ -219,6 +219,8 @@ int ComputerCursorCell(int32_t cursor, int32_t topLine, int* row, int* column)
 
 void RenderTextModeScreenTexture(int item, int textureSlot)
 {
+    if (glFunctions.p_glBindFramebuffer == nullptr)
+        return;  // no GL context: nothing to draw into
     TexturePassState saved;
     BeginScreen(textureSlot, SCREEN_TEXTURE_SIZE, 0, 0, 0, 0, &saved);
     // Transparent black over the whole target, alpha included.
@@ -242,6 +244,8 @@ void RenderTextModeScreenTexture(int item, int textureSlot)
 
 void RenderComputerScreenTexture(int item, int textureSlot)
 {
+    if (glFunctions.p_glBindFramebuffer == nullptr)
+        return;  // no GL context: nothing to draw into
     TexturePassState saved;
     BeginScreen(textureSlot, SCREEN_TEXTURE_SIZE, 0.0f, 0.0f, 0.0f, 1.0f, &saved);
     // The background: a dark bezel, the screen glass and a status strip.
@@ -304,6 +308,8 @@ const float PAPER[4] = {0.94f, 0.93f, 0.88f, 1.0f};
 
 void RenderDocumentTexture(int item, int textureSlot)
 {
+    if (glFunctions.p_glBindFramebuffer == nullptr)
+        return;  // no GL context: nothing to draw into
     TexturePassState saved;
     BeginScreen(textureSlot, DOCUMENT_TEXTURE_SIZE, PAPER[0], PAPER[1], PAPER[2], PAPER[3], &saved);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
@@ -317,6 +323,8 @@ void RenderDocumentTexture(int item, int textureSlot)
 
 void RenderReadmeTexture(int item, int textureSlot)
 {
+    if (glFunctions.p_glBindFramebuffer == nullptr)
+        return;  // no GL context: nothing to draw into
     TexturePassState saved;
     BeginScreen(textureSlot, DOCUMENT_TEXTURE_SIZE, PAPER[0], PAPER[1], PAPER[2], PAPER[3], &saved);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);

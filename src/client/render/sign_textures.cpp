@@ -20,6 +20,8 @@
 
 void RenderSignTexture(int slot, int n)
 {
+    if (glFunctions.p_glBindFramebuffer == nullptr)
+        return;  // no GL context: nothing to draw into
     if (slot < 0 || slot >= TEXTURE_SLOTS_WITH_GL)
         return;
     if (n < 0 || n >= STREET_NAME_ROWS)
@@ -70,6 +72,8 @@ int LayeredTextureLayerCount()
 // record's panel opening in their fourth byte.
 void RenderTextureArrayLayers(int number, int mipmaps, int wrapS, int wrapT, int magFilter, int minFilter)
 {
+    if (glFunctions.p_glBindFramebuffer == nullptr)
+        return;  // no GL context: nothing to draw into
     if (number < 0 || number >= CITY_TEXTURE_SLOT_COUNT)
         return;
     const int layers = LayeredTextureLayerCount();
