@@ -272,6 +272,7 @@ TEST_F(WorldMemoryFailureTest, EachFailedAllocationShowsItsTextAndEndsTheStartUp
         {WORLD_MEMORY_REFUSE_COLGRID, "Error: Colgrid malloc failed"},
         {WORLD_MEMORY_REFUSE_LAND, "Error: Land malloc failed"},
         {WORLD_MEMORY_REFUSE_LANDMASK, "Error: Landmask malloc failed"},
+        {WORLD_MEMORY_REFUSE_REPLAY, "Error: Replay malloc failed"},
     };
     for (const auto& c : cases) {
         ResetWorldMemory();
@@ -296,6 +297,8 @@ TEST_F(WorldMemoryFailureTest, EachFailedAllocationShowsItsTextAndEndsTheStartUp
     steps.clear();
     EXPECT_EQ(LoadWorldTables(), 1);
     EXPECT_EQ(windowClosed, 0);
+    EXPECT_NE(replayBuffer, nullptr);
+    EXPECT_EQ(replayCapacity, 0x400000);
     EXPECT_EQ(steps.back(), "item sets");
     EXPECT_EQ(itemModels[1], 193);
 }

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/debug_console.h"
@@ -131,13 +132,16 @@ static void FailWorldMemory(const char* text)
     windowClosed = 1;
 }
 
+uint8_t* replayBuffer;
+int32_t replayCapacity;
+
 int InitWorldMemory()
 {
     if (worldMemoryReady)
         return 1;
     // In the order of the world buffers: the item grid's brick pool, the
     // tile heights, the land mask (with the land heightmap and coarse
-    // terrain beside it). The replay recorder keeps its own buffer.
+    // terrain beside it), the replay buffer.
     if (worldMemoryRefusal == WORLD_MEMORY_REFUSE_COLGRID || !InitItemGridMemory()) {
         FailWorldMemory("Colgrid malloc failed");
         return 0;
@@ -155,6 +159,13 @@ int InitWorldMemory()
                             : "Land malloc failed");
         return 0;
     }
+    if (!replayBuffer && worldMemoryRefusal != WORLD_MEMORY_REFUSE_REPLAY)
+        replayBuffer = static_cast<uint8_t*>(std::calloc(REPLAY_BUFFER_BYTES, 1));
+    if (!replayBuffer) {
+        FailWorldMemory("Replay malloc failed");
+        return 0;
+    }
+    replayCapacity = REPLAY_BUFFER_BYTES;
     FillTerrainTiles();
     AssignWorldTextureSlots();
     ResetHullShapes();
@@ -187,6 +198,9 @@ void ResetWorldMemory()
     terrainColorTexture = 0;
     terrainReflectionTexture = 0;
     shadowMaskTexture = 0;
+    std::free(replayBuffer);
+    replayBuffer = nullptr;
+    replayCapacity = 0;
     ResetHullShapes();
     worldMemoryReady = 0;
     worldMemoryRefusal = WORLD_MEMORY_GRANTED;

@@ -86,8 +86,15 @@ enum WorldMemoryRefusal
     WORLD_MEMORY_REFUSE_COLGRID,
     WORLD_MEMORY_REFUSE_LAND,
     WORLD_MEMORY_REFUSE_LANDMASK,
+    WORLD_MEMORY_REFUSE_REPLAY,
 };
 extern int worldMemoryRefusal;
+
+constexpr int32_t REPLAY_BUFFER_BYTES = 0x400000;
+// The replay recorder's and player's buffer (REPLAY_BUFFER_BYTES, zeroed),
+// made with the other world buffers; null before, and replayCapacity 0.
+extern uint8_t* replayBuffer;
+extern int32_t replayCapacity;
 
 // 1 once InitWorldMemory has succeeded.
 int WorldMemoryReady();
