@@ -125,3 +125,39 @@ TEST_F(MeshTraceTest, ItemMeshIsPlacedAndAHitStopsTheVelocity)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MeshTraceTest, ItemTypeModelHullIsPlacedAndSkipsBadFaces)
+{
+    ItemModelHull& h = itemTypes[7].modelHull;
+    h = ItemModelHull{};
+    const Vec3 position{0, 10, 0};
+    const Mat3 identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const Vec3 below{1, 8, 1}, above{1, 12, 1};
+    Vec3 point, normal;
+    float fraction = 0.25f;
+    // No faces: no hit and the fraction written.
+    EXPECT_EQ(TraceItemTypeHull(&point, &normal, &fraction, 7, &position, &identity, &below, &above), 0);
+    EXPECT_EQ(fraction, 1.0f);
+    // A quad facing down at the hull's y = 0, placed 10 up.
+    h.pointCount = 4;
+    h.points[0] = {0, 0, 0};
+    h.points[1] = {0, 0, 4};
+    h.points[2] = {4, 0, 4};
+    h.points[3] = {4, 0, 0};
+    h.faceCount = 2;
+    h.faces[0] = ItemModelHullFace{4, {0, 1, 2, 3}, 0};
+    h.faces[1] = ItemModelHullFace{3, {0, 1, 99}, 0};  // names a point the hull lacks
+    traceHit.velocity = Vec3{7, 7, 7};
+    EXPECT_EQ(TraceItemTypeHull(&point, &normal, &fraction, 7, &position, &identity, &above, &below), 0);
+    ExpectVecNear(traceHit.velocity, {7, 7, 7}, 0);
+    ASSERT_EQ(TraceItemTypeHull(&point, &normal, &fraction, 7, &position, &identity, &below, &above), 1);
+    EXPECT_FLOAT_EQ(fraction, 0.5f);
+    ExpectVecNear(normal, {0, -1, 0}, 0);
+    ExpectVecNear(point, {1, 10, 1});
+    ExpectVecNear(traceHit.velocity, {0, 0, 0}, 0);
+    h = ItemModelHull{};
+}
+
+}  // namespace

@@ -96,6 +96,43 @@ int TraceTransformedMesh(SegmentHit* hit, const ItemMesh* shape, const Vec3* pos
     return TraceIndexedMesh(hit, shape, placed, p0, p1);
 }
 
+int TraceItemTypeHull(Vec3* point, Vec3* normal, float* fraction, int itemType, const Vec3* position,
+                      const Mat3* rotation, const Vec3* p0, const Vec3* p1)
+{
+    VL_ASSERT_INDEX(itemType, MAX_ITEM_TYPES);
+    const ItemModelHull& h = itemTypes[itemType].modelHull;
+    *fraction = TRACE_NO_HIT;
+    const int32_t points = h.pointCount < ITEM_MODEL_HULL_POINTS ? h.pointCount : ITEM_MODEL_HULL_POINTS;
+    const int32_t faces = h.faceCount < ITEM_MODEL_HULL_FACES ? h.faceCount : ITEM_MODEL_HULL_FACES;
+    if (faces <= 0)
+        return 0;
+    for (int32_t i = 0; i < faces; i++) {
+        const ItemModelHullFace& f = h.faces[i];
+        if (f.cornerCount != 3 && f.cornerCount != 4)
+            continue;
+        Vec3 c[4];
+        bool valid = true;
+        for (int k = 0; k < f.cornerCount; k++) {
+            if (f.corners[k] < 0 || f.corners[k] >= points) {
+                valid = false;  // a face naming a point the hull does not have
+                break;
+            }
+            c[k] = VecAdd(*position, VecFromFrame(*rotation, h.points[f.corners[k]]));
+        }
+        if (!valid)
+            continue;
+        if (f.cornerCount == 4)
+            TestQuad(point, normal, fraction, p0, p1, c[0], c[1], c[2], c[3]);
+        else
+            TestTriangle(point, normal, fraction, p0, p1, c[0], c[1], c[2]);
+    }
+    if (*fraction < TRACE_NO_HIT) {
+        traceHit.velocity = Vec3{0, 0, 0};
+        return 1;
+    }
+    return 0;
+}
+
 int TraceItemMesh(Vec3* point, Vec3* normal, float* fraction, int mesh, const Vec3* position, const Mat3* rotation,
                   const Vec3* p0, const Vec3* p1)
 {

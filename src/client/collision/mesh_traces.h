@@ -28,6 +28,12 @@ int TraceIndexedMesh(SegmentHit* hit, const ItemMesh* shape, const Vec3* points,
 int TraceTransformedMesh(SegmentHit* hit, const ItemMesh* shape, const Vec3* position, const Mat3* rotation,
                          const Vec3* p0, const Vec3* p1);
 
+// 1 when p0->p1 hits the model hull of item type `itemType` placed by
+// position and rotation (faces of 3 or 4 points; a face naming a point the
+// hull lacks is skipped); on a hit the trace result's velocity becomes zero.
+int TraceItemTypeHull(Vec3* point, Vec3* normal, float* fraction, int itemType, const Vec3* position,
+                      const Mat3* rotation, const Vec3* p0, const Vec3* p1);
+
 // 1 when p0->p1 hits stored item mesh `mesh` placed by position and
 // rotation; on a hit the trace result's velocity becomes zero.
 int TraceItemMesh(Vec3* point, Vec3* normal, float* fraction, int mesh, const Vec3* position, const Mat3* rotation,

@@ -123,6 +123,27 @@ struct ItemRenderMesh
     int32_t* faces;
 };
 
+constexpr int ITEM_MODEL_HULL_POINTS = 64;
+constexpr int ITEM_MODEL_HULL_FACES = 64;
+
+// A face of an item type's model hull: 3 or 4 point indices.
+struct ItemModelHullFace
+{
+    int32_t cornerCount;
+    int32_t corners[4];
+    int32_t flags;
+};
+
+// The model hull of an item type, in the type's own frame. No model file
+// fills it today, so it is empty; the traces that read it check every index.
+struct ItemModelHull
+{
+    int32_t pointCount;
+    Vec3 points[ITEM_MODEL_HULL_POINTS];
+    int32_t faceCount;
+    ItemModelHullFace faces[ITEM_MODEL_HULL_FACES];
+};
+
 struct ItemHoldRotation
 {
     Vec3 axis;
@@ -155,6 +176,7 @@ struct ItemType
     int32_t slotAllowed[6];
     ItemMesh collisionMesh;
     ConvexHull hull;           // built from the collision mesh when hasHull is 1
+    ItemModelHull modelHull;   // empty: no model file carries one
     Vec3 fileCentre;
     Vec3 fileInertia;
     int32_t filePointCount;
