@@ -16,6 +16,7 @@
 #include "models/model_builder.h"
 #include "models/model_slots.h"
 #include "models/startup_textures.h"
+#include "render/world_frame.h"
 #include "render/chunk_visibility.h"
 #include "render/entity_draw_list.h"
 #include "render/skinning.h"
@@ -69,8 +70,8 @@ protected:
         AssignModelSlotNumbers();
         AssignStartupTextureSlots();
         ResetScreenTextures();
-        cameraPosition = Vec3{0, 0, 0};
-        cameraBasis = Identity();
+        worldCameraPosition = Vec3{0, 0, 0};
+        worldCameraBasis = Identity();
         visibleChunkList.count = 0;
     }
 

@@ -14,6 +14,7 @@
 #include "models/model_builder.h"
 #include "models/texture_table.h"
 #include "models/world_memory.h"
+#include "render/world_frame.h"
 #include "render/chunk_visibility.h"
 #include "render/light_state.h"
 #include "render/shader_programs.h"
@@ -194,8 +195,8 @@ protected:
         Mat3 basis = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
         ZDMakeCameraMatrix(&viewMatrices.view, &eye, &basis);
         ZDSetModelTransform(nullptr, nullptr);
-        cameraPosition = eye;
-        cameraBasis = basis;
+        worldCameraPosition = eye;
+        worldCameraBasis = basis;
         lightDirection = Vec3{0, 0, 1};
         ResetEntityDrawList();
     }

@@ -43,6 +43,9 @@ protected:
         GLTestBase::SetUp();
         if (batchProgram.program == 0)
             ZDInitBatchRenderer();
+        // No world memory: its texture slot numbers (the shadow mask's among
+        // them) from an earlier test would name textures of that test.
+        ResetWorldMemory();
         ResetRenderState();
         renderWidth = W;
         renderHeight = H;
@@ -58,6 +61,9 @@ protected:
         std::vector<uint8_t> white(W * H * 4, 255);
         glBindTexture(GL_TEXTURE_2D, zdTextures[distanceTexture].glName);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+        // Errors that earlier tests left pending are not this frame's.
+        while (glGetError() != GL_NO_ERROR) {
+        }
         // No city drew a reflection: the water mirrors black.
         std::vector<uint8_t> black(W * H * 4, 0);
         glBindTexture(GL_TEXTURE_2D, zdTextures[reflectionTexture].glName);

@@ -66,12 +66,6 @@ extern VisibleChunkList visibleChunkList;
 // before). Filled by BuildBuildingBatches and again by BuildVisibleChunkList.
 extern CityDrawLists* cityDrawLists;
 
-// The main loop's camera (defined with it). The passes here read the
-// frame's copy, worldCameraPosition and worldCameraBasis of
-// render/world_frame.h; these two stay declared for the entity draw list.
-extern Vec3 cameraPosition;
-extern Mat3 cameraBasis;
-
 // The draw lists, allocated on first use; null when the memory cannot be had.
 CityDrawLists* GetCityDrawLists();
 

@@ -112,10 +112,15 @@ void SetupTrackDrawProgram(int mode)
     // The depth pre-pass draws the track with the program it has bound.
     if (mode != 0 || !UseWorldProgram(PROGRAM_WORLD))
         return;
-    const int32_t* marking = cityTextureSlots[MARKING_CITY_TEXTURE];
     BindCityTextureSlot(CITY_UNIT_CUBE_MAP, GL_TEXTURE_CUBE_MAP, cubeMapTexture);
-    BindCityTextureSlot(CITY_UNIT_MARKING_COLOUR, GL_TEXTURE_2D_ARRAY, marking[CITY_TEXTURE_MARKING_COLOUR_KIND]);
-    BindCityTextureSlot(CITY_UNIT_MARKING_MATERIAL, GL_TEXTURE_2D_ARRAY, marking[CITY_TEXTURE_MARKING_MATERIAL_KIND]);
+    // Before the world memory numbers the city textures their slots are 0,
+    // an ordinary 2D texture that cannot be bound as an array.
+    const int32_t* marking = cityTextureSlots[MARKING_CITY_TEXTURE];
+    if (marking[CITY_TEXTURE_MARKING_COLOUR_KIND] > 0 && marking[CITY_TEXTURE_MARKING_MATERIAL_KIND] > 0) {
+        BindCityTextureSlot(CITY_UNIT_MARKING_COLOUR, GL_TEXTURE_2D_ARRAY, marking[CITY_TEXTURE_MARKING_COLOUR_KIND]);
+        BindCityTextureSlot(CITY_UNIT_MARKING_MATERIAL, GL_TEXTURE_2D_ARRAY,
+                            marking[CITY_TEXTURE_MARKING_MATERIAL_KIND]);
+    }
     glActiveTexture(GL_TEXTURE0);
 }
 

@@ -6,6 +6,7 @@
 // [SECTION] Items
 // [SECTION] Chunk contents
 // [SECTION] The build
+#include "render/world_frame.h"
 #include "render/entity_draw_list.h"
 
 #include <cmath>
@@ -435,7 +436,7 @@ void BuildEntityDrawList()
 
     for (int v = 0; v < MAX_VEHICLES; v++)
         if (vehicles[v].inUse && vehicles[v].vehicleClass != 3)
-            QueueVehicle(&vehicles[v], cameraPosition);
+            QueueVehicle(&vehicles[v], worldCameraPosition);
 
     for (int i = 0; i < MAX_ITEMS; i++)
         if (items[i].inUse && IsItemVisible(&items[i]))

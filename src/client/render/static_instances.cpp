@@ -4,6 +4,7 @@
 // [SECTION] The list
 // [SECTION] Object program uniforms
 // [SECTION] Drawing
+#include "render/world_frame.h"
 #include "render/static_instances.h"
 
 #include <cstring>
@@ -102,13 +103,13 @@ ObjectUniforms CurrentObjectUniforms()
 
 void UploadObjectPlacement(const ObjectUniforms* u, const Vec3* position, const Mat3* orientation)
 {
-    glUniform3fv(u->viewPosition, 1, &cameraPosition.x);
+    glUniform3fv(u->viewPosition, 1, &worldCameraPosition.x);
     glUniform3fv(u->objPosition, 1, &position->x);
     glUniformMatrix3fv(u->objOrientation, 1, GL_FALSE, orientation->m);
     glUniform3fv(u->lightDirection, 1, &lightDirection.x);
     glUniform3fv(u->lightAmbient, 1, &lightAmbient.x);
     glUniform3fv(u->lightDiffuse, 1, &lightDiffuse.x);
-    glUniform3fv(u->viewDirection, 1, &cameraBasis.m[6]);
+    glUniform3fv(u->viewDirection, 1, &worldCameraBasis.m[6]);
 }
 
 // [SECTION] Drawing
@@ -158,7 +159,9 @@ void PointModelAttributes(int model, int pass)
 
 uint32_t RenderTargetName(int slot)
 {
-    if (slot < 0 || slot >= ZD_TEXTURE_COUNT)
+    // Slot 0 is an ordinary texture: a target the world memory has not
+    // numbered yet (0) is no target, not that texture.
+    if (slot <= 0 || slot >= ZD_TEXTURE_COUNT)
         return 0;
     return zdTextures[slot].glName;
 }

@@ -68,7 +68,8 @@ void DrawModelSlot(int model, const Vec3* position, const Mat3* orientation, int
 
 // [SECTION] Shared by the passes that draw with the object or depth program
 
-// The GL name of a render target's texture slot (0 for -1 or out of range).
+// The GL name of a render target's texture slot (0 for an unnumbered target
+// (0 or -1) or out of range).
 uint32_t RenderTargetName(int slot);
 
 // Uniform locations of the per-draw inputs of the object program (and the

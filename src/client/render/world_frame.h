@@ -6,12 +6,12 @@
 #include <cstdint>
 
 #include "foundation/math.h"
+#include "world/generate_world.h"  // WATER_LEVEL
 
 constexpr float SCENE_NEAR = 0.0625f;
 constexpr float SCENE_FAR = 16384.0f;
 constexpr float ATMOSPHERE_SCALE = 0.0001f;         // world units to atmosphere units
 constexpr float ATMOSPHERE_PLANET_RADIUS = 637.1f;  // atmosphere units
-constexpr float WATER_LEVEL = 23.0f;
 constexpr float WATER_FAR_EDGE = 2048.0f;           // the water plane's +x and +z edges
 constexpr float NAME_TAG_DISTANCE2 = 1024.0f;       // tags within 32 units of the camera
 constexpr int PICKUP_HIDDEN_ITEM_TYPE = 42;         // an item type that gets no pick-up highlight
