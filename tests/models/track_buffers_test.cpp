@@ -148,6 +148,15 @@ protected:
     void SetUp() override
     {
         GLTestBase::SetUp();
+        // The pixels are read with their alpha and without depth: start from
+        // GL's defaults whatever an earlier test (a texture pass leaves alpha
+        // writes off) left behind.
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_STENCIL_TEST);
         ResetTrackPieces();
         ResetTrackBuffers();
         ResetGpuBufferPairs();
