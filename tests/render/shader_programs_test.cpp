@@ -256,12 +256,15 @@ TEST_F(ShaderProgramTest, ABrokenSourceIsLoggedAndNeverMarkedBuilt)
 
 TEST_F(ShaderProgramTest, TheLogIsCutAtItsEndNotOverrun)
 {
-    // A log far longer than the buffer: the build appends what fits.
+    // A log far longer than the buffer: the build appends what fits. Few
+    // errors with long names: the compiler's time grows with the square of
+    // the error count, which a sanitized run feels.
+    const std::string longName(400, 'q');
     std::string source = "#version 330 core\nout vec4 c;\nvoid main(){\n";
-    for (int i = 0; i < 12000; i++)
-        source += "c=undeclared" + std::to_string(i) + ";\n";
+    for (int i = 0; i < 400; i++)
+        source += "c=undeclared" + longName + std::to_string(i) + ";\n";
     source += "}\n";
-    for (int k = 0; k < 6; k++)
+    for (int k = 0; k < 8 && shaderLogLength < SHADER_LOG_SIZE - 1; k++)
         BuildShaderProgram(22, GOOD_VERTEX, source.c_str(), nullptr);
     EXPECT_EQ(shaderLogLength, SHADER_LOG_SIZE - 1);
     EXPECT_EQ((int)std::strlen(shaderLog), shaderLogLength);
