@@ -387,6 +387,9 @@ TEST_F(GenerateWorldTest, TheGpuStepsRunWithoutGLErrorsAndGiveTheFallbackColours
         GTEST_SKIP() << TestGLError();
     if (zdTextures[0].glName == 0)
         ZDCreateLibraryTextures();
+    // As the start-up does: the game's texture slots share the drawing
+    // layer's GL names.
+    AdoptLibraryTextureNames();
     while (glGetError() != GL_NO_ERROR) {
     }
     Choose("sample");

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "draw/gl.h"
@@ -19,6 +20,7 @@
 #include "foundation/game_random.h"
 #include "models/city_textures.h"
 #include "models/item_sets.h"
+#include "models/material_textures.h"
 #include "models/texture_loading.h"
 #include "models/track_store.h"
 #include "models/world_memory.h"
@@ -84,8 +86,6 @@ constexpr int32_t CITY_MAP_CHUNKS_Y = 8;
 
 // The city-texture fallbacks: a loud colour where a map forgot its picture,
 // and a neutral material.
-constexpr int FALLBACK_COLOUR[4] = {255, 64, 128, 0};
-constexpr int FALLBACK_MATERIAL[4] = {32, 192, 0, 0};
 constexpr int32_t CITY_TEXTURE_BASE = BUILTIN_CITY_TEXTURES;
 constexpr int32_t LAST_CITY_TEXTURE = MAX_CITY_TEXTURES - 1;
 constexpr float MAX_ANISOTROPY_WANTED = 16.0f;
@@ -200,16 +200,6 @@ void LoadFixedTextures(bool files)
     }
 }
 
-void LoadCityTexturePicture(int32_t slot, int32_t size, const uint8_t* png, const int fallback[4])
-{
-    if (size > 0 && png)
-        LoadTextureFromMemory(slot, size, png, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
-    else
-        CreateSolidTexture(slot, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR, fallback[0], fallback[1], fallback[2],
-                           fallback[3]);
-    SetAnisotropy(slot);
-}
-
 // The map's own city textures, numbered from 4 in the archive's directory
 // order; a section without a picture gets a solid colour.
 void LoadCityTextures(bool gpu)
@@ -237,14 +227,17 @@ void LoadCityTextures(bool gpu)
         BinaryStream s;
         if (found >= 0 && BeginWorldArchiveSection(&s, 0, found))
             read = SerializeCityTextureSection(n, &s);
-        const CityTexturePng& png = cityTexturePngs[n];
-        if (gpu)
+        if (!read)
         {
-            LoadCityTexturePicture(cityTextureSlots[n][CITY_TEXTURE_COLOUR], read ? png.colourPngSize : 0,
-                                   png.colourPng, FALLBACK_COLOUR);
-            LoadCityTexturePicture(cityTextureSlots[n][CITY_TEXTURE_MATERIAL], read ? png.materialPngSize : 0,
-                                   png.materialPng, FALLBACK_MATERIAL);
+            // A section that did not read whole keeps no half-read pictures:
+            // both maps fall back to their plain colours.
+            CityTexturePng& png = cityTexturePngs[n];
+            std::free(png.colourPng);
+            std::free(png.materialPng);
+            png = CityTexturePng{};
         }
+        if (gpu)
+            DecodeCityTexture(n);
         usedCityTextures[usedCityTextureCount++] = n;
         cityTextureCount++;
     }
