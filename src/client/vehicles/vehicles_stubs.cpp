@@ -5,16 +5,7 @@
 #include "vehicles/nav_graph.h"
 #include "vehicles/vehicle.h"
 
-int vl_CreateVehicle(int, const Vec3*, const Vec3*, const Mat3*, int)
-{
-    return -1;
-}
-
-void UpdateVehicleBounds() {}
-
 void StepVehicles() {}
-
-void ExpireVehicles() {}
 
 void AdvanceVehiclePartStates() {}
 
