@@ -244,3 +244,67 @@ TEST_F(ExtrapolationTest, TrafficCarsMoveAndFaceTheirHeading)
 }
 
 }  // namespace
+
+#include "models/world_memory.h"
+#include "world/land.h"
+
+namespace {
+
+// Flat terrain at height 0 over the whole land.
+class FlatGroundTest : public CodeBuiltVehicleTest {
+protected:
+    void SetUp() override
+    {
+        CodeBuiltVehicleTest::SetUp();
+        ASSERT_EQ(InitWorldMemory(), 1);
+        SetWholeLandMask();
+    }
+    void TearDown() override
+    {
+        ResetWorldMemory();
+        CodeBuiltVehicleTest::TearDown();
+    }
+};
+
+TEST_F(FlatGroundTest, TrafficCarsRideOnTheGroundAndVehiclesSlideAlongIt)
+{
+    aiDriverCount = 1;
+    AIDriver* d = &aiDrivers[0];
+    d->vehicleType = VEHICLE_METRO;
+    d->sampleTick = 10;
+    d->samplePosition = {100.0f, 1.0f, 100.0f};
+    d->previousSampleTick = 9;
+    d->previousSamplePosition = {100.0f, 1.0f, 100.0f};
+
+    const Vec3 at = {120.0f, 0.5f, 100.0f};
+    const int v = vl_CreateVehicle(VEHICLE_METRO, &at, nullptr, &IDENTITY, 1);
+    ASSERT_GE(v, 0);
+    vehicles[v].latestSample = {10, {120.0f, 0.5f, 100.0f}};
+    vehicles[v].previousSample = {9, {119.0f, 1.5f, 100.0f}};  // one across, one down per tick
+    gameTick = 11;
+    ExtrapolateMovingObjects();
+
+    const VehicleTypeWheel& w = vehicleTypes[VEHICLE_METRO].body.wheels[0];
+    EXPECT_FLOAT_EQ(d->position.y, 0.875f * w.radius - w.position.y);
+    EXPECT_NEAR(d->rotation.m[4], 1.0f, 1e-5f);  // level ground: no pitch
+    // The motion into the ground is removed; the velocity keeps the sample's.
+    EXPECT_FLOAT_EQ(vehicles[v].position.x, 121.0f);
+    EXPECT_FLOAT_EQ(vehicles[v].position.y, 0.5f);
+    EXPECT_EQ(vehicles[v].velocity.y, -1.0f);
+}
+
+TEST_F(FlatGroundTest, TireMarkCornersLieJustAboveTheGround)
+{
+    vehicles[1].inUse = 1;
+    vehicles[1].wheelCount = 1;
+    VehicleWheel* w = &vehicles[1].wheels[0];
+    w->position = {101.0f, 0.5f, 100.0f};
+    w->previousPosition = {100.0f, 0.5f, 100.0f};
+    w->skid = 0.5f;
+    AddTireMarks();
+    ASSERT_EQ(tireMarkWrite, 1);
+    for (int k = 0; k < 4; k++)
+        EXPECT_FLOAT_EQ(tireMarks[0].corners[k].y, 0.03125f) << k;
+}
+
+}  // namespace
