@@ -308,3 +308,73 @@ TEST_F(FlatGroundTest, TireMarkCornersLieJustAboveTheGround)
 }
 
 }  // namespace
+
+#include "items/item_types.h"
+#include "models/item_sets.h"
+#include "world/block_map.h"
+
+namespace {
+
+class VehicleItemSetTest : public CodeBuiltVehicleTest {
+protected:
+    void SetUp() override
+    {
+        CodeBuiltVehicleTest::SetUp();
+        TempDir empty;
+        char previous[4096];
+        ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+        ASSERT_EQ(chdir(empty.path().c_str()), 0);
+        vl_SetupItemTypes();
+        ASSERT_EQ(chdir(previous), 0);
+        ASSERT_EQ(InitBlockWorldMemory(), 1);
+        const Vec3 origin = {0, 0, 0};
+        InitBlockMap(0, &origin, 1, 1, 1, 4.0f);
+        itemSetCount = 2;
+        itemSets[1].entryCount = 2;
+        for (int e = 0; e < 2; e++) {
+            itemSets[1].entries[e].typeIndex = ITEM_BOX;
+            itemSets[1].entries[e].position = {(float)e, 0.5f, 0.0f};
+            itemSets[1].entries[e].orientation = IDENTITY;
+        }
+        SetItemSetCell(0, 5, 2, 7, 1);
+        SetItemSetSpawnMask(0, 5, 2, 7, 2);  // entry 1 is in the world already
+    }
+    void TearDown() override
+    {
+        ResetBlockMaps();
+        ResetItemSets();
+        ResetItemTypeTable();
+        CodeBuiltVehicleTest::TearDown();
+    }
+};
+
+TEST_F(VehicleItemSetTest, ACarMakesTheMissingItemSetItemsOfItsCellsAsleep)
+{
+    // Cell (5, 2, 7) spans x 20..24, y 8..12, z 28..32.
+    const Vec3 at = {22.0f, 10.0f, 30.0f};
+    const int v = vl_CreateVehicle(VEHICLE_METRO, &at, nullptr, &IDENTITY, 1);
+    ASSERT_GE(v, 0);
+    UpdateVehicleBounds();
+    ASSERT_LE(vehicles[v].cellMin[0], 5);
+    ASSERT_GE(vehicles[v].cellMax[2], 7);
+    int made = -1, count = 0;
+    for (int i = 0; i < MAX_ITEMS; i++) {
+        if (items[i].inUse) {
+            made = i;
+            count++;
+        }
+    }
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(items[made].setEntry, 0);
+    EXPECT_EQ(items[made].asleep, 1);
+    EXPECT_EQ(items[made].stepped, 1);
+    EXPECT_EQ(GetItemSetSpawnMask(0, 5, 2, 7), 3);
+    // The next step finds both entries present and makes nothing.
+    UpdateVehicleBounds();
+    count = 0;
+    for (int i = 0; i < MAX_ITEMS; i++)
+        count += items[i].inUse != 0;
+    EXPECT_EQ(count, 1);
+}
+
+}  // namespace
