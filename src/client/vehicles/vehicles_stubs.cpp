@@ -2,7 +2,6 @@
 // the per-step vehicle work does nothing and traffic has no street graph.
 // Each body is deleted when the real function of the same name is written (a
 // second definition would not link); this file goes with the last of them.
-#include "vehicles/nav_graph.h"
 #include "vehicles/vehicle.h"
 
 int vl_CreateVehicle(int, const Vec3*, const Vec3*, const Mat3*, int)
@@ -19,5 +18,3 @@ void ExpireVehicles() {}
 void AdvanceVehiclePartStates() {}
 
 void PrepareVehiclePartContacts() {}
-
-void BuildNavGraph() {}
