@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/clear_table.h"
+#include "vehicles/tire_marks.h"
 #include "vehicles/traffic.h"
 #include "vehicles/vehicle_model.h"
 
@@ -16,5 +17,6 @@ void ResetVehicleTables()
     ZDClearTable(aiDrivers, sizeof(aiDrivers));
     aiDriverCount = 0;
     ResetVehicleTypeTables();
+    ResetTireMarks();
     ResetTrafficTables();
 }

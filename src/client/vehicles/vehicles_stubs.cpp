@@ -4,16 +4,7 @@
 // second definition would not link); this file goes with the last of them.
 #include "vehicles/vehicle.h"
 
-int vl_CreateVehicle(int, const Vec3*, const Vec3*, const Mat3*, int)
-{
-    return -1;
-}
-
-void UpdateVehicleBounds() {}
-
 void StepVehicles() {}
-
-void ExpireVehicles() {}
 
 void AdvanceVehiclePartStates() {}
 
