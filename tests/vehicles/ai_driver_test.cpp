@@ -143,8 +143,8 @@ TEST_F(AIDriverTest, CarsAheadInTheLaneLimitTheSpeed)
         {"behind", 1u << 2, 1u << 2, 8.0f, 4.0f, 0.0f, 0, DRIVER_NO_LIMIT},
         {"other lane", 1u << 2, 1u << 3, 16.0f, 12.0f, 0.0f, 0, DRIVER_NO_LIMIT},
         {"caller's lane not asked", 1u << 3, 1u << 2, 16.0f, 12.0f, 0.0f, 0, DRIVER_NO_LIMIT},
-        {"against: ahead has the lower front", 1u << 2, 1u << 2, 4.0f, 0.0f, 0.0f, 1, 0.0f},
-        {"against: 14 ahead", 1u << 2, 1u << 2, -0.5f, -4.0f, 0.1f, 1, 0.2f},
+        {"against: 2 units ahead at rest", 1u << 2, 1u << 2, 4.0f, 8.0f, 0.0f, 1, 0.0f},
+        {"against: 14 ahead at 0.1", 1u << 2, 1u << 2, -8.0f, -4.0f, 0.1f, 1, 0.2f},
         {"against: behind", 1u << 2, 1u << 2, 16.0f, 20.0f, 0.0f, 1, DRIVER_NO_LIMIT},
     };
     for (const Case& c : cases) {

@@ -260,4 +260,29 @@ TEST_F(SearchStepTest, AnOpenNodeTakesACheaperParentOnlyWhenStrictlyCheaper)
     EXPECT_FLOAT_EQ(navNodes[2].cost, 4.0f);
 }
 
+TEST_F(SearchStepTest, ADeadEndKeepsItsParentWhenTheTollMakesTheNewPathDearer)
+{
+    // Node 2 is a dead end already open at 300; node 0 (cost 50) would reach
+    // it at 50 + 1 + 256 = 307, which is dearer: nothing changes. From node
+    // 1 (cost 10) it costs 267, which is cheaper.
+    Link(0, 2);
+    Link(1, 2);
+    navNodes[2].deadEnd = 1;
+    navNodes[2].searchState = NAV_OPEN;
+    navNodes[2].cost = 300.0f;
+    navNodes[2].parent = 4;
+    navNodes[0].searchState = NAV_OPEN;
+    navNodes[0].cost = 50.0f;
+    searchGoal = 3;
+    pathLength = 0;
+    SearchNavPath();
+    EXPECT_EQ(navNodes[2].parent, 4);
+    EXPECT_FLOAT_EQ(navNodes[2].cost, 300.0f);
+    navNodes[1].searchState = NAV_OPEN;
+    navNodes[1].cost = 10.0f;
+    SearchNavPath();
+    EXPECT_EQ(navNodes[2].parent, 1);
+    EXPECT_FLOAT_EQ(navNodes[2].cost, 267.0f);
+}
+
 } // namespace

@@ -125,9 +125,12 @@ void SearchNavPath()
         if (next->searchState == NAV_CLOSED)
             continue;
         const float cost = picked->cost + NAV_STREET_COST + (next->deadEnd ? NAV_DEAD_END_COST : 0.0f);
+        // An open node takes the new parent only when the whole new cost,
+        // dead-end toll included, is lower: comparing without the toll
+        // would hand a dead end ever worse parents as the search spreads.
         if (next->searchState == NAV_UNVISITED) {
             next->searchState = NAV_OPEN;
-        } else if (!(next->cost > picked->cost + NAV_STREET_COST)) {
+        } else if (!(next->cost > cost)) {
             continue;
         }
         next->parent = best;

@@ -61,8 +61,9 @@ bool TypeValid(int type)
 // Where a vehicle's origin sits relative to the type's node centre.
 Vec3 TypeOriginShift(int type)
 {
-    (void)type;
-    return Vec3{0.0f, 0.0f, 0.0f};  // PENDING-MERGE: vehicleTypes[type].originShift
+    if (!TypeValid(type))
+        return Vec3{0.0f, 0.0f, 0.0f};
+    return vehicleTypes[type].originShift;
 }
 
 // Radius and height of the type's first wheel; a type without wheels rides
@@ -71,7 +72,10 @@ void TypeFirstWheel(int type, float* radius, float* height)
 {
     *radius = 0.375f;
     *height = 0.0f;
-    (void)type;  // PENDING-MERGE: vehicleTypes[type].body.wheels[0]
+    if (!TypeValid(type) || vehicleTypes[type].body.wheelCount <= 0)
+        return;
+    *radius = vehicleTypes[type].body.wheels[0].radius;
+    *height = vehicleTypes[type].body.wheels[0].position.y;
 }
 
 } // namespace
