@@ -182,7 +182,9 @@ TEST_F(WorldAssetsGLTest, SampleDataFillsTheFileSlots)
     EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].centredVertexCount, 8);
     EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].polygonCount, 6);
     EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].panelCount, 2);
-    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].collisionVertexCount, 0);
+    // The helicopter keeps the collision mesh of the car model it is built on.
+    EXPECT_GT(vehicleModels[VEHICLE_TYPE_HELICOPTER].collisionVertexCount, 0);
+    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].collisionVertexCount, vehicleModels[0].collisionVertexCount);
     EXPECT_EQ(vehicleModels[VEHICLE_TYPE_VAN2].collisionVertexCount, 8);
     EXPECT_EQ(vehicleModels[VEHICLE_TYPE_VAN2].collisionFaceCount, 6);
 

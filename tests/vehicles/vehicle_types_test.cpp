@@ -256,3 +256,99 @@ TEST_F(SampleTypes, VanTwoSharesTheVanModelAndAlsoReadsItsMeshFile)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CodeBuiltTypes, CodeBuiltBodiesAreHandedToTheMeshBuildersAsPointsFacesAndEdges)
+{
+    const VehicleType& t = vehicleTypes[1];
+    EXPECT_EQ(t.nodeCount, 21);
+    EXPECT_EQ(t.pointCount, 21);
+    EXPECT_EQ(t.faceCount, 20);
+    EXPECT_EQ(t.edgeCount, 102);
+    EXPECT_EQ(t.nodes[20].position.z, -2.1875f);
+    EXPECT_EQ(t.points[7].nodes[0], 7);
+    EXPECT_EQ(t.points[7].weights[0], 1.0f);
+    int panes = 0;
+    for (int f = 0; f < t.faceCount; f++)
+        panes += t.faces[f].partFlag == VEHICLE_FACE_PART;
+    EXPECT_EQ(panes, 6);  // parts 13 to 18
+    // The front pane of the left window: corner 1 drawn halfway to node 16.
+    EXPECT_EQ(t.faces[13].kind, VEHICLE_FACE_QUAD);
+    EXPECT_EQ(t.faces[13].lerpTargets[1], 16);
+    EXPECT_EQ(t.faces[13].lerpFactors[1], 0.5f);
+    EXPECT_EQ(t.faces[13].lerpTargets[0], -1);
+    EXPECT_EQ(t.faces[0].partFlag, 0);
+}
+
+}  // namespace
+
+namespace {
+
+VehicleModel smallModel;
+VehicleTypeBody builtBody;
+
+// A box of eight vertices at (+-1, +-1, +-1) with four wheel points under
+// its corners.
+void BoxModel(int vertexCount)
+{
+    std::memset(&smallModel, 0, sizeof(smallModel));
+    smallModel.vertexCount = vertexCount;
+    for (int i = 0; i < vertexCount && i < MAX_MODEL_VERTICES; i++)
+        smallModel.vertices[i].position = {(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f};
+    smallModel.wheelPointCount = 4;
+    const float xs[4] = {-1, 1, -1, 1}, zs[4] = {-1, -1, 1, 1};
+    for (int w = 0; w < 4; w++)
+        smallModel.wheelPoints[w].position = {xs[w], -1.25f, zs[w]};
+}
+
+TEST(VehicleTypeBodyFromModel, TheBoxGetsItsMassModelAndWheelsAndBadModelsAreRefused)
+{
+    BoxModel(8);
+    smallModel.linkCount = 3;
+    smallModel.links[0] = {0, 3, 7};
+    smallModel.links[1] = {0, 7, 3};   // the same pair reversed
+    smallModel.links[2] = {0, 2, 40};  // names no vertex
+    std::memset(&builtBody, 0, sizeof(builtBody));
+    ASSERT_EQ(BuildVehicleTypeBody(&builtBody, &smallModel, 6, 0.3125f, 12.0f, 2), 1);
+    EXPECT_EQ(builtBody.nodeCount, 8);
+    EXPECT_EQ(builtBody.edgeCount, 1);
+    EXPECT_EQ(builtBody.hullNodeCount, 8);
+    ASSERT_EQ(builtBody.wheelCount, 4);
+    // The four low nodes weigh 4: W = 20, centre (0, -0.6, 0), inertia
+    // (1.64, 2.0, 1.64), origin offset (0, 0.6, 0).
+    EXPECT_FLOAT_EQ(builtBody.massCentre.y, -0.6f);
+    EXPECT_FLOAT_EQ(builtBody.inertia.x, 1.64f);
+    EXPECT_FLOAT_EQ(builtBody.inertia.y, 2.0f);
+    EXPECT_FLOAT_EQ(builtBody.inertia.z, 1.64f);
+    EXPECT_FLOAT_EQ(builtBody.originOffset.y, 0.6f);
+    EXPECT_EQ(builtBody.wheelSpanX, 2.0f);
+    EXPECT_EQ(builtBody.wheelSpanZ, 2.0f);
+    for (int w = 0; w < 4; w++) {
+        EXPECT_EQ(builtBody.wheels[w].tag, 2);
+        EXPECT_EQ(builtBody.wheels[w].restPosition.y, builtBody.wheels[w].mountOffset.y);
+    }
+
+    struct Case {
+        int vertices;
+        const char* why;
+    };
+    const Case refused[] = {{0, "no vertices"}, {7, "fewer than the eight hull nodes"},
+                            {VEHICLE_TYPE_MAX_NODES + 1, "more vertices than nodes"}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.why);
+        BoxModel(c.vertices);
+        std::memset(&builtBody, 0, sizeof(builtBody));
+        EXPECT_EQ(BuildVehicleTypeBody(&builtBody, &smallModel, 0, 0.375f, 12.0f, 0), 0);
+        EXPECT_EQ(builtBody.nodeCount, 0);
+        EXPECT_EQ(builtBody.wheelCount, 0);
+    }
+    // A body that is not empty is not built over.
+    BoxModel(8);
+    std::memset(&builtBody, 0, sizeof(builtBody));
+    AddVehicleTypeNode(&builtBody, {0, 0, 0}, 1.0f);
+    EXPECT_EQ(BuildVehicleTypeBody(&builtBody, &smallModel, 0, 0.375f, 12.0f, 0), 0);
+    EXPECT_EQ(builtBody.nodeCount, 1);
+}
+
+}  // namespace
