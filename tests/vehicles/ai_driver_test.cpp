@@ -155,7 +155,6 @@ TEST_F(AIDriverTest, CarsAheadInTheLaneLimitTheSpeed)
         EXPECT_NEAR(ObstacleSpeedLimit(0, 0, c.callerMask, 10.0f, c.against), c.limit, 1e-6f) << c.what;
     }
     // A lane index the street does not have sees nothing; nor does an empty street.
-    aiDrivers[1] = aiDrivers[1];
     aiDrivers[1].laneMask = ~0u;
     aiDrivers[1].frontAlong = 16.0f;
     aiDrivers[1].backAlong = 12.0f;
