@@ -4,6 +4,7 @@
 
 #include "foundation/clear_table.h"
 #include "vehicles/tire_marks.h"
+#include "vehicles/traffic.h"
 #include "vehicles/vehicle_model.h"
 
 Vehicle vehicles[MAX_VEHICLES];
@@ -17,4 +18,5 @@ void ResetVehicleTables()
     aiDriverCount = 0;
     ResetVehicleTypeTables();
     ResetTireMarks();
+    ResetTrafficTables();
 }

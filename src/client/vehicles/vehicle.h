@@ -210,6 +210,10 @@ struct AIDriver
     Vec3 samplePosition;
     int32_t previousSampleTick;
     Vec3 previousSamplePosition;
+    // Traffic step words: how near the nearest player's human is (0 nobody,
+    // 1 at the edge, 2 near) and the Intersection whose box holds the car.
+    int32_t nearbyLevel;
+    int32_t currentIntersection;
 };
 
 extern Vehicle vehicles[MAX_VEHICLES];

@@ -1,8 +1,7 @@
 // Stand-ins for the vehicle code until it lands: the vehicle physics step
-// and the solver's part stages do nothing and traffic has no street graph.
+// and the solver's part stages do nothing.
 // Each body is deleted when the real function of the same name is written (a
 // second definition would not link); this file goes with the last of them.
-#include "vehicles/nav_graph.h"
 #include "vehicles/vehicle.h"
 
 void StepVehicles() {}
@@ -10,5 +9,3 @@ void StepVehicles() {}
 void AdvanceVehiclePartStates() {}
 
 void PrepareVehiclePartContacts() {}
-
-void BuildNavGraph() {}

@@ -1,0 +1,396 @@
+// Traffic lights, traffic car spawning, the kinematic model, nearness and the
+// car boxes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "humans/human.h"
+#include "rules/map_choice.h"
+#include "sim/player.h"
+#include "traffic_city.h"
+#include "vehicles/traffic.h"
+#include "vehicles/traffic_boxes.h"
+#include "vehicles/vehicle.h"
+
+namespace {
+
+constexpr float PI = 3.14159265358979f;
+
+class TrafficTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetEverything(); }
+    void TearDown() override { ResetEverything(); }
+
+    // An Intersection with the given streets by slot (only -1 or not matters).
+    static int Junction(int s0, int s1, int s2, int s3)
+    {
+        const int i = intersectionCount++;
+        const int slots[4] = {s0, s1, s2, s3};
+        for (int k = 0; k < 4; k++)
+            intersections[i].streets[k] = slots[k];
+        return i;
+    }
+
+    // A player's living human whose pelvis stands at the point.
+    static int PlaceHuman(int h, const Vec3& at, bool bot)
+    {
+        const int p = h;
+        players[p].inUse = 1;
+        players[p].isBot = bot ? 1 : 0;
+        humans[h].inUse = 1;
+        humans[h].playerIndex = p;
+        humans[h].health = 100;
+        humans[h].position = at;
+        humans[h].bones[BONE_PELVIS].position = at;
+        return h;
+    }
+
+    // A driver record by hand, standing still facing +x.
+    static int PlaceCar(const Vec3& at, int state)
+    {
+        const int i = aiDriverCount++;
+        AIDriver* d = &aiDrivers[i];
+        *d = AIDriver{};
+        d->position = at;
+        d->humanIndex = -1;
+        d->vehicleIndex = -1;
+        d->street = -1;
+        d->crossing = -1;
+        d->streetUnder = -1;
+        d->frontOffset = TRAFFIC_FRONT_OFFSET;
+        d->rearOffset = TRAFFIC_REAR_OFFSET;
+        d->probeDistance = TRAFFIC_WHEELBASE;
+        d->state = state;
+        d->rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        return i;
+    }
+};
+
+TEST_F(TrafficTest, FourWayLightsGiveEachApproach672GreenAnd128AmberTicks)
+{
+    const int j = Junction(0, 1, 2, 3);
+    const Intersection& in = intersections[j];
+    struct Step {
+        int tick;      // calls made so far
+        int phase;
+        int lights[4];
+        int turnLights[4];
+    };
+    const Step steps[] = {
+        {1, 0, {2, 0, 0, 0}, {2, 0, 0, 0}},
+        {671, 0, {2, 0, 0, 0}, {2, 0, 0, 0}},
+        {672, 0, {1, 0, 0, 0}, {1, 0, 0, 0}},
+        {799, 0, {1, 0, 0, 0}, {1, 0, 0, 0}},
+        {800, 1, {0, 2, 0, 0}, {0, 2, 0, 0}},
+        {1471, 1, {0, 2, 0, 0}, {0, 2, 0, 0}},
+        {1472, 1, {0, 1, 0, 0}, {0, 1, 0, 0}},
+        {1600, 2, {0, 0, 2, 0}, {0, 0, 2, 0}},
+        {3200, 0, {2, 0, 0, 0}, {2, 0, 0, 0}},
+    };
+    int done = 0;
+    for (const Step& s : steps) {
+        while (done < s.tick) {
+            UpdateTrafficLights();
+            done++;
+        }
+        EXPECT_EQ(in.greenSide, s.phase) << "tick " << s.tick;
+        EXPECT_EQ(in.phaseLength, LIGHT_PERIOD);
+        for (int k = 0; k < 4; k++) {
+            EXPECT_EQ(in.lights[k], s.lights[k]) << "tick " << s.tick << " approach " << k;
+            EXPECT_EQ(in.turnLights[k], s.turnLights[k]) << "tick " << s.tick << " approach " << k;
+        }
+    }
+}
+
+TEST_F(TrafficTest, MissingApproachesShareOrSkipOrDropTheLights)
+{
+    // Three-way: slot 1 missing. Phase 0 is followed by the missing slot, so
+    // 0 and its opposite 2 are green together with red turn lights; the
+    // phase then skips slot 1 to 2, where the turn light goes too.
+    const int t = Junction(0, -1, 2, 3);
+    UpdateTrafficLights();
+    EXPECT_EQ(intersections[t].lights[0], 2);
+    EXPECT_EQ(intersections[t].lights[2], 2);
+    EXPECT_EQ(intersections[t].turnLights[0], 0);
+    EXPECT_EQ(intersections[t].turnLights[2], 0);
+    for (int k = 1; k < 672; k++)
+        UpdateTrafficLights();
+    EXPECT_EQ(intersections[t].lights[0], 1);
+    EXPECT_EQ(intersections[t].lights[2], 1);
+    for (int k = 672; k < 800; k++)
+        UpdateTrafficLights();
+    EXPECT_EQ(intersections[t].greenSide, 2);
+    EXPECT_EQ(intersections[t].lights[2], 2);
+    EXPECT_EQ(intersections[t].turnLights[2], 2);
+    EXPECT_EQ(intersections[t].lights[0], 0);
+
+    // Two missing approaches: green everywhere. A phase change skips at most
+    // two missing slots: from 0 past 1 and 2 to the missing 3.
+    ResetEverything();
+    const int bend = Junction(0, -1, -1, -1);
+    for (int k = 0; k < 800; k++)
+        UpdateTrafficLights();
+    EXPECT_EQ(intersections[bend].greenSide, 3);
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(intersections[bend].lights[k], 2);
+        EXPECT_EQ(intersections[bend].turnLights[k], 2);
+    }
+}
+
+TEST_F(TrafficTest, NearnessRisesInside96AndFallsBeyond100)
+{
+    const int car = PlaceCar(Vec3{0, 0, 0}, DRIVER_IDLE);
+    struct Case {
+        float distance;
+        bool bot;
+        int level;
+    };
+    const Case cases[] = {
+        {95.9f, false, 2}, {96.5f, false, 1}, {99.9f, false, 1}, {100.1f, false, 0},
+        {15.9f, true, 2},  {16.5f, true, 1},  {19.9f, true, 1},  {20.1f, true, 0},
+    };
+    for (const Case& c : cases) {
+        humans[5] = Human{};
+        players[5] = Player{};
+        PlaceHuman(5, Vec3{0, c.distance * 0.6f, c.distance * 0.8f}, c.bot);
+        UpdateTraffic();
+        EXPECT_EQ(aiDrivers[car].nearbyLevel, c.level) << c.distance << (c.bot ? " bot" : "");
+    }
+    // Not counted: the car's own driver, a dead human, a human without a player.
+    PlaceHuman(5, Vec3{1, 0, 0}, false);
+    aiDrivers[car].humanIndex = 5;
+    UpdateTraffic();
+    EXPECT_EQ(aiDrivers[car].nearbyLevel, 0);
+    aiDrivers[car].humanIndex = -1;
+    humans[5].health = 0;
+    UpdateTraffic();
+    EXPECT_EQ(aiDrivers[car].nearbyLevel, 0);
+    humans[5].health = 100;
+    humans[5].playerIndex = -1;
+    UpdateTraffic();
+    EXPECT_EQ(aiDrivers[car].nearbyLevel, 0);
+}
+
+TEST_F(TrafficTest, KinematicCarsAccelerateBrakeAndStopDead)
+{
+    // Idle cars want speed 0: braking is at most 2/360 per tick.
+    const int car = PlaceCar(Vec3{0, 0, 0}, DRIVER_IDLE);
+    aiDrivers[car].velocity = Vec3{0.2f, 0, 0};
+    UpdateTraffic();
+    EXPECT_FLOAT_EQ(aiDrivers[car].velocity.x, 0.2f - 2.0f / 360.0f);
+    EXPECT_FLOAT_EQ(aiDrivers[car].position.x, 0.2f - 2.0f / 360.0f);
+    // Near the end the braking is 32 x speed / 360, and below 1/60 the car stops.
+    aiDrivers[car].velocity = Vec3{0.03f, 0, 0};
+    UpdateTraffic();
+    EXPECT_FLOAT_EQ(aiDrivers[car].velocity.x, 0.03f - 32.0f * 0.03f / 360.0f);
+    aiDrivers[car].velocity = Vec3{0.0175f, 0, 0};
+    UpdateTraffic();
+    EXPECT_EQ(aiDrivers[car].velocity.x, 0.0f);
+
+    // A driving car (no streets, so its wanted speed stays) accelerates by
+    // min(16 x gap, 1) / 720.
+    aiDrivers[car].state = DRIVER_DRIVING;
+    aiDrivers[car].targetSpeed = 0.25f;
+    aiDrivers[car].velocity = Vec3{0, 0, 0};
+    UpdateTraffic();
+    EXPECT_FLOAT_EQ(aiDrivers[car].velocity.x, 1.0f / 720.0f);
+    aiDrivers[car].velocity = Vec3{0.24f, 0, 0};
+    UpdateTraffic();
+    EXPECT_FLOAT_EQ(aiDrivers[car].velocity.x, 0.24f + 16.0f * 0.01f / 720.0f);
+}
+
+TEST_F(TrafficTest, KinematicCarsTurnByTheirSteeringAndFaceTheirHeading)
+{
+    const int car = PlaceCar(Vec3{0, 0, 0}, DRIVER_DRIVING);
+    AIDriver* d = &aiDrivers[car];
+    d->targetSpeed = 0.2f;
+    d->velocity = Vec3{0.2f, 0, 0};
+    d->steer = 0.1f;
+    UpdateTraffic();
+    const float turn = 0.2f / (3.0f / std::tan(0.1f));
+    EXPECT_NEAR(d->heading, turn, 1e-6f);
+    d->steer = -0.1f;
+    d->heading = 0.5f;
+    d->velocity = Vec3{0.2f * std::cos(0.5f), 0, 0.2f * std::sin(0.5f)};
+    UpdateTraffic();
+    EXPECT_NEAR(d->heading, 0.5f - turn, 1e-6f);
+    // Forward is the negated third row, and it points along the heading.
+    const float h = d->heading;
+    EXPECT_NEAR(-d->rotation.m[6], std::cos(h), 1e-5f);
+    EXPECT_NEAR(-d->rotation.m[8], std::sin(h), 1e-5f);
+    EXPECT_NEAR(d->rotation.m[4], 1.0f, 1e-5f);
+    EXPECT_GT(d->velocity.x, 0.0f);
+    EXPECT_GT(d->velocity.z, 0.0f);
+    // The heading stays within -pi..pi.
+    d->heading = PI - 0.001f;
+    d->steer = 0.5f;
+    UpdateTraffic();
+    EXPECT_LT(d->heading, 0.0f);
+    EXPECT_GT(d->heading, -PI);
+}
+
+TEST_F(TrafficTest, SpawnedCarsStandOnTheirLaneFacingTheirSide)
+{
+    GridCity city;
+    city.Build();
+    struct Case {
+        int street;
+        int side;
+        int lane;
+        int laneIndex;
+        float heading;
+    };
+    // Two lanes each side: lanes 0, 1 negative (outer first), 2, 3 positive.
+    const Case cases[] = {
+        {city.alongX[0][0], 0, 0, 2, 0.0f},
+        {city.alongX[0][0], 0, 1, 3, 0.0f},
+        {city.alongX[0][0], 1, 0, 1, -PI},
+        {city.alongX[0][0], 1, 1, 0, -PI},
+        {city.alongZ[0][0], 0, 0, 2, PI / 2},
+        {city.alongZ[0][0], 1, 0, 1, -PI / 2},
+        {city.alongZ[0][0], 0, 5, 3, PI / 2},  // beyond the outermost: outermost
+    };
+    for (const Case& c : cases) {
+        const int before = aiDriverCount;
+        const int i = SpawnTrafficCar(0, 3, c.street, c.side, c.lane, 0.25f);
+        ASSERT_EQ(i, before);
+        EXPECT_EQ(aiDriverCount, before + 1);
+        EXPECT_EQ(trafficSlots[i], 1);
+        const AIDriver& d = aiDrivers[i];
+        const Street& st = streets[c.street];
+        const StreetLane& l = st.lanes[c.laneIndex];
+        const Vec3 s = c.side == 0 ? l.start : l.end;
+        const Vec3 e = c.side == 0 ? l.end : l.start;
+        const float t = 0.25f;
+        EXPECT_NEAR(d.position.x, s.x + (e.x - s.x) * t, 1e-3f) << i;
+        EXPECT_NEAR(d.position.z, s.z + (e.z - s.z) * t, 1e-3f) << i;
+        EXPECT_FLOAT_EQ(d.heading, c.heading) << i;
+        EXPECT_EQ(d.lane, c.laneIndex) << i;
+        EXPECT_EQ(d.targetLane, c.laneIndex) << i;
+        EXPECT_EQ(d.state, DRIVER_DRIVING);
+        EXPECT_EQ(d.colour, 3);
+        EXPECT_EQ(d.street, c.street);
+        EXPECT_EQ(d.crossing, -1);
+        EXPECT_EQ(d.vehicleIndex, -1);
+        EXPECT_EQ(d.humanIndex, -1);
+        EXPECT_FLOAT_EQ(d.frontOffset, 3.5f);
+        EXPECT_FLOAT_EQ(d.rearOffset, -0.5f);
+        EXPECT_FLOAT_EQ(d.probeDistance, 3.0f);
+        EXPECT_EQ(d.route[0].street, c.street);
+        EXPECT_EQ(d.route[0].side, c.side);
+        // Forward is the negated third row of the rotation.
+        EXPECT_NEAR(-d.rotation.m[6], std::cos(c.heading), 1e-5f);
+        EXPECT_NEAR(-d.rotation.m[8], std::sin(c.heading), 1e-5f);
+    }
+}
+
+TEST_F(TrafficTest, SpawningRefusesAFullTableAStreetWithoutLanesAndBadArguments)
+{
+    GridCity city;
+    city.Build();
+    const int p = AddIntersection(200, 0, 0);
+    const int q = AddIntersection(220, 0, 0);
+    const int bare = CreateStreet(p, q, 0, 0);
+    FinishCity();
+    ASSERT_NE(bare, -1);
+    EXPECT_EQ(SpawnTrafficCar(0, 0, bare, 0, 0, 0.5f), -1);
+    EXPECT_EQ(SpawnTrafficCar(0, 0, streetCount, 0, 0, 0.5f), -1);
+    EXPECT_EQ(SpawnTrafficCar(0, 0, -1, 0, 0, 0.5f), -1);
+    EXPECT_EQ(SpawnTrafficCar(-1, 0, 0, 0, 0, 0.5f), -1);
+    EXPECT_EQ(aiDriverCount, 0);
+    aiDriverCount = MAX_AI_DRIVERS - 1;
+    EXPECT_EQ(SpawnTrafficCar(0, 0, 0, 0, 0, 0.5f), MAX_AI_DRIVERS - 1);
+    EXPECT_EQ(SpawnTrafficCar(0, 0, 0, 0, 0, 0.5f), -1);
+    EXPECT_EQ(aiDriverCount, MAX_AI_DRIVERS);
+    // A second car in a used index counts the slot up again.
+    aiDriverCount = MAX_AI_DRIVERS - 1;
+    SpawnTrafficCar(0, 0, 0, 0, 0, 0.5f);
+    EXPECT_EQ(trafficSlots[MAX_AI_DRIVERS - 1], 2);
+}
+
+TEST_F(TrafficTest, CarBoxesFindTheirStreetReachAndLanes)
+{
+    GridCity city;
+    city.Build();
+    const int s = city.alongX[0][0];
+    const Street& st = streets[s];
+    const Vec3 origin = intersections[st.intersectionA].position;
+    // A car on lane 2 (first positive lane) facing +x, and one facing -x.
+    const Vec3 lane2 = st.lanes[2].start;
+    const int a = PlaceCar(Vec3{lane2.x + 10, lane2.y, lane2.z}, DRIVER_IDLE);
+    const int b = PlaceCar(Vec3{lane2.x + 20, lane2.y, lane2.z}, DRIVER_IDLE);
+    aiDrivers[b].heading = PI;
+    UpdateTrafficCarBoxes();
+    const AIDriver& da = aiDrivers[a];
+    EXPECT_EQ(da.streetUnder, s);
+    EXPECT_NEAR(da.boxMin.x, lane2.x + 10 - 0.5f, 1e-4f);
+    EXPECT_NEAR(da.boxMax.x, lane2.x + 10 + 3.5f, 1e-4f);
+    EXPECT_NEAR(da.boxMin.z, lane2.z - 1.0f, 1e-4f);
+    EXPECT_NEAR(da.boxMax.z, lane2.z + 1.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(da.boxMin.y, lane2.y);
+    EXPECT_NEAR(da.frontAlong, lane2.x + 13.5f - origin.x, 1e-4f);
+    EXPECT_NEAR(da.backAlong, lane2.x + 9.5f - origin.x, 1e-4f);
+    EXPECT_NEAR(da.entryDistance[0], 9.5f, 1e-4f);
+    EXPECT_NEAR(da.entryDistance[1], st.lanes[0].end.x - (lane2.x + 13.5f), 1e-4f);
+    // Lane lines are 4 apart: the box reaches 1 unit each side of lane 2's
+    // line, 3 units short of lanes 1 and 3.
+    EXPECT_EQ(da.laneMask, 0b0100u);
+    const AIDriver& db = aiDrivers[b];
+    EXPECT_LT(db.frontAlong, db.backAlong);
+    EXPECT_NEAR(db.frontAlong, lane2.x + 16.5f - origin.x, 1e-4f);
+    ASSERT_EQ(st.driverCount, 2);
+    EXPECT_EQ(st.drivers[0], a);
+    EXPECT_EQ(st.drivers[1], b);
+
+    // Off every street: no list, the measures kept.
+    const float keptFront = da.frontAlong;
+    aiDrivers[a].position = Vec3{-500, 0, -500};
+    UpdateTrafficCarBoxes();
+    EXPECT_EQ(da.streetUnder, -1);
+    EXPECT_EQ(da.frontAlong, keptFront);
+    EXPECT_EQ(da.laneMask, 0b0100u);
+    EXPECT_EQ(st.driverCount, 1);
+
+    // Exactly on the box face still counts.
+    aiDrivers[a].position = Vec3{st.boxMin.x, st.boxMin.y, 0.5f * (st.boxMin.z + st.boxMax.z)};
+    UpdateTrafficCarBoxes();
+    EXPECT_EQ(da.streetUnder, s);
+
+    streetCarCount = 0;
+    AppendStreetCars(s);
+    AppendStreetCars(-1);
+    EXPECT_EQ(streetCarCount, 2);
+    streetCarCount = MAX_STREET_CAR_LIST - 1;
+    AppendStreetCars(s);
+    EXPECT_EQ(streetCarCount, MAX_STREET_CAR_LIST);
+}
+
+TEST_F(TrafficTest, OverlappingStreetBoxesPreferTheCachedStreetThenTheHigherIndex)
+{
+    streetCount = 3;
+    for (int s = 0; s < 3; s++) {
+        streets[s].boxMin = Vec3{0, -1, 0};
+        streets[s].boxMax = Vec3{10, 1, 10};
+        streets[s].direction = Vec3{1, 0, 0};
+        streets[s].normal = Vec3{0, 0, 1};
+        streets[s].intersectionA = -1;
+    }
+    streets[2].boxMax.x = 5;
+    const int car = PlaceCar(Vec3{2, 0, 2}, DRIVER_IDLE);
+    UpdateTrafficCarBoxes();
+    EXPECT_EQ(aiDrivers[car].streetUnder, 2);
+    aiDrivers[car].position.x = 7;  // leaves street 2: highest left is 1
+    UpdateTrafficCarBoxes();
+    EXPECT_EQ(aiDrivers[car].streetUnder, 1);
+    aiDrivers[car].position.x = 3;  // inside 2 again, but 1 is kept
+    UpdateTrafficCarBoxes();
+    EXPECT_EQ(aiDrivers[car].streetUnder, 1);
+    // 300 cars on one street: the first 256 by index are listed.
+    for (int k = 1; k < 300; k++)
+        PlaceCar(Vec3{8, 0, 8}, DRIVER_IDLE);
+    UpdateTrafficCarBoxes();
+    EXPECT_EQ(streets[1].driverCount, MAX_STREET_DRIVERS);
+    EXPECT_EQ(streets[1].drivers[255], 255);
+}
+
+} // namespace
