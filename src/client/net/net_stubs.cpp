@@ -25,24 +25,6 @@
 #include "sim/game_state.h"
 #include "sim/player.h"
 
-void StartGameSession()
-{
-    inGame = 1;
-    // A game this program simulates starts with its reset; the local game's
-    // own player is record 0.
-    if (isHost) {
-        vl_ResetGame();
-        if (gameMode == GAME_MODE_PRACTICE || gameMode == GAME_MODE_SOLO)
-            localPlayer = 0;
-    }
-}
-
-void LeaveGame()
-{
-    inGame = 0;
-    SDL_SetRelativeMouseMode(SDL_FALSE);
-}
-
 // Until the render clock lands: each human is drawn where it stands now,
 // seen from its head, looking along its heading.
 void UpdateRenderInterpolation()
@@ -70,5 +52,4 @@ void SendSnapshots() {}
 void SendClientInput() {}
 void ReceiveServerMessages() {}
 void StoreTickState() {}
-void PlayEventEffects() {}
 void ApplyDataStreams() {}
