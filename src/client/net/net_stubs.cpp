@@ -6,8 +6,6 @@
 // not link); this file goes with the last of them.
 #include <SDL2/SDL.h>  // the net folder does not take SDL's include path
 
-#include <cmath>
-
 #include "draw/front_end.h"
 #include "net/account_roster.h"
 #include "net/client_messages.h"
@@ -23,25 +21,9 @@
 #include "humans/human.h"
 #include "rules/game_reset.h"
 #include "sim/game_state.h"
+#include "sim/game_tick.h"
 #include "sim/player.h"
 
-// Until the render clock lands: each human is drawn where it stands now,
-// seen from its head, looking along its heading.
-void UpdateRenderInterpolation()
-{
-    for (int h = 0; h < RENDER_STATE_COUNT && h < MAX_HUMANS; h++) {
-        if (!humans[h].inUse)
-            continue;
-        humanRenderStates[h].position = humans[h].bones[BONE_PELVIS].position;
-        humanRenderStates[h].eyePosition = humans[h].bones[BONE_HEAD].position;
-    }
-    const int h = (unsigned)localPlayer < (unsigned)MAX_PLAYERS ? players[localPlayer].humanIndex : -1;
-    if (h >= 0 && h < MAX_HUMANS && humans[h].inUse) {
-        const float c = std::cos(humans[h].yaw);
-        const float s = std::sin(humans[h].yaw);
-        interpolatedViewBasis = Mat3{{c, 0, s, 0, 1, 0, -s, 0, c}};
-    }
-}
 void LoadServerDatabase() {}
 void ClearClientReceiveState() {}
 
@@ -51,5 +33,29 @@ void ReceiveClientMessages() {}
 void SendSnapshots() {}
 void SendClientInput() {}
 void ReceiveServerMessages() {}
-void StoreTickState() {}
+// Until the replication's tick store lands: the live state goes into the
+// tick's slot (skipped slots are not filled in), and an entity that has just
+// appeared goes into every slot, so that no blend starts from where it was
+// not.
+void StoreTickState()
+{
+    const int slot = gameTick & TICK_STATE_MASK;
+    const int before = (gameTick - 1) & TICK_STATE_MASK;
+    CaptureTickState(slot);
+    const TickState& now = tickStates[slot];
+    for (int h = 0; h < TICK_HUMANS; h++)
+        if (now.humans[h].inUse && !tickStates[before].humans[h].inUse)
+            for (int s = 0; s < TICK_STATE_SLOTS; s++)
+                tickStates[s].humans[h] = now.humans[h];
+    for (int v = 0; v < TICK_VEHICLES; v++)
+        if (now.vehicles[v].inUse && !tickStates[before].vehicles[v].inUse)
+            for (int s = 0; s < TICK_STATE_SLOTS; s++)
+                tickStates[s].vehicles[v] = now.vehicles[v];
+    for (int i = 0; i < TICK_ITEMS; i++)
+        if (now.items[i].inUse && !tickStates[before].items[i].inUse)
+            for (int s = 0; s < TICK_STATE_SLOTS; s++)
+                tickStates[s].items[i] = now.items[i];
+    NoteTickArrival(gameTick - lastStoredTick);
+    lastStoredTick = gameTick;
+}
 void ApplyDataStreams() {}
