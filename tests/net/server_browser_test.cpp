@@ -773,3 +773,64 @@ TEST_F(JoinTest, CancelReturnsToTheListAndKeepsTheState)
     EXPECT_EQ(menuScreen, MENU_SERVER_LIST);
     EXPECT_EQ(joinState, JOIN_ASKING_TOKEN);
 }
+
+// The whole road: a game server announces itself to the stand-in master,
+// the browser finds it both by LAN broadcast and through the master's list,
+// the player picks it, gets a token, joins and receives the game
+// information.
+TEST_F(JoinTest, AServerFoundThroughTheMasterIsJoined)
+{
+    master.serverCount = 0;
+    // The game server's heartbeat; the master answers with the address it sees.
+    const uint8_t heartbeat[] = {'7', 'D', 'F', 'P', 64};
+    SendRaw(server, master.port, heartbeat, sizeof heartbeat);
+    ASSERT_TRUE(WaitReadable(master.fd, 1000));
+    StepStandInMaster(&master);
+    uint8_t seen[32];
+    ASSERT_EQ(ReceiveFrom(server, seen, sizeof seen, nullptr), 11);
+    int32_t seenAddress;
+    uint16_t seenPort;
+    std::memcpy(&seenAddress, seen + 5, 4);
+    std::memcpy(&seenPort, seen + 9, 2);
+    ASSERT_EQ(master.serverCount, 1);
+
+    menuScreen = MENU_SERVER_LIST;
+    ResetServerList();
+    int answered = 0;
+    for (int frame = 0; frame < 60 && (masterListState != MASTER_LIST_ARRIVED || serverListCount == 0); frame++) {
+        vl_AdvanceScriptedClock(11);
+        BrowserFrame();
+        if (WaitReadable(master.fd, 20))
+            StepStandInMaster(&master);
+        uint8_t query[64];
+        uint16_t from = 0;
+        while (ReceiveFrom(server, query, sizeof query, &from, 20) == 10) {
+            AnswerFields f;
+            std::memcpy(&f.time, query + 6, 4);
+            f.publicAddress = seenAddress;
+            f.publicPort = seenPort;
+            const std::vector<uint8_t> answer = QueryAnswer(f);
+            SendRaw(server, from, answer.data(), (int)answer.size());
+            answered++;
+        }
+        Settle();
+    }
+    EXPECT_EQ(masterListState, MASTER_LIST_ARRIVED);
+    EXPECT_EQ(queryTargetCount, 2);   // the LAN broadcast and the master's entry
+    ASSERT_EQ(serverListCount, 1);    // both reach the same server: one row
+    EXPECT_GE(answered, 1);
+
+    serverAddress = 0;
+    BrowserFrame();
+    ClickWidget(PlacedRow, 0, &BrowserTest::BrowserFrame);
+    ASSERT_EQ(menuScreen, MENU_CONNECT);
+    EXPECT_EQ(publicPort, seenPort);
+    GetToken();
+    uint8_t request[256];
+    ASSERT_EQ(TakeJoinRequest(request, nullptr), 87);
+    ServerSays(GameInfo(GAME_MODE_ROUND, "round", 8));
+    EXPECT_EQ(joinState, JOIN_ACCEPTED);
+    EXPECT_EQ(inGame, 1);
+    EXPECT_EQ(gameMode, GAME_MODE_ROUND);
+    EXPECT_STREQ(mapName, "round");
+}
