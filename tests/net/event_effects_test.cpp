@@ -244,6 +244,8 @@ TEST_F(EventEffectsTest, ClientsTakeTheStateTheHostIgnores)
         ResetAll();
         isHost = host;
         items[40].position = Vec3{5, 5, 5};
+        players[6].lookPoints[1].offset = Vec3{-0.25f, 0.5f, -0.75f};
+        players[6].lookPoints[1].scale = Vec3{2, 3, 4};
         items[40].samplePosition = Vec3{6, 6, 6};
         GameEvent* e = Push(EVENT_ITEM_PRESENCE, 0);
         PackItemPresence(e->args, 40, 1, 12, 7, -1, 3);
@@ -282,6 +284,9 @@ TEST_F(EventEffectsTest, ClientsTakeTheStateTheHostIgnores)
         EXPECT_EQ(humans[11].inUse, 1);
         EXPECT_EQ(humans[11].playerIndex, 6);
         EXPECT_EQ(players[6].humanIndex, 11);
+        EXPECT_FLOAT_EQ(humans[11].eyes[1][0], -0.25f);
+        EXPECT_FLOAT_EQ(humans[11].eyes[1][2], -0.75f);
+        EXPECT_FLOAT_EQ(humans[11].eyes[1][5], 4);
         EXPECT_EQ(vehicles[500].inUse, 1);
         EXPECT_EQ(vehicles[500].health, 100);
         EXPECT_EQ(vehicles[500].type, 4);

@@ -270,8 +270,15 @@ void ApplyHumanPresence(const GameEvent& e)
         return;
     }
     humans[h].playerIndex = p;
-    if (p != -1)
-        players[p].humanIndex = h;
+    if (p == -1)
+        return;
+    players[p].humanIndex = h;
+    // The body takes its player's two face points (offset, then scale).
+    for (int k = 0; k < 2; k++) {
+        const PlayerLookPoint& look = players[p].lookPoints[k];
+        const float words[6] = {look.offset.x, look.offset.y, look.offset.z, look.scale.x, look.scale.y, look.scale.z};
+        std::memcpy(humans[h].eyes[k], words, sizeof words);
+    }
 }
 
 void ApplyRoleMessage(const GameEvent& e)

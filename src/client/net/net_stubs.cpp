@@ -1,28 +1,17 @@
-// Stand-ins for the transport, the master server and the replication until
-// they land: nothing is sent or received, the master server is not found,
-// sockets are only marked open. A session start or leave only switches
-// inGame (and the relative mouse off on leaving). Each body is deleted when
+// Stand-ins for the replication until it lands: no server files, no
+// client or server messages, no replays or data streams; the tick store only
+// captures the live state into the interpolation ring. Each body is deleted when
 // the real function of the same name is written (a second definition would
 // not link); this file goes with the last of them.
-#include <SDL2/SDL.h>  // the net folder does not take SDL's include path
-
-#include "draw/front_end.h"
 #include "net/account_roster.h"
 #include "net/client_messages.h"
 #include "net/data_stream.h"
-#include "net/datagram_transport.h"
-#include "net/event_effects.h"
 #include "net/listen_server.h"
-#include "net/master_server.h"
 #include "net/render_interpolation.h"
 #include "net/replays.h"
-#include "net/session.h"
 #include "net/tick_states.h"
-#include "humans/human.h"
-#include "rules/game_reset.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
-#include "sim/player.h"
 
 void LoadServerDatabase() {}
 void ClearClientReceiveState() {}
