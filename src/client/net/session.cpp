@@ -35,8 +35,6 @@ int32_t mouseCaptured;
 
 namespace {
 
-constexpr float SPECTATOR_START_YAW = -1.5707963267948966f;
-
 void SetRelativeMouse(int on)
 {
     if (sessionCalls.setRelativeMouse != nullptr)
