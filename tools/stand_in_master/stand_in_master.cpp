@@ -72,6 +72,8 @@ void TicketLogin(StandInMaster* m, const sockaddr_in& from, const uint8_t* in, i
                 a.key = (int32_t)(((id * 2654435761u) ^ 0x5A17) | 1);
                 a.phone = 5550000 + i;
             }
+        if (slot >= 0)
+            std::memcpy(m->accounts[slot].name, in + 5, NAME_SIZE);
     }
     if (slot < 0) {
         at = Put32(out, at, 0);
@@ -96,6 +98,49 @@ void KeyLogin(StandInMaster* m, const sockaddr_in& from, const uint8_t* in, int 
     at = Put32(out, at, found ? 1 : 0);
     if (found)
         at = Put32(out, at, found->phone);
+    Reply(m, from, out, at);
+}
+
+// A join token for a logged-in player and a server the master lists on
+// loopback: the server hears of it first, so the player's join that follows
+// finds it there. A wrong key or an unknown server gets no answer.
+void JoinToken(StandInMaster* m, const sockaddr_in& from, const uint8_t* in, int size)
+{
+    if (size < 19)
+        return;
+    const StandInAccount* found = nullptr;
+    for (const StandInAccount& a : m->accounts)
+        if (a.inUse && a.accountId == Get32(in, 5) && a.key == Get32(in, 9))
+            found = &a;
+    uint32_t serverAddress;
+    uint16_t serverPort;
+    std::memcpy(&serverAddress, in + 13, 4);
+    std::memcpy(&serverPort, in + 17, 2);
+    bool listed = false;
+    for (int i = 0; i < m->serverCount; i++)
+        listed = listed || (m->servers[i].address == serverAddress && m->servers[i].port == serverPort);
+    if (found == nullptr || !listed || (serverAddress >> 24) != (LOOPBACK >> 24))
+        return;
+    const int32_t token = (int32_t)(0x4B000000u + (uint32_t)++m->tokensIssued * 7919u);
+
+    uint8_t ticket[STAND_IN_AUTHORISATION_SIZE];
+    int at = BeginReply(ticket, 66);
+    at = Put32(ticket, at, found->accountId);
+    at = Put32(ticket, at, found->phone);
+    std::memcpy(ticket + at, &found->identity, 8);
+    at += 8;
+    at = Put32(ticket, at, token);
+    std::memcpy(ticket + at, found->name, NAME_SIZE);
+    at += NAME_SIZE;
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = htonl(serverAddress);
+    server.sin_port = htons(serverPort);
+    Reply(m, server, ticket, at);
+
+    uint8_t out[16];
+    at = BeginReply(out, 'K');
+    at = Put32(out, at, token);
     Reply(m, from, out, at);
 }
 
@@ -174,6 +219,7 @@ int StepStandInMaster(StandInMaster* master)
         case 'H': TicketLogin(master, from, in, (int)got); break;
         case 'I': KeyLogin(master, from, in, (int)got); break;
         case 'J': ServerList(master, from); break;
+        case 'K': JoinToken(master, from, in, (int)got); break;
         case 64: Heartbeat(master, from); break;
         default: break;
         }

@@ -24,9 +24,6 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 
-int32_t joinState;
-uint32_t netTimer;
-
 namespace {
 
 // The reference point of relative mouse motion (512, 320 on the virtual

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "draw/front_end.h"
+#include "net/server_browser.h"
 
 constexpr int SCANCODE_C = 6;
 constexpr int SCANCODE_D = 7;
@@ -24,9 +25,6 @@ constexpr int SCANCODE_J = 13;
 constexpr int SCANCODE_O = 18;
 constexpr int SCANCODE_S = 22;
 
-constexpr int PROTOCOL_VERSION = 38;
-constexpr int PROTOCOL_REVISION = 5;
-constexpr int DATA_VERSION = 71;
 
 constexpr int32_t PRACTICE_ROUND_TICKS = 25200;  // 7 minutes at 60 ticks a second
 constexpr int32_t HOST_WARMUP_TICKS = 3600;
@@ -72,19 +70,7 @@ void DrawCreditsMenu();
 void DrawMuteList();
 void DrawMuteListCell(int arg1, int index, float x, float y, float w, float h, int flags);
 
-// ---- Server browser and joining -------------------------------------------------
-
-extern int32_t joinState;   // 0 not joining, 1..4 the steps of a join
-extern uint32_t netTimer;   // clock time when the join request is sent again
-
-// Empties the list of servers found.
-void ResetServerList();
-// The server list screen (MENU_SERVER_LIST) and its header line.
-void DrawServerBrowser();
-void DrawServerListHeader();
-// The connect screen (MENU_CONNECT) and its status line.
-void DrawConnectMenu();
-void DrawConnectStatus();
+// ---- Server browser and joining: net/server_browser.h ------------------------
 
 // ---- Actions -------------------------------------------------------------------
 

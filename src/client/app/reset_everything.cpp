@@ -20,6 +20,7 @@
 #include "items/items_reset.h"
 #include "models/models_reset.h"
 #include "net/net_reset.h"
+#include "net/session.h"
 #include "render/render_reset.h"
 #include "rules/rules_reset.h"
 #include "sim/sim_calls.h"
@@ -39,6 +40,7 @@ void ResetAppState()
     ResetSteamLayer();
     ResetWindowMode();
     ResetSimCalls();
+    ResetSessionCalls();
 }
 
 void ResetEverything()

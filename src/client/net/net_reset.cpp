@@ -10,6 +10,9 @@
 #include "net/master_server.h"
 #include "net/quantizers.h"
 #include "net/render_interpolation.h"
+#include "net/server_browser.h"
+#include "net/server_roster.h"
+#include "net/session.h"
 
 void ResetNetState()
 {
@@ -23,4 +26,7 @@ void ResetNetState()
     ResetListenServer();
     ResetClientMessages();
     ResetDataStreams();
+    ResetSession();
+    ResetServerBrowser();
+    ResetServerRoster();
 }

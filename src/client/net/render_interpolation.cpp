@@ -1,12 +1,271 @@
+// The render clock trails the newest tick by a smoothed margin: it slows
+// near the newest tick and hurries when it falls further behind than ticks
+// usually take to arrive, so frames drawn between irregular tick arrivals
+// still move evenly. Each frame blends the two stored tick states around
+// the clock.
+//
+// [SECTION] Storing
+// [SECTION] The clock
+// [SECTION] Blending
 #include "net/render_interpolation.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "foundation/clock.h"
+#include "foundation/invariant.h"
+#include "foundation/settings_values.h"
+#include "humans/human.h"
+#include "items/item.h"
+#include "render/static_instances.h"
+#include "sim/game_state.h"
+#include "sim/game_tick.h"
+#include "sim/player.h"
+#include "vehicles/vehicle.h"
+
+TickState tickStates[TICK_STATE_SLOTS];
+TickState renderState;
+int32_t renderClock;
+uint32_t renderClockTime;
+float tickArrivalGap;
+Vec3 localViewPosition;
+Mat3 localViewBasis = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
 HumanRenderState humanRenderStates[RENDER_STATE_COUNT];
 Mat3 interpolatedViewBasis = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
 
+static_assert(TICK_HUMANS == MAX_HUMANS && TICK_BONES == HUMAN_BONE_COUNT, "one tick record per human and bone");
+static_assert(TICK_VEHICLES == MAX_VEHICLES && TICK_ITEMS == MAX_ITEMS, "one tick record per vehicle and item");
+
+namespace {
+
+constexpr float PI = 3.14159265358979f;
+constexpr float TWO_PI = 6.28318530717959f;
+constexpr Mat3 IDENTITY = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+
+Vec3 Lerp(const Vec3& a, const Vec3& b, float t)
+{
+    return Vec3{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+}
+
+float LerpFloat(float a, float b, float t)
+{
+    return a + t * (b - a);
+}
+
+// From a towards b along the shorter arc; the result is not wrapped back.
+float BlendAngle(float a, float b, float t)
+{
+    if (a - b >= PI)
+        b += TWO_PI;
+    const float start = a;
+    if (b - a >= PI)
+        a += TWO_PI;
+    return start + t * (b - a);
+}
+
+Mat3 BlendRotation(const Mat3& a, const Mat3& b, float t)
+{
+    Mat3 out;
+    ZDBlendRotations(&out, &a, &b, t);
+    return out;
+}
+
+// The local human's view basis: its heading turned about the vertical.
+Mat3 HeadingBasis(float yaw)
+{
+    const float c = std::cos(yaw);
+    const float s = std::sin(yaw);
+    return Mat3{{c, 0, s, 0, 1, 0, -s, 0, c}};
+}
+
+}  // namespace
+
+// [SECTION] Storing
+
+void CaptureTickState(int slot)
+{
+    VL_ASSERT_INDEX(slot, TICK_STATE_SLOTS);
+    TickState* s = &tickStates[slot];
+    for (int h = 0; h < MAX_HUMANS; h++) {
+        const Human& human = humans[h];
+        TickHuman* out = &s->humans[h];
+        out->inUse = human.inUse;
+        if (!human.inUse)
+            continue;
+        out->yaw = human.yaw;
+        out->pitch = human.pitch;
+        out->turnAngle = human.turnAngle;
+        out->scalars[0] = human.sideLean;
+        out->scalars[1] = human.forwardLean;
+        out->scalars[2] = human.stanceHeight;
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            TickBone* bone = &out->bones[b];
+            bone->position = human.bones[b].position;
+            bone->worldRotation = human.bones[b].rotation;
+            const int parent = b == 0 ? -1 : boneTemplates[b].parent;
+            if (parent >= 0 && parent < HUMAN_BONE_COUNT)
+                ZDMultiplyMat3Transpose(&bone->localRotation, &human.bones[parent].rotation, &human.bones[b].rotation);
+            else
+                bone->localRotation = human.bones[b].rotation;
+        }
+    }
+    for (int v = 0; v < MAX_VEHICLES; v++) {
+        const Vehicle& vehicle = vehicles[v];
+        TickVehicle* out = &s->vehicles[v];
+        out->inUse = vehicle.inUse;
+        if (!vehicle.inUse)
+            continue;
+        out->position = vehicle.position;
+        out->rotation = vehicle.rotation;
+        for (int w = 0; w < TICK_WHEELS; w++)
+            out->wheels[w].steerAngle = w < 2 ? vehicle.steerAngle : 0.0f;
+    }
+    for (int i = 0; i < MAX_ITEMS; i++) {
+        TickItem* out = &s->items[i];
+        out->inUse = items[i].inUse;
+        if (!items[i].inUse)
+            continue;
+        out->position = items[i].position;
+        out->rotation = items[i].rotation;
+    }
+    const int h = localPlayer >= 0 && localPlayer < MAX_PLAYERS ? players[localPlayer].humanIndex : -1;
+    if (h >= 0 && h < MAX_HUMANS && humans[h].inUse) {
+        s->headPosition = humans[h].bones[BONE_HEAD].position;
+        s->headRotation = HeadingBasis(humans[h].yaw);
+    } else {
+        s->headRotation = IDENTITY;
+    }
+}
+
+void NoteTickArrival(int32_t ticksSincePrevious)
+{
+    tickArrivalGap += ((float)ticksSincePrevious - tickArrivalGap) * 0.125f;
+    if (tickArrivalGap < 0)
+        tickArrivalGap = 0;
+    if (tickArrivalGap > TICK_ARRIVAL_GAP_MAX)
+        tickArrivalGap = TICK_ARRIVAL_GAP_MAX;
+}
+
+// [SECTION] Blending
+
+namespace {
+
+void BlendHuman(TickHuman* out, const TickHuman& a, const TickHuman& b, float t)
+{
+    out->inUse = a.inUse;
+    out->yaw = BlendAngle(a.yaw, b.yaw, t);
+    out->turnAngle = BlendAngle(a.turnAngle, b.turnAngle, t);
+    for (int k = 0; k < 3; k++)
+        out->scalars[k] = LerpFloat(a.scalars[k], b.scalars[k], t);
+    out->bones[0].position = Lerp(a.bones[0].position, b.bones[0].position, t);
+    out->bones[0].worldRotation = BlendRotation(a.bones[0].worldRotation, b.bones[0].worldRotation, t);
+    // The other bones hang from their parents, so a blended pose keeps the
+    // skeleton's joints together where blending positions would not.
+    for (int bone = 1; bone < TICK_BONES; bone++) {
+        const BoneTemplate& tpl = boneTemplates[bone];
+        const int parent = tpl.parent >= 0 && tpl.parent < bone ? tpl.parent : 0;
+        TickBone* o = &out->bones[bone];
+        const TickBone& p = out->bones[parent];
+        o->localRotation = BlendRotation(a.bones[bone].localRotation, b.bones[bone].localRotation, t);
+        ZDMultiplyMat3(&o->worldRotation, &o->localRotation, &p.worldRotation);
+        Vec3 toJoint, fromJoint;
+        ZDMultiplyVec3Mat3(&toJoint, &tpl.jointAnchor, &p.worldRotation);
+        const Vec3 rest = {tpl.offset.x - tpl.jointAnchor.x, tpl.offset.y - tpl.jointAnchor.y,
+                           tpl.offset.z - tpl.jointAnchor.z};
+        ZDMultiplyVec3Mat3(&fromJoint, &rest, &o->worldRotation);
+        o->position = Vec3{p.position.x + toJoint.x + fromJoint.x, p.position.y + toJoint.y + fromJoint.y,
+                           p.position.z + toJoint.z + fromJoint.z};
+    }
+}
+
+void BlendVehicle(TickVehicle* out, const TickVehicle& a, const TickVehicle& b, float t)
+{
+    out->inUse = a.inUse;
+    out->position = Lerp(a.position, b.position, t);
+    out->rotation = BlendRotation(a.rotation, b.rotation, t);
+    for (int w = 0; w < TICK_WHEELS; w++) {
+        out->wheels[w].spinAngle = a.wheels[w].spinAngle + t * b.wheels[w].spinSpeed;
+        out->wheels[w].steerAngle = LerpFloat(a.wheels[w].steerAngle, b.wheels[w].steerAngle, t);
+        out->wheels[w].third = LerpFloat(a.wheels[w].third, b.wheels[w].third, t);
+    }
+}
+
+}  // namespace
+
+// [SECTION] The clock
+
+void UpdateRenderInterpolation()
+{
+    const int32_t step = slowMotion ? RENDER_STEP_SLOW : RENDER_STEP;
+    const uint32_t now = vl_GetTicks();
+    int32_t elapsed = (int32_t)(now - renderClockTime);
+    renderClockTime = now;
+    if (elapsed < 0)
+        elapsed = 0;
+    if (elapsed > RENDER_MAX_FRAME_STEPS * step)
+        elapsed = RENDER_MAX_FRAME_STEPS * step;
+
+    const int64_t target = (int64_t)step * gameTick;
+    int64_t r = (int64_t)renderClock + elapsed;
+    if ((double)r > (double)target - step / 8.0)
+        r -= step >> 3;
+    if ((double)r < (double)target - ((double)tickArrivalGap + 0.125) * step)
+        r += step >> 4;
+    if (r > target)
+        r = target;
+    if (r < target - (int64_t)RENDER_MAX_LAG_TICKS * step)
+        r = target - (int64_t)RENDER_MAX_LAG_TICKS * step;
+    if (replayPlaying && r < target - step)
+        r = target - step;
+    renderClock = (int32_t)r;
+
+    int64_t i = r >= 0 ? r / step : -((-r + step - 1) / step);
+    if (i > gameTick)
+        i = gameTick;
+    float t = (float)(r - (int64_t)step * i) / (float)step;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    int slotA = (int)(i & TICK_STATE_MASK);
+    int slotB = (int)((i + 1) & TICK_STATE_MASK);
+    if (frameSmoothing == 0 || debugObjectPass) {
+        t = 1;
+        slotA = slotB = gameTick & TICK_STATE_MASK;
+    }
+
+    const TickState& a = tickStates[slotA];
+    const TickState& b = tickStates[slotB];
+    for (int h = 0; h < MAX_HUMANS; h++) {
+        if (!humans[h].inUse)
+            continue;
+        BlendHuman(&renderState.humans[h], a.humans[h], b.humans[h], t);
+        humanRenderStates[h].position = renderState.humans[h].bones[BONE_PELVIS].position;
+        humanRenderStates[h].eyePosition = renderState.humans[h].bones[BONE_HEAD].position;
+    }
+    for (int v = 0; v < MAX_VEHICLES; v++)
+        if (vehicles[v].inUse)
+            BlendVehicle(&renderState.vehicles[v], a.vehicles[v], b.vehicles[v], t);
+    for (int k = 0; k < MAX_ITEMS; k++) {
+        if (!items[k].inUse)
+            continue;
+        renderState.items[k].inUse = a.items[k].inUse;
+        renderState.items[k].position = Lerp(a.items[k].position, b.items[k].position, t);
+        renderState.items[k].rotation = BlendRotation(a.items[k].rotation, b.items[k].rotation, t);
+    }
+    localViewPosition = Lerp(a.headPosition, b.headPosition, t);
+    localViewBasis = BlendRotation(a.headRotation, b.headRotation, t);
+    renderState.headPosition = localViewPosition;
+    renderState.headRotation = localViewBasis;
+    interpolatedViewBasis = localViewBasis;
+}
+
 void ResetRenderInterpolation()
 {
+    std::memset(tickStates, 0, sizeof tickStates);
+    std::memset(&renderState, 0, sizeof renderState);
+    renderClock = 0;
+    renderClockTime = 0;
+    tickArrivalGap = 0;
+    localViewPosition = Vec3{0, 0, 0};
+    localViewBasis = IDENTITY;
     std::memset(humanRenderStates, 0, sizeof humanRenderStates);
-    interpolatedViewBasis = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    interpolatedViewBasis = IDENTITY;
 }

@@ -1,23 +1,105 @@
-// The render clock and the interpolation of the last two received states,
-// which the camera and the drawing read each frame.
+// The render clock and the interpolation between stored tick states: the
+// ring of 64 tick states (slot = tick & 63) that the tick code fills, and
+// once a frame the blend of the two states around the render clock into
+// renderState, from which the drawing, the HUD and the camera take their
+// positions.
 #pragma once
+
+#include <cstdint>
 
 #include "foundation/math.h"
 
-constexpr int RENDER_STATE_COUNT = 256;      // one per Human
+constexpr int TICK_STATE_SLOTS = 64;
+constexpr int TICK_STATE_MASK = TICK_STATE_SLOTS - 1;
+constexpr int TICK_HUMANS = 256;
+constexpr int TICK_BONES = 16;
+constexpr int TICK_VEHICLES = 512;
+constexpr int TICK_WHEELS = 4;
+constexpr int TICK_ITEMS = 1024;
+constexpr int RENDER_STATE_COUNT = TICK_HUMANS;   // one per Human
+// Render-clock units of one tick: 16 (one per millisecond), 100 in slow motion.
+constexpr int32_t RENDER_STEP = 16;
+constexpr int32_t RENDER_STEP_SLOW = 100;
+constexpr int32_t RENDER_MAX_FRAME_STEPS = 4;    // a frame advances the clock by at most 4 ticks
+constexpr int32_t RENDER_MAX_LAG_TICKS = 20;     // the clock never trails the newest tick by more
+constexpr float TICK_ARRIVAL_GAP_MAX = 16.0f;
 
-struct HumanRenderState
+struct TickBone
 {
     Vec3 position;
-    Vec3 eyePosition;
+    Mat3 worldRotation;
+    Mat3 localRotation;   // relative to the parent bone: world = local x parent's world
 };
 
+struct TickHuman
+{
+    int32_t inUse;
+    float yaw;
+    float pitch;
+    float turnAngle;      // the second heading angle
+    float scalars[3];     // the pose scalars the character drawing reads
+    TickBone bones[TICK_BONES];
+};
+
+struct TickWheel
+{
+    float spinAngle;
+    float steerAngle;
+    float third;
+    float spinSpeed;
+};
+
+struct TickVehicle
+{
+    int32_t inUse;
+    Vec3 position;
+    Mat3 rotation;
+    TickWheel wheels[TICK_WHEELS];
+};
+
+struct TickItem
+{
+    int32_t inUse;
+    Vec3 position;
+    Mat3 rotation;
+};
+
+// One stored tick, and the blended state a frame draws from.
+struct TickState
+{
+    TickHuman humans[TICK_HUMANS];
+    TickVehicle vehicles[TICK_VEHICLES];
+    TickItem items[TICK_ITEMS];
+    Vec3 headPosition;    // the local human's head
+    Mat3 headRotation;
+};
+
+// What the camera and the name tags read of each human this frame.
+struct HumanRenderState
+{
+    Vec3 position;        // the pelvis
+    Vec3 eyePosition;     // the head
+};
+
+extern TickState tickStates[TICK_STATE_SLOTS];
+extern TickState renderState;
+extern int32_t renderClock;       // render time, RENDER_STEP units per tick
+extern uint32_t renderClockTime;  // the clock reading of the previous frame
+extern float tickArrivalGap;      // smoothed ticks between stored states, 0..16
+extern Vec3 localViewPosition;    // the blended header: the first-person eye
+extern Mat3 localViewBasis;
 extern HumanRenderState humanRenderStates[RENDER_STATE_COUNT];   // by Human
 extern Mat3 interpolatedViewBasis;                                // the local view's axes this frame
 
-// Advances the render clock and fills humanRenderStates and
-// interpolatedViewBasis for this frame.
+// Copies the live humans, vehicles and items (and the local human's head as
+// the header) into a slot of the ring.
+void CaptureTickState(int slot);
+// Moves tickArrivalGap 1/8 of the way towards ticksSincePrevious (0..16).
+void NoteTickArrival(int32_t ticksSincePrevious);
+// Advances the render clock and blends the two tick states around it into
+// renderState, localViewPosition/Basis, humanRenderStates and
+// interpolatedViewBasis.
 void UpdateRenderInterpolation();
 
-// Every state cleared, the view basis the identity (start-up state).
+// Ring, clock and blended state cleared, the view basis the identity.
 void ResetRenderInterpolation();

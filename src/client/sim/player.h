@@ -116,6 +116,12 @@ struct Player
     int32_t routeState;
     int32_t routeCount;
     Vec3 routePoint;
+    // The session's words: the account's id at the master server, 1 while
+    // the player's client is connected, and the pair of words of the server
+    // id the host's player chose (kept for the account file).
+    int32_t accountId;
+    int32_t connected;
+    uint32_t idPair[2];
 };
 
 struct BotSpawnSlot

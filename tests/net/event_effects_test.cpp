@@ -1,0 +1,332 @@
+// The game event player: what each event type produces on the host and on a
+// client, the 100-tick freshness rule for sounds and feed lines, the replay
+// seek's present, and the state that events carry to a client.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "humans/human.h"
+#include "humans/humans_reset.h"
+#include "items/bullets.h"
+#include "items/debris.h"
+#include "items/item.h"
+#include "items/items_reset.h"
+#include "items/message_feed.h"
+#include "items/particles.h"
+#include "items/positional_sound.h"
+#include "net/event_effects.h"
+#include "net/net_reset.h"
+#include "rules/corporation.h"
+#include "rules/mute_list.h"
+#include "rules/rules_reset.h"
+#include "sim/event_packing.h"
+#include "sim/game_events.h"
+#include "sim/game_state.h"
+#include "sim/game_tick.h"
+#include "sim/player.h"
+#include "sim/sim_reset.h"
+#include "vehicles/vehicle.h"
+
+namespace {
+
+constexpr int EXPLOSION_SLOT = 5;
+constexpr int SOUND_SLOT = 9;
+constexpr int FIRE_SLOT_BASE = 100;
+const Vec3 FAR_POINT = {1000, 0, 0};   // beyond the clear range: no sight line is traced
+
+std::vector<int> played;
+
+int RecordSound(int slot, const Vec3*, float, float, int)
+{
+    played.push_back(slot);
+    return 0;
+}
+int AllLoaded(int) { return 1; }
+
+class EventEffectsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ResetAll(); }
+    void TearDown() override { ResetAll(); }
+    static void ResetAll()
+    {
+        ResetSimState();
+        ResetItemsState();
+        ResetHumansState();
+        ResetVehicleTables();
+        ResetRulesState();
+        ResetNetState();
+        ResetPositionalSound();
+        played.clear();
+        soundOutput = RecordSound;
+        soundSlotLoaded = AllLoaded;
+        effectSounds.explosion = EXPLOSION_SLOT;
+        effectSounds.defaultShot = 7;
+        for (int t = 0; t < FIRE_SOUND_TYPES; t++)
+            for (int k = 0; k < FIRE_SOUND_VARIANTS; k++)
+                effectSounds.fire[t * FIRE_SOUNDS_PER_TYPE + k] = FIRE_SLOT_BASE + t;
+        gameTick = 10000;
+    }
+    // Appends an event to the ring as the receive code would.
+    static GameEvent* Push(int type, int32_t age)
+    {
+        GameEvent* e = &gameEvents[gameEventWrite];
+        std::memset(e, 0, sizeof *e);
+        e->type = type;
+        e->tick = gameTick - age;
+        e->pointA = FAR_POINT;
+        gameEventWrite = NextGameEventIndex(gameEventWrite);
+        return e;
+    }
+    static int Count(int slot)
+    {
+        int n = 0;
+        for (int s : played)
+            n += s == slot;
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST_F(EventEffectsTest, ExplosionsMakeParticlesAlwaysAndSoundOnlyWhileFresh)
+{
+    struct Case {
+        int32_t age;
+        bool replay;
+        int32_t seekTick;
+        int sounds;
+    };
+    const Case cases[] = {
+        {99, false, 0, 1},
+        {100, false, 0, 0},
+        {-5, false, 0, 0},        // from the future: the unsigned age is huge
+        {0, true, 10099, 1},     // a replay seeking ahead takes its target as the present
+        {0, true, 10100, 0},
+        {99, true, 5000, 1},      // a target behind the tick is not the present
+    };
+    for (const Case& c : cases) {
+        ResetAll();
+        replayPlaying = c.replay;
+        replaySeekTick = c.seekTick;
+        Push(EVENT_EXPLOSION, c.age);
+        PlayEventEffects();
+        SCOPED_TRACE("age " + std::to_string(c.age) + " seek " + std::to_string(c.seekTick));
+        EXPECT_EQ(particleCount, 128);
+        EXPECT_EQ(Count(EXPLOSION_SLOT), c.sounds);
+        EXPECT_EQ(gameEventRead, gameEventWrite);
+    }
+}
+
+TEST_F(EventEffectsTest, AFullParticleTableStillPlaysTheSound)
+{
+    particleCount = MAX_PARTICLES;
+    Push(EVENT_EXPLOSION, 0);
+    PlayEventEffects();
+    EXPECT_EQ(particleCount, MAX_PARTICLES);
+    EXPECT_EQ(Count(EXPLOSION_SLOT), 1);
+}
+
+TEST_F(EventEffectsTest, TextLinesEnterTheFeedByFreshnessAndChannel)
+{
+    struct Case {
+        int channel;
+        int32_t age;
+        int muted;
+        bool shown;
+    };
+    const Case cases[] = {
+        {TEXT_CHANNEL_NOTICE, 5, 0, true},
+        {TEXT_CHANNEL_NOTICE, 5000, 0, false},
+        {TEXT_CHANNEL_DEATH, 5000, 0, true},
+        {TEXT_CHANNEL_GAME_TEXT, 5, 0, false},      // a game text makes no feed line
+        {TEXT_CHANNEL_NOTICE, 5, 1, false},         // the sender is muted
+        {TEXT_CHANNEL_SPEECH, 5, 1, true},          // muting hides notices only
+        {TEXT_CHANNEL_PRIVATE, 5, 0, true},
+        {9, 5, 0, false},
+    };
+    for (const Case& c : cases) {
+        ResetAll();
+        playerMuted[4] = c.muted;
+        GameEvent* e = Push(EVENT_TEXT, c.age);
+        e->args[1] = c.channel;
+        e->args[2] = 4;
+        std::memset(e->text, 'y', sizeof e->text);   // unterminated from the wire
+        std::memcpy(e->text, "hello", 5);
+        e->args[0] = 5;
+        PlayEventEffects();
+        SCOPED_TRACE("channel " + std::to_string(c.channel) + " age " + std::to_string(c.age));
+        EXPECT_EQ(feedIndex, c.shown ? 1 : 0);
+        if (c.shown) {
+            EXPECT_EQ(feedMessages[0].kind, c.channel);
+            EXPECT_EQ(feedMessages[0].subject, 4);
+        }
+    }
+}
+
+TEST_F(EventEffectsTest, ShotsMakeABulletOnlyOnClients)
+{
+    for (int host = 0; host <= 1; host++) {
+        ResetAll();
+        isHost = host;
+        items[3].inUse = 1;
+        items[3].type = 9;   // the Uzi
+        items[3].rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        GameEvent* e = Push(EVENT_SHOT, 0);
+        e->args[0] = 0;
+        e->args[1] = 3;
+        e->pointB = Vec3{0, 0, -1};
+        PlayEventEffects();
+        SCOPED_TRACE(host ? "host" : "client");
+        EXPECT_EQ(bulletCount, host ? 0 : 1);
+        EXPECT_EQ(debrisCount, 1);                       // the casing
+        EXPECT_EQ(Count(FIRE_SLOT_BASE + 9), 1);
+    }
+}
+
+TEST_F(EventEffectsTest, ShotOfAGunWithoutFireSetPlaysTheDefault)
+{
+    GameEvent* e = Push(EVENT_SHOT, 0);
+    e->args[1] = 2000;   // no such item: no casing, the default sound
+    isHost = 1;
+    PlayEventEffects();
+    EXPECT_EQ(debrisCount, 0);
+    EXPECT_EQ(Count(7), 1);
+}
+
+TEST_F(EventEffectsTest, SoundEventsPlayWhileFresh)
+{
+    GameEvent* e = Push(EVENT_SOUND, 10);
+    e->args[0] = SOUND_SLOT;
+    e->args[4] = EventFloatWord(0.5f);
+    e->args[5] = EventFloatWord(1.0f);
+    e = Push(EVENT_SOUND, 150);
+    e->args[0] = SOUND_SLOT;
+    e = Push(EVENT_ITEM_SOUND, 0);   // its item is not in use
+    e->args[0] = SOUND_SLOT;
+    e->args[1] = 12;
+    PlayEventEffects();
+    EXPECT_EQ(Count(SOUND_SLOT), 1);
+}
+
+TEST_F(EventEffectsTest, RoleMessagesReachOnlyTheLocalPlayer)
+{
+    localPlayer = 2;
+    for (int p : {2, 3}) {
+        GameEvent* e = Push(EVENT_PLAYER_MESSAGE, 0);
+        e->args[0] = p;
+        e->args[1] = 0;
+        e->args[2] = 2;
+    }
+    players[3].corporation = 17;
+    PlayEventEffects();
+    EXPECT_EQ(players[2].corporation, 2);
+    EXPECT_EQ(players[3].corporation, 17);
+}
+
+TEST_F(EventEffectsTest, StockPricesLeaveTheSixthCorporation)
+{
+    SetCorporationPriceTenths(5, 777);
+    GameEvent* e = Push(EVENT_STOCK_PRICES, 0);
+    const int32_t tenths[STOCK_EVENT_PRICES] = {1001, 1002, 1003, 1004, 1005};
+    PackStockPrices(e->args, tenths);
+    PlayEventEffects();
+    for (int c = 0; c < STOCK_EVENT_PRICES; c++)
+        EXPECT_EQ(stockRecords[c].priceTimesTen, 1001 + c);
+    EXPECT_EQ(stockRecords[5].priceTimesTen, 777);
+}
+
+TEST_F(EventEffectsTest, ClientsTakeTheStateTheHostIgnores)
+{
+    for (int host = 0; host <= 1; host++) {
+        ResetAll();
+        isHost = host;
+        items[40].position = Vec3{5, 5, 5};
+        players[6].lookPoints[1].offset = Vec3{-0.25f, 0.5f, -0.75f};
+        players[6].lookPoints[1].scale = Vec3{2, 3, 4};
+        items[40].samplePosition = Vec3{6, 6, 6};
+        GameEvent* e = Push(EVENT_ITEM_PRESENCE, 0);
+        PackItemPresence(e->args, 40, 1, 12, 7, -1, 3);
+        e = Push(EVENT_PLAYER_STATE, 0);
+        e->args[0] = 6;
+        e->args[1] = 12345;
+        e->args[2] = 9;
+        e->args[3] = 5551212;
+        e = Push(EVENT_HUMAN_PRESENCE, 0);
+        e->args[0] = 11;
+        e->args[1] = 1;
+        e->args[2] = 6;
+        e = Push(EVENT_VEHICLE_CREATED, 0);
+        e->args[0] = 500;
+        e->args[1] = 4;
+        e->args[2] = 2;
+        PlayEventEffects();
+        SCOPED_TRACE(host ? "host" : "client");
+        if (host) {
+            EXPECT_EQ(items[40].inUse, 0);
+            EXPECT_EQ(players[6].money, 0);
+            EXPECT_EQ(humans[11].inUse, 0);
+            EXPECT_EQ(vehicles[500].inUse, 0);
+            continue;
+        }
+        EXPECT_EQ(items[40].inUse, 1);
+        EXPECT_EQ(items[40].type, 12);
+        EXPECT_EQ(items[40].holderHuman, 7);
+        EXPECT_EQ(items[40].parentItem, -1);
+        EXPECT_EQ(items[40].slot, 3);
+        EXPECT_FLOAT_EQ(items[40].position.x, 0);
+        EXPECT_FLOAT_EQ(items[40].samplePosition.y, 0);
+        EXPECT_EQ(players[6].money, 12345);
+        EXPECT_EQ(players[6].shares, 9);
+        EXPECT_EQ(players[6].phoneNumber, 5551212);
+        EXPECT_EQ(humans[11].inUse, 1);
+        EXPECT_EQ(humans[11].playerIndex, 6);
+        EXPECT_EQ(players[6].humanIndex, 11);
+        EXPECT_FLOAT_EQ(humans[11].eyes[1][0], -0.25f);
+        EXPECT_FLOAT_EQ(humans[11].eyes[1][2], -0.75f);
+        EXPECT_FLOAT_EQ(humans[11].eyes[1][5], 4);
+        EXPECT_EQ(vehicles[500].inUse, 1);
+        EXPECT_EQ(vehicles[500].health, 100);
+        EXPECT_EQ(vehicles[500].type, 4);
+        EXPECT_EQ(vehicles[500].spawnKind, 2);
+    }
+}
+
+TEST_F(EventEffectsTest, PlayerInfoNamesAndLooksAPlayer)
+{
+    Player& p = players[9];
+    PlayerInfoFields f{};
+    f.player = 9;
+    f.inUse = 1;
+    f.isBot = 1;
+    f.corporation = 3;
+    f.humanIndex = 14;
+    for (int k = 0; k < 10; k++)
+        f.appearance[k] = k % 2;
+    std::memset(f.name, 'n', sizeof f.name - 1);
+    GameEvent* e = Push(EVENT_PLAYER_INFO, 0);
+    PackPlayerInfo(e, &f);
+    PlayEventEffects();
+    EXPECT_EQ(p.inUse, 1);
+    EXPECT_EQ(p.isBot, 1);
+    EXPECT_EQ(p.corporation, 3);
+    EXPECT_EQ(p.humanIndex, 14);
+    EXPECT_EQ(std::string(p.name), std::string(31, 'n'));
+    EXPECT_FLOAT_EQ(p.lookPoints[1].offset.x, -0.046875f);
+    EXPECT_FLOAT_EQ(p.lookPoints[0].offset.z, -0.15f);
+    for (int k = 0; k < 10; k++)
+        EXPECT_EQ(p.appearance[k], k % 2) << k;
+}
+
+TEST_F(EventEffectsTest, TheReadIndexWrapsWithTheRing)
+{
+    gameEventRead = gameEventWrite = GAME_EVENT_RING_SIZE - 1;
+    Push(EVENT_EXPLOSION, 0);
+    Push(EVENT_EXPLOSION, 0);
+    ASSERT_EQ(gameEventWrite, 1);
+    PlayEventEffects();
+    EXPECT_EQ(gameEventRead, 1);
+    EXPECT_EQ(Count(EXPLOSION_SLOT), 2);
+}
