@@ -5,11 +5,14 @@
 #include "net/client_state.h"
 #include "net/data_stream.h"
 #include "net/datagram_transport.h"
+#include "net/game_event_wire.h"
 #include "net/library_sockets.h"
 #include "net/listen_server.h"
 #include "net/master_server.h"
 #include "net/quantizers.h"
 #include "net/render_interpolation.h"
+#include "net/state_records.h"
+#include "net/world_snapshot.h"
 
 void ResetNetState()
 {
@@ -23,4 +26,8 @@ void ResetNetState()
     ResetListenServer();
     ResetClientMessages();
     ResetDataStreams();
+    ResetSnapshotRings();
+    ResetSnapshotReceiver();
+    ResetGameEventWire();
+    snapshotTick = 0;
 }

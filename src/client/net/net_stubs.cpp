@@ -71,4 +71,3 @@ void SendClientInput() {}
 void ReceiveServerMessages() {}
 void StoreTickState() {}
 void PlayEventEffects() {}
-void ApplyDataStreams() {}
