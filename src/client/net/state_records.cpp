@@ -168,8 +168,9 @@ void CodeHumanPose(WireCoder* c, HumanSnapshot* current, const HumanSnapshot* re
         if (!c->reading && deltaAllowed)
             changed = std::memcmp(bone, was, sizeof *bone) != 0;
         CodeBits(c, &changed, 1);
-        if (c->reading && !changed) {
-            *bone = *was;
+        if (!changed) {
+            if (c->reading)
+                *bone = *was;
             continue;
         }
         CodeBits(c, &bone->index, ROTATION_INDEX_BITS);
