@@ -1,0 +1,264 @@
+// World snapshots from host to client over many ticks with random motion
+// and lost messages and acknowledgements: every entity a snapshot carries
+// decodes to exactly the host's quantized values. Plus the traffic list
+// layout and the refusal of bad fields.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "codec_test_support.h"
+#include "net/client_state.h"
+#include "net/data_stream.h"
+#include "net/snapshot_schedule.h"
+#include "net/world_snapshot.h"
+#include "world/street_graph.h"
+
+namespace {
+
+Mat3 RandomRotation(std::mt19937* rng)
+{
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    Quat q{u(*rng), u(*rng), u(*rng), u(*rng)};
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    q = Quat{q.x / n, q.y / n, q.z / n, q.w / n};
+    Mat3 m;
+    ZDMakeMat3FromQuat(&m, &q);
+    return m;
+}
+
+class WorldSnapshotTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetCodecTables();
+        intersectionCount = 0;
+    }
+    void TearDown() override { intersectionCount = 0; }
+
+    static void SendOne(int client)
+    {
+        snapshotTick += 1;
+        BuildWorldSnapshot();
+        BeginMessage(5);
+        WriteWorldSnapshot(client, -1);
+    }
+};
+
+TEST_F(WorldSnapshotTest, ClientRingsMatchTheHostOverManyTicksWithLosses)
+{
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> percent(0, 99);
+    const int humanCount = 14, itemCount = 45, vehicleCount = 6, trafficCount = 24;
+    Vec3 humanPos[humanCount], itemPos[itemCount], vehiclePos[vehicleCount], trafficPos[trafficCount];
+    for (auto& p : humanPos)
+        p = Vec3{u(rng) * 100, 5 + u(rng), u(rng) * 100};
+    for (auto& p : itemPos)
+        p = Vec3{u(rng) * 150, 5 + u(rng), u(rng) * 150};
+    for (auto& p : vehiclePos)
+        p = Vec3{u(rng) * 100, 5, u(rng) * 100};
+    for (auto& p : trafficPos)
+        p = Vec3{u(rng) * 300, 5, u(rng) * 300};
+    aiDriverCount = trafficCount;
+    intersectionCount = 3;
+    for (int k = 0; k < 3; k++)
+        intersections[k].lights[1] = k;
+
+    long compared = 0;
+    int ackOutage = 0;
+    for (int tick = 0; tick < 400; tick++) {
+        // The host world moves; descriptive fields are set again each tick.
+        for (int h = 0; h < humanCount; h++) {
+            Human* hu = &humans[h];
+            hu->inUse = 1;
+            hu->health = 100;
+            hu->playerIndex = -1;
+            hu->vehicleIndex = h == 2 ? 300 : -1;
+            hu->seat = 0;
+            hu->hairColor = h % 12;
+            humanPos[h].x += u(rng) * 0.2f;
+            hu->position = humanPos[h];
+            for (int b = 0; b < SNAPSHOT_BONES; b++)
+                if (percent(rng) < 30 || tick == 0)
+                    hu->bones[b].rotation = RandomRotation(&rng);
+        }
+        for (int i = 0; i < itemCount; i++) {
+            Item* it = &items[i];
+            it->inUse = 1;
+            it->type = i % 3 == 0 ? ITEM_WALKIE_TALKIE : ITEM_BRIEFCASE;
+            it->holderHuman = -1;
+            it->parentItem = -1;
+            it->slot = -1;
+            if (percent(rng) < 50)
+                itemPos[i].z += u(rng) * 3.0f;
+            it->position = itemPos[i];
+            if (percent(rng) < 20 || tick == 0)
+                it->rotation = RandomRotation(&rng);
+        }
+        if (tick == 150)
+            itemChangeCounter[4] += 1;
+        for (int v = 0; v < vehicleCount; v++) {
+            Vehicle* ve = &vehicles[v];
+            ve->inUse = 1;
+            ve->vehicleClass = 1;
+            ve->aiDriver = v == 1 ? 1023 : -1;
+            vehiclePos[v].x += u(rng);
+            ve->position = vehiclePos[v];
+            ve->rotation = RandomRotation(&rng);
+            ve->steerAngle = u(rng) * 0.5f;
+            ve->engineRevs = 1000 + v;
+        }
+        for (int t = 0; t < trafficCount; t++) {
+            trafficPos[t].z += u(rng);
+            aiDrivers[t].position = trafficPos[t];
+            aiDrivers[t].heading = u(rng) * 3.0f;
+            aiDrivers[t].vehicleIndex = -1;
+            aiDrivers[t].vehicleType = t % 5;
+            aiDrivers[t].colour = t % 7;
+        }
+        aiDriverCount = trafficCount;
+
+        SendOne(0);
+        const int current = snapshotTick & 255;
+        const bool lost = percent(rng) < 15;
+        if (!lost) {
+            Deliver();
+            WireCoder c = WireReader();
+            ASSERT_EQ(ReadWorldSnapshot(&c), 1) << "tick " << tick;
+            const SnapshotSentSet& sent = clientStates[0].sentSets[current];
+            const WorldSnapshot& host = worldSnapshots[current];
+            const WorldSnapshot& client = receivedSnapshots[current];
+            for (int h = 0; h < humanCount; h++) {
+                if (!SentBit(sent.humans, h))
+                    continue;
+                ASSERT_EQ(0, std::memcmp(client.humans[h].position, host.humans[h].position, 12)) << h;
+                ASSERT_EQ(0, std::memcmp(&client.humans[h].root, &host.humans[h].root, sizeof(RotationRecord)));
+                ASSERT_EQ(0, std::memcmp(&client.humans[h].bones[1], &host.humans[h].bones[1],
+                                         15 * sizeof(RotationRecord)));
+                EXPECT_EQ(humans[h].vehicleIndex, h == 2 ? 300 : -1);
+                compared++;
+            }
+            for (int i = 0; i < itemCount; i++) {
+                if (!SentBit(sent.items, i))
+                    continue;
+                ASSERT_EQ(0, std::memcmp(client.items[i].position, host.items[i].position, 12)) << i;
+                ASSERT_EQ(0, std::memcmp(&client.items[i].rotation, &host.items[i].rotation, sizeof(RotationRecord)));
+                compared++;
+            }
+            for (int v = 0; v < vehicleCount; v++) {
+                if (!SentBit(sent.vehicles, v))
+                    continue;
+                ASSERT_EQ(0, std::memcmp(client.vehicles[v].position, host.vehicles[v].position, 12)) << v;
+                ASSERT_EQ(0, std::memcmp(&client.vehicles[v].rotation, &host.vehicles[v].rotation, sizeof(RotationRecord)));
+                ASSERT_EQ(client.vehicles[v].steering, host.vehicles[v].steering);
+                EXPECT_EQ(vehicles[v].aiDriver, v == 1 ? 1023 : -1);
+                compared++;
+            }
+            for (int t = 0; t < trafficCount; t++) {
+                if (!SentBit(sent.traffic, t))
+                    continue;
+                ASSERT_EQ(0, std::memcmp(client.traffic[t].position, host.traffic[t].position, 12)) << t;
+                ASSERT_EQ(client.traffic[t].heading, host.traffic[t].heading);
+                EXPECT_EQ(aiDrivers[t].vehicleType, t % 5);
+                compared++;
+            }
+        }
+        // Acknowledgements: lost now and then, and once not at all for 200 ticks.
+        if (tick == 200)
+            ackOutage = 200;
+        if (ackOutage > 0) {
+            ackOutage--;
+            continue;
+        }
+        if (!lost && percent(rng) >= 25) {
+            clientStates[0].snapshotAck = snapshotReceiver.lastTick;
+            ApplySnapshotAck(0);
+            clientStates[0].relevanceAck = snapshotReceiver.relevanceApply;
+            clientStates[0].streamAck = snapshotReceiver.streamWrite;
+        }
+    }
+    EXPECT_GT(compared, 4000);
+    EXPECT_EQ(aiDriverCount, trafficCount);
+}
+
+TEST_F(WorldSnapshotTest, EmptySnapshotLayout)
+{
+    aiDriverCount = 5;
+    SendOne(0);
+    Deliver();
+    WireCoder c = WireReader();
+    EXPECT_EQ(ReadWorldSnapshot(&c), 1);
+    EXPECT_EQ(aiDriverCount, 5);
+    // With nothing in the world: header 10 bits, 6 to the byte boundary, the
+    // raw tick 32; relevance and stream counts and first positions 22 + 16;
+    // vehicle count 8, reserved 8; traffic counts 11 + 8 and no run; the
+    // traffic light 10 + 4 x 2.
+    ResetCodecTables();
+    SendOne(0);
+    EXPECT_EQ(BitsWritten(), 10 + 6 + 32 + 22 + 16 + 8 + 8 + 11 + 8 + 10 + 8);
+}
+
+TEST_F(WorldSnapshotTest, BadHeaderWidthsLeaveTheEncoderAlone)
+{
+    int32_t small = 0, medium = 8, zero = 0;
+    WriteBits(&small, 4);
+    WriteBits(&medium, 4);
+    WriteBits(&zero, 2);
+    int32_t tick = 9;
+    WriteBytes(&tick, 4, 1);
+    Deliver();
+    WireCoder c = WireReader();
+    EXPECT_EQ(ReadWorldSnapshot(&c), 0);
+    EXPECT_EQ(deltaEncode.smallBits, DELTA_SMALL_BITS);
+    EXPECT_EQ(deltaEncode.mediumBits, DELTA_MEDIUM_BITS);
+}
+
+TEST_F(WorldSnapshotTest, RelevanceChangeNamingAMissingEntityIsRefused)
+{
+    struct Case
+    {
+        int32_t kind, type, entity;
+    } cases[] = {{SLOT_KIND_HUMAN, 0, 256}, {SLOT_KIND_ITEM, 3, 1024}, {SLOT_KIND_ITEM, 300, 5}, {4, 0, 1}};
+    for (const Case& k : cases) {
+        ResetCodecTables();
+        BeginMessage(5);
+        int32_t header[][2] = {{4, 4}, {8, 4}, {0, 2}};
+        for (auto& f : header)
+            WriteBits(&f[0], f[1]);
+        int32_t tick = 1;
+        WriteBytes(&tick, 4, 1);
+        int32_t fields[][2] = {{1, 11}, {0, 11}, {7, 10}, {RELEVANCE_ADD, 2}, {k.kind, 3}, {k.type, 10}, {k.entity, 16}};
+        for (auto& f : fields)
+            WriteBits(&f[0], f[1]);
+        Deliver();
+        WireCoder c = WireReader();
+        EXPECT_EQ(ReadWorldSnapshot(&c), 0);
+        EXPECT_EQ(snapshotReceiver.slots[7].inUse, 0);
+    }
+}
+
+TEST_F(WorldSnapshotTest, StreamQueueStopsWhenFullAndRequeuesLater)
+{
+    items[0].inUse = 1;
+    for (int s = 0; s < ITEM_STREAM_SLOTS; s++) {
+        items[0].dataStreams[s] = s;
+        SetSentBit(items[0].streamBits, s);
+    }
+    ClientState* cs = &clientStates[0];
+    cs->streamWrite = 200;
+    cs->streamAck = 0;
+    cs->slots[0] = ReplicationSlot{1, SLOT_KIND_ITEM, 0, 0};
+    SnapshotChoice choice;
+    ChooseSnapshotEntities(0, -1, &cs->viewpoint, &choice);
+    EXPECT_EQ(cs->streamWrite, 255);   // one short of the acknowledged index
+    EXPECT_EQ(SentBit(cs->itemAcks[0].streamSent, 54), 1);
+    EXPECT_EQ(SentBit(cs->itemAcks[0].streamSent, 55), 0);
+    cs->streamAck = 255;
+    ChooseSnapshotEntities(0, -1, &cs->viewpoint, &choice);
+    EXPECT_EQ(SentBit(cs->itemAcks[0].streamSent, 63), 1);
+}
+
+} // namespace
