@@ -262,3 +262,190 @@ TEST_F(WorldSnapshotTest, StreamQueueStopsWhenFullAndRequeuesLater)
 }
 
 } // namespace
+
+namespace {
+
+class ScheduleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetCodecTables();
+        intersectionCount = 0;
+        snapshotTick = 500;
+    }
+    static void HumanInSlot(int slot, int h, Vec3 p)
+    {
+        humans[h].inUse = 1;
+        humans[h].health = 100;
+        humans[h].vehicleIndex = -1;
+        humans[h].position = p;
+        clientStates[0].slots[slot] = ReplicationSlot{1, SLOT_KIND_HUMAN, h, 0};
+    }
+};
+
+TEST_F(ScheduleTest, ElevenEqualHumansTenSentThenTheEleventhFirst)
+{
+    for (int h = 0; h < 11; h++)
+        HumanInSlot(h, h, Vec3{10, 0, 0});
+    SnapshotChoice choice;
+    ChooseSnapshotEntities(0, -1, &clientStates[0].viewpoint, &choice);
+    int sent = 0, left = -1;
+    for (int s = 0; s < 11; s++) {
+        sent += choice.slotChosen[s];
+        if (!choice.slotChosen[s])
+            left = s;
+    }
+    EXPECT_EQ(sent, 10);
+    // Among equal priorities the higher slot goes first, so slot 0 waits.
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(clientStates[0].slots[0].priority, 246);
+    ChooseSnapshotEntities(0, -1, &clientStates[0].viewpoint, &choice);
+    EXPECT_EQ(choice.slotChosen[0], 1);
+}
+
+TEST_F(ScheduleTest, OwnHumanAndItsHandItemsAlwaysWin)
+{
+    for (int h = 0; h < 12; h++)
+        HumanInSlot(h, h, Vec3{1, 0, 0});
+    HumanInSlot(12, 12, Vec3{250, 0, 0});
+    items[0].inUse = 1;
+    items[0].position = Vec3{250, 0, 0};
+    items[0].holderHuman = 12;
+    items[0].slot = 0;
+    clientStates[0].slots[20] = ReplicationSlot{1, SLOT_KIND_ITEM, 0, 0};
+    items[1] = items[0];
+    items[1].slot = 3;
+    clientStates[0].slots[21] = ReplicationSlot{1, SLOT_KIND_ITEM, 1, 0};
+    SnapshotChoice choice;
+    for (int k = 0; k < 3; k++) {
+        ChooseSnapshotEntities(0, 12, &clientStates[0].viewpoint, &choice);
+        EXPECT_EQ(choice.slotChosen[12], 1);
+        EXPECT_EQ(choice.slotChosen[20], 1);
+    }
+    // The item in slot 3 grows by 16, plus 256 while its change is unconfirmed.
+    itemChangeCounter[1] = 1;
+    clientStates[0].slots[21].priority = 0;
+    std::memset(&choice, 0, sizeof choice);
+    for (int i = 2; i < 40; i++) {   // 38 nearer items take the 32 places
+        items[i].inUse = 1;
+        items[i].position = Vec3{1, 0, 0};
+        clientStates[0].slots[100 + i] = ReplicationSlot{1, SLOT_KIND_ITEM, i, 1000};
+    }
+    ChooseSnapshotEntities(0, 12, &clientStates[0].viewpoint, &choice);
+    EXPECT_EQ(choice.slotChosen[21], 0);
+    EXPECT_EQ(clientStates[0].slots[21].priority, 272);
+}
+
+TEST_F(ScheduleTest, VehicleLevelsBacklogAndTheFirst128Records)
+{
+    for (int v = 0; v < 20; v++) {
+        vehicles[v].inUse = 1;
+        vehicles[v].vehicleClass = 1;
+        vehicles[v].position = Vec3{(float)(10 + v * 5), 0, 0};
+    }
+    vehicles[200] = vehicles[0];   // beyond record 127: never a candidate
+    SnapshotChoice choice;
+    ChooseSnapshotEntities(0, -1, &clientStates[0].viewpoint, &choice);
+    ASSERT_EQ(choice.vehicleCount, 16);
+    for (int k = 0; k < 16; k++) {
+        EXPECT_EQ(choice.vehicles[k], k) << "nearest first";
+        EXPECT_EQ(choice.vehicleLevels[k], k < 2 ? 0 : (k < 8 ? 1 : 2));
+        EXPECT_EQ(clientStates[0].vehicleAcks[k].priority == 0, k < 8);
+        EXPECT_NE(choice.vehicles[k], 200);
+    }
+    // More than 22 unconfirmed events: two vehicles, yet ranks 3 to 8 are reset.
+    gameEventWrite = 23;
+    clientStates[0].eventAck = 0;
+    ChooseSnapshotEntities(0, -1, &clientStates[0].viewpoint, &choice);
+    EXPECT_EQ(choice.vehicleCount, 2);
+    // The recorder takes every vehicle at level 0.
+    ChooseSnapshotEntities(REPLAY_RECORDER_CLIENT, -1, &clientStates[REPLAY_RECORDER_CLIENT].viewpoint, &choice);
+    EXPECT_EQ(choice.vehicleCount, 20);
+    EXPECT_EQ(choice.vehicleLevels[19], 0);
+}
+
+TEST_F(ScheduleTest, AcknowledgementsOlderThan191TicksAreIgnored)
+{
+    SetSentBit(clientStates[0].sentSets[(500 - 191) & 255].humans, 7);
+    SetSentBit(clientStates[0].sentSets[(500 - 192) & 255].humans, 8);
+    worldSnapshots[(500 - 191) & 255].humans[7].version = 3;
+    clientStates[0].snapshotAck = 500 - 192;
+    ApplySnapshotAck(0);
+    EXPECT_EQ(clientStates[0].humanAcks[8].tick, NO_BASELINE);
+    clientStates[0].snapshotAck = 500 - 191;
+    ApplySnapshotAck(0);
+    EXPECT_EQ(clientStates[0].humanAcks[7].tick, 500 - 191);
+    EXPECT_EQ(clientStates[0].humanAcks[7].version, 3);
+}
+
+TEST_F(ScheduleTest, TrafficRunsAroundTheSentRecords)
+{
+    aiDriverCount = 20;
+    SnapshotChoice choice;
+    std::memset(&choice, 0, sizeof choice);
+    SetSentBit(choice.trafficChosen, 3);
+    SetSentBit(choice.trafficChosen, 17);
+    choice.trafficCount = 2;
+    BeginMessage(5);
+    WriteTrafficCars(0, &choice);
+    Deliver();
+    int32_t v = 0;
+    auto next = [&](int n) {
+        ReadBits(&v, n);
+        return v;
+    };
+    EXPECT_EQ(next(11), 20);
+    EXPECT_EQ(next(8), 2);
+    // A never-confirmed record: baseline 8, flags 2, three absolute
+    // positions of 30 and an absolute heading of 11 bits.
+    const int recordBits = 8 + 2 + 90 + 11;
+    const int expected[][2] = {{0, 3}, {1, 0}, {0, 13}, {1, 0}, {0, 2}};
+    for (const auto& e : expected) {
+        EXPECT_EQ(next(1), e[0]);
+        if (e[0] == 0) {
+            EXPECT_EQ(next(TRAFFIC_RUN_BITS), e[1]);
+        } else {
+            for (int k = 0; k < recordBits; k++)
+                next(1);
+        }
+    }
+    EXPECT_FALSE(MessageReadFailed());
+    EXPECT_EQ(readPos * 8 + readBitPos, sendLength * 8 + sendBitPos);
+}
+
+TEST_F(ScheduleTest, DescriptionIsResentUntilConfirmed)
+{
+    humans[5].inUse = 1;
+    humans[5].health = 100;
+    humans[5].vehicleIndex = -1;
+    humanChangeCounter[5] = 2;
+    snapshotTick = 0;
+    // Each step: the host writes, the client's copy of the player index is
+    // spoiled, and a description in the snapshot mends it.
+    auto step = [](bool acknowledge) {
+        humans[5].playerIndex = -1;
+        snapshotTick += 1;
+        BuildWorldSnapshot();
+        BeginMessage(5);
+        WriteWorldSnapshot(0, -1);
+        Deliver();
+        humans[5].playerIndex = 77;
+        WireCoder c = WireReader();
+        EXPECT_EQ(ReadWorldSnapshot(&c), 1);
+        if (acknowledge) {
+            clientStates[0].snapshotAck = snapshotReceiver.lastTick;
+            ApplySnapshotAck(0);
+            clientStates[0].relevanceAck = snapshotReceiver.relevanceApply;
+        }
+        return humans[5].playerIndex == -1;
+    };
+    EXPECT_TRUE(step(false));   // not confirmed: sent again
+    EXPECT_TRUE(step(true));
+    EXPECT_EQ(clientStates[0].humanAcks[5].version, 2);
+    EXPECT_FALSE(step(false));
+    humanChangeCounter[5] = 3;
+    EXPECT_TRUE(step(false));
+}
+
+} // namespace

@@ -187,12 +187,57 @@ int StreamEntryBytes(int record)
 
 // [SECTION] Writer
 
+void WriteTrafficCars(int client, const SnapshotChoice* choice)
+{
+    VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
+    ClientState* cs = &clientStates[client];
+    WireCoder c = WireWriter();
+    const int current = snapshotTick & SNAPSHOT_RING_MASK;
+    SnapshotSentSet* sent = &cs->sentSets[current];
+    int32_t trafficCount = Clamp(aiDriverCount, 0, SNAPSHOT_TRAFFIC);
+    int32_t trafficSent = choice->trafficCount;
+    CodeBits(&c, &trafficCount, TRAFFIC_COUNT_BITS);
+    CodeBits(&c, &trafficSent, TRAFFIC_SENT_BITS);
+    int32_t run = 0;
+    for (int t = 0; t < trafficCount; t++) {
+        if (!SentBit(choice->trafficChosen, t)) {
+            run++;
+            continue;
+        }
+        int32_t bit = 0;
+        if (run > 0) {
+            CodeBits(&c, &bit, 1);
+            CodeBits(&c, &run, TRAFFIC_RUN_BITS);
+            run = 0;
+        }
+        bit = 1;
+        CodeBits(&c, &bit, 1);
+        const AIDriver* a = &aiDrivers[t];
+        const TrafficAck& ack = cs->trafficAcks[t];
+        TrafficHeader th;
+        th.baseline = ack.tick & SNAPSHOT_RING_MASK;
+        th.hasVehicle = a->vehicleIndex != -1;
+        th.described = ack.version != trafficChangeCounter[t];
+        th.vehicleType = a->vehicleType & 63;
+        th.colour = a->colour & 15;
+        CodeBits(&c, &th.baseline, BASELINE_BYTE_BITS);
+        TrafficSnapshot cur = worldSnapshots[current].traffic[t];
+        CodeTrafficRecord(&c, &th, &cur, &worldSnapshots[th.baseline].traffic[t], BaselineUsable(ack.tick, snapshotTick));
+        SetSentBit(sent->traffic, t);
+    }
+    if (run > 0) {
+        int32_t bit = 0;
+        CodeBits(&c, &bit, 1);
+        CodeBits(&c, &run, TRAFFIC_RUN_BITS);
+    }
+
+}
+
 void WriteWorldSnapshot(int client, int player)
 {
     VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
     ClientState* cs = &clientStates[client];
     WireCoder c = WireWriter();
-    const bool recorder = client == REPLAY_RECORDER_CLIENT;
 
     // 1. Header: this program always codes with its own widths.
     int32_t small = deltaEncode.smallBits ? deltaEncode.smallBits : DELTA_SMALL_BITS;
@@ -304,42 +349,7 @@ void WriteWorldSnapshot(int client, int player)
     int32_t reservedCount = 0;
     CodeBits(&c, &reservedCount, 8);
 
-    int32_t trafficCount = Clamp(aiDriverCount, 0, SNAPSHOT_TRAFFIC);
-    int32_t trafficSent = choice.trafficCount;
-    CodeBits(&c, &trafficCount, TRAFFIC_COUNT_BITS);
-    CodeBits(&c, &trafficSent, TRAFFIC_SENT_BITS);
-    int32_t run = 0;
-    for (int t = 0; t < trafficCount; t++) {
-        if (!SentBit(choice.trafficChosen, t)) {
-            run++;
-            continue;
-        }
-        int32_t bit = 0;
-        if (run > 0) {
-            CodeBits(&c, &bit, 1);
-            CodeBits(&c, &run, TRAFFIC_RUN_BITS);
-            run = 0;
-        }
-        bit = 1;
-        CodeBits(&c, &bit, 1);
-        const AIDriver* a = &aiDrivers[t];
-        const TrafficAck& ack = cs->trafficAcks[t];
-        TrafficHeader th;
-        th.baseline = ack.tick & SNAPSHOT_RING_MASK;
-        th.hasVehicle = a->vehicleIndex != -1;
-        th.described = ack.version != trafficChangeCounter[t];
-        th.vehicleType = a->vehicleType & 63;
-        th.colour = a->colour & 15;
-        CodeBits(&c, &th.baseline, BASELINE_BYTE_BITS);
-        TrafficSnapshot cur = worldSnapshots[current].traffic[t];
-        CodeTrafficRecord(&c, &th, &cur, &worldSnapshots[th.baseline].traffic[t], BaselineUsable(ack.tick, snapshotTick));
-        SetSentBit(sent->traffic, t);
-    }
-    if (run > 0) {
-        int32_t bit = 0;
-        CodeBits(&c, &bit, 1);
-        CodeBits(&c, &run, TRAFFIC_RUN_BITS);
-    }
+    WriteTrafficCars(client, &choice);
 
     // 8. One traffic light; successive snapshots walk the intersections.
     int32_t k = intersectionCount > 0 ? (int32_t)((uint32_t)cs->snapshotAck % (uint32_t)intersectionCount) : 0;
@@ -349,7 +359,6 @@ void WriteWorldSnapshot(int client, int player)
         CodeBits(&c, &light, 2);
     }
     cs->snapshotAck += 1;
-    (void)recorder;
 }
 
 // [SECTION] Reader

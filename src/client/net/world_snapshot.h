@@ -54,6 +54,10 @@ extern int32_t trafficChangeCounter[SNAPSHOT_TRAFFIC];
 void BuildWorldSnapshot();
 // Appends the snapshot section for client and its player (-1 none).
 void WriteWorldSnapshot(int client, int player);
+// Appends the traffic section for the records choice marks (counts, then
+// runs of unsent records between the sent ones) and marks them sent.
+struct SnapshotChoice;
+void WriteTrafficCars(int client, const SnapshotChoice* choice);
 // Reads a snapshot section. 0 when it was refused or cut short (the rest of
 // the message cannot be read then).
 int ReadWorldSnapshot(WireCoder* c);
