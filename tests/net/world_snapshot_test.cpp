@@ -448,4 +448,103 @@ TEST_F(ScheduleTest, DescriptionIsResentUntilConfirmed)
     EXPECT_TRUE(step(false));
 }
 
+TEST_F(ScheduleTest, ANewRecordInASlotIsQueuedAgainToEveryClient)
+{
+    items[3].inUse = 1;
+    StoreItemDataStream(3, 40, 5);
+    for (int c : {0, 9})
+        SetSentBit(clientStates[c].itemAcks[3].streamSent, 5);
+    SetSentBit(clientStates[0].itemAcks[3].streamSent, 6);
+    StoreItemDataStream(3, 41, 5);
+    EXPECT_EQ(items[3].dataStreams[5], 41);
+    EXPECT_EQ(SentBit(clientStates[0].itemAcks[3].streamSent, 5), 0);
+    EXPECT_EQ(SentBit(clientStates[9].itemAcks[3].streamSent, 5), 0);
+    EXPECT_EQ(SentBit(clientStates[0].itemAcks[3].streamSent, 6), 1);
+    StoreItemDataStream(3, 42, -1);   // the first free slot, 0
+    EXPECT_EQ(items[3].dataStreams[0], 42);
+}
+
+TEST_F(ScheduleTest, RecorderGetsEverythingAndConfirmsItsChanges)
+{
+    for (int h = 0; h < 12; h++) {
+        humans[h].inUse = 1;
+        humans[h].position = Vec3{(float)h, 0, 0};
+    }
+    for (int i = 0; i < 40; i++) {
+        items[i].inUse = 1;
+        items[i].position = Vec3{5000, 0, 0};   // far away: the recorder sees it anyway
+    }
+    aiDriverCount = 40;
+    snapshotTick = 1;
+    BuildWorldSnapshot();
+    BeginMessage(5);
+    WriteWorldSnapshot(REPLAY_RECORDER_CLIENT, -1);
+    AcknowledgeReplayRecorder();
+    const ClientState& cs = clientStates[REPLAY_RECORDER_CLIENT];
+    int humansSent = 0, itemsSent = 0, trafficSent = 0;
+    for (int h = 0; h < 12; h++)
+        humansSent += SentBit(cs.sentSets[1].humans, h);
+    for (int i = 0; i < 40; i++)
+        itemsSent += SentBit(cs.sentSets[1].items, i);
+    for (int t = 0; t < 40; t++)
+        trafficSent += SentBit(cs.sentSets[1].traffic, t);
+    EXPECT_EQ(humansSent, 12);
+    EXPECT_EQ(itemsSent, 40);
+    EXPECT_EQ(trafficSent, RECORDER_MAX_TRAFFIC);
+    EXPECT_EQ(cs.relevanceAck, 52);
+    EXPECT_EQ(cs.humanAcks[11].tick, 1);
+    // The next frame carries no relevance change again.
+    snapshotTick = 2;
+    BuildWorldSnapshot();
+    BeginMessage(5);
+    WriteWorldSnapshot(REPLAY_RECORDER_CLIENT, -1);
+    Deliver();
+    int32_t skip = 0, count = -1;
+    ReadBits(&skip, 10);
+    ReadBytes(&skip, 4, 1);
+    ReadBits(&count, RELEVANCE_COUNT_BITS);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(ScheduleTest, BacklogsStayUnderTheTransportLimit)
+{
+    // A client that confirmed nothing: 2047 relevance changes and 255 screen
+    // lines of 63 characters pending would need about 45 KB.
+    ClientState* cs = &clientStates[0];
+    for (int k = 0; k < RELEVANCE_RING_SIZE - 1; k++)
+        cs->relevance[k] = RelevanceChange{k % 1024, RELEVANCE_REMOVE, 0, 0, 0};
+    cs->relevanceWrite = cs->relevanceApply = RELEVANCE_RING_SIZE - 1;
+    for (int k = 0; k < STREAM_QUEUE_SIZE - 1; k++) {
+        DataStream* d = &dataStreams[k];
+        d->inUse = 1;
+        d->kind = DATA_STREAM_SCREEN_LINE;
+        d->length = 63;
+        cs->streamQueue[k] = k;
+    }
+    cs->streamWrite = STREAM_QUEUE_SIZE - 1;
+    snapshotTick = 1;
+    BuildWorldSnapshot();
+    BeginMessage(5);
+    WriteWorldSnapshot(0, -1);
+    EXPECT_LT(SentMessageSize(), 12 * 1024);
+    Deliver();
+    WireCoder c = WireReader();
+    EXPECT_EQ(ReadWorldSnapshot(&c), 1);
+    EXPECT_EQ(snapshotReceiver.relevanceWrite, SNAPSHOT_MAX_RELEVANCE_CHANGES);
+    EXPECT_GT(snapshotReceiver.streamWrite, 20);
+    EXPECT_LT(snapshotReceiver.streamWrite, STREAM_QUEUE_SIZE - 1);
+    // Confirmed, the next snapshot goes on from there.
+    cs->relevanceAck = snapshotReceiver.relevanceApply;
+    cs->streamAck = snapshotReceiver.streamWrite;
+    snapshotTick = 2;
+    BuildWorldSnapshot();
+    BeginMessage(5);
+    WriteWorldSnapshot(0, -1);
+    Deliver();
+    c = WireReader();
+    EXPECT_EQ(ReadWorldSnapshot(&c), 1);
+    EXPECT_EQ(snapshotReceiver.relevanceWrite, 2 * SNAPSHOT_MAX_RELEVANCE_CHANGES);
+}
+
 } // namespace
+

@@ -12,6 +12,7 @@
 #include "foundation/invariant.h"
 #include "humans/human.h"
 #include "items/item.h"
+#include "items/item_data_streams.h"
 #include "net/data_stream.h"
 #include "net/state_records.h"
 #include "sim/game_events.h"
@@ -358,10 +359,33 @@ void ApplySnapshotAck(int client)
         }
 }
 
+void AcknowledgeReplayRecorder()
+{
+    ClientState* cs = &clientStates[REPLAY_RECORDER_CLIENT];
+    cs->snapshotAck = snapshotTick;
+    ApplySnapshotAck(REPLAY_RECORDER_CLIENT);
+    cs->streamAck = cs->streamWrite;
+    cs->relevanceAck = cs->relevanceWrite;
+}
+
 void ClearItemStreamSent(int item, int slot)
 {
     VL_ASSERT_INDEX(item, ACK_ITEMS);
     VL_ASSERT_INDEX(slot, 64);
     for (ClientState& cs : clientStates)
         cs.itemAcks[item].streamSent[slot >> 5] &= ~(1u << (slot & 31));
+}
+
+void StoreItemDataStream(int item, int record, int slot)
+{
+    SetItemDataStream(item, record, slot);
+    if (item < 0 || item >= MAX_ITEMS)
+        return;
+    const Item* it = &items[item];
+    for (int k = 0; k < ITEM_STREAM_SLOTS; k++) {
+        if ((slot == -1 || slot == k) && SentBit(it->streamBits, k) && it->dataStreams[k] == record) {
+            ClearItemStreamSent(item, k);
+            return;
+        }
+    }
 }

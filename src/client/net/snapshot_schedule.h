@@ -48,6 +48,14 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
 // carried take it as baseline (humans, items and traffic also its versions).
 // An acknowledgement older than 191 ticks changes nothing.
 void ApplySnapshotAck(int client);
+// What the replay recorder confirms right after its snapshot: the snapshot
+// tick, its stream queue and also its relevance changes (unconfirmed, every
+// frame would repeat all changes since the reset, and the ring would refuse
+// new ones once 2047 were pending).
+void AcknowledgeReplayRecorder();
 // Clears an item's stream-sent bit of slot for every client, so a new
 // record in that slot is queued again.
 void ClearItemStreamSent(int item, int slot);
+// SetItemDataStream, then the stream-sent bit of the slot it used cleared
+// for every client: the simulation's hook for storing a record in an item.
+void StoreItemDataStream(int item, int record, int slot);
