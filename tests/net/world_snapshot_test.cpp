@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "codec_test_support.h"
 #include "net/client_state.h"
@@ -544,6 +546,51 @@ TEST_F(ScheduleTest, BacklogsStayUnderTheTransportLimit)
     c = WireReader();
     EXPECT_EQ(ReadWorldSnapshot(&c), 1);
     EXPECT_EQ(snapshotReceiver.relevanceWrite, 2 * SNAPSHOT_MAX_RELEVANCE_CHANGES);
+}
+
+TEST_F(ScheduleTest, SnapshotFieldsOutsideTheirTablesAreRefused)
+{
+    // Each case: the fields after an empty header, relevance and stream
+    // section (no slots in use), as (value, bits) pairs.
+    struct Case
+    {
+        const char* name;
+        int intersections;
+        std::vector<std::pair<int32_t, int>> fields;
+    } cases[] = {
+        {"vehicle 600", 0, {{1, 8}, {600, 10}}},
+        {"driver 1500", 0, {{1, 8}, {3, 10}, {0, 2}, {1500, 11}, {0, 8}}},
+        {"traffic count 1500", 0, {{0, 8}, {0, 8}, {1500, 11}, {0, 8}}},
+        {"traffic run past the table", 0, {{0, 8}, {0, 8}, {5, 11}, {0, 8}, {0, 1}, {9, 11}}},
+        {"empty traffic run", 0, {{0, 8}, {0, 8}, {5, 11}, {0, 8}, {0, 1}, {0, 11}}},
+        {"traffic car of type 40", 0, {{0, 8}, {0, 8}, {1, 11}, {1, 8}, {1, 1}, {0, 8}, {0, 1}, {1, 1}, {40, 6}, {0, 4}}},
+        {"light of intersection 5 of 2", 2, {{0, 8}, {0, 8}, {0, 11}, {0, 8}, {5, 10}, {0, 8}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ResetCodecTables();
+        intersectionCount = k.intersections;
+        BeginMessage(5);
+        int32_t header[][2] = {{4, 4}, {8, 4}, {0, 2}};
+        for (auto& f : header)
+            WriteBits(&f[0], f[1]);
+        int32_t tick = 1;
+        WriteBytes(&tick, 4, 1);
+        int32_t empty[][2] = {{0, 11}, {0, 11}, {0, 8}, {0, 8}};
+        for (auto& f : empty)
+            WriteBits(&f[0], f[1]);
+        for (auto f : k.fields)
+            WriteBits(&f.first, f.second);
+        // Enough zero bits that no case is refused for running short.
+        int32_t zero = 0;
+        for (int n = 0; n < 40; n++)
+            WriteBits(&zero, 31);
+        Deliver();
+        WireCoder c = WireReader();
+        EXPECT_EQ(ReadWorldSnapshot(&c), 0);
+        EXPECT_FALSE(MessageReadFailed());
+    }
+    intersectionCount = 0;
 }
 
 } // namespace

@@ -13,14 +13,7 @@ void ResetClientRecord(int client)
     c->followedHuman = -1;
     c->playerIndex = -1;
     c->snapshotAck = -1;
-    for (HumanAck& a : c->humanAcks)
-        a.tick = NO_BASELINE;
-    for (ItemAck& a : c->itemAcks)
-        a.tick = NO_BASELINE;
-    for (VehicleAck& a : c->vehicleAcks)
-        a.tick = NO_BASELINE;
-    for (TrafficAck& a : c->trafficAcks)
-        a.tick = NO_BASELINE;
+    static_assert(NO_BASELINE == 0, "a cleared acknowledgement record has no baseline");
 }
 
 void ResetClientStates()

@@ -24,8 +24,10 @@ constexpr int SNAPSHOT_RING_SIZE = 256;
 constexpr int32_t SNAPSHOT_RING_MASK = SNAPSHOT_RING_SIZE - 1;
 // A baseline is used only while the snapshot tick is at most this far past it.
 constexpr int32_t BASELINE_MAX_AGE = 191;
-// The baseline tick of an entity the client has never confirmed.
-constexpr int32_t NO_BASELINE = -1;
+// The baseline tick of an entity the client has never confirmed. Snapshot
+// ticks start at 1, so 0 never names a real snapshot, and a cleared record
+// needs no further set-up.
+constexpr int32_t NO_BASELINE = 0;
 
 // Per-client capacities that mirror the entity tables.
 constexpr int ACK_HUMANS = 256;

@@ -335,7 +335,7 @@ void ApplySnapshotAck(int client)
     VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
     ClientState* cs = &clientStates[client];
     const int32_t t = cs->snapshotAck;
-    if (t < 0 || (uint32_t)snapshotTick - (uint32_t)t > (uint32_t)BASELINE_MAX_AGE)
+    if (t <= NO_BASELINE || (uint32_t)snapshotTick - (uint32_t)t > (uint32_t)BASELINE_MAX_AGE)
         return;
     const SnapshotSentSet& sent = cs->sentSets[t & SNAPSHOT_RING_MASK];
     const WorldSnapshot& entry = worldSnapshots[t & SNAPSHOT_RING_MASK];
