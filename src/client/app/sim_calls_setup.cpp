@@ -21,6 +21,7 @@
 #include "net/event_effects.h"
 #include "net/listen_server.h"
 #include "net/replays.h"
+#include "net/snapshot_schedule.h"
 #include "net/tick_states.h"
 #include "rules/bot_players.h"
 #include "rules/corporation.h"
@@ -68,7 +69,7 @@ SimCalls RealSimCalls()
     c.takeItemFromContainer = TakeItemFromContainer;
     c.releaseItemSetItem = ReleaseItemSetItem;
     c.createVehicle = vl_CreateVehicle;
-    c.setItemDataStream = SetItemDataStream;
+    c.setItemDataStream = StoreItemDataStream;
     c.corporationMissionWords = CorporationMissionWords;
     c.corporationSharePrice = CorporationSharePrice;
     c.setCorporationPriceTenths = SetCorporationPriceTenths;

@@ -1,12 +1,23 @@
 #include "net/client_state.h"
 
-#include <cstring>
+#include "foundation/clear_table.h"
+#include "foundation/invariant.h"
 
 ClientState clientStates[CLIENT_STATE_COUNT];
 
+void ResetClientRecord(int client)
+{
+    VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
+    ClientState* c = &clientStates[client];
+    ZDClearTable(c, sizeof *c);
+    c->followedHuman = -1;
+    c->playerIndex = -1;
+    c->snapshotAck = -1;
+    static_assert(NO_BASELINE == 0, "a cleared acknowledgement record has no baseline");
+}
+
 void ResetClientStates()
 {
-    std::memset(clientStates, 0, sizeof clientStates);
     for (int i = 0; i < CLIENT_STATE_COUNT; i++)
-        clientStates[i].followedHuman = -1;
+        ResetClientRecord(i);
 }

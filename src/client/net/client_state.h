@@ -1,12 +1,48 @@
-// The host's record of each client: the eight voice slots it hears and the
-// human its player follows as a spectator.
+// The host's record of each client: the eight voice slots it hears, the
+// human its player follows as a spectator, and the replication bookkeeping
+// of its snapshots: the entities it is shown (replication slots and the
+// ordered relevance changes that fill them), per-entity baselines and
+// priorities, the sets of what each snapshot carried, and its data-stream
+// queue. Record 255 is the host's own listener and the replay recorder.
 #pragma once
 
 #include <cstdint>
 
+#include "foundation/math.h"
+
 constexpr int CLIENT_STATE_COUNT = 256;      // record 255 is the host's own listener
 constexpr int HOST_CLIENT_RECORD = 255;
+constexpr int REPLAY_RECORDER_CLIENT = 255;
 constexpr int VOICE_SLOTS_PER_CLIENT = 8;
+
+constexpr int REPLICATION_SLOT_COUNT = 1024;
+constexpr int RELEVANCE_RING_SIZE = 2048;
+constexpr int32_t RELEVANCE_RING_MASK = RELEVANCE_RING_SIZE - 1;
+constexpr int STREAM_QUEUE_SIZE = 256;
+constexpr int32_t STREAM_QUEUE_MASK = STREAM_QUEUE_SIZE - 1;
+constexpr int SNAPSHOT_RING_SIZE = 256;
+constexpr int32_t SNAPSHOT_RING_MASK = SNAPSHOT_RING_SIZE - 1;
+// A baseline is used only while the snapshot tick is at most this far past it.
+constexpr int32_t BASELINE_MAX_AGE = 191;
+// The baseline tick of an entity the client has never confirmed. Snapshot
+// ticks start at 1, so 0 never names a real snapshot, and a cleared record
+// needs no further set-up.
+constexpr int32_t NO_BASELINE = 0;
+
+// Per-client capacities that mirror the entity tables.
+constexpr int ACK_HUMANS = 256;
+constexpr int ACK_ITEMS = 1024;
+constexpr int ACK_VEHICLES = 512;
+constexpr int ACK_TRAFFIC = 1024;
+
+// ReplicationSlot.kind and RelevanceChange.kind values.
+constexpr int32_t SLOT_KIND_HUMAN = 0;
+constexpr int32_t SLOT_KIND_ITEM = 1;
+// RelevanceChange.op values.
+constexpr int32_t RELEVANCE_ADD = 0;
+constexpr int32_t RELEVANCE_REMOVE = 1;
+// Priority of a slot that has just been filled: sent in the same snapshot.
+constexpr int32_t NEW_SLOT_PRIORITY = 65536;
 
 // One voice a client hears.
 struct VoiceSlot
@@ -20,13 +56,97 @@ struct VoiceSlot
     int32_t spare[4];
 };
 
+// An entity a client is shown.
+struct ReplicationSlot
+{
+    int32_t inUse;
+    int32_t kind;            // SLOT_KIND_HUMAN or SLOT_KIND_ITEM
+    int32_t entity;          // Human or Item index
+    int32_t priority;        // accumulator, emptied when sent
+};
+
+// One ordered change of a client's slot table.
+struct RelevanceChange
+{
+    int32_t slot;
+    int32_t op;              // RELEVANCE_ADD or RELEVANCE_REMOVE
+    int32_t kind;
+    int32_t type;            // the item's type for an added item, else 0
+    int32_t entity;
+};
+
+struct HumanAck
+{
+    int32_t version;         // humanChangeCounter last confirmed
+    int32_t tick;            // baseline tick, NO_BASELINE none
+};
+
+struct ItemAck
+{
+    int32_t version;
+    int32_t tick;
+    uint32_t streamSent[2];  // one bit per data-stream slot of the item
+};
+
+struct VehicleAck
+{
+    int32_t priority;
+    int32_t tick;
+};
+
+struct TrafficAck
+{
+    int32_t version;
+    int32_t priority;
+    int32_t tick;
+};
+
+// What one snapshot carried, one bit per entity.
+struct SnapshotSentSet
+{
+    uint32_t humans[ACK_HUMANS / 32];
+    uint32_t vehicles[ACK_VEHICLES / 32];
+    uint32_t items[ACK_ITEMS / 32];
+    uint32_t traffic[ACK_TRAFFIC / 32];
+};
+
 struct ClientState
 {
     VoiceSlot voiceSlots[VOICE_SLOTS_PER_CLIENT];
     int32_t followedHuman;
+    int32_t isAdmin;
+    int32_t playerIndex;                 // -1 none
+    Vec3 viewpoint;                      // camera position from the last input message
+    int32_t snapshotAck;                 // echoed tick, plus one per snapshot written since
+    int32_t eventAck;                    // GameEvent index the client has events up to
+    ReplicationSlot slots[REPLICATION_SLOT_COUNT];
+    RelevanceChange relevance[RELEVANCE_RING_SIZE];
+    int32_t relevanceWrite;
+    int32_t relevanceApply;
+    int32_t relevanceAck;
+    HumanAck humanAcks[ACK_HUMANS];
+    ItemAck itemAcks[ACK_ITEMS];
+    VehicleAck vehicleAcks[ACK_VEHICLES];
+    TrafficAck trafficAcks[ACK_TRAFFIC];
+    SnapshotSentSet sentSets[SNAPSHOT_RING_SIZE];
+    int32_t streamQueue[STREAM_QUEUE_SIZE];   // DataStream record indices
+    int32_t streamWrite;
+    int32_t streamAck;
 };
 
 extern ClientState clientStates[CLIENT_STATE_COUNT];   // by client record
 
 // Every record cleared, following no human (start-up state).
 void ResetClientStates();
+// One record back to a fresh join: no slots, no baselines, no player.
+void ResetClientRecord(int client);
+
+// Bit helpers of the sent sets.
+inline void SetSentBit(uint32_t* words, int index)
+{
+    words[index >> 5] |= 1u << (index & 31);
+}
+inline int SentBit(const uint32_t* words, int index)
+{
+    return (words[index >> 5] >> (index & 31)) & 1u;
+}

@@ -1,12 +1,131 @@
+// Data stream records on the wire and their application to items.
 #include "net/data_stream.h"
 
 #include <cstring>
 
 #include "foundation/clear_table.h"
+#include "foundation/invariant.h"
+#include "items/item.h"
+#include "net/bit_stream.h"
+#include "net/wire_coder.h"
 
 DataStream dataStreams[MAX_DATA_STREAMS];
+DataStream scratchDataStream;
+
+namespace {
+
+constexpr int KIND_BITS = 6;
+constexpr int SEQUENCE_BITS = 28;
+constexpr int TARGET_BITS = 12;
+constexpr int BLOCK_BITS = 6;
+constexpr int LINE_BITS = 5;
+constexpr int LENGTH_BITS = 7;
+constexpr int32_t ITEM_BLOCK_BYTES_MAX = 64;
+constexpr int32_t SCREEN_LINE_BYTES_MAX = 63;
+constexpr int32_t ITEM_BLOCK_COUNT = ITEM_DATA_AREA_BYTES / 64;
+
+int32_t LongestContent(int32_t kind)
+{
+    return kind == DATA_STREAM_ITEM_BLOCK ? ITEM_BLOCK_BYTES_MAX : SCREEN_LINE_BYTES_MAX;
+}
+
+// Everything after kind and sequence.
+void CodeStreamBody(WireCoder* c, DataStream* d)
+{
+    if (d->kind != DATA_STREAM_ITEM_BLOCK && d->kind != DATA_STREAM_SCREEN_LINE)
+        return;
+    CodeBits(c, &d->target, TARGET_BITS);
+    CodeBits(c, &d->offset, d->kind == DATA_STREAM_ITEM_BLOCK ? BLOCK_BITS : LINE_BITS);
+    CodeBits(c, &d->length, LENGTH_BITS);
+    if (d->length < 0 || d->length > LongestContent(d->kind)) {
+        RefuseWire(c, "data stream longer than its record");
+        return;
+    }
+    CodeRaw(c, d->data, d->length);
+    if (d->kind == DATA_STREAM_SCREEN_LINE)
+        CodeRaw(c, d->data + DATA_STREAM_ATTRIBUTE_OFFSET, d->length);
+}
+
+} // namespace
+
+void WriteDataStream(int record)
+{
+    VL_ASSERT_INDEX(record, MAX_DATA_STREAMS);
+    DataStream sent = dataStreams[record];
+    // What a client can keep: a screen line of 63 characters, a block of 64.
+    if (sent.length > LongestContent(sent.kind))
+        sent.length = LongestContent(sent.kind);
+    if (sent.length < 0)
+        sent.length = 0;
+    WireCoder c = WireWriter();
+    CodeBits(&c, &sent.kind, KIND_BITS);
+    CodeBits(&c, &sent.sequence, SEQUENCE_BITS);
+    CodeStreamBody(&c, &sent);
+}
+
+int ReadDataStream(WireCoder* c, int record)
+{
+    VL_ASSERT_INDEX(record, MAX_DATA_STREAMS);
+    int32_t kind = 0, sequence = 0;
+    CodeBits(c, &kind, KIND_BITS);
+    CodeBits(c, &sequence, SEQUENCE_BITS);
+    if (WireFailed(c))
+        return 0;
+    DataStream* held = &dataStreams[record];
+    const bool keep = !held->inUse || (uint32_t)held->sequence < (uint32_t)sequence;
+    DataStream incoming;
+    std::memset(&incoming, 0, sizeof incoming);
+    incoming.kind = kind;
+    incoming.sequence = sequence;
+    CodeStreamBody(c, &incoming);
+    if (WireFailed(c))
+        return 0;
+    const bool targetOk = incoming.target >= 0 && incoming.target < MAX_ITEMS;
+    const bool offsetOk = incoming.kind != DATA_STREAM_ITEM_BLOCK || incoming.offset < ITEM_BLOCK_COUNT;
+    if (!keep || !targetOk || !offsetOk) {
+        scratchDataStream = incoming;
+        return 1;
+    }
+    incoming.inUse = 1;
+    incoming.applied = 0;
+    *held = incoming;
+    return 1;
+}
+
+void ApplyDataStreams()
+{
+    for (int r = 0; r < MAX_DATA_STREAMS; r++) {
+        DataStream* d = &dataStreams[r];
+        if (!d->inUse || d->applied)
+            continue;
+        d->applied = 1;
+        if (d->kind != DATA_STREAM_ITEM_BLOCK && d->kind != DATA_STREAM_SCREEN_LINE)
+            continue;
+        // Records are checked when they arrive; these checks keep a record
+        // made wrongly on this machine from writing outside the item.
+        if (d->target < 0 || d->target >= MAX_ITEMS || d->length < 0)
+            continue;
+        Item* it = &items[d->target];
+        if (d->kind == DATA_STREAM_ITEM_BLOCK) {
+            if (d->offset < 0 || d->offset >= ITEM_BLOCK_COUNT || d->length > ITEM_BLOCK_BYTES_MAX)
+                continue;
+            std::memcpy(it->dataArea + 64 * d->offset, d->data, (size_t)d->length);
+            it->dataArea[ITEM_DATA_AREA_BYTES - 1] = 0;
+        } else {
+            if (d->offset < 0 || d->offset >= ITEM_SCREEN_LINES)
+                continue;
+            if (d->length > SCREEN_LINE_BYTES_MAX)
+                d->length = SCREEN_LINE_BYTES_MAX;
+            std::memcpy(it->screenText[d->offset], d->data, (size_t)d->length);
+            it->screenText[d->offset][d->length] = 0;
+            std::memcpy(it->screenAttributes[d->offset], d->data + DATA_STREAM_ATTRIBUTE_OFFSET, (size_t)d->length);
+        }
+        it->screenUpToDate = 0;
+    }
+}
 
 void ResetDataStreams()
 {
     ZDClearTable(dataStreams, sizeof dataStreams);
+    std::memset(&scratchDataStream, 0, sizeof scratchDataStream);
 }

@@ -28,6 +28,18 @@ struct DataStream
 };
 
 extern DataStream dataStreams[MAX_DATA_STREAMS];
+// Where a received record goes when the receiver keeps what it holds.
+extern DataStream scratchDataStream;
+
+// Appends record as it travels: kind, sequence, then for kinds 0 and 1 the
+// target, block or line, length and the bytes.
+void WriteDataStream(int record);
+struct WireCoder;
+// Reads one record into record (or into the scratch record when record holds
+// an equal or newer sequence). A record whose target or length lies outside
+// the item's tables is never kept; a length that would overrun the record
+// refuses the message. 0 when the message failed.
+int ReadDataStream(WireCoder* c, int record);
 
 // Writes every complete, unapplied data stream record into its item.
 void ApplyDataStreams();

@@ -5,6 +5,7 @@
 #include "net/client_state.h"
 #include "net/data_stream.h"
 #include "net/datagram_transport.h"
+#include "net/game_event_wire.h"
 #include "net/library_sockets.h"
 #include "net/listen_server.h"
 #include "net/master_server.h"
@@ -13,6 +14,8 @@
 #include "net/server_browser.h"
 #include "net/server_roster.h"
 #include "net/session.h"
+#include "net/state_records.h"
+#include "net/world_snapshot.h"
 
 void ResetNetState()
 {
@@ -29,4 +32,8 @@ void ResetNetState()
     ResetSession();
     ResetServerBrowser();
     ResetServerRoster();
+    ResetSnapshotRings();
+    ResetSnapshotReceiver();
+    ResetGameEventWire();
+    snapshotTick = 0;
 }

@@ -47,4 +47,3 @@ void StoreTickState()
     NoteTickArrival(gameTick - lastStoredTick);
     lastStoredTick = gameTick;
 }
-void ApplyDataStreams() {}

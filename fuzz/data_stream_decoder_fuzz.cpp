@@ -1,0 +1,34 @@
+// Received data-stream records followed by their application: no record
+// keeps a target or length outside the item tables, and applying writes
+// only inside the items.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "net/bit_stream.h"
+#include "net/data_stream.h"
+#include "net/wire_coder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const int record = (data[0] | data[1] << 8) % MAX_DATA_STREAMS;
+    data += 2;
+    size -= 2;
+    if (size > (size_t)MESSAGE_BUFFER_SIZE - MESSAGE_HEADER_SIZE)
+        size = (size_t)MESSAGE_BUFFER_SIZE - MESSAGE_HEADER_SIZE;
+    std::memcpy(receiveBuffer, "7DFP\x05", MESSAGE_HEADER_SIZE);
+    std::memcpy(receiveBuffer + MESSAGE_HEADER_SIZE, data, size);
+    BeginReading((int32_t)(size + MESSAGE_HEADER_SIZE));
+    int32_t type;
+    ReadBits(&type, 8);
+    WireCoder c = WireReader();
+    while (ReadDataStream(&c, record) && !MessageReadFailed()) {
+        const DataStream& d = dataStreams[record];
+        if (d.inUse && (d.kind == 0 || d.kind == 1) && (d.target < 0 || d.target >= 1024 || d.length > 64))
+            __builtin_trap();
+    }
+    ApplyDataStreams();
+    return 0;
+}

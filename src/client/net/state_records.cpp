@@ -1,0 +1,354 @@
+// Item and human state records and the description records.
+//
+// [SECTION] Rings and fixed point
+// [SECTION] Item state
+// [SECTION] Human state
+// [SECTION] Descriptions
+#include "net/state_records.h"
+
+#include <cstring>
+
+#include "foundation/clear_table.h"
+#include "foundation/invariant.h"
+#include "humans/human.h"
+#include "items/item.h"
+#include "net/client_state.h"
+#include "sim/game_state.h"
+
+WorldSnapshot worldSnapshots[256];
+WorldSnapshot receivedSnapshots[256];
+
+int32_t snapshotTick;
+
+// [SECTION] Rings and fixed point
+
+void QuantizePosition(const Vec3* p, int32_t out[3])
+{
+    out[0] = (int32_t)((float)POSITION_OFFSET + p->x * POSITION_SCALE);
+    out[1] = (int32_t)(POSITION_SCALE * p->y);
+    out[2] = (int32_t)((float)POSITION_OFFSET + p->z * POSITION_SCALE);
+}
+
+Vec3 DequantizePosition(const int32_t q[3])
+{
+    return Vec3{(float)q[0] * POSITION_UNSCALE - POSITION_UNOFFSET, (float)q[1] * POSITION_UNSCALE,
+                (float)q[2] * POSITION_UNSCALE - POSITION_UNOFFSET};
+}
+
+int BaselineUsable(int32_t baselineTick, int32_t now)
+{
+    if (baselineTick == NO_BASELINE)
+        return 0;
+    const uint32_t age = (uint32_t)now - (uint32_t)baselineTick;
+    return age <= (uint32_t)BASELINE_MAX_AGE;
+}
+
+void ResetSnapshotRings()
+{
+    ZDClearTable(worldSnapshots, sizeof worldSnapshots);
+    ZDClearTable(receivedSnapshots, sizeof receivedSnapshots);
+}
+
+// [SECTION] Item state
+
+namespace {
+
+// The fields of an item state record after its baseline byte: position,
+// rotation index and parts. ring is the ring the entries live in.
+void CodeItemPose(WireCoder* c, ItemSnapshot* current, const ItemSnapshot* reference, int deltaAllowed)
+{
+    for (int k = 0; k < 3; k++)
+        CodeDeltaInt(c, &current->position[k], reference->position[k], deltaAllowed, POSITION_BITS);
+    CodeBits(c, &current->rotation.index, ROTATION_INDEX_BITS);
+    for (int k = 0; k < 3; k++)
+        CodeAdaptiveDelta(c, &current->rotation.part[k], reference->rotation.part[k], deltaAllowed, ROOT_PART_BITS);
+}
+
+// The type fields that follow, by the item's type.
+void CodeItemTypeFields(WireCoder* c, Item* it)
+{
+    switch (it->type) {
+    case ITEM_CASH_STACK: {
+        int32_t top = it->cashTop;
+        int32_t inserts = it->cashInserts;
+        int32_t bills = (int32_t)(it->cashBills & ((1u << CASH_BILLS_BITS) - 1));
+        CodeIndex(c, &top, CASH_TOP_BITS);
+        CodeBits(c, &inserts, CASH_INSERTS_BITS);
+        CodeBits(c, &bills, CASH_BILLS_BITS);
+        if (c->reading) {
+            // An emptied stack's top (-1) arrives as all ones; CodeIndex made it -1.
+            it->cashTop = top;
+            it->cashInserts = inserts;
+            it->cashBills = (uint32_t)bills;
+        }
+        break;
+    }
+    case ITEM_WALKIE_TALKIE: {
+        int32_t flag = it->transmitting ? 1 : 0;
+        CodeBits(c, &flag, 1);
+        if (c->reading)
+            it->transmitting = flag;
+        break;
+    }
+    case ITEM_COMPUTER: {
+        int32_t cursor = it->cursor;
+        if (!c->reading && (cursor < 0 || cursor >= ITEM_SCREEN_LINES * ITEM_SCREEN_COLUMNS))
+            cursor = -1;
+        CodeIndex(c, &cursor, COMPUTER_CURSOR_BITS);
+        if (c->reading) {
+            // A cursor below the 32 screen lines would point outside the screen.
+            it->cursor = (cursor >= 0 && cursor < ITEM_SCREEN_LINES * ITEM_SCREEN_COLUMNS) ? cursor : -1;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void WriteItemState(int client, int slot, int item)
+{
+    VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
+    VL_ASSERT_INDEX(item, SNAPSHOT_ITEMS);
+    const ItemAck& ack = clientStates[client].itemAcks[item];
+    const int allowed = BaselineUsable(ack.tick, snapshotTick);
+    int32_t baseline = ack.tick & SNAPSHOT_RING_MASK;
+    WireCoder c = WireWriter();
+    CodeBits(&c, &baseline, BASELINE_BYTE_BITS);
+    ItemSnapshot current = worldSnapshots[slot & SNAPSHOT_RING_MASK].items[item];
+    CodeItemPose(&c, &current, &worldSnapshots[baseline].items[item], allowed);
+    CodeItemTypeFields(&c, &items[item]);
+}
+
+void ReadItemState(WireCoder* c, int slot, int item)
+{
+    VL_ASSERT_INDEX(item, SNAPSHOT_ITEMS);
+    Item* it = &items[item];
+    it->previousSampleTick = it->sampleTick;
+    it->previousSamplePosition = it->samplePosition;
+    it->sampleTick = gameTick;
+
+    int32_t baseline = 0;
+    CodeBits(c, &baseline, BASELINE_BYTE_BITS);
+    ItemSnapshot* current = &receivedSnapshots[slot & SNAPSHOT_RING_MASK].items[item];
+    const ItemSnapshot reference = receivedSnapshots[baseline & SNAPSHOT_RING_MASK].items[item];
+    *current = reference;
+    CodeItemPose(c, current, &reference, 1);
+    if (WireFailed(c))
+        return;
+
+    it->position = DequantizePosition(current->position);
+    it->samplePosition = it->position;
+    // The sample flag: an item's first record fills both samples alike.
+    if (it->previousSampleTick == 0) {
+        it->previousSampleTick = it->sampleTick;
+        it->previousSamplePosition = it->position;
+    }
+    UnpackRotation(&it->rotation, &current->rotation);
+    CodeItemTypeFields(c, it);
+}
+
+// [SECTION] Human state
+
+namespace {
+
+void CodeHumanPose(WireCoder* c, HumanSnapshot* current, const HumanSnapshot* reference, int deltaAllowed)
+{
+    for (int k = 0; k < 3; k++)
+        CodeDeltaInt(c, &current->position[k], reference->position[k], deltaAllowed, POSITION_BITS);
+    CodeBits(c, &current->root.index, ROTATION_INDEX_BITS);
+    for (int k = 0; k < 3; k++)
+        CodeAdaptiveDelta(c, &current->root.part[k], reference->root.part[k], deltaAllowed, ROOT_PART_BITS);
+    for (int b = 1; b < SNAPSHOT_BONES; b++) {
+        RotationRecord* bone = &current->bones[b];
+        const RotationRecord* was = &reference->bones[b];
+        int32_t changed = 1;
+        if (!c->reading && deltaAllowed)
+            changed = std::memcmp(bone, was, sizeof *bone) != 0;
+        CodeBits(c, &changed, 1);
+        if (!changed) {
+            if (c->reading)
+                *bone = *was;
+            continue;
+        }
+        CodeBits(c, &bone->index, ROTATION_INDEX_BITS);
+        for (int k = 0; k < 3; k++)
+            CodeAdaptiveDelta(c, &bone->part[k], was->part[k], deltaAllowed, BONE_PART_BITS);
+    }
+}
+
+} // namespace
+
+void WriteHumanState(int client, int slot, int human)
+{
+    VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
+    VL_ASSERT_INDEX(human, SNAPSHOT_HUMANS);
+    const HumanAck& ack = clientStates[client].humanAcks[human];
+    const int allowed = BaselineUsable(ack.tick, snapshotTick);
+    const Human* h = &humans[human];
+    int32_t baseline = ack.tick & SNAPSHOT_RING_MASK;
+    int32_t vehicle = (h->vehicleIndex >= 0 && h->vehicleIndex < SNAPSHOT_VEHICLES) ? h->vehicleIndex : -1;
+    int32_t seat = (h->seat >= 0 && h->seat < (1 << HUMAN_SEAT_BITS) - 1) ? h->seat : -1;
+    int32_t alive = h->health > 0 ? 1 : 0;
+    int32_t bleeding = h->bleeding ? 1 : 0;
+    WireCoder c = WireWriter();
+    CodeBits(&c, &baseline, BASELINE_BYTE_BITS);
+    CodeIndex(&c, &vehicle, HUMAN_VEHICLE_BITS);
+    CodeIndex(&c, &seat, HUMAN_SEAT_BITS);
+    CodeBits(&c, &alive, 1);
+    CodeBits(&c, &bleeding, 1);
+    HumanSnapshot current = worldSnapshots[slot & SNAPSHOT_RING_MASK].humans[human];
+    CodeHumanPose(&c, &current, &worldSnapshots[baseline].humans[human], allowed);
+}
+
+void ReadHumanState(WireCoder* c, int slot, int human)
+{
+    VL_ASSERT_INDEX(human, SNAPSHOT_HUMANS);
+    Human* h = &humans[human];
+    int32_t baseline = 0, vehicle = -1, seat = 0, alive = 0, bleeding = 0;
+    CodeBits(c, &baseline, BASELINE_BYTE_BITS);
+    CodeIndex(c, &vehicle, HUMAN_VEHICLE_BITS);
+    CodeIndex(c, &seat, HUMAN_SEAT_BITS);
+    CodeBits(c, &alive, 1);
+    CodeBits(c, &bleeding, 1);
+    HumanSnapshot* current = &receivedSnapshots[slot & SNAPSHOT_RING_MASK].humans[human];
+    const HumanSnapshot reference = receivedSnapshots[baseline & SNAPSHOT_RING_MASK].humans[human];
+    *current = reference;
+    CodeHumanPose(c, current, &reference, 1);
+    if (WireFailed(c))
+        return;
+    if (vehicle >= SNAPSHOT_VEHICLES) {
+        RefuseWire(c, "human in a vehicle outside the table");
+        return;
+    }
+    h->vehicleIndex = vehicle;
+    h->seat = seat;
+    h->health = alive;
+    h->bleeding = bleeding;
+    h->position = DequantizePosition(current->position);
+    UnpackRotation(&h->bones[0].rotation, &current->root);
+    for (int b = 1; b < SNAPSHOT_BONES; b++)
+        UnpackRotationBits(&h->bones[b].rotation, &current->bones[b], BONE_ROTATION_BITS);
+}
+
+// [SECTION] Descriptions
+
+namespace {
+
+// The twelve look words of a human in their fixed order.
+int32_t Human::* const LOOK_WORDS[HUMAN_LOOK_WORDS] = {
+    &Human::gender, &Human::head,        &Human::skinColor,   &Human::hairColor,
+    &Human::hairStyle, &Human::eyeColor, &Human::uniform,     &Human::outfit,
+    &Human::outfitColor, &Human::tieColor, &Human::necklace,  &Human::crimeLevel,
+};
+
+// Words sent (word 9 is not) and their widths.
+struct LookField
+{
+    int word;
+    int bits;
+    int32_t max;   // highest value a reader keeps; larger values are clamped
+};
+constexpr LookField LOOK_FIELDS[] = {
+    {0, 1, LOOK_GENDER_MAX},     {1, 5, LOOK_HEAD_MAX}, {2, 3, LOOK_SKIN_COLOR_MAX}, {4, 4, LOOK_HAIR_STYLE_MAX},
+    {5, 3, LOOK_EYE_COLOR_MAX},  {3, 4, LOOK_HAIR_COLOR_MAX}, {6, 5, 31}, {7, 4, 15},
+    {8, 4, 15},                  {10, 4, 15},           {11, 2, 3},
+};
+
+void CodeLooks(WireCoder* c, int32_t* player, int32_t words[HUMAN_LOOK_WORDS])
+{
+    CodeIndex(c, player, LOOKS_PLAYER_BITS);
+    for (const LookField& f : LOOK_FIELDS)
+        CodeBits(c, &words[f.word], f.bits);
+}
+
+struct ItemLinks
+{
+    int32_t type;
+    int32_t parent;
+    int32_t holder;
+    int32_t slot;
+    int32_t cursorLine;
+    int32_t topLine;
+};
+
+void CodeLinks(WireCoder* c, ItemLinks* l)
+{
+    CodeBits(c, &l->type, LINK_TYPE_BITS);
+    CodeIndex(c, &l->parent, LINK_PARENT_BITS);
+    CodeIndex(c, &l->holder, LINK_HOLDER_BITS);
+    CodeIndex(c, &l->slot, LINK_SLOT_BITS);
+    if (l->type == ITEM_COMPUTER) {
+        CodeBits(c, &l->cursorLine, LINK_SCREEN_LINE_BITS);
+        CodeBits(c, &l->topLine, LINK_SCREEN_LINE_BITS);
+    }
+}
+
+} // namespace
+
+void WriteHumanLooks(int human)
+{
+    VL_ASSERT_INDEX(human, SNAPSHOT_HUMANS);
+    Human* h = &humans[human];
+    int32_t player = (h->playerIndex >= 0 && h->playerIndex < 256) ? h->playerIndex : -1;
+    int32_t words[HUMAN_LOOK_WORDS];
+    for (int k = 0; k < HUMAN_LOOK_WORDS; k++)
+        words[k] = h->*LOOK_WORDS[k];
+    WireCoder c = WireWriter();
+    CodeLooks(&c, &player, words);
+}
+
+void ReadHumanLooks(WireCoder* c, int human)
+{
+    VL_ASSERT_INDEX(human, SNAPSHOT_HUMANS);
+    Human* h = &humans[human];
+    int32_t player = -1;
+    int32_t words[HUMAN_LOOK_WORDS] = {};
+    CodeLooks(c, &player, words);
+    if (WireFailed(c))
+        return;
+    if (player >= 256) {
+        RefuseWire(c, "human of a player outside the table");
+        return;
+    }
+    h->playerIndex = player;
+    for (const LookField& f : LOOK_FIELDS)
+        h->*LOOK_WORDS[f.word] = words[f.word] > f.max ? f.max : words[f.word];
+}
+
+void WriteItemLinks(int item)
+{
+    VL_ASSERT_INDEX(item, SNAPSHOT_ITEMS);
+    const Item* it = &items[item];
+    ItemLinks l;
+    l.type = it->type & 0xFF;
+    l.parent = (it->parentItem >= 0 && it->parentItem < SNAPSHOT_ITEMS) ? it->parentItem : -1;
+    l.holder = (it->holderHuman >= 0 && it->holderHuman < SNAPSHOT_HUMANS) ? it->holderHuman : -1;
+    l.slot = (it->slot >= 0 && it->slot < HUMAN_SLOT_COUNT) ? it->slot : -1;
+    l.cursorLine = it->cursor >= 0 ? (it->cursor / ITEM_SCREEN_COLUMNS) & 31 : 0;
+    l.topLine = it->topLine & 31;
+    WireCoder c = WireWriter();
+    CodeLinks(&c, &l);
+}
+
+void ReadItemLinks(WireCoder* c, int item)
+{
+    VL_ASSERT_INDEX(item, SNAPSHOT_ITEMS);
+    ItemLinks l = {0, -1, -1, 0, 0, 0};
+    CodeLinks(c, &l);
+    if (WireFailed(c))
+        return;
+    if (l.parent >= SNAPSHOT_ITEMS || l.holder >= SNAPSHOT_HUMANS || l.slot >= HUMAN_SLOT_COUNT) {
+        RefuseWire(c, "item links outside their tables");
+        return;
+    }
+    Item* it = &items[item];
+    it->type = l.type;
+    it->parentItem = l.parent;
+    it->holderHuman = l.holder;
+    it->slot = l.slot;
+    if (l.type == ITEM_COMPUTER)
+        it->topLine = l.topLine;
+}

@@ -1,0 +1,184 @@
+// Item and human state records: bit costs of unchanged entities, absolute
+// coding past the baseline age, the none values, and refused links.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "codec_test_support.h"
+#include "foundation/math.h"
+#include "net/client_state.h"
+#include "net/state_records.h"
+#include "net/wire_coder.h"
+
+namespace {
+
+Mat3 TurnY(float a)
+{
+    const float c = std::cos(a), s = std::sin(a);
+    return Mat3{{c, 0, s, 0, 1, 0, -s, 0, c}};
+}
+
+class StateRecordTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetCodecTables();
+        snapshotTick = 1000;
+        BeginMessage(5);
+    }
+
+    // An item at p, packed into the host ring at tick, mirrored in the client's ring.
+    static void PlaceItem(int i, int type, Vec3 p, int tick)
+    {
+        items[i].inUse = 1;
+        items[i].type = type;
+        items[i].position = p;
+        items[i].rotation = TurnY(0.3f);
+        ItemSnapshot* e = &worldSnapshots[tick & 255].items[i];
+        QuantizePosition(&p, e->position);
+        PackRotation(&e->rotation, &items[i].rotation);
+        receivedSnapshots[tick & 255].items[i] = *e;
+    }
+
+    static void PlaceHuman(int h, Vec3 p, int tick)
+    {
+        humans[h].inUse = 1;
+        humans[h].health = 100;
+        humans[h].vehicleIndex = -1;
+        humans[h].seat = 0;
+        humans[h].position = p;
+        HumanSnapshot* e = &worldSnapshots[tick & 255].humans[h];
+        QuantizePosition(&p, e->position);
+        for (int b = 0; b < SNAPSHOT_BONES; b++) {
+            humans[h].bones[b].rotation = TurnY(0.1f * (float)b);
+            PackRotationBits(&e->bones[b], &humans[h].bones[b].rotation, BONE_ROTATION_BITS);
+        }
+        PackRotation(&e->root, &humans[h].bones[0].rotation);
+        receivedSnapshots[tick & 255].humans[h] = *e;
+    }
+};
+
+TEST_F(StateRecordTest, UnchangedItemCostsFortyBitsPlusItsTypeFields)
+{
+    struct Case
+    {
+        int type;
+        int typeBits;
+    } cases[] = {{ITEM_BRIEFCASE, 0}, {ITEM_CASH_STACK, 38}, {ITEM_WALKIE_TALKIE, 1}, {ITEM_COMPUTER, 12}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        ResetCodecTables();
+        snapshotTick = 1000;
+        PlaceItem(7, k.type, Vec3{100.5f, 20.25f, -300.0f}, 999);
+        worldSnapshots[1000 & 255].items[7] = worldSnapshots[999 & 255].items[7];
+        clientStates[0].itemAcks[7].tick = 999;
+        BeginMessage(5);
+        WriteItemState(0, 1000 & 255, 7);
+        EXPECT_EQ(BitsWritten(), 40 + k.typeBits);
+    }
+}
+
+TEST_F(StateRecordTest, ItemRoundTripFillsBothSamplesOnTheFirstRecord)
+{
+    PlaceItem(3, ITEM_COMPUTER, Vec3{12.0f, 3.5f, 40.75f}, 1000);
+    items[3].cursor = -1;
+    gameTick = 77;
+    WriteItemState(0, 1000 & 255, 3);   // never acknowledged: absolute
+    Deliver();
+    const Vec3 sent = items[3].position;
+    items[3].position = Vec3{0, 0, 0};
+    items[3].cursor = 5;
+    WireCoder c = WireReader();
+    ReadItemState(&c, 1000 & 255, 3);
+    EXPECT_FALSE(WireFailed(&c));
+    EXPECT_EQ(items[3].position.x, sent.x);
+    EXPECT_EQ(items[3].position.y, sent.y);
+    EXPECT_EQ(items[3].position.z, sent.z);
+    EXPECT_EQ(items[3].cursor, -1);   // 4095 on the wire
+    EXPECT_EQ(items[3].sampleTick, 77);
+    EXPECT_EQ(items[3].previousSampleTick, 77);
+    EXPECT_EQ(items[3].previousSamplePosition.x, sent.x);
+}
+
+TEST_F(StateRecordTest, StillHumanCostsSeventyOneBits)
+{
+    // 8 baseline + 10 vehicle + 4 seat + 1 + 1 + 3 x 5 + 2 + 3 x 5 + 15 bone bits.
+    PlaceHuman(4, Vec3{50, 2, 60}, 999);
+    worldSnapshots[1000 & 255].humans[4] = worldSnapshots[999 & 255].humans[4];
+    clientStates[0].humanAcks[4].tick = 999;
+    WriteHumanState(0, 1000 & 255, 4);
+    EXPECT_EQ(BitsWritten(), 71);
+}
+
+TEST_F(StateRecordTest, OldBaselineSendsEveryBoneAbsolute)
+{
+    PlaceHuman(4, Vec3{50, 2, 60}, 1000 - 192);
+    worldSnapshots[1000 & 255].humans[4] = worldSnapshots[(1000 - 192) & 255].humans[4];
+    clientStates[0].humanAcks[4].tick = 1000 - 192;
+    humans[4].vehicleIndex = 300;   // beyond 8 bits
+    humans[4].seat = 2;
+    WriteHumanState(0, 1000 & 255, 4);
+    // Header 24, three 30-bit positions, rotation 2 + 3 x 16, 15 bones of 1 + 2 + 3 x 14.
+    EXPECT_EQ(BitsWritten(), 24 + 90 + 50 + 15 * 45);
+    Deliver();
+    // The client's baseline entry differs: an absolute record must not read it.
+    receivedSnapshots[(1000 - 192) & 255].humans[4].bones[5].part[0] += 99;
+    humans[4].vehicleIndex = -1;
+    WireCoder c = WireReader();
+    ReadHumanState(&c, 1000 & 255, 4);
+    EXPECT_FALSE(WireFailed(&c));
+    EXPECT_EQ(humans[4].vehicleIndex, 300);
+    EXPECT_EQ(humans[4].seat, 2);
+    EXPECT_EQ(humans[4].health, 1);
+    EXPECT_EQ(0, std::memcmp(&receivedSnapshots[1000 & 255].humans[4].bones[1],
+                             &worldSnapshots[1000 & 255].humans[4].bones[1], 15 * sizeof(RotationRecord)));
+}
+
+TEST_F(StateRecordTest, NoneValuesTravelAsAllOnes)
+{
+    PlaceHuman(9, Vec3{1, 1, 1}, 1000);
+    humans[9].playerIndex = -1;
+    humans[9].gender = 1;
+    humans[9].hairColor = 11;
+    humans[9].crimeLevel = 2;
+    WriteHumanLooks(9);
+    items[2].inUse = 1;
+    items[2].type = ITEM_MEMO;
+    items[2].parentItem = 1023;   // the last item is a parent, not none
+    items[2].holderHuman = -1;
+    items[2].slot = -1;
+    WriteItemLinks(2);
+    Deliver();
+    humans[9].playerIndex = 5;
+    humans[9].gender = humans[9].hairColor = humans[9].crimeLevel = 0;
+    items[2].parentItem = items[2].holderHuman = 7;
+    items[2].slot = 3;
+    WireCoder c = WireReader();
+    ReadHumanLooks(&c, 9);
+    ReadItemLinks(&c, 2);
+    EXPECT_FALSE(WireFailed(&c));
+    EXPECT_EQ(humans[9].playerIndex, -1);
+    EXPECT_EQ(humans[9].gender, 1);
+    EXPECT_EQ(humans[9].hairColor, 11);
+    EXPECT_EQ(humans[9].crimeLevel, 2);
+    EXPECT_EQ(items[2].parentItem, 1023);
+    EXPECT_EQ(items[2].holderHuman, -1);
+    EXPECT_EQ(items[2].slot, -1);
+}
+
+TEST_F(StateRecordTest, LinksOutsideTheTablesAreRefused)
+{
+    // type 31, parent none, holder 300 (no such human), slot 2.
+    int32_t fields[][2] = {{31, 8}, {2047, 11}, {300, 10}, {2, 4}};
+    for (auto& f : fields)
+        WriteBits(&f[0], f[1]);
+    Deliver();
+    items[6].holderHuman = 4;
+    WireCoder c = WireReader();
+    ReadItemLinks(&c, 6);
+    EXPECT_TRUE(WireFailed(&c));
+    EXPECT_EQ(items[6].holderHuman, 4);
+}
+
+} // namespace

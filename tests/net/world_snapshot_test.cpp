@@ -1,0 +1,597 @@
+// World snapshots from host to client over many ticks with random motion
+// and lost messages and acknowledgements: every entity a snapshot carries
+// decodes to exactly the host's quantized values. Plus the traffic list
+// layout and the refusal of bad fields.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "codec_test_support.h"
+#include "net/client_state.h"
+#include "net/data_stream.h"
+#include "net/snapshot_schedule.h"
+#include "net/world_snapshot.h"
+#include "world/street_graph.h"
+
+namespace {
+
+Mat3 RandomRotation(std::mt19937* rng)
+{
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    Quat q{u(*rng), u(*rng), u(*rng), u(*rng)};
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    q = Quat{q.x / n, q.y / n, q.z / n, q.w / n};
+    Mat3 m;
+    ZDMakeMat3FromQuat(&m, &q);
+    return m;
+}
+
+class WorldSnapshotTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetCodecTables();
+        intersectionCount = 0;
+    }
+    void TearDown() override { intersectionCount = 0; }
+
+    static void SendOne(int client)
+    {
+        snapshotTick += 1;
+        BuildWorldSnapshot();
+        BeginMessage(5);
+        WriteWorldSnapshot(client, -1);
+    }
+};
+
+TEST_F(WorldSnapshotTest, ClientRingsMatchTheHostOverManyTicksWithLosses)
+{
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> percent(0, 99);
+    const int humanCount = 14, itemCount = 45, vehicleCount = 6, trafficCount = 24;
+    Vec3 humanPos[humanCount], itemPos[itemCount], vehiclePos[vehicleCount], trafficPos[trafficCount];
+    for (auto& p : humanPos)
+        p = Vec3{u(rng) * 100, 5 + u(rng), u(rng) * 100};
+    for (auto& p : itemPos)
+        p = Vec3{u(rng) * 150, 5 + u(rng), u(rng) * 150};
+    for (auto& p : vehiclePos)
+        p = Vec3{u(rng) * 100, 5, u(rng) * 100};
+    for (auto& p : trafficPos)
+        p = Vec3{u(rng) * 300, 5, u(rng) * 300};
+    aiDriverCount = trafficCount;
+    intersectionCount = 3;
+    for (int k = 0; k < 3; k++)
+        intersections[k].lights[1] = k;
+
+    long compared = 0;
+    int ackOutage = 0;
+    for (int tick = 0; tick < 400; tick++) {
+        // The host world moves; descriptive fields are set again each tick.
+        for (int h = 0; h < humanCount; h++) {
+            Human* hu = &humans[h];
+            hu->inUse = 1;
+            hu->health = 100;
+            hu->playerIndex = -1;
+            hu->vehicleIndex = h == 2 ? 300 : -1;
+            hu->seat = 0;
+            hu->hairColor = h % 12;
+            humanPos[h].x += u(rng) * 0.2f;
+            hu->position = humanPos[h];
+            for (int b = 0; b < SNAPSHOT_BONES; b++)
+                if (percent(rng) < 30 || tick == 0)
+                    hu->bones[b].rotation = RandomRotation(&rng);
+        }
+        for (int i = 0; i < itemCount; i++) {
+            Item* it = &items[i];
+            it->inUse = 1;
+            it->type = i % 3 == 0 ? ITEM_WALKIE_TALKIE : ITEM_BRIEFCASE;
+            it->holderHuman = -1;
+            it->parentItem = -1;
+            it->slot = -1;
+            if (percent(rng) < 50)
+                itemPos[i].z += u(rng) * 3.0f;
+            it->position = itemPos[i];
+            if (percent(rng) < 20 || tick == 0)
+                it->rotation = RandomRotation(&rng);
+        }
+        if (tick == 150)
+            itemChangeCounter[4] += 1;
+        for (int v = 0; v < vehicleCount; v++) {
+            Vehicle* ve = &vehicles[v];
+            ve->inUse = 1;
+            ve->vehicleClass = 1;
+            ve->aiDriver = v == 1 ? 1023 : -1;
+            vehiclePos[v].x += u(rng);
+            ve->position = vehiclePos[v];
+            ve->rotation = RandomRotation(&rng);
+            ve->steerAngle = u(rng) * 0.5f;
+            ve->engineRevs = 1000 + v;
+        }
+        for (int t = 0; t < trafficCount; t++) {
+            trafficPos[t].z += u(rng);
+            aiDrivers[t].position = trafficPos[t];
+            aiDrivers[t].heading = u(rng) * 3.0f;
+            aiDrivers[t].vehicleIndex = -1;
+            aiDrivers[t].vehicleType = t % 5;
+            aiDrivers[t].colour = t % 7;
+        }
+        aiDriverCount = trafficCount;
+
+        SendOne(0);
+        const int current = snapshotTick & 255;
+        const bool lost = percent(rng) < 15;
+        if (!lost) {
+            Deliver();
+            WireCoder c = WireReader();
+            ASSERT_EQ(ReadWorldSnapshot(&c), 1) << "tick " << tick;
+            const SnapshotSentSet& sent = clientStates[0].sentSets[current];
+            const WorldSnapshot& host = worldSnapshots[current];
+            const WorldSnapshot& client = receivedSnapshots[current];
+            for (int h = 0; h < humanCount; h++) {
+                if (!SentBit(sent.humans, h))
+                    continue;
+                ASSERT_EQ(0, std::memcmp(client.humans[h].position, host.humans[h].position, 12)) << h;
+                ASSERT_EQ(0, std::memcmp(&client.humans[h].root, &host.humans[h].root, sizeof(RotationRecord)));
+                ASSERT_EQ(0, std::memcmp(&client.humans[h].bones[1], &host.humans[h].bones[1],
+                                         15 * sizeof(RotationRecord)));
+                EXPECT_EQ(humans[h].vehicleIndex, h == 2 ? 300 : -1);
+                compared++;
+            }
+            for (int i = 0; i < itemCount; i++) {
+                if (!SentBit(sent.items, i))
+                    continue;
+                ASSERT_EQ(0, std::memcmp(client.items[i].position, host.items[i].position, 12)) << i;
+                ASSERT_EQ(0, std::memcmp(&client.items[i].rotation, &host.items[i].rotation, sizeof(RotationRecord)));
+                compared++;
+            }
+            for (int v = 0; v < vehicleCount; v++) {
+                if (!SentBit(sent.vehicles, v))
+                    continue;
+                ASSERT_EQ(0, std::memcmp(client.vehicles[v].position, host.vehicles[v].position, 12)) << v;
+                ASSERT_EQ(0, std::memcmp(&client.vehicles[v].rotation, &host.vehicles[v].rotation, sizeof(RotationRecord)));
+                ASSERT_EQ(client.vehicles[v].steering, host.vehicles[v].steering);
+                EXPECT_EQ(vehicles[v].aiDriver, v == 1 ? 1023 : -1);
+                compared++;
+            }
+            for (int t = 0; t < trafficCount; t++) {
+                if (!SentBit(sent.traffic, t))
+                    continue;
+                ASSERT_EQ(0, std::memcmp(client.traffic[t].position, host.traffic[t].position, 12)) << t;
+                ASSERT_EQ(client.traffic[t].heading, host.traffic[t].heading);
+                EXPECT_EQ(aiDrivers[t].vehicleType, t % 5);
+                compared++;
+            }
+        }
+        // Acknowledgements: lost now and then, and once not at all for 200 ticks.
+        if (tick == 200)
+            ackOutage = 200;
+        if (ackOutage > 0) {
+            ackOutage--;
+            continue;
+        }
+        if (!lost && percent(rng) >= 25) {
+            clientStates[0].snapshotAck = snapshotReceiver.lastTick;
+            ApplySnapshotAck(0);
+            clientStates[0].relevanceAck = snapshotReceiver.relevanceApply;
+            clientStates[0].streamAck = snapshotReceiver.streamWrite;
+        }
+    }
+    EXPECT_GT(compared, 4000);
+    EXPECT_EQ(aiDriverCount, trafficCount);
+}
+
+TEST_F(WorldSnapshotTest, EmptySnapshotLayout)
+{
+    aiDriverCount = 5;
+    SendOne(0);
+    Deliver();
+    WireCoder c = WireReader();
+    EXPECT_EQ(ReadWorldSnapshot(&c), 1);
+    EXPECT_EQ(aiDriverCount, 5);
+    // With nothing in the world: header 10 bits, 6 to the byte boundary, the
+    // raw tick 32; relevance and stream counts and first positions 22 + 16;
+    // vehicle count 8, reserved 8; traffic counts 11 + 8 and no run; the
+    // traffic light 10 + 4 x 2.
+    ResetCodecTables();
+    SendOne(0);
+    EXPECT_EQ(BitsWritten(), 10 + 6 + 32 + 22 + 16 + 8 + 8 + 11 + 8 + 10 + 8);
+}
+
+TEST_F(WorldSnapshotTest, BadHeaderWidthsLeaveTheEncoderAlone)
+{
+    int32_t small = 0, medium = 8, zero = 0;
+    WriteBits(&small, 4);
+    WriteBits(&medium, 4);
+    WriteBits(&zero, 2);
+    int32_t tick = 9;
+    WriteBytes(&tick, 4, 1);
+    Deliver();
+    WireCoder c = WireReader();
+    EXPECT_EQ(ReadWorldSnapshot(&c), 0);
+    EXPECT_EQ(deltaEncode.smallBits, DELTA_SMALL_BITS);
+    EXPECT_EQ(deltaEncode.mediumBits, DELTA_MEDIUM_BITS);
+}
+
+TEST_F(WorldSnapshotTest, RelevanceChangeNamingAMissingEntityIsRefused)
+{
+    struct Case
+    {
+        int32_t kind, type, entity;
+    } cases[] = {{SLOT_KIND_HUMAN, 0, 256}, {SLOT_KIND_ITEM, 3, 1024}, {SLOT_KIND_ITEM, 300, 5}, {4, 0, 1}};
+    for (const Case& k : cases) {
+        ResetCodecTables();
+        BeginMessage(5);
+        int32_t header[][2] = {{4, 4}, {8, 4}, {0, 2}};
+        for (auto& f : header)
+            WriteBits(&f[0], f[1]);
+        int32_t tick = 1;
+        WriteBytes(&tick, 4, 1);
+        int32_t fields[][2] = {{1, 11}, {0, 11}, {7, 10}, {RELEVANCE_ADD, 2}, {k.kind, 3}, {k.type, 10}, {k.entity, 16}};
+        for (auto& f : fields)
+            WriteBits(&f[0], f[1]);
+        Deliver();
+        WireCoder c = WireReader();
+        EXPECT_EQ(ReadWorldSnapshot(&c), 0);
+        EXPECT_EQ(snapshotReceiver.slots[7].inUse, 0);
+    }
+}
+
+TEST_F(WorldSnapshotTest, StreamQueueStopsWhenFullAndRequeuesLater)
+{
+    items[0].inUse = 1;
+    for (int s = 0; s < ITEM_STREAM_SLOTS; s++) {
+        items[0].dataStreams[s] = s;
+        SetSentBit(items[0].streamBits, s);
+    }
+    ClientState* cs = &clientStates[0];
+    cs->streamWrite = 200;
+    cs->streamAck = 0;
+    cs->slots[0] = ReplicationSlot{1, SLOT_KIND_ITEM, 0, 0};
+    SnapshotChoice choice;
+    ChooseSnapshotEntities(0, -1, &cs->viewpoint, &choice);
+    EXPECT_EQ(cs->streamWrite, 255);   // one short of the acknowledged index
+    EXPECT_EQ(SentBit(cs->itemAcks[0].streamSent, 54), 1);
+    EXPECT_EQ(SentBit(cs->itemAcks[0].streamSent, 55), 0);
+    cs->streamAck = 255;
+    ChooseSnapshotEntities(0, -1, &cs->viewpoint, &choice);
+    EXPECT_EQ(SentBit(cs->itemAcks[0].streamSent, 63), 1);
+}
+
+} // namespace
+
+namespace {
+
+class ScheduleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetCodecTables();
+        intersectionCount = 0;
+        snapshotTick = 500;
+    }
+    static void HumanInSlot(int slot, int h, Vec3 p)
+    {
+        humans[h].inUse = 1;
+        humans[h].health = 100;
+        humans[h].vehicleIndex = -1;
+        humans[h].position = p;
+        clientStates[0].slots[slot] = ReplicationSlot{1, SLOT_KIND_HUMAN, h, 0};
+    }
+};
+
+TEST_F(ScheduleTest, ElevenEqualHumansTenSentThenTheEleventhFirst)
+{
+    for (int h = 0; h < 11; h++)
+        HumanInSlot(h, h, Vec3{10, 0, 0});
+    SnapshotChoice choice;
+    ChooseSnapshotEntities(0, -1, &clientStates[0].viewpoint, &choice);
+    int sent = 0, left = -1;
+    for (int s = 0; s < 11; s++) {
+        sent += choice.slotChosen[s];
+        if (!choice.slotChosen[s])
+            left = s;
+    }
+    EXPECT_EQ(sent, 10);
+    // Among equal priorities the higher slot goes first, so slot 0 waits.
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(clientStates[0].slots[0].priority, 246);
+    ChooseSnapshotEntities(0, -1, &clientStates[0].viewpoint, &choice);
+    EXPECT_EQ(choice.slotChosen[0], 1);
+}
+
+TEST_F(ScheduleTest, OwnHumanAndItsHandItemsAlwaysWin)
+{
+    for (int h = 0; h < 12; h++)
+        HumanInSlot(h, h, Vec3{1, 0, 0});
+    HumanInSlot(12, 12, Vec3{250, 0, 0});
+    items[0].inUse = 1;
+    items[0].position = Vec3{250, 0, 0};
+    items[0].holderHuman = 12;
+    items[0].slot = 0;
+    clientStates[0].slots[20] = ReplicationSlot{1, SLOT_KIND_ITEM, 0, 0};
+    items[1] = items[0];
+    items[1].slot = 3;
+    clientStates[0].slots[21] = ReplicationSlot{1, SLOT_KIND_ITEM, 1, 0};
+    SnapshotChoice choice;
+    for (int k = 0; k < 3; k++) {
+        ChooseSnapshotEntities(0, 12, &clientStates[0].viewpoint, &choice);
+        EXPECT_EQ(choice.slotChosen[12], 1);
+        EXPECT_EQ(choice.slotChosen[20], 1);
+    }
+    // The item in slot 3 grows by 16, plus 256 while its change is unconfirmed.
+    itemChangeCounter[1] = 1;
+    clientStates[0].slots[21].priority = 0;
+    std::memset(&choice, 0, sizeof choice);
+    for (int i = 2; i < 40; i++) {   // 38 nearer items take the 32 places
+        items[i].inUse = 1;
+        items[i].position = Vec3{1, 0, 0};
+        clientStates[0].slots[100 + i] = ReplicationSlot{1, SLOT_KIND_ITEM, i, 1000};
+    }
+    ChooseSnapshotEntities(0, 12, &clientStates[0].viewpoint, &choice);
+    EXPECT_EQ(choice.slotChosen[21], 0);
+    EXPECT_EQ(clientStates[0].slots[21].priority, 272);
+}
+
+TEST_F(ScheduleTest, VehicleLevelsBacklogAndTheFirst128Records)
+{
+    for (int v = 0; v < 20; v++) {
+        vehicles[v].inUse = 1;
+        vehicles[v].vehicleClass = 1;
+        vehicles[v].position = Vec3{(float)(10 + v * 5), 0, 0};
+    }
+    vehicles[200] = vehicles[0];   // beyond record 127: never a candidate
+    SnapshotChoice choice;
+    ChooseSnapshotEntities(0, -1, &clientStates[0].viewpoint, &choice);
+    ASSERT_EQ(choice.vehicleCount, 16);
+    for (int k = 0; k < 16; k++) {
+        EXPECT_EQ(choice.vehicles[k], k) << "nearest first";
+        EXPECT_EQ(choice.vehicleLevels[k], k < 2 ? 0 : (k < 8 ? 1 : 2));
+        EXPECT_EQ(clientStates[0].vehicleAcks[k].priority == 0, k < 8);
+        EXPECT_NE(choice.vehicles[k], 200);
+    }
+    // More than 22 unconfirmed events: two vehicles, yet ranks 3 to 8 are reset.
+    gameEventWrite = 23;
+    clientStates[0].eventAck = 0;
+    ChooseSnapshotEntities(0, -1, &clientStates[0].viewpoint, &choice);
+    EXPECT_EQ(choice.vehicleCount, 2);
+    // The recorder takes every vehicle at level 0.
+    ChooseSnapshotEntities(REPLAY_RECORDER_CLIENT, -1, &clientStates[REPLAY_RECORDER_CLIENT].viewpoint, &choice);
+    EXPECT_EQ(choice.vehicleCount, 20);
+    EXPECT_EQ(choice.vehicleLevels[19], 0);
+}
+
+TEST_F(ScheduleTest, AcknowledgementsOlderThan191TicksAreIgnored)
+{
+    SetSentBit(clientStates[0].sentSets[(500 - 191) & 255].humans, 7);
+    SetSentBit(clientStates[0].sentSets[(500 - 192) & 255].humans, 8);
+    worldSnapshots[(500 - 191) & 255].humans[7].version = 3;
+    clientStates[0].snapshotAck = 500 - 192;
+    ApplySnapshotAck(0);
+    EXPECT_EQ(clientStates[0].humanAcks[8].tick, NO_BASELINE);
+    clientStates[0].snapshotAck = 500 - 191;
+    ApplySnapshotAck(0);
+    EXPECT_EQ(clientStates[0].humanAcks[7].tick, 500 - 191);
+    EXPECT_EQ(clientStates[0].humanAcks[7].version, 3);
+}
+
+TEST_F(ScheduleTest, TrafficRunsAroundTheSentRecords)
+{
+    aiDriverCount = 20;
+    SnapshotChoice choice;
+    std::memset(&choice, 0, sizeof choice);
+    SetSentBit(choice.trafficChosen, 3);
+    SetSentBit(choice.trafficChosen, 17);
+    choice.trafficCount = 2;
+    BeginMessage(5);
+    WriteTrafficCars(0, &choice);
+    Deliver();
+    int32_t v = 0;
+    auto next = [&](int n) {
+        ReadBits(&v, n);
+        return v;
+    };
+    EXPECT_EQ(next(11), 20);
+    EXPECT_EQ(next(8), 2);
+    // A never-confirmed record: baseline 8, flags 2, three absolute
+    // positions of 30 and an absolute heading of 11 bits.
+    const int recordBits = 8 + 2 + 90 + 11;
+    const int expected[][2] = {{0, 3}, {1, 0}, {0, 13}, {1, 0}, {0, 2}};
+    for (const auto& e : expected) {
+        EXPECT_EQ(next(1), e[0]);
+        if (e[0] == 0) {
+            EXPECT_EQ(next(TRAFFIC_RUN_BITS), e[1]);
+        } else {
+            for (int k = 0; k < recordBits; k++)
+                next(1);
+        }
+    }
+    EXPECT_FALSE(MessageReadFailed());
+    EXPECT_EQ(readPos * 8 + readBitPos, sendLength * 8 + sendBitPos);
+}
+
+TEST_F(ScheduleTest, DescriptionIsResentUntilConfirmed)
+{
+    humans[5].inUse = 1;
+    humans[5].health = 100;
+    humans[5].vehicleIndex = -1;
+    humanChangeCounter[5] = 2;
+    snapshotTick = 0;
+    // Each step: the host writes, the client's copy of the player index is
+    // spoiled, and a description in the snapshot mends it.
+    auto step = [](bool acknowledge) {
+        humans[5].playerIndex = -1;
+        snapshotTick += 1;
+        BuildWorldSnapshot();
+        BeginMessage(5);
+        WriteWorldSnapshot(0, -1);
+        Deliver();
+        humans[5].playerIndex = 77;
+        WireCoder c = WireReader();
+        EXPECT_EQ(ReadWorldSnapshot(&c), 1);
+        if (acknowledge) {
+            clientStates[0].snapshotAck = snapshotReceiver.lastTick;
+            ApplySnapshotAck(0);
+            clientStates[0].relevanceAck = snapshotReceiver.relevanceApply;
+        }
+        return humans[5].playerIndex == -1;
+    };
+    EXPECT_TRUE(step(false));   // not confirmed: sent again
+    EXPECT_TRUE(step(true));
+    EXPECT_EQ(clientStates[0].humanAcks[5].version, 2);
+    EXPECT_FALSE(step(false));
+    humanChangeCounter[5] = 3;
+    EXPECT_TRUE(step(false));
+}
+
+TEST_F(ScheduleTest, ANewRecordInASlotIsQueuedAgainToEveryClient)
+{
+    items[3].inUse = 1;
+    StoreItemDataStream(3, 40, 5);
+    for (int c : {0, 9})
+        SetSentBit(clientStates[c].itemAcks[3].streamSent, 5);
+    SetSentBit(clientStates[0].itemAcks[3].streamSent, 6);
+    StoreItemDataStream(3, 41, 5);
+    EXPECT_EQ(items[3].dataStreams[5], 41);
+    EXPECT_EQ(SentBit(clientStates[0].itemAcks[3].streamSent, 5), 0);
+    EXPECT_EQ(SentBit(clientStates[9].itemAcks[3].streamSent, 5), 0);
+    EXPECT_EQ(SentBit(clientStates[0].itemAcks[3].streamSent, 6), 1);
+    StoreItemDataStream(3, 42, -1);   // the first free slot, 0
+    EXPECT_EQ(items[3].dataStreams[0], 42);
+}
+
+TEST_F(ScheduleTest, RecorderGetsEverythingAndConfirmsItsChanges)
+{
+    for (int h = 0; h < 12; h++) {
+        humans[h].inUse = 1;
+        humans[h].position = Vec3{(float)h, 0, 0};
+    }
+    for (int i = 0; i < 40; i++) {
+        items[i].inUse = 1;
+        items[i].position = Vec3{5000, 0, 0};   // far away: the recorder sees it anyway
+    }
+    aiDriverCount = 40;
+    snapshotTick = 1;
+    BuildWorldSnapshot();
+    BeginMessage(5);
+    WriteWorldSnapshot(REPLAY_RECORDER_CLIENT, -1);
+    AcknowledgeReplayRecorder();
+    const ClientState& cs = clientStates[REPLAY_RECORDER_CLIENT];
+    int humansSent = 0, itemsSent = 0, trafficSent = 0;
+    for (int h = 0; h < 12; h++)
+        humansSent += SentBit(cs.sentSets[1].humans, h);
+    for (int i = 0; i < 40; i++)
+        itemsSent += SentBit(cs.sentSets[1].items, i);
+    for (int t = 0; t < 40; t++)
+        trafficSent += SentBit(cs.sentSets[1].traffic, t);
+    EXPECT_EQ(humansSent, 12);
+    EXPECT_EQ(itemsSent, 40);
+    EXPECT_EQ(trafficSent, RECORDER_MAX_TRAFFIC);
+    EXPECT_EQ(cs.relevanceAck, 52);
+    EXPECT_EQ(cs.humanAcks[11].tick, 1);
+    // The next frame carries no relevance change again.
+    snapshotTick = 2;
+    BuildWorldSnapshot();
+    BeginMessage(5);
+    WriteWorldSnapshot(REPLAY_RECORDER_CLIENT, -1);
+    Deliver();
+    int32_t skip = 0, count = -1;
+    ReadBits(&skip, 10);
+    ReadBytes(&skip, 4, 1);
+    ReadBits(&count, RELEVANCE_COUNT_BITS);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(ScheduleTest, BacklogsStayUnderTheTransportLimit)
+{
+    // A client that confirmed nothing: 2047 relevance changes and 255 screen
+    // lines of 63 characters pending would need about 45 KB.
+    ClientState* cs = &clientStates[0];
+    for (int k = 0; k < RELEVANCE_RING_SIZE - 1; k++)
+        cs->relevance[k] = RelevanceChange{k % 1024, RELEVANCE_REMOVE, 0, 0, 0};
+    cs->relevanceWrite = cs->relevanceApply = RELEVANCE_RING_SIZE - 1;
+    for (int k = 0; k < STREAM_QUEUE_SIZE - 1; k++) {
+        DataStream* d = &dataStreams[k];
+        d->inUse = 1;
+        d->kind = DATA_STREAM_SCREEN_LINE;
+        d->length = 63;
+        cs->streamQueue[k] = k;
+    }
+    cs->streamWrite = STREAM_QUEUE_SIZE - 1;
+    snapshotTick = 1;
+    BuildWorldSnapshot();
+    BeginMessage(5);
+    WriteWorldSnapshot(0, -1);
+    EXPECT_LT(SentMessageSize(), 12 * 1024);
+    Deliver();
+    WireCoder c = WireReader();
+    EXPECT_EQ(ReadWorldSnapshot(&c), 1);
+    EXPECT_EQ(snapshotReceiver.relevanceWrite, SNAPSHOT_MAX_RELEVANCE_CHANGES);
+    EXPECT_GT(snapshotReceiver.streamWrite, 20);
+    EXPECT_LT(snapshotReceiver.streamWrite, STREAM_QUEUE_SIZE - 1);
+    // Confirmed, the next snapshot goes on from there.
+    cs->relevanceAck = snapshotReceiver.relevanceApply;
+    cs->streamAck = snapshotReceiver.streamWrite;
+    snapshotTick = 2;
+    BuildWorldSnapshot();
+    BeginMessage(5);
+    WriteWorldSnapshot(0, -1);
+    Deliver();
+    c = WireReader();
+    EXPECT_EQ(ReadWorldSnapshot(&c), 1);
+    EXPECT_EQ(snapshotReceiver.relevanceWrite, 2 * SNAPSHOT_MAX_RELEVANCE_CHANGES);
+}
+
+TEST_F(ScheduleTest, SnapshotFieldsOutsideTheirTablesAreRefused)
+{
+    // Each case: the fields after an empty header, relevance and stream
+    // section (no slots in use), as (value, bits) pairs.
+    struct Case
+    {
+        const char* name;
+        int intersections;
+        std::vector<std::pair<int32_t, int>> fields;
+    } cases[] = {
+        {"vehicle 600", 0, {{1, 8}, {600, 10}}},
+        {"driver 1500", 0, {{1, 8}, {3, 10}, {0, 2}, {1500, 11}, {0, 8}}},
+        {"traffic count 1500", 0, {{0, 8}, {0, 8}, {1500, 11}, {0, 8}}},
+        {"traffic run past the table", 0, {{0, 8}, {0, 8}, {5, 11}, {0, 8}, {0, 1}, {9, 11}}},
+        {"empty traffic run", 0, {{0, 8}, {0, 8}, {5, 11}, {0, 8}, {0, 1}, {0, 11}}},
+        {"traffic car of type 40", 0, {{0, 8}, {0, 8}, {1, 11}, {1, 8}, {1, 1}, {0, 8}, {0, 1}, {1, 1}, {40, 6}, {0, 4}}},
+        {"light of intersection 5 of 2", 2, {{0, 8}, {0, 8}, {0, 11}, {0, 8}, {5, 10}, {0, 8}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ResetCodecTables();
+        intersectionCount = k.intersections;
+        BeginMessage(5);
+        int32_t header[][2] = {{4, 4}, {8, 4}, {0, 2}};
+        for (auto& f : header)
+            WriteBits(&f[0], f[1]);
+        int32_t tick = 1;
+        WriteBytes(&tick, 4, 1);
+        int32_t empty[][2] = {{0, 11}, {0, 11}, {0, 8}, {0, 8}};
+        for (auto& f : empty)
+            WriteBits(&f[0], f[1]);
+        for (auto f : k.fields)
+            WriteBits(&f.first, f.second);
+        // Enough zero bits that no case is refused for running short.
+        int32_t zero = 0;
+        for (int n = 0; n < 40; n++)
+            WriteBits(&zero, 31);
+        Deliver();
+        WireCoder c = WireReader();
+        EXPECT_EQ(ReadWorldSnapshot(&c), 0);
+        EXPECT_FALSE(MessageReadFailed());
+    }
+    intersectionCount = 0;
+}
+
+} // namespace
+
