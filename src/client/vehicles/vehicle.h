@@ -58,6 +58,15 @@ struct VehicleWheel
     Vec3 previousPosition;
     float previousSkid;
     float solverC[5];
+    // Working values of the physics step and the drive line, kept by the
+    // wheel mounts, the drive line and the vehicle step.
+    float load;                // cleared on every solver iteration
+    float spin;                // spin about the axle, radians per tick
+    float angle;               // rolling angle (rotor angles for a helicopter)
+    float steer;               // steering angle about the body's up axis
+    float travel;              // suspension travel along the up axis, -1..1
+    Vec3 lastVelocity;         // velocity at the start of the solver iteration
+    Vec3 velocity;             // the wheel body's velocity, copied every step
 };
 
 struct VehicleSample
@@ -138,6 +147,16 @@ struct Vehicle
     VehicleSample latestSample;
     VehicleSample previousSample;
     int32_t engineLoopSlot;
+    // Working state of the physics step: the drive line between clutch and
+    // driven wheels, the coupled body of the pickup type, and the train.
+    float driveSpeed;
+    float driveMass;
+    float driveReaction;
+    int32_t linkCount;         // 1 while linkBody is coupled by linkJoint
+    int32_t linkBody;
+    int32_t linkJoint;
+    int32_t trackPiece;        // the last track piece a train wheel touched
+    int32_t stopWait;          // ticks a train has stood near its stop
 };
 
 struct RouteEntry

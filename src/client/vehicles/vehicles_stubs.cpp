@@ -4,6 +4,7 @@
 // second definition would not link); this file goes with the last of them.
 #include "vehicles/nav_graph.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_physics.h"
 
 int vl_CreateVehicle(int, const Vec3*, const Vec3*, const Mat3*, int)
 {
@@ -12,12 +13,8 @@ int vl_CreateVehicle(int, const Vec3*, const Vec3*, const Mat3*, int)
 
 void UpdateVehicleBounds() {}
 
-void StepVehicles() {}
-
 void ExpireVehicles() {}
 
-void AdvanceVehiclePartStates() {}
-
-void PrepareVehiclePartContacts() {}
+void DamageVehicle(int, int) {}
 
 void BuildNavGraph() {}

@@ -1,0 +1,194 @@
+// The vehicle stage of the physics step: crash damage and the crash-sound
+// accumulator, the fall-out height, drag in air and water, the per-class
+// controllers it runs, and the coupled body of the pickup type.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "sim/joint.h"
+#include "vehicle_physics_fixture.h"
+#include "world/generate_world.h"
+
+namespace {
+
+class VehicleStepTest : public VehiclePhysicsTest
+{
+};
+
+TEST_F(VehicleStepTest, CrashAccumulatorAndSounds)
+{
+    struct Case
+    {
+        int type;
+        float change;       // velocity change this tick
+        float accumulator;  // before
+        float after;
+        int sounds;
+        float volume;
+    };
+    const Case cases[] = {
+        {1, 0.11666667f, 0.0f, 0.875f, 0, 0.0f},  // at the threshold: accumulated, no damage
+        {1, 0.2f, 0.0f, 1.5f, 0, 0.0f},
+        {1, 0.2f, 1.0f, 0.5f, 1, 1.25f},          // 2.5 plays at half volume, then loses 2
+        {1, 0.05f, 0.0f, 0.375f, 0, 0.0f},
+        {1, 0.0f, 0.6f, 0.0f, 1, 0.3f},           // quiet: flushes with one sound
+        {1, 0.0f, 0.5f, 0.0f, 0, 0.0f},           // 0.5 is not above the flush level
+        {1, 0.033333335f, 0.6f, 0.0f, 1, 0.3f},   // exactly 1/30 counts as quiet
+        {14, 0.5f, 0.6f, 0.6f, 0, 0.0f},          // type 14 never crashes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.change << " " << c.accumulator);
+        ResetSimState();
+        ResetVehicleTables();
+        isHost = 1;
+        Vehicle* v = Bare(0, c.type, 0);
+        v->position = {5, 6, 7};
+        v->previousVelocity = {0, 0, 0};
+        v->velocity = {c.change, 0, 0};
+        v->crashValue = c.accumulator;
+        const int32_t before = gameEventWrite;
+        StepVehicles();
+        EXPECT_NEAR(v->crashValue, c.after, 1e-6f);
+        ExpectVecNear(v->previousVelocity, v->velocity, 0.0f);
+        ASSERT_EQ(gameEventWrite - before, c.sounds);
+        if (c.sounds) {
+            EXPECT_EQ(LastEvent().type, EVENT_SOUND);
+            EXPECT_EQ(LastEvent().args[0], vehicleSounds.crash);
+            EXPECT_NEAR(EventWordFloat(LastEvent().args[4]), c.volume, 1e-6f);
+            const float pitch = EventWordFloat(LastEvent().args[5]);
+            EXPECT_GE(pitch, 0.875f);
+            EXPECT_LE(pitch, 0.875f + 255.0f / 1024.0f);
+            ExpectVecNear(LastEvent().pointA, {5, 6, 7}, 0.0f);
+        }
+    }
+}
+
+TEST_F(VehicleStepTest, ACrashOnAClientChangesTheAccumulatorWithoutEvents)
+{
+    isHost = 0;
+    Vehicle* v = Bare(0, 1, 0);
+    v->velocity = {0.2f, 0, 0};
+    v->crashValue = 1.0f;
+    const int32_t before = gameEventWrite;
+    StepVehicles();
+    EXPECT_NEAR(v->crashValue, 0.5f, 1e-6f);
+    EXPECT_EQ(gameEventWrite, before);
+}
+
+TEST_F(VehicleStepTest, AVehicleBelowTheFallOutHeightExpires)
+{
+    Vehicle* low = Bare(0, 1, 0);
+    low->position = {0, -32.5f, 0};
+    Vehicle* edge = Bare(1, 1, 0);
+    edge->position = {0, -32.0f, 0};
+    StepVehicles();
+    EXPECT_EQ(low->lifetime, 0);
+    EXPECT_EQ(edge->lifetime, VEHICLE_LIFETIME_PERMANENT);
+}
+
+TEST_F(VehicleStepTest, DragPerAxisInAirAndWaterIsLimitedToAnEighthOfTheSpeed)
+{
+    struct Case
+    {
+        int axis;
+        float speed;
+        float y;  // body height; the water is at 23
+        float after;
+    };
+    const Case cases[] = {
+        {0, 1.0f, 30.0f, 1.0f - 0.0015f},
+        {1, 1.0f, 30.0f, 1.0f - 0.003f},
+        {2, 1.0f, 30.0f, 1.0f - 0.000375f},
+        {0, 1.0f, 23.0f, 0.875f},             // at the water level: water drag, limited
+        {0, 0.2f, 20.0f, 0.188f},
+        {2, 0.2f, 20.0f, 0.197f},
+        {0, 10.0f, 30.0f, 9.85f},
+        {1, 10.0f, 30.0f, 9.7f},
+        {1, 40.0f, 30.0f, 35.2f},             // 4.8 asked, 5 allowed
+        {1, 50.0f, 30.0f, 43.75f},            // 7.5 asked, limited to 6.25
+        {0, -10.0f, 30.0f, -9.85f},
+        {0, 0.0f, 30.0f, 0.0f},
+    };
+    const float saved = waterLevel;
+    waterLevel = 23.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.axis << " " << c.speed << " " << c.y);
+        ResetSimState();
+        const float inertia[3] = {1, 1, 1};
+        const int b = Body({0, c.y, 0}, 1000.0f, inertia);
+        float* v = &rigidBodies[b].velocity.x;
+        v[c.axis] = c.speed;
+        ApplyVehicleDrag(b);
+        EXPECT_NEAR(v[c.axis], c.after, 1e-4f);
+        for (int k = 0; k < 3; k++) {
+            if (k != c.axis) {
+                EXPECT_EQ(v[k], 0.0f);
+            }
+        }
+    }
+    waterLevel = saved;
+}
+
+TEST_F(VehicleStepTest, DragFollowsTheBodyAxes)
+{
+    const float saved = waterLevel;
+    waterLevel = 23.0f;
+    const float inertia[3] = {1, 1, 1};
+    const int b = Body({0, 30, 0}, 1000.0f, inertia);
+    // The body turned a quarter about y: its length axis lies along world x.
+    Mat3* r = &rigidBodies[b].rotation;
+    const Vec3 up = {0, 1, 0};
+    ZDRotateMat3(r, &up, 1.5707964f);
+    rigidBodies[b].velocity = {1, 0, 0};
+    ApplyVehicleDrag(b);
+    EXPECT_NEAR(rigidBodies[b].velocity.x, 1.0f - 0.000375f, 1e-6f);
+    waterLevel = saved;
+}
+
+TEST_F(VehicleStepTest, TheStepRunsEachClassController)
+{
+    Vehicle* car = Bare(0, 1, 1);
+    car->shiftPlane = 0.0f;
+    car->shiftLever = -1.0f;
+    Vehicle* heli = Bare(1, 12, 2);
+    heli->engineRevs = 100;
+    Vehicle* trailer = Bare(2, 11, 0);
+    trailer->shiftPlane = 0.0f;
+    trailer->shiftLever = -1.0f;
+    Vehicle* train = Bare(3, 13, 0);
+    train->position = {0, 0, 5000};
+    train->velocity = {0, 0, -0.1f};
+    train->previousVelocity = train->velocity;
+    StepVehicles();
+    EXPECT_EQ(car->gear, 1);
+    EXPECT_EQ(heli->engineRevs, 90);     // no pilot: runs down
+    EXPECT_EQ(trailer->gear, 0);         // class 0 has no gearbox
+    EXPECT_EQ(train->engineRevs, 720);   // 7200 x 0.1
+}
+
+TEST_F(VehicleStepTest, ThePickupsCoupledBodyIsKeptUpright)
+{
+    Vehicle* v = Bare(0, 17, 1);
+    const float inertia[3] = {1, 1, 1};
+    v->bodyIndex = Body({0, 10, 0}, 1000.0f, inertia);
+    v->linkBody = Body({0, 12, 0}, 100.0f, inertia);
+    v->linkJoint = LinkBodyRotations(v->bodyIndex, v->linkBody);
+    ASSERT_GE(v->linkJoint, 0);
+    v->linkCount = 1;
+    Mat3* tilted = &rigidBodies[v->linkBody].rotation;
+    const Vec3 x = {1, 0, 0};
+    ZDRotateMat3(tilted, &x, 0.5f);
+    const Vec3 u = Mat3Row(*tilted, 1);
+    StepVehicles();
+    const JointRow& row = jointRows[v->linkJoint];
+    ExpectVecNear(row.direction, VecScale(VecCross(u, Vec3{0, 1, 0}), 1.0f / 16.0f), 1e-6f);
+    EXPECT_EQ(row.axisDriveOn, 1);
+    ExpectVecNear(row.axisDrive, {0, 1, 0}, 0.0f);
+    // Without a link nothing is aimed.
+    jointRows[v->linkJoint].axisDriveOn = 0;
+    v->linkCount = 0;
+    StepVehicles();
+    EXPECT_EQ(jointRows[v->linkJoint].axisDriveOn, 0);
+}
+
+} // namespace
