@@ -325,6 +325,8 @@ bool ItemBoxMeets(const Item& item, const float bounds[6])
 }
 
 ItemGridResult vehicleItems;
+int32_t pairVehicles[MAX_VEHICLES];
+float pairBounds[MAX_VEHICLES][6];
 
 void CollideItems(int n)
 {
@@ -506,18 +508,26 @@ void StepVehicles()
         if (vehicles[n].inUse)
             CollideItems(n);
 
-    // Pass 5: vehicles against vehicles, every ordered pair.
-    for (int a = 0; a < MAX_VEHICLES; a++) {
-        const Vehicle& va = vehicles[a];
-        if (!TakesPartInPairs(va))
+    // Pass 5: vehicles against vehicles, every ordered pair. The boxes of
+    // the vehicles that take part are gathered first so that the quadratic
+    // box test reads one small array instead of the large records.
+    int pairCount = 0;
+    for (int n = 0; n < MAX_VEHICLES; n++) {
+        if (!TakesPartInPairs(vehicles[n]))
             continue;
-        for (int b = 0; b < MAX_VEHICLES; b++) {
-            if (b == a)
+        pairVehicles[pairCount] = n;
+        std::memcpy(pairBounds[pairCount], vehicles[n].bounds, sizeof(pairBounds[pairCount]));
+        pairCount++;
+    }
+    for (int i = 0; i < pairCount; i++) {
+        const int a = pairVehicles[i];
+        for (int j = 0; j < pairCount; j++) {
+            if (j == i || !BoundsOverlap(pairBounds[i], pairBounds[j]))
                 continue;
+            const int b = pairVehicles[j];
+            const Vehicle& va = vehicles[a];
             const Vehicle& vb = vehicles[b];
-            if (!TakesPartInPairs(vb) || Coupled(va, b) || Coupled(vb, a) || !BoundsOverlap(va.bounds, vb.bounds))
-                continue;
-            if (va.type == VEHICLE_TRUCK && vb.type == VEHICLE_TRAILER)
+            if (Coupled(va, b) || Coupled(vb, a) || (va.type == VEHICLE_TRUCK && vb.type == VEHICLE_TRAILER))
                 continue;
             ProbePair(a, b);
         }

@@ -43,7 +43,8 @@ bool IsSteeredWheel(int w)
 Vec3 WheelAxle(const Mat3& rotation, const VehicleWheel& wheel, int w)
 {
     Vec3 axle = Mat3Row(rotation, 0);
-    if (IsSteeredWheel(w)) {
+    // A turn by 0 leaves the axle exactly as it is; most wheels run straight.
+    if (IsSteeredWheel(w) && wheel.steer != 0.0f) {
         const Vec3 up = Mat3Row(rotation, 1);
         ZDRotateVec3(&axle, &up, wheel.steer);
     }
@@ -100,7 +101,7 @@ void SolveMountsOf(Vehicle* v)
         // Damp every relative turn but the spin, and turn the wheel's axle
         // toward the body's (steered) one.
         Vec3 x0 = r0;
-        if (IsSteeredWheel(k))
+        if (IsSteeredWheel(k) && wheel->steer != 0.0f)
             ZDRotateVec3(&x0, &u, wheel->steer);
         const Vec3 d = VecSub(B->angularVelocity, W->angularVelocity);
         const float t = -VecDot(x0, d);
