@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "humans/human.h"
 #include "models/track_store.h"
@@ -115,6 +116,42 @@ TEST_F(HelicopterTest, ALevelRotorAtRestLiftsEvenlyWithoutTorque)
     v->throttle = 1.0f;
     UpdateHelicopter(0);
     EXPECT_GT(rigidBodies[v->rotorBody].velocity.y, single);
+}
+
+TEST_F(HelicopterTest, PitchAndRollTiltTheRotorAboutTheirOwnAxes)
+{
+    // Pitch raises the blades' angle where they point along -x (the element
+    // at angle 0) and lowers it opposite: the uneven lift turns the rotor
+    // about z. Roll does the same between the elements along -z and +z,
+    // turning it about x.
+    struct Case
+    {
+        float pitch, roll;
+        float sx, sz;  // expected signs of the turn about x and z
+    };
+    const Case cases[] = {{1.0f, 0.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 1.0f, 0.0f},
+                          {0.0f, -1.0f, -1.0f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pitch << " " << c.roll);
+        ResetSimState();
+        ResetVehicleTables();
+        humans[0] = Human{};
+        Vehicle* v = Helicopter();
+        Seat(0, 0, 0);
+        v->shiftLever = c.pitch;
+        v->shiftPlane = c.roll;
+        UpdateHelicopter(0);
+        const Vec3 L = rigidBodies[v->rotorBody].angularMomentum;
+        EXPECT_NEAR(L.y, 0.0f, 1e-7f);
+        for (const auto& [value, sign] : {std::pair{L.x, c.sx}, std::pair{L.z, c.sz}}) {
+            if (sign == 0.0f) {
+                EXPECT_NEAR(value, 0.0f, 1e-7f);
+            } else {
+                EXPECT_GT(value * sign, 1e-5f);
+            }
+        }
+        humans[0] = Human{};
+    }
 }
 
 TEST_F(HelicopterTest, YawInputTurnsTheRotorAboutTheHullsUpAxis)
