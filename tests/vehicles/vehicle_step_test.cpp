@@ -5,7 +5,10 @@
 
 #include <cmath>
 
+#include "models/world_memory.h"
 #include "sim/joint.h"
+#include "vehicles/vehicle_model.h"
+#include "world/land.h"
 #include "vehicle_physics_fixture.h"
 #include "world/generate_world.h"
 
@@ -13,6 +16,63 @@ namespace {
 
 class VehicleStepTest : public VehiclePhysicsTest
 {
+protected:
+    void TearDown() override
+    {
+        if (groundMade)
+            ResetWorldMemory();
+        VehiclePhysicsTest::TearDown();
+    }
+    // Terrain at height 0 everywhere.
+    void FlatGround()
+    {
+        ASSERT_EQ(InitWorldMemory(), 1);
+        SetWholeLandMask();
+        groundMade = true;
+    }
+    bool groundMade = false;
+
+    // Gives the model of a type a box of half size 1 whose six faces are
+    // listed in both windings, so that a segment crossing a face from either
+    // side hits it.
+    static void BoxModel(int type)
+    {
+        VehicleModel* m = &vehicleModels[type];
+        m->centredVertexCount = 8;
+        for (int i = 0; i < 8; i++)
+            m->centredVertices[i] = {i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f};
+        const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+        m->polygonCount = 12;
+        for (int f = 0; f < 6; f++) {
+            for (int w = 0; w < 2; w++) {
+                VehicleModelPolygon* p = &m->polygons[2 * f + w];
+                p->cornerCount = 4;
+                for (int c = 0; c < 4; c++)
+                    p->corners[c] = w == 0 ? faces[f][c] : faces[f][3 - c];
+            }
+        }
+    }
+    // Vehicle n of the type with a body at x, 10 units up, and its box.
+    Vehicle* BoxCar(int n, int type, float x)
+    {
+        Vehicle* v = Bare(n, type, 0);
+        v->position = {x, 10.0f, 0.0f};
+        const float inertia[3] = {1, 1, 1};
+        v->bodyIndex = Body(v->position, 1000.0f, inertia);
+        const float box[6] = {x - 1.0f, 9.0f, -1.0f, x + 1.0f, 11.0f, 1.0f};
+        for (int k = 0; k < 6; k++)
+            v->bounds[k] = box[k];
+        return v;
+    }
+    // Body contacts made with body a as their first body.
+    static int ContactsFrom(int body)
+    {
+        int count = 0;
+        for (int j = 0; j < MAX_JOINTS; j++)
+            if (joints[j].inUse && joints[j].kind == JOINT_BODY_CONTACT && jointRows[j].indexA == body)
+                count++;
+        return count;
+    }
 };
 
 TEST_F(VehicleStepTest, CrashAccumulatorAndSounds)
@@ -189,6 +249,90 @@ TEST_F(VehicleStepTest, ThePickupsCoupledBodyIsKeptUpright)
     v->linkCount = 0;
     StepVehicles();
     EXPECT_EQ(jointRows[v->linkJoint].axisDriveOn, 0);
+}
+
+TEST_F(VehicleStepTest, OverlappingVehiclesProbeEachOtherExceptCoupledPairsAndTheTruckIntoItsTrailer)
+{
+    struct Case
+    {
+        int typeA, typeB;
+        float bx;        // b's position; a stands at 0
+        int coupled;     // 1: a names b, 2: b names a
+        int classB;
+        int fromA, fromB;  // contacts a makes probing b, and b probing a
+    };
+    const Case cases[] = {
+        {1, 1, 1.5f, 0, 0, 4, 4},   // a's four corners at x = 1 lie inside b, and the reverse
+        {1, 1, 1.5f, 1, 0, 0, 0},   // coupled either way: no contacts
+        {1, 1, 1.5f, 2, 0, 0, 0},
+        {10, 11, 1.5f, 0, 0, 0, 4}, // the truck does not probe its trailer...
+        {11, 10, 1.5f, 0, 0, 4, 0}, // ...but the trailer probes the truck
+        {1, 1, 1.5f, 0, 3, 0, 0},   // class 3 takes no part
+        {1, 1, 3.5f, 0, 0, 0, 0},   // boxes apart
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typeA << " " << c.typeB << " " << c.bx << " " << c.coupled << " "
+                                        << c.classB);
+        ResetSimState();
+        ResetVehicleTables();
+        FlatGround();
+        BoxModel(c.typeA);
+        BoxModel(c.typeB);
+        Vehicle* a = BoxCar(0, c.typeA, 0.0f);
+        Vehicle* b = BoxCar(1, c.typeB, c.bx);
+        b->vehicleClass = c.classB;
+        if (c.coupled == 1)
+            a->linkedVehicles[3] = 1;
+        if (c.coupled == 2)
+            b->linkedVehicles[0] = 0;
+        StepVehicles();
+        EXPECT_EQ(ContactsFrom(a->bodyIndex), c.fromA);
+        EXPECT_EQ(ContactsFrom(b->bodyIndex), c.fromB);
+        ResetWorldMemory();
+        groundMade = false;
+    }
+}
+
+TEST_F(VehicleStepTest, AWheelOnTheGroundGetsAContactAtEachEndOfItsAxle)
+{
+    FlatGround();
+    Vehicle* v = WithWheels(0, 1, 1);
+    v->vehicleClass = 0;
+    const int w = v->wheels[0].bodyIndex;
+    rigidBodies[w].position = {0.0f, 0.3f, 0.0f};  // 0.075 into the ground
+    v->wheels[0].spin = 0.25f;
+    v->wheels[0].angle = 1.0f;
+    rigidBodies[w].velocity = {0.5f, 0.0f, 0.0f};
+    rigidBodies[w].scrape = 3.0f;
+    CollideVehicleWheel(0, 0);
+    int contacts = 0;
+    for (int j = 0; j < MAX_JOINTS; j++) {
+        if (!joints[j].inUse || joints[j].kind != JOINT_WORLD_CONTACT)
+            continue;
+        contacts++;
+        EXPECT_EQ(jointRows[j].indexA, w);
+        EXPECT_NEAR(jointRows[j].armA.y, -0.3f, 1e-5f);
+        EXPECT_NEAR(std::fabs(jointRows[j].armA.x), 0.125f, 1e-5f);  // the axle's two ends
+    }
+    EXPECT_EQ(contacts, 2);
+
+    // The step copies the wheel's state and advances its angle by the spin.
+    ResetJointTables();
+    StepVehicles();
+    EXPECT_FLOAT_EQ(v->wheels[0].angle, 1.25f);
+    EXPECT_EQ(v->wheels[0].skid, 1.0f);
+    ExpectVecNear(v->wheels[0].position, rigidBodies[w].position, 0.0f);
+    ExpectVecNear(v->wheels[0].velocity, {0.5f, 0.0f, 0.0f}, 0.0f);
+    // The body sits at the origin with its mount 0.25 below: the wheel at
+    // 0.3 is 0.55 above its mount.
+    EXPECT_NEAR(v->wheels[0].travel, 0.55f, 1e-5f);
+
+    // Lifted clear of the ground, no contact.
+    ResetJointTables();
+    rigidBodies[w].position = {0.0f, 0.5f, 0.0f};
+    CollideVehicleWheel(0, 0);
+    for (int j = 0; j < MAX_JOINTS; j++)
+        EXPECT_FALSE(joints[j].inUse);
 }
 
 } // namespace
