@@ -313,6 +313,10 @@ TEST_F(VehicleStepTest, AWheelOnTheGroundGetsAContactAtEachEndOfItsAxle)
         EXPECT_EQ(jointRows[j].indexA, w);
         EXPECT_NEAR(jointRows[j].armA.y, -0.3f, 1e-5f);
         EXPECT_NEAR(std::fabs(jointRows[j].armA.x), 0.125f, 1e-5f);  // the axle's two ends
+        ExpectVecNear(jointRows[j].direction, {0, 1, 0}, 1e-6f);
+        EXPECT_NEAR(jointRows[j].bias, (0.375f - 0.3f) / 32.0f, 1e-6f);
+        EXPECT_FLOAT_EQ(jointRows[j].friction, 1.2f);
+        EXPECT_FLOAT_EQ(jointRows[j].gain, 1.0f / 8.0f);
     }
     EXPECT_EQ(contacts, 2);
 
@@ -333,6 +337,43 @@ TEST_F(VehicleStepTest, AWheelOnTheGroundGetsAContactAtEachEndOfItsAxle)
     CollideVehicleWheel(0, 0);
     for (int j = 0; j < MAX_JOINTS; j++)
         EXPECT_FALSE(joints[j].inUse);
+}
+
+TEST_F(VehicleStepTest, HullProbesOfPointsBelowTheGroundMakeCappedContacts)
+{
+    FlatGround();
+    BoxModel(1);
+    Vehicle* v = BoxCar(0, 1, 0.0f);
+    v->position = {0.0f, 0.9f, 0.0f};  // the lower corners 0.1 into the ground
+    rigidBodies[v->bodyIndex].position = {0.0f, 1.0f, 0.0f};
+    StepVehicles();
+    int contacts = 0;
+    for (int j = 0; j < MAX_JOINTS; j++) {
+        if (!joints[j].inUse || joints[j].kind != JOINT_WORLD_CONTACT)
+            continue;
+        contacts++;
+        const JointRow& row = jointRows[j];
+        EXPECT_EQ(row.indexA, v->bodyIndex);
+        // From the body's centre, which lies 0.1 above the vehicle position.
+        EXPECT_NEAR(row.armA.y, -1.0f, 1e-4f);
+        EXPECT_NEAR(row.bias, 0.1f / 64.0f, 1e-6f);
+        EXPECT_FLOAT_EQ(row.friction, 0.6f);
+        EXPECT_FLOAT_EQ(row.gain, 1.0f / 32.0f);
+    }
+    EXPECT_EQ(contacts, 4);
+
+    // Deeper than 0.125 the depth is capped.
+    ResetJointTables();
+    v->position = {0.0f, 0.5f, 0.0f};
+    StepVehicles();
+    contacts = 0;
+    for (int j = 0; j < MAX_JOINTS; j++) {
+        if (!joints[j].inUse || joints[j].kind != JOINT_WORLD_CONTACT)
+            continue;
+        contacts++;
+        EXPECT_NEAR(jointRows[j].bias, 0.125f / 64.0f, 1e-7f);
+    }
+    EXPECT_EQ(contacts, 4);
 }
 
 } // namespace
