@@ -356,4 +356,107 @@ TEST_F(TrainTest, TheDriveIsClampedAndSettlesAtTheTarget)
     }
 }
 
+// A flat rail piece (group 0, both windings) from x0 to x1 and z0 to z1 at
+// height 0.
+void FlatRailPiece(int n, float x0, float x1, float z0, float z1)
+{
+    TrackPiece* piece = &trackPieces[n];
+    piece->kind = 0;
+    piece->vertexCount = 4;
+    piece->positions[0] = {x0, 0, z0};
+    piece->positions[1] = {x1, 0, z0};
+    piece->positions[2] = {x1, 0, z1};
+    piece->positions[3] = {x0, 0, z1};
+    const int32_t triangles[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 2, 1}, {0, 3, 2}};
+    piece->triangleCount = 4;
+    for (int t = 0; t < 4; t++)
+        for (int c = 0; c < 3; c++)
+            piece->triangles[t][c] = triangles[t][c];
+    piece->groupStart[0] = 0;
+    piece->groupEnd[0] = 4;
+    for (int g = 1; g < TRACK_PIECE_GROUPS; g++)
+        piece->groupStart[g] = piece->groupEnd[g] = 4;
+    piece->prevPiece = piece->nextPiece = -1;
+    piece->speedFactor = 1.0f;
+    FinishTrackPiece(n);
+}
+
+TEST_F(TrainTest, BogieWheelsRestOnTheRailsOncePerGridCellThatFilesThePiece)
+{
+    ASSERT_EQ(EnsureTrackPieces(), 1);
+    struct Case
+    {
+        float x;       // the train's centre line
+        int contacts;  // 2 bogies x 4 wheel points, twice when the piece lies in two cells under the train
+    };
+    const Case cases[] = {{100.0f, 8}, {128.0f, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        ResetSimState();
+        ResetVehicleTables();
+        ResetTrackPieces();
+        ASSERT_EQ(EnsureTrackPieces(), 1);
+        FlatRailPiece(2, 90.0f, 140.0f, 80.0f, 120.0f);
+        Vehicle* v = Train(0.0f, true);
+        v->position = {c.x, 1.0f, 100.0f};
+        const float box[6] = {c.x - 2.0f, -1.0f, 92.0f, c.x + 2.0f, 3.0f, 108.0f};
+        for (int k = 0; k < 6; k++)
+            v->bounds[k] = box[k];
+        const float inertia[3] = {0.9375f, 1.5f, 0.9375f};
+        v->frontBogieBody = Body({c.x, 0.4f, 94.0f}, 80000.0f, inertia);
+        v->rearBogieBody = Body({c.x, 0.4f, 106.0f}, 80000.0f, inertia);
+        v->frontBogieLink = LinkBodyRotations(v->bodyIndex, v->frontBogieBody);
+        v->rearBogieLink = LinkBodyRotations(v->bodyIndex, v->rearBogieBody);
+        // The front bogie is tilted about the train's length.
+        const Vec3 z = {0, 0, 1};
+        ZDRotateMat3(&rigidBodies[v->frontBogieBody].rotation, &z, 0.1f);
+        UpdateTrain(0);
+
+        int contacts = 0;
+        for (int j = 0; j < MAX_JOINTS; j++) {
+            if (!joints[j].inUse || joints[j].kind != JOINT_WORLD_CONTACT)
+                continue;
+            contacts++;
+            const JointRow& row = jointRows[j];
+            EXPECT_TRUE(row.indexA == v->frontBogieBody || row.indexA == v->rearBogieBody);
+            EXPECT_NEAR(row.direction.y, 1.0f, 1e-6f);
+            EXPECT_EQ(row.friction, 0.0f);
+            EXPECT_FLOAT_EQ(row.gain, 1.0f / 8.0f);
+            if (row.indexA == v->rearBogieBody) {
+                // The level bogie's wheel points lie 0.1 below the rails.
+                EXPECT_NEAR(row.bias, 0.1f / 8.0f, 1e-6f);
+                EXPECT_NEAR(std::fabs(row.armA.x), 0.7175f, 1e-5f);
+                EXPECT_NEAR(std::fabs(row.armA.z), 1.0f, 1e-5f);
+            }
+        }
+        EXPECT_EQ(contacts, c.contacts);
+        EXPECT_EQ(v->trackPiece, 2);
+
+        const Vec3 g = Mat3Row(rigidBodies[v->frontBogieBody].rotation, 1);
+        ExpectVecNear(jointRows[v->frontBogieLink].direction, VecScale(VecCross(g, Vec3{0, 1, 0}), 1.0f / 16.0f),
+                      1e-6f);
+        EXPECT_EQ(jointRows[v->frontBogieLink].axisDriveOn, 1);
+        ExpectVecNear(jointRows[v->rearBogieLink].direction, {0, 0, 0}, 1e-7f);
+    }
+}
+
+TEST_F(TrainTest, PiecesOfAnotherKindOrBesideTheTrainCarryNothing)
+{
+    ASSERT_EQ(EnsureTrackPieces(), 1);
+    FlatRailPiece(1, 90.0f, 140.0f, 80.0f, 120.0f);
+    trackPieces[1].kind = 1;
+    FlatRailPiece(2, 150.0f, 160.0f, 80.0f, 120.0f);  // same grid cells, but beside the train's box
+    Vehicle* v = Train(0.0f, true);
+    v->position = {100.0f, 1.0f, 100.0f};
+    const float box[6] = {98.0f, -1.0f, 92.0f, 102.0f, 3.0f, 108.0f};
+    for (int k = 0; k < 6; k++)
+        v->bounds[k] = box[k];
+    const float inertia[3] = {0.9375f, 1.5f, 0.9375f};
+    v->frontBogieBody = Body({100.0f, 0.4f, 94.0f}, 80000.0f, inertia);
+    UpdateTrain(0);
+    for (int j = 0; j < MAX_JOINTS; j++)
+        EXPECT_FALSE(joints[j].inUse && joints[j].kind == JOINT_WORLD_CONTACT);
+    EXPECT_EQ(v->trackPiece, -1);
+}
+
 } // namespace
