@@ -5,9 +5,13 @@
 
 #include <cmath>
 
+#include "items/item.h"
+#include "items/item_types.h"
 #include "models/world_memory.h"
+#include "sim/item_grid.h"
 #include "sim/joint.h"
 #include "vehicles/vehicle_model.h"
+#include "world/block_map.h"
 #include "world/land.h"
 #include "vehicle_physics_fixture.h"
 #include "world/generate_world.h"
@@ -21,6 +25,8 @@ protected:
     {
         if (groundMade)
             ResetWorldMemory();
+        ResetBlockMaps();
+        ResetItemGrid();
         VehiclePhysicsTest::TearDown();
     }
     // Terrain at height 0 everywhere.
@@ -374,6 +380,67 @@ TEST_F(VehicleStepTest, HullProbesOfPointsBelowTheGroundMakeCappedContacts)
         EXPECT_NEAR(jointRows[j].bias, 0.125f / 64.0f, 1e-7f);
     }
     EXPECT_EQ(contacts, 4);
+}
+
+// The box model's faces as the type's collision faces (outward winding).
+void BoxCollisionFaces(int type)
+{
+    VehicleModel* m = &vehicleModels[type];
+    m->collisionVertexCount = 8;
+    for (int i = 0; i < 8; i++)
+        m->collisionVertices[i] = m->centredVertices[i];
+    const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    const Vec3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+    m->collisionFaceCount = 6;
+    for (int f = 0; f < 6; f++) {
+        m->collisionFaces[f].cornerCount = 4;
+        for (int c = 0; c < 4; c++)
+            m->collisionFaces[f].corners[c] = faces[f][c];
+        m->collisionNormals[f] = normals[f];
+    }
+    const int edges[12][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7}, {7, 6}, {6, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    m->collisionEdgeCount = 12;
+    for (int e = 0; e < 12; e++) {
+        m->collisionEdges[e][0] = edges[e][0];
+        m->collisionEdges[e][1] = edges[e][1];
+    }
+}
+
+TEST_F(VehicleStepTest, AVehicleTouchingAnItemMakesContactsAndWakesIt)
+{
+    FlatGround();
+    vl_SetupItemTypes();
+    const Vec3 origin{0, 0, 0};
+    InitBlockMap(0, &origin, 16, 4, 16, 4.0f);  // the item grid files items under map 0's cells
+    ASSERT_EQ(InitItemGridMemory(), 1);
+    BoxModel(1);
+    BoxCollisionFaces(1);
+    BoxCar(0, 1, 20.0f);
+    // A box item overlapping the vehicle's side, and one well away.
+    const Mat3 r = IdentityRotation();
+    const Vec3 near = {21.0f, 10.0f, 0.0f};
+    const Vec3 far = {30.0f, 10.0f, 0.0f};
+    const int touching = vl_CreateItem(ITEM_BOX, &near, nullptr, &r);
+    const int apart = vl_CreateItem(ITEM_BOX, &far, nullptr, &r);
+    ASSERT_GE(touching, 0);
+    ASSERT_GE(apart, 0);
+    items[touching].stepped = items[apart].stepped = 1;
+    SyncItemBodies();
+    RebuildItemGrid();
+    for (const int k : {touching, apart}) {
+        items[k].asleep = 1;
+        items[k].stillTicks = 40;
+    }
+    StepVehicles();
+    EXPECT_EQ(items[touching].asleep, 0);
+    EXPECT_EQ(items[touching].stillTicks, 0);
+    EXPECT_EQ(items[apart].asleep, 1);
+    EXPECT_EQ(items[apart].stillTicks, 40);
+    int contacts = 0;
+    for (int j = 0; j < MAX_JOINTS; j++)
+        if (joints[j].inUse && joints[j].kind == JOINT_BODY_CONTACT)
+            contacts++;
+    EXPECT_GT(contacts, 0);
 }
 
 } // namespace
