@@ -113,9 +113,9 @@ void PlaceBenchCars(int n)
         v->drivenWheels[0] = 2;
         v->drivenWheels[1] = 3;
         v->enginePower = 213.0f * 40.0f;
-        v->engineTuning[ENGINE_INERTIA] = 12.0f;
-        v->engineTuning[CLUTCH_ENGINE_FACTOR] = 200.0f;
-        v->engineTuning[TORQUE_DIVISOR] = 0.005f;
+        v->engineInertia = 12.0f;
+        v->clutchEngineFactor = 200.0f;
+        v->torqueDivisor = 0.005f;
         v->shiftLever = -1.0f;
         v->engineSpeed = 3.0f;
     }

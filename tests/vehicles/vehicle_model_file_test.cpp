@@ -449,8 +449,8 @@ TEST_F(VehicleModelFileTest, TheSampleCarAndTrainLoadWithFourWheelPointsAndAFull
 {
     const char* dataDir = std::getenv("VELMORA_DATA_DIR");
     ASSERT_NE(dataDir, nullptr);
-    const std::string parent = std::string(dataDir) + "/..";
-    InFolder(parent, [] {
+    // The program runs in the data folder and reads data/<name>.wkv there.
+    InFolder(dataDir, [] {
         for (const char* name : {"park5", "turbo5", "beamer2", "van4", "minivan2", "golf5", "train04"}) {
             SCOPED_TRACE(name);
             ResetVehicleTables();

@@ -65,9 +65,9 @@ protected:
         v->previousRotation = v->rotation;
         for (int k = 0; k < VEHICLE_MAX_LINKED; k++)
             v->linkedVehicles[k] = -1;
-        v->engineTuning[ENGINE_INERTIA] = 12.0f;
-        v->engineTuning[CLUTCH_ENGINE_FACTOR] = 200.0f;
-        v->engineTuning[TORQUE_DIVISOR] = 0.005f;
+        v->engineInertia = 12.0f;
+        v->clutchEngineFactor = 200.0f;
+        v->torqueDivisor = 0.005f;
         return v;
     }
 

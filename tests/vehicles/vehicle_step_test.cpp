@@ -68,6 +68,10 @@ protected:
         const float box[6] = {x - 1.0f, 9.0f, -1.0f, x + 1.0f, 11.0f, 1.0f};
         for (int k = 0; k < 6; k++)
             v->bounds[k] = box[k];
+        for (int k = 0; k < 3; k++) {
+            v->cellMin[k] = (int32_t)(box[k] * 0.25f);
+            v->cellMax[k] = (int32_t)(box[3 + k] * 0.25f);
+        }
         return v;
     }
     // Body contacts made with body a as their first body.

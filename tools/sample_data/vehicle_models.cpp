@@ -73,7 +73,8 @@ void FillShape(const BoxShape& b)
 
 int SaveShape(const SampleDataOptions& options, const char* name)
 {
-    const std::string path = options.dataDir + "/" + name + ".wkv";
+    // The program reads data/<name>.wkv from its run folder.
+    const std::string path = options.dataDir + "/data/" + name + ".wkv";
     const int ok = SaveStreamedRecord(
         path.c_str(),
         [](BinaryStream* s, void* record) { return StreamVehicleModelFile(s, (VehicleModel*)record, &sampleVersion); },

@@ -28,6 +28,7 @@
 #include "render/procedural_textures.h"
 #include "render/screen_textures.h"
 #include "render/terrain_draw.h"
+#include "vehicles/vehicle_type_setup.h"
 #include "world/block_type_setup.h"
 
 int32_t trackBufferIndex[TRACK_BUFFER_PAIRS];
@@ -95,13 +96,11 @@ int LoadWorldTables()
     SetupBulletKinds();
     NoteStartupStep("block types");
     SetupBlockTypes();
-    // The vehicle type set-up reads these files; until it exists the
-    // start-up does.
     NoteStartupStep("item types");
     vl_SetupItemTypes();
+    // The vehicle models and mesh files, then each type's body.
     NoteStartupStep("vehicle types");
-    LoadVehicleModelTst(VEHICLE_TYPE_HELICOPTER, "data/helitest.tst");
-    LoadVehicleModelTst(VEHICLE_TYPE_VAN2, "data/van.tst");
+    vl_SetupVehicleTypes();
     NoteStartupStep("item sets");
     LoadItemSets();
     return 1;

@@ -16,6 +16,7 @@
 
 namespace {
 
+constexpr int32_t VEHICLE_TYPE_HELICOPTER = 12;
 constexpr int32_t VEHICLE_TYPE_TRAIN = 13;
 constexpr int32_t VEHICLE_TYPE_COUPLED = 14;
 constexpr float COUPLED_OFFSET_ALONG = 5.5f;
@@ -180,6 +181,29 @@ void DeleteVehicle(int n)
     for (int w = 0; w < wheelCount; w++)
         FreeBody(v->wheels[w].bodyIndex);
     FreeBody(v->bodyIndex);
+    // The helicopter's rotor and the train's bogies with the joints that
+    // hold them, and a coupled body's link joint, go with the vehicle (their
+    // words mean nothing for other types).
+    if (v->type == VEHICLE_TYPE_HELICOPTER) {
+        DeleteJoint(v->rotorJoint);
+        DeleteJoint(v->rotorLink);
+        FreeBody(v->rotorBody);
+    } else if (v->type == VEHICLE_TYPE_TRAIN) {
+        DeleteJoint(v->frontBogieJoint);
+        DeleteJoint(v->frontBogieLink);
+        DeleteJoint(v->rearBogieJoint);
+        DeleteJoint(v->rearBogieLink);
+        FreeBody(v->frontBogieBody);
+        FreeBody(v->rearBogieBody);
+    }
+    if (v->linkCount > 0)
+        DeleteJoint(v->linkJoint);
+    // Vehicles coupled to this one forget it, so that a vehicle created
+    // into the record later is not taken for their partner.
+    for (int other = 0; other < MAX_VEHICLES; other++)
+        for (int k = 0; k < VEHICLE_MAX_LINKED; k++)
+            if (vehicles[other].linkedVehicles[k] == n)
+                vehicles[other].linkedVehicles[k] = -1;
 
     for (int i = 0; i < MAX_ITEMS; i++) {
         Item* it = &items[i];
@@ -200,8 +224,7 @@ int SpawnCoupledTrain(int flag, const Vec3* position, Mat3* rotation)
     const int train = simCalls.createVehicle(VEHICLE_TYPE_TRAIN, position, nullptr, rotation, 0);
     if ((unsigned)train >= (unsigned)MAX_VEHICLES)
         return -1;
-    // The train's second-body word (74) has no field in the vehicle record
-    // and no reader; it is not kept.
+    vehicles[train].secondBody = 74;
 
     *rotation = vehicles[train].rotation;
     const Vec3 along = Mat3Row(vehicles[train].rotation, 2);

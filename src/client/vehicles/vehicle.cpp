@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/clear_table.h"
+#include "vehicles/tire_marks.h"
 #include "vehicles/vehicle_model.h"
 
 Vehicle vehicles[MAX_VEHICLES];
@@ -15,4 +16,5 @@ void ResetVehicleTables()
     ZDClearTable(aiDrivers, sizeof(aiDrivers));
     aiDriverCount = 0;
     ResetVehicleTypeTables();
+    ResetTireMarks();
 }

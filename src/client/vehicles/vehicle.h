@@ -35,38 +35,35 @@ struct VehiclePart
 struct VehicleWheel
 {
     int32_t bodyIndex;         // the wheel's RigidBody (kind 2)
-    float contactMargin;
-    int32_t kind;
-    int32_t tag;
+    float contactMargin;       // contact tests use radius + contactMargin
+    int32_t kind;              // from the type wheel; the wheel stage keeps its burst state here
+    int32_t tag;               // from the type wheel; bit 0 marks a burst tyre
     int32_t hitPoints;
     int32_t nodeA;
     int32_t nodeB;
     float weightA;
     float weightB;
-    Vec3 restPosition;
+    Vec3 restPosition;         // mount point from the body's mass centre, body axes
     float mass;
     float radius;
-    float inverseSpinInertia;
-    float solverA[4];          // working values of the wheel stage
-    Vec3 position;
-    float solverB[7];
-    float heightOffset;
-    float tuneA;
-    float tuneB;
-    float tuneC;
+    float inverseSpinInertia;  // the wheel stage's grip value
+    // Working values of the wheel stage.
+    float load;
+    float spin;
+    float angle;
+    float steer;
+    Vec3 position;             // world position
+    Vec3 lastVelocity;
+    Vec3 velocity;
+    float travel;
+    float heightOffset;        // extension below the mount (negative = lower)
+    float tuneA;               // side gain of the mount
+    float tuneB;               // velocity gain of the mount
+    float tuneC;               // suspension spring gain
     float skid;
-    Vec3 previousPosition;
+    Vec3 previousPosition;     // position at the previous tire-mark pass
     float previousSkid;
-    float solverC[5];
-    // Working values of the physics step and the drive line, kept by the
-    // wheel mounts, the drive line and the vehicle step.
-    float load;                // cleared on every solver iteration
-    float spin;                // spin about the axle, radians per tick
-    float angle;               // rolling angle (rotor angles for a helicopter)
-    float steer;               // steering angle about the body's up axis
-    float travel;              // suspension travel along the up axis, -1..1
-    Vec3 lastVelocity;         // velocity at the start of the solver iteration
-    Vec3 velocity;             // the wheel body's velocity, copied every step
+    float work[5];             // further working values of the wheel stage
 };
 
 struct VehicleSample
@@ -75,18 +72,21 @@ struct VehicleSample
     Vec3 position;
 };
 
+// One vehicle. The four control inputs (shiftPlane, steer, shiftLever,
+// throttle) are the driver's analog axes in order, controlFlags his control
+// bits and driverPlayer the player who drove it last.
 struct Vehicle
 {
     int32_t inUse;
     int32_t type;
-    int32_t vehicleClass;      // 0 towed or rail, 1 car, 2 helicopter
+    int32_t vehicleClass;      // 0 towed or rail, 1 car, 2 helicopter; 3 takes no part in vehicle pairs
     int32_t health;
-    int32_t driverPlayer;
-    int32_t spawnKind;
+    int32_t driverPlayer;      // player whose human last took the driver's seat, -1 none
+    int32_t spawnKind;         // creator's variant (paint colour 0..5, or 1)
     int32_t lifetime;          // VEHICLE_LIFETIME_PERMANENT = never expires
     int32_t keyLocked;
     int32_t ownerPlayer;
-    int32_t bodyIndex;
+    int32_t bodyIndex;         // RigidBody (kind 1)
     Vec3 position;
     Vec3 previousPosition;
     Mat3 rotation;             // rows = body axes; forward is the negated third row
@@ -94,7 +94,10 @@ struct Vehicle
     Vec3 velocity;
     Vec3 previousVelocity;
     Vec3 angularMomentum;      // of a node-built body, in body axes
+    Vec3 angularVelocity;      // copy of the body's
     float bounds[6];           // min x, y, z, then max x, y, z
+    int32_t cellMin[3];        // the bounds in 4-unit cells (truncated toward 0)
+    int32_t cellMax[3];
     int32_t physicsNodeCount;
     int32_t physicsNodes[VEHICLE_MAX_NODES];
     int32_t jointCount;
@@ -102,19 +105,24 @@ struct Vehicle
     int32_t partCount;
     VehiclePart parts[VEHICLE_MAX_PARTS];
     int32_t partBroken[VEHICLE_MAX_PARTS];
-    float shiftPlane;
-    float steer;
-    float shiftLever;
-    float throttle;
-    int32_t controlFlags;
-    int32_t linkedVehicles[VEHICLE_MAX_LINKED];
+    float shiftPlane;          // drive axis 0: below 0.5 gears 1-2, below 1.5 gears 3-4, else automatic
+    float steer;               // drive axis 1
+    float shiftLever;          // drive axis 2: < -0.5 first gear of the plane, > 0.5 second
+    float throttle;            // drive axis 3: accelerator above 0, brake below
+    int32_t controlFlags;      // 2 clutch pedal, 4 parking brake
+    int32_t linkedVehicles[VEHICLE_MAX_LINKED];  // coupled vehicles (tow partners), -1 none
     int32_t aiDriver;
     float driveAccumulator;
     float engineSpeed;
     float throttleAmount;
     float enginePower;
-    float wheelStage[3];
-    float engineTuning[3];
+    // Drive line of the wheel stage.
+    float driveSpeed;
+    float driveMass;
+    float driveReaction;
+    float engineInertia;       // 12 at creation
+    float clutchEngineFactor;  // 200 at creation
+    float torqueDivisor;       // 0.005 at creation
     int32_t gear;
     int32_t previousGear;
     float gearRatio;
@@ -123,40 +131,38 @@ struct Vehicle
     float brake;
     int32_t drivenWheelCount;
     int32_t drivenWheels[VEHICLE_MAX_DRIVEN_WHEELS];
-    int32_t engineRevs;
+    int32_t engineRevs;        // engine sound value: rpm 0..8191, rotor speed, train speed
     int32_t automaticShift;
     int32_t shiftDelay;
     float steerAngle;
     int32_t wheelCount;
     VehicleWheel wheels[VEHICLE_MAX_WHEELS];
-    int32_t rotorBody;
-    int32_t rotorLink;
-    int32_t trainStop;
+    int32_t rotorBody;         // helicopter: the rotor's RigidBody
+    int32_t rotorLink;         // helicopter: Joint tying the rotor's rotation to the body
+    int32_t rotorJoint;        // helicopter: Joint holding the rotor on its mast
+    int32_t trainStop;         // train: the checkpoint it was placed at
     int32_t frontBogieBody;
-    int32_t frontBogieLink;
+    int32_t frontBogieLink;    // rotation link of the front bogie
+    int32_t frontBogieJoint;   // point joint of the front bogie
     int32_t rearBogieBody;
     int32_t rearBogieLink;
-    // Working state of the train step (its track piece, stop wait and
-    // speeds); the train code names the words.
+    int32_t rearBogieJoint;
+    int32_t trackPiece;        // train: the track piece under it
+    int32_t stopWait;          // train: steps stood at the current stop
+    // Further working state of the train step; the train code names the words.
     float trainState[8];
-    float wheelSpanX;
-    float wheelSpanZ;
+    int32_t secondBody;        // a second body word (a coupled train stores 74)
+    int32_t linkCount;         // a body coupled to the vehicle and its link joint
+    int32_t linkBody;
+    int32_t linkJoint;
+    float wheelSpanX;          // track of the steering geometry
+    float wheelSpanZ;          // wheel base of the steering geometry
     int32_t seatCount;
     Vec3 seats[VEHICLE_MAX_SEATS];
     float crashValue;
-    VehicleSample latestSample;
-    VehicleSample previousSample;
+    VehicleSample latestSample;    // client: newest position from a snapshot (tick -1 none)
+    VehicleSample previousSample;  // client: the one before it
     int32_t engineLoopSlot;
-    // Working state of the physics step: the drive line between clutch and
-    // driven wheels, the coupled body of the pickup type, and the train.
-    float driveSpeed;
-    float driveMass;
-    float driveReaction;
-    int32_t linkCount;         // 1 while linkBody is coupled by linkJoint
-    int32_t linkBody;
-    int32_t linkJoint;
-    int32_t trackPiece;        // the last track piece a train wheel touched
-    int32_t stopWait;          // ticks a train has stood near its stop
 };
 
 struct RouteEntry
@@ -213,8 +219,22 @@ extern int32_t aiDriverCount;
 // Clears the vehicle and AI driver tables to the start-up state.
 void ResetVehicleTables();
 
-// Claims and sets up a vehicle; -1 when the table is full.
+// Claims the first free record and sets it up from its type: rigid bodies
+// for the body and each wheel, the helicopter's rotor or the train's two
+// bogies with their joints, the creation event on the host. velocity may be
+// null (everything at rest). -1, with nothing changed, when the table is
+// full, the type has no definition, or a body or joint cannot be made.
 int vl_CreateVehicle(int type, const Vec3* position, const Vec3* velocity, const Mat3* rotation, int spawnKind);
+
+// Called with each new vehicle's index: the replication puts the vehicle
+// first in every client's next snapshot. Empty: nothing is called.
+using VehicleCreationHook = void (*)(int vehicle);
+extern VehicleCreationHook vehicleCreationHook;
+
+// One train (spawn kind 1) at every test-track checkpoint, 2 units above it
+// and turned to its heading; its trainStop is the checkpoint's number.
+// Returns 0.
+int SpawnTrains();
 
 // Per-step vehicle work called by the physics step and the joint solver.
 void UpdateVehicleBounds();

@@ -14,8 +14,11 @@
 
 #include "collision/convex_hulls.h"
 #include "foundation/math.h"
+#include "vehicles/vehicle_type_body.h"
 
 constexpr int VEHICLE_TYPE_COUNT = 18;  // types 0 to 17
+constexpr int VEHICLE_TYPE_NAME_SIZE = 32;
+constexpr int VEHICLE_TYPE_MAX_SEAT_COUNT = 8;
 constexpr int VEHICLE_MESH_MAX_POINTS = 1024;
 constexpr int VEHICLE_MESH_MAX_FACES = 1024;
 constexpr int VEHICLE_MODEL_MAX_VERTICES = 1024;
@@ -154,6 +157,22 @@ struct VehicleType
     Vec3 inertia;
     int32_t subBodyCount;
     VehicleSubBody subBodies[VEHICLE_TYPE_MAX_SUB_BODIES];
+    // The type's definition (vl_SetupVehicleTypes).
+    int32_t defined;        // 1 once the set-up gave the type a usable body; creation refuses the others
+    int32_t vehicleClass;   // 0 towed or rail, 1 car, 2 helicopter
+    char name[VEHICLE_TYPE_NAME_SIZE];
+    int32_t price;
+    float mass;             // of the vehicle's rigid body
+    float engineFactor;     // a new vehicle's engine power is 213 times this
+    float boundingRadius;   // 1.125 x the farthest node from the hull nodes' mean
+    Vec3 originShift;       // mean node position
+    int32_t seatCount;
+    Vec3 seats[VEHICLE_TYPE_MAX_SEAT_COUNT];  // body axes; seat 0 is the driver's
+    VehicleTypeBody body;   // nodes (masses summing to 1), edges, parts, wheels, mass model, hull
+    // The parts that cannot be shot off (plus type 0's extra face), as
+    // corner lists over the body nodes.
+    int32_t collisionFaceCount;
+    VehicleTypeHullFace collisionFaces[VEHICLE_TYPE_MAX_PARTS + 1];
 };
 
 struct VehicleModel

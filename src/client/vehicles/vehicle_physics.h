@@ -19,8 +19,6 @@ struct VehicleSoundSlots
 extern VehicleSoundSlots vehicleSounds;
 
 // [SECTION] Vehicle step
-// Lowers a vehicle's health by damage (the damage rules own it).
-void DamageVehicle(int vehicle, int damage);
 constexpr float CRASH_DAMAGE_CHANGE = 0.11666667f;   // velocity change per tick that damages
 constexpr float CRASH_QUIET_CHANGE = 0.033333335f;   // at or below it the crash sound is flushed
 constexpr float CRASH_SOUND_STEP = 2.0f;             // accumulator level of one crash sound
@@ -83,10 +81,6 @@ constexpr float WHEEL_CONTACT_MARGIN = 0.125f;
 constexpr float DRIVE_MASS = 8.0f;
 constexpr float DRIVE_REACTION = 64.0f;
 constexpr float DRIVE_SNAP = 1.52587890625e-05f;  // 2^-16
-// Slots of Vehicle.engineTuning.
-constexpr int ENGINE_INERTIA = 0;
-constexpr int CLUTCH_ENGINE_FACTOR = 1;
-constexpr int TORQUE_DIVISOR = 2;
 
 // Torque factor of an engine of the given type at normalised speed n.
 float EngineTorqueFactor(int type, float n);

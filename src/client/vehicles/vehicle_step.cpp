@@ -31,6 +31,7 @@
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_model.h"
 #include "vehicles/vehicle_physics.h"
 #include "vehicles/vehicle_type_defs.h"
@@ -237,7 +238,6 @@ constexpr float LINK_AXIS_SCALE = 1.0f / 16.0f;
 constexpr float PAIR_FRICTION = 0.4f;
 constexpr float PAIR_DEPTH_SCALE = 1.0f / 64.0f;
 constexpr float PAIR_GAIN = 1.0f / 32.0f;
-constexpr float ITEM_CELL_SIZE = 0.25f;  // cells per unit of the item grid
 
 void AimPickupLink(const Vehicle& v)
 {
@@ -333,13 +333,8 @@ void CollideItems(int n)
     const Vehicle& v = vehicles[n];
     if (v.type < 0 || v.type >= VEHICLE_TYPE_COUNT || !IsRigidBodyInUse(v.bodyIndex))
         return;
-    int32_t cellMin[3], cellMax[3];
-    for (int k = 0; k < 3; k++) {
-        cellMin[k] = (int32_t)(v.bounds[k] * ITEM_CELL_SIZE);
-        cellMax[k] = (int32_t)(v.bounds[3 + k] * ITEM_CELL_SIZE);
-    }
     vehicleItems.count = 0;
-    FindItemsInBox(&vehicleItems, cellMin, cellMax);
+    FindItemsInBox(&vehicleItems, v.cellMin, v.cellMax);
     const ItemMesh* shape = nullptr;
     for (int i = 0; i < vehicleItems.count; i++) {
         const int k = vehicleItems.entries[i].item;

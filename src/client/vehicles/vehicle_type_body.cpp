@@ -416,20 +416,16 @@ void FinishVehicleTypeBody(VehicleTypeBody* body, int type)
         body->hullFaces[body->hullFaceCount++] = VehicleTypeHullFace{4, {10, 11, 13, 12}};
 }
 
-int BuildVehicleTypeGeometry(VehicleTypeBody* body, const VehicleModel* model, int type, float radius,
-                             float wheelMass, int32_t tag)
+namespace {
+
+// One wheel per model wheel point, hung between the vertex nearest to the
+// point (height counting four times) and the nearest vertex on the point's
+// side of it (across and height counting four times); the nodes are the
+// model's vertices in order.
+void HangModelWheels(VehicleTypeBody* body, const VehicleModel* model, int type, float radius, float wheelMass,
+                     int32_t tag)
 {
     const int n = model->vertexCount;
-    if (n <= 0 || n > VEHICLE_TYPE_MAX_NODES || model->wheelPointCount < 3 ||
-        model->wheelPointCount > VEHICLE_TYPE_MAX_WHEELS || body->nodeCount != 0 || body->wheelCount != 0) {
-        vl_debug_log("vehicle type %d: its model gives no body (%d vertices, %d wheel points)", type, n,
-                     model->wheelPointCount);
-        return 0;
-    }
-    for (int i = 0; i < n; i++)
-        AddVehicleTypeNode(body, model->vertices[i].position, 1.0f);
-    body->hullNodeCount = 8;
-
     const float spin = (float)(1.6 / ((double)radius * (double)radius));
     const float heightOffset = type == 0 ? -0.0625f : (type == 4 || type == 5) ? 0.0f : -0.03125f;
     const float tuneC = type == 0 ? 0.5f : (type == 4 || type == 5) ? 0.75f : 0.625f;
@@ -477,6 +473,25 @@ int BuildVehicleTypeGeometry(VehicleTypeBody* body, const VehicleModel* model, i
         VL_ASSERT(k >= 0);
         body->wheels[k].tag = tag;
     }
+}
+
+}  // namespace
+
+int BuildVehicleTypeGeometry(VehicleTypeBody* body, const VehicleModel* model, int type, float radius,
+                             float wheelMass, int32_t tag)
+{
+    const int n = model->vertexCount;
+    if (n <= 0 || n > VEHICLE_TYPE_MAX_NODES || model->wheelPointCount < 3 ||
+        model->wheelPointCount > VEHICLE_TYPE_MAX_WHEELS || body->nodeCount != 0 || body->wheelCount != 0) {
+        vl_debug_log("vehicle type %d: its model gives no body (%d vertices, %d wheel points)", type, n,
+                     model->wheelPointCount);
+        return 0;
+    }
+    for (int i = 0; i < n; i++)
+        AddVehicleTypeNode(body, model->vertices[i].position, 1.0f);
+    body->hullNodeCount = 8;
+
+    HangModelWheels(body, model, type, radius, wheelMass, tag);
     const WheelSpanPoints spans = {model->wheelPoints[0].position, model->wheelPoints[1].position,
                                    model->wheelPoints[2].position};
     body->wheelSpanX = std::fabs(spans.p0.x - spans.p1.x);
@@ -503,5 +518,35 @@ int BuildVehicleTypeGeometry(VehicleTypeBody* body, const VehicleModel* model, i
     }
     body->massCentre = {0.0f, 0.0f, 0.0f};
     body->originOffset = {0.0f, 0.0f, 0.0f};
+    return 1;
+}
+
+int BuildVehicleTypeBody(VehicleTypeBody* body, const VehicleModel* model, int type, float radius, float wheelMass,
+                         int32_t tag)
+{
+    const int n = model->vertexCount;
+    // The hull takes the first 8 nodes; a model needs them, and no more
+    // vertices than the body has nodes.
+    if (n < 8 || n > VEHICLE_TYPE_MAX_NODES || model->wheelPointCount < 0 ||
+        model->wheelPointCount > VEHICLE_TYPE_MAX_WHEELS || body->nodeCount != 0 || body->wheelCount != 0 ||
+        !(radius > 0.0f)) {
+        vl_debug_log("vehicle type %d: its model gives no body (%d vertices, %d wheel points)", type, n,
+                     model->wheelPointCount);
+        return 0;
+    }
+    for (int i = 0; i < n; i++)
+        AddVehicleTypeNode(body, model->vertices[i].position, 1.0f);
+    for (int l = 0; l < model->linkCount && l < MAX_MODEL_LINKS; l++)
+        AddVehicleTypeEdge(body, 0, model->links[l].vertexA, model->links[l].vertexB);
+    body->hullNodeCount = 8;
+    HangModelWheels(body, model, type, radius, wheelMass, tag);
+    // The first three wheel-point records give the spans whatever the count
+    // says (the helicopter's count is cleared while its records stay).
+    body->wheelSpanX = std::fabs(model->wheelPoints[0].position.x - model->wheelPoints[1].position.x);
+    body->wheelSpanZ = std::fabs(model->wheelPoints[0].position.z - model->wheelPoints[2].position.z);
+    if (!ComputeVehicleTypeMassModel(body, 1))
+        return 0;
+    for (int w = 0; w < body->wheelCount; w++)
+        body->wheels[w].restPosition = body->wheels[w].mountOffset;
     return 1;
 }

@@ -128,3 +128,12 @@ struct VehicleModel;
 // holds, or fewer than three wheel points is refused (0, body untouched).
 int BuildVehicleTypeGeometry(VehicleTypeBody* body, const VehicleModel* model, int type, float radius,
                              float wheelMass, int32_t tag);
+// The body of a car type from its model: one node per vertex (weight 1,
+// then 4 below y = 0 by the mass model), an edge per model link, hull nodes
+// 0..7, one wheel per wheel point hung as for the rail vehicle with the
+// type's height offset and spring value and tag, spans from the first three
+// wheel-point records, the mass model, and each wheel's rest position = its
+// mount offset from the mass centre. A model with fewer than 8 or more than
+// 64 vertices, or a body not empty, is refused (0, logged).
+int BuildVehicleTypeBody(VehicleTypeBody* body, const VehicleModel* model, int type, float radius, float wheelMass,
+                         int32_t tag);

@@ -147,7 +147,7 @@ void StepDriveOf(Vehicle* v)
     }
 
     // Engine: torque curve, friction, clutch.
-    const float engineInertia = v->engineTuning[ENGINE_INERTIA];
+    const float engineInertia = v->engineInertia;
     const float e = v->engineSpeed;
     const float g = v->throttleAmount;
     const float top = v->type == 9 ? TOP_RPM_MINIVAN : TOP_RPM;
@@ -155,14 +155,14 @@ void StepDriveOf(Vehicle* v)
     const float T = EngineTorqueFactor(v->type, n);
     v->driveMass = DRIVE_MASS;
     v->driveReaction = DRIVE_REACTION;
-    const float P = g * T * (v->enginePower / TICKS_PER_MINUTE) / (v->engineTuning[TORQUE_DIVISOR] * engineInertia) /
+    const float P = g * T * (v->enginePower / TICKS_PER_MINUTE) / (v->torqueDivisor * engineInertia) /
                     SOLVER_ITERATIONS;
     float e2 = e + P - (ENGINE_FRICTION * e) * std::fabs(ENGINE_FRICTION * e) * (ENGINE_FRICTION_CLOSED - g);
     if (v->gearRatio != 0.0f) {
         const float gr = v->gearRatio / CLUTCH_GEAR_DIVISOR;
         const float wi = 1.0f / (engineInertia + DRIVE_MASS);
         const float h = (e2 / 8.0f - v->driveSpeed * gr) * v->clutch * 0.25f;
-        e2 = e2 - h * wi * v->engineTuning[CLUTCH_ENGINE_FACTOR];
+        e2 = e2 - h * wi * v->clutchEngineFactor;
         v->driveSpeed += wi * engineInertia * h * 64.0f * gr;
     }
     v->engineSpeed = e2;

@@ -1,0 +1,224 @@
+// Builds the vehicle type table once at start-up.
+#include "vehicles/vehicle_type_setup.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "foundation/debug_console.h"
+#include "foundation/invariant.h"
+#include "models/tst_models.h"
+#include "vehicles/vehicle_model.h"
+#include "vehicles/vehicle_model_file.h"
+#include "vehicles/vehicle_type_body.h"
+#include "vehicles/vehicle_type_defs.h"
+
+namespace {
+
+void SetScalars(VehicleType* t, const char* name, int32_t vehicleClass, int32_t price, float mass, float engineFactor)
+{
+    std::strncpy(t->name, name, VEHICLE_TYPE_NAME_SIZE - 1);
+    t->name[VEHICLE_TYPE_NAME_SIZE - 1] = '\0';
+    t->vehicleClass = vehicleClass;
+    t->price = price;
+    t->mass = mass;
+    t->engineFactor = engineFactor;
+}
+
+void AppendSeats(VehicleType* t, const BuiltInVehicleType& def)
+{
+    for (int s = 0; s < def.seatCount && t->seatCount < VEHICLE_TYPE_MAX_SEAT_COUNT; s++)
+        t->seats[t->seatCount++] = def.seats[s];
+}
+
+// The mass model for a body built in code too, so that its rigid body can
+// turn and its wheels hang at their own places (the plain table would leave
+// zero inertia and every wheel under the body centre).
+void WeighCodeBuiltBody(VehicleTypeBody* body)
+{
+    if (!ComputeVehicleTypeMassModel(body, 0))
+        return;
+    for (int w = 0; w < body->wheelCount; w++)
+        body->wheels[w].restPosition = body->wheels[w].mountOffset;
+}
+
+// A body built in code for type t: its own for types 1, 2, 3, 10 and 11;
+// the lattice of Town Car 2 for any other (a model-based type whose model is
+// missing or refused, and the pickup). Returns 1 when it has nodes.
+int BuildCodeBody(VehicleType* t, int type)
+{
+    t->body = VehicleTypeBody{};
+    int built = 0;
+    if (type == VEHICLE_TRUCK)
+        built = BuildTruckBody(&t->body);
+    else if (type == VEHICLE_TRAILER)
+        built = BuildTrailerBody(&t->body);
+    else if (type >= VEHICLE_TOWN_CAR_2 && type <= VEHICLE_LIMO)
+        built = BuildCarLatticeBody(&t->body, type);
+    else
+        built = BuildCarLatticeBody(&t->body, VEHICLE_TOWN_CAR_2);
+    if (!built)
+        return 0;
+    WeighCodeBuiltBody(&t->body);
+    t->hasModelFile = 0;
+    return 1;
+}
+
+// Recipe of a model-based car type: model, the van's mesh file, the body
+// from the model (or the code-built fallback), seats, finish.
+void DefineModelType(int type)
+{
+    const BuiltInVehicleType& def = *GetBuiltInVehicleType(type);
+    VehicleType* t = &vehicleTypes[type];
+    SetScalars(t, def.name, def.vehicleClass, def.price, def.mass, def.engineFactor);
+    t->hasModelFile = 1;
+    LoadVehicleModel(type, def.modelName);
+    if (def.tstPath)
+        LoadVehicleModelTst(type, def.tstPath);
+    if (!BuildVehicleTypeBody(&t->body, &vehicleModels[type], type, def.wheelRadius, def.wheelMass, def.wheelTag)) {
+        vl_debug_log("vehicle type %d (%s): no usable model \"%s\", built in code instead", type, def.name,
+                     def.modelName);
+        BuildCodeBody(t, type);
+    }
+    AppendSeats(t, def);
+    FinishVehicleType(type);
+}
+
+void DefineCodeType(int type)
+{
+    const BuiltInVehicleType& def = *GetBuiltInVehicleType(type);
+    VehicleType* t = &vehicleTypes[type];
+    SetScalars(t, def.name, def.vehicleClass, def.price, def.mass, def.engineFactor);
+    BuildCodeBody(t, type);
+    AppendSeats(t, def);
+    FinishVehicleType(type);
+}
+
+void DefineHelicopter()
+{
+    const BuiltInVehicleType& def = *GetBuiltInVehicleType(VEHICLE_HELICOPTER);
+    VehicleType* t = &vehicleTypes[VEHICLE_HELICOPTER];
+    VehicleModel* m = &vehicleModels[VEHICLE_HELICOPTER];
+    SetScalars(t, def.name, def.vehicleClass, def.price, def.mass, def.engineFactor);
+    t->hasModelFile = 1;
+    LoadVehicleModel(VEHICLE_HELICOPTER, def.modelName);
+    // The car model gives the body but neither its wheels nor its panels.
+    t->body.wheelCount = 0;
+    m->wheelPointCount = 0;
+    m->panelCount = 0;
+    LoadVehicleModelTst(VEHICLE_HELICOPTER, def.tstPath);
+    if (!BuildVehicleTypeBody(&t->body, m, VEHICLE_HELICOPTER, def.wheelRadius, def.wheelMass, def.wheelTag)) {
+        vl_debug_log("vehicle type %d (%s): no usable model \"%s\", built in code instead", VEHICLE_HELICOPTER,
+                     def.name, def.modelName);
+        BuildCodeBody(t, VEHICLE_HELICOPTER);
+        t->body.wheelCount = 0;  // still no wheels
+    }
+    AppendSeats(t, def);
+    FinishVehicleType(VEHICLE_HELICOPTER);
+}
+
+// The train keeps its builder's node weights and gets no finish; without a
+// usable model it gets the code-built fallback, finished like the others.
+void DefineTrain()
+{
+    const BuiltInVehicleType& def = *GetBuiltInVehicleType(VEHICLE_TRAIN);
+    VehicleType* t = &vehicleTypes[VEHICLE_TRAIN];
+    SetScalars(t, def.name, def.vehicleClass, def.price, def.mass, def.engineFactor);
+    t->hasModelFile = 1;
+    LoadVehicleModel(VEHICLE_TRAIN, def.modelName);
+    if (BuildVehicleTypeGeometry(&t->body, &vehicleModels[VEHICLE_TRAIN], VEHICLE_TRAIN, def.wheelRadius,
+                                 def.wheelMass, def.wheelTag)) {
+        t->defined = 1;
+        return;
+    }
+    t->body = VehicleTypeBody{};
+    BuildCodeBody(t, VEHICLE_TRAIN);
+    FinishVehicleType(VEHICLE_TRAIN);
+}
+
+// The pickup: a car with the lattice body of Town Car 2 and its two front
+// seats.
+void DefinePickup()
+{
+    VehicleType* t = &vehicleTypes[VEHICLE_PICKUP];
+    SetScalars(t, "Pickup", 1, 1000, 1000.0f, 1.0f);
+    BuildCodeBody(t, VEHICLE_PICKUP);
+    const BuiltInVehicleType& car = *GetBuiltInVehicleType(VEHICLE_TOWN_CAR_2);
+    for (int s = 0; s < 2; s++)
+        t->seats[t->seatCount++] = car.seats[s];
+    FinishVehicleType(VEHICLE_PICKUP);
+}
+
+}  // namespace
+
+void FinishVehicleType(int type)
+{
+    VL_ASSERT_INDEX(type, VEHICLE_TYPE_COUNT);
+    VehicleType* t = &vehicleTypes[type];
+    VehicleTypeBody* body = &t->body;
+    const int n = body->nodeCount;
+    if (n <= 0)
+        return;
+    float total = 0.0f;
+    for (int i = 0; i < n; i++)
+        total += body->nodes[i].mass;
+    if (total > 0.0f)
+        for (int i = 0; i < n; i++)
+            body->nodes[i].mass /= total;
+    FinishVehicleTypeBody(body, type);
+    t->originShift = body->centroid;
+
+    // Bounding radius about the mean of the hull nodes.
+    const int k = body->hullNodeCount >= 1 && body->hullNodeCount <= n ? body->hullNodeCount : n;
+    Vec3 mean = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < k; i++)
+        mean = {mean.x + body->nodes[i].position.x, mean.y + body->nodes[i].position.y,
+                mean.z + body->nodes[i].position.z};
+    mean = {mean.x / (float)k, mean.y / (float)k, mean.z / (float)k};
+    float farthest = 0.0f;
+    for (int i = 0; i < n; i++) {
+        const Vec3& p = body->nodes[i].position;
+        const float dx = p.x - mean.x, dy = p.y - mean.y, dz = p.z - mean.z;
+        farthest = std::fmax(farthest, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    t->boundingRadius = 1.125f * farthest;
+
+    t->collisionFaceCount = 0;
+    for (int p = 0; p < body->partCount; p++) {
+        if (body->parts[p].breakable == 1)
+            continue;
+        VehicleTypeHullFace* f = &t->collisionFaces[t->collisionFaceCount++];
+        f->cornerCount = body->parts[p].cornerCount;
+        for (int c = 0; c < 4; c++)
+            f->corners[c] = body->parts[p].corners[c];
+    }
+    if (type == VEHICLE_TOWN_CAR && n > 13)
+        t->collisionFaces[t->collisionFaceCount++] = VehicleTypeHullFace{4, {10, 11, 13, 12}};
+    t->defined = 1;
+}
+
+void DefineVehicleTypes()
+{
+    for (int k = 0; k < VEHICLE_DEFINE_ORDER_COUNT; k++) {
+        const int type = VEHICLE_DEFINE_ORDER[k];
+        if (GetBuiltInVehicleType(type)->hasModelFile)
+            DefineModelType(type);
+        else
+            DefineCodeType(type);
+    }
+}
+
+void vl_SetupVehicleTypes()
+{
+    DefineVehicleTypes();
+    DefineHelicopter();
+    DefineTrain();
+    DefinePickup();
+}
+
+int IsVehicleTypeUsable(int t)
+{
+    if (t < 0 || t >= VEHICLE_TYPE_COUNT)
+        return 0;
+    const VehicleType& type = vehicleTypes[t];
+    return type.defined && type.mass > 0.0f && type.body.nodeCount > 0;
+}
