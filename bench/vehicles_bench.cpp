@@ -6,12 +6,16 @@
 #include <cstring>
 #include <string>
 
+#include "models/world_memory.h"
+#include "sim/game_state.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
 #include "sim/sim_reset.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_model.h"
 #include "vehicles/vehicle_physics.h"
+#include "vehicles/vehicle_type_setup.h"
+#include "world/land.h"
 #include "vehicles/vehicle_model_file.h"
 
 namespace {
@@ -138,5 +142,51 @@ void BM_StepVehiclesWithSolverHooks(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_StepVehiclesWithSolverHooks)->Arg(50)->Arg(200)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+// The same stage for n created cars (the code-built types of a set-up
+// without data files) standing on flat ground: wheel contacts against the
+// terrain, hull probes and the pair pass all find work. The contacts of each
+// step are dropped again after it, as the solver's clean-up does.
+void BM_StepVehiclesOnGround(benchmark::State& state)
+{
+    ResetSimState();
+    ResetVehicleTables();
+    vl_SetupVehicleTypes();
+    if (InitWorldMemory() != 1) {
+        state.SkipWithError("no world memory");
+        return;
+    }
+    SetWholeLandMask();
+    isHost = 1;
+    const Mat3 identity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const int n = (int)state.range(0);
+    for (int i = 0; i < n; i++) {
+        const Vec3 at = {64.0f + (float)(i % 32) * 6.0f, 0.6f, 64.0f + (float)(i / 32) * 8.0f};
+        vl_CreateVehicle(1 + i % 3, &at, nullptr, &identity, 1);
+    }
+    UpdateVehicleBounds();
+    for (auto _ : state) {
+        for (int k = 0; k < MAX_VEHICLES; k++) {
+            if (!vehicles[k].inUse)
+                continue;
+            vehicles[k].shiftPlane = 2.0f;
+            vehicles[k].shiftLever = -1.0f;
+            vehicles[k].throttle = 1.0f;
+        }
+        StepVehicles();
+        for (int i = 0; i < 32; i++) {
+            SolveWheelMounts();
+            StepWheelDrive();
+        }
+        state.PauseTiming();
+        for (int j = 0; j < MAX_JOINTS; j++)
+            if (joints[j].inUse && joints[j].lifetime == 0)
+                DeleteJoint(j);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    ResetWorldMemory();
+}
+BENCHMARK(BM_StepVehiclesOnGround)->Arg(50)->Arg(200)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

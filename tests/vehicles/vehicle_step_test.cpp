@@ -95,16 +95,18 @@ TEST_F(VehicleStepTest, CrashAccumulatorAndSounds)
         float after;
         int sounds;
         float volume;
+        int health;  // after the tick, from 100
     };
     const Case cases[] = {
-        {1, 0.11666667f, 0.0f, 0.875f, 0, 0.0f},  // at the threshold: accumulated, no damage
-        {1, 0.2f, 0.0f, 1.5f, 0, 0.0f},
-        {1, 0.2f, 1.0f, 0.5f, 1, 1.25f},          // 2.5 plays at half volume, then loses 2
-        {1, 0.05f, 0.0f, 0.375f, 0, 0.0f},
-        {1, 0.0f, 0.6f, 0.0f, 1, 0.3f},           // quiet: flushes with one sound
-        {1, 0.0f, 0.5f, 0.0f, 0, 0.0f},           // 0.5 is not above the flush level
-        {1, 0.033333335f, 0.6f, 0.0f, 1, 0.3f},   // exactly 1/30 counts as quiet
-        {14, 0.5f, 0.6f, 0.6f, 0, 0.0f},          // type 14 never crashes
+        {1, 0.11666667f, 0.0f, 0.875f, 0, 0.0f, 100},  // at the threshold: accumulated, no damage
+        {1, 0.2f, 0.0f, 1.5f, 0, 0.0f, 78},             // 10 + 60 x 0.2 = 22 points
+        {1, 0.2f, 1.0f, 0.5f, 1, 1.25f, 78},            // 2.5 plays at half volume, then loses 2
+        {1, 0.5f, 0.0f, 3.75f - 2.0f, 1, 1.875f, 60},   // 40 points
+        {1, 0.05f, 0.0f, 0.375f, 0, 0.0f, 100},
+        {1, 0.0f, 0.6f, 0.0f, 1, 0.3f, 100},            // quiet: flushes with one sound
+        {1, 0.0f, 0.5f, 0.0f, 0, 0.0f, 100},            // 0.5 is not above the flush level
+        {1, 0.033333335f, 0.6f, 0.0f, 1, 0.3f, 100},    // exactly 1/30 counts as quiet
+        {14, 0.5f, 0.6f, 0.6f, 0, 0.0f, 100},           // type 14 never crashes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.change << " " << c.accumulator);
@@ -119,6 +121,7 @@ TEST_F(VehicleStepTest, CrashAccumulatorAndSounds)
         const int32_t before = gameEventWrite;
         StepVehicles();
         EXPECT_NEAR(v->crashValue, c.after, 1e-6f);
+        EXPECT_EQ(v->health, c.health);
         ExpectVecNear(v->previousVelocity, v->velocity, 0.0f);
         ASSERT_EQ(gameEventWrite - before, c.sounds);
         if (c.sounds) {
