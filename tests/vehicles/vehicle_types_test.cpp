@@ -256,3 +256,29 @@ TEST_F(SampleTypes, VanTwoSharesTheVanModelAndAlsoReadsItsMeshFile)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CodeBuiltTypes, CodeBuiltBodiesAreHandedToTheMeshBuildersAsPointsFacesAndEdges)
+{
+    const VehicleType& t = vehicleTypes[1];
+    EXPECT_EQ(t.nodeCount, 21);
+    EXPECT_EQ(t.pointCount, 21);
+    EXPECT_EQ(t.faceCount, 20);
+    EXPECT_EQ(t.edgeCount, 102);
+    EXPECT_EQ(t.nodes[20].position.z, -2.1875f);
+    EXPECT_EQ(t.points[7].nodes[0], 7);
+    EXPECT_EQ(t.points[7].weights[0], 1.0f);
+    int panes = 0;
+    for (int f = 0; f < t.faceCount; f++)
+        panes += t.faces[f].partFlag == VEHICLE_FACE_PART;
+    EXPECT_EQ(panes, 6);  // parts 13 to 18
+    // The front pane of the left window: corner 1 drawn halfway to node 16.
+    EXPECT_EQ(t.faces[13].kind, VEHICLE_FACE_QUAD);
+    EXPECT_EQ(t.faces[13].lerpTargets[1], 16);
+    EXPECT_EQ(t.faces[13].lerpFactors[1], 0.5f);
+    EXPECT_EQ(t.faces[13].lerpTargets[0], -1);
+    EXPECT_EQ(t.faces[0].partFlag, 0);
+}
+
+}  // namespace

@@ -34,6 +34,7 @@
 #include "net/datagram_transport.h"
 #include "net/master_server.h"
 #include "net/session.h"
+#include "vehicles/vehicle_damage.h"
 #include "world/city_chunks.h"
 
 SteamFriend steamFriends[STEAM_FRIEND_CAPACITY];
@@ -137,6 +138,7 @@ void ClientStartup()
 
     vl_debug_stage("Startup: load world assets, entity types and audio (0x139E90)");
     LoadWorldAssets();
+    InstallVehicleWeaponCalls();
     vl_debug_log("Initial asset loading returned");
     // A failed world memory set-up has shown its message and ends the
     // program: nothing below may run on the missing memory and numbers.

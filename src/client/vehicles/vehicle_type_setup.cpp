@@ -148,6 +148,40 @@ void DefinePickup()
     FinishVehicleType(VEHICLE_PICKUP);
 }
 
+// The drawn body of a type built in code, in the form the mesh builders
+// read: one point per node, the plain parts as quads, the window panes as
+// part quads with their corners drawn toward their link nodes, and the
+// edges as point pairs.
+void FillDrawnBody(VehicleType* t)
+{
+    const VehicleTypeBody& body = t->body;
+    t->nodeCount = body.nodeCount < VEHICLE_BODY_MAX_NODES ? body.nodeCount : VEHICLE_BODY_MAX_NODES;
+    t->pointCount = t->nodeCount;
+    for (int i = 0; i < t->nodeCount; i++) {
+        t->nodes[i] = VehicleBodyNode{0, body.nodes[i].position, 0};
+        t->points[i] = VehicleBodyPoint{{i, i, i, i}, {1.0f, 0.0f, 0.0f, 0.0f}};
+    }
+    t->faceCount = 0;
+    for (int p = 0; p < body.partCount && t->faceCount < VEHICLE_BODY_MAX_FACES; p++) {
+        const VehicleTypePart& part = body.parts[p];
+        VehicleBodyFace* f = &t->faces[t->faceCount++];
+        *f = VehicleBodyFace{};
+        f->kind = part.cornerCount == 3 ? VEHICLE_FACE_TRIANGLE : VEHICLE_FACE_QUAD;
+        for (int c = 0; c < 4; c++) {
+            f->corners[c] = part.corners[c];
+            f->lerpTargets[c] = part.breakable == 1 ? part.cornerLinks[c] : -1;
+            f->lerpFactors[c] = part.breakable == 1 && part.cornerLinks[c] != -1 ? part.cornerFractions[c] : 0.0f;
+        }
+        f->partFlag = part.breakable == 1 ? VEHICLE_FACE_PART : 0;
+    }
+    t->edgeCount = 0;
+    for (int e = 0; e < body.edgeCount && t->edgeCount < VEHICLE_BODY_MAX_EDGES; e++) {
+        t->edges[t->edgeCount][0] = body.edges[e].nodeA;
+        t->edges[t->edgeCount][1] = body.edges[e].nodeB;
+        t->edgeCount++;
+    }
+}
+
 }  // namespace
 
 void FinishVehicleType(int type)
@@ -193,6 +227,8 @@ void FinishVehicleType(int type)
     }
     if (type == VEHICLE_TOWN_CAR && n > 13)
         t->collisionFaces[t->collisionFaceCount++] = VehicleTypeHullFace{4, {10, 11, 13, 12}};
+    if (!t->hasModelFile)
+        FillDrawnBody(t);
     t->defined = 1;
 }
 
