@@ -1,0 +1,154 @@
+// The helicopter's flight model: a hull body and a rotor body tied by a link
+// joint. The rotor spins up while a pilot sits in seat 0 and runs down
+// otherwise; only a piloted helicopter gets hull drag, yaw and the lift and
+// drag of a sixteen-element blade model, applied to the rotor body.
+#include <cmath>
+
+#include "foundation/invariant.h"
+#include "foundation/vec3_ops.h"
+#include "humans/human.h"
+#include "sim/joint.h"
+#include "sim/rigid_body.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_physics.h"
+
+namespace {
+
+constexpr float PI_F = 3.1415927f;
+constexpr float ROTOR_ANGLE_UNIT = 0.0008726646f;  // pi / 3600
+constexpr int32_t ROTOR_SPIN_UP_LAST = 1990;       // above it the rotor jumps to full speed
+constexpr float HULL_DRAG[3] = {-0.00075f, -0.0015f, -0.0001875f};
+constexpr float YAW_DIVISOR = 225.0f;
+constexpr float PITCH_SCALE = PI_F / 128.0f;
+constexpr float COLLECTIVE_SCALE = PI_F / 32.0f;
+constexpr float ROLL_SCALE = PI_F / 64.0f;
+constexpr float COLLECTIVE_REST = 0.14726216f;
+constexpr int BLADE_ELEMENTS = 16;
+constexpr float BLADE_SPACING = 0.39269909f;  // pi / 8
+constexpr float BLADE_RADIUS = 4.0f;
+constexpr float LIFT_FACTOR = -0.0024414062f;
+constexpr float LIFT_INFLOW_WEIGHT = 1.0f / 32.0f;
+constexpr float BLADE_DRAG_SIDE = -1.0f / 4096.0f;
+constexpr float BLADE_DRAG_LENGTH = -0.75f / 4096.0f;
+
+bool IsPiloted(int n)
+{
+    const Vehicle& v = vehicles[n];
+    if (v.health < 1 || v.keyLocked != 0)
+        return false;
+    for (int h = 0; h < MAX_HUMANS; h++)
+        if (humans[h].inUse && humans[h].vehicleIndex == n && humans[h].seat == 0)
+            return true;
+    return false;
+}
+
+Vec3 UnitOrZero(const Vec3& v)
+{
+    const float length = VecLength(v);
+    return length == 0.0f ? Vec3{0.0f, 0.0f, 0.0f} : VecScale(v, 1.0f / length);
+}
+
+// The correction axis of the rotor link: the relative turn of hull and
+// rotor, carried into the world by the rotor's rotation.
+void AimRotorLink(const Vehicle& v, const RigidBody& hull, const RigidBody& rotor)
+{
+    if (v.rotorLink < 0 || v.rotorLink >= MAX_JOINTS || !joints[v.rotorLink].inUse)
+        return;
+    Mat3 relative;
+    ZDMultiplyMat3Transpose(&relative, &rotor.rotation, &hull.rotation);
+    Quat q;
+    ZDMakeQuatFromMat3(&q, &relative);
+    if (q.w < 0.0f)
+        q = Quat{-q.x, -q.y, -q.z, -q.w};
+    const Vec3 axis = UnitOrZero(Vec3{-q.x, -q.y, -q.z});
+    const float w = q.w < -1.0f ? -1.0f : (q.w > 1.0f ? 1.0f : q.w);
+    const float angle = 2.0f * std::acos(w);
+    Vec3 local = VecScale(axis, angle);
+    Vec3 world;
+    ZDMultiplyVec3Mat3(&world, &local, &rotor.rotation);
+    jointRows[v.rotorLink].direction = world;
+}
+
+void ApplyHullDrag(const Vehicle& v, RigidBody* hull)
+{
+    const Vec3 d = UnitOrZero(hull->velocity);
+    const float q2 = 2.0f * VecDot(hull->velocity, hull->velocity);
+    for (int k = 0; k < 3; k++) {
+        const float a = VecDot(Mat3Row(hull->rotation, k), d) * q2 * HULL_DRAG[k];
+        VecAddTo(&hull->velocity, VecScale(Mat3Row(v.rotation, k), a));
+    }
+}
+
+void ApplyForce(RigidBody* rotor, const Vec3& force, const Vec3& arm)
+{
+    VecAddTo(&rotor->velocity, force);
+    VecAddTo(&rotor->angularMomentum, VecCross(force, arm));
+}
+
+void ApplyBlades(const Vehicle& v, RigidBody* rotor)
+{
+    const float pitch = v.shiftLever * PITCH_SCALE;
+    const float collective = v.throttle * COLLECTIVE_SCALE + COLLECTIVE_REST;
+    const float roll = v.shiftPlane * ROLL_SCALE;
+    const Vec3 vr = rotor->velocity;
+    const Vec3 w = rotor->angularVelocity;
+    const Vec3 r0 = Mat3Row(rotor->rotation, 0);
+    const Vec3 r1 = Mat3Row(rotor->rotation, 1);
+    const Vec3 r2 = Mat3Row(rotor->rotation, 2);
+    const Vec3 v0 = Mat3Row(v.rotation, 0);
+    const Vec3 v2 = Mat3Row(v.rotation, 2);
+    float phi = 0.0f;
+    for (int k = 0; k < BLADE_ELEMENTS; k++, phi += BLADE_SPACING) {
+        const float c = (float)std::cos((double)phi);
+        const float s = (float)std::sin((double)phi);
+        const Vec3 r = VecScale(VecAdd(VecScale(r0, c), VecScale(r2, s)), -BLADE_RADIUS);
+        const Vec3 u = UnitOrZero(r);
+        const Vec3 vp = VecAdd(vr, VecCross(r, w));
+        const float theta = collective + c * pitch - s * roll;
+        const Vec3 a = VecAdd(vp, VecScale(r1, -BLADE_RADIUS * (float)std::sin((double)theta)));
+        const Vec3 ah = UnitOrZero(a);
+        const float lift = VecDot(a, a) * (VecDot(r1, ah) - VecDot(vr, u) * LIFT_INFLOW_WEIGHT) * LIFT_FACTOR;
+        ApplyForce(rotor, VecScale(r1, lift), r);
+        const Vec3 ph = UnitOrZero(vp);
+        const float p2 = VecDot(vp, vp);
+        ApplyForce(rotor, VecScale(v0, VecDot(v0, ph) * p2 * BLADE_DRAG_SIDE), r);
+        ApplyForce(rotor, VecScale(v2, VecDot(v2, ph) * p2 * BLADE_DRAG_LENGTH), r);
+    }
+}
+
+} // namespace
+
+void UpdateHelicopter(int n)
+{
+    VL_ASSERT_INDEX(n, MAX_VEHICLES);
+    Vehicle* v = &vehicles[n];
+    const bool piloted = IsPiloted(n);
+
+    if (piloted)
+        v->engineRevs = v->engineRevs <= ROTOR_SPIN_UP_LAST ? v->engineRevs + ROTOR_SPEED_STEP : ROTOR_SPEED_MAX;
+    else
+        v->engineRevs = v->engineRevs - ROTOR_SPEED_STEP < ROTOR_SPEED_STEP ? 0 : v->engineRevs - ROTOR_SPEED_STEP;
+
+    // The rotor parts' angles; wheel 1 trails wheel 0 and is not wrapped.
+    // (The record keeps them in wheels 0 and 1 whatever the wheel count.)
+    const float speed = (float)v->engineRevs;
+    VehicleWheel* w0 = &v->wheels[0];
+    w0->angle += 2.0f * speed * ROTOR_ANGLE_UNIT;
+    v->wheels[1].angle = w0->angle - 0.25f * speed * ROTOR_ANGLE_UNIT;
+    if (w0->angle > PI_F)
+        w0->angle -= 2.0f * PI_F;
+    else if (w0->angle < -PI_F)
+        w0->angle += 2.0f * PI_F;
+
+    if (!IsRigidBodyInUse(v->bodyIndex) || !IsRigidBodyInUse(v->rotorBody))
+        return;
+    RigidBody* hull = &rigidBodies[v->bodyIndex];
+    RigidBody* rotor = &rigidBodies[v->rotorBody];
+    AimRotorLink(*v, *hull, *rotor);
+    if (!piloted)
+        return;
+
+    ApplyHullDrag(*v, hull);
+    VecAddTo(&rotor->angularMomentum, VecScale(Mat3Row(hull->rotation, 1), v->steer / YAW_DIVISOR));
+    ApplyBlades(*v, rotor);
+}

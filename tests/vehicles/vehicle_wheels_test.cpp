@@ -1,0 +1,241 @@
+// Wheel mounts and the drive line over one solver iteration: what each
+// operation adds to the bodies' accumulators, the brake limits, the torque
+// curve, engine friction, the clutch coupling, the differential and the
+// snapping of tiny speeds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "vehicle_physics_fixture.h"
+
+namespace {
+
+class WheelDriveTest : public VehiclePhysicsTest
+{
+protected:
+    static RigidBody& WheelBody(const Vehicle& v, int w) { return rigidBodies[v.wheels[w].bodyIndex]; }
+    static void Spin(const Vehicle& v, int w, float spin)
+    {
+        WheelBody(v, w).angularVelocity = {spin, 0.0f, 0.0f};
+    }
+};
+
+TEST_F(WheelDriveTest, TorqueCurveEnds)
+{
+    struct Case
+    {
+        int type;
+        float n;
+        float torque;
+    };
+    const Case cases[] = {{1, 0.0f, 0.75f}, {7, 0.0f, 1.0f},  {9, 0.0f, 0.75f}, {1, 1.0f, 0.625f},
+                          {7, 1.0f, 0.625f}, {9, 1.0f, 0.25f}, {1, 1.01f, 0.0f}, {1, -0.5f, 0.75f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.n);
+        EXPECT_FLOAT_EQ(EngineTorqueFactor(c.type, c.n), c.torque);
+    }
+    // Midway the curve rises above both ends for a car.
+    EXPECT_GT(EngineTorqueFactor(1, 0.5f), 0.75f);
+}
+
+TEST_F(WheelDriveTest, BrakesLimitTheSpinChangePerIteration)
+{
+    struct Case
+    {
+        float brake;
+        float spin;
+        float front;  // spin change asked of wheels 0 and 1
+        float rear;   // of wheels 2 and 3
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, -1.0f / 120.0f, -1.0f / 60.0f},
+        {1.0f, -1.0f, 1.0f / 120.0f, 1.0f / 60.0f},
+        {1.0f, 0.005f, -0.005f, -0.005f},  // slower than the limit: stopped exactly
+        {2.0f, 1.0f, 0.0f, -2.0f / 60.0f}, // the hand brake holds only the rear
+        {0.0f, 1.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.brake << " " << c.spin);
+        ResetSimState();
+        ResetVehicleTables();
+        Vehicle* v = WithWheels(0, 1, 4);
+        v->drivenWheelCount = 0;
+        v->brake = c.brake;
+        for (int w = 0; w < 4; w++)
+            Spin(*v, w, c.spin);
+        StepWheelDrive();
+        for (int w = 0; w < 4; w++) {
+            SCOPED_TRACE(w);
+            const RigidBody& W = WheelBody(*v, w);
+            EXPECT_FLOAT_EQ(v->wheels[w].spin, c.spin);
+            const float expected = (w < 2 ? c.front : c.rear) * W.inertia[0];
+            EXPECT_NEAR(W.angularMomentumChange.x, expected, 1e-9f);
+            EXPECT_EQ(W.angularMomentumChange.y, 0.0f);
+        }
+    }
+}
+
+TEST_F(WheelDriveTest, SteeredFrontWheelsMeasureSpinAboutTheirTurnedAxle)
+{
+    Vehicle* v = WithWheels(0, 1, 4);
+    v->drivenWheelCount = 0;
+    const float steer = 0.5f;
+    v->wheels[0].steer = steer;
+    v->wheels[2].steer = steer;  // only wheels 0 and 1 steer
+    Spin(*v, 0, 1.0f);
+    Spin(*v, 2, 1.0f);
+    StepWheelDrive();
+    EXPECT_NEAR(v->wheels[0].spin, std::cos(steer), 1e-6f);
+    EXPECT_FLOAT_EQ(v->wheels[2].spin, 1.0f);
+}
+
+TEST_F(WheelDriveTest, EngineTorqueAndFrictionInNeutral)
+{
+    struct Case
+    {
+        float engine;
+        float throttle;
+        float expected;
+    };
+    const float P = 0.75f * (213.0f / 3600.0f) / (0.005f * 12.0f) / 32.0f;  // standstill, full throttle
+    const float over = 7100.0f * RPM_TO_SPEED;
+    const auto friction = [](float e, float g) { return (0.005859375f * e) * std::fabs(0.005859375f * e) * (1.125f - g); };
+    const Case cases[] = {
+        {0.0f, 1.0f, P},
+        {10.0f, 0.0f, 10.0f - friction(10.0f, 0.0f)},  // closed throttle: factor 1.125
+        {over, 1.0f, over - friction(over, 1.0f)},     // over the top speed: no torque, factor 0.125
+        {-3.0f, 0.0f, -3.0f - friction(-3.0f, 0.0f)},  // friction works against the turning
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        ResetSimState();
+        ResetVehicleTables();
+        Vehicle* v = WithWheels(0, 1, 4);
+        v->engineSpeed = c.engine;
+        v->throttleAmount = c.throttle;
+        v->driveSpeed = 0.5f;
+        v->clutch = 1.0f;
+        StepWheelDrive();
+        EXPECT_FLOAT_EQ(v->engineSpeed, c.expected);
+        EXPECT_EQ(v->driveMass, 8.0f);
+        EXPECT_EQ(v->driveReaction, 64.0f);
+    }
+    EXPECT_NEAR(P, 0.023111979f, 1e-8f);
+    EXPECT_NEAR(friction(10.0f, 0.0f), 0.0038623810f, 1e-8f);
+}
+
+TEST_F(WheelDriveTest, TheClutchCouplesEngineAndDriveLineBothWays)
+{
+    for (const int gear : {1, -1}) {
+        SCOPED_TRACE(gear);
+        ResetSimState();
+        ResetVehicleTables();
+        Vehicle* v = WithWheels(0, 1, 4);
+        v->drivenWheelCount = 0;
+        v->engineSpeed = 5.0f;
+        v->gearRatio = GearRatio(gear);
+        v->clutch = 1.0f;
+        StepWheelDrive();
+        const float e1 = 5.0f - (0.005859375f * 5.0f) * (0.005859375f * 5.0f) * 1.125f;
+        const float gr = GearRatio(gear) / 28.0f;
+        const float h = (e1 / 8.0f) * 0.25f;
+        EXPECT_FLOAT_EQ(v->engineSpeed, e1 - h * (1.0f / 20.0f) * 200.0f);
+        EXPECT_FLOAT_EQ(v->driveSpeed, (1.0f / 20.0f) * 12.0f * h * 64.0f * gr);
+        // Reverse turns the drive line the other way.
+        EXPECT_EQ(v->driveSpeed > 0.0f, gear > 0);
+    }
+}
+
+TEST_F(WheelDriveTest, TheDriveLinePullsTheDrivenWheelsToTheirMeanAndDrivesThem)
+{
+    Vehicle* v = WithWheels(0, 1, 4);
+    Spin(*v, 2, 1.0f);
+    Spin(*v, 3, 0.0f);
+    v->driveSpeed = 3.2f;
+    StepWheelDrive();
+    const float avg = 0.5f;
+    const float z = 3.2f / 32.0f - 0.109375f * avg;
+    const float f = 8.0f / (8.0f + 12.0f);
+    const float I = WheelBody(*v, 2).inertia[0];
+    EXPECT_FLOAT_EQ(WheelBody(*v, 2).angularMomentumChange.x, (avg - 1.0f) * I / 1024.0f + 0.4375f * z * f);
+    EXPECT_FLOAT_EQ(WheelBody(*v, 3).angularMomentumChange.x, (avg - 0.0f) * I / 1024.0f + 0.4375f * z * f);
+    EXPECT_EQ(WheelBody(*v, 0).angularMomentumChange.x, 0.0f);  // not driven, not braked
+    const float reaction = 2.0f * 64.0f * (-0.125f) * (12.0f / 20.0f) * z;
+    EXPECT_FLOAT_EQ(v->driveSpeed, 3.2f + reaction);
+}
+
+TEST_F(WheelDriveTest, TinySpeedsSnapToZeroAndOthersStay)
+{
+    const float cases[][2] = {{1.0e-5f, 0.0f}, {-1.0e-5f, 0.0f}, {2.0e-5f, 2.0e-5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        ResetSimState();
+        ResetVehicleTables();
+        Vehicle* v = WithWheels(0, 1, 4);
+        v->drivenWheelCount = 0;
+        v->engineSpeed = c[0];
+        v->driveSpeed = c[0];
+        StepWheelDrive();
+        EXPECT_NEAR(v->engineSpeed, c[1], 1e-9f);
+        EXPECT_EQ(v->driveSpeed, c[1]);
+    }
+}
+
+TEST_F(WheelDriveTest, HelicoptersAndWheellessVehiclesAreSkipped)
+{
+    Vehicle* heli = WithWheels(0, 12, 4);
+    heli->brake = 1.0f;
+    heli->engineSpeed = 5.0f;
+    Spin(*heli, 2, 1.0f);
+    Vehicle* none = WithWheels(1, 1, 0);
+    none->engineSpeed = 5.0f;
+    SolveWheelMounts();
+    StepWheelDrive();
+    EXPECT_EQ(heli->engineSpeed, 5.0f);
+    EXPECT_EQ(none->engineSpeed, 5.0f);
+    for (int w = 0; w < 4; w++)
+        ExpectVecNear(WheelBody(*heli, w).angularMomentumChange, {0, 0, 0}, 0.0f);
+}
+
+TEST_F(WheelDriveTest, TheMountCorrectsSidewaysDirectlyAndAlongUpOnlyBySpring)
+{
+    Vehicle* v = WithWheels(0, 1, 4);
+    RigidBody& B = rigidBodies[v->bodyIndex];
+    const float fW = 1000.0f / 1012.0f;
+    const float fB = -12.0f / 1012.0f;
+
+    // Wheel 2 pushed 0.1 outward along x: pulled back by the side gain.
+    WheelBody(*v, 2).position.x += 0.1f;
+    // Wheel 3 pushed 0.1 down along the up axis: only the spring acts.
+    WheelBody(*v, 3).position.y -= 0.1f;
+    v->wheels[0].load = 5.0f;
+    v->wheels[0].velocity = {1, 2, 3};
+    SolveWheelMounts();
+
+    const Vec3 side = {-0.1f * 0.25f, 0.0f, 0.0f};
+    ExpectVecNear(WheelBody(*v, 2).velocityChange, VecScale(side, fW), 1e-7f);
+    const float spring = 0.25f * (0.09375f * (0.1f * 0.25f));
+    ExpectVecNear(WheelBody(*v, 3).velocityChange, {0.0f, spring * fW, 0.0f}, 1e-7f);
+    // The body gets the opposite shares of both.
+    ExpectVecNear(B.velocityChange, {side.x * fB, spring * fB, 0.0f}, 1e-7f);
+    // Wheels at their mounts get nothing; the scratch values are refreshed.
+    ExpectVecNear(WheelBody(*v, 0).velocityChange, {0, 0, 0}, 1e-7f);
+    EXPECT_EQ(v->wheels[0].load, 0.0f);
+    ExpectVecNear(v->wheels[0].lastVelocity, {1, 2, 3}, 0.0f);
+}
+
+TEST_F(WheelDriveTest, TheAxleJointDampsRelativeTurnsButNotTheSpin)
+{
+    Vehicle* v = WithWheels(0, 1, 4);
+    // Spin about the axle: untouched.
+    WheelBody(*v, 2).angularVelocity = {2.0f, 0.0f, 0.0f};
+    // A wobble about the up axis: damped by half, against its sense.
+    WheelBody(*v, 3).angularVelocity = {0.0f, 0.4f, 0.0f};
+    SolveWheelMounts();
+    const float fW = 1000.0f / 1012.0f;
+    ExpectVecNear(WheelBody(*v, 2).angularMomentumChange, {0, 0, 0}, 1e-7f);
+    const float I = WheelBody(*v, 3).minInertia;
+    ExpectVecNear(WheelBody(*v, 3).angularMomentumChange, {0.0f, -0.5f * 0.4f * I * fW, 0.0f}, 1e-7f);
+}
+
+} // namespace
