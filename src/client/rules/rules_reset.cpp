@@ -6,7 +6,11 @@
 #include "rules/game_rules.h"
 #include "rules/game_spawn.h"
 #include "rules/map_choice.h"
+#include "rules/missions.h"
+#include "rules/money_rules.h"
 #include "rules/mute_list.h"
+#include "rules/settlement.h"
+#include "rules/shops.h"
 #include "rules/player_commands.h"
 
 void ResetRulesState()
@@ -18,4 +22,8 @@ void ResetRulesState()
     ResetMapChoice();
     ResetGameResetState();
     ResetGameSpawn();
+    ResetMissions();
+    ResetMoneyRules();
+    ResetShops();
+    rosterCalls = RosterCalls{};
 }

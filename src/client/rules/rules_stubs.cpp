@@ -18,3 +18,8 @@ void UpdateEscortMode() {}
 void UpdateVersusMode() {}
 
 void SpawnRandomTraffic(int) {}
+
+// The mission spawns place no disk yet: the generators then make no records.
+#include "rules/missions.h"
+void SpawnMissionCar(int, int) {}
+void SpawnBuildingMission(int, int) {}

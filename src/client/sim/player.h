@@ -116,6 +116,13 @@ struct Player
     int32_t routeState;
     int32_t routeCount;
     Vec3 routePoint;
+    // Shop words: items bought since the purchase counter was last cleared,
+    // cars bought at dealerships, the shop building the player stands in
+    // (-1 none) and the Round team's manager flag.
+    int32_t purchaseCount;
+    int32_t carsBought;
+    int32_t shopBuilding;
+    int32_t roundManager;
 };
 
 struct BotSpawnSlot
