@@ -33,8 +33,8 @@ protected:
         const Vec3 at{5, 1, 5};
         Mat3 r{};
         r.m[0] = r.m[4] = r.m[8] = 1;
-        missionTargets[0] = vl_CreateItem(kind, &at, nullptr, &r);
-        missionTargetPlace = MISSION_PLACE_TOWN_CAR;
+        missionTargetItem = vl_CreateItem(kind, &at, nullptr, &r);
+        missionTargetBuilding = MISSION_PLACE_TOWN_CAR;
     }
 };
 

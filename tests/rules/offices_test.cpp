@@ -202,7 +202,7 @@ TEST_F(OfficesTest, SuppliesAndTheReplacedPhone)
     corporationPools[1].budget = 0;
     HandleOfficeMenuChoice(member, MENU_OFFICE_SUPPLIES, 9);  // MP5
     EXPECT_EQ(corporationPools[1].budget, -itemTypes[ITEM_MP5].price);
-    EXPECT_EQ(players[member].purchaseCount, 1);
+    EXPECT_EQ(players[member].shopPurchases, 1);
     HandleOfficeMenuChoice(member, MENU_OFFICE_SUPPLIES, 3);  // members cannot withdraw
     EXPECT_EQ(corporationPools[1].budget, -itemTypes[ITEM_MP5].price);
 
@@ -224,7 +224,7 @@ TEST_F(OfficesTest, SuppliesAndTheReplacedPhone)
     EXPECT_EQ(Phones(2222), 1);
     EXPECT_EQ(corporationPools[1].budget, -itemTypes[ITEM_MP5].price - CORPORATION_PHONE_PRICE);
 
-    players[member].purchaseCount = 10;
+    players[member].shopPurchases = 10;
     HandleOfficeMenuChoice(member, MENU_OFFICE_SUPPLIES, 11);
-    EXPECT_EQ(players[member].purchaseCount, 10);
+    EXPECT_EQ(players[member].shopPurchases, 10);
 }

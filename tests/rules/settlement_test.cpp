@@ -229,7 +229,7 @@ TEST_F(SettlementTest, PaydayPaysRolesAndPicksTheRichestManager)
     const int worker = Member(0), boss = Member(0), idle = Member(0);
     players[worker].role = 1;
     players[boss].role = 1;
-    players[boss].roundManager = 1;
+    players[boss].isManager = 1;
     players[boss].shares = 100;
     players[boss].money = 5000;
     RunPayday();
@@ -237,10 +237,10 @@ TEST_F(SettlementTest, PaydayPaysRolesAndPicksTheRichestManager)
     EXPECT_EQ(players[boss].money, 5000 + (int32_t)(500.0f + 100.0f * 100.0f * (float)(0.001 * 9.5)) + 150);
     EXPECT_EQ(players[idle].money, 0);
     EXPECT_NEAR(stockRecords[0].price, 100.0f * (1.0f + (float)(0.0049999999 * 9.5)), 1e-3f);
-    EXPECT_EQ(players[boss].roundManager, 1);
-    EXPECT_EQ(players[worker].roundManager, 0);
+    EXPECT_EQ(players[boss].isManager, 1);
+    EXPECT_EQ(players[worker].isManager, 0);
     // A team whose members are all worth 1000 or less gets no manager.
-    EXPECT_EQ(players[idle].roundManager, 0);
+    EXPECT_EQ(players[idle].isManager, 0);
 }
 
 TEST_F(SettlementTest, TopTenLines)

@@ -153,7 +153,7 @@ TEST_F(ShopsTest, BoughtCarsLineUpAndTheOfferGoes)
     EXPECT_EQ(madeCars[0].colour, 4);
     EXPECT_FLOAT_EQ(madeCars[0].position.z, 200.0f);
     EXPECT_EQ(players[p].money, 17000);
-    EXPECT_EQ(players[p].carsBought, 1);
+    EXPECT_EQ(players[p].carPurchases, 1);
     EXPECT_EQ(vehicles[10].ownerPlayer, p);
     const int keySlot = SlotHolding(players[p].humanIndex, ITEM_KEY);
     EXPECT_TRUE(keySlot >= 2 && keySlot <= 6) << keySlot;
@@ -172,14 +172,14 @@ TEST_F(ShopsTest, DealerRefusalsChangeNothing)
     dealer.offers[0] = ShopOffer{VEHICLE_VAN, 3000, 0};
     const int poor = Customer(2999, 0);
     const int many = Customer(99999, 0);
-    players[many].carsBought = DEALER_CARS_MAX;
+    players[many].carPurchases = DEALER_CARS_MAX;
     const int elsewhere = Customer(99999, 1);
     const int bodiless = Customer(99999, 0);
     players[bodiless].humanIndex = -1;
     struct Case { int player, choice; } cases[] = {{poor, 1}, {many, 1}, {elsewhere, 1}, {bodiless, 1}, {many, 0}, {poor, 2}};
     for (const Case& c : cases)
         BuyStoreCar(c.player, c.choice);
-    players[many].carsBought = 0;
+    players[many].carPurchases = 0;
     BuyStoreCar(many, 2);
     BuyStoreCar(many, 0);
     EXPECT_EQ(madeCarCount, 0);
@@ -189,7 +189,7 @@ TEST_F(ShopsTest, DealerRefusalsChangeNothing)
     carsFail = true;
     BuyStoreCar(many, 1);
     EXPECT_EQ(players[many].money, 99999);
-    EXPECT_EQ(players[many].carsBought, 0);
+    EXPECT_EQ(players[many].carPurchases, 0);
     EXPECT_EQ(SlotHolding(players[many].humanIndex, ITEM_KEY), -1);
     EXPECT_EQ(dealer.offerCount, 1);
     EXPECT_EQ(dealer.carSpawnSlot, 0);
@@ -223,7 +223,7 @@ TEST_F(ShopsTest, FoodAndClothing)
     BuyFood(p, 1);
     EXPECT_EQ(players[p].money, 45);
     EXPECT_GE(SlotHolding(players[p].humanIndex, ITEM_BURGER), 0);
-    players[p].purchaseCount = PURCHASES_PER_MINUTE;
+    players[p].shopPurchases = PURCHASES_PER_MINUTE;
     BuyFood(p, 1);
     EXPECT_EQ(players[p].money, 45);
 
@@ -255,7 +255,7 @@ TEST_F(ShopsTest, RoundShopTabsItemsAndLimits)
     ASSERT_EQ(players[p].menu, MENU_SHOP_WEAPONS);
     for (int i = 0; i < 11; i++)
         HandleRoundShopChoice(p, 0);  // 9mm
-    EXPECT_EQ(players[p].purchaseCount, PURCHASES_PER_MINUTE);
+    EXPECT_EQ(players[p].shopPurchases, PURCHASES_PER_MINUTE);
     EXPECT_EQ(players[p].money, 1000000 - 10 * itemTypes[ITEM_9MM].price);
 
     const int q = Customer(0, -1);

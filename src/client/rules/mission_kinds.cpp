@@ -126,7 +126,7 @@ void CreateAcquisition(int mode, int count, const int32_t* participants)
     const int32_t expiry = MissionExpiry(ACQUISITION_WINDOW);
     // A spawn that makes no disk must not leave the last mission's disk as
     // this one's target.
-    missionTargets[0] = -1;
+    missionTargetItem = -1;
     if (mode == MISSION_ACQUISITION_CAR) {
         if (missionCalls.spawnMissionCar)
             missionCalls.spawnMissionCar(kind, expiry);
@@ -141,7 +141,8 @@ void CreateAcquisition(int mode, int count, const int32_t* participants)
         if (missionCalls.spawnBuildingMission)
             missionCalls.spawnBuildingMission(b, kind);
     }
-    const int disk = missionTargets[0];
+    const int disk = missionTargetItem;
+    missionTargets[0] = disk;
     if (!IsItem(disk))
         return;
 
@@ -161,7 +162,7 @@ void CreateAcquisition(int mode, int count, const int32_t* participants)
         m->targetItemType = items[disk].type;
         m->value = value;
         m->expiry = expiry;
-        m->place = missionTargetPlace;
+        m->place = missionTargetBuilding;
         m->gainFactor = (float)value * 2.4999999e-5f;
         PostCorporationSlotEvent(c, k);
     }

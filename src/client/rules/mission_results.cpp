@@ -4,6 +4,7 @@
 
 #include "items/item.h"
 #include "rules/missions.h"
+#include "rules/mode_services.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
@@ -135,4 +136,9 @@ int CloseMission(int corporation, int record, int success, int cash)
     m->done = 1;
     PostCorporationTextEvents(corporation, record);
     return 0;
+}
+
+void FinishCorporationMission(int corporation, int slot, int success, int bonus)
+{
+    CloseMission(corporation, slot, success, bonus);
 }

@@ -6,15 +6,16 @@
 #include <cstring>
 
 #include "foundation/game_random.h"
+#include "rules/mode_services.h"
+#include "rules/offices_setup.h"
 #include "sim/game_tick.h"
 
-int32_t missionSerial;
+int32_t missionSerial;  // declared with the mission spawns, which stamp it on their crews
 int32_t missionKindCounter;
 int32_t eligibleCorpCount;
 int32_t eligibleCorps[MAX_ELIGIBLE_CORPS];
 int32_t missionTargets[MISSION_TARGET_COUNT];
 int32_t missionContentId;
-int32_t missionTargetPlace;
 int32_t missionCount;
 MissionCalls missionCalls;
 
@@ -25,7 +26,7 @@ constexpr int32_t MISSION_KIND_SPAN = 5;  // disks 19..23 are mission disks
 
 MissionCalls DefaultMissionCalls()
 {
-    return MissionCalls{SpawnMissionCar, SpawnBuildingMission, nullptr};
+    return MissionCalls{SpawnMissionCar, SpawnBuildingMission, LandmarkPosition};
 }
 
 } // namespace
@@ -35,6 +36,14 @@ Mission* CorporationMission(int corporation, int record)
     if (!IsCorporationIndex(corporation) || record < 0 || record >= CORPORATION_MISSION_SLOTS)
         return nullptr;
     return &corporations[corporation].missions[record].fields;
+}
+
+int LandmarkPosition(int landmark, Vec3* position)
+{
+    if (landmark < 0 || landmark >= landmarkCount || landmark >= LANDMARK_COUNT)
+        return 0;
+    *position = landmarks[landmark].position;
+    return 1;
 }
 
 int NextMissionKind()
@@ -172,6 +181,11 @@ int AssignRoundMissions()
     return 0;
 }
 
+void StartRoundMissions()
+{
+    AssignRoundMissions();
+}
+
 void ResetMissions()
 {
     missionSerial = 0;
@@ -181,7 +195,6 @@ void ResetMissions()
     for (int i = 0; i < MISSION_TARGET_COUNT; i++)
         missionTargets[i] = -1;
     missionContentId = 0;
-    missionTargetPlace = 0;
     missionCount = 0;
     missionCalls = DefaultMissionCalls();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "rules/corporation.h"
+#include "rules/mission_spawns.h"
 
 constexpr int MAX_ELIGIBLE_CORPS = 64;
 constexpr int MISSION_TARGET_COUNT = 3;
@@ -28,20 +29,18 @@ constexpr int32_t STOCK_SPLIT_FACTOR = 5;
 // Worth of one cash item (type 17) to a team's mission balance.
 constexpr int32_t CASH_ITEM_VALUE = 250;
 
-extern int32_t missionSerial;          // serial of the next generator call
 extern int32_t missionKindCounter;     // 0..4: the next disk is this + 19
 extern int32_t eligibleCorpCount;
 extern int32_t eligibleCorps[MAX_ELIGIBLE_CORPS];
 extern int32_t missionTargets[MISSION_TARGET_COUNT];  // disks of the last generator call
 extern int32_t missionContentId;       // content id of the last secret file
-extern int32_t missionTargetPlace;     // lab building of the last target, 255 a town car
 extern int32_t missionCount;           // generator calls of assignment passes since start-up
 
 // What the generators need of the rest of the rules: the disk placers of
-// the mission spawns (they create the disk, store it in missionTargets[0]
-// and set missionTargetPlace) and the city's landmark positions (1 and the
-// position, or 0 when the landmark is unknown). A test can replace them;
-// without a landmark lookup a transaction's disk stays at the seller's base.
+// the mission spawns (they create the disk and set missionTargetItem and
+// missionTargetBuilding) and the city's landmark positions (1 and the
+// position, or 0 when the landmark is unknown: the transaction's disk then
+// stays at the seller's base). A test can replace them.
 struct MissionCalls
 {
     void (*spawnMissionCar)(int diskType, int expiry);
@@ -49,9 +48,8 @@ struct MissionCalls
     int (*landmarkPosition)(int landmark, Vec3* position);
 };
 extern MissionCalls missionCalls;
-// Written with the mission spawns.
-void SpawnMissionCar(int diskType, int expiry);
-void SpawnBuildingMission(int building, int diskType);
+// A landmark's position from the level's landmark table.
+int LandmarkPosition(int landmark, Vec3* position);
 
 // The record slot of corporation 0..5, record 0..15; null otherwise.
 Mission* CorporationMission(int corporation, int record);
@@ -81,6 +79,8 @@ void CreateDoubleDiskDeal(int mode, int count, const int32_t* participants);
 
 // Round assignment: new missions for the Round teams 0..2 that need them.
 int AssignRoundMissions();
+// The Round rules' name for the same pass.
+void StartRoundMissions();
 
 // A member delivered the target of corporation's record: closes every open
 // record of its serial, pays the winners, moves the prices (floor, split).
@@ -89,6 +89,8 @@ void CompleteMission(int corporation, int record);
 void ApplyMissionPriceBounds();
 // Rates one record (expiry or completion), pays the rating, closes it.
 int CloseMission(int corporation, int record, int success, int cash);
+// The World rules' expiry closing (CloseMission with cash = bonus).
+void FinishCorporationMission(int corporation, int slot, int success, int bonus);
 
 // Start-up state of the mission globals (counter, serial, targets, hooks).
 void ResetMissions();

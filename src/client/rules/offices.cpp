@@ -92,7 +92,7 @@ bool IsApplicant(int corporation, int player)
 void BuySupply(int player, int human, int office, int32_t type)
 {
     Player* p = &players[player];
-    if (p->purchaseCount >= PURCHASES_PER_MINUTE)
+    if (p->shopPurchases >= PURCHASES_PER_MINUTE)
         return;
     if (type == ITEM_CELL_PHONE)
         RemoveCorporationPhones(office);
@@ -111,7 +111,7 @@ void BuySupply(int player, int human, int office, int32_t type)
     }
     PutIntoFirstSlot(item, human, 0, MAX_HAND_SLOT);
     corporationPools[office].budget -= type == ITEM_CELL_PHONE ? CORPORATION_PHONE_PRICE : itemTypes[type].price;
-    p->purchaseCount++;
+    p->shopPurchases++;
 }
 
 void Deposit(int human, int office)

@@ -51,7 +51,7 @@ void BuyItem(int player, int human, int32_t type)
 {
     Player* p = &players[player];
     const int32_t price = itemTypes[type].price;
-    if (p->purchaseCount >= PURCHASES_PER_MINUTE || (p->money < price && price != 0))
+    if (p->shopPurchases >= PURCHASES_PER_MINUTE || (p->money < price && price != 0))
         return;
     const Mat3 r = Identity();
     const int item = vl_CreateItem(type, &humans[human].bones[BONE_PELVIS].position, nullptr, &r);
@@ -64,7 +64,7 @@ void BuyItem(int player, int human, int32_t type)
     p->money -= price;
     if (gameMode == GAME_MODE_ROUND)
         PostPlayerStateEvent(player);
-    p->purchaseCount++;
+    p->shopPurchases++;
 }
 
 void BuyLook(int player, int human, const ClothingEntry& e)
@@ -152,7 +152,7 @@ void FireMember(int manager, int32_t code)
     }
     SellShares(member, f->shares);
     f->corporation = CORPORATION_NONE;
-    f->roundManager = 0;
+    f->isManager = 0;
     PostPlayerInfoEvent(member);
     PostPlayerStateEvent(member);
     char text[128];

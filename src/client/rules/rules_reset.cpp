@@ -2,6 +2,17 @@
 #include "rules/rules_reset.h"
 
 #include "rules/corporation.h"
+#include "rules/eliminator_mode.h"
+#include "rules/escort_mode.h"
+#include "rules/file_contents.h"
+#include "rules/file_trades.h"
+#include "rules/intel.h"
+#include "rules/mission_spawns.h"
+#include "rules/mode_services.h"
+#include "rules/offices_setup.h"
+#include "rules/race_mode.h"
+#include "rules/round_mode.h"
+#include "rules/world_mode.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
 #include "rules/game_spawn.h"
@@ -22,6 +33,17 @@ void ResetRulesState()
     ResetMapChoice();
     ResetGameResetState();
     ResetGameSpawn();
+    ResetModeSettings();
+    ResetRoundMode();
+    ResetRaceMode();
+    ResetEscortMode();
+    ResetEliminatorMode();
+    ResetWorldMode();
+    ResetOfficesSetup();
+    ResetFileContents();
+    ResetFileTrades();
+    ResetIntel();
+    ResetMissionSpawns();
     ResetMissions();
     ResetMoneyRules();
     ResetShops();

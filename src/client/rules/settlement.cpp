@@ -4,6 +4,7 @@
 #include "rules/corporation.h"
 #include "rules/game_rules.h"
 #include "rules/missions.h"
+#include "rules/mode_services.h"
 #include "rules/money_rules.h"
 #include "rules/settlement.h"
 #include "sim/game_events.h"
@@ -167,7 +168,7 @@ void RunPayday()
             if (!OnTeam(p, k) || p.role <= 0)
                 continue;
             int32_t pay = v / 2;
-            if (b >= 1.0f && p.roundManager)
+            if (b >= 1.0f && p.isManager)
                 pay = (int32_t)((float)(v / 2) + (float)p.shares * s->price * (float)(0.001 * b));
             p.money += pay + PAYDAY_BASE_PAY;
         }
@@ -184,7 +185,7 @@ void RunPayday()
     }
     for (Player& p : players)
         if (p.inUse)
-            p.roundManager = 0;
+            p.isManager = 0;
     for (int k = 0; k < ROUND_TEAMS; k++) {
         int best = -1;
         float bestWorth = (float)MANAGER_WORTH_MIN;
@@ -199,7 +200,7 @@ void RunPayday()
             }
         }
         if (best >= 0)
-            players[best].roundManager = 1;
+            players[best].isManager = 1;
     }
 }
 
@@ -238,4 +239,14 @@ void PayCorporationDividend(int corporation, int32_t amount)
         }
     }
     PostStockPricesEvent();
+}
+
+void SettleRoundScores()
+{
+    SettleRoundTeams();
+}
+
+void ScoreVersusRound()
+{
+    SettleVersusTeams();
 }

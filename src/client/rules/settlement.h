@@ -29,6 +29,9 @@ int SettleRoundTeams();
 // The same for the two Versus teams: cash items in each team's inner room,
 // with fixed divisors and no price change. Returns 0.
 int SettleVersusTeams();
+// The mode rules' names for the two settlements.
+void SettleRoundScores();
+void ScoreVersusRound();
 // Pays the Round teams' members their pay, moves the prices and picks each
 // team's richest member as the next round's manager.
 void RunPayday();
@@ -37,5 +40,5 @@ void RunPayday();
 // shares.
 void PayCorporationDividend(int corporation, int32_t amount);
 // Line n of the top-ten announcement: -1 the header, 0..9 the account in
-// place n + 1 with its money; nothing past the roster's end. Returns 0.
-int AnnounceTopTenLine(int n);
+// place n + 1 with its money; nothing past the roster's end.
+void AnnounceTopTenLine(int n);

@@ -9,6 +9,7 @@
 #include "items/item.h"
 #include "items/item_types.h"
 #include "rules/corporation.h"
+#include "rules/mode_services.h"
 #include "rules/money_rules.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
@@ -141,6 +142,11 @@ void StockGunShops()
     }
 }
 
+void RestockGunShops()
+{
+    StockGunShops();
+}
+
 void RefreshRoundCarList()
 {
     for (RoundCarOffer& o : roundCarOffers)
@@ -164,7 +170,7 @@ int BuyStoreCar(int player, int choice)
     Player* p = &players[player];
     PlacedBuilding* b = PlayerShop(player, BUILDING_CAR_DEALER);
     const ShopOffer* offer = Offer(b, choice);
-    if (!offer || p->carsBought >= DEALER_CARS_MAX || p->money < offer->price)
+    if (!offer || p->carPurchases >= DEALER_CARS_MAX || p->money < offer->price)
         return 0;
 
     const int place = b->carSpawnSlot >= 0 && b->carSpawnSlot < DEALER_OFFERS ? b->carSpawnSlot : 0;
@@ -186,7 +192,7 @@ int BuyStoreCar(int player, int choice)
         items[key].keyVehicle = vehicle;
         PutIntoFirstSlot(key, h, 2, MAX_HAND_SLOT);
     }
-    p->carsBought++;
+    p->carPurchases++;
     PostPlayerInfoEvent(player);
     if (gameMode == GAME_MODE_ROUND)
         PostPlayerStateEvent(player);
@@ -219,10 +225,10 @@ void BuyFood(int player, int choice)
         return;
     Player* p = &players[player];
     const ShopOffer* offer = Offer(PlayerShop(player, BUILDING_FOOD_COUNTER), choice);
-    if (!offer || p->purchaseCount >= PURCHASES_PER_MINUTE || p->money < offer->price)
+    if (!offer || p->shopPurchases >= PURCHASES_PER_MINUTE || p->money < offer->price)
         return;
     p->money -= offer->price;
-    p->purchaseCount++;
+    p->shopPurchases++;
     const int h = HumanOf(player);
     if (choice != 1 || h < 0)
         return;

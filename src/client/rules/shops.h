@@ -34,6 +34,8 @@ int DrawDealerCarType();
 void RestockStores();
 // Every gun shop offers the same 12 guns, magazines, bandage and grenade.
 void StockGunShops();
+// The World rules' name for the same.
+void RestockGunShops();
 // Drops each Round car with chance 1/8 and fills the free places.
 void RefreshRoundCarList();
 // Buys offer choice (1-based) of the player's dealership: the car in the

@@ -4,20 +4,21 @@
 
 #include "foundation/format.h"
 #include "foundation/hash_sort.h"
+#include "rules/mode_services.h"
 #include "rules/settlement.h"
 #include "sim/game_events.h"
 
-int AnnounceTopTenLine(int n)
+void AnnounceTopTenLine(int n)
 {
     if (n < 0) {
         PostTextEvent(TEXT_CHANNEL_NOTICE, "Top 10 list", -1, 0);
-        return 0;
+        return;
     }
     int count = rosterCalls.accountCount && rosterCalls.accountMoney ? rosterCalls.accountCount() : 0;
     if (count > SORT_KEY_CAPACITY)
         count = SORT_KEY_CAPACITY;
     if (n >= count)
-        return 0;
+        return;
     // Descending money as ascending keys; taken in 64 bits so that no amount
     // wraps past another (the whole int32 range maps onto 0..2^32 - 1).
     sortCount = count;
@@ -31,5 +32,4 @@ int AnnounceTopTenLine(int n)
     char line[128];
     std::snprintf(line, sizeof line, "%d. %s   $%s", n + 1, name ? name : "", amount);
     PostTextEvent(TEXT_CHANNEL_NOTICE, line, -1, 0);
-    return 0;
 }
