@@ -17,6 +17,7 @@
 #include "rules/game_rules.h"
 #include "rules/game_spawn.h"
 #include "rules/map_choice.h"
+#include "rules/escort_spawn.h"
 #include "rules/missions.h"
 #include "rules/money_rules.h"
 #include "rules/mute_list.h"
@@ -45,6 +46,7 @@ void ResetRulesState()
     ResetIntel();
     ResetMissionSpawns();
     ResetMissions();
+    ResetEscortSpawn();
     ResetMoneyRules();
     ResetShops();
     rosterCalls = RosterCalls{};

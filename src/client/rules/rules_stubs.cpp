@@ -15,7 +15,6 @@ void SpawnRandomTraffic(int) {}
 
 // Services the game modes call whose own topics have not landed: each does
 // nothing (or answers "none") until its real body replaces it.
-void SpawnEscort() {}
 void SavePlayerInventory(int) {}
 void RestorePlayerInventory(int) {}
 void GiveWeaponWithMagazines(int, int, int) {}
