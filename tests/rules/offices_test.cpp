@@ -6,6 +6,7 @@
 #include "items/item_data_streams.h"
 #include "items/item_types.h"
 #include "rules/corporation.h"
+#include "rules/file_trades.h"
 #include "rules/missions.h"
 #include "rules/offices.h"
 #include "rules_fixture.h"
@@ -227,4 +228,30 @@ TEST_F(OfficesTest, SuppliesAndTheReplacedPhone)
     players[member].shopPurchases = 10;
     HandleOfficeMenuChoice(member, MENU_OFFICE_SUPPLIES, 11);
     EXPECT_EQ(players[member].shopPurchases, 10);
+}
+
+TEST_F(OfficesTest, TheNewManagersRatingRaisesOpenProjectOffers)
+{
+    struct Case { int32_t score; int32_t offer; } cases[] = {
+        {950, 10000}, {2500, 11500}, {200000, 110000}, {-40, 10000},
+    };
+    for (const Case& c : cases) {
+        ResetEverything();
+        SetUp();
+        fileTradeProjects[0].state = PROJECT_OPEN;
+        fileTradeProjects[0].baseValue = 10000;
+        fileTradeProjects[0].corporations[1].offer = 9000;
+        fileTradeProjects[1].state = PROJECT_CLOSED;
+        fileTradeProjects[1].baseValue = 10000;
+        fileTradeProjects[1].corporations[1].offer = 9000;
+        fileTradeProjects[2].baseValue = 10000;
+        fileTradeProjects[2].corporations[1].offer = 0;  // not interested
+        const int p = Visitor(Vec3{10, 1, 10});
+        players[p].score = c.score;
+        MakeCorporationManager(1, p);
+        EXPECT_EQ(fileTradeProjects[0].corporations[1].offer, c.offer) << c.score;
+        EXPECT_EQ(fileTradeProjects[1].corporations[1].offer, 9000);
+        EXPECT_EQ(fileTradeProjects[2].corporations[1].offer, 0);
+        EXPECT_EQ(corporationPools[1].creditLimit, c.score < 1 ? 0 : c.score);
+    }
 }

@@ -6,6 +6,7 @@
 #include "items/item.h"
 #include "items/item_types.h"
 #include "rules/corporation.h"
+#include "rules/eliminator_mode.h"
 #include "rules/game_rules.h"
 #include "rules/missions.h"
 #include "rules/money_rules.h"
@@ -271,4 +272,26 @@ TEST_F(SettlementTest, TopTenLines)
     AnnounceTopTenLine(-1);
     AnnounceTopTenLine(0);
     EXPECT_EQ(gameEventWrite - third, 1);
+}
+
+TEST_F(SettlementTest, DeathsExtendTheEliminatorClock)
+{
+    struct Case { int32_t players; int32_t timer; int32_t after; } cases[] = {
+        {12, 1000, 5500}, {2, 1000, 1000}, {3, 40000, 50400}, {12, 50401, 50401}, {6, 50400, 50400},
+    };
+    for (const Case& c : cases) {
+        eliminatorPlayerCount = c.players;
+        roundTimer = c.timer;
+        const int p = Member(0);
+        std::strcpy(players[p].name, "Vic");
+        const int32_t first = gameEventWrite;
+        AnnounceDeath(p);
+        EXPECT_EQ(roundTimer, c.after) << c.players << " " << c.timer;
+        EXPECT_STREQ(gameEvents[first].text, "Vic has died");
+        EXPECT_EQ(gameEvents[first].args[1], TEXT_CHANNEL_DEATH);
+    }
+    const int32_t before = gameEventWrite;
+    AnnounceDeath(-1);
+    AnnounceDeath(MAX_PLAYERS);
+    EXPECT_EQ(gameEventWrite, before);
 }

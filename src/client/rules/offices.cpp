@@ -1,6 +1,7 @@
 // Corporate membership and offices.
 #include "rules/offices.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "humans/human.h"
@@ -10,6 +11,7 @@
 #include "items/item_types.h"
 #include "items/telephones.h"
 #include "rules/corporation.h"
+#include "rules/file_trades.h"
 #include "rules/missions.h"
 #include "rules/money_rules.h"
 #include "rules/shops.h"
@@ -27,6 +29,8 @@ constexpr float QUARTER_TURN = 1.570796326795f;
 constexpr int MAX_HAND_SLOT = 6;
 constexpr int HAND_0 = 0;
 constexpr int HAND_1 = 1;
+constexpr int MANAGER_BONUS_PROJECTS = 7;
+constexpr int64_t MANAGER_OFFER_BONUS_MAX = 1000;  // percent
 
 // What each supplies entry buys (-1: a cash entry, not a purchase).
 constexpr int32_t SUPPLY_ITEMS[13] = {
@@ -265,6 +269,19 @@ int MakeCorporationManager(int corporation, int player)
     if (gameMode == GAME_MODE_WORLD) {
         const int32_t rating = players[player].score < 1 ? 0 : players[player].score;
         corporationPools[corporation].creditLimit = rating;
+        // A well-rated manager raises what the day's open projects pay his
+        // corporation: one percent per 100 rating points above 1000.
+        int64_t bonus = rating >= 1000 ? (rating - 1000) / 100 : 0;
+        if (bonus > MANAGER_OFFER_BONUS_MAX)
+            bonus = MANAGER_OFFER_BONUS_MAX;
+        for (int j = 0; j < MANAGER_BONUS_PROJECTS && j < MAX_FILE_TRADE_PROJECTS; j++) {
+            FileTradeProject& t = fileTradeProjects[j];
+            ProjectDesk& desk = t.corporations[corporation];
+            if (t.state != PROJECT_OPEN || desk.offer <= 0)
+                continue;
+            const int64_t offer = (int64_t)t.baseValue + (int64_t)t.baseValue * bonus / 100;
+            desk.offer = offer > INT32_MAX ? INT32_MAX : (int32_t)offer;
+        }
     }
     RemoveCorporationPhones(corporation);
     Mat3 r = Identity();

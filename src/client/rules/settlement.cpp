@@ -1,13 +1,17 @@
 // Team settlement, payday and dividends.
+#include <cstdio>
+
 #include "humans/human.h"
 #include "items/item.h"
 #include "rules/corporation.h"
+#include "rules/eliminator_mode.h"
 #include "rules/game_rules.h"
 #include "rules/missions.h"
 #include "rules/mode_services.h"
 #include "rules/money_rules.h"
 #include "rules/settlement.h"
 #include "sim/game_events.h"
+#include "sim/game_state.h"
 #include "sim/player.h"
 
 RosterCalls rosterCalls;
@@ -18,6 +22,8 @@ constexpr int ROUND_TEAMS = 3;
 constexpr int VERSUS_TEAMS = 2;
 constexpr int32_t NO_HUMAN_MEMBERS = 256;
 constexpr int32_t MANAGER_WORTH_MIN = 1000;
+constexpr int32_t DEATH_EXTENSION = 18000;
+constexpr int32_t DEATH_EXTENSION_CAP = 50400;
 
 bool OnTeam(const Player& p, int team)
 {
@@ -202,6 +208,26 @@ void RunPayday()
         if (best >= 0)
             players[best].isManager = 1;
     }
+    for (int i = 0; i < MAX_PLAYERS; i++)
+        if (players[i].inUse && ControlsHuman(players[i]))
+            SavePlayerInventory(i);
+}
+
+void AnnounceDeath(int player)
+{
+    if (player < 0 || player >= MAX_PLAYERS)
+        return;
+    char text[128];
+    std::snprintf(text, sizeof text, "%s has died", players[player].name);
+    if (isHost)
+        PostTextEvent(TEXT_CHANNEL_DEATH, text, -1, 0);
+    if (roundTimer > DEATH_EXTENSION_CAP)
+        return;
+    const int32_t t = eliminatorPlayerCount / 3;
+    if (t > 0)
+        roundTimer += DEATH_EXTENSION / t;
+    if (roundTimer > DEATH_EXTENSION_CAP)
+        roundTimer = DEATH_EXTENSION_CAP;
 }
 
 void PayCorporationDividend(int corporation, int32_t amount)

@@ -33,12 +33,16 @@ int SettleVersusTeams();
 void SettleRoundScores();
 void ScoreVersusRound();
 // Pays the Round teams' members their pay, moves the prices and picks each
-// team's richest member as the next round's manager.
+// team's richest member as the next round's manager; carried items are
+// saved for the next round.
 void RunPayday();
 // Spreads amount over corporation's price and its members (members holding
 // many shares get less); nothing is paid when the corporation has no
 // shares.
 void PayCorporationDividend(int corporation, int32_t amount);
+// Announces a death ("%s has died") and, while the round timer is at most
+// 50400, adds 18000 / (players / 3) ticks to it, capped at 50400.
+void AnnounceDeath(int player);
 // Line n of the top-ten announcement: -1 the header, 0..9 the account in
 // place n + 1 with its money; nothing past the roster's end.
 void AnnounceTopTenLine(int n);
