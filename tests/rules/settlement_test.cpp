@@ -4,6 +4,7 @@
 
 #include "humans/human.h"
 #include "items/item.h"
+#include "items/item_data_streams.h"
 #include "items/item_types.h"
 #include "rules/corporation.h"
 #include "rules/eliminator_mode.h"
@@ -13,6 +14,7 @@
 #include "rules/settlement.h"
 #include "rules_fixture.h"
 #include "sim/game_events.h"
+#include "sim/game_tick.h"
 #include "sim/player.h"
 
 namespace {
@@ -294,4 +296,40 @@ TEST_F(SettlementTest, DeathsExtendTheEliminatorClock)
     AnnounceDeath(-1);
     AnnounceDeath(MAX_PLAYERS);
     EXPECT_EQ(gameEventWrite, before);
+}
+
+TEST_F(SettlementTest, MissionEstimates)
+{
+    struct Case { int type; int32_t value, funds; int bills; bool diskHome; int32_t clock; int32_t score; } cases[] = {
+        {MISSION_ACQUISITION_CAR, 1500, 0, 0, true, 0, 150},
+        {MISSION_ACQUISITION_CAR, 1500, 0, 2, false, 0, 20 - 10},       // 200 cash, no disk
+        {MISSION_ACQUISITION, 1500, 0, 0, true, 0, -10000},              // a lab disk never counts as found
+        {MISSION_ACQUISITION, 1500, 0, 0, false, 4000000, -10},          // expired
+        {MISSION_TRANSACTION_SELLER, 100, 0, 0, true, 0, 60},
+        {MISSION_TRANSACTION_SELLER, 100, 1000, 0, true, 0, -10},
+        {MISSION_TRANSACTION_BUYER, 1200, 1000, 3, true, 0, -100 + 30 + 120},
+        {MISSION_TRANSACTION_BUYER, 1200, 1000, 3, false, 0, -70},
+        {MISSION_TRANSACTION_BUYER, 1200, 1000, 0, false, 3000001, -100},
+    };
+    for (const Case& c : cases) {
+        ResetEverything();
+        SetUp();
+        worldClock = c.clock;
+        Mission* m = CorporationMission(2, 4);
+        m->inUse = 1;
+        m->type = c.type;
+        m->value = c.value;
+        m->funds = c.funds;
+        m->expiry = 3000000;
+        m->targetItem = Drop(ITEM_GOLD_DISK, c.diskHome ? Vec3{205, 1, 5} : Vec3{900, 1, 900});
+        if (c.bills > 0) {
+            const int stack = Drop(ITEM_CASH_STACK, Vec3{204, 1, 4});
+            items[stack].cashBills = 5;  // one $100 bill
+            items[stack].cashTop = 0;
+            for (int b = 1; b < c.bills; b++)
+                InsertCashBill(stack, 0, 5);
+        }
+        EXPECT_EQ(EstimateMissionValue(2, 4), c.score) << c.type << " " << c.funds << " " << c.bills;
+    }
+    EXPECT_EQ(EstimateMissionValue(CORPORATION_NONE, 0), 0);
 }

@@ -3,6 +3,7 @@
 
 #include "humans/human.h"
 #include "items/item.h"
+#include "items/item_data_streams.h"
 #include "rules/corporation.h"
 #include "rules/eliminator_mode.h"
 #include "rules/game_rules.h"
@@ -12,6 +13,7 @@
 #include "rules/settlement.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
+#include "sim/game_tick.h"
 #include "sim/player.h"
 
 RosterCalls rosterCalls;
@@ -275,4 +277,39 @@ void SettleRoundScores()
 void ScoreVersusRound()
 {
     SettleVersusTeams();
+}
+
+int32_t EstimateMissionValue(int corporation, int record)
+{
+    const Mission* m = CorporationMission(corporation, record);
+    if (!m)
+        return 0;
+    int32_t cash = 0;
+    for (int i = 0; i < MAX_ITEMS; i++)
+        if (items[i].inUse && items[i].type == ITEM_CASH_STACK &&
+            IsInCorporationInnerBox(&items[i].position, corporation, 0.0f))
+            cash += GetCashValue(i);
+    const int t = m->targetItem;
+    const bool found = m->type != MISSION_ACQUISITION && t >= 0 && t < MAX_ITEMS && items[t].inUse &&
+                       items[t].type != ITEM_CASH_STACK && IsInCorporationInnerBox(&items[t].position, corporation, 0.0f);
+    int32_t result;
+    if (m->type == MISSION_ACQUISITION || m->type == MISSION_ACQUISITION_CAR) {
+        result = cash / 10 + (found ? m->value / 10 : -10);
+        if (found)
+            return result;
+    } else {
+        const int32_t base = cash / 10 - m->funds / 10;
+        if (m->type == MISSION_TRANSACTION_SELLER) {
+            result = base >= 0 ? base + 50 : base;
+            if (found)
+                return result < -10 ? -10 : result + 10;
+        } else {
+            result = base;
+            if (found)
+                return base + m->value / 10;
+        }
+    }
+    if (cash > 0)
+        return result;
+    return worldClock <= m->expiry ? -10000 : result;
 }
