@@ -212,6 +212,9 @@ TEST_F(ShopsTest, CorporationCarsTakeTheFirstFreeSlot)
     EXPECT_EQ(SpawnCorporationCar(VEHICLE_VAN, 2, 3), -1);
     EXPECT_EQ(SpawnCorporationCar(VEHICLE_VAN, -1, 3), -1);
     EXPECT_EQ(SpawnCorporationCar(VEHICLE_VAN, CORPORATION_NONE, 3), -1);
+    c.parkingSlots[1].inUse = 0;
+    EXPECT_EQ(ParkCorporationVehicle(VEHICLE_BEAMER, 2, 5), 11);
+    EXPECT_EQ(madeCars[1].colour, 5);
 }
 
 TEST_F(ShopsTest, FoodAndClothing)
@@ -282,6 +285,13 @@ TEST_F(ShopsTest, RoundCarNeedsABaseAndAFreeParkingSlot)
     roundCarOffers[3] = RoundCarOffer{1, VEHICLE_BEAMER, 2, 10000};
     const int p = Customer(15000, -1);
     players[p].menu = MENU_SHOP_VEHICLES;
+    int type = -1, colour = -1, price = -1;
+    EXPECT_EQ(RoundCarOfferInfo(3, &type, &colour, &price), 1);
+    EXPECT_EQ(type, VEHICLE_BEAMER);
+    EXPECT_EQ(colour, 2);
+    EXPECT_EQ(price, 10000);
+    EXPECT_EQ(RoundCarOfferInfo(2, &type, &colour, &price), 0);
+    EXPECT_EQ(RoundCarOfferInfo(8, &type, &colour, &price), 0);
     HandleRoundShopChoice(p, 3);  // no corporation
     EXPECT_EQ(madeCarCount, 0);
     players[p].corporation = 1;

@@ -172,25 +172,25 @@ int FindOfficeAt(float x, float z)
     return -1;
 }
 
-void HandleOfficeMenuChoice(int player, int menu, int32_t code)
+int HandleOfficeMenuChoice(int player, int menu, int code)
 {
     if (!IsPlayer(player))
-        return;
+        return 0;
     const int human = HumanOf(player);
     if (human < 0)
-        return;
+        return 0;
     Player* p = &players[player];
     const Vec3 at = humans[human].bones[BONE_PELVIS].position;
     const int office = FindOfficeAt(at.x, at.z);
     if (office < 0)
-        return;
+        return 0;
     const int32_t action = code & MENU_CODE_ACTION;
     Corporation* c = &corporations[office];
 
     if (menu >= MENU_OFFICE_FIRST_PAGE && menu <= MENU_OFFICE_LAST && (code & MENU_CODE_NAVIGATION)) {
         if (action <= MENU_OFFICE_SUPPLIES - MENU_OFFICE_FIRST_PAGE)
             p->menu = MENU_OFFICE_FIRST_PAGE + action;
-        return;
+        return 0;
     }
     if (menu == MENU_OFFICE_QUIT && p->corporation == office && code == 0) {
         SetPlayerCorporation(player, CORPORATION_NONE);
@@ -207,7 +207,7 @@ void HandleOfficeMenuChoice(int player, int menu, int32_t code)
                 RemoveFromApplicantLists(applicant);
                 PostMissionTexts(office);
             }
-            return;
+            return 0;
         }
         if (menu == MENU_OFFICE_FIRE) {
             const int fired = (int)((uint32_t)code >> 16);
@@ -215,7 +215,7 @@ void HandleOfficeMenuChoice(int player, int menu, int32_t code)
                 SetPlayerCorporation(fired, CORPORATION_NONE);
                 PostPlayerInfoEvent(fired);
             }
-            return;
+            return 0;
         }
     }
     if (menu == MENU_OFFICE_SUPPLIES && member && c->manager != -1 && code >= 0 && code < 13) {
@@ -225,7 +225,7 @@ void HandleOfficeMenuChoice(int player, int menu, int32_t code)
             Deposit(human, office);
         else if (c->manager == player && code >= SUPPLY_WITHDRAW_20 && code <= SUPPLY_WITHDRAW_1000)
             Withdraw(human, office, code == SUPPLY_WITHDRAW_20 ? 3 : code == SUPPLY_WITHDRAW_1000 ? 6 : 5);
-        return;
+        return 0;
     }
     if (menu == MENU_OFFICE_JOIN) {
         if (code == 0 && c->manager == -1) {
@@ -238,10 +238,11 @@ void HandleOfficeMenuChoice(int player, int menu, int32_t code)
             c->applicantCount = 0;
         } else if (code == 1 && c->manager != -1) {
             if (IsApplicant(office, player) || c->applicantCount >= APPLICANTS_MAX)
-                return;
+                return 0;
             c->applicants[c->applicantCount++] = player;
         }
     }
+    return 0;
 }
 
 void RemoveFromApplicantLists(int player)

@@ -23,7 +23,8 @@ int32_t CorporationPhoneNumber(int corporation);
 // it (x and z); -1 none. The menus and the choices both use this rule.
 int FindOfficeAt(float x, float z);
 // Applies a choice of the office menus 20..26 for a player with a human.
-void HandleOfficeMenuChoice(int player, int menu, int32_t code);
+// Returns 0.
+int HandleOfficeMenuChoice(int player, int menu, int code);
 // Takes the player off every corporation's applicant list.
 void RemoveFromApplicantLists(int player);
 // Makes the player manager of a corporation without one (credit limit from

@@ -219,6 +219,21 @@ int SpawnCorporationCar(int type, int corporation, int colour)
     return -1;
 }
 
+int ParkCorporationVehicle(int type, int corporation, int colour)
+{
+    return SpawnCorporationCar(type, corporation, colour);
+}
+
+int RoundCarOfferInfo(int index, int* type, int* colour, int* price)
+{
+    if (index < 0 || index >= ROUND_CAR_OFFERS || !roundCarOffers[index].inUse)
+        return 0;
+    *type = roundCarOffers[index].type;
+    *colour = roundCarOffers[index].colour;
+    *price = roundCarOffers[index].price;
+    return 1;
+}
+
 void BuyFood(int player, int choice)
 {
     if (player < 0 || player >= MAX_PLAYERS)

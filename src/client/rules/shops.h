@@ -45,6 +45,11 @@ int BuyStoreCar(int player, int choice);
 // A car of the type in the corporation's first free parking slot; -1 when
 // none is free or no car could be made (the slot then stays free).
 int SpawnCorporationCar(int type, int corporation, int colour);
+// The same for the inventory restore, which names it so.
+int ParkCorporationVehicle(int type, int corporation, int colour);
+// 1 when Round car offer index (0..7) is for sale, with its type, colour
+// and price; 0 for a sold offer or an index outside the list.
+int RoundCarOfferInfo(int index, int* type, int* colour, int* price);
 // A purchase at a food counter (offer 1 gives a Burger).
 void BuyFood(int player, int choice);
 // A purchase at a clothing store: offers 1..3 a suit, 4..5 an accessory;
