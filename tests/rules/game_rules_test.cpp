@@ -8,6 +8,7 @@ TEST_F(RulesTest, TheDriverCountsMembersAndOpensTheSideChoiceWhileWaiting)
 {
     gameMode = GAME_MODE_RACE;
     roundState = ROUND_STATE_WAITING;
+    roundTimer = TEAM_MODE_WAIT_TICKS;   // the race itself waits
     players[0].inUse = 1;
     players[0].corporation = 2;
     players[0].humanIndex = -1;

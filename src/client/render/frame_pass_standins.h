@@ -20,11 +20,7 @@
 #include "render/transparent_faces.h"
 #include "models/track_buffers.h"
 
-// The Eliminator mode's roles, owned by the game rules (defined with the
-// stand-ins until the mode lands).
-extern int32_t eliminatorSavior;   // the Savior's player, -1 none
-extern int32_t eliminatorPartner;  // the Savior's partner's player, -1 none
-extern Vec3 eliminatorMarker;      // where the marker line stands; x 0 means none
+#include "render/eliminator_roles.h"
 
 
 void DrawEditorOverlay();

@@ -1,5 +1,5 @@
 // Stand-ins for what the world frame reads from subsystems that have not
-// landed: the Eliminator roles of the game rules and the editor's overlay.
+// landed: the editor's overlay.
 // Each goes when its owner defines it (a second definition would not link).
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +12,4 @@
 #include "render/world_frame.h"
 #include "render/frame_pass_standins.h"
 
-int32_t eliminatorSavior = -1;
-int32_t eliminatorPartner = -1;
-Vec3 eliminatorMarker;
 void DrawEditorOverlay() {}

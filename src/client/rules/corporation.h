@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/math.h"
+#include "rules/mission_record.h"
 #include "sim/event_packing.h"
 
 constexpr int CORPORATION_GARAGE_DOORS = 2;
@@ -36,10 +37,13 @@ struct ParkingSlot
 };
 
 // A corporation mission record: MISSION_RECORD_WORDS words, word 0 in use,
-// the text from word MISSION_TEXT_WORD.
+// the text from word MISSION_TEXT_WORD; the rules use the named fields.
 struct MissionRecord
 {
-    int32_t words[MISSION_RECORD_WORDS];
+    union {
+        int32_t words[MISSION_RECORD_WORDS];
+        Mission fields;
+    };
 };
 
 struct Corporation

@@ -19,6 +19,7 @@
 #include "rules/game_rules.h"
 #include "rules/game_spawn.h"
 #include "rules/map_choice.h"
+#include "rules/missions.h"
 #include "rules/player_commands.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
@@ -99,6 +100,7 @@ void ResetCorporationRecords()
             c.missions[m].words[0] = 0;
             c.missions[m].words[MISSION_TEXT_WORD] = 0;
         }
+        missionSerial = 0;
         const int slots = c.parkingSlotCount < 0                    ? 0
                           : c.parkingSlotCount > MAX_PARKING_SLOTS ? MAX_PARKING_SLOTS
                                                                     : c.parkingSlotCount;

@@ -122,7 +122,36 @@ struct Player
     int32_t accountId;
     int32_t connected;
     uint32_t idPair[2];
+    // Round, team-mode and World rules words: ready for the next game, the
+    // team's manager, the wait before another team change, the purchase
+    // counters of the current period, the race progress, when a mission
+    // bot leaves (worldClock, 0 never), its mission, and the body kept over
+    // the end of a World day.
+    int32_t ready;
+    int32_t isManager;
+    int32_t teamChangeDelay;
+    int32_t shopPurchases;
+    int32_t carPurchases;
+    int32_t phonePurchases;
+    int32_t checkpointsPassed;
+    int32_t checkpointMask;
+    int32_t raceTime;
+    int32_t leaveTime;
+    int32_t missionExpiry;
+    int32_t missionSerial;
+    int32_t savedValid;
+    Vec3 savedPosition;
+    float savedHeading;
+    int32_t savedVehicle;
+    int32_t savedSeat;
+    int32_t shopBuilding;  // the shop building the player stands in, -1 none
 };
+
+// Player.appearance words the rules set: the uniform switch, the clothing
+// look and the uniform colour.
+constexpr int PLAYER_LOOK_UNIFORM_ON = 5;
+constexpr int PLAYER_LOOK_CLOTHING = 6;
+constexpr int PLAYER_LOOK_UNIFORM_COLOUR = 7;
 
 struct BotSpawnSlot
 {

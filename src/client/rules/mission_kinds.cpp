@@ -1,0 +1,298 @@
+// The mission generators: acquisitions (a disk in a town car or a lab),
+// transactions (a seller's disk, buyers with cash, rivals) and double-disk
+// deals (two holders and a seeker). Each puts its disks and cash at the
+// participants' bases and writes one record per participant.
+#include <cstring>
+
+#include "foundation/game_random.h"
+#include "items/carrying.h"
+#include "items/item.h"
+#include "items/item_types.h"
+#include "rules/missions.h"
+#include "sim/game_events.h"
+#include "sim/game_state.h"
+#include "world/building_placement.h"
+
+namespace {
+
+constexpr float HALF_TURN = 3.14159274f;
+constexpr int32_t HOLDER_VALUE = 100;  // what a disk costs its holder's balance
+constexpr int LAB_REDRAWS = 1024;
+
+struct BaseFrame
+{
+    Mat3 rotation;
+    Vec3 row0;
+    Vec3 point;
+};
+
+Vec3 Along(const Vec3& p, const Vec3& d, float s)
+{
+    return Vec3{p.x + d.x * s, p.y + d.y * s, p.z + d.z * s};
+}
+
+Mat3 Identity()
+{
+    Mat3 m{};
+    m.m[0] = m.m[4] = m.m[8] = 1.0f;
+    return m;
+}
+
+// The frame items are put in at a participant's base: turned about the up
+// axis by the spawn heading and half a turn, half a unit out from the
+// spawn point along the first row.
+BaseFrame MakeBaseFrame(int corporation)
+{
+    const Corporation& c = corporations[corporation];
+    BaseFrame f;
+    f.rotation = Identity();
+    const Vec3 up{0.0f, 1.0f, 0.0f};
+    ZDRotateAndNormalizeMat3(&f.rotation, &up, c.baseHeading);
+    const Vec3 row1{f.rotation.m[3], f.rotation.m[4], f.rotation.m[5]};
+    ZDRotateAndNormalizeMat3(&f.rotation, &row1, HALF_TURN);
+    f.row0 = Vec3{f.rotation.m[0], f.rotation.m[1], f.rotation.m[2]};
+    f.point = Along(c.respawnPoint, f.row0, 0.5f);
+    return f;
+}
+
+int CreateAt(int type, const Vec3& position, const Mat3& rotation)
+{
+    return vl_CreateItem(type, &position, nullptr, &rotation);
+}
+
+// A row of cash items from the base point outwards, a closed briefcase
+// before every fourth; each cash item is charged to the team's balance.
+void PlaceCashRow(int corporation, const BaseFrame& f, int count)
+{
+    Vec3 p = f.point;
+    for (int j = 0; j < count; j++) {
+        if (j % 4 == 0) {
+            CreateAt(ITEM_BRIEFCASE, Along(p, f.row0, 0.75f), f.rotation);
+            p = Along(p, f.row0, 1.5f);
+        }
+        CreateAt(ITEM_CASH, p, f.rotation);
+        corporations[corporation].missionBalance -= CASH_ITEM_VALUE;
+        p = Along(p, f.row0, 0.5f);
+    }
+}
+
+// A disk and a closed briefcase beside it at the holder's base.
+int PlaceHeldDisk(int corporation, int kind)
+{
+    const BaseFrame f = MakeBaseFrame(corporation);
+    const int disk = CreateAt(kind, f.point, f.rotation);
+    corporations[corporation].missionBalance -= HOLDER_VALUE;
+    CreateAt(ITEM_BRIEFCASE, Along(f.point, f.row0, 1.25f), f.rotation);
+    return disk;
+}
+
+// The seller's disk inside a closed briefcase at a landmark.
+int PlaceDiskAtLandmark(int corporation, int kind, const Vec3& at)
+{
+    const Mat3 r = MakeBaseFrame(corporation).rotation;
+    const int disk = CreateAt(kind, at, r);
+    const int briefcase = CreateAt(ITEM_BRIEFCASE, at, r);
+    if (disk >= 0 && briefcase >= 0) {
+        // Only an open briefcase takes an item.
+        items[briefcase].type = ITEM_OPEN_BRIEFCASE;
+        PutItem(briefcase, disk, -1, 0);
+        items[briefcase].type = ITEM_BRIEFCASE;
+        if (isHost)
+            itemChangeCounter[briefcase]++;
+    }
+    corporations[corporation].missionBalance -= HOLDER_VALUE;
+    return disk;
+}
+
+bool IsItem(int item)
+{
+    return item >= 0 && item < MAX_ITEMS && items[item].inUse;
+}
+
+int32_t DrawBonus()
+{
+    return (vl_rand() % 5 + 4) * 250;
+}
+
+} // namespace
+
+// [SECTION] Acquisitions
+
+void CreateAcquisition(int mode, int count, const int32_t* participants)
+{
+    if (count < 1)
+        return;
+    const int kind = NextMissionKind();
+    const int32_t expiry = MissionExpiry(ACQUISITION_WINDOW);
+    // A spawn that makes no disk must not leave the last mission's disk as
+    // this one's target.
+    missionTargetItem = -1;
+    if (mode == MISSION_ACQUISITION_CAR) {
+        if (missionCalls.spawnMissionCar)
+            missionCalls.spawnMissionCar(kind, expiry);
+    } else {
+        if (placedBuildingCount <= 0)
+            return;
+        int b = vl_rand() % placedBuildingCount;
+        for (int d = 0; d < LAB_REDRAWS && placedBuildings[b].kind != BUILDING_LAB; d++)
+            b = vl_rand() % placedBuildingCount;
+        if (placedBuildings[b].kind != BUILDING_LAB)
+            return;
+        if (missionCalls.spawnBuildingMission)
+            missionCalls.spawnBuildingMission(b, kind);
+    }
+    const int disk = missionTargetItem;
+    missionTargets[0] = disk;
+    if (!IsItem(disk))
+        return;
+
+    for (int i = 0; i < count; i++) {
+        const int c = participants[i];
+        int32_t value = DrawBonus();
+        if (kind == MISSION_GOLD_DISK)
+            value *= 4;
+        const int k = ClaimMission(c);
+        if (k < 0)
+            continue;
+        Mission* m = CorporationMission(c, k);
+        m->serial = missionSerial;
+        m->targetItem = disk;
+        m->inUse = 1;
+        m->type = mode == MISSION_ACQUISITION_CAR ? MISSION_ACQUISITION_CAR : MISSION_ACQUISITION;
+        m->targetItemType = items[disk].type;
+        m->value = value;
+        m->expiry = expiry;
+        m->place = missionTargetBuilding;
+        m->gainFactor = (float)value * 2.4999999e-5f;
+        PostCorporationSlotEvent(c, k);
+    }
+    missionSerial++;
+}
+
+// [SECTION] Transactions
+
+void CreateTransaction(int, int count, const int32_t* participants)
+{
+    if (count < 2)
+        return;
+    int buyers = (vl_rand() & 3) == 0 ? 2 : 1;
+    if (buyers >= count)
+        buyers = count - 1;
+    const int32_t expiry = MissionExpiry(TRANSACTION_WINDOW);
+    const int kind = NextMissionKind();
+    const int spot = (vl_rand() & 3) == 0 ? -1 : (vl_rand() & 7);
+
+    int32_t values[MAX_ELIGIBLE_CORPS];
+    const int n = count < MAX_ELIGIBLE_CORPS ? count : MAX_ELIGIBLE_CORPS;
+    for (int k = 0; k < n; k++) {
+        if (k == 0) {
+            values[k] = HOLDER_VALUE;
+            continue;
+        }
+        int32_t v = DrawBonus();
+        if (k > buyers)
+            v += (vl_rand() % 5) * 250;
+        if (kind == MISSION_GOLD_DISK)
+            v *= 4;
+        values[k] = v;
+    }
+
+    const int seller = participants[0];
+    Vec3 landmark{};
+    int place = -1;
+    if (spot >= 0 && missionCalls.landmarkPosition && missionCalls.landmarkPosition(spot, &landmark))
+        place = spot;
+    const int disk = place >= 0 ? PlaceDiskAtLandmark(seller, kind, landmark) : PlaceHeldDisk(seller, kind);
+    missionTargets[0] = disk;
+    for (int k = 1; k <= buyers; k++) {
+        int cash = vl_rand() % 3 + 2;
+        if (kind == MISSION_GOLD_DISK)
+            cash += vl_rand() % 3 + 2;
+        PlaceCashRow(participants[k], MakeBaseFrame(participants[k]), cash);
+    }
+    if (!IsItem(disk))
+        return;
+
+    for (int k = 0; k < n; k++) {
+        const int c = participants[k];
+        const int r = ClaimMission(c);
+        if (r < 0)
+            continue;
+        Mission* m = CorporationMission(c, r);
+        m->inUse = 1;
+        m->serial = missionSerial;
+        m->type = k == 0 ? MISSION_TRANSACTION_SELLER
+                 : k <= buyers ? MISSION_TRANSACTION_BUYER
+                               : MISSION_TRANSACTION_RIVAL;
+        m->value = values[k];
+        m->targetItem = disk;
+        m->targetItemType = items[disk].type;
+        m->expiry = expiry;
+        m->partnerCorp = seller;
+        m->place = k == 0 ? place : -1;
+        if (m->type == MISSION_TRANSACTION_BUYER)
+            m->funds = -corporations[c].missionBalance;
+        PostCorporationSlotEvent(c, r);
+    }
+    missionSerial++;
+}
+
+// [SECTION] Double-disk deals
+
+void CreateDoubleDiskDeal(int, int count, const int32_t* participants)
+{
+    if (count < 3)
+        return;
+    const int32_t expiry = MissionExpiry(TRANSACTION_WINDOW);
+    const int kind = NextMissionKind();
+    int32_t values[MAX_ELIGIBLE_CORPS];
+    const int n = count < MAX_ELIGIBLE_CORPS ? count : MAX_ELIGIBLE_CORPS;
+    for (int k = 0; k < n; k++) {
+        if (k < 2) {
+            values[k] = HOLDER_VALUE;
+            continue;
+        }
+        int32_t v = DrawBonus();
+        v += (vl_rand() % 5) * 250;
+        if (kind == MISSION_GOLD_DISK)
+            v *= 4;
+        values[k] = 2 * v;
+    }
+
+    const int disks[2] = {PlaceHeldDisk(participants[0], kind), PlaceHeldDisk(participants[1], kind)};
+    missionTargets[0] = disks[0];
+    missionTargets[1] = disks[1];
+    int cash = vl_rand() % 5 + 4;
+    if (kind == MISSION_GOLD_DISK)
+        cash += vl_rand() % 3 + 2;
+    PlaceCashRow(participants[2], MakeBaseFrame(participants[2]), cash);
+    if (!IsItem(disks[0]) || !IsItem(disks[1]))
+        return;
+
+    for (int k = 0; k < n; k++) {
+        const int c = participants[k];
+        const int r = ClaimMission(c);
+        if (r < 0)
+            continue;
+        Mission* m = CorporationMission(c, r);
+        m->inUse = 1;
+        m->serial = missionSerial;
+        // Participants after the third take the seeker's part without cash.
+        m->type = k < 2 ? MISSION_DOUBLE_DISK_HOLDER : MISSION_DOUBLE_DISK_SEEKER;
+        m->targetItemType = items[disks[0]].type;
+        m->value = values[k];
+        m->expiry = expiry;
+        m->targetItem = disks[0];
+        m->secondTargetItem = disks[1];
+        if (k < 2) {
+            m->partnerCorp = participants[2];
+        } else {
+            m->partnerCorp = participants[0];
+            m->secondPartnerCorp = participants[1];
+            if (k == 2)
+                m->funds = -corporations[c].missionBalance;
+        }
+        PostCorporationSlotEvent(c, r);
+    }
+    missionSerial++;
+}

@@ -1,0 +1,88 @@
+// What the game modes call in the rest of the game rules, the roster and the
+// traffic: the rounds' missions, settlement, inventories, shops, the
+// corporation pool, traffic drivers and the server roster. Each function is
+// declared here once for the modes; its body lives with its own topic.
+#pragma once
+
+#include <cstdint>
+
+// The settings the modes read ("config_round.txt", "config_versus.txt",
+// "config_world.txt"), copied in by the program's settings code.
+struct ModeSettings
+{
+    int32_t roundMinutes;       // Round running phase, minutes (1..60)
+    int32_t versusMinutes;      // Versus running phase, minutes (1..60)
+    int32_t versusAllowRespawn; // not 0: Versus respawns the fallen
+    int32_t worldTraffic;       // traffic cars of a World day
+    int32_t worldCrimeNoBuy;    // crime points that bar purchases for a period
+};
+
+extern ModeSettings modeSettings;
+// The server's info text the newspapers carry (NUL-terminated).
+extern char serverInfoText[1024];
+
+// Settings back to their defaults (10, 5, 0, 128, 200) and no info text.
+void ResetModeSettings();
+
+// ---- Missions, settlement and the top-ten list ----------------------------
+// Picks and starts the corporations' missions of a new Round.
+void StartRoundMissions();
+// Settles a finished Round: scores, pay, share prices, events.
+void SettleRoundScores();
+// Posts the top-ten heading (n -1) or line n (0..9).
+void AnnounceTopTenLine(int n);
+// Pays a finished Versus round.
+void ScoreVersusRound();
+// Makes the escort and fills escortCrew, escortHostiles; escortResult 0.
+void SpawnEscort();
+// Closes mission slot of the corporation (success 0 failed).
+void FinishCorporationMission(int corporation, int slot, int success, int bonus);
+// Pays the corporation's World pool out to its members and clears it.
+void PayOutCorporationPool(int corporation);
+
+// ---- Inventories and shops ------------------------------------------------
+void SavePlayerInventory(int player);
+void RestorePlayerInventory(int player);
+// Gives the player's human a gun of the type and n magazines.
+void GiveWeaponWithMagazines(int player, int gunType, int n);
+// Restocks the vehicle dealers and the gun shops.
+void RestockStores();
+void RestockGunShops();
+// World mode's list of vehicles kept over the night.
+extern int32_t savedVehicleCount;
+
+// ---- Traffic ----------------------------------------------------------------
+// A driver record for a traffic car (no vehicle yet); -1 when full.
+int SpawnTrafficCar(int vehicleType, int colour, int street, int side, int lane, float place);
+// A random street fit for traffic, -1 without streets.
+int PickRandomStreet();
+// Plans a driver's route from its street and side to the destination.
+void PlanDriverRoute(int driver, int street, int side, int destinationStreet, int destinationSide);
+// Trains at every stop of the track.
+void SpawnTrains();
+// Creates the vehicle of a traffic driver where the traffic step would;
+// -1 when none was made.
+int CreateDriverVehicle(int driver);
+
+// ---- Server roster ------------------------------------------------------------
+// Money stored in a roster account, 0 for none.
+int32_t ServerAccountMoney(int account);
+// Best race time of an account (0 none); storing ignores a missing account.
+int32_t ServerAccountBestRaceTime(int account);
+void SetServerAccountBestRaceTime(int account, int32_t ticks);
+// The World day's roster upkeep: +5 minutes of play, name holds, crime fade.
+void AddServerAccountPlayTime(int account, int32_t minutes);
+void AgeServerAccounts();
+void FadeServerAccountCrime(int32_t amount);
+void SaveServerRoster();
+void WriteServerStats();
+
+// ---- Computer files ---------------------------------------------------------
+// Gives an item the text (cut to 1023 characters) its screen shows.
+void SetDiskText(int item, const char* text);
+
+// ---- The game reset ------------------------------------------------------------
+// What every new game clears of the modes' tables: file contents (record 0
+// stays reserved), the file-trade projects, the intel file numbers and the
+// mission targets. The game reset calls it before the level is set up.
+void ResetModeTablesForNewGame();

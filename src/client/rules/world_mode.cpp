@@ -1,0 +1,298 @@
+// World mode. The day runs on worldClock, 10 units a tick: the day start at
+// 8:00, the day's projects one game second later, offers and intel every
+// quarter hour to 16:45, upkeep every five minutes, the daily counters
+// every quarter hour, and at 19:00 the payout, the saves and the reset.
+#include "rules/world_mode.h"
+
+#include "foundation/game_random.h"
+#include "foundation/vec3_ops.h"
+#include "humans/human.h"
+#include "items/carrying.h"
+#include "items/item.h"
+#include "items/item_types.h"
+#include "rules/corporation.h"
+#include "rules/file_trades.h"
+#include "rules/game_reset.h"
+#include "rules/game_rules.h"
+#include "rules/game_spawn.h"
+#include "rules/intel.h"
+#include "rules/lab_guards.h"
+#include "rules/mode_helpers.h"
+#include "rules/mode_services.h"
+#include "sim/game_events.h"
+#include "sim/game_state.h"
+#include "sim/game_tick.h"
+#include "sim/player.h"
+#include "vehicles/vehicle.h"
+#include "world/building_placement.h"
+#include "world/generate_world.h"
+
+int32_t worldClockStep;
+
+namespace {
+
+// Words of a corporation's mission record the day reads.
+constexpr int MISSION_WORD_ACTIVE = 0;
+constexpr int MISSION_WORD_FINISHED = 1;
+constexpr int MISSION_WORD_ID = 2;
+constexpr int MISSION_WORD_ITEM = 4;
+constexpr int MISSION_WORD_EXPIRY = 11;
+
+void DeleteCarriedItem(int item)
+{
+    if (item < 0 || item >= MAX_ITEMS || !items[item].inUse)
+        return;
+    Item* it = &items[item];
+    if (it->childCount > 0) {
+        const int child = it->children[0];
+        if (child >= 0 && child < MAX_ITEMS) {
+            items[child].lifetime = 0;
+            TakeItemFromContainer(child, item);
+        }
+    }
+    it->lifetime = 0;
+}
+
+void DepartBots(int32_t now)
+{
+    for (int i = 0; i < MAX_PLAYERS; i++) {
+        Player* p = &players[i];
+        if (!p->inUse || !p->isBot)
+            continue;
+        if (p->humanIndex == -1) {
+            p->inUse = 0;
+            continue;
+        }
+        if (p->leaveTime == 0 || now <= p->leaveTime)
+            continue;
+        if (PlayerHasHuman(i)) {
+            Human* h = &humans[p->humanIndex];
+            const int v = h->vehicleIndex;
+            if (v >= 0 && v < MAX_VEHICLES && vehicles[v].inUse) {
+                const int d = vehicles[v].aiDriver;
+                if (d >= 0 && d < MAX_AI_DRIVERS) {
+                    aiDrivers[d].state = 1;
+                    aiDrivers[d].botDriven = 0;
+                }
+            }
+            for (const HumanSlot& slot : h->slots)
+                for (int k = 0; k < slot.count && k < HUMAN_SLOT_ITEMS; k++)
+                    DeleteCarriedItem(slot.items[k]);
+            h->removeTimer = 0;
+            h->playerIndex = -1;
+        }
+        p->inUse = 0;
+    }
+}
+
+void StartDay()
+{
+    roundTimer = roundLength;
+    roundState = ROUND_STATE_RUNNING;
+    worldClock = WORLD_DAY_START;
+    worldClockStep = WORLD_CLOCK_STEP;
+    SpawnTrains();
+    SpawnRandomTraffic(modeSettings.worldTraffic);
+    if (placedBuildings)
+        for (int b = 0; b < placedBuildingCount; b++)
+            if (placedBuildings[b].kind == BUILDING_LAB)
+                PostBuildingGuards(b, 0);
+    for (int c = 0; c < CORPORATION_COUNT; c++) {
+        corporationPools[c].budget = 0;
+        corporationPools[c].creditLimit = 0;
+        corporationPools[c].words[POOL_INTEL_COUNTDOWN] = 0;
+    }
+}
+
+void CreateDayProjects()
+{
+    for (int32_t& used : secretFileNameUsed)
+        used = 0;
+    highValueProject = vl_rand() % FILE_TRADE_PROJECTS;
+    ReserveBriefContents();
+    for (int p = 0; p < FILE_TRADE_PROJECTS; p++)
+        CreateTradeProject();
+    ScatterProjectDocuments();
+}
+
+void OffersAndIntel()
+{
+    for (int c = 0; c < CORPORATION_COUNT; c++)
+        UpdateCorporationOffers(c);
+    for (int c = 0; c < CORPORATION_COUNT; c++) {
+        if (corporations[c].memberCount <= 0)
+            continue;
+        int32_t* countdown = &corporationPools[c].words[POOL_INTEL_COUNTDOWN];
+        if (*countdown > 0)
+            (*countdown)--;
+        else
+            WriteIntelDocument(c);
+    }
+}
+
+void EndDay()
+{
+    for (int c = 0; c < CORPORATION_COUNT; c++)
+        PayOutCorporationPool(c);
+    savedVehicleCount = 0;
+    for (int i = 0; i < MAX_PLAYERS; i++) {
+        Player* p = &players[i];
+        if (!p->inUse)
+            continue;
+        SavePlayerInventory(i);
+        if (!PlayerHasHuman(i)) {
+            p->savedValid = 0;
+            continue;
+        }
+        const Human* h = &humans[p->humanIndex];
+        p->savedValid = 1;
+        p->savedPosition = h->bones[BONE_PELVIS].position;
+        p->savedHeading = h->yaw;
+        p->savedVehicle = h->vehicleIndex;
+        p->savedSeat = h->seat;
+    }
+    SaveServerRoster();
+    vl_ResetGame();
+}
+
+void ExpireMissions(int32_t T)
+{
+    for (int c = 0; c < CORPORATION_COUNT; c++) {
+        stockRecords[c].priceTimesTen = (int32_t)(stockRecords[c].price * 10.0f);
+        for (int s = 0; s < CORPORATION_MISSION_SLOTS; s++) {
+            const int32_t* w = CorporationMissionWords(c, s);
+            if (!w || !w[MISSION_WORD_ACTIVE] || w[MISSION_WORD_FINISHED] || w[MISSION_WORD_EXPIRY] != T)
+                continue;
+            DeleteMissionItems(w[MISSION_WORD_ID]);
+            if (!w[MISSION_WORD_FINISHED])
+                FinishCorporationMission(c, s, 0, 0);
+        }
+    }
+}
+
+void Upkeep()
+{
+    RestockStores();
+    RestockGunShops();
+    SaveServerRoster();
+    for (const Player& p : players)
+        if (p.inUse && p.accountIndex != -1)
+            AddServerAccountPlayTime(p.accountIndex, WORLD_PLAY_MINUTES);
+    AgeServerAccounts();
+    WriteServerStats();
+    PostStockPricesEvent();
+}
+
+void DailyCounters()
+{
+    FadeServerAccountCrime(WORLD_ROSTER_CRIME_FADE);
+    for (CorporationPool& pool : corporationPools)
+        pool.words[POOL_PRINT_COUNT] = 0;
+    for (Player& p : players) {
+        p.shopPurchases = 0;
+        if (p.carPurchases > 0)
+            p.carPurchases--;
+        p.phonePurchases = 0;
+        if (p.crimePoints > 0)
+            p.crimePoints--;
+        if (p.crimePoints >= modeSettings.worldCrimeNoBuy) {
+            // Every purchase counter at its bar, phones included, so a
+            // barred player buys nothing in the next period.
+            p.shopPurchases = WORLD_BARRED_SHOP_PURCHASES;
+            p.carPurchases = WORLD_BARRED_CAR_PURCHASES;
+            p.phonePurchases = WORLD_BARRED_PHONE_PURCHASES;
+        }
+    }
+}
+
+void TopUpNewspapers()
+{
+    const Vec3 at = VecAdd(spawnArea.origin, Vec3{-4.0f, 0.0f, 1.0f});
+    const Mat3 identity = ModeIdentity();
+    while (newspaperCount < WORLD_NEWSPAPERS) {
+        const int paper = vl_CreateItem(ITEM_NEWSPAPER, &at, nullptr, &identity);
+        if (paper < 0)
+            return;
+        SetDiskText(paper, serverInfoText);
+        newspaperCount++;
+    }
+}
+
+void KeepMissionItems()
+{
+    for (int c = 0; c < CORPORATION_COUNT; c++) {
+        for (int s = 0; s < CORPORATION_MISSION_SLOTS; s++) {
+            const int32_t* w = CorporationMissionWords(c, s);
+            if (!w || !w[MISSION_WORD_ACTIVE])
+                continue;
+            const int32_t item = w[MISSION_WORD_ITEM];
+            if (item >= 0 && item < MAX_ITEMS && items[item].inUse && items[item].lifetime > 0)
+                items[item].lifetime = ITEM_LIFETIME_PERMANENT;
+        }
+    }
+}
+
+void RunDay(int32_t N)
+{
+    const int32_t T = N + worldClockStep;
+    worldClock = T;
+    if (T == WORLD_PROJECTS_TIME)
+        CreateDayProjects();
+    if (T % WORLD_COUNTER_PERIOD == 0 && T <= WORLD_LAST_INTEL_TIME)
+        OffersAndIntel();
+    if (T > WORLD_DAY_END - 1) {
+        EndDay();
+        return;
+    }
+    if (placedBuildings)
+        for (int b = 0; b < placedBuildingCount; b++)
+            if (placedBuildings[b].kind == BUILDING_BURGER_BAR) {
+                placedBuildings[b].offerCount = 1;
+                placedBuildings[b].offers[0] = ShopOffer{0, WORLD_BURGER_PRICE, 0};
+            }
+    ExpireMissions(T);
+    if (T % WORLD_UPKEEP_PERIOD == 0)
+        Upkeep();
+    if (T % WORLD_COUNTER_PERIOD == 0)
+        DailyCounters();
+    TopUpNewspapers();
+    for (int i = 0; i < MAX_PLAYERS; i++)
+        if (players[i].inUse && !players[i].isBot && !PlayerHasHuman(i))
+            players[i].menu = 1;
+    KeepMissionItems();
+}
+
+}  // namespace
+
+void DeleteMissionItems(int32_t missionId)
+{
+    for (int c = 0; c < CORPORATION_COUNT; c++) {
+        for (int s = 0; s < CORPORATION_MISSION_SLOTS; s++) {
+            int32_t* w = CorporationMissionWords(c, s);
+            if (!w || !w[MISSION_WORD_ACTIVE] || w[MISSION_WORD_FINISHED] || w[MISSION_WORD_ID] != missionId)
+                continue;
+            const int32_t item = w[MISSION_WORD_ITEM];
+            if (item >= 0 && item < MAX_ITEMS) {
+                items[item].lifetime = 0;
+                w[MISSION_WORD_ITEM] = -1;
+            }
+        }
+    }
+}
+
+void UpdateWorldMode()
+{
+    int32_t N = worldClock;
+    DepartBots(N);
+    if (roundState == ROUND_STATE_WAITING) {
+        StartDay();
+        N = WORLD_DAY_START;
+    }
+    if (roundState == ROUND_STATE_RUNNING)
+        RunDay(N);
+}
+
+void ResetWorldMode()
+{
+    worldClockStep = 0;
+}
