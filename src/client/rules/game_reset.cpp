@@ -5,11 +5,15 @@
 #include "rules/game_reset.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "foundation/debug_console.h"
 #include "foundation/game_random.h"
+#include "foundation/safe_file.h"
+#include "models/world_memory.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "items/particles.h"
@@ -30,7 +34,19 @@
 #include "vehicles/vehicle.h"
 #include "world/generate_world.h"
 
-ResetSettings resetSettings;
+int32_t replayPendingSaves;
+namespace {
+
+ResetSettings DefaultResetSettings()
+{
+    ResetSettings s{};
+    s.worldCrimeNoSpawn = DEFAULT_CRIME_NO_SPAWN;
+    return s;
+}
+
+} // namespace
+
+ResetSettings resetSettings = DefaultResetSettings();
 
 namespace {
 
@@ -176,9 +192,58 @@ void ClearEntityTables()
     gameEventRead = 0;
 }
 
+bool FileExists(const char* path)
+{
+    FILE* f = ZDOpenRegularFile(path);
+    if (f == nullptr)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+void PutInt32(uint8_t* out, int32_t value)
+{
+    const uint32_t v = (uint32_t)value;
+    out[0] = (uint8_t)v;
+    out[1] = (uint8_t)(v >> 8);
+    out[2] = (uint8_t)(v >> 16);
+    out[3] = (uint8_t)(v >> 24);
+}
+
 } // namespace
 
 uint32_t (*resetSeedSource)() = ClockSeconds;
+
+int WritePendingReplay(const char* folder)
+{
+    if (replayPendingSaves <= 0)
+        return 0;
+    replayPendingSaves -= 1;
+    const int32_t size = replaySize;
+    if (size <= 0 || replayBuffer == nullptr || size > replayCapacity) {
+        vl_debug_log("Replay of %d bytes not saved: no recording in the buffer", (int)size);
+        return 0;
+    }
+    char path[512];
+    int number = 1;
+    for (; number < REPLAY_NAME_LIMIT; number++) {
+        std::snprintf(path, sizeof path, "%sreplay%03d.vlp", folder, number);
+        if (!FileExists(path))
+            break;
+    }
+    std::snprintf(path, sizeof path, "%sreplay%03d.vlp", folder, number);
+    constexpr int HEADER_BYTES = 12;
+    uint8_t* bytes = (uint8_t*)std::malloc((size_t)size + HEADER_BYTES);
+    if (bytes == nullptr)
+        return 0;
+    PutInt32(bytes, 1);
+    PutInt32(bytes + 4, REPLAY_FILE_VERSION);
+    PutInt32(bytes + 8, size);
+    std::memcpy(bytes + HEADER_BYTES, replayBuffer, (size_t)size);
+    const int saved = ZDSaveFile(path, bytes, (size_t)size + HEADER_BYTES, SAVE_MODE_SHARED);
+    std::free(bytes);
+    return saved ? number : 0;
+}
 
 int ChooseVersusMap()
 {
@@ -218,6 +283,8 @@ void vl_ResetGame()
     mapName[MAP_NAME_SIZE - 1] = '\0';
     vl_debug_log("Game mode=%u, local simulation=%u, map=%.31s", (unsigned)gameMode, (unsigned)isHost, mapName);
 
+    if (!replayPlaying && replaySize > 0)
+        WritePendingReplay("");
     requestedGameMode = gameMode;
     if (isHost)
         ChooseMapForMode();
@@ -269,6 +336,7 @@ void vl_ResetGame()
 
 void ResetGameResetState()
 {
-    std::memset(&resetSettings, 0, sizeof resetSettings);
+    resetSettings = DefaultResetSettings();
     resetSeedSource = ClockSeconds;
+    replayPendingSaves = 0;
 }

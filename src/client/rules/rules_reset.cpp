@@ -8,6 +8,8 @@
 #include "rules/map_choice.h"
 #include "rules/mute_list.h"
 #include "rules/player_commands.h"
+#include "rules/inventory_save.h"
+#include "rules/random_traffic.h"
 
 void ResetRulesState()
 {
@@ -18,4 +20,6 @@ void ResetRulesState()
     ResetMapChoice();
     ResetGameResetState();
     ResetGameSpawn();
+    ResetRandomTraffic();
+    ResetInventorySave();
 }

@@ -7,7 +7,6 @@
 #include "rules/game_rules.h"
 #include "rules/game_spawn.h"
 
-void ControlBotPlayer(int) {}
 void SetupCorporationOffices() {}
 
 void UpdateRaceMode() {}
@@ -16,5 +15,3 @@ void UpdateWorldMode() {}
 void UpdateEliminatorMode() {}
 void UpdateEscortMode() {}
 void UpdateVersusMode() {}
-
-void SpawnRandomTraffic(int) {}

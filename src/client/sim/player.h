@@ -46,8 +46,29 @@ struct PlayerHandsSummary
 
 struct PlayerPhoneMenuEntry
 {
-    int32_t code;      // action in the low 16 bits, argument in the high 16
-    char text[68];
+    int32_t code;      // action in the low 16 bits, argument in the high 16; -1 the shown tab
+    char text[64];     // NUL-terminated label
+    int32_t value;     // the price shown with the entry
+};
+
+// A target a bot keeps in view: the human, where it was seen, how sure the
+// bot is of it (0..16) and its timer.
+struct BotTarget
+{
+    int32_t human;
+    Vec3 position;
+    float confidence;
+    int32_t timer;
+};
+
+// Where a player stood when the last World day ended.
+struct PlayerSavedPlace
+{
+    int32_t saved;     // 1 when the fields below hold a place
+    Vec3 position;
+    float yaw;
+    int32_t vehicle;   // the vehicle index at saving time, -1 on foot
+    int32_t seat;
 };
 
 struct PlayerLookPoint
@@ -95,7 +116,7 @@ struct Player
     int32_t botFlags;
     int32_t botMark;
     int32_t botTargetCount;
-    int32_t botTargets[PLAYER_BOT_TARGETS];
+    BotTarget botTargets[PLAYER_BOT_TARGETS];
     int32_t botWords[16];
     PlayerLookPoint lookPoints[2];
     int32_t appearance[PLAYER_APPEARANCE_COUNT];
@@ -116,6 +137,27 @@ struct Player
     int32_t routeState;
     int32_t routeCount;
     Vec3 routePoint;
+    // Menu and shop words of the host's player rules: the shop building whose
+    // menu is open (-1 none), the Round manager flag, the ticks before the
+    // next team change, purchases and small bills of this game, the clothing
+    // and neck looks, and the server-roster account (-1 none).
+    int32_t shopBuilding;
+    int32_t roundManager;
+    int32_t teamChangeDelay;
+    int32_t purchaseCount;
+    int32_t smallBillCount;
+    int32_t outfit;
+    int32_t accessory;
+    int32_t identity;
+    PlayerSavedPlace savedPlace;
+    // Bot patrol words: pursuer flag, heading without waypoint or target, the
+    // waypoint walked to and the loop, and the ticks spent in a wreck.
+    int32_t botPursues;
+    float botHomeHeading;
+    int32_t botWaypoint;
+    int32_t botWaypointCount;
+    Vec3 botWaypoints[MAX_BOT_WAYPOINTS];
+    int32_t botWreckTicks;
 };
 
 struct BotSpawnSlot
