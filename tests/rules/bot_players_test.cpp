@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "collision/human_traces.h"
 #include "foundation/game_random.h"
 #include "player_rules_fixture.h"
 #include "rules/bot_players.h"
@@ -225,4 +226,82 @@ TEST_F(BotTest, PassengersLookOutOfTheirSeatsSide)
         EXPECT_FLOAT_EQ(players[0].inputs[4], 1.0f + (c.yaw - 1.0f) * 0.0625f) << c.seat;
         EXPECT_FLOAT_EQ(players[0].inputs[5], 0.5f - 0.5f * 0.0625f) << c.seat;
     }
+}
+
+TEST_F(BotTest, ANearTargetStopsAWalkerButNotAPursuer)
+{
+    const int h = Bot(0);
+    Stand(h);
+    Player* p = &players[0];
+    p->botWaypointCount = 1;
+    p->botWaypoint = 0;
+    p->botWaypoints[0] = Vec3{100.0f, 30.0f, 300.0f};
+    p->botTargetCount = 1;
+    p->botTarget = 0;
+    const Vec3 aim = humans[h].bones[BONE_RIGHT_UPPER_ARM].position;
+    struct Case
+    {
+        float distance, confidence;
+        int pursues;
+        float forward;
+        int aimState;
+    } cases[] = {
+        {20.0f, 13.0f, 0, 0.0f, 0},   // within 32 units: stop
+        {40.0f, 13.0f, 0, 1.0f, 0},   // further: walks on
+        {20.0f, 13.0f, 1, 1.0f, 0},   // a pursuer always walks at it
+        {20.0f, 10.0f, 0, 1.0f, 0},   // not sure enough to engage, but alert
+        {20.0f, 5.0f, 0, 1.0f, 1},
+    };
+    for (const Case& c : cases) {
+        p->botPursues = c.pursues;
+        p->botTargets[0] = BotTarget{1, Vec3{aim.x, aim.y + 0.25f, aim.z - c.distance}, c.confidence, 0};
+        vl_srand(8);
+        ControlBotPlayer(0);
+        EXPECT_EQ(p->inputs[3], c.forward) << c.distance << " " << c.confidence << " " << c.pursues;
+        EXPECT_EQ(p->aimState, c.aimState) << c.distance << " " << c.confidence;
+    }
+}
+
+TEST_F(BotTest, ATeamMateInTheLineOfFireHoldsTheShot)
+{
+    const int h = Bot(0);
+    Stand(h);
+    Player* p = &players[0];
+    const int gun = GiveItem(h, ITEM_9MM, 0);
+    items[gun].count = 1;
+    humans[h].yaw = 0.0f;
+    p->inputs[5] = 0.0f;
+    const Vec3 aim = humans[h].bones[BONE_RIGHT_UPPER_ARM].position;
+    p->botTargetCount = 1;
+    p->botTarget = 0;
+    p->botTargets[0] = BotTarget{1, Vec3{aim.x, aim.y + 0.25f, aim.z - 20.0f}, 14.0f, 0};
+    auto fires = [&]() {
+        int shots = 0;
+        for (uint32_t seed = 1; seed <= 32; seed++) {
+            vl_srand(seed);
+            p->inputs[4] = 0.0f;
+            p->inputs[5] = 0.0f;
+            humans[h].aimOffsetYaw = 0.0f;
+            ControlBotPlayer(0);
+            shots += (p->controlFlags & 1) != 0;
+        }
+        return shots;
+    };
+    EXPECT_GT(fires(), 0);
+
+    // A team-mate standing on the line of fire.
+    const HumanBone* hand = &humans[h].bones[BONE_RIGHT_HAND];
+    const Vec3 along{-hand->rotation.m[3], -hand->rotation.m[4], -hand->rotation.m[5]};
+    const Vec3 start = hand->position;
+    const Vec3 spot{start.x + along.x * 6.0f, start.y + along.y * 6.0f, start.z + along.z * 6.0f};
+    const Vec3 offset = PelvisFor(Vec3{}, Identity());
+    const int mate = MakePlayerHuman(1, Vec3{spot.x - offset.x, spot.y - offset.y, spot.z - offset.z});
+    ASSERT_NE(mate, -1);
+    const Vec3 end{start.x + along.x * 64.0f, start.y + along.y * 64.0f, start.z + along.z * 64.0f};
+    ASSERT_EQ(TraceHuman(mate, &start, &end, 0.25f), 1);
+    players[1].corporation = CORPORATION_BOTS;
+    EXPECT_EQ(fires(), 0);
+    // Someone of another side there does not hold it.
+    players[1].corporation = 2;
+    EXPECT_GT(fires(), 0);
 }

@@ -69,8 +69,8 @@ TEST_F(ResetTest, TheMapFollowsTheMode)
     // Versus copies its list entry, but never one longer than the map name.
     gameMode = GAME_MODE_VERSUS;
     Choose("sample");
-    std::snprintf(resetSettings.versusMaps[1], VERSUS_MAP_NAME_SIZE, "versus2");
-    std::memset(resetSettings.versusMaps[2], 'v', VERSUS_MAP_NAME_SIZE - 1);
+    std::snprintf(resetSettings.versusMaps[1], VERSUS_MAP_ENTRY_SIZE, "versus2");
+    std::memset(resetSettings.versusMaps[2], 'v', VERSUS_MAP_ENTRY_SIZE - 1);
     resetSettings.versusMapIndex = 1;
     ChooseMapForMode();
     EXPECT_STREQ(mapName, "versus2");

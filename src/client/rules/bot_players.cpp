@@ -49,6 +49,7 @@ constexpr float TEAM_CAPSULE_RADIUS = 0.25f;
 constexpr float AIM_LOWER = 0.25f;
 constexpr float WAYPOINT_REACHED_SQ = 4.0f;
 constexpr float INVESTIGATE_CONFIDENCE = 2.0f;
+constexpr float INVESTIGATE_HEIGHT = 2.0f;   // only what is on about the bot's own level
 constexpr float ENGAGE_CONFIDENCE = 12.0f;
 constexpr float ALERT_CONFIDENCE = 8.0f;
 constexpr float STOP_RANGE_SQ = 1024.0f;
@@ -223,7 +224,7 @@ void OnFoot(int player, Human* h, int human)
         target = &p->botTargets[p->botTarget];
     if (target != nullptr) {
         if (target->confidence < INVESTIGATE_CONFIDENCE &&
-            std::fabs(target->position.y - h->position.y) < INVESTIGATE_CONFIDENCE && (vl_rand() & 31) == 0) {
+            std::fabs(target->position.y - h->position.y) < INVESTIGATE_HEIGHT && (vl_rand() & 31) == 0) {
             p->botWaypoints[0] = target->position;
             p->botWaypoint = 0;
             p->botWaypointCount = 1;

@@ -253,7 +253,7 @@ int ChooseVersusMap()
         return 0;
     }
     const char* name = resetSettings.versusMaps[index];
-    const size_t length = strnlen(name, VERSUS_MAP_NAME_SIZE);
+    const size_t length = strnlen(name, VERSUS_MAP_ENTRY_SIZE);
     if (length == 0 || length >= MAP_NAME_SIZE) {
         vl_debug_log("Versus map %d has no name that fits; the map stays", index);
         return 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 constexpr int VERSUS_MAP_COUNT = 8;
-constexpr int VERSUS_MAP_NAME_SIZE = 64;
+constexpr int VERSUS_MAP_ENTRY_SIZE = 64;
 
 // The settings the reset reads, copied in by the program's settings code
 // (the rules cannot read the settings files themselves).
@@ -16,7 +16,7 @@ struct ResetSettings
     int32_t versusStartCash;
     int32_t versusTeamDamage;
     int32_t versusMapIndex;
-    char versusMaps[VERSUS_MAP_COUNT][VERSUS_MAP_NAME_SIZE];
+    char versusMaps[VERSUS_MAP_COUNT][VERSUS_MAP_ENTRY_SIZE];
     int32_t versusMoveDelay;     // seconds a Versus round starts without walking
     int32_t worldCrimeNoSpawn;   // crime points from which a player may not respawn
 };

@@ -60,3 +60,6 @@ int RoundCarOfferInfo(int, int*, int*, int*)
 {
     return 0;
 }
+
+void RestockStores() {}
+void StockGunShops() {}

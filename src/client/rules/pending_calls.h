@@ -69,3 +69,10 @@ constexpr int ROUND_CAR_OFFERS = 8;
 // 1 when Round car offer `index` is for sale, with its vehicle type, colour
 // and price; 0 for a sold or empty offer.
 int RoundCarOfferInfo(int index, int* type, int* colour, int* price);
+
+// [SECTION] Shops at game start
+
+// Keeps 7 in 8 of each car dealer's offers and fills them back to 8.
+void RestockStores();
+// Gives every gun shop its twelve fixed offers.
+void StockGunShops();
