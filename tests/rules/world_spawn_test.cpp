@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/rule_files.h"
 #include "models/world_memory.h"
 #include "player_rules_fixture.h"
 #include "rules/corporation.h"
@@ -128,4 +129,30 @@ TEST_F(PlayerRulesTest, APendingReplayGoesToTheFirstFreeNumber)
     replayBuffer = savedBuffer;
     replayCapacity = savedCapacity;
     replaySize = 0;
+}
+
+TEST_F(PlayerRulesTest, TheResetTakesTheRuleFilesValues)
+{
+    roundConfig.startcash = 2500;
+    roundConfig.weekly = 1;
+    roundConfig.teamdamage = 40;
+    versusConfig.startcash = 900;
+    versusConfig.teamdamage = 120;
+    versusConfig.currentMap = 3;
+    versusConfig.movedelay = 7;
+    std::memset(versusConfig.mapNames[3], 'm', sizeof versusConfig.mapNames[3]);   // no terminator
+    worldConfig.crimenospawn = 0;   // not read yet: the default stays
+    CopyRuleSettingsToReset();
+    EXPECT_EQ(resetSettings.roundStartCash, 2500);
+    EXPECT_EQ(resetSettings.roundWeekly, 1);
+    EXPECT_EQ(resetSettings.roundTeamDamage, 40);
+    EXPECT_EQ(resetSettings.versusStartCash, 900);
+    EXPECT_EQ(resetSettings.versusTeamDamage, 120);
+    EXPECT_EQ(resetSettings.versusMapIndex, 3);
+    EXPECT_EQ(resetSettings.versusMoveDelay, 7);
+    EXPECT_EQ(resetSettings.worldCrimeNoSpawn, DEFAULT_CRIME_NO_SPAWN);
+    EXPECT_EQ(std::strlen(resetSettings.versusMaps[3]), (size_t)VERSUS_MAP_ENTRY_SIZE - 1);
+    worldConfig.crimenospawn = 300;
+    CopyRuleSettingsToReset();
+    EXPECT_EQ(resetSettings.worldCrimeNoSpawn, 300);
 }

@@ -27,7 +27,6 @@
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
 #include "rules/player_step.h"
-#include "app/rule_files.h"
 #include "sim/game_tick.h"
 #include "sim/physics_step.h"
 #include "sim/solo_rebuild.h"
@@ -40,20 +39,12 @@
 
 namespace {
 
-// The reset reads the rule files' current values (the host menu may have
-// changed them since they were loaded).
-void ResetGameWithRuleSettings()
-{
-    CopyRuleSettingsToReset();
-    vl_ResetGame();
-}
-
 SimCalls RealSimCalls()
 {
     SimCalls c{};
     c.moveFreeCamera = MoveFreeCamera;
     c.stepReplayPlayback = StepReplayPlayback;
-    c.resetGame = ResetGameWithRuleSettings;
+    c.resetGame = vl_ResetGame;
     c.controlBotPlayer = ControlBotPlayer;
     c.updateServerHeartbeat = UpdateServerHeartbeat;
     c.receiveClientMessages = ReceiveClientMessages;
