@@ -215,3 +215,12 @@ TEST_F(PhoneMenuTest, AnEndedRoundClosesEveryMenu)
     BuildPhoneMenu(0);
     EXPECT_EQ(players[0].menu, 0);
 }
+
+TEST_F(PhoneMenuTest, TheRulesTickOpensTheLocationMenuAfterTheCommands)
+{
+    gameMode = GAME_MODE_PRACTICE;
+    MakePlayerHuman(0, {50.0f, 10.0f, 50.0f});
+    Building(0, BUILDING_BANK, {40, 0, 40}, {60, 20, 60});
+    UpdateGameRules();
+    EXPECT_EQ(players[0].menu, MENU_BANK);
+}
