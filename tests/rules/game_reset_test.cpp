@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "models/world_memory.h"
 #include "rules/corporation.h"
@@ -194,4 +196,20 @@ TEST_F(ResetTest, AWeeklyRoundRestartsTheWeekAfterTheFifthRound)
     EXPECT_STREQ(mapName, "round");
     EXPECT_EQ(players[2].menu, PLAYER_MENU_TEAM_CHOICE);
     EXPECT_EQ(players[2].humanIndex, -1);  // team modes create no human here
+}
+
+namespace {
+
+std::vector<std::string> progressLines;
+
+} // namespace
+
+TEST_F(ResetTest, TheResetShowsThreeProgressScreensInOrder)
+{
+    progressLines.clear();
+    resetProgressScreen = [](const char* text) { progressLines.push_back(text); };
+    gameMode = GAME_MODE_ROUND;
+    vl_ResetGame();
+    const std::vector<std::string> expected = {"Generating...", "Generating level...", "Generating game..."};
+    EXPECT_EQ(progressLines, expected);
 }

@@ -213,6 +213,7 @@ void PutInt32(uint8_t* out, int32_t value)
 } // namespace
 
 uint32_t (*resetSeedSource)() = ClockSeconds;
+void (*resetProgressScreen)(const char*) = nullptr;
 
 int WritePendingReplay(const char* folder)
 {
@@ -285,6 +286,8 @@ void vl_ResetGame()
 
     if (!replayPlaying && replaySize > 0)
         WritePendingReplay("");
+    if (resetProgressScreen != nullptr)
+        resetProgressScreen("Generating...");
     requestedGameMode = gameMode;
     if (isHost)
         ChooseMapForMode();
@@ -325,10 +328,14 @@ void vl_ResetGame()
                           std::sin(sunTilt) * std::sin(sunAngle)};
 
     vl_debug_stage("Generating level: prepare map geometry");
+    if (resetProgressScreen != nullptr)
+        resetProgressScreen("Generating level...");
     KeepOrGenerateLevel();
     vl_debug_stage("Generating level: finalize render state");
     SetupCorporationOffices();
     vl_debug_stage("Generating game: spawn humans, vehicles, items and joints");
+    if (resetProgressScreen != nullptr)
+        resetProgressScreen("Generating game...");
     vl_srand(resetSeedSource());
     SpawnGameObjects();
     vl_debug_stage("Generating game finished: returning to the client loop");
@@ -339,4 +346,5 @@ void ResetGameResetState()
     resetSettings = DefaultResetSettings();
     resetSeedSource = ClockSeconds;
     replayPendingSaves = 0;
+    resetProgressScreen = nullptr;
 }

@@ -39,6 +39,10 @@ int WritePendingReplay(const char* folder);
 // in seconds unless a test replaces it.
 extern uint32_t (*resetSeedSource)();
 
+// Draws one progress screen of the reset with the given line (set by the
+// program's main loop, which owns the window; none in tests).
+extern void (*resetProgressScreen)(const char* text);
+
 // Resets the running game (tables, level, spawns); on the host gameSerial
 // advances, on a client it takes serverGameSerial.
 void vl_ResetGame();
