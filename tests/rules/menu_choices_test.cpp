@@ -123,16 +123,16 @@ TEST_F(MenuChoiceTest, TenPurchasesCloseTheBaseAndFoodButNotTheGunShop)
     const int h = MakePlayerHuman(0);
     players[0].corporation = 0;
     players[0].money = 1000000;
-    players[0].purchaseCount = 10;
+    players[0].shopPurchases = 10;
     players[0].menu = MENU_BASE_AMMO;
     ApplyMenuChoice(0, MENU_BASE_AMMO, 1);
-    EXPECT_EQ(players[0].purchaseCount, 10);
+    EXPECT_EQ(players[0].shopPurchases, 10);
 
     Shop(0, BUILDING_BURGER_BAR, {{0, 20, 0}});
     players[0].shopBuilding = 0;
     players[0].menu = MENU_SHOP_OFFERS;
     ApplyMenuChoice(0, MENU_SHOP_OFFERS, 1);
-    EXPECT_EQ(players[0].purchaseCount, 10);
+    EXPECT_EQ(players[0].shopPurchases, 10);
 
     Shop(0, BUILDING_GUN_SHOP, {{ITEM_9MM_MAGAZINE, 50, 0}});
     int bought = 0;
@@ -141,7 +141,7 @@ TEST_F(MenuChoiceTest, TenPurchasesCloseTheBaseAndFoodButNotTheGunShop)
         ApplyMenuChoice(0, MENU_SHOP_OFFERS, 1);
         bought += players[0].money == money - 50;
     }
-    EXPECT_EQ(players[0].purchaseCount, GUN_SHOP_PURCHASE_LIMIT);
+    EXPECT_EQ(players[0].shopPurchases, GUN_SHOP_PURCHASE_LIMIT);
     EXPECT_EQ(bought, 10);
     (void)h;
 }
@@ -155,7 +155,7 @@ TEST_F(MenuChoiceTest, BaseWeaponsAreChargedTheirPrice)
     const int price = itemTypes[ITEM_AK47].price;
     ApplyMenuChoice(0, MENU_BASE_WEAPONS, 3);
     EXPECT_EQ(players[0].money, 100000 - price);
-    EXPECT_EQ(players[0].purchaseCount, 1);
+    EXPECT_EQ(players[0].shopPurchases, 1);
     ASSERT_EQ(humans[h].slots[2].count, 1);
     EXPECT_EQ(items[humans[h].slots[2].items[0]].type, ITEM_AK47);
     ApplyMenuChoice(0, MENU_BASE_WEAPONS, MENU_CHOICE_BACK);

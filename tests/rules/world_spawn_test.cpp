@@ -25,14 +25,20 @@ TEST_F(PlayerRulesTest, AWorldDayBringsBackPlayersManagersAndDoors)
     // car whose record matches; player 6 has no saved place.
     Player* a = &players[2];
     a->inUse = 1;
-    a->savedPlace = PlayerSavedPlace{1, Vec3{300.0f, 30.0f, 400.0f}, 1.25f, -1, 0};
+    a->savedValid = 1;
+    a->savedPosition = Vec3{300.0f, 30.0f, 400.0f};
+    a->savedHeading = 1.25f;
+    a->savedVehicle = -1;
     a->savedInventory[1][0] = 1;
     a->savedInventory[1][1] = ITEM_CASH_STACK;
     a->savedInventory[1][2] = 0;
     a->savedInventory[1][3] = 4;
     Player* b = &players[4];
     b->inUse = 1;
-    b->savedPlace = PlayerSavedPlace{1, Vec3{310.0f, 30.0f, 400.0f}, 0.0f, 17, 2};
+    b->savedValid = 1;
+    b->savedPosition = Vec3{310.0f, 30.0f, 400.0f};
+    b->savedVehicle = 17;
+    b->savedSeat = 2;
     players[6].inUse = 1;
     players[6].humanIndex = -1;   // as the reset leaves every record
     savedVehicleCount = 1;

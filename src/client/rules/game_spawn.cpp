@@ -174,23 +174,22 @@ int SavedVehicleTotal()
 void RestoreWorldPlayer(int i)
 {
     Player* p = &players[i];
-    const PlayerSavedPlace* s = &p->savedPlace;
-    const Mat3 r = TurnedIdentity(s->yaw);
-    p->humanIndex = CreateHuman(&s->position, &r, i);
+    const Mat3 r = TurnedIdentity(p->savedHeading);
+    p->humanIndex = CreateHuman(&p->savedPosition, &r, i);
     if (!HumanValid(p->humanIndex))
         return;
     Human* h = &humans[p->humanIndex];
     h->ownerAccount = p->accountIndex;
-    h->yaw = s->yaw;
+    h->yaw = p->savedHeading;
     RestorePlayerInventory(i);
-    if (s->vehicle == -1)
+    if (p->savedVehicle == -1)
         return;
     const int total = SavedVehicleTotal();
     for (int k = 0; k < total; k++) {
-        if (savedVehicles[k].savedIndex != s->vehicle)
+        if (savedVehicles[k].savedIndex != p->savedVehicle)
             continue;
         h->vehicleIndex = savedVehicles[k].newIndex;
-        h->seat = s->seat;
+        h->seat = p->savedSeat;
     }
 }
 
@@ -204,7 +203,7 @@ void SpawnWorld()
         v->newIndex = vl_CreateVehicle(v->type, &v->position, nullptr, &v->rotation, v->spawnKind);
     }
     for (int i = 0; i < MAX_PLAYERS; i++)
-        if (players[i].inUse && players[i].savedPlace.saved)
+        if (players[i].inUse && players[i].savedValid)
             RestoreWorldPlayer(i);
     for (int c = 0; c < CORPORATION_COUNT; c++) {
         const int m = corporations[c].manager;

@@ -125,7 +125,7 @@ void TeamChoice(int player, int choice)
             }
             SellShares(player, p->shares);
             p->corporation = CORPORATION_NONE;
-            p->roundManager = 0;
+            p->isManager = 0;
             PostPlayerStateEvent(player);
             p->teamChangeDelay = TEAM_CHANGE_DELAY;
             p->role = 0;
@@ -215,12 +215,12 @@ void ShopChoice(int player, int human, int choice)
     } else if (b->kind == BUILDING_GUN_SHOP) {
         BuyGunShopItem(player, choice);
     } else if (b->kind == BUILDING_BURGER_BAR) {
-        if (p->purchaseCount >= BASE_PURCHASE_LIMIT || offer->price > p->money)
+        if (p->shopPurchases >= BASE_PURCHASE_LIMIT || offer->price > p->money)
             return;
         if (choice == 1 && CreateIntoSlot(human, ITEM_BURGER, 0, LAST_STORE_SLOT) == -1)
             return;
         p->money -= offer->price;
-        p->purchaseCount += 1;
+        p->shopPurchases += 1;
     }
 }
 
@@ -235,14 +235,14 @@ void BaseItemChoice(int player, int human, const int32_t* table, int choice)
         return;
     const int type = table[choice - 1];
     const int price = TypePrice(type);
-    if (p->purchaseCount > BASE_PURCHASE_LIMIT - 1 || p->money < 0 || (p->money < price && price != 0))
+    if (p->shopPurchases > BASE_PURCHASE_LIMIT - 1 || p->money < 0 || (p->money < price && price != 0))
         return;
     if (CreateIntoSlot(human, type, FIRST_STORE_SLOT, LAST_STORE_SLOT) == -1)
         return;
     p->money -= price;
     if (gameMode == GAME_MODE_ROUND)
         PostPlayerStateEvent(player);
-    p->purchaseCount += 1;
+    p->shopPurchases += 1;
 }
 
 void ServicesChoice(int player, int human, int choice)
@@ -262,7 +262,7 @@ void ServicesChoice(int player, int human, int choice)
         }
     } else if (choice == 1) {
         const int price = TypePrice(ITEM_BANDAGE);
-        if (p->purchaseCount > BASE_PURCHASE_LIMIT - 1 || p->money < 0 || p->money < price)
+        if (p->shopPurchases > BASE_PURCHASE_LIMIT - 1 || p->money < 0 || p->money < price)
             return;
         const HumanBone* pelvis = &humans[human].bones[BONE_PELVIS];
         const Mat3& m = pelvis->rotation;
@@ -278,7 +278,7 @@ void ServicesChoice(int player, int human, int choice)
         p->money -= price;
         if (gameMode == GAME_MODE_ROUND)
             PostPlayerStateEvent(player);
-        p->purchaseCount += 1;
+        p->shopPurchases += 1;
     }
 }
 
@@ -528,12 +528,12 @@ int BuyGunShopItem(int player, int offer)
     if (offer < 1 || offer > MAX_SHOP_OFFERS)
         return 0;
     const ShopOffer* o = &b->offers[offer - 1];
-    if (p->purchaseCount >= GUN_SHOP_PURCHASE_LIMIT || p->money < o->price)
+    if (p->shopPurchases >= GUN_SHOP_PURCHASE_LIMIT || p->money < o->price)
         return 0;
     if (CreateIntoSlot(human, o->type, FIRST_STORE_SLOT, LAST_STORE_SLOT) == -1)
         return 0;
     p->money -= o->price;
-    p->purchaseCount += 1;
+    p->shopPurchases += 1;
     PostPlayerInfoEvent(player);
     return 0;
 }

@@ -13,10 +13,7 @@ void UpdateBotTargets(int, int) {}
 void StepAIDriver(int) {}
 
 void SellShares(int, int) {}
-int HandleOfficeMenuChoice(int, int, int)
-{
-    return 0;
-}
+void HandleOfficeMenuChoice(int, int, int32_t) {}
 int HandleRoundShopChoice(int, int)
 {
     return 0;

@@ -22,7 +22,7 @@ void StepAIDriver(int driver);
 // Sells n of the player's shares back to his corporation.
 void SellShares(int player, int n);
 // A choice on a World office page (menus 20..26).
-int HandleOfficeMenuChoice(int player, int menu, int code);
+void HandleOfficeMenuChoice(int player, int menu, int32_t code);
 // A choice on a Round shop tab (menus 14..19).
 int HandleRoundShopChoice(int player, int code);
 // Buys the car offer n (1-based) of the player's car dealer.

@@ -181,7 +181,7 @@ void RoundEntries(int player)
                     p->phoneMenu[before].value = 0;
             }
         }
-    } else if (p->menu == MENU_ROUND_MANAGER && p->roundManager != 0) {
+    } else if (p->menu == MENU_ROUND_MANAGER && p->isManager != 0) {
         AddFireList(player, p->corporation);
     }
 }

@@ -331,7 +331,7 @@ void DrawShopMenu(int player, int32_t* menuOpen)
         Entry(p, "Vehicles", 131);
         Entry(p, "Stocks", 132);
     }
-    if (p->roundManager != 0)
+    if (p->isManager != 0)
         Entry(p, "Manager", 133);
     ZDEndLayoutRow();
     ZDPopItemSize();

@@ -61,15 +61,6 @@ struct BotTarget
     int32_t timer;
 };
 
-// Where a player stood when the last World day ended.
-struct PlayerSavedPlace
-{
-    int32_t saved;     // 1 when the fields below hold a place
-    Vec3 position;
-    float yaw;
-    int32_t vehicle;   // the vehicle index at saving time, -1 on foot
-    int32_t seat;
-};
 
 struct PlayerLookPoint
 {
@@ -142,14 +133,20 @@ struct Player
     // next team change, purchases and small bills of this game, the clothing
     // and neck looks, and the server-roster account (-1 none).
     int32_t shopBuilding;
-    int32_t roundManager;
+    int32_t isManager;
     int32_t teamChangeDelay;
-    int32_t purchaseCount;
+    int32_t shopPurchases;
     int32_t smallBillCount;
     int32_t outfit;
     int32_t accessory;
     int32_t identity;
-    PlayerSavedPlace savedPlace;
+    // Where he stood when the last World day ended: valid flag, place,
+    // heading, the vehicle index at saving time (-1 on foot) and its seat.
+    int32_t savedValid;
+    Vec3 savedPosition;
+    float savedHeading;
+    int32_t savedVehicle;
+    int32_t savedSeat;
     // Bot patrol words: pursuer flag, heading without waypoint or target, the
     // waypoint walked to and the loop, and the ticks spent in a wreck.
     int32_t botPursues;
