@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "models/world_memory.h"
 #include "rules/corporation.h"
@@ -69,8 +71,8 @@ TEST_F(ResetTest, TheMapFollowsTheMode)
     // Versus copies its list entry, but never one longer than the map name.
     gameMode = GAME_MODE_VERSUS;
     Choose("sample");
-    std::snprintf(resetSettings.versusMaps[1], VERSUS_MAP_NAME_SIZE, "versus2");
-    std::memset(resetSettings.versusMaps[2], 'v', VERSUS_MAP_NAME_SIZE - 1);
+    std::snprintf(resetSettings.versusMaps[1], VERSUS_MAP_ENTRY_SIZE, "versus2");
+    std::memset(resetSettings.versusMaps[2], 'v', VERSUS_MAP_ENTRY_SIZE - 1);
     resetSettings.versusMapIndex = 1;
     ChooseMapForMode();
     EXPECT_STREQ(mapName, "versus2");
@@ -194,4 +196,20 @@ TEST_F(ResetTest, AWeeklyRoundRestartsTheWeekAfterTheFifthRound)
     EXPECT_STREQ(mapName, "round");
     EXPECT_EQ(players[2].menu, PLAYER_MENU_TEAM_CHOICE);
     EXPECT_EQ(players[2].humanIndex, -1);  // team modes create no human here
+}
+
+namespace {
+
+std::vector<std::string> progressLines;
+
+} // namespace
+
+TEST_F(ResetTest, TheResetShowsThreeProgressScreensInOrder)
+{
+    progressLines.clear();
+    resetProgressScreen = [](const char* text) { progressLines.push_back(text); };
+    gameMode = GAME_MODE_ROUND;
+    vl_ResetGame();
+    const std::vector<std::string> expected = {"Generating...", "Generating level...", "Generating game..."};
+    EXPECT_EQ(progressLines, expected);
 }

@@ -38,6 +38,7 @@
 #include "hud/main_hud.h"
 #include "hud/target_marker.h"
 #include "items/particles.h"
+#include "rules/game_reset.h"
 #include "items/positional_sound.h"
 #include "net/client_messages.h"
 #include "net/client_state.h"
@@ -104,9 +105,26 @@ GameTickFunction gameTickFunction = DefaultGameTick;
 
 // ---- The loop ------------------------------------------------------------------
 
+// The reset blocks the loop while it generates: it shows where it is on a
+// plain screen of its own.
+static void DrawResetProgress(const char* text)
+{
+    if (mainWindow == nullptr)
+        return;
+    glBindFramebuffer(GL_FRAMEBUFFER, presentFramebuffer);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(9.0f / 255.0f, 16.0f / 255.0f, 21.0f / 255.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ZDBegin2D();
+    ZDDrawTextV(text, 512.0f, 32.0f, 16.0f, 1, 1.0f, 1.0f, 1.0f, 1.0f, nullptr);
+    if (presentFramebuffer == 0)
+        SDL_GL_SwapWindow(mainWindow);
+}
+
 void vl_ClientMain()
 {
     ClientStartup();
+    resetProgressScreen = DrawResetProgress;
     while (!windowClosed) {
         RunClientFrame();
         if (escapeState >= ESCAPE_QUIT)

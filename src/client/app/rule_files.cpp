@@ -5,6 +5,7 @@
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
 #include "foundation/text_file.h"
+#include "rules/game_reset.h"
 
 #include <cstdio>
 #include <cstring>
@@ -105,6 +106,23 @@ void ApplyRuleLimits()
     RoundLimits();
     VersusLimits();
     WorldLimits();
+    CopyRuleSettingsToReset();
+}
+
+void CopyRuleSettingsToReset()
+{
+    resetSettings.roundStartCash = roundConfig.startcash;
+    resetSettings.roundWeekly = roundConfig.weekly;
+    resetSettings.roundTeamDamage = roundConfig.teamdamage;
+    resetSettings.versusStartCash = versusConfig.startcash;
+    resetSettings.versusTeamDamage = versusConfig.teamdamage;
+    resetSettings.versusMapIndex = versusConfig.currentMap;
+    resetSettings.versusMoveDelay = versusConfig.movedelay;
+    // Zero is the state before the file was read: nobody could respawn.
+    resetSettings.worldCrimeNoSpawn = worldConfig.crimenospawn > 0 ? worldConfig.crimenospawn : DEFAULT_CRIME_NO_SPAWN;
+    for (int m = 0; m < VERSUS_MAP_COUNT && m < VERSUS_MAP_CAPACITY; m++)
+        std::snprintf(resetSettings.versusMaps[m], sizeof resetSettings.versusMaps[m], "%.*s",
+                      (int)sizeof versusConfig.mapNames[m] - 1, versusConfig.mapNames[m]);
 }
 
 void SerializeRoundConfig(int saving)

@@ -234,6 +234,7 @@ struct Item
     int32_t cashInserts;
     int32_t cashTop;
     uint32_t cashBills;
+    int32_t cashSelected;      // the bill the holder has selected (host side)
     Vec3 anchor;
     Vec3 anchor2;
     int32_t fromItemSet;

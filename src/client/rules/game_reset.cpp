@@ -5,11 +5,15 @@
 #include "rules/game_reset.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "foundation/debug_console.h"
 #include "foundation/game_random.h"
+#include "foundation/safe_file.h"
+#include "models/world_memory.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "items/particles.h"
@@ -31,7 +35,19 @@
 #include "vehicles/vehicle.h"
 #include "world/generate_world.h"
 
-ResetSettings resetSettings;
+int32_t replayPendingSaves;
+namespace {
+
+ResetSettings DefaultResetSettings()
+{
+    ResetSettings s{};
+    s.worldCrimeNoSpawn = DEFAULT_CRIME_NO_SPAWN;
+    return s;
+}
+
+} // namespace
+
+ResetSettings resetSettings = DefaultResetSettings();
 
 namespace {
 
@@ -178,9 +194,59 @@ void ClearEntityTables()
     gameEventRead = 0;
 }
 
+bool FileExists(const char* path)
+{
+    FILE* f = ZDOpenRegularFile(path);
+    if (f == nullptr)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+void PutInt32(uint8_t* out, int32_t value)
+{
+    const uint32_t v = (uint32_t)value;
+    out[0] = (uint8_t)v;
+    out[1] = (uint8_t)(v >> 8);
+    out[2] = (uint8_t)(v >> 16);
+    out[3] = (uint8_t)(v >> 24);
+}
+
 } // namespace
 
 uint32_t (*resetSeedSource)() = ClockSeconds;
+void (*resetProgressScreen)(const char*) = nullptr;
+
+int WritePendingReplay(const char* folder)
+{
+    if (replayPendingSaves <= 0)
+        return 0;
+    replayPendingSaves -= 1;
+    const int32_t size = replaySize;
+    if (size <= 0 || replayBuffer == nullptr || size > replayCapacity) {
+        vl_debug_log("Replay of %d bytes not saved: no recording in the buffer", (int)size);
+        return 0;
+    }
+    char path[512];
+    int number = 1;
+    for (; number < REPLAY_NAME_LIMIT; number++) {
+        std::snprintf(path, sizeof path, "%sreplay%03d.vlp", folder, number);
+        if (!FileExists(path))
+            break;
+    }
+    std::snprintf(path, sizeof path, "%sreplay%03d.vlp", folder, number);
+    constexpr int HEADER_BYTES = 12;
+    uint8_t* bytes = (uint8_t*)std::malloc((size_t)size + HEADER_BYTES);
+    if (bytes == nullptr)
+        return 0;
+    PutInt32(bytes, 1);
+    PutInt32(bytes + 4, REPLAY_FILE_VERSION);
+    PutInt32(bytes + 8, size);
+    std::memcpy(bytes + HEADER_BYTES, replayBuffer, (size_t)size);
+    const int saved = ZDSaveFile(path, bytes, (size_t)size + HEADER_BYTES, SAVE_MODE_SHARED);
+    std::free(bytes);
+    return saved ? number : 0;
+}
 
 int ChooseVersusMap()
 {
@@ -190,7 +256,7 @@ int ChooseVersusMap()
         return 0;
     }
     const char* name = resetSettings.versusMaps[index];
-    const size_t length = strnlen(name, VERSUS_MAP_NAME_SIZE);
+    const size_t length = strnlen(name, VERSUS_MAP_ENTRY_SIZE);
     if (length == 0 || length >= MAP_NAME_SIZE) {
         vl_debug_log("Versus map %d has no name that fits; the map stays", index);
         return 0;
@@ -220,6 +286,10 @@ void vl_ResetGame()
     mapName[MAP_NAME_SIZE - 1] = '\0';
     vl_debug_log("Game mode=%u, local simulation=%u, map=%.31s", (unsigned)gameMode, (unsigned)isHost, mapName);
 
+    if (!replayPlaying && replaySize > 0)
+        WritePendingReplay("");
+    if (resetProgressScreen != nullptr)
+        resetProgressScreen("Generating...");
     requestedGameMode = gameMode;
     if (isHost)
         ChooseMapForMode();
@@ -260,10 +330,14 @@ void vl_ResetGame()
                           std::sin(sunTilt) * std::sin(sunAngle)};
 
     vl_debug_stage("Generating level: prepare map geometry");
+    if (resetProgressScreen != nullptr)
+        resetProgressScreen("Generating level...");
     KeepOrGenerateLevel();
     vl_debug_stage("Generating level: finalize render state");
     SetupCorporationOffices();
     vl_debug_stage("Generating game: spawn humans, vehicles, items and joints");
+    if (resetProgressScreen != nullptr)
+        resetProgressScreen("Generating game...");
     vl_srand(resetSeedSource());
     SpawnGameObjects();
     vl_debug_stage("Generating game finished: returning to the client loop");
@@ -271,6 +345,8 @@ void vl_ResetGame()
 
 void ResetGameResetState()
 {
-    std::memset(&resetSettings, 0, sizeof resetSettings);
+    resetSettings = DefaultResetSettings();
     resetSeedSource = ClockSeconds;
+    replayPendingSaves = 0;
+    resetProgressScreen = nullptr;
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 constexpr int VERSUS_MAP_COUNT = 8;
-constexpr int VERSUS_MAP_NAME_SIZE = 64;
+constexpr int VERSUS_MAP_ENTRY_SIZE = 64;
 
 // The settings the reset reads, copied in by the program's settings code
 // (the rules cannot read the settings files themselves).
@@ -16,13 +16,32 @@ struct ResetSettings
     int32_t versusStartCash;
     int32_t versusTeamDamage;
     int32_t versusMapIndex;
-    char versusMaps[VERSUS_MAP_COUNT][VERSUS_MAP_NAME_SIZE];
+    char versusMaps[VERSUS_MAP_COUNT][VERSUS_MAP_ENTRY_SIZE];
+    int32_t versusMoveDelay;     // seconds a Versus round starts without walking
+    int32_t worldCrimeNoSpawn;   // crime points from which a player may not respawn
 };
 
+constexpr int32_t DEFAULT_CRIME_NO_SPAWN = 500;
+
 extern ResetSettings resetSettings;
+
+constexpr int32_t REPLAY_FILE_VERSION = 71;
+constexpr int REPLAY_NAME_LIMIT = 1000;   // replay001.vlp .. replay1000.vlp; the last is written over
+// Recordings that "/savereplay" asked for; the reset writes one and lowers it.
+extern int32_t replayPendingSaves;
+
+// Writes the recorded replay bytes to the first free "replay%03d.vlp" of the
+// folder ("" the working folder): int32 1, int32 71, int32 size, the bytes.
+// Lowers replayPendingSaves whether or not the file could be written.
+// Returns the number used, or 0 when nothing was written.
+int WritePendingReplay(const char* folder);
 // The seed the reset gives the random generator before spawning; the clock
 // in seconds unless a test replaces it.
 extern uint32_t (*resetSeedSource)();
+
+// Draws one progress screen of the reset with the given line (set by the
+// program's main loop, which owns the window; none in tests).
+extern void (*resetProgressScreen)(const char* text);
 
 // Resets the running game (tables, level, spawns); on the host gameSerial
 // advances, on a client it takes serverGameSerial.

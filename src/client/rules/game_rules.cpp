@@ -3,6 +3,7 @@
 
 #include "rules/corporation.h"
 #include "rules/game_reset.h"
+#include "rules/phone_menus.h"
 #include "rules/player_commands.h"
 #include "sim/player.h"
 
@@ -31,8 +32,10 @@ void UpdateMenus()
         Player* player = &players[p];
         if (!player->inUse)
             continue;
-        if (player->humanIndex != -1)
-            continue;  // the phone menu of a player with a body is the menus' own
+        if (player->humanIndex != -1) {
+            BuildPhoneMenu(p);
+            continue;
+        }
         if (IsTeamChoiceMode(gameMode))
             player->menu = roundState == ROUND_STATE_WAITING ? PLAYER_MENU_TEAM_CHOICE : 0;
     }

@@ -11,14 +11,20 @@
 #include "items/item_types.h"
 #include "rules/corporation.h"
 #include "rules/game_rules.h"
+#include "rules/inventory_save.h"
 #include "rules/map_choice.h"
+#include "rules/pending_calls.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
+#include "sim/physics_debug.h"
 #include "sim/player.h"
+#include "sim/rigid_body.h"
 #include "vehicles/vehicle.h"
 #include "world/generate_world.h"
 #include "world/land.h"
 #include "world/street_graph.h"
+#include "world/test_track.h"
+#include "models/track_buffers.h"
 
 const int32_t uniformTableA[UNIFORM_TABLE_SIZE] = {6, 10, 11, 2, 1, 2};
 const int32_t uniformTableB[UNIFORM_TABLE_SIZE] = {2, 9, 8, 3, 7, 1};
@@ -150,6 +156,83 @@ void SpawnSolo()
     vl_CreateVehicle(VEHICLE_TOWN_CAR, &carAt, nullptr, &identity, SPAWN_KIND_PLACED);
 }
 
+Mat3 TurnedIdentity(float angle)
+{
+    Mat3 r = Identity();
+    const Vec3 up{0.0f, 1.0f, 0.0f};
+    ZDRotateAndNormalizeMat3(&r, &up, angle);
+    return r;
+}
+
+int SavedVehicleTotal()
+{
+    return savedVehicleCount < 0                   ? 0
+           : savedVehicleCount > MAX_SAVED_VEHICLES ? MAX_SAVED_VEHICLES
+                                                    : savedVehicleCount;
+}
+
+void RestoreWorldPlayer(int i)
+{
+    Player* p = &players[i];
+    const Mat3 r = TurnedIdentity(p->savedHeading);
+    p->humanIndex = CreateHuman(&p->savedPosition, &r, i);
+    if (!HumanValid(p->humanIndex))
+        return;
+    Human* h = &humans[p->humanIndex];
+    h->ownerAccount = p->accountIndex;
+    h->yaw = p->savedHeading;
+    RestorePlayerInventory(i);
+    if (p->savedVehicle == -1)
+        return;
+    const int total = SavedVehicleTotal();
+    for (int k = 0; k < total; k++) {
+        if (savedVehicles[k].savedIndex != p->savedVehicle)
+            continue;
+        h->vehicleIndex = savedVehicles[k].newIndex;
+        h->seat = p->savedSeat;
+    }
+}
+
+// The World day starts as the last one ended: cars, players with what they
+// carried, managers and open offices.
+void SpawnWorld()
+{
+    const int total = SavedVehicleTotal();
+    for (int k = 0; k < total; k++) {
+        SavedVehicle* v = &savedVehicles[k];
+        v->newIndex = vl_CreateVehicle(v->type, &v->position, nullptr, &v->rotation, v->spawnKind);
+    }
+    for (int i = 0; i < MAX_PLAYERS; i++)
+        if (players[i].inUse && players[i].savedValid)
+            RestoreWorldPlayer(i);
+    for (int c = 0; c < CORPORATION_COUNT; c++) {
+        const int m = corporations[c].manager;
+        if (m == -1)
+            continue;
+        corporations[c].manager = -1;
+        if (m >= 0 && m < MAX_PLAYERS && players[m].inUse)
+            MakeCorporationManager(c, m);
+    }
+    OpenDoors(CORPORATION_COUNT);
+}
+
+// The test course's fifth stop gives the level's start point on "test2";
+// the track buffers are built on every map (empty without pieces).
+void BuildTrackForMap()
+{
+    constexpr int START_STOP = 4;
+    if (std::strcmp(mapName, "test2") == 0) {
+        BuildTestTrack();
+        if (trackCheckpointCount > START_STOP) {
+            const TrackCheckpoint* stop = &trackCheckpoints[START_STOP];
+            levelStartPoint = Vec3{stop->x + 16.0f, stop->y + 1.0f, stop->z};
+        } else {
+            vl_debug_log("Test course has %d stops: the level start point stays", (int)trackCheckpointCount);
+        }
+    }
+    BuildTrackBuffers();
+}
+
 } // namespace
 
 const KitItem practiceKit[] = {
@@ -237,17 +320,23 @@ void SpawnGameObjects()
 {
     if (isHost && gameMode == GAME_MODE_SOLO)
         SpawnSolo();
+    if (isHost && gameMode == GAME_MODE_WORLD)
+        SpawnWorld();
+    BuildTrackForMap();
     if (isHost && gameMode == GAME_MODE_PRACTICE)
         SpawnPractice();
-    if (!isHost)
-        return;
-    PostStockPricesEvent();
-    for (int p = 0; p < MAX_PLAYERS; p++) {
-        if (!players[p].inUse)
-            continue;
-        PostPlayerInfoEvent(p);
-        PostPlayerStateEvent(p);
+    if (isHost) {
+        RestockStores();
+        StockGunShops();
+        PostStockPricesEvent();
+        for (int p = 0; p < MAX_PLAYERS; p++) {
+            if (!players[p].inUse)
+                continue;
+            PostPlayerInfoEvent(p);
+            PostPlayerStateEvent(p);
+        }
     }
+    vl_debug_check_bodies(rigidBodies, MAX_RIGID_BODIES, "after game spawning");
 }
 
 void ResetGameSpawn()

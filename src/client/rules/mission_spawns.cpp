@@ -141,7 +141,7 @@ void AddGunners(int vehicle, int32_t expiry, bool missionCar)
         const int gunner = CreateCrewBot(vehicle, seats[g], expiry, missionCar);
         if (gunner < 0)
             return;
-        GiveWeaponWithMagazines(gunner, ITEM_9MM, GUNNER_MAGAZINES);
+        GiveWeaponWithMagazines(players[gunner].humanIndex, ITEM_9MM, GUNNER_MAGAZINES);
     }
 }
 

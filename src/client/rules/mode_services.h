@@ -6,6 +6,13 @@
 
 #include <cstdint>
 
+#include "rules/inventory_save.h"
+#include "rules/random_traffic.h"
+#include "rules/shops.h"
+#include "vehicles/nav_graph.h"
+#include "vehicles/traffic.h"
+#include "vehicles/vehicle.h"
+
 // The settings the modes read ("config_round.txt", "config_versus.txt",
 // "config_world.txt"), copied in by the program's settings code.
 struct ModeSettings
@@ -40,29 +47,9 @@ void FinishCorporationMission(int corporation, int slot, int success, int bonus)
 // Pays the corporation's World pool out to its members and clears it.
 void PayOutCorporationPool(int corporation);
 
-// ---- Inventories and shops ------------------------------------------------
-void SavePlayerInventory(int player);
-void RestorePlayerInventory(int player);
-// Gives the player's human a gun of the type and n magazines.
-void GiveWeaponWithMagazines(int player, int gunType, int n);
-// Restocks the vehicle dealers and the gun shops.
-void RestockStores();
-void RestockGunShops();
-// World mode's list of vehicles kept over the night.
-extern int32_t savedVehicleCount;
-
-// ---- Traffic ----------------------------------------------------------------
-// A driver record for a traffic car (no vehicle yet); -1 when full.
-int SpawnTrafficCar(int vehicleType, int colour, int street, int side, int lane, float place);
-// A random street fit for traffic, -1 without streets.
-int PickRandomStreet();
-// Plans a driver's route from its street and side to the destination.
-void PlanDriverRoute(int driver, int street, int side, int destinationStreet, int destinationSide);
-// Trains at every stop of the track.
-void SpawnTrains();
-// Creates the vehicle of a traffic driver where the traffic step would;
-// -1 when none was made.
-int CreateDriverVehicle(int driver);
+// ---- Inventories, shops and traffic: their own headers ----------------------
+// World mode's list of vehicles kept over the night is the inventory
+// save's (savedVehicleCount); traffic drivers and trains are the vehicles'.
 
 // ---- Server roster ------------------------------------------------------------
 // Money stored in a roster account, 0 for none.

@@ -2,9 +2,16 @@
 // the host's player rules read from commandRead; both wrap at the ring size.
 #include "rules/player_commands.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "humans/human.h"
+#include "items/carrying.h"
+#include "items/item.h"
+#include "items/item_data_streams.h"
+#include "items/item_types.h"
+#include "rules/menu_choices.h"
+#include "rules/pending_calls.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
@@ -83,6 +90,206 @@ void SpeakCommandText(int player, int entry)
     PostTextEvent(TEXT_CHANNEL_SPEECH, text, h, range);
 }
 
+namespace {
+
+// Hand actions a command may ask for, and the queue entries they become.
+constexpr int32_t HAND_ACTION_FIRST_SLOT_TAKE = 3;   // actions 3..7 take from slots 2..6
+constexpr int32_t HAND_ACTION_LAST_SLOT_TAKE = 7;
+constexpr int32_t HAND_ACTION_DROP = 8;
+constexpr int32_t HAND_ACTION_RELOAD = 1;
+constexpr int32_t HAND_ACTION_THROW = 2;
+constexpr int32_t QUEUE_THROW = 0;
+constexpr int32_t QUEUE_RELOAD = 1;
+constexpr int32_t QUEUE_TAKE = 2;
+constexpr int32_t QUEUE_DROP = 3;
+constexpr float THROW_FACTOR = 8.0f;
+constexpr int THROW_INPUT = 7;   // the input angle that carries the throw strength
+
+// Cash stack inputs.
+constexpr int32_t CASH_NEXT_BILL = 0;
+constexpr int32_t CASH_PREVIOUS_BILL = 1;
+constexpr int32_t CASH_TAKE_BILL = 2;   // 2 + the bill's index as the client shows it
+
+constexpr int32_t PHONE_DIALLING_STATE = 1;
+// A dial buffer at this value takes no further digit: one more would pass
+// what an int32 holds.
+constexpr int32_t DIAL_BUFFER_LIMIT = 100000000;
+
+constexpr int ADMIN_LINE_SIZE = 64;
+
+bool HumanValid(int h)
+{
+    return h >= 0 && h < MAX_HUMANS && humans[h].inUse;
+}
+
+bool ItemValid(int i)
+{
+    return i >= 0 && i < MAX_ITEMS && items[i].inUse;
+}
+
+int HandItem(const Human* h, int hand)
+{
+    const HumanSlot* s = &h->slots[hand];
+    return s->count > 0 ? s->items[0] : -1;
+}
+
+void AppendHandAction(Human* h, int32_t kind, int32_t value, int32_t param)
+{
+    int w = h->handActionWrite;
+    if (w < 0 || w >= HAND_ACTION_QUEUE_SIZE)
+        w = 0;
+    HandAction* e = &h->handActions[w];
+    e->kind = kind;
+    e->progress = 0.0f;
+    e->hand = value;
+    e->param = param;
+    h->handActionWrite = (w + 1) % HAND_ACTION_QUEUE_SIZE;
+}
+
+void ApplyHandAction(int player, const PlayerCommand* c)
+{
+    const int hi = players[player].humanIndex;
+    if (!HumanValid(hi))
+        return;
+    Human* h = &humans[hi];
+    if (c->a >= HAND_ACTION_FIRST_SLOT_TAKE && c->a <= HAND_ACTION_LAST_SLOT_TAKE) {
+        AppendHandAction(h, QUEUE_TAKE, c->b, c->a - HAND_ACTION_FIRST_SLOT_TAKE);
+    } else if (c->a == HAND_ACTION_DROP) {
+        AppendHandAction(h, QUEUE_DROP, c->b, 0);
+    } else if (c->a == HAND_ACTION_RELOAD) {
+        AppendHandAction(h, QUEUE_RELOAD, c->b, 0);
+    } else if (c->a == HAND_ACTION_THROW) {
+        const float strength = THROW_FACTOR * players[player].inputs[THROW_INPUT];
+        int32_t bits;
+        std::memcpy(&bits, &strength, sizeof bits);
+        AppendHandAction(h, QUEUE_THROW, c->b, bits);
+    }
+}
+
+void ClampCashSelection(int item)
+{
+    if (!ItemValid(item))
+        return;
+    Item* it = &items[item];
+    if (it->cashSelected < 0)
+        it->cashSelected = 0;
+    if (it->cashSelected > it->cashTop)
+        it->cashSelected = it->cashTop;
+}
+
+// Moves the selected bill of the stack in `hand` into the other hand.
+void TakeCashBill(int human, int hand, int stack)
+{
+    Item* it = &items[stack];
+    int selected = it->cashSelected;
+    if (selected < 0 || selected >= CASH_MAX_BILLS)
+        selected = 0;
+    const int code = (int)((it->cashBills >> (CASH_BILL_BITS * selected)) & 7u);
+    const int other = 1 - hand;
+    const int target = HandItem(&humans[human], other);
+    if (target == -1) {
+        const Vec3 at = it->position;
+        const Vec3 velocity = it->velocity;
+        const Mat3 rotation = it->rotation;
+        const int made = vl_CreateItem(ITEM_CASH_STACK, &at, &velocity, &rotation);
+        if (made == -1)
+            return;
+        items[made].cashTop = 0;
+        items[made].cashBills = (uint32_t)code;
+        items[made].cashSelected = 0;
+        PutItem(made, -1, human, other);
+        RemoveCashBill(stack, selected);
+    } else if (ItemValid(target) && items[target].type == ITEM_CASH_STACK) {
+        if (InsertCashBill(target, 0, code))
+            RemoveCashBill(stack, selected);
+    }
+}
+
+void DialDigit(int item, int digit)
+{
+    Item* it = &items[item];
+    if (it->phoneState != PHONE_DIALLING_STATE || it->cooldown != 0 || digit < 0 || digit > 9)
+        return;
+    if (it->shownNumber < 0 || it->shownNumber >= DIAL_BUFFER_LIMIT)
+        return;
+    const int32_t number = it->shownNumber * 10 + digit;
+    it->shownNumber = number;
+    if (isHost && keypadToneSounds[digit] >= 0)
+        PostItemSoundEvent(keypadToneSounds[digit], item, 1.0f, 1.0f);
+    it->dialedNumber = number;
+    PostItemStateEvent(item);
+}
+
+void ApplyHeldItemInput(int player, const PlayerCommand* c)
+{
+    const int hi = players[player].humanIndex;
+    if (!HumanValid(hi))
+        return;
+    const Human* h = &humans[hi];
+    const int item = c->a;
+    if (!ItemValid(item))
+        return;
+    int hand = -1;
+    if (HandItem(h, 0) == item)
+        hand = 0;
+    if (HandItem(h, 1) == item)
+        hand = 1;
+    if (hand == -1)
+        return;
+    if (items[item].type == ITEM_COMPUTER)
+        ComputerKeyInput(item, c->b);
+    if (!ItemValid(item))
+        return;
+    const int type = items[item].type;
+    if (type == ITEM_CASH_STACK) {
+        if (c->b == CASH_NEXT_BILL)
+            items[item].cashSelected += 1;
+        else if (c->b == CASH_PREVIOUS_BILL)
+            items[item].cashSelected -= 1;
+        else if (c->b >= CASH_TAKE_BILL && c->b - CASH_TAKE_BILL <= items[item].cashTop)
+            TakeCashBill(hi, hand, item);
+        ClampCashSelection(item);
+    } else if (type == ITEM_CELL_PHONE || type == ITEM_PAY_PHONE) {
+        DialDigit(item, c->b);
+    }
+}
+
+void ApplyChat(int player, int entry)
+{
+    PlayerCommand* c = &players[player].commands[entry];
+    // The text came over the network: terminate it inside its field before
+    // any reader takes it for a string.
+    c->text[sizeof c->text - 1] = '\0';
+    if (RunChatCommand(player, c->text) == 0)
+        SpeakCommandText(player, entry);
+}
+
+void ApplyAdminCommand(int player, const PlayerCommand* c)
+{
+    if (!players[player].isAdmin)
+        return;
+    if (c->kind != COMMAND_BAN && c->kind != COMMAND_SET_RATING)
+        return;
+    if (c->a < 0 || c->a >= ServerAccountCount() || c->b < 0)
+        return;
+    char line[ADMIN_LINE_SIZE];
+    const char* name = ServerAccountName(c->a);
+    if (c->kind == COMMAND_BAN) {
+        SetServerAccountBan(c->a, c->b);
+        std::snprintf(line, sizeof line, "%s %d banned %d", name, c->a, c->b);
+    } else {
+        SetServerAccountRating(c->a, c->b);
+        for (Player& p : players)
+            if (p.inUse && p.identity == c->a)
+                p.crimePoints = c->b;
+        std::snprintf(line, sizeof line, "%s %d rating %d", name, c->a, c->b);
+    }
+    if (isHost)
+        PostTextEvent(TEXT_CHANNEL_ADMIN, line, -1, 0);
+}
+
+} // namespace
+
 void UpdatePlayerRules(int player)
 {
     if (player < 0 || player >= MAX_PLAYERS)
@@ -94,8 +301,24 @@ void UpdatePlayerRules(int player)
         p->commandWrite = 0;
     while (p->commandRead != p->commandWrite) {
         const int entry = p->commandRead;
-        if (p->commands[entry].kind == COMMAND_TEXT)
-            SpeakCommandText(player, entry);
+        const PlayerCommand* c = &p->commands[entry];
+        switch (c->kind) {
+        case COMMAND_ACTION:
+            ApplyHandAction(player, c);
+            break;
+        case COMMAND_ITEM_KEY:
+            ApplyHeldItemInput(player, c);
+            break;
+        case COMMAND_TEXT:
+            ApplyChat(player, entry);
+            break;
+        case COMMAND_MENU_CHOICE:
+            ApplyMenuChoice(player, c->a, c->b);
+            break;
+        default:
+            ApplyAdminCommand(player, c);
+            break;
+        }
         p->commandRead = (entry + 1) % PLAYER_COMMAND_RING_SIZE;
     }
 }

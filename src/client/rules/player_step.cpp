@@ -2,10 +2,18 @@
 // kept in step with his record (controls in; health and carried items out).
 #include "rules/player_step.h"
 
+#include "foundation/game_random.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "rules/corporation.h"
+#include "rules/game_reset.h"
 #include "rules/game_rules.h"
+#include "rules/pending_calls.h"
+#include "sim/game_events.h"
+#include "sim/game_tick.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_type_defs.h"
+#include "world/generate_world.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
 
@@ -13,6 +21,11 @@ namespace {
 
 constexpr int SUMMARY_SLOTS = PLAYER_HANDS_SUMMARY_SLOTS;  // human slots 0..6; slot 7 is not shown
 constexpr int32_t MAX_HOLDING = 10000;
+constexpr float PI_F = 3.14159265358979f;
+constexpr float RESPAWN_SIDE = 18.0f;    // along the office's front
+constexpr float RESPAWN_BACK = 4.0f;     // away from its wall
+constexpr float RESPAWN_DROP = 0.5f;
+constexpr int TICKS_PER_SECOND = 60;
 
 bool ItemValid(int item)
 {
@@ -27,6 +40,11 @@ void CopyControls(Player* p, Human* h)
                 h->controlAxes[k] = p->inputs[k];
             h->lookYawInput = p->inputs[4];
             h->lookPitchInput = p->inputs[5];
+            // A Versus round opens with everyone turning and aiming in place.
+            if (gameMode == GAME_MODE_VERSUS && roundElapsed < resetSettings.versusMoveDelay * TICKS_PER_SECOND) {
+                h->controlAxes[1] = 0.0f;
+                h->controlAxes[3] = 0.0f;
+            }
         } else {
             // Without on-foot control the view follows the body.
             h->lookYawInput = h->yaw;
@@ -131,5 +149,70 @@ void UpdatePlayers()
         if (gameMode == GAME_MODE_WORLD)
             p->budget = IsCorporationIndex(p->corporation) ? corporationPools[p->corporation].budget : 0;
         p->previousControlFlags = p->controlFlags;
+    }
+}
+
+int RespawnPlayer(int player)
+{
+    if (player < 0 || player >= MAX_PLAYERS)
+        return 0;
+    Player* p = &players[player];
+    if (p->crimePoints >= resetSettings.worldCrimeNoSpawn)
+        return 0;
+    float a = -PI_F / 2.0f;
+    Vec3 at;
+    if (IsCorporationIndex(p->corporation)) {
+        const Corporation* c = &corporations[p->corporation];
+        a = c->baseHeading + PI_F / 2.0f;
+        Mat3 m{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        const Vec3 up{0.0f, 1.0f, 0.0f};
+        ZDRotateAndNormalizeMat3(&m, &up, a);
+        at = Vec3{c->respawnPoint.x + RESPAWN_SIDE * m.m[0] - RESPAWN_BACK * m.m[6],
+                  c->respawnPoint.y + RESPAWN_SIDE * m.m[1] - RESPAWN_BACK * m.m[7] - RESPAWN_DROP,
+                  c->respawnPoint.z + RESPAWN_SIDE * m.m[2] - RESPAWN_BACK * m.m[8]};
+    } else {
+        // x is drawn before z: the order fixes where a seeded game puts him.
+        const int rx = vl_rand() & 255;
+        const int rz = vl_rand() & 255;
+        at = Vec3{spawnArea.origin.x + (float)rx * (spawnArea.size.x - 2.0f) / 512.0f, spawnArea.origin.y,
+                  spawnArea.origin.z + (float)rz * (spawnArea.size.z - 2.0f) / 512.0f};
+    }
+    Mat3 r{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const Vec3 up{0.0f, 1.0f, 0.0f};
+    ZDRotateAndNormalizeMat3(&r, &up, a);
+    p->humanIndex = CreateHuman(&at, &r, player);
+    if (p->humanIndex == -1)
+        return 0;
+    humans[p->humanIndex].ownerAccount = p->accountIndex;
+    humans[p->humanIndex].yaw = a;
+    PostPlayerInfoEvent(player);
+    PostPlayerStateEvent(player);
+    p->menu = 0;
+    return 0;
+}
+
+void CashOutPlayer(int player)
+{
+    if (player < 0 || player >= MAX_PLAYERS)
+        return;
+    Player* p = &players[player];
+    const int h = p->humanIndex;
+    if (h < 0 || h >= MAX_HUMANS || !humans[h].inUse)
+        return;
+    SellShares(player, p->shares);
+    for (int k = 0; k < PLAYER_HANDS_SUMMARY_SLOTS; k++) {
+        const HumanSlot* s = &humans[h].slots[k];
+        const int count = s->count < 0 ? 0 : s->count > HUMAN_SLOT_ITEMS ? HUMAN_SLOT_ITEMS : s->count;
+        for (int i = 0; i < count; i++) {
+            const int item = s->items[i];
+            if (!ItemValid(item) || items[item].type != ITEM_KEY)
+                continue;
+            const int v = items[item].keyVehicle;
+            if (v < 0 || v >= MAX_VEHICLES || !vehicles[v].inUse || vehicles[v].health <= 0)
+                continue;
+            const BuiltInVehicleType* type = GetBuiltInVehicleType(vehicles[v].type);
+            if (type != nullptr)
+                p->money += type->price;
+        }
     }
 }

@@ -14,6 +14,12 @@ void UpdatePlayers();
 int32_t HandSummaryWord(int item);
 // Cash plus shares at the corporation's price times factor, truncated.
 int32_t PlayerNetWorth(int player, double factor);
+// Gives the player a new human: beside his corporation's office, or at a
+// random place of the city's spawn area; nothing at or above the crime limit.
+int RespawnPlayer(int player);
+// Sells all the player's shares and adds the value of every sound car whose
+// key his human carries.
+void CashOutPlayer(int player);
 // Buys n shares of the player's own corporation; a holding never passes
 // 10000 and nothing is bought without more cash than the cost.
 void BuyShares(int player, int n);

@@ -24,6 +24,8 @@
 #include "rules/settlement.h"
 #include "rules/shops.h"
 #include "rules/player_commands.h"
+#include "rules/inventory_save.h"
+#include "rules/random_traffic.h"
 
 void ResetRulesState()
 {
@@ -50,4 +52,6 @@ void ResetRulesState()
     ResetMoneyRules();
     ResetShops();
     rosterCalls = RosterCalls{};
+    ResetRandomTraffic();
+    ResetInventorySave();
 }

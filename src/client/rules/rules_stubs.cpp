@@ -8,22 +8,10 @@
 #include "rules/game_spawn.h"
 #include "rules/mode_services.h"
 
-void ControlBotPlayer(int) {}
-
-
-void SpawnRandomTraffic(int) {}
-
-// Services the game modes call whose own topics have not landed: each does
-// nothing (or answers "none") until its real body replaces it.
-void SavePlayerInventory(int) {}
-void RestorePlayerInventory(int) {}
-void GiveWeaponWithMagazines(int, int, int) {}
-int32_t savedVehicleCount;
-int SpawnTrafficCar(int, int, int, int, int, float) { return -1; }
-int PickRandomStreet() { return -1; }
-void PlanDriverRoute(int, int, int, int, int) {}
-void SpawnTrains() {}
-int CreateDriverVehicle(int) { return -1; }
+// Services the game modes call whose own topics have not landed: the
+// server roster and its files (the replication) and disk texts (the in-game
+// computer). Each does nothing (or answers "none") until its real body
+// replaces it.
 int32_t ServerAccountMoney(int) { return 0; }
 int32_t ServerAccountBestRaceTime(int) { return 0; }
 void SetServerAccountBestRaceTime(int, int32_t) {}

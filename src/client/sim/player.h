@@ -18,7 +18,6 @@ constexpr int PLAYER_PHONE_MENU_SIZE = 64;
 constexpr int PLAYER_HANDS_SUMMARY_SLOTS = 7;
 constexpr int PLAYER_SAVED_INVENTORY_RECORDS = 8;
 constexpr int PLAYER_SAVED_INVENTORY_WORDS = 25;
-constexpr int PLAYER_BOT_TARGETS = 16;
 constexpr int MAX_BOT_WAYPOINTS = 64;
 
 constexpr int32_t PLAYER_START_MONEY = 50000;
@@ -46,9 +45,11 @@ struct PlayerHandsSummary
 
 struct PlayerPhoneMenuEntry
 {
-    int32_t code;      // action in the low 16 bits, argument in the high 16
-    char text[68];
+    int32_t code;      // action in the low 16 bits, argument in the high 16; -1 the shown tab
+    char text[64];     // NUL-terminated label
+    int32_t value;     // the price shown with the entry
 };
+
 
 struct PlayerLookPoint
 {
@@ -90,12 +91,11 @@ struct Player
     int32_t phoneMenuCount;
     PlayerPhoneMenuEntry phoneMenu[PLAYER_PHONE_MENU_SIZE];
     int32_t isBot;
-    // Bot control memory: the spawn-kind flag, the mark, target entries and
-    // the aim and path words (their meaning belongs to the bot control).
+    // Bot control memory: the spawn-kind flag, the mark and the aim and path
+    // words (their meaning belongs to the bot control; the targets a bot
+    // keeps are the vehicles' bot memory).
     int32_t botFlags;
     int32_t botMark;
-    int32_t botTargetCount;
-    int32_t botTargets[PLAYER_BOT_TARGETS];
     int32_t botWords[16];
     PlayerLookPoint lookPoints[2];
     int32_t appearance[PLAYER_APPEARANCE_COUNT];
@@ -139,12 +139,28 @@ struct Player
     int32_t leaveTime;
     int32_t missionExpiry;
     int32_t missionSerial;
+    // Menu and shop words of the host's player rules: small bills taken
+    // from banks this game, the clothing and neck looks, and the
+    // server-roster account (-1 none).
+    int32_t smallBillCount;
+    int32_t outfit;
+    int32_t accessory;
+    int32_t identity;
+    // Where he stood when the last World day ended: valid flag, place,
+    // heading, the vehicle index at saving time (-1 on foot) and its seat.
     int32_t savedValid;
     Vec3 savedPosition;
     float savedHeading;
     int32_t savedVehicle;
     int32_t savedSeat;
     int32_t shopBuilding;  // the shop building the player stands in, -1 none
+    // Bot patrol words: pursuer flag, the waypoint walked to and the loop,
+    // and the ticks spent in a wreck.
+    int32_t botPursues;
+    int32_t botWaypoint;
+    int32_t botWaypointCount;
+    Vec3 botWaypoints[MAX_BOT_WAYPOINTS];
+    int32_t botWreckTicks;
 };
 
 // Player.appearance words the rules set: the uniform switch, the clothing

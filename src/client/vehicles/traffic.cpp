@@ -238,11 +238,8 @@ void AppearOrDisappear(int index)
 {
     AIDriver* d = &aiDrivers[index];
     if (d->nearbyLevel == 2 && d->vehicleIndex == -1) {
-        const Vec3 back = Mat3Row(d->rotation, 2);
-        const Vec3 shift = VecFromFrame(d->rotation, TypeOriginShift(d->vehicleType));
-        const Vec3 at = VecSub(VecSub(d->position, VecScale(back, TRAFFIC_VEHICLE_OFFSET)), shift);
         if (TypeValid(d->vehicleType)) {
-            const int v = vl_CreateVehicle(d->vehicleType, &at, &d->velocity, &d->rotation, d->colour);
+            const int v = CreateDriverVehicle(index);
             d->vehicleIndex = v;
             if (v >= 0 && v < MAX_VEHICLES)
                 vehicles[v].aiDriver = index;
@@ -368,6 +365,19 @@ void DropStaleVehicle(int index)
 }
 
 } // namespace
+
+int CreateDriverVehicle(int driver)
+{
+    if (driver < 0 || driver >= MAX_AI_DRIVERS)
+        return -1;
+    const AIDriver* d = &aiDrivers[driver];
+    if (!TypeValid(d->vehicleType))
+        return -1;
+    const Vec3 back = Mat3Row(d->rotation, 2);
+    const Vec3 shift = VecFromFrame(d->rotation, TypeOriginShift(d->vehicleType));
+    const Vec3 at = VecSub(VecSub(d->position, VecScale(back, TRAFFIC_VEHICLE_OFFSET)), shift);
+    return vl_CreateVehicle(d->vehicleType, &at, &d->velocity, &d->rotation, d->colour);
+}
 
 int UpdateTraffic()
 {

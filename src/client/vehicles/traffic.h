@@ -54,6 +54,10 @@ void UpdateTrafficLights();
 // table is full, the street is out of range or has no lanes, or the type is
 // not a vehicle type.
 int SpawnTrafficCar(int vehicleType, int colour, int street, int side, int lane, float place);
+// Creates the vehicle of a traffic driver where the traffic step makes it
+// appear (behind the driver's place, by the type's origin shift); the
+// vehicle's index, -1 when none was made. The caller links it.
+int CreateDriverVehicle(int driver);
 
 // Clears the traffic tables, the street graph's search state and the bot
 // memory to the start-up state.

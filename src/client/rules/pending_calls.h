@@ -1,0 +1,41 @@
+// Functions the player rules call in other topics: the traffic and bot
+// targeting of the vehicles and the office, shop, share and mission rules
+// (their own headers), and the chat commands and roster of the listen
+// server, the computer's keyboard and the keypad tones, declared here until
+// their topics land; the stand-in bodies in pending_calls.cpp go as each
+// real definition arrives.
+#pragma once
+
+#include <cstdint>
+
+#include "rules/missions.h"
+#include "rules/money_rules.h"
+#include "rules/offices.h"
+#include "rules/round_shop.h"
+#include "rules/shops.h"
+#include "vehicles/ai_driver.h"
+#include "vehicles/bots.h"
+#include "vehicles/traffic.h"
+
+// [SECTION] Server and computer
+
+// Runs a chat command of the player; non-zero when the text was a command.
+int RunChatCommand(int player, const char* text);
+// A key typed into a held computer.
+void ComputerKeyInput(int item, int key);
+
+// [SECTION] Sounds
+
+// The sound slot of the keypad tone of each digit 0..9, -1 none loaded.
+extern int32_t keypadToneSounds[10];
+
+// [SECTION] Server roster
+
+// Accounts in the listen server's roster.
+int ServerAccountCount();
+// The account's name ("" outside the roster).
+const char* ServerAccountName(int account);
+// Sets the account's ban count-down.
+void SetServerAccountBan(int account, int countdown);
+// Sets the account's rating.
+void SetServerAccountRating(int account, int rating);

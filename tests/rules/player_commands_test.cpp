@@ -1,0 +1,207 @@
+#include <cstring>
+
+#include "items/item_data_streams.h"
+#include "player_rules_fixture.h"
+#include "rules/pending_calls.h"
+#include "rules/player_commands.h"
+#include "sim/game_events.h"
+
+namespace {
+
+class CommandRulesTest : public PlayerRulesTest
+{
+protected:
+    static void Queue(int player, int kind, int a, int b)
+    {
+        Player* p = &players[player];
+        PlayerCommand* c = &p->commands[p->commandWrite];
+        std::memset(c, 0, sizeof *c);
+        c->kind = kind;
+        c->a = a;
+        c->b = b;
+        p->commandWrite = (p->commandWrite + 1) % PLAYER_COMMAND_RING_SIZE;
+    }
+
+    static int CountEvents(int type)
+    {
+        int n = 0;
+        for (int i = 0; i < gameEventWrite; i++)
+            n += gameEvents[i].type == type;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(CommandRulesTest, HandActionsQueueTheirKindsAndParameters)
+{
+    const int h = MakePlayerHuman(0);
+    ASSERT_NE(h, -1);
+    players[0].inputs[7] = 0.5f;
+    struct Case
+    {
+        int action, kind, param;
+    } cases[] = {
+        {3, 2, 0}, {5, 2, 2}, {7, 2, 4}, {8, 3, 0}, {1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const int w = humans[h].handActionWrite;
+        Queue(0, COMMAND_ACTION, c.action, 1);
+        UpdatePlayerRules(0);
+        ASSERT_EQ(humans[h].handActionWrite, (w + 1) % HAND_ACTION_QUEUE_SIZE) << c.action;
+        EXPECT_EQ(humans[h].handActions[w].kind, c.kind) << c.action;
+        EXPECT_EQ(humans[h].handActions[w].param, c.param) << c.action;
+        EXPECT_EQ(humans[h].handActions[w].hand, 1) << c.action;
+    }
+    // The throw carries 8 x input 7 as float bits.
+    const int w = humans[h].handActionWrite;
+    Queue(0, COMMAND_ACTION, 2, 0);
+    UpdatePlayerRules(0);
+    EXPECT_EQ(humans[h].handActions[w].kind, 0);
+    float strength;
+    std::memcpy(&strength, &humans[h].handActions[w].param, sizeof strength);
+    EXPECT_EQ(strength, 4.0f);
+    // Unknown actions queue nothing.
+    const int before = humans[h].handActionWrite;
+    Queue(0, COMMAND_ACTION, 9, 0);
+    Queue(0, COMMAND_ACTION, 0, 0);
+    UpdatePlayerRules(0);
+    EXPECT_EQ(humans[h].handActionWrite, before);
+}
+
+TEST_F(CommandRulesTest, AFullRingIsEmptiedInOneCall)
+{
+    const int h = MakePlayerHuman(1);
+    players[1].commandRead = 5;
+    players[1].commandWrite = 5;
+    for (int k = 0; k < 63; k++)
+        Queue(1, COMMAND_ACTION, 3, 0);
+    UpdatePlayerRules(1);
+    EXPECT_EQ(players[1].commandRead, players[1].commandWrite);
+    EXPECT_EQ(humans[h].handActionWrite, 63 % HAND_ACTION_QUEUE_SIZE);
+}
+
+TEST_F(CommandRulesTest, CashSelectionStaysOnTheBills)
+{
+    const int h = MakePlayerHuman(0);
+    const int stack = GiveItem(h, ITEM_CASH_STACK, 0);
+    items[stack].cashTop = 2;
+    items[stack].cashBills = 1u | (2u << 3) | (3u << 6);
+    struct Step
+    {
+        int input, selected;
+    } steps[] = {{1, 0}, {0, 1}, {0, 2}, {0, 2}, {1, 1}};
+    for (const Step& s : steps) {
+        Queue(0, COMMAND_ITEM_KEY, stack, s.input);
+        UpdatePlayerRules(0);
+        EXPECT_EQ(items[stack].cashSelected, s.selected);
+    }
+}
+
+TEST_F(CommandRulesTest, ABillMovesIntoAnEmptyHandAsANewStack)
+{
+    const int h = MakePlayerHuman(0);
+    const int stack = GiveItem(h, ITEM_CASH_STACK, 1);
+    items[stack].cashTop = 0;
+    items[stack].cashBills = 5u;
+    Queue(0, COMMAND_ITEM_KEY, stack, 2);
+    UpdatePlayerRules(0);
+    const int moved = SlotItem(h, 0);
+    ASSERT_NE(moved, -1);
+    ASSERT_NE(moved, stack);
+    EXPECT_EQ(items[moved].type, ITEM_CASH_STACK);
+    EXPECT_EQ(items[moved].cashTop, 0);
+    EXPECT_EQ(items[moved].cashBills, 5u);
+    EXPECT_EQ(GetCashValue(moved), CashBillValue(5));
+    // The emptied stack goes (its last bill makes it expire).
+    EXPECT_TRUE(!items[stack].inUse || items[stack].lifetime == 0);
+}
+
+TEST_F(CommandRulesTest, ABillIntoAFullStackChangesNothing)
+{
+    const int h = MakePlayerHuman(0);
+    const int full = GiveItem(h, ITEM_CASH_STACK, 0);
+    items[full].cashTop = 9;
+    items[full].cashBills = 01111111111u;
+    const int stack = GiveItem(h, ITEM_CASH_STACK, 1);
+    items[stack].cashTop = 1;
+    items[stack].cashBills = 2u | (3u << 3);
+    Queue(0, COMMAND_ITEM_KEY, stack, 3);
+    UpdatePlayerRules(0);
+    EXPECT_EQ(items[full].cashTop, 9);
+    EXPECT_EQ(items[full].cashBills, 01111111111u);
+    EXPECT_EQ(items[stack].cashTop, 1);
+    EXPECT_EQ(items[stack].cashBills, 2u | (3u << 3));
+}
+
+TEST_F(CommandRulesTest, DiallingFourOnesCallsElevenEleven)
+{
+    const int h = MakePlayerHuman(0);
+    const int phone = GiveItem(h, ITEM_CELL_PHONE, 0);
+    items[phone].phoneState = 1;
+    items[phone].cooldown = 0;
+    for (int d = 0; d < 10; d++)
+        keypadToneSounds[d] = 40 + d;
+    const int eventsBefore = gameEventWrite;
+    for (int k = 0; k < 4; k++)
+        Queue(0, COMMAND_ITEM_KEY, phone, 1);
+    UpdatePlayerRules(0);
+    EXPECT_EQ(items[phone].dialedNumber, 1111);
+    int states = 0;
+    int tones = 0;
+    for (int i = eventsBefore; i < gameEventWrite; i++) {
+        states += gameEvents[i].type == EVENT_ITEM_STATE;
+        tones += gameEvents[i].type == EVENT_ITEM_SOUND && gameEvents[i].args[0] == 41;
+    }
+    EXPECT_EQ(states, 4);
+    EXPECT_EQ(tones, 4);
+    // A value above 9, or a phone not dialling, adds no digit.
+    Queue(0, COMMAND_ITEM_KEY, phone, 12);
+    UpdatePlayerRules(0);
+    items[phone].phoneState = 0;
+    Queue(0, COMMAND_ITEM_KEY, phone, 3);
+    UpdatePlayerRules(0);
+    EXPECT_EQ(items[phone].dialedNumber, 1111);
+    for (int d = 0; d < 10; d++)
+        keypadToneSounds[d] = -1;
+}
+
+TEST_F(CommandRulesTest, TheDialBufferStopsBeforeItOverflows)
+{
+    const int h = MakePlayerHuman(0);
+    const int phone = GiveItem(h, ITEM_CELL_PHONE, 1);
+    items[phone].phoneState = 1;
+    for (int k = 0; k < 14; k++)
+        Queue(0, COMMAND_ITEM_KEY, phone, 9);
+    UpdatePlayerRules(0);
+    EXPECT_EQ(items[phone].dialedNumber, 999999999);
+}
+
+TEST_F(CommandRulesTest, ItemInputNeedsTheItemInAHand)
+{
+    const int h = MakePlayerHuman(0);
+    const int phone = GiveItem(h, ITEM_CELL_PHONE, 3);
+    items[phone].phoneState = 1;
+    Queue(0, COMMAND_ITEM_KEY, phone, 4);
+    Queue(0, COMMAND_ITEM_KEY, -7, 4);
+    Queue(0, COMMAND_ITEM_KEY, MAX_ITEMS + 3, 4);
+    UpdatePlayerRules(0);
+    EXPECT_EQ(items[phone].dialedNumber, 0);
+}
+
+TEST_F(CommandRulesTest, ChatFromTheNetworkIsBoundedAndTerminated)
+{
+    MakePlayerHuman(0);
+    Player* p = &players[0];
+    PlayerCommand* c = &p->commands[p->commandWrite];
+    c->kind = COMMAND_TEXT;
+    c->a = 1000;   // a length no ring entry can hold
+    c->b = 1;
+    std::memset(c->text, 'z', sizeof c->text);
+    p->commandWrite += 1;
+    const int before = gameEventWrite;
+    UpdatePlayerRules(0);
+    ASSERT_EQ(gameEventWrite, before + 1);
+    EXPECT_EQ(gameEvents[before].type, EVENT_TEXT);
+    EXPECT_EQ(std::strlen(gameEvents[before].text), 63u);
+}
