@@ -198,12 +198,28 @@ int InitTerrainDrawing()
     return 1;
 }
 
+TerrainTileBounds terrainTileBounds[TERRAIN_TILE_COUNT];
+
 void UploadTerrainTileMesh(int tile, const float* vertices, int vertexCount)
 {
     VL_ASSERT_INDEX(tile, TERRAIN_TILE_COUNT);
     const uint32_t buffer = ArrayBufferOf(terrainTileBuffers[tile]);
     if (!buffer)
         return;
+    // The box the environment map culls the tile by, from exactly what is
+    // drawn; an empty upload leaves the tile never culled.
+    TerrainTileBounds* box = &terrainTileBounds[tile];
+    box->known = 0;
+    for (int v = 0; vertices != nullptr && v < vertexCount; v++) {
+        const float* p = vertices + (size_t)v * TERRAIN_VERTEX_FLOATS;
+        if (!box->known) {
+            box->low = box->high = Vec3{p[0], p[1], p[2]};
+            box->known = 1;
+            continue;
+        }
+        box->low = Vec3{std::fmin(box->low.x, p[0]), std::fmin(box->low.y, p[1]), std::fmin(box->low.z, p[2])};
+        box->high = Vec3{std::fmax(box->high.x, p[0]), std::fmax(box->high.y, p[1]), std::fmax(box->high.z, p[2])};
+    }
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)vertexCount * VERTEX_BYTES, vertices, GL_DYNAMIC_DRAW);
 }
@@ -468,6 +484,7 @@ void DrawTerrain(int mode)
 
 void ResetTerrainDrawing()
 {
+    std::memset(terrainTileBounds, 0, sizeof(terrainTileBounds));
     std::memset(terrainLodPools, 0, sizeof(terrainLodPools));
     SetPoolConstants();
     FreeAllTerrainSlots();

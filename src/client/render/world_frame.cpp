@@ -588,4 +588,5 @@ void ResetWorldFrame()
     debugObjectPass = 0;
     showNameTags = 0;
     worldFramePassDone = nullptr;
+    cubeMapTileCulling = 1;
 }
