@@ -5,8 +5,7 @@
 // its CPU set-up; the finishes themselves cost little next to a frame on
 // the software renderer). Run from the build folder under Xvfb with the
 // sample data set:
-//   VELMORA_DATA_DIR=$PWD/data xvfb-run -a -s "-screen 0 1280x720x24" \
-//       bench/bench_render_frame
+//   VELMORA_DATA_DIR=$PWD/data xvfb-run -a -s "-screen 0 1280x720x24" bench/bench_render_frame
 // Without a GL context or the data set the benchmark reports an error.
 #include <benchmark/benchmark.h>
 
@@ -160,9 +159,8 @@ void BM_WorldFrameSampleCity(benchmark::State& state)
         state.SkipWithError(setUpError.c_str());
         return;
     }
-    // The first frames settle the visibility and upload the lists.
-    for (int f = 0; f < 2; f++)
-        RenderWorldFrame();
+    // The first frame settles the visibility and uploads the lists.
+    RenderWorldFrame();
     glFinish();
     passCount = 0;
     for (double& s : passSeconds)
@@ -174,10 +172,12 @@ void BM_WorldFrameSampleCity(benchmark::State& state)
         glFinish();
     }
     worldFramePassDone = nullptr;
+    // "cube map terrain" is the six faces' terrain; "cube map" what follows
+    // it (the sky and the filtered levels).
     for (int k = 0; k < passCount; k++)
         state.counters[std::string("ms ") + passNames[k]] =
             benchmark::Counter(passSeconds[k] * 1000.0, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_WorldFrameSampleCity)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_WorldFrameSampleCity)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

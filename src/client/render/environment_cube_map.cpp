@@ -167,6 +167,8 @@ void RenderEnvironmentCubeMap()
         ZDUpdateViewProducts();
         DrawCubeFaceTerrain();
     }
+    if (worldFramePassDone != nullptr)
+        worldFramePassDone("cube map terrain");
     glClearDepth(clearDepth);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glActiveTexture(GL_TEXTURE0);
