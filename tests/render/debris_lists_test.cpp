@@ -10,6 +10,8 @@
 #include "draw/batch.h"
 #include "draw/gl.h"
 #include "foundation/settings_values.h"
+#include "items/debris.h"
+#include "models/model_slots.h"
 #include "models/model_builder.h"
 #include "render/debris_lists.h"
 #include "render/static_instances.h"
@@ -51,6 +53,47 @@ protected:
         ResetDebrisLists();
     }
 };
+
+TEST_F(RestingDebris, WhatTheDebrisUpdateSettledIsTakenOverWhenItChanged)
+{
+    ResetDebris();
+    for (int v = 0; v < 6; v++)
+        settledCasingVertices.vertices[v][0] = (float)v + 0.5f;
+    settledCasingVertices.vertexCount = 6;
+    TakeOverSettledDebris();
+    EXPECT_EQ(casingVertexList.vertexCount, 6);
+    EXPECT_EQ(casingVertexList.vertices[5 * DEBRIS_FLOATS_PER_VERTEX], 5.5f);
+    EXPECT_EQ(settledCasingVertices.handedOverCount, 6);
+    EXPECT_EQ(chipVertexList.vertexCount, 0);
+
+    // Nothing new settled: the list is not copied again.
+    casingVertexList.vertices[0] = 42.0f;
+    TakeOverSettledDebris();
+    EXPECT_EQ(casingVertexList.vertices[0], 42.0f);
+
+    // A count beyond the list stops at its capacity; a count back at 0 (a
+    // reset of the debris) empties the list.
+    settledChipVertices.vertexCount = MAX_CHIP_VERTICES + 100;
+    settledCasingVertices.vertexCount = 0;
+    TakeOverSettledDebris();
+    EXPECT_EQ(chipVertexList.vertexCount, MAX_CHIP_VERTICES);
+    EXPECT_EQ(casingVertexList.vertexCount, 0);
+    ResetDebris();
+}
+
+TEST_F(RestingDebris, AFlyingPieceTakesTheRegisteredModelElseTheStartUpOne)
+{
+    AssignModelSlotNumbers();
+    EXPECT_EQ(DebrisPieceModel(DEBRIS_KIND_CASING), CASING_SLOT);
+    restingDebrisModels[DEBRIS_KIND_CASING] = -1;
+    const struct {
+        int kind;
+        int model;
+    } cases[4] = {{DEBRIS_KIND_CASING, casingModels[0]}, {DEBRIS_KIND_CHIP, debrisModels[1]}, {2, -1}, {-1, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DebrisPieceModel(c.kind), c.model) << c.kind;
+    EXPECT_NE(casingModels[0], debrisModels[1]);
+}
 
 TEST_F(RestingDebris, APieceIsBakedIntoWorldSpace)
 {

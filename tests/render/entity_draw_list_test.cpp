@@ -5,6 +5,8 @@
 // instance instead of reading past a table.
 #include <gtest/gtest.h>
 
+#include "items/bullets.h"
+
 #include <cmath>
 #include <vector>
 
@@ -361,6 +363,42 @@ TEST_F(EntityDrawList, CashStackInTheRightHandFansOutAfterTheInsertedBills)
     EXPECT_LT(bills[2]->orientation.m[0], bills[1]->orientation.m[0]);
     EXPECT_EQ(bills[1]->position.x, 0.0f);
     EXPECT_GT(std::fabs(bills[2]->position.x) + std::fabs(bills[2]->position.z), 0.02f);
+}
+
+TEST_F(EntityDrawList, BulletsInFlightAreTheirKindsCartridgeTurnedByTheirFlightFrame)
+{
+    ResetBullets();
+    entityTextures.bullet = 77;
+    // Kinds 2 and 0 are drawn; a kind from a bad record (-1, 40) is dropped.
+    const struct {
+        int kind;
+        Vec3 position;
+    } flying[4] = {{2, {1, 2, 3}}, {-1, {9, 9, 9}}, {0, {4, 5, 6}}, {40, {9, 9, 9}}};
+    for (int b = 0; b < 4; b++) {
+        bullets[b].kind = flying[b].kind;
+        bullets[b].position = flying[b].position;
+        bullets[b].basis[0] = Vec3{0, 0, 1};
+        bullets[b].basis[1] = Vec3{0, 1, 0};
+        bullets[b].basis[2] = Vec3{-1, 0, 0};
+    }
+    bulletCount = 4;
+    BuildEntityDrawList();
+
+    EXPECT_EQ(staticInstanceCount, 2);
+    const float rows[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+    for (int b : {0, 2}) {
+        auto found = InstancesOfModel(bulletModels[flying[b].kind]);
+        ASSERT_EQ(found.size(), 1u) << "kind " << flying[b].kind;
+        const StaticInstance* s = found[0];
+        EXPECT_EQ(s->texture, 77);
+        EXPECT_EQ(s->flags, 0);
+        EXPECT_EQ(s->position.x, flying[b].position.x);
+        EXPECT_EQ(s->position.y, flying[b].position.y);
+        EXPECT_EQ(s->position.z, flying[b].position.z);
+        for (int k = 0; k < 9; k++)
+            EXPECT_EQ(s->orientation.m[k], rows[k]) << k;
+    }
+    ResetBullets();
 }
 
 TEST_F(EntityDrawList, TheListEndsSortedByTexture)

@@ -3,6 +3,7 @@
 // of the environment cube map.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "models/gpu_buffers.h"
+#include "render/environment_cube_map.h"
 #include "render/render_reset.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
@@ -124,6 +126,54 @@ TEST_F(WorldFrameTerrainTest, GroundBelowTheHorizonSkyAboveAndTerrainInTheCubeMa
     glGetTexImage(GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 0, GL_RGBA, GL_FLOAT, face.data());
     EXPECT_EQ(face[centre + 3], 0.0f);
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+}
+
+// Tiles culled per face change no face: all six faces of level 0 read back
+// bit for bit the same with the culling on and off, and with it on fewer
+// tiles were drawn (the faces behind the camera see only part of the land).
+TEST_F(WorldFrameTerrainTest, CubeFacesAreTheSameWithAndWithoutTileCulling)
+{
+    const int size = CUBE_MAP_SIZE;
+    // Off, on, and off again: the second unculled run shows how far two
+    // draws of the same map differ at all.
+    std::vector<float> faces[3];
+    int32_t draws[3] = {0, 0, 0};
+    for (int run = 0; run < 3; run++) {
+        cubeMapTileCulling = run == 1;
+        ResetTerrainDrawCounters();
+        RenderEnvironmentCubeMap();
+        draws[run] = terrainDrawCounters.tileDraws;
+        faces[run].assign((size_t)6 * size * size * 4, -1.0f);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, zdTextures[cubeMapTexture].glName);
+        for (int f = 0; f < 6; f++)
+            glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA, GL_FLOAT,
+                          faces[run].data() + (size_t)f * size * size * 4);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    }
+
+    cubeMapTileCulling = 1;
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_EQ(draws[0], 6 * TERRAIN_TILE_COUNT);
+    EXPECT_LT(draws[1], draws[0]);
+    EXPECT_GT(draws[1], 0);
+    // The software renderer's threads round a handful of values (about ten
+    // of the six million here) one half-float step apart from run to run,
+    // culled or not; anything more is a changed picture.
+    for (int run : {1, 2}) {
+        int differing = 0, beyondRounding = 0;
+        for (size_t i = 0; i < faces[0].size(); i++) {
+            const float a = faces[0][i], b = faces[run][i];
+            differing += a != b;
+            if (std::fabs(a - b) > 2e-3f * std::fmax(std::fabs(a), std::fabs(b)) + 1e-6f && beyondRounding++ < 4)
+                ADD_FAILURE() << "run " << run << " face " << i / ((size_t)size * size * 4) << " pixel "
+                              << (i / 4) % ((size_t)size * size) << " channel " << i % 4 << ": " << a
+                              << " unculled, " << b;
+        }
+        EXPECT_EQ(beyondRounding, 0) << "run " << run;
+        EXPECT_LE(differing, 64) << "run " << run;
+    }
+    // The ground really is in the faces compared: the downward face is opaque.
+    EXPECT_EQ(faces[1][((size_t)2 * size * size + (size_t)(size / 2) * size + size / 2) * 4 + 3], 1.0f);
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include "draw/gl.h"
 #include "draw/view.h"
 #include "foundation/settings_values.h"
+#include "items/debris.h"
+#include "models/model_slots.h"
 #include "models/model_builder.h"
 #include "models/startup_textures.h"
 #include "models/texture_table.h"
 #include "models/world_memory.h"
 #include "render/render_targets.h"
+#include "render/shader_programs.h"
 #include "render/static_instances.h"
 
 static float casingVertices[MAX_CASING_VERTICES * DEBRIS_FLOATS_PER_VERTEX];
@@ -88,8 +91,88 @@ static uint32_t TextureName(int slot)
     return textureSlots[slot].glTexture;
 }
 
+void TakeOverSettledDebris()
+{
+    SettledVertexList* settled[DEBRIS_LIST_COUNT] = {&settledCasingVertices, &settledChipVertices};
+    DebrisVertexList* lists[DEBRIS_LIST_COUNT] = {&casingVertexList, &chipVertexList};
+    for (int k = 0; k < DEBRIS_LIST_COUNT; k++)
+    {
+        SettledVertexList* s = settled[k];
+        if (s->vertexCount == s->handedOverCount)
+            continue;
+        // The counts are the debris update's; never copy past either list.
+        int n = s->vertexCount;
+        if (n < 0 || s->vertices == nullptr)
+            n = 0;
+        if (n > lists[k]->capacity)
+            n = lists[k]->capacity;
+        if (s->capacity >= 0 && n > s->capacity)
+            n = s->capacity;
+        if (n > 0)
+            std::memcpy(lists[k]->vertices, s->vertices, (size_t)n * DEBRIS_FLOATS_PER_VERTEX * sizeof(float));
+        lists[k]->vertexCount = n;
+        s->handedOverCount = s->vertexCount;
+    }
+}
+
+int DebrisPieceModel(int kind)
+{
+    if (kind < 0 || kind >= DEBRIS_LIST_COUNT)
+        return -1;
+    if (restingDebrisModels[kind] >= 0 && restingDebrisModels[kind] < MAX_MODELS)
+        return restingDebrisModels[kind];
+    return kind == DEBRIS_KIND_CASING ? casingModels[0] : debrisModels[1];
+}
+
+int DebrisPieceTexture(int kind)
+{
+    if (kind < 0 || kind >= DEBRIS_LIST_COUNT)
+        return -1;
+    return restingDebrisTextures[kind];
+}
+
+static void DrawPieceDepth(int model, const Debris* piece)
+{
+    uint32_t buffer = ModelArrayBuffer(model);
+    if (buffer == 0)
+        return;
+    const ShaderProgram* p = &shaderPrograms[PROGRAM_LANDSCAPE_MASK];
+    ZDSetModelTransform(&piece->position, &piece->rotation);
+    glUniformMatrix4fv(p->uniformLocations[UNIFORM_LANDSCAPE_MASK_MVP], 1, GL_FALSE, viewMatrices.mvp.m);
+    glUniformMatrix4fv(p->uniformLocations[UNIFORM_LANDSCAPE_MASK_MODELVIEW], 1, GL_FALSE,
+                       viewMatrices.modelView.m);
+    glEnableVertexAttribArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    PointModelAttributes(model, DRAW_PASS_DEPTH);
+    glDrawArrays(GL_TRIANGLES, 0, modelSlots[model].triangleCount * 3);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDisableVertexAttribArray(0);
+    ZDSetModelTransform(nullptr, nullptr);
+}
+
+void DrawMovingDebris(int pass)
+{
+    static const float NO_OFFSET[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const int count = debrisCount < MAX_DEBRIS ? debrisCount : MAX_DEBRIS;
+    for (int i = 0; i < count; i++)
+    {
+        const Debris* piece = &debris[i];
+        if (!piece->active)
+            continue;
+        const int model = DebrisPieceModel(piece->kind);
+        if (model < 0 || model >= MAX_MODELS)
+            continue;
+        if (pass == DRAW_PASS_COLOR)
+            DrawPlacedModel(model, &piece->position, &piece->rotation, DebrisPieceTexture(piece->kind), NO_OFFSET);
+        else
+            DrawPieceDepth(model, piece);
+    }
+    ZDSetModelTransform(nullptr, nullptr);
+}
+
 void DrawRestingDebris(int pass)
 {
+    TakeOverSettledDebris();
     if (spriteModels == 0)
         return;
     DebrisVertexList* lists[DEBRIS_LIST_COUNT] = {&casingVertexList, &chipVertexList};

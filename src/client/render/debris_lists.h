@@ -46,6 +46,19 @@ void DrawRestingDebris(int pass);
 // The frame's name for it.
 void DrawDynamicLists(int pass);
 
+// The model and texture slot a flying piece of this kind is drawn with: the
+// registered ones, else the start-up casing (kind 0) and chip cube (kind 1);
+// -1 for an unknown kind.
+int DebrisPieceModel(int kind);
+int DebrisPieceTexture(int kind);
+// Draws every flying debris piece one by one at its place: the colour pass
+// with the object program bound, the depth pass with the landscape-mask
+// program bound (positions only). The model matrix is the identity after.
+void DrawMovingDebris(int pass);
+// Takes over what the debris update baked into its settled lists since the
+// last call (the whole prefix, when it changed); DrawRestingDebris calls it.
+void TakeOverSettledDebris();
+
 // Both counters of both lists to 0 (the game reset).
 void ClearRestingDebris();
 // Lists emptied and GL names forgotten (start-up state).

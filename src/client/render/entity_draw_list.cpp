@@ -14,6 +14,7 @@
 
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
+#include "items/bullets.h"
 #include "items/item.h"
 #include "models/asset_loading.h"
 #include "models/item_sets.h"
@@ -330,6 +331,16 @@ static void QueueItem(const Item* item)
         item->rotation);
 }
 
+// A bullet in flight: its kind's cartridge, turned by its flight frame. The
+// kind comes from a peer's record, so it is checked before it picks a model.
+static void QueueBullet(const Bullet* bullet)
+{
+    const Mat3 basis = {{bullet->basis[0].x, bullet->basis[0].y, bullet->basis[0].z, bullet->basis[1].x,
+                         bullet->basis[1].y, bullet->basis[1].z, bullet->basis[2].x, bullet->basis[2].y,
+                         bullet->basis[2].z}};
+    Add(Pick(bulletModels, MODEL_TABLE_BULLETS, bullet->kind), entityTextures.bullet, 0, bullet->position, basis);
+}
+
 // [SECTION] Chunk contents
 
 static void QueueItemSetCell(const BrickMeshItem* cell)
@@ -437,6 +448,10 @@ void BuildEntityDrawList()
     for (int v = 0; v < MAX_VEHICLES; v++)
         if (vehicles[v].inUse && vehicles[v].vehicleClass != 3)
             QueueVehicle(&vehicles[v], worldCameraPosition);
+
+    const int flying = bulletCount < MAX_BULLETS ? bulletCount : MAX_BULLETS;
+    for (int b = 0; b < flying; b++)
+        QueueBullet(&bullets[b]);
 
     for (int i = 0; i < MAX_ITEMS; i++)
         if (items[i].inUse && IsItemVisible(&items[i]))

@@ -3,7 +3,7 @@
 // placed models (render/static_instances.h): it poses every human on the
 // GPU, then queues, in this order, the humans (body, head, hair), the cars
 // of computer drivers that have no drawable vehicle, the vehicles (body,
-// wheels, rotor), the items in view of the world (cash stacks bill by bill),
+// wheels, rotor), the bullets in flight, the items in view of the world (cash stacks bill by bill),
 // and the item sets and fixtures of the chunks drawn in detail; last it
 // sorts the list by texture. It draws nothing itself.
 //

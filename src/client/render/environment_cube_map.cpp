@@ -66,6 +66,42 @@ static bool TerrainTileDrawable(int tile)
            terrainLodPools[TERRAIN_COARSE_LEVEL].trianglesPerMesh > 0;
 }
 
+int32_t cubeMapTileCulling = 1;
+static constexpr float CULL_MARGIN = 1.0f;
+
+// True when all eight corners of the tile's box lie beyond one plane of the
+// current clip volume (the face's 90-degree frustum): no triangle of the
+// tile can give a fragment on the face. Row vectors: clip = p x MVP.
+static bool TileOutsideView(int tile)
+{
+    const TerrainTileBounds* box = &terrainTileBounds[tile];
+    if (!cubeMapTileCulling || !box->known)
+        return false;
+    const float* m = viewMatrices.mvp.m;
+    int beyond[6] = {0, 0, 0, 0, 0, 0};
+    // The box grown by a unit keeps a tile that only grazes a face plane
+    // (the GPU's rounding of its corners may differ from this test's).
+    for (int c = 0; c < 8; c++) {
+        const float x = (c & 1) ? box->high.x + CULL_MARGIN : box->low.x - CULL_MARGIN;
+        const float y = (c & 2) ? box->high.y + CULL_MARGIN : box->low.y - CULL_MARGIN;
+        const float z = (c & 4) ? box->high.z + CULL_MARGIN : box->low.z - CULL_MARGIN;
+        float clip[4];
+        for (int j = 0; j < 4; j++)
+            clip[j] = x * m[j] + y * m[4 + j] + z * m[8 + j] + m[12 + j];
+        const float w = clip[3];
+        beyond[0] += clip[0] < -w;
+        beyond[1] += clip[0] > w;
+        beyond[2] += clip[1] < -w;
+        beyond[3] += clip[1] > w;
+        beyond[4] += clip[2] < -w;
+        beyond[5] += clip[2] > w;
+    }
+    for (int k = 0; k < 6; k++)
+        if (beyond[k] == 8)
+            return true;
+    return false;
+}
+
 static void DrawCubeFaceTerrain()
 {
     if (!UseShaderProgram(PROGRAM_TERRAIN))
@@ -90,7 +126,7 @@ static void DrawCubeFaceTerrain()
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     for (int tile = 0; tile < TERRAIN_TILE_COUNT; tile++)
-        if (TerrainTileDrawable(tile))
+        if (TerrainTileDrawable(tile) && !TileOutsideView(tile))
             DrawTerrainPatch(tile);
     glDisableVertexAttribArray(1);
     glDisableVertexAttribArray(0);
@@ -131,6 +167,8 @@ void RenderEnvironmentCubeMap()
         ZDUpdateViewProducts();
         DrawCubeFaceTerrain();
     }
+    if (worldFramePassDone != nullptr)
+        worldFramePassDone("cube map terrain");
     glClearDepth(clearDepth);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glActiveTexture(GL_TEXTURE0);

@@ -17,6 +17,10 @@ void CubeFaceBasis(int face, Mat3* out);
 // previous frame's light, then builds the other levels. Restores the frame's
 // depth function.
 void RenderEnvironmentCubeMap();
+// 1 (the default): a terrain tile whose box lies wholly outside a face's view
+// is not drawn into that face, which leaves the face's picture unchanged.
+// 0 draws every tile into every face (tests compare the two).
+extern int32_t cubeMapTileCulling;
 
 // Builds levels 1..9 of the cube map from level 0, each from the level above
 // only (never from the level being written). Leaves depth test and writes

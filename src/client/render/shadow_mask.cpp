@@ -6,6 +6,7 @@
 #include "draw/batch.h"
 #include "draw/gl.h"
 #include "draw/view.h"
+#include "models/track_buffers.h"
 #include "models/world_memory.h"
 #include "render/building_batches.h"
 #include "render/chunk_visibility.h"
@@ -27,7 +28,8 @@ static void AttachColour(int slot)
 }
 
 // The cell meshes as the visibility pass listed them (one multi-draw per
-// material), then the quarter meshes of the Bricks drawn in detail.
+// material), the track pieces, then the quarter meshes of the Bricks drawn
+// in detail.
 static void DrawBrickDepth()
 {
     if (cityDrawLists != nullptr && IsGeometryPoolUsable(GEOMETRY_POOL_CELL_VERTICES) &&
@@ -52,6 +54,8 @@ static void DrawBrickDepth()
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glDisableVertexAttribArray(0);
     }
+    // The track lies in world space: it draws with the matrices just uploaded.
+    DrawTrackPieces(DRAW_PASS_DEPTH);
     if (bricks == nullptr || !IsGeometryPoolUsable(GEOMETRY_POOL_QUARTER_VERTICES) ||
         !IsGeometryPoolUsable(GEOMETRY_POOL_QUARTER_INDICES))
         return;
@@ -89,6 +93,7 @@ static void DepthPrePass()
     glUniform1i(useMask, 0);
 
     DrawStaticInstances(DRAW_PASS_DEPTH);
+    DrawMovingDebris(DRAW_PASS_DEPTH);
 
     ZDSetModelTransform(nullptr, nullptr);
     glUniformMatrix4fv(mvp, 1, GL_FALSE, viewMatrices.mvp.m);

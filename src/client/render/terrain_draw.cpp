@@ -18,6 +18,7 @@
 #include "foundation/invariant.h"
 #include "models/gpu_buffers.h"
 #include "render/light_state.h"
+#include "render/shader_programs.h"
 #include "render/terrain_shader.h"
 #include "world/terrain.h"
 
@@ -198,12 +199,28 @@ int InitTerrainDrawing()
     return 1;
 }
 
+TerrainTileBounds terrainTileBounds[TERRAIN_TILE_COUNT];
+
 void UploadTerrainTileMesh(int tile, const float* vertices, int vertexCount)
 {
     VL_ASSERT_INDEX(tile, TERRAIN_TILE_COUNT);
     const uint32_t buffer = ArrayBufferOf(terrainTileBuffers[tile]);
     if (!buffer)
         return;
+    // The box the environment map culls the tile by, from exactly what is
+    // drawn; an empty upload leaves the tile never culled.
+    TerrainTileBounds* box = &terrainTileBounds[tile];
+    box->known = 0;
+    for (int v = 0; vertices != nullptr && v < vertexCount; v++) {
+        const float* p = vertices + (size_t)v * TERRAIN_VERTEX_FLOATS;
+        if (!box->known) {
+            box->low = box->high = Vec3{p[0], p[1], p[2]};
+            box->known = 1;
+            continue;
+        }
+        box->low = Vec3{std::fmin(box->low.x, p[0]), std::fmin(box->low.y, p[1]), std::fmin(box->low.z, p[2])};
+        box->high = Vec3{std::fmax(box->high.x, p[0]), std::fmax(box->high.y, p[1]), std::fmax(box->high.z, p[2])};
+    }
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)vertexCount * VERTEX_BYTES, vertices, GL_DYNAMIC_DRAW);
 }
@@ -421,18 +438,42 @@ void DrawTerrainPatch(int tile)
     terrainDrawCounters.tileDraws++;
 }
 
+// The colour pass draws with the shader table's terrain program, the one
+// the environment map draws the reflected terrain with, once the table is
+// built; the pass's own program (terrain_shader.h) serves only before that
+// (the start-up and tests that draw terrain without the table).
+struct TerrainPassUniforms
+{
+    uint32_t program;
+    int32_t lightDirection, lightAmbient, lightDiffuse, viewPosition, modelViewProjection, landUseMask;
+};
+
+static TerrainPassUniforms TerrainPassProgram()
+{
+    if (shaderPrograms[PROGRAM_TERRAIN].built && shaderPrograms[PROGRAM_TERRAIN].program != 0) {
+        const int32_t* u = shaderPrograms[PROGRAM_TERRAIN].uniformLocations;
+        return {shaderPrograms[PROGRAM_TERRAIN].program, u[UNIFORM_TERRAIN_LIGHTDIRECTION],
+                u[UNIFORM_TERRAIN_LIGHTAMBIENT], u[UNIFORM_TERRAIN_LIGHTDIFFUSE], u[UNIFORM_TERRAIN_VIEWPOSITION],
+                u[UNIFORM_TERRAIN_MVP], u[UNIFORM_TERRAIN_LAND_USEMASK]};
+    }
+    return {terrainProgram.program, terrainProgram.lightDirection, terrainProgram.lightAmbient,
+            terrainProgram.lightDiffuse, terrainProgram.viewPosition, terrainProgram.modelViewProjection,
+            terrainProgram.landUseMask};
+}
+
 void DrawTerrain(int mode)
 {
     if (!terrainDrawingReady)
         return;
+    const TerrainPassUniforms pass = mode == 0 ? TerrainPassProgram() : TerrainPassUniforms{};
     if (mode == 0) {
-        glUseProgram(terrainProgram.program);
-        glUniform3f(terrainProgram.lightDirection, lightDirection.x, lightDirection.y, lightDirection.z);
-        glUniform3f(terrainProgram.lightAmbient, lightAmbient.x, lightAmbient.y, lightAmbient.z);
-        glUniform3f(terrainProgram.lightDiffuse, lightDiffuse.x, lightDiffuse.y, lightDiffuse.z);
-        glUniform3f(terrainProgram.viewPosition, terrainViewer.x, terrainViewer.y, terrainViewer.z);
-        glUniformMatrix4fv(terrainProgram.modelViewProjection, 1, GL_FALSE, viewMatrices.mvp.m);
-        glUniform1i(terrainProgram.landUseMask, 1);
+        glUseProgram(pass.program);
+        glUniform3f(pass.lightDirection, lightDirection.x, lightDirection.y, lightDirection.z);
+        glUniform3f(pass.lightAmbient, lightAmbient.x, lightAmbient.y, lightAmbient.z);
+        glUniform3f(pass.lightDiffuse, lightDiffuse.x, lightDiffuse.y, lightDiffuse.z);
+        glUniform3f(pass.viewPosition, terrainViewer.x, terrainViewer.y, terrainViewer.z);
+        glUniformMatrix4fv(pass.modelViewProjection, 1, GL_FALSE, viewMatrices.mvp.m);
+        glUniform1i(pass.landUseMask, 1);
         BindTexture(TERRAIN_UNIT_NORMAL, terrainNormalTexture);
         BindTexture(TERRAIN_UNIT_DETAIL, terrainDetailTexture);
         BindTexture(TERRAIN_UNIT_COLOR, terrainColorTexture);
@@ -457,7 +498,7 @@ void DrawTerrain(int mode)
     glDisableVertexAttribArray(0);
     glDisableVertexAttribArray(1);
     if (mode == 0) {
-        glUniform1i(terrainProgram.landUseMask, 0);
+        glUniform1i(pass.landUseMask, 0);
         glUseProgram(0);
     }
 }
@@ -468,6 +509,7 @@ void DrawTerrain(int mode)
 
 void ResetTerrainDrawing()
 {
+    std::memset(terrainTileBounds, 0, sizeof(terrainTileBounds));
     std::memset(terrainLodPools, 0, sizeof(terrainLodPools));
     SetPoolConstants();
     FreeAllTerrainSlots();

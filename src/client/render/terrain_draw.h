@@ -92,6 +92,15 @@ struct TerrainDrawCounters
 extern TerrainDrawCounters terrainDrawCounters;
 void ResetTerrainDrawCounters();
 
+// The box around every vertex of a coarse tile mesh as it was last
+// uploaded (world units); known 0 until the tile's first upload.
+struct TerrainTileBounds
+{
+    int32_t known;
+    Vec3 low, high;
+};
+extern TerrainTileBounds terrainTileBounds[TERRAIN_TILE_COUNT];
+
 // Start-up, with the GL context current: hands out the buffer pair ids,
 // sets each pool's constants from the level table, builds and uploads the
 // index lists, allocates each level's vertex buffer and builds the terrain

@@ -9,6 +9,12 @@
 // untransposed) and "land_usemask" (int: 1 discards masked fragments);
 // samplers tex_normal (unit 0), tex_detail (1), tex_color (2), tex_mask (3,
 // an unsigned integer texture: the GL_R16UI land mask) and tex_shadow (4).
+//
+// The world frame's terrain pass draws with the shader table's
+// PROGRAM_TERRAIN once the table is built (terrain_draw.cpp); this program
+// remains for terrain drawn before that (start-up, tests of the terrain
+// drawing alone). It is not the same shader: plain Lambert light with a
+// distance haze, no wrap lighting, specular or sRGB conversion.
 #pragma once
 
 #include <cstdint>

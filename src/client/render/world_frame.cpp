@@ -58,6 +58,7 @@ float fieldOfViewTangent = 1.0f;
 Vec3 atmospherePosition;
 
 int32_t wireframeMode;
+void (*worldFramePassDone)(const char* pass);
 int32_t debugObjectPass;
 int32_t showNameTags;
 
@@ -415,6 +416,8 @@ static void DrawObjectsAndTrack()
 {
     if (UseShaderProgram(PROGRAM_OBJECT)) {
         DrawStaticInstances(DRAW_PASS_COLOR);
+        // Flying casings and chips one by one; resting ones in two lists.
+        DrawMovingDebris(DRAW_PASS_COLOR);
         ResetModelTransform();
         glUniformMatrix4fv(ShaderUniform(PROGRAM_OBJECT, UNIFORM_OBJECT_MVP), 1, GL_FALSE, viewMatrices.mvp.m);
         DrawRestingDebris(DRAW_PASS_COLOR);
@@ -447,12 +450,19 @@ static void Composite()
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
+static void PassDone(const char* pass)
+{
+    if (worldFramePassDone != nullptr)
+        worldFramePassDone(pass);
+}
+
 int RenderWorldFrame()
 {
     if (glFunctions.p_glBindFramebuffer == nullptr || framebuffers[sceneFramebuffer].framebuffer == 0)
         return 0;  // no GL context or no render targets
     SetFrameValues();
     BuildEntityDrawList();
+    PassDone("entity list");
     // The terrain's patches exist only once the world memory holds heights.
     if (WorldMemoryReady())
         SelectTerrainPatches(&worldCameraPosition);
@@ -460,8 +470,11 @@ int RenderWorldFrame()
     glDepthFunc(reverseDepth ? GL_GEQUAL : GL_LEQUAL);
     glDepthMask(GL_TRUE);
     BuildBuildingBatches();
+    PassDone("building batches");
     RenderEnvironmentCubeMap();
+    PassDone("cube map");
     BuildVisibleChunkList();
+    PassDone("visibility");
 
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
@@ -470,6 +483,7 @@ int RenderWorldFrame()
     if (!wireframeMode) {
         RenderShadowMask();
         SetUpProjection();
+        PassDone("shadow mask");
     }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[sceneFramebuffer].framebuffer);
     AttachSceneColour(wireframeMode ? outputTexture : sceneColorTexture);
@@ -496,9 +510,13 @@ int RenderWorldFrame()
     if (!wireframeMode)
         glDepthMask(GL_FALSE);
     DrawCityChunks();
+    PassDone("city");
     DrawTerrain(DRAW_PASS_COLOR);
+    PassDone("terrain");
     DrawQuarterMeshes();
+    PassDone("quarters");
     DrawObjectsAndTrack();
+    PassDone("objects, debris, track");
     if (wireframeMode) {
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         glDepthMask(GL_TRUE);
@@ -509,14 +527,18 @@ int RenderWorldFrame()
 
     RenderAtmosphere(ATMOSPHERE_ASPECT);
     SetUpProjection();
+    PassDone("atmosphere");
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     DrawWaterPlane();
+    PassDone("water");
     DrawTransparentFaces();
+    PassDone("transparent faces");
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     DrawEffects();
+    PassDone("effects");
 
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
@@ -543,8 +565,10 @@ int RenderWorldFrame()
     DrawSaviorTags();
     // The voice indicators are drawn by the main loop's 2D overlay pass.
     DrawEliminatorMarker();
+    PassDone("items, debug, tags");
 
     Composite();
+    PassDone("composite");
     return 0;
 }
 
@@ -563,4 +587,6 @@ void ResetWorldFrame()
     wireframeMode = 0;
     debugObjectPass = 0;
     showNameTags = 0;
+    worldFramePassDone = nullptr;
+    cubeMapTileCulling = 1;
 }

@@ -40,6 +40,9 @@ extern int32_t showNameTags;       // every player's tag, not only the marked on
 // composite program in use (in wireframe mode: depth writes and culling on,
 // no program). Returns 0.
 int RenderWorldFrame();
+// Called, when set, after each pass of RenderWorldFrame with the pass's
+// name (the frame benchmark times the passes with it); null in the program.
+extern void (*worldFramePassDone)(const char* pass);
 
 // The water plane at height 23 over the reflection texture (blending as the
 // frame set it). Returns 0.

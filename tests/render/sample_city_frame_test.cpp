@@ -1,0 +1,267 @@
+// The whole world frame on the sample city: the assets and the level as the
+// program loads and generates them, drawn by RenderWorldFrame from a fixed
+// camera at 320 x 180 and compared with a stored picture
+// (tests/data/sample_city_frame_golden.png) within a tolerance. The software
+// renderer draws the same picture on every run of one Mesa version; another
+// version may move a few edge pixels by a few levels.
+//
+// VELMORA_UPDATE_GOLDEN=1 writes the golden picture again from this run. On a
+// mismatch the actual picture is written next to the test binary
+// (sample_city_frame_actual.png) for inspection.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include "stb_image_write.h"
+#include "stb_image.h"
+
+#include "app/reset_everything.h"
+#include "draw/batch.h"
+#include "draw/gl.h"
+#include "draw/texture.h"
+#include "draw/view.h"
+#include "foundation/random.h"
+#include "models/world_assets.h"
+#include "render/gl_state_restore.h"
+#include "render/render_targets.h"
+#include "render/shader_programs.h"
+#include "render/world_frame.h"
+#include "rules/map_choice.h"
+#include "sim/game_state.h"
+#include "sim/game_tick.h"
+#include "support/gl_context.h"
+#include "world/block_map.h"
+#include "world/generate_world.h"
+
+namespace {
+
+constexpr int W = 320;
+constexpr int H = 180;
+// A pixel is off when one channel differs by more than this; the picture
+// matches while at most GOLDEN_OFF_FRACTION of its pixels are off.
+constexpr int GOLDEN_CHANNEL_TOLERANCE = 12;
+constexpr double GOLDEN_OFF_FRACTION = 0.01;
+
+std::string TestDataDir()
+{
+    const char* dir = std::getenv("VELMORA_TEST_DATA");
+    if (dir && *dir)
+        return dir;
+    std::string here = __FILE__;
+    std::string::size_type slash = here.rfind("/render/");
+    return (slash == std::string::npos ? std::string("tests") : here.substr(0, slash)) + "/data";
+}
+
+std::string GoldenPath()
+{
+    return TestDataDir() + "/sample_city_frame_golden.png";
+}
+
+// Rows from the top, as the picture files store them.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+struct Comparison {
+    int off = 0;        // pixels with a channel beyond the tolerance
+    int worst = 0;      // largest channel difference
+};
+
+Comparison Compare(const Picture& a, const Picture& b)
+{
+    Comparison c;
+    for (size_t p = 0; p + 2 < a.rgb.size(); p += 3) {
+        int d = 0;
+        for (int k = 0; k < 3; k++)
+            d = std::max(d, std::abs((int)a.rgb[p + k] - (int)b.rgb[p + k]));
+        c.worst = std::max(c.worst, d);
+        c.off += d > GOLDEN_CHANNEL_TOLERANCE;
+    }
+    return c;
+}
+
+bool Matches(const Picture& a, const Picture& b)
+{
+    if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size())
+        return false;
+    return Compare(a, b).off <= (int)(GOLDEN_OFF_FRACTION * a.width * a.height);
+}
+
+Picture LoadPicture(const std::string& path)
+{
+    Picture p;
+    int comps = 0;
+    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &comps, 3);
+    if (data == nullptr)
+        return Picture{};
+    p.rgb.assign(data, data + (size_t)p.width * p.height * 3);
+    stbi_image_free(data);
+    return p;
+}
+
+bool SavePicture(const std::string& path, const Picture& p)
+{
+    return stbi_write_png(path.c_str(), p.width, p.height, 3, p.rgb.data(), p.width * 3) != 0;
+}
+
+// Camera at eye looking at target, up being +y; rows right, up, back.
+void LookAt(Vec3 eye, Vec3 target)
+{
+    Vec3 back{eye.x - target.x, eye.y - target.y, eye.z - target.z};
+    float n = std::sqrt(back.x * back.x + back.y * back.y + back.z * back.z);
+    back = {back.x / n, back.y / n, back.z / n};
+    Vec3 right{back.z, 0.0f, -back.x};
+    n = std::sqrt(right.x * right.x + right.z * right.z);
+    right = {right.x / n, 0.0f, right.z / n};
+    const Vec3 up{back.y * right.z - back.z * right.y, back.z * right.x - back.x * right.z,
+                  back.x * right.y - back.y * right.x};
+    worldCameraPosition = eye;
+    worldCameraBasis = Mat3{{right.x, right.y, right.z, up.x, up.y, up.z, back.x, back.y, back.z}};
+    worldCameraTangent = 1.0f;
+}
+
+class SampleCityFrameTest : public GLTestBase {
+protected:
+    int FramebufferWidth() const override { return W; }
+    int FramebufferHeight() const override { return H; }
+    void SetUp() override
+    {
+        GLTestBase::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        // The whole program's tables from the start, and the drawing layer
+        // made again on this context.
+        ResetEverything();
+        ASSERT_EQ(ZDInit(0), 1);
+        ASSERT_NE(getcwd(startFolder, sizeof startFolder), nullptr);
+        const char* data = std::getenv("VELMORA_DATA_DIR");
+        ASSERT_NE(data, nullptr) << "VELMORA_DATA_DIR names the sample data set";
+        ASSERT_EQ(chdir(data), 0) << data;
+        entered = true;
+        renderWidth = W;
+        renderHeight = H;
+        virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
+        virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
+        ASSERT_EQ(InitBlockWorldMemory(), 1);
+        if (zdTextures[0].glName == 0)
+            ZDCreateLibraryTextures();
+        LoadWorldAssets();
+        CreateFramebuffers();
+        SetupShaderPrograms();
+        ZDRandomSeed(12345u);
+        std::snprintf(mapName, sizeof mapName, "%s", "sample");
+        isRoundMap = 0;
+        isHost = 1;
+        ASSERT_EQ(GenerateWorld(), 0);
+        sunAngle = 0.0f;
+        waterPhase = 0.0f;
+        reverseDepth = 0;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+    void TearDown() override
+    {
+        RestoreDefaultGLState();
+        ResetEverything();
+        renderWidth = renderHeight = 0;
+        if (entered) {
+            EXPECT_EQ(chdir(startFolder), 0);
+        }
+        BindTestFramebuffer();
+    }
+
+    // The output texture after a few frames (the visibility pass settles
+    // over the first frames), rows from the top.
+    static Picture DrawFrames()
+    {
+        for (int f = 0; f < 3; f++)
+            RenderWorldFrame();
+        std::vector<uint8_t> rgba((size_t)W * H * 4);
+        glBindTexture(GL_TEXTURE_2D, zdTextures[outputTexture].glName);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        Picture p;
+        p.width = W;
+        p.height = H;
+        p.rgb.resize((size_t)W * H * 3);
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++)
+                for (int k = 0; k < 3; k++)
+                    p.rgb[((size_t)(H - 1 - y) * W + x) * 3 + k] = rgba[((size_t)y * W + x) * 4 + k];
+        return p;
+    }
+
+    char startFolder[4096] = {};
+    bool entered = false;
+};
+
+}  // namespace
+
+TEST_F(SampleCityFrameTest, FromAFixedCameraTheCityMatchesTheGoldenPicture)
+{
+    // Above the spawn street's end, looking back over the city and down.
+    LookAt(Vec3{2560.0f, 90.0f, 1060.0f}, Vec3{2300.0f, 40.0f, 900.0f});
+    const Picture actual = DrawFrames();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    // A picture worth comparing: not one flat colour.
+    std::set<uint32_t> colours;
+    for (size_t p = 0; p + 2 < actual.rgb.size(); p += 3)
+        colours.insert((uint32_t)actual.rgb[p] << 16 | (uint32_t)actual.rgb[p + 1] << 8 | actual.rgb[p + 2]);
+    EXPECT_GT(colours.size(), 200u);
+
+    const std::string golden = GoldenPath();
+    const char* update = std::getenv("VELMORA_UPDATE_GOLDEN");
+    if (update && *update == '1') {
+        ASSERT_TRUE(SavePicture(golden, actual)) << golden;
+        GTEST_SKIP() << "golden picture written to " << golden;
+    }
+    const Picture expected = LoadPicture(golden);
+    ASSERT_FALSE(expected.rgb.empty()) << "missing " << golden << " (VELMORA_UPDATE_GOLDEN=1 writes it)";
+    if (!Matches(actual, expected)) {
+        const std::string out = std::string(startFolder) + "/sample_city_frame_actual.png";
+        SavePicture(out, actual);
+        const Comparison c = actual.rgb.size() == expected.rgb.size() ? Compare(actual, expected) : Comparison{};
+        ADD_FAILURE() << "the frame differs from " << golden << ": " << c.off << " pixels off, worst channel "
+                      << c.worst << "; actual picture in " << out;
+    }
+}
+
+// The comparison itself: the golden matches itself and passes with a level
+// or two of noise everywhere; the golden mirrored left to right (the same
+// colours in other places) or with a band of rows moved fails.
+TEST(SampleCityGoldenComparison, NoiseWithinToleranceAndMovedContentBeyondIt)
+{
+    const Picture golden = LoadPicture(GoldenPath());
+    ASSERT_FALSE(golden.rgb.empty()) << GoldenPath();
+    EXPECT_TRUE(Matches(golden, golden));
+    Picture noisy = golden;
+    for (size_t i = 0; i < noisy.rgb.size(); i++)
+        noisy.rgb[i] = (uint8_t)std::clamp((int)noisy.rgb[i] + (int)(i % 5) - 2, 0, 255);
+    EXPECT_TRUE(Matches(noisy, golden));
+    Picture mirrored = golden;
+    for (int y = 0; y < golden.height; y++)
+        for (int x = 0; x < golden.width; x++)
+            for (int k = 0; k < 3; k++)
+                mirrored.rgb[((size_t)y * golden.width + x) * 3 + k] =
+                    golden.rgb[((size_t)y * golden.width + (golden.width - 1 - x)) * 3 + k];
+    EXPECT_FALSE(Matches(mirrored, golden));
+    Picture shifted = golden;
+    for (int y = 0; y < golden.height; y++)
+        for (int x = 0; x < golden.width; x++)
+            for (int k = 0; k < 3; k++)
+                shifted.rgb[((size_t)y * golden.width + x) * 3 + k] =
+                    golden.rgb[((size_t)((y + 6) % golden.height) * golden.width + x) * 3 + k];
+    EXPECT_FALSE(Matches(shifted, golden));
+}
