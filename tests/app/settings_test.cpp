@@ -6,6 +6,8 @@
 #include "foundation/input_state.h"
 #include "foundation/platform.h"
 #include "foundation/text_file.h"
+#include "rules/mode_services.h"
+#include "rules/money_rules.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -403,6 +405,47 @@ TEST_F(SettingsTest, VersusMapListReadsOnlyItsLinesAndCutsNames)
     versusConfig.currentMap = -4;
     ApplyRuleLimits();
     EXPECT_EQ(versusConfig.currentMap, 0);
+}
+
+TEST_F(SettingsTest, TheRuleFilesReachTheModesAndTheMoneyRules)
+{
+    roundConfig.roundtime = 17;
+    roundConfig.bonusratio = 0;
+    versusConfig.roundtime = 9;
+    versusConfig.allowrespawn = 1;
+    versusConfig.bonusratio = 3;
+    worldConfig.traffic = 77;
+    worldConfig.crimenobuy = 333;
+    worldConfig.crimecivciv = 11;
+    worldConfig.crimecivteam = 22;
+    worldConfig.crimeteamciv = 33;
+    worldConfig.crimeteamteam = 44;
+    worldConfig.crimeteamteaminbase = 55;
+    worldConfig.crimekick = 666;
+    ApplyRuleLimits();
+    EXPECT_EQ(modeSettings.roundMinutes, 17);
+    EXPECT_EQ(modeSettings.versusMinutes, 9);
+    EXPECT_EQ(modeSettings.versusAllowRespawn, 1);
+    EXPECT_EQ(modeSettings.worldTraffic, 77);
+    EXPECT_EQ(modeSettings.worldCrimeNoBuy, 333);
+    EXPECT_EQ(moneySettings.crimeCivCiv, 11);
+    EXPECT_EQ(moneySettings.crimeCivTeam, 22);
+    EXPECT_EQ(moneySettings.crimeTeamCiv, 33);
+    EXPECT_EQ(moneySettings.crimeTeamTeam, 44);
+    EXPECT_EQ(moneySettings.crimeTeamTeamInBase, 55);
+    EXPECT_EQ(moneySettings.crimeKick, 666);
+    EXPECT_EQ(moneySettings.roundBonusRatio, 0);
+    EXPECT_EQ(moneySettings.versusBonusRatio, 3);
+
+    // The copies pass through the files' limits first.
+    roundConfig.roundtime = 500;
+    worldConfig.traffic = 100000;
+    worldConfig.crimekick = 0;
+    ApplyRuleLimits();
+    EXPECT_EQ(modeSettings.roundMinutes, 60);
+    EXPECT_EQ(modeSettings.worldTraffic, worldConfig.traffic);
+    EXPECT_LT(modeSettings.worldTraffic, 100000);
+    EXPECT_GE(moneySettings.crimeKick, 1);
 }
 
 TEST_F(SettingsTest, DebugConfigKeepsItsDefaultsWithoutAFile)

@@ -168,11 +168,13 @@ TEST_F(BotTest, ADriverFollowsItsDriverAndBacksOutWhenStuck)
         int stuck;
         float w0, w1, w2, w3;
     } cases[] = {
+        // The driver's own step runs first and counts a standing car that
+        // wants to go one tick more stuck: the bot sees stuck + 1.
         {0, 2.0f, 0.25f, -1.0f, 1.0f / 1.25f},
-        {179, 2.0f, 0.25f, -1.0f, 1.0f / 1.25f},
-        {180, 2.0f, 0.0f, 1.0f, 1.0f},
-        {279, 2.0f, 0.0f, 1.0f, 1.0f},
-        {280, 2.0f, 0.0f, 1.0f, -1.0f},
+        {178, 2.0f, 0.25f, -1.0f, 1.0f / 1.25f},
+        {179, 2.0f, 0.0f, 1.0f, 1.0f},
+        {278, 2.0f, 0.0f, 1.0f, 1.0f},
+        {279, 2.0f, 0.0f, 1.0f, -1.0f},
     };
     for (const Case& c : cases) {
         aiDrivers[0].stuckTicks = c.stuck;

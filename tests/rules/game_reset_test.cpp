@@ -8,17 +8,33 @@
 
 #include "models/world_memory.h"
 #include "rules/corporation.h"
+#include "rules/file_contents.h"
+#include "rules/file_trades.h"
+#include "rules/intel.h"
 #include "rules/game_rules.h"
 #include "rules/game_spawn.h"
 #include "rules/map_choice.h"
 #include "rules_fixture.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_type_setup.h"
+#include "vehicles/vehicle_type_defs.h"
+#include "world/test_track.h"
 #include "world/block_map.h"
 #include "world/generate_world.h"
 #include "world/street_graph.h"
 
 namespace {
+
+int CountVehiclesOfType(int type)
+{
+    int n = 0;
+    for (const Vehicle& v : vehicles)
+        if (v.inUse && v.type == type)
+            n++;
+    return n;
+}
 
 // A rules test that generates levels: world memory and the sample data set.
 class ResetTest : public RulesTest
@@ -85,6 +101,7 @@ TEST_F(ResetTest, TheMapFollowsTheMode)
 
 TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
 {
+    vl_SetupVehicleTypes();  // the practice car needs its type
     gameMode = GAME_MODE_PRACTICE;
     roundLength = 5000;
     Choose("sample");
@@ -98,6 +115,11 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     corporations[1].missions[3].words[0] = 1;
     humans[10].inUse = 1;
     gameTick = 999;
+    // And the World tables of an earlier game: contents, a project, intel.
+    fileContents[0].inUse = 0;
+    fileContents[5].inUse = 1;
+    fileTradeProjects[2].inUse = 1;
+    intelDocumentCount = 7;
 
     vl_ResetGame();
 
@@ -116,6 +138,10 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     EXPECT_EQ(corporations[1].missions[3].words[0], 0);
     EXPECT_EQ(stockRecords[2].totalShares, 140);  // counted before the move to 0
     EXPECT_EQ(humans[10].inUse, 0);
+    EXPECT_EQ(fileContents[0].inUse, 1);  // record 0 stays reserved
+    EXPECT_EQ(fileContents[5].inUse, 0);
+    EXPECT_EQ(fileTradeProjects[2].inUse, 0);
+    EXPECT_EQ(intelDocumentCount, 0);
 
     // The two practice players, at their places, in corporations 0 and 1.
     ASSERT_EQ(players[0].inUse, 1);
@@ -123,14 +149,25 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     EXPECT_EQ(players[0].corporation, 0);
     EXPECT_EQ(players[1].corporation, 1);
     EXPECT_STREQ(players[1].name, "test");
-    EXPECT_EQ(players[1].appearance[6], 6);
-    EXPECT_EQ(players[1].appearance[7], 2);
+    EXPECT_EQ(players[1].appearance[PLAYER_LOOK_UNIFORM_ON], 1);
+    EXPECT_EQ(players[1].appearance[PLAYER_LOOK_CLOTHING], 6);
+    EXPECT_EQ(players[1].appearance[PLAYER_LOOK_UNIFORM_COLOUR], 2);
+    EXPECT_EQ(players[1].appearance[PLAYER_LOOK_GENDER], 1);
+    EXPECT_EQ(players[0].appearance[PLAYER_LOOK_CLOTHING], 1);
+    EXPECT_EQ(players[0].appearance[PLAYER_LOOK_UNIFORM_COLOUR], 1);
     EXPECT_EQ(players[1].routeCount, 1);
     const int h0 = players[0].humanIndex;
     const int h1 = players[1].humanIndex;
     ASSERT_GE(h0, 0);
     ASSERT_GE(h1, 0);
     EXPECT_EQ(humans[h0].playerIndex, 0);
+    // Both bodies wear the uniform chosen after they were made.
+    EXPECT_EQ(humans[h1].uniform, 1);
+    EXPECT_EQ(humans[h1].outfit, 6);
+    EXPECT_EQ(humans[h1].outfitColor, 2);
+    EXPECT_EQ(humans[h1].gender, 1);
+    EXPECT_EQ(humans[h0].outfit, 1);
+    EXPECT_EQ(humans[h0].outfitColor, 1);
     // The sample city does not reach the fixed practice place, so the layout
     // moves whole to the middle of the level's spawn area.
     const Vec3 shift = PracticeShift();
@@ -143,6 +180,10 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     EXPECT_NEAR(humans[h1].bones[BONE_PELVIS].position.z, 1474.0f + shift.z, 2.0f);
     for (int c = 0; c < CORPORATION_COUNT; c++)
         EXPECT_EQ(corporations[c].doorOpen, c < 3 ? 1 : 0) << c;
+    EXPECT_EQ(aiDriverCount, 128);  // the practice game's traffic
+    EXPECT_EQ(CountVehiclesOfType(VEHICLE_TRAIN), 0);  // a city has no train stops
+    ASSERT_GE(practiceVehicle, 0);
+    EXPECT_EQ(vehicles[practiceVehicle].type, 6);
 
     // A second reset on the same map keeps the level and counts the serial.
     const int streets = streetCount;
@@ -150,6 +191,25 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     EXPECT_EQ(gameSerial, 2);
     EXPECT_EQ(streetCount, streets);
     EXPECT_EQ(players[0].humanIndex, h0);  // the table was emptied and filled again
+}
+
+TEST_F(ResetTest, APracticeResetOnTheTestCourseStopsATrainAtEveryStop)
+{
+    vl_SetupVehicleTypes();
+    gameMode = GAME_MODE_PRACTICE;
+    roundLength = 5000;
+    Choose("test2");
+    vl_ResetGame();
+    ASSERT_EQ(worldReady, 1);
+    ASSERT_GT(trackCheckpointCount, 0);
+    EXPECT_EQ(CountVehiclesOfType(VEHICLE_TRAIN), trackCheckpointCount);
+    for (int stop = 0; stop < trackCheckpointCount; stop++) {
+        int found = 0;
+        for (const Vehicle& v : vehicles)
+            if (v.inUse && v.type == VEHICLE_TRAIN && v.trainStop == stop)
+                found++;
+        EXPECT_EQ(found, 1) << stop;
+    }
 }
 
 TEST_F(ResetTest, PracticePlacesByMap)

@@ -2,7 +2,10 @@
 #include "rules/game_rules.h"
 #include "rules/player_step.h"
 #include "rules_fixture.h"
+#include "sim/game_state.h"
 #include "sim/player.h"
+#include "vehicles/bots.h"
+#include "world/street_graph.h"
 
 TEST_F(RulesTest, TheDriverCountsMembersAndOpensTheSideChoiceWhileWaiting)
 {
@@ -76,4 +79,32 @@ TEST_F(RulesTest, ThePlayerStepCountsTheRespawnDelayDown)
     UpdatePlayers();
     UpdatePlayers();
     EXPECT_EQ(players[0].respawnDelay, 0);
+}
+
+TEST_F(RulesTest, TheDriverStepsTrafficAndBotSlotsOnlyWhileARoundRuns)
+{
+    gameMode = GAME_MODE_PRACTICE;
+    intersectionCount = 1;
+    for (int k = 0; k < INTERSECTION_SIDES; k++)
+        intersections[0].streets[k] = -1;
+    intersections[0].phaseTimer = 0;
+    botSpawnSlots[0].inUse = 1;
+    botSpawnSlots[0].playerIndex = -1;
+    botSpawnSlots[0].humanIndex = -1;
+    botSpawnSlots[0].respawnTimer = 5;
+    gameTick = 1;  // off the slot's period: only its rest timer moves
+
+    struct Case { int state; int phaseTimer; int respawnTimer; } cases[] = {
+        {ROUND_STATE_WAITING, 0, 5},
+        {ROUND_STATE_OVER, 0, 5},
+        {ROUND_STATE_RUNNING, 1, 4},
+    };
+    for (const Case& c : cases) {
+        roundState = c.state;
+        intersections[0].phaseTimer = 0;
+        botSpawnSlots[0].respawnTimer = 5;
+        UpdateGameRules();
+        EXPECT_EQ(intersections[0].phaseTimer, c.phaseTimer) << c.state;
+        EXPECT_EQ(botSpawnSlots[0].respawnTimer, c.respawnTimer) << c.state;
+    }
 }

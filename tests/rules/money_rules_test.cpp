@@ -212,20 +212,20 @@ TEST_F(MoneyRulesTest, JoiningAndLeavingChangesTheUniformButNotASuit)
 {
     const int p = Person(CORPORATION_NONE, STREET);
     SetPlayerCorporation(p, 2);
-    EXPECT_EQ(players[p].appearance[LOOK_WORD_UNIFORM_ON], 1);
-    EXPECT_EQ(players[p].appearance[LOOK_WORD_CLOTHING], 11);
-    EXPECT_EQ(players[p].appearance[LOOK_WORD_UNIFORM_COLOUR], 8);
+    EXPECT_EQ(players[p].appearance[PLAYER_LOOK_UNIFORM_ON], 1);
+    EXPECT_EQ(players[p].appearance[PLAYER_LOOK_CLOTHING], 11);
+    EXPECT_EQ(players[p].appearance[PLAYER_LOOK_UNIFORM_COLOUR], 8);
     const Human& h = humans[players[p].humanIndex];
     EXPECT_EQ(h.outfit, 11);
     EXPECT_EQ(h.outfitColor, 8);
     SetPlayerCorporation(p, CORPORATION_NONE);
-    EXPECT_EQ(players[p].appearance[LOOK_WORD_CLOTHING], 0);
-    EXPECT_EQ(players[p].appearance[LOOK_WORD_UNIFORM_ON], 0);
+    EXPECT_EQ(players[p].appearance[PLAYER_LOOK_CLOTHING], 0);
+    EXPECT_EQ(players[p].appearance[PLAYER_LOOK_UNIFORM_ON], 0);
 
-    players[p].appearance[LOOK_WORD_CLOTHING] = 7;  // a suit
+    players[p].appearance[PLAYER_LOOK_CLOTHING] = 7;  // a suit
     SetPlayerCorporation(p, 4);
-    EXPECT_EQ(players[p].appearance[LOOK_WORD_CLOTHING], 7);
-    EXPECT_EQ(players[p].appearance[LOOK_WORD_UNIFORM_COLOUR], 7);
+    EXPECT_EQ(players[p].appearance[PLAYER_LOOK_CLOTHING], 7);
+    EXPECT_EQ(players[p].appearance[PLAYER_LOOK_UNIFORM_COLOUR], 7);
     EXPECT_EQ(players[p].corporation, 4);
 }
 

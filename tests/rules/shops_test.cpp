@@ -234,16 +234,16 @@ TEST_F(ShopsTest, FoodAndClothing)
     const int h = players[q].humanIndex;
     BuyClothing(q, 2);  // suit 8 for 2000
     EXPECT_EQ(players[q].money, 8000);
-    EXPECT_EQ(players[q].appearance[LOOK_WORD_CLOTHING], 8);
+    EXPECT_EQ(players[q].appearance[PLAYER_LOOK_CLOTHING], 8);
     EXPECT_EQ(humans[h].outfit, 8);
     BuyClothing(q, 2);  // already worn: free
     EXPECT_EQ(players[q].money, 8000);
     BuyClothing(q, 5);  // accessory 2 for 5000
-    EXPECT_EQ(players[q].appearance[LOOK_WORD_ACCESSORY], 2);
+    EXPECT_EQ(players[q].appearance[PLAYER_LOOK_NECKLACE], 2);
     EXPECT_EQ(humans[h].necklace, 2);
     EXPECT_EQ(players[q].money, 3000);
     BuyClothing(q, 4);  // 4000: too dear
-    EXPECT_EQ(players[q].appearance[LOOK_WORD_ACCESSORY], 2);
+    EXPECT_EQ(players[q].appearance[PLAYER_LOOK_NECKLACE], 2);
 }
 
 TEST_F(ShopsTest, RoundShopTabsItemsAndLimits)
@@ -266,14 +266,14 @@ TEST_F(ShopsTest, RoundShopTabsItemsAndLimits)
     HandleRoundShopChoice(q, 7);  // briefcase
     EXPECT_EQ(SlotHolding(players[q].humanIndex, ITEM_BRIEFCASE), itemTypes[ITEM_BRIEFCASE].price == 0 ? 0 : -1);
     HandleRoundShopChoice(q, 5);  // accessory for 1000000: refused
-    EXPECT_EQ(players[q].appearance[LOOK_WORD_ACCESSORY], 0);
+    EXPECT_EQ(players[q].appearance[PLAYER_LOOK_NECKLACE], 0);
 
     const int r = Customer(30000, -1);
     players[r].menu = MENU_SHOP_EQUIPMENT;
     HandleRoundShopChoice(r, 1);
     HandleRoundShopChoice(r, 1);  // the same suit is paid again here
     EXPECT_EQ(players[r].money, 20000);
-    EXPECT_EQ(players[r].appearance[LOOK_WORD_CLOTHING], 3);
+    EXPECT_EQ(players[r].appearance[PLAYER_LOOK_CLOTHING], 3);
 }
 
 TEST_F(ShopsTest, RoundCarNeedsABaseAndAFreeParkingSlot)

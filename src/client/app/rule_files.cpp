@@ -6,6 +6,8 @@
 #include "foundation/safe_file.h"
 #include "foundation/text_file.h"
 #include "rules/game_reset.h"
+#include "rules/mode_services.h"
+#include "rules/money_rules.h"
 
 #include <cstdio>
 #include <cstring>
@@ -123,6 +125,21 @@ void CopyRuleSettingsToReset()
     for (int m = 0; m < VERSUS_MAP_COUNT && m < VERSUS_MAP_CAPACITY; m++)
         std::snprintf(resetSettings.versusMaps[m], sizeof resetSettings.versusMaps[m], "%.*s",
                       (int)sizeof versusConfig.mapNames[m] - 1, versusConfig.mapNames[m]);
+
+    // The modes and the money rules read their own copies while a game runs.
+    modeSettings.roundMinutes = roundConfig.roundtime;
+    modeSettings.versusMinutes = versusConfig.roundtime;
+    modeSettings.versusAllowRespawn = versusConfig.allowrespawn;
+    modeSettings.worldTraffic = worldConfig.traffic;
+    modeSettings.worldCrimeNoBuy = worldConfig.crimenobuy;
+    moneySettings.crimeCivCiv = worldConfig.crimecivciv;
+    moneySettings.crimeCivTeam = worldConfig.crimecivteam;
+    moneySettings.crimeTeamCiv = worldConfig.crimeteamciv;
+    moneySettings.crimeTeamTeam = worldConfig.crimeteamteam;
+    moneySettings.crimeTeamTeamInBase = worldConfig.crimeteamteaminbase;
+    moneySettings.crimeKick = worldConfig.crimekick;
+    moneySettings.roundBonusRatio = roundConfig.bonusratio;
+    moneySettings.versusBonusRatio = versusConfig.bonusratio;
 }
 
 void SerializeRoundConfig(int saving)

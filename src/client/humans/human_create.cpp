@@ -32,21 +32,17 @@ constexpr float EYE_OFFSET_Y = 0.03125f;
 constexpr float EYE_OFFSET_Z = -0.15f;
 constexpr float EYE_SCALE_STEP = 0.0078125f;
 
-// Player.appearance words, in the order of the human's look fields.
-enum AppearanceWord
-{
-    LOOK_GENDER,
-    LOOK_HEAD,
-    LOOK_SKIN_COLOR,
-    LOOK_HAIR_COLOR,
-    LOOK_HAIR_STYLE,
-    LOOK_EYE_COLOR,
-    LOOK_UNIFORM,
-    LOOK_OUTFIT,
-    LOOK_OUTFIT_COLOR,
-    LOOK_NECKLACE,
-};
-static_assert(LOOK_NECKLACE < PLAYER_APPEARANCE_COUNT);
+// The Player.appearance word behind each of the human's look fields.
+constexpr int LOOK_GENDER = PLAYER_LOOK_GENDER;
+constexpr int LOOK_HEAD = PLAYER_LOOK_HEAD;
+constexpr int LOOK_SKIN_COLOR = PLAYER_LOOK_SKIN_COLOUR;
+constexpr int LOOK_HAIR_COLOR = PLAYER_LOOK_HAIR_COLOUR;
+constexpr int LOOK_HAIR_STYLE = PLAYER_LOOK_HAIR_STYLE;
+constexpr int LOOK_EYE_COLOR = PLAYER_LOOK_EYE_COLOUR;
+constexpr int LOOK_UNIFORM = PLAYER_LOOK_UNIFORM_ON;
+constexpr int LOOK_OUTFIT = PLAYER_LOOK_CLOTHING;
+constexpr int LOOK_OUTFIT_COLOR = PLAYER_LOOK_UNIFORM_COLOUR;
+constexpr int LOOK_NECKLACE = PLAYER_LOOK_NECKLACE;
 
 // The looks that pick models and palette columns by index; a value outside
 // the range comes from a hand-edited setting or a peer and would index past

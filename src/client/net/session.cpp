@@ -59,9 +59,12 @@ void CreateHostPlayer()
     VL_ASSERT(p == 0);   // every record was freed just before
     Player* player = &players[p];
     CopyName(player->name, playerName);
-    const int looks[6] = {playerGender, playerHead, playerSkinColor, playerHairColor, playerHairStyle, playerEyeColor};
-    for (int k = 0; k < 6; k++)
-        player->appearance[k] = looks[k];
+    player->appearance[PLAYER_LOOK_GENDER] = playerGender;
+    player->appearance[PLAYER_LOOK_HEAD] = playerHead;
+    player->appearance[PLAYER_LOOK_SKIN_COLOUR] = playerSkinColor;
+    player->appearance[PLAYER_LOOK_HAIR_COLOUR] = playerHairColor;
+    player->appearance[PLAYER_LOOK_HAIR_STYLE] = playerHairStyle;
+    player->appearance[PLAYER_LOOK_EYE_COLOUR] = playerEyeColor;
     SanitizePlayerName(p);
     player->connected = 1;
     if (gameMode < GAME_MODE_RACE || gameMode > GAME_MODE_VERSUS)

@@ -158,22 +158,22 @@ void SetPlayerCorporation(int player, int corporation)
     p->corporation = corporation;
     int32_t* looks = p->appearance;
     if (IsCorporationIndex(corporation)) {
-        looks[LOOK_WORD_UNIFORM_ON] = 1;
-        if (!IsSuit(looks[LOOK_WORD_CLOTHING]))
-            looks[LOOK_WORD_CLOTHING] = corporationUniformLooks[corporation];
-        looks[LOOK_WORD_UNIFORM_COLOUR] = corporationUniformColours[corporation];
+        looks[PLAYER_LOOK_UNIFORM_ON] = 1;
+        if (!IsSuit(looks[PLAYER_LOOK_CLOTHING]))
+            looks[PLAYER_LOOK_CLOTHING] = corporationUniformLooks[corporation];
+        looks[PLAYER_LOOK_UNIFORM_COLOUR] = corporationUniformColours[corporation];
     } else if (corporation == CORPORATION_NONE) {
-        looks[LOOK_WORD_UNIFORM_ON] = 0;
-        if (!IsSuit(looks[LOOK_WORD_CLOTHING]))
-            looks[LOOK_WORD_CLOTHING] = 0;
-        looks[LOOK_WORD_UNIFORM_COLOUR] = 0;
+        looks[PLAYER_LOOK_UNIFORM_ON] = 0;
+        if (!IsSuit(looks[PLAYER_LOOK_CLOTHING]))
+            looks[PLAYER_LOOK_CLOTHING] = 0;
+        looks[PLAYER_LOOK_UNIFORM_COLOUR] = 0;
     }
     const int h = HumanOf(player);
     if (h >= 0) {
         humanChangeCounter[h]++;
-        humans[h].uniform = looks[LOOK_WORD_UNIFORM_ON];
-        humans[h].outfit = looks[LOOK_WORD_CLOTHING];
-        humans[h].outfitColor = looks[LOOK_WORD_UNIFORM_COLOUR];
+        humans[h].uniform = looks[PLAYER_LOOK_UNIFORM_ON];
+        humans[h].outfit = looks[PLAYER_LOOK_CLOTHING];
+        humans[h].outfitColor = looks[PLAYER_LOOK_UNIFORM_COLOUR];
     }
 }
 

@@ -84,7 +84,8 @@ int BoardPlayer(int player, int vehicle, int seat)
     return h;
 }
 
-int MakeBot(int corporation, const char* name, int32_t look0, int32_t look5, int32_t look6)
+// A bot player with its gender, uniform switch and clothing look.
+int MakeBot(int corporation, const char* name, int32_t gender, int32_t uniformOn, int32_t clothing)
 {
     const int p = CreatePlayer();
     if (p < 0)
@@ -94,9 +95,9 @@ int MakeBot(int corporation, const char* name, int32_t look0, int32_t look5, int
     std::memset(b->name, 0, sizeof b->name);
     std::strncpy(b->name, name, sizeof b->name - 1);
     b->isBot = 1;
-    b->appearance[0] = look0;
-    b->appearance[5] = look5;
-    b->appearance[6] = look6;
+    b->appearance[PLAYER_LOOK_GENDER] = gender;
+    b->appearance[PLAYER_LOOK_UNIFORM_ON] = uniformOn;
+    b->appearance[PLAYER_LOOK_CLOTHING] = clothing;
     return p;
 }
 

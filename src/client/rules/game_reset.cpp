@@ -24,7 +24,9 @@
 #include "rules/game_spawn.h"
 #include "rules/map_choice.h"
 #include "rules/missions.h"
+#include "rules/mode_services.h"
 #include "rules/player_commands.h"
+#include "rules/server_texts.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
@@ -182,6 +184,9 @@ void ClearEntityTables()
     }
     for (Item& it : items)
         it.inUse = 0;
+    // The previous game's file contents, trade projects, intel names and
+    // mission targets would point at items and records that are now gone.
+    ResetModeTablesForNewGame();
     for (AIDriver& d : aiDrivers)
         d.vehicleIndex = -1;
     trackPieceCount = 0;
@@ -300,6 +305,10 @@ void vl_ResetGame()
 
     speechRange = 1;
 
+    if (isHost && (gameMode == GAME_MODE_RACE || gameMode == GAME_MODE_ROUND || gameMode == GAME_MODE_VERSUS)) {
+        SaveServerRoster();
+        WriteServerStats();
+    }
     if (isHost) {
         roundNumber += 1;
         if (roundNumber > WEEK_ROUNDS)
@@ -314,6 +323,10 @@ void vl_ResetGame()
     else
         gameSerial = serverGameSerial;
     gameTick = 0;
+    if (isHost)
+        BuildServerInfoText();
+    else
+        serverInfoText[0] = '\0';  // the server sends its own
     if (isHost) {
         const int r1 = vl_rand();
         worldClock = WORLD_START_CLOCK;

@@ -6,6 +6,8 @@
 #include "rules/phone_menus.h"
 #include "rules/player_commands.h"
 #include "sim/player.h"
+#include "vehicles/bots.h"
+#include "vehicles/traffic.h"
 
 int32_t roundLength;
 int32_t warmupPreset;
@@ -75,6 +77,11 @@ void RunRequestedReset()
 
 void UpdateGameRules()
 {
+    // Traffic first: the bot slots measure nearness against this tick's cars.
+    if (roundState == ROUND_STATE_RUNNING) {
+        UpdateTraffic();
+        UpdateBotSpawnSlots();
+    }
     for (int p = 0; p < MAX_PLAYERS; p++)
         if (players[p].inUse)
             UpdatePlayerRules(p);

@@ -83,27 +83,30 @@ void SpawnPracticePlayer(int i, const Vec3& shift)
     p->inUse = 1;
     if (i == PRACTICE_OPPONENT) {
         p->routeCount = 0;
-        p->appearance[5] = 2;
-        p->appearance[0] = 1;
+        p->appearance[PLAYER_LOOK_UNIFORM_ON] = 2;
+        p->appearance[PLAYER_LOOK_GENDER] = 1;
         std::memset(p->name, 0, sizeof p->name);
         std::strcpy(p->name, "test");
-        p->appearance[6] = 1;
+        p->appearance[PLAYER_LOOK_CLOTHING] = 1;
     }
     p->corporation = i == 0 ? 0 : 1;
     const Mat3 r = Identity();
     p->humanIndex = CreateHuman(&at, &r, i);
-    p->appearance[5] = 1;
-    p->appearance[6] = 1;
+    p->appearance[PLAYER_LOOK_UNIFORM_ON] = 1;
+    p->appearance[PLAYER_LOOK_CLOTHING] = 1;
     if (i == 0) {
-        p->appearance[7] = 1;
+        p->appearance[PLAYER_LOOK_UNIFORM_COLOUR] = 1;
     } else {
-        p->appearance[6] = uniformTableA[(i - 1) % UNIFORM_TABLE_SIZE];
-        p->appearance[7] = uniformTableB[(i - 1) % UNIFORM_TABLE_SIZE];
+        p->appearance[PLAYER_LOOK_CLOTHING] = uniformTableA[(i - 1) % UNIFORM_TABLE_SIZE];
+        p->appearance[PLAYER_LOOK_UNIFORM_COLOUR] = uniformTableB[(i - 1) % UNIFORM_TABLE_SIZE];
     }
+    // The human was made before the uniform was chosen: it takes it now.
     if (HumanValid(p->humanIndex)) {
         Human* h = &humans[p->humanIndex];
-        h->outfit = p->appearance[6];
-        h->outfitColor = p->appearance[7];
+        h->uniform = 1;
+        h->outfit = p->appearance[PLAYER_LOOK_CLOTHING];
+        h->outfitColor = p->appearance[PLAYER_LOOK_UNIFORM_COLOUR];
+        h->necklace = p->appearance[PLAYER_LOOK_NECKLACE];
     }
     if (i == PRACTICE_OPPONENT) {
         p->routeState = 0;
@@ -116,6 +119,7 @@ void SpawnPracticePlayer(int i, const Vec3& shift)
 
     const Vec3 row{at.x, at.y, at.z - 2.0f};
     const Vec3 carAt{row.x + 10.0f, row.y, row.z};
+    SpawnTrains();  // one at each stop of the test course; none on a city map
     practiceVehicle = vl_CreateVehicle(VEHICLE_BEAMER, &carAt, nullptr, &r, SPAWN_KIND_PRACTICE);
     for (int k = 0; k < practiceItemCount; k++) {
         const PracticeItem* e = &practiceItems[k];

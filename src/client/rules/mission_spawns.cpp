@@ -47,9 +47,9 @@ int CreateCrewBot(int vehicle, int seat, int32_t expiry, bool missionCar)
     p->missionExpiry = expiry;
     if (missionCar)
         p->missionSerial = missionSerial;
-    p->appearance[0] = 1;
-    p->appearance[5] = 2;
-    p->appearance[6] = 1;
+    p->appearance[PLAYER_LOOK_GENDER] = 1;
+    p->appearance[PLAYER_LOOK_UNIFORM_ON] = 2;
+    p->appearance[PLAYER_LOOK_CLOTHING] = 1;
     if (seat == 0) {
         p->botWords[0] = 1;
         p->botWords[1] = 0;

@@ -7,11 +7,6 @@
 #include <cstdint>
 
 constexpr int32_t CRIME_POINTS_MAX = 1023;
-// Player.appearance words that carry the uniform.
-constexpr int LOOK_WORD_UNIFORM_ON = 6;
-constexpr int LOOK_WORD_CLOTHING = 7;
-constexpr int LOOK_WORD_UNIFORM_COLOUR = 8;
-constexpr int LOOK_WORD_ACCESSORY = 9;
 
 // The rule settings the host plays with; the program copies them from the
 // mode settings files, tests set them directly.

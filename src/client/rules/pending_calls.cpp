@@ -23,3 +23,15 @@ const char* ServerAccountName(int)
 }
 void SetServerAccountBan(int, int) {}
 void SetServerAccountRating(int, int) {}
+int32_t ServerAccountPlayTime(int)
+{
+    return 0;
+}
+int32_t ServerAccountId(int)
+{
+    return 0;
+}
+int32_t ServerAccountBanCountdown(int)
+{
+    return 0;
+}

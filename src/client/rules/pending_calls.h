@@ -39,3 +39,9 @@ const char* ServerAccountName(int account);
 void SetServerAccountBan(int account, int countdown);
 // Sets the account's rating.
 void SetServerAccountRating(int account, int rating);
+// The account's play time (tenths of the statistics' minutes), 0 outside the roster.
+int32_t ServerAccountPlayTime(int account);
+// The account's master-server id, 0 outside the roster.
+int32_t ServerAccountId(int account);
+// The account's ban count-down (0 not banned).
+int32_t ServerAccountBanCountdown(int account);

@@ -35,8 +35,8 @@ struct ClothingEntry
     int32_t look;
 };
 constexpr ClothingEntry CLOTHING[5] = {
-    {5000, LOOK_WORD_CLOTHING, 3},    {20000, LOOK_WORD_CLOTHING, 8}, {100000, LOOK_WORD_CLOTHING, 7},
-    {10000, LOOK_WORD_ACCESSORY, 1}, {1000000, LOOK_WORD_ACCESSORY, 2},
+    {5000, PLAYER_LOOK_CLOTHING, 3},    {20000, PLAYER_LOOK_CLOTHING, 8}, {100000, PLAYER_LOOK_CLOTHING, 7},
+    {10000, PLAYER_LOOK_NECKLACE, 1}, {1000000, PLAYER_LOOK_NECKLACE, 2},
 };
 constexpr int32_t SHARE_LOTS[4] = {1, 10, 100, 1000};
 
@@ -74,7 +74,7 @@ void BuyLook(int player, int human, const ClothingEntry& e)
         return;
     humanChangeCounter[human]++;
     p->appearance[e.word] = e.look;
-    if (e.word == LOOK_WORD_CLOTHING)
+    if (e.word == PLAYER_LOOK_CLOTHING)
         humans[human].outfit = e.look;
     else
         humans[human].necklace = e.look;

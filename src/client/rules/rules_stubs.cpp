@@ -19,5 +19,4 @@ void AddServerAccountPlayTime(int, int32_t) {}
 void AgeServerAccounts() {}
 void FadeServerAccountCrime(int32_t) {}
 void SaveServerRoster() {}
-void WriteServerStats() {}
 void SetDiskText(int, const char*) {}

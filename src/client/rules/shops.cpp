@@ -265,7 +265,7 @@ void BuyClothing(int player, int choice)
     static const int32_t LOOKS[5] = {3, 8, 7, 1, 2};
     if (choice <= 5) {
         const bool suit = choice <= 3;
-        int32_t* word = &p->appearance[suit ? LOOK_WORD_CLOTHING : LOOK_WORD_ACCESSORY];
+        int32_t* word = &p->appearance[suit ? PLAYER_LOOK_CLOTHING : PLAYER_LOOK_NECKLACE];
         const int32_t look = LOOKS[choice - 1];
         if (*word != look) {
             humanChangeCounter[h]++;

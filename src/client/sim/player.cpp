@@ -48,13 +48,13 @@ int CreatePlayer()
     p->lookPoints[0].scale = Vec3{1.0f, 1.0f, 1.0f};
     p->lookPoints[1].scale = Vec3{1.0f, 1.0f, 1.0f};
 
-    p->appearance[8] = vl_rand() % 5;
-    p->appearance[1] = vl_rand() % 6;
+    p->appearance[PLAYER_LOOK_HEAD] = vl_rand() % 5;
+    p->appearance[PLAYER_LOOK_SKIN_COLOUR] = vl_rand() % 6;
     if ((vl_rand() & 3) != 3)
-        p->appearance[1] = 2;
-    p->appearance[2] = vl_rand() % 6;
-    p->appearance[3] = vl_rand() % 9;
-    p->appearance[4] = vl_rand() % 8;
+        p->appearance[PLAYER_LOOK_SKIN_COLOUR] = 2;
+    p->appearance[PLAYER_LOOK_HAIR_COLOUR] = vl_rand() % 6;
+    p->appearance[PLAYER_LOOK_HAIR_STYLE] = vl_rand() % 9;
+    p->appearance[PLAYER_LOOK_EYE_COLOUR] = vl_rand() % 8;
 
     p->botMark = -1;
     return index;

@@ -163,11 +163,21 @@ struct Player
     int32_t botWreckTicks;
 };
 
-// Player.appearance words the rules set: the uniform switch, the clothing
-// look and the uniform colour.
+// The Player.appearance words, in record order (the order the player-info
+// event carries them): the character choices, then the uniform switch, the
+// clothing look and the uniform colour the rules set, the head model, and the
+// necklace bought in a shop.
+constexpr int PLAYER_LOOK_GENDER = 0;
+constexpr int PLAYER_LOOK_SKIN_COLOUR = 1;
+constexpr int PLAYER_LOOK_HAIR_COLOUR = 2;
+constexpr int PLAYER_LOOK_HAIR_STYLE = 3;
+constexpr int PLAYER_LOOK_EYE_COLOUR = 4;
 constexpr int PLAYER_LOOK_UNIFORM_ON = 5;
 constexpr int PLAYER_LOOK_CLOTHING = 6;
 constexpr int PLAYER_LOOK_UNIFORM_COLOUR = 7;
+constexpr int PLAYER_LOOK_HEAD = 8;
+constexpr int PLAYER_LOOK_NECKLACE = 9;
+static_assert(PLAYER_LOOK_NECKLACE < PLAYER_APPEARANCE_COUNT);
 
 struct BotSpawnSlot
 {

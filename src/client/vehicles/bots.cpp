@@ -140,9 +140,9 @@ int SpawnBot(int slot)
     player->name[0] = '\0';
     player->isBot = 1;
     // The walking route and look words of the bot control live in its words.
-    player->appearance[0] = BOT_LOOK_WORDS[0];
-    player->appearance[1] = BOT_LOOK_WORDS[1];
-    player->appearance[2] = BOT_LOOK_WORDS[2];
+    player->appearance[PLAYER_LOOK_GENDER] = BOT_LOOK_WORDS[0];
+    player->appearance[PLAYER_LOOK_UNIFORM_ON] = BOT_LOOK_WORDS[1];
+    player->appearance[PLAYER_LOOK_CLOTHING] = BOT_LOOK_WORDS[2];
     BotMemory* memory = &botMemory[p];
     std::memset(memory, 0, sizeof(*memory));
     PostPlayerInfoEvent(p);

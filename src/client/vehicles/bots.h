@@ -13,6 +13,7 @@ constexpr float BOT_SPAWN_RANGE = 104.0f;
 constexpr int32_t BOT_RESPAWN_TICKS = 18000;
 // Each slot looks for players once in this many ticks, the slots spread over them.
 constexpr int32_t BOT_SLOT_PERIOD = 32;
+// A bot's gender, uniform switch and clothing look.
 constexpr int32_t BOT_LOOK_WORDS[3] = {1, 2, 1};
 constexpr int MAX_BOT_TARGETS = 16;
 constexpr float BOT_SIGHT_RANGE = 128.0f;
