@@ -21,6 +21,7 @@
 #include "humans/hand_upkeep.h"
 #include "humans/human.h"
 #include "humans/joint_limits.h"
+#include "humans/riding.h"
 #include "humans/seated_legs.h"
 #include "humans/upper_body.h"
 #include "items/item.h"
@@ -269,6 +270,8 @@ void UpdateHumans()
         UpdateFootPitch(i);
         if (!seatedAtStart)
             UpdateOnFoot(i);
+        else
+            RideVehicle(i);
 
         if (h->health <= 0) {
             DropDeadBodyItems(i);
