@@ -25,6 +25,9 @@
 #include "humans/seated_legs.h"
 #include "humans/upper_body.h"
 #include "items/item.h"
+#include "items/item_sets.h"
+#include "models/item_sets.h"
+#include "world/block_map.h"
 #include "sim/entity_delete.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
@@ -187,6 +190,38 @@ void UpdateHumanBounds()
         h->bounds[1] -= BOX_FOOT_ROOM;
         for (int k = 0; k < 6; k++)
             h->boundsCells[k] = CellOf(h->bounds[k]);
+        WakeItemSetItems(h->boundsCells);
+    }
+}
+
+// The placed items of the cells a human's box covers appear (once each: the
+// spawn sets the entry's bit) and start at rest where the level put them.
+void WakeItemSetItems(const int32_t cells[6])
+{
+    for (int y = cells[1]; y <= cells[4]; y++) {
+        for (int z = cells[2]; z <= cells[5]; z++) {
+            for (int x = cells[0]; x <= cells[3]; x++) {
+                if (x < 0 || y < 0 || z < 0)
+                    continue;
+                const int32_t v = GetItemSetCell(0, x, y, z);
+                if (v == 0)
+                    continue;
+                const int set = v & ITEM_SET_VALUE_SET_MASK;
+                if (set >= itemSetCount || set >= MAX_ITEM_SETS)
+                    continue;
+                const int32_t mask = GetItemSetSpawnMask(0, x, y, z);
+                for (int e = 0; e < itemSets[set].entryCount && e < 32; e++) {
+                    if (mask & (1 << e))
+                        continue;
+                    const int item = SpawnItemSetItem(v, e, 0, x, y, z);
+                    if (item == -1)
+                        continue;
+                    items[item].asleep = 1;
+                    if (IsRigidBodyInUse(items[item].bodyIndex))
+                        rigidBodies[items[item].bodyIndex].resting = 1;
+                }
+            }
+        }
     }
 }
 
