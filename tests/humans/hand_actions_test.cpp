@@ -3,7 +3,12 @@
 #include "humans/hand_actions.h"
 #include "humans_fixture.h"
 #include "items/carrying.h"
+#include <cstring>
+
 #include "items/item.h"
+#include "items/positional_sound.h"
+#include "sim/game_events.h"
+#include "sim/game_state.h"
 #include "vehicles/vehicle.h"
 
 namespace {
@@ -42,6 +47,20 @@ protected:
 
     int h = -1;
 };
+
+// The pitch of the last sound event of slot `sound`, or -1 when none was posted.
+float LastSoundPitch(int sound)
+{
+    float pitch = -1.0f;
+    for (int e = 0; e < gameEventWrite && e < GAME_EVENT_RING_SIZE; e++) {
+        if (gameEvents[e].type != EVENT_SOUND || gameEvents[e].args[0] != sound)
+            continue;
+        std::memcpy(&pitch, &gameEvents[e].args[5], sizeof pitch);
+    }
+    return pitch;
+}
+
+constexpr int RELOAD_SLOT = 5;
 
 TEST_F(HandActionsTest, TheRingKeepsSevenRequestsAndRefusesTheEighth)
 {
@@ -110,6 +129,8 @@ TEST_F(HandActionsTest, ReloadingAGunThatHoldsAMagazine)
     ASSERT_EQ(PutItem(gun, old, -1, 0), 1);
     Give(gun, 0);
     Give(fresh, 1);
+    isHost = 1;
+    effectSounds.reload = RELOAD_SLOT;
     ASSERT_EQ(PushHandAction(h, HAND_ACTION_COMBINE, 3, 0), 1);
     int oldOutOn = -1, freshInOn = -1;
     for (int t = 1; t <= 70 && freshInOn < 0; t++) {
@@ -123,6 +144,7 @@ TEST_F(HandActionsTest, ReloadingAGunThatHoldsAMagazine)
     EXPECT_EQ(freshInOn, 57);
     EXPECT_EQ(humans[h].actionHand, 1);
     EXPECT_EQ(humans[h].slots[1].count, 0);
+    EXPECT_EQ(LastSoundPitch(RELOAD_SLOT), 1.0f);
 }
 
 TEST_F(HandActionsTest, AnEmptyHandTakesTheMagazineOutAfterThirtyTicks)
@@ -131,6 +153,8 @@ TEST_F(HandActionsTest, AnEmptyHandTakesTheMagazineOutAfterThirtyTicks)
     const int mag = MakeItem(21, RIFLE_MAGAZINE);
     ASSERT_EQ(PutItem(gun, mag, -1, 0), 1);
     Give(gun, 0);
+    isHost = 1;
+    effectSounds.reload = RELOAD_SLOT;
     PushHandAction(h, HAND_ACTION_COMBINE, 3, 0);
     int takenOn = -1;
     for (int t = 1; t <= 40 && takenOn < 0; t++) {
@@ -140,6 +164,7 @@ TEST_F(HandActionsTest, AnEmptyHandTakesTheMagazineOutAfterThirtyTicks)
     }
     EXPECT_EQ(takenOn, 30);
     EXPECT_EQ(humans[h].slots[1].items[0], mag);
+    EXPECT_EQ(LastSoundPitch(RELOAD_SLOT), 0.875f);
 }
 
 TEST_F(HandActionsTest, AWornSlotSwapEndsOnTheFifteenthTick)

@@ -14,6 +14,9 @@
 #include "humans_fixture.h"
 #include "items/item.h"
 #include "models/world_memory.h"
+#include "net/server_roster.h"
+#include "rules/eliminator_mode.h"
+#include "rules/game_rules.h"
 #include "world/land.h"
 #include "sim/entity_delete.h"
 #include "sim/game_events.h"
@@ -468,6 +471,85 @@ TEST_F(RemovalTest, EliminatorDeathPostsTheNamedText)
         if (gameEvents[e].type == EVENT_TEXT && std::strcmp(gameEvents[e].text, "Orla has died") == 0)
             found = true;
     EXPECT_TRUE(found);
+}
+
+TEST_F(RemovalTest, EliminatorDeathExtendsTheRoundByThePlayersShare)
+{
+    struct Case
+    {
+        int32_t timer, playerCount, want;
+    };
+    const Case cases[] = {
+        {1000, 9, 1000 + 6000},   // 18000 / (9 / 3)
+        {50000, 3, 50400},        // capped
+        {50401, 9, 50401},        // already past the cap: untouched
+        {1000, 2, 1000},          // fewer than three players: no share
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timer);
+        ResetEverything();
+        SetupBoneTemplates();
+        SetUp();
+        gameMode = GAME_MODE_ELIMINATOR;
+        roundTimer = c.timer;
+        eliminatorPlayerCount = c.playerCount;
+        humans[human].health = 0;
+        // Straight below the release limit, so the round timer is read once.
+        humans[human].removeTimer = 3479;
+        UpdateRemovalTimer(human);
+        EXPECT_EQ(humans[human].playerIndex, -1);
+        EXPECT_EQ(roundTimer, c.want);
+    }
+}
+
+TEST_F(RemovalTest, WorldDeathLeavesTheCorporationWithARespawnDelay)
+{
+    gameMode = GAME_MODE_WORLD;
+    players[player].crimePoints = 7;
+    players[player].corporation = 17;
+    ASSERT_GT(DeadTicksToRelease(), 0);
+    EXPECT_EQ(players[player].respawnDelay, 7 * 30 + 1200);
+    EXPECT_EQ(players[player].corporation, 17);
+
+    // Outside World the delay is not set.
+    ResetEverything();
+    SetupBoneTemplates();
+    SetUp();
+    gameMode = GAME_MODE_PRACTICE;
+    players[player].crimePoints = 7;
+    players[player].respawnDelay = 0;
+    ASSERT_GT(DeadTicksToRelease(), 0);
+    EXPECT_EQ(players[player].respawnDelay, 0);
+}
+
+TEST_F(RemovalTest, ABodyKeptForAnAccountChargesTheAccount)
+{
+    serverAccountCount = 2;
+    serverAccounts[1].money = 12000;
+    serverAccounts[0].money = 12000;
+    humans[human].playerIndex = -1;
+    players[player].humanIndex = -1;
+    humans[human].ownerAccount = 1;
+    humans[human].health = 0;
+    for (int t = 0; t < 200; t++)
+        UpdateRemovalTimer(human);
+    EXPECT_EQ(serverAccounts[1].money, 11900);
+    EXPECT_EQ(serverAccounts[0].money, 12000);
+    EXPECT_EQ(humans[human].ownerAccount, -1);
+
+    // An account index past the roster is left alone but still cleared.
+    ResetEverything();
+    SetupBoneTemplates();
+    SetUp();
+    serverAccountCount = 1;
+    serverAccounts[1].money = 12000;
+    humans[human].playerIndex = -1;
+    humans[human].ownerAccount = 1;
+    humans[human].health = 0;
+    for (int t = 0; t < 200; t++)
+        UpdateRemovalTimer(human);
+    EXPECT_EQ(serverAccounts[1].money, 12000);
+    EXPECT_EQ(humans[human].ownerAccount, -1);
 }
 
 // ---- Dropping items ---------------------------------------------------------

@@ -7,6 +7,11 @@
 #include "humans_fixture.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
+#include "items/positional_sound.h"
+#include "items/weapon_rules.h"
+#include "sim/game_events.h"
+#include "sim/game_state.h"
+#include "sim/player.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_model.h"
 
@@ -107,6 +112,71 @@ TEST_F(VehicleHitsTest, HarmByBoneAndClosingSpeed)
         // Pushed in every case: a body contact between bone and vehicle.
         ASSERT_EQ(joints[contact].inUse, 1);
         EXPECT_EQ(joints[contact].kind, JOINT_BODY_CONTACT);
+    }
+}
+
+struct KillRecord
+{
+    int crimeOwner = -9, crimeVictim = -9, crimePoints = 0, teamOwner = -9, teamDamage = 0;
+};
+KillRecord killRecord;
+
+TEST_F(VehicleHitsTest, AKillIsCreditedToTheLastDriver)
+{
+    struct Case
+    {
+        const char* name;
+        int driver, victim;
+        int driverCorp, victimCorp;
+        int32_t startHealth;
+        bool crime, team;
+    } cases[] = {
+        {"driver kills a player", 1, 2, 3, 4, 100, true, false},
+        {"team mate", 1, 2, 3, 3, 100, true, true},
+        {"no last driver", -1, 2, 3, 3, 100, false, false},
+        {"victim without a player", 1, -1, 3, 3, 100, false, false},
+        {"already dead: no new kill", 1, 2, 3, 3, -10, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        killRecord = KillRecord{};
+        weaponRuleCalls.addCrimePoints = [](int o, int v, int p) {
+            killRecord.crimeOwner = o;
+            killRecord.crimeVictim = v;
+            killRecord.crimePoints = p;
+        };
+        weaponRuleCalls.applyTeamDamage = [](int o, int d) {
+            killRecord.teamOwner = o;
+            killRecord.teamDamage = d;
+        };
+        isHost = 1;
+        effectSounds.bodyHit[1] = 7;
+        PlaceVehicle(0.5f);
+        vehicles[VEHICLE].driverPlayer = c.driver;
+        players[1].corporation = c.driverCorp;
+        players[2].corporation = c.victimCorp;
+        const int h = MakeWithBoneOnRoof(BONE_CHEST);
+        humans[h].playerIndex = c.victim;
+        humans[h].health = c.startHealth;
+        const int before = gameEventWrite;
+        CollideHumanWithVehicle(h, VEHICLE);
+        EXPECT_EQ(killRecord.crimePoints, c.crime ? 100 : 0);
+        if (c.crime) {
+            EXPECT_EQ(killRecord.crimeOwner, 1);
+            EXPECT_EQ(killRecord.crimeVictim, 2);
+        }
+        EXPECT_EQ(killRecord.teamDamage, c.team ? 100 : 0);
+        bool thud = false;
+        for (int e = before; e < gameEventWrite; e++)
+            if (gameEvents[e].type == EVENT_SOUND && gameEvents[e].args[0] == 7) {
+                float pitch = 0;
+                std::memcpy(&pitch, &gameEvents[e].args[5], sizeof pitch);
+                thud = pitch == 0.5f;
+            }
+        EXPECT_EQ(thud, c.startHealth > 0);
+        weaponRuleCalls = WeaponRuleCalls{};
     }
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/hold_joints.h"
+#include "humans/hold_points.h"
 #include "humans/human.h"
 #include "humans/human_tick.h"
 #include "items/item.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr int TYPE_RIFLE = 3;
 constexpr int TYPE_9MM = 11;
 constexpr int TYPE_BRIEFCASE = 15;
+constexpr int TYPE_DOOR = 28;
 constexpr int TYPE_CASH_BILLS = 18;
 constexpr int TYPE_CELL_PHONE = 25;
 constexpr int TYPE_WALKIE_TALKIE = 26;
@@ -206,6 +208,8 @@ ArmPose ComputeArmPose(int human, int arm, const UpperBodyState& s)
             TurnOwn(&H, 0, 1.5707964f);
             TurnOwn(&H, 2, side * 1.5707964f);
         }
+        if (pose.gunHand && type != TYPE_9MM && (arm == 1 || pose.hold == 1))
+            ComputeItemHoldPoint(&T, human, pose.hold, type, &H);
         if (h.actionKind == ACTION_COMBINE) {
             const Vec3 r0 = Mat3Row(H, 0);
             T = VecAdd(T, VecScale(r0, -h.actionProgress * VecDot(r0, T)));
@@ -223,6 +227,12 @@ ArmPose ComputeArmPose(int human, int arm, const UpperBodyState& s)
             TurnOwn(&H, 0, -1.3744467f);
         if (type == TYPE_CASH_BILLS)
             TurnOwn(&H, 0, -1.1780972f);
+        if (type == TYPE_DOOR) {
+            ComputeDoorHandTarget(&T, human, pose.item);
+            Mat3 m = Identity();
+            Turn(&m, AXIS_Y, (float)(1.570796326794897 + (double)h.yaw));
+            ZDMultiplyMat3Transpose(&H, &h.bones[BONE_CHEST].rotation, &m);
+        }
         const ItemHoldRotation& turn = itemTypes[type].holdRotations[pose.hold];
         if (std::fabs(turn.angle) > 0.0f) {
             const Vec3 axis = VecFromFrame(H, turn.axis);
@@ -358,5 +368,9 @@ void DriveArm(int human, int arm, const UpperBodyState& s, const ArmPose& pose)
         const ItemHoldRotation& turn = itemTypes[type].holdRotations[pose.hold];
         const float rotation[4] = {turn.axis.x, turn.axis.y, turn.axis.z, turn.angle};
         LinkItemToHand(human, upper + 2, pose.item, &onBone, &itemTypes[type].holdOffsets[pose.hold], rotation);
+        // A gun carried on foot is kept out of the arm and chest.
+        const bool windingUp = (h.controlFlags & CONTROL_WIND_UP) || h.actionKind == ACTION_RELEASE;
+        if (!windingUp && arm == 1 && itemTypes[type].isGun && h.vehicleIndex == -1)
+            AddItemBodyContacts(human, pose.item);
     }
 }

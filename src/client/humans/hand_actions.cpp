@@ -10,11 +10,16 @@
 #include "humans/human.h"
 #include "items/carrying.h"
 #include "items/item.h"
+#include "items/positional_sound.h"
+#include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
 #include "vehicles/vehicle.h"
 
 namespace {
+
+// A magazine taken out sounds a little lower than one put in.
+constexpr float RELOAD_OUT_PITCH = 0.875f;
 
 constexpr int RING_MASK = HAND_ACTION_QUEUE_SIZE - 1;
 constexpr int HAND_CHOOSE_RIGHT_FIRST = 2;   // release: try slot 0 first; worn slot: take out
@@ -331,10 +336,12 @@ int Combine(int human, HandAction* e)
         if (Fits(A, B)) {
             if (IsGun(B) && items[B].childCount > 0)
                 RemoveItemFromPlace(items[B].children[items[B].childCount - 1]);
-            PutItem(B, A, -1, 0);
+            if (PutItem(B, A, -1, 0) && IsGun(B))
+                PostSoundEvent(effectSounds.reload, &items[B].position, 1.0f, 1.0f);
         }
     } else if (A == -1 && B != -1 && items[B].childCount > 0 && Fits(items[B].children[0], B)) {
-        PutItem(items[B].children[items[B].childCount - 1], -1, human, hand);
+        if (PutItem(items[B].children[items[B].childCount - 1], -1, human, hand) && IsGun(B))
+            PostSoundEvent(effectSounds.reload, &items[B].position, 1.0f, RELOAD_OUT_PITCH);
     }
     h->actionHand = hand;
     return 1;

@@ -1,5 +1,7 @@
 #include "humans/hand_upkeep.h"
 
+#include "collision/trace.h"
+#include "collision/trace_ray.h"
 #include "foundation/geometry.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
@@ -7,10 +9,21 @@
 #include "humans/human.h"
 #include "items/carrying.h"
 #include "items/item.h"
+#include "rules/corporation.h"
+#include "sim/game_events.h"
+#include "sim/game_state.h"
+#include "sim/player.h"
+#include "world/block_map.h"
+#include "world/block_type_setup.h"
 
 namespace {
 
 constexpr int32_t CONTROL_USE = 0x1;
+constexpr float GARAGE_DOOR_REACH = 2.5f;
+constexpr int32_t GARAGE_DOOR_SHAPE = 6;
+constexpr uint32_t CELL_TURN_BITS = 0x03000000u;
+constexpr int32_t ROUND_RUNNING = 2;
+constexpr float GARAGE_DOOR_BASE_MARGIN = 4.0f;
 constexpr int32_t CONTROL_LEFT_HAND_ACTIVE = 0x10;
 constexpr int32_t CONTROL_WIND_UP = 0x20;
 constexpr int32_t CONTROL_FIRST_SLOT_KEY = 0x40;
@@ -91,6 +104,42 @@ void RequestPickUp(int human)
     PushHandAction(human, items[found].type == TYPE_COMPUTER ? HAND_ACTION_TAKE_COMPUTER : HAND_ACTION_PICK_UP, 0, 0);
 }
 
+// Opens or closes the garage door of the human's own base when he looks at
+// it from inside the base during a running round. True when the door was
+// worked (the test is then used up for this tick).
+bool ToggleGarageDoor(int human)
+{
+    const Human& h = humans[human];
+    const HumanBone& head = h.bones[BONE_HEAD];
+    const Vec3 end = VecSub(head.position, VecScale(Mat3Row(head.rotation, 2), GARAGE_DOOR_REACH));
+    if (!TraceRay(&head.position, &end, 0) || traceHit.blockMap == -1)
+        return false;
+    const bool fixtureDoor = traceHit.fixtureShape == GARAGE_DOOR_SHAPE;
+    const uint32_t w = GetPropCellOrigin(traceHit.blockMap, traceHit.cell[0], traceHit.cell[1], traceHit.cell[2]) &
+                       ~CELL_TURN_BITS;
+    const uint32_t first = (uint32_t)garageDoorTypes[0] | 0x80000000u;
+    const uint32_t last = (uint32_t)garageDoorTypes[3] | 0x80000000u;
+    const bool door = w >= first && w <= last;
+    if (roundState != ROUND_RUNNING || gameMode == GAME_MODE_ELIMINATOR)
+        return false;
+    if ((unsigned)h.playerIndex >= (unsigned)MAX_PLAYERS)
+        return false;
+    const int k = players[h.playerIndex].corporation;
+    if (k < 0 || k >= CORPORATION_COUNT || !IsInCorporationBase(&h.position, k, GARAGE_DOOR_BASE_MARGIN))
+        return false;
+    if ((fixtureDoor || door) && corporations[k].doorOpen == 0) {
+        PostDoorEvent(k, 1);
+        corporations[k].doorOpen = 1;
+        return true;
+    }
+    if (door && corporations[k].doorOpen == 1) {
+        PostDoorEvent(k, 0);
+        corporations[k].doorOpen = 0;
+        return true;
+    }
+    return false;
+}
+
 void UseHeldItem(int human, int item, bool inUse, int slotKey)
 {
     Human* h = &humans[human];
@@ -127,6 +176,7 @@ void UpdateHumanHands(int human)
     Human* h = &humans[human];
     const int handBones[2] = {BONE_RIGHT_HAND, BONE_LEFT_HAND};
     const int slotKey = SlotKey(h->controlFlags);
+    bool doorTested = false;
     for (int n = 0; n < 2; n++) {
         HumanSlot* slot = &h->slots[n];
         if (slot->count > 0) {
@@ -140,10 +190,11 @@ void UpdateHumanHands(int human)
         if (h->blood <= HUMAN_UNCONSCIOUS_BLOOD && slot->count > 0)
             RemoveItemFromPlace(slot->items[0]);
         if (slot->count == 0) {
-            // The garage door of the own base is opened with the same
-            // release; it needs the world's ray query and joins here with it.
             if (n == 0 && Released(*h, CONTROL_USE))
                 RequestPickUp(human);
+            // The garage door of the own base is worked by the same release.
+            if (!doorTested && slotKey == -1 && Released(*h, CONTROL_USE))
+                doorTested = ToggleGarageDoor(human);
             continue;
         }
         UseHeldItem(human, slot->items[0], inUse, slotKey);

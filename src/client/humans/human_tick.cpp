@@ -21,9 +21,16 @@
 #include "humans/hand_upkeep.h"
 #include "humans/human.h"
 #include "humans/joint_limits.h"
+#include "humans/riding.h"
 #include "humans/seated_legs.h"
 #include "humans/upper_body.h"
 #include "items/item.h"
+#include "items/item_sets.h"
+#include "models/item_sets.h"
+#include "net/server_roster.h"
+#include "rules/money_rules.h"
+#include "rules/settlement.h"
+#include "world/block_map.h"
 #include "sim/entity_delete.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
@@ -56,7 +63,12 @@ constexpr int DROPPED_SLOTS = 7;          // the eighth slot goes with the body
 constexpr float DROP_SPEED = 0.0166666675f;
 constexpr float LIMP_DRIVE_GAIN = 0.000244140625f;
 
+// The Versus setting that allows respawning (and the earlier limit of 3300
+// that comes with it) lives with the mode settings above this folder.
 constexpr int32_t RELEASE_LIMIT = 3480;
+constexpr int32_t NO_CORPORATION = 17;
+constexpr int32_t RESPAWN_TICKS_PER_CRIME = 30;
+constexpr int32_t RESPAWN_BASE_TICKS = 1200;
 constexpr int32_t ROUND_BODY_FLOOR = 4;
 constexpr int32_t PENALTY_FREE_MONEY = 10000;
 constexpr float PENALTY_SHARE = 0.0500000007f;
@@ -111,6 +123,9 @@ void ReleasePlayer(int human)
         return;
     }
     Player* player = &players[p];
+    // A World death sells the whole holding before the penalties.
+    if (gameMode == GAME_MODE_WORLD)
+        SellShares(p, player->shares);
     player->money -= MoneyPenalty(player->money);
     if (player->corporation >= 0 && player->corporation < CORPORATION_COUNT) {
         // Shares worth more than the free amount lose a twentieth of the
@@ -125,12 +140,16 @@ void ReleasePlayer(int human)
         }
     }
     PostPlayerStateEvent(p);
-    if (gameMode == GAME_MODE_ELIMINATOR && isHost) {
-        char text[256];
-        const ZDFormatSlot args[1] = {ZDArgString(player->name)};
-        ZDFormatText(text, "/s has died", GAME_EVENT_TEXT_MAX, args);
-        PostTextEvent(DEATH_TEXT_CHANNEL, text, -1, 0);
+    if (gameMode == GAME_MODE_WORLD) {
+        // The team setting that keeps a dead player in his corporation lives
+        // with the mode settings above this folder; until the rules hand it
+        // down, a World death always leaves the corporation.
+        SetPlayerCorporation(p, NO_CORPORATION);
+        player->respawnDelay = player->crimePoints * RESPAWN_TICKS_PER_CRIME + RESPAWN_BASE_TICKS;
     }
+    // The death notice and the round extension by the dead player's share.
+    if (gameMode == GAME_MODE_ELIMINATOR)
+        AnnounceDeath(p);
     if (gameMode == GAME_MODE_VERSUS)
         for (int r = 0; r < STORED_INVENTORY_LISTS; r++)
             player->savedInventory[r][0] = 0;
@@ -186,6 +205,38 @@ void UpdateHumanBounds()
         h->bounds[1] -= BOX_FOOT_ROOM;
         for (int k = 0; k < 6; k++)
             h->boundsCells[k] = CellOf(h->bounds[k]);
+        WakeItemSetItems(h->boundsCells);
+    }
+}
+
+// The placed items of the cells a human's box covers appear (once each: the
+// spawn sets the entry's bit) and start at rest where the level put them.
+void WakeItemSetItems(const int32_t cells[6])
+{
+    for (int y = cells[1]; y <= cells[4]; y++) {
+        for (int z = cells[2]; z <= cells[5]; z++) {
+            for (int x = cells[0]; x <= cells[3]; x++) {
+                if (x < 0 || y < 0 || z < 0)
+                    continue;
+                const int32_t v = GetItemSetCell(0, x, y, z);
+                if (v == 0)
+                    continue;
+                const int set = v & ITEM_SET_VALUE_SET_MASK;
+                if (set >= itemSetCount || set >= MAX_ITEM_SETS)
+                    continue;
+                const int32_t mask = GetItemSetSpawnMask(0, x, y, z);
+                for (int e = 0; e < itemSets[set].entryCount && e < 32; e++) {
+                    if (mask & (1 << e))
+                        continue;
+                    const int item = SpawnItemSetItem(v, e, 0, x, y, z);
+                    if (item == -1)
+                        continue;
+                    items[item].asleep = 1;
+                    if (IsRigidBodyInUse(items[item].bodyIndex))
+                        rigidBodies[items[item].bodyIndex].resting = 1;
+                }
+            }
+        }
     }
 }
 
@@ -269,6 +320,8 @@ void UpdateHumans()
         UpdateFootPitch(i);
         if (!seatedAtStart)
             UpdateOnFoot(i);
+        else
+            RideVehicle(i);
 
         if (h->health <= 0) {
             DropDeadBodyItems(i);
@@ -378,10 +431,16 @@ int UpdateRemovalTimer(int human)
         return 0;
     }
     if (h->removeTimer < RELEASE_LIMIT) {
-        if (h->playerIndex != -1)
+        if (h->playerIndex != -1) {
             ReleasePlayer(human);
-        else
+        } else {
+            // A body kept for an account that left pays the death penalty
+            // from the account's money.
+            const int a = h->ownerAccount;
+            if (a >= 0 && a < serverAccountCount && a < MAX_SERVER_ACCOUNTS)
+                serverAccounts[a].money -= MoneyPenalty(serverAccounts[a].money);
             h->ownerAccount = -1;
+        }
     }
     int32_t t = h->removeTimer - 1;
     if ((gameMode == GAME_MODE_ROUND || gameMode == GAME_MODE_ELIMINATOR) && t <= 3)

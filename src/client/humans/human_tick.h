@@ -39,3 +39,7 @@ int UpdateRemovalTimer(int human);
 // The bones' rotations relative to their parents and their Euler angles,
 // kept for replication.
 void UpdateRelativeBoneAngles(int human);
+
+// Spawns, at rest, the item-set items of map 0 in the inclusive cell box
+// (min x, y, z then max x, y, z) whose entries have not appeared yet.
+void WakeItemSetItems(const int32_t cells[6]);

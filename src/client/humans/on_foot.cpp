@@ -10,7 +10,12 @@
 #include "foundation/vec3_ops.h"
 #include "humans/foot_contact.h"
 #include "humans/human.h"
+#include "items/positional_sound.h"
+#include "items/weapon_rules.h"
+#include "sim/game_events.h"
+#include "sim/game_state.h"
 #include "sim/joint.h"
+#include "sim/player.h"
 #include "sim/rigid_body.h"
 #include "vehicles/vehicle.h"
 #include "world/cell_edit.h"
@@ -20,6 +25,8 @@ namespace {
 constexpr int CONTROL_JUMP = 0x4;
 constexpr int32_t MAX_JUMP_CHARGE = 32;
 constexpr int32_t IMPACT_HARM = 120;
+constexpr int32_t VEHICLE_KILL_POINTS = 100;
+constexpr float KILL_THUD_PITCH = 0.5f;
 constexpr double HEAD_IMPACT_SPEED = 4.0 / 15.0;
 constexpr double TORSO_IMPACT_SPEED = 0.2;
 constexpr double THIGH_IMPACT_SPEED = 4.0 / 15.0;
@@ -62,6 +69,24 @@ void ApplyImpact(Human* h, int bone, double vn)
         h->partHealth[PART_LEFT_LEG] = 0;
     else if (bone == BONE_RIGHT_THIGH && vn > THIGH_IMPACT_SPEED)
         h->partHealth[PART_RIGHT_LEG] = 0;
+}
+
+// The hit that has just killed a human: the thud, and the crime points and
+// team damage of the player who drove the vehicle last.
+void CreditVehicleKill(int human, int vehicle)
+{
+    const Human& h = humans[human];
+    if (isHost)
+        PostSoundEvent(effectSounds.bodyHit[1], &h.position, 1.0f, KILL_THUD_PITCH);
+    const int driver = vehicles[vehicle].driverPlayer;
+    const int victim = h.playerIndex;
+    if (driver == -1 || victim == -1)
+        return;
+    if (weaponRuleCalls.addCrimePoints)
+        weaponRuleCalls.addCrimePoints(driver, victim, VEHICLE_KILL_POINTS);
+    if ((unsigned)driver < (unsigned)MAX_PLAYERS && (unsigned)victim < (unsigned)MAX_PLAYERS &&
+        players[driver].corporation == players[victim].corporation && weaponRuleCalls.applyTeamDamage)
+        weaponRuleCalls.applyTeamDamage(driver, VEHICLE_KILL_POINTS);
 }
 
 } // namespace
@@ -173,7 +198,10 @@ void CollideHumanWithVehicle(int human, int vehicle)
         const Vec3 w = VecAdd(vb.velocity, VecCross(rV, vb.angularVelocity));
         const float s = VecDot(n, VecSub(w, bone.velocity));
         const bool leg = b == BONE_LEFT_THIGH || shin || b == BONE_RIGHT_THIGH;
-        if (h->eliminatorFlag == 0 && s > (leg ? VEHICLE_LEG_HARM_SPEED : VEHICLE_HARM_SPEED))
+        if (h->eliminatorFlag == 0 && s > (leg ? VEHICLE_LEG_HARM_SPEED : VEHICLE_HARM_SPEED)) {
             h->health -= IMPACT_HARM;
+            if (h->health > -IMPACT_HARM && h->health <= 0)
+                CreditVehicleKill(human, vehicle);
+        }
     }
 }

@@ -44,6 +44,7 @@ struct EffectSoundSlots
     int32_t explosion;
     int32_t phoneRing;
     int32_t busyTone;
+    int32_t reload;            // a magazine going into or out of a gun
 };
 extern EffectSoundSlots effectSounds;
 
