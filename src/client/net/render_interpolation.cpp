@@ -117,8 +117,14 @@ void CaptureTickState(int slot)
             continue;
         out->position = vehicle.position;
         out->rotation = vehicle.rotation;
-        for (int w = 0; w < TICK_WHEELS; w++)
+        // The rolling angle and the spin the step adds to it each tick, so a
+        // blend can turn the wheel on between two ticks.
+        for (int w = 0; w < TICK_WHEELS; w++) {
+            const bool present = w < vehicle.wheelCount && w < VEHICLE_MAX_WHEELS;
+            out->wheels[w].spinAngle = present ? vehicle.wheels[w].angle : 0.0f;
+            out->wheels[w].spinSpeed = present ? vehicle.wheels[w].spin : 0.0f;
             out->wheels[w].steerAngle = w < 2 ? vehicle.steerAngle : 0.0f;
+        }
     }
     for (int i = 0; i < MAX_ITEMS; i++) {
         TickItem* out = &s->items[i];

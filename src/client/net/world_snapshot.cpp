@@ -102,12 +102,12 @@ void BuildWorldSnapshot()
         QuantizePosition(&ve->position, e->position);
         PackRotation(&e->rotation, &ve->rotation);
         e->steering = QuantizeAngle(ve->steerAngle);
-        // Per wheel: its skid (0..1), its spin speed (the vehicle step keeps
-        // none yet, so 0) and the skid of the step before.
+        // Per wheel: its skid (0..1), its spin speed (-1..1) and the skid of
+        // the step before.
         for (int w = 0; w < SNAPSHOT_WHEELS; w++) {
             const bool present = w < ve->wheelCount;
             e->wheels[w][0] = present ? QuantizeWheel(ve->wheels[w].skid, 0) : 0;
-            e->wheels[w][1] = 0;
+            e->wheels[w][1] = present ? QuantizeWheel(ve->wheels[w].spin, -255) : 0;
             e->wheels[w][2] = present ? QuantizeWheel(ve->wheels[w].previousSkid, 0) : 0;
         }
     }
@@ -143,9 +143,9 @@ void CodeVehicleState(WireCoder* c, VehicleSnapshot* cur, const VehicleSnapshot*
         CodeAdaptiveDelta(c, &cur->rotation.part[k], ref->rotation.part[k], allowed, ROOT_PART_BITS);
     CodeAdaptiveDelta(c, &cur->steering, ref->steering, allowed, 9);
     for (int w = 0; w < SNAPSHOT_WHEELS; w++) {
-        CodeDeltaInt(c, &cur->wheels[w][0], ref->wheels[w][0], allowed, 8);
+        CodeDeltaUnsigned(c, &cur->wheels[w][0], ref->wheels[w][0], allowed, 8);
         CodeAdaptiveDelta(c, &cur->wheels[w][1], ref->wheels[w][1], allowed, 9);
-        CodeDeltaInt(c, &cur->wheels[w][2], ref->wheels[w][2], allowed, 8);
+        CodeDeltaUnsigned(c, &cur->wheels[w][2], ref->wheels[w][2], allowed, 8);
     }
 }
 
