@@ -275,43 +275,53 @@ TEST_F(RenderClockTest, AChildTurnsInItsParentsFrame)
     EXPECT_NEAR(bone.position.z, toJoint.z + fromJoint.z, 1e-4f);
 }
 
-// A wheel is captured with its rolling angle and spin; between two ticks it
-// turns on from the older angle by the newer tick's spin, so a wheel whose
-// angle wrapped still turns forward. Missing wheels capture as still, and
-// only the front pair steers.
+// A wheel's spin and skid are captured; its spin angle is accumulated from
+// the spin over the ticks between two stores and kept within -pi..pi; between
+// two ticks it turns on from the older angle by the newer tick's spin, so a
+// wheel whose angle wrapped still turns forward. Only the front pair steers.
 TEST_F(RenderClockTest, WheelsTurnOnByTheNewerSpin)
 {
     Vehicle* v = &vehicles[3];
     v->inUse = 1;
     v->rotation = IDENTITY;
-    v->wheelCount = 3;
+    v->wheelCount = 4;
     v->steerAngle = 0.25f;
-    const float angles[3] = {1.0f, -2.0f, 0.5f}, spins[3] = {0.2f, -0.1f, 0.0f};
-    for (int w = 0; w < 3; w++) {
-        v->wheels[w].angle = angles[w];
+    const float spins[4] = {0.2f, -0.1f, 0.0f, 0.5f}, newSpins[4] = {0.3f, -0.4f, 0.1f, 0.5f};
+    const float angles[4] = {1.0f, -2.0f, 0.5f, 3.0f};
+    for (int w = 0; w < 4; w++) {
         v->wheels[w].spin = spins[w];
+        v->wheels[w].skid = 0.125f * (float)w;
+        tickStates[7].vehicles[3].wheels[w].spinAngle = angles[w];
     }
-    v->wheels[3].angle = 9.0f;   // beyond wheelCount
-    v->wheels[3].spin = 9.0f;
     CaptureTickState(9);
-    const float newSpins[3] = {0.3f, -0.4f, 0.1f};
-    for (int w = 0; w < 3; w++) {
-        v->wheels[w].spin = newSpins[w];
-        v->wheels[w].angle = angles[w] + newSpins[w] - 6.2831853f;   // stored wrapped
+    AdvanceWheelSpin(9, 7);   // two ticks
+    for (int w = 0; w < 4; w++) {
+        EXPECT_FLOAT_EQ(tickStates[9].vehicles[3].wheels[w].spinSpeed, spins[w]) << w;
+        EXPECT_FLOAT_EQ(tickStates[9].vehicles[3].wheels[w].third, 0.125f * (float)w) << w;
     }
+    // Wheel 3: 3.0 + 2 x 0.5 = 4.0 wraps to 4.0 - 2 pi.
+    const float at9[4] = {1.4f, -2.2f, 0.5f, 4.0f - 6.2831853f};
+    for (int w = 0; w < 4; w++)
+        EXPECT_NEAR(tickStates[9].vehicles[3].wheels[w].spinAngle, at9[w], 1e-5f) << w;
+
+    for (int w = 0; w < 4; w++)
+        v->wheels[w].spin = newSpins[w];
     v->steerAngle = 0.75f;
     CaptureTickState(10);
-    EXPECT_FLOAT_EQ(tickStates[9].vehicles[3].wheels[0].spinAngle, 1.0f);
-    EXPECT_FLOAT_EQ(tickStates[9].vehicles[3].wheels[1].spinSpeed, -0.1f);
-    EXPECT_FLOAT_EQ(tickStates[9].vehicles[3].wheels[3].spinAngle, 0.0f);
-    EXPECT_FLOAT_EQ(tickStates[9].vehicles[3].wheels[3].spinSpeed, 0.0f);
+    AdvanceWheelSpin(10, 9);
+    EXPECT_NEAR(tickStates[10].vehicles[3].wheels[1].spinAngle, -2.6f, 1e-5f);
+    // From slot 5 to itself is a whole turn of the ring: 64 ticks.
+    tickStates[5].vehicles[3].wheels[2].spinAngle = 0.0f;
+    tickStates[5].vehicles[3].wheels[2].spinSpeed = 0.01f;
+    AdvanceWheelSpin(5, 5);
+    EXPECT_NEAR(tickStates[5].vehicles[3].wheels[2].spinAngle, 0.64f, 1e-5f);
 
     gameTick = 10;
     tickArrivalGap = 1;
     FrameAt(152, 0);   // tick 9 and a half
     ASSERT_EQ(renderClock, 152);
-    for (int w = 0; w < 3; w++)
-        EXPECT_NEAR(renderState.vehicles[3].wheels[w].spinAngle, angles[w] + 0.5f * newSpins[w], 1e-5f) << w;
+    for (int w = 0; w < 4; w++)
+        EXPECT_NEAR(renderState.vehicles[3].wheels[w].spinAngle, at9[w] + 0.5f * newSpins[w], 1e-5f) << w;
     EXPECT_NEAR(renderState.vehicles[3].wheels[0].steerAngle, 0.5f, 1e-6f);
     EXPECT_NEAR(renderState.vehicles[3].wheels[1].steerAngle, 0.5f, 1e-6f);
     EXPECT_FLOAT_EQ(renderState.vehicles[3].wheels[2].steerAngle, 0.0f);

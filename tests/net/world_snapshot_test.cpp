@@ -57,6 +57,7 @@ TEST_F(WorldSnapshotTest, ClientRingsMatchTheHostOverManyTicksWithLosses)
     std::uniform_int_distribution<int> percent(0, 99);
     const int humanCount = 14, itemCount = 45, vehicleCount = 6, trafficCount = 24;
     Vec3 humanPos[humanCount], itemPos[itemCount], vehiclePos[vehicleCount], trafficPos[trafficCount];
+    float sentSpin[vehicleCount] = {};
     for (auto& p : humanPos)
         p = Vec3{u(rng) * 100, 5 + u(rng), u(rng) * 100};
     for (auto& p : itemPos)
@@ -125,6 +126,7 @@ TEST_F(WorldSnapshotTest, ClientRingsMatchTheHostOverManyTicksWithLosses)
                 wheel->spin = jump ? u(rng) : wheel->spin + 0.01f * u(rng);
                 wheel->previousSkid = jump ? 0.9f + 0.1f * u(rng) : wheel->previousSkid;
             }
+            sentSpin[v] = ve->wheels[2].spin;
         }
         for (int t = 0; t < trafficCount; t++) {
             trafficPos[t].z += u(rng);
@@ -171,9 +173,15 @@ TEST_F(WorldSnapshotTest, ClientRingsMatchTheHostOverManyTicksWithLosses)
                 ASSERT_EQ(client.vehicles[v].steering, host.vehicles[v].steering);
                 ASSERT_EQ(0, std::memcmp(client.vehicles[v].wheels, host.vehicles[v].wheels,
                                          sizeof host.vehicles[v].wheels)) << v;
-                const float spin = vehicles[v].wheels[2].spin;
-                if (std::fabs(spin) < 1.0f) {
-                    ASSERT_EQ(host.vehicles[v].wheels[2][1], (int32_t)(spin * 255.0f));
+                if (std::fabs(sentSpin[v]) < 1.0f) {
+                    ASSERT_EQ(host.vehicles[v].wheels[2][1], (int32_t)(sentSpin[v] * 255.0f));
+                }
+                // The client's wheels take the values back in steps of 1/255.
+                for (int w = 0; w < 4; w++) {
+                    ASSERT_FLOAT_EQ(vehicles[v].wheels[w].skid, (float)client.vehicles[v].wheels[w][0] * 0.0039215689f);
+                    ASSERT_FLOAT_EQ(vehicles[v].wheels[w].spin, (float)client.vehicles[v].wheels[w][1] * 0.0039215689f);
+                    ASSERT_FLOAT_EQ(vehicles[v].wheels[w].previousSkid,
+                                    (float)client.vehicles[v].wheels[w][2] * 0.0039215689f);
                 }
                 EXPECT_EQ(vehicles[v].aiDriver, v == 1 ? 1023 : -1);
                 compared++;

@@ -38,6 +38,7 @@ namespace {
 constexpr float ANGLE_SCALE = 255.0f / 3.14159265f;
 constexpr float ANGLE_UNSCALE = 3.14159265f / 255.0f;
 constexpr float WHEEL_SCALE = 255.0f;
+constexpr float WHEEL_UNSCALE = 0.0039215689f;   // 1 / 255
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
 {
@@ -525,6 +526,13 @@ int ReadWorldSnapshot(WireCoder* c)
         UnpackRotation(&ve->rotation, &cur->rotation);
         ve->steerAngle = (float)cur->steering * ANGLE_UNSCALE;
         ve->engineRevs = revs;
+        // The wheels' skid, spin and previous skid: the client's render blend
+        // turns its wheels by the spin.
+        for (int w = 0; w < SNAPSHOT_WHEELS && w < VEHICLE_MAX_WHEELS; w++) {
+            ve->wheels[w].skid = (float)cur->wheels[w][0] * WHEEL_UNSCALE;
+            ve->wheels[w].spin = (float)cur->wheels[w][1] * WHEEL_UNSCALE;
+            ve->wheels[w].previousSkid = (float)cur->wheels[w][2] * WHEEL_UNSCALE;
+        }
     }
     int32_t reservedCount = 0;
     CodeBits(c, &reservedCount, 8);
