@@ -28,6 +28,7 @@
 #include "sim/player.h"
 #include "sim/sim_reset.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_model.h"
 
 namespace {
 
@@ -292,6 +293,96 @@ TEST_F(EventEffectsTest, ClientsTakeTheStateTheHostIgnores)
         EXPECT_EQ(vehicles[500].type, 4);
         EXPECT_EQ(vehicles[500].spawnKind, 2);
     }
+}
+
+// Part changes of a vehicle: a client writes them into its copy (a model
+// body loses a panel, a node-built body a face; a burst tyre shrinks), the
+// host has already made them and changes nothing; a part index beyond the
+// record is refused; the glass sound plays everywhere but for the train.
+TEST_F(EventEffectsTest, VehiclePartChangesReachTheClientsCopy)
+{
+    const VehicleType savedModel = vehicleTypes[4], savedPlain = vehicleTypes[5];
+    vehicleTypes[4].hasModelFile = 1;
+    vehicleTypes[5].hasModelFile = 0;
+    effectSounds.glassBreak = SOUND_SLOT;
+    for (int host = 0; host <= 1; host++) {
+        SCOPED_TRACE(host ? "host" : "client");
+        ResetAll();
+        vehicleTypes[4].hasModelFile = 1;
+        vehicleTypes[5].hasModelFile = 0;
+        effectSounds.glassBreak = SOUND_SLOT;
+        isHost = host;
+        for (int v : {20, 21}) {
+            vehicles[v].inUse = 1;
+            vehicles[v].type = v == 20 ? 4 : 5;
+            for (int p = 0; p < VEHICLE_MAX_PARTS; p++)
+                vehicles[v].parts[p].hitPoints = 8;
+            vehicles[v].wheels[3].radius = 0.4f;
+        }
+        vehicles[20].partBroken[9] = 1;
+        vehicles[21].parts[12].hitPoints = 0;
+        struct Change { int v; int subtype; int part; };
+        const Change changes[] = {
+            {20, VEHICLE_CHANGE_PART_BROKEN, 7},          // model: panel 7 loose
+            {21, VEHICLE_CHANGE_PART_BROKEN, 7},          // nodes: face 7 gone
+            {20, VEHICLE_CHANGE_PART_DAMAGED, 3},         // tyre 3 bursts
+            {21, VEHICLE_CHANGE_PART_HEALTH_ZERO, 5},
+            {21, VEHICLE_CHANGE_PART_HEALTH_EIGHT, 12},
+            {20, VEHICLE_CHANGE_PART_FLAG_CLEAR, 9},
+            {20, VEHICLE_CHANGE_PART_BROKEN, VEHICLE_MAX_PARTS},   // refused
+            {21, VEHICLE_CHANGE_PART_HEALTH_ZERO, -1},             // refused
+        };
+        for (const Change& c : changes) {
+            GameEvent* e = Push(EVENT_VEHICLE_CHANGE, 0);
+            e->args[0] = c.v;
+            e->args[1] = c.subtype;
+            e->args[2] = c.part;
+        }
+        PlayEventEffects();
+        EXPECT_EQ(Count(SOUND_SLOT), 2);   // the two breaks in range; the refused one is silent
+        const bool client = !host;
+        EXPECT_EQ(vehicles[20].partBroken[7], client ? 1 : 0);
+        EXPECT_EQ(vehicles[20].parts[7].hitPoints, 8);
+        EXPECT_EQ(vehicles[21].parts[7].hitPoints, client ? 0 : 8);
+        EXPECT_EQ(vehicles[21].partBroken[7], 0);
+        EXPECT_EQ(vehicles[20].wheels[3].tag & 1, client ? 1 : 0);
+        EXPECT_EQ(vehicles[20].wheels[3].kind, client ? 1 : 0);
+        EXPECT_FLOAT_EQ(vehicles[20].wheels[3].radius, client ? 0.3f : 0.4f);
+        EXPECT_EQ(vehicles[21].parts[5].hitPoints, client ? 0 : 8);
+        EXPECT_EQ(vehicles[21].parts[12].hitPoints, client ? 8 : 0);
+        EXPECT_EQ(vehicles[20].partBroken[9], client ? 0 : 1);
+        EXPECT_EQ(vehicles[21].parts[VEHICLE_MAX_PARTS - 1].hitPoints, 8);
+    }
+    // The train's broken part makes no glass sound.
+    ResetAll();
+    effectSounds.glassBreak = SOUND_SLOT;
+    vehicles[30].inUse = 1;
+    vehicles[30].type = VEHICLE_TYPE_TRAIN;
+    GameEvent* e = Push(EVENT_VEHICLE_CHANGE, 0);
+    e->args[0] = 30;
+    e->args[1] = VEHICLE_CHANGE_PART_BROKEN;
+    e->args[2] = 0;
+    PlayEventEffects();
+    EXPECT_EQ(Count(SOUND_SLOT), 0);
+    vehicleTypes[4] = savedModel;
+    vehicleTypes[5] = savedPlain;
+}
+
+// A vehicle created in a record that held a wreck starts whole on a client.
+TEST_F(EventEffectsTest, ACreatedVehicleStartsWhole)
+{
+    vehicles[40].partBroken[3] = 1;
+    vehicles[40].parts[4].hitPoints = 0;
+    vehicles[40].latestSample.tick = 77;
+    vehicles[40].previousSample.tick = 76;
+    GameEvent* e = Push(EVENT_VEHICLE_CREATED, 0);
+    e->args[0] = 40;
+    e->args[1] = 2;
+    PlayEventEffects();
+    EXPECT_EQ(vehicles[40].partBroken[3], 0);
+    EXPECT_EQ(vehicles[40].parts[4].hitPoints, 8);
+    EXPECT_EQ(vehicles[40].latestSample.tick, -1);
+    EXPECT_EQ(vehicles[40].previousSample.tick, -1);
 }
 
 TEST_F(EventEffectsTest, PlayerInfoNamesAndLooksAPlayer)

@@ -71,8 +71,8 @@ TEST_F(QuantizerTest, DeltaIntCostsAndValues)
         {-156, 100, 1, 11, -156},
         {356, 100, 1, W + 2, 356},
         {100, 100, 0, W + 2, 100},
-        // The absolute form is not sign-extended: -1 reads back as 2^28 - 1.
-        {-1, 5000, 1, W + 2, (1 << W) - 1},
+        // The absolute form of a signed field is sign-extended.
+        {-1, 5000, 1, W + 2, -1},
     };
     for (const Case& c : cases) {
         BeginMessage(5);
@@ -82,6 +82,42 @@ TEST_F(QuantizerTest, DeltaIntCostsAndValues)
         int32_t back = 12345;
         ReadDeltaInt(&back, c.reference, W);
         EXPECT_EQ(back, c.readBack) << c.value;
+    }
+}
+
+// Writer and reader agree on every value a field can hold, in each of the
+// three forms: near the reference, at the edges of both escape widths, and in
+// the absolute form at both ends of the signed and the unsigned range.
+TEST_F(QuantizerTest, DeltaIntRoundTripsEveryForm)
+{
+    struct Case { int w; int isSigned; int32_t value; int32_t reference; int allowed; int bits; };
+    const int32_t lo28 = -(1 << 27), hi28 = (1 << 27) - 1;
+    const Case cases[] = {
+        // 4-bit delta edges, 9-bit delta edges, first absolute values past them.
+        {28, 1, -8, 0, 1, 5}, {28, 1, 7, 0, 1, 5}, {28, 1, -9, 0, 1, 11}, {28, 1, 8, 0, 1, 11},
+        {28, 1, -256, 0, 1, 11}, {28, 1, 255, 0, 1, 11}, {28, 1, -257, 0, 1, 30}, {28, 1, 256, 0, 1, 30},
+        // Negative positions (below ground, west of the origin) in absolute form.
+        {28, 1, -1, 0, 0, 30}, {28, 1, -300, 0, 1, 30}, {28, 1, lo28, 0, 1, 30}, {28, 1, hi28, 0, 1, 30},
+        {28, 1, lo28, hi28, 1, 30}, {28, 1, hi28, lo28, 1, 30}, {28, 1, -5, -3, 1, 5}, {28, 1, -4000, 4000, 1, 30},
+        // A delta across zero.
+        {28, 1, -100, 100, 1, 11}, {28, 1, 3, -4, 1, 5},
+        // Unsigned 8-bit fields keep their top half.
+        {8, 0, 255, 0, 0, 10}, {8, 0, 128, 0, 1, 11}, {8, 0, 255, 0, 1, 11}, {8, 0, 200, 195, 1, 5},
+        {8, 0, 0, 255, 1, 11}, {8, 0, 127, 0, 0, 10}, {8, 0, 0, 0, 0, 10},
+        // Signed 8-bit: the sign bit of the absolute form.
+        {8, 1, -128, 0, 0, 10}, {8, 1, 127, 0, 0, 10}, {8, 1, -1, 0, 0, 10},
+    };
+    for (const Case& c : cases) {
+        BeginMessage(5);
+        WriteDeltaInt(c.value, c.reference, c.allowed, c.w);
+        EXPECT_EQ(BitsWritten(), c.bits) << c.value << " against " << c.reference;
+        Deliver();
+        int32_t back = 12345;
+        if (c.isSigned)
+            ReadDeltaInt(&back, c.reference, c.w);
+        else
+            ReadDeltaUnsigned(&back, c.reference, c.w);
+        EXPECT_EQ(back, c.value) << "w " << c.w << " reference " << c.reference;
     }
 }
 

@@ -274,3 +274,55 @@ TEST_F(RenderClockTest, AChildTurnsInItsParentsFrame)
     EXPECT_NEAR(bone.position.y, toJoint.y + fromJoint.y, 1e-4f);
     EXPECT_NEAR(bone.position.z, toJoint.z + fromJoint.z, 1e-4f);
 }
+
+// A wheel's spin and skid are captured; its spin angle is accumulated from
+// the spin over the ticks between two stores and kept within -pi..pi; between
+// two ticks it turns on from the older angle by the newer tick's spin, so a
+// wheel whose angle wrapped still turns forward. Only the front pair steers.
+TEST_F(RenderClockTest, WheelsTurnOnByTheNewerSpin)
+{
+    Vehicle* v = &vehicles[3];
+    v->inUse = 1;
+    v->rotation = IDENTITY;
+    v->wheelCount = 4;
+    v->steerAngle = 0.25f;
+    const float spins[4] = {0.2f, -0.1f, 0.0f, 0.5f}, newSpins[4] = {0.3f, -0.4f, 0.1f, 0.5f};
+    const float angles[4] = {1.0f, -2.0f, 0.5f, 3.0f};
+    for (int w = 0; w < 4; w++) {
+        v->wheels[w].spin = spins[w];
+        v->wheels[w].skid = 0.125f * (float)w;
+        tickStates[7].vehicles[3].wheels[w].spinAngle = angles[w];
+    }
+    CaptureTickState(9);
+    AdvanceWheelSpin(9, 7);   // two ticks
+    for (int w = 0; w < 4; w++) {
+        EXPECT_FLOAT_EQ(tickStates[9].vehicles[3].wheels[w].spinSpeed, spins[w]) << w;
+        EXPECT_FLOAT_EQ(tickStates[9].vehicles[3].wheels[w].third, 0.125f * (float)w) << w;
+    }
+    // Wheel 3: 3.0 + 2 x 0.5 = 4.0 wraps to 4.0 - 2 pi.
+    const float at9[4] = {1.4f, -2.2f, 0.5f, 4.0f - 6.2831853f};
+    for (int w = 0; w < 4; w++)
+        EXPECT_NEAR(tickStates[9].vehicles[3].wheels[w].spinAngle, at9[w], 1e-5f) << w;
+
+    for (int w = 0; w < 4; w++)
+        v->wheels[w].spin = newSpins[w];
+    v->steerAngle = 0.75f;
+    CaptureTickState(10);
+    AdvanceWheelSpin(10, 9);
+    EXPECT_NEAR(tickStates[10].vehicles[3].wheels[1].spinAngle, -2.6f, 1e-5f);
+    // From slot 5 to itself is a whole turn of the ring: 64 ticks.
+    tickStates[5].vehicles[3].wheels[2].spinAngle = 0.0f;
+    tickStates[5].vehicles[3].wheels[2].spinSpeed = 0.01f;
+    AdvanceWheelSpin(5, 5);
+    EXPECT_NEAR(tickStates[5].vehicles[3].wheels[2].spinAngle, 0.64f, 1e-5f);
+
+    gameTick = 10;
+    tickArrivalGap = 1;
+    FrameAt(152, 0);   // tick 9 and a half
+    ASSERT_EQ(renderClock, 152);
+    for (int w = 0; w < 4; w++)
+        EXPECT_NEAR(renderState.vehicles[3].wheels[w].spinAngle, at9[w] + 0.5f * newSpins[w], 1e-5f) << w;
+    EXPECT_NEAR(renderState.vehicles[3].wheels[0].steerAngle, 0.5f, 1e-6f);
+    EXPECT_NEAR(renderState.vehicles[3].wheels[1].steerAngle, 0.5f, 1e-6f);
+    EXPECT_FLOAT_EQ(renderState.vehicles[3].wheels[2].steerAngle, 0.0f);
+}

@@ -25,6 +25,7 @@
 #include "rules/corporation.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
+#include "rules/money_rules.h"
 #include "rules/player_commands.h"
 #include "rules/rules_reset.h"
 #include "sim/game_events.h"
@@ -352,6 +353,48 @@ TEST_F(SessionTest, RemovingAManagerFreesHisCorporationButABotChangesNothing)
             EXPECT_EQ(corporations[1].applicants[0], 8);
             EXPECT_EQ(serverAccounts[0].money, 4321);
         }
+    }
+}
+
+// A leaving player sells all his shares; a World-mode manager's pool is paid
+// out while he still counts as manager (half the tenth to him, the rest split
+// among the others), and in other modes the pool is left for later.
+TEST_F(SessionTest, LeavingManagerSellsSharesAndPaysOutThePoolInWorldMode)
+{
+    struct Case { int32_t mode; int32_t money; int32_t managerScore; int32_t memberScore; int32_t pool; };
+    const Case cases[] = {
+        {GAME_MODE_WORLD, 4321 + 38, 500, 250, 0},       // 0.95 x 10 x 4; 10,000 / 10 halved, then split
+        {GAME_MODE_ROUND, 4321 + 39, 0, 0, 10000},       // 0.98 x 10 x 4, truncated
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ResetAll();
+        gameMode = c.mode;
+        const int p = 5;
+        for (int q = p; q <= p + 2; q++) {
+            players[q].inUse = 1;
+            players[q].humanIndex = -1;
+            players[q].accountIndex = -1;
+            players[q].corporation = 2;
+            players[q].score = 0;
+        }
+        players[p].money = 4321;
+        players[p].shares = 4;
+        stockRecords[2].price = 10.0f;
+        stockRecords[2].totalShares = 104;
+        corporations[2].manager = p;
+        corporationPools[2].budget = 10000;
+
+        RemovePlayer(p);
+
+        EXPECT_EQ(players[p].shares, 0);
+        EXPECT_EQ(stockRecords[2].totalShares, 100);
+        EXPECT_EQ(players[p].money, c.money);
+        EXPECT_EQ(players[p].score, c.managerScore);
+        EXPECT_EQ(players[p + 1].score, c.memberScore);
+        EXPECT_EQ(players[p + 2].score, c.memberScore);
+        EXPECT_EQ(corporationPools[2].budget, c.pool);
+        EXPECT_EQ(corporations[2].manager, -1);
     }
 }
 

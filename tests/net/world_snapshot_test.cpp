@@ -15,6 +15,7 @@
 #include "net/data_stream.h"
 #include "net/snapshot_schedule.h"
 #include "net/world_snapshot.h"
+#include "vehicles/vehicle.h"
 #include "world/street_graph.h"
 
 namespace {
@@ -56,6 +57,7 @@ TEST_F(WorldSnapshotTest, ClientRingsMatchTheHostOverManyTicksWithLosses)
     std::uniform_int_distribution<int> percent(0, 99);
     const int humanCount = 14, itemCount = 45, vehicleCount = 6, trafficCount = 24;
     Vec3 humanPos[humanCount], itemPos[itemCount], vehiclePos[vehicleCount], trafficPos[trafficCount];
+    float sentSpin[vehicleCount] = {};
     for (auto& p : humanPos)
         p = Vec3{u(rng) * 100, 5 + u(rng), u(rng) * 100};
     for (auto& p : itemPos)
@@ -112,6 +114,19 @@ TEST_F(WorldSnapshotTest, ClientRingsMatchTheHostOverManyTicksWithLosses)
             ve->rotation = RandomRotation(&rng);
             ve->steerAngle = u(rng) * 0.5f;
             ve->engineRevs = 1000 + v;
+            // Skids over the whole 0..1 range (the top half of the 8-bit
+            // field too) and spins either way; every few ticks a jump that
+            // needs the absolute form.
+            ve->wheelCount = 4;
+            for (int w = 0; w < 4; w++) {
+                VehicleWheel* wheel = &ve->wheels[w];
+                const bool jump = percent(rng) < 30;
+                wheel->skid = jump ? 0.5f + 0.5f * u(rng) : wheel->skid + 0.01f * u(rng);
+                wheel->skid = wheel->skid < 0 ? 0 : (wheel->skid > 1 ? 1 : wheel->skid);
+                wheel->spin = jump ? u(rng) : wheel->spin + 0.01f * u(rng);
+                wheel->previousSkid = jump ? 0.9f + 0.1f * u(rng) : wheel->previousSkid;
+            }
+            sentSpin[v] = ve->wheels[2].spin;
         }
         for (int t = 0; t < trafficCount; t++) {
             trafficPos[t].z += u(rng);
@@ -156,6 +171,18 @@ TEST_F(WorldSnapshotTest, ClientRingsMatchTheHostOverManyTicksWithLosses)
                 ASSERT_EQ(0, std::memcmp(client.vehicles[v].position, host.vehicles[v].position, 12)) << v;
                 ASSERT_EQ(0, std::memcmp(&client.vehicles[v].rotation, &host.vehicles[v].rotation, sizeof(RotationRecord)));
                 ASSERT_EQ(client.vehicles[v].steering, host.vehicles[v].steering);
+                ASSERT_EQ(0, std::memcmp(client.vehicles[v].wheels, host.vehicles[v].wheels,
+                                         sizeof host.vehicles[v].wheels)) << v;
+                if (std::fabs(sentSpin[v]) < 1.0f) {
+                    ASSERT_EQ(host.vehicles[v].wheels[2][1], (int32_t)(sentSpin[v] * 255.0f));
+                }
+                // The client's wheels take the values back in steps of 1/255.
+                for (int w = 0; w < 4; w++) {
+                    ASSERT_FLOAT_EQ(vehicles[v].wheels[w].skid, (float)client.vehicles[v].wheels[w][0] * 0.0039215689f);
+                    ASSERT_FLOAT_EQ(vehicles[v].wheels[w].spin, (float)client.vehicles[v].wheels[w][1] * 0.0039215689f);
+                    ASSERT_FLOAT_EQ(vehicles[v].wheels[w].previousSkid,
+                                    (float)client.vehicles[v].wheels[w][2] * 0.0039215689f);
+                }
                 EXPECT_EQ(vehicles[v].aiDriver, v == 1 ? 1023 : -1);
                 compared++;
             }
@@ -365,6 +392,42 @@ TEST_F(ScheduleTest, VehicleLevelsBacklogAndTheFirst128Records)
     ChooseSnapshotEntities(REPLAY_RECORDER_CLIENT, -1, &clientStates[REPLAY_RECORDER_CLIENT].viewpoint, &choice);
     EXPECT_EQ(choice.vehicleCount, 20);
     EXPECT_EQ(choice.vehicleLevels[19], 0);
+}
+
+// A vehicle the host has just created is sent first to every client, however
+// far away it is, and then competes like the others; a client's own
+// creations (it has none to announce) change nothing.
+TEST_F(ScheduleTest, ANewVehicleLeadsEveryClientsNextSnapshot)
+{
+    ASSERT_EQ(vehicleCreationHook, &RaiseNewVehiclePriority);
+    for (int v = 0; v < 20; v++) {
+        vehicles[v].inUse = 1;
+        vehicles[v].vehicleClass = 1;
+        vehicles[v].position = Vec3{(float)(10 + v * 5), 0, 0};
+    }
+    vehicles[40] = vehicles[0];
+    vehicles[40].position = Vec3{5000, 0, 0};
+    for (int host = 0; host <= 1; host++) {
+        SCOPED_TRACE(host ? "host" : "client");
+        isHost = host;
+        for (int client : {0, 7, REPLAY_RECORDER_CLIENT})
+            clientStates[client].vehicleAcks[40].priority = 0;
+        vehicleCreationHook(40);
+        for (int client : {0, 7}) {
+            SnapshotChoice choice;
+            ChooseSnapshotEntities(client, -1, &clientStates[client].viewpoint, &choice);
+            ASSERT_GE(choice.vehicleCount, 2);
+            if (host) {
+                EXPECT_EQ(choice.vehicles[0], 40);
+                EXPECT_EQ(choice.vehicleLevels[0], 0);
+            } else {
+                for (int k = 0; k < choice.vehicleCount; k++)
+                    EXPECT_NE(choice.vehicles[k], 40);
+            }
+        }
+        EXPECT_EQ(clientStates[REPLAY_RECORDER_CLIENT].vehicleAcks[40].priority, host ? NEW_SLOT_PRIORITY : 0);
+    }
+    isHost = 0;
 }
 
 TEST_F(ScheduleTest, AcknowledgementsOlderThan191TicksAreIgnored)

@@ -35,6 +35,8 @@
 namespace {
 
 constexpr int32_t VEHICLE_START_HEALTH = 100;
+// A face's hit points when whole (the host's creation value) and when damaged.
+constexpr int32_t VEHICLE_PART_START_HIT_POINTS = 8;
 // Where a player's two face points sit on a client that only hears of him.
 constexpr Vec3 FACE_POINT_OFFSETS[2] = {{0.046875f, 0.046875f, -0.15f}, {-0.046875f, 0.046875f, -0.15f}};
 
@@ -130,10 +132,46 @@ void PlayVehicleChange(const GameEvent& e, bool fresh)
     if (!IsVehicleIndex(v))
         return;
     Vehicle* vehicle = &vehicles[v];
+    const int32_t part = e.args[2];
+    const bool partOk = part >= 0 && part < VEHICLE_MAX_PARTS;
     switch (e.args[1]) {
     case VEHICLE_CHANGE_PART_BROKEN:
+        if (!partOk) {
+            vl_debug_log("events: vehicle %d part %d refused", v, part);
+            break;
+        }
+        // A body traced on its model loses the panel; a node-built body
+        // loses the face.
+        if (!isHost) {
+            const int32_t type = vehicle->type;
+            if (type >= 0 && type < VEHICLE_TYPE_COUNT && vehicleTypes[type].hasModelFile)
+                vehicle->partBroken[part] = 1;
+            else
+                vehicle->parts[part].hitPoints = 0;
+        }
         if (vehicle->type != VEHICLE_TYPE_TRAIN && fresh)
             PlayGlassSound(&e.pointA);
+        break;
+    case VEHICLE_CHANGE_PART_DAMAGED:
+        // A burst tyre: the same change the host made to its wheel.
+        if (!isHost && part >= 0 && part < VEHICLE_MAX_WHEELS) {
+            VehicleWheel* wheel = &vehicle->wheels[part];
+            wheel->kind = 1;
+            wheel->tag |= 1;
+            wheel->radius *= 0.75f;
+        }
+        break;
+    case VEHICLE_CHANGE_PART_HEALTH_ZERO:
+        if (!isHost && partOk)
+            vehicle->parts[part].hitPoints = 0;
+        break;
+    case VEHICLE_CHANGE_PART_HEALTH_EIGHT:
+        if (!isHost && partOk)
+            vehicle->parts[part].hitPoints = VEHICLE_PART_START_HIT_POINTS;
+        break;
+    case VEHICLE_CHANGE_PART_FLAG_CLEAR:
+        if (!isHost && partOk)
+            vehicle->partBroken[part] = 0;
         break;
     case VEHICLE_CHANGE_HEALTH:
         if (!isHost)
@@ -165,6 +203,14 @@ void ApplyVehicleCreated(const GameEvent& e)
     vehicle->health = VEHICLE_START_HEALTH;
     vehicle->type = e.args[1];
     vehicle->spawnKind = e.args[2];
+    // The record may have held a wrecked vehicle: every face and panel is
+    // whole again, and no position sample is kept.
+    for (int p = 0; p < VEHICLE_MAX_PARTS; p++) {
+        vehicle->parts[p].hitPoints = VEHICLE_PART_START_HIT_POINTS;
+        vehicle->partBroken[p] = 0;
+    }
+    vehicle->latestSample.tick = -1;
+    vehicle->previousSample.tick = -1;
 }
 
 void ApplyItemPresence(const GameEvent& e)

@@ -14,8 +14,10 @@
 #include "net/server_browser.h"
 #include "net/server_roster.h"
 #include "net/session.h"
+#include "net/snapshot_schedule.h"
 #include "net/state_records.h"
 #include "net/world_snapshot.h"
+#include "vehicles/vehicle.h"
 
 void ResetNetState()
 {
@@ -36,4 +38,5 @@ void ResetNetState()
     ResetSnapshotReceiver();
     ResetGameEventWire();
     snapshotTick = 0;
+    vehicleCreationHook = RaiseNewVehiclePriority;
 }

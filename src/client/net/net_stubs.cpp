@@ -31,6 +31,7 @@ void StoreTickState()
     const int slot = gameTick & TICK_STATE_MASK;
     const int before = (gameTick - 1) & TICK_STATE_MASK;
     CaptureTickState(slot);
+    AdvanceWheelSpin(slot, lastStoredTick & TICK_STATE_MASK);
     const TickState& now = tickStates[slot];
     for (int h = 0; h < TICK_HUMANS; h++)
         if (now.humans[h].inUse && !tickStates[before].humans[h].inUse)

@@ -83,7 +83,9 @@ void WriteDeltaInt(int32_t value, int32_t reference, int deltaAllowed, int w)
     }
 }
 
-void ReadDeltaInt(int32_t* value, int32_t reference, int w)
+// The two delta forms are the same for both readers; only the absolute form
+// differs, and the caller knows whether its field can be negative.
+static void ReadDeltaField(int32_t* value, int32_t reference, int w, int signedAbsolute)
 {
     int32_t escape = 0, d = 0;
     if (!ReadBits(&escape, 1))
@@ -105,8 +107,24 @@ void ReadDeltaInt(int32_t* value, int32_t reference, int w)
         return;
     }
     int32_t absolute;
-    if (ReadBits(&absolute, w))
-        *value = absolute;
+    if (!ReadBits(&absolute, w))
+        return;
+    if (signedAbsolute && w > 0 && w < 32) {
+        const uint32_t sign = 1u << (w - 1);
+        if ((uint32_t)absolute & sign)
+            absolute = (int32_t)((uint32_t)absolute | ~((sign << 1) - 1));
+    }
+    *value = absolute;
+}
+
+void ReadDeltaInt(int32_t* value, int32_t reference, int w)
+{
+    ReadDeltaField(value, reference, w, 1);
+}
+
+void ReadDeltaUnsigned(int32_t* value, int32_t reference, int w)
+{
+    ReadDeltaField(value, reference, w, 0);
 }
 
 void WriteAdaptiveDelta(int32_t value, int32_t reference, int deltaAllowed, int w)

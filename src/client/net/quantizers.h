@@ -54,8 +54,12 @@ void WriteAngle(float angle, int n);
 void ReadAngle(float* angle, int n);
 // Value against a reference: 4-bit or 9-bit delta, else w bits absolute.
 void WriteDeltaInt(int32_t value, int32_t reference, int deltaAllowed, int w);
-// Reads a WriteDeltaInt field; the absolute form is not sign-extended.
+// Reads a WriteDeltaInt field of a signed value (-2^(w-1) .. 2^(w-1)-1):
+// the absolute form is sign-extended from bit w-1.
 void ReadDeltaInt(int32_t* value, int32_t reference, int w);
+// Reads a WriteDeltaInt field of an unsigned value (0 .. 2^w-1): the
+// absolute form is zero-extended.
+void ReadDeltaUnsigned(int32_t* value, int32_t reference, int w);
 // Value against a reference with the encoder's adaptive widths.
 void WriteAdaptiveDelta(int32_t value, int32_t reference, int deltaAllowed, int w);
 // Reads a WriteAdaptiveDelta field with the decoder's widths.

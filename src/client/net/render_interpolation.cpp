@@ -117,8 +117,14 @@ void CaptureTickState(int slot)
             continue;
         out->position = vehicle.position;
         out->rotation = vehicle.rotation;
-        for (int w = 0; w < TICK_WHEELS; w++)
+        // The spin (radians a tick) and the skid, which a client also has
+        // from the snapshots; the spin angle is the store's to accumulate
+        // (AdvanceWheelSpin), so it is left alone here.
+        for (int w = 0; w < TICK_WHEELS; w++) {
+            out->wheels[w].spinSpeed = vehicle.wheels[w].spin;
+            out->wheels[w].third = vehicle.wheels[w].skid;
             out->wheels[w].steerAngle = w < 2 ? vehicle.steerAngle : 0.0f;
+        }
     }
     for (int i = 0; i < MAX_ITEMS; i++) {
         TickItem* out = &s->items[i];
@@ -134,6 +140,29 @@ void CaptureTickState(int slot)
         s->headRotation = HeadingBasis(humans[h].yaw);
     } else {
         s->headRotation = IDENTITY;
+    }
+}
+
+void AdvanceWheelSpin(int slot, int previous)
+{
+    VL_ASSERT_INDEX(slot, TICK_STATE_SLOTS);
+    VL_ASSERT_INDEX(previous, TICK_STATE_SLOTS);
+    const int gap = slot > previous ? slot - previous : slot - previous + TICK_STATE_SLOTS;
+    for (int v = 0; v < TICK_VEHICLES; v++) {
+        if (!vehicles[v].inUse)
+            continue;
+        for (int w = 0; w < TICK_WHEELS; w++) {
+            TickWheel* wheel = &tickStates[slot].vehicles[v].wheels[w];
+            float a = tickStates[previous].vehicles[v].wheels[w].spinAngle + wheel->spinSpeed * (float)gap;
+            // Kept near zero so that float precision does not run out; a
+            // blend adds at most one tick's spin to it.
+            a = std::fmod(a, TWO_PI);
+            if (a > PI)
+                a -= TWO_PI;
+            else if (a < -PI)
+                a += TWO_PI;
+            wheel->spinAngle = a;
+        }
     }
 }
 

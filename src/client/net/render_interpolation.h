@@ -94,6 +94,10 @@ extern Mat3 interpolatedViewBasis;                                // the local v
 // Copies the live humans, vehicles and items (and the local human's head as
 // the header) into a slot of the ring.
 void CaptureTickState(int slot);
+// Turns each live vehicle's wheels in slot on from their angle in previous
+// by the slot's spin times the ticks between (64 when the two are the same),
+// wrapped to -pi..pi.
+void AdvanceWheelSpin(int slot, int previous);
 // Moves tickArrivalGap 1/8 of the way towards ticksSincePrevious (0..16).
 void NoteTickArrival(int32_t ticksSincePrevious);
 // Advances the render clock and blends the two tick states around it into

@@ -22,6 +22,8 @@
 #include "rules/corporation.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
+#include "rules/money_rules.h"
+#include "rules/offices.h"
 #include "rules/player_commands.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
@@ -109,19 +111,6 @@ void CreateHostPlayer()
     player->corporation = CORPORATION_NONE;
 }
 
-void RemoveFromApplicants(int p)
-{
-    for (int c = 0; c < CORPORATION_COUNT; c++) {
-        Corporation* corp = &corporations[c];
-        int kept = 0;
-        const int count = corp->applicantCount < 0 ? 0 : corp->applicantCount > CORPORATION_APPLICANTS ? CORPORATION_APPLICANTS : corp->applicantCount;
-        for (int i = 0; i < count; i++)
-            if (corp->applicants[i] != p)
-                corp->applicants[kept++] = corp->applicants[i];
-        corp->applicantCount = kept;
-    }
-}
-
 }  // namespace
 
 void StartGameSession()
@@ -187,10 +176,15 @@ void RemovePlayer(int p)
     VL_ASSERT_INDEX(p, MAX_PLAYERS);
     Player* player = &players[p];
     if (!player->isBot) {
-        RemoveFromApplicants(p);
+        RemoveFromApplicantLists(p);
+        SellShares(p, player->shares);
         for (int c = 0; c < CORPORATION_COUNT; c++) {
             if (corporations[c].manager != p)
                 continue;
+            // The pool belongs to the day's team: it is paid out while the
+            // leaving manager still counts as its manager.
+            if (gameMode == GAME_MODE_WORLD)
+                PayOutCorporationPool(c);
             corporations[c].manager = -1;
             corporations[c].firedAccountCount = 0;
         }

@@ -16,6 +16,7 @@
 #include "net/data_stream.h"
 #include "net/state_records.h"
 #include "sim/game_events.h"
+#include "sim/game_state.h"
 #include "vehicles/vehicle.h"
 
 namespace {
@@ -387,5 +388,16 @@ void StoreItemDataStream(int item, int record, int slot)
             ClearItemStreamSent(item, k);
             return;
         }
+    }
+}
+
+void RaiseNewVehiclePriority(int vehicle)
+{
+    if (!isHost || vehicle < 0 || vehicle >= ACK_VEHICLES)
+        return;
+    for (int client = 0; client < CLIENT_STATE_COUNT; client++) {
+        VehicleAck* ack = &clientStates[client].vehicleAcks[vehicle];
+        if (ack->priority < NEW_SLOT_PRIORITY)
+            ack->priority = NEW_SLOT_PRIORITY;
     }
 }

@@ -59,3 +59,6 @@ void ClearItemStreamSent(int item, int slot);
 // SetItemDataStream, then the stream-sent bit of the slot it used cleared
 // for every client: the simulation's hook for storing a record in an item.
 void StoreItemDataStream(int item, int record, int slot);
+// The vehicles' creation hook on the host: a new vehicle goes to the top of
+// every client's vehicle order, so its first state follows its creation event.
+void RaiseNewVehiclePriority(int vehicle);

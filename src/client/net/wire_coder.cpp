@@ -56,6 +56,14 @@ void CodeDeltaInt(WireCoder* c, int32_t* value, int32_t reference, int deltaAllo
         WriteDeltaInt(*value, reference, deltaAllowed, w);
 }
 
+void CodeDeltaUnsigned(WireCoder* c, int32_t* value, int32_t reference, int deltaAllowed, int w)
+{
+    if (c->reading)
+        ReadDeltaUnsigned(value, reference, w);
+    else
+        WriteDeltaInt(*value, reference, deltaAllowed, w);
+}
+
 void CodeAdaptiveDelta(WireCoder* c, int32_t* value, int32_t reference, int deltaAllowed, int w)
 {
     if (c->reading)

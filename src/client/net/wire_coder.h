@@ -27,8 +27,10 @@ void CodeIndex(WireCoder* c, int32_t* value, int n);
 void CodeRaw(WireCoder* c, void* data, int size);
 // count characters, each AND 0x7F, in 7 bits.
 void CodeText7(WireCoder* c, char* text, int count);
-// WriteDeltaInt / ReadDeltaInt against reference.
+// WriteDeltaInt / ReadDeltaInt against reference (signed value).
 void CodeDeltaInt(WireCoder* c, int32_t* value, int32_t reference, int deltaAllowed, int w);
+// WriteDeltaInt / ReadDeltaUnsigned against reference (value 0 .. 2^w-1).
+void CodeDeltaUnsigned(WireCoder* c, int32_t* value, int32_t reference, int deltaAllowed, int w);
 // WriteAdaptiveDelta / ReadAdaptiveDelta against reference.
 void CodeAdaptiveDelta(WireCoder* c, int32_t* value, int32_t reference, int deltaAllowed, int w);
 // Marks the pass refused with one log line naming what failed (first one only).

@@ -38,6 +38,7 @@ namespace {
 constexpr float ANGLE_SCALE = 255.0f / 3.14159265f;
 constexpr float ANGLE_UNSCALE = 3.14159265f / 255.0f;
 constexpr float WHEEL_SCALE = 255.0f;
+constexpr float WHEEL_UNSCALE = 0.0039215689f;   // 1 / 255
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
 {
@@ -102,12 +103,12 @@ void BuildWorldSnapshot()
         QuantizePosition(&ve->position, e->position);
         PackRotation(&e->rotation, &ve->rotation);
         e->steering = QuantizeAngle(ve->steerAngle);
-        // Per wheel: its skid (0..1), its spin speed (the vehicle step keeps
-        // none yet, so 0) and the skid of the step before.
+        // Per wheel: its skid (0..1), its spin speed (-1..1) and the skid of
+        // the step before.
         for (int w = 0; w < SNAPSHOT_WHEELS; w++) {
             const bool present = w < ve->wheelCount;
             e->wheels[w][0] = present ? QuantizeWheel(ve->wheels[w].skid, 0) : 0;
-            e->wheels[w][1] = 0;
+            e->wheels[w][1] = present ? QuantizeWheel(ve->wheels[w].spin, -255) : 0;
             e->wheels[w][2] = present ? QuantizeWheel(ve->wheels[w].previousSkid, 0) : 0;
         }
     }
@@ -143,9 +144,9 @@ void CodeVehicleState(WireCoder* c, VehicleSnapshot* cur, const VehicleSnapshot*
         CodeAdaptiveDelta(c, &cur->rotation.part[k], ref->rotation.part[k], allowed, ROOT_PART_BITS);
     CodeAdaptiveDelta(c, &cur->steering, ref->steering, allowed, 9);
     for (int w = 0; w < SNAPSHOT_WHEELS; w++) {
-        CodeDeltaInt(c, &cur->wheels[w][0], ref->wheels[w][0], allowed, 8);
+        CodeDeltaUnsigned(c, &cur->wheels[w][0], ref->wheels[w][0], allowed, 8);
         CodeAdaptiveDelta(c, &cur->wheels[w][1], ref->wheels[w][1], allowed, 9);
-        CodeDeltaInt(c, &cur->wheels[w][2], ref->wheels[w][2], allowed, 8);
+        CodeDeltaUnsigned(c, &cur->wheels[w][2], ref->wheels[w][2], allowed, 8);
     }
 }
 
@@ -525,6 +526,13 @@ int ReadWorldSnapshot(WireCoder* c)
         UnpackRotation(&ve->rotation, &cur->rotation);
         ve->steerAngle = (float)cur->steering * ANGLE_UNSCALE;
         ve->engineRevs = revs;
+        // The wheels' skid, spin and previous skid: the client's render blend
+        // turns its wheels by the spin.
+        for (int w = 0; w < SNAPSHOT_WHEELS && w < VEHICLE_MAX_WHEELS; w++) {
+            ve->wheels[w].skid = (float)cur->wheels[w][0] * WHEEL_UNSCALE;
+            ve->wheels[w].spin = (float)cur->wheels[w][1] * WHEEL_UNSCALE;
+            ve->wheels[w].previousSkid = (float)cur->wheels[w][2] * WHEEL_UNSCALE;
+        }
     }
     int32_t reservedCount = 0;
     CodeBits(c, &reservedCount, 8);
