@@ -43,7 +43,8 @@ endfunction()
 # One GoogleTest binary per test folder; each test case becomes a CTest test.
 # Labels: gl (needs a GL context, run under Xvfb), net (loopback sockets),
 # slow (more than a few seconds). LABELS apply to every test of the folder;
-# SLOW gives the slow ones: CMake regular expressions, each matched against
+# SLOW gives the slow ones (each may take up to 900 s instead of the folder's
+# TIMEOUT): CMake regular expressions, each matched against
 # the whole GoogleTest name ("Suite.Test", "Prefix/Suite.Test/0"), so that
 # `ctest -LE slow` leaves out only the tests that take long.
 #
@@ -60,6 +61,9 @@ function(velmora_tests folder)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  # A test labelled slow may take longer than the folder's limit (a whole
+  # frame of the sample city on the software renderer takes many seconds).
+  set(VELMORA_SLOW_TEST_TIMEOUT 900)
   set(target test_${folder})
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -94,6 +98,7 @@ function(velmora_tests folder)
     file(APPEND ${script}
       "  if(t MATCHES \"^(${slow})$\")\n"
       "    list(APPEND labels slow)\n"
+      "    set_tests_properties(\"\${t}\" PROPERTIES TIMEOUT ${VELMORA_SLOW_TEST_TIMEOUT})\n"
       "  endif()\n")
   endif()
   file(APPEND ${script}

@@ -136,6 +136,12 @@ protected:
     int FramebufferHeight() const override { return H; }
     void SetUp() override
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // The picture is the software renderer's work, which the sanitizers
+        // do not see; with its one drawing thread there a frame takes
+        // minutes. The CPU side of the frame runs in the other render tests.
+        GTEST_SKIP() << "drawn in the normal build only";
+#endif
         GLTestBase::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
@@ -171,6 +177,9 @@ protected:
     }
     void TearDown() override
     {
+#if defined(__SANITIZE_ADDRESS__)
+        return;  // nothing was set up
+#endif
         RestoreDefaultGLState();
         ResetEverything();
         renderWidth = renderHeight = 0;

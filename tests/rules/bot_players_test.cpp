@@ -278,6 +278,9 @@ TEST_F(BotTest, ATeamMateInTheLineOfFireHoldsTheShot)
     botMemory[0].targetCount = 1;
     botMemory[0].bestTarget = 0;
     botMemory[0].targets[0] = BotTarget{1, Vec3{aim.x, aim.y + 0.25f, aim.z - 20.0f}, 14.0f, 0};
+    // An odd tick: bot 0 keeps its target memory as set here (the sighting
+    // pass runs on the other ticks and would let the entry fade).
+    gameTick = 1;
     auto fires = [&]() {
         int shots = 0;
         for (uint32_t seed = 1; seed <= 32; seed++) {

@@ -18,7 +18,6 @@ const char* const carColourNames[CAR_COLOUR_COUNT] = {"Black", "Red", "Blue", "S
 
 namespace {
 
-constexpr float WIDGET_GAP = 4.0f;
 constexpr float PRICE_INSET = 2.0f;
 constexpr float PRICE_TEXT_SIZE = 12.0f;
 constexpr int PRICE_ALIGN = GUI_ALIGN_RIGHT | GUI_ALIGN_BOTTOM;
