@@ -2,7 +2,7 @@
 // targeting of the vehicles and the office, shop, share and mission rules
 // (their own headers), and the chat commands and roster of the listen
 // server, the computer's keyboard and the keypad tones, declared here until
-// their topics land; the stand-in bodies in pending_calls.cpp go as each
+// their topics land; the stand-in bodies in rules_stubs.cpp go as each
 // real definition arrives.
 #pragma once
 
