@@ -124,7 +124,7 @@ void DirtyEveryFolder()
     editorEnabled = 1;
     chatOpen = 1;
     // hud
-    promptLines[0].life = 3;
+    hudNotices[0].ticksLeft = 3;
     // audio
     playerVoices[0].silent = 0;
     outputDeviceCount = 3;
@@ -208,7 +208,7 @@ TEST(ResetEverything, PutsEveryFolderBackToTheStartUpState)
     EXPECT_EQ(editorEnabled, 0);
     EXPECT_EQ(chatOpen, 0);
     // hud
-    EXPECT_EQ(promptLines[0].life, 0);
+    EXPECT_EQ(hudNotices[0].ticksLeft, 0);
     // audio
     EXPECT_EQ(playerVoices[0].silent, 1);
     EXPECT_EQ(outputDeviceCount, 1);

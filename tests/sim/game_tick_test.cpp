@@ -231,7 +231,7 @@ TEST_F(GameTickTest, PausedCallsCountDownAndRecordButDoNotStep)
     isHost = 1;
     simulationPaused = 1;
     feedMessages[3].life = 5;
-    promptLines[7].life = 2;
+    hudNotices[7].ticksLeft = 2;
     worldClock = 1296000;   // six game hours
     simCalls.updatePlayers = [] {
         Record("players");
@@ -240,7 +240,7 @@ TEST_F(GameTickTest, PausedCallsCountDownAndRecordButDoNotStep)
     EXPECT_EQ(gameTick, 0);
     EXPECT_EQ(Count("physics"), 0);
     EXPECT_EQ(feedMessages[3].life, 4);
-    EXPECT_EQ(promptLines[7].life, 1);
+    EXPECT_EQ(hudNotices[7].ticksLeft, 1);
     EXPECT_FLOAT_EQ(sunAngle, 4.712389f);
     EXPECT_EQ(sunTilt, 0.5f);
     EXPECT_EQ(stepTimeIndex, 1);

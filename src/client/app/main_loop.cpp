@@ -15,6 +15,7 @@
 #include "app/camera.h"
 #include "app/input_events.h"
 #include "app/menu_screens.h"
+#include "app/rule_files.h"
 #include "app/screen_slots.h"
 #include "app/settings.h"
 #include "app/steam_layer.h"
@@ -33,8 +34,10 @@
 #include "foundation/clock.h"
 #include "foundation/debug_console.h"
 #include "foundation/input_state.h"
+#include "hud/dev_views.h"
 #include "hud/help_lines.h"
 #include "hud/hud_prompts.h"
+#include "hud/hud_state.h"
 #include "hud/main_hud.h"
 #include "hud/target_marker.h"
 #include "items/particles.h"
@@ -354,6 +357,15 @@ void DrawOverlayPass()
         glClearColor(BACKGROUND_COLOR[0], BACKGROUND_COLOR[1], BACKGROUND_COLOR[2], BACKGROUND_COLOR[3]);
         glClear(GL_COLOR_BUFFER_BIT);
     }
+
+    // The HUD sees the frame's view through its own record (it may not
+    // read the main loop's camera).
+    hudView.cameraPosition = cameraPosition;
+    hudView.cameraBasis = cameraBasis;
+    hudView.cameraFocalScale = cameraZoom;
+    hudView.spectateTarget = followedHuman;
+    hudView.versusMoveDelay = versusConfig.movedelay;
+    netStatsFrameTime = averageFrameTime;
 
     ZDBegin2D();
     if (inWorld) {

@@ -15,7 +15,7 @@
 #include "controls/controls_reset.h"
 #include "draw/draw_reset.h"
 #include "foundation/reset.h"
-#include "hud/hud_prompts.h"
+#include "hud/hud_state.h"
 #include "humans/humans_reset.h"
 #include "items/items_reset.h"
 #include "models/models_reset.h"
@@ -58,7 +58,7 @@ void ResetEverything()
     ResetRulesState();
     ResetNetState();
     ResetControlsState();
-    ResetPromptLines();
+    ResetHud();
     ResetAudioState();
     ResetFileSystems();
     ResetAppState();

@@ -1,7 +1,8 @@
-// The help overlay's lines and the spectator's line.
+// The help lines (hints for what the local human holds) and the
+// spectator's line (whom he watches, the keys, the players without a body).
 #pragma once
 
-// The spectator's line (who is followed, how to switch).
+// The spectator's lines; the main loop calls it for a player without a human.
 void DrawSpectatorLine();
-// The help overlay's key lines (shown while the help setting is on).
+// The hint lines, while the help setting is on.
 void DrawHelpLines();

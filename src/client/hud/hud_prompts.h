@@ -1,22 +1,25 @@
-// The HUD's prompt layer: centred lines that show for a number of steps
-// (the game tick counts them down) and their drawing.
+// The HUD's prompt layer: the notice lines (a ring of 32 that the game tick
+// ages), the phone prompts, the body meter, movement and speech modes, the
+// money lines, the vehicle gauges and the crosshair; it also calls the hands
+// panel, the minimap and the health silhouette.
 #pragma once
 
 #include <cstdint>
 
-constexpr int PROMPT_LINE_COUNT = 32;
-constexpr int PROMPT_LINE_TEXT_SIZE = 128;
+constexpr int HUD_NOTICE_COUNT = 32;
+constexpr int HUD_NOTICE_TEXT_SIZE = 516;
 
-struct PromptLine
+struct HudNotice
 {
-    int32_t life;                      // steps left; drawn while above 0
-    char text[PROMPT_LINE_TEXT_SIZE];
+    int32_t ticksLeft;                  // drawn while above 0; the game tick lowers it
+    char text[HUD_NOTICE_TEXT_SIZE];    // NUL-terminated
 };
 
-extern PromptLine promptLines[PROMPT_LINE_COUNT];
+extern HudNotice hudNotices[HUD_NOTICE_COUNT];
+extern int32_t hudNoticeIndex;          // the write index, 0..31
 
-// Draws the player's live prompt lines.
+// Draws the prompt layer for the player (the local one); -1 draws nothing.
 void DrawHudPrompts(int player);
 
-// Clears every prompt line (start-up state).
+// Clears the notices and the write index (start-up and every game start).
 void ResetPromptLines();

@@ -325,9 +325,9 @@ void RunDueCallTail()
         if (feedMessages[i].life > 0)
             feedMessages[i].life -= 1;
     }
-    for (int i = 0; i < PROMPT_LINE_COUNT; i++) {
-        if (promptLines[i].life > 0)
-            promptLines[i].life -= 1;
+    for (int i = 0; i < HUD_NOTICE_COUNT; i++) {
+        if (hudNotices[i].ticksLeft > 0)
+            hudNotices[i].ticksLeft -= 1;
     }
     sunTilt = 0.5f;
     const double day = gameMode == GAME_MODE_WORLD ? SUN_WORLD_DAY_UNITS : SUN_DAY_UNITS;
