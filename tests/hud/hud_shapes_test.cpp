@@ -147,6 +147,24 @@ TEST_F(SilhouetteTest, AHealthyHumanShowsSixteenWhiteOutlinesAndNoFill)
     EXPECT_EQ(outlines, 16);
 }
 
+TEST_F(SilhouetteTest, InTheRestPoseEachCapsuleCentresOnItsBoneAtSixtyFourUnitsPerMetre)
+{
+    DrawHealthSilhouette(0, 512, 444);
+    const auto batches = Calls(HUD_CALL_BATCH);
+    ASSERT_EQ(batches.size(), 16u);
+    for (int bone = 0; bone < HUMAN_BONE_COUNT; bone++) {
+        // The outline's 64 points lie symmetric about the bone's centre.
+        float sx = 0, sy = 0;
+        for (int i = 0; i < 64; i++) {
+            sx += recorder.vertices[batches[bone]->firstVertex + 2 * i].x;
+            sy += recorder.vertices[batches[bone]->firstVertex + 2 * i].y;
+        }
+        const Vec3 rest = BoneRestOffset(bone);
+        EXPECT_NEAR(sx / 64, 512 + 64 * rest.x, 1e-2) << bone;
+        EXPECT_NEAR(sy / 64, 444 - 64 * rest.y, 1e-2) << bone;
+    }
+}
+
 TEST_F(SilhouetteTest, BleedingAndWoundedFillRules)
 {
     humans[0].bleeding = 1;

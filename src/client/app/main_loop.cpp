@@ -421,6 +421,9 @@ void DrawOverlayPass()
     } else {
         if (menuScreen != MENU_OPTIONS && help != 0)
             DrawHelpLines();
+        // The developer statistics pages, while the debug keys choose one.
+        if (netStatsPage > 0)
+            DrawNetStatsOverlay();
         vl_DrawMenu(playerMenuOpen == 0 ? GUI_DRAW_NO_CURSOR : 0);
     }
 }
