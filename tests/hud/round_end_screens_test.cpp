@@ -208,3 +208,46 @@ TEST_F(RoundEndTest, EliminatorIntroListsHumansWithIconsExceptTheLocalRow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RoundEndTest, RoundPageMutesThroughTheMuteListAndTheIntroPageFlipsDirectly)
+{
+    localPlayer = AddPlayer(0, "me", 2);
+    AddPlayer(1, "other", 2);
+    players[0].money = 2;
+    players[1].money = 1;
+    gameMode = 3;
+    roundState = 3;
+    // Column 2 stands at x 504; row 1 at y 152.
+    guiMouse.x = 510;
+    guiMouse.y = 160;
+    guiMouse.left = 1;
+    DrawRoundEndScreen();
+    EXPECT_EQ(playerMuted[1], 1);
+    const auto icons = Calls(HUD_CALL_ATLAS);
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_EQ(icons[1]->value, 1);   // drawn before the click flips it: the speaker
+    ClearHudRecorder(&recorder);
+    DrawRoundEndScreen();
+    EXPECT_EQ(Calls(HUD_CALL_ATLAS)[1]->value, 3);   // now the muted icon
+    // Intro page: rows from y 128 at x 752; the local row has no icon.
+    ResetMuteList();
+    roundState = 1;
+    gameMode = 5;
+    guiMouse.left = 0;
+    DrawEliminatorIntro();
+    guiMouse.x = 760;
+    guiMouse.y = 130;   // the local row
+    guiMouse.left = 1;
+    DrawEliminatorIntro();
+    EXPECT_EQ(playerMuted[0], 0);
+    guiMouse.left = 0;
+    DrawEliminatorIntro();
+    guiMouse.y = 155;
+    guiMouse.left = 1;
+    DrawEliminatorIntro();
+    EXPECT_EQ(playerMuted[1], 1);
+}
+
+}  // namespace
