@@ -114,6 +114,15 @@ TEST_F(LabelTest, ItemSpeechIsAnEighthAndSpeakersBehindGetAGreyBox)
     const auto boxes = LabelBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->r, 0.75f);
+    // Depth -2 halves the radius: 512 x 1 / 2 to the right of the centre.
+    EXPECT_NEAR(boxes[0]->x, 768, 1e-2);
+    EXPECT_NEAR(boxes[0]->y, 288, 1e-2);
+    // Within one unit of the camera plane the radius is left as it is.
+    ClearHudRecorder(&recorder);
+    renderState.items[7].position = Vec3{0.25f, -0.5f, 0.5f};
+    DrawEliminatorTargetBox();
+    ASSERT_EQ(Calls(HUD_CALL_RECT).size(), 1u);
+    EXPECT_NEAR(Calls(HUD_CALL_RECT)[0]->x, 512 + 128, 1e-2);
 }
 
 TEST_F(LabelTest, HostileSpeechAndOutOfRangeSpeakersDrawNothingHarmful)
