@@ -137,6 +137,18 @@ TEST_F(LabelTest, HostileSpeechAndOutOfRangeSpeakersDrawNothingHarmful)
     EXPECT_EQ(Texts().size(), 1u);
 }
 
+TEST_F(LabelTest, BytesAboveOneHundredTwentySevenMeasureWithTheirOwnWidths)
+{
+    fontRecords[2].advance[0xFF] = 2;
+    fontRecords[2].advance[0x80] = 1;
+    Speaker(3, 8);   // size 32
+    Feed(99, 1, 300, 3, "\xff\x80");
+    DrawEliminatorTargetBox();
+    const auto boxes = LabelBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NEAR(boxes[0]->w, (2 + 1) * 32 + 8, 1e-3);
+}
+
 TEST_F(LabelTest, MarkersHoldOnScreenAtTheEdgesAndClampVertically)
 {
     float sx, sy;
