@@ -182,6 +182,22 @@ TEST_F(PromptTest, ACarDriverGetsDialsAndGearGateButNoCentreDotOrMoveMode)
         EXPECT_NEAR(angle, -3 * 3.14159265f / 4, 1e-4);
     }
     EXPECT_EQ(needles, 2);
+    // The largest engine value turns the revolution needle by 1.6382 pi.
+    ClearHudRecorder(&recorder);
+    vehicles[3].engineRevs = 8191;
+    DrawHudPrompts(0);
+    std::vector<float> angles;
+    for (const HudCall* b : Calls(HUD_CALL_BATCH)) {
+        if (b->value != HUD_LINES)
+            continue;
+        const HudVertex& centre = recorder.vertices[b->firstVertex + b->vertexCount - 2];
+        const HudVertex& tip = recorder.vertices[b->firstVertex + b->vertexCount - 1];
+        if (centre.r == 0.75f)
+            angles.push_back(std::atan2(tip.x - centre.x, centre.y - tip.y));
+    }
+    ASSERT_EQ(angles.size(), 2u);
+    const float turned = 8191 * 0.0002f * 3.14159265f - 3 * 3.14159265f / 4;   // beyond pi: wraps
+    EXPECT_NEAR(angles[1], std::remainder(turned, 2 * 3.14159265f), 1e-3);
 }
 
 TEST_F(PromptTest, AComputerInHandHidesTheSilhouetteAndTheCentreDot)
