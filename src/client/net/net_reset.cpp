@@ -6,6 +6,7 @@
 #include "net/data_stream.h"
 #include "net/datagram_transport.h"
 #include "net/game_event_wire.h"
+#include "net/host_receive.h"
 #include "net/library_sockets.h"
 #include "net/listen_server.h"
 #include "net/master_server.h"
@@ -15,6 +16,7 @@
 #include "net/server_roster.h"
 #include "net/session.h"
 #include "net/snapshot_schedule.h"
+#include "net/state_messages.h"
 #include "net/state_records.h"
 #include "net/world_snapshot.h"
 #include "vehicles/vehicle.h"
@@ -29,6 +31,8 @@ void ResetNetState()
     ResetRenderInterpolation();
     ResetClientStates();
     ResetListenServer();
+    ResetHostReceive();
+    ResetStateMessages();
     ResetClientMessages();
     ResetDataStreams();
     ResetSession();
