@@ -5,6 +5,7 @@
 #include "net/client_state.h"
 #include "net/data_stream.h"
 #include "net/datagram_transport.h"
+#include "net/dedicated_server.h"
 #include "net/game_event_wire.h"
 #include "net/host_receive.h"
 #include "net/library_sockets.h"
@@ -32,6 +33,7 @@ void ResetNetState()
     ResetClientStates();
     ResetListenServer();
     ResetHostReceive();
+    ResetDedicatedServer();
     ResetStateMessages();
     ResetClientMessages();
     ResetDataStreams();
