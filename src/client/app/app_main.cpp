@@ -16,11 +16,13 @@
 #include "foundation/platform.h"
 #include "foundation/utility.h"
 #include "models/world_memory.h"
+#include "net/dedicated_server.h"
 #include "sim/physics_debug.h"
 
 #include <SDL.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -212,6 +214,18 @@ void ShowFatalError(const char* title, const char* text)
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
 }
 
+namespace {
+
+// 1 when the program runs as a dedicated server: no window, no sound.
+int dedicatedOption;
+
+void RequestDedicatedStop(int)
+{
+    dedicatedStopRequested = 1;
+}
+
+}  // namespace
+
 void ParseCommandLine(int argc, char** argv)
 {
     for (int i = 1; i < argc; i++) {
@@ -221,6 +235,8 @@ void ParseCommandLine(int argc, char** argv)
             test1Option = 1;
         if (std::strcmp(argv[i], "-test2") == 0)
             test2Option = 1;
+        if (std::strcmp(argv[i], "-dedicated") == 0)
+            dedicatedOption = 1;
     }
     // The block-wise pool copies are always in force.
     test2Option = 1;
@@ -230,6 +246,7 @@ void ResetStartupState()
 {
     test1Option = 0;
     test2Option = 0;
+    dedicatedOption = 0;
     hasSse41 = 0;
     steamAvailable = 0;
     std::memset(&displayRequest, 0, sizeof displayRequest);
@@ -357,6 +374,19 @@ int AppMain(int argc, char** argv)
 
     vl_debug_stage("Startup: settings");
     SerializeConfig(0);
+
+    if (dedicatedOption) {
+        // The game server alone: settings and rules are read, the world's
+        // tables set up without a window, and the loop runs until SIGINT or
+        // SIGTERM; the clamped settings are written back at the end.
+        vl_debug_stage("Startup: dedicated server");
+        ResetDedicatedServer();
+        std::signal(SIGINT, RequestDedicatedStop);
+        std::signal(SIGTERM, RequestDedicatedStop);
+        const int status = RunDedicatedServer();
+        SerializeConfig(1);
+        return status == 0 ? APP_EXIT_OK : APP_EXIT_STARTUP_FAILED;
+    }
 
     vl_debug_stage("Startup: platform identity");
     steamAvailable = InitSteam(&steamSession);

@@ -117,13 +117,17 @@ void LoadServerDatabase()
     serverAccountCount = 0;
     char path[PATH_TEXT_SIZE + 16];
     ServerRosterPath(path, (int)sizeof path);
-    LoadServerRosterFile(path);
+    if (profileDir[0] != 0)
+        LoadServerRosterFile(path);
     LoadServerAdmins();
     LoadServerBans();
 }
 
 void SaveServerRoster()
 {
+    // Without a per-user folder there is no place for the file.
+    if (profileDir[0] == 0)
+        return;
     char path[PATH_TEXT_SIZE + 16];
     ServerRosterPath(path, (int)sizeof path);
     SaveServerRosterFile(path);
