@@ -1,6 +1,7 @@
 // Process start-up and shut-down.
 #include "app/app_main.h"
 
+#include "app/client_start.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
 #include "app/steam_layer.h"
@@ -17,6 +18,7 @@
 #include "foundation/utility.h"
 #include "models/world_memory.h"
 #include "net/dedicated_server.h"
+#include "net/master_server.h"
 #include "sim/physics_debug.h"
 
 #include <SDL.h>
@@ -224,6 +226,17 @@ void RequestDedicatedStop(int)
     dedicatedStopRequested = 1;
 }
 
+// Without the master's web host the server still announces itself to the
+// fallback master address, as a client would ask there.
+int ConnectMasterOrFallback()
+{
+    if (vl_ConnectMasterServer() != 0)
+        return 1;
+    masterAddress = FallbackMasterAddress();
+    masterPort = FALLBACK_MASTER_PORT;
+    return 0;
+}
+
 }  // namespace
 
 void ParseCommandLine(int argc, char** argv)
@@ -381,6 +394,7 @@ int AppMain(int argc, char** argv)
         // SIGTERM; the clamped settings are written back at the end.
         vl_debug_stage("Startup: dedicated server");
         ResetDedicatedServer();
+        dedicatedCalls.connectMaster = ConnectMasterOrFallback;
         std::signal(SIGINT, RequestDedicatedStop);
         std::signal(SIGTERM, RequestDedicatedStop);
         const int status = RunDedicatedServer();
