@@ -1,13 +1,15 @@
 // Client relevance at its edges: items enter strictly inside 256 units and
 // leave strictly beyond 264, a concealed item is never shown, the replay
 // recorder sees every item, an item shown again is described again, and a
-// confirmation counts only within 191 snapshots and never from the future.
+// confirmation counts only within 191 snapshots and never from the future;
+// and the quantized values of the host's snapshot ring.
 #include <gtest/gtest.h>
 
 #include "codec_test_support.h"
 #include "net/client_state.h"
 #include "net/snapshot_schedule.h"
 #include "net/state_records.h"
+#include "net/world_snapshot.h"
 
 namespace {
 
@@ -100,6 +102,58 @@ TEST_F(RelevanceTest, AConfirmationCountsWithin191SnapshotsAndNotFromTheFuture)
         EXPECT_EQ(clientStates[0].humanAcks[5].tick == c.confirmed, c.moved == 1) << c.confirmed;
         EXPECT_EQ(clientStates[0].humanAcks[5].version == 42, c.moved == 1) << c.confirmed;
     }
+}
+
+}  // namespace
+
+// [SECTION] The host's snapshot ring
+
+namespace {
+
+class SnapshotRingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ResetCodecTables(); }
+};
+
+TEST_F(SnapshotRingTest, TheRingEntryHoldsTheQuantizedValues)
+{
+    humans[0].inUse = 1;
+    humans[0].position = {0, 2.5f, -4096};
+    for (auto& b : humans[0].bones)
+        b.rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    vehicles[0].inUse = 1;
+    vehicles[0].rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    vehicles[0].wheelCount = 4;
+    struct Case
+    {
+        float steer, skid, spin;
+        int32_t wantSteer, wantSkid, wantSpin;
+    } cases[] = {
+        {2.0f, 1.5f, -0.5f, 162, 255, -127},
+        {4.0f, -0.5f, 2.0f, 255, 0, 255},
+        {-4.0f, 0.5f, -2.0f, -255, 127, -255},
+    };
+    for (const Case& c : cases) {
+        vehicles[0].steerAngle = c.steer;
+        vehicles[0].wheels[0].skid = c.skid;
+        vehicles[0].wheels[0].spin = c.spin;
+        snapshotTick++;
+        BuildWorldSnapshot();
+        const WorldSnapshot& e = worldSnapshots[snapshotTick & SNAPSHOT_RING_MASK];
+        EXPECT_EQ(e.vehicles[0].steering, c.wantSteer) << c.steer;
+        EXPECT_EQ(e.vehicles[0].wheels[0][0], c.wantSkid) << c.skid;
+        EXPECT_EQ(e.vehicles[0].wheels[0][1], c.wantSpin) << c.spin;
+        EXPECT_EQ(e.humans[0].position[0], 16777216);
+        EXPECT_EQ(e.humans[0].position[1], 10240);
+        EXPECT_EQ(e.humans[0].position[2], 0);
+    }
+    // The entry of snapshot 256 is the one of snapshot 0.
+    snapshotTick = 256;
+    humans[0].position.x = 1.0f;
+    BuildWorldSnapshot();
+    EXPECT_EQ(worldSnapshots[0].tick, 256);
+    EXPECT_EQ(worldSnapshots[0].humans[0].position[0], 16777216 + 4096);
 }
 
 }  // namespace
