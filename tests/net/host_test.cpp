@@ -31,6 +31,7 @@
 #include "sim/game_events.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "world/building_placement.h"
 
 namespace {
 
@@ -814,6 +815,70 @@ TEST_F(HostTest, AdministratorsGetTheDirectoryEvery128TicksByClientIndex)
     }
     EXPECT_FALSE(WaitReadable(client2, 50));
     EXPECT_EQ(playerDirectory[clientStates[0].directorySlot].ttl, DIRECTORY_ENTRY_TTL);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostTest, AShopMenuCarriesTheBuildingsPriceList)
+{
+    clientCount = 1;
+    ResetClientRecord(0);
+    const int p = CreatePlayer();
+    clientStates[0].playerIndex = p;
+    roundState = ROUND_STATE_WAITING;
+    static PlacedBuilding buildings[2];
+    buildings[1].offerCount = 2;
+    buildings[1].offers[0] = {12, 70000, 3};
+    buildings[1].offers[1] = {200, 5, 15};
+    PlacedBuilding* savedTable = placedBuildings;
+    const int32_t savedCount = placedBuildingCount;
+    placedBuildings = buildings;
+    placedBuildingCount = 2;
+    players[p].menu = PRICE_LIST_MENU;
+    players[p].menuChoice = 1;
+    WriteStateMessage(0);
+    Deliver();
+    int32_t value = 0;
+    ReadBytes(&value, 4, 1);
+    ReadBytes(&value, 4, 1);
+    ReadBits(&value, 4);
+    for (int k = 0; k < 32; k++)
+        ReadBits(&value, 1);
+    for (int k = 0; k < 6; k++)
+        ReadBits(&value, 16);
+    ReadBits(&value, 24);
+    ReadBits(&value, 16);
+    ReadBits(&value, 30);
+    for (int c = 0; c < 5; c++)
+        ReadBits(&value, 6);
+    ReadBits(&value, 8);
+    ReadBits(&value, 10);
+    float head[3];
+    ReadBytes(head, 4, 3);
+    ReadBits(&value, 1);
+    ReadBits(&value, 8);
+    EXPECT_EQ(value, PRICE_LIST_MENU);
+    ReadBits(&value, 16);
+    EXPECT_EQ(value, 1);
+    ReadBits(&value, 8);
+    EXPECT_EQ(value, 2);
+    const int32_t want[2][3] = {{12, 70000, 3}, {200, 5, 15}};
+    for (int k = 0; k < 2; k++) {
+        ReadBits(&value, 8);
+        EXPECT_EQ(value, want[k][0]);
+        ReadBits(&value, 24);
+        EXPECT_EQ(value, want[k][1]);
+        ReadBits(&value, 4);
+        EXPECT_EQ(value, want[k][2]);
+    }
+    int32_t money = 0;
+    ReadBytes(&money, 4, 1);
+    EXPECT_EQ(money, players[p].money);
+    EXPECT_FALSE(MessageReadFailed());
+    placedBuildings = savedTable;
+    placedBuildingCount = savedCount;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "world/building_placement.h"
 
 DirectoryEntry playerDirectory[PLAYER_DIRECTORY_SIZE];
 void (*replayFrameRecorder)();
@@ -40,6 +41,7 @@ constexpr int SUN_ANGLE_BITS = 16;
 constexpr int32_t EVENT_INDEX_MASK = 0xFFFF;
 constexpr int HUMAN_INDEX_BITS = 10;
 constexpr int PHONE_TEXT_MASK = 63;
+constexpr int32_t PRICE_LIST_MAX = 255;
 
 void Bits(int32_t value, int n)
 {
@@ -96,6 +98,25 @@ void WriteOwnHuman(int h)
     Bits(hu->energy, 8);
 }
 
+// The offers of the placed building the player's shop menu names: count,
+// then per offer item type, price and variant (none for a building that
+// does not exist).
+void WritePriceList(int32_t building)
+{
+    const PlacedBuilding* b = nullptr;
+    if (placedBuildings != nullptr && building >= 0 && building < placedBuildingCount)
+        b = &placedBuildings[building];
+    int32_t count = b == nullptr ? 0 : b->offerCount;
+    count = count < 0 ? 0 : count > MAX_SHOP_OFFERS ? MAX_SHOP_OFFERS : count;
+    count = count > PRICE_LIST_MAX ? PRICE_LIST_MAX : count;
+    Bits(count, 8);
+    for (int k = 0; k < count; k++) {
+        Bits(b->offers[k].type, 8);
+        Bits(b->offers[k].price, 24);
+        Bits(b->offers[k].extra, 4);
+    }
+}
+
 void WritePlayerSection(int p)
 {
     const Player* player = &players[p];
@@ -114,7 +135,7 @@ void WritePlayerSection(int p)
     Bits(player->menu, 8);
     Bits(player->menuChoice, 16);
     if (player->menu == PRICE_LIST_MENU)
-        Bits(0, 8);   // no price list is kept for a placed building here
+        WritePriceList(player->menuChoice);
     Raw32(player->money);
     Raw32(player->corporationFunds);
     Raw32(player->budget);
