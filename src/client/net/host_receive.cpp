@@ -40,6 +40,13 @@ constexpr int32_t COMMAND_RING_MASK = PLAYER_COMMAND_RING_SIZE - 1;
 constexpr int32_t VOICE_RING_MASK = VOICE_PACKETS - 1;
 constexpr int TEXT_EVENT_LENGTH = 63;
 
+// How far sequence a lies after b, with wrap-around (no signed overflow
+// whatever a datagram carries).
+int32_t SequenceAfter(int32_t a, int32_t b)
+{
+    return (int32_t)((uint32_t)a - (uint32_t)b);
+}
+
 bool FromMaster()
 {
     return masterAddress != 0 && senderAddress == masterAddress && senderPort == masterPort && senderPeer == 0;
@@ -298,7 +305,7 @@ void ApplyClientInput()
         return;
     // UDP may deliver an older datagram after a newer one: only input newer
     // than the last one taken counts.
-    if (cs->inputApplied && m.pingSequence - cs->lastInputSequence <= 0)
+    if (cs->inputApplied && SequenceAfter(m.pingSequence, cs->lastInputSequence) <= 0)
         return;
     cs->inputApplied = 1;
     cs->lastInputSequence = m.pingSequence;
@@ -319,7 +326,7 @@ void ApplyClientInput()
 
     cs->eventAck = m.eventsPlayed;
     // A confirmation of a snapshot not yet sent names no real ring entry.
-    if (m.snapshotAck - snapshotTick <= 0) {
+    if (SequenceAfter(m.snapshotAck, snapshotTick) <= 0) {
         cs->snapshotAck = m.snapshotAck;
         ApplySnapshotAck(i);
     }
