@@ -144,7 +144,7 @@ void HandleJoinRequest()
     ReadBytes(&r.phoneNumber, 4, 1);
     if (MessageReadFailed())
         return;
-    if (serverHasPassword && std::strncmp(r.password, serverPassword, JOIN_PASSWORD_BYTES - 1) != 0) {
+    if (serverHasPassword && std::strcmp(r.password, serverPassword) != 0) {
         Refuse(REFUSE_PASSWORD);
         return;
     }
