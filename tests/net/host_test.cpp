@@ -882,3 +882,39 @@ TEST_F(HostTest, AShopMenuCarriesTheBuildingsPriceList)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostTest, PasswordGuessingIsCutOffAfterFiveWrongTries)
+{
+    serverHasPassword = 1;
+    std::snprintf(serverPassword, sizeof serverPassword, "secret");
+    JoinFields wrong;
+    wrong.password = "guess";
+    for (int k = 0; k < PASSWORD_GUESS_LIMIT; k++) {
+        SendJoin(client, wrong);
+        Pump();
+        EXPECT_EQ(NextText(client), "Incorrect password") << k;
+    }
+    EXPECT_EQ(PasswordGuesses(LOOPBACK, 0), PASSWORD_GUESS_LIMIT);
+    // Now even the right password goes unanswered from this address, on
+    // any port...
+    JoinFields right;
+    right.password = "secret";
+    SendTicket(master, right.accountId, right.phone, 1007, right.token, right.name);
+    Pump();
+    SendJoin(client2, right);
+    Pump();
+    EXPECT_EQ(NextText(client2), "");
+    EXPECT_EQ(clientCount, 0);
+    // ...until the cooldown has passed.
+    for (int call = 0; call < PASSWORD_GUESS_COOLDOWN; call++)
+        ReceiveClientMessages();
+    SendTicket(master, right.accountId, right.phone, 1007, right.token, right.name);
+    Pump();
+    SendJoin(client2, right);
+    Pump();
+    EXPECT_EQ(clientCount, 1);
+}
+
+}  // namespace

@@ -47,6 +47,64 @@ struct JoinRequest
     int32_t phoneNumber;
 };
 
+// Wrong passwords per sender address (its port is the sender's to
+// choose): a sender past the limit is ignored until the
+// cooldown has passed since its last wrong guess, so the password cannot be
+// found by trying at the rate of datagrams.
+struct PasswordGuess
+{
+    uint32_t address;
+    uint64_t peer;
+    int32_t failures;
+    int64_t lastCall;
+};
+PasswordGuess passwordGuesses[PASSWORD_GUESS_SENDERS];
+int64_t admissionCalls;
+
+PasswordGuess* FindGuesses(uint32_t address, uint64_t peer, bool add)
+{
+    PasswordGuess* spare = nullptr;
+    for (PasswordGuess& g : passwordGuesses) {
+        if (g.failures > 0 && g.address == address && g.peer == peer)
+            return &g;
+        if (spare == nullptr && g.failures == 0)
+            spare = &g;
+    }
+    if (!add)
+        return nullptr;
+    // A full table lets the sender guessed at longest ago go.
+    if (spare == nullptr) {
+        spare = &passwordGuesses[0];
+        for (PasswordGuess& g : passwordGuesses)
+            if (g.lastCall < spare->lastCall)
+                spare = &g;
+    }
+    *spare = PasswordGuess{address, peer, 0, admissionCalls};
+    return spare;
+}
+
+bool PasswordLocked(uint32_t address, uint64_t peer)
+{
+    PasswordGuess* g = FindGuesses(address, peer, false);
+    if (g == nullptr || g->failures < PASSWORD_GUESS_LIMIT)
+        return false;
+    if (admissionCalls - g->lastCall < PASSWORD_GUESS_COOLDOWN)
+        return true;
+    g->failures = 0;
+    return false;
+}
+
+// The same time for every wrong byte position.
+bool SamePassword(const char* typed, const char* expected)
+{
+    const size_t n = strnlen(expected, SETTING_TEXT_SIZE);
+    const size_t m = strnlen(typed, JOIN_PASSWORD_BYTES);
+    unsigned difference = (unsigned)(n ^ m);
+    for (size_t i = 0; i < n; i++)
+        difference |= (unsigned char)expected[i] ^ (unsigned char)(i < m ? typed[i] : 0);
+    return difference == 0;
+}
+
 void Refuse(const char* text)
 {
     SendTextMessage(senderAddress, senderPort, senderPeer, text);
@@ -99,6 +157,23 @@ void FillClientRecord(int p)
 
 }  // namespace
 
+int32_t PasswordGuesses(uint32_t address, uint64_t peer)
+{
+    const PasswordGuess* g = FindGuesses(address, peer, false);
+    return g == nullptr ? 0 : g->failures;
+}
+
+void AgeAdmission()
+{
+    admissionCalls++;
+}
+
+void ResetAdmission()
+{
+    std::memset(passwordGuesses, 0, sizeof passwordGuesses);
+    admissionCalls = 0;
+}
+
 void UnpackJoinLooks(int32_t looks, int32_t out[6])
 {
     for (int k = 0; k < 6; k++) {
@@ -144,9 +219,16 @@ void HandleJoinRequest()
     ReadBytes(&r.phoneNumber, 4, 1);
     if (MessageReadFailed())
         return;
-    if (serverHasPassword && std::strcmp(r.password, serverPassword) != 0) {
-        Refuse(REFUSE_PASSWORD);
-        return;
+    if (serverHasPassword) {
+        if (PasswordLocked(senderAddress, senderPeer))
+            return;
+        if (!SamePassword(r.password, serverPassword)) {
+            PasswordGuess* g = FindGuesses(senderAddress, senderPeer, true);
+            g->failures++;
+            g->lastCall = admissionCalls;
+            Refuse(REFUSE_PASSWORD);
+            return;
+        }
     }
     // A platform peer's own ticket: its peer id is the transport's, never
     // the request's, and it cannot carry an account id or phone number that

@@ -344,6 +344,7 @@ void ApplyClientInput()
 void ReceiveClientMessages()
 {
     humanPlayerCount = CountHumanPlayers();
+    AgeAdmission();
     AgeJoinTickets();
     TimeOutClients();
     while (ReceivePacket() > 0) {

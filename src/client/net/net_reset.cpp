@@ -1,5 +1,6 @@
 #include "net/net_reset.h"
 
+#include "net/admission.h"
 #include "net/bit_stream.h"
 #include "net/client_messages.h"
 #include "net/client_state.h"
@@ -33,6 +34,7 @@ void ResetNetState()
     ResetClientStates();
     ResetListenServer();
     ResetHostReceive();
+    ResetAdmission();
     ResetDedicatedServer();
     ResetStateMessages();
     ResetClientMessages();
