@@ -1,11 +1,14 @@
 #include "net/net_reset.h"
 
+#include "net/admission.h"
 #include "net/bit_stream.h"
 #include "net/client_messages.h"
 #include "net/client_state.h"
 #include "net/data_stream.h"
 #include "net/datagram_transport.h"
+#include "net/dedicated_server.h"
 #include "net/game_event_wire.h"
+#include "net/host_receive.h"
 #include "net/library_sockets.h"
 #include "net/listen_server.h"
 #include "net/master_server.h"
@@ -15,6 +18,7 @@
 #include "net/server_roster.h"
 #include "net/session.h"
 #include "net/snapshot_schedule.h"
+#include "net/state_messages.h"
 #include "net/state_records.h"
 #include "net/world_snapshot.h"
 #include "vehicles/vehicle.h"
@@ -29,6 +33,10 @@ void ResetNetState()
     ResetRenderInterpolation();
     ResetClientStates();
     ResetListenServer();
+    ResetHostReceive();
+    ResetAdmission();
+    ResetDedicatedServer();
+    ResetStateMessages();
     ResetClientMessages();
     ResetDataStreams();
     ResetSession();

@@ -13,13 +13,12 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 
-void LoadServerDatabase() {}
 void ClearClientReceiveState() {}
+// The operator's admin and ban lists (server text files): empty until read.
+void LoadServerAdmins() {}
+void LoadServerBans() {}
 
 void StepReplayPlayback() {}
-void UpdateServerHeartbeat() {}
-void ReceiveClientMessages() {}
-void SendSnapshots() {}
 void SendClientInput() {}
 void ReceiveServerMessages() {}
 // Until the replication's tick store lands: the live state goes into the
