@@ -7,44 +7,18 @@
 #include "net/client_messages.h"
 #include "net/data_stream.h"
 #include "net/listen_server.h"
-#include "net/render_interpolation.h"
 #include "net/replays.h"
-#include "net/tick_states.h"
+#include "net/state_messages.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 
 void LoadServerDatabase() {}
-void ClearClientReceiveState() {}
 
 void StepReplayPlayback() {}
 void UpdateServerHeartbeat() {}
 void ReceiveClientMessages() {}
 void SendSnapshots() {}
-void SendClientInput() {}
-void ReceiveServerMessages() {}
-// Until the replication's tick store lands: the live state goes into the
-// tick's slot (skipped slots are not filled in), and an entity that has just
-// appeared goes into every slot, so that no blend starts from where it was
-// not.
-void StoreTickState()
-{
-    const int slot = gameTick & TICK_STATE_MASK;
-    const int before = (gameTick - 1) & TICK_STATE_MASK;
-    CaptureTickState(slot);
-    AdvanceWheelSpin(slot, lastStoredTick & TICK_STATE_MASK);
-    const TickState& now = tickStates[slot];
-    for (int h = 0; h < TICK_HUMANS; h++)
-        if (now.humans[h].inUse && !tickStates[before].humans[h].inUse)
-            for (int s = 0; s < TICK_STATE_SLOTS; s++)
-                tickStates[s].humans[h] = now.humans[h];
-    for (int v = 0; v < TICK_VEHICLES; v++)
-        if (now.vehicles[v].inUse && !tickStates[before].vehicles[v].inUse)
-            for (int s = 0; s < TICK_STATE_SLOTS; s++)
-                tickStates[s].vehicles[v] = now.vehicles[v];
-    for (int i = 0; i < TICK_ITEMS; i++)
-        if (now.items[i].inUse && !tickStates[before].items[i].inUse)
-            for (int s = 0; s < TICK_STATE_SLOTS; s++)
-                tickStates[s].items[i] = now.items[i];
-    NoteTickArrival(gameTick - lastStoredTick);
-    lastStoredTick = gameTick;
-}
+
+// The host's directory of recently seen players; the client fills it from
+// message 9. Its owner is the host's state-message writer.
+DirectoryEntry playerDirectory[PLAYER_DIRECTORY_SIZE];
