@@ -644,3 +644,28 @@ TEST_F(ClientLoopTest, NoLocalPlayerSendsNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// The host starts each client's slot table afresh in a new game; the first
+// state message of another game does the same on the client.
+TEST_F(ClientMessagesTest, ANewGameStartsTheSlotTableAfresh)
+{
+    ClearClientReceiveState();
+    StateFixture f;
+    Apply(f);
+    snapshotReceiver.relevanceWrite = 5;
+    snapshotReceiver.relevanceApply = 5;
+    f.tick += 1;
+    Apply(f);
+    EXPECT_EQ(snapshotReceiver.relevanceWrite, 5);
+    gameSerial = 8;
+    f.serial = 8;
+    f.tick += 1;
+    Apply(f);
+    EXPECT_EQ(stateArrived, 1);
+    EXPECT_EQ(snapshotReceiver.relevanceWrite, 0);
+    EXPECT_EQ(snapshotReceiver.relevanceApply, 0);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "net/prediction.h"
 #include "net/render_interpolation.h"
 #include "sim/game_state.h"
+#include "sim/game_tick.h"
 #include "sim/player.h"
 #include "sim/sim_reset.h"
 #include "vehicles/vehicle.h"
@@ -223,6 +224,26 @@ TEST_F(PredictionTest, TheAimPullsAnUprightViewOnFoot)
             EXPECT_NEAR(AngleBetween(aim, View().basis), c.aimYaw - c.turned, 1e-3f) << c.what;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A game reset moves the serial: the view starts again on the head bone
+// even though the local human kept its index.
+TEST_F(PredictionTest, AnotherGameStartsTheViewAfresh)
+{
+    viewHuman = HUMAN;
+    tickStates[SLOT - 1].view.basis = TurnedAboutY(0.8f);
+    tickStates[SLOT - 1].view.spin = Vec3{0, 0.3f, 0};
+    ExtrapolateTickState(SLOT);
+    EXPECT_GT(SpinLength(View()), 0.1f);
+    gameSerial += 1;
+    ExtrapolateTickState(SLOT);
+    EXPECT_LT(SpinLength(View()), 1e-6f);
+    EXPECT_LT(AngleBetween(IDENTITY, View().basis), 1e-4f);
+    EXPECT_EQ(viewHuman, HUMAN);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "audio/voice.h"
 #include "draw/front_end.h"
+#include "foundation/clear_table.h"
 #include "foundation/clock.h"
 #include "foundation/debug_console.h"
 #include "humans/human.h"
@@ -41,6 +42,12 @@ int32_t silentTicks;
 int32_t stateArrived;
 int32_t pingSequence;
 ClientViewSource clientViewSource;
+
+// The game whose relevance the client's slot table holds; -1 none. The
+// host starts every client's slots afresh at a game reset, so the first
+// state message of another game clears the client's copy to match.
+static int32_t receiverGameSerial = -1;
+static int32_t receiverSerialKnown;
 
 namespace {
 
@@ -308,6 +315,11 @@ void ApplyStateMessage()
         return;
     NoteArrival(gameTick, tick);
     gameTick = tick;
+    if (!receiverSerialKnown || receiverGameSerial != gameSerial) {
+        ZDClearTable(&snapshotReceiver, sizeof snapshotReceiver);
+        receiverGameSerial = gameSerial;
+        receiverSerialKnown = 1;
+    }
 
     ReadRoundSection();
     if (ReadPlayerSection()) {
@@ -417,6 +429,8 @@ void SendClientInput()
 
 void ClearClientReceiveState()
 {
+    receiverSerialKnown = 0;
+    receiverGameSerial = -1;
     silentTicks = 0;
     stateArrived = 0;
     pingMs = 0;

@@ -9,9 +9,14 @@
 #include "humans/human.h"
 #include "net/render_interpolation.h"
 #include "sim/game_state.h"
+#include "sim/game_tick.h"
 #include "sim/player.h"
 
 int32_t viewHuman = -1;
+
+// The game the view was computed in: a game reset (which always moves the
+// serial) starts the view afresh even when the local human keeps its index.
+static int32_t viewGameSerial;
 
 namespace {
 
@@ -119,6 +124,10 @@ int ExtrapolateTickState(int s)
     VL_ASSERT_INDEX(s, TICK_STATE_SLOTS);
     TickView* v = &tickStates[s].view;
     *v = tickStates[(s - 1) & TICK_STATE_MASK].view;
+    if (viewGameSerial != gameSerial) {
+        viewHuman = -1;
+        viewGameSerial = gameSerial;
+    }
     if (localPlayer < 0 || localPlayer >= MAX_PLAYERS) {
         viewHuman = -1;
         return 0;
@@ -189,4 +198,5 @@ int ExtrapolateTickState(int s)
 void ResetPrediction()
 {
     viewHuman = -1;
+    viewGameSerial = 0;
 }
