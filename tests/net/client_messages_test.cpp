@@ -669,3 +669,60 @@ TEST_F(ClientMessagesTest, ANewGameStartsTheSlotTableAfresh)
 }
 
 }  // namespace
+
+namespace {
+
+// Garbage after a valid serial and tick: nothing read leaves its table.
+TEST_F(ClientMessagesTest, RandomBodiesStayInsideTheTables)
+{
+    uint32_t state = 12345;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    static uint8_t body[4096];
+    for (int round = 0; round < 2000; round++) {
+        const int size = 8 + (int)(next() % 3000);
+        for (int k = 0; k < size; k++)
+            body[k] = (uint8_t)next();
+        std::memcpy(body, &gameSerial, 4);
+        const int32_t tick = gameTick + 1;
+        std::memcpy(body + 4, &tick, 4);
+        BeginMessage(MSG_TICK_STATE);
+        WriteBytes(body, 1, size);
+        Deliver();
+        ApplyStateMessage();
+        ASSERT_GE(localPlayer, -1);
+        ASSERT_LT(localPlayer, MAX_PLAYERS);
+        if (localPlayer >= 0) {
+            const Player& p = players[localPlayer];
+            ASSERT_GE(p.humanIndex, -1);
+            ASSERT_LT(p.humanIndex, MAX_HUMANS);
+            ASSERT_GE(p.commandRead, 0);
+            ASSERT_LT(p.commandRead, PLAYER_COMMAND_RING_SIZE);
+            ASSERT_LE(p.phoneMenuCount, PLAYER_PHONE_MENU_SIZE);
+            for (const PlayerHandsSummary& s : p.handsSummary)
+                ASSERT_LE(s.count, 8);
+        }
+        for (const TalkerStream& t : talkerStreams) {
+            ASSERT_GE(t.packetWriteIndex, 0);
+            ASSERT_LT(t.packetWriteIndex, VOICE_PACKETS);
+        }
+        ASSERT_GE(gameEventWrite, 0);
+        ASSERT_LE(gameEventWrite, 0xFFFF);
+    }
+    // The directory reader alike.
+    for (int round = 0; round < 200; round++) {
+        const int size = (int)(next() % 4000);
+        for (int k = 0; k < size; k++)
+            body[k] = (uint8_t)next();
+        BeginMessage(MSG_PLAYER_DIRECTORY);
+        WriteBytes(body, 1, size);
+        Deliver();
+        ReadPlayerDirectory();
+        for (const DirectoryEntry& e : playerDirectory)
+            ASSERT_EQ(e.name[DIRECTORY_NAME_SIZE - 1], 0);
+    }
+}
+
+}  // namespace
