@@ -183,6 +183,7 @@ void RunClientFrame()
     DrawOverlayPass();
 
     serverFrameArrived = 0;
+    stateArrived = 0;
     RecordFrameTime(vl_GetTicks());
     if (inGame == 1)
         PaceGameTick();
@@ -426,7 +427,8 @@ int PaceGameTick()
         calls++;
     }
     if (!isHost && !replayPlaying && !frameSmoothing) {
-        for (int pass = 0; pass < SERVER_FRAME_WAIT_PASSES && serverFrameArrived == 0; pass++) {
+        for (int pass = 0; pass < SERVER_FRAME_WAIT_PASSES && serverFrameArrived == 0 && stateArrived == 0;
+             pass++) {
             gameTickFunction(1);
             calls++;
             vl_Sleep(1);
