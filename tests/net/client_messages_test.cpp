@@ -726,3 +726,34 @@ TEST_F(ClientMessagesTest, RandomBodiesStayInsideTheTables)
 }
 
 }  // namespace
+
+namespace {
+
+// The game change: the state message of the new game that arrives with the
+// game information, before the reset, is not taken; the next one is.
+TEST_F(ClientLoopTest, StateOfTheNextGameWaitsForTheReset)
+{
+    WriteGameInfo(8, "city");
+    SendFrom(server);
+    StateFixture f;
+    f.serial = 8;
+    WriteState(f);
+    SendFrom(server);
+    stateArrived = 0;
+    ReceiveServerMessages();
+    EXPECT_EQ(serverGameSerial, 8);
+    EXPECT_EQ(gameSerial, 7);
+    EXPECT_EQ(stateArrived, 0);
+    EXPECT_EQ(gameTick, 490);
+
+    gameSerial = serverGameSerial;   // what the tick's game reset does
+    gameTick = 0;
+    f.tick = 3;
+    WriteState(f);
+    SendFrom(server);
+    ReceiveServerMessages();
+    EXPECT_EQ(stateArrived, 1);
+    EXPECT_EQ(gameTick, 3);
+}
+
+}  // namespace
