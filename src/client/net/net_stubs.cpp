@@ -1,6 +1,5 @@
-// Stand-ins for the replication until it lands: no server files, no
-// client or server messages, no replays or data streams; the tick store only
-// captures the live state into the interpolation ring. Each body is deleted when
+// Stand-ins for the host's side of the replication until it lands: no
+// server files, no host messages, no replays. Each body is deleted when
 // the real function of the same name is written (a second definition would
 // not link); this file goes with the last of them.
 #include "net/account_roster.h"
