@@ -31,6 +31,7 @@
 #include "sim/game_events.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "world/building_placement.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ struct StateFixture
     float yaw = 1.25f;
     int32_t actionHand = 255;
     int32_t menu = 4;
+    int32_t menuChoice = 4321;
+    int32_t priceCount = 2;
     int32_t money = 123456;
     int32_t commandWrite = 70;       // 8 bits on the wire; the ring holds 64
     int32_t health = 77;
@@ -120,13 +123,13 @@ void WriteState(const StateFixture& f)
     RawF(3.0f);
     Bits(1, 1);
     Bits(f.menu, 8);
-    Bits(4321, 16);
+    Bits(f.menuChoice, 16);
     if (f.menu == PRICE_LIST_MENU) {
-        Bits(2, 8);
-        for (int k = 0; k < 2; k++) {
-            Bits(5, 8);
-            Bits(1000, 24);
-            Bits(1, 4);
+        Bits(f.priceCount, 8);
+        for (int k = 0; k < f.priceCount; k++) {
+            Bits(5 + k, 8);
+            Bits(1000 + k, 24);
+            Bits(k & 15, 4);
         }
     }
     Raw(f.money);
@@ -754,6 +757,51 @@ TEST_F(ClientLoopTest, StateOfTheNextGameWaitsForTheReset)
     ReceiveServerMessages();
     EXPECT_EQ(stateArrived, 1);
     EXPECT_EQ(gameTick, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientMessagesTest, AShopMenuFillsTheBuildingsPriceList)
+{
+    static PlacedBuilding buildings[3];
+    PlacedBuilding* const savedTable = placedBuildings;
+    const int32_t savedCount = placedBuildingCount;
+    placedBuildings = buildings;
+    placedBuildingCount = 3;
+    struct Case
+    {
+        int32_t building, count, kept;
+    };
+    const Case cases[] = {
+        {2, 3, 3},
+        {1, 20, MAX_SHOP_OFFERS},   // more than the building holds: the rest passed over
+        {0, 0, 0},
+        {3, 2, -1},                 // outside the table: nothing kept
+    };
+    for (const Case& c : cases) {
+        std::memset(buildings, 0, sizeof buildings);
+        StateFixture f;
+        f.menu = PRICE_LIST_MENU;
+        f.menuChoice = c.building;
+        f.priceCount = c.count;
+        Apply(f);
+        EXPECT_EQ(players[3].money, 123456) << c.building;
+        EXPECT_EQ(players[3].phoneMenuCount, 2) << c.building;
+        for (int b = 0; b < 3; b++) {
+            const bool named = b == c.building;
+            EXPECT_EQ(buildings[b].offerCount, named ? c.kept : 0) << c.building;
+            if (named && c.kept > 0) {
+                const ShopOffer& last = buildings[b].offers[c.kept - 1];
+                EXPECT_EQ(last.type, 5 + c.kept - 1);
+                EXPECT_EQ(last.price, 1000 + c.kept - 1);
+                EXPECT_EQ(last.extra, (c.kept - 1) & 15);
+            }
+        }
+    }
+    placedBuildings = savedTable;
+    placedBuildingCount = savedCount;
 }
 
 }  // namespace

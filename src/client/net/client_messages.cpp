@@ -35,6 +35,7 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "world/building_placement.h"
 
 int32_t pingMs;
 int32_t receivedFlags[RECEIVED_FLAG_COUNT];
@@ -187,6 +188,27 @@ void ReadOwnHuman(Human* h)
     h->energy = Bits(8, h->energy);
 }
 
+// The price list of the shop the player's menu shows: kept in the placed
+// building it names, as many entries as the building holds; a building
+// outside the table takes nothing, and the entries are passed over.
+void ReadPriceList(int32_t building)
+{
+    PlacedBuilding* b = nullptr;
+    if (placedBuildings != nullptr && building >= 0 && building < placedBuildingCount)
+        b = &placedBuildings[building];
+    const int32_t n = Bits(8, 0);
+    for (int k = 0; k < n; k++) {
+        ShopOffer read{0, 0, 0};
+        read.type = Bits(PRICE_TYPE_BITS, 0);
+        read.price = Bits(PRICE_VALUE_BITS, 0);
+        read.extra = Bits(PRICE_VARIANT_BITS, 0);
+        if (b != nullptr && k < MAX_SHOP_OFFERS)
+            b->offers[k] = read;
+    }
+    if (b != nullptr)
+        b->offerCount = n < MAX_SHOP_OFFERS ? n : MAX_SHOP_OFFERS;
+}
+
 // The local player's private part. 0 when the message names a player or a
 // human outside the tables (the rest cannot be read then).
 int ReadPlayerSection()
@@ -215,16 +237,8 @@ int ReadPlayerSection()
     Bits(1, 0);   // employed: the HUD takes it from the corporation
     player->menu = Bits(8, player->menu);
     player->menuChoice = Bits(16, player->menuChoice);
-    if (player->menu == PRICE_LIST_MENU) {
-        // No price list is kept for a placed building on a client: the
-        // entries are passed over.
-        const int32_t n = Bits(8, 0);
-        for (int k = 0; k < n; k++) {
-            Bits(PRICE_TYPE_BITS, 0);
-            Bits(PRICE_VALUE_BITS, 0);
-            Bits(PRICE_VARIANT_BITS, 0);
-        }
-    }
+    if (player->menu == PRICE_LIST_MENU)
+        ReadPriceList(player->menuChoice);
     ReadBytes(&player->money, 4, 1);
     ReadBytes(&player->corporationFunds, 4, 1);
     ReadBytes(&player->budget, 4, 1);
