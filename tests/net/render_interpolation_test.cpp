@@ -16,6 +16,7 @@
 #include "items/items_reset.h"
 #include "net/net_reset.h"
 #include "net/render_interpolation.h"
+#include "net/tick_states.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/sim_reset.h"
@@ -59,7 +60,7 @@ protected:
     {
         h->inUse = 1;
         h->yaw = yaw;
-        h->turnAngle = yaw;
+        h->viewAngleC = yaw;
         for (int b = 0; b < TICK_BONES; b++) {
             Vec3 offset = BoneRestOffset(b);
             ZDMultiplyVec3Mat3(&offset, &offset, &r);
@@ -144,7 +145,7 @@ TEST_F(RenderClockTest, HeadingsBlendAcrossPi)
     ASSERT_EQ(renderClock, 152);
     const float want = 3.1f + 0.5f * (-3.1f + 6.2831853f - 3.1f);
     EXPECT_NEAR(renderState.humans[0].yaw, want, 1e-5f);
-    EXPECT_NEAR(renderState.humans[0].turnAngle, want, 1e-5f);
+    EXPECT_NEAR(renderState.humans[0].viewAngleC, want, 1e-5f);
 
     // And the other way round: from -3.1 towards 3.1 also through pi.
     Pose(&tickStates[9].humans[0], Vec3{0, 0, 0}, IDENTITY, -3.1f);
@@ -293,11 +294,12 @@ TEST_F(RenderClockTest, WheelsTurnOnByTheNewerSpin)
         v->wheels[w].skid = 0.125f * (float)w;
         tickStates[7].vehicles[3].wheels[w].spinAngle = angles[w];
     }
-    CaptureTickState(9);
-    AdvanceWheelSpin(9, 7);   // two ticks
+    lastTickSlot = 7;
+    gameTick = 9;
+    StoreTickState();   // two ticks after slot 7
     for (int w = 0; w < 4; w++) {
         EXPECT_FLOAT_EQ(tickStates[9].vehicles[3].wheels[w].spinSpeed, spins[w]) << w;
-        EXPECT_FLOAT_EQ(tickStates[9].vehicles[3].wheels[w].third, 0.125f * (float)w) << w;
+        EXPECT_FLOAT_EQ(tickStates[9].vehicles[3].wheels[w].syncA, 0.125f * (float)w) << w;
     }
     // Wheel 3: 3.0 + 2 x 0.5 = 4.0 wraps to 4.0 - 2 pi.
     const float at9[4] = {1.4f, -2.2f, 0.5f, 4.0f - 6.2831853f};
@@ -307,14 +309,9 @@ TEST_F(RenderClockTest, WheelsTurnOnByTheNewerSpin)
     for (int w = 0; w < 4; w++)
         v->wheels[w].spin = newSpins[w];
     v->steerAngle = 0.75f;
-    CaptureTickState(10);
-    AdvanceWheelSpin(10, 9);
+    gameTick = 10;
+    StoreTickState();
     EXPECT_NEAR(tickStates[10].vehicles[3].wheels[1].spinAngle, -2.6f, 1e-5f);
-    // From slot 5 to itself is a whole turn of the ring: 64 ticks.
-    tickStates[5].vehicles[3].wheels[2].spinAngle = 0.0f;
-    tickStates[5].vehicles[3].wheels[2].spinSpeed = 0.01f;
-    AdvanceWheelSpin(5, 5);
-    EXPECT_NEAR(tickStates[5].vehicles[3].wheels[2].spinAngle, 0.64f, 1e-5f);
 
     gameTick = 10;
     tickArrivalGap = 1;
@@ -325,4 +322,11 @@ TEST_F(RenderClockTest, WheelsTurnOnByTheNewerSpin)
     EXPECT_NEAR(renderState.vehicles[3].wheels[0].steerAngle, 0.5f, 1e-6f);
     EXPECT_NEAR(renderState.vehicles[3].wheels[1].steerAngle, 0.5f, 1e-6f);
     EXPECT_FLOAT_EQ(renderState.vehicles[3].wheels[2].steerAngle, 0.0f);
+
+    // From slot 10 to itself is a whole turn of the ring: 64 ticks.
+    tickStates[10].vehicles[3].wheels[2].spinAngle = 0.0f;
+    v->wheels[2].spin = 0.01f;
+    gameTick = 74;
+    StoreTickState();
+    EXPECT_NEAR(tickStates[10].vehicles[3].wheels[2].spinAngle, 0.64f, 1e-5f);
 }

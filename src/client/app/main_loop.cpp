@@ -46,6 +46,7 @@
 #include "net/client_messages.h"
 #include "net/client_state.h"
 #include "net/datagram_transport.h"
+#include "net/login_status.h"
 #include "net/master_server.h"
 #include "net/render_interpolation.h"
 #include "render/render_targets.h"
@@ -76,7 +77,6 @@ int DefaultGameTick(int argument)
 }
 
 constexpr float TEXT_SIZE_STATUS = 16.0f;
-constexpr float TEXT_SIZE_LOGIN = 12.0f;
 constexpr int VOICE_TRACE_SEGMENTS = 239;
 constexpr int VOICE_TRACE_STEP = 8;
 constexpr float VOICE_TRACE_X = 16.0f;
@@ -186,6 +186,7 @@ void RunClientFrame()
     DrawOverlayPass();
 
     serverFrameArrived = 0;
+    stateArrived = 0;
     RecordFrameTime(vl_GetTicks());
     if (inGame == 1)
         PaceGameTick();
@@ -294,32 +295,6 @@ int ComputePacketLossPercent()
 }
 
 namespace {
-
-void DrawLoginStatus()
-{
-    const float x = 16.0f, y = 560.0f;
-    switch (loginState) {
-    case 0:
-        if (!steamAvailable)
-            vl_ZDDrawText("Steam Init Failed", x, y, TEXT_SIZE_LOGIN, 0, 1, 1, 1, 1);
-        else if (!loginTicketReady)
-            vl_ZDDrawText("Steam Ticket...", x, y, TEXT_SIZE_LOGIN, 0, 1, 1, 1, 1);
-        else
-            vl_ZDDrawText("Steam Auth...", x, y, TEXT_SIZE_LOGIN, 0, 1, 1, 1, 1);
-        break;
-    case 1:
-        vl_ZDDrawText("ZD Auth...", x, y, TEXT_SIZE_LOGIN, 0, 1, 1, 1, 1);
-        break;
-    case 2: {
-        char text[32];
-        std::snprintf(text, sizeof text, "%03d-%04d", phoneNumber / 10000, phoneNumber % 10000);
-        vl_ZDDrawText(text, x, y, TEXT_SIZE_LOGIN, TEXT_RAW, 1, 1, 1, 1);
-        break;
-    }
-    default:
-        break;
-    }
-}
 
 void DrawVoiceTrace(int player)
 {
@@ -467,7 +442,8 @@ int PaceGameTick()
         calls++;
     }
     if (!isHost && !replayPlaying && !frameSmoothing) {
-        for (int pass = 0; pass < SERVER_FRAME_WAIT_PASSES && serverFrameArrived == 0; pass++) {
+        for (int pass = 0; pass < SERVER_FRAME_WAIT_PASSES && serverFrameArrived == 0 && stateArrived == 0;
+             pass++) {
             gameTickFunction(1);
             calls++;
             vl_Sleep(1);

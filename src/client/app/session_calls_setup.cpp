@@ -11,6 +11,7 @@
 #include "app/menu_screens.h"
 #include "app/rule_files.h"
 #include "controls/camera_views.h"
+#include "net/client_messages.h"
 #include "controls/local_input.h"
 #include "hud/hud_prompts.h"
 
@@ -76,4 +77,5 @@ SessionCalls sessionCalls = RealSessionCalls();
 void ResetSessionCalls()
 {
     sessionCalls = RealSessionCalls();
+    clientViewSource = ClientViewSource{&cameraPosition, &followedHuman};
 }

@@ -61,12 +61,16 @@ bool FromMaster()
     return masterAddress != 0 && senderAddress == masterAddress && senderPort == masterPort && senderPeer == 0;
 }
 
-bool FromChosenServer()
+}  // namespace
+
+int FromChosenServer()
 {
     if (serverAddress == 0)
         return serverPeer != 0 && senderAddress == 0 && senderPeer == serverPeer;
     return senderAddress == serverAddress && senderPort == serverPort && senderPeer == 0;
 }
+
+namespace {
 
 // The refusal text: n announced bytes, of which only those that arrived are
 // copied; the text ends where the copy ends.
@@ -111,9 +115,12 @@ bool IsJoinableMode(int32_t mode)
            || mode == GAME_MODE_VERSUS || mode == GAME_MODE_RACE || mode == GAME_MODE_ESCORT;
 }
 
+}  // namespace
+
 // The game information: the whole message is read and checked first, then
-// taken; a bad one is dropped and the join goes on asking.
-bool ReadGameInformation()
+// taken; a bad one is dropped (the join goes on asking, a joined client
+// waits for the next copy).
+int ReadGameInformation()
 {
     int32_t serial = 0, mode = 0, weekly = 0, round = 0, moveDelay = 0;
     char map[MAP_NAME_SIZE] = {};
@@ -142,8 +149,6 @@ bool ReadGameInformation()
         sessionCalls.setVersusMoveDelay(moveDelay);
     return true;
 }
-
-}  // namespace
 
 int32_t PackJoinLooks(int gender, int head, int skin, int hairColor, int hairStyle, int eyes)
 {

@@ -12,6 +12,7 @@
 #include "net/library_sockets.h"
 #include "net/listen_server.h"
 #include "net/master_server.h"
+#include "net/prediction.h"
 #include "net/quantizers.h"
 #include "net/render_interpolation.h"
 #include "net/server_browser.h"
@@ -31,6 +32,7 @@ void ResetNetState()
     ResetLibrarySockets();
     ResetDatagramTransport();
     ResetRenderInterpolation();
+    ResetPrediction();
     ResetClientStates();
     ResetListenServer();
     ResetHostReceive();

@@ -25,6 +25,7 @@
 
 TickState tickStates[TICK_STATE_SLOTS];
 TickState renderState;
+int32_t lastTickSlot;
 int32_t renderClock;
 uint32_t renderClockTime;
 float tickArrivalGap;
@@ -70,21 +71,19 @@ Mat3 BlendRotation(const Mat3& a, const Mat3& b, float t)
     return out;
 }
 
-// The local human's view basis: its heading turned about the vertical.
-Mat3 HeadingBasis(float yaw)
+bool UsableBasis(const Mat3& m)
 {
-    const float c = std::cos(yaw);
-    const float s = std::sin(yaw);
-    return Mat3{{c, 0, s, 0, 1, 0, -s, 0, c}};
+    return m.m[0] * m.m[0] + m.m[1] * m.m[1] + m.m[2] * m.m[2] >= 0.25f;
 }
 
 }  // namespace
 
 // [SECTION] Storing
 
-void CaptureTickState(int slot)
+void CaptureTickState(int slot, int previous)
 {
     VL_ASSERT_INDEX(slot, TICK_STATE_SLOTS);
+    VL_ASSERT_INDEX(previous, TICK_STATE_SLOTS);
     TickState* s = &tickStates[slot];
     for (int h = 0; h < MAX_HUMANS; h++) {
         const Human& human = humans[h];
@@ -93,17 +92,18 @@ void CaptureTickState(int slot)
         if (!human.inUse)
             continue;
         out->yaw = human.yaw;
-        out->pitch = human.pitch;
-        out->turnAngle = human.turnAngle;
-        out->scalars[0] = human.sideLean;
-        out->scalars[1] = human.forwardLean;
-        out->scalars[2] = human.stanceHeight;
-        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+        out->viewAngleC = human.inputTurnAngle;
+        out->viewAngleA = human.lookYawInput;
+        out->viewAngleB = human.lookPitchInput;
+        out->viewWeight = (float)human.turnEnabled;
+        out->bones[0].position = human.bones[0].position;
+        out->bones[0].worldRotation = human.bones[0].rotation;
+        // The local rotations come from the world ones, which both the
+        // simulation and the snapshot reader keep current.
+        for (int b = 1; b < HUMAN_BONE_COUNT; b++) {
+            const int parent = boneTemplates[b].parent;
             TickBone* bone = &out->bones[b];
-            bone->position = human.bones[b].position;
-            bone->worldRotation = human.bones[b].rotation;
-            const int parent = b == 0 ? -1 : boneTemplates[b].parent;
-            if (parent >= 0 && parent < HUMAN_BONE_COUNT)
+            if (parent >= 0 && parent < b)
                 ZDMultiplyMat3Transpose(&bone->localRotation, &human.bones[parent].rotation, &human.bones[b].rotation);
             else
                 bone->localRotation = human.bones[b].rotation;
@@ -117,12 +117,10 @@ void CaptureTickState(int slot)
             continue;
         out->position = vehicle.position;
         out->rotation = vehicle.rotation;
-        // The spin (radians a tick) and the skid, which a client also has
-        // from the snapshots; the spin angle is the store's to accumulate
-        // (AdvanceWheelSpin), so it is left alone here.
+        // The spin angle is the store's to accumulate, so it is left alone.
         for (int w = 0; w < TICK_WHEELS; w++) {
             out->wheels[w].spinSpeed = vehicle.wheels[w].spin;
-            out->wheels[w].third = vehicle.wheels[w].skid;
+            out->wheels[w].syncA = vehicle.wheels[w].skid;
             out->wheels[w].steerAngle = w < 2 ? vehicle.steerAngle : 0.0f;
         }
     }
@@ -133,35 +131,11 @@ void CaptureTickState(int slot)
             continue;
         out->position = items[i].position;
         out->rotation = items[i].rotation;
-    }
-    const int h = localPlayer >= 0 && localPlayer < MAX_PLAYERS ? players[localPlayer].humanIndex : -1;
-    if (h >= 0 && h < MAX_HUMANS && humans[h].inUse) {
-        s->headPosition = humans[h].bones[BONE_HEAD].position;
-        s->headRotation = HeadingBasis(humans[h].yaw);
-    } else {
-        s->headRotation = IDENTITY;
-    }
-}
-
-void AdvanceWheelSpin(int slot, int previous)
-{
-    VL_ASSERT_INDEX(slot, TICK_STATE_SLOTS);
-    VL_ASSERT_INDEX(previous, TICK_STATE_SLOTS);
-    const int gap = slot > previous ? slot - previous : slot - previous + TICK_STATE_SLOTS;
-    for (int v = 0; v < TICK_VEHICLES; v++) {
-        if (!vehicles[v].inUse)
+        if (tickStates[previous].items[i].inUse)
             continue;
-        for (int w = 0; w < TICK_WHEELS; w++) {
-            TickWheel* wheel = &tickStates[slot].vehicles[v].wheels[w];
-            float a = tickStates[previous].vehicles[v].wheels[w].spinAngle + wheel->spinSpeed * (float)gap;
-            // Kept near zero so that float precision does not run out; a
-            // blend adds at most one tick's spin to it.
-            a = std::fmod(a, TWO_PI);
-            if (a > PI)
-                a -= TWO_PI;
-            else if (a < -PI)
-                a += TWO_PI;
-            wheel->spinAngle = a;
+        for (int k = 0; k < TICK_STATE_SLOTS; k++) {
+            tickStates[k].items[i].position = out->position;
+            tickStates[k].items[i].rotation = out->rotation;
         }
     }
 }
@@ -183,9 +157,10 @@ void BlendHuman(TickHuman* out, const TickHuman& a, const TickHuman& b, float t)
 {
     out->inUse = a.inUse;
     out->yaw = BlendAngle(a.yaw, b.yaw, t);
-    out->turnAngle = BlendAngle(a.turnAngle, b.turnAngle, t);
-    for (int k = 0; k < 3; k++)
-        out->scalars[k] = LerpFloat(a.scalars[k], b.scalars[k], t);
+    out->viewAngleC = BlendAngle(a.viewAngleC, b.viewAngleC, t);
+    out->viewAngleA = LerpFloat(a.viewAngleA, b.viewAngleA, t);
+    out->viewAngleB = LerpFloat(a.viewAngleB, b.viewAngleB, t);
+    out->viewWeight = LerpFloat(a.viewWeight, b.viewWeight, t);
     out->bones[0].position = Lerp(a.bones[0].position, b.bones[0].position, t);
     out->bones[0].worldRotation = BlendRotation(a.bones[0].worldRotation, b.bones[0].worldRotation, t);
     // The other bones hang from their parents, so a blended pose keeps the
@@ -215,7 +190,7 @@ void BlendVehicle(TickVehicle* out, const TickVehicle& a, const TickVehicle& b, 
     for (int w = 0; w < TICK_WHEELS; w++) {
         out->wheels[w].spinAngle = a.wheels[w].spinAngle + t * b.wheels[w].spinSpeed;
         out->wheels[w].steerAngle = LerpFloat(a.wheels[w].steerAngle, b.wheels[w].steerAngle, t);
-        out->wheels[w].third = LerpFloat(a.wheels[w].third, b.wheels[w].third, t);
+        out->wheels[w].syncA = LerpFloat(a.wheels[w].syncA, b.wheels[w].syncA, t);
     }
 }
 
@@ -279,10 +254,13 @@ void UpdateRenderInterpolation()
         renderState.items[k].position = Lerp(a.items[k].position, b.items[k].position, t);
         renderState.items[k].rotation = BlendRotation(a.items[k].rotation, b.items[k].rotation, t);
     }
-    localViewPosition = Lerp(a.headPosition, b.headPosition, t);
-    localViewBasis = BlendRotation(a.headRotation, b.headRotation, t);
-    renderState.headPosition = localViewPosition;
-    renderState.headRotation = localViewBasis;
+    // A view never computed (a zeroed slot) has no basis to blend.
+    const Mat3 basisA = UsableBasis(a.view.basis) ? a.view.basis : IDENTITY;
+    const Mat3 basisB = UsableBasis(b.view.basis) ? b.view.basis : IDENTITY;
+    localViewPosition = Lerp(a.view.eye, b.view.eye, t);
+    localViewBasis = BlendRotation(basisA, basisB, t);
+    renderState.view.eye = localViewPosition;
+    renderState.view.basis = localViewBasis;
     interpolatedViewBasis = localViewBasis;
 }
 
@@ -293,6 +271,7 @@ void ResetRenderInterpolation()
     renderClock = 0;
     renderClockTime = 0;
     tickArrivalGap = 0;
+    lastTickSlot = 0;
     localViewPosition = Vec3{0, 0, 0};
     localViewBasis = IDENTITY;
     std::memset(humanRenderStates, 0, sizeof humanRenderStates);

@@ -33,20 +33,21 @@ struct TickBone
 
 struct TickHuman
 {
-    int32_t inUse;
+    int32_t inUse;        // 0: every other field is stale
     float yaw;
-    float pitch;
-    float turnAngle;      // the second heading angle
-    float scalars[3];     // the pose scalars the character drawing reads
+    float viewAngleC;     // the human's copy of control axis 8 (its turn input)
+    float viewAngleA;     // the human's copy of control axis 4 (look yaw)
+    float viewAngleB;     // the human's copy of control axis 5 (look pitch)
+    float viewWeight;     // the aim-pull flag as 0 or 1; fractional in filled slots
     TickBone bones[TICK_BONES];
 };
 
 struct TickWheel
 {
-    float spinAngle;
-    float steerAngle;
-    float third;
-    float spinSpeed;
+    float spinAngle;      // accumulated from the spin speed; -pi..pi in the newest slot
+    float steerAngle;     // front pair: the vehicle's steering angle; rear pair 0
+    float syncA;          // the wheel's skid, 0..1
+    float spinSpeed;      // radians a tick
 };
 
 struct TickVehicle
@@ -64,14 +65,21 @@ struct TickItem
     Mat3 rotation;
 };
 
+// The local player's predicted view at one tick.
+struct TickView
+{
+    Vec3 eye;             // the head bone's position, smoothed
+    Mat3 basis;           // rows = the view's axes, row 1 up
+    Vec3 spin;            // unit axis times radians a tick
+};
+
 // One stored tick, and the blended state a frame draws from.
 struct TickState
 {
     TickHuman humans[TICK_HUMANS];
     TickVehicle vehicles[TICK_VEHICLES];
     TickItem items[TICK_ITEMS];
-    Vec3 headPosition;    // the local human's head
-    Mat3 headRotation;
+    TickView view;
 };
 
 // What the camera and the name tags read of each human this frame.
@@ -86,18 +94,16 @@ extern TickState renderState;
 extern int32_t renderClock;       // render time, RENDER_STEP units per tick
 extern uint32_t renderClockTime;  // the clock reading of the previous frame
 extern float tickArrivalGap;      // smoothed ticks between stored states, 0..16
+extern int32_t lastTickSlot;      // the slot of the last store, 0..63
 extern Vec3 localViewPosition;    // the blended header: the first-person eye
 extern Mat3 localViewBasis;
 extern HumanRenderState humanRenderStates[RENDER_STATE_COUNT];   // by Human
 extern Mat3 interpolatedViewBasis;                                // the local view's axes this frame
 
-// Copies the live humans, vehicles and items (and the local human's head as
-// the header) into a slot of the ring.
-void CaptureTickState(int slot);
-// Turns each live vehicle's wheels in slot on from their angle in previous
-// by the slot's spin times the ticks between (64 when the two are the same),
-// wrapped to -pi..pi.
-void AdvanceWheelSpin(int slot, int previous);
+// Copies the live humans, vehicles and items into slot; an item that was
+// not in use in slot previous goes into every slot, so that no blend starts
+// from where it was not.
+void CaptureTickState(int slot, int previous);
 // Moves tickArrivalGap 1/8 of the way towards ticksSincePrevious (0..16).
 void NoteTickArrival(int32_t ticksSincePrevious);
 // Advances the render clock and blends the two tick states around it into

@@ -31,6 +31,16 @@ void ResetSnapshotReceiver()
     std::memset(trafficChangeCounter, 0, sizeof trafficChangeCounter);
 }
 
+// The last two positions received for a human, with their ticks, from
+// which the client carries the human on between snapshots.
+static void ShiftHumanSamples(Human* h)
+{
+    h->netPreviousTick = h->netTick;
+    h->netPreviousPosition = h->netPosition;
+    h->netTick = gameTick;
+    h->netPosition = h->position;
+}
+
 // [SECTION] Building the ring
 
 namespace {
@@ -487,6 +497,8 @@ int ReadWorldSnapshot(WireCoder* c)
                 if (described)
                     ReadHumanLooks(c, s->entity);
                 ReadHumanState(c, current, s->entity);
+                if (!WireFailed(c))
+                    ShiftHumanSamples(&humans[s->entity]);
             } else {
                 if (described)
                     ReadItemLinks(c, s->entity);

@@ -1,0 +1,14 @@
+// The one-line state of the master-server login, drawn in the bottom-left
+// corner of the front-end screens.
+#pragma once
+
+constexpr int LOGIN_STATUS_TEXT_SIZE = 32;
+constexpr float LOGIN_STATUS_X = 16.0f;
+constexpr float LOGIN_STATUS_Y = 560.0f;
+constexpr float LOGIN_STATUS_SIZE = 12.0f;
+
+// Writes the status text for the login's state into out (empty when nothing
+// is to be shown); returns its length.
+int LoginStatusText(char* out, int size);
+// Draws the status line (nothing after a failed login).
+void DrawLoginStatus();
