@@ -6,6 +6,8 @@
 #include "humans/upper_body.h"
 #include "humans_fixture.h"
 #include "items/item.h"
+#include "models/world_memory.h"
+#include "world/land.h"
 #include "sim/joint.h"
 
 namespace {
@@ -154,3 +156,75 @@ TEST_F(ArmsTest, EmptyArmsOfHangingLegsAreSolvedLimp)
 }
 
 } // namespace
+
+// A body tipping over with the crouch key held reaches down to the ground
+// below each shoulder; in the air, upright or without the key it does not.
+class ArmsOnGroundTest : public ArmsTest
+{
+protected:
+    void SetUp() override
+    {
+        ArmsTest::SetUp();
+        ASSERT_EQ(InitWorldMemory(), 1);
+        SetWholeLandMask();
+    }
+
+    void TearDown() override
+    {
+        ResetWorldMemory();
+        ArmsTest::TearDown();
+    }
+};
+
+TEST_F(ArmsOnGroundTest, ATippedBodyBracesItsHandsOnTheGround)
+{
+    Human& hu = humans[h];
+    hu.torsoBasis.m[4] = 0.25f;
+    hu.controlFlags = 0x8;
+    hu.footContact = 1;
+    hu.bones[BONE_CHEST].rotation = IdentityMat3();
+    const int arm = 0;
+    const Vec3& anchor = boneTemplates[BONE_LEFT_UPPER_ARM].jointAnchor;
+    // The shoulder 0.2 above the flat ground at height 0.
+    hu.bones[BONE_CHEST].position = Vec3{20.0f, 0.2f - anchor.y, 20.0f};
+    const UpperBodyState s = MeasureUpperBody(h);
+    ArmPose p = ComputeArmPose(h, arm, s);
+    ExpectVec3Near(p.target, 0.0f, -0.20390625f, 0.0f, 1e-5f);
+
+    // High above the ground the reach stops at the arm's length.
+    hu.bones[BONE_CHEST].position.y = 5.0f;
+    p = ComputeArmPose(h, arm, s);
+    ExpectVec3Near(p.target, 0.0f, -0.65625f, 0.0f, 1e-6f);
+
+    // A chest turned a quarter about its forward axis: the hand goes along
+    // the world's down direction as the chest sees it.
+    hu.bones[BONE_CHEST].rotation = AxisAngleMat3(Vec3{0.0f, 0.0f, 1.0f}, 1.5707964f);
+    const Mat3& r = hu.bones[BONE_CHEST].rotation;
+    p = ComputeArmPose(h, arm, s);
+    ExpectVec3Near(p.target, -0.65625f * r.m[1], -0.65625f * r.m[4], -0.65625f * r.m[7], 1e-5f);
+
+    // No brace in the air, while upright, without the key, or with the legs
+    // hanging; a held item braces as well.
+    const Vec3 braced = p.target;
+    const struct { int contact; float upright; int flags; int mode; bool braces; } cases[] = {
+        {0, 0.25f, 0x8, MOVE_SUPPORTED, false},
+        {1, 0.5f, 0x8, MOVE_SUPPORTED, false},
+        {1, 0.25f, 0x0, MOVE_SUPPORTED, false},
+        {1, 0.25f, 0x8, MOVE_LEGS_HANGING, false},
+        {1, 0.25f, 0x8, MOVE_UNSUPPORTED, true},
+    };
+    for (const auto& c : cases) {
+        hu.footContact = c.contact;
+        hu.torsoBasis.m[4] = c.upright;
+        hu.controlFlags = c.flags;
+        hu.moveMode = c.mode;
+        const ArmPose q = ComputeArmPose(h, arm, MeasureUpperBody(h));
+        const bool same = std::fabs(q.target.x - braced.x) < 1e-5f && std::fabs(q.target.y - braced.y) < 1e-5f &&
+                          std::fabs(q.target.z - braced.z) < 1e-5f;
+        EXPECT_EQ(same, c.braces) << c.contact << " " << c.upright << " " << c.flags << " " << c.mode;
+    }
+    hu.moveMode = MOVE_SUPPORTED;
+    Hold(SLOT_LEFT_HAND, 7, 34);
+    p = ComputeArmPose(h, arm, MeasureUpperBody(h));
+    ExpectVec3Near(p.target, braced.x, braced.y, braced.z, 1e-5f);
+}

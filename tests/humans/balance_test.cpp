@@ -4,6 +4,7 @@
 #include "foundation/vec3_ops.h"
 #include "humans/balance.h"
 #include "humans_fixture.h"
+#include "items/item.h"
 #include "models/world_memory.h"
 #include "sim/game_state.h"
 #include "world/land.h"
@@ -137,6 +138,72 @@ TEST_F(BalanceTest, ABodyGettingUpOnlyDecays)
     humans[h].stillness = 0.0f;
     UpdateBalancePoint(h);
     EXPECT_NEAR(humans[h].balanceVelocity.z, -0.01f * 0.96875f, 1e-7f);
+}
+
+} // namespace
+
+namespace {
+
+// A held door keeps the body an arm's length from where it pulls the door:
+// pushed back along the heading when closer than 0.5, drawn in when
+// farther than 0.75, left alone between; the leans stop.
+TEST_F(BalanceTest, AHeldDoorKeepsTheBodyAtArmsLength)
+{
+    constexpr int DOOR = 5;
+    constexpr int OTHER = 6;
+    items[DOOR].inUse = 1;
+    items[DOOR].type = ITEM_DOOR;
+    items[DOOR].rotation = IdentityMat3();
+    itemTypes[ITEM_DOOR].holdOffsets[0] = Vec3{0, 0, 0};
+    items[OTHER].inUse = 1;
+    items[OTHER].type = 30;
+    Human* hu = &humans[h];
+    hu->controlAxes[0] = 0.0f;
+    hu->sideLean = 0.01f;
+    hu->forwardLean = 0.01f;
+    const Human start = *hu;
+    const float bz = start.balancePoint.z;
+    const float bx = start.balancePoint.x;
+
+    UpdateBalancePoint(h);
+    const Vec3 free = humans[h].balanceVelocity;
+
+    // The hinge 0.875 behind the pull point along +x; the handle (the
+    // door's position) where the pull point may be at most 0.5 from it.
+    const struct { float pullZ; float handleZ; float dz; const char* what; } cases[] = {
+        {bz + 0.2f, bz + 0.2f, 0.0625f * (0.0625f + 0.3f), "near: pushed back along the heading"},
+        {bz + 1.0f, bz + 1.0f, 0.0625f * 0.3125f, "far: drawn in"},
+        {bz + 0.6f, bz + 0.6f, 0.0f, "at arm's length: left alone"},
+        {bz + 1.0f, bz + 2.0f, 0.0625f * 0.8125f, "pull point held 0.5 from the handle"},
+    };
+    for (const auto& c : cases) {
+        humans[h] = start;
+        items[DOOR].anchor = Vec3{bx - 0.875f, 1.0f, c.pullZ};
+        items[DOOR].position = Vec3{bx, 1.0f, c.handleZ};
+        humans[h].slots[SLOT_LEFT_HAND].count = 1;
+        humans[h].slots[SLOT_LEFT_HAND].items[0] = DOOR;
+        UpdateBalancePoint(h);
+        EXPECT_NEAR(humans[h].balanceVelocity.z - free.z, c.dz, 2e-6f) << c.what;
+        EXPECT_NEAR(humans[h].balanceVelocity.x - free.x, 0.0f, 2e-6f) << c.what;
+        EXPECT_EQ(humans[h].sideLean, 0.0f) << c.what;
+        EXPECT_EQ(humans[h].forwardLean, 0.0f) << c.what;
+    }
+
+    // The left hand's slot decides: a door in the right hand behind another
+    // item in the left is not held as a door.
+    humans[h] = start;
+    humans[h].slots[SLOT_LEFT_HAND].count = 1;
+    humans[h].slots[SLOT_LEFT_HAND].items[0] = OTHER;
+    humans[h].slots[SLOT_RIGHT_HAND].count = 1;
+    humans[h].slots[SLOT_RIGHT_HAND].items[0] = DOOR;
+    UpdateBalancePoint(h);
+    EXPECT_NEAR(humans[h].balanceVelocity.z, free.z, 1e-7f);
+    // The right hand's door counts when the left hand is empty.
+    humans[h] = start;
+    humans[h].slots[SLOT_RIGHT_HAND].count = 1;
+    humans[h].slots[SLOT_RIGHT_HAND].items[0] = DOOR;
+    UpdateBalancePoint(h);
+    EXPECT_NEAR(humans[h].balanceVelocity.z - free.z, 0.0625f * 0.8125f, 2e-6f);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "humans/world_probe.h"
 #include "collision/trace.h"
 #include "humans_fixture.h"
+#include "rules/mode_settings.h"
+#include "rules/money_rules.h"
 #include "items/item.h"
 #include "models/world_memory.h"
 #include "net/server_roster.h"
@@ -411,6 +413,25 @@ TEST_F(RemovalTest, ADeadPlayerIsLetGoOnThe122ndTick)
     EXPECT_EQ(humans[human].ownerAccount, -1);
 }
 
+// Versus with respawning allowed keeps the fallen player three more
+// seconds; the setting means nothing in the other modes.
+TEST_F(RemovalTest, VersusWithRespawningLetsThePlayerGoOnThe302ndTick)
+{
+    const struct { int32_t mode; int32_t allow; int want; } cases[] = {
+        {GAME_MODE_VERSUS, 1, 302},
+        {GAME_MODE_VERSUS, 0, 122},
+        {GAME_MODE_PRACTICE, 1, 122},
+    };
+    for (const auto& c : cases) {
+        ResetEverything();
+        SetupBoneTemplates();
+        SetUp();
+        gameMode = c.mode;
+        modeSettings.versusAllowRespawn = c.allow;
+        EXPECT_EQ(DeadTicksToRelease(), c.want) << c.mode << " " << c.allow;
+    }
+}
+
 struct PenaltyCase
 {
     int32_t money;
@@ -510,6 +531,22 @@ TEST_F(RemovalTest, WorldDeathLeavesTheCorporationWithARespawnDelay)
     ASSERT_GT(DeadTicksToRelease(), 0);
     EXPECT_EQ(players[player].respawnDelay, 7 * 30 + 1200);
     EXPECT_EQ(players[player].corporation, 17);
+
+    // A member leaves his corporation unless the team setting keeps him;
+    // the delay is the same either way.
+    for (int32_t team : {0, 1}) {
+        ResetEverything();
+        SetupBoneTemplates();
+        SetUp();
+        gameMode = GAME_MODE_WORLD;
+        modeSettings.worldRespawnTeam = team;
+        players[player].crimePoints = 3;
+        SetPlayerCorporation(player, 2);
+        ASSERT_EQ(players[player].corporation, 2);
+        ASSERT_GT(DeadTicksToRelease(), 0);
+        EXPECT_EQ(players[player].corporation, team ? 2 : 17) << team;
+        EXPECT_EQ(players[player].respawnDelay, 3 * 30 + 1200) << team;
+    }
 
     // Outside World the delay is not set.
     ResetEverything();

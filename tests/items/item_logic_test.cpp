@@ -3,6 +3,7 @@
 #include "items/item_logic.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
+#include "vehicles/vehicle.h"
 #include "weapons_fixture.h"
 
 namespace {
@@ -148,6 +149,7 @@ TEST_F(ItemLogicTest, ABurgerIsBittenOnReleaseOnlyAndNotAgainWithin300Ticks)
 {
     humans[0].inUse = 1;
     humans[0].energy = 250;
+    humans[0].foodReserve = 100;
     AddItem(0, ITEM_BURGER);
     items[0].count = 8;
     items[0].holderHuman = 0;
@@ -159,11 +161,75 @@ TEST_F(ItemLogicTest, ABurgerIsBittenOnReleaseOnlyAndNotAgainWithin300Ticks)
     Step();                         // released
     EXPECT_EQ(items[0].count, 7);
     EXPECT_EQ(humans[0].energy, 255);
+    EXPECT_EQ(humans[0].foodReserve, 105);  // 100 + 8, at most 105
     EXPECT_EQ(humans[0].eatTicks, BURGER_EAT_LOCK);
     items[0].useInput = 1;
     Step();
     Step();
     EXPECT_EQ(items[0].count, 7);   // the eating lock refuses
+    // The next bite after the lock adds its full 8 below the ceiling.
+    humans[0].eatTicks = 0;
+    humans[0].foodReserve = 50;
+    items[0].useInput = 1;
+    Step();
+    Step();
+    EXPECT_EQ(items[0].count, 6);
+    EXPECT_EQ(humans[0].foodReserve, 58);
+}
+
+// The key locks its car unless its holder sits in it; that holder's player
+// becomes the car's owner.
+TEST_F(ItemLogicTest, AKeyLocksItsCarUntilItsHolderSitsInIt)
+{
+    constexpr int CAR = 3;
+    vehicles[CAR].inUse = 1;
+    vehicles[CAR].ownerPlayer = -1;
+    humans[0].inUse = 1;
+    humans[0].playerIndex = 9;
+    humans[0].vehicleIndex = -1;
+    AddItem(0, ITEM_KEY);
+    items[0].keyVehicle = CAR;
+    items[0].holderHuman = 0;
+    UpdateItemLogic();
+    EXPECT_EQ(vehicles[CAR].keyLocked, 1);
+    EXPECT_EQ(vehicles[CAR].ownerPlayer, -1);
+    humans[0].vehicleIndex = CAR;
+    UpdateItemLogic();
+    EXPECT_EQ(vehicles[CAR].keyLocked, 0);
+    EXPECT_EQ(vehicles[CAR].ownerPlayer, 9);
+    // Seated in another car the key locks its own again.
+    humans[0].vehicleIndex = CAR + 1;
+    UpdateItemLogic();
+    EXPECT_EQ(vehicles[CAR].keyLocked, 1);
+    EXPECT_EQ(vehicles[CAR].ownerPlayer, 9);
+    // A key naming no vehicle changes nothing.
+    items[0].keyVehicle = 512;
+    vehicles[CAR].keyLocked = 0;
+    UpdateItemLogic();
+    EXPECT_EQ(vehicles[CAR].keyLocked, 0);
+}
+
+// The countdown on its own: permanent items never count, others lose one
+// tick and go when below 1.
+TEST_F(ItemLogicTest, ExpireItemsCountsLifetimesDownAndDeletesTheSpent)
+{
+    AddItem(0, ITEM_BURGER);
+    AddItem(1, ITEM_BURGER);
+    AddItem(2, ITEM_BURGER);
+    items[0].lifetime = ITEM_LIFETIME_PERMANENT;
+    items[1].lifetime = 2;
+    items[2].lifetime = 1;
+    for (int i = 0; i < 3; i++)
+        items[i].bodyIndex = -1;
+    ExpireItems();
+    EXPECT_EQ(items[0].lifetime, ITEM_LIFETIME_PERMANENT);
+    EXPECT_EQ(items[0].inUse, 1);
+    EXPECT_EQ(items[1].lifetime, 1);
+    EXPECT_EQ(items[1].inUse, 1);
+    EXPECT_EQ(items[2].inUse, 0);
+    ExpireItems();
+    EXPECT_EQ(items[1].inUse, 0);
+    EXPECT_EQ(items[0].inUse, 1);
 }
 
 TEST_F(ItemLogicTest, ABandageHeldFor256TicksStopsTheBleedingAndUsesOneUse)

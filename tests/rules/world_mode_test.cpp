@@ -93,3 +93,33 @@ TEST_F(WorldModeTest, ABotPastItsLeaveTimeDisappearsWithItsCarriedItems)
 }
 
 }  // namespace
+
+namespace {
+
+// Every five-minute upkeep lowers each body's stamina ceiling by 2, never
+// below 7; bodies already at or below 7 keep theirs.
+TEST_F(WorldModeTest, HungerLowersTheStaminaCeilingEveryFiveMinutes)
+{
+    const int32_t start[] = {255, 8, 7, 3};
+    for (int h = 0; h < 4; h++) {
+        humans[h].inUse = 1;
+        humans[h].energy = start[h];
+    }
+    humans[4].inUse = 0;
+    humans[4].energy = 200;
+    UpdateWorldMode();
+    while (worldClock < 1746000)
+        UpdateWorldMode();
+    const int32_t after[] = {253, 7, 7, 3};
+    for (int h = 0; h < 4; h++)
+        EXPECT_EQ(humans[h].energy, after[h]) << h;
+    EXPECT_EQ(humans[4].energy, 200);
+    // Nothing more until the next upkeep at 8:10.
+    while (worldClock < 1764000 - WORLD_CLOCK_STEP)
+        UpdateWorldMode();
+    EXPECT_EQ(humans[0].energy, 253);
+    UpdateWorldMode();
+    EXPECT_EQ(humans[0].energy, 251);
+}
+
+} // namespace

@@ -137,6 +137,7 @@ void CopyRuleSettingsToReset()
     modeSettings.versusAllowRespawn = versusConfig.allowrespawn;
     modeSettings.worldTraffic = worldConfig.traffic;
     modeSettings.worldCrimeNoBuy = worldConfig.crimenobuy;
+    modeSettings.worldRespawnTeam = worldConfig.respawnteam;
     moneySettings.crimeCivCiv = worldConfig.crimecivciv;
     moneySettings.crimeCivTeam = worldConfig.crimecivteam;
     moneySettings.crimeTeamCiv = worldConfig.crimeteamciv;

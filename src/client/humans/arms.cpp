@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "collision/trace.h"
+#include "collision/trace_ray.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/hold_joints.h"
@@ -40,6 +42,7 @@ constexpr int ACTION_RELEASE = 0;
 constexpr int ACTION_COMBINE = 1;
 
 constexpr double UPRIGHT_FOR_SUPPORT = 0.70700002;
+constexpr float BRACE_UPRIGHTNESS = 0.5f;
 constexpr double PI_8 = 0.39269908169875;
 constexpr double PI_16 = 0.196349540849375;
 constexpr double PI_2 = 1.570796326795;
@@ -97,6 +100,24 @@ bool IsPapers(int type)
 float Clamp(float v, float lo, float hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// The hand target of a brace: straight down toward the ground in the
+// chest's axes, as far as the ground below the shoulder, at most an arm.
+Vec3 BraceTarget(const Human& h, int arm)
+{
+    const Mat3& chest = h.bones[BONE_CHEST].rotation;
+    const Vec3 up{chest.m[1], chest.m[4], chest.m[7]};
+    Vec3 d{0.0f, 0.0f, 0.0f};
+    if (VecLength(up) != 0.0f)
+        ZDNormalizeVec3(&d, &up);
+    const Vec3& anchor = boneTemplates[BONE_LEFT_UPPER_ARM + 3 * arm].jointAnchor;
+    const Vec3 shoulder = VecAdd(h.bones[BONE_CHEST].position, VecFromFrame(chest, anchor));
+    const Vec3 below = VecSub(shoulder, AXIS_Y);
+    float reach = ARM_LENGTH;
+    if (TraceRay(&shoulder, &below, 0) && traceHit.fraction < TRACE_NO_HIT)
+        reach = 1.0f / 256.0f + (shoulder.y - traceHit.point.y);
+    return VecScale(d, -std::fmin(reach, ARM_LENGTH));
 }
 
 } // namespace
@@ -286,6 +307,12 @@ ArmPose ComputeArmPose(int human, int arm, const UpperBodyState& s)
     pose.angleLimit = 0.19634955f;
     if (h.actionKind == ACTION_RELEASE || h.jumpCharge > 0 || h.moveMode == MOVE_JUMP_TAKE_OFF)
         pose.angleLimit = 0.78539819f;
+
+    // A body tipping over with the crouch key held puts its hands out to
+    // the ground, whatever they hold; one in the air does not.
+    if (h.moveMode != MOVE_LEGS_HANGING && h.footContact != 0 && h.torsoBasis.m[4] < BRACE_UPRIGHTNESS &&
+        (h.controlFlags & CONTROL_CROUCH))
+        T = BraceTarget(h, arm);
 
     pose.frame = H;
     pose.target = T;

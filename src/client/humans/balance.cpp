@@ -7,6 +7,7 @@
 #include "foundation/vec3_ops.h"
 #include "humans/ground_probes.h"
 #include "humans/human.h"
+#include "items/item.h"
 #include "sim/game_state.h"
 
 namespace {
@@ -35,6 +36,13 @@ constexpr float STILL_STEP = 0.03125f;
 constexpr float DAMPING = 0.96875f;
 constexpr float STILL_DAMPING = 0.5f;
 constexpr float ACCELERATION = 0.00444444455f;
+constexpr float DOOR_REACH = 0.875f;
+constexpr float DOOR_PULL_RANGE = 0.5f;
+constexpr float DOOR_NEAR = 0.5f;
+constexpr float DOOR_FAR = 0.75f;
+constexpr float DOOR_PUSH = 0.0625f;
+constexpr float DOOR_KEEP = 0.6875f;
+constexpr float DOOR_GAIN = 0.0625f;
 
 Mat3 HeadingFrame(float yaw)
 {
@@ -47,6 +55,36 @@ Mat3 HeadingFrame(float yaw)
 float Clamp(float v, float lo, float hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// The door held in a hand: the first item of the left hand's slot when it
+// holds anything, else of the right hand's; -1 when that item is not a door.
+int HeldDoor(const Human& h)
+{
+    const HumanSlot& first = h.slots[SLOT_LEFT_HAND];
+    const HumanSlot& second = h.slots[SLOT_RIGHT_HAND];
+    const int item = first.count > 0 ? first.items[0] : (second.count > 0 ? second.items[0] : -1);
+    if (item < 0 || item >= MAX_ITEMS || !items[item].inUse || items[item].type != ITEM_DOOR)
+        return -1;
+    return item;
+}
+
+// Where the body pulls the door to: an arm's reach from the hinge along the
+// door's turn, at most half a unit from the door's handle (horizontally).
+Vec3 DoorPullPoint(const Human& h, int item)
+{
+    const Item& door = items[item];
+    const Vec3 handle = VecAdd(door.position, VecFromFrame(door.rotation, itemTypes[door.type].holdOffsets[0]));
+    const Mat3 d = HeadingFrame(h.controlAxes[0]);
+    Vec3 p{door.anchor.x + DOOR_REACH * d.m[0], 0.0f, door.anchor.z + DOOR_REACH * d.m[2]};
+    const float dx = p.x - handle.x;
+    const float dz = p.z - handle.z;
+    const float len = std::sqrt(dx * dx + dz * dz);
+    if (len > DOOR_PULL_RANGE) {
+        p.x = handle.x + DOOR_PULL_RANGE * dx / len;
+        p.z = handle.z + DOOR_PULL_RANGE * dz / len;
+    }
+    return p;
 }
 
 } // namespace
@@ -137,6 +175,25 @@ int UpdateBalancePoint(int human)
     }
     h->balanceVelocity.x += ex;
     h->balanceVelocity.z += ez;
+
+    // 13. A held door: the body stops leaning and keeps about an arm's
+    // length from the point the door is pulled toward.
+    const int door = HeldDoor(*h);
+    if (door != -1) {
+        h->sideLean = 0.0f;
+        h->forwardLean = 0.0f;
+        const Vec3 pull = DoorPullPoint(*h, door);
+        const float rx = h->balancePoint.x - pull.x;
+        const float rz = h->balancePoint.z - pull.z;
+        const float dist = std::sqrt(rx * rx + rz * rz);
+        Vec3 push{0.0f, 0.0f, 0.0f};
+        if (dist < DOOR_NEAR)
+            push = VecScale(Mat3Row(a, 2), DOOR_PUSH + (DOOR_NEAR - dist));
+        else if (dist > DOOR_FAR)
+            push = Vec3{(DOOR_KEEP - dist) * rx / dist, 0.0f, (DOOR_KEEP - dist) * rz / dist};
+        h->balanceVelocity =
+            VecSub(VecAdd(h->balanceVelocity, VecScale(push, DOOR_GAIN)), VecScale(h->torsoRelativeVelocity, 0.5f));
+    }
 
     h->balanceVelocity.y = 0.0f;
     VecAddTo(&h->balancePoint, h->balanceVelocity);

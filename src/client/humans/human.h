@@ -70,6 +70,7 @@ constexpr int32_t HUMAN_REMOVE_TICKS = 3600;
 constexpr int32_t HUMAN_FULL_HEALTH = 100;
 constexpr int32_t HUMAN_START_STAMINA = 127;
 constexpr int32_t HUMAN_START_ENERGY = 255;
+constexpr int32_t HUMAN_START_FOOD_RESERVE = 105;  // also the most a burger fills it to
 // The number keys 1 to 4 count as held at spawn, so keys held then start
 // no slot action.
 constexpr int32_t HUMAN_START_PREVIOUS_FLAGS = 0x3C0;
@@ -150,6 +151,7 @@ struct Human
     int32_t eatTicks;
     int32_t stamina;
     int32_t energy;
+    int32_t foodReserve;   // what the burgers eaten left in store, 105 at creation
     int32_t vehicleIndex;
     int32_t seat;
     int32_t recentVehicle;

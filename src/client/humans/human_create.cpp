@@ -131,6 +131,7 @@ int CreateHuman(const Vec3* position, const Mat3* rotation, int player)
     for (int g = 0; g < HUMAN_PART_GROUP_COUNT; g++)
         h->partHealth[g] = HUMAN_FULL_HEALTH;
     h->energy = HUMAN_START_ENERGY;
+    h->foodReserve = HUMAN_START_FOOD_RESERVE;
     h->stamina = HUMAN_START_STAMINA;
     h->vehicleIndex = -1;
     h->previousControlFlags = HUMAN_START_PREVIOUS_FLAGS;

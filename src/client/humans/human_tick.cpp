@@ -28,6 +28,7 @@
 #include "items/item_sets.h"
 #include "models/item_sets.h"
 #include "net/server_roster.h"
+#include "rules/mode_settings.h"
 #include "rules/money_rules.h"
 #include "rules/settlement.h"
 #include "world/block_map.h"
@@ -63,9 +64,10 @@ constexpr int DROPPED_SLOTS = 7;          // the eighth slot goes with the body
 constexpr float DROP_SPEED = 0.0166666675f;
 constexpr float LIMP_DRIVE_GAIN = 0.000244140625f;
 
-// The Versus setting that allows respawning (and the earlier limit of 3300
-// that comes with it) lives with the mode settings above this folder.
+// A dead player is let go on the 122nd dead tick, on the 302nd in Versus
+// with respawning allowed.
 constexpr int32_t RELEASE_LIMIT = 3480;
+constexpr int32_t VERSUS_RESPAWN_RELEASE_LIMIT = 3300;
 constexpr int32_t NO_CORPORATION = 17;
 constexpr int32_t RESPAWN_TICKS_PER_CRIME = 30;
 constexpr int32_t RESPAWN_BASE_TICKS = 1200;
@@ -141,10 +143,8 @@ void ReleasePlayer(int human)
     }
     PostPlayerStateEvent(p);
     if (gameMode == GAME_MODE_WORLD) {
-        // The team setting that keeps a dead player in his corporation lives
-        // with the mode settings above this folder; until the rules hand it
-        // down, a World death always leaves the corporation.
-        SetPlayerCorporation(p, NO_CORPORATION);
+        if (modeSettings.worldRespawnTeam == 0)
+            SetPlayerCorporation(p, NO_CORPORATION);
         player->respawnDelay = player->crimePoints * RESPAWN_TICKS_PER_CRIME + RESPAWN_BASE_TICKS;
     }
     // The death notice and the round extension by the dead player's share.
@@ -430,7 +430,10 @@ int UpdateRemovalTimer(int human)
         }
         return 0;
     }
-    if (h->removeTimer < RELEASE_LIMIT) {
+    const int32_t releaseLimit = gameMode == GAME_MODE_VERSUS && modeSettings.versusAllowRespawn != 0
+                                     ? VERSUS_RESPAWN_RELEASE_LIMIT
+                                     : RELEASE_LIMIT;
+    if (h->removeTimer < releaseLimit) {
         if (h->playerIndex != -1) {
             ReleasePlayer(human);
         } else {

@@ -12,6 +12,7 @@
 #include "items/guns.h"
 #include "items/item.h"
 #include "items/telephones.h"
+#include "sim/entity_delete.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/rigid_body.h"
@@ -29,6 +30,7 @@ constexpr float CASH_FIRST_OFFSET = 0.2109375f;
 constexpr float INSERT_DROP = 0.0625f;
 constexpr int32_t ENERGY_MAX = 255;
 constexpr int32_t BURGER_ENERGY = 16;
+constexpr int32_t BURGER_FOOD = 8;
 constexpr float BANDAGE_REACH = 2.0f;
 constexpr int32_t BANDAGE_MIN_HEALTH = 10;
 constexpr int ARCADE_TRANSMIT = 64;
@@ -107,6 +109,8 @@ void StepBurger(Item* b)
         return;
     h->energy = h->energy + BURGER_ENERGY > ENERGY_MAX ? ENERGY_MAX : h->energy + BURGER_ENERGY;
     h->eatTicks = BURGER_EAT_LOCK;
+    h->foodReserve = h->foodReserve + BURGER_FOOD > HUMAN_START_FOOD_RESERVE ? HUMAN_START_FOOD_RESERVE
+                                                                             : h->foodReserve + BURGER_FOOD;
     b->count -= 1;
     if (b->count < 1)
         b->lifetime = 0;
@@ -156,11 +160,28 @@ void StepKey(Item* key)
     if (vehicles[v].inUse)
         key->lifetime = ITEM_LIFETIME_PERMANENT;
     vehicles[v].keyLocked = 1;
-    if (IsHuman(key->holderHuman) && humans[key->holderHuman].vehicleIndex == v)
+    // The holder seated in the car unlocks it and becomes its owner, whom
+    // the crime rules charge.
+    if (IsHuman(key->holderHuman) && humans[key->holderHuman].vehicleIndex == v) {
+        vehicles[v].ownerPlayer = humans[key->holderHuman].playerIndex;
         vehicles[v].keyLocked = 0;
+    }
 }
 
 } // namespace
+
+void ExpireItems()
+{
+    for (int i = 0; i < MAX_ITEMS; i++) {
+        Item* it = &items[i];
+        if (!it->inUse)
+            continue;
+        if (it->lifetime < ITEM_LIFETIME_PERMANENT)
+            it->lifetime -= 1;
+        if (it->lifetime < 1)
+            DeleteItem(i);
+    }
+}
 
 void PlaceWornItem(int item, int human)
 {

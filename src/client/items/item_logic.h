@@ -27,5 +27,10 @@ void PlaceWornItem(int item, int human);
 // The lifetime rule of one item for this tick (see the loose-item rules).
 void KeepItemLifetime(int item);
 
+// The lifetime countdown on its own: every item in use whose lifetime is
+// below the permanent value loses one tick, and one left with less than 1
+// is deleted. The physics step does the same countdown in its own pass.
+void ExpireItems();
+
 // Empties the channel lists.
 void ResetItemLogic();

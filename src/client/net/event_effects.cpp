@@ -18,6 +18,7 @@
 #include "items/item.h"
 #include "items/message_feed.h"
 #include "items/particles.h"
+#include "vehicles/vehicle_part_particles.h"
 #include "items/positional_sound.h"
 #include "rules/corporation.h"
 #include "rules/mute_list.h"
@@ -149,8 +150,11 @@ void PlayVehicleChange(const GameEvent& e, bool fresh)
             else
                 vehicle->parts[part].hitPoints = 0;
         }
-        if (vehicle->type != VEHICLE_TYPE_TRAIN && fresh)
-            PlayGlassSound(&e.pointA);
+        if (vehicle->type != VEHICLE_TYPE_TRAIN) {
+            EmitVehiclePartParticles(v, part, &e.pointA, &e.pointB);
+            if (fresh)
+                PlayGlassSound(&e.pointA);
+        }
         break;
     case VEHICLE_CHANGE_PART_DAMAGED:
         // A burst tyre: the same change the host made to its wheel.

@@ -418,9 +418,7 @@ void UpdateEliminatorMode()
     } else if (roundState == ROUND_STATE_RUNNING) {
         UpdateRunning();
     } else if (roundState == ROUND_STATE_OVER) {
-        roundTimer--;
-        if (roundTimer <= 0)
-            vl_ResetGame();
+        CountDownToReset();
     }
 }
 

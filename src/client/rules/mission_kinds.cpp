@@ -114,6 +114,20 @@ int32_t DrawBonus()
     return (vl_rand() % 5 + 4) * 250;
 }
 
+// Claims the corporation's first free mission record for the mission being
+// made, in use and stamped with its serial; its index goes to *record. Null
+// when all 16 are taken.
+Mission* StartMissionRecord(int corporation, int* record)
+{
+    *record = ClaimMission(corporation);
+    if (*record < 0)
+        return nullptr;
+    Mission* m = CorporationMission(corporation, *record);
+    m->inUse = 1;
+    m->serial = missionSerial;
+    return m;
+}
+
 } // namespace
 
 // [SECTION] Acquisitions
@@ -151,13 +165,11 @@ void CreateAcquisition(int mode, int count, const int32_t* participants)
         int32_t value = DrawBonus();
         if (kind == MISSION_GOLD_DISK)
             value *= 4;
-        const int k = ClaimMission(c);
-        if (k < 0)
+        int k = -1;
+        Mission* m = StartMissionRecord(c, &k);
+        if (!m)
             continue;
-        Mission* m = CorporationMission(c, k);
-        m->serial = missionSerial;
         m->targetItem = disk;
-        m->inUse = 1;
         m->type = mode == MISSION_ACQUISITION_CAR ? MISSION_ACQUISITION_CAR : MISSION_ACQUISITION;
         m->targetItemType = items[disk].type;
         m->value = value;
@@ -215,12 +227,10 @@ void CreateTransaction(int, int count, const int32_t* participants)
 
     for (int k = 0; k < n; k++) {
         const int c = participants[k];
-        const int r = ClaimMission(c);
-        if (r < 0)
+        int r = -1;
+        Mission* m = StartMissionRecord(c, &r);
+        if (!m)
             continue;
-        Mission* m = CorporationMission(c, r);
-        m->inUse = 1;
-        m->serial = missionSerial;
         m->type = k == 0 ? MISSION_TRANSACTION_SELLER
                  : k <= buyers ? MISSION_TRANSACTION_BUYER
                                : MISSION_TRANSACTION_RIVAL;
@@ -271,12 +281,10 @@ void CreateDoubleDiskDeal(int, int count, const int32_t* participants)
 
     for (int k = 0; k < n; k++) {
         const int c = participants[k];
-        const int r = ClaimMission(c);
-        if (r < 0)
+        int r = -1;
+        Mission* m = StartMissionRecord(c, &r);
+        if (!m)
             continue;
-        Mission* m = CorporationMission(c, r);
-        m->inUse = 1;
-        m->serial = missionSerial;
         // Participants after the third take the seeker's part without cash.
         m->type = k < 2 ? MISSION_DOUBLE_DISK_HOLDER : MISSION_DOUBLE_DISK_SEEKER;
         m->targetItemType = items[disks[0]].type;

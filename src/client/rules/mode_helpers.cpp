@@ -3,6 +3,10 @@
 
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
+#include "rules/game_reset.h"
+#include "rules/game_rules.h"
+#include "rules/inventory_save.h"
+#include "sim/game_state.h"
 #include "sim/game_events.h"
 #include "sim/player.h"
 
@@ -93,4 +97,19 @@ ReadyCount CountReadyHumans()
             r.allReady = false;
     }
     return r;
+}
+
+void CountDownToReset()
+{
+    roundTimer--;
+    if (roundTimer <= 0)
+        vl_ResetGame();
+}
+
+void SaveInventoriesAndReset()
+{
+    for (int i = 0; i < MAX_PLAYERS; i++)
+        if (players[i].inUse && !players[i].isBot)
+            SavePlayerInventory(i);
+    vl_ResetGame();
 }

@@ -37,3 +37,9 @@ struct ReadyCount
     bool allReady;
 };
 ReadyCount CountReadyHumans();
+// The end of a finished game: the over state's timer counts down and the
+// game is reset when it runs out.
+void CountDownToReset();
+// Keeps the inventories of the human (non-bot) players for the next game and
+// resets the game.
+void SaveInventoriesAndReset();

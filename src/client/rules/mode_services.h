@@ -7,29 +7,12 @@
 #include <cstdint>
 
 #include "rules/inventory_save.h"
+#include "rules/mode_settings.h"
 #include "rules/random_traffic.h"
 #include "rules/shops.h"
 #include "vehicles/nav_graph.h"
 #include "vehicles/traffic.h"
 #include "vehicles/vehicle.h"
-
-// The settings the modes read ("config_round.txt", "config_versus.txt",
-// "config_world.txt"), copied in by the program's settings code.
-struct ModeSettings
-{
-    int32_t roundMinutes;       // Round running phase, minutes (1..60)
-    int32_t versusMinutes;      // Versus running phase, minutes (1..60)
-    int32_t versusAllowRespawn; // not 0: Versus respawns the fallen
-    int32_t worldTraffic;       // traffic cars of a World day
-    int32_t worldCrimeNoBuy;    // crime points that bar purchases for a period
-};
-
-extern ModeSettings modeSettings;
-// The server's info text the newspapers carry (NUL-terminated).
-extern char serverInfoText[1024];
-
-// Settings back to their defaults (10, 5, 0, 128, 200) and no info text.
-void ResetModeSettings();
 
 // ---- Missions, settlement and the top-ten list ----------------------------
 // Picks and starts the corporations' missions of a new Round.

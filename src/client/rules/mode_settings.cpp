@@ -16,6 +16,7 @@ void ResetModeSettings()
     modeSettings.versusAllowRespawn = 0;
     modeSettings.worldTraffic = 128;
     modeSettings.worldCrimeNoBuy = 200;
+    modeSettings.worldRespawnTeam = 0;
     serverInfoText[0] = 0;
 }
 

@@ -152,9 +152,7 @@ void UpdateRaceMode()
     } else if (roundState == ROUND_STATE_RUNNING) {
         UpdateRunning();
     } else if (roundState == ROUND_STATE_OVER) {
-        roundTimer--;
-        if (roundTimer <= 0)
-            vl_ResetGame();
+        CountDownToReset();
     }
 }
 

@@ -309,10 +309,7 @@ void UpdateEnd()
     if (roundTimer > 0)
         return;
     ChooseRoundManagers();
-    for (int i = 0; i < MAX_PLAYERS; i++)
-        if (players[i].inUse && !players[i].isBot)
-            SavePlayerInventory(i);
-    vl_ResetGame();
+    SaveInventoriesAndReset();
 }
 
 }  // namespace

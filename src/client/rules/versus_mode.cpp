@@ -151,10 +151,7 @@ void UpdateOver()
     if (roundTimer > 0)
         return;
     ChooseVersusManagers();
-    for (int i = 0; i < MAX_PLAYERS; i++)
-        if (players[i].inUse && !players[i].isBot)
-            SavePlayerInventory(i);
-    vl_ResetGame();
+    SaveInventoriesAndReset();
 }
 
 }  // namespace

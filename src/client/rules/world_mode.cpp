@@ -37,6 +37,8 @@ constexpr int MISSION_WORD_FINISHED = 1;
 constexpr int MISSION_WORD_ID = 2;
 constexpr int MISSION_WORD_ITEM = 4;
 constexpr int MISSION_WORD_EXPIRY = 11;
+constexpr int32_t WORLD_HUNGER_STEP = 2;    // stamina ceiling lost each five-minute upkeep
+constexpr int32_t WORLD_HUNGER_FLOOR = 7;
 
 void DeleteCarriedItem(int item)
 {
@@ -172,6 +174,12 @@ void ExpireMissions(int32_t T)
 
 void Upkeep()
 {
+    // Hunger: every body's stamina ceiling sinks by 2 toward 7; burgers
+    // lift it again.
+    for (Human& h : humans)
+        if (h.inUse && h.energy > WORLD_HUNGER_FLOOR)
+            h.energy = h.energy - WORLD_HUNGER_STEP < WORLD_HUNGER_FLOOR ? WORLD_HUNGER_FLOOR
+                                                                          : h.energy - WORLD_HUNGER_STEP;
     RestockStores();
     RestockGunShops();
     SaveServerRoster();
