@@ -15,7 +15,6 @@
 #include "sim/player.h"
 
 int32_t netStatsPage;
-int32_t humanPlayerCount;
 int32_t debugToggles[DEBUG_TOGGLE_COUNT];
 int32_t cheatFlag;
 int32_t debugCounters[DEBUG_COUNTER_COUNT];

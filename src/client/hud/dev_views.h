@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "net/host_receive.h"  // humanPlayerCount, which the overlay recounts
+
 constexpr int DEBUG_TOGGLE_COUNT = 7;
 constexpr int DEBUG_COUNTER_COUNT = 16;
 constexpr int DEBUG_VARIABLE_CAPACITY = 64;
@@ -46,7 +48,6 @@ struct NetStatFigures
 };
 
 extern int32_t netStatsPage;
-extern int32_t humanPlayerCount;
 extern int32_t debugToggles[DEBUG_TOGGLE_COUNT];
 extern int32_t cheatFlag;
 extern int32_t debugCounters[DEBUG_COUNTER_COUNT];
