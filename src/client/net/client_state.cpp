@@ -4,6 +4,7 @@
 #include "foundation/invariant.h"
 
 ClientState clientStates[CLIENT_STATE_COUNT];
+int32_t clientCount;
 
 void ResetClientRecord(int client)
 {
@@ -13,6 +14,8 @@ void ResetClientRecord(int client)
     c->followedHuman = -1;
     c->playerIndex = -1;
     c->snapshotAck = -1;
+    c->ackedGameSerial = -1;
+    c->directorySlot = -1;
     static_assert(NO_BASELINE == 0, "a cleared acknowledgement record has no baseline");
 }
 
@@ -20,4 +23,5 @@ void ResetClientStates()
 {
     for (int i = 0; i < CLIENT_STATE_COUNT; i++)
         ResetClientRecord(i);
+    clientCount = 0;
 }

@@ -132,9 +132,27 @@ struct ClientState
     int32_t streamQueue[STREAM_QUEUE_SIZE];   // DataStream record indices
     int32_t streamWrite;
     int32_t streamAck;
+    // The host's connection words: who the client is (its datagrams'
+    // sender), what it confirmed, its send budget, its silence and its
+    // ping echo.
+    uint32_t address;                    // IPv4, host order; 0 for a platform peer
+    uint16_t port;
+    uint64_t peerId;
+    int32_t ackedGameSerial;             // -1 at the join
+    int32_t sendCredit;                  // bytes sent beyond the budget so far
+    int32_t budgetShare;                 // bytes per second
+    int32_t timeout;                     // receive calls since the last join or input
+    Vec3 cameraPosition;                 // from the last input message
+    int32_t pingSequence;
+    int32_t pingTime;
+    int32_t stateSequence;               // state messages sent
+    int32_t directorySlot;               // -1 none
+    int32_t lastInputSequence;           // ping sequence of the last input applied
+    int32_t inputApplied;                // 1 once an input of the current game was applied
 };
 
 extern ClientState clientStates[CLIENT_STATE_COUNT];   // by client record
+extern int32_t clientCount;                            // records 0..clientCount-1 are connected clients
 
 // Every record cleared, following no human (start-up state).
 void ResetClientStates();

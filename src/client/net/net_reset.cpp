@@ -1,6 +1,7 @@
 #include "net/net_reset.h"
 
 #include "net/bit_stream.h"
+#include "net/chat_filter.h"
 #include "net/client_messages.h"
 #include "net/client_state.h"
 #include "net/data_stream.h"
@@ -11,6 +12,7 @@
 #include "net/master_server.h"
 #include "net/quantizers.h"
 #include "net/render_interpolation.h"
+#include "net/replays.h"
 #include "net/server_browser.h"
 #include "net/server_roster.h"
 #include "net/session.h"
@@ -37,6 +39,8 @@ void ResetNetState()
     ResetSnapshotRings();
     ResetSnapshotReceiver();
     ResetGameEventWire();
+    ResetReplays();
+    ResetChatFilter();
     snapshotTick = 0;
     vehicleCreationHook = RaiseNewVehiclePriority;
 }

@@ -4,11 +4,12 @@
 // the real function of the same name is written (a second definition would
 // not link); this file goes with the last of them.
 #include "net/account_roster.h"
+#include "net/admin_commands.h"
+#include "net/client_state.h"
 #include "net/client_messages.h"
 #include "net/data_stream.h"
 #include "net/listen_server.h"
 #include "net/render_interpolation.h"
-#include "net/replays.h"
 #include "net/tick_states.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
@@ -16,7 +17,14 @@
 void LoadServerDatabase() {}
 void ClearClientReceiveState() {}
 
-void StepReplayPlayback() {}
+// Until the host loop's kick list lands: the kicked client's record only
+// times out.
+void KickClient(int client)
+{
+    if (client >= 0 && client < CLIENT_STATE_COUNT - 1)
+        clientStates[client].timeout = KICK_TIMEOUT;
+}
+void ClearKickedClients() {}
 void UpdateServerHeartbeat() {}
 void ReceiveClientMessages() {}
 void SendSnapshots() {}
