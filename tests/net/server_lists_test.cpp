@@ -1,0 +1,79 @@
+// The operator's admin and ban lists: keys anywhere in the text, phone
+// numbers with or without their dash, entries without digits skipped, and
+// the lists stopping at their capacity.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "foundation/text_file.h"
+#include "net/server_lists.h"
+
+namespace {
+
+void UseText(const char* text)
+{
+    const size_t n = std::strlen(text);
+    std::memcpy(textBuffer, text, n + 1);
+    textLength = (int)n;
+    textCursor = 0;
+}
+
+std::vector<uint32_t> marked;
+void Mark(uint32_t phone)
+{
+    marked.push_back(phone);
+}
+
+TEST(ServerListsTest, AdminPhoneEntries)
+{
+    struct Row
+    {
+        const char* text;
+        std::vector<int32_t> phones;
+    } rows[] = {
+        {"adminphone=555-0101\r\n#adminphone=5550102\r\nfoo adminphone=  555-0103", {5550101, 5550102, 5550103}},
+        {"adminphone=5550101adminphone=5550102", {5550101, 5550102}},
+        {"adminphone=\r\n555-0104\r\n", {5550104}},
+        {"adminphone=0\nadminphone=000-0000\nadminphone=42", {42}},
+        {"adminphone=none", {}},
+        {"adminphone=", {}},
+        {"AdminPhone=5550101", {}},
+        {"", {}},
+    };
+    for (const Row& r : rows) {
+        UseText(r.text);
+        int32_t phones[8] = {};
+        const int32_t n = ReadAdminPhoneList(phones, 0, 8, nullptr);
+        EXPECT_EQ(std::vector<int32_t>(phones, phones + n), r.phones) << r.text;
+    }
+}
+
+TEST(ServerListsTest, AdminListKeepsItsCapacityButMarksEveryEntry)
+{
+    UseText("adminphone=1 adminphone=2 adminphone=3 adminphone=4");
+    int32_t phones[3] = {7, 0, 0};
+    marked.clear();
+    const int32_t n = ReadAdminPhoneList(phones, 1, 3, Mark);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(std::vector<int32_t>(phones, phones + 3), (std::vector<int32_t>{7, 1, 2}));
+    EXPECT_EQ(marked, (std::vector<uint32_t>{1, 2, 3, 4}));
+}
+
+TEST(ServerListsTest, BanEntries)
+{
+    UseText("steamban=\n76561198000000001\r\n#steamban=18446744073709551615 steamban=12-34 steamban=x");
+    uint64_t ids[8] = {};
+    const int32_t n = ReadBannedIdList(ids, 0, 8);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(ids[0], 76561198000000001ull);
+    EXPECT_EQ(ids[1], 18446744073709551615ull);
+    EXPECT_EQ(ids[2], 12ull);
+    // The list stops at its capacity.
+    UseText("steamban=1 steamban=2 steamban=3");
+    uint64_t two[2] = {};
+    EXPECT_EQ(ReadBannedIdList(two, 0, 2), 2);
+    EXPECT_EQ(two[1], 2ull);
+}
+
+} // namespace
