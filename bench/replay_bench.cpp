@@ -108,20 +108,28 @@ void HostStep(int tick)
 void RecordGame(int ticks)
 {
     SetUpWorld();
-    for (int t = 1; t <= ticks && !replayRecordingFull; t++)
+    int t = 1;
+    for (; t <= ticks && !replayRecordingFull; t++)
         HostStep(t);
+    gameTick = replayRecordingFull ? t - 2 : ticks;   // frames stored
 }
 
 void BM_ReplayRecordOneMinute(benchmark::State& state)
 {
-    int32_t bytes = 0;
+    int32_t bytes = 0, frames = 0;
     for (auto _ : state) {
         RecordGame(TICKS_PER_MINUTE);
         bytes = replaySize;
+        frames = gameTick;
         benchmark::DoNotOptimize(bytes);
     }
-    state.counters["bytes_per_minute"] = bytes;
-    state.counters["minutes_in_buffer"] = (double)REPLAY_BUFFER_BYTES / (double)bytes;
+    // A full buffer ends the recording early: the rate is taken per frame.
+    const double perFrame = frames > 0 ? (double)(bytes - REPLAY_HEADER_FRAME_BYTES) / (double)frames : 0.0;
+    state.counters["bytes_per_frame"] = perFrame;
+    state.counters["frames"] = frames;
+    state.counters["bytes"] = bytes;
+    state.counters["bytes_per_minute"] = perFrame * TICKS_PER_MINUTE;
+    state.counters["seconds_in_buffer"] = perFrame > 0 ? REPLAY_BUFFER_BYTES / perFrame * 0.016 : 0.0;
 }
 BENCHMARK(BM_ReplayRecordOneMinute)->Unit(benchmark::kMillisecond)->Iterations(1);
 
