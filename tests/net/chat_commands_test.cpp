@@ -12,6 +12,7 @@
 #include "net/admin_commands.h"
 #include "net/chat_filter.h"
 #include "net/client_state.h"
+#include "net/host_receive.h"
 #include "net/server_roster.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
@@ -346,6 +347,8 @@ TEST_F(ChatTest, RosterCommandsFindAccountsByPhone)
     Say(0, "/bany 60");
     EXPECT_EQ(Posted(), Lines{"Bob(5550102) banned 60"});
     EXPECT_EQ(selectedAccount, -1);
+    EXPECT_EQ(serverAccounts[1].banCountdown, 60);
+    EXPECT_EQ(serverAccounts[2].banCountdown, 0);
     // A choice outside the roster is refused.
     selectedAccount = 3;
     Say(0, "/bany 60");
@@ -367,11 +370,25 @@ TEST_F(ChatTest, ListsKickAndMessage)
     Say(0, "/list2");
     EXPECT_EQ(Posted(), Lines{});
 
+    clientStates[0].address = 0x7F000002u;
+    clientStates[1].address = 0x7F000003u;
     Say(0, "/kick Bo");
     EXPECT_EQ(clientStates[0].timeout, 0);
+    EXPECT_EQ(kickedAddressCount, 0);
     Say(0, "/kick Bob");
     EXPECT_EQ(clientStates[0].timeout, KICK_TIMEOUT);
     EXPECT_EQ(clientStates[1].timeout, 0);
+    EXPECT_EQ(SenderKicked(0x7F000002u, 0), 1);
+    EXPECT_EQ(SenderKicked(0x7F000003u, 0), 0);
+    Say(0, "/clearkick");
+    EXPECT_EQ(SenderKicked(0x7F000002u, 0), 0);
+    // A full kick list: the client still times out.
+    kickedAddressCount = MAX_KICKED_SENDERS;
+    clientStates[0].timeout = 0;
+    Say(0, "/kick Bob");
+    EXPECT_EQ(kickedAddressCount, MAX_KICKED_SENDERS);
+    EXPECT_EQ(clientStates[0].timeout, KICK_TIMEOUT);
+    kickedAddressCount = 0;
 
     Say(0, "/message hello all");
     EXPECT_EQ(Posted(TEXT_CHANNEL_NOTICE), Lines{"hello all"});

@@ -3,11 +3,17 @@
 // the lists stopping at their capacity.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "foundation/text_file.h"
+#include "net/account_roster.h"
 #include "net/server_lists.h"
+#include "net/server_roster.h"
+#include "support/temp_dir.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -74,6 +80,39 @@ TEST(ServerListsTest, BanEntries)
     uint64_t two[2] = {};
     EXPECT_EQ(ReadBannedIdList(two, 0, 2), 2);
     EXPECT_EQ(two[1], 2ull);
+}
+
+TEST(ServerListsTest, FilesMarkTheFirstAccountWithThePhone)
+{
+    ResetServerRoster();
+    serverAccountCount = 3;
+    serverAccounts[0].phoneNumber = 5550101;
+    serverAccounts[1].phoneNumber = 5550101;
+    serverAccounts[2].phoneNumber = 0;
+    TempDir dir;
+    dir.write("serveradmin.txt", "adminphone=555-0101\r\nadminphone=\r\n");
+    dir.write("serversteamban.txt", "steamban=42\nsteamban=43\n");
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    LoadServerAdmins();
+    LoadServerBans();
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_EQ(adminPhoneCount, 1);
+    EXPECT_EQ(adminPhones[0], 5550101);
+    EXPECT_EQ(serverAccounts[0].isAdmin, 1);
+    EXPECT_EQ(serverAccounts[1].isAdmin, 0);
+    EXPECT_EQ(serverAccounts[2].isAdmin, 0);   // an entry without digits names nobody
+    EXPECT_EQ(bannedPlatformIdCount, 2);
+    EXPECT_EQ(bannedPlatformIds[1], 43ull);
+    // Read again: the lists start over, the marks stay.
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    std::remove("serveradmin.txt");
+    LoadServerAdmins();
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_EQ(adminPhoneCount, 0);
+    EXPECT_EQ(serverAccounts[0].isAdmin, 1);
+    ResetServerRoster();
 }
 
 } // namespace

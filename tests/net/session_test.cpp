@@ -179,14 +179,16 @@ TEST_F(SessionTest, HostPlayerByGameMode)
         EXPECT_EQ(p.score, c.wantScore);
         EXPECT_EQ(p.corporation, CORPORATION_NONE);
         if (c.wantsAccount) {
+            // The host's own ticket was used up by the account lookup, which
+            // took its name, phone number and platform id into the account.
             EXPECT_EQ(p.accountIndex, 0);
-            EXPECT_STREQ(p.name, "Stored");
-            EXPECT_EQ(p.phoneNumber, 5559999);
+            EXPECT_STREQ(p.name, "Host");
+            EXPECT_EQ(p.phoneNumber, phoneNumber);
             EXPECT_EQ(p.accountId, accountId);
-            EXPECT_EQ(joinTicketCount, 1);
+            EXPECT_EQ(joinTicketCount, 0);
             EXPECT_EQ(joinTickets[0].joinToken, HOST_JOIN_TOKEN);
-            EXPECT_EQ(joinTickets[0].platformUserId, 0x1122334455667788ull);
-            EXPECT_STREQ(joinTickets[0].name, "Host");
+            EXPECT_EQ(serverAccounts[0].platformUserId, 0x1122334455667788ull);
+            EXPECT_STREQ(serverAccounts[0].name, "Host");
         } else {
             EXPECT_EQ(p.accountIndex, -1);
             EXPECT_STREQ(p.name, "Host");
@@ -408,11 +410,15 @@ TEST_F(SessionTest, RosterFindsAccountsOnlyWithATicket)
     EXPECT_EQ(FindOrAddServerAccount(77, 999), ACCOUNT_NO_TICKET);
     EXPECT_EQ(FindOrAddServerAccount(78, 1234), ACCOUNT_NO_TICKET);
     EXPECT_EQ(FindOrAddServerAccount(77, 1234), 0);
+    EXPECT_EQ(FindOrAddServerAccount(77, 1234), ACCOUNT_NO_TICKET);   // the ticket was used up
+    joinTicketCount = 1;
     EXPECT_EQ(FindOrAddServerAccount(77, 1234), 0);   // found again, not added
     EXPECT_EQ(serverAccountCount, 1);
     EXPECT_EQ(serverAccounts[0].money, ACCOUNT_START_MONEY);
     EXPECT_STREQ(serverAccounts[0].name, "Visitor");
     serverAccountCount = MAX_SERVER_ACCOUNTS;
+    joinTicketCount = 1;
     joinTickets[0].accountId = 80;
     EXPECT_EQ(FindOrAddServerAccount(80, 1234), ACCOUNT_ROSTER_FULL);
+    EXPECT_EQ(joinTicketCount, 1);   // a full roster keeps the ticket
 }

@@ -1,6 +1,7 @@
 // Process start-up and shut-down.
 #include "app/app_main.h"
 
+#include "app/client_start.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
 #include "app/steam_layer.h"
@@ -16,11 +17,14 @@
 #include "foundation/platform.h"
 #include "foundation/utility.h"
 #include "models/world_memory.h"
+#include "net/dedicated_server.h"
+#include "net/master_server.h"
 #include "sim/physics_debug.h"
 
 #include <SDL.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -212,6 +216,29 @@ void ShowFatalError(const char* title, const char* text)
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
 }
 
+namespace {
+
+// 1 when the program runs as a dedicated server: no window, no sound.
+int dedicatedOption;
+
+void RequestDedicatedStop(int)
+{
+    dedicatedStopRequested = 1;
+}
+
+// Without the master's web host the server still announces itself to the
+// fallback master address, as a client would ask there.
+int ConnectMasterOrFallback()
+{
+    if (vl_ConnectMasterServer() != 0)
+        return 1;
+    masterAddress = FallbackMasterAddress();
+    masterPort = FALLBACK_MASTER_PORT;
+    return 0;
+}
+
+}  // namespace
+
 void ParseCommandLine(int argc, char** argv)
 {
     for (int i = 1; i < argc; i++) {
@@ -221,6 +248,8 @@ void ParseCommandLine(int argc, char** argv)
             test1Option = 1;
         if (std::strcmp(argv[i], "-test2") == 0)
             test2Option = 1;
+        if (std::strcmp(argv[i], "-dedicated") == 0)
+            dedicatedOption = 1;
     }
     // The block-wise pool copies are always in force.
     test2Option = 1;
@@ -230,6 +259,7 @@ void ResetStartupState()
 {
     test1Option = 0;
     test2Option = 0;
+    dedicatedOption = 0;
     hasSse41 = 0;
     steamAvailable = 0;
     std::memset(&displayRequest, 0, sizeof displayRequest);
@@ -357,6 +387,20 @@ int AppMain(int argc, char** argv)
 
     vl_debug_stage("Startup: settings");
     SerializeConfig(0);
+
+    if (dedicatedOption) {
+        // The game server alone: settings and rules are read, the world's
+        // tables set up without a window, and the loop runs until SIGINT or
+        // SIGTERM; the clamped settings are written back at the end.
+        vl_debug_stage("Startup: dedicated server");
+        ResetDedicatedServer();
+        dedicatedCalls.connectMaster = ConnectMasterOrFallback;
+        std::signal(SIGINT, RequestDedicatedStop);
+        std::signal(SIGTERM, RequestDedicatedStop);
+        const int status = RunDedicatedServer();
+        SerializeConfig(1);
+        return status == 0 ? APP_EXIT_OK : APP_EXIT_STARTUP_FAILED;
+    }
 
     vl_debug_stage("Startup: platform identity");
     steamAvailable = InitSteam(&steamSession);

@@ -8,6 +8,8 @@
 #include "rules/game_reset.h"
 #include "rules/mode_services.h"
 #include "rules/money_rules.h"
+#include "net/listen_server.h"
+#include "net/server_roster.h"
 
 #include <cstdio>
 #include <cstring>
@@ -120,6 +122,9 @@ void CopyRuleSettingsToReset()
     resetSettings.versusTeamDamage = versusConfig.teamdamage;
     resetSettings.versusMapIndex = versusConfig.currentMap;
     resetSettings.versusMoveDelay = versusConfig.movedelay;
+    worldStartCash = worldConfig.startcash;
+    hostWorldMinCash = worldConfig.mincash;
+    hostShowJoinExit = worldConfig.showjoinexit;
     // Zero is the state before the file was read: nobody could respawn.
     resetSettings.worldCrimeNoSpawn = worldConfig.crimenospawn > 0 ? worldConfig.crimenospawn : DEFAULT_CRIME_NO_SPAWN;
     for (int m = 0; m < VERSUS_MAP_COUNT && m < VERSUS_MAP_CAPACITY; m++)

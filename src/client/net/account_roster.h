@@ -1,5 +1,27 @@
-// The listen server's account roster and its server files.
+// The listen server's account roster file ("server.vlk" in the per-user
+// folder) and the start-up load of the roster with the operator's lists.
 #pragma once
 
-// Loads the listen server's roster, admin list and ban list.
+#include <cstdint>
+
+constexpr int32_t ROSTER_FILE_VERSION = 8;
+constexpr int32_t ROSTER_FILE_OLD_VERSION = 7;   // records without score and crime
+constexpr int ROSTER_HEADER_BYTES = 12;
+constexpr int ROSTER_RECORD_BYTES = 88;
+constexpr int ROSTER_OLD_RECORD_BYTES = 80;
+constexpr char ROSTER_FILE_NAME[] = "server.vlk";
+
+// A fresh random serverId, then the roster file, the admin list and the ban
+// list. A missing or refused roster file leaves the roster empty.
 void LoadServerDatabase();
+// Reads the roster file at path; 1 when it was taken, 0 when it was missing
+// or refused (the roster is then empty and serverId unchanged).
+int LoadServerRosterFile(const char* path);
+// Writes the roster in the current version to path (crash-safe); 1 when saved.
+int SaveServerRosterFile(const char* path);
+// The roster file's path in the per-user folder.
+void ServerRosterPath(char* out, int size);
+
+// The operator's admin and ban lists (the server text files).
+void LoadServerAdmins();
+void LoadServerBans();

@@ -24,6 +24,7 @@
 #include "items/item.h"
 #include "items/item_types.h"
 #include "net/client_state.h"
+#include "net/host_receive.h"
 #include "net/server_roster.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
@@ -454,4 +455,20 @@ int RunAdminCommands(int player, const char* text)
         matched++;
     }
     return matched;
+}
+
+void KickClient(int client)
+{
+    if (client < 0 || client >= ConnectedClients())
+        return;
+    ClientState* cs = &clientStates[client];
+    // A full kick list still lets the record time out; the sender can come
+    // back then, which is the lesser harm than dropping older kicks.
+    AddKickedSender(cs->address, cs->peerId);
+    cs->timeout = KICK_TIMEOUT;
+}
+
+void ClearKickedClients()
+{
+    kickedAddressCount = 0;
 }

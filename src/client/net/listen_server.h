@@ -1,17 +1,28 @@
 // The listen server: this program hosting a game for other clients (the
-// host settings, the heartbeat, the client messages and the snapshots).
+// host settings, the heartbeat and the send budget).
 #pragma once
 
 #include <cstdint>
 
 constexpr int LISTEN_SERVER_NAME_SIZE = 32;
+// Ticks between two heartbeats to the master server (a power of two).
+constexpr int32_t HEARTBEAT_TICK_MASK = 1023;
+// A client earns its share of the budget per second in this many ticks' parts.
+constexpr int32_t BUDGET_PARTS_PER_SECOND = 60;
+constexpr int32_t DEFAULT_WORLD_MIN_CASH = 500;
 
 extern int32_t maxPlayers;                                // players the host admits
 extern char listenServerName[LISTEN_SERVER_NAME_SIZE];    // the name the server list shows
 extern int32_t hostTakesPlayers;                          // 1 while other players may join
 extern int32_t hostListed;                                // 1 while the master server lists the host
+// The World settings the host's join handling reads (copied in by the
+// program's settings code): the least money of a returning player without
+// a body, and whether joins and exits are announced.
+extern int32_t hostWorldMinCash;
+extern int32_t hostShowJoinExit;
 
-// Heartbeat to the master server.
+// Heartbeat to the master server (every 1024 ticks while listed) and each
+// client's share of the send budget for this tick.
 void UpdateServerHeartbeat();
 // Takes the datagrams of the clients.
 void ReceiveClientMessages();

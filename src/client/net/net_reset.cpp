@@ -6,7 +6,9 @@
 #include "net/client_state.h"
 #include "net/data_stream.h"
 #include "net/datagram_transport.h"
+#include "net/dedicated_server.h"
 #include "net/game_event_wire.h"
+#include "net/host_receive.h"
 #include "net/library_sockets.h"
 #include "net/listen_server.h"
 #include "net/master_server.h"
@@ -17,6 +19,7 @@
 #include "net/server_roster.h"
 #include "net/session.h"
 #include "net/snapshot_schedule.h"
+#include "net/state_messages.h"
 #include "net/state_records.h"
 #include "net/world_snapshot.h"
 #include "vehicles/vehicle.h"
@@ -31,6 +34,9 @@ void ResetNetState()
     ResetRenderInterpolation();
     ResetClientStates();
     ResetListenServer();
+    ResetHostReceive();
+    ResetDedicatedServer();
+    ResetStateMessages();
     ResetClientMessages();
     ResetDataStreams();
     ResetSession();
@@ -43,4 +49,5 @@ void ResetNetState()
     ResetChatFilter();
     snapshotTick = 0;
     vehicleCreationHook = RaiseNewVehiclePriority;
+    replayFrameRecorder = RecordReplayFrame;
 }

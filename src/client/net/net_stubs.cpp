@@ -4,8 +4,6 @@
 // the real function of the same name is written (a second definition would
 // not link); this file goes with the last of them.
 #include "net/account_roster.h"
-#include "net/admin_commands.h"
-#include "net/client_state.h"
 #include "net/client_messages.h"
 #include "net/data_stream.h"
 #include "net/listen_server.h"
@@ -14,20 +12,7 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 
-void LoadServerDatabase() {}
 void ClearClientReceiveState() {}
-
-// Until the host loop's kick list lands: the kicked client's record only
-// times out.
-void KickClient(int client)
-{
-    if (client >= 0 && client < CLIENT_STATE_COUNT - 1)
-        clientStates[client].timeout = KICK_TIMEOUT;
-}
-void ClearKickedClients() {}
-void UpdateServerHeartbeat() {}
-void ReceiveClientMessages() {}
-void SendSnapshots() {}
 void SendClientInput() {}
 void ReceiveServerMessages() {}
 // Until the replication's tick store lands: the live state goes into the

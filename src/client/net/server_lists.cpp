@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "foundation/text_file.h"
+#include "net/account_roster.h"
+#include "net/server_roster.h"
 
 namespace {
 
@@ -41,4 +43,33 @@ int32_t ReadBannedIdList(uint64_t* ids, int32_t count, int32_t capacity)
         ids[count++] = id;
     }
     return count;
+}
+
+namespace {
+
+// The first account with the phone number becomes an admin.
+void MarkAdminAccount(uint32_t phone)
+{
+    const int count = serverAccountCount < MAX_SERVER_ACCOUNTS ? serverAccountCount : MAX_SERVER_ACCOUNTS;
+    for (int a = 0; a < count; a++)
+        if ((uint32_t)serverAccounts[a].phoneNumber == phone) {
+            serverAccounts[a].isAdmin = 1;
+            return;
+        }
+}
+
+} // namespace
+
+void LoadServerAdmins()
+{
+    adminPhoneCount = 0;
+    LoadTextFile(ADMIN_LIST_FILE);
+    adminPhoneCount = ReadAdminPhoneList(adminPhones, 0, MAX_ADMIN_PHONES, MarkAdminAccount);
+}
+
+void LoadServerBans()
+{
+    bannedPlatformIdCount = 0;
+    LoadTextFile(BAN_LIST_FILE);
+    bannedPlatformIdCount = ReadBannedIdList(bannedPlatformIds, 0, MAX_BANNED_IDS);
 }

@@ -1,34 +1,181 @@
+// The roster's two ways to an account: by a master-server ticket (every
+// join) and by a client's key pair (registration with a unique name).
 #include "net/server_roster.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "foundation/game_random.h"
+#include "foundation/invariant.h"
+#include "sim/game_state.h"
+#include "sim/player.h"
 
 JoinTicket joinTickets[MAX_JOIN_TICKETS];
 int32_t joinTicketCount;
 ServerAccount serverAccounts[MAX_SERVER_ACCOUNTS];
 int32_t serverAccountCount;
+uint32_t serverId;
+int32_t adminPhones[MAX_ADMIN_PHONES];
+int32_t adminPhoneCount;
+uint64_t bannedPlatformIds[MAX_BANNED_IDS];
+int32_t bannedPlatformIdCount;
+int32_t worldStartCash = ACCOUNT_START_MONEY;
+
+namespace {
+
+// Registration makes names unique within this many characters of the name.
+constexpr int UNIQUE_NAME_STEM = 24;
+constexpr int UNIQUE_NAME_LAST_NUMBER = 999;
+
+int32_t ClampedCount(int32_t count, int32_t capacity)
+{
+    return count < 0 ? 0 : count > capacity ? capacity : count;
+}
+
+// A new account's money: the World start cash in World mode, else 1000.
+int32_t NewAccountMoney()
+{
+    return gameMode == GAME_MODE_WORLD ? worldStartCash : ACCOUNT_START_MONEY;
+}
+
+// The three words drawn for every new account, in this order.
+void DrawAccountRandoms(ServerAccount* a)
+{
+    a->randomA = vl_rand() % 3;
+    a->randomB = vl_rand() & 7;
+    a->randomC = vl_rand() & 3;
+}
+
+// Taken when an account's name begins with the candidate's characters (so
+// "Bob" is taken while "Bobby" exists). The whole candidate is compared, so
+// that a numbered long name is told apart from the name it was made from.
+bool NameTaken(const char* name, int32_t accounts)
+{
+    const size_t m = strnlen(name, ACCOUNT_NAME_SIZE - 1);
+    for (int32_t a = 0; a < accounts; a++)
+        if (std::strncmp(serverAccounts[a].name, name, m) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+int32_t AddJoinTicket(const JoinTicket* ticket)
+{
+    if (joinTicketCount < 0 || joinTicketCount >= MAX_JOIN_TICKETS)
+        return -1;
+    const int32_t i = joinTicketCount++;
+    joinTickets[i] = *ticket;
+    joinTickets[i].name[ACCOUNT_NAME_SIZE - 1] = 0;
+    return i;
+}
+
+void RemoveJoinTicket(int32_t i)
+{
+    VL_ASSERT_INDEX(i, joinTicketCount);
+    joinTicketCount--;
+    joinTickets[i] = joinTickets[joinTicketCount];
+}
 
 int32_t FindOrAddServerAccount(int32_t accountId, int32_t joinToken)
 {
-    const int tickets = joinTicketCount < 0 ? 0 : joinTicketCount > MAX_JOIN_TICKETS ? MAX_JOIN_TICKETS : joinTicketCount;
-    const JoinTicket* ticket = nullptr;
-    for (int i = 0; i < tickets && ticket == nullptr; i++)
+    const int32_t tickets = ClampedCount(joinTicketCount, MAX_JOIN_TICKETS);
+    int32_t t = -1;
+    for (int32_t i = 0; i < tickets; i++)
         if (joinTickets[i].accountId == accountId && joinTickets[i].joinToken == joinToken)
-            ticket = &joinTickets[i];
-    if (ticket == nullptr)
+            t = i;
+    if (t < 0)
         return ACCOUNT_NO_TICKET;
-    for (int32_t a = 0; a < serverAccountCount && a < MAX_SERVER_ACCOUNTS; a++)
-        if (serverAccounts[a].accountId == accountId)
-            return a;
-    if (serverAccountCount >= MAX_SERVER_ACCOUNTS)
-        return ACCOUNT_ROSTER_FULL;
-    const int32_t a = serverAccountCount++;
+    const JoinTicket* ticket = &joinTickets[t];
+
+    const int32_t accounts = ClampedCount(serverAccountCount, MAX_SERVER_ACCOUNTS);
+    int32_t a = -1;
+    for (int32_t i = 0; i < accounts; i++)
+        if (serverAccounts[i].accountId == ticket->accountId)
+            a = i;
+    if (a < 0) {
+        if (accounts >= MAX_SERVER_ACCOUNTS)
+            return ACCOUNT_ROSTER_FULL;
+        a = accounts;
+        ServerAccount* fresh = &serverAccounts[a];
+        std::memset(fresh, 0, sizeof *fresh);
+        fresh->money = NewAccountMoney();
+        fresh->score = ACCOUNT_START_SCORE;
+        DrawAccountRandoms(fresh);
+        serverAccountCount = a + 1;
+    }
+
     ServerAccount* account = &serverAccounts[a];
-    std::memset(account, 0, sizeof *account);
-    account->accountId = accountId;
+    account->accountId = ticket->accountId;
     account->phoneNumber = ticket->phoneNumber;
-    std::memcpy(account->name, ticket->name, ACCOUNT_NAME_SIZE - 1);
-    account->money = ACCOUNT_START_MONEY;
+    account->platformUserId = ticket->platformUserId;
+    std::memcpy(account->name, ticket->name, ACCOUNT_NAME_SIZE);
+    account->name[ACCOUNT_NAME_SIZE - 1] = 0;   // a master's name may come without its end
+
+    const int32_t bans = ClampedCount(bannedPlatformIdCount, MAX_BANNED_IDS);
+    for (int32_t i = 0; i < bans; i++)
+        if (bannedPlatformIds[i] == account->platformUserId)
+            account->banCountdown = BAN_LIST_COUNTDOWN;
+    // The admin list wins over the ban list. Phone 0 is what an account
+    // without a phone holds: it never makes an admin.
+    const int32_t admins = ClampedCount(adminPhoneCount, MAX_ADMIN_PHONES);
+    for (int32_t i = 0; i < admins; i++)
+        if (adminPhones[i] == account->phoneNumber && account->phoneNumber != 0) {
+            account->isAdmin = 1;
+            account->banCountdown = 0;
+        }
+
+    RemoveJoinTicket(t);
     return a;
+}
+
+void RegisterPlayerAccount(int player)
+{
+    VL_ASSERT_INDEX(player, MAX_PLAYERS);
+    Player* p = &players[player];
+    const int32_t accounts = ClampedCount(serverAccountCount, MAX_SERVER_ACCOUNTS);
+    const int32_t key0 = (int32_t)p->idPair[0];
+    const int32_t key1 = (int32_t)p->idPair[1];
+    for (int32_t a = 0; a < accounts; a++) {
+        ServerAccount* account = &serverAccounts[a];
+        if (account->keyPair[0] != key0)
+            continue;
+        if (account->keyPair[1] != key1)
+            return;
+        if (account->nameHold != 0) {
+            std::memcpy(p->name, account->name, PLAYER_NAME_SIZE);
+            p->name[PLAYER_NAME_SIZE - 1] = 0;
+        } else {
+            std::memcpy(account->name, p->name, ACCOUNT_NAME_SIZE);
+            account->name[ACCOUNT_NAME_SIZE - 1] = 0;
+            account->nameHold = NAME_HOLD_REGISTERED;
+        }
+        return;
+    }
+    if (accounts >= MAX_SERVER_ACCOUNTS)
+        return;
+
+    ServerAccount* fresh = &serverAccounts[accounts];
+    std::memset(fresh, 0, sizeof *fresh);
+    fresh->keyPair[0] = key0;
+    fresh->keyPair[1] = key1;
+
+    p->name[PLAYER_NAME_SIZE - 1] = 0;
+    char stem[UNIQUE_NAME_STEM + 1];
+    const size_t c = strnlen(p->name, UNIQUE_NAME_STEM);
+    std::memcpy(stem, p->name, c);
+    stem[c] = 0;
+    for (int n = 1; n <= UNIQUE_NAME_LAST_NUMBER && NameTaken(p->name, accounts); n++) {
+        char candidate[PLAYER_NAME_SIZE + 8];
+        std::snprintf(candidate, sizeof candidate, "%s(%d)", stem, n);
+        std::memset(p->name, 0, PLAYER_NAME_SIZE);
+        std::memcpy(p->name, candidate, strnlen(candidate, PLAYER_NAME_SIZE - 1));
+    }
+
+    std::memcpy(fresh->name, p->name, ACCOUNT_NAME_SIZE);
+    fresh->money = NewAccountMoney();
+    DrawAccountRandoms(fresh);
+    serverAccountCount = accounts + 1;
 }
 
 void ResetServerRoster()
@@ -37,4 +184,10 @@ void ResetServerRoster()
     joinTicketCount = 0;
     std::memset(serverAccounts, 0, sizeof serverAccounts);
     serverAccountCount = 0;
+    serverId = 0;
+    std::memset(adminPhones, 0, sizeof adminPhones);
+    adminPhoneCount = 0;
+    std::memset(bannedPlatformIds, 0, sizeof bannedPlatformIds);
+    bannedPlatformIdCount = 0;
+    worldStartCash = ACCOUNT_START_MONEY;
 }

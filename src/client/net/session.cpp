@@ -22,6 +22,7 @@
 #include "rules/corporation.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
+#include "rules/mode_services.h"
 #include "rules/money_rules.h"
 #include "rules/offices.h"
 #include "rules/player_commands.h"
@@ -160,6 +161,10 @@ void LeaveGame()
         for (int p = 0; p < MAX_PLAYERS; p++)
             if (players[p].inUse)
                 RemovePlayer(p);
+        // The players' values have just gone back into their accounts: a
+        // host that quits between two saves keeps them.
+        if (serverAccountCount > 0)
+            SaveServerRoster();
     } else if (!replayPlaying) {
         BeginMessage(MSG_CLIENT_LEAVES);
         SendPacket(serverAddress, serverPort, serverPeer);

@@ -27,6 +27,17 @@ float Distance(const Vec3* a, const Vec3* b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// Items enter strictly inside 256 units and leave strictly beyond 264,
+// measured as squared distances in single precision (no root to round).
+constexpr float RELEVANCE_ADD_SQUARED = RELEVANCE_ADD_RANGE * RELEVANCE_ADD_RANGE;
+constexpr float RELEVANCE_REMOVE_SQUARED = RELEVANCE_REMOVE_RANGE * RELEVANCE_REMOVE_RANGE;
+
+float SquaredDistance(const Vec3* a, const Vec3* b)
+{
+    const float dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
 float Length(const Vec3* v)
 {
     return std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z);
@@ -98,8 +109,9 @@ void UpdateClientRelevance(int client, const Vec3* viewpoint)
         if (s->kind == SLOT_KIND_HUMAN) {
             keep = humans[s->entity].inUse != 0;
         } else {
-            keep = items[s->entity].inUse != 0 &&
-                   (recorder || Distance(&items[s->entity].position, viewpoint) <= RELEVANCE_REMOVE_RANGE);
+            // A concealed item is out of sight wherever it is.
+            keep = items[s->entity].inUse != 0 && !items[s->entity].concealed &&
+                   (recorder || SquaredDistance(&items[s->entity].position, viewpoint) <= RELEVANCE_REMOVE_SQUARED);
         }
         if (keep) {
             (s->kind == SLOT_KIND_HUMAN ? humanShown : itemShown)[s->entity] = 1;
@@ -124,13 +136,16 @@ void UpdateClientRelevance(int client, const Vec3* viewpoint)
     }
     for (int n = 0; n < MAX_ITEMS && slot >= 0; n++) {
         const Item* it = &items[n];
-        if (!it->inUse || itemShown[n])
+        if (!it->inUse || itemShown[n] || it->concealed)
             continue;
-        if (!recorder && Distance(&it->position, viewpoint) > RELEVANCE_ADD_RANGE)
+        if (!recorder && !(SquaredDistance(&it->position, viewpoint) < RELEVANCE_ADD_SQUARED))
             continue;
         const RelevanceChange change = {slot, RELEVANCE_ADD, SLOT_KIND_ITEM, it->type, n};
         if (!QueueChange(cs, &change))
             return;
+        // An item coming back into view gets its description sent again,
+        // whatever the client held of it before.
+        cs->itemAcks[n].version = -1;
         ApplyQueuedChanges(cs);
         slot = FreeSlot(cs, slot + 1);
     }

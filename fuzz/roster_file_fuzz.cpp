@@ -1,0 +1,31 @@
+// Roster files of any content: a file is taken or refused whole, and the
+// roster count always lies within the table.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "net/account_roster.h"
+#include "net/server_roster.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static char path[64];
+    if (path[0] == 0)
+        std::snprintf(path, sizeof path, "/tmp/roster_fuzz_%d.vlk", (int)getpid());
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr)
+        return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    ResetServerRoster();
+    LoadServerRosterFile(path);
+    if (serverAccountCount < 0 || serverAccountCount > MAX_SERVER_ACCOUNTS)
+        std::abort();
+    for (int32_t a = 0; a < serverAccountCount; a++)
+        if (serverAccounts[a].name[ACCOUNT_NAME_SIZE - 1] != 0)
+            std::abort();
+    return 0;
+}

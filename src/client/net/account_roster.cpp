@@ -1,0 +1,212 @@
+// The roster file: a 12-byte header (version, serverId, count) and one
+// fixed-size record per account, little-endian, written field by field by
+// one layout function that also reads it. Version 8 is written; versions 7
+// and 8 are read. Names, holds, admin marks, respawn waits and race times
+// never reach the file.
+#include "net/account_roster.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/debug_console.h"
+#include "foundation/platform.h"
+#include "foundation/random.h"
+#include "foundation/safe_file.h"
+#include "net/server_roster.h"
+#include "rules/mode_services.h"
+#include "rules/pending_calls.h"
+#include "world/binary_io.h"
+
+namespace {
+
+void StreamRosterRecord(BinaryStream* s, ServerAccount* a, int32_t version)
+{
+    StreamInt32(s, &a->accountId);
+    StreamInt32(s, &a->phoneNumber);
+    StreamBytes(s, &a->platformUserId, 8);
+    StreamInt32(s, &a->keyPair[0]);
+    StreamInt32(s, &a->keyPair[1]);
+    StreamName(s, a->name, ACCOUNT_NAME_SIZE);
+    StreamInt32(s, &a->money);
+    if (version >= ROSTER_FILE_VERSION) {
+        StreamInt32(s, &a->score);
+        StreamInt32(s, &a->crimeRecord);
+    }
+    StreamInt32(s, &a->playTime);
+    StreamInt32(s, &a->randomA);
+    StreamInt32(s, &a->randomB);
+    StreamInt32(s, &a->randomC);
+    StreamInt32(s, &a->banCountdown);
+}
+
+bool ValidAccount(int account)
+{
+    return account >= 0 && account < serverAccountCount && account < MAX_SERVER_ACCOUNTS;
+}
+
+}  // namespace
+
+void ServerRosterPath(char* out, int size)
+{
+    std::snprintf(out, (size_t)size, "%s/%s", profileDir, ROSTER_FILE_NAME);
+}
+
+int LoadServerRosterFile(const char* path)
+{
+    serverAccountCount = 0;
+    FILE* file = ZDOpenRegularFile(path);
+    if (file == nullptr)
+        return 0;
+    BinaryStream s;
+    BeginFileReader(&s, file, -1);
+    const int32_t version = ReadStreamInt32(&s);
+    uint32_t id = 0;
+    int32_t count = 0;
+    StreamUint32(&s, &id);
+    StreamInt32(&s, &count);
+    if (s.error || (version != ROSTER_FILE_VERSION && version != ROSTER_FILE_OLD_VERSION) || count < 0
+        || count > MAX_SERVER_ACCOUNTS) {
+        std::fclose(file);
+        vl_debug_log("roster: %s refused (version %d, %d accounts)", path, version, count);
+        return 0;
+    }
+    // A file cut short gives the whole records it holds; the rest is lost.
+    const int64_t recordBytes = version == ROSTER_FILE_VERSION ? ROSTER_RECORD_BYTES : ROSTER_OLD_RECORD_BYTES;
+    const int64_t whole = StreamBytesLeft(&s) / recordBytes;
+    const int32_t records = whole < count ? (int32_t)whole : count;
+    for (int32_t a = 0; a < records; a++) {
+        std::memset(&serverAccounts[a], 0, sizeof serverAccounts[a]);
+        StreamRosterRecord(&s, &serverAccounts[a], version);
+    }
+    std::fclose(file);
+    if (s.error) {
+        vl_debug_log("roster: %s could not be read", path);
+        return 0;
+    }
+    if (records < count)
+        vl_debug_log("roster: %s holds %d of its %d accounts", path, records, count);
+    serverId = id;
+    serverAccountCount = records;
+    return 1;
+}
+
+int SaveServerRosterFile(const char* path)
+{
+    ByteBuffer buffer = {};
+    BinaryStream s;
+    BeginMemoryWriter(&s, &buffer);
+    int32_t count = serverAccountCount < 0 ? 0 : serverAccountCount > MAX_SERVER_ACCOUNTS ? MAX_SERVER_ACCOUNTS
+                                                                                          : serverAccountCount;
+    WriteStreamInt32(&s, ROSTER_FILE_VERSION);
+    StreamUint32(&s, &serverId);
+    StreamInt32(&s, &count);
+    for (int32_t a = 0; a < count; a++) {
+        ServerAccount copy = serverAccounts[a];
+        StreamRosterRecord(&s, &copy, ROSTER_FILE_VERSION);
+    }
+    int saved = 0;
+    if (!s.error)
+        saved = ZDSaveFile(path, buffer.data, (size_t)buffer.size, SAVE_MODE_PRIVATE);
+    FreeByteBuffer(&buffer);
+    return saved;
+}
+
+void LoadServerDatabase()
+{
+    serverId = ZDRandomUInt32();
+    serverAccountCount = 0;
+    char path[PATH_TEXT_SIZE + 16];
+    ServerRosterPath(path, (int)sizeof path);
+    if (profileDir[0] != 0)
+        LoadServerRosterFile(path);
+    LoadServerAdmins();
+    LoadServerBans();
+}
+
+void SaveServerRoster()
+{
+    // Without a per-user folder there is no place for the file.
+    if (profileDir[0] == 0)
+        return;
+    char path[PATH_TEXT_SIZE + 16];
+    ServerRosterPath(path, (int)sizeof path);
+    SaveServerRosterFile(path);
+}
+
+// [SECTION] The rules' view of the roster
+
+int ServerAccountCount()
+{
+    return serverAccountCount < 0 ? 0 : serverAccountCount > MAX_SERVER_ACCOUNTS ? MAX_SERVER_ACCOUNTS
+                                                                                 : serverAccountCount;
+}
+
+const char* ServerAccountName(int account)
+{
+    return ValidAccount(account) ? serverAccounts[account].name : "";
+}
+
+int32_t ServerAccountMoney(int account)
+{
+    return ValidAccount(account) ? serverAccounts[account].money : 0;
+}
+
+int32_t ServerAccountBestRaceTime(int account)
+{
+    return ValidAccount(account) ? serverAccounts[account].bestRaceTime : 0;
+}
+
+void SetServerAccountBestRaceTime(int account, int32_t ticks)
+{
+    if (ValidAccount(account))
+        serverAccounts[account].bestRaceTime = ticks;
+}
+
+int32_t ServerAccountPlayTime(int account)
+{
+    return ValidAccount(account) ? serverAccounts[account].playTime : 0;
+}
+
+int32_t ServerAccountId(int account)
+{
+    return ValidAccount(account) ? serverAccounts[account].accountId : 0;
+}
+
+int32_t ServerAccountBanCountdown(int account)
+{
+    return ValidAccount(account) ? serverAccounts[account].banCountdown : 0;
+}
+
+void SetServerAccountBan(int account, int countdown)
+{
+    if (ValidAccount(account))
+        serverAccounts[account].banCountdown = countdown;
+}
+
+void SetServerAccountRating(int account, int rating)
+{
+    if (ValidAccount(account))
+        serverAccounts[account].crimeRecord = rating;
+}
+
+void AddServerAccountPlayTime(int account, int32_t minutes)
+{
+    if (ValidAccount(account))
+        serverAccounts[account].playTime += minutes;
+}
+
+void AgeServerAccounts()
+{
+    for (int a = 0; a < ServerAccountCount(); a++)
+        if (serverAccounts[a].nameHold > 0)
+            serverAccounts[a].nameHold--;
+}
+
+void FadeServerAccountCrime(int32_t amount)
+{
+    for (int a = 0; a < ServerAccountCount(); a++) {
+        ServerAccount* account = &serverAccounts[a];
+        if (account->crimeRecord > 0)
+            account->crimeRecord = account->crimeRecord > amount ? account->crimeRecord - amount : 0;
+    }
+}

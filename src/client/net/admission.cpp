@@ -1,0 +1,244 @@
+// Join admission. The checks run in a fixed order (version, repeated join,
+// protocol, password, ticket, ban, player limit); the first that fails
+// answers with its text or, for a missing ticket, not at all.
+#include "net/admission.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/settings_values.h"
+#include "humans/human.h"
+#include "net/bit_stream.h"
+#include "net/client_state.h"
+#include "net/datagram_transport.h"
+#include "net/host_receive.h"
+#include "net/listen_server.h"
+#include "net/server_browser.h"
+#include "net/server_roster.h"
+#include "net/session.h"
+#include "rules/game_reset.h"
+#include "rules/game_rules.h"
+#include "sim/game_events.h"
+#include "sim/game_state.h"
+#include "sim/player.h"
+
+namespace {
+
+constexpr int TEXT_EVENT_LENGTH = 63;
+// Bit positions and caps of the looks word's six fields.
+struct LookField
+{
+    int shift;
+    int bits;
+    int32_t cap;
+};
+constexpr LookField LOOK_FIELDS[6] = {{0, 1, 1}, {1, 4, 4}, {5, 3, 5}, {8, 4, 11}, {12, 4, 8}, {16, 4, 7}};
+constexpr int LOOK_SLOTS[6] = {PLAYER_LOOK_GENDER,      PLAYER_LOOK_HEAD,        PLAYER_LOOK_SKIN_COLOUR,
+                               PLAYER_LOOK_HAIR_COLOUR, PLAYER_LOOK_HAIR_STYLE, PLAYER_LOOK_EYE_COLOUR};
+
+struct JoinRequest
+{
+    int32_t accountId;
+    int32_t joinToken;
+    char name[JOIN_NAME_BYTES];
+    int32_t looks;
+    char password[JOIN_PASSWORD_BYTES];
+    int32_t protocol;
+    int32_t phoneNumber;
+};
+
+void Refuse(const char* text)
+{
+    SendTextMessage(senderAddress, senderPort, senderPeer, text);
+}
+
+// Bodies the account left in the world come back to the player.
+void TakeBackBodies(int p, int32_t account)
+{
+    Player* player = &players[p];
+    for (int h = 0; h < MAX_HUMANS; h++) {
+        Human* human = &humans[h];
+        if (!human->inUse || human->ownerAccount != account)
+            continue;
+        human->playerIndex = p;
+        player->humanIndex = h;
+        player->corporation = human->corporation;
+        if (gameMode != GAME_MODE_WORLD) {
+            player->menu = 0;
+            player->appearance[PLAYER_LOOK_UNIFORM_ON] = 1;
+            player->appearance[PLAYER_LOOK_UNIFORM_COLOUR] = human->corporation;
+        }
+        humanChangeCounter[h]++;
+    }
+}
+
+void SetStartMoney(Player* player)
+{
+    if (player->humanIndex != -1)
+        return;
+    if (gameMode == GAME_MODE_WORLD) {
+        if (player->money < hostWorldMinCash)
+            player->money = hostWorldMinCash;
+    } else if (gameMode == GAME_MODE_VERSUS) {
+        player->money = resetSettings.versusStartCash;
+    } else if (gameMode == GAME_MODE_ROUND && weeklyRounds == 1) {
+        player->money = resetSettings.roundStartCash;
+    }
+}
+
+void FillClientRecord(int p)
+{
+    ClientState* cs = &clientStates[clientCount];
+    cs->address = senderAddress;
+    cs->port = senderPort;
+    cs->peerId = senderPeer;
+    cs->playerIndex = p;
+    cs->isAdmin = players[p].isAdmin ? 1 : 0;
+    clientCount++;
+}
+
+}  // namespace
+
+void UnpackJoinLooks(int32_t looks, int32_t out[6])
+{
+    for (int k = 0; k < 6; k++) {
+        const LookField& f = LOOK_FIELDS[k];
+        int32_t v = (int32_t)(((uint32_t)looks >> f.shift) & ((1u << f.bits) - 1));
+        out[k] = v > f.cap ? f.cap : v;
+    }
+}
+
+void SendTextMessage(uint32_t address, uint16_t port, uint64_t peer, const char* text)
+{
+    int32_t n = (int32_t)strnlen(text, SERVER_TEXT_MAX);
+    BeginMessage(MSG_SERVER_TEXT);
+    WriteBits(&n, SERVER_TEXT_LENGTH_BITS);
+    WriteBytes(text, 1, n);
+    SendPacket(address, port, peer);
+}
+
+void HandleJoinRequest()
+{
+    int32_t version = 0;
+    if (!ReadBits(&version, 8) || version != PROTOCOL_VERSION)
+        return;
+    const int known = FindClientRecord(senderAddress, senderPort, senderPeer);
+    if (known >= 0) {
+        clientStates[known].timeout = 0;
+        return;
+    }
+    JoinRequest r = {};
+    ReadBytes(&r.accountId, 4, 1);
+    ReadBytes(&r.joinToken, 4, 1);
+    ReadBytes(r.name, 1, JOIN_NAME_BYTES);
+    ReadBytes(&r.looks, 4, 1);
+    ReadBytes(r.password, 1, JOIN_PASSWORD_BYTES);
+    if (!ReadBits(&r.protocol, 8))
+        return;
+    r.name[JOIN_NAME_BYTES - 1] = 0;
+    r.password[JOIN_PASSWORD_BYTES - 1] = 0;
+    if (r.protocol != DATA_VERSION) {
+        Refuse(REFUSE_VERSION);
+        return;
+    }
+    ReadBytes(&r.phoneNumber, 4, 1);
+    if (MessageReadFailed())
+        return;
+    if (serverHasPassword && std::strncmp(r.password, serverPassword, JOIN_PASSWORD_BYTES - 1) != 0) {
+        Refuse(REFUSE_PASSWORD);
+        return;
+    }
+    // A platform peer's own ticket: its peer id is the transport's, never
+    // the request's, and it cannot carry an account id or phone number that
+    // a ticket from the master server already holds for another peer.
+    if (senderAddress == 0 && senderPeer != 0) {
+        JoinTicket t = {};
+        t.accountId = r.accountId;
+        t.phoneNumber = 0;   // a claimed phone number could name an admin
+        t.platformUserId = senderPeer;
+        t.joinToken = r.joinToken;
+        std::memcpy(t.name, r.name, JOIN_NAME_BYTES);
+        bool claimsOther = false;
+        for (int32_t a = 0; a < serverAccountCount && a < MAX_SERVER_ACCOUNTS; a++)
+            if (serverAccounts[a].accountId == r.accountId && serverAccounts[a].platformUserId != senderPeer)
+                claimsOther = true;
+        if (!claimsOther)
+            AddJoinTicket(&t);
+    }
+    const int32_t a = FindOrAddServerAccount(r.accountId, r.joinToken);
+    if (a == ACCOUNT_NO_TICKET)
+        return;
+    if (a == ACCOUNT_ROSTER_FULL) {
+        Refuse(REFUSE_CONNECTION);
+        return;
+    }
+    ServerAccount* account = &serverAccounts[a];
+    if (account->banCountdown > 0) {
+        Refuse(REFUSE_BANNED);
+        return;
+    }
+    if (humanPlayerCount >= maxPlayers && account->isAdmin == 0) {
+        Refuse(REFUSE_FULL);
+        return;
+    }
+    // Record 255 is the replay recorder's: a 256th client is refused.
+    if (clientCount >= MAX_CLIENTS) {
+        Refuse(REFUSE_FULL);
+        return;
+    }
+    ResetClientRecord(clientCount);
+    int p = CreatePlayer();
+    if (p < 0)
+        return;
+    Player* player = &players[p];
+    player->accountIndex = a;
+    std::memcpy(player->name, account->name, PLAYER_NAME_SIZE);
+    player->name[PLAYER_NAME_SIZE - 1] = 0;
+    player->accountId = account->accountId;
+    player->phoneNumber = account->phoneNumber;
+    player->isAdmin = account->isAdmin ? 1 : 0;
+    SanitizePlayerName(p);
+
+    for (int i = 0; i < clientCount; i++) {
+        const int q = clientStates[i].playerIndex;
+        if (q < 0 || q >= MAX_PLAYERS || q == p || players[q].accountIndex != a)
+            continue;
+        // The same account again: the new connection takes the player
+        // over. The fresh record is let go without storing its defaults
+        // into the account.
+        player->accountIndex = -1;
+        RemovePlayer(p);
+        clientStates[i].playerIndex = -1;
+        p = q;
+        FillClientRecord(p);
+        return;
+    }
+
+    int32_t looks[6];
+    UnpackJoinLooks(r.looks, looks);
+    for (int k = 0; k < 6; k++)
+        player->appearance[LOOK_SLOTS[k]] = looks[k];
+    if (gameMode == GAME_MODE_ROUND || gameMode == GAME_MODE_WORLD) {
+        player->money = account->money;
+        if (account->score < 0)
+            account->score = 0;
+        player->score = account->score;
+        player->crimePoints = account->crimeRecord;
+        player->respawnDelay = account->respawnDelay;
+    }
+    TakeBackBodies(p, a);
+    if (player->money < JOIN_MONEY_FLOOR)
+        player->money = JOIN_MONEY_FLOOR;
+    SetStartMoney(player);
+    player->connected = 1;
+
+    humanPlayerCount++;
+    PostPlayerInfoEvent(p);
+    PostPlayerStateEvent(p);
+    if (!(gameMode == GAME_MODE_WORLD && hostShowJoinExit == 0)) {
+        char text[TEXT_EVENT_LENGTH + 1];
+        std::snprintf(text, sizeof text, "%.31s Joined", player->name);
+        PostTextEvent(TEXT_CHANNEL_NOTICE, text, -1, 0);
+    }
+    FillClientRecord(p);
+}

@@ -1,0 +1,206 @@
+#include "net/dedicated_server.h"
+
+#include <time.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "foundation/random.h"
+#include "foundation/settings_values.h"
+#include "items/bullets.h"
+#include "models/world_assets.h"
+#include "net/account_roster.h"
+#include "net/client_state.h"
+#include "net/datagram_transport.h"
+#include "net/event_effects.h"
+#include "net/host_receive.h"
+#include "net/listen_server.h"
+#include "net/master_server.h"
+#include "net/server_roster.h"
+#include "net/session.h"
+#include "rules/bot_players.h"
+#include "rules/corporation.h"
+#include "rules/game_reset.h"
+#include "rules/game_rules.h"
+#include "rules/mode_services.h"
+#include "rules/player_step.h"
+#include "sim/game_state.h"
+#include "sim/physics_step.h"
+#include "sim/player.h"
+
+DedicatedLoop dedicatedLoop;
+FILE* dedicatedOutput;
+volatile std::sig_atomic_t dedicatedStopRequested;
+DedicatedCalls dedicatedCalls;
+
+namespace {
+
+constexpr int DEDICATED_SOCKET_SLOT = 0;
+
+// A 64-bit monotonic clock: no wrap in the life of any process.
+int64_t MonotonicMs()
+{
+    timespec t;
+    if (clock_gettime(CLOCK_MONOTONIC, &t) != 0)
+        return 0;
+    return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+void SleepMs(int ms)
+{
+    timespec t = {0, (long)ms * 1000000L};
+    nanosleep(&t, nullptr);
+}
+
+int Clamp(int v, int lo, int hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+void Print(const char* format, int value)
+{
+    if (dedicatedOutput == nullptr)
+        return;
+    std::fprintf(dedicatedOutput, format, value);
+    std::fflush(dedicatedOutput);
+}
+
+void BanTick()
+{
+    if (--dedicatedLoop.banCountdown > 0)
+        return;
+    dedicatedLoop.banCountdown = DEDICATED_BAN_TICK_STEPS;
+    for (int32_t a = 0; a < serverAccountCount && a < MAX_SERVER_ACCOUNTS; a++)
+        if (serverAccounts[a].banCountdown > 0)
+            serverAccounts[a].banCountdown--;
+}
+
+}  // namespace
+
+int StartDedicatedServer()
+{
+    if (dedicatedCalls.connectMaster != nullptr && dedicatedCalls.connectMaster() != 0) {
+        if (dedicatedOutput != nullptr) {
+            std::fputs("connection successful\n", dedicatedOutput);
+            std::fflush(dedicatedOutput);
+        }
+    } else if (dedicatedOutput != nullptr) {
+        std::fputs("connection failed\n", dedicatedOutput);
+        std::fflush(dedicatedOutput);
+    }
+
+    roundTime = Clamp(roundTime, DEDICATED_ROUND_TIME_MIN, DEDICATED_ROUND_TIME_MAX);
+    maxNumOfPlayers = Clamp(maxNumOfPlayers, DEDICATED_PLAYERS_MIN, DEDICATED_PLAYERS_MAX);
+    std::memset(listenServerName, 0, sizeof listenServerName);
+    std::memcpy(listenServerName, serverName, strnlen(serverName, LISTEN_SERVER_NAME_SIZE - 1));
+    maxPlayers = maxNumOfPlayers;
+    warmupPreset = DEDICATED_WARMUP_TICKS;
+    roundEndTime = DEDICATED_ROUND_END_TICKS;
+    roundLength = roundTime * DEDICATED_TICKS_PER_MINUTE;
+    hostTakesPlayers = 1;
+    hostListed = 1;
+
+    currentConnection = DEDICATED_SOCKET_SLOT;
+    const int open = OpenServerSocket(DEDICATED_SOCKET_SLOT) == 0 ? 1 : 0;
+    isHost = 1;
+    Print("port:%d\n", gamePort);
+    Print("socketenabled:%d\n", open);
+
+    ZDRandomSeed((uint32_t)std::time(nullptr));
+    LoadServerDatabase();
+    if (dedicatedCalls.initWorld != nullptr && dedicatedCalls.initWorld() == 0)
+        return 0;
+    for (int c = 0; c < DEDICATED_PRICED_CORPORATIONS; c++)
+        stockRecords[c].price = DEDICATED_SHARE_PRICE;
+    for (Player& p : players)
+        p.inUse = 0;
+    gameMode = (gameType == GAME_MODE_ROUND || gameType == GAME_MODE_WORLD || gameType == GAME_MODE_ELIMINATOR
+                || gameType == GAME_MODE_VERSUS)
+                   ? gameType
+                   : GAME_MODE_ROUND;
+    dedicatedCalls.resetGame();
+    dedicatedLoop.dueMs = dedicatedCalls.clockMs();
+    dedicatedLoop.previousHumans = 0;
+    dedicatedLoop.banCountdown = 0;
+    return 1;
+}
+
+void RunDedicatedStep()
+{
+    BanTick();
+    if (roundState == ROUND_STATE_RUNNING)
+        for (int p = 0; p < MAX_PLAYERS; p++)
+            if (players[p].inUse && players[p].isBot)
+                dedicatedCalls.controlBot(p);
+    UpdateServerHeartbeat();
+    ReceiveClientMessages();
+    dedicatedCalls.updatePlayers();
+    if (roundState <= ROUND_STATE_RUNNING)
+        dedicatedCalls.stepPhysics();
+    dedicatedCalls.updateGameRules();
+    SendSnapshots();
+    gameTick++;
+    if (roundState <= ROUND_STATE_RUNNING)
+        dedicatedCalls.updateBullets();
+    dedicatedCalls.playEventEffects();
+    if (roundState <= ROUND_STATE_RUNNING)
+        dedicatedCalls.expireBullets();
+    dedicatedLoop.steps++;
+}
+
+void RunDedicatedPass()
+{
+    const int32_t humansNow = CountHumanPlayers();
+    if (humansNow > 0 && dedicatedLoop.previousHumans == 0) {
+        roundNumber = DEDICATED_FIRST_PLAYER_ROUND;
+        dedicatedCalls.resetGame();
+    }
+    dedicatedLoop.previousHumans = humansNow;
+    for (int burst = 0;;) {
+        const int64_t now = dedicatedCalls.clockMs();
+        if (now - dedicatedLoop.dueMs < DEDICATED_STEP_MS || burst >= DEDICATED_BURST_LIMIT)
+            return;
+        burst++;
+        if (burst <= DEDICATED_BURST_CATCH_UP)
+            dedicatedLoop.dueMs += DEDICATED_STEP_MS;
+        else
+            dedicatedLoop.dueMs = dedicatedCalls.clockMs();
+        RunDedicatedStep();
+    }
+}
+
+int RunDedicatedServer()
+{
+    if (!StartDedicatedServer())
+        return 1;
+    while (!dedicatedStopRequested) {
+        dedicatedCalls.sleepMs(1);
+        RunDedicatedPass();
+    }
+    // A normal stop keeps what the players did since the last save.
+    for (int p = 0; p < MAX_PLAYERS; p++)
+        if (players[p].inUse)
+            RemovePlayer(p);
+    SaveServerRoster();
+    CloseClientSocket(DEDICATED_SOCKET_SLOT);
+    return 0;
+}
+
+void ResetDedicatedServer()
+{
+    dedicatedCalls.clockMs = MonotonicMs;
+    dedicatedCalls.sleepMs = SleepMs;
+    dedicatedCalls.connectMaster = vl_ConnectMasterServer;
+    dedicatedCalls.initWorld = LoadWorldTables;
+    dedicatedCalls.resetGame = vl_ResetGame;
+    dedicatedCalls.controlBot = ControlBotPlayer;
+    dedicatedCalls.updatePlayers = UpdatePlayers;
+    dedicatedCalls.stepPhysics = StepPhysics;
+    dedicatedCalls.updateGameRules = UpdateGameRules;
+    dedicatedCalls.updateBullets = UpdateBullets;
+    dedicatedCalls.expireBullets = ExpireBullets;
+    dedicatedCalls.playEventEffects = PlayEventEffects;
+    std::memset(&dedicatedLoop, 0, sizeof dedicatedLoop);
+    dedicatedOutput = stdout;
+    dedicatedStopRequested = 0;
+}

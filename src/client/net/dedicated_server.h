@@ -1,0 +1,72 @@
+// The dedicated server: the host step without a player, window or sound,
+// at a fixed 16 ms step timed by a monotonic millisecond clock, with at
+// most five steps between two 1 ms sleeps (the backlog beyond three steps
+// is dropped). Runs until a stop is requested (SIGINT or SIGTERM in the
+// program), then saves the roster.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+
+constexpr int64_t DEDICATED_STEP_MS = 16;
+constexpr int DEDICATED_BURST_LIMIT = 5;          // steps between two sleeps at most
+constexpr int DEDICATED_BURST_CATCH_UP = 3;       // steps that keep the due time's backlog
+constexpr int32_t DEDICATED_BAN_TICK_STEPS = 3600;
+constexpr int32_t DEDICATED_WARMUP_TICKS = 3600;
+constexpr int32_t DEDICATED_ROUND_END_TICKS = 1260;
+constexpr int32_t DEDICATED_TICKS_PER_MINUTE = 3600;
+constexpr int32_t DEDICATED_FIRST_PLAYER_ROUND = 5;
+constexpr int DEDICATED_ROUND_TIME_MIN = 1;
+constexpr int DEDICATED_ROUND_TIME_MAX = 30;
+constexpr int DEDICATED_PLAYERS_MIN = 2;
+constexpr int DEDICATED_PLAYERS_MAX = 128;
+constexpr float DEDICATED_SHARE_PRICE = 100.0f;
+constexpr int DEDICATED_PRICED_CORPORATIONS = 4;
+
+// The loop's own state (one instance).
+struct DedicatedLoop
+{
+    int64_t dueMs;             // when the next step is due
+    int32_t banCountdown;      // steps to the next ban tick
+    int32_t previousHumans;    // human players counted by the previous pass
+    int64_t steps;             // host steps taken
+};
+
+// What the loop calls of the simulation and the world; the defaults are
+// the real functions, tests replace entries to record or skip them.
+struct DedicatedCalls
+{
+    int64_t (*clockMs)();          // monotonic milliseconds
+    void (*sleepMs)(int ms);
+    int (*connectMaster)();        // 1 when the master server answered
+    int (*initWorld)();            // world memory and type tables; 0 failed
+    void (*resetGame)();
+    void (*controlBot)(int player);
+    void (*updatePlayers)();
+    void (*stepPhysics)();
+    void (*updateGameRules)();
+    void (*updateBullets)();
+    void (*expireBullets)();
+    void (*playEventEffects)();
+};
+
+extern DedicatedCalls dedicatedCalls;
+extern DedicatedLoop dedicatedLoop;
+extern FILE* dedicatedOutput;                      // the start lines (stdout)
+extern volatile std::sig_atomic_t dedicatedStopRequested;
+
+// The start: settings clamped, the socket bound to gamePort, the roster and
+// the world loaded, the first game reset. 0 when the world could not be set up.
+int StartDedicatedServer();
+// One pass after a sleep: a first player on an empty server resets the
+// game; then the due steps, at most five.
+void RunDedicatedPass();
+// One host step.
+void RunDedicatedStep();
+// Start, then passes with 1 ms sleeps until a stop is requested; the
+// players leave and the roster is saved. The process's exit status.
+int RunDedicatedServer();
+
+// Calls back to the real functions, loop state and stop flag cleared.
+void ResetDedicatedServer();

@@ -1,0 +1,381 @@
+// The host's receive loop and its handling of client input. Every field of
+// a datagram is read only while the datagram holds it; a join or input
+// message that is cut short is dropped whole.
+#include "net/host_receive.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "audio/voice.h"
+#include "foundation/debug_console.h"
+#include "foundation/invariant.h"
+#include "foundation/settings_values.h"
+#include "net/admission.h"
+#include "net/bit_stream.h"
+#include "net/client_input_wire.h"
+#include "net/client_state.h"
+#include "net/datagram_transport.h"
+#include "net/listen_server.h"
+#include "net/master_server.h"
+#include "net/server_browser.h"
+#include "net/server_roster.h"
+#include "net/session.h"
+#include "net/snapshot_schedule.h"
+#include "net/world_snapshot.h"
+#include "sim/game_events.h"
+#include "sim/game_state.h"
+#include "sim/game_tick.h"
+#include "sim/player.h"
+
+int32_t humanPlayerCount;
+uint32_t hostPublicAddress;
+uint16_t hostPublicPort;
+uint32_t kickedAddresses[MAX_KICKED_SENDERS];
+uint64_t kickedPeers[MAX_KICKED_SENDERS];
+int32_t kickedAddressCount;
+
+namespace {
+
+constexpr int32_t COMMAND_RING_MASK = PLAYER_COMMAND_RING_SIZE - 1;
+constexpr int32_t VOICE_RING_MASK = VOICE_PACKETS - 1;
+constexpr int TEXT_EVENT_LENGTH = 63;
+
+bool FromMaster()
+{
+    return masterAddress != 0 && senderAddress == masterAddress && senderPort == masterPort && senderPeer == 0;
+}
+
+// " Exited" (or " Joined") after the player's name, cut to 63 characters.
+void PostJoinExitText(int player, const char* what)
+{
+    if (gameMode == GAME_MODE_WORLD && hostShowJoinExit == 0)
+        return;
+    char text[TEXT_EVENT_LENGTH + 1];
+    std::snprintf(text, sizeof text, "%.31s%s", players[player].name, what);
+    PostTextEvent(TEXT_CHANNEL_NOTICE, text, -1, 0);
+}
+
+void AgeJoinTickets()
+{
+    for (int32_t i = 0; i < joinTicketCount; i++)
+        joinTickets[i].age++;
+    for (int32_t i = 0; i < joinTicketCount;) {
+        if (joinTickets[i].age > JOIN_TICKET_MAX_AGE)
+            RemoveJoinTicket(i);   // the moved ticket is looked at next
+        else
+            i++;
+    }
+}
+
+void DropClient(int i, int player)
+{
+    const int32_t a = players[player].accountIndex;
+    if (a >= 0 && a < serverAccountCount && a < MAX_SERVER_ACCOUNTS)
+        serverAccounts[a].nameHold = NAME_HOLD_DROPPED;
+    RemovePlayer(player);
+    PostJoinExitText(player, " Exited");
+    RemoveClientRecord(i);
+}
+
+void TimeOutClients()
+{
+    for (int i = 0; i < clientCount; i++)
+        clientStates[i].timeout++;
+    for (int i = 0; i < clientCount;) {
+        const int p = clientStates[i].playerIndex;
+        if (p < 0 || p >= MAX_PLAYERS) {
+            RemoveClientRecord(i);
+            continue;
+        }
+        const int32_t a = players[p].accountIndex;
+        const bool banned = a >= 0 && a < serverAccountCount && a < MAX_SERVER_ACCOUNTS
+                            && serverAccounts[a].banCountdown > 0;
+        if (!banned && clientStates[i].timeout <= CLIENT_SILENCE_LIMIT) {
+            i++;
+            continue;
+        }
+        DropClient(i, p);
+    }
+}
+
+void AnswerQuery()
+{
+    int32_t asker = 0;
+    int32_t stamp = 0;
+    if (!ReadBits(&asker, 8))
+        return;
+    ReadBytes(&stamp, 4, 1);
+    const uint32_t to = senderAddress;
+    const uint16_t port = senderPort;
+    const uint64_t peer = senderPeer;
+    BeginMessage(MSG_SERVER_ANSWER);
+    const int32_t version = PROTOCOL_VERSION;
+    WriteBits(&version, 8);
+    WriteBytes(&stamp, 4, 1);
+    WriteBits(&gameMode, 4);
+    WriteBits(&humanPlayerCount, 8);
+    WriteBits(&maxPlayers, 8);
+    char name[LISTEN_SERVER_NAME_SIZE] = {};
+    std::memcpy(name, listenServerName, strnlen(listenServerName, LISTEN_SERVER_NAME_SIZE - 1));
+    WriteBytes(name, 1, LISTEN_SERVER_NAME_SIZE);
+    if (asker > QUERY_VERSION_SERVER_ID)
+        WriteBytes(&serverId, 4, 1);
+    if (asker > QUERY_VERSION_PUBLIC_ADDRESS) {
+        WriteBytes(&hostPublicAddress, 4, 1);
+        WriteBytes(&hostPublicPort, 2, 1);
+    }
+    if (asker > QUERY_VERSION_PASSWORD) {
+        const int32_t hasPassword = serverHasPassword != 0 ? 1 : 0;
+        WriteBits(&hasPassword, 1);
+    }
+    if (asker > QUERY_VERSION_LETTERS) {
+        const int32_t letter = PROTOCOL_REVISION;
+        const int32_t protocol = DATA_VERSION;
+        WriteBits(&letter, 8);
+        WriteBits(&protocol, 8);
+    }
+    SendPacket(to, port, peer);
+}
+
+void TakeLeave()
+{
+    const int i = FindClientRecord(senderAddress, senderPort, senderPeer);
+    if (i >= 0)
+        clientStates[i].timeout = CLIENT_LEAVE_TIMEOUT;
+}
+
+void TakePublicAddress()
+{
+    if (!FromMaster())
+        return;
+    uint32_t address = 0;
+    if (!ReadBytes(&address, 4, 1))
+        return;
+    hostPublicAddress = address;
+    uint16_t port = 0;
+    if (ReadBytes(&port, 2, 1))
+        hostPublicPort = port;
+}
+
+void TakeJoinTicket()
+{
+    if (!FromMaster() || joinTicketCount >= MAX_JOIN_TICKETS)
+        return;
+    JoinTicket t = {};
+    ReadBytes(&t.accountId, 4, 1);
+    ReadBytes(&t.phoneNumber, 4, 1);
+    ReadBytes(&t.platformUserId, 8, 1);
+    ReadBytes(&t.joinToken, 4, 1);
+    ReadBytes(t.name, 1, ACCOUNT_NAME_SIZE);
+    if (MessageReadFailed()) {
+        vl_debug_log("net: a short join ticket from the master was dropped");
+        return;
+    }
+    t.name[ACCOUNT_NAME_SIZE - 1] = 0;
+    for (int32_t i = 0; i < joinTicketCount; i++) {
+        JoinTicket* o = &joinTickets[i];
+        if (o->accountId == t.accountId && o->phoneNumber == t.phoneNumber && o->platformUserId == t.platformUserId
+            && o->joinToken == t.joinToken) {
+            o->age = 0;
+            return;
+        }
+    }
+    AddJoinTicket(&t);
+}
+
+// [SECTION] Client input
+
+// Commands already held (between the host's read and write index) are not
+// stored again, and a message whose first command lies beyond the write
+// index, or behind the read index, brings nothing new: a late or repeated
+// datagram can never move the write index back over commands already
+// carried out, nor past the end of the ring.
+void TakeCommands(Player* p, const ClientInputMessage* m)
+{
+    p->commandRead &= COMMAND_RING_MASK;
+    p->commandWrite &= COMMAND_RING_MASK;
+    for (int k = 0; k < m->commandCount && k < INPUT_MAX_COMMANDS; k++) {
+        const int32_t index = (m->firstCommand + k) & COMMAND_RING_MASK;
+        const int32_t ahead = (index - p->commandRead) & COMMAND_RING_MASK;
+        const int32_t stored = (p->commandWrite - p->commandRead) & COMMAND_RING_MASK;
+        if (ahead < stored)
+            continue;
+        if (ahead != stored || stored == COMMAND_RING_MASK)
+            return;
+        const InputCommandRecord* r = &m->commands[k];
+        PlayerCommand* c = &p->commands[index];
+        c->kind = r->kind;
+        c->a = r->arg0;
+        c->b = r->arg1;
+        c->c = r->arg2;
+        std::memcpy(c->text, r->data, sizeof c->text);
+        c->text[sizeof c->text - 1] = 0;
+        p->commandWrite = (index + 1) & COMMAND_RING_MASK;
+    }
+}
+
+void TakeVoice(int player, const ClientInputMessage* m)
+{
+    if (player < 0 || player >= PLAYER_VOICE_COUNT)
+        return;
+    PlayerVoice* v = &playerVoices[player];
+    int32_t last = -1;
+    for (int k = 0; k < INPUT_VOICE_RECORDS; k++) {
+        const InputVoiceRecord* r = &m->voice[k];
+        const int32_t s = r->slot & VOICE_RING_MASK;
+        v->packetLengths[s] = r->length;
+        v->packetRanges[s] = r->range;
+        if (r->length > 0)
+            std::memcpy(v->packets[s], r->packet, (size_t)r->length);
+        last = s;
+    }
+    if (last >= 0)
+        v->packetWriteIndex = (last + 1) & VOICE_RING_MASK;
+    v->silent = m->silent;
+}
+
+}  // namespace
+
+int FindClientRecord(uint32_t address, uint16_t port, uint64_t peer)
+{
+    for (int i = 0; i < clientCount && i < MAX_CLIENTS; i++) {
+        const ClientState* c = &clientStates[i];
+        if (c->address == address && c->port == port && c->peerId == peer)
+            return i;
+    }
+    return -1;
+}
+
+void RemoveClientRecord(int i)
+{
+    VL_ASSERT_INDEX(i, clientCount);
+    clientCount--;
+    if (i != clientCount)
+        clientStates[i] = clientStates[clientCount];
+    ResetClientRecord(clientCount);
+}
+
+int AddKickedSender(uint32_t address, uint64_t peer)
+{
+    if (kickedAddressCount < 0 || kickedAddressCount >= MAX_KICKED_SENDERS)
+        return 0;
+    kickedAddresses[kickedAddressCount] = address;
+    kickedPeers[kickedAddressCount] = address == 0 ? peer : 0;
+    kickedAddressCount++;
+    return 1;
+}
+
+int SenderKicked(uint32_t address, uint64_t peer)
+{
+    for (int32_t k = 0; k < kickedAddressCount && k < MAX_KICKED_SENDERS; k++)
+        if (kickedAddresses[k] == address && (address != 0 || kickedPeers[k] == peer))
+            return 1;
+    return 0;
+}
+
+int32_t CountHumanPlayers()
+{
+    int32_t n = 0;
+    for (const Player& p : players)
+        if (p.inUse && !p.isBot)
+            n++;
+    return n;
+}
+
+void ApplyClientInput()
+{
+    const int i = FindClientRecord(senderAddress, senderPort, senderPeer);
+    if (i < 0)
+        return;
+    ClientState* cs = &clientStates[i];
+    cs->timeout = 0;
+
+    static ClientInputMessage m;
+    std::memset(&m, 0, sizeof m);
+    WireCoder c = WireReader();
+    CodeClientInput(&c, &m);
+    if (WireFailed(&c))
+        return;
+    // UDP may deliver an older datagram after a newer one: only input newer
+    // than the last one taken counts.
+    if (cs->inputApplied && m.pingSequence - cs->lastInputSequence <= 0)
+        return;
+    cs->inputApplied = 1;
+    cs->lastInputSequence = m.pingSequence;
+    cs->ackedGameSerial = m.gameSerial;
+    if (m.gameSerial != gameSerial)
+        return;
+    const int p = cs->playerIndex;
+    if (p < 0 || p >= MAX_PLAYERS)
+        return;
+    Player* player = &players[p];
+    for (int k = 0; k < INPUT_CONTROL_AXES; k++)
+        player->inputs[k] = m.controlAxes[k];
+    for (int k = 0; k < INPUT_AIM_AXES; k++)
+        player->aimInputs[k] = m.aimAxes[k];
+    player->controlFlags = m.controlFlags;
+    player->controlMode = m.controlMode;
+    player->aimState = m.controlState;
+
+    cs->eventAck = m.eventsPlayed;
+    // A confirmation of a snapshot not yet sent names no real ring entry.
+    if (m.snapshotAck - snapshotTick <= 0) {
+        cs->snapshotAck = m.snapshotAck;
+        ApplySnapshotAck(i);
+    }
+    cs->cameraPosition = m.cameraPosition;
+    cs->viewpoint = m.cameraPosition;
+    TakeCommands(player, &m);
+    TakeVoice(p, &m);
+    cs->followedHuman = m.followedHuman == 255 ? -1 : m.followedHuman;
+    cs->relevanceAck = m.relevanceAck;
+    cs->streamAck = m.streamAck;
+    cs->pingSequence = m.pingSequence;
+    cs->pingTime = m.pingStamp;
+}
+
+void ReceiveClientMessages()
+{
+    humanPlayerCount = CountHumanPlayers();
+    AgeJoinTickets();
+    TimeOutClients();
+    while (ReceivePacket() > 0) {
+        if (SenderKicked(senderAddress, senderPeer))
+            continue;
+        uint8_t type = 0;
+        if (!ReadBytes(&type, 1, 1))
+            continue;
+        switch (type) {
+        case MSG_SERVER_QUERY:
+            AnswerQuery();
+            break;
+        case MSG_JOIN_REQUEST:
+            HandleJoinRequest();
+            break;
+        case MSG_CLIENT_INPUT:
+            ApplyClientInput();
+            break;
+        case MSG_CLIENT_LEAVES:
+            TakeLeave();
+            break;
+        case MSG_MASTER_LISTING:
+            TakePublicAddress();
+            break;
+        case MSG_MASTER_JOIN_TICKET:
+            TakeJoinTicket();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void ResetHostReceive()
+{
+    humanPlayerCount = 0;
+    hostPublicAddress = 0;
+    hostPublicPort = 0;
+    std::memset(kickedAddresses, 0, sizeof kickedAddresses);
+    std::memset(kickedPeers, 0, sizeof kickedPeers);
+    kickedAddressCount = 0;
+}

@@ -1,0 +1,44 @@
+// The host's receive loop: once per host step it counts the players, ages
+// the join tickets, drops silent, leaving, banned or taken-over clients,
+// and then takes every waiting datagram: server-list queries, join
+// requests, client input, leaves and the master server's messages.
+#pragma once
+
+#include <cstdint>
+
+constexpr int MAX_KICKED_SENDERS = 1024;
+// The host's largest client count: record 255 belongs to the replay recorder.
+constexpr int MAX_CLIENTS = 255;
+// Receive calls without a join or input message before a client is dropped.
+constexpr int32_t CLIENT_SILENCE_LIMIT = 1799;
+// The time-out a leave message sets: the next call drops the client.
+constexpr int32_t CLIENT_LEAVE_TIMEOUT = 3000;
+// Query reply fields follow only when the asker's version exceeds these.
+constexpr int32_t QUERY_VERSION_SERVER_ID = 6;
+constexpr int32_t QUERY_VERSION_PUBLIC_ADDRESS = 26;
+constexpr int32_t QUERY_VERSION_PASSWORD = 29;
+constexpr int32_t QUERY_VERSION_LETTERS = 33;
+
+extern int32_t humanPlayerCount;           // players in use that are not bots
+extern uint32_t hostPublicAddress;         // this host as the master server sees it
+extern uint16_t hostPublicPort;
+extern uint32_t kickedAddresses[MAX_KICKED_SENDERS];   // datagrams from these are dropped
+extern uint64_t kickedPeers[MAX_KICKED_SENDERS];       // platform peer of an address-0 entry
+extern int32_t kickedAddressCount;
+
+// The record of the sender of the current datagram, or -1.
+int FindClientRecord(uint32_t address, uint16_t port, uint64_t peer);
+// Removes record i: the last record moves into its place.
+void RemoveClientRecord(int i);
+// Adds a sender to the kick list (its peer id counts for platform peers);
+// 0 when the list is full.
+int AddKickedSender(uint32_t address, uint64_t peer);
+// 1 when the sender's datagrams are dropped.
+int SenderKicked(uint32_t address, uint64_t peer);
+// Applies the client input message at the read cursor (after the type byte).
+void ApplyClientInput();
+// Host player count (non-bot players in use).
+int32_t CountHumanPlayers();
+
+// No clients, no kicks, no public address (start-up state).
+void ResetHostReceive();

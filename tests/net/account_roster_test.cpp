@@ -1,0 +1,330 @@
+// The account roster: tickets and accounts found by their last match, the
+// ban and admin lists, the unique names of a key-pair registration, and the
+// roster file in both versions, with the files that must be refused.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "codec_test_support.h"
+#include "foundation/platform.h"
+#include "net/account_roster.h"
+#include "net/server_roster.h"
+#include "rules/mode_services.h"
+#include "rules/rules_reset.h"
+#include "sim/player.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class AccountRosterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetCodecTables();
+        ResetRulesState();
+        gameMode = GAME_MODE_ROUND;
+    }
+
+    static void Ticket(int32_t id, int32_t token, int32_t phone, uint64_t platform, const char* name)
+    {
+        JoinTicket t = {};
+        t.accountId = id;
+        t.joinToken = token;
+        t.phoneNumber = phone;
+        t.platformUserId = platform;
+        std::snprintf(t.name, sizeof t.name, "%s", name);
+        ASSERT_GE(AddJoinTicket(&t), 0);
+    }
+
+    static std::string Le32(int32_t v)
+    {
+        std::string s(4, '\0');
+        std::memcpy(&s[0], &v, 4);
+        return s;
+    }
+};
+
+TEST_F(AccountRosterTest, TheLastMatchingTicketIsUsedAndTheEarlierStays)
+{
+    Ticket(7, 99, 1111111, 1, "First");
+    Ticket(7, 99, 2222222, 2, "Second");
+    EXPECT_EQ(FindOrAddServerAccount(7, 99), 0);
+    EXPECT_EQ(joinTicketCount, 1);
+    EXPECT_STREQ(joinTickets[0].name, "First");
+    EXPECT_STREQ(serverAccounts[0].name, "Second");
+    EXPECT_EQ(serverAccounts[0].phoneNumber, 2222222);
+    EXPECT_EQ(serverAccounts[0].money, ACCOUNT_START_MONEY);
+    EXPECT_EQ(serverAccounts[0].score, ACCOUNT_START_SCORE);
+}
+
+TEST_F(AccountRosterTest, TheLastAccountWithTheIdIsUpdatedAndKeepsItsValues)
+{
+    serverAccountCount = 2;
+    serverAccounts[0].accountId = 7;
+    serverAccounts[1].accountId = 7;
+    serverAccounts[1].money = 4321;
+    serverAccounts[1].score = 17;
+    serverAccounts[1].crimeRecord = 3;
+    serverAccounts[1].playTime = 50;
+    serverAccounts[1].banCountdown = 0;
+    Ticket(7, 5, 5550001, 9, "Renamed");
+    EXPECT_EQ(FindOrAddServerAccount(7, 5), 1);
+    EXPECT_EQ(serverAccountCount, 2);
+    EXPECT_EQ(serverAccounts[1].money, 4321);
+    EXPECT_EQ(serverAccounts[1].score, 17);
+    EXPECT_EQ(serverAccounts[1].crimeRecord, 3);
+    EXPECT_EQ(serverAccounts[1].playTime, 50);
+    EXPECT_STREQ(serverAccounts[1].name, "Renamed");
+    EXPECT_EQ(serverAccounts[1].phoneNumber, 5550001);
+    EXPECT_EQ(serverAccounts[1].platformUserId, 9u);
+    EXPECT_STREQ(serverAccounts[0].name, "");
+}
+
+TEST_F(AccountRosterTest, BanAndAdminListsMarkTheAccountAndTheAdminWins)
+{
+    struct Case
+    {
+        uint64_t platform;
+        int32_t phone;
+        int32_t wantBan;
+        int32_t wantAdmin;
+    } cases[] = {
+        {500, 1234567, BAN_LIST_COUNTDOWN, 0},   // banned
+        {500, 5550101, 0, 1},                    // banned, but on the admin list
+        {600, 5550101, 0, 1},                    // admin
+        {600, 1234567, 0, 0},                    // neither
+        {600, 0, 0, 0},                          // no phone never makes an admin
+    };
+    int32_t id = 1;
+    for (const Case& c : cases) {
+        bannedPlatformIds[0] = 500;
+        bannedPlatformIdCount = 1;
+        adminPhones[0] = 5550101;
+        adminPhones[1] = 0;
+        adminPhoneCount = 2;
+        Ticket(id, 1, c.phone, c.platform, "P");
+        const int32_t a = FindOrAddServerAccount(id, 1);
+        ASSERT_GE(a, 0);
+        EXPECT_EQ(serverAccounts[a].banCountdown, c.wantBan) << id;
+        EXPECT_EQ(serverAccounts[a].isAdmin, c.wantAdmin) << id;
+        id++;
+    }
+}
+
+TEST_F(AccountRosterTest, ANewWorldAccountStartsWithTheWorldCash)
+{
+    gameMode = GAME_MODE_WORLD;
+    worldStartCash = 2500;
+    Ticket(3, 3, 1, 1, "W");
+    const int32_t a = FindOrAddServerAccount(3, 3);
+    EXPECT_EQ(serverAccounts[a].money, 2500);
+    EXPECT_EQ(serverAccounts[a].score, ACCOUNT_START_SCORE);
+}
+
+TEST_F(AccountRosterTest, ATicketNameWithoutItsEndIsCutInsideTheAccount)
+{
+    JoinTicket t = {};
+    t.accountId = 4;
+    t.joinToken = 4;
+    std::memset(t.name, 'A', sizeof t.name);
+    joinTickets[0] = t;   // as if copied raw from a datagram
+    joinTicketCount = 1;
+    const int32_t a = FindOrAddServerAccount(4, 4);
+    EXPECT_EQ(std::strlen(serverAccounts[a].name), (size_t)ACCOUNT_NAME_SIZE - 1);
+}
+
+TEST_F(AccountRosterTest, RegistrationMakesNamesUnique)
+{
+    struct Case
+    {
+        const char* name;
+        const char* want;
+    } cases[] = {
+        {"Bob", "Bob(2)"},
+        {"Bo", "Bo(1)"},        // "Bob" begins with "Bo"
+        {"Alice", "Alice"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcd", "ABCDEFGHIJKLMNOPQRSTUVWX(1)"},
+    };
+    int32_t key = 100;
+    for (const Case& c : cases) {
+        ResetServerRoster();
+        serverAccountCount = 3;
+        std::snprintf(serverAccounts[0].name, ACCOUNT_NAME_SIZE, "Bob");
+        std::snprintf(serverAccounts[1].name, ACCOUNT_NAME_SIZE, "Bob(1)");
+        std::snprintf(serverAccounts[2].name, ACCOUNT_NAME_SIZE, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcd");
+        for (int a = 0; a < 3; a++)
+            serverAccounts[a].keyPair[0] = a + 1;
+        std::memset(players[0].name, 0, PLAYER_NAME_SIZE);
+        std::snprintf(players[0].name, PLAYER_NAME_SIZE, "%s", c.name);
+        players[0].idPair[0] = (uint32_t)key;
+        players[0].idPair[1] = 7;
+        RegisterPlayerAccount(0);
+        EXPECT_STREQ(players[0].name, c.want) << c.name;
+        ASSERT_EQ(serverAccountCount, 4);
+        EXPECT_STREQ(serverAccounts[3].name, c.want);
+        EXPECT_EQ(serverAccounts[3].keyPair[0], key);
+        EXPECT_EQ(serverAccounts[3].score, 0);
+        EXPECT_EQ(serverAccounts[3].money, ACCOUNT_START_MONEY);
+        key++;
+    }
+}
+
+TEST_F(AccountRosterTest, AKnownKeyPairDecidesTheName)
+{
+    serverAccountCount = 1;
+    serverAccounts[0].keyPair[0] = 5;
+    serverAccounts[0].keyPair[1] = 6;
+    std::snprintf(serverAccounts[0].name, ACCOUNT_NAME_SIZE, "Kept");
+    std::snprintf(players[0].name, PLAYER_NAME_SIZE, "New");
+    players[0].idPair[0] = 5;
+    players[0].idPair[1] = 6;
+    RegisterPlayerAccount(0);   // no hold: the account takes his name
+    EXPECT_STREQ(serverAccounts[0].name, "New");
+    EXPECT_EQ(serverAccounts[0].nameHold, NAME_HOLD_REGISTERED);
+    std::snprintf(players[0].name, PLAYER_NAME_SIZE, "Other");
+    RegisterPlayerAccount(0);   // held: he gets the stored name
+    EXPECT_STREQ(players[0].name, "New");
+    players[0].idPair[1] = 9;   // the second word differs: nothing happens
+    std::snprintf(players[0].name, PLAYER_NAME_SIZE, "Third");
+    RegisterPlayerAccount(0);
+    EXPECT_STREQ(players[0].name, "Third");
+    EXPECT_EQ(serverAccountCount, 1);
+}
+
+TEST_F(AccountRosterTest, TheVersion8FileRoundTripsEveryStoredField)
+{
+    TempDir dir;
+    serverId = 0xCAFEF00Du;
+    serverAccountCount = 2;
+    for (int a = 0; a < 2; a++) {
+        ServerAccount* s = &serverAccounts[a];
+        s->accountId = 10 + a;
+        s->phoneNumber = 5550000 + a;
+        s->platformUserId = 0x1122334455667788ull + (uint64_t)a;
+        s->keyPair[0] = -1 - a;
+        s->keyPair[1] = 77;
+        std::snprintf(s->name, ACCOUNT_NAME_SIZE, "Name%d", a);
+        s->money = -300 + a;
+        s->score = 1000 + a;
+        s->crimeRecord = 40 + a;
+        s->playTime = 5 + a;
+        s->randomA = 2;
+        s->randomB = 7;
+        s->randomC = 3;
+        s->banCountdown = 99 + a;
+        s->nameHold = 5;          // never stored
+        s->respawnDelay = 600;    // never stored
+        s->isAdmin = 1;           // never stored
+    }
+    const std::string path = dir.file("server.vlk");
+    ASSERT_EQ(SaveServerRosterFile(path.c_str()), 1);
+    const std::string bytes = ReadWholeFile(path);
+    ASSERT_EQ(bytes.size(), (size_t)(ROSTER_HEADER_BYTES + 2 * ROSTER_RECORD_BYTES));
+    EXPECT_EQ(bytes.substr(0, 4), Le32(8));
+    EXPECT_EQ(bytes.substr(8, 4), Le32(2));
+    // Record 1's money sits at offset 12 + 88 + 56.
+    EXPECT_EQ(bytes.substr(12 + 88 + 56, 4), Le32(-299));
+
+    ServerAccount before[2] = {serverAccounts[0], serverAccounts[1]};
+    ResetServerRoster();
+    ASSERT_EQ(LoadServerRosterFile(path.c_str()), 1);
+    EXPECT_EQ(serverId, 0xCAFEF00Du);
+    ASSERT_EQ(serverAccountCount, 2);
+    for (int a = 0; a < 2; a++) {
+        const ServerAccount& s = serverAccounts[a];
+        EXPECT_EQ(s.accountId, before[a].accountId);
+        EXPECT_EQ(s.phoneNumber, before[a].phoneNumber);
+        EXPECT_EQ(s.platformUserId, before[a].platformUserId);
+        EXPECT_EQ(s.keyPair[0], before[a].keyPair[0]);
+        EXPECT_STREQ(s.name, before[a].name);
+        EXPECT_EQ(s.money, before[a].money);
+        EXPECT_EQ(s.score, before[a].score);
+        EXPECT_EQ(s.crimeRecord, before[a].crimeRecord);
+        EXPECT_EQ(s.playTime, before[a].playTime);
+        EXPECT_EQ(s.randomB, 7);
+        EXPECT_EQ(s.banCountdown, before[a].banCountdown);
+        EXPECT_EQ(s.nameHold, 0);
+        EXPECT_EQ(s.respawnDelay, 0);
+        EXPECT_EQ(s.isAdmin, 0);
+    }
+}
+
+TEST_F(AccountRosterTest, AVersion7FileLoadsAndIsSavedBackAsVersion8)
+{
+    TempDir dir;
+    std::string file = Le32(7) + Le32(1234) + Le32(1);
+    std::string record = Le32(42) + Le32(5551212) + std::string(8, '\x01') + Le32(3) + Le32(4);
+    std::string name(32, '\0');
+    name.replace(0, 5, "Oldie");
+    record += name + Le32(777) + Le32(12) + Le32(1) + Le32(2) + Le32(3) + Le32(55);
+    ASSERT_EQ(record.size(), (size_t)ROSTER_OLD_RECORD_BYTES);
+    const std::string path = dir.write("server.vlk", file + record);
+    ASSERT_EQ(LoadServerRosterFile(path.c_str()), 1);
+    ASSERT_EQ(serverAccountCount, 1);
+    EXPECT_EQ(serverId, 1234u);
+    EXPECT_EQ(serverAccounts[0].money, 777);
+    EXPECT_EQ(serverAccounts[0].playTime, 12);
+    EXPECT_EQ(serverAccounts[0].score, 0);
+    EXPECT_EQ(serverAccounts[0].crimeRecord, 0);
+    EXPECT_EQ(serverAccounts[0].banCountdown, 55);
+    EXPECT_STREQ(serverAccounts[0].name, "Oldie");
+    ASSERT_EQ(SaveServerRosterFile(path.c_str()), 1);
+    const std::string saved = ReadWholeFile(path);
+    EXPECT_EQ(saved.size(), (size_t)(ROSTER_HEADER_BYTES + ROSTER_RECORD_BYTES));
+    EXPECT_EQ(saved.substr(0, 4), Le32(8));
+}
+
+TEST_F(AccountRosterTest, BadRosterFilesLeaveTheRosterEmpty)
+{
+    TempDir dir;
+    const std::string good = std::string(ROSTER_RECORD_BYTES, '\x05');
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        int32_t wantLoaded;
+        int32_t wantCount;
+    } cases[] = {
+        {"version 9", Le32(9) + Le32(1) + Le32(1) + good, 0, 0},
+        {"negative count", Le32(8) + Le32(1) + Le32(-1) + good, 0, 0},
+        {"count above the roster", Le32(8) + Le32(1) + Le32(40000) + good, 0, 0},
+        {"short header", Le32(8) + Le32(1), 0, 0},
+        {"cut inside the second record", Le32(8) + Le32(1) + Le32(2) + good + good.substr(0, 40), 1, 1},
+    };
+    for (const Case& c : cases) {
+        ResetServerRoster();
+        serverAccountCount = 3;
+        const std::string path = dir.write("server.vlk", c.bytes);
+        EXPECT_EQ(LoadServerRosterFile(path.c_str()), c.wantLoaded) << c.what;
+        EXPECT_EQ(serverAccountCount, c.wantCount) << c.what;
+    }
+    ResetServerRoster();
+    EXPECT_EQ(LoadServerRosterFile(dir.file("missing.vlk").c_str()), 0);
+}
+
+TEST_F(AccountRosterTest, TheDatabaseLoadDrawsAFreshServerIdWithoutAFile)
+{
+    TempDir dir;
+    char saved[sizeof profileDir];
+    std::memcpy(saved, profileDir, sizeof saved);
+    std::snprintf(profileDir, sizeof profileDir, "%s", dir.path().c_str());
+    serverAccountCount = 5;
+    LoadServerDatabase();
+    EXPECT_EQ(serverAccountCount, 0);
+    const uint32_t first = serverId;
+    LoadServerDatabase();
+    EXPECT_NE(serverId, first);
+    serverAccountCount = 1;
+    serverAccounts[0].money = 31;
+    SaveServerRoster();
+    ResetServerRoster();
+    LoadServerDatabase();
+    EXPECT_EQ(serverAccountCount, 1);
+    EXPECT_EQ(serverAccounts[0].money, 31);
+    std::memcpy(profileDir, saved, sizeof saved);
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// The client input message layout: byte positions of the fixed fields, the
+// smallest message, command records of every kind and voice records written
+// and read back through the one layout function, and the refusals of a
+// reader that meets lengths no writer produces.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "codec_test_support.h"
+#include "net/client_input_wire.h"
+#include "net/datagram_transport.h"
+
+namespace {
+
+class ClientInputWireTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ResetCodecTables(); }
+
+    static ClientInputMessage* Blank()
+    {
+        static ClientInputMessage m;
+        std::memset(&m, 0, sizeof m);
+        return &m;
+    }
+
+    static void Write(ClientInputMessage* m)
+    {
+        BeginMessage(MSG_CLIENT_INPUT);
+        WireCoder c = WireWriter();
+        CodeClientInput(&c, m);
+    }
+
+    static int Read(ClientInputMessage* out)
+    {
+        Deliver();
+        WireCoder c = WireReader();
+        CodeClientInput(&c, out);
+        return !WireFailed(&c);
+    }
+};
+
+TEST_F(ClientInputWireTest, TheSmallestMessageIs97BytesWithTheSerialAtByte5)
+{
+    ClientInputMessage* m = Blank();
+    m->gameSerial = 0x11223344;
+    Write(m);
+    EXPECT_EQ(SentMessageSize(), 97);
+    EXPECT_EQ(std::memcmp(sendBuffer, "7DFP", 4), 0);
+    EXPECT_EQ(sendBuffer[4], 4);
+    EXPECT_EQ(sendBuffer[5], 0x44);
+    EXPECT_EQ(sendBuffer[8], 0x11);
+}
+
+TEST_F(ClientInputWireTest, TheFixedFieldsRoundTripAtTheirWidths)
+{
+    ClientInputMessage* m = Blank();
+    m->gameSerial = 7;
+    for (int k = 0; k < INPUT_CONTROL_AXES; k++)
+        m->controlAxes[k] = -1.0f + 0.25f * (float)k;
+    m->aimAxes[0] = 0.5f;
+    m->aimAxes[1] = -3.0f;
+    m->controlFlags = (int32_t)0x80000001u;
+    m->controlMode = 0x1FF;        // 8 bits: 255 arrives
+    m->controlState = 9;
+    m->eventsPlayed = 0x12345;     // 16 bits
+    m->snapshotAck = 123456;
+    m->cameraPosition = {1.5f, -2.25f, 4096.0f};
+    m->silent = 1;
+    m->followedHuman = 255;
+    m->relevanceAck = 2047;
+    m->streamAck = 200;
+    m->pingSequence = 42;
+    m->pingStamp = -5;
+    Write(m);
+    ClientInputMessage* r = Blank();
+    ASSERT_EQ(Read(r), 1);
+    EXPECT_EQ(r->gameSerial, 7);
+    for (int k = 0; k < INPUT_CONTROL_AXES; k++)
+        EXPECT_NEAR(r->controlAxes[k], -1.0f + 0.25f * (float)k, 1e-6f) << k;
+    EXPECT_NEAR(r->aimAxes[1], -3.0f, 1e-6f);
+    EXPECT_EQ(r->controlFlags, (int32_t)0x80000001u);
+    EXPECT_EQ(r->controlMode, 255);
+    EXPECT_EQ(r->controlState, 9);
+    EXPECT_EQ(r->eventsPlayed, 0x2345);
+    EXPECT_EQ(r->snapshotAck, 123456);
+    EXPECT_EQ(r->cameraPosition.z, 4096.0f);
+    EXPECT_EQ(r->cameraPosition.y, -2.25f);
+    EXPECT_EQ(r->silent, 1);
+    EXPECT_EQ(r->followedHuman, 255);
+    EXPECT_EQ(r->relevanceAck, 2047);
+    EXPECT_EQ(r->streamAck, 200);
+    EXPECT_EQ(r->pingSequence, 42);
+    EXPECT_EQ(r->pingStamp, -5);
+}
+
+TEST_F(ClientInputWireTest, EveryCommandKindRoundTrips)
+{
+    ClientInputMessage* m = Blank();
+    m->commandCount = 7;
+    m->firstCommand = 60;
+    InputCommandRecord* c = m->commands;
+    c[0] = {INPUT_COMMAND_MENU, 200, -77, 0, {}};
+    for (int k = 0; k < INPUT_MENU_DATA_BYTES; k++)
+        c[0].data[k] = (uint8_t)(k + 1);
+    c[1] = {INPUT_COMMAND_TEXT, 5, 2, 0, {}};
+    std::memcpy(c[1].data, "hello", 5);
+    c[2] = {INPUT_COMMAND_SLOT, 65535, 3, 0, {}};
+    c[3] = {INPUT_COMMAND_ACTION, 1, 2, -1, {}};
+    c[4] = {INPUT_COMMAND_BAN, 12, 3600, 0, {}};
+    c[5] = {INPUT_COMMAND_RATING, -1, 99, 0, {}};
+    c[6] = {9, 0, 0, 0, {}};
+    Write(m);
+    ClientInputMessage* r = Blank();
+    std::memset(r->commands[1].data, 'x', INPUT_COMMAND_DATA_SIZE);
+    ASSERT_EQ(Read(r), 1);
+    EXPECT_EQ(r->commandCount, 7);
+    EXPECT_EQ(r->firstCommand, 60);
+    EXPECT_EQ(r->commands[0].arg0, 200);
+    EXPECT_EQ(r->commands[0].arg1, -77);
+    EXPECT_EQ(std::memcmp(r->commands[0].data, c[0].data, INPUT_MENU_DATA_BYTES), 0);
+    EXPECT_EQ(r->commands[1].arg0, 5);
+    EXPECT_EQ(r->commands[1].arg1, 2);
+    EXPECT_STREQ((const char*)r->commands[1].data, "hello");   // the reader ends the text
+    EXPECT_EQ(r->commands[2].arg0, 65535);
+    EXPECT_EQ(r->commands[2].arg1, 3);
+    EXPECT_EQ(r->commands[3].arg2, -1);
+    EXPECT_EQ(r->commands[4].arg0, 12);
+    EXPECT_EQ(r->commands[4].arg1, 3600);
+    EXPECT_EQ(r->commands[5].kind, INPUT_COMMAND_RATING);
+    EXPECT_EQ(r->commands[5].arg0, -1);
+    EXPECT_EQ(r->commands[6].kind, 9);
+}
+
+TEST_F(ClientInputWireTest, AnEmptyTextCommandIsKindLengthAndRangeOnly)
+{
+    ClientInputMessage* m = Blank();
+    m->commandCount = 1;
+    m->commands[0] = {INPUT_COMMAND_TEXT, 0, 1, 0, {}};
+    Write(m);
+    // 97 bytes without commands: the empty text still rounds the cursor up
+    // to a byte (like every raw field), and so does the first voice record.
+    EXPECT_EQ(SentMessageSize(), 99);
+    ClientInputMessage* r = Blank();
+    ASSERT_EQ(Read(r), 1);
+    EXPECT_EQ(r->commands[0].arg0, 0);
+    EXPECT_EQ(r->commands[0].arg1, 1);
+}
+
+TEST_F(ClientInputWireTest, VoiceRecordsCarryTheirBytes)
+{
+    ClientInputMessage* m = Blank();
+    for (int k = 0; k < INPUT_VOICE_RECORDS; k++) {
+        m->voice[k].slot = InputVoiceSlot(2, k);
+        m->voice[k].length = k * 10;
+        m->voice[k].range = k % 3;
+        for (int b = 0; b < k * 10; b++)
+            m->voice[k].packet[b] = (uint8_t)(k * 16 + b);
+    }
+    Write(m);
+    EXPECT_EQ(SentMessageSize(), 97 + 10 + 20 + 30 + 40 + 50);
+    ClientInputMessage* r = Blank();
+    ASSERT_EQ(Read(r), 1);
+    const int expectedSlots[INPUT_VOICE_RECORDS] = {60, 61, 62, 63, 0, 1};
+    for (int k = 0; k < INPUT_VOICE_RECORDS; k++) {
+        EXPECT_EQ(r->voice[k].slot, expectedSlots[k]);
+        EXPECT_EQ(r->voice[k].length, k * 10);
+        EXPECT_EQ(r->voice[k].range, k % 3);
+        EXPECT_EQ(std::memcmp(r->voice[k].packet, m->voice[k].packet, (size_t)(k * 10)), 0);
+    }
+}
+
+TEST_F(ClientInputWireTest, CommandCountsFollowTheRing)
+{
+    struct Case
+    {
+        int32_t write, read, count;
+    } cases[] = {{3, 60, 7}, {10, 10, 0}, {20, 0, 15}, {0, 1, 15}, {14, 0, 14}};
+    for (const Case& k : cases)
+        EXPECT_EQ(InputCommandCount(k.write, k.read), k.count) << k.write << " " << k.read;
+}
+
+TEST_F(ClientInputWireTest, AMessageCutByOneByteFailsTheRead)
+{
+    ClientInputMessage* m = Blank();
+    m->commandCount = 1;
+    m->commands[0] = {INPUT_COMMAND_TEXT, 63, 0, 0, {}};
+    Write(m);
+    const int32_t whole = SentMessageSize();
+    std::memcpy(receiveBuffer, sendBuffer, (size_t)whole);
+    BeginReading(whole - 1);
+    int32_t type;
+    ReadBits(&type, 8);
+    ClientInputMessage* r = Blank();
+    WireCoder c = WireReader();
+    CodeClientInput(&c, r);
+    EXPECT_NE(WireFailed(&c), 0);
+}
+
+}  // namespace

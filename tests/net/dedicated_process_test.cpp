@@ -1,0 +1,189 @@
+// The dedicated server in a child process on loopback, with this process
+// as its master server and as a joining client: the heartbeat arrives, a
+// ticket and a join are taken, game information comes until the client
+// confirms the game, then state messages; a leave, a garbage datagram and
+// a spoofed input change nothing fatal; SIGTERM ends the server, which
+// saves its roster with the joined account. Every wait is bounded.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "codec_test_support.h"
+#include "foundation/platform.h"
+#include "foundation/settings_values.h"
+#include "net/account_roster.h"
+#include "net/client_input_wire.h"
+#include "net/datagram_transport.h"
+#include "net/dedicated_server.h"
+#include "net/master_server.h"
+#include "net/server_browser.h"
+#include "net/server_roster.h"
+#include "net_test_support.h"
+#include "rules/rules_reset.h"
+#include "sim/game_tick.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+int WorldReady()
+{
+    return 1;
+}
+int NoMaster()
+{
+    return 0;
+}
+void NextGame()
+{
+    gameSerial++;
+}
+void Stop(int)
+{
+    dedicatedStopRequested = 1;
+}
+
+uint16_t FreePort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(LOOPBACK);
+    bind(fd, (sockaddr*)&a, sizeof a);
+    socklen_t size = sizeof a;
+    getsockname(fd, (sockaddr*)&a, &size);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+class DedicatedProcessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetCodecTables();
+        ResetRulesState();
+        ClearSettingsValues();
+    }
+};
+
+TEST_F(DedicatedProcessTest, AClientJoinsPlaysAndLeavesAndTheRosterIsSavedAtTheStop)
+{
+    TempDir dir;
+    uint16_t masterRawPort = 0, clientPort = 0, strangerPort = 0;
+    const int master = OpenRawSocket(&masterRawPort);
+    const int client = OpenRawSocket(&clientPort);
+    const int stranger = OpenRawSocket(&strangerPort);
+    const uint16_t hostPort = FreePort();
+
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(20);
+        signal(SIGTERM, Stop);
+        std::snprintf(profileDir, sizeof profileDir, "%s", dir.path().c_str());
+        dedicatedCalls.connectMaster = NoMaster;
+        dedicatedCalls.initWorld = WorldReady;
+        dedicatedCalls.resetGame = NextGame;
+        dedicatedOutput = nullptr;
+        gamePort = hostPort;
+        gameType = GAME_MODE_ROUND;
+        maxNumOfPlayers = 8;
+        serverMaxBytesPerSecond = 500000;
+        masterAddress = LOOPBACK;
+        masterPort = masterRawPort;
+        _exit(RunDedicatedServer());
+    }
+    ASSERT_GT(pid, 0);
+
+    // The first step announces the server to its master.
+    uint8_t buffer[65536];
+    ASSERT_TRUE(WaitReadable(master, 10000));
+    ASSERT_EQ(recv(master, buffer, sizeof buffer, 0), 5);
+    EXPECT_EQ(buffer[4], MSG_MASTER_LISTING);
+
+    // The master's ticket, then the join.
+    BeginMessage(MSG_MASTER_JOIN_TICKET);
+    const int32_t id = 31, phone = 5550031, token = 777;
+    const uint64_t platform = 9;
+    WriteBytes(&id, 4, 1);
+    WriteBytes(&phone, 4, 1);
+    WriteBytes(&platform, 8, 1);
+    WriteBytes(&token, 4, 1);
+    char name[32] = "Remote";
+    WriteBytes(name, 1, 32);
+    SendRaw(master, hostPort, sendBuffer, SentMessageSize());
+    usleep(50000);
+
+    BeginMessage(MSG_JOIN_REQUEST);
+    const int32_t version = PROTOCOL_VERSION, protocol = DATA_VERSION, looks = 0;
+    WriteBits(&version, 8);
+    WriteBytes(&id, 4, 1);
+    WriteBytes(&token, 4, 1);
+    WriteBytes(name, 1, 32);
+    WriteBytes(&looks, 4, 1);
+    char password[32] = {};
+    WriteBytes(password, 1, 32);
+    WriteBits(&protocol, 8);
+    WriteBytes(&phone, 4, 1);
+    SendRaw(client, hostPort, sendBuffer, SentMessageSize());
+
+    // Game information until the client plays the announced game, then state.
+    static ClientInputMessage input;
+    std::memset(&input, 0, sizeof input);
+    int stateMessages = 0, gameInformation = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (stateMessages < 20 && std::chrono::steady_clock::now() < deadline) {
+        if (!WaitReadable(client, 500))
+            continue;
+        const int n = (int)recv(client, buffer, sizeof buffer, 0);
+        if (n < 9 || std::memcmp(buffer, "7DFP", 4) != 0)
+            continue;
+        if (buffer[4] == MSG_GAME_INFO) {
+            gameInformation++;
+            std::memcpy(&input.gameSerial, buffer + 5, 4);
+        } else if (buffer[4] == MSG_TICK_STATE) {
+            stateMessages++;
+        }
+        input.pingSequence++;
+        BeginMessage(MSG_CLIENT_INPUT);
+        WireCoder c = WireWriter();
+        CodeClientInput(&c, &input);
+        SendRaw(client, hostPort, sendBuffer, SentMessageSize());
+        // Garbage and a spoofed input from a stranger along the way.
+        const uint8_t garbage[7] = {'7', 'D', 'F', 'P', 4, 0xFF, 0xFF};
+        SendRaw(stranger, hostPort, garbage, sizeof garbage);
+        SendRaw(stranger, hostPort, sendBuffer, SentMessageSize());
+    }
+    EXPECT_GE(gameInformation, 1);
+    EXPECT_EQ(stateMessages, 20);
+
+    BeginMessage(MSG_CLIENT_LEAVES);
+    SendRaw(client, hostPort, sendBuffer, SentMessageSize());
+    usleep(100000);
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // The server's roster holds the joined account.
+    ResetServerRoster();
+    ASSERT_EQ(LoadServerRosterFile(dir.file(ROSTER_FILE_NAME).c_str()), 1);
+    ASSERT_EQ(serverAccountCount, 1);
+    EXPECT_EQ(serverAccounts[0].accountId, 31);
+    EXPECT_STREQ(serverAccounts[0].name, "Remote");
+    close(master);
+    close(client);
+    close(stranger);
+}
+
+}  // namespace

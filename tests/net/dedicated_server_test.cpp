@@ -1,0 +1,254 @@
+// The dedicated server with a scripted clock and recorded simulation
+// calls: the start's clamps and lines, the catch-up burst after a stall,
+// the reset when the first player arrives, the ban tick cadence, and the
+// order of one host step.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "codec_test_support.h"
+#include "foundation/platform.h"
+#include "foundation/settings_values.h"
+#include "net/client_state.h"
+#include "net/datagram_transport.h"
+#include "net/dedicated_server.h"
+#include "net/listen_server.h"
+#include "net/server_roster.h"
+#include "net/state_records.h"
+#include "rules/game_rules.h"
+#include "rules/rules_reset.h"
+#include "sim/player.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+int64_t scriptedNow;
+int resets;
+std::string trace;
+
+int64_t ScriptedClock()
+{
+    return scriptedNow;
+}
+int NoMaster()
+{
+    return 0;
+}
+int WorldReady()
+{
+    return 1;
+}
+void RecordReset()
+{
+    resets++;
+}
+void RecordPhysics()
+{
+    trace += "P";
+}
+void RecordRules()
+{
+    trace += "R";
+}
+void RecordPlayers()
+{
+    trace += "U";
+}
+void RecordBullets()
+{
+    trace += "B";
+}
+void RecordExpire()
+{
+    trace += "X";
+}
+void RecordEffects()
+{
+    trace += "E";
+}
+void RecordBot(int)
+{
+    trace += "b";
+}
+
+class DedicatedServerTest : public ::testing::Test
+{
+protected:
+    TempDir dir;
+    char savedProfile[sizeof profileDir];
+    FILE* output = nullptr;
+
+    void SetUp() override
+    {
+        ResetCodecTables();
+        ResetRulesState();
+        ClearSettingsValues();
+        std::memcpy(savedProfile, profileDir, sizeof savedProfile);
+        std::snprintf(profileDir, sizeof profileDir, "%s", dir.path().c_str());
+        scriptedNow = 1000;
+        resets = 0;
+        trace.clear();
+        dedicatedCalls.clockMs = ScriptedClock;
+        dedicatedCalls.connectMaster = NoMaster;
+        dedicatedCalls.initWorld = WorldReady;
+        dedicatedCalls.resetGame = RecordReset;
+        dedicatedCalls.stepPhysics = RecordPhysics;
+        dedicatedCalls.updateGameRules = RecordRules;
+        dedicatedCalls.updatePlayers = RecordPlayers;
+        dedicatedCalls.updateBullets = RecordBullets;
+        dedicatedCalls.expireBullets = RecordExpire;
+        dedicatedCalls.playEventEffects = RecordEffects;
+        dedicatedCalls.controlBot = RecordBot;
+        output = std::tmpfile();
+        dedicatedOutput = output;
+        gamePort = 0;
+    }
+
+    void TearDown() override
+    {
+        CloseClientSocket(0);
+        std::fclose(output);
+        std::memcpy(profileDir, savedProfile, sizeof savedProfile);
+    }
+
+    std::string Printed()
+    {
+        std::fflush(output);
+        std::rewind(output);
+        std::string s;
+        char line[128];
+        while (std::fgets(line, sizeof line, output))
+            s += line;
+        return s;
+    }
+};
+
+TEST_F(DedicatedServerTest, TheStartClampsTheSettingsAndPrintsItsLines)
+{
+    struct Case
+    {
+        int roundTime, players, type;
+        int wantRoundTime, wantPlayers, wantMode;
+    } cases[] = {
+        {0, 500, 6, 1, 128, GAME_MODE_ROUND},
+        {45, 1, 4, 30, 2, GAME_MODE_WORLD},
+        {10, 16, 7, 10, 16, GAME_MODE_VERSUS},
+        {10, 16, 2, 10, 16, GAME_MODE_ROUND},
+    };
+    for (const Case& c : cases) {
+        roundTime = c.roundTime;
+        maxNumOfPlayers = c.players;
+        gameType = c.type;
+        std::snprintf(serverName, sizeof serverName, "%s", "A name much longer than thirty-one characters");
+        ASSERT_EQ(StartDedicatedServer(), 1);
+        EXPECT_EQ(roundTime, c.wantRoundTime);
+        EXPECT_EQ(maxNumOfPlayers, c.wantPlayers);
+        EXPECT_EQ(maxPlayers, c.wantPlayers);
+        EXPECT_EQ(roundLength, c.wantRoundTime * 3600);
+        EXPECT_EQ(gameMode, c.wantMode);
+        EXPECT_EQ(warmupPreset, 3600);
+        EXPECT_EQ(roundEndTime, 1260);
+        EXPECT_EQ(std::strlen(listenServerName), (size_t)LISTEN_SERVER_NAME_SIZE - 1);
+        EXPECT_EQ(hostTakesPlayers, 1);
+        EXPECT_EQ(hostListed, 1);
+        EXPECT_EQ(isHost, 1);
+        CloseClientSocket(0);
+    }
+    EXPECT_EQ(resets, 4);
+    const std::string printed = Printed();
+    EXPECT_EQ(printed.rfind("connection failed\nport:0\nsocketenabled:1\n", 0), 0u) << printed;
+}
+
+TEST_F(DedicatedServerTest, AStallIsFollowedByFourQuickStepsAndThenNormalPacing)
+{
+    ASSERT_EQ(StartDedicatedServer(), 1);
+    const int64_t start = scriptedNow;
+    scriptedNow = start + 15;
+    RunDedicatedPass();
+    EXPECT_EQ(dedicatedLoop.steps, 0);
+    scriptedNow = start + 16;
+    RunDedicatedPass();
+    EXPECT_EQ(dedicatedLoop.steps, 1);
+    EXPECT_EQ(dedicatedLoop.dueMs, start + 16);
+    // A stall of 100 ms: three steps keep the backlog, the fourth drops it.
+    scriptedNow = start + 116;
+    RunDedicatedPass();
+    EXPECT_EQ(dedicatedLoop.steps, 5);
+    EXPECT_EQ(dedicatedLoop.dueMs, start + 116);
+    scriptedNow = start + 131;
+    RunDedicatedPass();
+    EXPECT_EQ(dedicatedLoop.steps, 5);
+    scriptedNow = start + 132;
+    RunDedicatedPass();
+    EXPECT_EQ(dedicatedLoop.steps, 6);
+    // A very long stall still gives at most five steps in one pass.
+    scriptedNow = start + 100000;
+    RunDedicatedPass();
+    EXPECT_LE(dedicatedLoop.steps, 11);
+    EXPECT_GE(dedicatedLoop.steps, 10);
+}
+
+TEST_F(DedicatedServerTest, TheFirstPlayerOnAnEmptyServerResetsTheGame)
+{
+    ASSERT_EQ(StartDedicatedServer(), 1);
+    resets = 0;
+    RunDedicatedPass();
+    EXPECT_EQ(resets, 0);
+    players[0].inUse = 1;
+    RunDedicatedPass();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(roundNumber, 5);
+    players[1].inUse = 1;
+    RunDedicatedPass();
+    EXPECT_EQ(resets, 1);
+    players[0].inUse = 0;
+    players[1].inUse = 0;
+    RunDedicatedPass();
+    players[2].inUse = 1;
+    RunDedicatedPass();
+    EXPECT_EQ(resets, 2);
+    // Bots do not count as players.
+    players[2].inUse = 0;
+    RunDedicatedPass();
+    players[3].inUse = 1;
+    players[3].isBot = 1;
+    RunDedicatedPass();
+    EXPECT_EQ(resets, 2);
+}
+
+TEST_F(DedicatedServerTest, BansCountDownOnTheFirstStepAndThenEvery3600Steps)
+{
+    ASSERT_EQ(StartDedicatedServer(), 1);
+    serverAccountCount = 2;
+    serverAccounts[0].banCountdown = 10;
+    serverAccounts[1].banCountdown = 0;
+    RunDedicatedStep();
+    EXPECT_EQ(serverAccounts[0].banCountdown, 9);
+    for (int s = 1; s < 3600; s++)
+        RunDedicatedStep();
+    EXPECT_EQ(serverAccounts[0].banCountdown, 9);
+    RunDedicatedStep();
+    EXPECT_EQ(serverAccounts[0].banCountdown, 8);
+    EXPECT_EQ(serverAccounts[1].banCountdown, 0);
+}
+
+TEST_F(DedicatedServerTest, OneStepRunsInTheHostOrderAndTheTickGoesUpAfterTheSnapshots)
+{
+    ASSERT_EQ(StartDedicatedServer(), 1);
+    roundState = ROUND_STATE_RUNNING;
+    players[4].inUse = 1;
+    players[4].isBot = 1;
+    gameTick = 41;
+    trace.clear();
+    RunDedicatedStep();
+    EXPECT_EQ(trace, "bUPRBEX");
+    EXPECT_EQ(gameTick, 42);
+    EXPECT_EQ(snapshotTick, 1);
+    roundState = ROUND_STATE_OVER;
+    trace.clear();
+    RunDedicatedStep();
+    EXPECT_EQ(trace, "URE");
+}
+
+}  // namespace

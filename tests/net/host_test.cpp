@@ -1,0 +1,819 @@
+// The host side on loopback: a server socket on a free port, raw sockets
+// for clients and for the master server. Join refusals with their texts,
+// time-outs, leaves and rejoins, master tickets, query replies, client input
+// (stale and reordered datagrams included), the send budget and heartbeat,
+// and a client that joins, is sent game information, confirms the game and
+// is sent state messages.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "audio/voice.h"
+#include "codec_test_support.h"
+#include "foundation/settings_values.h"
+#include "net/admission.h"
+#include "net/client_input_wire.h"
+#include "net/client_state.h"
+#include "net/datagram_transport.h"
+#include "net/host_receive.h"
+#include "net/listen_server.h"
+#include "net/master_server.h"
+#include "net/server_browser.h"
+#include "net/server_roster.h"
+#include "net/state_messages.h"
+#include "net_test_support.h"
+#include "rules/map_choice.h"
+#include "rules/rules_reset.h"
+#include "sim/game_events.h"
+#include "sim/game_tick.h"
+#include "sim/player.h"
+
+namespace {
+
+constexpr int HOST_SLOT = 0;
+
+struct JoinFields
+{
+    int32_t version = PROTOCOL_VERSION;
+    int32_t accountId = 7;
+    int32_t token = 99;
+    const char* name = "Joiner";
+    int32_t looks = 0;
+    const char* password = "";
+    int32_t protocol = DATA_VERSION;
+    int32_t phone = 5550007;
+};
+
+class HostTest : public ::testing::Test
+{
+protected:
+    int client = -1;
+    uint16_t clientPort = 0;
+    int client2 = -1;
+    uint16_t client2Port = 0;
+    int master = -1;
+    uint16_t masterPortRaw = 0;
+    uint16_t hostPort = 0;
+
+    void SetUp() override
+    {
+        ResetCodecTables();
+        ResetRulesState();
+        ClearSettingsValues();
+        isHost = 1;
+        gameMode = GAME_MODE_ROUND;
+        gameSerial = 5;
+        maxPlayers = 4;
+        hostTakesPlayers = 1;
+        serverMaxBytesPerSecond = 500000;
+        gamePort = 0;
+        ASSERT_EQ(OpenServerSocket(HOST_SLOT), 0);
+        currentConnection = HOST_SLOT;
+        hostPort = socketPort;
+        client = OpenRawSocket(&clientPort);
+        client2 = OpenRawSocket(&client2Port);
+        master = OpenRawSocket(&masterPortRaw);
+        masterAddress = LOOPBACK;
+        masterPort = masterPortRaw;
+    }
+
+    void TearDown() override
+    {
+        CloseClientSocket(HOST_SLOT);
+        close(client);
+        close(client2);
+        close(master);
+    }
+
+    // One receive call once the host socket has something waiting.
+    void Pump()
+    {
+        WaitReadable(clientSockets[HOST_SLOT], 500);
+        ReceiveClientMessages();
+    }
+
+    void SendMessage(int fd)
+    {
+        SendRaw(fd, hostPort, sendBuffer, SentMessageSize());
+    }
+
+    void SendJoin(int fd, const JoinFields& j)
+    {
+        BeginMessage(MSG_JOIN_REQUEST);
+        WriteBits(&j.version, 8);
+        WriteBytes(&j.accountId, 4, 1);
+        WriteBytes(&j.token, 4, 1);
+        char name[32] = {};
+        std::snprintf(name, sizeof name, "%s", j.name);
+        WriteBytes(name, 1, 32);
+        WriteBytes(&j.looks, 4, 1);
+        char password[32] = {};
+        std::snprintf(password, sizeof password, "%s", j.password);
+        WriteBytes(password, 1, 32);
+        WriteBits(&j.protocol, 8);
+        WriteBytes(&j.phone, 4, 1);
+        ASSERT_EQ(SentMessageSize(), 87);
+        SendMessage(fd);
+    }
+
+    void SendTicket(int fd, int32_t id, int32_t phone, uint64_t platform, int32_t token, const char* name)
+    {
+        BeginMessage(MSG_MASTER_JOIN_TICKET);
+        WriteBytes(&id, 4, 1);
+        WriteBytes(&phone, 4, 1);
+        WriteBytes(&platform, 8, 1);
+        WriteBytes(&token, 4, 1);
+        char text[32] = {};
+        std::snprintf(text, sizeof text, "%s", name);
+        WriteBytes(text, 1, 32);
+        ASSERT_EQ(SentMessageSize(), 57);
+        SendMessage(fd);
+    }
+
+    // A ticket from the master, then the join from fd.
+    void Join(int fd, const JoinFields& j)
+    {
+        SendTicket(master, j.accountId, j.phone, 1000 + (uint64_t)j.accountId, j.token, j.name);
+        Pump();
+        SendJoin(fd, j);
+        Pump();
+    }
+
+    // The text of the next message 3 at fd, "" when none comes.
+    static std::string NextText(int fd)
+    {
+        uint8_t buffer[256];
+        if (!WaitReadable(fd, 300))
+            return "";
+        const int n = (int)recv(fd, buffer, sizeof buffer, 0);
+        if (n < 6 || std::memcmp(buffer, "7DFP", 4) != 0 || buffer[4] != MSG_SERVER_TEXT)
+            return "<not a text>";
+        const int length = buffer[5] & 63;
+        if (n != 6 + length)
+            return "<bad size>";
+        return std::string((const char*)buffer + 6, (size_t)length);
+    }
+
+    static int NextMessage(int fd, uint8_t* buffer, int capacity)
+    {
+        if (!WaitReadable(fd, 1000))
+            return -1;
+        return (int)recv(fd, buffer, (size_t)capacity, 0);
+    }
+
+    void SendInput(int fd, ClientInputMessage* m)
+    {
+        BeginMessage(MSG_CLIENT_INPUT);
+        WireCoder c = WireWriter();
+        CodeClientInput(&c, m);
+        SendMessage(fd);
+    }
+
+    static ClientInputMessage* Input()
+    {
+        static ClientInputMessage m;
+        std::memset(&m, 0, sizeof m);
+        m.gameSerial = gameSerial;
+        return &m;
+    }
+};
+
+// [SECTION] Join admission
+
+TEST_F(HostTest, JoinRequestsAreRefusedInTheirOrderWithTheirTexts)
+{
+    struct Case
+    {
+        const char* what;
+        void (*setUp)(JoinFields* j);
+        bool ticket;
+        const char* text;   // "" no answer
+        int32_t clients;
+    } cases[] = {
+        {"version byte 37", [](JoinFields* j) { j->version = 37; }, true, "", 0},
+        {"protocol 70", [](JoinFields* j) { j->protocol = 70; }, true, "Incompatible version", 0},
+        {"wrong password",
+         [](JoinFields* j) {
+             j->password = "px";
+             serverHasPassword = 1;
+             std::snprintf(serverPassword, sizeof serverPassword, "pw");
+         },
+         true, "Incorrect password", 0},
+        {"no ticket yet", [](JoinFields*) {}, false, "", 0},
+        {"roster full", [](JoinFields*) { serverAccountCount = MAX_SERVER_ACCOUNTS; }, true, "Connection failed", 0},
+        {"banned",
+         [](JoinFields* j) {
+             bannedPlatformIds[0] = 1000 + (uint64_t)j->accountId;
+             bannedPlatformIdCount = 1;
+         },
+         true, "You are banned from this server", 0},
+        {"server full", [](JoinFields*) { maxPlayers = 0; }, true, "Server is full", 0},
+        {"admin past the limit",
+         [](JoinFields* j) {
+             maxPlayers = 0;
+             adminPhones[0] = j->phone;
+             adminPhoneCount = 1;
+         },
+         true, "", 1},
+        {"right password",
+         [](JoinFields* j) {
+             j->password = "pw";
+             serverHasPassword = 1;
+             std::snprintf(serverPassword, sizeof serverPassword, "pw");
+         },
+         true, "", 1},
+        {"no password set, any typed", [](JoinFields* j) { j->password = "anything"; }, true, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        JoinFields j;
+        c.setUp(&j);
+        if (c.ticket) {
+            SendTicket(master, j.accountId, j.phone, 1000 + (uint64_t)j.accountId, j.token, j.name);
+            Pump();
+        }
+        SendJoin(client, j);
+        Pump();
+        EXPECT_EQ(NextText(client), c.text);
+        EXPECT_EQ(clientCount, c.clients);
+    }
+}
+
+TEST_F(HostTest, AnAcceptedJoinMakesAPlayerAndAClientRecord)
+{
+    JoinFields j;
+    // gender 1, head 9 (capped 4), skin 7 (capped 5), hair colour 3, style 15 (8), eyes 2
+    j.looks = 1 + 2 * (9 + 16 * (7 + 8 * (3 + 16 * (15 + 16 * 2))));
+    Join(client, j);
+    ASSERT_EQ(clientCount, 1);
+    const ClientState& cs = clientStates[0];
+    EXPECT_EQ(cs.port, clientPort);
+    EXPECT_EQ(cs.address, LOOPBACK);
+    EXPECT_EQ(cs.ackedGameSerial, -1);
+    EXPECT_EQ(cs.directorySlot, -1);
+    const int p = cs.playerIndex;
+    ASSERT_GE(p, 0);
+    const Player& pl = players[p];
+    EXPECT_STREQ(pl.name, "Joiner");
+    EXPECT_EQ(pl.accountIndex, 0);
+    EXPECT_EQ(pl.phoneNumber, 5550007);
+    EXPECT_EQ(pl.appearance[PLAYER_LOOK_GENDER], 1);
+    EXPECT_EQ(pl.appearance[PLAYER_LOOK_HEAD], 4);
+    EXPECT_EQ(pl.appearance[PLAYER_LOOK_SKIN_COLOUR], 5);
+    EXPECT_EQ(pl.appearance[PLAYER_LOOK_HAIR_COLOUR], 3);
+    EXPECT_EQ(pl.appearance[PLAYER_LOOK_HAIR_STYLE], 8);
+    EXPECT_EQ(pl.appearance[PLAYER_LOOK_EYE_COLOUR], 2);
+    EXPECT_EQ(pl.money, ACCOUNT_START_MONEY);   // Round mode: the account's money
+    EXPECT_EQ(humanPlayerCount, 1);
+    EXPECT_EQ(joinTicketCount, 0);
+    // The join was announced: the last event is the " Joined" text.
+    const GameEvent& e = gameEvents[(gameEventWrite - 1) & GAME_EVENT_INDEX_MASK];
+    EXPECT_EQ(e.type, EVENT_TEXT);
+    EXPECT_STREQ(e.text, "Joiner Joined");
+    // A repeated join only keeps the client alive.
+    clientStates[0].timeout = 50;
+    SendJoin(client, j);
+    Pump();
+    EXPECT_EQ(clientCount, 1);
+    EXPECT_EQ(clientStates[0].timeout, 0);
+    EXPECT_EQ(NextText(client), "");
+}
+
+TEST_F(HostTest, TheClientTableNeverTakesTheRecordersRecord)
+{
+    const int held = CreatePlayer();
+    for (int k = 0; k < MAX_CLIENTS; k++) {
+        clientStates[k].playerIndex = held;
+        clientStates[k].port = (uint16_t)(k + 1);
+    }
+    clientCount = MAX_CLIENTS;
+    clientStates[REPLAY_RECORDER_CLIENT].eventAck = 1234;
+    JoinFields j;
+    Join(client, j);
+    EXPECT_EQ(NextText(client), "Server is full");
+    EXPECT_EQ(clientCount, MAX_CLIENTS);
+    EXPECT_EQ(clientStates[REPLAY_RECORDER_CLIENT].eventAck, 1234);
+}
+
+TEST_F(HostTest, ALongTextIsSentCutTo63Bytes)
+{
+    const std::string text(80, 'x');
+    SendTextMessage(LOOPBACK, clientPort, 0, text.c_str());
+    EXPECT_EQ(NextText(client), std::string(63, 'x'));
+}
+
+// [SECTION] Time-outs, leaves and rejoins
+
+TEST_F(HostTest, ASilentClientIsDroppedAfter1800CallsAndItsAccountKeepsItsValues)
+{
+    Join(client, JoinFields{});
+    ASSERT_EQ(clientCount, 1);
+    const int p = clientStates[0].playerIndex;
+    players[p].money = 4321;
+    for (int call = 0; call < CLIENT_SILENCE_LIMIT; call++)
+        ReceiveClientMessages();
+    EXPECT_EQ(clientCount, 1);
+    ReceiveClientMessages();
+    EXPECT_EQ(clientCount, 0);
+    EXPECT_EQ(players[p].inUse, 0);
+    EXPECT_EQ(serverAccounts[0].money, 4321);
+    EXPECT_EQ(serverAccounts[0].nameHold, NAME_HOLD_DROPPED);
+    const GameEvent& e = gameEvents[(gameEventWrite - 1) & GAME_EVENT_INDEX_MASK];
+    EXPECT_STREQ(e.text, "Joiner Exited");
+}
+
+TEST_F(HostTest, AWorldHostWithoutJoinTextsDropsSilently)
+{
+    gameMode = GAME_MODE_WORLD;
+    hostShowJoinExit = 0;
+    Join(client, JoinFields{});
+    ASSERT_EQ(clientCount, 1);
+    const int32_t events = gameEventWrite;
+    clientStates[0].timeout = CLIENT_LEAVE_TIMEOUT;
+    ReceiveClientMessages();
+    EXPECT_EQ(clientCount, 0);
+    // RemovePlayer posts the player's info event; no text follows it.
+    for (int32_t i = events; i != gameEventWrite; i = (i + 1) & GAME_EVENT_INDEX_MASK)
+        EXPECT_NE(gameEvents[i].type, EVENT_TEXT);
+}
+
+TEST_F(HostTest, ALeaveDropsTheClientAtTheNextCall)
+{
+    Join(client, JoinFields{});
+    ASSERT_EQ(clientCount, 1);
+    BeginMessage(MSG_CLIENT_LEAVES);
+    SendMessage(client);
+    Pump();
+    EXPECT_EQ(clientCount, 1);
+    EXPECT_EQ(clientStates[0].timeout, CLIENT_LEAVE_TIMEOUT);
+    ReceiveClientMessages();
+    EXPECT_EQ(clientCount, 0);
+}
+
+TEST_F(HostTest, ARejoinTakesThePlayerOverWithoutTouchingTheAccount)
+{
+    Join(client, JoinFields{});
+    ASSERT_EQ(clientCount, 1);
+    const int p = clientStates[0].playerIndex;
+    players[p].money = 8888;
+    serverAccounts[0].money = 7777;
+    serverAccounts[0].score = 12;
+    Join(client2, JoinFields{});
+    ASSERT_EQ(clientCount, 2);
+    EXPECT_EQ(clientStates[0].playerIndex, -1);
+    EXPECT_EQ(clientStates[1].playerIndex, p);
+    EXPECT_EQ(clientStates[1].port, client2Port);
+    EXPECT_EQ(players[p].money, 8888);
+    // The fresh player made for the second join is let go without writing
+    // its defaults into the account.
+    EXPECT_EQ(serverAccounts[0].money, 7777);
+    EXPECT_EQ(serverAccounts[0].score, 12);
+    ReceiveClientMessages();
+    ASSERT_EQ(clientCount, 1);
+    EXPECT_EQ(clientStates[0].port, client2Port);
+    EXPECT_EQ(players[p].inUse, 1);
+}
+
+TEST_F(HostTest, ABannedAccountIsDroppedAtTheNextCall)
+{
+    Join(client, JoinFields{});
+    ASSERT_EQ(clientCount, 1);
+    serverAccounts[0].banCountdown = 10;
+    ReceiveClientMessages();
+    EXPECT_EQ(clientCount, 0);
+}
+
+// [SECTION] Master messages, tickets and queries
+
+TEST_F(HostTest, TicketsAgeOutAndAnIdenticalTicketOnlyRefreshes)
+{
+    SendTicket(master, 1, 2, 3, 4, "First");
+    Pump();
+    ASSERT_EQ(joinTicketCount, 1);
+    for (int call = 0; call < 10; call++)
+        ReceiveClientMessages();
+    EXPECT_EQ(joinTickets[0].age, 10);
+    SendTicket(master, 1, 2, 3, 4, "Other name");
+    Pump();
+    EXPECT_EQ(joinTicketCount, 1);
+    EXPECT_STREQ(joinTickets[0].name, "First");
+    EXPECT_EQ(joinTickets[0].age, 0);
+    for (int call = 0; call < JOIN_TICKET_MAX_AGE; call++)
+        ReceiveClientMessages();
+    EXPECT_EQ(joinTicketCount, 1);
+    ReceiveClientMessages();
+    EXPECT_EQ(joinTicketCount, 0);
+}
+
+TEST_F(HostTest, MasterMessagesFromAnyoneElseAreDropped)
+{
+    SendTicket(client, 1, 2, 3, 4, "Forged");
+    Pump();
+    EXPECT_EQ(joinTicketCount, 0);
+    uint32_t address = 0x01020304;
+    uint16_t port = 4567;
+    BeginMessage(MSG_MASTER_LISTING);
+    WriteBytes(&address, 4, 1);
+    WriteBytes(&port, 2, 1);
+    SendMessage(client);
+    Pump();
+    EXPECT_EQ(hostPublicAddress, 0u);
+    SendMessage(master);
+    Pump();
+    EXPECT_EQ(hostPublicAddress, 0x01020304u);
+    EXPECT_EQ(hostPublicPort, 4567);
+}
+
+TEST_F(HostTest, QueryRepliesGrowWithTheAskersVersion)
+{
+    std::snprintf(listenServerName, sizeof listenServerName, "Test Server");
+    serverId = 0xA1B2C3D4u;
+    serverHasPassword = 1;
+    struct Case
+    {
+        int32_t version;
+        int size;
+    } cases[] = {{5, 45}, {6, 45}, {7, 49}, {27, 55}, {30, 56}, {38, 58}};
+    for (const Case& c : cases) {
+        BeginMessage(MSG_SERVER_QUERY);
+        WriteBits(&c.version, 8);
+        const int32_t stamp = 0x01020304;
+        WriteBytes(&stamp, 4, 1);
+        ASSERT_EQ(SentMessageSize(), 10);
+        SendMessage(client);
+        Pump();
+        uint8_t reply[128];
+        const int n = NextMessage(client, reply, sizeof reply);
+        EXPECT_EQ(n, c.size) << c.version;
+        ASSERT_GE(n, 45);
+        EXPECT_EQ(reply[4], MSG_SERVER_ANSWER);
+        EXPECT_EQ(reply[5], PROTOCOL_VERSION);
+        EXPECT_EQ(reply[6], 0x04);
+        EXPECT_STREQ((const char*)reply + 13, "Test Server");
+        if (n >= 49) {
+            uint32_t id;
+            std::memcpy(&id, reply + 45, 4);
+            EXPECT_EQ(id, 0xA1B2C3D4u);
+        }
+        if (n == 58) {
+            EXPECT_EQ(reply[55] & 1, 1);                                 // password bit
+            EXPECT_EQ((reply[55] >> 1) | ((reply[56] & 1) << 7), PROTOCOL_REVISION);
+            EXPECT_EQ((reply[56] >> 1) | ((reply[57] & 1) << 7), DATA_VERSION);
+        }
+    }
+}
+
+TEST_F(HostTest, KickedSendersAreIgnored)
+{
+    ASSERT_EQ(AddKickedSender(LOOPBACK, 0), 1);
+    BeginMessage(MSG_SERVER_QUERY);
+    const int32_t version = 38;
+    WriteBits(&version, 8);
+    WriteBytes(&version, 4, 1);
+    SendMessage(client);
+    Pump();
+    EXPECT_FALSE(WaitReadable(client, 200));
+    // A kicked platform peer does not stand for every peer.
+    EXPECT_EQ(AddKickedSender(0, 77), 1);
+    EXPECT_EQ(SenderKicked(0, 77), 1);
+    EXPECT_EQ(SenderKicked(0, 78), 0);
+}
+
+// [SECTION] Client input
+
+TEST_F(HostTest, InputFillsThePlayerAndTheRecord)
+{
+    Join(client, JoinFields{});
+    ASSERT_EQ(clientCount, 1);
+    const int p = clientStates[0].playerIndex;
+    ClientInputMessage* m = Input();
+    m->controlAxes[3] = 1.0f;
+    m->controlFlags = 0x55;
+    m->controlMode = 2;
+    m->eventsPlayed = 40;
+    m->cameraPosition = {10, 20, 30};
+    m->followedHuman = 255;
+    m->relevanceAck = 17;
+    m->streamAck = 9;
+    m->pingSequence = 1;
+    m->pingStamp = 123456;
+    m->voice[5].slot = 1;
+    m->voice[5].length = 3;
+    m->voice[5].range = 2;
+    m->voice[5].packet[0] = 0xAB;
+    m->commandCount = 1;
+    m->firstCommand = 0;
+    m->commands[0] = {INPUT_COMMAND_TEXT, 2, 1, 0, {'h', 'i'}};
+    SendInput(client, m);
+    Pump();
+    const ClientState& cs = clientStates[0];
+    EXPECT_EQ(cs.ackedGameSerial, gameSerial);
+    EXPECT_EQ(cs.timeout, 0);
+    EXPECT_NEAR(players[p].inputs[3], 1.0f, 1e-6f);
+    EXPECT_EQ(players[p].controlFlags, 0x55);
+    EXPECT_EQ(players[p].controlMode, 2);
+    EXPECT_EQ(cs.eventAck, 40);
+    EXPECT_EQ(cs.cameraPosition.z, 30.0f);
+    EXPECT_EQ(cs.followedHuman, -1);
+    EXPECT_EQ(cs.relevanceAck, 17);
+    EXPECT_EQ(cs.streamAck, 9);
+    EXPECT_EQ(cs.pingTime, 123456);
+    EXPECT_EQ(players[p].commandWrite, 1);
+    EXPECT_STREQ(players[p].commands[0].text, "hi");
+    EXPECT_EQ(playerVoices[p].packetLengths[1], 3);
+    EXPECT_EQ(playerVoices[p].packets[1][0], 0xAB);
+    EXPECT_EQ(playerVoices[p].packetWriteIndex, 2);
+}
+
+TEST_F(HostTest, InputOfAnOldGameOnlyKeepsTheClientAlive)
+{
+    Join(client, JoinFields{});
+    const int p = clientStates[0].playerIndex;
+    clientStates[0].timeout = 100;
+    ClientInputMessage* m = Input();
+    m->gameSerial = gameSerial - 1;
+    m->controlFlags = 0x77;
+    m->eventsPlayed = 40;
+    m->pingSequence = 1;
+    SendInput(client, m);
+    Pump();
+    EXPECT_EQ(clientStates[0].timeout, 0);
+    EXPECT_EQ(clientStates[0].ackedGameSerial, gameSerial - 1);
+    EXPECT_EQ(players[p].controlFlags, 0);
+    EXPECT_EQ(clientStates[0].eventAck, 0);
+}
+
+TEST_F(HostTest, StaleOrRepeatedInputNeverRerunsOldCommands)
+{
+    Join(client, JoinFields{});
+    const int p = clientStates[0].playerIndex;
+    Player* pl = &players[p];
+    ClientInputMessage* m = Input();
+    m->commandCount = 3;
+    m->firstCommand = 0;
+    for (int k = 0; k < 3; k++)
+        m->commands[k] = {INPUT_COMMAND_SLOT, k, 0, 0, {}};
+    m->pingSequence = 10;
+    SendInput(client, m);
+    Pump();
+    ASSERT_EQ(pl->commandWrite, 3);
+    pl->commandRead = 3;   // the rules carried them out
+
+    // The same commands again in a newer message: nothing new is stored.
+    m->pingSequence = 11;
+    SendInput(client, m);
+    Pump();
+    EXPECT_EQ(pl->commandWrite, 3);
+
+    // A late datagram from before: ignored whole.
+    m->pingSequence = 9;
+    m->commandCount = 1;
+    m->commands[0] = {INPUT_COMMAND_SLOT, 99, 0, 0, {}};
+    SendInput(client, m);
+    Pump();
+    EXPECT_EQ(pl->commandWrite, 3);
+    EXPECT_EQ(pl->commands[0].a, 0);
+
+    // A newer message that still starts behind the read index.
+    m->pingSequence = 12;
+    m->firstCommand = 1;
+    m->commandCount = 3;
+    for (int k = 0; k < 3; k++)
+        m->commands[k] = {INPUT_COMMAND_SLOT, 50 + k, 0, 0, {}};
+    SendInput(client, m);
+    Pump();
+    EXPECT_EQ(pl->commandWrite, 3);
+    EXPECT_EQ(pl->commands[1].a, 1);
+
+    // A first index past the ring with no commands leaves the ring as it is.
+    m->pingSequence = 13;
+    m->firstCommand = 200;
+    m->commandCount = 0;
+    SendInput(client, m);
+    Pump();
+    EXPECT_EQ(pl->commandWrite, 3);
+
+    // New commands after the held ones are appended.
+    m->pingSequence = 14;
+    m->firstCommand = 3;
+    m->commandCount = 2;
+    m->commands[0] = {INPUT_COMMAND_SLOT, 7, 0, 0, {}};
+    m->commands[1] = {INPUT_COMMAND_SLOT, 8, 0, 0, {}};
+    SendInput(client, m);
+    Pump();
+    EXPECT_EQ(pl->commandWrite, 5);
+    EXPECT_EQ(pl->commands[4].a, 8);
+}
+
+TEST_F(HostTest, InputFromAStrangerIsDropped)
+{
+    Join(client, JoinFields{});
+    const int p = clientStates[0].playerIndex;
+    ClientInputMessage* m = Input();
+    m->controlFlags = 0x99;
+    m->pingSequence = 1;
+    SendInput(client2, m);
+    Pump();
+    EXPECT_EQ(players[p].controlFlags, 0);
+}
+
+// [SECTION] Budget, heartbeat and state messages
+
+TEST_F(HostTest, TheBudgetSharesAndTheCreditFollowTheTicks)
+{
+    struct Case
+    {
+        int32_t budget;
+        int clients;
+        int32_t credit;
+        int32_t wantShare;
+        int32_t wantCredit;
+    } cases[] = {
+        {500000, 1, 0, 500000, -8333},
+        {500000, 7, 0, 71428, -1190},
+        {500000, 1, -8333, 500000, -8333},
+        {500000, 1, 20000, 500000, 11667},
+        {500000, 1, 11667, 500000, 3334},
+        {500000, 1, 3334, 500000, -4999},
+        {100, 2, 5, 50, 4},   // too small to earn a byte a tick: one byte all the same
+    };
+    for (const Case& c : cases) {
+        ResetClientStates();
+        clientCount = c.clients;
+        serverMaxBytesPerSecond = c.budget;
+        clientStates[0].sendCredit = c.credit;
+        UpdateServerHeartbeat();
+        EXPECT_EQ(clientStates[0].budgetShare, c.wantShare);
+        EXPECT_EQ(clientStates[0].sendCredit, c.wantCredit) << c.budget << " " << c.clients << " " << c.credit;
+    }
+}
+
+TEST_F(HostTest, TheHeartbeatGoesEvery1024TicksOnlyWhileListed)
+{
+    struct Case
+    {
+        int32_t tick;
+        int32_t listed;
+        bool sent;
+    } cases[] = {{0, 1, true}, {1024, 1, true}, {1, 1, false}, {2048, 0, false}};
+    for (const Case& c : cases) {
+        gameTick = c.tick;
+        hostListed = c.listed;
+        UpdateServerHeartbeat();
+        uint8_t buffer[16];
+        const bool got = WaitReadable(master, c.sent ? 1000 : 150);
+        EXPECT_EQ(got, c.sent) << c.tick;
+        if (got) {
+            EXPECT_EQ(recv(master, buffer, sizeof buffer, 0), 5);
+            EXPECT_EQ(buffer[4], MSG_MASTER_LISTING);
+        }
+    }
+}
+
+TEST_F(HostTest, GameInformationIs47BytesAnd48InVersus)
+{
+    std::snprintf(mapName, sizeof mapName, "city");
+    sunAngle = -1.0f;
+    WriteGameInformation();
+    EXPECT_EQ(SentMessageSize(), 47);
+    // Bit 15 of the 16-bit sun angle is its sign.
+    EXPECT_EQ(sendBuffer[44] & 0x80, 0x80);
+    gameMode = GAME_MODE_VERSUS;
+    WriteGameInformation();
+    EXPECT_EQ(SentMessageSize(), 48);
+}
+
+TEST_F(HostTest, AJoinedClientGetsGameInformationUntilItConfirmsThenState)
+{
+    Join(client, JoinFields{});
+    ASSERT_EQ(clientCount, 1);
+    uint8_t buffer[65536];
+
+    UpdateServerHeartbeat();
+    SendSnapshots();
+    int n = NextMessage(client, buffer, sizeof buffer);
+    ASSERT_GT(n, 4);
+    EXPECT_EQ(buffer[4], MSG_GAME_INFO);
+    int32_t serial;
+    std::memcpy(&serial, buffer + 5, 4);
+    EXPECT_EQ(serial, gameSerial);
+    EXPECT_EQ(clientStates[0].sendCredit, -8333 + n);
+
+    ClientInputMessage* m = Input();
+    m->pingSequence = 77;
+    m->pingStamp = 5000;
+    SendInput(client, m);
+    Pump();
+    ASSERT_EQ(clientStates[0].ackedGameSerial, gameSerial);
+    clientStates[0].sendCredit = 0;
+    gameTick = 10;
+    SendSnapshots();
+    n = NextMessage(client, buffer, sizeof buffer);
+    ASSERT_GT(n, 13);
+    EXPECT_EQ(buffer[4], MSG_TICK_STATE);
+    int32_t tick;
+    std::memcpy(&tick, buffer + 9, 4);
+    EXPECT_EQ(tick, 10);
+    // The tail echoes the state sequence and the client's ping words.
+    int32_t tail[3];
+    std::memcpy(tail, buffer + n - 12, 12);
+    EXPECT_EQ(tail[0], 0);
+    EXPECT_EQ(tail[1], 77);
+    EXPECT_EQ(tail[2], 5000);
+    EXPECT_EQ(clientStates[0].stateSequence, 1);
+
+    // With credit left over nothing is sent at all.
+    clientStates[0].sendCredit = 1;
+    SendSnapshots();
+    EXPECT_FALSE(WaitReadable(client, 150));
+}
+
+TEST_F(HostTest, AStateMessageWithoutAHumanSends1023AndAZeroHeadVector)
+{
+    clientCount = 1;
+    ResetClientRecord(0);
+    const int p = CreatePlayer();
+    clientStates[0].playerIndex = p;
+    roundState = ROUND_STATE_RUNNING;
+    gameTick = 3;
+    WriteStateMessage(0);
+    Deliver();
+    int32_t serial = 0, tick = 0, value = 0;
+    ReadBytes(&serial, 4, 1);
+    ReadBytes(&tick, 4, 1);
+    EXPECT_EQ(tick, 3);
+    ReadBits(&value, 4);
+    EXPECT_EQ(value, ROUND_STATE_RUNNING);
+    ReadBits(&value, 24);
+    ReadBits(&value, 16);
+    ReadBits(&value, 30);
+    for (int c = 0; c < 5; c++)
+        ReadBits(&value, 6);
+    ReadBits(&value, 8);
+    EXPECT_EQ(value, p);
+    ReadBits(&value, 10);
+    EXPECT_EQ(value, 1023);
+    float head[3] = {1, 1, 1};
+    ReadBytes(head, 4, 3);
+    EXPECT_EQ(head[0], 0.0f);
+    EXPECT_EQ(head[2], 0.0f);
+    EXPECT_FALSE(MessageReadFailed());
+}
+
+TEST_F(HostTest, TheEventWindowWrapsAndIsCappedAt63)
+{
+    clientCount = 1;
+    ResetClientRecord(0);
+    clientStates[0].playerIndex = CreatePlayer();
+    clientStates[0].eventAck = 65534;
+    gameEventWrite = 5;
+    WriteStateMessage(0);
+    EXPECT_EQ(clientStates[0].eventAck, 5);
+    clientStates[0].eventAck = 100;
+    gameEventWrite = 300;
+    WriteStateMessage(0);
+    EXPECT_EQ(clientStates[0].eventAck, 163);
+}
+
+TEST_F(HostTest, AdministratorsGetTheDirectoryEvery128TicksByClientIndex)
+{
+    clientCount = 4;
+    for (int k = 0; k < 4; k++) {
+        ResetClientRecord(k);
+        clientStates[k].address = LOOPBACK;
+        clientStates[k].port = client2Port;
+        clientStates[k].sendCredit = 1;   // no state messages in this test
+        clientStates[k].playerIndex = CreatePlayer();
+        players[clientStates[k].playerIndex].accountIndex = k;
+    }
+    clientStates[3].port = clientPort;
+    clientStates[3].isAdmin = 1;
+    struct Case
+    {
+        int32_t tick;
+        bool sent;
+    } cases[] = {{3, true}, {4, false}, {131, true}, {259, true}, {128, false}};
+    for (const Case& c : cases) {
+        gameTick = c.tick;
+        SendSnapshots();
+        uint8_t buffer[16384];
+        const int n = c.sent ? NextMessage(client, buffer, sizeof buffer) : (WaitReadable(client, 150) ? 1 : -1);
+        if (c.sent) {
+            // Four used entries of 41 bytes, 252 unused bits.
+            EXPECT_EQ(n, 5 + 4 * 41 + 32) << c.tick;
+            EXPECT_EQ(buffer[4], MSG_PLAYER_DIRECTORY);
+        } else {
+            EXPECT_EQ(n, -1) << c.tick;
+        }
+    }
+    EXPECT_FALSE(WaitReadable(client2, 50));
+    EXPECT_EQ(playerDirectory[clientStates[0].directorySlot].ttl, DIRECTORY_ENTRY_TTL);
+}
+
+}  // namespace
