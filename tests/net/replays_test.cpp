@@ -16,6 +16,7 @@
 #include "codec_test_support.h"
 #include "models/world_memory.h"
 #include "net/client_state.h"
+#include "net/listen_server.h"
 #include "net/replays.h"
 #include "net/world_snapshot.h"
 #include "rules/game_reset.h"
@@ -269,6 +270,24 @@ TEST_F(ReplayTest, RecordedGamePlaysBackWithinQuantization)
     // The data has ended: a further step changes nothing.
     StepReplayPlayback();
     EXPECT_EQ(gameTick, ticks);
+}
+
+TEST_F(ReplayTest, TheHostsSnapshotStepRecordsAFrame)
+{
+    isHost = 1;
+    gameMode = GAME_MODE_ROUND;
+    std::strcpy(mapName, "round");
+    humans[0].inUse = 1;
+    humans[0].playerIndex = -1;
+    humans[0].vehicleIndex = -1;
+    SendSnapshots();
+    ASSERT_GT(replaySize, REPLAY_HEADER_FRAME_BYTES);
+    EXPECT_EQ(replayBuffer[0], REPLAY_FRAME_HEADER);
+    EXPECT_EQ(replayBuffer[REPLAY_HEADER_FRAME_BYTES], REPLAY_FRAME_TICK);
+    const int32_t first = replaySize;
+    SendSnapshots();
+    EXPECT_GT(replaySize, first);
+    EXPECT_EQ(replayBuffer[first], REPLAY_FRAME_TICK);
 }
 
 TEST_F(ReplayTest, StepWithoutEventsWritesZeroCountAndTheReadPosition)
