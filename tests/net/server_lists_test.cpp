@@ -9,6 +9,7 @@
 
 #include "foundation/text_file.h"
 #include "net/account_roster.h"
+#include "net/chat_filter.h"
 #include "net/server_lists.h"
 #include "net/server_roster.h"
 #include "support/temp_dir.h"
@@ -92,6 +93,7 @@ TEST(ServerListsTest, FilesMarkTheFirstAccountWithThePhone)
     TempDir dir;
     dir.write("serveradmin.txt", "adminphone=555-0101\r\nadminphone=\r\n");
     dir.write("serversteamban.txt", "steamban=42\nsteamban=43\n");
+    dir.write("chatfilter.txt", "Zorkle\n");
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
@@ -105,14 +107,19 @@ TEST(ServerListsTest, FilesMarkTheFirstAccountWithThePhone)
     EXPECT_EQ(serverAccounts[2].isAdmin, 0);   // an entry without digits names nobody
     EXPECT_EQ(bannedPlatformIdCount, 2);
     EXPECT_EQ(bannedPlatformIds[1], 43ull);
+    EXPECT_EQ(chatFilterWordCount, 1);
+    EXPECT_STREQ(chatFilterWords[0], "zorkle");
     // Read again: the lists start over, the marks stay.
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     std::remove("serveradmin.txt");
+    std::remove("chatfilter.txt");
     LoadServerAdmins();
     ASSERT_EQ(chdir(here), 0);
     EXPECT_EQ(adminPhoneCount, 0);
     EXPECT_EQ(serverAccounts[0].isAdmin, 1);
+    EXPECT_EQ(chatFilterWordCount, 0);
     ResetServerRoster();
+    ResetChatFilter();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "foundation/text_file.h"
 #include "net/account_roster.h"
+#include "net/chat_filter.h"
 #include "net/server_roster.h"
 
 namespace {
@@ -62,6 +63,10 @@ void MarkAdminAccount(uint32_t phone)
 
 void LoadServerAdmins()
 {
+    // The operator's word list for the chat filter is read with his admin
+    // list, at start-up and whenever the admins are read again.
+    chatFilterWordCount = 0;
+    LoadChatFilterWords(CHAT_FILTER_FILE);
     adminPhoneCount = 0;
     LoadTextFile(ADMIN_LIST_FILE);
     adminPhoneCount = ReadAdminPhoneList(adminPhones, 0, MAX_ADMIN_PHONES, MarkAdminAccount);

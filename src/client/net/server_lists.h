@@ -2,7 +2,8 @@
 // "serveradmin.txt" names admins by phone number ("adminphone=555-0101" or
 // "adminphone=5550101"), "serversteamban.txt" bans platform ids
 // ("steamban=76561198000000000"). Keys count anywhere in the text; there is
-// no comment syntax. The lists themselves are the roster's.
+// no comment syntax. The lists themselves are the roster's. LoadServerAdmins
+// (account_roster.h) also reads the chat filter's word list.
 #pragma once
 
 #include <cstdint>
