@@ -49,5 +49,4 @@ void ResetNetState()
     ResetChatFilter();
     snapshotTick = 0;
     vehicleCreationHook = RaiseNewVehiclePriority;
-    replayFrameRecorder = RecordReplayFrame;
 }

@@ -16,6 +16,7 @@
 #include "net/host_receive.h"
 #include "net/listen_server.h"
 #include "net/quantizers.h"
+#include "net/replays.h"
 #include "net/world_snapshot.h"
 #include "rules/corporation.h"
 #include "rules/game_reset.h"
@@ -28,7 +29,7 @@
 #include "sim/player.h"
 
 DirectoryEntry playerDirectory[PLAYER_DIRECTORY_SIZE];
-void (*replayFrameRecorder)();
+void (*replayFrameRecorder)() = RecordReplayFrame;
 
 namespace {
 
@@ -337,5 +338,5 @@ void SendSnapshots()
 void ResetStateMessages()
 {
     std::memset(playerDirectory, 0, sizeof playerDirectory);
-    replayFrameRecorder = nullptr;
+    replayFrameRecorder = RecordReplayFrame;
 }
