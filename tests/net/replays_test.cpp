@@ -383,6 +383,34 @@ TEST_F(ReplayTest, ADamagedFrameEndsPlaybackOnTheLastGoodFrame)
     EXPECT_EQ(replayPosition, tenth);
 }
 
+TEST_F(ReplayTest, ChangedBytesNeverReadPastTheRecording)
+{
+    Record(40);
+    const std::vector<uint8_t> good(replayBuffer, replayBuffer + replaySize);
+    const int32_t size = replaySize;
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> where(REPLAY_HEADER_FRAME_BYTES, size - 1);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int variant = 0; variant < 150; variant++) {
+        std::memcpy(replayBuffer, good.data(), good.size());
+        replaySize = size;
+        const int changes = 1 + variant % 4;
+        for (int k = 0; k < changes; k++)
+            replayBuffer[where(rng)] = (uint8_t)byte(rng);
+        StartViewer();
+        int steps = 0;
+        while (replayPosition < replaySize && steps < 1000) {
+            const int32_t before = replayPosition;
+            StepReplayPlayback();
+            ASSERT_TRUE(replayPosition > before || replayPosition == replaySize) << variant;
+            steps++;
+        }
+        EXPECT_LE(replayPosition, size) << variant;
+        EXPECT_LE(replaySize, size) << variant;
+        EXPECT_STREQ(mapName, "round");
+    }
+}
+
 TEST_F(ReplayTest, AFullBufferEndsTheRecordingForThisGame)
 {
     Record(40);
