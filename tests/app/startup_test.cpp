@@ -4,6 +4,16 @@
 #include "app/app_main.h"
 #include "foundation/input_state.h"
 #include "app/settings.h"
+#include "app/reset_everything.h"
+#include "humans/human.h"
+#include "models/world_memory.h"
+#include "net/replays.h"
+#include "net/world_snapshot.h"
+#include "net/state_records.h"
+#include "rules/game_reset.h"
+#include "rules/map_choice.h"
+#include "sim/game_state.h"
+#include "sim/game_tick.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
@@ -36,7 +46,7 @@ struct RunResult {
 // Runs the program in cwd with extra environment entries ("NAME=value"; an
 // entry "NAME=" alone removes NAME), bounded to 60 seconds.
 RunResult RunProgram(const std::string& cwd, const std::vector<std::string>& extraEnv,
-                     const char* quitAfterLogLine = nullptr)
+                     const char* quitAfterLogLine = nullptr, const std::vector<std::string>& args = {})
 {
     RunResult result;
     std::vector<std::string> env;
@@ -81,8 +91,12 @@ RunResult RunProgram(const std::string& cwd, const std::vector<std::string>& ext
             dup2(fd, 2);
             close(fd);
         }
-        char* argv[] = {program.data(), nullptr};
-        execve(program.c_str(), argv, envp.data());
+        std::vector<std::string> words = args;
+        std::vector<char*> argv{program.data()};
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     if (child < 0)
@@ -380,6 +394,56 @@ TEST_F(ProgramStartup, BrokenFontFilesAreLoggedAndTheMenuKeepsItsText)
     EXPECT_NE(r.log.find("] The menu font (slot 2) is not loaded: the menus use slot 0\r\n"), std::string::npos)
         << r.log;
     EXPECT_NE(r.log.find("Startup complete: menu ready"), std::string::npos) << r.log;
+}
+
+// A replay recorded here is watched by the program given "-replay": it loads
+// the file, reads the header's mode and map, builds that level and plays.
+TEST_F(ProgramStartup, TheProgramWatchesAReplayFile)
+{
+    PrivateDisplay display;
+    if (!display.Usable())
+        GTEST_SKIP() << "needs Xvfb or a display";
+    TempDir data;
+    if (CopySampleData(data).empty())
+        GTEST_SKIP() << "no sample data (VELMORA_DATA_DIR)";
+    ResetEverything();
+    std::vector<uint8_t> buffer(REPLAY_BUFFER_BYTES);
+    uint8_t* const savedBuffer = replayBuffer;
+    const int32_t savedCapacity = replayCapacity;
+    replayBuffer = buffer.data();
+    replayCapacity = REPLAY_BUFFER_BYTES;
+    isHost = 1;
+    gameMode = GAME_MODE_PRACTICE;
+    std::snprintf(mapName, MAP_NAME_SIZE, "%s", PRACTICE_DEFAULT_MAP);
+    for (int tick = 1; tick <= 200; tick++) {
+        humans[0].inUse = 1;
+        humans[0].health = 100;
+        humans[0].playerIndex = -1;
+        humans[0].vehicleIndex = -1;
+        humans[0].position = Vec3{0.1f * tick, 2, 0};
+        snapshotTick += 1;
+        BuildWorldSnapshot();
+        RecordReplayFrame();
+    }
+    replayPendingSaves = 1;
+    const std::string folder = cwd.path() + "/";
+    const int number = WritePendingReplay(folder.c_str());
+    replayBuffer = savedBuffer;
+    replayCapacity = savedCapacity;
+    ResetEverything();
+    ASSERT_EQ(number, 1);
+
+    RunResult r = RunProgram(cwd.path(),
+                             {display.Env(), "VELMORA_DATA_DIR=" + data.path(), "SDL_AUDIODRIVER=dummy",
+                              "VELMORA_NO_DIALOGS=1", "VELMORA_PROFILE_DIR=" + profile.path(),
+                              "VELMORA_LOCAL_IDENTITY="},
+                             "Generating game finished", {"-replay", cwd.file("replay001.vlp")});
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.status, 0) << r.log;
+    EXPECT_NE(r.log.find("Replay selected: load the file and start the viewer"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("refused"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("map=sample"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("Generating game finished"), std::string::npos) << r.log;
 }
 
 // Values no window can have are brought into range; a window the driver still

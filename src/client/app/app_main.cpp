@@ -216,6 +216,8 @@ void ShowFatalError(const char* title, const char* text)
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
 }
 
+char replayOption[512];
+
 namespace {
 
 // 1 when the program runs as a dedicated server: no window, no sound.
@@ -250,6 +252,10 @@ void ParseCommandLine(int argc, char** argv)
             test2Option = 1;
         if (std::strcmp(argv[i], "-dedicated") == 0)
             dedicatedOption = 1;
+        if (std::strcmp(argv[i], "-replay") == 0 && i + 1 < argc && argv[i + 1] != nullptr) {
+            std::snprintf(replayOption, sizeof replayOption, "%s", argv[i + 1]);
+            i++;
+        }
     }
     // The block-wise pool copies are always in force.
     test2Option = 1;
@@ -260,6 +266,7 @@ void ResetStartupState()
     test1Option = 0;
     test2Option = 0;
     dedicatedOption = 0;
+    replayOption[0] = '\0';
     hasSse41 = 0;
     steamAvailable = 0;
     std::memset(&displayRequest, 0, sizeof displayRequest);

@@ -46,6 +46,8 @@ using AssetFileWriteFunction = size_t (*)(const void* data, size_t size, size_t 
 
 extern int hasSse41;
 extern int steamAvailable;
+// The replay file named by "-replay <file>", watched once the front end is up; "" none.
+extern char replayOption[512];
 extern DisplayRequest displayRequest;
 extern SDL_Window* mainWindow;
 extern void* glContext;          // SDL_GLContext

@@ -128,6 +128,8 @@ void vl_ClientMain()
 {
     ClientStartup();
     resetProgressScreen = DrawResetProgress;
+    if (replayOption[0] != '\0' && !windowClosed)
+        StartReplayGame(replayOption);
     while (!windowClosed) {
         RunClientFrame();
         if (escapeState >= ESCAPE_QUIT)

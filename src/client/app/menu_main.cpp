@@ -18,6 +18,7 @@
 #include "foundation/debug_console.h"
 #include "humans/character_preview.h"
 #include "net/listen_server.h"
+#include "net/replays.h"
 #include "net/session.h"
 #include "rules/game_rules.h"
 #include "rules/map_choice.h"
@@ -171,6 +172,20 @@ void StartPracticeGame()
     hostTakesPlayers = 0;
     hostListed = 0;
     StartGameSession();
+}
+
+int StartReplayGame(const char* path)
+{
+    vl_debug_stage("Replay selected: load the file and start the viewer");
+    if (!LoadReplay(path))
+        return 0;
+    CaptureRelativeMouse();
+    isHost = 0;
+    hostTakesPlayers = 0;
+    hostListed = 0;
+    replayPlaying = 1;
+    StartGameSession();
+    return 1;
 }
 
 void StartHostedGame()

@@ -76,6 +76,8 @@ void DrawMuteListCell(int arg1, int index, float x, float y, float w, float h, i
 
 // The "Practice" button: a local game with this program as host.
 void StartPracticeGame();
+// Watches a replay file (a viewer session); 0 when the file was refused.
+int StartReplayGame(const char* path);
 // The host screen's "Start".
 void StartHostedGame();
 // Relative mouse mode on and one read of the relative state into mouseState.

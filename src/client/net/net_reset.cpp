@@ -2,6 +2,7 @@
 
 #include "net/admission.h"
 #include "net/bit_stream.h"
+#include "net/chat_filter.h"
 #include "net/client_messages.h"
 #include "net/client_state.h"
 #include "net/data_stream.h"
@@ -15,6 +16,7 @@
 #include "net/prediction.h"
 #include "net/quantizers.h"
 #include "net/render_interpolation.h"
+#include "net/replays.h"
 #include "net/server_browser.h"
 #include "net/server_roster.h"
 #include "net/session.h"
@@ -47,6 +49,8 @@ void ResetNetState()
     ResetSnapshotRings();
     ResetSnapshotReceiver();
     ResetGameEventWire();
+    ResetReplays();
+    ResetChatFilter();
     snapshotTick = 0;
     vehicleCreationHook = RaiseNewVehiclePriority;
 }

@@ -1,5 +1,58 @@
-// Recording and playing replays.
+// Recording and playing replays. A host appends one frame per step to the
+// replay buffer: a header frame (game mode and map) when a recording starts,
+// then one tick frame per step (round state, the world snapshot as the
+// recorder client 255 sees it, the step's game events). Playback feeds the
+// frames through the same readers a joined client uses. A replay file is a
+// 12-byte header (1, version 71, frame byte count) and the frames.
+//
+// The recording buffer and the playback counters are the game tick's
+// (replayPlaying, replayPosition, replaySize, replaySeekTick and
+// replaySnapshotCount in sim/game_tick.h; replayBuffer and replayCapacity in
+// models/world_memory.h); the save requests are the rules'
+// (replayPendingSaves, WritePendingReplay in rules/game_reset.h).
 #pragma once
 
-// Replay playback feeds the next recorded frame.
+#include <cstdint>
+
+// Frame type bytes.
+constexpr int32_t REPLAY_FRAME_HEADER = 6;
+constexpr int32_t REPLAY_FRAME_TICK = 5;
+// A header frame: type byte, 4-bit mode, 32-byte map name, final byte.
+constexpr int REPLAY_HEADER_FRAME_BYTES = 35;
+constexpr int REPLAY_MAP_NAME_BYTES = 32;
+// The file: int32 REPLAY_FILE_MAGIC, int32 REPLAY_FILE_VERSION, int32 size.
+constexpr int32_t REPLAY_FILE_MAGIC = 1;
+constexpr int32_t REPLAY_FILE_VERSION = 71;
+constexpr int REPLAY_FILE_HEADER_BYTES = 12;
+// replay001.vlp .. replay999.vlp; with all of them present replay1000.vlp is written over.
+constexpr int REPLAY_NAME_LIMIT = 1000;
+// Field widths of a tick frame's round words.
+constexpr int REPLAY_ROUND_STATE_BITS = 4;
+constexpr int REPLAY_ROUND_TIMER_BITS = 24;
+constexpr int REPLAY_WORLD_CLOCK_BITS = 30;
+
+// The next game event ring position the recording has not taken yet.
+extern int32_t replayEventRead;
+// 1 once a frame did not fit: the rest of this game is not recorded (a
+// later frame would be a delta against the dropped one).
+extern int32_t replayRecordingFull;
+
+// Appends this host step's frames to the replay buffer (the header frame
+// first when replayPosition is 0). Call after BuildWorldSnapshot, before any
+// client is served; it uses the send buffer.
+void RecordReplayFrame();
+// Loads a replay file into the replay buffer (replayPosition 0). Returns 1
+// when loaded; a missing, foreign, damaged or oversized file leaves
+// replaySize 0, logs one line and returns 0.
+int LoadReplay(const char* path);
+// Decodes the frame at replayPosition and moves past it; nothing when no
+// frame is left. A frame that does not decode ends the data there (one log
+// line), so playback stops on the last good frame.
 void StepReplayPlayback();
+// The number of the "replay%03d.vlp" name a save would use in folder
+// ("" the working folder; with a trailing slash otherwise): the first free
+// one of 1..999, else 1000.
+int NextReplayFileNumber(const char* folder);
+
+// No recording, nothing loaded (start-up state).
+void ResetReplays();

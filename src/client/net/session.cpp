@@ -169,6 +169,8 @@ void LeaveGame()
         BeginMessage(MSG_CLIENT_LEAVES);
         SendPacket(serverAddress, serverPort, serverPeer);
     }
+    // Leaving ends the viewing: the next game is played, not watched.
+    replayPlaying = 0;
     serverPeer = 0;
     for (int v = 0; v < MAX_VEHICLES; v++)
         vehicles[v].inUse = 0;

@@ -16,6 +16,7 @@
 #include "net/host_receive.h"
 #include "net/listen_server.h"
 #include "net/quantizers.h"
+#include "net/replays.h"
 #include "net/world_snapshot.h"
 #include "rules/corporation.h"
 #include "rules/game_reset.h"
@@ -29,7 +30,7 @@
 #include "world/building_placement.h"
 
 DirectoryEntry playerDirectory[PLAYER_DIRECTORY_SIZE];
-void (*replayFrameRecorder)();
+void (*replayFrameRecorder)() = RecordReplayFrame;
 
 namespace {
 
@@ -358,5 +359,5 @@ void SendSnapshots()
 void ResetStateMessages()
 {
     std::memset(playerDirectory, 0, sizeof playerDirectory);
-    replayFrameRecorder = nullptr;
+    replayFrameRecorder = RecordReplayFrame;
 }

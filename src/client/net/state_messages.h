@@ -25,7 +25,8 @@ struct DirectoryEntry
 
 extern DirectoryEntry playerDirectory[PLAYER_DIRECTORY_SIZE];
 // The replay recorder's frame of this tick, called by SendSnapshots after
-// the snapshot ring entry is stored (null records nothing).
+// the snapshot ring entry is stored: RecordReplayFrame (tests may replace
+// it; null records nothing).
 extern void (*replayFrameRecorder)();
 
 // Ages the directory and refreshes the entries of the connected clients.

@@ -199,59 +199,10 @@ void ClearEntityTables()
     gameEventRead = 0;
 }
 
-bool FileExists(const char* path)
-{
-    FILE* f = ZDOpenRegularFile(path);
-    if (f == nullptr)
-        return false;
-    std::fclose(f);
-    return true;
-}
-
-void PutInt32(uint8_t* out, int32_t value)
-{
-    const uint32_t v = (uint32_t)value;
-    out[0] = (uint8_t)v;
-    out[1] = (uint8_t)(v >> 8);
-    out[2] = (uint8_t)(v >> 16);
-    out[3] = (uint8_t)(v >> 24);
-}
-
 } // namespace
 
 uint32_t (*resetSeedSource)() = ClockSeconds;
 void (*resetProgressScreen)(const char*) = nullptr;
-
-int WritePendingReplay(const char* folder)
-{
-    if (replayPendingSaves <= 0)
-        return 0;
-    replayPendingSaves -= 1;
-    const int32_t size = replaySize;
-    if (size <= 0 || replayBuffer == nullptr || size > replayCapacity) {
-        vl_debug_log("Replay of %d bytes not saved: no recording in the buffer", (int)size);
-        return 0;
-    }
-    char path[512];
-    int number = 1;
-    for (; number < REPLAY_NAME_LIMIT; number++) {
-        std::snprintf(path, sizeof path, "%sreplay%03d.vlp", folder, number);
-        if (!FileExists(path))
-            break;
-    }
-    std::snprintf(path, sizeof path, "%sreplay%03d.vlp", folder, number);
-    constexpr int HEADER_BYTES = 12;
-    uint8_t* bytes = (uint8_t*)std::malloc((size_t)size + HEADER_BYTES);
-    if (bytes == nullptr)
-        return 0;
-    PutInt32(bytes, 1);
-    PutInt32(bytes + 4, REPLAY_FILE_VERSION);
-    PutInt32(bytes + 8, size);
-    std::memcpy(bytes + HEADER_BYTES, replayBuffer, (size_t)size);
-    const int saved = ZDSaveFile(path, bytes, (size_t)size + HEADER_BYTES, SAVE_MODE_SHARED);
-    std::free(bytes);
-    return saved ? number : 0;
-}
 
 int ChooseVersusMap()
 {

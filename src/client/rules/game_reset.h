@@ -25,15 +25,14 @@ constexpr int32_t DEFAULT_CRIME_NO_SPAWN = 500;
 
 extern ResetSettings resetSettings;
 
-constexpr int32_t REPLAY_FILE_VERSION = 71;
-constexpr int REPLAY_NAME_LIMIT = 1000;   // replay001.vlp .. replay1000.vlp; the last is written over
 // Recordings that "/savereplay" asked for; the reset writes one and lowers it.
 extern int32_t replayPendingSaves;
 
 // Writes the recorded replay bytes to the first free "replay%03d.vlp" of the
-// folder ("" the working folder): int32 1, int32 71, int32 size, the bytes.
-// Lowers replayPendingSaves whether or not the file could be written.
-// Returns the number used, or 0 when nothing was written.
+// folder (with its trailing slash; "" the per-user folder, else the working
+// folder). Lowers replayPendingSaves whether or not the file could be
+// written. Returns the number used, or 0 when nothing was written. The
+// replay file's layout and this body live with the replay reader.
 int WritePendingReplay(const char* folder);
 // The seed the reset gives the random generator before spawning; the clock
 // in seconds unless a test replaces it.

@@ -19,8 +19,9 @@
 
 // [SECTION] Server and computer
 
-// Runs a chat command of the player; non-zero when the text was a command.
-int RunChatCommand(int player, const char* text);
+// Filters the player's chat line in place and runs it as a command where it
+// is one; non-zero when the line must not be broadcast.
+int RunChatCommand(int player, char* text);
 // A key typed into a held computer.
 void ComputerKeyInput(int item, int key);
 

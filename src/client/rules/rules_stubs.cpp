@@ -8,7 +8,6 @@
 
 // [SECTION] Chat commands, the computer and the keypad tones
 
-int RunChatCommand(int, const char*) { return 0; }
 void ComputerKeyInput(int, int) {}
 void SetDiskText(int, const char*) {}
 int32_t keypadToneSounds[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

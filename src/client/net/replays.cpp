@@ -1,0 +1,370 @@
+// Replays: recording the host's steps into the replay buffer, the replay
+// file (one layout for the writer and the reader), and playback through the
+// client's snapshot and event readers.
+//
+// Index:
+//   [SECTION] Frame layouts
+//   [SECTION] Recording
+//   [SECTION] Replay file
+//   [SECTION] Playback
+#include "net/replays.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/debug_console.h"
+#include "foundation/platform.h"
+#include "foundation/safe_file.h"
+#include "models/world_memory.h"
+#include "net/bit_stream.h"
+#include "net/client_state.h"
+#include "net/game_event_wire.h"
+#include "net/snapshot_schedule.h"
+#include "net/world_snapshot.h"
+#include "net/wire_coder.h"
+#include "rules/game_reset.h"
+#include "rules/game_rules.h"
+#include "rules/map_choice.h"
+#include "sim/game_events.h"
+#include "sim/game_state.h"
+#include "sim/game_tick.h"
+#include "world/binary_io.h"
+
+int32_t replayEventRead;
+int32_t replayRecordingFull;
+
+namespace {
+
+// [SECTION] Frame layouts
+
+constexpr int32_t HIGHEST_GAME_MODE = GAME_MODE_VERSUS;
+constexpr int32_t HIGHEST_ROUND_STATE = ROUND_STATE_OVER;
+
+struct ReplayHeaderFrame
+{
+    int32_t mode;
+    char mapName[REPLAY_MAP_NAME_BYTES];
+};
+
+struct ReplayRoundWords
+{
+    int32_t roundState;
+    int32_t roundTimer;
+    int32_t worldClock;
+};
+
+// The header frame's body after the type byte.
+void CodeHeaderFrame(WireCoder* c, ReplayHeaderFrame* h)
+{
+    CodeBits(c, &h->mode, 4);
+    CodeRaw(c, h->mapName, REPLAY_MAP_NAME_BYTES);
+}
+
+// The round words that open a tick frame's body.
+void CodeRoundWords(WireCoder* c, ReplayRoundWords* r)
+{
+    CodeBits(c, &r->roundState, REPLAY_ROUND_STATE_BITS);
+    CodeBits(c, &r->roundTimer, REPLAY_ROUND_TIMER_BITS);
+    CodeBits(c, &r->worldClock, REPLAY_WORLD_CLOCK_BITS);
+}
+
+// A header that names a mode this program has and a map name that may
+// become part of a path (the level code builds file names from it).
+bool HeaderFrameValid(const ReplayHeaderFrame* h)
+{
+    if (h->mode < 0 || h->mode > HIGHEST_GAME_MODE)
+        return false;
+    char name[REPLAY_MAP_NAME_BYTES + 1] = {};
+    std::memcpy(name, h->mapName, REPLAY_MAP_NAME_BYTES);
+    return name[0] == '\0' || IsSafeFileName(name);
+}
+
+// A frame starts at byte 0 of the send buffer: the type byte, then the body.
+void BeginFrame(int32_t type)
+{
+    std::memset(sendBuffer, 0, 8);
+    sendBuffer[0] = (uint8_t)type;
+    sendLength = 1;
+    sendBitPos = 0;
+}
+
+// The frame's length: the byte under the cursor is always included, also
+// when the body ends on a byte boundary (reader and writer agree on this).
+int32_t FrameLength()
+{
+    return sendLength + 1;
+}
+
+// Appends the frame in the send buffer when it fits; a frame that does not
+// fit ends this game's recording.
+void StoreFrame()
+{
+    const int32_t length = FrameLength();
+    if (sendLength > MESSAGE_BUFFER_SIZE - 1 || replayPosition + length >= replayCapacity) {
+        if (!replayRecordingFull)
+            vl_debug_log("Replay buffer full at %d bytes: the rest of this game is not recorded", (int)replayPosition);
+        replayRecordingFull = 1;
+    } else {
+        std::memcpy(replayBuffer + replayPosition, sendBuffer, (size_t)length);
+        replayPosition += length;
+    }
+    replaySize = replayPosition;
+}
+
+} // namespace
+
+// [SECTION] Recording
+
+void RecordReplayFrame()
+{
+    if (replayBuffer == nullptr || replayCapacity <= 0 || replayPlaying)
+        return;
+    if (replayPosition == 0) {
+        // A new recording (the reset emptied the buffer).
+        replayRecordingFull = 0;
+        ReplayHeaderFrame h = {};
+        h.mode = gameMode;
+        std::memcpy(h.mapName, mapName, REPLAY_MAP_NAME_BYTES);
+        BeginFrame(REPLAY_FRAME_HEADER);
+        WireCoder c = WireWriter();
+        CodeHeaderFrame(&c, &h);
+        StoreFrame();
+    }
+    if (replayRecordingFull) {
+        replayEventRead = gameEventWrite;
+        return;
+    }
+
+    BeginFrame(REPLAY_FRAME_TICK);
+    WireCoder c = WireWriter();
+    ReplayRoundWords r = {roundState, roundTimer, worldClock};
+    CodeRoundWords(&c, &r);
+    ClientState* recorder = &clientStates[REPLAY_RECORDER_CLIENT];
+    recorder->viewpoint = Vec3{0, 0, 0};
+    WriteWorldSnapshot(REPLAY_RECORDER_CLIENT, -1);
+    // The recording reads its own frames back in order: each snapshot counts
+    // as received at once, so the next frame carries only what changed.
+    AcknowledgeReplayRecorder();
+    WriteReplayEvents(replayEventRead, gameEventWrite);
+    replayEventRead = gameEventWrite & GAME_EVENT_INDEX_MASK;
+    StoreFrame();
+}
+
+// [SECTION] Replay file
+
+namespace {
+
+struct ReplayFileHeader
+{
+    int32_t magic;
+    int32_t version;
+    int32_t size;
+};
+
+void StreamReplayFileHeader(BinaryStream* s, ReplayFileHeader* h)
+{
+    StreamInt32(s, &h->magic);
+    StreamInt32(s, &h->version);
+    StreamInt32(s, &h->size);
+}
+
+// "" means the per-user folder when there is one (the program's folder may
+// not be writable), else the working folder.
+void ReplayFolder(const char* folder, char* out, size_t size)
+{
+    if (folder[0] == '\0' && profileDir[0] != '\0')
+        std::snprintf(out, size, "%s/", profileDir);
+    else
+        std::snprintf(out, size, "%s", folder);
+}
+
+bool FileExists(const char* path)
+{
+    FILE* f = ZDOpenRegularFile(path);
+    if (f == nullptr)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+} // namespace
+
+int NextReplayFileNumber(const char* folder)
+{
+    char path[PATH_TEXT_SIZE + 32];
+    int number = 1;
+    for (; number < REPLAY_NAME_LIMIT; number++) {
+        std::snprintf(path, sizeof path, "%sreplay%03d.vlp", folder, number);
+        if (!FileExists(path))
+            break;
+    }
+    return number;
+}
+
+int WritePendingReplay(const char* folder)
+{
+    if (replayPendingSaves <= 0)
+        return 0;
+    replayPendingSaves -= 1;
+    const int32_t size = replaySize;
+    if (size <= 0 || replayBuffer == nullptr || size > replayCapacity) {
+        vl_debug_log("Replay of %d bytes not saved: no recording in the buffer", (int)size);
+        return 0;
+    }
+    char base[PATH_TEXT_SIZE + 2];
+    ReplayFolder(folder != nullptr ? folder : "", base, sizeof base);
+    const int number = NextReplayFileNumber(base);
+    char path[PATH_TEXT_SIZE + 32];
+    std::snprintf(path, sizeof path, "%sreplay%03d.vlp", base, number);
+
+    ByteBuffer bytes = {};
+    BinaryStream s;
+    BeginMemoryWriter(&s, &bytes);
+    ReplayFileHeader h = {REPLAY_FILE_MAGIC, REPLAY_FILE_VERSION, size};
+    StreamReplayFileHeader(&s, &h);
+    StreamBytes(&s, replayBuffer, size);
+    int saved = 0;
+    if (!s.error)
+        saved = ZDSaveFile(path, bytes.data, (size_t)bytes.size, SAVE_MODE_SHARED);
+    else
+        vl_debug_log("Replay of %d bytes not saved: out of memory", (int)size);
+    FreeByteBuffer(&bytes);
+    return saved ? number : 0;
+}
+
+int LoadReplay(const char* path)
+{
+    replaySize = 0;
+    replayPosition = 0;
+    if (path == nullptr || replayBuffer == nullptr || replayCapacity <= 0)
+        return 0;
+    FILE* f = ZDOpenRegularFile(path);
+    if (f == nullptr) {
+        vl_debug_log("Replay %.200s not loaded: cannot open it", path);
+        return 0;
+    }
+    BinaryStream s;
+    BeginFileReader(&s, f, -1);
+    ReplayFileHeader h = {};
+    StreamReplayFileHeader(&s, &h);
+    const char* problem = nullptr;
+    if (s.error)
+        problem = "shorter than its header";
+    else if (h.magic != REPLAY_FILE_MAGIC)
+        problem = "not a replay file";
+    else if (h.version != REPLAY_FILE_VERSION)
+        problem = "written by another version";
+    else if (h.size < REPLAY_HEADER_FRAME_BYTES || h.size > replayCapacity)
+        problem = "its size does not fit the replay buffer";
+    else if (StreamBytesLeft(&s) < h.size)
+        problem = "shorter than its size field";
+    if (problem == nullptr) {
+        StreamBytes(&s, replayBuffer, h.size);
+        if (s.error)
+            problem = "cannot be read";
+    }
+    std::fclose(f);
+    if (problem == nullptr) {
+        // The first frame must be a header naming a mode and a safe map.
+        const int32_t window = h.size < MESSAGE_BUFFER_SIZE ? h.size : MESSAGE_BUFFER_SIZE;
+        std::memcpy(receiveBuffer, replayBuffer, (size_t)window);
+        BeginReading(window);
+        readPos = 0;
+        int32_t type = -1;
+        ReadBits(&type, 8);
+        ReplayHeaderFrame frame = {};
+        WireCoder c = WireReader();
+        CodeHeaderFrame(&c, &frame);
+        if (type != REPLAY_FRAME_HEADER || WireFailed(&c) || !HeaderFrameValid(&frame))
+            problem = "its first frame is not a valid header";
+    }
+    if (problem != nullptr) {
+        vl_debug_log("Replay %.200s refused: %s", path, problem);
+        return 0;
+    }
+    replaySize = h.size;
+    return 1;
+}
+
+// [SECTION] Playback
+
+namespace {
+
+int SlotsInUse()
+{
+    int n = 0;
+    for (const ReplicationSlot& s : snapshotReceiver.slots)
+        n += s.inUse != 0;
+    return n;
+}
+
+// The data ends at the damaged frame: playback stops on the last good one.
+void EndDataAt(int32_t start, const char* what)
+{
+    vl_debug_log("Replay frame at byte %d is damaged (%s): playback ends there", (int)start, what);
+    replaySize = start;
+}
+
+} // namespace
+
+void StepReplayPlayback()
+{
+    const int32_t start = replayPosition;
+    if (replayBuffer == nullptr || start < 0 || start >= replaySize || replaySize > replayCapacity)
+        return;
+    // Only the bytes of the recording go into the window: whatever follows
+    // them in the buffer is an older recording.
+    const int32_t left = replaySize - start;
+    const int32_t window = left < MESSAGE_BUFFER_SIZE ? left : MESSAGE_BUFFER_SIZE;
+    std::memcpy(receiveBuffer, replayBuffer + start, (size_t)window);
+    BeginReading(window);
+    readPos = 0;
+    int32_t type = 0;
+    ReadBits(&type, 8);
+    WireCoder c = WireReader();
+
+    if (type == REPLAY_FRAME_HEADER) {
+        ReplayHeaderFrame h = {};
+        h.mode = gameMode;
+        CodeHeaderFrame(&c, &h);
+        if (WireFailed(&c) || !HeaderFrameValid(&h)) {
+            EndDataAt(start, "header");
+            return;
+        }
+        gameMode = h.mode;
+        std::memcpy(mapName, h.mapName, MAP_NAME_SIZE);
+        mapName[MAP_NAME_SIZE - 1] = '\0';
+    } else {
+        gameTick += 1;
+        ReplayRoundWords r = {roundState, roundTimer, worldClock};
+        CodeRoundWords(&c, &r);
+        if (WireFailed(&c) || r.roundState > HIGHEST_ROUND_STATE) {
+            EndDataAt(start, "round words");
+            return;
+        }
+        roundState = r.roundState;
+        roundTimer = r.roundTimer;
+        worldClock = r.worldClock;
+        if (!ReadWorldSnapshot(&c) || WireFailed(&c)) {
+            EndDataAt(start, "snapshot");
+            return;
+        }
+        if (!ReadReplayEvents(&c) || WireFailed(&c)) {
+            EndDataAt(start, "events");
+            return;
+        }
+        replaySnapshotCount = SlotsInUse();
+    }
+    const int32_t length = readPos + 1;
+    if (length > window) {
+        EndDataAt(start, "runs past the data");
+        return;
+    }
+    replayPosition = start + length;
+}
+
+void ResetReplays()
+{
+    replayEventRead = 0;
+    replayRecordingFull = 0;
+}

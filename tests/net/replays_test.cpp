@@ -1,0 +1,477 @@
+// Replays: a game recorded on a host, saved, loaded into wiped tables and
+// played back matches the host within the snapshot's quantization; the
+// frame and file layouts; damaged files refused whole, damaged frames end
+// playback on the last good frame; a full buffer ends the recording.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codec_test_support.h"
+#include "models/world_memory.h"
+#include "net/client_state.h"
+#include "net/listen_server.h"
+#include "net/replays.h"
+#include "net/world_snapshot.h"
+#include "rules/game_reset.h"
+#include "rules/game_rules.h"
+#include "rules/map_choice.h"
+#include "sim/game_tick.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr float POSITION_TOLERANCE = 2.0f / 4096.0f;
+constexpr float ROTATION_TOLERANCE = 2e-3f;
+
+struct HostCopy
+{
+    std::vector<Vec3> humanPositions, itemPositions, vehiclePositions;
+    std::vector<Mat3> itemRotations;
+};
+
+class ReplayTest : public ::testing::Test
+{
+protected:
+    std::vector<uint8_t> buffer;
+    uint8_t* savedBuffer = nullptr;
+    int32_t savedCapacity = 0;
+    TempDir dir;
+
+    void SetUp() override
+    {
+        ResetCodecTables();
+        savedBuffer = replayBuffer;
+        savedCapacity = replayCapacity;
+        UseBuffer(REPLAY_BUFFER_BYTES);
+        replayPendingSaves = 0;
+        roundTimer = 0;
+        worldClock = 0;
+    }
+    void TearDown() override
+    {
+        replayBuffer = savedBuffer;
+        replayCapacity = savedCapacity;
+        replayPendingSaves = 0;
+        ResetCodecTables();
+    }
+    void UseBuffer(int32_t bytes)
+    {
+        buffer.assign((size_t)bytes, 0);
+        replayBuffer = buffer.data();
+        replayCapacity = bytes;
+        replayPosition = 0;
+        replaySize = 0;
+    }
+
+    static constexpr int HUMANS = 8, ITEMS = 20, VEHICLES = 3;
+
+    // One host step: the world moves, a text now and then, the snapshot is
+    // stored and the frame recorded.
+    static void HostStep(int tick, std::mt19937* rng)
+    {
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        for (int h = 0; h < HUMANS; h++) {
+            Human* hu = &humans[h];
+            hu->inUse = 1;
+            hu->health = 100;
+            hu->playerIndex = -1;
+            hu->vehicleIndex = -1;
+            hu->position = Vec3{10.0f * h + 0.05f * tick, 3.0f, -20.0f + 0.1f * tick * (h % 3)};
+        }
+        for (int i = 0; i < ITEMS; i++) {
+            Item* it = &items[i];
+            it->inUse = 1;
+            it->type = ITEM_BRIEFCASE;
+            it->holderHuman = -1;
+            it->parentItem = -1;
+            it->slot = -1;
+            // Some far beyond any client's range: the recorder sees them all.
+            const float far = i % 4 == 0 ? 3000.0f : 0.0f;
+            it->position = Vec3{far + 2.0f * i, 1.0f + 0.01f * tick, 5.0f * u(*rng)};
+            const float a = 0.01f * (float)(tick + i);
+            it->rotation = Mat3{{std::cos(a), 0, -std::sin(a), 0, 1, 0, std::sin(a), 0, std::cos(a)}};
+        }
+        for (int v = 0; v < VEHICLES; v++) {
+            Vehicle* ve = &vehicles[v];
+            ve->inUse = 1;
+            ve->vehicleClass = 1;
+            ve->aiDriver = -1;
+            ve->position = Vec3{-50.0f + 30.0f * v, 2.0f, 0.25f * tick};
+            ve->rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        }
+        if (tick % 10 == 3) {
+            char line[32];
+            std::snprintf(line, sizeof line, "tick %d", tick);
+            PostTextEvent(TEXT_CHANNEL_NOTICE, line, -1, 0);
+        }
+        roundState = tick < 100 ? 1 : 2;
+        roundTimer = 5000 - tick;
+        worldClock = 216000 + tick * 60;
+        snapshotTick += 1;
+        gameTick = tick;
+        BuildWorldSnapshot();
+        RecordReplayFrame();
+    }
+
+    static HostCopy CopyHost()
+    {
+        HostCopy c;
+        for (int h = 0; h < HUMANS; h++)
+            c.humanPositions.push_back(humans[h].position);
+        for (int i = 0; i < ITEMS; i++) {
+            c.itemPositions.push_back(items[i].position);
+            c.itemRotations.push_back(items[i].rotation);
+        }
+        for (int v = 0; v < VEHICLES; v++)
+            c.vehiclePositions.push_back(vehicles[v].position);
+        return c;
+    }
+
+    void Record(int ticks)
+    {
+        isHost = 1;
+        gameMode = GAME_MODE_ROUND;
+        std::memset(mapName, 0, sizeof mapName);
+        std::strcpy(mapName, "round");
+        std::mt19937 rng(77);
+        for (int t = 1; t <= ticks; t++)
+            HostStep(t, &rng);
+    }
+
+    // Saves the recording and returns the file's path.
+    std::string Save()
+    {
+        replayPendingSaves = 1;
+        const std::string folder = dir.path() + "/";
+        const int number = WritePendingReplay(folder.c_str());
+        EXPECT_GT(number, 0);
+        char name[32];
+        std::snprintf(name, sizeof name, "replay%03d.vlp", number);
+        return dir.file(name);
+    }
+
+    // The tables as a fresh viewer has them, then the header frame.
+    static void StartViewer()
+    {
+        const std::vector<uint8_t> keep(replayBuffer, replayBuffer + replaySize);
+        const int32_t size = replaySize;
+        ResetCodecTables();
+        std::memcpy(replayBuffer, keep.data(), keep.size());
+        replaySize = size;
+        isHost = 0;
+        replayPlaying = 1;
+        replayPosition = 0;
+        gameMode = 0;
+        std::memset(mapName, 0, sizeof mapName);
+        StepReplayPlayback();
+        gameTick = 0;
+    }
+
+    static std::vector<uint8_t> FileBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    std::string WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        return dir.write(name, std::string(bytes.begin(), bytes.end()));
+    }
+};
+
+float MaxRotationDifference(const Mat3& a, const Mat3& b)
+{
+    float d = 0;
+    for (int k = 0; k < 9; k++)
+        d = std::fmax(d, std::fabs(a.m[k] - b.m[k]));
+    return d;
+}
+
+TEST_F(ReplayTest, RecordedGamePlaysBackWithinQuantization)
+{
+    const int ticks = 150;
+    Record(ticks);
+    const HostCopy host = CopyHost();
+    const int32_t recordedSize = replaySize;
+    // The header frame, then the first tick frame at byte 35.
+    ASSERT_GT(recordedSize, REPLAY_HEADER_FRAME_BYTES);
+    EXPECT_EQ(replayBuffer[0], REPLAY_FRAME_HEADER);
+    EXPECT_EQ(replayBuffer[1] & 15, GAME_MODE_ROUND);
+    EXPECT_EQ(std::memcmp(replayBuffer + 2, "round", 6), 0);
+    EXPECT_EQ(replayBuffer[REPLAY_HEADER_FRAME_BYTES], REPLAY_FRAME_TICK);
+
+    const std::string path = Save();
+    const std::vector<uint8_t> file = FileBytes(path);
+    ASSERT_EQ(file.size(), (size_t)(REPLAY_FILE_HEADER_BYTES + recordedSize));
+    const uint8_t header[8] = {1, 0, 0, 0, 71, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(file.data(), header, 8), 0);
+    int32_t sizeField;
+    std::memcpy(&sizeField, file.data() + 8, 4);
+    EXPECT_EQ(sizeField, recordedSize);
+
+    // Wipe everything, load the file into a cleared buffer and watch it.
+    std::memset(replayBuffer, 0, (size_t)replayCapacity);
+    replaySize = 0;
+    ASSERT_EQ(LoadReplay(path.c_str()), 1);
+    EXPECT_EQ(replaySize, recordedSize);
+    StartViewer();
+    EXPECT_EQ(gameMode, GAME_MODE_ROUND);
+    EXPECT_STREQ(mapName, "round");
+    EXPECT_EQ(replayPosition, REPLAY_HEADER_FRAME_BYTES);
+    EXPECT_EQ(humans[0].inUse, 0);
+
+    int steps = 0;
+    while (replayPosition < replaySize && steps < 10 * ticks) {
+        StepReplayPlayback();
+        steps++;
+    }
+    EXPECT_EQ(replayPosition, replaySize);
+    EXPECT_EQ(gameTick, ticks);
+    EXPECT_EQ(roundState, 2);
+    EXPECT_EQ(roundTimer, 5000 - ticks);
+    EXPECT_EQ(worldClock, 216000 + ticks * 60);
+    EXPECT_EQ(replaySnapshotCount, HUMANS + ITEMS);
+
+    for (int h = 0; h < HUMANS; h++) {
+        ASSERT_EQ(humans[h].inUse, 1) << h;
+        EXPECT_NEAR(humans[h].position.x, host.humanPositions[h].x, POSITION_TOLERANCE) << h;
+        EXPECT_NEAR(humans[h].position.y, host.humanPositions[h].y, POSITION_TOLERANCE) << h;
+        EXPECT_NEAR(humans[h].position.z, host.humanPositions[h].z, POSITION_TOLERANCE) << h;
+    }
+    for (int i = 0; i < ITEMS; i++) {
+        ASSERT_EQ(items[i].inUse, 1) << i;
+        EXPECT_NEAR(items[i].position.x, host.itemPositions[i].x, POSITION_TOLERANCE) << i;
+        EXPECT_NEAR(items[i].position.y, host.itemPositions[i].y, POSITION_TOLERANCE) << i;
+        EXPECT_NEAR(items[i].position.z, host.itemPositions[i].z, POSITION_TOLERANCE) << i;
+        EXPECT_LT(MaxRotationDifference(items[i].rotation, host.itemRotations[i]), ROTATION_TOLERANCE) << i;
+    }
+    for (int v = 0; v < VEHICLES; v++) {
+        EXPECT_NEAR(vehicles[v].position.x, host.vehiclePositions[v].x, POSITION_TOLERANCE) << v;
+        EXPECT_NEAR(vehicles[v].position.z, host.vehiclePositions[v].z, POSITION_TOLERANCE) << v;
+    }
+    // Every text the host posted is in the viewer's ring, in order.
+    int texts = 0;
+    for (int e = 0; e < gameEventWrite; e++) {
+        if (gameEvents[e].type != EVENT_TEXT)
+            continue;
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "tick %d", 3 + 10 * texts);
+        EXPECT_STREQ(gameEvents[e].text, expected);
+        texts++;
+    }
+    EXPECT_EQ(texts, ticks / 10);
+
+    // The data has ended: a further step changes nothing.
+    StepReplayPlayback();
+    EXPECT_EQ(gameTick, ticks);
+}
+
+TEST_F(ReplayTest, TheHostsSnapshotStepRecordsAFrame)
+{
+    isHost = 1;
+    gameMode = GAME_MODE_ROUND;
+    std::strcpy(mapName, "round");
+    humans[0].inUse = 1;
+    humans[0].playerIndex = -1;
+    humans[0].vehicleIndex = -1;
+    SendSnapshots();
+    ASSERT_GT(replaySize, REPLAY_HEADER_FRAME_BYTES);
+    EXPECT_EQ(replayBuffer[0], REPLAY_FRAME_HEADER);
+    EXPECT_EQ(replayBuffer[REPLAY_HEADER_FRAME_BYTES], REPLAY_FRAME_TICK);
+    const int32_t first = replaySize;
+    SendSnapshots();
+    EXPECT_GT(replaySize, first);
+    EXPECT_EQ(replayBuffer[first], REPLAY_FRAME_TICK);
+}
+
+TEST_F(ReplayTest, StepWithoutEventsWritesZeroCountAndTheReadPosition)
+{
+    Record(2);
+    const int32_t firstTickFrame = REPLAY_HEADER_FRAME_BYTES;
+    // Second tick frame: no events were posted on ticks 1 and 2 (texts come on tick 3).
+    EXPECT_EQ(replayEventRead, gameEventWrite);
+    EXPECT_EQ(replayBuffer[firstTickFrame], REPLAY_FRAME_TICK);
+    // A recording restarts with a header when the reset empties the buffer.
+    replayPosition = 0;
+    replaySize = 0;
+    std::strcpy(mapName, "test2");
+    gameMode = GAME_MODE_WORLD;
+    RecordReplayFrame();
+    EXPECT_EQ(replayBuffer[0], REPLAY_FRAME_HEADER);
+    EXPECT_EQ(replayBuffer[1] & 15, GAME_MODE_WORLD);
+    EXPECT_EQ(std::memcmp(replayBuffer + 2, "test2", 6), 0);
+    EXPECT_EQ(replayBuffer[REPLAY_HEADER_FRAME_BYTES], REPLAY_FRAME_TICK);
+}
+
+TEST_F(ReplayTest, DamagedFilesAreRefusedWhole)
+{
+    Record(20);
+    const std::vector<uint8_t> good = FileBytes(Save());
+    ASSERT_GT(good.size(), 100u);
+    auto withInt = [&](size_t offset, int32_t value) {
+        std::vector<uint8_t> b = good;
+        std::memcpy(b.data() + offset, &value, 4);
+        return b;
+    };
+    std::vector<uint8_t> truncated(good.begin(), good.end() - 10);
+    std::vector<uint8_t> tickFirst = good;
+    tickFirst[12] = REPLAY_FRAME_TICK;
+    std::vector<uint8_t> unsafeMap = good;
+    std::memcpy(unsafeMap.data() + 12 + 2, "../../etc", 10);
+    std::vector<uint8_t> badMode = good;
+    badMode[12 + 1] = 15;
+    std::vector<uint8_t> headerOnly(good.begin(), good.begin() + 12);
+    std::vector<uint8_t> eightBytes(good.begin(), good.begin() + 8);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"magic 2", withInt(0, 2)},
+        {"version 70", withInt(4, 70)},
+        {"size -1", withInt(8, -1)},
+        {"size above the buffer", withInt(8, REPLAY_BUFFER_BYTES + 1)},
+        {"size 0", withInt(8, 0)},
+        {"size below a header frame", withInt(8, 34)},
+        {"shorter than its size", truncated},
+        {"first frame not a header", tickFirst},
+        {"map name with a path", unsafeMap},
+        {"unknown game mode", badMode},
+        {"header only", headerOnly},
+        {"eight bytes", eightBytes},
+        {"empty", {}},
+    };
+    for (const Case& c : cases) {
+        // A previous good load must not survive a refused one.
+        ASSERT_EQ(LoadReplay(WriteBytes("good.vlp", good).c_str()), 1);
+        replayPosition = 7;
+        EXPECT_EQ(LoadReplay(WriteBytes("bad.vlp", c.bytes).c_str()), 0) << c.what;
+        EXPECT_EQ(replaySize, 0) << c.what;
+        EXPECT_EQ(replayPosition, 0) << c.what;
+    }
+    EXPECT_EQ(LoadReplay(dir.file("missing.vlp").c_str()), 0);
+    EXPECT_EQ(LoadReplay(dir.path().c_str()), 0);   // a folder
+    EXPECT_EQ(replaySize, 0);
+}
+
+TEST_F(ReplayTest, ADamagedFrameEndsPlaybackOnTheLastGoodFrame)
+{
+    Record(30);
+    // Walk the frames to find where the tenth tick frame starts.
+    StartViewer();
+    for (int t = 0; t < 9; t++)
+        StepReplayPlayback();
+    ASSERT_EQ(gameTick, 9);
+    const int32_t tenth = replayPosition;
+    // Its snapshot header's delta widths (byte 8 after the round words) become 0.
+    const int32_t snapshotHeaderByte = tenth + 1 + (4 + 24 + 30) / 8;
+    replayBuffer[snapshotHeaderByte] = 0;
+    StepReplayPlayback();
+    EXPECT_EQ(replaySize, tenth);
+    EXPECT_EQ(replayPosition, tenth);
+    // Nothing more is read.
+    const int32_t tick = gameTick;
+    StepReplayPlayback();
+    EXPECT_EQ(gameTick, tick);
+    EXPECT_EQ(replayPosition, tenth);
+}
+
+TEST_F(ReplayTest, ChangedBytesNeverReadPastTheRecording)
+{
+    Record(40);
+    const std::vector<uint8_t> good(replayBuffer, replayBuffer + replaySize);
+    const int32_t size = replaySize;
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> where(REPLAY_HEADER_FRAME_BYTES, size - 1);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int variant = 0; variant < 150; variant++) {
+        std::memcpy(replayBuffer, good.data(), good.size());
+        replaySize = size;
+        const int changes = 1 + variant % 4;
+        for (int k = 0; k < changes; k++)
+            replayBuffer[where(rng)] = (uint8_t)byte(rng);
+        StartViewer();
+        int steps = 0;
+        while (replayPosition < replaySize && steps < 1000) {
+            const int32_t before = replayPosition;
+            StepReplayPlayback();
+            ASSERT_TRUE(replayPosition > before || replayPosition == replaySize) << variant;
+            steps++;
+        }
+        EXPECT_LE(replayPosition, size) << variant;
+        EXPECT_LE(replaySize, size) << variant;
+        EXPECT_STREQ(mapName, "round");
+    }
+}
+
+TEST_F(ReplayTest, AFullBufferEndsTheRecordingForThisGame)
+{
+    Record(40);
+    const int32_t full = replaySize;
+    // Room for the header and about ten tick frames of this game.
+    UseBuffer(REPLAY_HEADER_FRAME_BYTES + (full - REPLAY_HEADER_FRAME_BYTES) / 4);
+    ResetCodecTables();
+    replayBuffer = buffer.data();
+    Record(40);
+    EXPECT_EQ(replayRecordingFull, 1);
+    const int32_t stopped = replaySize;
+    EXPECT_LT(stopped, replayCapacity);
+    EXPECT_GT(stopped, REPLAY_HEADER_FRAME_BYTES);
+    // Nothing is added afterwards, not even a small frame that would fit.
+    std::mt19937 rng(1);
+    for (int h = 0; h < HUMANS; h++)
+        humans[h].inUse = 0;
+    for (int i = 0; i < ITEMS; i++)
+        items[i].inUse = 0;
+    snapshotTick += 1;
+    BuildWorldSnapshot();
+    RecordReplayFrame();
+    EXPECT_EQ(replaySize, stopped);
+    // What was recorded plays back to its last frame.
+    StartViewer();
+    while (replayPosition < replaySize)
+        StepReplayPlayback();
+    EXPECT_GT(gameTick, 5);
+    EXPECT_LT(gameTick, 40);
+    EXPECT_EQ(replayPosition, stopped);
+    // A reset starts a new recording, which records again.
+    replayPlaying = 0;
+    isHost = 1;
+    replayPosition = 0;
+    replaySize = 0;
+    RecordReplayFrame();
+    EXPECT_EQ(replayRecordingFull, 0);
+    EXPECT_GT(replaySize, REPLAY_HEADER_FRAME_BYTES);
+}
+
+TEST_F(ReplayTest, SavesTakeTheFirstFreeNumberThenOverwrite1000)
+{
+    Record(3);
+    const std::string folder = dir.path() + "/";
+    for (int n = 1; n <= 3; n++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "replay%03d.vlp", n);
+        dir.write(name, "old");
+    }
+    EXPECT_EQ(NextReplayFileNumber(folder.c_str()), 4);
+    for (int n = 4; n <= 999; n++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "replay%03d.vlp", n);
+        dir.write(name, "old");
+    }
+    replayPendingSaves = 2;
+    EXPECT_EQ(WritePendingReplay(folder.c_str()), 1000);
+    EXPECT_EQ(WritePendingReplay(folder.c_str()), 1000);
+    EXPECT_EQ(replayPendingSaves, 0);
+    EXPECT_EQ(FileBytes(dir.file("replay1000.vlp")).size(), (size_t)(REPLAY_FILE_HEADER_BYTES + replaySize));
+    EXPECT_EQ(ReadWholeFile(dir.file("replay999.vlp")), "old");
+}
+
+} // namespace
