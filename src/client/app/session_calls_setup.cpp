@@ -12,6 +12,7 @@
 #include "app/rule_files.h"
 #include "controls/camera_views.h"
 #include "controls/local_input.h"
+#include "controls/escape_menu.h"
 #include "hud/hud_prompts.h"
 
 namespace {
@@ -29,6 +30,8 @@ void ResetClientView()
 void EnterGameView(const Vec3* spectatorPoint, int openPlayerMenu)
 {
     inGameMenuPage = 0;
+    escapeMenuPage = ESCAPE_PAGE_MAIN;
+    inviteSelection = -1;
     CameraView* view = &cameraViews[1];
     view->x = spectatorPoint->x;
     view->y = spectatorPoint->y;
