@@ -34,6 +34,7 @@
 #include "models/client_world.h"
 #include "net/account_roster.h"
 #include "net/datagram_transport.h"
+#include "net/listen_server.h"
 #include "net/master_server.h"
 #include "net/session.h"
 #include "vehicles/vehicle_damage.h"
@@ -87,7 +88,7 @@ static void RequestTicketForLogin()
 // The Escape menu's view of the platform and the shell.
 static int EscapeInviteAvailable()
 {
-    return isHost && steamAvailable && gameMode != GAME_MODE_PRACTICE ? 1 : 0;
+    return isHost && hostListed && steamAvailable && gameMode != GAME_MODE_PRACTICE ? 1 : 0;
 }
 
 static int EscapeFriendCount()

@@ -16,6 +16,7 @@
 #include "controls/spectator.h"
 #include "controls/vehicle_controls.h"
 #include "draw/front_end.h"
+#include "foundation/debug_console.h"
 #include "foundation/gamepads.h"
 #include "foundation/input_state.h"
 #include "humans/human.h"
@@ -194,6 +195,20 @@ void ChooseControlMode(Player* p, int human)
     }
 }
 
+// Where the local human stands when play pauses: a trace for bug reports
+// (and for the whole-program tests, which read it from the log).
+void LogLocalHuman(int player)
+{
+    if (player < 0)
+        return;
+    const int h = players[player].humanIndex;
+    if (h < 0 || h >= MAX_HUMANS || !humans[h].inUse)
+        return;
+    const Human& human = humans[h];
+    vl_debug_log("Escape menu: local human at %.3f %.3f %.3f facing %.4f vehicle %d", human.position.x,
+                 human.position.y, human.position.z, human.yaw, human.vehicleIndex);
+}
+
 } // namespace
 
 RelativeMouseReader relativeMouseReader = ReadSdlRelativeMouse;
@@ -245,6 +260,7 @@ int UpdateLocalControls(int player)
         playerMenuOpen = 1;
         mouseCaptured = 0;
         SDL_SetRelativeMouseMode(SDL_FALSE);
+        LogLocalHuman(player);
     }
     if (replayPlaying)
         ControlSpectatorCamera();
