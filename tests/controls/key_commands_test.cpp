@@ -68,11 +68,14 @@ TEST_F(ControlsTest, APressBegunInAimModeNeverFires)
     EXPECT_TRUE(P().controlFlags & PLAYER_CONTROL_FIRE);
     Step(0, 0, MOUSE_LEFT);
     EXPECT_TRUE(P().controlFlags & PLAYER_CONTROL_FIRE);   // held: keeps firing
-    Step();
-    EXPECT_FALSE(P().controlFlags & PLAYER_CONTROL_FIRE);
-
+    // A latch begun outside aim mode keeps firing when aim mode starts.
     Press(SCAN_Q);
-    Step();
+    Step(0, 0, MOUSE_LEFT);
+    EXPECT_EQ(aimMode, 1);
+    EXPECT_TRUE(P().controlFlags & PLAYER_CONTROL_FIRE);
+    Step();   // released in aim mode: the latch ends
+    EXPECT_FALSE(P().controlFlags & PLAYER_CONTROL_FIRE);
+    EXPECT_EQ(fireLatch, 0);
     Step(0, 0, MOUSE_LEFT);   // press in aim mode
     EXPECT_FALSE(P().controlFlags & PLAYER_CONTROL_FIRE);
     Release(SCAN_Q);

@@ -98,17 +98,19 @@ void MapActionKeysToCommands(int player, int human)
     } else if (aimModePrev) {
         QueueActionCommand(player, HAND_ACTION_AIM_DONE, h, -1);
     }
-    if (menuClickGuard || aimMode)
-        return;
-    if (!mouseState.left) {
-        fireLatch = 0;
-        return;
+    // Only a press that begins outside aim mode may latch; a latch keeps
+    // firing while the button stays down, aim mode or not.
+    if (!menuClickGuard && !aimMode) {
+        if (!mouseState.left) {
+            fireLatch = 0;
+            return;
+        }
+        if (!mouseState.prevLeft)
+            fireLatch = 1;
     }
-    // Only a press that begins outside aim mode may fire; it keeps firing
-    // while the button stays down.
-    if (!mouseState.prevLeft)
-        fireLatch = 1;
-    if (fireLatch)
+    if (!mouseState.left)
+        fireLatch = 0;
+    else if (fireLatch)
         players[player].controlFlags |= PLAYER_CONTROL_FIRE;
 }
 

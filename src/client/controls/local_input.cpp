@@ -199,11 +199,11 @@ void ChooseControlMode(Player* p, int human)
 // (and for the whole-program tests, which read it from the log).
 void LogLocalHuman(int player)
 {
-    if (player < 0)
+    const int h = player < 0 ? -1 : players[player].humanIndex;
+    if (h < 0 || h >= MAX_HUMANS || !humans[h].inUse) {
+        vl_debug_log("Escape menu: player %d has no human", player);
         return;
-    const int h = players[player].humanIndex;
-    if (h < 0 || h >= MAX_HUMANS || !humans[h].inUse)
-        return;
+    }
     const Human& human = humans[h];
     vl_debug_log("Escape menu: local human at %.3f %.3f %.3f facing %.4f vehicle %d", human.position.x,
                  human.position.y, human.position.z, human.yaw, human.vehicleIndex);
