@@ -239,7 +239,8 @@ int UpdateLocalControls(int player)
         DrawPlayerMenu(player, &playerMenuOpen);
     if (escapeState == 1) {
         playerMenuOpen = 1;
-        if (RunEscapeMenu(player))
+        // "Return to Game" ends the step; "Exit Game" has ended the game.
+        if (RunEscapeMenu(player) || !inGame)
             return 0;
     }
     if (!playerMenuOpen)
