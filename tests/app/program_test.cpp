@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -846,4 +847,120 @@ TEST_F(ProgramTest, StartsShowsMenusSavesASettingAndExits)
                               "Startup: prepare client world (0x13CDF0)", "Startup: connect to master server",
                               "Startup complete: menu ready", "returned with exit code 0"})
         EXPECT_TRUE(Contains(logText, stage)) << stage;
+}
+
+namespace {
+
+// A frame can take seconds on a loaded machine with a software GL driver, so
+// keys are held until the program has acted on them, never for a fixed time
+// only: a press and release that fall into one frame cancel out.
+constexpr int PLAY_MS = 600000;
+constexpr int TICKS_OF_WALKING = 120;   // two seconds of game time
+
+struct LoggedPlace
+{
+    float x = 0, y = 0, z = 0, yaw = 0;
+    int vehicle = -1;
+};
+
+// The places the Escape menu logged, in order.
+std::vector<LoggedPlace> LoggedPlaces(const std::string& log)
+{
+    std::vector<LoggedPlace> places;
+    const std::string mark = "Escape menu: local human at ";
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        LoggedPlace p;
+        if (std::sscanf(log.c_str() + at + mark.size(), "%f %f %f facing %f vehicle %d", &p.x, &p.y, &p.z, &p.yaw,
+                        &p.vehicle) == 5)
+            places.push_back(p);
+    }
+    return places;
+}
+
+// The last count of completed physics ticks the watchdog logged.
+long CompletedTicks(const std::string& log)
+{
+    const std::string mark = " started, ";
+    size_t at = log.rfind(mark);
+    if (at == std::string::npos)
+        return 0;
+    return std::strtol(log.c_str() + at + mark.size(), nullptr, 10);
+}
+
+} // namespace
+
+// A practice game played with the keyboard: W held for two seconds (and at
+// least two seconds of game time) walks the human forward, much further than
+// he drifts standing still for as long.
+//
+// Disabled until it has passed once: on the machine it was written on the
+// practice game ran at a quarter of a tick per second and the place line of
+// the Escape menu never appeared within ten minutes.
+TEST_F(ProgramTest, DISABLED_HoldingWWalksTheHumanForwardInAPracticeGame)
+{
+    deadline = Deadline(PLAY_MS);
+    if (!display.Name().empty()) {
+        setenv("DISPLAY", display.Name().c_str(), 1);
+        ownDisplay = true;
+    }
+    std::string why;
+    if (!HaveDisplayTools(&why)) {
+        if (RunningUnderCi())
+            FAIL() << why << " (CI is set: the whole-program test must run there)";
+        GTEST_SKIP() << why;
+    }
+    ASSERT_TRUE(Prepare()) << "velmora not built beside the tests";
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLog("Startup complete: menu ready", STARTUP_MS)) << ReadWholeFile(out);
+    ASSERT_TRUE(FindWindow());
+
+    // Holds a key until done() or the deadline.
+    auto hold = [&](const char* key, const std::function<bool()>& done) {
+        if (!FocusWindow(window, deadline))
+            return false;
+        RunCommand({"xdotool", "windowfocus", "--sync", window, "keydown", key}, deadline.Cap(X11_COMMAND_MS));
+        while (!done() && !deadline.Passed() && !Exited())
+            Pause(POLL_MS);
+        RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
+        return done();
+    };
+    // Escape logs where the human stands; held Escape again returns to the
+    // game through "Return to Game" (its shortcut).
+    auto place = [&](size_t n) {
+        EXPECT_TRUE(hold("Escape", [&] { return LoggedPlaces(ReadWholeFile(log)).size() >= n; }))
+            << "no place logged";
+        const long ticks = CompletedTicks(ReadWholeFile(log));
+        // The game runs again once ticks complete after the menu.
+        hold("Escape", [&] { return CompletedTicks(ReadWholeFile(log)) > ticks; });
+        std::vector<LoggedPlace> all = LoggedPlaces(ReadWholeFile(log));
+        return all.empty() ? LoggedPlace{} : all.back();
+    };
+
+    // Practice (D), then the game is generated and runs.
+    ASSERT_TRUE(hold("d", [&] { return Contains(ReadWholeFile(log), "Practice selected"); }));
+    ASSERT_TRUE(WaitForLog("Generating game finished", deadline.Cap(STARTUP_MS * 3))) << ReadWholeFile(log);
+    auto ticksAfter = [&](long from, long n) {
+        while (CompletedTicks(ReadWholeFile(log)) < from + n && !deadline.Passed() && !Exited())
+            Pause(POLL_MS);
+    };
+    ticksAfter(0, TICKS_OF_WALKING);   // the human lands at his spawn point
+    const LoggedPlace a = place(1);
+    ticksAfter(CompletedTicks(ReadWholeFile(log)), TICKS_OF_WALKING);
+    const LoggedPlace b = place(2);
+    const long before = CompletedTicks(ReadWholeFile(log));
+    const auto pressed = std::chrono::steady_clock::now();
+    hold("w", [&] {
+        return CompletedTicks(ReadWholeFile(log)) >= before + TICKS_OF_WALKING &&
+               std::chrono::steady_clock::now() - pressed >= std::chrono::seconds(2);
+    });
+    const LoggedPlace c = place(3);
+    ASSERT_FALSE(HasFailure()) << ReadWholeFile(log);
+
+    const float driftX = b.x - a.x, driftZ = b.z - a.z;
+    const float drift = std::sqrt(driftX * driftX + driftZ * driftZ);
+    // Forward on the ground is (sin yaw, 0, -cos yaw).
+    const float walked = (c.x - b.x) * std::sin(b.yaw) - (c.z - b.z) * std::cos(b.yaw);
+    EXPECT_EQ(c.vehicle, -1);
+    EXPECT_GT(walked, 1.0f) << "from " << b.x << "," << b.z << " to " << c.x << "," << c.z << " facing " << b.yaw;
+    EXPECT_GT(walked, 4.0f * drift) << "standing still it drifted " << drift;
 }

@@ -15,8 +15,6 @@ Vec3 cameraPosition;
 Mat3 cameraBasis = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
 Vec3 cameraVelocity;
 float cameraZoom = 1.0f;
-int32_t followedHuman = -1;
-int32_t deathCameraTimer;
 
 namespace {
 

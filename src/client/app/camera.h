@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "controls/spectator.h"   // followedHuman, deathCameraTimer
 #include "foundation/math.h"
 
 constexpr int DEATH_CAMERA_FRAMES = 180;
@@ -27,8 +28,6 @@ extern Vec3 cameraPosition;
 extern Mat3 cameraBasis;       // rows: the view's axes
 extern Vec3 cameraVelocity;    // of what the camera rides on (sound scene)
 extern float cameraZoom;       // 1.0 normal
-extern int32_t followedHuman;  // the Human the spectator view follows, -1 none
-extern int32_t deathCameraTimer;
 
 // The aiming zoom of each player (0, 0.0625 or 0.5), set by the aiming
 // controls; the first-person camera uses 1 - zoom. (The player record has no

@@ -15,6 +15,8 @@
 #include "app/menu_screens.h"
 #include "app/settings.h"
 #include "app/steam_layer.h"
+#include "controls/escape_menu.h"
+#include "sim/game_state.h"
 #include "audio/voice.h"
 #include "draw/font.h"
 #include "draw/front_end.h"
@@ -32,6 +34,7 @@
 #include "models/client_world.h"
 #include "net/account_roster.h"
 #include "net/datagram_transport.h"
+#include "net/listen_server.h"
 #include "net/master_server.h"
 #include "net/session.h"
 #include "vehicles/vehicle_damage.h"
@@ -82,8 +85,44 @@ static void RequestTicketForLogin()
     RequestSteamAppTicket(StoreSteamTicket);
 }
 
+// The Escape menu's view of the platform and the shell.
+static int EscapeInviteAvailable()
+{
+    return isHost && hostListed && steamAvailable && gameMode != GAME_MODE_PRACTICE ? 1 : 0;
+}
+
+static int EscapeFriendCount()
+{
+    return GetSteamFriendCount(STEAM_FRIEND_FLAGS_IMMEDIATE);
+}
+
+static int EscapeFriendAt(int index, uint64_t* id, char* name, int nameSize)
+{
+    return GetSteamFriend(id, name, nameSize, index, STEAM_FRIEND_FLAGS_IMMEDIATE);
+}
+
+static int EscapeFriendState(int index)
+{
+    return GetSteamFriendStateByIndex(index, STEAM_FRIEND_FLAGS_IMMEDIATE);
+}
+
+// The shell's mute-list cell reads its own list: give it the menu's.
+static void EscapeMuteCell(int arg1, int index, float x, float y, float w, float h, int flags)
+{
+    if (index < 0 || index >= muteCandidateCount || index >= MUTE_LIST_CAPACITY)
+        return;
+    muteListPlayers[index] = muteCandidates[index];
+    DrawMuteListCell(arg1, index, x, y, w, h, flags);
+}
+
 static void InstallPlatformHooks()
 {
+    escapeMenuHooks.inviteAvailable = EscapeInviteAvailable;
+    escapeMenuHooks.friendCount = EscapeFriendCount;
+    escapeMenuHooks.friendAt = EscapeFriendAt;
+    escapeMenuHooks.friendState = EscapeFriendState;
+    escapeMenuHooks.inviteFriend = InviteSteamFriend;
+    escapeMenuHooks.drawMuteCell = EscapeMuteCell;
     appTicketRequest = steamAvailable ? RequestTicketForLogin : nullptr;
     peerPacketSend = steamAvailable ? SendSteamPacket : nullptr;
     peerPacketRead = steamAvailable ? ReadSteamPacket : nullptr;

@@ -60,7 +60,6 @@
 
 const float BACKGROUND_COLOR[4] = {9.0f / 255.0f, 16.0f / 255.0f, 21.0f / 255.0f, 0.0f};
 
-int escapeState;
 int serverFrameArrived;
 
 uint32_t frameStartTime;

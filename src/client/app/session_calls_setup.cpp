@@ -13,6 +13,7 @@
 #include "controls/camera_views.h"
 #include "net/client_messages.h"
 #include "controls/local_input.h"
+#include "controls/escape_menu.h"
 #include "hud/hud_prompts.h"
 
 namespace {
@@ -30,6 +31,8 @@ void ResetClientView()
 void EnterGameView(const Vec3* spectatorPoint, int openPlayerMenu)
 {
     inGameMenuPage = 0;
+    escapeMenuPage = ESCAPE_PAGE_MAIN;
+    inviteSelection = -1;
     CameraView* view = &cameraViews[1];
     view->x = spectatorPoint->x;
     view->y = spectatorPoint->y;

@@ -27,5 +27,12 @@ extern int32_t spectatorCameraMode;   // 1 free, 2 and 3 follow modes
 // with the movement keys and the mouse.
 void MoveFreeCamera(int view);
 
+// Moves the spectator's orbit camera (view 1) around its pivot with the
+// mouse and wheel.
+void MoveOrbitCamera(int view);
+// Turns a zoom camera (views 2 and 3) with the mouse and zooms with the
+// wheel.
+void MoveZoomCamera(int view);
+
 // The views cleared and the spectator mode 1 (start-up state).
 void ResetCameraViews();

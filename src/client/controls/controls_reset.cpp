@@ -1,7 +1,9 @@
 #include "controls/controls_reset.h"
 
 #include "controls/camera_views.h"
+#include "controls/escape_menu.h"
 #include "controls/local_input.h"
+#include "controls/spectator.h"
 #include "controls/world_editor.h"
 
 void ResetControlsState()
@@ -9,4 +11,6 @@ void ResetControlsState()
     ResetCameraViews();
     ResetWorldEditor();
     ResetLocalInput();
+    ResetEscapeMenu();
+    ResetSpectator();
 }

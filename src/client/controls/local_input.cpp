@@ -1,16 +1,331 @@
+// [SECTION] The local input step
+//
+// Order matters: the mouse is read before the key events are taken, and a
+// held computer takes its typed keys before the key tables see them, so a
+// key typed into a computer never moves the player.
 #include "controls/local_input.h"
+
+#include <SDL.h>
 
 #include <cstring>
 
+#include "controls/aiming.h"
+#include "controls/camera_views.h"
+#include "controls/escape_menu.h"
+#include "controls/key_commands.h"
+#include "controls/spectator.h"
+#include "controls/vehicle_controls.h"
+#include "draw/front_end.h"
+#include "foundation/debug_console.h"
+#include "foundation/gamepads.h"
+#include "foundation/input_state.h"
+#include "humans/human.h"
+#include "items/item.h"
+#include "net/session.h"
+#include "rules/game_rules.h"
+#include "rules/player_commands.h"
+#include "rules/player_menus.h"
+#include "sim/game_state.h"
+#include "sim/game_tick.h"
+#include "sim/player.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_type_defs.h"
+
 MouseState mouseState;
+MouseState mouseStatePrev;
+FrameKey frameKeys[FRAME_KEY_CAPACITY];
+int32_t frameKeyCount;
 int32_t chatOpen;
 char chatText[CHAT_TEXT_SIZE];
 int32_t playerMenuOpen;
+int32_t playerMenuOpenPrev;
+int32_t bigMapShown;
+int32_t mapToggleM;
+int32_t aimKey = SCAN_Q;
+int32_t nameTagKey = SCAN_GRAVE;
+int32_t aimMode;
+int32_t aimModePrev;
+int32_t freeLook;
+int32_t nameTagKeyHeld;
+int32_t fireLatch;
+int32_t menuClickGuard;
+float cyclicCarry[2];
+
+namespace {
+
+constexpr float MOUSE_CENTRE_X = 512.0f;
+constexpr float MOUSE_CENTRE_Y = 320.0f;
+constexpr int SPEECH_RANGE_COUNT = 3;
+
+uint32_t ReadSdlRelativeMouse(int* dx, int* dy)
+{
+    return SDL_GetRelativeMouseState(dx, dy);
+}
+
+bool InKeyRange(int scancode)
+{
+    return scancode >= 0 && scancode < KEY_STATE_COUNT;
+}
+
+void ReadRelativeMouse()
+{
+    int dx = 0, dy = 0;
+    const uint32_t mask = relativeMouseReader(&dx, &dy);
+    mouseState.buttons = (int32_t)mask;
+    mouseState.centreX = MOUSE_CENTRE_X;
+    mouseState.centreY = MOUSE_CENTRE_Y;
+    mouseState.left = (int32_t)(mask & 1);
+    mouseState.right = (int32_t)((mask >> 2) & 1);
+    mouseState.dx = (float)dx;
+    mouseState.dy = (float)dy;
+}
+
+void ReadMouse()
+{
+    mouseState.prevButtons = mouseState.buttons;
+    mouseStatePrev = mouseState;
+    mouseState.prevLeft = mouseState.left;
+    mouseState.prevRight = mouseState.right;
+    ReadRelativeMouse();
+    // The motion gathered while a menu had the pointer, and the jump when it
+    // closed, are thrown away.
+    if (playerMenuOpenPrev)
+        ReadRelativeMouse();
+}
+
+void TakeKeyEvents()
+{
+    int start = keyEventFrameStart;
+    const int write = keyEventWrite;
+    playerMenuOpenPrev = playerMenuOpen;
+    frameKeyCount = 0;
+    if (start < 0 || start >= KEY_EVENT_RING)
+        start = write;
+    while (start != write) {
+        const KeyEvent& e = keyEvents[start];
+        if (frameKeyCount < FRAME_KEY_CAPACITY) {
+            FrameKey* f = &frameKeys[frameKeyCount++];
+            f->released = e.released;
+            f->handled = 0;
+            f->scancode = e.scancode;
+            f->keycode = e.keycode;
+            f->modifiers = e.modifiers;
+        }
+        start = (start + 1) % KEY_EVENT_RING;
+        keyEventFrameStart = start;
+    }
+}
+
+int LivingHuman(int player)
+{
+    const int h = players[player].humanIndex;
+    if (h < 0 || h >= MAX_HUMANS || !humans[h].inUse || humans[h].health <= 0)
+        return -1;
+    return h;
+}
+
+void ApplyKeyEvents()
+{
+    std::memcpy(keyWasDown, keyDown, KEY_EDGE_COUNT);
+    for (int i = 0; i < frameKeyCount; i++) {
+        const FrameKey& f = frameKeys[i];
+        if (f.handled || f.scancode < KEY_DOWN_FIRST || f.scancode > KEY_DOWN_LAST)
+            continue;
+        keyDown[f.scancode] = f.released ? 0 : 1;
+    }
+}
+
+void QueueMenuChoice(Player* p, int player)
+{
+    if (p->menuChoice < 0)
+        return;
+    PlayerCommand* c = ClaimPlayerCommand(player);
+    if (c != nullptr) {
+        c->kind = COMMAND_MENU_CHOICE;
+        c->a = p->menu;
+        c->b = p->menuChoice;
+        std::memcpy(c->text, p->menuText, PLAYER_MENU_TEXT_SIZE);
+    }
+    p->menuChoice = -1;
+    p->menuText[0] = 0;
+    // The phone menu closes here until the host sends it again.
+    p->phoneMenuCount = 0;
+}
+
+void UpdateAimKeys()
+{
+    aimModePrev = aimMode;
+    freeLook = 0;
+    nameTagKeyHeld = 0;
+    if (!KeyHeld(aimKey))
+        aimMode = 0;
+    nameTagKeyHeld = KeyHeld(nameTagKey) ? 1 : 0;
+    if (KeyPressed(aimKey))
+        aimMode = 1;
+    else if (!aimMode)
+        freeLook = mouseState.right;
+}
+
+bool SpectatesInThisMode(const Player& p)
+{
+    if (gameMode == GAME_MODE_ROUND || gameMode == GAME_MODE_ELIMINATOR || gameMode == GAME_MODE_ESCORT ||
+        gameMode == GAME_MODE_VERSUS)
+        return true;
+    return gameMode == GAME_MODE_WORLD && p.isAdmin;
+}
+
+void ChooseControlMode(Player* p, int human)
+{
+    p->controlMode = 0;
+    if (human == -1) {
+        for (int k = 0; k < 4; k++)
+            p->inputs[k] = 0.0f;
+        p->controlFlags = 0;
+        p->zoomTarget = 0.0f;
+        p->zoom = 0.0f;
+        if (SpectatesInThisMode(*p) && !playerMenuOpen)
+            MoveOrbitCamera(1);
+        return;
+    }
+    p->controlMode = 1;
+    const Human& h = humans[human];
+    if (h.vehicleIndex >= 0 && h.vehicleIndex < MAX_VEHICLES) {
+        const bool car = vehicles[h.vehicleIndex].vehicleClass == VEHICLE_CLASS_CAR;
+        p->controlMode = car || h.seat != 0 ? 2 : 3;
+    }
+}
+
+// Where the local human stands when play pauses: a trace for bug reports
+// (and for the whole-program tests, which read it from the log).
+void LogLocalHuman(int player)
+{
+    const int h = player < 0 ? -1 : players[player].humanIndex;
+    if (h < 0 || h >= MAX_HUMANS || !humans[h].inUse) {
+        vl_debug_log("Escape menu: player %d has no human", player);
+        return;
+    }
+    const Human& human = humans[h];
+    vl_debug_log("Escape menu: local human at %.3f %.3f %.3f facing %.4f vehicle %d", human.position.x,
+                 human.position.y, human.position.z, human.yaw, human.vehicleIndex);
+}
+
+} // namespace
+
+RelativeMouseReader relativeMouseReader = ReadSdlRelativeMouse;
+
+bool KeyPressed(int scancode)
+{
+    return InKeyRange(scancode) && keyDown[scancode] && !keyWasDown[scancode];
+}
+
+bool KeyReleased(int scancode)
+{
+    return InKeyRange(scancode) && !keyDown[scancode] && keyWasDown[scancode];
+}
+
+bool KeyHeld(int scancode)
+{
+    return InKeyRange(scancode) && keyDown[scancode];
+}
+
+int UpdateLocalControls(int player)
+{
+    PollGamepads();
+    if (menuScreen == MENU_OPTIONS)
+        return 0;
+    if (player < -1 || player >= MAX_PLAYERS)
+        player = -1;
+    if (escapeState == 0 && player != -1)
+        DrawPlayerMenu(player, &playerMenuOpen);
+    if (escapeState == 1) {
+        playerMenuOpen = 1;
+        // "Return to Game" ends the step; "Exit Game" has ended the game.
+        if (RunEscapeMenu(player) || !inGame)
+            return 0;
+    }
+    if (!playerMenuOpen)
+        ReadMouse();
+    TakeKeyEvents();
+
+    if (player != -1) {
+        const int human = LivingHuman(player);
+        const int held = HeldItemInHand(human, 0);
+        if (held != -1 && items[held].type == ITEM_COMPUTER)
+            TypeComputerKeys(player, held);
+    }
+    ApplyKeyEvents();
+
+    if (keyDown[SCAN_ESC]) {
+        keyDown[SCAN_ESC] = 0;
+        escapeState = 1;
+        playerMenuOpen = 1;
+        mouseCaptured = 0;
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+        LogLocalHuman(player);
+    }
+    if (replayPlaying)
+        ControlSpectatorCamera();
+    if (player == -1)
+        return 0;
+
+    Player* p = &players[player];
+    SelectSpectatorTarget(player);
+    if (!chatOpen) {
+        if (KeyPressed(SCAN_RETURN)) {
+            chatText[0] = 0;
+            chatOpen = 1;
+        }
+        if (KeyPressed(SCAN_T))
+            speechRange = (speechRange + 1) % SPEECH_RANGE_COUNT;
+    }
+    QueueMenuChoice(p, player);
+    if (KeyPressed(SCAN_TAB))
+        playerMenuOpen = playerMenuOpen ? 0 : (p->menu != 0 ? 1 : 0);
+    if (KeyPressed(SCAN_C))
+        bigMapShown = !bigMapShown;
+    if (KeyPressed(SCAN_M))
+        mapToggleM = !mapToggleM;
+    UpdateAimKeys();
+
+    const int human = LivingHuman(player);
+    ChooseControlMode(p, human);
+    switch (p->controlMode) {
+    case 1:
+        ControlAiming(player);
+        break;
+    case 2:
+        ControlCar(player);
+        break;
+    case 3:
+        ControlHelicopter(player);
+        break;
+    default:
+        break;
+    }
+    p->prevControlMode = p->controlMode;
+    return 0;
+}
 
 void ResetLocalInput()
 {
     std::memset(&mouseState, 0, sizeof mouseState);
+    std::memset(&mouseStatePrev, 0, sizeof mouseStatePrev);
+    std::memset(frameKeys, 0, sizeof frameKeys);
+    frameKeyCount = 0;
     chatOpen = 0;
     std::memset(chatText, 0, sizeof chatText);
     playerMenuOpen = 0;
+    playerMenuOpenPrev = 0;
+    bigMapShown = 0;
+    mapToggleM = 0;
+    aimKey = SCAN_Q;
+    nameTagKey = SCAN_GRAVE;
+    aimMode = 0;
+    aimModePrev = 0;
+    freeLook = 0;
+    nameTagKeyHeld = 0;
+    fireLatch = 0;
+    menuClickGuard = 0;
+    cyclicCarry[0] = cyclicCarry[1] = 0.0f;
+    relativeMouseReader = ReadSdlRelativeMouse;
 }

@@ -7,28 +7,113 @@
 constexpr int CHAT_TEXT_SIZE = 64;       // the chat line holds at most 60 characters
 constexpr int CHAT_TEXT_MAX_LENGTH = 60;
 
+// Keys the step reads, as SDL scancodes.
+constexpr int SCAN_A = 4;
+constexpr int SCAN_C = 6;
+constexpr int SCAN_D = 7;
+constexpr int SCAN_E = 8;
+constexpr int SCAN_F = 9;
+constexpr int SCAN_I = 12;
+constexpr int SCAN_M = 16;
+constexpr int SCAN_O = 18;
+constexpr int SCAN_P = 19;
+constexpr int SCAN_Q = 20;
+constexpr int SCAN_R = 21;
+constexpr int SCAN_S = 22;
+constexpr int SCAN_T = 23;
+constexpr int SCAN_W = 26;
+constexpr int SCAN_Z = 29;
+constexpr int SCAN_1 = 30;   // the number row runs 1..9 at 30..38, 0 at 39
+constexpr int SCAN_2 = 31;
+constexpr int SCAN_3 = 32;
+constexpr int SCAN_0 = 39;
+constexpr int SCAN_RETURN = 40;
+constexpr int SCAN_ESC = 41;
+constexpr int SCAN_TAB = 43;
+constexpr int SCAN_SPACE = 44;
+constexpr int SCAN_GRAVE = 53;
+constexpr int SCAN_DELETE = 76;
+constexpr int SCAN_RIGHT = 79;
+constexpr int SCAN_LEFT = 80;
+constexpr int SCAN_DOWN = 81;
+constexpr int SCAN_UP = 82;
+constexpr int SCAN_KP_1 = 89;  // keypad 1..9 at 89..97, 0 at 98
+constexpr int SCAN_KP_0 = 98;
+constexpr int SCAN_LCTRL = 224;
+constexpr int SCAN_LSHIFT = 225;
+
+// keyWasDown takes only this many entries of keyDown each frame, so a key
+// above the last of them never shows an edge.
+constexpr int KEY_EDGE_COUNT = 323;
+// Only scancodes in this range change keyDown.
+constexpr int KEY_DOWN_FIRST = 1;
+constexpr int KEY_DOWN_LAST = 255;
+constexpr int FRAME_KEY_CAPACITY = 32;
+
+// Modifier bits of a key event.
+constexpr int KEY_MOD_CTRL = 0x00C0;   // left or right Ctrl
+
 // The mouse words that the controls read; the practice and host starts
-// write them when they switch the mouse to relative mode.
+// write the current ones when they switch the mouse to relative mode.
 struct MouseState
 {
-    int32_t buttons;       // raw SDL button mask
+    int32_t prevLeft;      // left button at the previous read
+    int32_t prevRight;     // right button at the previous read
+    int32_t prevButtons;   // raw mask at the previous read
+    float centreX;         // 512: the pointer while the mouse is captured
+    float centreY;         // 320
+    float dx;              // relative motion of this frame
+    float dy;
     int32_t left;          // mask bit 0
     int32_t right;         // mask bit 2
-    float centreX;         // 512: the reference point of the relative motion
-    float centreY;         // 320
-    float dx;
-    float dy;
+    int32_t buttons;       // raw SDL button mask
 };
 
+// One of this frame's key events as the controls see it.
+struct FrameKey
+{
+    int32_t released;   // 0 press, 1 release
+    int32_t handled;    // set by a consumer to keep the key from keyDown
+    int32_t scancode;
+    int32_t keycode;
+    int32_t modifiers;
+};
+
+// Reads SDL's relative mouse: motion since the last read and the buttons.
+using RelativeMouseReader = uint32_t (*)(int* dx, int* dy);
+
 extern MouseState mouseState;
+extern MouseState mouseStatePrev;        // pointer and motion before the last read
+extern RelativeMouseReader relativeMouseReader;   // SDL's by default; tests script it
+extern FrameKey frameKeys[FRAME_KEY_CAPACITY];
+extern int32_t frameKeyCount;
 extern int32_t chatOpen;                // the chat line takes the keys
 extern char chatText[CHAT_TEXT_SIZE];   // the chat line being typed
-extern int32_t playerMenuOpen;          // the player menu is shown
+extern int32_t playerMenuOpen;          // a menu owns the mouse
+extern int32_t playerMenuOpenPrev;      // playerMenuOpen after last frame's menu step
+extern int32_t bigMapShown;             // toggled by C
+extern int32_t mapToggleM;              // toggled by M
+extern int32_t aimKey;                  // scancode of the aim key (Q)
+extern int32_t nameTagKey;              // scancode of the name-tag key (grave accent)
+extern int32_t aimMode;                 // 1 from a press of aimKey while it stays down
+extern int32_t aimModePrev;             // aimMode at the start of this frame
+extern int32_t freeLook;                // right button held outside aim mode
+extern int32_t nameTagKeyHeld;
+extern int32_t fireLatch;               // the left button's current press may fire
+extern int32_t menuClickGuard;          // blocks a new fire latch
+extern float cyclicCarry[2];            // helicopter mouse input not yet delivered
 
-// The per-frame local input step: polls the game pads (PollGamepads) first,
-// then returns at once while the options screen is shown.
-void UpdateLocalControls(int player);
+// A press or release edge of the key this frame (scancode within 0..511).
+bool KeyPressed(int scancode);
+bool KeyReleased(int scancode);
+// The key is held (scancode within 0..511).
+bool KeyHeld(int scancode);
 
-// The mouse words, the chat line and the player menu back to the start-up
-// state.
+// The per-frame local input step for the local player (-1 none): the pads,
+// the menus, the mouse, the key tables, the client keys, the control mode
+// and its handler. Returns 0.
+int UpdateLocalControls(int player);
+
+// The mouse words, the key records, the chat line, the menu flags and the
+// control latches back to the start-up state.
 void ResetLocalInput();

@@ -19,6 +19,7 @@
 #include "sim/game_state.h"
 #include "sim/player.h"
 #include "vehicles/bots.h"
+#include "vehicles/bot_driving.h"
 #include "vehicles/vehicle.h"
 
 namespace {
@@ -31,20 +32,6 @@ const BotTarget* BestBotTarget(int player)
         return nullptr;
     return &m.targets[m.bestTarget];
 }
-
-// Control words the bot writes.
-constexpr int WORD_GEAR_ROW = 0;
-constexpr int WORD_SIDEWAYS = 1;  // driving: steering
-constexpr int WORD_GEAR_COLUMN = 2;
-constexpr int WORD_FORWARD = 3;   // driving: throttle
-constexpr int WORD_AIM_YAW = 4;
-constexpr int WORD_AIM_PITCH = 5;
-constexpr int WORD_FACING = 8;
-
-constexpr int32_t FLAG_FIRE = 0x1;
-constexpr int32_t FLAG_CROUCH = 0x8;
-constexpr int32_t FLAG_USE_VEHICLE = 0x800;
-constexpr int32_t FLAG_RELOAD_HELD = 0x1000;
 
 // Hand actions the bot queues (the keys of a player queue the same codes).
 constexpr int32_t ACTION_RELOAD = 1;
@@ -69,8 +56,6 @@ constexpr float PASSENGER_TEAM_NEAR_SQ = 4096.0f;  // passenger: within 64 units
 constexpr float PASSENGER_FIRE_ALIGN = -0.9975f;
 constexpr float AIM_SMOOTHING = 0.0625f;
 constexpr int WRECK_LEAVE_TICKS = 180;
-constexpr int STUCK_REVERSE_TICKS = 179;
-constexpr int STUCK_BRAKE_TICKS = 279;
 
 bool HumanValid(int h)
 {
@@ -139,7 +124,7 @@ void WeaponUpkeep(int player, const Human* h)
             if ((vl_rand() & 31) == 0)
                 QueueBotAction(player, ACTION_RELOAD);
         } else if ((vl_rand() & 31) == 0) {
-            players[player].controlFlags |= FLAG_RELOAD_HELD;
+            players[player].controlFlags |= PLAYER_CONTROL_RELOAD;
         }
         return;
     }
@@ -192,24 +177,24 @@ void OnFoot(int player, Human* h, int human)
     p->controlMode = 1;
 
     // The aim is kept still in the world while the body turns under it.
-    const float d = AngleDifference(h->turnAngle, word[WORD_FACING]);
-    word[WORD_AIM_YAW] -= d;
-    word[WORD_FACING] = h->turnAngle;
-    if (word[WORD_AIM_YAW] > BOT_AIM_YAW_LIMIT)
-        word[WORD_AIM_YAW] = BOT_AIM_YAW_LIMIT;
-    if (word[WORD_AIM_YAW] < -BOT_AIM_YAW_LIMIT)
-        word[WORD_AIM_YAW] = -BOT_AIM_YAW_LIMIT;
+    const float d = AngleDifference(h->turnAngle, word[PLAYER_INPUT_AIM_BASE_SEEN]);
+    word[PLAYER_INPUT_AIM_YAW] -= d;
+    word[PLAYER_INPUT_AIM_BASE_SEEN] = h->turnAngle;
+    if (word[PLAYER_INPUT_AIM_YAW] > BOT_AIM_YAW_LIMIT)
+        word[PLAYER_INPUT_AIM_YAW] = BOT_AIM_YAW_LIMIT;
+    if (word[PLAYER_INPUT_AIM_YAW] < -BOT_AIM_YAW_LIMIT)
+        word[PLAYER_INPUT_AIM_YAW] = -BOT_AIM_YAW_LIMIT;
 
     float desiredYaw = botMemory[player].homeHeading;
     if (h->bones[BONE_PELVIS].rotation.m[4] < UPRIGHT_LIMIT) {
         if ((gameTick & 127) > 64)
-            p->controlFlags |= FLAG_CROUCH;
+            p->controlFlags |= PLAYER_CONTROL_CROUCH;
         return;
     }
     float desiredPitch = 0.0f;
 
     if (p->botWaypoint >= 0 && p->botWaypoint < p->botWaypointCount && p->botWaypointCount <= MAX_BOT_WAYPOINTS) {
-        word[WORD_FORWARD] = 1.0f;
+        word[PLAYER_INPUT_FORWARD] = 1.0f;
         const Vec3 w = p->botWaypoints[p->botWaypoint];
         const float dx = w.x - h->position.x;
         const float dz = w.z - h->position.z;
@@ -245,15 +230,15 @@ void OnFoot(int player, Human* h, int human)
             desiredPitch = (float)std::atan2(-(double)v.y, (double)std::sqrt(v.x * v.x + v.z * v.z));
             bool fireTest;
             if (p->botPursues == 1) {
-                word[WORD_FORWARD] = 1.0f;
+                word[PLAYER_INPUT_FORWARD] = 1.0f;
                 fireTest = d2 < FIRE_RANGE_SQ;
             } else {
                 if (d2 < STOP_RANGE_SQ)
-                    word[WORD_FORWARD] = 0.0f;
+                    word[PLAYER_INPUT_FORWARD] = 0.0f;
                 fireTest = d2 < FIRE_RANGE_SQ;
             }
             if (fireTest && std::fabs(AngleDifference(desiredYaw, h->yaw)) < AIM_TOLERANCE &&
-                std::fabs(AngleDifference(desiredPitch, word[WORD_AIM_PITCH])) < AIM_TOLERANCE) {
+                std::fabs(AngleDifference(desiredPitch, word[PLAYER_INPUT_AIM_PITCH])) < AIM_TOLERANCE) {
                 const HumanBone* hand = &h->bones[BONE_RIGHT_HAND];
                 const Vec3 start = hand->position;
                 const Vec3 along = Row(hand->rotation, 1);
@@ -261,19 +246,19 @@ void OnFoot(int player, Human* h, int human)
                 if (!TeamMateInLine(player, human, start, end, TEAM_NEAR_SQ)) {
                     const int gun = SlotItem(h, 0);
                     if (gun != -1 && items[gun].count > 0 && (vl_rand() & 3) == 0)
-                        p->controlFlags |= FLAG_FIRE;
+                        p->controlFlags |= PLAYER_CONTROL_FIRE;
                 }
             }
         }
     }
 
-    double w = (double)h->yaw + (double)h->aimOffsetYaw + (double)word[WORD_AIM_YAW];
+    double w = (double)h->yaw + (double)h->aimOffsetYaw + (double)word[PLAYER_INPUT_AIM_YAW];
     if (w < -PI_D)
         w += 2.0 * PI_D;
     else if (w > PI_D)
         w -= 2.0 * PI_D;
-    word[WORD_AIM_YAW] += 0.5f * AngleDifference(desiredYaw, (float)w);
-    word[WORD_AIM_PITCH] += (desiredPitch - word[WORD_AIM_PITCH]) * AIM_SMOOTHING;
+    word[PLAYER_INPUT_AIM_YAW] += 0.5f * AngleDifference(desiredYaw, (float)w);
+    word[PLAYER_INPUT_AIM_PITCH] += (desiredPitch - word[PLAYER_INPUT_AIM_PITCH]) * AIM_SMOOTHING;
     p->aimState = target != nullptr && target->confidence > ALERT_CONFIDENCE ? 0 : 1;
 }
 
@@ -314,8 +299,8 @@ void Passenger(int player, Human* h, int human, const Vehicle* v, int vehicle)
         const int gun = SlotItem(h, 0);
         const int magazine = FirstChild(gun);
         if (d2 < STOP_RANGE_SQ && magazine != -1 &&
-            std::fabs(AngleDifference(desiredYaw, word[WORD_AIM_YAW])) < AIM_TOLERANCE &&
-            std::fabs(AngleDifference(desiredPitch, word[WORD_AIM_PITCH])) < AIM_TOLERANCE) {
+            std::fabs(AngleDifference(desiredYaw, word[PLAYER_INPUT_AIM_YAW])) < AIM_TOLERANCE &&
+            std::fabs(AngleDifference(desiredPitch, word[PLAYER_INPUT_AIM_PITCH])) < AIM_TOLERANCE) {
             const Vec3 axis = Row(items[magazine].rotation, 2);
             if (Dot(u, axis) < PASSENGER_FIRE_ALIGN) {
                 const Vec3 start = items[magazine].position;
@@ -324,43 +309,13 @@ void Passenger(int player, Human* h, int human, const Vehicle* v, int vehicle)
                     const bool clear = TraceVehicle(vehicle, &start, &end, 0) == 0 || traceHit.vehicleFace == -1 ||
                                        traceHit.vehicleFaceKind == 1;
                     if (clear && items[gun].count > 0)
-                        p->controlFlags |= FLAG_FIRE;
+                        p->controlFlags |= PLAYER_CONTROL_FIRE;
                 }
             }
         }
     }
-    word[WORD_AIM_YAW] += (desiredYaw - word[WORD_AIM_YAW]) * AIM_SMOOTHING;
-    word[WORD_AIM_PITCH] += (desiredPitch - word[WORD_AIM_PITCH]) * AIM_SMOOTHING;
-}
-
-void Driver(int player, const Vehicle* v)
-{
-    Player* p = &players[player];
-    float* word = p->inputs;
-    const int driver = v->aiDriver;
-    if (driver < 0 || driver >= MAX_AI_DRIVERS)
-        return;
-    AIDriver* d = &aiDrivers[driver];
-    d->botDriven = 1;
-    StepAIDriver(driver);
-    word[WORD_GEAR_ROW] = 2.0f;
-    word[WORD_GEAR_COLUMN] = -1.0f;
-    word[WORD_SIDEWAYS] = d->steer;
-    float t = 8.0f * (d->targetSpeed + Dot(v->velocity, Row(v->rotation, 2)));
-    if (t > 1.0f)
-        t = 1.0f;
-    word[WORD_FORWARD] = t / (std::fabs(d->steer) + 1.0f);
-    if (d->targetSpeed < 0.05f)
-        word[WORD_FORWARD] = -1.0f;
-    p->controlFlags = 0;
-    if (d->stuckTicks > STUCK_REVERSE_TICKS) {
-        word[WORD_FORWARD] = 1.0f;
-        word[WORD_GEAR_ROW] = 2.0f;
-        word[WORD_SIDEWAYS] = 0.0f;
-        word[WORD_GEAR_COLUMN] = 1.0f;
-    }
-    if (d->stuckTicks > STUCK_BRAKE_TICKS)
-        word[WORD_FORWARD] = -1.0f;
+    word[PLAYER_INPUT_AIM_YAW] += (desiredYaw - word[PLAYER_INPUT_AIM_YAW]) * AIM_SMOOTHING;
+    word[PLAYER_INPUT_AIM_PITCH] += (desiredPitch - word[PLAYER_INPUT_AIM_PITCH]) * AIM_SMOOTHING;
 }
 
 } // namespace
@@ -370,7 +325,7 @@ void ControlBotPlayer(int player)
     if (player < 0 || player >= MAX_PLAYERS)
         return;
     Player* p = &players[player];
-    for (int k = 0; k <= WORD_FORWARD; k++)
+    for (int k = 0; k <= PLAYER_INPUT_FORWARD; k++)
         p->inputs[k] = 0.0f;
     p->controlFlags = 0;
     const int human = p->humanIndex;
@@ -390,12 +345,12 @@ void ControlBotPlayer(int player)
     if (h->seat != 0)
         Passenger(player, h, human, v, vehicle);
     else
-        Driver(player, v);
+        DriveBotVehicle(player, vehicle);
     if (v->health > 0) {
         p->botWreckTicks = 0;
     } else {
         p->botWreckTicks += 1;
         if (p->botWreckTicks >= WRECK_LEAVE_TICKS)
-            p->controlFlags |= FLAG_USE_VEHICLE;
+            p->controlFlags |= PLAYER_CONTROL_USE;
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/debug_console.h"
 #include "humans/human.h"
 #include "items/carrying.h"
 #include "items/item.h"
@@ -18,28 +19,36 @@
 
 int32_t speechRange = 1;
 
-namespace {
-
-// The entry the next command fills; a write index broken by outside data
-// starts the ring over rather than writing past it.
-PlayerCommand* ClaimCommand(Player* p)
+PlayerCommand* ClaimPlayerCommand(int player)
 {
+    if (player < 0 || player >= MAX_PLAYERS)
+        return nullptr;
+    Player* p = &players[player];
+    // A write index broken by outside data starts the ring over rather than
+    // writing past it.
     int32_t w = p->commandWrite;
     if (w < 0 || w >= PLAYER_COMMAND_RING_SIZE)
         w = 0;
+    // One entry stays free so a full ring is told from an empty one; a full
+    // ring refuses the command rather than overwrite one not yet read.
+    const int32_t next = (w + 1) % PLAYER_COMMAND_RING_SIZE;
+    if (next == p->commandRead) {
+        vl_debug_log("Player %d: command ring full, command dropped", player);
+        return nullptr;
+    }
     PlayerCommand* c = &p->commands[w];
     std::memset(c, 0, sizeof *c);
-    p->commandWrite = (w + 1) % PLAYER_COMMAND_RING_SIZE;
+    p->commandWrite = next;
     return c;
 }
 
-} // namespace
-
 void QueueTextCommand(int player, const char* text)
 {
-    if (player < 0 || player >= MAX_PLAYERS || text == nullptr)
+    if (text == nullptr)
         return;
-    PlayerCommand* c = ClaimCommand(&players[player]);
+    PlayerCommand* c = ClaimPlayerCommand(player);
+    if (c == nullptr)
+        return;
     const size_t length = strnlen(text, sizeof c->text - 1);
     c->kind = COMMAND_TEXT;
     c->a = (int32_t)(length % 64);
@@ -49,9 +58,9 @@ void QueueTextCommand(int player, const char* text)
 
 void QueueActionCommand(int player, int32_t a, int32_t b, int32_t c)
 {
-    if (player < 0 || player >= MAX_PLAYERS)
+    PlayerCommand* e = ClaimPlayerCommand(player);
+    if (e == nullptr)
         return;
-    PlayerCommand* e = ClaimCommand(&players[player]);
     e->kind = COMMAND_ACTION;
     e->a = a;
     e->b = b;

@@ -17,6 +17,12 @@ constexpr int32_t COMMAND_SET_RATING = 5;
 // 2 yell (the controls switch it).
 extern int32_t speechRange;
 
+struct PlayerCommand;
+
+// The ring entry the player's next command fills, cleared, with the write
+// index moved on; nullptr (and nothing changed) when the player is outside
+// 0..255 or the ring already holds 63 unread commands.
+PlayerCommand* ClaimPlayerCommand(int player);
 // Appends a text command (kind 1, a = length mod 64, b = speechRange, the
 // text) to the player's command ring. Players outside 0..255 are ignored.
 void QueueTextCommand(int player, const char* text);

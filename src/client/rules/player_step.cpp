@@ -38,8 +38,8 @@ void CopyControls(Player* p, Human* h)
         if (p->controlMode == 1) {
             for (int k = 0; k < 4; k++)
                 h->controlAxes[k] = p->inputs[k];
-            h->lookYawInput = p->inputs[4];
-            h->lookPitchInput = p->inputs[5];
+            h->lookYawInput = p->inputs[PLAYER_INPUT_AIM_YAW];
+            h->lookPitchInput = p->inputs[PLAYER_INPUT_AIM_PITCH];
             // A Versus round opens with everyone turning and aiming in place.
             if (gameMode == GAME_MODE_VERSUS && roundElapsed < resetSettings.versusMoveDelay * TICKS_PER_SECOND) {
                 h->controlAxes[1] = 0.0f;
@@ -53,8 +53,8 @@ void CopyControls(Player* p, Human* h)
     } else if (p->controlMode == 2 || p->controlMode == 3) {
         for (int k = 0; k < 4; k++)
             h->controlAxes[k] = p->inputs[k];
-        h->lookYawInput = p->inputs[4];
-        h->lookPitchInput = p->inputs[5];
+        h->lookYawInput = p->inputs[PLAYER_INPUT_AIM_YAW];
+        h->lookPitchInput = p->inputs[PLAYER_INPUT_AIM_PITCH];
     }
 }
 

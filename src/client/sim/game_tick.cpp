@@ -67,7 +67,6 @@ constexpr float DAMAGE_FLASH_STEP = 0.0625f;
 constexpr float MIC_TEXT_FADE = 0.016666668f;        // 1/60
 constexpr float PICKUP_REACH = 0.5f;
 constexpr float PICKUP_VIEW_LENGTH = 1.5f;
-constexpr int32_t CONTROL_FLAG_SECOND_HAND = 0x10;
 
 bool PressEdge(int scancode)
 {
@@ -227,7 +226,7 @@ void FindPickupItem()
     const Human* human = LocalHuman();
     if (!human || human->vehicleIndex != -1)
         return;
-    const int active = (players[localPlayer].controlFlags & CONTROL_FLAG_SECOND_HAND) ? 1 : 0;
+    const int active = (players[localPlayer].controlFlags & PLAYER_CONTROL_SECOND_HAND) ? 1 : 0;
     const HumanSlot* hand = &human->slots[active];
     const HumanSlot* other = &human->slots[1 - active];
     if (hand->count > 0 && other->count > 0)

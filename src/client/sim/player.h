@@ -26,6 +26,50 @@ constexpr int32_t CORPORATION_NONE = 17;
 // Player.menu value of the team choice.
 constexpr int32_t PLAYER_MENU_TEAM_CHOICE = 2;
 
+// Player.inputs slots. Their meaning depends on Player.controlMode: on foot
+// (1), in a car or passenger seat (2), or driving another vehicle (3).
+constexpr int PLAYER_INPUT_COUNT = 9;
+constexpr int PLAYER_INPUT_DOOR_ANGLE = 0;     // on foot: yaw of a held door
+constexpr int PLAYER_INPUT_STRAFE = 1;         // on foot: -1 left .. +1 right
+constexpr int PLAYER_INPUT_FORWARD = 3;        // on foot: -1 back .. +1 forward
+constexpr int PLAYER_INPUT_AIM_YAW = 4;        // on foot: aim yaw from the aim base
+constexpr int PLAYER_INPUT_AIM_PITCH = 5;      // on foot: aim pitch, positive down
+constexpr int PLAYER_INPUT_PENDING_YAW = 6;    // on foot: look yaw still to drain into the aim
+constexpr int PLAYER_INPUT_PENDING_PITCH = 7;  // on foot: look pitch still to drain into the aim
+constexpr int PLAYER_INPUT_AIM_BASE_SEEN = 8;  // on foot: the human's aim base last compensated
+constexpr int PLAYER_INPUT_LEVER_COLUMN = 0;   // car: gear lever column 0..2
+constexpr int PLAYER_INPUT_STEERING = 1;       // car: -0.75 .. 0.75
+constexpr int PLAYER_INPUT_LEVER_ROW = 2;      // car: gear lever row -1, 0, 1
+constexpr int PLAYER_INPUT_THROTTLE = 3;       // car: -1 .. 1, negative brakes
+constexpr int PLAYER_INPUT_LOOK_YAW = 4;       // car and helicopter: look yaw
+constexpr int PLAYER_INPUT_LOOK_PITCH = 5;     // car and helicopter: look pitch
+constexpr int PLAYER_INPUT_CYCLIC_PITCH = 0;   // helicopter: negated vertical cyclic
+constexpr int PLAYER_INPUT_TAIL_ROTOR = 1;     // helicopter: -1, 0, 1
+constexpr int PLAYER_INPUT_CYCLIC_ROLL = 2;    // helicopter: horizontal cyclic
+constexpr int PLAYER_INPUT_COLLECTIVE = 3;     // helicopter: -1 .. 1
+// Player.aimInputs slots: the decaying sums of mouse motion.
+constexpr int PLAYER_AIM_INPUT_COUNT = 2;
+constexpr int PLAYER_AIM_SWING_X = 0;
+constexpr int PLAYER_AIM_SWING_Y = 1;
+constexpr int PLAYER_MENU_TEXT_SIZE = 16;
+
+// Player.controlFlags bits, rebuilt by the controls every frame.
+constexpr int32_t PLAYER_CONTROL_FIRE = 0x1;           // left button (the fire latch)
+constexpr int32_t PLAYER_CONTROL_FREE_LOOK = 0x2;      // on foot: free look; car: gear lever held
+constexpr int32_t PLAYER_CONTROL_SPACE = 0x4;          // jump / hand brake
+constexpr int32_t PLAYER_CONTROL_CROUCH = 0x8;         // Left Ctrl
+constexpr int32_t PLAYER_CONTROL_SECOND_HAND = 0x10;   // Left Shift: the second hand is active
+constexpr int32_t PLAYER_CONTROL_AIM = 0x20;           // aim mode
+constexpr int32_t PLAYER_CONTROL_SLOT_1 = 0x40;        // slot keys 1..4 of a player without a human
+constexpr int32_t PLAYER_CONTROL_SLOT_2 = 0x80;
+constexpr int32_t PLAYER_CONTROL_SLOT_3 = 0x100;
+constexpr int32_t PLAYER_CONTROL_SLOT_4 = 0x200;
+constexpr int32_t PLAYER_CONTROL_USE = 0x800;          // E: use, enter or leave
+constexpr int32_t PLAYER_CONTROL_RELOAD = 0x1000;      // R
+constexpr int32_t PLAYER_CONTROL_SWAP = 0x2000;        // F
+constexpr int32_t PLAYER_CONTROL_DELETE = 0x40000;     // Delete
+constexpr int32_t PLAYER_CONTROL_HANG = 0x80000;       // Z
+
 // One command sent from a player's client to the hosting program.
 struct PlayerCommand
 {
@@ -74,9 +118,9 @@ struct Player
     int32_t corporation;           // 0..5; CORPORATION_BOTS; CORPORATION_NONE
     int32_t shares;
     int32_t humanIndex;
-    float inputs[9];
-    float aimInputs[2];
-    int32_t controlFlags;
+    float inputs[PLAYER_INPUT_COUNT];          // by PLAYER_INPUT_* slot
+    float aimInputs[PLAYER_AIM_INPUT_COUNT];   // the mouse swing, by PLAYER_AIM_SWING_*
+    int32_t controlFlags;                      // PLAYER_CONTROL_* bits
     int32_t gait;
     float scale;
     float zoom;        // aiming zoom: 0, 0.0625 or 0.5 (set by the aiming controls)
@@ -161,6 +205,18 @@ struct Player
     int32_t botWaypointCount;
     Vec3 botWaypoints[MAX_BOT_WAYPOINTS];
     int32_t botWreckTicks;
+    // The local controls' words: movement mode (0 run, 1 walk, 2 aim), the
+    // zoom the mode or the wheel asks for, the item of the active hand last
+    // frame, the aim-mode look pitch (this machine only), last frame's
+    // control mode, the pad's gear (0 drive, -1 reverse) and the text that
+    // goes with a menu choice.
+    int32_t moveMode;
+    float zoomTarget;
+    int32_t lastHeldItem;
+    float lookPitchTarget;
+    int32_t prevControlMode;
+    int32_t padGear;
+    char menuText[PLAYER_MENU_TEXT_SIZE];
 };
 
 // The Player.appearance words, in record order (the order the player-info

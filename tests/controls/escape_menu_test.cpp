@@ -1,0 +1,145 @@
+// The Escape menu through the GUI's widget table: opening it, its buttons
+// and their shortcut keys, the pages, and the admin commands.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controls/escape_menu.h"
+#include "controls/local_input.h"
+#include "controls_fixture.h"
+#include "draw/front_end.h"
+#include "draw/gui.h"
+#include "net/session.h"
+#include "rules/player_commands.h"
+
+namespace {
+
+class EscapeMenuTest : public ControlsTest
+{
+protected:
+    // One frame as the main loop runs it: the GUI's input step (shortcuts
+    // and the pointer), then the local input step.
+    void Frame(std::initializer_list<int> presses = {}, float x = -10.0f, float y = -10.0f, int left = 0)
+    {
+        // Keys pressed in the last frame come up in this one.
+        for (int k : held)
+            Release(k);
+        held.clear();
+        for (int k : presses) {
+            Press(k);
+            held.push_back(k);
+        }
+        guiPointer.x = x;
+        guiPointer.y = y;
+        guiPointer.left = left;
+        guiPointer.mask = left;
+        ZDUpdateGui(GUI_KEEP_POINTER | GUI_SHORTCUTS);
+        Step();
+    }
+    bool Shown(const char* label)
+    {
+        for (int i = 0; i < GUI_WIDGETS; i++)
+            if (guiWidgets[i].state == GUI_PLACED && std::strcmp(guiWidgets[i].label, label) == 0)
+                return true;
+        return false;
+    }
+    std::vector<int> held;
+    void SetUp() override
+    {
+        ControlsTest::SetUp();
+        held.clear();
+        inGame = 1;
+        ZDResetGui();
+    }
+    void TearDown() override
+    {
+        inGame = 0;
+        ZDResetGui();
+        ControlsTest::TearDown();
+    }
+};
+
+int Directory(int index, char* name, int nameSize, int32_t* phone, int32_t* account)
+{
+    if (index != 4)
+        return 0;
+    std::snprintf(name, nameSize, "Rex");
+    *phone = 5551234;
+    *account = 17;
+    return 1;
+}
+
+} // namespace
+
+TEST_F(EscapeMenuTest, EscapeOpensTheMenuAndEscapeAgainReturnsToTheGame)
+{
+    Press(SCAN_W);
+    Frame();
+    Frame({SCANCODE_ESCAPE});
+    EXPECT_EQ(escapeState, 1);
+    EXPECT_EQ(playerMenuOpen, 1);
+    EXPECT_EQ(keyDown[SCANCODE_ESCAPE], 0);
+    Frame();
+    EXPECT_TRUE(Shown("Return to Game"));
+    EXPECT_TRUE(Shown("Mute Player"));
+    EXPECT_TRUE(Shown("Options"));
+    EXPECT_TRUE(Shown("Exit Game"));
+    EXPECT_FALSE(Shown("Invite"));   // not hosting a listed game
+    EXPECT_FALSE(Shown("Admin"));
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f);   // W held, but the menu owns the frame
+    Frame({SCANCODE_ESCAPE});
+    EXPECT_EQ(escapeState, 0);
+    EXPECT_EQ(playerMenuOpen, 0);
+    EXPECT_EQ(mouseCaptured, 1);
+    Frame();
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f);
+}
+
+TEST_F(EscapeMenuTest, OtherPagesGoBackWithEscapeAndTheMuteListSkipsBotsAndSelf)
+{
+    players[0].inUse = 1;
+    players[1].inUse = 1;
+    players[1].isBot = 1;
+    players[7].inUse = 1;
+    Frame({SCANCODE_ESCAPE});
+    Frame();
+    Frame({SCAN_M});
+    EXPECT_EQ(escapeMenuPage, ESCAPE_PAGE_MUTE);
+    ASSERT_EQ(muteCandidateCount, 2);
+    EXPECT_EQ(muteCandidates[0], 0);
+    EXPECT_EQ(muteCandidates[1], 7);
+    Frame();   // the page's widgets are placed once before their shortcuts count
+    Frame({SCANCODE_ESCAPE});
+    EXPECT_EQ(escapeMenuPage, ESCAPE_PAGE_MAIN);
+    EXPECT_EQ(escapeState, 1);   // Back, not Return to Game
+}
+
+TEST_F(EscapeMenuTest, ABanSendsOneCommandAndReturnsToTheMainPage)
+{
+    P().isAdmin = 1;
+    escapeMenuHooks.directoryEntry = Directory;
+    Frame({SCANCODE_ESCAPE});
+    Frame();
+    EXPECT_TRUE(Shown("Admin"));
+    Frame({SCAN_A});
+    EXPECT_EQ(escapeMenuPage, ESCAPE_PAGE_ADMIN);
+    EXPECT_EQ(adminSelection, -1);
+    Frame();
+    EXPECT_TRUE(Shown("Rex 555-1234"));
+    adminSelection = 4;   // as a click on that entry
+    adminBanTime = 3600;
+    Frame();
+    EXPECT_TRUE(Shown("Ban Rex"));
+    EXPECT_TRUE(Shown("Set Rating Rex"));
+    EXPECT_EQ(P().commandWrite, 0);
+    // A click on "Ban Rex".
+    Frame({}, 330.0f, 140.0f, 1);
+    Frame({}, 330.0f, 140.0f, 0);
+    Frame();
+    ASSERT_EQ(P().commandWrite, 1);
+    EXPECT_EQ(P().commands[0].kind, COMMAND_BAN);
+    EXPECT_EQ(P().commands[0].a, 17);
+    EXPECT_EQ(P().commands[0].b, 3600);
+    EXPECT_EQ(escapeMenuPage, ESCAPE_PAGE_MAIN);
+    escapeMenuHooks = {};
+}

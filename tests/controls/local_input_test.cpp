@@ -1,0 +1,331 @@
+// The local input step frame by frame: key edges, the key-event intake, the
+// computer taking typed keys, the client keys and the control modes.
+#include <cstring>
+
+#include "controls/escape_menu.h"
+#include "controls/key_commands.h"
+#include "controls/local_input.h"
+#include "controls_fixture.h"
+#include "draw/front_end.h"
+#include "draw/gui.h"
+#include "foundation/settings_values.h"
+#include "items/item.h"
+#include "rules/player_commands.h"
+#include "vehicles/vehicle_type_defs.h"
+
+namespace {
+
+constexpr int COMPUTER = 40;
+
+// Commands in the ring from `from` up to the write index.
+int Queued(const Player& p, int from = 0)
+{
+    return ((p.commandWrite - from) % PLAYER_COMMAND_RING_SIZE + PLAYER_COMMAND_RING_SIZE) %
+           PLAYER_COMMAND_RING_SIZE;
+}
+
+} // namespace
+
+TEST_F(ControlsTest, KeyEdgesAcrossFrames)
+{
+    Press(SCAN_W);
+    Step();
+    EXPECT_EQ(keyDown[SCAN_W], 1);
+    EXPECT_TRUE(KeyPressed(SCAN_W));
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f);
+    Step();
+    EXPECT_FALSE(KeyPressed(SCAN_W));   // held, no new edge
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f);
+    Release(SCAN_W);
+    Step();
+    EXPECT_TRUE(KeyReleased(SCAN_W));
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f);
+
+    // Pressed and released within one frame: both apply, no press edge.
+    Press(SCAN_R);
+    Release(SCAN_R);
+    Step();
+    EXPECT_EQ(keyDown[SCAN_R], 0);
+    EXPECT_FALSE(KeyPressed(SCAN_R));
+    EXPECT_FALSE(KeyReleased(SCAN_R));
+    EXPECT_EQ(P().commandWrite, 0);
+}
+
+TEST_F(ControlsTest, OnlyScancodesOneTo255ChangeTheKeyTable)
+{
+    Press(0);
+    Press(256);
+    Press(300);
+    Press(255);
+    Step();
+    EXPECT_EQ(keyDown[0], 0);
+    EXPECT_EQ(keyDown[256], 0);
+    EXPECT_EQ(keyDown[300], 0);
+    EXPECT_EQ(keyDown[255], 1);
+    EXPECT_EQ(frameKeyCount, 4);
+}
+
+TEST_F(ControlsTest, AFrameKeepsItsFirst32KeyEventsAndConsumesTheRest)
+{
+    for (int k = 0; k < 40; k++)
+        Press(4 + k);   // scancodes 4..43
+    UpdateLocalControls(TEST_PLAYER);
+    EXPECT_EQ(frameKeyCount, FRAME_KEY_CAPACITY);
+    EXPECT_EQ(keyEventFrameStart, keyEventWrite);
+    EXPECT_EQ(keyDown[4 + 31], 1);
+    EXPECT_EQ(keyDown[4 + 32], 0);
+    EXPECT_EQ(keyDown[43], 0);
+}
+
+TEST_F(ControlsTest, TheOptionsScreenTakesNoEventsSoReleasesAreLost)
+{
+    Press(SCAN_W);
+    Step();
+    menuScreen = MENU_OPTIONS;
+    Release(SCAN_W);
+    Step();
+    menuScreen = MENU_MAIN;
+    Step();
+    // The release fell in a skipped frame: W stays held.
+    EXPECT_EQ(keyDown[SCAN_W], 1);
+}
+
+TEST_F(ControlsTest, AHeldComputerTakesTypedKeys)
+{
+    Hold(COMPUTER, ITEM_COMPUTER);
+    Press(SCAN_W, 'w');
+    Press(SCAN_A, 'a', KEY_MOD_CTRL & 0x40);
+    Press(SCAN_1, '1', 1);
+    Press(SCAN_RETURN, '\r');
+    Press(SCAN_LCTRL, 0);
+    Press(SCAN_UP, 0);
+    Press(SCAN_GRAVE, '`');
+    Step();
+    // Nothing typed moves the player or reaches the key table...
+    EXPECT_EQ(keyDown[SCAN_W], 0);
+    EXPECT_EQ(keyDown[SCAN_A], 0);
+    EXPECT_EQ(keyDown[SCAN_RETURN], 0);
+    EXPECT_EQ(keyDown[SCAN_LCTRL], 0);
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f);
+    EXPECT_EQ(chatOpen, 0);
+    // ...but the grave accent is not typed and passes through.
+    EXPECT_EQ(keyDown[SCAN_GRAVE], 1);
+    const int32_t expected[] = {'W', 0x141, '!', '\n', ITEM_KEY_UP};
+    ASSERT_EQ(P().commandWrite, 5);
+    for (int k = 0; k < 5; k++) {
+        EXPECT_EQ(P().commands[k].kind, COMMAND_ITEM_KEY);
+        EXPECT_EQ(P().commands[k].a, COMPUTER);
+        EXPECT_EQ(P().commands[k].b, expected[k]) << k;
+    }
+
+    // Escape still opens the menu.
+    Press(SCANCODE_ESCAPE, 27);
+    Step();
+    EXPECT_EQ(escapeState, 1);
+}
+
+TEST_F(ControlsTest, WithTheRightButtonHeldKeysActNormallyNextToAComputer)
+{
+    Hold(COMPUTER, ITEM_COMPUTER);
+    Press(SCAN_W, 'w');
+    Step(0, 0, MOUSE_RIGHT);
+    EXPECT_EQ(P().commandWrite, 0);
+    EXPECT_EQ(keyDown[SCAN_W], 1);
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f);
+}
+
+TEST_F(ControlsTest, ReturnOpensTheChatAndTChangesTheRangeOnlyWhileItIsClosed)
+{
+    speechRange = 1;
+    Press(SCAN_T);
+    Release(SCAN_T);
+    Step();   // pressed and released in one frame: no edge
+    EXPECT_EQ(speechRange, 1);
+    const int ranges[] = {2, 0, 1};
+    for (int expected : ranges) {
+        Press(SCAN_T);
+        Step();
+        Release(SCAN_T);
+        Step();
+        EXPECT_EQ(speechRange, expected);
+    }
+    std::strcpy(chatText, "old");
+    Press(SCAN_RETURN);
+    Step();
+    EXPECT_EQ(chatOpen, 1);
+    EXPECT_EQ(chatText[0], 0);
+    Press(SCAN_T);
+    Step();
+    EXPECT_EQ(speechRange, 1);
+}
+
+TEST_F(ControlsTest, TabOpensOnlyAMenuThatExistsAndCAndMToggleTheMaps)
+{
+    Press(SCAN_TAB);
+    Step();
+    EXPECT_EQ(playerMenuOpen, 0);   // Player.menu is 0
+    Release(SCAN_TAB);
+    Press(SCAN_C);
+    Press(SCAN_M);
+    Step();
+    EXPECT_EQ(bigMapShown, 1);
+    EXPECT_EQ(mapToggleM, 1);
+    Release(SCAN_C);
+    Step();
+    Press(SCAN_C);
+    Step();
+    EXPECT_EQ(bigMapShown, 0);
+    EXPECT_EQ(mapToggleM, 1);
+}
+
+TEST_F(ControlsTest, AMenuChoiceTravelsOnceWithItsText)
+{
+    P().menu = 9;
+    P().menuChoice = 4;
+    std::strcpy(P().menuText, "5551234");
+    P().phoneMenuCount = 3;
+    Step();
+    ASSERT_EQ(P().commandWrite, 1);
+    const PlayerCommand& c = P().commands[0];
+    EXPECT_EQ(c.kind, COMMAND_MENU_CHOICE);
+    EXPECT_EQ(c.a, 9);
+    EXPECT_EQ(c.b, 4);
+    EXPECT_STREQ(c.text, "5551234");
+    EXPECT_EQ(P().menuChoice, -1);
+    EXPECT_EQ(P().menuText[0], 0);
+    EXPECT_EQ(P().phoneMenuCount, 0);
+    Step();
+    EXPECT_EQ(P().commandWrite, 1);
+}
+
+TEST_F(ControlsTest, AFullRingRefusesAndKeepsUnreadCommands)
+{
+    P().commandRead = 10;
+    P().commandWrite = 8;   // 62 unread: one more fits
+    EXPECT_TRUE(QueueItemKeyCommand(TEST_PLAYER, 1, 'A'));
+    EXPECT_EQ(P().commandWrite, 9);
+    P().commands[9].kind = COMMAND_TEXT;   // the oldest unread is at 10
+    P().commands[10].kind = COMMAND_TEXT;
+    P().commands[10].a = 77;
+    EXPECT_FALSE(QueueItemKeyCommand(TEST_PLAYER, 1, 'B'));
+    QueueActionCommand(TEST_PLAYER, 1, 2, 3);
+    EXPECT_EQ(P().commandWrite, 9);
+    EXPECT_EQ(P().commands[10].a, 77);
+    EXPECT_EQ(Queued(P(), P().commandRead), 63);
+}
+
+TEST_F(ControlsTest, TheControlModeFollowsTheSeat)
+{
+    struct Case
+    {
+        int vehicleClass, seat, mode;
+    };
+    const Case cases[] = {
+        {VEHICLE_CLASS_CAR, 0, 2},
+        {VEHICLE_CLASS_CAR, 1, 2},
+        {VEHICLE_CLASS_HELICOPTER, 0, 3},
+        {VEHICLE_CLASS_HELICOPTER, 1, 2},   // a passenger takes the car handler
+        {VEHICLE_CLASS_TOWED, 0, 3},
+    };
+    for (const Case& c : cases) {
+        Seat(c.vehicleClass, c.seat);
+        Step();
+        EXPECT_EQ(P().controlMode, c.mode) << c.vehicleClass << " " << c.seat;
+        EXPECT_EQ(P().prevControlMode, c.mode);
+    }
+    H().vehicleIndex = -1;
+    Step();
+    EXPECT_EQ(P().controlMode, 1);
+    H().health = 0;
+    P().inputs[PLAYER_INPUT_FORWARD] = 1.0f;
+    P().controlFlags = PLAYER_CONTROL_SPACE;
+    P().zoom = 0.5f;
+    Step();
+    EXPECT_EQ(P().controlMode, 0);
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f);
+    EXPECT_EQ(P().controlFlags, 0);
+    EXPECT_EQ(P().zoom, 0.0f);
+}
+
+TEST_F(ControlsTest, TheFirstFrameAfterAMenuHasNoMotion)
+{
+    Step(10, 4, 0, -1);   // without a player no menu step resets the flag
+    EXPECT_EQ(mouseState.dx, 10.0f);
+    EXPECT_EQ(scriptedMouse.reads, 1);
+    playerMenuOpen = 1;
+    Step(50, 50, 0, -1);
+    EXPECT_EQ(scriptedMouse.reads, 1);   // a menu owns the mouse: not read
+    playerMenuOpen = 0;
+    Step(50, 50, 0, -1);   // playerMenuOpenPrev was set: the second read replaces the first
+    EXPECT_EQ(scriptedMouse.reads, 3);
+    EXPECT_EQ(mouseState.dx, 0.0f);
+    Step(7, 0, 0, -1);
+    EXPECT_EQ(scriptedMouse.reads, 4);
+    EXPECT_EQ(mouseState.dx, 7.0f);
+    EXPECT_EQ(mouseState.centreX, 512.0f);
+    EXPECT_EQ(mouseState.centreY, 320.0f);
+}
+
+TEST_F(ControlsTest, ShiftTable)
+{
+    struct Case
+    {
+        int32_t code, shifted;
+    };
+    const Case cases[] = {
+        {39, 34}, {44, 60}, {45, 95}, {46, 62}, {47, 63}, {48, 41}, {49, 33}, {50, 64}, {51, 35},
+        {52, 36}, {53, 37}, {54, 94}, {55, 38}, {56, 42}, {57, 40}, {59, 58}, {61, 43}, {91, 123},
+        {92, 124}, {93, 125},
+        // Codes of the range without a shifted form become '?'.
+        {33, 63}, {58, 63}, {65, 63}, {95, 63},
+        // Outside the range nothing changes.
+        {32, 32}, {96, 96},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShiftedKeyCode(c.code), c.shifted) << c.code;
+}
+
+TEST_F(ControlsTest, TypedCodesWithModifiers)
+{
+    struct Case
+    {
+        int keycode, modifiers;
+        int32_t sent;   // -1 nothing sent
+    };
+    const Case cases[] = {
+        {'a', 0, 'A'}, {'a', 0x40, 0x141}, {'z', 0x80, 0x15A}, {'a', 1, 'A'},
+        {'1', 1, '!'}, {'1', 0, '1'}, {'/', 2, '?'}, {';', 1, ':'}, {' ', 0, ' '}, {'\b', 0, '\b'},
+        {'`', 0, -1}, {'{', 0, -1}, {'~', 0, -1},
+    };
+    Hold(COMPUTER, ITEM_COMPUTER);
+    for (const Case& c : cases) {
+        const int before = P().commandWrite;
+        Press(100, c.keycode, c.modifiers);
+        Step();
+        Release(100, c.keycode, c.modifiers);
+        Step();
+        if (c.sent == -1) {
+            EXPECT_EQ(P().commandWrite, before) << c.keycode;
+        } else {
+            ASSERT_EQ(P().commandWrite, before + 1) << c.keycode;
+            EXPECT_EQ(P().commands[before].b, c.sent) << c.keycode << " " << c.modifiers;
+        }
+    }
+}
+
+TEST_F(ControlsTest, HandSelectorTable)
+{
+    struct Case
+    {
+        int manual, shift;
+        int32_t h;
+    };
+    const Case cases[] = {{0, 0, 3}, {0, 1, 2}, {1, 0, 0}, {1, 1, 1}, {2, 1, 1}};
+    for (const Case& c : cases) {
+        manualHands = c.manual;
+        keyDown[SCAN_LSHIFT] = (uint8_t)c.shift;
+        EXPECT_EQ(HandSelector(), c.h) << c.manual << " " << c.shift;
+    }
+    manualHands = 0;
+    keyDown[SCAN_LSHIFT] = 0;
+}
