@@ -1,6 +1,6 @@
 // Stand-ins for the controls until they land. While no controls exist the
 // local input step only polls the pads and lets Escape leave a running game,
-// so the player is never stuck in it; the free camera does not move. Each
+// so the player is never stuck in it. Each
 // body is deleted when the real function of the same name is written (a
 // second definition would not link); this file goes with the last of them.
 #include "controls/camera_views.h"
@@ -27,4 +27,3 @@ void UpdateLocalControls(int)
     }
 }
 
-void MoveFreeCamera(int) {}
