@@ -10,6 +10,7 @@
 #include <string>
 
 #include "collision/trace.h"
+#include "controls/camera_views.h"
 #include "controls/controls_reset.h"
 #include "controls/local_input.h"
 #include "controls/world_editor.h"
@@ -743,6 +744,29 @@ TEST_F(EditorSaveTest, F9SavesOnlyAHostedGamesPlainMapName)
     std::snprintf(mapName, sizeof mapName, "town");
     Press(EDITOR_KEY_SAVE);
     EXPECT_TRUE(Saved("data/town/city2.wkc"));
+}
+
+TEST_F(EditorSaveTest, TheFirstStepInAMapListsItsBuildingFilesOnce)
+{
+    ASSERT_EQ(mkdir("data/town/building", 0700), 0);
+    dir.write("data/town/building/hut.wkb", "");
+    std::snprintf(mapName, sizeof mapName, "town");
+    cameraViews[2].x = 5;
+    editor.currentBuilding = 2;
+    RunWorldEditor();
+    ASSERT_EQ(editorBuildingCount, 1);
+    EXPECT_STREQ(editorBuildings[0].name, "hut");
+    EXPECT_EQ(editor.currentBuilding, 0);
+    EXPECT_EQ(cameraViews[2].x, 512);
+    // Not again while the map stays.
+    cameraViews[2].x = 5;
+    RunWorldEditor();
+    EXPECT_EQ(cameraViews[2].x, 5);
+    // A map name that is not a plain name lists nothing.
+    std::snprintf(mapName, sizeof mapName, "../town");
+    RunWorldEditor();
+    EXPECT_EQ(editorBuildingCount, 0);
+    EXPECT_EQ(editor.currentBuilding, -1);
 }
 
 }  // namespace

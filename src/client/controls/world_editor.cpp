@@ -524,8 +524,21 @@ static void PlaceGuardAtPoint(const Vec3& p, bool click)
                                            (float)editor.rotation * QUARTER_TURN};
 }
 
+// The start-up lists the buildings of the map chosen then, often none; the
+// editor needs those of the map being played.
+static void ListMapBuildings()
+{
+    if (std::strncmp(editor.listedMap, mapName, sizeof editor.listedMap) == 0)
+        return;
+    std::snprintf(editor.listedMap, sizeof editor.listedMap, "%s", mapName);
+    PrepareClientWorld();
+    if (editor.currentBuilding >= editorBuildingCount)
+        editor.currentBuilding = editorBuildingCount > 0 ? 0 : -1;
+}
+
 void RunWorldEditor()
 {
+    ListMapBuildings();
     const bool click = mouseState.left != 0 && editor.leftWasDown == 0;
     editor.leftWasDown = mouseState.left != 0;
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/math.h"
+#include "rules/map_choice.h"
 
 // Editor modes; any other value runs no mode actions.
 constexpr int32_t EDITOR_MODE_PLACE_BUILDING = 0;
@@ -75,6 +76,7 @@ struct EditorState
     int32_t fillType;        // 0 cube, 1 autotile block, 2 block 20
     int16_t fillFaces[8];    // face data of each filled cell
     int32_t leftWasDown;     // the left button at the previous step (click edge)
+    char listedMap[MAP_NAME_SIZE];  // the map whose building files are listed
 };
 
 struct MissionPoint
@@ -99,7 +101,9 @@ extern int (*editorTraceRay)(const Vec3* from, const Vec3* to, int withMovingHul
 // Turns the editor on or off: editorEnabled and the game tick's flag together.
 void SetWorldEditorEnabled(int on);
 
-// One editor step; called once per frame after the key and mouse states are updated.
+// One editor step; called once per frame after the key and mouse states are
+// updated. The first step in a game of another map lists that map's
+// building files (PrepareClientWorld), as the start-up does for its map.
 void RunWorldEditor();
 
 // Minimum corner and size (world units) of a placement's box, turned by its quarter turns.
