@@ -127,6 +127,67 @@ TEST_F(EditorOverlayTest, AGridLineOnAMultipleOf256CellsIsOpaque)
     ExpectRgb(At(1024 + 4, 2), 72, 72, 72, "cell 257");
 }
 
+// The upright planes seen face on: the view's right and up rows and the
+// world point on the screen's centre pixel.
+class EditorUprightPlaneTest : public EditorOverlayTest {
+protected:
+    Vec3 right, up, centre;
+    void DrawFacing(const Vec3& back)
+    {
+        BindTestFramebuffer();
+        ClearTestFramebuffer(0, 0, 0, 0);
+        glViewport(0, 0, SIDE, SIDE);
+        glDisable(GL_DEPTH_TEST);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        ZDMakeOrthoMatrix(&viewMatrices.projection, -HALF_VIEW, HALF_VIEW, -HALF_VIEW, HALF_VIEW, -100, 100);
+        const Vec3 eye = {centre.x + 50 * back.x, centre.y + 50 * back.y, centre.z + 50 * back.z};
+        const Mat3 m = {{right.x, right.y, right.z, up.x, up.y, up.z, back.x, back.y, back.z}};
+        ZDSetCamera(&eye, &m);
+        DrawEditorOverlay();
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    }
+    // The pixel over the point a along the right row and b along the up row.
+    TestPixel OnScreen(float a, float b)
+    {
+        const float ca = centre.x * right.x + centre.y * right.y + centre.z * right.z;
+        const float cb = centre.x * up.x + centre.y * up.y + centre.z * up.z;
+        return ReadTestPixel((int)((a - ca + HALF_VIEW) * 4), (int)((HALF_VIEW - (b - cb)) * 4));
+    }
+};
+
+TEST_F(EditorUprightPlaneTest, APlaneFacingXHasItsLinesAlongYAndZ)
+{
+    editor.mode = 7;
+    editor.cursorPoint = Vec3{0, 0, 0};
+    editor.cursorNormal = Vec3{1, 0, 0};
+    right = Vec3{0, 0, -1};
+    up = Vec3{0, 1, 0};
+    centre = Vec3{0, -0.125f, 0.125f};  // world 0 on pixel centres
+    DrawFacing(Vec3{1, 0, 0});
+    // Screen right is -z: z = -2 lies at a = 2.
+    ExpectRgb(OnScreen(2, 2), 32, 32, 32, "square");
+    ExpectRgb(OnScreen(2, 4), 72, 72, 72, "line at y = 4");
+    ExpectRgb(OnScreen(16, 2), 104, 104, 104, "line at z = -16");
+    ExpectRgb(OnScreen(2, -32), 143, 143, 143, "line at y = -32");
+    ExpectRgb(OnScreen(0, 2), 255, 255, 128, "line at z = 0");
+}
+
+TEST_F(EditorUprightPlaneTest, APlaneFacingZHasItsLinesAlongXAndY)
+{
+    editor.mode = 7;
+    editor.cursorPoint = Vec3{0, 0, 0};
+    editor.cursorNormal = Vec3{0, 0, -1};
+    right = Vec3{1, 0, 0};
+    up = Vec3{0, 1, 0};
+    centre = Vec3{-0.125f, -0.125f, 0};
+    DrawFacing(Vec3{0, 0, 1});
+    ExpectRgb(OnScreen(2, 2), 32, 32, 32, "square");
+    ExpectRgb(OnScreen(4, 2), 72, 72, 72, "line at x = 4");
+    ExpectRgb(OnScreen(2, 16), 104, 104, 104, "line at y = 16");
+    ExpectRgb(OnScreen(-32, 2), 143, 143, 143, "line at x = -32");
+    ExpectRgb(OnScreen(2, 0), 255, 255, 128, "line at y = 0");
+}
+
 TEST_F(EditorOverlayTest, AQuarterTurnedPlacementShowsItsBoxWithXAndZExchanged)
 {
     editor.mode = EDITOR_MODE_PLACE_BUILDING;
