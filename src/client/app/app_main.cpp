@@ -7,6 +7,7 @@
 #include "app/steam_layer.h"
 #include "app/window_mode.h"
 #include "audio/audio_engine.h"
+#include "controls/world_editor.h"
 #include "draw/batch.h"
 #include "draw/font.h"
 #include "draw/gl.h"
@@ -255,6 +256,13 @@ void ParseCommandLine(int argc, char** argv)
         if (std::strcmp(argv[i], "-replay") == 0 && i + 1 < argc && argv[i + 1] != nullptr) {
             std::snprintf(replayOption, sizeof replayOption, "%s", argv[i + 1]);
             i++;
+        }
+        // "-editor" or "-editor=<mode 0..3>": the world editor takes the
+        // input and the view of every game; nothing in the client turns it on.
+        if (std::strncmp(argv[i], "-editor", 7) == 0 && (argv[i][7] == 0 || argv[i][7] == '=')) {
+            SetWorldEditorEnabled(1);
+            const int mode = argv[i][7] == '=' ? std::atoi(argv[i] + 8) : 0;
+            editor.mode = mode >= 0 && mode < EDITOR_MODE_COUNT ? mode : EDITOR_MODE_PLACE_BUILDING;
         }
     }
     // The block-wise pool copies are always in force.

@@ -21,7 +21,9 @@
 #include "app/steam_layer.h"
 #include "audio/sound_scene.h"
 #include "audio/voice.h"
+#include "controls/editor_overlay.h"
 #include "controls/local_input.h"
+#include "controls/world_editor.h"
 #include "draw/batch.h"
 #include "draw/font.h"
 #include "draw/front_end.h"
@@ -161,6 +163,10 @@ void RunClientFrame()
     // World step.
     if (inGame == 1) {
         UpdateLocalControls(localPlayer);
+        // The editor acts on the key and mouse states the input step just
+        // updated (it is on only with the "-editor" switch).
+        if (inGame == 1 && editorEnabled && menuScreen != MENU_OPTIONS)
+            RunWorldEditor();
         if (inGame == 1 && menuScreen != MENU_OPTIONS) {
             UpdateScreenSlots();
             MeshDirtyBricks();
@@ -354,6 +360,8 @@ void DrawOverlayPass()
     ZDBegin2D();
     if (inWorld && hudHidden == 0)
         DrawMainHud();
+    if (inWorld && editorEnabled)
+        DrawEditorHud();
 
     currentFont = 2;
     if (chatOpen) {

@@ -1,6 +1,6 @@
-// The passes the world frame calls, by their owners' headers, and the few
-// things it reads whose owners (the game rules, the editor) have not landed:
-// those are declared here with stand-in bodies in render_stubs.cpp.
+// The passes the world frame calls, by their owners' headers. The world
+// editor's overlay belongs to the controls, above this folder: it is
+// declared here so that no controls header is included.
 #pragma once
 
 #include <cstdint>
@@ -23,4 +23,5 @@
 #include "render/eliminator_roles.h"
 
 
+// The world editor's 3D guides (controls/editor_overlay.cpp).
 void DrawEditorOverlay();
