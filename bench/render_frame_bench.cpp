@@ -10,30 +10,15 @@
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "app/reset_everything.h"
-#include "draw/batch.h"
 #include "draw/gl.h"
-#include "draw/texture.h"
-#include "draw/view.h"
-#include "foundation/random.h"
-#include "models/world_assets.h"
-#include "render/render_targets.h"
-#include "render/shader_programs.h"
 #include "render/world_frame.h"
-#include "rules/map_choice.h"
-#include "sim/game_state.h"
-#include "sim/game_tick.h"
-#include "world/block_map.h"
-#include "world/generate_world.h"
+#include "support/sample_city.h"
 
 namespace {
 
@@ -77,22 +62,6 @@ void OpenBenchGL()
     glReady = true;
 }
 
-// Camera at eye looking at target, up being +y; rows right, up, back.
-void LookAt(Vec3 eye, Vec3 target)
-{
-    Vec3 back{eye.x - target.x, eye.y - target.y, eye.z - target.z};
-    float n = std::sqrt(back.x * back.x + back.y * back.y + back.z * back.z);
-    back = {back.x / n, back.y / n, back.z / n};
-    Vec3 right{back.z, 0.0f, -back.x};
-    n = std::sqrt(right.x * right.x + right.z * right.z);
-    right = {right.x / n, 0.0f, right.z / n};
-    const Vec3 up{back.y * right.z - back.z * right.y, back.z * right.x - back.x * right.z,
-                  back.x * right.y - back.y * right.x};
-    worldCameraPosition = eye;
-    worldCameraBasis = Mat3{{right.x, right.y, right.z, up.x, up.y, up.z, back.x, back.y, back.z}};
-    worldCameraTangent = 1.0f;
-}
-
 void BuildSampleCity()
 {
     static bool tried = false;
@@ -102,33 +71,10 @@ void BuildSampleCity()
     OpenBenchGL();
     if (!glReady)
         return;
-    const char* data = std::getenv("VELMORA_DATA_DIR");
-    if (data == nullptr || chdir(data) != 0) {
-        setUpError = "VELMORA_DATA_DIR must name the sample data set";
+    setUpError = LoadSampleCity(FRAME_WIDTH, FRAME_HEIGHT);
+    if (!setUpError.empty())
         return;
-    }
-    ResetEverything();
-    ZDInit(0);
-    renderWidth = FRAME_WIDTH;
-    renderHeight = FRAME_HEIGHT;
-    virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
-    virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
-    InitBlockWorldMemory();
-    if (zdTextures[0].glName == 0)
-        ZDCreateLibraryTextures();
-    LoadWorldAssets();
-    CreateFramebuffers();
-    SetupShaderPrograms();
-    ZDRandomSeed(12345u);
-    std::snprintf(mapName, sizeof mapName, "%s", "sample");
-    isRoundMap = 0;
-    isHost = 1;
-    if (GenerateWorld() != 0) {
-        setUpError = "the sample city did not generate";
-        return;
-    }
-    sunAngle = 0.0f;
-    LookAt(Vec3{2560.0f, 90.0f, 1060.0f}, Vec3{2300.0f, 40.0f, 900.0f});
+    LookAtSampleCity(Vec3{2560.0f, 90.0f, 1060.0f}, Vec3{2300.0f, 40.0f, 900.0f});
     cityReady = true;
 }
 

@@ -24,23 +24,17 @@
 #include "stb_image_write.h"
 #include "stb_image.h"
 
-#include "app/reset_everything.h"
-#include "draw/batch.h"
 #include "draw/gl.h"
 #include "draw/texture.h"
-#include "draw/view.h"
-#include "foundation/random.h"
-#include "models/world_assets.h"
 #include "render/gl_state_restore.h"
 #include "render/render_targets.h"
-#include "render/shader_programs.h"
 #include "render/world_frame.h"
-#include "rules/map_choice.h"
 #include "sim/game_state.h"
-#include "sim/game_tick.h"
 #include "support/gl_context.h"
-#include "world/block_map.h"
-#include "world/generate_world.h"
+#include "support/sample_city.h"
+#include "draw/view.h"
+#include "sim/game_tick.h"
+#include "app/reset_everything.h"
 
 namespace {
 
@@ -114,22 +108,6 @@ bool SavePicture(const std::string& path, const Picture& p)
     return stbi_write_png(path.c_str(), p.width, p.height, 3, p.rgb.data(), p.width * 3) != 0;
 }
 
-// Camera at eye looking at target, up being +y; rows right, up, back.
-void LookAt(Vec3 eye, Vec3 target)
-{
-    Vec3 back{eye.x - target.x, eye.y - target.y, eye.z - target.z};
-    float n = std::sqrt(back.x * back.x + back.y * back.y + back.z * back.z);
-    back = {back.x / n, back.y / n, back.z / n};
-    Vec3 right{back.z, 0.0f, -back.x};
-    n = std::sqrt(right.x * right.x + right.z * right.z);
-    right = {right.x / n, 0.0f, right.z / n};
-    const Vec3 up{back.y * right.z - back.z * right.y, back.z * right.x - back.x * right.z,
-                  back.x * right.y - back.y * right.x};
-    worldCameraPosition = eye;
-    worldCameraBasis = Mat3{{right.x, right.y, right.z, up.x, up.y, up.z, back.x, back.y, back.z}};
-    worldCameraTangent = 1.0f;
-}
-
 class SampleCityFrameTest : public GLTestBase {
 protected:
     int FramebufferWidth() const override { return W; }
@@ -145,31 +123,12 @@ protected:
         GLTestBase::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        // The whole program's tables from the start, and the drawing layer
-        // made again on this context.
-        ResetEverything();
-        ASSERT_EQ(ZDInit(0), 1);
+        // The whole program's tables from the start, the drawing layer made
+        // again on this context, and the sample city.
         ASSERT_NE(getcwd(startFolder, sizeof startFolder), nullptr);
-        const char* data = std::getenv("VELMORA_DATA_DIR");
-        ASSERT_NE(data, nullptr) << "VELMORA_DATA_DIR names the sample data set";
-        ASSERT_EQ(chdir(data), 0) << data;
         entered = true;
-        renderWidth = W;
-        renderHeight = H;
-        virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
-        virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
-        ASSERT_EQ(InitBlockWorldMemory(), 1);
-        if (zdTextures[0].glName == 0)
-            ZDCreateLibraryTextures();
-        LoadWorldAssets();
-        CreateFramebuffers();
-        SetupShaderPrograms();
-        ZDRandomSeed(12345u);
-        std::snprintf(mapName, sizeof mapName, "%s", "sample");
-        isRoundMap = 0;
-        isHost = 1;
-        ASSERT_EQ(GenerateWorld(), 0);
-        sunAngle = 0.0f;
+        const std::string error = LoadSampleCity(W, H);
+        ASSERT_TRUE(error.empty()) << error;
         waterPhase = 0.0f;
         reverseDepth = 0;
         while (glGetError() != GL_NO_ERROR) {
@@ -220,7 +179,7 @@ protected:
 TEST_F(SampleCityFrameTest, FromAFixedCameraTheCityMatchesTheGoldenPicture)
 {
     // Above the spawn street's end, looking back over the city and down.
-    LookAt(Vec3{2560.0f, 90.0f, 1060.0f}, Vec3{2300.0f, 40.0f, 900.0f});
+    LookAtSampleCity(Vec3{2560.0f, 90.0f, 1060.0f}, Vec3{2300.0f, 40.0f, 900.0f});
     const Picture actual = DrawFrames();
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 
