@@ -15,6 +15,7 @@
 #include "app/menu_screens.h"
 #include "app/settings.h"
 #include "app/steam_layer.h"
+#include "audio/game_sounds.h"
 #include "audio/voice.h"
 #include "draw/font.h"
 #include "draw/front_end.h"
@@ -138,6 +139,8 @@ void ClientStartup()
 
     vl_debug_stage("Startup: load world assets, entity types and audio (0x139E90)");
     LoadWorldAssets();
+    // The sounds load after the models (the audio sits above them).
+    LoadGameSounds();
     InstallVehicleWeaponCalls();
     vl_debug_log("Initial asset loading returned");
     // A failed world memory set-up has shown its message and ends the
