@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio_fixture.h"
+#include "foundation/settings_values.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -24,7 +25,13 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", dir.file("out.raw").c_str(), 1);
-        setenv("SDL_DISKAUDIOFILEIN", dir.write("in.raw", std::string(48000 * 2, '\0')).c_str(), 1);
+        // The microphone: two seconds of a 3000 / -3000 square wave.
+        std::string input(48000 * 2 * 2, '\0');
+        for (size_t i = 0; i < input.size() / 2; i++) {
+            const int16_t v = (i / 48) % 2 ? 3000 : -3000;
+            std::memcpy(&input[2 * i], &v, 2);
+        }
+        setenv("SDL_DISKAUDIOFILEIN", dir.write("in.raw", input).c_str(), 1);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     }
     void TearDown() override
@@ -96,6 +103,24 @@ TEST_F(AudioEngineTest, ClosingStopsTheMixerAndAudioCanStartAgain)
     ASSERT_EQ(ZDInitAudio(), 1);
     SDL_Delay(50);
     ZDCloseAudio();
+}
+
+TEST_F(AudioEngineTest, TheMicrophoneStreamIsCapturedAndEncoded)
+{
+    ASSERT_EQ(ZDInitAudio(), 1);
+    if (inputDevice == 0)
+        GTEST_SKIP() << "this SDL's disk driver lists no capture device";
+    CreateVoiceCodec();
+    voiceHoldToTalk = 0;
+    voiceMin = 1024;
+    SDL_Delay(300);
+    CaptureVoice(2);
+    ZDCloseAudio();
+    ASSERT_GT(playerVoices[2].packetWriteIndex, 3);
+    EXPECT_EQ(playerVoices[2].silent, 0);
+    EXPECT_GT(playerVoices[2].packetLengths[0], 0);
+    for (int i = 0; i < VOICE_HISTORY_SAMPLES; i++)
+        ASSERT_TRUE(voiceCaptureHistory[i] == 3000 || voiceCaptureHistory[i] == -3000) << i;
 }
 
 }  // namespace

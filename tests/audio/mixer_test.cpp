@@ -176,6 +176,10 @@ TEST_F(MixerTest, ThePoolHoldsFiftySixVoicesAndNothingIsStolen)
         ASSERT_EQ(ZDPlaySound(1, &at, 1.0f, 1.0f, 0), i);
     EXPECT_EQ(ZDPlaySound(1, &at, 1.0f, 1.0f, 0), -1);
     EXPECT_EQ(ZDPlaySound(2, &at, 1.0f, 1.0f, 0), -1);   // not loaded
+    // Leaving a game asks every voice to stop.
+    StopAllVoices();
+    for (int i = 0; i < POOL_VOICE_COUNT; i++)
+        EXPECT_EQ(mixerVoices[i].stopRequest, 1) << i;
     outputDevice = 0;
     ResetMixer();
     EXPECT_EQ(ZDPlaySound(1, &at, 1.0f, 1.0f, 0), -1);   // audio off

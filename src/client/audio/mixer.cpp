@@ -136,6 +136,14 @@ void StopVoice(int voice)
         mixerVoices[voice].stopRequest = 1;
 }
 
+void StopAllVoices()
+{
+    AudioLockGuard guard;
+    for (int v = 0; v < MIXER_VOICE_COUNT; v++)
+        if (mixerVoices[v].active && mixerVoices[v].stopRequest == 0)
+            mixerVoices[v].stopRequest = 1;
+}
+
 int ZDRenderSource(int voice, int source, int32_t w, int32_t frames)
 {
     MixerVoice* v = &mixerVoices[voice];

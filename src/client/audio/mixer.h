@@ -104,6 +104,8 @@ void ZDStartVoiceAt(int voice, int slot, const Vec3* position, float volume, flo
 void ZDStartVoice(int voice, int slot, float volume, float pitch, int loop);
 // Asks a playing voice to fade out over the next block and stop.
 void StopVoice(int voice);
+// A stop request for every playing voice (leaving a game).
+void StopAllVoices();
 // Renders source of voice into its history from w; the source's enabled after.
 int ZDRenderSource(int voice, int source, int32_t w, int32_t frames);
 // The spatialiser of one voice's block into mixerVoiceOut.
