@@ -92,6 +92,35 @@ TEST_F(MixerTest, DirectionPicksTheAzimuthAndElevationCells)
     }
 }
 
+TEST_F(MixerTest, TheFilterWeightsTheNewestInputWithTheLastTap)
+{
+    // One direction, two taps: 0.5 (tap 31) on the newest input, 0.25
+    // (tap 30) on the one before.
+    static HrtfFile f;
+    f = HrtfFile{};
+    f.taps = 32;
+    f.elevations = 1;
+    f.azimuths[0] = 1;
+    f.coefficients[31] = 16384;
+    f.coefficients[30] = 8192;
+    const std::vector<uint8_t> bytes = HrtfImage(&f);
+    ASSERT_EQ(ParseHrtf(bytes.data(), (int64_t)bytes.size()), 1);
+    ConstantSound(1, 40000, 0.5f, 10.0f);
+    masterGain = 1.0f;
+    const Vec3 at{0, 0, 0};
+    ASSERT_GE(ZDPlaySound(1, &at, 1.0f, 1.0f, 1), 0);
+    Mix(2048);
+    // 8 x 139.94169 = 1119.5 samples of lead-in, then the constant 0.5 x
+    // 32767 / 32768: first only through tap 31, then through both taps. The
+    // 16-bit upper halves truncate by a unit at most per product.
+    const float level = 0.5f * 32767.0f / 32768.0f;
+    EXPECT_EQ(out[2 * 1118], 0.0f);
+    EXPECT_NEAR(out[2 * 1119], level * 0.5f, 0.0005f);
+    EXPECT_NEAR(out[2 * 1120], level * 0.75f, 0.0005f);
+    EXPECT_NEAR(out[2 * 2000], level * 0.75f, 0.0005f);
+    EXPECT_EQ(out[2 * 2000], out[2 * 2000 + 1]);   // azimuth 0 mirrors onto itself
+}
+
 TEST_F(MixerTest, APositionedSoundIsLouderAndEarlierInTheNearerEar)
 {
     static HrtfFile f;

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "audio/audio_engine.h"
 #include "audio/hrtf.h"
 #include "audio/sound_slots.h"
@@ -49,9 +53,28 @@ int16_t TruncateTo16(float v)
     return (int16_t)(uint16_t)(uint32_t)i;
 }
 
-int16_t HighHalf(int16_t a, int16_t b) { return (int16_t)(((int32_t)a * (int32_t)b) >> 16); }
+constexpr int FILTER_STATE_LANES = VOICE_FILTER_LANES + 8;
 
-int16_t Add16(int16_t a, int16_t b, int16_t c) { return (int16_t)(uint16_t)((uint32_t)(uint16_t)a + (uint16_t)b + (uint16_t)c); }
+// One sample of one ear's filter: every lane moves one towards lane 0 (the
+// last becomes 0), then gains the upper halves of the new and old kernels
+// times their inputs; 16-bit sums wrap. Eight lanes at a time.
+void FilterStep(int16_t* state, const int16_t* kernelNew, const int16_t* kernelOld, int16_t xNew, int16_t xOld)
+{
+#if defined(__SSE2__)
+    const __m128i inNew = _mm_set1_epi16(xNew), inOld = _mm_set1_epi16(xOld);
+    for (int k = 0; k < VOICE_FILTER_LANES; k += 8) {
+        __m128i lanes = _mm_loadu_si128((const __m128i*)(state + k + 1));
+        lanes = _mm_add_epi16(lanes, _mm_mulhi_epi16(_mm_load_si128((const __m128i*)(kernelNew + k)), inNew));
+        lanes = _mm_add_epi16(lanes, _mm_mulhi_epi16(_mm_load_si128((const __m128i*)(kernelOld + k)), inOld));
+        _mm_store_si128((__m128i*)(state + k), lanes);
+    }
+#else
+    for (int k = 0; k < VOICE_FILTER_LANES; k++) {
+        const int32_t hiNew = ((int32_t)kernelNew[k] * xNew) >> 16, hiOld = ((int32_t)kernelOld[k] * xOld) >> 16;
+        state[k] = (int16_t)(uint16_t)((uint32_t)(uint16_t)state[k + 1] + (uint16_t)hiNew + (uint16_t)hiOld);
+    }
+#endif
+}
 
 // Clears a voice and sets up source 0 (the caller holds the lock and knows
 // the voice is idle).
@@ -264,8 +287,8 @@ void ZDMixVoices(int voice, int32_t n)
     }
 
     // Kernels: lane k holds tap 31 - k.
-    int16_t newLeft[VOICE_FILTER_LANES], oldLeft[VOICE_FILTER_LANES];
-    int16_t newRight[VOICE_FILTER_LANES], oldRight[VOICE_FILTER_LANES];
+    alignas(16) int16_t newLeft[VOICE_FILTER_LANES], oldLeft[VOICE_FILTER_LANES];
+    alignas(16) int16_t newRight[VOICE_FILTER_LANES], oldRight[VOICE_FILTER_LANES];
     for (int k = 0; k < VOICE_FILTER_LANES; k++) {
         const int tap = VOICE_FILTER_LANES - 1 - k;
         newLeft[k] = hrtfCells[e][a][tap][0];
@@ -295,6 +318,12 @@ void ZDMixVoices(int voice, int32_t n)
     if (r > MAX_RATE)
         r = MAX_RATE;
 
+    // Working copies of the filter states with one zero lane past the end,
+    // so the shift is a read one lane further on.
+    alignas(16) int16_t stateLeft[FILTER_STATE_LANES] = {};
+    alignas(16) int16_t stateRight[FILTER_STATE_LANES] = {};
+    std::memcpy(stateLeft, V->stateLeft, sizeof V->stateLeft);
+    std::memcpy(stateRight, V->stateRight, sizeof V->stateRight);
     const float* history = mixerHistory[voice];
     float(*out)[2] = mixerVoiceOut[voice];
     const float X0 = 0, dX = 1.0f / fn;
@@ -321,20 +350,14 @@ void ZDMixVoices(int voice, int32_t n)
         const float earR = V->itdRing[(V->itdWrite - iR) & (VOICE_ITD_RING - 1)] * (1 - fR) +
                            V->itdRing[(V->itdWrite - iR - 1) & (VOICE_ITD_RING - 1)] * fR;
         if (filtered) {
-            std::memmove(V->stateLeft, V->stateLeft + 1, sizeof(int16_t) * (VOICE_FILTER_LANES - 1));
-            std::memmove(V->stateRight, V->stateRight + 1, sizeof(int16_t) * (VOICE_FILTER_LANES - 1));
-            V->stateLeft[VOICE_FILTER_LANES - 1] = 0;
-            V->stateRight[VOICE_FILTER_LANES - 1] = 0;
             const int16_t xNewL = TruncateTo16(X * earL * FILTER_INPUT_SCALE);
             const int16_t xOldL = TruncateTo16((1 - X) * earL * FILTER_INPUT_SCALE);
             const int16_t xNewR = TruncateTo16(X * earR * FILTER_INPUT_SCALE);
             const int16_t xOldR = TruncateTo16((1 - X) * earR * FILTER_INPUT_SCALE);
-            for (int k = 0; k < VOICE_FILTER_LANES; k++) {
-                V->stateLeft[k] = Add16(V->stateLeft[k], HighHalf(newLeft[k], xNewL), HighHalf(oldLeft[k], xOldL));
-                V->stateRight[k] = Add16(V->stateRight[k], HighHalf(newRight[k], xNewR), HighHalf(oldRight[k], xOldR));
-            }
-            out[i][0] = gainRun * (float)V->stateLeft[0] * FILTER_OUTPUT_SCALE;
-            out[i][1] = gainRun * (float)V->stateRight[0] * FILTER_OUTPUT_SCALE;
+            FilterStep(stateLeft, newLeft, oldLeft, xNewL, xOldL);
+            FilterStep(stateRight, newRight, oldRight, xNewR, xOldR);
+            out[i][0] = gainRun * (float)stateLeft[0] * FILTER_OUTPUT_SCALE;
+            out[i][1] = gainRun * (float)stateRight[0] * FILTER_OUTPUT_SCALE;
         } else {
             // No data set: a plain level pan from the side of the source, so
             // sound (voice chat included) stays audible.
@@ -349,6 +372,8 @@ void ZDMixVoices(int voice, int32_t n)
         X += dX;
         V->itdWrite = (V->itdWrite + 1) & (VOICE_ITD_RING - 1);
     }
+    std::memcpy(V->stateLeft, stateLeft, sizeof V->stateLeft);
+    std::memcpy(V->stateRight, stateRight, sizeof V->stateRight);
     V->elevation = e;
     V->azimuth = a;
     V->delay = delayRun;
