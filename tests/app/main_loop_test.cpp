@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/camera.h"
+#include "app/reset_everything.h"
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
 #include "app/settings.h"
@@ -18,6 +19,8 @@
 #include "draw/gui_fixture.h"
 #include "foundation/clock.h"
 #include "foundation/input_state.h"
+#include "foundation/settings_values.h"
+#include "humans/human.h"
 #include "net/client_messages.h"
 #include "net/client_state.h"
 #include "net/datagram_transport.h"
@@ -311,23 +314,37 @@ TEST_F(ChatLineTest, ReturnWithoutLocalPlayerQueuesNothing)
 
 // ---- Host voice forwarding -----------------------------------------------------------
 
+// The forward runs the host's proximity routing first: the speakers are
+// players in use who speak, after the round (when everyone hears everyone),
+// so the routing keeps the slots the tests set.
 class VoiceForwardTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ResetEverything();
         ResetMainLoopState();
         ResetVoiceState();
         ResetNetState();
         ResetFrameCamera();
+        voiceChat = 1;
+        roundState = ROUND_STATE_OVER;
     }
     void TearDown() override
     {
+        ResetEverything();
         ResetMainLoopState();
         ResetVoiceState();
         ResetNetState();
     }
     static void Speak(int slot, int player, int human)
     {
+        if (player >= 0 && player < MAX_PLAYERS) {
+            players[player].inUse = 1;
+            players[player].humanIndex = human;
+            playerVoices[player].silent = 0;
+        }
+        if (human >= 0 && human < MAX_HUMANS)
+            humans[human].inUse = 1;
         VoiceSlot& s = clientStates[HOST_CLIENT_RECORD].voiceSlots[slot];
         s.active = 1;
         s.speakerPlayer = player;

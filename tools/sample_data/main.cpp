@@ -18,6 +18,8 @@ int WriteModelFiles(const SampleDataOptions& options);
 int WriteCharacterModels(const SampleDataOptions& options);
 // The vehicle model files, a car and a train (vehicle_models.cpp).
 int WriteVehicleModelFiles(const SampleDataOptions& options);
+// The sound set and the HRTF data set (sounds.cpp).
+int WriteSounds(const SampleDataOptions& options);
 
 namespace {
 
@@ -35,6 +37,7 @@ const Topic TOPICS[] = {
     {"models", WriteModelFiles},
     {"characters", WriteCharacterModels},
     {"vehicle models", WriteVehicleModelFiles},
+    {"sounds", WriteSounds},
 };
 
 }  // namespace

@@ -507,10 +507,9 @@ int AppMain(int argc, char** argv)
 
     vl_debug_log("Shutting down");
     SerializeConfig(1);
-    if (inputDevice > 0)
-        SDL_CloseAudioDevice(inputDevice);
-    if (outputDevice > 0)
-        SDL_CloseAudioDevice(outputDevice);
+    // Capture, then playback, then the mixer thread is stopped and joined:
+    // nothing of the audio may run once SDL has quit.
+    ZDCloseAudio();
     SDL_Quit();
     ShutdownSteam();
     // Without its world memory the program ended before its first frame.

@@ -15,6 +15,7 @@
 #include "app/menu_screens.h"
 #include "app/settings.h"
 #include "app/steam_layer.h"
+#include "audio/game_sounds.h"
 #include "controls/escape_menu.h"
 #include "sim/game_state.h"
 #include "audio/voice.h"
@@ -177,6 +178,8 @@ void ClientStartup()
 
     vl_debug_stage("Startup: load world assets, entity types and audio (0x139E90)");
     LoadWorldAssets();
+    // The sounds load after the models (the audio sits above them).
+    LoadGameSounds();
     InstallVehicleWeaponCalls();
     vl_debug_log("Initial asset loading returned");
     // A failed world memory set-up has shown its message and ends the

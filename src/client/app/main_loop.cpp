@@ -186,7 +186,9 @@ void RunClientFrame()
     if (inGame == 1 && isHost)
         ForwardHostVoice();
     UpdateAudioScene(&cameraPosition, &cameraBasis, &cameraVelocity);
-    CaptureVoice(localPlayer == -1 ? 0 : localPlayer);
+    // Without a local player the microphone only feeds its trace: player 0's
+    // record is a remote player's voice on a host.
+    CaptureVoice(localPlayer);
     if (localPlayer >= 0 && localPlayer < PLAYER_VOICE_COUNT)
         players[localPlayer].talking = playerVoices[localPlayer].silent == 0 ? 1 : 0;
 

@@ -24,8 +24,6 @@ int pushToTalkCapture;
 
 namespace {
 
-constexpr int AUDIO_SAMPLE_RATE = 48000;
-constexpr int AUDIO_BUFFER_SAMPLES = 1024;
 constexpr int MOUSE_BUTTON_BITS = 16;
 constexpr int FIRST_EXTRA_MOUSE_BUTTON = 3;  // bits 0..2: left, middle, right
 
@@ -33,32 +31,7 @@ constexpr int FIRST_EXTRA_MOUSE_BUTTON = 3;  // bits 0..2: left, middle, right
 // id 0 and is not retried until another entry is chosen.
 void ReopenAudioDevice(int capture)
 {
-    int32_t* choice = capture ? &inputDeviceChoice : &outputDeviceChoice;
-    int32_t* open = capture ? &inputDeviceOpen : &outputDeviceOpen;
-    uint32_t* device = capture ? &inputDevice : &outputDevice;
-    int32_t count = capture ? inputDeviceCount : outputDeviceCount;
-    if (*choice == *open)
-        return;
-    if (*device != 0) {
-        SDL_PauseAudioDevice(*device, 1);
-        SDL_CloseAudioDevice(*device);
-        *device = 0;
-    }
-    const char* name = nullptr;
-    if (*choice > 0 && *choice < count && *choice < AUDIO_DEVICE_LIST_CAPACITY)
-        name = capture ? inputDeviceNames[*choice] : outputDeviceNames[*choice];
-    SDL_AudioSpec want;
-    std::memset(&want, 0, sizeof want);
-    want.freq = AUDIO_SAMPLE_RATE;
-    want.format = capture ? AUDIO_S16SYS : AUDIO_F32SYS;
-    want.channels = capture ? 1 : 2;
-    want.samples = AUDIO_BUFFER_SAMPLES;
-    want.callback = capture ? ZDWriteCapture : ZDAudioCallback;
-    SDL_AudioSpec have;
-    *device = SDL_OpenAudioDevice(name, capture, &want, &have, 0);
-    if (*device != 0)
-        SDL_PauseAudioDevice(*device, 0);
-    *open = *choice;
+    ZDApplyAudioDeviceChoice(capture);
 }
 
 int MouseButtonNumber(int mask)

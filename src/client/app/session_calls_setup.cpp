@@ -10,6 +10,7 @@
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
 #include "app/rule_files.h"
+#include "audio/mixer.h"
 #include "controls/camera_views.h"
 #include "net/client_messages.h"
 #include "controls/local_input.h"
@@ -67,7 +68,7 @@ SessionCalls RealSessionCalls()
     c.resetClientView = ResetClientView;
     c.enterGameView = EnterGameView;
     c.platformUserId = LocalPlatformUserId;
-    c.stopAllVoices = nullptr;   // the mixer has no voices to stop yet
+    c.stopAllVoices = StopAllVoices;
     c.setRelativeMouse = SetRelativeMouse;
     c.setVersusMoveDelay = SetVersusMoveDelay;
     return c;

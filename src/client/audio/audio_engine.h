@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr int AUDIO_DEVICE_LIST_CAPACITY = 16;
+constexpr int AUDIO_DEVICE_LIST_CAPACITY = 64;   // "Default" and 63 system devices
 constexpr int AUDIO_DEVICE_NAME_SIZE = 512;
 
 // SDL audio device ids of the open playback and capture devices; 0 none.
@@ -28,6 +28,19 @@ int ZDInitAudio();
 
 // The playback callback: the mixed float stereo samples into the stream.
 void ZDAudioCallback(void* user, uint8_t* stream, int length);
+// Rebuilds both device lists as start-up does; the new capture count.
+int32_t ZDRefreshAudioDevices();
+// One mixing pass into the half of the double buffer the callback does not
+// play next (nothing while audio is off or that half is still unplayed).
+void ZDMixBlock();
+// Closes capture, then playback, then stops and joins the mixer thread
+// (before SDL quits).
+void ZDCloseAudio();
+// Reopens the playback (capture 0) or capture device when its list's choice
+// differs from the entry open: by name, NULL for "Default".
+void ZDApplyAudioDeviceChoice(int capture);
+// Frames per playback callback as granted (1024 while audio is on).
+extern int32_t blockFrames;
 
 // The device ids and lists back to the start-up state (nothing open, only
 // "Default" listed and chosen).

@@ -1,9 +1,12 @@
-// Voice chat: each player's outgoing packets, the eight voices the listener
-// hears, microphone capture and encoding, the proximity routing of a client's
-// eight voice slots and the speaking indicators.
+// Voice chat: each player's outgoing (or, on a host, received) voice, the
+// eight voices the listener hears, microphone capture and encoding, the
+// proximity routing of a client's eight voice slots and the speaking
+// indicators.
 #pragma once
 
 #include <cstdint>
+
+#include "foundation/math.h"
 
 constexpr int VOICE_PACKETS = 64;          // ring of packets per speaker
 constexpr int VOICE_PACKET_BYTES = 2048;   // one encoded packet at most
@@ -11,6 +14,20 @@ constexpr int TALKER_STREAMS = 8;
 constexpr int VOICE_FRAME_SAMPLES = 960;
 constexpr int VOICE_HISTORY_SAMPLES = 2 * VOICE_FRAME_SAMPLES;
 constexpr int PLAYER_VOICE_COUNT = 256;
+constexpr int32_t MIC_RING_SAMPLES = 0x40000;
+constexpr int32_t MIC_COUNTER_WRAP = 61440;
+constexpr int VOICE_FRAMES_PER_CALL = 16;
+constexpr int32_t VOICE_QUIET_CAP = 64;
+constexpr int32_t VOICE_ACTIVATION_HANG = 15;   // quiet frames still sent after speech
+constexpr int32_t PUSH_TO_TALK_HANG = 23;       // frames still sent after the release
+constexpr int32_t VOICE_BITRATE = 16000;
+// The largest frame a decoder may return: 120 ms at 48 kHz.
+constexpr int VOICE_MAX_DECODE_SAMPLES = 5760;
+constexpr int32_t TALKER_RING_PRIME = 3840;     // silence queued ahead of a fresh ring
+constexpr int32_t TALKER_RING_TARGET = 5760;    // decode while fewer samples wait
+constexpr int TALKER_DECODES_PER_FRAME = 8;
+constexpr int TALKER_RESTART_BEHIND = 8;
+constexpr int TALKER_QUEUE_CAP = 16;
 
 // One player's outgoing (or, on a host, received) voice.
 struct PlayerVoice
@@ -18,40 +35,76 @@ struct PlayerVoice
     int32_t silent;              // 1 = not transmitting
     int32_t packetWriteIndex;    // 0..63, the next packet to be written
     int32_t packetRanges[VOICE_PACKETS];
-    int32_t packetLengths[VOICE_PACKETS];
+    int32_t packetLengths[VOICE_PACKETS];   // 0 silent or lost
     uint8_t packets[VOICE_PACKETS][VOICE_PACKET_BYTES];
+    int32_t quietFrames;         // frames since the last loud frame or press, at most 64
+    int32_t rangeMode;           // of the newest packet: 0 whisper, 1 say, 2 yell
 };
 
 // One of the eight voices the listener hears.
 struct TalkerStream
 {
     int32_t active;
-    int32_t speakerPlayer;
-    int32_t speakerHuman;
-    int32_t relayItem;
-    int32_t packetWriteIndex;
+    int32_t speakerPlayer;       // -1 none
+    int32_t speakerHuman;        // -1 none
+    int32_t relayItem;           // -1 none
+    int32_t packetWriteIndex;    // slot after the newest received packet
     int32_t packetLengths[VOICE_PACKETS];
     int32_t packetRanges[VOICE_PACKETS];
     uint8_t packets[VOICE_PACKETS][VOICE_PACKET_BYTES];
+    int32_t wasActive;
+    int32_t lastSpeaker;
+    int32_t rangeMode;           // the range of the packet decoded last
+    Vec3 position;               // where the voice is heard this frame
+    float gain;                  // smoothed occlusion gain
+    int32_t readIndex;           // next slot to decode
+    int32_t voice;               // its mixer voice
+    int16_t frames[VOICE_PACKETS][VOICE_FRAME_SAMPLES];
 };
 
 extern PlayerVoice playerVoices[PLAYER_VOICE_COUNT];
 extern TalkerStream talkerStreams[TALKER_STREAMS];
-// The last two captured 960-sample microphone frames.
+// The last two captured 960-sample microphone frames, the older first.
 extern int16_t voiceCaptureHistory[VOICE_HISTORY_SAMPLES];
+extern int32_t voiceCaptureCounter;   // grows by 960 per frame, wraps at 61440
+extern int16_t micRing[MIC_RING_SAMPLES];
 
 // The capture callback: 16-bit mono samples into the microphone ring.
 void ZDWriteCapture(void* user, uint8_t* stream, int length);
-// Reads the microphone and encodes into the player's PlayerVoice.
+// Samples waiting in the microphone ring; 0 without a capture device.
+int32_t ZDMicRingFill();
+// Reads the microphone and encodes into the player's PlayerVoice; a player
+// of -1 (no local player) encodes into a scratch record that only feeds the
+// microphone trace, never another player's voice.
 void CaptureVoice(int player);
-// Frees the Opus encoder and the eight decoders made by the asset loading.
+// Creates the encoder and the eight decoders (once, at asset loading).
+void CreateVoiceCodec();
+// Frees the Opus encoder and the eight decoders.
 void DestroyVoiceCodec();
+// Encodes one frame into a packet slot of player's record; the length stored.
+int32_t EncodeVoiceFrame(const int16_t* frame, PlayerVoice* voice, int slot);
+// Decodes packet slot of talker into 960 samples (loss concealment and
+// silence for length 0; silence on a decoder error).
+void DecodeVoiceFrame(int decoder, int16_t* out, int talker, int slot);
+// Resets decoder t's state (a new speaker).
+void ResetVoiceDecoder(int decoder);
+// Makes the eight talker rings (slots 2048..2055) with silence queued.
+void ResetTalkerRings();
 
 // Keeps the eight voice slots of a client record for a listening player.
 void UpdateProximityVoice(int clientRecord, int player);
+// Opens a slot of client k when one is free or a worse one can go.
+void OpenVoiceSlot(int client, int speaker, int human, int relay, int secondItem, float distance, float gain);
+// A free slot, or the worst slot when worse than ratio; -1 none.
+int ChooseVoiceSlot(int client, float ratio);
+
+// The talker step of the sound scene (decode, ring, voice placement).
+void UpdateTalkerStreams(const Vec3* listenerVelocity);
 
 // Draws who is speaking, over the HUD.
 void DrawVoiceIndicators();
+// The alpha of the speaking icon for a decoded frame.
+float VoiceIndicatorAlpha(const int16_t* frame);
 
-// Back to the start-up state (every player silent, streams idle).
+// Back to the start-up state (every player silent, streams idle, ring empty).
 void ResetVoiceState();

@@ -53,7 +53,8 @@ struct VoiceSlot
     int32_t relayItem;       // -1 heard directly
     float distance;
     float gain;
-    int32_t spare[4];
+    int32_t secondItem;      // the speaker's own phone or walkie-talkie, -1 direct
+    int32_t spare[3];
 };
 
 // An entity a client is shown.

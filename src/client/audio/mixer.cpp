@@ -1,0 +1,448 @@
+// Mixer voices and the spatialiser: history ring, distance delay, ear
+// delays and the 16-bit head-related filter.
+#include "audio/mixer.h"
+
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "audio/audio_engine.h"
+#include "audio/hrtf.h"
+#include "audio/sound_slots.h"
+#include "foundation/invariant.h"
+
+MixerVoice mixerVoices[MIXER_VOICE_COUNT];
+float mixerHistory[MIXER_VOICE_COUNT][VOICE_HISTORY_FRAMES];
+float mixerVoiceOut[MIXER_VOICE_COUNT][VOICE_OUT_FRAMES][2];
+Listener listeners[LISTENER_COUNT];
+int32_t activeListener;
+float samplesPerUnit = SAMPLES_PER_UNIT;
+float masterGain = MASTER_GAIN_START;
+int32_t voicesMixed;
+std::recursive_mutex audioMutex;
+
+namespace {
+
+constexpr float PI_F = 3.14159265358979f;
+constexpr float HEAD_OFFSET_UNITS = 8.0f;          // added to every distance delay
+constexpr float VELOCITY_PER_SAMPLE = 0.00125f;    // 60 / 48000: units per 1/60 s into units per sample
+constexpr float NEAR_GAIN_OFFSET = 0.0625f;
+constexpr int32_t MIN_LAG = 16;
+constexpr float MAX_EXTRA_LAG = 8192.0f;
+constexpr float MIN_RATE = 0.0625f;
+constexpr float MAX_RATE = 16.0f;
+constexpr float FILTER_INPUT_SCALE = 32767.0f;
+constexpr float FILTER_OUTPUT_SCALE = 1.0f / 16384.0f;
+
+int32_t WrapLag(int32_t v) { return v < -(VOICE_HISTORY_FRAMES / 2) ? v + VOICE_HISTORY_FRAMES : v; }
+
+// Truncates to 32 bits (saturating where a float has no 32-bit value), then
+// keeps the low 16 bits.
+int16_t TruncateTo16(float v)
+{
+    int32_t i;
+    if (!(v > -2147483648.0f))
+        i = INT32_MIN;
+    else if (!(v < 2147483648.0f))
+        i = INT32_MAX;
+    else
+        i = (int32_t)v;
+    return (int16_t)(uint16_t)(uint32_t)i;
+}
+
+constexpr int FILTER_STATE_LANES = VOICE_FILTER_LANES + 8;
+
+// One sample of one ear's filter: every lane moves one towards lane 0 (the
+// last becomes 0), then gains the upper halves of the new and old kernels
+// times their inputs; 16-bit sums wrap. Eight lanes at a time.
+void FilterStep(int16_t* state, const int16_t* kernelNew, const int16_t* kernelOld, int16_t xNew, int16_t xOld)
+{
+#if defined(__SSE2__)
+    const __m128i inNew = _mm_set1_epi16(xNew), inOld = _mm_set1_epi16(xOld);
+    for (int k = 0; k < VOICE_FILTER_LANES; k += 8) {
+        __m128i lanes = _mm_loadu_si128((const __m128i*)(state + k + 1));
+        lanes = _mm_add_epi16(lanes, _mm_mulhi_epi16(_mm_load_si128((const __m128i*)(kernelNew + k)), inNew));
+        lanes = _mm_add_epi16(lanes, _mm_mulhi_epi16(_mm_load_si128((const __m128i*)(kernelOld + k)), inOld));
+        _mm_store_si128((__m128i*)(state + k), lanes);
+    }
+#else
+    for (int k = 0; k < VOICE_FILTER_LANES; k++) {
+        const int32_t hiNew = ((int32_t)kernelNew[k] * xNew) >> 16, hiOld = ((int32_t)kernelOld[k] * xOld) >> 16;
+        state[k] = (int16_t)(uint16_t)((uint32_t)(uint16_t)state[k + 1] + (uint16_t)hiNew + (uint16_t)hiOld);
+    }
+#endif
+}
+
+// Clears a voice and sets up source 0 (the caller holds the lock and knows
+// the voice is idle).
+void SetUpVoice(int v, int slot, float volume, float pitch, int loop)
+{
+    MixerVoice* voice = &mixerVoices[v];
+    std::memset(voice, 0, sizeof *voice);
+    std::memset(mixerHistory[v], 0, sizeof mixerHistory[v]);
+    voice->stopRequest = 0;
+    VoiceSource* s = &voice->sources[0];
+    s->enabled = 1;
+    s->slot = slot;
+    s->volumeTarget = s->volumeNow = volume;
+    s->pitchTarget = s->pitchNow = pitch;
+    s->loop = loop;
+    soundSlots[slot].writePos = 0;
+    soundSlots[slot].playPos = 0;
+    voice->refDistance = soundSlots[slot].refDistance;
+    voice->delay = 0;
+}
+
+bool CanStart(int slot)
+{
+    return outputDevice != 0 && slot >= 0 && slot < SOUND_SLOT_COUNT && soundSlots[slot].loaded != 0 &&
+           soundSlots[slot].samples != nullptr && soundSlots[slot].frames > 0;
+}
+
+}  // namespace
+
+int ZDPlaySound(int slot, const Vec3* position, float volume, float pitch, int loop)
+{
+    AudioLockGuard guard;
+    if (!CanStart(slot))
+        return -1;
+    for (int v = 0; v < POOL_VOICE_COUNT; v++) {
+        if (mixerVoices[v].active != 0)
+            continue;
+        SetUpVoice(v, slot, volume, pitch, loop);
+        mixerVoices[v].volume = volume;
+        if (position != nullptr)
+            mixerVoices[v].position = *position;
+        mixerVoices[v].leadIn = 1;
+        mixerVoices[v].active = 1;
+        return v;
+    }
+    return -1;
+}
+
+void ZDStartVoiceAt(int voice, int slot, const Vec3* position, float volume, float pitch, int loop)
+{
+    VL_ASSERT_INDEX(voice, MIXER_VOICE_COUNT);
+    AudioLockGuard guard;
+    if (!CanStart(slot) || mixerVoices[voice].active != 0)
+        return;
+    SetUpVoice(voice, slot, volume, pitch, loop);
+    mixerVoices[voice].volume = volume;
+    if (position != nullptr)
+        mixerVoices[voice].position = *position;
+    mixerVoices[voice].leadIn = 1;
+    mixerVoices[voice].active = 1;
+}
+
+void ZDStartVoice(int voice, int slot, float volume, float pitch, int loop)
+{
+    VL_ASSERT_INDEX(voice, MIXER_VOICE_COUNT);
+    AudioLockGuard guard;
+    if (!CanStart(slot) || mixerVoices[voice].active != 0)
+        return;
+    SetUpVoice(voice, slot, volume, pitch, loop);
+    // The voice's own volume is applied too: left at 0 the voice would be
+    // silent under the distance gain.
+    mixerVoices[voice].volume = volume;
+    mixerVoices[voice].active = 1;
+}
+
+void StopVoice(int voice)
+{
+    if (voice < 0 || voice >= MIXER_VOICE_COUNT)
+        return;
+    AudioLockGuard guard;
+    if (mixerVoices[voice].stopRequest == 0)
+        mixerVoices[voice].stopRequest = 1;
+}
+
+void StopAllVoices()
+{
+    AudioLockGuard guard;
+    for (int v = 0; v < MIXER_VOICE_COUNT; v++)
+        if (mixerVoices[v].active && mixerVoices[v].stopRequest == 0)
+            mixerVoices[v].stopRequest = 1;
+}
+
+int ZDRenderSource(int voice, int source, int32_t w, int32_t frames)
+{
+    MixerVoice* v = &mixerVoices[voice];
+    VoiceSource* s = &v->sources[source];
+    if (s->slot < 0 || s->slot >= SOUND_SLOT_COUNT)
+        return 0;
+    SoundSlot* slot = &soundSlots[s->slot];
+    if (slot->samples == nullptr || slot->frames < 1)
+        return 0;
+    if (v->stopRequest == 1)
+        s->volumeTarget = 0;
+    const float volumeStep = (s->volumeTarget - s->volumeNow) / (float)frames;
+    const float pitchStep = (s->pitchTarget - s->pitchNow) / (float)frames;
+    float volume = s->volumeNow, pitch = s->pitchNow;
+    s->volumeNow = s->volumeTarget;
+    s->pitchNow = s->pitchTarget;
+    const int32_t length = slot->frames;
+    const float* samples = slot->samples;
+    float* history = mixerHistory[voice];
+    for (int32_t n = 0; n < frames; n++) {
+        int32_t i = (int32_t)s->position;
+        const float f = s->position - (float)i;
+        if (i >= length || i < 0)
+            i = 0;
+        const float next = i + 1 < length ? samples[i + 1] : 0.0f;
+        history[w] += (samples[i] * (1.0f - f) + next * f) * volume;
+        s->position += pitch;
+        volume += volumeStep;
+        pitch += pitchStep;
+        if (s->position >= (float)length) {
+            if (!s->loop) {
+                s->enabled = 0;
+                s->state = SOURCE_STATE_ENDED;
+                break;
+            }
+            s->position -= (float)length;
+        }
+        w = (w + 1) & VOICE_HISTORY_MASK;
+    }
+    slot->playPos = (int32_t)s->position;
+    return s->enabled;
+}
+
+void ZDMixVoices(int voice, int32_t n)
+{
+    MixerVoice* V = &mixerVoices[voice];
+    const Listener* L = &listeners[activeListener];
+    const bool talker = voice >= TALKER_VOICE_FIRST;
+    const float spu = samplesPerUnit;
+    const float fn = (float)n;
+
+    // Direction and distance in the listener's frame.
+    const Vec3 d = {V->position.x - L->position.x, V->position.y - L->position.y, V->position.z - L->position.z};
+    const float dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    float x = d.x * L->axes.m[0] + d.y * L->axes.m[1] + d.z * L->axes.m[2];
+    float y = d.x * L->axes.m[3] + d.y * L->axes.m[4] + d.z * L->axes.m[5];
+    float z = d.x * L->axes.m[6] + d.y * L->axes.m[7] + d.z * L->axes.m[8];
+    const float len = std::sqrt(x * x + y * y + z * z);
+    if (len > 0) {
+        x /= len;
+        y /= len;
+        z /= len;
+    } else {
+        x = y = z = 0;
+    }
+
+    // Distance delay now and one block earlier (relative motion).
+    const float D = talker ? TALKER_DELAY_UNITS * spu : (dist + HEAD_OFFSET_UNITS) * spu;
+    float S = 0;
+    if (!talker) {
+        const Vec3 rel = {V->velocity.x - L->velocity.x, V->velocity.y - L->velocity.y, V->velocity.z - L->velocity.z};
+        const Vec3 b = {V->position.x - fn * rel.x * VELOCITY_PER_SAMPLE - L->position.x,
+                        V->position.y - fn * rel.y * VELOCITY_PER_SAMPLE - L->position.y,
+                        V->position.z - fn * rel.z * VELOCITY_PER_SAMPLE - L->position.z};
+        const float bl = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
+        S = (D - (bl + HEAD_OFFSET_UNITS) * spu) / fn;
+    }
+
+    // Direction cell; without a data set there is no cell and no filter.
+    const bool filtered = hrtfAvailable != 0 && hrtfElevations > 0;
+    int32_t e = 0, a = 0;
+    if (filtered) {
+        const float az = std::atan2(x, -z);
+        const float el = std::atan2(y, std::sqrt(x * x + z * z));
+        e = (int32_t)((el + PI_F / 2) * (float)hrtfElevations / PI_F);
+        if (e > hrtfElevations - 1)
+            e = hrtfElevations - 1;
+        if (e < 0)
+            e = 0;
+        const int32_t count = hrtfAzimuths[e];
+        a = count > 0 ? (int32_t)((az + 2 * PI_F) * (float)count / (2 * PI_F)) % count : 0;
+    }
+    float G = V->refDistance / (dist + NEAR_GAIN_OFFSET);
+    if (G > 1)
+        G = 1;
+    G *= V->volume;
+    const float dL = filtered ? (float)hrtfDelays[e][a][0] : 0.0f;
+    const float dR = filtered ? (float)hrtfDelays[e][a][1] : 0.0f;
+
+    // Running values: fixed in the first block, ramped from the stored ones after.
+    const bool first = V->delay == 0;
+    float delayRun = D, gainRun = G, dLRun = dL, dRRun = dR, slopeRun = 0;
+    float delayStep = 0, gainStep = 0, dLStep = 0, dRStep = 0, slopeStep = 0;
+    int32_t prevE = e, prevA = a;
+    if (!first) {
+        delayRun = V->delay;
+        gainRun = V->gain;
+        dLRun = V->delayLeft;
+        dRRun = V->delayRight;
+        slopeRun = V->delaySlope;
+        delayStep = (D - V->delay) / fn;
+        gainStep = (G - V->gain) / fn;
+        dLStep = (dL - V->delayLeft) / fn;
+        dRStep = (dR - V->delayRight) / fn;
+        slopeStep = (S - V->delaySlope) / fn;
+        prevE = V->elevation;
+        prevA = V->azimuth;
+    }
+
+    // Kernels: lane k holds tap 31 - k.
+    alignas(16) int16_t newLeft[VOICE_FILTER_LANES], oldLeft[VOICE_FILTER_LANES];
+    alignas(16) int16_t newRight[VOICE_FILTER_LANES], oldRight[VOICE_FILTER_LANES];
+    for (int k = 0; k < VOICE_FILTER_LANES; k++) {
+        const int tap = VOICE_FILTER_LANES - 1 - k;
+        newLeft[k] = hrtfCells[e][a][tap][0];
+        oldLeft[k] = hrtfCells[prevE][prevA][tap][0];
+        newRight[k] = hrtfCells[e][a][tap][1];
+        oldRight[k] = hrtfCells[prevE][prevA][tap][1];
+    }
+
+    // Read rate: Doppler from the slope, held between 16 samples and the
+    // mean delay plus 8192 behind the writer.
+    float r = 1;
+    if (!first && !talker)
+        r = 1 - (V->delaySlope + S) / 2;
+    const int32_t W = V->historyWrite;
+    if (!talker) {
+        const int32_t lag = WrapLag(W - ((int32_t)(fn * r + V->readPos) & VOICE_HISTORY_MASK));
+        const float M = delayRun + 0.5f * fn * delayStep + MAX_EXTRA_LAG;
+        if (lag < MIN_LAG)
+            r = (float)WrapLag(((W - MIN_LAG) & VOICE_HISTORY_MASK) - (int32_t)V->readPos) / fn;
+        else if ((float)lag > M)
+            r = (float)WrapLag(((int32_t)((float)W - M) & VOICE_HISTORY_MASK) - (int32_t)V->readPos) / fn;
+    } else {
+        r = 1;
+    }
+    if (r < MIN_RATE)
+        r = MIN_RATE;
+    if (r > MAX_RATE)
+        r = MAX_RATE;
+
+    // Working copies of the filter states with one zero lane past the end,
+    // so the shift is a read one lane further on.
+    alignas(16) int16_t stateLeft[FILTER_STATE_LANES] = {};
+    alignas(16) int16_t stateRight[FILTER_STATE_LANES] = {};
+    std::memcpy(stateLeft, V->stateLeft, sizeof V->stateLeft);
+    std::memcpy(stateRight, V->stateRight, sizeof V->stateRight);
+    const float* history = mixerHistory[voice];
+    float(*out)[2] = mixerVoiceOut[voice];
+    const float X0 = 0, dX = 1.0f / fn;
+    float X = X0;
+    for (int32_t i = 0; i < n; i++) {
+        float s = 0;
+        if (V->leadIn != 0) {
+            V->leadIn += 1;
+            if (delayRun <= (float)V->leadIn)
+                V->leadIn = 0;
+        } else {
+            const int32_t p = (int32_t)V->readPos & VOICE_HISTORY_MASK;
+            const float f = V->readPos - std::floor(V->readPos);
+            s = history[p] * (1 - f) + history[(p + 1) & VOICE_HISTORY_MASK] * f;
+            V->readPos += r;
+            if (V->readPos >= (float)VOICE_HISTORY_FRAMES)
+                V->readPos -= (float)VOICE_HISTORY_FRAMES;
+        }
+        V->itdRing[V->itdWrite] = s;
+        const int32_t iL = (int32_t)dLRun, iR = (int32_t)dRRun;
+        const float fL = dLRun - (float)iL, fR = dRRun - (float)iR;
+        const float earL = V->itdRing[(V->itdWrite - iL) & (VOICE_ITD_RING - 1)] * (1 - fL) +
+                           V->itdRing[(V->itdWrite - iL - 1) & (VOICE_ITD_RING - 1)] * fL;
+        const float earR = V->itdRing[(V->itdWrite - iR) & (VOICE_ITD_RING - 1)] * (1 - fR) +
+                           V->itdRing[(V->itdWrite - iR - 1) & (VOICE_ITD_RING - 1)] * fR;
+        if (filtered) {
+            const int16_t xNewL = TruncateTo16(X * earL * FILTER_INPUT_SCALE);
+            const int16_t xOldL = TruncateTo16((1 - X) * earL * FILTER_INPUT_SCALE);
+            const int16_t xNewR = TruncateTo16(X * earR * FILTER_INPUT_SCALE);
+            const int16_t xOldR = TruncateTo16((1 - X) * earR * FILTER_INPUT_SCALE);
+            FilterStep(stateLeft, newLeft, oldLeft, xNewL, xOldL);
+            FilterStep(stateRight, newRight, oldRight, xNewR, xOldR);
+            out[i][0] = gainRun * (float)stateLeft[0] * FILTER_OUTPUT_SCALE;
+            out[i][1] = gainRun * (float)stateRight[0] * FILTER_OUTPUT_SCALE;
+        } else {
+            // No data set: a plain level pan from the side of the source, so
+            // sound (voice chat included) stays audible.
+            out[i][0] = gainRun * earL * (1 - x) * 0.5f;
+            out[i][1] = gainRun * earR * (1 + x) * 0.5f;
+        }
+        delayRun += delayStep;
+        gainRun += gainStep;
+        dLRun += dLStep;
+        dRRun += dRStep;
+        slopeRun += slopeStep;
+        X += dX;
+        V->itdWrite = (V->itdWrite + 1) & (VOICE_ITD_RING - 1);
+    }
+    std::memcpy(V->stateLeft, stateLeft, sizeof V->stateLeft);
+    std::memcpy(V->stateRight, stateRight, sizeof V->stateRight);
+    V->elevation = e;
+    V->azimuth = a;
+    V->delay = delayRun;
+    V->delayLeft = dLRun;
+    V->delayRight = dRRun;
+    V->gain = gainRun;
+    V->delaySlope = first ? 0.0f : slopeRun;
+}
+
+void ZDMixVoice(int voice, int32_t n)
+{
+    MixerVoice* v = &mixerVoices[voice];
+    float* history = mixerHistory[voice];
+    for (int32_t i = 0; i < n; i++)
+        history[(v->historyWrite + i) & VOICE_HISTORY_MASK] = 0;
+    int playing = 0;
+    for (int s = 0; s < VOICE_SOURCE_COUNT; s++)
+        if (v->sources[s].enabled && ZDRenderSource(voice, s, v->historyWrite, n))
+            playing = 1;
+    v->historyWrite = (v->historyWrite + n) & VOICE_HISTORY_MASK;
+    ZDMixVoices(voice, n);
+    v->historyRead = (v->historyRead + n) & VOICE_HISTORY_MASK;
+    // Ended when the reader has passed the end of the sound. The read
+    // position wraps with the ring, so a sound longer than the ring is
+    // freed by count instead: once the reader can lag no further behind
+    // (its delay plus 8192) past the end.
+    if (!playing) {
+        v->framesSinceEnd += n;
+        if (v->readPos > v->sources[0].position ||
+            (float)v->framesSinceEnd > v->delay + MAX_EXTRA_LAG + (float)n)
+            v->active = 0;
+    }
+    if (v->stopRequest == 1)
+        v->active = 0;
+}
+
+void ZDMixFrames(float* out, int32_t frames)
+{
+    VL_ASSERT(frames >= 0 && frames <= VOICE_OUT_FRAMES);
+    AudioLockGuard guard;
+    std::memset(out, 0, sizeof(float) * 2 * (size_t)frames);
+    voicesMixed = 0;
+    for (int v = 0; v < MIXER_VOICE_COUNT; v++) {
+        if (mixerVoices[v].active == 0)
+            continue;
+        ZDMixVoice(v, frames);
+        const float(*vo)[2] = mixerVoiceOut[v];
+        for (int32_t i = 0; i < frames; i++) {
+            out[2 * i] += vo[i][0];
+            out[2 * i + 1] += vo[i][1];
+        }
+        voicesMixed++;
+    }
+    for (int32_t i = 0; i < 2 * frames; i++)
+        out[i] *= masterGain;
+}
+
+void ResetMixer()
+{
+    AudioLockGuard guard;
+    std::memset(mixerVoices, 0, sizeof mixerVoices);
+    std::memset(listeners, 0, sizeof listeners);
+    for (int i = 0; i < LISTENER_COUNT; i++) {
+        listeners[i].axes.m[0] = 1;
+        listeners[i].axes.m[4] = 1;
+        listeners[i].axes.m[8] = 1;
+    }
+    activeListener = 0;
+    samplesPerUnit = SAMPLES_PER_UNIT;
+    masterGain = MASTER_GAIN_START;
+    voicesMixed = 0;
+}

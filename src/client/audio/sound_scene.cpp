@@ -1,0 +1,216 @@
+// The sound scene: listener, master gain, vehicle engine and tyre loops.
+#include "audio/sound_scene.h"
+
+#include <cstring>
+
+#include "audio/game_sounds.h"
+#include "audio/mixer.h"
+#include "audio/sound_slots.h"
+#include "audio/voice.h"
+#include "audio/voice_routing.h"
+#include "draw/front_end.h"
+#include "foundation/settings_values.h"
+#include "net/render_interpolation.h"
+#include "rules/game_rules.h"
+#include "sim/game_state.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_type_defs.h"
+
+EngineSlot engineSlots[ENGINE_SLOT_COUNT];
+int32_t engineSlotCount;
+
+namespace {
+
+constexpr int32_t VEHICLE_TYPE_SILENT = 14;     // no engine loop of its own
+constexpr float FADE_TICKS = 60.0f;             // the last second of a running round fades out
+constexpr float ENGINE_RANGE_SQUARED = 65536.0f;   // 256 units
+constexpr float ENGINE_BACK = 2.5f;
+constexpr float ENGINE_DOWN = 0.25f;
+constexpr float TYRE_FORWARD = 0.125f;
+constexpr float TYRE_DOWN = 0.25f;
+constexpr float TRAIN_VOLUME = 0.125f;
+constexpr float CAR_VOLUME = 0.5f;
+constexpr float SMOOTHING = 0.125f;
+constexpr float ENGINE_MIX = 0.5f;
+constexpr float SKID_CAP = 0.25f;
+constexpr float SKID_START = 0.0625f;
+constexpr float TYRE_STOP = 0.0625f;
+
+float SquaredDistance(const Vec3& a, const Vec3& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+Vec3 Offset(const Vec3& p, const Mat3& axes, int row, float amount)
+{
+    return Vec3{p.x + axes.m[3 * row] * amount, p.y + axes.m[3 * row + 1] * amount, p.z + axes.m[3 * row + 2] * amount};
+}
+
+void ReleaseVoice(int32_t* voice)
+{
+    if (*voice != -1)
+        StopVoice(*voice);
+    *voice = -1;
+}
+
+void StopSlot(EngineSlot* s)
+{
+    ReleaseVoice(&s->engineVoice);
+    ReleaseVoice(&s->tyreVoice);
+}
+
+void SteerVoice(int voice, const Vec3& position, const Vec3& velocity)
+{
+    mixerVoices[voice].position = position;
+    mixerVoices[voice].velocity = velocity;
+}
+
+bool HasSlot(int vehicle)
+{
+    for (int k = 0; k < engineSlotCount; k++)
+        if (engineSlots[k].vehicle == vehicle)
+            return true;
+    return false;
+}
+
+void GatherCandidates(const Vec3& listener)
+{
+    for (int v = 0; v < MAX_VEHICLES; v++) {
+        const Vehicle* vehicle = &vehicles[v];
+        if (!vehicle->inUse || vehicle->type == VEHICLE_HELICOPTER || vehicle->type == VEHICLE_TYPE_SILENT ||
+            vehicle->engineRevs <= 0 || HasSlot(v))
+            continue;
+        const float d = SquaredDistance(renderState.vehicles[v].position, listener);
+        if (engineSlotCount < ENGINE_SLOT_COUNT) {
+            engineSlots[engineSlotCount++] = EngineSlot{v, -1, -1, 0, 0};
+            continue;
+        }
+        // The slotted vehicle nearest among those farther than the candidate.
+        int replace = -1;
+        float best = ENGINE_RANGE_SQUARED;
+        for (int k = 0; k < ENGINE_SLOT_COUNT; k++) {
+            const float dk = SquaredDistance(renderState.vehicles[engineSlots[k].vehicle].position, listener);
+            if (dk > d && dk < best) {
+                best = dk;
+                replace = k;
+            }
+        }
+        if (replace < 0)
+            continue;
+        StopSlot(&engineSlots[replace]);
+        engineSlots[replace] = EngineSlot{v, -1, -1, 0, 0};
+    }
+}
+
+void UpdateSlot(EngineSlot* s, const Vec3& listener)
+{
+    const Vehicle* vehicle = &vehicles[s->vehicle];
+    const TickVehicle* pose = &renderState.vehicles[s->vehicle];
+    if (!vehicle->inUse || SquaredDistance(pose->position, listener) >= ENGINE_RANGE_SQUARED ||
+        vehicle->engineRevs < 1) {
+        StopSlot(s);
+        return;
+    }
+    const bool train = vehicle->type == VEHICLE_TRAIN;
+    const Vec3 enginePoint = Offset(Offset(pose->position, pose->rotation, 2, -ENGINE_BACK), pose->rotation, 1, -ENGINE_DOWN);
+    if (s->engineVoice == -1) {
+        if (train)
+            s->engineVoice = ZDPlaySound(gameSounds.trainTone, &enginePoint, TRAIN_VOLUME, 1.0f, 1);
+        else
+            s->engineVoice = ZDPlaySound(gameSounds.carEngine, &enginePoint, CAR_VOLUME, 1.0f, 1);
+    }
+    if (s->engineVoice != -1) {
+        SteerVoice(s->engineVoice, enginePoint, vehicle->velocity);
+        float pitch, gain;
+        EngineLoopPitchAndGain(vehicle->engineRevs, train, &pitch, &gain);
+        s->engineGain += (OcclusionFactor(&enginePoint, &listener) * gain * ENGINE_MIX - s->engineGain) * SMOOTHING;
+        mixerVoices[s->engineVoice].sources[0].volumeTarget = s->engineGain;
+        mixerVoices[s->engineVoice].sources[0].pitchTarget = pitch;
+    }
+    const Vec3 tyrePoint = Offset(Offset(pose->position, pose->rotation, 2, TYRE_FORWARD), pose->rotation, 1, -TYRE_DOWN);
+    float skid = 0;
+    for (int w = 0; w < 4 && w < vehicle->wheelCount; w++)
+        skid += vehicle->wheels[w].skid;
+    if (skid > SKID_CAP)
+        skid = SKID_CAP;
+    if (!train && s->tyreVoice == -1 && skid > SKID_START) {
+        s->tyreVoice = ZDPlaySound(gameSounds.tyreLoop, &tyrePoint, skid, 1.0f, 1);
+        s->tyreGain = skid;
+    }
+    if (s->tyreVoice != -1) {
+        SteerVoice(s->tyreVoice, tyrePoint, vehicle->velocity);
+        s->tyreGain += (OcclusionFactor(&tyrePoint, &listener) * skid - s->tyreGain) * SMOOTHING;
+        mixerVoices[s->tyreVoice].sources[0].volumeTarget = s->tyreGain;
+        if (s->tyreGain < TYRE_STOP)
+            ReleaseVoice(&s->tyreVoice);
+    }
+}
+
+}  // namespace
+
+float SceneMasterGain(int volume, int game, int32_t state, int32_t timer)
+{
+    float s = 1.0f;
+    if (game && state == ROUND_STATE_RUNNING) {
+        s = (float)timer / FADE_TICKS;
+        if (s < 0)
+            s = 0;
+        if (s > 1)
+            s = 1;
+    }
+    const float v = (float)volume * s;
+    return v * v * 0.0001f;
+}
+
+void EngineLoopPitchAndGain(int32_t revs, int train, float* pitch, float* gain)
+{
+    const float r = (float)revs;
+    float p = r < 100.0f ? 0.298828125f : r / 2048.0f + 0.25f;
+    float g;
+    if (train) {
+        g = r / 128.0f;
+        if (g < 0.25f)
+            g = 0;
+        if (g > 1.0f)
+            g = 1.0f;
+        p = (p > 0.5f ? p : 0.5f) * 0.5f;
+    } else {
+        g = r / 64.0f < 0.5f ? r / 64.0f : 0.5f;
+    }
+    *pitch = p;
+    *gain = g;
+}
+
+void UpdateAudioScene(const Vec3* position, const Mat3* basis, const Vec3* velocity)
+{
+    AudioLockGuard guard;
+    masterGain = SceneMasterGain(soundVolume, inGame, roundState, roundTimer);
+    Listener* L = &listeners[activeListener];
+    L->position = *position;
+    L->axes = *basis;
+    L->velocity = *velocity;
+
+    const bool playing = inGame && roundState != ROUND_STATE_OVER;
+    if (playing) {
+        GatherCandidates(*position);
+        for (int k = 0; k < engineSlotCount; k++)
+            UpdateSlot(&engineSlots[k], *position);
+    } else {
+        for (int k = 0; k < engineSlotCount; k++)
+            StopSlot(&engineSlots[k]);
+    }
+    for (int k = 0; k < engineSlotCount;) {
+        if (engineSlots[k].engineVoice == -1 && engineSlots[k].tyreVoice == -1)
+            engineSlots[k] = engineSlots[--engineSlotCount];
+        else
+            k++;
+    }
+    UpdateTalkerStreams(velocity);
+}
+
+void ResetSoundScene()
+{
+    std::memset(engineSlots, 0, sizeof engineSlots);
+    engineSlotCount = 0;
+}

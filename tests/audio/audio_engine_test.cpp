@@ -1,0 +1,126 @@
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio_fixture.h"
+#include "foundation/settings_values.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Runs the real engine on SDL's disk driver, which writes what the device
+// would play into a file at the device's own pace.
+class AudioEngineTest : public AudioTest {
+protected:
+    void SetUp() override
+    {
+        AudioTest::SetUp();
+        outputDevice = 0;
+        const char* driver = std::getenv("SDL_AUDIODRIVER");
+        savedDriver = driver != nullptr ? driver : "";
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", dir.file("out.raw").c_str(), 1);
+        // The microphone: two seconds of a 3000 / -3000 square wave.
+        std::string input(48000 * 2 * 2, '\0');
+        for (size_t i = 0; i < input.size() / 2; i++) {
+            const int16_t v = (i / 48) % 2 ? 3000 : -3000;
+            std::memcpy(&input[2 * i], &v, 2);
+        }
+        setenv("SDL_DISKAUDIOFILEIN", dir.write("in.raw", input).c_str(), 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    }
+    void TearDown() override
+    {
+        ZDCloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (savedDriver.empty())
+            unsetenv("SDL_AUDIODRIVER");
+        else
+            setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
+        AudioTest::TearDown();
+    }
+    std::vector<float> Output()
+    {
+        const std::string bytes = ReadWholeFile(dir.file("out.raw"));
+        std::vector<float> samples(bytes.size() / 4);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+        return samples;
+    }
+    TempDir dir;
+    std::string savedDriver;
+};
+
+TEST_F(AudioEngineTest, APositionedSoundIsLouderInTheNearerEarOfThePlayedStream)
+{
+    ASSERT_EQ(ZDInitAudio(), 1);
+    EXPECT_NE(outputDevice, 0u);
+    EXPECT_EQ(blockFrames, 1024);
+    EXPECT_STREQ(outputDeviceNames[0], "Default");
+    EXPECT_GE(outputDeviceCount, 1);
+    {
+        static HrtfFile f;
+        MakeShadowHrtf(&f, 9, 16);
+        const std::vector<uint8_t> bytes = HrtfImage(&f);
+        AudioLockGuard guard;
+        ASSERT_EQ(ParseHrtf(bytes.data(), (int64_t)bytes.size()), 1);
+        masterGain = 1.0f;
+    }
+    std::vector<int16_t> tone(48000);
+    for (size_t i = 0; i < tone.size(); i++)
+        tone[i] = (int16_t)(12000 * std::sin(2 * M_PI * 440 * (double)i / 48000));
+    ZDSetSoundPcm16(1, (int32_t)tone.size() * 2, tone.data(), 10.0f);
+    const Vec3 right{4, 0, 0};
+    ASSERT_GE(ZDPlaySound(1, &right, 1.0f, 1.0f, 1), 0);
+    SDL_Delay(700);
+    ZDCloseAudio();
+    EXPECT_EQ(outputDevice, 0u);
+
+    const std::vector<float> out = Output();
+    ASSERT_GT(out.size(), 2u * 8 * 1024) << "the device played too little";
+    // The first two callbacks deliver silence.
+    for (size_t i = 0; i < 2 * 2048; i++)
+        ASSERT_EQ(out[i], 0.0f) << i;
+    double left = 0, rightEar = 0;
+    for (size_t i = 0; i + 1 < out.size(); i += 2) {
+        left += std::fabs(out[i]);
+        rightEar += std::fabs(out[i + 1]);
+    }
+    EXPECT_GT(rightEar, 0.0);
+    EXPECT_GT(rightEar, 2.0 * left);
+}
+
+TEST_F(AudioEngineTest, ClosingStopsTheMixerAndAudioCanStartAgain)
+{
+    ASSERT_EQ(ZDInitAudio(), 1);
+    ZDCloseAudio();
+    EXPECT_EQ(outputDevice, 0u);
+    EXPECT_EQ(ZDPlaySound(1, nullptr, 1.0f, 1.0f, 0), -1);
+    ASSERT_EQ(ZDInitAudio(), 1);
+    SDL_Delay(50);
+    ZDCloseAudio();
+}
+
+TEST_F(AudioEngineTest, TheMicrophoneStreamIsCapturedAndEncoded)
+{
+    ASSERT_EQ(ZDInitAudio(), 1);
+    if (inputDevice == 0)
+        GTEST_SKIP() << "this SDL's disk driver lists no capture device";
+    CreateVoiceCodec();
+    voiceHoldToTalk = 0;
+    voiceMin = 1024;
+    SDL_Delay(300);
+    CaptureVoice(2);
+    ZDCloseAudio();
+    ASSERT_GT(playerVoices[2].packetWriteIndex, 3);
+    EXPECT_EQ(playerVoices[2].silent, 0);
+    EXPECT_GT(playerVoices[2].packetLengths[0], 0);
+    for (int i = 0; i < VOICE_HISTORY_SAMPLES; i++)
+        ASSERT_TRUE(voiceCaptureHistory[i] == 3000 || voiceCaptureHistory[i] == -3000) << i;
+}
+
+}  // namespace

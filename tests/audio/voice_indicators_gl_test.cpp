@@ -1,0 +1,82 @@
+#include "app/reset_everything.h"
+#include "audio/voice.h"
+#include "draw/batch.h"
+#include "draw/gl.h"
+#include "draw/shapes.h"
+#include "draw/texture.h"
+#include "draw/view.h"
+#include "net/render_interpolation.h"
+#include "render/world_frame.h"
+#include "support/gl_context.h"
+
+// The icon's texture slot (the models' start-up textures; their header and
+// the drawing layer's each name a different "whiteTexture").
+extern int32_t micTexture;
+
+namespace {
+
+class VoiceIndicatorGL : public GLTestBase {
+protected:
+    void SetUp() override
+    {
+        GLTestBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        ResetEverything();
+        ZDResetDrawLayer();
+        ZDInit(0);
+        renderWidth = drawableWidth = 1024;
+        renderHeight = drawableHeight = 576;
+        virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
+        virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+    void TearDown() override
+    {
+        glDisable(GL_BLEND);
+        ResetEverything();
+        BindTestFramebuffer();
+    }
+};
+
+// A talker straight ahead of the camera, two units away: its icon covers
+// the middle of the picture, and the HUD's 2D view is handed back after.
+TEST_F(VoiceIndicatorGL, TheIconStandsOverTheSpeakersHeadAndThe2DViewComesBack)
+{
+    worldCameraPosition = Vec3{0, 0, 0};
+    worldCameraBasis = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    worldCameraTangent = 1.0f;
+    micTexture = 5;
+    zdTextures[5].glName = whiteTexture;
+    zdTextures[5].width = 16;
+    zdTextures[5].height = 16;
+    TalkerStream* t = &talkerStreams[0];
+    t->active = 1;
+    t->speakerHuman = 5;
+    t->readIndex = 0;   // the frame decoded last is slot 63
+    for (int16_t& s : t->frames[63])
+        s = 20000;
+    humanRenderStates[5].position = Vec3{0, -1.125f, -2};
+
+    ClearTestFramebuffer(0, 0, 0, 1);
+    ZDBegin2D();
+    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "before";
+    DrawVoiceIndicators();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    const TestPixel middle = ReadTestPixel(512, 288);
+    EXPECT_GT(middle.r, 200);
+    EXPECT_EQ(ReadTestPixel(512, 200).r, 0);   // 42 pixels tall: not 88 above the middle
+    EXPECT_EQ(ReadTestPixel(100, 288).r, 0);
+    for (int i = 0; i < 16; i++)
+        EXPECT_FLOAT_EQ(viewMatrices.model.m[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+
+    // A talker heard only through a relay (no human) shows no icon.
+    ClearTestFramebuffer(0, 0, 0, 1);
+    t->speakerHuman = -1;
+    t->relayItem = 3;
+    DrawVoiceIndicators();
+    EXPECT_EQ(ReadTestPixel(512, 288).r, 0);
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+#include <cmath>
+
+#include "audio/voice_routing.h"
+#include "audio_fixture.h"
+#include "foundation/settings_values.h"
+#include "humans/human.h"
+#include "items/item.h"
+#include "items/item_logic.h"
+#include "models/world_memory.h"
+#include "net/client_state.h"
+#include "sim/game_state.h"
+#include "sim/player.h"
+#include "world/land.h"
+
+namespace {
+
+constexpr int LISTENER = 1;   // player, human and client record
+constexpr int CLIENT = 1;
+
+class VoiceRoutingTest : public AudioTest {
+protected:
+    void SetUp() override
+    {
+        AudioTest::SetUp();
+        voiceChat = 1;
+        roundState = ROUND_STATE_RUNNING;
+        Person(LISTENER, 10, Vec3{0, 10, 0});
+    }
+    void TearDown() override
+    {
+        if (ground)
+            ResetWorldMemory();
+        AudioTest::TearDown();
+    }
+    // Player p with human h at head (h -1: a spectator).
+    void Person(int p, int h, const Vec3& head, int corporation = 0)
+    {
+        players[p].inUse = 1;
+        players[p].humanIndex = h;
+        players[p].corporation = corporation;
+        if (h < 0)
+            return;
+        humans[h].inUse = 1;
+        humans[h].health = 100;
+        humans[h].corporation = corporation;
+        humans[h].bones[BONE_HEAD].position = head;
+    }
+    void Speak(int p, int range)
+    {
+        playerVoices[p].silent = 0;
+        playerVoices[p].rangeMode = range;
+    }
+    // Ground at height 0 everywhere: a listener below it is behind a wall.
+    void Ground()
+    {
+        ASSERT_EQ(InitWorldMemory(), 1);
+        SetWholeLandMask();
+        ground = true;
+    }
+    bool Hears(int speaker, int relay = -1)
+    {
+        for (const VoiceSlot& s : clientStates[CLIENT].voiceSlots)
+            if (s.active && s.speakerPlayer == speaker && s.relayItem == relay)
+                return true;
+        return false;
+    }
+    int Item(int i, int type, int holder, int slot, const Vec3& at)
+    {
+        items[i].inUse = 1;
+        items[i].type = type;
+        items[i].holderHuman = holder;
+        items[i].slot = slot;
+        items[i].position = at;
+        return i;
+    }
+    void ClearSlots()
+    {
+        for (VoiceSlot& s : clientStates[CLIENT].voiceSlots)
+            s = VoiceSlot{};
+    }
+    bool ground = false;
+};
+
+TEST_F(VoiceRoutingTest, SpeechCarriesEightSixtyFourOrOneHundredTwentyEightUnitsInTheOpen)
+{
+    struct Case {
+        int range;
+        float distance;
+        bool heard;
+    };
+    const Case cases[] = {
+        {0, 7.9f, true}, {0, 8.1f, false}, {1, 63.9f, true}, {1, 64.1f, false},
+        {2, 127.9f, true}, {2, 128.5f, false},   // beyond 128 the occlusion halves it too
+        {3, 100.0f, true},                       // a 2-bit range of 3 counts as a yell
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range * 1000 + c.distance);
+        ResetVoiceState();
+        ClearSlots();
+        Person(2, 20, Vec3{c.distance, 10, 0});
+        Speak(2, c.range);
+        UpdateProximityVoice(CLIENT, LISTENER);
+        EXPECT_EQ(Hears(2), c.heard);
+    }
+}
+
+TEST_F(VoiceRoutingTest, BehindAWallAWhisperCarriesFourUnitsAndAYellSixtyFour)
+{
+    Ground();
+    // In the middle of the land, away from its edges.
+    constexpr float MID = 1000.0f;
+    // The listener's head is under the ground, the speakers above it.
+    humans[10].bones[BONE_HEAD].position = Vec3{MID, -1, MID};
+    struct Case {
+        int range;
+        float distance;
+        bool heard;
+    };
+    const Case cases[] = {{0, 3.5f, true}, {0, 4.5f, false}, {2, 63.0f, true}, {2, 65.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range * 1000 + c.distance);
+        ClearSlots();
+        const float across = std::sqrt(c.distance * c.distance - 4.0f);   // head 2 units above ground level -1
+        Person(2, 20, Vec3{MID + across, 1, MID});
+        Speak(2, c.range);
+        UpdateProximityVoice(CLIENT, LISTENER);
+        EXPECT_EQ(Hears(2), c.heard);
+    }
+    // A heard speaker who steps behind the wall fades by 1/8 per update.
+    ClearSlots();
+    humans[10].bones[BONE_HEAD].position = Vec3{MID, 10, MID};
+    Person(2, 20, Vec3{MID + 3, 1, MID});
+    Speak(2, 2);
+    UpdateProximityVoice(CLIENT, LISTENER);
+    ASSERT_TRUE(Hears(2));
+    humans[10].bones[BONE_HEAD].position = Vec3{MID, -1, MID};
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_FLOAT_EQ(clientStates[CLIENT].voiceSlots[0].gain, 1.0f - 0.5f * 0.125f);
+}
+
+TEST_F(VoiceRoutingTest, SilentDeadMutedOrSwitchedOffSpeakersAreNotHeard)
+{
+    Person(2, 20, Vec3{2, 10, 0});
+    Speak(2, 1);
+    UpdateProximityVoice(CLIENT, LISTENER);
+    ASSERT_TRUE(Hears(2));
+    playerVoices[2].silent = 1;
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_FALSE(Hears(2));
+    Speak(2, 1);
+    humans[20].health = 0;
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_FALSE(Hears(2));
+    humans[20].health = 100;
+    voiceChat = 0;
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_FALSE(Hears(2));
+    // A player never hears himself.
+    voiceChat = 1;
+    Speak(LISTENER, 1);
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_FALSE(Hears(LISTENER));
+    EXPECT_TRUE(Hears(2));
+}
+
+TEST_F(VoiceRoutingTest, AfterTheRoundEveryoneHearsEveryoneAtFourUnits)
+{
+    roundState = ROUND_STATE_OVER;
+    Person(2, 20, Vec3{500, 10, 0});
+    Person(3, -1, Vec3{});
+    Speak(2, 0);
+    Speak(3, 0);
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_TRUE(Hears(2));
+    EXPECT_TRUE(Hears(3));
+    EXPECT_FLOAT_EQ(clientStates[CLIENT].voiceSlots[0].distance, 4.0f);
+    // Slots are not dropped by distance then.
+    humans[20].bones[BONE_HEAD].position = Vec3{5000, 0, 0};
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_TRUE(Hears(2));
+}
+
+TEST_F(VoiceRoutingTest, ASpectatorListensAtAnAcceptedViewOnly)
+{
+    // Listener 1 is a spectator of team 0 following human 30.
+    players[LISTENER].humanIndex = -1;
+    Person(3, 30, Vec3{100, 10, 0}, 0);   // a team mate, followed
+    Person(2, 20, Vec3{103, 10, 0}, 1);   // the other team, near the followed human
+    Person(4, -1, Vec3{}, 0);             // another spectator
+    Speak(2, 1);
+    Speak(4, 0);
+    clientStates[CLIENT].followedHuman = 30;
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_TRUE(Hears(2));
+    EXPECT_TRUE(Hears(4));   // spectators hear each other at 4 units
+
+    // Following the other team's human while a round runs is refused: no
+    // listening point, so nobody with a human is heard.
+    ClearSlots();
+    clientStates[CLIENT].followedHuman = 20;
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_FALSE(Hears(2));
+    EXPECT_TRUE(Hears(4));
+    // So are a dead, free or out-of-range choice.
+    const int refused[] = {-1, 255, 256, 77, 1000000};
+    for (int view : refused)
+        EXPECT_EQ(AcceptedViewHuman(view, LISTENER), -1) << view;
+    humans[30].health = 0;
+    EXPECT_EQ(AcceptedViewHuman(30, LISTENER), -1);
+    humans[30].health = 50;
+    EXPECT_EQ(AcceptedViewHuman(30, LISTENER), 30);
+}
+
+TEST_F(VoiceRoutingTest, APhoneCallCarriesTheVoiceToWithinOneUnitOfTheOtherPhone)
+{
+    // Speaker 2 far away holds phone 40 in a call with phone 41, which lies
+    // half a unit from the listener.
+    Person(2, 20, Vec3{500, 10, 0});
+    Speak(2, 0);
+    Item(40, ITEM_CELL_PHONE, 20, 0, Vec3{500, 10, 0});
+    Item(41, ITEM_CELL_PHONE, -1, -1, Vec3{0.5f, 10, 0});
+    items[40].linkedPhone = 41;
+    items[41].linkedPhone = 40;
+    items[40].phoneState = 3;
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_TRUE(Hears(2, 41));
+    EXPECT_FALSE(Hears(2));
+    // Not connected, not in hand slot 0, or the listener 1.5 units away: dropped.
+    items[40].phoneState = 2;
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_FALSE(Hears(2, 41));
+    items[40].phoneState = 3;
+    items[40].slot = 1;
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_FALSE(Hears(2, 41));
+    items[40].slot = 0;
+    items[41].position = Vec3{1.5f, 10, 0};
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_FALSE(Hears(2, 41));
+}
+
+TEST_F(VoiceRoutingTest, AWalkieTalkieReachesEveryOtherSetOnItsChannel)
+{
+    Person(2, 20, Vec3{500, 10, 0});
+    Speak(2, 0);
+    Item(50, ITEM_WALKIE_TALKIE, 20, 1, Vec3{500, 10, 0});
+    Item(51, ITEM_WALKIE_TALKIE, -1, -1, Vec3{0, 10, 0.75f});
+    Item(52, ITEM_WALKIE_TALKIE, -1, -1, Vec3{0, 10, -3});   // too far from the listener
+    items[50].transmitting = 1;
+    items[50].channel = 5 + 128;   // a channel past the lists wraps into them
+    walkieChannels[5].count = 3;
+    walkieChannels[5].items[0] = 50;
+    walkieChannels[5].items[1] = 51;
+    walkieChannels[5].items[2] = 52;
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_TRUE(Hears(2, 51));
+    EXPECT_FALSE(Hears(2, 52));
+    items[50].transmitting = 0;
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_FALSE(Hears(2, 51));
+}
+
+TEST_F(VoiceRoutingTest, EightSlotsAreFilledThenOnlyACloserSpeakerReplacesTheWorst)
+{
+    for (int p = 2; p < 10; p++) {
+        Person(p, 20 + p, Vec3{10.0f + p, 10, 0});
+        Speak(p, 2);
+    }
+    UpdateProximityVoice(CLIENT, LISTENER);
+    for (int p = 2; p < 10; p++)
+        EXPECT_TRUE(Hears(p)) << p;
+    // A ninth farther than all: not heard. A tenth nearer: takes the slot of
+    // the nearest (smallest ratio) only when that is worse than its own.
+    Person(10, 40, Vec3{30, 10, 0});
+    Speak(10, 2);
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_FALSE(Hears(10));
+    Person(11, 41, Vec3{1, 10, 0});
+    Speak(11, 2);
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_TRUE(Hears(11));
+    EXPECT_FALSE(Hears(2));   // the nearest of the eight, at 12 units, gave way
+    EXPECT_EQ(ChooseVoiceSlot(CLIENT, 1000.0f), -1);
+}
+
+}  // namespace
