@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/debug_console.h"
+#include "items/computer_calls.h"
 #include "items/item.h"
 #include "items/item_types.h"
 #include "sim/data_streams.h"
@@ -58,6 +59,8 @@ void PinDoor(Item* it, const Vec3* p, const Mat3* r)
 
 } // namespace
 
+ItemsComputerCalls itemsComputerCalls;
+
 int vl_CreateItem(int type, const Vec3* position, const Vec3* velocity, const Mat3* rotation)
 {
     // Chat commands reach this with numbers typed by remote players.
@@ -107,8 +110,12 @@ int vl_CreateItem(int type, const Vec3* position, const Vec3* velocity, const Ma
     it->keyVehicle = -1;
     it->screenSlot = -1;
 
-    if (type == ITEM_COMPUTER)
-        SetUpComputer(index);
+    if (type == ITEM_COMPUTER) {
+        if (itemsComputerCalls.boot)
+            itemsComputerCalls.boot(index);
+        else
+            SetUpComputer(index);
+    }
     else if (type == ITEM_DOOR)
         PinDoor(it, position, rotation);
     else if (type == ITEM_PAY_PHONE)

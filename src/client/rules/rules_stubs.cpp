@@ -1,9 +1,8 @@
 // Stand-ins for what the game rules call in topics that have not landed:
 // the server roster and its file (the replication), the chat commands of the
-// listen server, the in-game computer's keyboard and disk texts, and the
-// keypad tones (the audio). Each does nothing (or answers "none": an empty
-// roster, no command, no tone) until its real body replaces it; a second
-// definition would not link. This file goes with the last of them.
+// listen server and the keypad tones (the audio). Each does nothing (or
+// answers "none": an empty roster, no command, no tone) until its real body
+// replaces it; a second definition would not link. This file goes with the last of them.
 #include "rules/mode_services.h"
 #include "rules/pending_calls.h"
 
@@ -24,9 +23,7 @@ void AgeServerAccounts() {}
 void FadeServerAccountCrime(int32_t) {}
 void SaveServerRoster() {}
 
-// [SECTION] Chat commands, the computer and the keypad tones
+// [SECTION] Chat commands and the keypad tones
 
 int RunChatCommand(int, const char*) { return 0; }
-void ComputerKeyInput(int, int) {}
-void SetDiskText(int, const char*) {}
 int32_t keypadToneSounds[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

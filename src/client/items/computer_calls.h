@@ -1,0 +1,12 @@
+// The calls the items make into the in-game computer, which lies above the
+// items: the computer's reset fills them. Unset, a new computer gets only
+// its boot line and computers take no tick step.
+#pragma once
+
+struct ItemsComputerCalls
+{
+    void (*boot)(int item);   // the boot text of a newly created computer
+    void (*step)(int item);   // a computer's per-tick step on the server
+};
+
+extern ItemsComputerCalls itemsComputerCalls;
