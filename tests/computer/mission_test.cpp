@@ -7,6 +7,9 @@
 #include "computer_fixture.h"
 #include "rules/corporation.h"
 #include "rules/file_trades.h"
+#include "rules/missions.h"
+#include "rules/settlement.h"
+#include "sim/game_tick.h"
 
 namespace {
 
@@ -250,6 +253,31 @@ TEST_F(MissionTest, ALostCorporationOrDriveEndsTheProgramAtTheNextKey)
     ComputerKeyInput(c, KEY_DOWN);
     EXPECT_EQ(items[c].program, COMPUTER_SHELL);
     EXPECT_EQ(Visible(c, 0), "C:\\>");
+}
+
+TEST_F(MissionTest, ASecretFileOnAnOfficeDriveCountsForTheMissionValue)
+{
+    worldClock = 0;
+    Mission* m = CorporationMission(OFFICE, 4);
+    ASSERT_NE(m, nullptr);
+    m->inUse = 1;
+    m->type = MISSION_ACQUISITION;
+    m->value = 1500;
+    m->funds = 0;
+    m->expiry = 3000000;
+    m->targetItem = -1;
+    m->contentId = 50;
+    corporations[OFFICE].officeFileSystemCount = 1;
+    corporations[OFFICE].officeFileSystems[0] = fs;
+    AddComputerFile(fs, 0, "MISSION.EXE", 0);
+    EXPECT_EQ(EstimateMissionValue(OFFICE, 4), -10000);
+    AddComputerFile(fs, 0, "SECRET07.TXT", 50);
+    EXPECT_EQ(EstimateMissionValue(OFFICE, 4), 150);
+    m->contentId = 0;                                    // program files name no secret
+    EXPECT_EQ(EstimateMissionValue(OFFICE, 4), -10000);
+    corporations[OFFICE].officeFileSystems[0] = 99999;   // a bad drive number is skipped
+    m->contentId = 50;
+    EXPECT_EQ(EstimateMissionValue(OFFICE, 4), -10000);
 }
 
 } // namespace
