@@ -15,6 +15,9 @@
 #include "sim/data_streams.h"
 
 ComputerState computerStates[MAX_ITEMS];
+// Filled from the program's start: nothing has to run first for items to
+// boot and step their computers.
+ItemsComputerCalls itemsComputerCalls = {BootComputer, StepComputer};
 ComputerSoundSlots computerSounds = {-1, -1};
 
 namespace {

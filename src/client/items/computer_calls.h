@@ -1,5 +1,6 @@
 // The calls the items make into the in-game computer, which lies above the
-// items: the computer's reset fills them. Unset, a new computer gets only
+// items. The table is defined and filled by the computer folder (from the
+// program's start, and again by its reset). Unset, a new computer gets only
 // its boot line and computers take no tick step.
 #pragma once
 

@@ -59,8 +59,6 @@ void PinDoor(Item* it, const Vec3* p, const Mat3* r)
 
 } // namespace
 
-ItemsComputerCalls itemsComputerCalls;
-
 int vl_CreateItem(int type, const Vec3* position, const Vec3* velocity, const Mat3* rotation)
 {
     // Chat commands reach this with numbers typed by remote players.
