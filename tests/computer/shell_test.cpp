@@ -377,4 +377,54 @@ TEST_F(ComputerTest, AnUnchangedRedrawPublishesNothing)
     EXPECT_EQ(RecordsInUse(), inUse);
 }
 
+// What clients hold is what the published records carry: after a session
+// of commands and programs, a screen rebuilt from the records alone equals
+// the server's, text and attributes.
+TEST_F(ComputerTest, TheRecordsRebuildTheWholeScreen)
+{
+    const int c = MakeComputer();
+    InsertDisk(c);
+    AddComputerFile(items[c].fileSystem, 0, "A.TXT", 9);
+    Type(c, "DIR\n");
+    Ticks(c, 8);
+    Type(c, "COPY A.TXT A:\nA:\n");
+    Ticks(c, 256);
+    Type(c, "SNAKE\n");
+    Ticks(c, 200);
+    ComputerKeyInput(c, 'X' | KEY_CTRL);
+    for (int k = 0; k < 30; k++)
+        Type(c, "BAD\n");
+    Type(c, "DIR");
+    const Item server = items[c];
+    for (int line = 0; line < 32; line++) {
+        std::memset(items[c].screenText[line], 'Z', 64);
+        std::memset(items[c].screenAttributes[line], 0x55, 64);
+    }
+    for (int r = 0; r < MAX_DATA_STREAMS; r++)
+        dataStreams[r].applied = 0;
+    ApplyDataStreams();
+    for (int line = 0; line < 32; line++) {
+        const size_t n = std::strlen(server.screenText[line]);
+        EXPECT_STREQ(items[c].screenText[line], server.screenText[line]) << line;
+        EXPECT_EQ(std::memcmp(items[c].screenAttributes[line], server.screenAttributes[line], n), 0) << line;
+    }
+    EXPECT_EQ(items[c].topLine, server.topLine);
+}
+
+TEST_F(ComputerTest, LeavingAProgramLeavesPlainWhiteCellsAndThePromptOnLineZero)
+{
+    const int c = MakeComputer();
+    Type(c, "SNAKE\n");
+    ComputerKeyInput(c, 'X' | KEY_CTRL);
+    EXPECT_EQ(Transcript(c), (Lines{"C:\\>"}));
+    for (int line = 0; line < 24; line++)
+        for (int col = 0; col < 63; col++)
+            ASSERT_EQ(items[c].screenAttributes[line][col], 0x0F) << line << " " << col;
+    EXPECT_EQ(items[c].cursor, 4);
+    EXPECT_EQ(items[c].topLine, 0);
+    Type(c, "SNAKE\n");   // a program starts again from a clean state
+    EXPECT_EQ(computerStates[c].program.snake.level, 1);
+    EXPECT_EQ(computerStates[c].program.snake.score, 0);
+}
+
 } // namespace
