@@ -331,6 +331,18 @@ TEST_F(ComputerTest, KeysReachAComputerOnlyThroughValidItems)
     ComputerKeyInput(5, 'A');  // not in use
     StepComputer(-7);
     StepComputer(MAX_ITEMS + 3);
+    // The arcade has a screen but runs none of this.
+    const Vec3 p = {0.0f, 10.0f, 0.0f};
+    const Mat3 r = Unit();
+    const int arcade = vl_CreateItem(ITEM_ARCADE, &p, nullptr, &r);
+    ASSERT_GE(arcade, 0);
+    Type(arcade, "DIR\n");
+    StepComputer(arcade);
+    EXPECT_STREQ(items[arcade].screenText[0], "");
+    EXPECT_STREQ(items[arcade].screenText[2], "");
+    // Disks and computers start without a drive.
+    const int disk = vl_CreateItem(ITEM_BLUE_DISK, &p, nullptr, &r);
+    EXPECT_EQ(items[disk].fileSystem, -1);
     const int c = MakeComputer();
     items[c].program = 99;     // a program number nobody runs
     Type(c, "X");

@@ -125,7 +125,7 @@ void StartSnakeGame(int item)
     Item* it = &items[item];
     it->channel = 0;
     it->topLine = 0;
-    std::memset(State(item), 0, sizeof(SnakeState));
+    std::memset(&computerStates[item].program, 0, sizeof computerStates[item].program);
     StartSnakeLevel(item);
 }
 

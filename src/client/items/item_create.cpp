@@ -107,6 +107,9 @@ int vl_CreateItem(int type, const Vec3* position, const Vec3* velocity, const Ma
     it->linkedPhone = -1;
     it->keyVehicle = -1;
     it->screenSlot = -1;
+    // No drive until the creator gives one: a disk or computer made without
+    // one must not reach whichever drive holds record 0.
+    it->fileSystem = -1;
 
     if (type == ITEM_COMPUTER) {
         if (itemsComputerCalls.boot)
