@@ -1,7 +1,6 @@
 // The calls the items make into the in-game computer, which lies above the
 // items. The table is defined and filled by the computer folder (from the
-// program's start, and again by its reset). Unset, a new computer gets only
-// its boot line and computers take no tick step.
+// program's start, and again by its reset).
 #pragma once
 
 struct ItemsComputerCalls
