@@ -439,4 +439,55 @@ TEST_F(ComputerTest, LeavingAProgramLeavesPlainWhiteCellsAndThePromptOnLineZero)
     EXPECT_EQ(computerStates[c].program.snake.score, 0);
 }
 
+// Keys from the network are any 32-bit value: random keys, commands and
+// ticks through every program keep the computer's state inside its tables.
+TEST_F(ComputerTest, RandomKeysKeepEveryIndexInRange)
+{
+    const int c = MakeComputer();
+    items[c].officeLink = 1;
+    const int disk = InsertDisk(c);
+    AddComputerFile(items[c].fileSystem, 0, "A.TXT", 9);
+    AddComputerFile(items[disk].fileSystem, 0, "B.TXT", 3);
+    const char* commands[] = {"DIR\n", "COPY A.TXT A:\n", "A:\n", "C:\n", "SNAKE\n", "MISSION\n",
+                              "CD ..\\..\\X\n", "COPY A:B.TXT\n", "DECRYPT A.TXT\n"};
+    uint32_t state = 12345;
+    auto next = [&]() {
+        state = state * 1664525u + 1013904223u;
+        return state;
+    };
+    for (int step = 0; step < 8000; step++) {
+        const uint32_t r = next();
+        switch (r % 8) {
+        case 0:
+            Type(c, commands[(r >> 8) % (sizeof commands / sizeof commands[0])]);
+            break;
+        case 1:
+            ComputerKeyInput(c, (int)next());   // any value at all
+            break;
+        case 2:
+            ComputerKeyInput(c, 'X' | KEY_CTRL);
+            break;
+        default:
+            ComputerKeyInput(c, (int)(next() % 0x120));
+            Ticks(c, (int)((r >> 8) % 40));
+            break;
+        }
+        const Item& it = items[c];
+        const ComputerState& s = computerStates[c];
+        ASSERT_GE(it.channel, 0);
+        ASSERT_LT(it.channel, 32);
+        ASSERT_GE(it.topLine, 0);
+        ASSERT_LT(it.topLine, 32);
+        ASSERT_GE(it.cursor, -1);
+        ASSERT_LT(it.cursor, 32 * 64);
+        ASSERT_LE(std::strlen(s.commandLine), 62u);
+        ASSERT_GE(s.keyCount, 0);
+        ASSERT_LE(s.keyCount, 64);
+        for (int line = 0; line < 32; line++)
+            ASSERT_LT(strnlen(it.screenText[line], 64), 64u) << line;
+        ASSERT_GE(it.program, COMPUTER_SHELL);
+        ASSERT_LE(it.program, COMPUTER_SNAKE);
+    }
+}
+
 } // namespace
