@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "computer_fixture.h"
+#include "rules/file_contents.h"
 
 namespace {
 
@@ -448,6 +449,11 @@ TEST_F(ComputerTest, RandomKeysKeepEveryIndexInRange)
     const int disk = InsertDisk(c);
     AddComputerFile(items[c].fileSystem, 0, "A.TXT", 9);
     AddComputerFile(items[disk].fileSystem, 0, "B.TXT", 3);
+    fileContents[9].inUse = 1;
+    fileContents[9].coded = 1;
+    std::strcpy(fileContents[9].text, "MEET AT THE DOCK");
+    for (int p = 0; p < 26; p++)
+        fileContents[9].alphabet[p] = 25 - p;
     const char* commands[] = {"DIR\n", "COPY A.TXT A:\n", "A:\n", "C:\n", "SNAKE\n", "MISSION\n",
                               "CD ..\\..\\X\n", "COPY A:B.TXT\n", "DECRYPT A.TXT\n"};
     uint32_t state = 12345;
@@ -455,11 +461,17 @@ TEST_F(ComputerTest, RandomKeysKeepEveryIndexInRange)
         state = state * 1664525u + 1013904223u;
         return state;
     };
-    for (int step = 0; step < 8000; step++) {
+    int seen[4] = {};
+    for (int step = 0; step < 30000; step++) {
         const uint32_t r = next();
-        switch (r % 8) {
+        switch ((r >> 16) % 8) {
         case 0:
-            Type(c, commands[(r >> 8) % (sizeof commands / sizeof commands[0])]);
+            // A command on a clean line of an idle shell.
+            for (int k = 0; k < 300 && computerStates[c].commandTimer > 0; k++)
+                StepComputer(c);
+            for (int k = 0; k < 62; k++)
+                ComputerKeyInput(c, KEY_BACKSPACE);
+            Type(c, commands[(r >> 20) % (sizeof commands / sizeof commands[0])]);
             break;
         case 1:
             ComputerKeyInput(c, (int)next());   // any value at all
@@ -469,7 +481,7 @@ TEST_F(ComputerTest, RandomKeysKeepEveryIndexInRange)
             break;
         default:
             ComputerKeyInput(c, (int)(next() % 0x120));
-            Ticks(c, (int)((r >> 8) % 40));
+            Ticks(c, (int)((r >> 24) % 40));
             break;
         }
         const Item& it = items[c];
@@ -487,7 +499,12 @@ TEST_F(ComputerTest, RandomKeysKeepEveryIndexInRange)
             ASSERT_LT(strnlen(it.screenText[line], 64), 64u) << line;
         ASSERT_GE(it.program, COMPUTER_SHELL);
         ASSERT_LE(it.program, COMPUTER_SNAKE);
+        seen[it.program] += 1;
     }
+    EXPECT_GT(seen[COMPUTER_SHELL], 0);
+    EXPECT_GT(seen[COMPUTER_MISSION], 0);
+    EXPECT_GT(seen[COMPUTER_DECRYPTER], 0);
+    EXPECT_GT(seen[COMPUTER_SNAKE], 0);
 }
 
 } // namespace

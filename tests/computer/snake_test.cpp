@@ -5,6 +5,7 @@
 
 #include "computer_fixture.h"
 #include "foundation/game_random.h"
+#include "rules/game_spawn.h"
 
 namespace {
 
@@ -231,6 +232,22 @@ TEST_F(SnakeTest, FoodLandsOnlyOnEmptyCellsAndIsCounted)
         for (int x = 11; x <= 19; x++)
             EXPECT_EQ(S().field[4][x], 1) << seed;
     }
+}
+
+TEST_F(ComputerTest, ThePracticeComputerHasADriveWithSnake)
+{
+    const int c = MakeComputer(0);
+    GivePracticeComputerDrive(c);
+    const int fs = items[c].fileSystem;
+    ASSERT_GE(fs, 0);
+    EXPECT_EQ(fileSystems[fs].capacity, 20000);
+    Type(c, "DIR\n");
+    Ticks(c, 8);
+    EXPECT_EQ(Visible(c, 5), "SNAKE.EXE");
+    Type(c, "SNAKE.EXE\n");
+    EXPECT_EQ(items[c].program, COMPUTER_SNAKE);
+    GivePracticeComputerDrive(-1);
+    GivePracticeComputerDrive(MAX_ITEMS);
 }
 
 } // namespace
