@@ -172,4 +172,51 @@ TEST_F(DriveTest, FilesKeep15CharactersAndTheTableHolds256)
     EXPECT_EQ(FindComputerDirectory(fs, 9, "NONE"), -1);
 }
 
+TEST(ComputerTokens, WordFileNameAndDriveReaders)
+{
+    struct Case
+    {
+        const char* line;
+        int start;
+        int reader;          // 0 word, 1 file name, 2 drive
+        const char* text;
+        bool found;
+        int end;
+    };
+    const Case cases[] = {
+        {"MISSION.EXE", 0, 0, "MISSION", true, 7},     // a dot ends a word
+        {"  ..DIR X", 0, 0, "DIR", true, 7},
+        {"", 0, 0, "", false, 0},
+        {"!!!", 0, 0, "", false, 3},
+        {"COPY A.TXT B:", 4, 1, "A.TXT", true, 10},
+        {"COPY \\SUB\\F1.TXT", 4, 1, "SUB", true, 9},
+        {"C:", 1, 2, ":", true, 2},
+        {"C:XY", 1, 2, ":X", true, 3},
+        {"A  :", 1, 2, ":", true, 4},
+        {"A  B", 1, 2, "", false, 3},              // a letter follows: empty
+        {"A", 1, 2, "", false, 1},
+    };
+    for (const Case& k : cases) {
+        char line[64] = {};
+        std::strncpy(line, k.line, 63);
+        char out[64];
+        int p = k.start;
+        bool found = k.reader == 0   ? ReadWordToken(line, &p, out, sizeof out)
+                     : k.reader == 1 ? ReadFileNameToken(line, &p, out, sizeof out)
+                                     : ReadDriveToken(line, &p, out, sizeof out);
+        EXPECT_EQ(found, k.found) << k.line;
+        EXPECT_STREQ(out, k.text) << k.line;
+        EXPECT_EQ(p, k.end) << k.line;
+    }
+    // Tokens stop at column 62 and never overrun a small output.
+    char line[64];
+    std::memset(line, 'A', 63);
+    line[63] = 0;
+    char small[4];
+    int p = 0;
+    EXPECT_TRUE(ReadWordToken(line, &p, small, sizeof small));
+    EXPECT_STREQ(small, "AAA");
+    EXPECT_EQ(p, 62);
+}
+
 } // namespace
