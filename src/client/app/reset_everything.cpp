@@ -11,7 +11,7 @@
 #include "app/window_mode.h"
 #include "audio/audio_reset.h"
 #include "collision/collision_reset.h"
-#include "computer/file_system.h"
+#include "computer/computer.h"
 #include "controls/controls_reset.h"
 #include "draw/draw_reset.h"
 #include "foundation/reset.h"
@@ -60,6 +60,6 @@ void ResetEverything()
     ResetControlsState();
     ResetHud();
     ResetAudioState();
-    ResetFileSystems();
+    ResetComputerState();
     ResetAppState();
 }

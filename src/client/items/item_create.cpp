@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "foundation/debug_console.h"
+#include "items/computer_calls.h"
 #include "items/item.h"
 #include "items/item_types.h"
-#include "sim/data_streams.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
@@ -13,31 +13,8 @@
 namespace {
 
 constexpr int32_t NEW_ITEM_HIT_POINTS = 100;
-constexpr int32_t COMPUTER_START_DRIVE = 2;
-constexpr uint8_t COMPUTER_TEXT_ATTRIBUTE = 0x0F;
-constexpr int COMPUTER_FIRST_STREAMED_LINE = 2;
-constexpr int COMPUTER_LAST_STREAMED_LINE = 23;
 constexpr float DOOR_HALF_WIDTH = 0.4375f;
 constexpr float DOOR_HINGE_HALF_SPAN = 0.5f;
-const char COMPUTER_BOOT_TEXT[] = "STARTING VO-DEV...";
-
-// The computer shows its boot line and starts with the cursor two lines
-// below it; the attributes are white on black everywhere.
-void SetUpComputer(int index)
-{
-    Item* it = &items[index];
-    it->currentDrive = COMPUTER_START_DRIVE;
-    it->officeLink = -1;
-    const int line = it->channel & (ITEM_SCREEN_LINES - 1);
-    std::memcpy(it->screenText[line], COMPUTER_BOOT_TEXT, sizeof COMPUTER_BOOT_TEXT);
-    // The computer shell's own line ending (cursor down, top line
-    // following) is the computer folder's; the fresh screen needs only
-    // the cursor moved.
-    it->channel = (line + 2) & (ITEM_SCREEN_LINES - 1);
-    for (int n = COMPUTER_FIRST_STREAMED_LINE; n <= COMPUTER_LAST_STREAMED_LINE; n++)
-        StreamScreenLine(index, n);
-    std::memset(it->screenAttributes, COMPUTER_TEXT_ATTRIBUTE, sizeof it->screenAttributes);
-}
 
 // A door turns about its edge at local x = -half width, pinned half a unit
 // above and below its centre.
@@ -106,9 +83,12 @@ int vl_CreateItem(int type, const Vec3* position, const Vec3* velocity, const Ma
     it->linkedPhone = -1;
     it->keyVehicle = -1;
     it->screenSlot = -1;
+    // No drive until the creator gives one: a disk or computer made without
+    // one must not reach whichever drive holds record 0.
+    it->fileSystem = -1;
 
-    if (type == ITEM_COMPUTER)
-        SetUpComputer(index);
+    if (type == ITEM_COMPUTER && itemsComputerCalls.boot)
+        itemsComputerCalls.boot(index);
     else if (type == ITEM_DOOR)
         PinDoor(it, position, rotation);
     else if (type == ITEM_PAY_PHONE)

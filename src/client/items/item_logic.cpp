@@ -8,6 +8,7 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
+#include "items/computer_calls.h"
 #include "items/explosions.h"
 #include "items/guns.h"
 #include "items/item.h"
@@ -278,6 +279,10 @@ void UpdateItemLogic()
         case ITEM_CELL_PHONE:
         case ITEM_PAY_PHONE:
             StepTelephone(i);
+            break;
+        case ITEM_COMPUTER:
+            if (itemsComputerCalls.step)
+                itemsComputerCalls.step(i);
             break;
         case ITEM_ARCADE:
             it->channel = (it->channel & ~0xFF) | ((it->channel + 1) & 0xFF);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "computer/file_system.h"
 #include "foundation/debug_console.h"
 #include "humans/human.h"
 #include "items/carrying.h"
@@ -13,7 +14,9 @@
 #include "rules/game_rules.h"
 #include "rules/inventory_save.h"
 #include "rules/map_choice.h"
+#include "rules/offices_setup.h"
 #include "rules/pending_calls.h"
+#include "sim/data_streams.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/physics_debug.h"
@@ -124,7 +127,9 @@ void SpawnPracticePlayer(int i, const Vec3& shift)
     for (int k = 0; k < practiceItemCount; k++) {
         const PracticeItem* e = &practiceItems[k];
         const Vec3 itemAt{row.x + 2.0f, row.y + e->height, row.z + (float)e->zOffset};
-        SpawnItem(e->type, &itemAt, &r);
+        const int item = SpawnItem(e->type, &itemAt, &r);
+        if (e->setup == PRACTICE_ITEM_COMPUTER)
+            GivePracticeComputerDrive(item);
     }
 }
 
@@ -347,6 +352,16 @@ void ResetGameSpawn()
 {
     practiceVehicle = -1;
     levelStartPoint = Vec3{};
+}
+
+void GivePracticeComputerDrive(int item)
+{
+    if (item < 0 || item >= MAX_ITEMS || !items[item].inUse)
+        return;
+    const int fs = CreateFileSystem(FILE_SYSTEM_CAPACITY_PRACTICE);
+    items[item].fileSystem = fs;
+    if (fs >= 0)
+        AddDriveFile(fs, 0, "SNAKE.EXE", 0);
 }
 
 int SpawnItem(int type, const Vec3* position, const Mat3* rotation)

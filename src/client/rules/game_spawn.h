@@ -51,6 +51,10 @@ extern const char practiceMemoText[];
 extern int32_t practiceVehicle;    // the practice player's car, -1 none
 extern Vec3 levelStartPoint;       // the level's start point (spectator camera)
 
+// The practice computer's drive: a file system of the practice capacity
+// holding SNAKE.EXE; the computer keeps no drive when none is free.
+void GivePracticeComputerDrive(int item);
+
 // Where player i of a Practice game stands on the current map.
 Vec3 PracticePlayerPosition(int i);
 

@@ -1,6 +1,7 @@
 // Team settlement, payday and dividends.
 #include <cstdio>
 
+#include "computer/file_system.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "items/item_data_streams.h"
@@ -279,6 +280,29 @@ void ScoreVersusRound()
     SettleVersusTeams();
 }
 
+// Whether one of the corporation's office drives holds a file of this
+// content (a secret file uploaded or copied there). Content 0 names the
+// program files and no secret.
+static bool OfficeDrivesHoldContent(int corporation, int32_t content)
+{
+    if (content <= 0 || !IsCorporationIndex(corporation))
+        return false;
+    const Corporation* c = &corporations[corporation];
+    const int drives = c->officeFileSystemCount < CORPORATION_OFFICE_FILE_SYSTEMS ? c->officeFileSystemCount
+                                                                                 : CORPORATION_OFFICE_FILE_SYSTEMS;
+    for (int k = 0; k < drives; k++) {
+        const int f = c->officeFileSystems[k];
+        if (f < 0 || f >= MAX_FILE_SYSTEMS || !fileSystems[f].inUse)
+            continue;
+        const FileSystem* fs = &fileSystems[f];
+        const int files = fs->fileCount < FILE_SYSTEM_MAX_FILES ? fs->fileCount : FILE_SYSTEM_MAX_FILES;
+        for (int i = 0; i < files; i++)
+            if (fs->files[i].contentId == content)
+                return true;
+    }
+    return false;
+}
+
 int32_t EstimateMissionValue(int corporation, int record)
 {
     const Mission* m = CorporationMission(corporation, record);
@@ -290,8 +314,10 @@ int32_t EstimateMissionValue(int corporation, int record)
             IsInCorporationInnerBox(&items[i].position, corporation, 0.0f))
             cash += GetCashValue(i);
     const int t = m->targetItem;
-    const bool found = m->type != MISSION_ACQUISITION && t >= 0 && t < MAX_ITEMS && items[t].inUse &&
-                       items[t].type != ITEM_CASH_STACK && IsInCorporationInnerBox(&items[t].position, corporation, 0.0f);
+    const bool found = (m->type != MISSION_ACQUISITION && t >= 0 && t < MAX_ITEMS && items[t].inUse &&
+                        items[t].type != ITEM_CASH_STACK &&
+                        IsInCorporationInnerBox(&items[t].position, corporation, 0.0f)) ||
+                       OfficeDrivesHoldContent(corporation, m->contentId);
     int32_t result;
     if (m->type == MISSION_ACQUISITION || m->type == MISSION_ACQUISITION_CAR) {
         result = cash / 10 + (found ? m->value / 10 : -10);

@@ -41,9 +41,9 @@ void RunPayday();
 // shares.
 void PayCorporationDividend(int corporation, int32_t amount);
 // A score of a corporation's mission record from the cash stacks and the
-// target disk inside its inner room; -10000 while an open mission with
-// nothing delivered has not expired. (Secret files on the office drives
-// are not looked at: the drives belong to the computer, above the rules.)
+// target disk inside its inner room, or the mission's secret file on one of
+// its office drives; -10000 while an open mission with nothing delivered
+// has not expired.
 int32_t EstimateMissionValue(int corporation, int record);
 // Announces a death ("%s has died") and, while the round timer is at most
 // 50400, adds 18000 / (players / 3) ticks to it, capped at 50400.
