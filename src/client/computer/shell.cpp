@@ -106,7 +106,8 @@ void DrawPrompt(int item)
     ComputerState* s = &computerStates[item];
     char path[COMPUTER_COLUMNS];
     FormatDrivePath(item, it->currentDrive, path, sizeof path);
-    std::snprintf(s->promptText, sizeof s->promptText, "%s>", path);
+    // A path that fills the line loses its tail to the ">".
+    std::snprintf(s->promptText, sizeof s->promptText, "%.*s>", (int)sizeof s->promptText - 2, path);
     const int line = CurrentLine(item);
     char text[2 * COMPUTER_COLUMNS];
     std::snprintf(text, sizeof text, "%s%s", s->promptText, s->commandLine);
@@ -197,7 +198,7 @@ void StartCopy(int item, int sourceFileSystem, int sourceFile, const char* name,
     s->keyCount = 0;
     s->commandDrive = drive;
     s->commandDirectory = directory;
-    std::snprintf(s->copyName, sizeof s->copyName, "%s", name);
+    std::snprintf(s->copyName, sizeof s->copyName, "%.*s", (int)sizeof s->copyName - 1, name);
     s->copyContent = fileSystems[sourceFileSystem].files[sourceFile].contentId;
     EmptyCurrentLine(item);
     items[item].cursor = CurrentLine(item) * COMPUTER_COLUMNS;

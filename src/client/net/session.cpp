@@ -70,6 +70,9 @@ void CreateHostPlayer()
     player->appearance[PLAYER_LOOK_EYE_COLOUR] = playerEyeColor;
     SanitizePlayerName(p);
     player->connected = 1;
+    // The hosting program plays as this record: its controls, camera and
+    // HUD follow it (a client learns its own from the state messages).
+    localPlayer = p;
     if (gameMode < GAME_MODE_RACE || gameMode > GAME_MODE_VERSUS)
         return;
 
@@ -176,6 +179,7 @@ void LeaveGame()
         vehicles[v].inUse = 0;
     if (sessionCalls.stopAllVoices != nullptr)
         sessionCalls.stopAllVoices();
+    localPlayer = -1;
 }
 
 void RemovePlayer(int p)
