@@ -9,6 +9,7 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
+#include "models/world_memory.h"
 #include "render/environment_cube_map.h"
 #include "render/render_reset.h"
 #include "render/render_targets.h"
@@ -104,6 +105,48 @@ TEST_F(CubeMapTest, EachFaceFiltersItsOwnColourDownToOneTexel)
             EXPECT_EQ(t[centre + 3], 1.0f);
         }
     }
+}
+
+// The faces sample the terrain's textures without anisotropic filtering
+// (the cost of it at the horizon on a software renderer), and each texture
+// gets its own anisotropy back afterwards for the main view.
+TEST_F(CubeMapTest, TheFacesLeaveTheTerrainTexturesAnisotropyAsItWas)
+{
+    GLfloat largest = 0.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &largest);
+    if (glGetError() != GL_NO_ERROR || largest < 4.0f)
+        GTEST_SKIP() << "no anisotropic filtering on this context";
+    const int32_t saved[3] = {terrainNormalTexture, terrainDetailTexture, terrainReflectionTexture};
+    const float given[3] = {4.0f, 1.0f, 2.0f};
+    GLuint names[3];
+    glGenTextures(3, names);
+    for (int k = 0; k < 3; k++) {
+        glBindTexture(GL_TEXTURE_2D, names[k]);
+        const unsigned char texel[4] = {128, 128, 255, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, given[k]);
+    }
+    // Three slots at the end of the table stand in for the terrain's.
+    for (int k = 0; k < 3; k++)
+        zdTextures[ZD_TEXTURE_COUNT - 3 + k].glName = names[k];
+    terrainNormalTexture = ZD_TEXTURE_COUNT - 3;
+    terrainDetailTexture = ZD_TEXTURE_COUNT - 2;
+    terrainReflectionTexture = ZD_TEXTURE_COUNT - 1;
+    RenderEnvironmentCubeMap();
+    for (int k = 0; k < 3; k++) {
+        GLfloat anisotropy = 0.0f;
+        glBindTexture(GL_TEXTURE_2D, names[k]);
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, &anisotropy);
+        EXPECT_EQ(anisotropy, given[k]) << "texture " << k;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    for (int k = 0; k < 3; k++)
+        zdTextures[ZD_TEXTURE_COUNT - 3 + k].glName = 0;
+    glDeleteTextures(3, names);
+    terrainNormalTexture = saved[0];
+    terrainDetailTexture = saved[1];
+    terrainReflectionTexture = saved[2];
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
 TEST(CubeFaceBases, FacesLookAlongTheMirroredAxes)

@@ -390,4 +390,78 @@ TEST_F(WorldFrameTest, NameTagsOfNearbyPlayersOnly)
     ZDResetFonts();
 }
 
+// Pixels in the middle of the output of one colour class: each channel above
+// 200 where the class has it at 1, below 80 where it has it at 0.
+int PixelsNearCentreOf(const std::vector<uint8_t>& out, bool red, bool green, bool blue)
+{
+    int n = 0;
+    const bool want[3] = {red, green, blue};
+    for (int y = H / 4; y < 3 * H / 4; y++)
+        for (int x = W / 4; x < 3 * W / 4; x++) {
+            const uint8_t* p = &out[(y * W + x) * 4];
+            bool match = true;
+            for (int c = 0; c < 3; c++)
+                match = match && (want[c] ? p[c] > 200 : p[c] < 80);
+            n += match;
+        }
+    return n;
+}
+
+// A marked human's tag shows without the tag key, in the mark's colour:
+// white plain (key held), yellow and red; the tag is the only thing of that
+// colour that the player's human adds to the picture.
+TEST_F(WorldFrameTest, NameTagColoursFollowTheTagState)
+{
+    const char* data = std::getenv("VELMORA_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(data), 0);
+    const int loaded = LoadBitmapFont(2, "overpass", 0);
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_EQ(loaded, 1);
+    ResetHumanTables();
+    ResetPlayerTables();
+    const int32_t savedLocal = localPlayer;
+    localPlayer = 0;
+    players[0].humanIndex = 0;
+    humans[0].inUse = 1;
+    humans[0].playerIndex = 0;
+    humans[0].vehicleIndex = -1;
+    humanRenderStates[0].position = {1000, 49.125f, 1000};
+    humans[1].inUse = 1;
+    humans[1].vehicleIndex = -1;
+    humanRenderStates[1].position = {1000, 49.125f, 995};
+    std::snprintf(players[1].name, sizeof players[1].name, "%s", "WWWWWW");
+    players[1].phoneNumber = 5551234;
+    struct { const char* what; int32_t state; int show; bool white, yellow, red; } cases[] = {
+        {"plain, key held", HUMAN_TAG_PLAIN, 1, true, false, false},
+        {"plain, key not held", HUMAN_TAG_PLAIN, 0, false, false, false},
+        {"yellow, key not held", HUMAN_TAG_YELLOW, 0, false, true, false},
+        {"red, key not held", HUMAN_TAG_RED, 0, false, false, true},
+        {"red, key held", HUMAN_TAG_RED, 1, false, false, true},
+    };
+    for (const auto& c : cases) {
+        showNameTags = c.show;
+        humans[1].tagState = c.state;
+        humans[1].playerIndex = -1;
+        RenderWorldFrame();
+        const std::vector<uint8_t> base = OutputPixels();
+        humans[1].playerIndex = 1;
+        RenderWorldFrame();
+        const std::vector<uint8_t> tagged = OutputPixels();
+        EXPECT_EQ(PixelsNearCentreOf(tagged, true, true, true) > PixelsNearCentreOf(base, true, true, true), c.white)
+            << c.what;
+        EXPECT_EQ(PixelsNearCentreOf(tagged, true, true, false) > PixelsNearCentreOf(base, true, true, false),
+                  c.yellow)
+            << c.what;
+        EXPECT_EQ(PixelsNearCentreOf(tagged, true, false, false) > PixelsNearCentreOf(base, true, false, false), c.red)
+            << c.what;
+    }
+    localPlayer = savedLocal;
+    ResetHumanTables();
+    ResetPlayerTables();
+    ZDResetFonts();
+}
+
 }  // namespace

@@ -102,6 +102,27 @@ static bool TileOutsideView(int tile)
     return false;
 }
 
+// The faces look along the ground to the horizon, where anisotropic
+// filtering takes its most samples; on a software renderer that made the six
+// faces cost some thirty times the main view's terrain. The map is blurred
+// into its mip chain anyway, so its faces sample the terrain's textures
+// trilinearly only: the textures' own anisotropy is lowered for the faces
+// and put back after them.
+static float SetCubeFaceAnisotropy(uint32_t name, float anisotropy)
+{
+    float previous = 1.0f;
+    if (name == 0 || glFunctions.p_glGetFloatv == nullptr)
+        return previous;
+    GLfloat largest = 0.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &largest);
+    if (glGetError() != GL_NO_ERROR || largest <= 1.0f)
+        return previous;  // no anisotropic filtering on this context
+    glBindTexture(GL_TEXTURE_2D, name);
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, &previous);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, anisotropy);
+    return previous;
+}
+
 static void DrawCubeFaceTerrain()
 {
     if (!UseShaderProgram(PROGRAM_TERRAIN))
@@ -151,6 +172,12 @@ void RenderEnvironmentCubeMap()
     glBindFramebuffer(GL_FRAMEBUFFER, fb->framebuffer);
     glDisable(GL_SCISSOR_TEST);
     glClearDepth(1.0);
+    const uint32_t sampled[3] = {SlotName(terrainNormalTexture), SlotName(terrainDetailTexture),
+                                 SlotName(terrainReflectionTexture)};
+    float anisotropy[3];
+    glActiveTexture(GL_TEXTURE0);
+    for (int k = 0; k < 3; k++)
+        anisotropy[k] = SetCubeFaceAnisotropy(sampled[k], 1.0f);
     for (int face = 0; face < 6; face++) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, cube, 0);
         glClearColor(1, 1, 1, 0);
@@ -167,6 +194,10 @@ void RenderEnvironmentCubeMap()
         ZDUpdateViewProducts();
         DrawCubeFaceTerrain();
     }
+    glActiveTexture(GL_TEXTURE0);
+    for (int k = 0; k < 3; k++)
+        if (anisotropy[k] > 1.0f)
+            SetCubeFaceAnisotropy(sampled[k], anisotropy[k]);
     if (worldFramePassDone != nullptr)
         worldFramePassDone("cube map terrain");
     glClearDepth(clearDepth);

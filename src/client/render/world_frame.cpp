@@ -242,9 +242,9 @@ static void DrawNameTags()
         const Human* human = &humans[h];
         if (!human->inUse || human->playerIndex < 0 || human->playerIndex >= MAX_PLAYERS)
             continue;
-        // The own human never gets a tag; without marks, tags show only
-        // while the tag key is held.
-        if (h == localHuman || !showNameTags)
+        // The own human never gets a tag; an unmarked human's tag shows only
+        // while the tag key is held, a marked one's always.
+        if (h == localHuman || (human->tagState <= HUMAN_TAG_PLAIN && !showNameTags))
             continue;
         const Vec3 p = humanRenderStates[h].position;
         if (!WithinTagDistance(p))
@@ -258,11 +258,14 @@ static void DrawNameTags()
         char name[PLAYER_NAME_SIZE];
         std::memcpy(name, player->name, sizeof name);
         name[sizeof name - 1] = 0;
-        vl_ZDDrawText(name, 0.0f, 0.25f, 0.3125f, TAG_TEXT_FLAGS, 1, 1, 1, 1);
+        // White plain, yellow and red for the two marks.
+        const float green = human->tagState == HUMAN_TAG_RED ? 0.0f : 1.0f;
+        const float blue = human->tagState == HUMAN_TAG_YELLOW || human->tagState == HUMAN_TAG_RED ? 0.0f : 1.0f;
+        vl_ZDDrawText(name, 0.0f, 0.25f, 0.3125f, TAG_TEXT_FLAGS, 1, green, blue, 1);
         char phone[32];
         const int number = player->phoneNumber;
         std::snprintf(phone, sizeof phone, "%03d-%04d", number / 10000, number % 10000);
-        vl_ZDDrawText(phone, 0.0f, 0.0f, 0.25f, TAG_TEXT_FLAGS, 1, 1, 1, 1);
+        vl_ZDDrawText(phone, 0.0f, 0.0f, 0.25f, TAG_TEXT_FLAGS, 1, green, blue, 1);
         if (sameVehicle)
             glEnable(GL_DEPTH_TEST);
         ResetModelTransform();
