@@ -460,3 +460,29 @@ TEST_F(TrainTest, PiecesOfAnotherKindOrBesideTheTrainCarryNothing)
 }
 
 } // namespace
+
+TEST(QuadWeightsTest, WeightsFollowThePointOverARectangle)
+{
+    const Vec3 p[4] = {{0, 0, 0}, {4, 0, 0}, {4, 0, 2}, {0, 0, 2}};
+    struct Case {
+        Vec3 x;
+        float expected[4];
+    };
+    const Case cases[] = {
+        {{2, 0, 1}, {0.25f, 0.25f, 0.25f, 0.25f}},
+        {{1, 0, 0.5f}, {0.5f, 0.25f, 0.0f, 0.25f}},
+        {{3, 0, 1.5f}, {0.0f, 0.25f, 0.5f, 0.25f}},
+    };
+    for (const Case& c : cases) {
+        float w[4] = {-9, -9, -9, -9};
+        ComputeQuadWeights(w, c.x, p);
+        for (int i = 0; i < 4; i++)
+            EXPECT_NEAR(w[i], c.expected[i], 1e-6f) << c.x.x << " corner " << i;
+    }
+    // Corners in one line give no plane: finite weights, no division by zero.
+    const Vec3 line[4] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    float w[4];
+    ComputeQuadWeights(w, Vec3{1, 0, 0}, line);
+    for (float f : w)
+        EXPECT_TRUE(std::isfinite(f));
+}

@@ -378,3 +378,98 @@ TEST_F(VehicleItemSetTest, ACarMakesTheMissingItemSetItemsOfItsCellsAsleep)
 }
 
 }  // namespace
+
+class HumanExtrapolationTest : public CodeBuiltVehicleTest {
+protected:
+    // A standing human 3 whose pelvis faces a quarter turn, every bone in its
+    // parent's frame except the waist and the left upper arm, both turned a
+    // quarter about their own x axis.
+    Human* MakeHuman()
+    {
+        SetupBoneTemplates();
+        Human* h = &humans[3];
+        h->inUse = 1;
+        h->vehicleIndex = -1;
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            h->bones[b].relativeRotation = IDENTITY;
+            h->bones[b].rotation = IDENTITY;
+            h->bones[b].position = {-1.0f, -1.0f, -1.0f};
+        }
+        h->bones[0].rotation = QUARTER;
+        h->bones[BONE_WAIST].relativeRotation = ABOUT_X;
+        h->bones[BONE_LEFT_UPPER_ARM].relativeRotation = ABOUT_X;
+        h->netTick = 100;
+        h->netPosition = {10.0f, 1.0f, 20.0f};
+        h->netPreviousTick = 98;
+        h->netPreviousPosition = {8.0f, 1.0f, 20.0f};
+        return h;
+    }
+    static constexpr Mat3 ABOUT_X = {{1, 0, 0, 0, 0, 1, 0, -1, 0}};
+};
+
+TEST_F(HumanExtrapolationTest, PelvisIsCarriedAndTheBonesHangFromIt)
+{
+    Human* h = MakeHuman();
+    gameTick = 104;
+    ExtrapolateMovingObjects();
+    const Vec3 p = h->bones[0].position;
+    EXPECT_FLOAT_EQ(p.x, 14.0f);
+    EXPECT_FLOAT_EQ(p.y, 1.0f);
+    EXPECT_FLOAT_EQ(p.z, 20.0f);
+    // The waist's rotation is its own turn applied before the pelvis's.
+    const Mat3 waist = {{0, 0, -1, 1, 0, 0, 0, -1, 0}};
+    for (int i = 0; i < 9; i++)
+        EXPECT_FLOAT_EQ(h->bones[BONE_WAIST].rotation.m[i], waist.m[i]) << i;
+    struct Case {
+        int bone;
+        Vec3 fromPelvis;
+    };
+    const Case cases[] = {
+        {BONE_WAIST, {0.125f, 0.125f, 0.0f}},
+        {BONE_CHEST, {0.375f, 0.125f, 0.0f}},
+        // The joint point lies in the chest's frame, the rest of the offset in
+        // the arm's own.
+        {BONE_LEFT_UPPER_ARM, {0.4375f, 0.2890625f, 0.1875f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bone);
+        const Vec3 b = h->bones[c.bone].position;
+        EXPECT_NEAR(b.x - p.x, c.fromPelvis.x, 1e-5f);
+        EXPECT_NEAR(b.y - p.y, c.fromPelvis.y, 1e-5f);
+        EXPECT_NEAR(b.z - p.z, c.fromPelvis.z, 1e-5f);
+    }
+    // A leg chain with no turn of its own lies at its rest offset turned with
+    // the pelvis.
+    Vec3 foot;
+    const Vec3 rest = BoneRestOffset(HUMAN_BONE_COUNT - 1);
+    ZDMultiplyVec3Mat3(&foot, &rest, &QUARTER);
+    EXPECT_NEAR(h->bones[HUMAN_BONE_COUNT - 1].position.x - p.x, foot.x, 1e-5f);
+    EXPECT_NEAR(h->bones[HUMAN_BONE_COUNT - 1].position.y - p.y, foot.y, 1e-5f);
+    EXPECT_NEAR(h->bones[HUMAN_BONE_COUNT - 1].position.z - p.z, foot.z, 1e-5f);
+}
+
+TEST_F(HumanExtrapolationTest, CarryStopsAt64TicksAndACurrentSampleStaysPut)
+{
+    Human* h = MakeHuman();
+    gameTick = 300;
+    ExtrapolateMovingObjects();
+    EXPECT_FLOAT_EQ(h->bones[0].position.x, 74.0f);
+
+    h = MakeHuman();
+    gameTick = 100;
+    ExtrapolateMovingObjects();
+    EXPECT_EQ(h->bones[0].position.x, -1.0f);
+    EXPECT_EQ(h->bones[BONE_WAIST].position.x, -1.0f);
+}
+
+TEST_F(HumanExtrapolationTest, ASeatedHumanKeepsItsLegs)
+{
+    Human* h = MakeHuman();
+    h->vehicleIndex = 0;
+    gameTick = 101;
+    ExtrapolateMovingObjects();
+    EXPECT_FLOAT_EQ(h->bones[0].position.x, 11.0f);
+    EXPECT_NE(h->bones[BONE_RIGHT_HAND].position.x, -1.0f);
+    for (int b = BONE_LEFT_THIGH; b < HUMAN_BONE_COUNT; b++)
+        EXPECT_EQ(h->bones[b].position.x, -1.0f) << b;
+}

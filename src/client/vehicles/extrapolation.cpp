@@ -6,6 +6,7 @@
 #include "collision/trace.h"
 #include "collision/trace_ray.h"
 #include "foundation/vec3_ops.h"
+#include "humans/human.h"
 #include "items/item.h"
 #include "sim/game_state.h"
 #include "vehicles/vehicle.h"
@@ -20,6 +21,8 @@ constexpr float GROUND_PROBE_BELOW = 8.0f;
 constexpr float PITCH_PROBE_DEPTH = 32.0f;
 constexpr float HALF_PI = 1.5707963705062866f;
 const Vec3 UP = {0.0f, 1.0f, 0.0f};
+// Bones after this one are the legs, which keep their pose while seated.
+constexpr int HUMAN_SEATED_LAST_BONE = 9;
 
 int CarryTicks(int lastTick)
 {
@@ -85,6 +88,28 @@ void ExtrapolateVehicle(Vehicle* r)
     r->position = VecAdd(last.position, VecScale(v, dt));
 }
 
+// Carries the pelvis on and hangs the other bones from it as the skeleton
+// holds them, so the body moves as one piece. A seated human keeps its legs
+// (bones 10 to 15) in the seated pose.
+void ExtrapolateHuman(Human* h)
+{
+    const Vec3 v = SampleVelocity(h->netPosition, h->netTick, h->netPreviousPosition, h->netPreviousTick);
+    h->bones[0].position = VecAdd(h->netPosition, VecScale(v, (float)CarryTicks(h->netTick)));
+    const int last = h->vehicleIndex >= 0 ? HUMAN_SEATED_LAST_BONE : HUMAN_BONE_COUNT - 1;
+    for (int bone = 1; bone <= last; bone++) {
+        const BoneTemplate& tpl = boneTemplates[bone];
+        const int parent = tpl.parent >= 0 && tpl.parent < bone ? tpl.parent : 0;
+        HumanBone* b = &h->bones[bone];
+        const HumanBone& p = h->bones[parent];
+        Vec3 toJoint, fromJoint;
+        ZDMultiplyVec3Mat3(&toJoint, &tpl.jointAnchor, &p.rotation);
+        ZDMultiplyMat3(&b->rotation, &b->relativeRotation, &p.rotation);
+        const Vec3 rest = VecSub(tpl.offset, tpl.jointAnchor);
+        ZDMultiplyVec3Mat3(&fromJoint, &rest, &b->rotation);
+        b->position = VecAdd(VecAdd(p.position, toJoint), fromJoint);
+    }
+}
+
 }  // namespace
 
 Vec3 SampleVelocity(const Vec3& last, int lastTick, const Vec3& previous, int previousTick)
@@ -102,6 +127,9 @@ void ExtrapolateMovingObjects()
     const int drivers = aiDriverCount < MAX_AI_DRIVERS ? aiDriverCount : MAX_AI_DRIVERS;
     for (int d = 0; d < drivers; d++)
         ExtrapolateTrafficCar(&aiDrivers[d]);
+    for (int h = 0; h < MAX_HUMANS; h++)
+        if (humans[h].inUse && humans[h].netTick < gameTick)
+            ExtrapolateHuman(&humans[h]);
     for (int v = 0; v < MAX_VEHICLES; v++)
         if (vehicles[v].inUse)
             ExtrapolateVehicle(&vehicles[v]);

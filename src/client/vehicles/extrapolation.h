@@ -1,4 +1,4 @@
-// Client-side motion between snapshots: traffic cars, vehicles and items
+// Client-side motion between snapshots: traffic cars, humans, vehicles and items
 // carried forward from their last two received positions.
 #pragma once
 
@@ -12,7 +12,8 @@ constexpr int MAX_EXTRAPOLATION_TICKS = 64;
 Vec3 SampleVelocity(const Vec3& last, int lastTick, const Vec3& previous, int previousTick);
 
 // Carries every traffic car (put on the ground at its ride height and
-// pitched to the ground ahead), every vehicle with two samples (its motion
+// pitched to the ground ahead), every human heard of before gameTick (its
+// pelvis carried, the other bones hung from it), every vehicle with two samples (its motion
 // into a surface it would meet removed) and every item with two samples
 // forward to gameTick. Called by the snapshot reader after each snapshot.
 void ExtrapolateMovingObjects();

@@ -152,3 +152,31 @@ void UpdateHelicopter(int n)
     VecAddTo(&rotor->angularMomentum, VecScale(Mat3Row(hull->rotation, 1), v->steer / YAW_DIVISOR));
     ApplyBlades(*v, rotor);
 }
+
+void ComputeQuadWeights(float weights[4], const Vec3& x, const Vec3 p[4])
+{
+    const Vec3 n = UnitOrZero(VecCross(VecSub(p[2], p[0]), VecSub(p[1], p[0])));
+    for (int i = 0; i < 4; i++) {
+        int others[3];
+        int count = 0;
+        for (int k = 0; k < 4; k++)
+            if (k != i)
+                others[count++] = k;
+        float sum = 0.0f;
+        for (int a = 0; a < 3; a++)
+            for (int b = a + 1; b < 3; b++) {
+                const Vec3& pj = p[others[a]];
+                Vec3 m = UnitOrZero(VecCross(VecSub(p[others[b]], pj), n));
+                float across = VecDot(VecSub(p[i], pj), m);
+                if (across < 0.0f) {
+                    m = VecScale(m, -1.0f);
+                    across = -across;
+                }
+                // A corner on the line through the other two has no share
+                // to measure; it adds nothing rather than dividing by zero.
+                if (across > 0.0f)
+                    sum += VecDot(VecSub(x, pj), m) / across;
+            }
+        weights[i] = 0.25f * sum;
+    }
+}

@@ -57,6 +57,10 @@ constexpr int32_t ROTOR_SPEED_MAX = 2000;
 // Rotor speed and angles, the rotor link and, while piloted, drag, yaw and
 // the blade lift.
 void UpdateHelicopter(int vehicle);
+// Weights of point x over the corners of quad p (each the mean of its
+// distance ratios to the three lines through two other corners); 0.25 each
+// at the centre of a rectangle. Kept for a rotor model; nothing calls it yet.
+void ComputeQuadWeights(float weights[4], const Vec3& x, const Vec3 p[4]);
 
 // [SECTION] Train
 constexpr float TRAIN_CRUISE_SPEED = 0.46666667f;
