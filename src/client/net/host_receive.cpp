@@ -234,6 +234,9 @@ void TakeVoice(int player, const ClientInputMessage* m)
         v->packetRanges[s] = r->range;
         if (r->length > 0)
             std::memcpy(v->packets[s], r->packet, (size_t)r->length);
+        // The routing measures how far the speaker carries by the range of
+        // his newest packet: without this a client's yell stays a whisper.
+        v->rangeMode = r->range;
         last = s;
     }
     if (last >= 0)
