@@ -116,4 +116,60 @@ TEST_F(StandInMasterTest, HeartbeatListsTheServer)
     EXPECT_EQ(port, serverPortSeen);
 }
 
+// A logged-in player asks for a token for a server the master does not list
+// (a host reached without the list): the server hears of the player first,
+// then the player gets the same token. A wrong key gets nothing anywhere.
+TEST_F(StandInMasterTest, JoinTokenForAnUnlistedServerReachesBothEnds)
+{
+    appTicketRequest = RequestLocalTicket;
+    loginTimer = vl_GetTicks() - LOGIN_RESEND_MS - 1;
+    for (int frame = 0; frame < 20 && loginState != LOGIN_DONE; frame++)
+        Frame();
+    ASSERT_EQ(loginState, LOGIN_DONE);
+    uint16_t serverPort = 0;
+    const int server = OpenRawSocket(&serverPort);
+    ASSERT_GE(server, 0);
+    ASSERT_EQ(master.serverCount, 0);
+
+    const auto askToken = [&](int32_t key) {
+        BeginMessage(MSG_MASTER_JOIN_TOKEN);
+        const uint32_t address = LOOPBACK;
+        WriteBytes(&accountId, 4, 1);
+        WriteBytes(&key, 4, 1);
+        WriteBytes(&address, 4, 1);
+        WriteBytes(&serverPort, 2, 1);
+        SendPacket(LOOPBACK, master.port, 0);
+        ASSERT_TRUE(WaitReadable(master.fd));
+        StepStandInMaster(&master);
+    };
+
+    askToken(accountKey ^ 0x100);
+    uint8_t buffer[256];
+    EXPECT_FALSE(WaitReadable(server, 100));
+    EXPECT_FALSE(WaitReadable(clientSockets[1], 100));
+
+    askToken(accountKey);
+    ASSERT_EQ(ReceiveRaw(server, buffer, sizeof buffer), STAND_IN_AUTHORISATION_SIZE);
+    EXPECT_EQ(buffer[4], MSG_MASTER_JOIN_TICKET);
+    int32_t ticketAccount = 0, ticketPhone = 0, ticketToken = 0;
+    std::memcpy(&ticketAccount, buffer + 5, 4);
+    std::memcpy(&ticketPhone, buffer + 9, 4);
+    std::memcpy(&ticketToken, buffer + 21, 4);
+    EXPECT_EQ(ticketAccount, accountId);
+    EXPECT_EQ(ticketPhone, phoneNumber);
+    EXPECT_STREQ((const char*)buffer + 25, "Local");
+
+    ASSERT_GT(ReceivePacketWaiting(), 0);
+    EXPECT_EQ(senderPort, master.port);
+    uint8_t type = 0;
+    int32_t token = 0;
+    ReadBytes(&type, 1, 1);
+    ReadBytes(&token, 4, 1);
+    EXPECT_FALSE(MessageReadFailed());
+    EXPECT_EQ(type, MSG_MASTER_JOIN_TOKEN);
+    EXPECT_EQ(token, ticketToken);
+    EXPECT_NE(token, 0);
+    close(server);
+}
+
 }  // namespace

@@ -101,9 +101,11 @@ void KeyLogin(StandInMaster* m, const sockaddr_in& from, const uint8_t* in, int 
     Reply(m, from, out, at);
 }
 
-// A join token for a logged-in player and a server the master lists on
-// loopback: the server hears of it first, so the player's join that follows
-// finds it there. A wrong key or an unknown server gets no answer.
+// A join token for a logged-in player and the loopback server the player
+// names: the server hears of it first, so the player's join that follows
+// finds it there. The server need not be listed: a host that takes players
+// without being listed (a listen server reached by an invitation) is joined
+// the same way. A wrong key or a server off loopback gets no answer.
 void JoinToken(StandInMaster* m, const sockaddr_in& from, const uint8_t* in, int size)
 {
     if (size < 19)
@@ -116,10 +118,7 @@ void JoinToken(StandInMaster* m, const sockaddr_in& from, const uint8_t* in, int
     uint16_t serverPort;
     std::memcpy(&serverAddress, in + 13, 4);
     std::memcpy(&serverPort, in + 17, 2);
-    bool listed = false;
-    for (int i = 0; i < m->serverCount; i++)
-        listed = listed || (m->servers[i].address == serverAddress && m->servers[i].port == serverPort);
-    if (found == nullptr || !listed || (serverAddress >> 24) != (LOOPBACK >> 24))
+    if (found == nullptr || serverPort == 0 || (serverAddress >> 24) != (LOOPBACK >> 24))
         return;
     const int32_t token = (int32_t)(0x4B000000u + (uint32_t)++m->tokensIssued * 7919u);
 

@@ -2,9 +2,9 @@
 // speaks the master's messages: the ticket login with local-identity tickets
 // ('H'), the key login ('I'), the server list ('J') and the game servers'
 // listing heartbeats (64), which put their sender on the list, and join
-// tokens ('K'): a logged-in player asks for a token for a listed server, and
-// the master tells that server (66, the join authorisation) before it
-// answers the player. It is a
+// tokens ('K'): a logged-in player asks for a token for a loopback server,
+// listed or not, and the master tells that server (66, the join
+// authorisation) before it answers the player. It is a
 // separate program's logic: it keeps its own socket and tables and shares
 // nothing with the client's transport.
 #pragma once
