@@ -6,6 +6,7 @@
 #include "rules/map_choice.h"
 #include "rules/random_traffic.h"
 #include "rules_fixture.h"
+#include "vehicles/vehicle.h"
 #include "world/street_graph.h"
 
 namespace {
@@ -162,4 +163,39 @@ TEST_F(TrafficTest, PickRandomStreetKeepsTheLastOfTheRedraws)
     EXPECT_EQ(picked, last);
     EXPECT_GE(picked, 0);
     EXPECT_LT(picked, 37);
+}
+
+namespace {
+
+// Claims a driver record the way the real spawner does (flag set) so the
+// rules' treatment of the flag shows.
+int ClaimDriver(int type, int colour, int street, int side, int lane, float place)
+{
+    RecordCall(type, colour, street, side, lane, place);
+    if (aiDriverCount >= MAX_AI_DRIVERS)
+        return -1;
+    const int i = aiDriverCount++;
+    aiDrivers[i] = AIDriver{};
+    aiDrivers[i].trafficFlag = 1;
+    return i;
+}
+
+} // namespace
+
+TEST_F(TrafficTest, OnlyMiddleLaneCarsLeaveTheLightControlledFlow)
+{
+    MakeStreets(10, 3, 3);
+    trafficCarSpawner = ClaimDriver;
+    aiDriverCount = 0;
+    gameMode = GAME_MODE_ELIMINATOR;
+    vl_srand(4242);
+    SpawnRandomTraffic(200);
+    ASSERT_EQ(aiDriverCount, 200);
+    int middle = 0;
+    for (int i = 0; i < 200; i++) {
+        EXPECT_EQ(aiDrivers[i].trafficFlag, calls[i].lane == 2 ? 0 : 1) << i;
+        middle += calls[i].lane == 2;
+    }
+    EXPECT_GT(middle, 0);
+    EXPECT_LT(middle, 200);
 }

@@ -2,12 +2,15 @@
 // transactions (a seller's disk, buyers with cash, rivals) and double-disk
 // deals (two holders and a seeker). Each puts its disks and cash at the
 // participants' bases and writes one record per participant.
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/game_random.h"
 #include "items/carrying.h"
 #include "items/item.h"
 #include "items/item_types.h"
+#include "rules/mode_services.h"
+#include "rules/offices_setup.h"
 #include "rules/missions.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
@@ -303,4 +306,245 @@ void CreateDoubleDiskDeal(int, int count, const int32_t* participants)
         PostCorporationSlotEvent(c, r);
     }
     missionSerial++;
+}
+
+// [SECTION] Briefed acquisitions
+
+namespace {
+
+constexpr int32_t SECRET_CONTENT_BASE = 100;
+constexpr int SECRET_NAME_SIZE = 32;
+constexpr float QUARTER_TURN = 1.5707964f;
+
+const char ACQUISITION_BRIEFING[] =
+    "Acquisition(%d):\nWe have received reports that Zozevaza has disks containing\n"
+    "information that will be beneficial to one of our subsidiaries.\n"
+    "The %s is in a town car driving around the city.\n\nValue:               $%d Bonus\n";
+
+// The least used laboratory, drawn at random among those of that use
+// (after 1024 redraws the last draw stands).
+int PickLeastUsedLab()
+{
+    int32_t lowest = 65536;
+    for (int i = 0; i < laboratoryCount; i++)
+        if (laboratories[i].useCount < lowest)
+            lowest = laboratories[i].useCount;
+    int r = vl_rand() % laboratoryCount;
+    for (int d = 0; d < LAB_REDRAWS && laboratories[r].useCount > lowest; d++)
+        r = vl_rand() % laboratoryCount;
+    return r;
+}
+
+} // namespace
+
+int CreateBriefedAcquisition(int mode, int count, const int32_t* participants)
+{
+    if (count < 1)
+        return 0;
+    const int kind = NextMissionKind();
+    const int32_t expiry = MissionExpiry(BRIEFED_ACQUISITION_WINDOW);
+    missionTargetItem = -1;
+    if (mode == MISSION_ACQUISITION_CAR) {
+        if (missionCalls.spawnMissionCar)
+            missionCalls.spawnMissionCar(kind, expiry);
+    } else {
+        const int labs = laboratoryCount < MAX_LABORATORIES ? laboratoryCount : MAX_LABORATORIES;
+        if (placedBuildingCount <= 0 || labs <= 0)
+            return 0;
+        const int r = PickLeastUsedLab();
+        laboratories[r].useCount++;
+        const int b = laboratories[r].building;
+        missionContentId = missionSerial + SECRET_CONTENT_BASE;
+        char name[SECRET_NAME_SIZE];
+        std::snprintf(name, sizeof name, "SECRET%02d.TXT", (int)missionSerial);
+        // The file goes on the lab's own first computer; a full drive gets none.
+        if (laboratories[r].officeCount > 0)
+            AddDriveFile(laboratories[r].offices[0], missionContentId, name, 0);
+        if (b < 0 || b >= placedBuildingCount || placedBuildings[b].kind != BUILDING_LAB)
+            return 0;
+        if (missionCalls.spawnBuildingMission)
+            missionCalls.spawnBuildingMission(b, kind);
+    }
+    const int disk = missionTargetItem;
+    missionTargets[0] = disk;
+    if (!IsItem(disk))
+        return 0;
+
+    for (int i = 0; i < count; i++) {
+        const int c = participants[i];
+        int32_t value = DrawBonus();
+        if (kind == MISSION_GOLD_DISK)
+            value *= 4;
+        int k = -1;
+        Mission* m = StartMissionRecord(c, &k);
+        if (!m)
+            continue;
+        m->type = mode == MISSION_ACQUISITION_CAR ? MISSION_ACQUISITION_CAR : MISSION_ACQUISITION;
+        m->targetItem = disk;
+        m->contentId = missionContentId;
+        m->targetItemType = items[disk].type;
+        m->value = value;
+        m->place = missionTargetBuilding;
+        m->expiry = expiry;
+        m->gainFactor = (float)value * 2.4999999e-5f;
+        const int t = items[disk].type;
+        const char* diskName = t >= 0 && t < MAX_ITEM_TYPES ? itemTypes[t].name : "";
+        std::snprintf(m->text, sizeof m->text, ACQUISITION_BRIEFING, k + 1, diskName, (int)value);
+        FormatExpiryLine(expiry, m->text, (int)sizeof m->text);
+        PostCorporationTextEvents(c, k);
+
+        Mat3 r = Identity();
+        const Vec3 up{0.0f, 1.0f, 0.0f};
+        ZDRotateAndNormalizeMat3(&r, &up, corporations[c].baseHeading - QUARTER_TURN);
+        const int memo = CreateAt(ITEM_MEMO, corporations[c].respawnPoint, r);
+        if (memo >= 0)
+            SetDiskText(memo, m->text);
+    }
+    missionSerial++;
+    return 0;
+}
+
+// [SECTION] Banked double-disk and three-way deals
+
+namespace {
+
+// 1000 or 1500, plus 500 for each of three lucky draws; five times for gold.
+int32_t DrawDealValue(int kind)
+{
+    int32_t v = (vl_rand() & 1) == 0 ? 1500 : 1000;
+    for (int d = 0; d < 3; d++)
+        if ((vl_rand() & 3) == 0)
+            v += 500;
+    return kind == MISSION_GOLD_DISK ? v * 5 : v;
+}
+
+Vec3 InnerRoomCentre(int corporation)
+{
+    const Corporation& c = corporations[corporation];
+    return Vec3{(c.safeBoxMin.x + c.safeBoxMax.x) * 0.5f, (c.safeBoxMin.y + c.safeBoxMax.y) * 0.5f,
+                (c.safeBoxMin.z + c.safeBoxMax.z) * 0.5f};
+}
+
+void SetValueFactors(Mission* m, int32_t value)
+{
+    m->value = value;
+    m->gainFactor = (float)value * 2.4999999e-5f;
+    m->lossFactor = (float)value * -1.25e-5f;
+}
+
+} // namespace
+
+int32_t BankedDealFloor(int32_t amount, int corporation)
+{
+    const StockRecord& s = stockRecords[corporation];
+    if (s.totalShares <= 0)
+        return 0;
+    const float effect = -2.4999999e-5f * (float)amount * (float)s.totalShares * s.price;
+    return ((25 - (int32_t)effect) / 50) * 50;
+}
+
+void CreateBankedDoubleDiskDeal(int, int count, const int32_t* participants)
+{
+    if (count < 3)
+        return;
+    const int32_t expiry = MissionExpiry(TRANSACTION_WINDOW);
+    const int kind = NextMissionKind();
+    int32_t values[MAX_ELIGIBLE_CORPS];
+    const int n = count < MAX_ELIGIBLE_CORPS ? count : MAX_ELIGIBLE_CORPS;
+    for (int k = 0; k < n; k++)
+        values[k] = k < 2 ? 0 : 2 * DrawDealValue(kind);
+
+    const int holder = participants[0];
+    Vec3 at = InnerRoomCentre(holder);
+    at.x += (float)(missionSerial & 7) * 0.75f;
+    at.z -= 1.0f;
+    const int disk = CreateAt(kind, at, Identity());
+    missionTargets[0] = disk;
+    if (!IsItem(disk))
+        return;
+
+    for (int k = 0; k < n; k++) {
+        const int c = participants[k];
+        int r = -1;
+        Mission* m = StartMissionRecord(c, &r);
+        if (!m)
+            continue;
+        m->targetItem = disk;
+        m->targetItemType = items[disk].type;
+        m->expiry = expiry;
+        m->partnerCorp = holder;
+        if (k < 2) {
+            m->type = MISSION_DOUBLE_DISK_HOLDER;
+        } else if (k == 2) {
+            m->type = MISSION_DOUBLE_DISK_SEEKER;
+            SetValueFactors(m, 2 * values[k]);
+            const int32_t w = values[k];
+            int32_t q = vl_rand() % (w / 750 + 1) + w / 1000;
+            if (q < 1)
+                q = 1;
+            int32_t amount = 500 * q;
+            const int32_t floor = BankedDealFloor(amount, c);
+            if (floor > amount)
+                amount = floor;
+            m->floorPrice = floor;
+            m->funds = amount;
+            stockRecords[c].pendingFunds += amount;
+        } else {
+            SetValueFactors(m, values[k]);
+        }
+        PostCorporationSlotEvent(c, r);
+    }
+    missionSerial++;
+}
+
+void CreateThreeWayDeal(int, int count, const int32_t* participants)
+{
+    if (count < 3)
+        return;
+    const int32_t expiry = MissionExpiry(TRANSACTION_WINDOW);
+    int kinds[3];
+    int32_t values[3];
+    for (int d = 0; d < 3; d++) {
+        kinds[d] = NextMissionKind();
+        int32_t v = (vl_rand() & 1) == 0 ? 1500 : 1000;
+        if ((vl_rand() & 1) == 0)
+            v += 500;
+        if ((vl_rand() & 3) == 0)
+            v += 500;
+        if ((vl_rand() & 3) == 0)
+            v += 1000;
+        values[d] = kinds[d] == MISSION_GOLD_DISK ? v * 5 : v;
+    }
+    int disks[3];
+    int32_t serials[3];
+    for (int d = 0; d < 3; d++) {
+        disks[d] = CreateAt(kinds[d], InnerRoomCentre(participants[d]), Identity());
+        missionTargets[d] = disks[d];
+        serials[d] = missionSerial++;
+    }
+
+    // A record for participant k that wants disk d; none when that disk is missing.
+    auto claim = [&](int k, int d, int type) {
+        const int c = participants[k];
+        if (!IsItem(disks[d]))
+            return;
+        int r = -1;
+        Mission* m = StartMissionRecord(c, &r);
+        if (!m)
+            return;
+        m->serial = serials[d];
+        m->type = type;
+        m->targetItem = disks[d];
+        m->place = -1;
+        m->targetItemType = items[disks[d]].type;
+        SetValueFactors(m, values[d]);
+        m->expiry = expiry;
+        m->partnerCorp = participants[d];
+        PostCorporationSlotEvent(c, r);
+    };
+    const int n = count < MAX_ELIGIBLE_CORPS ? count : MAX_ELIGIBLE_CORPS;
+    for (int k = 0; k < n; k++)
+        claim(k, (k + 1) % 3, k < 3 ? MISSION_THREE_WAY : MISSION_THREE_WAY_EXTRA);
+    if ((vl_rand() & 7) == 0)
+        claim(0, 2, MISSION_THREE_WAY_EXTRA);
 }

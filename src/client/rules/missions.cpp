@@ -8,6 +8,8 @@
 #include "foundation/game_random.h"
 #include "rules/mode_services.h"
 #include "rules/offices_setup.h"
+#include "sim/game_events.h"
+#include "sim/game_state.h"
 #include "sim/game_tick.h"
 
 int32_t missionSerial;  // declared with the mission spawns, which stamp it on their crews
@@ -184,6 +186,46 @@ int AssignRoundMissions()
 void StartRoundMissions()
 {
     AssignRoundMissions();
+}
+
+// [SECTION] World assignment
+
+int AssignWorldMissions()
+{
+    constexpr int32_t LAST_ASSIGNMENT_CLOCK = 3726000;  // 17:15
+    eligibleCorpCount = 0;
+    for (int c = 0; c < CORPORATION_COUNT; c++)
+        if (IsEligibleForMission(c))
+            eligibleCorps[eligibleCorpCount++] = c;
+    // An office nobody works in stays open to everyone.
+    for (int c = 0; c < CORPORATION_COUNT; c++) {
+        if (corporations[c].memberCount != 0)
+            continue;
+        if (isHost)
+            PostDoorEvent(c, 1);
+        corporations[c].doorOpen = 1;
+    }
+    if (eligibleCorpCount == 0 || worldClock > LAST_ASSIGNMENT_CLOCK)
+        return 0;
+    if (eligibleCorpCount > 1)
+        ShuffleEligibleCorps();
+    while (eligibleCorpCount > 0) {
+        const int n = eligibleCorpCount;
+        int32_t list[MAX_ELIGIBLE_CORPS];
+        std::memcpy(list, eligibleCorps, sizeof(int32_t) * (size_t)n);
+        int k = n;
+        if ((vl_rand() & 2) == 0 && k > 3)
+            k = 3;
+        if ((vl_rand() & 3) == 0 && k > 2)
+            k = 2;
+        if ((vl_rand() & 3) == 0 && k > 1)
+            k = 1;
+        CreateBriefedAcquisition(MISSION_ACQUISITION, k, list);
+        missionCount++;
+        std::memmove(eligibleCorps, eligibleCorps + k, sizeof(int32_t) * (size_t)(n - k));
+        eligibleCorpCount = n - k;
+    }
+    return 0;
 }
 
 void ResetMissions()

@@ -76,9 +76,25 @@ int ActiveMissionCount(int corporation);
 void CreateAcquisition(int mode, int count, const int32_t* participants);
 void CreateTransaction(int mode, int count, const int32_t* participants);
 void CreateDoubleDiskDeal(int mode, int count, const int32_t* participants);
+// The least deal money of a banked seeker: the market effect of amount on
+// the corporation's shares, rounded to a multiple of 50; 0 without shares.
+int32_t BankedDealFloor(int32_t amount, int corporation);
+// Like CreateAcquisition, with a briefing text in each record, a memo of it
+// at each participant's base and, for a lab, a secret file on the lab's
+// first computer; the least used lab is chosen. Returns 0.
+int CreateBriefedAcquisition(int mode, int count, const int32_t* participants);
+// One disk in the first holder's inner room; the seeker (participant 2) is
+// promised deal money, at least what the mission moves its market value.
+void CreateBankedDoubleDiskDeal(int mode, int count, const int32_t* participants);
+// Three disks, one in each of the first three participants' inner rooms;
+// participant k wants disk (k + 1) mod 3. Each disk has its own serial.
+void CreateThreeWayDeal(int mode, int count, const int32_t* participants);
 
 // Round assignment: new missions for the Round teams 0..2 that need them.
 int AssignRoundMissions();
+// World assignment: briefed lab acquisitions for corporations 0..5 that need
+// them (until 17:15); offices without members are opened.
+int AssignWorldMissions();
 // The Round rules' name for the same pass.
 void StartRoundMissions();
 

@@ -42,6 +42,7 @@ int NumberLaboratory(int b)
     placedBuildings[b].labNumber = l;
     laboratories[l].building = b;
     laboratories[l].projectCount = 0;
+    laboratories[l].useCount = 0;
     laboratories[l].officeCount = 0;
     return l;
 }

@@ -16,6 +16,7 @@ struct Laboratory
 {
     int32_t building;       // PlacedBuilding index
     int32_t projectCount;   // file-trade projects placed here since the level started
+    int32_t useCount;       // briefed acquisitions placed here since the level started
     int32_t officeCount;
     int32_t offices[LABORATORY_OFFICES];   // FileSystem indices
 };

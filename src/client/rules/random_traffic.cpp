@@ -6,6 +6,7 @@
 #include "rules/game_spawn.h"
 #include "rules/map_choice.h"
 #include "rules/pending_calls.h"
+#include "vehicles/vehicle.h"
 #include "sim/game_state.h"
 #include "world/street_graph.h"
 
@@ -77,9 +78,10 @@ void SpawnRandomTraffic(int n)
         const int type = TrafficVehicleType(vl_rand() & 15);
         const float place = (float)(vl_rand() & 255) / 256.0f;
         const int colour = vl_rand() % 6;
-        // A middle-lane car should also leave the light-controlled flow; the
-        // driver record has no flag for that yet, so its index is not kept.
-        trafficCarSpawner(type, colour, street, side, lane, place);
+        const int driver = trafficCarSpawner(type, colour, street, side, lane, place);
+        // A middle-lane car leaves the light-controlled flow.
+        if (lane == 2 && driver >= 0 && driver < aiDriverCount && driver < MAX_AI_DRIVERS)
+            aiDrivers[driver].trafficFlag = 0;
     }
 }
 

@@ -183,6 +183,7 @@ int SpawnTrafficCar(int vehicleType, int colour, int street, int side, int lane,
     d->vehicleIndex = -1;
     d->heading = heading;
     d->colour = colour;
+    d->trafficFlag = 1;
     d->frontOffset = TRAFFIC_FRONT_OFFSET;
     d->rearOffset = TRAFFIC_REAR_OFFSET;
     d->probeDistance = TRAFFIC_WHEELBASE;

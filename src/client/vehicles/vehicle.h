@@ -214,6 +214,9 @@ struct AIDriver
     // 1 at the edge, 2 near) and the Intersection whose box holds the car.
     int32_t nearbyLevel;
     int32_t currentIntersection;
+    // 1 for a car of the light-controlled flow (set at spawn); the rules
+    // clear it for a car put in the middle lane of a wide street.
+    int32_t trafficFlag;
 };
 
 extern Vehicle vehicles[MAX_VEHICLES];
