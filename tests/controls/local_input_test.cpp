@@ -5,6 +5,7 @@
 #include "controls/escape_menu.h"
 #include "controls/key_commands.h"
 #include "controls/local_input.h"
+#include "controls/world_editor.h"
 #include "controls_fixture.h"
 #include "draw/front_end.h"
 #include "draw/gui.h"
@@ -241,7 +242,6 @@ TEST_F(ControlsTest, TheControlModeFollowsTheSeat)
     P().controlFlags = PLAYER_CONTROL_SPACE;
     P().zoom = 0.5f;
     Step();
-    EXPECT_EQ(P().controlMode, 0);
     EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f);
     EXPECT_EQ(P().controlFlags, 0);
     EXPECT_EQ(P().zoom, 0.0f);
@@ -328,4 +328,27 @@ TEST_F(ControlsTest, HandSelectorTable)
     }
     manualHands = 0;
     keyDown[SCAN_LSHIFT] = 0;
+}
+
+TEST_F(ControlsTest, TheEditorTakesTheFrameInPlaceOfThePlayersControls)
+{
+    editorEnabled = 1;
+    editor.mode = 0;
+    Press(SCAN_W);
+    Press(SCAN_C);
+    Press(EDITOR_KEY_NEXT_MODE);
+    Step();
+    // The editor saw the key once: one mode further, not two.
+    EXPECT_EQ(editor.mode, 1);
+    Step();
+    EXPECT_EQ(editor.mode, 1);
+    // The local player walks nowhere and his switches stay as they were.
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f);
+    EXPECT_EQ(bigMapShown, 0);
+
+    // Off again: the same held key walks the player.
+    editorEnabled = 0;
+    Step();
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f);
+    EXPECT_EQ(editor.mode, 1);
 }

@@ -133,7 +133,7 @@ TEST_F(PromptTest, MovementModeSpeechRangeAndCentreDotOnFoot)
     const int human = AddHuman(0, 0);
     humans[human].stamina = 100;
     humans[human].energy = 200;
-    players[0].gait = 1;
+    players[0].moveMode = 1;
     speechRange = 2;
     DrawHudPrompts(0);
     const HudCall* walk = FindText("Walk");
@@ -261,3 +261,33 @@ TEST_F(PromptTest, CrosshairForAGunInTheFirstHandUnlessTheSecondHandIsActive)
 }
 
 }  // namespace
+
+TEST_F(PromptTest, TheInputStepsMapAndAimSwitchesReachTheHud)
+{
+    struct Case {
+        int big, small, aim;
+    } cases[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        bigMapShown = c.big;
+        mapToggleM = c.small;
+        aimMode = c.aim;
+        TakeHudInputSwitches();
+        EXPECT_EQ(hudView.bigMapShown, c.big);
+        EXPECT_EQ(hudView.mapToggleM, c.small);
+        EXPECT_EQ(hudView.aimMode, c.aim);
+    }
+}
+
+TEST_F(PromptTest, TheMovementModeWordNamesTheShownMode)
+{
+    const int human = AddHuman(0, 0);
+    const char* names[3] = {"Run", "Walk", "Aim"};
+    for (int mode = 0; mode < 3; mode++) {
+        players[0].moveMode = mode;
+        ClearHudRecorder(&recorder);
+        DrawHudPrompts(0);
+        for (int other = 0; other < 3; other++)
+            EXPECT_EQ(FindText(names[other]) != nullptr, other == mode) << mode << " " << names[other];
+    }
+    (void)human;
+}

@@ -5,6 +5,8 @@
 #include "items/debris.h"
 #include "items/particles.h"
 #include "items/positional_sound.h"
+#include "models/model_builder.h"
+#include "models/model_slots.h"
 #include "weapons_fixture.h"
 
 namespace {
@@ -185,3 +187,54 @@ TEST_F(DebrisTest, EventRecipesMakeOneCasingPerShotAndThreeChipsPerHit)
 }
 
 } // namespace
+
+TEST_F(DebrisTest, TheShapesAreTheBuiltCasingAndChipModels)
+{
+    float casing[3 * 8] = {};
+    int32_t casingIndices[3] = {0, 1, 2};
+    float chip[6 * 8] = {};
+    int32_t chipIndices[6] = {0, 1, 2, 3, 4, 5};
+    const int32_t savedCasing = casingModels[0];
+    const int32_t savedChip = debrisModels[1];
+    const ModelSlot savedA = modelSlots[20];
+    const ModelSlot savedB = modelSlots[21];
+    casingModels[0] = 20;
+    debrisModels[1] = 21;
+    modelSlots[20].floatsPerVertex = 8;
+    modelSlots[20].vertices = casing;
+    modelSlots[20].triangleCount = 1;
+    modelSlots[20].indices = casingIndices;
+    modelSlots[21].floatsPerVertex = 8;
+    modelSlots[21].vertices = chip;
+    modelSlots[21].triangleCount = 2;
+    modelSlots[21].indices = chipIndices;
+    TakeDebrisShapes();
+    EXPECT_EQ(debrisShapes[DEBRIS_CASING].vertices, casing);
+    EXPECT_EQ(debrisShapes[DEBRIS_CASING].indices, casingIndices);
+    EXPECT_EQ(debrisShapes[DEBRIS_CASING].triangleCount, 1);
+    EXPECT_EQ(debrisShapes[DEBRIS_CASING].vertexCount, 3);
+    EXPECT_EQ(debrisShapes[DEBRIS_CHIP].vertices, chip);
+    EXPECT_EQ(debrisShapes[DEBRIS_CHIP].triangleCount, 2);
+    EXPECT_EQ(debrisShapes[DEBRIS_CHIP].vertexCount, 6);
+
+    // A settling chip now bakes the model's six corners.
+    FlatGround();
+    Falling(DEBRIS_CHIP, 0.004f);
+    UpdateDebris();
+    EXPECT_EQ(settledChipVertices.vertexCount, 6);
+
+    // A slot outside the table or not built gives the empty shape.
+    casingModels[0] = -1;
+    modelSlots[21].vertices = nullptr;
+    TakeDebrisShapes();
+    EXPECT_EQ(debrisShapes[DEBRIS_CASING].vertices, nullptr);
+    EXPECT_EQ(debrisShapes[DEBRIS_CASING].triangleCount, 0);
+    EXPECT_EQ(debrisShapes[DEBRIS_CHIP].vertices, nullptr);
+
+    casingModels[0] = savedCasing;
+    debrisModels[1] = savedChip;
+    modelSlots[20] = savedA;
+    modelSlots[21] = savedB;
+    debrisShapes[DEBRIS_CASING] = DebrisModel{};
+    debrisShapes[DEBRIS_CHIP] = DebrisModel{};
+}

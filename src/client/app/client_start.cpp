@@ -30,6 +30,7 @@
 #include "foundation/game_random.h"
 #include "foundation/input_state.h"
 #include "foundation/random.h"
+#include "items/debris.h"
 #include "models/asset_loading.h"
 #include "models/world_assets.h"
 #include "models/client_world.h"
@@ -178,6 +179,8 @@ void ClientStartup()
 
     vl_debug_stage("Startup: load world assets, entity types and audio (0x139E90)");
     LoadWorldAssets();
+    // Debris bakes the casing and chip models just built.
+    TakeDebrisShapes();
     // The sounds load after the models (the audio sits above them).
     LoadGameSounds();
     InstallVehicleWeaponCalls();

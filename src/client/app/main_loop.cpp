@@ -162,11 +162,9 @@ void RunClientFrame()
 
     // World step.
     if (inGame == 1) {
+        // While the editor is on (only with the "-editor" switch) the input
+        // step runs it in place of the local player's controls.
         UpdateLocalControls(localPlayer);
-        // The editor acts on the key and mouse states the input step just
-        // updated (it is on only with the "-editor" switch).
-        if (inGame == 1 && editorEnabled && menuScreen != MENU_OPTIONS)
-            RunWorldEditor();
         if (inGame == 1 && menuScreen != MENU_OPTIONS) {
             UpdateScreenSlots();
             MeshDirtyBricks();
@@ -349,6 +347,7 @@ void DrawOverlayPass()
     hudView.cameraFocalScale = cameraZoom;
     hudView.spectateTarget = followedHuman;
     hudView.versusMoveDelay = versusConfig.movedelay;
+    TakeHudInputSwitches();
     netStatsFrameTime = averageFrameTime;
 
     ZDBegin2D();

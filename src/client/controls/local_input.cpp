@@ -15,6 +15,7 @@
 #include "controls/key_commands.h"
 #include "controls/spectator.h"
 #include "controls/vehicle_controls.h"
+#include "controls/world_editor.h"
 #include "draw/front_end.h"
 #include "foundation/debug_console.h"
 #include "foundation/gamepads.h"
@@ -247,7 +248,7 @@ int UpdateLocalControls(int player)
         ReadMouse();
     TakeKeyEvents();
 
-    if (player != -1) {
+    if (player != -1 && !editorEnabled) {
         const int human = LivingHuman(player);
         const int held = HeldItemInHand(human, 0);
         if (held != -1 && items[held].type == ITEM_COMPUTER)
@@ -262,6 +263,12 @@ int UpdateLocalControls(int player)
         mouseCaptured = 0;
         SDL_SetRelativeMouseMode(SDL_FALSE);
         LogLocalHuman(player);
+    }
+    // The editor takes this frame's keys and mouse in place of the local
+    // player's controls (and acts on them exactly once).
+    if (editorEnabled) {
+        RunWorldEditor();
+        return 0;
     }
     if (replayPlaying)
         ControlSpectatorCamera();

@@ -256,7 +256,7 @@ void DrawHudPrompts(int player)
     const bool onFoot = h.vehicleIndex == -1;
     if (onFoot) {
         static const char* const modes[3] = {"Run", "Walk", "Aim"};
-        const int mode = p.gait;
+        const int mode = p.moveMode;
         if (mode >= 0 && mode <= 2)
             HudText(modes[mode], 64, 572, 24, HUD_CENTER_X | HUD_BOTTOM, 1, 1, 1, 1);
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "controls/local_input.h"
 #include "foundation/format.h"
 #include "hud/dev_views.h"
 #include "hud/hud_prompts.h"
@@ -112,6 +113,13 @@ int32_t HudSummaryCode(int player, int slot, int entry)
     if (entry < 0 || entry >= HudSummaryCount(player, slot))
         return -1;
     return players[player].handsSummary[slot].codes[entry];
+}
+
+void TakeHudInputSwitches()
+{
+    hudView.bigMapShown = bigMapShown;
+    hudView.mapToggleM = mapToggleM;
+    hudView.aimMode = aimMode;
 }
 
 void ResetHud()

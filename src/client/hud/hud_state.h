@@ -94,5 +94,8 @@ bool HudTypeHasCapacity(int type);
 int HudSummaryCount(int player, int slot);
 int32_t HudSummaryCode(int player, int slot, int entry);
 
+// Copies the local input step's map and aim switches into hudView (called
+// by the main loop once per frame before the HUD layers).
+void TakeHudInputSwitches();
 // Every HUD table back to the start-up state.
 void ResetHud();

@@ -12,6 +12,8 @@
 #include "foundation/random.h"
 #include "foundation/vec3_ops.h"
 #include "items/particles.h"
+#include "models/model_builder.h"
+#include "models/model_slots.h"
 #include "items/positional_sound.h"
 
 Debris debris[MAX_DEBRIS];
@@ -169,6 +171,34 @@ void EmitImpactChips(const Vec3* point, const Vec3* normal)
         const Vec3 velocity = VecAdd(random, VecScale(*normal, 1.0f / 60.0f));
         CreateDebris(DEBRIS_CHIP, point, &velocity, &identity);
     }
+}
+
+namespace {
+
+// A built model as a debris shape; a slot outside the table or without
+// triangles gives the empty shape, which bakes nothing.
+DebrisModel ShapeOfModel(int32_t slot)
+{
+    DebrisModel shape{};
+    if (slot < 0 || slot >= MAX_MODELS)
+        return shape;
+    const ModelSlot& m = modelSlots[slot];
+    if (m.vertices == nullptr || m.indices == nullptr || m.triangleCount <= 0 || m.floatsPerVertex != DEBRIS_VERTEX_FLOATS)
+        return shape;
+    // The finished model holds three corner vertices per triangle.
+    shape.vertexCount = 3 * m.triangleCount;
+    shape.vertices = m.vertices;
+    shape.triangleCount = m.triangleCount;
+    shape.indices = m.indices;
+    return shape;
+}
+
+} // namespace
+
+void TakeDebrisShapes()
+{
+    debrisShapes[DEBRIS_CASING] = ShapeOfModel(casingModels[0]);
+    debrisShapes[DEBRIS_CHIP] = ShapeOfModel(debrisModels[1]);
 }
 
 void ResetDebris()

@@ -75,5 +75,8 @@ void EmitShotCasing(const Vec3* point, const Mat3* gunRotation, const Vec3* gunV
 // Three chips of a world hit, thrown off the surface normal.
 void EmitImpactChips(const Vec3* point, const Vec3* normal);
 
+// Points debrisShapes at the built casing and chip models (casingModels[0],
+// debrisModels[1]); called once the start-up models are built.
+void TakeDebrisShapes();
 // Empties the table and both settled lists.
 void ResetDebris();

@@ -121,7 +121,6 @@ struct Player
     float inputs[PLAYER_INPUT_COUNT];          // by PLAYER_INPUT_* slot
     float aimInputs[PLAYER_AIM_INPUT_COUNT];   // the mouse swing, by PLAYER_AIM_SWING_*
     int32_t controlFlags;                      // PLAYER_CONTROL_* bits
-    int32_t gait;
     float scale;
     float zoom;        // aiming zoom: 0, 0.0625 or 0.5 (set by the aiming controls)
     int32_t talking;   // 1 while this player's voice is being transmitted
