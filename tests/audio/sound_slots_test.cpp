@@ -191,11 +191,35 @@ TEST_F(SoundSlotTest, OnlySixteenBitMonoWavFilesLoad)
     EXPECT_FLOAT_EQ(soundSlots[3].refDistance, 10.0f);
     EXPECT_FLOAT_EQ(soundSlots[3].samples[0], (float)(int16_t)(0 | (7 << 8)) / 32768.0f);
 
-    const std::vector<uint8_t> refused[] = {wav(2, 24000, 16, 100), wav(1, 24000, 8, 100)};
+    // Sizes in the file never decide what is read or allocated: a data
+    // chunk claiming 4 GB, a file cut inside its samples, samples before
+    // their format, a chunk without samples.
+    std::vector<uint8_t> huge = good;
+    for (size_t i = 40; i < 44; i++)
+        huge.at(i) = 0xF0;
+    std::vector<uint8_t> cut = good;
+    cut.resize(cut.size() - 1);
+    std::vector<uint8_t> noFormat = good;
+    for (int i = 0; i < 4; i++)
+        noFormat.at(12 + (size_t)i) = (uint8_t)"junk"[i];
+    std::vector<uint8_t> noData = good;
+    for (int i = 0; i < 4; i++)
+        noData.at(36 + (size_t)i) = (uint8_t)"list"[i];
+    const std::vector<uint8_t> refused[] = {wav(2, 24000, 16, 100), wav(1, 24000, 8, 100), huge, cut, noFormat,
+                                            noData, std::vector<uint8_t>(good.begin(), good.begin() + 11)};
     for (const std::vector<uint8_t>& b : refused) {
+        ZDLoadWavMemory(3, good.data(), (int)good.size(), 10.0f);
+        ASSERT_EQ(soundSlots[3].loaded, 1);
         ZDLoadWavMemory(3, b.data(), (int)b.size(), 10.0f);
-        EXPECT_EQ(soundSlots[3].loaded, 0);
+        EXPECT_EQ(soundSlots[3].loaded, 0) << b.size();
     }
+    // A chunk the loader does not know is stepped over (with its pad byte).
+    std::vector<uint8_t> extra(good.begin(), good.begin() + 36);
+    extra.insert(extra.end(), {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0});
+    extra.insert(extra.end(), good.begin() + 36, good.end());
+    ZDLoadWavMemory(3, extra.data(), (int)extra.size(), 10.0f);
+    EXPECT_EQ(soundSlots[3].loaded, 1);
+    EXPECT_EQ(soundSlots[3].frames, 200);
     // Slots past the table are ignored.
     ZDLoadWavMemory(SOUND_SLOT_COUNT, good.data(), (int)good.size(), 1.0f);
     LoadSound(-1, "x.wav", 1.0f);

@@ -2,7 +2,6 @@
 // voice chat and the synthesized keypad and engine tones.
 #include "audio/sound_slots.h"
 
-#include <SDL.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +10,7 @@
 
 #include "audio/mixer.h"
 #include "foundation/debug_console.h"
+#include "foundation/safe_file.h"
 
 SoundSlot soundSlots[SOUND_SLOT_COUNT];
 int32_t keypadToneFirstSlot = -1;
@@ -24,6 +24,7 @@ constexpr float KEYPAD_AMPLITUDE = 8192.0f;
 constexpr float KEYPAD_DECAY = 0.9f;
 constexpr int32_t ENGINE_PREROLL = 16384;   // the filter settles before the stored loop starts
 constexpr float LADDER_STEP = 0.025f;
+constexpr int MAX_WAV_FILE_BYTES = 64 << 20;  // far above any sound of the game
 
 bool IsSlot(int slot) { return slot >= 0 && slot < SOUND_SLOT_COUNT; }
 
@@ -35,39 +36,78 @@ float* ReplaceBuffer(SoundSlot* s, int32_t frames)
     return s->samples;
 }
 
-// Decodes a WAV from an SDL stream (which SDL frees) into slot.
-void LoadWavFrom(int slot, SDL_RWops* rw, float refDistance, const char* what)
+// The 16-bit mono samples of a WAV file held in memory: the chunks are
+// walked with every size checked against the bytes that are there (a size
+// field never decides how much is allocated). 0 with a log line when the
+// file is not a 16-bit mono PCM WAV or is cut short.
+int ParseWav(const uint8_t* bytes, size_t size, const char* what, const uint8_t** pcm, uint32_t* pcmBytes,
+             int32_t* rate)
+{
+    auto u16 = [&](size_t at) { return (uint32_t)bytes[at] | (uint32_t)bytes[at + 1] << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) {
+        vl_debug_log("Sound %s refused: not a WAV file", what);
+        return 0;
+    }
+    bool haveFormat = false;
+    size_t at = 12;
+    while (at + 8 <= size) {
+        const uint32_t length = u32(at + 4);
+        const size_t body = at + 8;
+        if (length > size - body) {
+            vl_debug_log("Sound %s refused: a chunk runs past the end of the file", what);
+            return 0;
+        }
+        if (std::memcmp(bytes + at, "fmt ", 4) == 0) {
+            if (length < 16) {
+                vl_debug_log("Sound %s refused: its format chunk is short", what);
+                return 0;
+            }
+            // Anything but 16-bit mono PCM would be misread as such.
+            if (u16(body) != 1 || u16(body + 2) != 1 || u16(body + 14) != 16 || u32(body + 4) == 0 ||
+                u32(body + 4) > 1000000u) {
+                vl_debug_log("Sound %s refused: only 16-bit mono WAV files are played", what);
+                return 0;
+            }
+            *rate = (int32_t)u32(body + 4);
+            haveFormat = true;
+        } else if (std::memcmp(bytes + at, "data", 4) == 0) {
+            if (!haveFormat) {
+                vl_debug_log("Sound %s refused: its samples come before their format", what);
+                return 0;
+            }
+            *pcm = bytes + body;
+            *pcmBytes = length;
+            return 1;
+        }
+        // Chunks are padded to an even length.
+        at = body + length + (length & 1);
+    }
+    vl_debug_log("Sound %s refused: no samples", what);
+    return 0;
+}
+
+// Decodes a WAV held in memory into slot.
+void LoadWavFrom(int slot, const uint8_t* bytes, size_t size, float refDistance, const char* what)
 {
     SoundSlot* s = &soundSlots[slot];
     s->loaded = 0;
-    if (rw == nullptr)
-        return;
-    SDL_AudioSpec spec;
-    uint8_t* data = nullptr;
+    const uint8_t* data = nullptr;
     uint32_t length = 0;
-    if (SDL_LoadWAV_RW(rw, 1, &spec, &data, &length) == nullptr)
+    int32_t rate = 0;
+    if (bytes == nullptr || !ParseWav(bytes, size, what, &data, &length, &rate))
         return;
-    // Anything but 16-bit mono would be misread as such: refuse it.
-    if (spec.channels != 1 || spec.freq <= 0 || spec.format != AUDIO_S16LSB) {
-        vl_debug_log("Sound %s refused: only 16-bit mono WAV files are played", what);
-        SDL_FreeWAV(data);
-        return;
-    }
     const int32_t m = (int32_t)(length / 2);
-    const int32_t frames = ResampledFrameCount(m, spec.freq);
-    if (m < 1 || frames < 1 || ReplaceBuffer(s, frames) == nullptr) {
-        SDL_FreeWAV(data);
+    const int32_t frames = ResampledFrameCount(m, rate);
+    if (m < 1 || frames < 1 || ReplaceBuffer(s, frames) == nullptr)
         return;
-    }
     // The WAV data need not be aligned for int16_t.
     int16_t* pcm = (int16_t*)std::malloc((size_t)m * sizeof(int16_t));
-    if (pcm == nullptr) {
-        SDL_FreeWAV(data);
+    if (pcm == nullptr)
         return;
-    }
-    std::memcpy(pcm, data, (size_t)m * sizeof(int16_t));
-    SDL_FreeWAV(data);
-    ResampleTruncating(pcm, m, spec.freq, s->samples, frames);
+    for (int32_t i = 0; i < m; i++)
+        pcm[i] = (int16_t)(uint16_t)(data[2 * i] | data[2 * i + 1] << 8);
+    ResampleTruncating(pcm, m, rate, s->samples, frames);
     std::free(pcm);
     s->frames = frames;
     s->refDistance = refDistance;
@@ -122,8 +162,25 @@ void ZDLoadWav(int slot, const char* path, float refDistance)
 {
     if (!IsSlot(slot) || path == nullptr)
         return;
+    // Read whole, at most MAX_WAV_FILE_BYTES, from a regular file only.
+    FILE* f = ZDOpenRegularFile(path);
+    if (f == nullptr) {
+        soundSlots[slot].loaded = 0;
+        return;
+    }
+    uint8_t* bytes = (uint8_t*)std::malloc(MAX_WAV_FILE_BYTES + 1);
+    size_t size = 0;
+    if (bytes != nullptr)
+        size = std::fread(bytes, 1, MAX_WAV_FILE_BYTES + 1, f);
+    std::fclose(f);
     AudioLockGuard guard;
-    LoadWavFrom(slot, SDL_RWFromFile(path, "rb"), refDistance, path);
+    if (size > MAX_WAV_FILE_BYTES) {
+        vl_debug_log("Sound %s refused: larger than %d bytes", path, MAX_WAV_FILE_BYTES);
+        soundSlots[slot].loaded = 0;
+    } else {
+        LoadWavFrom(slot, bytes, size, refDistance, path);
+    }
+    std::free(bytes);
 }
 
 void ZDLoadWavMemory(int slot, const void* data, int size, float refDistance)
@@ -131,7 +188,7 @@ void ZDLoadWavMemory(int slot, const void* data, int size, float refDistance)
     if (!IsSlot(slot) || data == nullptr || size < 0)
         return;
     AudioLockGuard guard;
-    LoadWavFrom(slot, SDL_RWFromConstMem(data, size), refDistance, "from memory");
+    LoadWavFrom(slot, (const uint8_t*)data, (size_t)size, refDistance, "from memory");
 }
 
 void ZDSetSoundPcm16(int slot, int32_t byteCount, const int16_t* samples, float refDistance)
