@@ -508,3 +508,21 @@ TEST_F(ComputerTest, RandomKeysKeepEveryIndexInRange)
 }
 
 } // namespace
+
+#include "audio/game_sounds.h"
+
+// The disk drive and the modem play the sound set's slots once it is loaded;
+// before that they play nothing.
+TEST_F(ComputerTest, TheDriveAndModemTakeTheLoadedSoundSlots)
+{
+    EXPECT_EQ(computerSounds.floppy, -1);
+    EXPECT_EQ(computerSounds.modem, -1);
+    gameSounds.floppy = 21;
+    gameSounds.modem = 22;
+    TakeComputerSounds();
+    EXPECT_EQ(computerSounds.floppy, 21);
+    EXPECT_EQ(computerSounds.modem, 22);
+    computerSounds = {-1, -1};
+    gameSounds.floppy = -1;
+    gameSounds.modem = -1;
+}

@@ -16,6 +16,7 @@
 #include "app/settings.h"
 #include "app/steam_layer.h"
 #include "audio/game_sounds.h"
+#include "computer/computer.h"
 #include "controls/escape_menu.h"
 #include "sim/game_state.h"
 #include "audio/voice.h"
@@ -183,6 +184,7 @@ void ClientStartup()
     TakeDebrisShapes();
     // The sounds load after the models (the audio sits above them).
     LoadGameSounds();
+    TakeComputerSounds();
     InstallVehicleWeaponCalls();
     vl_debug_log("Initial asset loading returned");
     // A failed world memory set-up has shown its message and ends the

@@ -152,6 +152,8 @@ struct ComputerSoundSlots
     int32_t modem;
 };
 extern ComputerSoundSlots computerSounds;
+// Takes the disk-drive and modem slots from the loaded sound set.
+void TakeComputerSounds();
 
 // [SECTION] Screen
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "audio/game_sounds.h"
 #include "computer/computer.h"
 #include "foundation/clear_table.h"
 #include "foundation/debug_console.h"
@@ -19,6 +20,12 @@ ComputerState computerStates[MAX_ITEMS];
 // boot and step their computers.
 ItemsComputerCalls itemsComputerCalls = {BootComputer, StepComputer};
 ComputerSoundSlots computerSounds = {-1, -1};
+
+void TakeComputerSounds()
+{
+    computerSounds.floppy = gameSounds.floppy;
+    computerSounds.modem = gameSounds.modem;
+}
 
 namespace {
 
