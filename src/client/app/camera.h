@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "controls/spectator.h"   // followedHuman, deathCameraTimer
+#include "controls/watch_camera.h"   // followedHuman, deathCameraTimer
 #include "foundation/math.h"
 
 constexpr int DEATH_CAMERA_FRAMES = 180;

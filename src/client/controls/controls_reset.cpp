@@ -3,7 +3,7 @@
 #include "controls/camera_views.h"
 #include "controls/escape_menu.h"
 #include "controls/local_input.h"
-#include "controls/spectator.h"
+#include "controls/watch_camera.h"
 #include "controls/world_editor.h"
 
 void ResetControlsState()

@@ -13,7 +13,7 @@
 #include "controls/camera_views.h"
 #include "controls/escape_menu.h"
 #include "controls/key_commands.h"
-#include "controls/spectator.h"
+#include "controls/watch_camera.h"
 #include "controls/vehicle_controls.h"
 #include "controls/world_editor.h"
 #include "draw/front_end.h"

@@ -1,4 +1,4 @@
-#include "controls/spectator.h"
+#include "controls/watch_camera.h"
 
 #include "controls/camera_views.h"
 #include "controls/local_input.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "controls/camera_views.h"
-#include "controls/spectator.h"
+#include "controls/watch_camera.h"
 #include "controls/view_turning.h"
 #include "controls_fixture.h"
 #include "sim/game_state.h"
