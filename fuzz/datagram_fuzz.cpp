@@ -7,36 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "datagram_feeder.h"
 #include "net/bit_stream.h"
 #include "net/datagram_transport.h"
 #include "net/net_reset.h"
-
-namespace {
-
-const uint8_t* input;
-size_t inputLeft;
-
-int FeedDatagram(uint64_t* sender, void* buffer, uint32_t* size, uint32_t capacity)
-{
-    if (inputLeft < 3)
-        return 0;
-    uint32_t n = input[0] | (input[1] << 8);
-    const uint8_t who = input[2];
-    input += 3;
-    inputLeft -= 3;
-    if (n > inputLeft)
-        n = (uint32_t)inputLeft;
-    if (n > capacity)
-        n = capacity;
-    std::memcpy(buffer, input, n);
-    input += n;
-    inputLeft -= n;
-    *sender = 1 + (who & 3);
-    *size = n;
-    return n > 0;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -46,9 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ready = true;
     }
     ResetDatagramTransport();
-    peerPacketRead = FeedDatagram;
-    input = data;
-    inputLeft = size;
+    peerPacketRead = fuzz_feed::FeedDatagram;
+    fuzz_feed::Begin(data, size);
     int32_t got;
     while ((got = ReceivePacket()) > 0) {
         if (got > MESSAGE_BUFFER_SIZE || std::memcmp(receiveBuffer, "7DFP", 4) != 0)

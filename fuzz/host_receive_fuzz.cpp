@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "datagram_feeder.h"
 #include "net/client_state.h"
 #include "net/datagram_transport.h"
 #include "net/host_receive.h"
@@ -18,33 +19,6 @@
 #include "sim/game_tick.h"
 #include "sim/player.h"
 
-namespace {
-
-const uint8_t* input;
-size_t inputLeft;
-
-int FeedDatagram(uint64_t* sender, void* buffer, uint32_t* size, uint32_t capacity)
-{
-    if (inputLeft < 3)
-        return 0;
-    uint32_t n = input[0] | (input[1] << 8);
-    const uint8_t who = input[2];
-    input += 3;
-    inputLeft -= 3;
-    if (n > inputLeft)
-        n = (uint32_t)inputLeft;
-    if (n > capacity)
-        n = capacity;
-    std::memcpy(buffer, input, n);
-    input += n;
-    inputLeft -= n;
-    *sender = 1 + (who & 3);
-    *size = n;
-    return n > 0;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ResetNetState();
@@ -53,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     isHost = 1;
     gameSerial = 3;
     maxPlayers = 8;
-    peerPacketRead = FeedDatagram;
+    peerPacketRead = fuzz_feed::FeedDatagram;
     clientSocketOpen[0] = 0;
     currentConnection = 0;
     const int p = CreatePlayer();
@@ -62,9 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     clientStates[0].playerIndex = p;
     clientCount = 1;
     clientStates[REPLAY_RECORDER_CLIENT].eventAck = 77;
-    input = data;
-    inputLeft = size;
-    for (int call = 0; call < 3 && inputLeft > 0; call++)
+    fuzz_feed::Begin(data, size);
+    for (int call = 0; call < 3 && fuzz_feed::inputLeft > 0; call++)
         ReceiveClientMessages();
     if (clientCount < 0 || clientCount > MAX_CLIENTS || clientStates[REPLAY_RECORDER_CLIENT].eventAck != 77)
         std::abort();
