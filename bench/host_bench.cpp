@@ -10,87 +10,33 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cmath>
 
+#include "net_bench_world.h"
 #include "humans/human.h"
-#include "humans/humans_reset.h"
 #include "items/item.h"
-#include "items/items_reset.h"
 #include "net/client_state.h"
 #include "net/datagram_transport.h"
 #include "net/listen_server.h"
-#include "net/net_reset.h"
 #include "net/snapshot_schedule.h"
 #include "net/state_records.h"
-#include "rules/rules_reset.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
-#include "sim/sim_reset.h"
 #include "vehicles/vehicle.h"
 
 namespace {
 
-constexpr int HUMANS = 64;
-constexpr int ITEMS = 300;
-constexpr int VEHICLES = 40;
-constexpr int TRAFFIC = 200;
+const NetBenchWorld WORLD = {64, 300, 40, 200};
+// Humans sway and vehicles drive; items and traffic stand still.
+const NetBenchMotion MOTION = {false, Vec3{0.2f, 0, 0}, Vec3{0, 0, 0}};
 constexpr uint32_t LOOPBACK_ADDRESS = 0x7F000001u;
 
 void SetUpWorld()
 {
-    ResetSimState();
-    ResetHumansState();
-    ResetItemsState();
-    ResetItemTables();
-    ResetVehicleTables();
-    ResetGameEvents();
-    ResetRulesState();
-    ResetNetState();
+    SetUpNetBenchWorld(WORLD);
     isHost = 1;
     roundState = ROUND_STATE_RUNNING;
-    for (int h = 0; h < HUMANS; h++) {
-        humans[h].inUse = 1;
-        humans[h].health = 100;
-        humans[h].vehicleIndex = -1;
-        humans[h].playerIndex = -1;
-        humans[h].position = Vec3{(float)(h % 8) * 20.0f, 5, (float)(h / 8) * 20.0f};
-        for (auto& b : humans[h].bones)
-            b.rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    }
-    for (int i = 0; i < ITEMS; i++) {
-        items[i].inUse = 1;
-        items[i].type = ITEM_BRIEFCASE;
-        items[i].holderHuman = items[i].parentItem = items[i].slot = -1;
-        items[i].position = Vec3{(float)(i % 20) * 10.0f, 5, (float)(i / 20) * 10.0f};
-        items[i].rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    }
-    for (int v = 0; v < VEHICLES; v++) {
-        vehicles[v].inUse = 1;
-        vehicles[v].vehicleClass = 1;
-        vehicles[v].aiDriver = -1;
-        vehicles[v].position = Vec3{(float)v * 7.0f, 5, 50};
-        vehicles[v].rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    }
-    aiDriverCount = TRAFFIC;
-    for (int t = 0; t < TRAFFIC; t++) {
-        aiDrivers[t].vehicleIndex = -1;
-        aiDrivers[t].position = Vec3{(float)t * 3.0f, 5, 120};
-    }
-}
-
-void Move(int tick)
-{
-    for (int h = 0; h < HUMANS; h++) {
-        const float a = std::sin(0.37f * (float)h + 0.05f * (float)tick);
-        humans[h].position.x += 0.1f * a;
-        const float c = std::cos(a), s = std::sin(a);
-        for (int b = 0; b < HUMAN_BONE_COUNT; b += 3)
-            humans[h].bones[b].rotation = Mat3{{c, 0, s, 0, 1, 0, -s, 0, c}};
-    }
-    for (int v = 0; v < VEHICLES; v++)
-        vehicles[v].position.x += 0.2f;
 }
 
 // A bound loopback socket that takes (and throws away) what the host sends.
@@ -136,7 +82,7 @@ void BM_SendSnapshots(benchmark::State& state)
     int tick = 0;
     for (auto _ : state) {
         tick++;
-        Move(tick);
+        MoveNetBenchWorld(WORLD, MOTION, tick);
         gameTick = tick;
         for (int c = 0; c < clients; c++)
             clientStates[c].sendCredit = INT_MIN / 2;

@@ -4,15 +4,12 @@
 // header within one step.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <vector>
 
+#include "net_bench_world.h"
 #include "humans/human.h"
-#include "humans/humans_reset.h"
 #include "items/item.h"
-#include "items/items_reset.h"
 #include "models/world_memory.h"
-#include "net/net_reset.h"
 #include "net/replays.h"
 #include "net/state_records.h"
 #include "net/world_snapshot.h"
@@ -20,82 +17,29 @@
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
-#include "sim/sim_reset.h"
 #include "vehicles/vehicle.h"
 
 namespace {
 
-constexpr int HUMANS = 16;
-constexpr int ITEMS = 200;
-constexpr int VEHICLES = 20;
-constexpr int TRAFFIC = 100;
+const NetBenchWorld WORLD = {16, 200, 20, 100};
+const NetBenchMotion MOTION = {true, Vec3{0, 0, 0.3f}, Vec3{0.2f, 0, 0}};
 constexpr int TICKS_PER_MINUTE = 3750;   // 16 ms steps
 
 std::vector<uint8_t> buffer(REPLAY_BUFFER_BYTES);
 
-float Wobble(int i, int tick)
-{
-    return std::sin(0.37f * (float)i + 0.05f * (float)tick);
-}
-
 void SetUpWorld()
 {
-    ResetSimState();
-    ResetHumansState();
-    ResetItemsState();
-    ResetItemTables();
-    ResetVehicleTables();
-    ResetGameEvents();
-    ResetNetState();
+    SetUpNetBenchWorld(WORLD);
     replayBuffer = buffer.data();
     replayCapacity = REPLAY_BUFFER_BYTES;
     replayPosition = replaySize = 0;
     isHost = 1;
     gameMode = GAME_MODE_ROUND;
-    for (int h = 0; h < HUMANS; h++) {
-        humans[h].inUse = 1;
-        humans[h].health = 100;
-        humans[h].vehicleIndex = humans[h].playerIndex = -1;
-        humans[h].position = Vec3{(float)(h % 4) * 20.0f, 5, (float)(h / 4) * 20.0f};
-        for (auto& b : humans[h].bones)
-            b.rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    }
-    for (int i = 0; i < ITEMS; i++) {
-        items[i].inUse = 1;
-        items[i].type = ITEM_BRIEFCASE;
-        items[i].holderHuman = items[i].parentItem = items[i].slot = -1;
-        items[i].position = Vec3{(float)(i % 20) * 10.0f, 5, (float)(i / 20) * 10.0f};
-        items[i].rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    }
-    for (int v = 0; v < VEHICLES; v++) {
-        vehicles[v].inUse = 1;
-        vehicles[v].vehicleClass = 1;
-        vehicles[v].aiDriver = -1;
-        vehicles[v].position = Vec3{(float)v * 7.0f, 5, 50};
-        vehicles[v].rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    }
-    aiDriverCount = TRAFFIC;
-    for (int t = 0; t < TRAFFIC; t++) {
-        aiDrivers[t].vehicleIndex = -1;
-        aiDrivers[t].position = Vec3{(float)t * 3.0f, 5, 120};
-    }
 }
 
 void HostStep(int tick)
 {
-    for (int h = 0; h < HUMANS; h++) {
-        humans[h].position.x += 0.1f * Wobble(h, tick);
-        const float a = Wobble(h, tick);
-        const float c = std::cos(a), s = std::sin(a);
-        for (int b = 0; b < HUMAN_BONE_COUNT; b += 3)
-            humans[h].bones[b].rotation = Mat3{{c, 0, s, 0, 1, 0, -s, 0, c}};
-    }
-    for (int i = 0; i < ITEMS; i += 4)
-        items[i].position.z += 0.05f * Wobble(i, tick);
-    for (int v = 0; v < VEHICLES; v++)
-        vehicles[v].position.z += 0.3f;
-    for (int t = 0; t < TRAFFIC; t++)
-        aiDrivers[t].position.x += 0.2f;
+    MoveNetBenchWorld(WORLD, MOTION, tick);
     if (tick % 120 == 0)
         PostTextEvent(TEXT_CHANNEL_NOTICE, "a line of chat now and then", -1, 0);
     snapshotTick += 1;
