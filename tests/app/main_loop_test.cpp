@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "app/camera.h"
-#include "app/reset_everything.h"
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
+#include "app/reset_everything.h"
 #include "app/settings.h"
 #include "app/steam_layer.h"
 #include "audio/voice.h"
@@ -20,6 +20,7 @@
 #include "foundation/clock.h"
 #include "foundation/input_state.h"
 #include "foundation/settings_values.h"
+#include "hud/dev_views.h"
 #include "humans/human.h"
 #include "net/client_messages.h"
 #include "net/client_state.h"
@@ -217,7 +218,7 @@ TEST(MainLoopStatus, PacketLossFromReceivedFlags)
         std::memset(receivedFlags, 0, sizeof receivedFlags);
         for (int i = 0; i < c.set; i++)
             receivedFlags[i * (256 / (c.set ? c.set : 1)) % 256] = 7;
-        EXPECT_EQ(ComputePacketLossPercent(), c.loss) << c.set;
+        EXPECT_EQ(NetPacketLossPercent(), c.loss) << c.set;
     }
     std::memset(receivedFlags, 0, sizeof receivedFlags);
 }

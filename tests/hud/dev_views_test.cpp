@@ -155,7 +155,8 @@ TEST_F(DevViewTest, VoiceTraceIsGreyOnlyOnTheOptionsScreenAndHas478Vertices)
     ASSERT_EQ(batches.size(), 1u);
     EXPECT_EQ(batches[0]->vertexCount, 478);
     EXPECT_EQ(recorder.vertices[0].r, 0.5f);
-    EXPECT_EQ(recorder.vertices[1].y, 539);   // sample 8 at one unit above the centre line
+    EXPECT_EQ(recorder.vertices[1].x, 17);
+    EXPECT_EQ(recorder.vertices[1].y, 519.25f);   // sample 8 at 1024 / 32768 of 24 units above the centre line
     ClearHudRecorder(&recorder);
     playerVoices[3].silent = 0;
     menuScreen = MENU_MAIN;

@@ -78,11 +78,6 @@ int DefaultGameTick(int argument)
 }
 
 constexpr float TEXT_SIZE_STATUS = 16.0f;
-constexpr int VOICE_TRACE_SEGMENTS = 239;
-constexpr int VOICE_TRACE_STEP = 8;
-constexpr float VOICE_TRACE_X = 16.0f;
-constexpr float VOICE_TRACE_Y = 520.0f;
-constexpr float VOICE_TRACE_HEIGHT = 24.0f;
 
 int IsRoundLikeMode(int mode)
 {
@@ -292,42 +287,6 @@ void ForwardHostVoice()
     }
 }
 
-int ComputePacketLossPercent()
-{
-    int n = 0;
-    for (int i = 0; i < RECEIVED_FLAG_COUNT; i++)
-        if (receivedFlags[i] != 0)
-            n++;
-    return 100 - (100 * n) / 256;
-}
-
-namespace {
-
-void DrawVoiceTrace(int player)
-{
-    const PlayerVoice* voice = &playerVoices[player];
-    glBindTexture(GL_TEXTURE_2D, whiteTexture);
-    batchState.mode = BATCH_LINES;
-    batchState.vertexCount = 0;
-    batchState.floatsPerVertex = BATCH_FLOATS_PER_VERTEX;
-    if (voice->silent == 0)
-        SetBatchColor(1, 1, 1, 1);
-    else
-        SetBatchColor(0.5f, 0.5f, 0.5f, 1);
-    // Every eighth sample of the last two frames, from the eighth on.
-    for (int k = 0; k < VOICE_TRACE_SEGMENTS; k++) {
-        int a = VOICE_TRACE_STEP - 1 + k * VOICE_TRACE_STEP;
-        int b = a + VOICE_TRACE_STEP;
-        float ya = VOICE_TRACE_Y - voiceCaptureHistory[a] * (VOICE_TRACE_HEIGHT / 32768.0f);
-        float yb = VOICE_TRACE_Y - voiceCaptureHistory[b] * (VOICE_TRACE_HEIGHT / 32768.0f);
-        ZDVertex3f(VOICE_TRACE_X + k, ya, 0);
-        ZDVertex3f(VOICE_TRACE_X + k + 1, yb, 0);
-    }
-    ZDFlushBatch();
-}
-
-}  // namespace
-
 void DrawOverlayPass()
 {
     const bool inWorld = inGame == 1 && menuScreen != MENU_OPTIONS;
@@ -387,17 +346,13 @@ void DrawOverlayPass()
         roundState == ROUND_STATE_RUNNING && players[localPlayer].humanIndex == -1 && hudHidden == 0)
         DrawSpectatorLine();
 
-    if (pingDisplay == 1) {
-        vl_ZDDrawText("Ping:", 0, 300, TEXT_SIZE_STATUS, 0, 1, 1, 1, 1);
-        vl_ZDDrawText("/i", 112, 300, TEXT_SIZE_STATUS, TEXT_RIGHT, 1, 1, 1, 1, pingMs);
-        vl_ZDDrawText("Packetloss:", 0, 316, TEXT_SIZE_STATUS, 0, 1, 1, 1, 1);
-        vl_ZDDrawText("/i%", 112, 316, TEXT_SIZE_STATUS, TEXT_RIGHT, 1, 1, 1, 1, ComputePacketLossPercent());
-    }
+    if (pingDisplay == 1)
+        DrawNetQuality();
 
-    int voicePlayer = localPlayer < 0 ? 0 : localPlayer;
-    if (voicePlayer < PLAYER_VOICE_COUNT && (inGame == 1 || menuScreen == MENU_OPTIONS) &&
-        (playerVoices[voicePlayer].silent == 0 || menuScreen == MENU_OPTIONS))
-        DrawVoiceTrace(voicePlayer);
+    // The microphone trace: on the options screen always, in a game while
+    // the local player (or player 0 without one) transmits.
+    if (inGame == 1 || menuScreen == MENU_OPTIONS)
+        DrawVoiceWaveform(localPlayer < 0 ? 0 : localPlayer);
 
     if (inGame == 0) {
         DrawFrontEndOverlay();

@@ -92,8 +92,6 @@ void ForwardHostVoice();
 // The 2D overlay pass into the scene render target.
 void DrawOverlayPass();
 
-// 100 - (100 x n) / 256 with n the non-zero receivedFlags.
-int ComputePacketLossPercent();
 
 // Stores the frame's duration (now - frameStartTime) in the ring.
 void RecordFrameTime(uint32_t now);

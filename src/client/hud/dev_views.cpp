@@ -194,8 +194,8 @@ void DrawVoiceWaveform(int player)
     else
         HudBatchColor(1, 1, 1, 1);
     auto point = [](int i, float* x, float* y) {
-        *x = 512 - WAVEFORM_POINTS + 2 * (float)i;
-        *y = 540 - (float)voiceCaptureHistory[i * WAVEFORM_STEP] / 1024.0f;
+        *x = WAVEFORM_X + (float)i;
+        *y = WAVEFORM_Y - (float)voiceCaptureHistory[i * WAVEFORM_STEP] * (WAVEFORM_HEIGHT / 32768.0f);
     };
     for (int k = 0; k < WAVEFORM_POINTS - 1; k++) {
         float x0, y0, x1, y1;

@@ -20,6 +20,9 @@ constexpr int NET_STATS_PAGES = 5;
 constexpr int MULTILINE_BUFFER_SIZE = 1024;
 constexpr int WAVEFORM_POINTS = 240;
 constexpr int WAVEFORM_STEP = 8;
+constexpr float WAVEFORM_X = 16.0f;          // the first point, one unit apart
+constexpr float WAVEFORM_Y = 520.0f;         // the centre line
+constexpr float WAVEFORM_HEIGHT = 24.0f;     // a full-scale sample's height
 
 struct DebugVariable
 {
