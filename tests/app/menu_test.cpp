@@ -432,37 +432,3 @@ TEST_F(MenuTest, OptionsTogglesWriteTheirSettings)
     EXPECT_EQ(invertMouse, 0);
     EXPECT_EQ(menuScreen, MENU_OPTIONS);
 }
-
-// ---- The in-game mute list ---------------------------------------------------------------
-
-TEST_F(MenuTest, MuteListTogglesTheClickedPlayer)
-{
-    muteListPlayers[0] = 5;
-    muteListPlayers[1] = 9;
-    muteListCount = 2;
-    inGameMenuPage = 3;
-    auto frame = [&](float x, float y, int left) {
-        Frame(x, y, left);
-        DrawMuteList();
-    };
-    auto click = [&](float x, float y) {
-        frame(x, y, 0);
-        frame(x, y, 1);
-        frame(x, y, 0);
-    };
-    frame(0, 0, 0);
-    // Cells of 160 x 48 from (192, 64), four a row: the second is player 9.
-    click(192 + 160 + 80, 64 + 24);
-    EXPECT_EQ(playerMuted[9], 1);
-    EXPECT_EQ(playerMuted[5], 0);
-    click(192 + 160 + 80, 64 + 24);
-    EXPECT_EQ(playerMuted[9], 0) << "a second click unmutes";
-    // A click on the list beyond the used cells does nothing.
-    click(192 + 3 * 160 + 80, 64 + 24);
-    for (int p = 0; p < MUTE_PLAYER_COUNT; p++)
-        ASSERT_EQ(playerMuted[p], 0) << p;
-    // Back returns to the in-game menu's main page.
-    Frame(0, 0, 0, {Down(SC_ESCAPE), Up(SC_ESCAPE)});
-    DrawMuteList();
-    EXPECT_EQ(inGameMenuPage, 0);
-}

@@ -10,6 +10,7 @@
 #include "draw/front_end.h"
 #include "draw/gui.h"
 #include "net/session.h"
+#include "rules/mute_list.h"
 #include "rules/player_commands.h"
 
 namespace {
@@ -142,4 +143,33 @@ TEST_F(EscapeMenuTest, ABanSendsOneCommandAndReturnsToTheMainPage)
     EXPECT_EQ(P().commands[0].b, 3600);
     EXPECT_EQ(escapeMenuPage, ESCAPE_PAGE_MAIN);
     escapeMenuHooks = {};
+}
+
+TEST_F(EscapeMenuTest, AClickOnTheMuteListTogglesThatPlayer)
+{
+    players[0].inUse = 1;
+    players[5].inUse = 1;
+    players[9].inUse = 1;
+    Frame({SCANCODE_ESCAPE});
+    Frame();
+    Frame({SCAN_M});
+    ASSERT_EQ(escapeMenuPage, ESCAPE_PAGE_MUTE);
+    ASSERT_EQ(muteCandidateCount, 3);
+    ASSERT_EQ(muteCandidates[2], 9);
+    auto click = [&](float x, float y) {
+        Frame({}, x, y, 0);
+        Frame({}, x, y, 1);
+        Frame({}, x, y, 0);
+    };
+    Frame();
+    // Cells of 160 x 48 from (192, 64), four a row: the third is player 9.
+    click(192 + 2 * 160 + 80, 64 + 24);
+    EXPECT_EQ(playerMuted[9], 1);
+    EXPECT_EQ(playerMuted[5], 0);
+    click(192 + 2 * 160 + 80, 64 + 24);
+    EXPECT_EQ(playerMuted[9], 0) << "a second click unmutes";
+    // A click on the list beyond the used cells does nothing.
+    click(192 + 3 * 160 + 80, 64 + 24);
+    for (int p = 0; p < MUTE_PLAYER_COUNT; p++)
+        ASSERT_EQ(playerMuted[p], 0) << p;
 }

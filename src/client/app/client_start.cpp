@@ -19,6 +19,7 @@
 #include "computer/computer.h"
 #include "controls/escape_menu.h"
 #include "sim/game_state.h"
+#include "sim/player.h"
 #include "audio/voice.h"
 #include "draw/font.h"
 #include "draw/front_end.h"
@@ -109,13 +110,11 @@ static int EscapeFriendState(int index)
     return GetSteamFriendStateByIndex(index, STEAM_FRIEND_FLAGS_IMMEDIATE);
 }
 
-// The shell's mute-list cell reads its own list: give it the menu's.
-static void EscapeMuteCell(int arg1, int index, float x, float y, float w, float h, int flags)
+static void EscapeMuteCell(int, int index, float x, float y, float w, float h, int flags)
 {
-    if (index < 0 || index >= muteCandidateCount || index >= MUTE_LIST_CAPACITY)
+    if (index < 0 || index >= muteCandidateCount || index >= MAX_PLAYERS)
         return;
-    muteListPlayers[index] = muteCandidates[index];
-    DrawMuteListCell(arg1, index, x, y, w, h, flags);
+    DrawMuteCell(muteCandidates[index], x, y, w, h, flags);
 }
 
 static void InstallPlatformHooks()

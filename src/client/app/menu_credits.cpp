@@ -1,4 +1,4 @@
-// The credits screen and the in-game menu's mute list.
+// The credits screen and the cells of the Escape menu's mute list.
 
 #include "app/menu_screens.h"
 
@@ -15,11 +15,6 @@
 #include "net/master_server.h"
 #include "rules/mute_list.h"
 #include "sim/player.h"
-
-int32_t muteListPlayers[MUTE_LIST_CAPACITY];
-int32_t muteListCount;
-int32_t muteListSelection = -1;
-int32_t inGameMenuPage;
 
 namespace {
 
@@ -65,34 +60,8 @@ void DrawCreditsMenu()
     }
 }
 
-void DrawMuteList()
+void DrawMuteCell(int p, float x, float y, float w, float h, int flags)
 {
-    guiLayout.x = 16;
-    guiLayout.y = 16;
-    guiLayout.itemWidth = 192;
-    guiLayout.itemHeight = 28;
-    guiLayout.nextShortcut = SCANCODE_ESCAPE;
-    if (vl_DrawMenuButton("Back"))
-        inGameMenuPage = 0;
-
-    guiLayout.nextDrawCallback = DrawMuteListCell;
-    guiLayout.nextDrawArg1 = 0;
-    guiLayout.nextDrawArg2 = 0;
-    guiLayout.x = 192;
-    guiLayout.y = 64;
-    guiLayout.itemWidth = 192;
-    guiLayout.itemHeight = 28;
-    int count = muteListCount < 0 ? 0 : muteListCount > MUTE_LIST_CAPACITY ? MUTE_LIST_CAPACITY : muteListCount;
-    if (ZDList("mutelist", 640, 384, 160, 48, 0, &muteListSelection, nullptr, 0, count) &&
-        muteListSelection >= 0 && muteListSelection < count)
-        ToggleMutePlayer(muteListPlayers[muteListSelection]);
-}
-
-void DrawMuteListCell(int, int index, float x, float y, float w, float h, int flags)
-{
-    if (index < 0 || index >= MUTE_LIST_CAPACITY)
-        return;
-    int p = muteListPlayers[index];
     if (p < 0 || p >= MAX_PLAYERS)
         return;
     glBindTexture(GL_TEXTURE_2D, whiteTexture);

@@ -222,10 +222,6 @@ void ResetMenuState()
 {
     menuScreen = MENU_MAIN;
     pushToTalkCapture = 0;
-    std::memset(muteListPlayers, 0, sizeof muteListPlayers);
-    muteListCount = 0;
-    muteListSelection = -1;
-    inGameMenuPage = 0;
     joinState = 0;
     netTimer = 0;
 }

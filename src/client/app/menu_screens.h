@@ -39,15 +39,9 @@ constexpr int VOICE_MIN_LOW = 16;
 constexpr int VOICE_MIN_HIGH = 16384;
 constexpr int BANDWIDTH_LOW = 10000;
 constexpr int BANDWIDTH_HIGH = 1000000000;
-constexpr int MUTE_LIST_CAPACITY = 256;
 
 extern int pushToTalkCapture;   // 1 while the options screen waits for a key or button
 
-// The in-game menu's mute page (filled by the in-game menu).
-extern int32_t muteListPlayers[MUTE_LIST_CAPACITY];
-extern int32_t muteListCount;
-extern int32_t muteListSelection;
-extern int32_t inGameMenuPage;
 
 // ---- Dispatch and overlays --------------------------------------------------
 
@@ -67,8 +61,9 @@ void DrawHostMenu();
 void DrawCharacterMenu();
 void DrawCreditsBack();
 void DrawCreditsMenu();
-void DrawMuteList();
-void DrawMuteListCell(int arg1, int index, float x, float y, float w, float h, int flags);
+// One cell of the Escape menu's mute list: the player's name (larger while
+// he talks), his phone number, and "MUTED" while he is muted.
+void DrawMuteCell(int player, float x, float y, float w, float h, int flags);
 
 // ---- Server browser and joining: net/server_browser.h ------------------------
 

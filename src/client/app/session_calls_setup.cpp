@@ -31,7 +31,6 @@ void ResetClientView()
 
 void EnterGameView(const Vec3* spectatorPoint, int openPlayerMenu)
 {
-    inGameMenuPage = 0;
     escapeMenuPage = ESCAPE_PAGE_MAIN;
     inviteSelection = -1;
     CameraView* view = &cameraViews[1];
