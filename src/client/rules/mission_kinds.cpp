@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "foundation/game_random.h"
+#include "foundation/invariant.h"
 #include "items/carrying.h"
+#include "items/item_data_streams.h"
 #include "items/item.h"
 #include "items/item_types.h"
 #include "rules/mode_services.h"
@@ -246,6 +248,181 @@ void CreateTransaction(int, int count, const int32_t* participants)
         if (m->type == MISSION_TRANSACTION_BUYER)
             m->funds = -corporations[c].missionBalance;
         PostCorporationSlotEvent(c, r);
+    }
+    missionSerial++;
+}
+
+// [SECTION] Briefed transactions
+
+namespace {
+
+constexpr double BRIEFED_TURN_BACK = 1.570796326795;
+constexpr int BRIEFCASE_STACKS = 4;       // cash stacks handed out per open briefcase
+constexpr int BILL_100 = 5;               // the bill code of a $100 bill
+constexpr int32_t BILL_100_VALUE = 100;
+constexpr int32_t BRIEFED_BASE_VALUE = 2000;
+constexpr int32_t BRIEFED_LUCKY_VALUE = 2500;
+constexpr int32_t BRIEFED_GOLD_FACTOR = 5;
+
+const char SELLER_BRIEFING[] =
+    "Transaction(%d):\nWe have acquired a disk that has information that can be\n"
+    "traded for money with another corporation.\nThe corporation expects at least $%d from this deal.\n\n"
+    "%s value:               $%d Bonus";
+const char RIVAL_BRIEFING[] =
+    "Transaction(%d):\nWe have received reports that %s has acquired a disk\n"
+    "containing information that will be beneficial to one of our\n"
+    "subsidiaries.  Acquire the disk by any means neccessary.\n\n%s value:               $%d Bonus";
+const char BUYER_BRIEFING[] =
+    "Transaction(%d):\nWe have received reports that %s has acquired a disk\n"
+    "containing information that will be beneficial to one of our\n"
+    "subsidiaries.  Negotiate the best terms and execute the deal.\nYou have been provided with $%d.\n\n"
+    "%s value:               $%d Bonus";
+
+// The briefed generator's own frame: turned by the spawn heading less a
+// quarter turn only, the base point one and a half units behind the spawn
+// point.
+BaseFrame MakeBriefedFrame(int corporation)
+{
+    const Corporation& c = corporations[corporation];
+    BaseFrame f;
+    f.rotation = Identity();
+    const Vec3 up{0.0f, 1.0f, 0.0f};
+    ZDRotateAndNormalizeMat3(&f.rotation, &up, (float)((double)c.baseHeading - BRIEFED_TURN_BACK));
+    f.row0 = Vec3{f.rotation.m[0], f.rotation.m[1], f.rotation.m[2]};
+    f.point = Along(c.respawnPoint, f.row0, -1.5f);
+    return f;
+}
+
+// 2000 or 2500, plus 500 for each of three lucky draws; five times for gold.
+int32_t DrawBriefedValue(int kind)
+{
+    int32_t v = (vl_rand() & 1) == 0 ? BRIEFED_LUCKY_VALUE : BRIEFED_BASE_VALUE;
+    for (int d = 0; d < 3; d++)
+        if ((vl_rand() & 3) == 0)
+            v += 500;
+    return kind == MISSION_GOLD_DISK ? v * BRIEFED_GOLD_FACTOR : v;
+}
+
+// Hands the amount out in $100 bills: open briefcases along the first row,
+// each holding up to four stacks of up to ten bills. Stops at the first
+// briefcase or stack the item table cannot take (else the amount would never
+// drop); returns what was actually handed out.
+int32_t HandOutCash(const BaseFrame& f, int32_t amount)
+{
+    int32_t left = amount;
+    Vec3 p = f.point;
+    while (left > 0) {
+        const int bag = CreateAt(ITEM_OPEN_BRIEFCASE, p, f.rotation);
+        if (bag < 0)
+            break;
+        bool full = false;
+        for (int s = 0; s < BRIEFCASE_STACKS && left > 0; s++) {
+            const int stack = CreateAt(ITEM_CASH_STACK, p, f.rotation);
+            if (stack < 0) {
+                full = true;
+                break;
+            }
+            items[stack].cashTop = 0;
+            items[stack].cashBills = (uint32_t)BILL_100;
+            items[stack].cashSelected = 0;
+            left -= BILL_100_VALUE;
+            while (left > 0 && InsertCashBill(stack, CASH_MAX_BILLS, BILL_100))
+                left -= BILL_100_VALUE;
+            PutItem(bag, stack, -1, 0);
+        }
+        if (full)
+            break;
+        p = Along(p, f.row0, 0.75f);
+    }
+    return amount - left;
+}
+
+} // namespace
+
+// A step whose draw fails passes to the next smaller one.
+int32_t DrawBriefedBuyerAmount(int32_t value)
+{
+    int32_t x = value - 500;
+    if (x > 4999 && (vl_rand() & 1) == 0)
+        x -= 2000;
+    if (x > 2999 && (vl_rand() & 1) == 0)
+        x -= 1000;
+    if (x > 999) {
+        if ((vl_rand() & 1) == 0)
+            x -= 500;
+        if (x > 999 && (vl_rand() & 3) == 0)
+            x -= 500;
+    }
+    return x;
+}
+
+void CreateBriefedTransaction(int, int count, const int32_t* participants)
+{
+    if (count < 2)
+        return;
+    int buyers = (vl_rand() & 1) == 0 ? 2 : 1;
+    if (count > 3 && (vl_rand() & 1) == 0)
+        buyers++;
+    if (buyers > count - 1)
+        buyers = count - 1;
+    const int32_t expiry = MissionExpiry(BRIEFED_TRANSACTION_WINDOW);
+    const int kind = NextMissionKind();
+
+    const int n = count < MAX_ELIGIBLE_CORPS ? count : MAX_ELIGIBLE_CORPS;
+    int32_t values[MAX_ELIGIBLE_CORPS];
+    for (int k = 0; k < n; k++) {
+        VL_ASSERT_INDEX(participants[k], CORPORATION_COUNT);
+        values[k] = k == 0 ? 0 : DrawBriefedValue(kind);
+    }
+
+    const int seller = participants[0];
+    const BaseFrame sellerFrame = MakeBriefedFrame(seller);
+    const int disk = CreateAt(kind, sellerFrame.point, sellerFrame.rotation);
+    missionTargets[0] = disk;
+    // Without the disk there is nothing to trade: no cash goes out.
+    if (!IsItem(disk))
+        return;
+
+    // The seller is promised nothing in particular: nothing gives it a
+    // least price, so its briefing and funds say 0.
+    int32_t amounts[MAX_ELIGIBLE_CORPS] = {};
+    for (int k = 1; k <= buyers; k++)
+        amounts[k] = HandOutCash(MakeBriefedFrame(participants[k]), DrawBriefedBuyerAmount(values[k]));
+
+    const int t = items[disk].type;
+    const char* diskName = t >= 0 && t < MAX_ITEM_TYPES ? itemTypes[t].name : "";
+    const char* sellerName = corporationNames[seller];
+    for (int k = 0; k < n; k++) {
+        const int c = participants[k];
+        int r = -1;
+        Mission* m = StartMissionRecord(c, &r);
+        if (!m)
+            continue;
+        if (k == 0) {
+            m->type = MISSION_TRANSACTION_SELLER;
+            std::snprintf(m->text, sizeof m->text, SELLER_BRIEFING, r + 1, (int)amounts[k], diskName,
+                          (int)values[k]);
+        } else if (k <= buyers) {
+            m->type = MISSION_TRANSACTION_BUYER;
+            std::snprintf(m->text, sizeof m->text, BUYER_BRIEFING, r + 1, sellerName, (int)amounts[k], diskName,
+                          (int)values[k]);
+        } else {
+            m->type = MISSION_TRANSACTION_RIVAL;
+            std::snprintf(m->text, sizeof m->text, RIVAL_BRIEFING, r + 1, sellerName, diskName, (int)values[k]);
+        }
+        FormatExpiryLine(expiry, m->text, (int)sizeof m->text);
+        m->targetItem = disk;
+        m->place = -1;
+        m->targetItemType = t;
+        m->value = values[k];
+        if (k > 0) {
+            m->gainFactor = (float)values[k] * 2.4999999e-5f;
+            m->lossFactor = (float)values[k] * -1.25e-5f;
+        }
+        m->expiry = expiry;
+        m->partnerCorp = seller;
+        m->funds = amounts[k];
+        PostCorporationTextEvents(c, r);
     }
     missionSerial++;
 }

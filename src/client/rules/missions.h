@@ -76,6 +76,15 @@ int ActiveMissionCount(int corporation);
 void CreateAcquisition(int mode, int count, const int32_t* participants);
 void CreateTransaction(int mode, int count, const int32_t* participants);
 void CreateDoubleDiskDeal(int mode, int count, const int32_t* participants);
+// A transaction with briefings: the seller's disk behind its base, each
+// buyer's amount in $100 bills in open briefcases behind its base (what was
+// handed out is its funds; a full item table stops the handout), rivals get
+// a text only. Records carry texts and both price factors; the seller's
+// value and amount are 0.
+void CreateBriefedTransaction(int mode, int count, const int32_t* participants);
+// A briefed buyer's amount: 500 under its value, lowered by chance in steps
+// of 2000, 1000 and 500 (twice) while it stays above 4999, 2999 and 999.
+int32_t DrawBriefedBuyerAmount(int32_t value);
 // The least deal money of a banked seeker: the market effect of amount on
 // the corporation's shares, rounded to a multiple of 50; 0 without shares.
 int32_t BankedDealFloor(int32_t amount, int corporation);
