@@ -8,6 +8,7 @@
 
 #include "codec_test_support.h"
 #include "net/client_state.h"
+#include "net/snapshot_schedule.h"
 #include "net/world_snapshot.h"
 #include "sim/game_tick.h"
 #include "vehicles/extrapolation.h"
@@ -249,7 +250,6 @@ TEST_F(MovingSamplesTest, ATrafficCarBecomingAVehicleLendsItItsTypeAndPaint)
     d->vehicleType = 3;
     d->colour = 5;
     d->position = Vec3{50, 5, 50};
-    trafficChangeCounter[0] = 1;   // the description goes out
     Vehicle* ve = PlaceVehicle(9, Vec3{60, 5, 50}, 1);
     ve->type = 3;
     ve->spawnKind = 5;
@@ -300,7 +300,6 @@ TEST_F(MovingSamplesTest, ARecordOfAnotherDriverIsNotPaintedByThisOne)
     d->colour = 2;
     d->position = Vec3{50, 5, 50};
     d->vehicleIndex = 0;   // as a cleared table leaves it on a client
-    trafficChangeCounter[0] = 1;
     // Vehicle 0 is a stranger: it drives under no traffic car.
     Vehicle* ve = PlaceVehicle(0, Vec3{60, 5, 50}, 3);
     ve->type = 1;
@@ -310,6 +309,42 @@ TEST_F(MovingSamplesTest, ARecordOfAnotherDriverIsNotPaintedByThisOne)
     Read();
     EXPECT_EQ(ve->type, 1);
     EXPECT_EQ(ve->spawnKind, 0);
+}
+
+TEST_F(MovingSamplesTest, ATrafficRecordHoldingAnotherCarIsDescribedAgainAndStartsAfresh)
+{
+    aiDriverCount = 1;
+    AIDriver* d = &aiDrivers[0];
+    d->vehicleIndex = -1;
+    d->vehicleType = 3;
+    d->colour = 5;
+    d->position = Vec3{50, 5, 50};
+    // Between writing and reading, the client's copy of the description is
+    // spoiled; only a description in the snapshot mends it.
+    auto step = [d](int32_t tick) {
+        Write(tick);
+        const AIDriver host = *d;
+        d->vehicleType = 0;
+        d->colour = 0;
+        Read();
+        const bool described = d->vehicleType == host.vehicleType && d->colour == host.colour;
+        d->vehicleType = host.vehicleType;
+        d->colour = host.colour;
+        return described;
+    };
+    EXPECT_TRUE(step(100));
+    clientStates[0].snapshotAck = snapshotReceiver.lastTick;
+    ApplySnapshotAck(0);
+    EXPECT_FALSE(step(101));
+
+    // Another car in the record, far off: described again, and its first
+    // sample fills both.
+    d->colour = 7;
+    d->position = Vec3{900, 5, 50};
+    EXPECT_TRUE(step(140));
+    EXPECT_EQ(d->sampleTick, 140);
+    EXPECT_EQ(d->previousSampleTick, 140);
+    ExpectNear(d->previousSamplePosition, Vec3{900, 5, 50}, QUANTUM);
 }
 
 // A vehicle that no snapshot carries (class 3 never competes) with two

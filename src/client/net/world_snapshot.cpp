@@ -28,10 +28,21 @@
 SnapshotReceiver snapshotReceiver;
 int32_t trafficChangeCounter[SNAPSHOT_TRAFFIC];
 
+// The host's record of the description each traffic record last had, so a
+// record that holds a car of another type or paint is described again.
+struct TrafficLook
+{
+    int32_t known;
+    int32_t vehicleType;
+    int32_t colour;
+};
+static TrafficLook trafficLooks[SNAPSHOT_TRAFFIC];
+
 void ResetSnapshotReceiver()
 {
     ZDClearTable(&snapshotReceiver, sizeof snapshotReceiver);
     std::memset(trafficChangeCounter, 0, sizeof trafficChangeCounter);
+    ZDClearTable(trafficLooks, sizeof trafficLooks);
 }
 
 // [SECTION] Samples
@@ -179,6 +190,12 @@ void BuildWorldSnapshot()
     }
     for (int t = 0; t < SNAPSHOT_TRAFFIC; t++) {
         const AIDriver* a = &aiDrivers[t];
+        TrafficLook* look = &trafficLooks[t];
+        if (t < aiDriverCount &&
+            (!look->known || look->vehicleType != a->vehicleType || look->colour != a->colour)) {
+            *look = TrafficLook{1, a->vehicleType, a->colour};
+            trafficChangeCounter[t] += 1;
+        }
         TrafficSnapshot* e = &s->traffic[t];
         QuantizePosition(&a->position, e->position);
         e->heading = QuantizeAngle(a->heading);
@@ -668,6 +685,11 @@ int ReadWorldSnapshot(WireCoder* c)
         }
         AIDriver* a = &aiDrivers[t];
         rx.trafficHasVehicle[t] = (uint8_t)th.hasVehicle;
+        // A record described anew with another type or paint holds another
+        // car: its samples of the one before must not give it a speed.
+        bool first = !rx.trafficSampled[t];
+        if (th.described && rx.trafficDescribed[t] && (a->vehicleType != th.vehicleType || a->colour != th.colour))
+            first = true;
         if (th.described) {
             a->vehicleType = th.vehicleType;
             a->colour = th.colour;
@@ -677,7 +699,7 @@ int ReadWorldSnapshot(WireCoder* c)
             a->vehicleIndex = -1;
         a->position = DequantizePosition(cur->position);
         a->heading = (float)cur->heading * ANGLE_UNSCALE;
-        ShiftTrafficSamples(a, !rx.trafficSampled[t]);
+        ShiftTrafficSamples(a, first);
         rx.trafficSampled[t] = 1;
         // The vehicle this car has become (named by the vehicle back) wears
         // the car's type and paint.

@@ -49,6 +49,7 @@ struct SnapshotReceiver
 extern SnapshotReceiver snapshotReceiver;
 // Per traffic record: bumped while hosting when its description (vehicle
 // type, colour) changes, so the snapshot sends the description again.
+// BuildWorldSnapshot bumps it for a record whose car changed.
 extern int32_t trafficChangeCounter[SNAPSHOT_TRAFFIC];
 
 // Quantizes the live humans, items, vehicles and traffic cars into
