@@ -452,6 +452,8 @@ SnapshotReceiver& rx = snapshotReceiver;
 // A vehicle's driver index from the wire is checked against the driver
 // table and then used in the receiver's per-record traffic words.
 static_assert(SNAPSHOT_TRAFFIC == MAX_AI_DRIVERS);
+// Indices checked against the snapshot tables index the entity tables.
+static_assert(SNAPSHOT_HUMANS <= MAX_HUMANS && SNAPSHOT_ITEMS <= MAX_ITEMS && SNAPSHOT_VEHICLES <= MAX_VEHICLES);
 
 void ApplyReceivedChanges()
 {
