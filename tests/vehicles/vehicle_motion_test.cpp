@@ -460,6 +460,15 @@ TEST_F(HumanExtrapolationTest, CarryStopsAt64TicksAndACurrentSampleStaysPut)
     ExtrapolateMovingObjects();
     EXPECT_EQ(h->bones[0].position.x, -1.0f);
     EXPECT_EQ(h->bones[BONE_WAIST].position.x, -1.0f);
+
+    // Shown to the client but not sampled yet: nothing to carry it from.
+    h = MakeHuman();
+    h->netTick = NO_SAMPLE_TICK;
+    h->netPreviousTick = NO_SAMPLE_TICK;
+    gameTick = 104;
+    ExtrapolateMovingObjects();
+    EXPECT_EQ(h->bones[0].position.x, -1.0f);
+    EXPECT_EQ(h->bones[BONE_WAIST].position.x, -1.0f);
 }
 
 TEST_F(HumanExtrapolationTest, ASeatedHumanKeepsItsLegs)

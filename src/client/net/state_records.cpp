@@ -14,6 +14,7 @@
 #include "items/item.h"
 #include "net/client_state.h"
 #include "sim/game_state.h"
+#include "vehicles/extrapolation.h"
 
 WorldSnapshot worldSnapshots[256];
 WorldSnapshot receivedSnapshots[256];
@@ -141,8 +142,9 @@ void ReadItemState(WireCoder* c, int slot, int item)
 
     it->position = DequantizePosition(current->position);
     it->samplePosition = it->position;
-    // The sample flag: an item's first record fills both samples alike.
-    if (it->previousSampleTick == 0) {
+    // An item's first record since it was shown fills both samples alike
+    // (a record cleared at a reset holds tick 0).
+    if (it->previousSampleTick == NO_SAMPLE_TICK || it->previousSampleTick == 0) {
         it->previousSampleTick = it->sampleTick;
         it->previousSamplePosition = it->position;
     }

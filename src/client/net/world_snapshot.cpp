@@ -11,13 +11,16 @@
 
 #include "foundation/clear_table.h"
 #include "foundation/invariant.h"
+#include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "net/bit_stream.h"
 #include "net/data_stream.h"
 #include "net/snapshot_schedule.h"
 #include "sim/game_state.h"
+#include "sim/game_tick.h"
 #include "sim/player.h"
+#include "vehicles/extrapolation.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_model.h"
 #include "world/street_graph.h"
@@ -25,20 +28,83 @@
 SnapshotReceiver snapshotReceiver;
 int32_t trafficChangeCounter[SNAPSHOT_TRAFFIC];
 
+// The host's record of the description each traffic record last had, so a
+// record that holds a car of another type or paint is described again.
+struct TrafficLook
+{
+    int32_t known;
+    int32_t vehicleType;
+    int32_t colour;
+};
+static TrafficLook trafficLooks[SNAPSHOT_TRAFFIC];
+
 void ResetSnapshotReceiver()
 {
     ZDClearTable(&snapshotReceiver, sizeof snapshotReceiver);
     std::memset(trafficChangeCounter, 0, sizeof trafficChangeCounter);
+    ZDClearTable(trafficLooks, sizeof trafficLooks);
 }
 
-// The last two positions received for a human, with their ticks, from
-// which the client carries the human on between snapshots.
+// [SECTION] Samples
+//
+// The client keeps the last two positions received for every human,
+// vehicle and traffic car, with their ticks, and carries each object on
+// from them between snapshots. The first sample after an object appears
+// fills both, so it starts at rest instead of flying in from wherever its
+// record last stood.
+
 static void ShiftHumanSamples(Human* h)
 {
     h->netPreviousTick = h->netTick;
     h->netPreviousPosition = h->netPosition;
     h->netTick = gameTick;
     h->netPosition = h->position;
+    if (h->netPreviousTick == NO_SAMPLE_TICK) {
+        h->netPreviousTick = h->netTick;
+        h->netPreviousPosition = h->netPosition;
+    }
+}
+
+// The pelvis at the received position and bones 1 to 15 hung from it by
+// the skeleton, each keeping its rotation relative to its parent: carrying
+// the human on later turns every bone by these.
+static void PlaceReceivedBones(Human* h)
+{
+    h->bones[0].position = h->position;
+    for (int bone = 1; bone < HUMAN_BONE_COUNT; bone++) {
+        const BoneTemplate& tpl = boneTemplates[bone];
+        const int parent = tpl.parent >= 0 && tpl.parent < bone ? tpl.parent : 0;
+        HumanBone* b = &h->bones[bone];
+        const HumanBone& p = h->bones[parent];
+        ZDMultiplyMat3Transpose(&b->relativeRotation, &p.rotation, &b->rotation);
+        Vec3 toJoint, fromJoint;
+        ZDMultiplyVec3Mat3(&toJoint, &tpl.jointAnchor, &p.rotation);
+        const Vec3 rest = VecSub(tpl.offset, tpl.jointAnchor);
+        ZDMultiplyVec3Mat3(&fromJoint, &rest, &b->rotation);
+        b->position = VecAdd(VecAdd(p.position, toJoint), fromJoint);
+    }
+}
+
+static void ShiftVehicleSamples(Vehicle* ve)
+{
+    ve->previousSample = ve->latestSample;
+    ve->latestSample.tick = gameTick;
+    ve->latestSample.position = ve->position;
+    if (ve->previousSample.tick == NO_SAMPLE_TICK)
+        ve->previousSample = ve->latestSample;
+}
+
+// first: the client has not sampled this traffic record before.
+static void ShiftTrafficSamples(AIDriver* a, bool first)
+{
+    a->previousSampleTick = a->sampleTick;
+    a->previousSamplePosition = a->samplePosition;
+    a->sampleTick = gameTick;
+    a->samplePosition = a->position;
+    if (first) {
+        a->previousSampleTick = a->sampleTick;
+        a->previousSamplePosition = a->samplePosition;
+    }
 }
 
 // [SECTION] Building the ring
@@ -124,6 +190,12 @@ void BuildWorldSnapshot()
     }
     for (int t = 0; t < SNAPSHOT_TRAFFIC; t++) {
         const AIDriver* a = &aiDrivers[t];
+        TrafficLook* look = &trafficLooks[t];
+        if (t < aiDriverCount &&
+            (!look->known || look->vehicleType != a->vehicleType || look->colour != a->colour)) {
+            *look = TrafficLook{1, a->vehicleType, a->colour};
+            trafficChangeCounter[t] += 1;
+        }
         TrafficSnapshot* e = &s->traffic[t];
         QuantizePosition(&a->position, e->position);
         e->heading = QuantizeAngle(a->heading);
@@ -377,6 +449,11 @@ void WriteWorldSnapshot(int client, int player)
 namespace {
 
 SnapshotReceiver& rx = snapshotReceiver;
+// A vehicle's driver index from the wire is checked against the driver
+// table and then used in the receiver's per-record traffic words.
+static_assert(SNAPSHOT_TRAFFIC == MAX_AI_DRIVERS);
+// Indices checked against the snapshot tables index the entity tables.
+static_assert(SNAPSHOT_HUMANS <= MAX_HUMANS && SNAPSHOT_ITEMS <= MAX_ITEMS && SNAPSHOT_VEHICLES <= MAX_VEHICLES);
 
 void ApplyReceivedChanges()
 {
@@ -387,8 +464,13 @@ void ApplyReceivedChanges()
             s->inUse = 1;
             s->kind = ch.kind;
             s->entity = ch.entity;
+            // An entity shown anew has no sample yet: samples from an earlier
+            // showing would carry it off towards where it was then.
             if (ch.kind == SLOT_KIND_HUMAN) {
-                humans[ch.entity].inUse = 1;
+                Human* h = &humans[ch.entity];
+                h->inUse = 1;
+                h->netTick = NO_SAMPLE_TICK;
+                h->netPreviousTick = NO_SAMPLE_TICK;
             } else {
                 Item* it = &items[ch.entity];
                 it->inUse = 1;
@@ -396,6 +478,8 @@ void ApplyReceivedChanges()
                 it->holderHuman = -1;
                 it->parentItem = -1;
                 it->screenSlot = -1;
+                it->sampleTick = NO_SAMPLE_TICK;
+                it->previousSampleTick = NO_SAMPLE_TICK;
             }
         } else if (s->inUse) {
             if (s->kind == SLOT_KIND_HUMAN) {
@@ -497,8 +581,10 @@ int ReadWorldSnapshot(WireCoder* c)
                 if (described)
                     ReadHumanLooks(c, s->entity);
                 ReadHumanState(c, current, s->entity);
-                if (!WireFailed(c))
+                if (!WireFailed(c)) {
                     ShiftHumanSamples(&humans[s->entity]);
+                    PlaceReceivedBones(&humans[s->entity]);
+                }
             } else {
                 if (described)
                     ReadItemLinks(c, s->entity);
@@ -538,6 +624,18 @@ int ReadWorldSnapshot(WireCoder* c)
         UnpackRotation(&ve->rotation, &cur->rotation);
         ve->steerAngle = (float)cur->steering * ANGLE_UNSCALE;
         ve->engineRevs = revs;
+        ShiftVehicleSamples(ve);
+        // A traffic car that has just become this vehicle: it takes the
+        // car's type and paint, and starts at rest where it is now.
+        if (ve->inUse && driver != -1 && aiDrivers[driver].vehicleIndex != v) {
+            AIDriver* a = &aiDrivers[driver];
+            if (rx.trafficDescribed[driver]) {
+                ve->type = a->vehicleType;
+                ve->spawnKind = a->colour;
+            }
+            a->vehicleIndex = v;
+            ve->previousSample = ve->latestSample;
+        }
         // The wheels' skid, spin and previous skid: the client's render blend
         // turns its wheels by the spin.
         for (int w = 0; w < SNAPSHOT_WHEELS && w < VEHICLE_MAX_WHEELS; w++) {
@@ -589,12 +687,30 @@ int ReadWorldSnapshot(WireCoder* c)
         }
         AIDriver* a = &aiDrivers[t];
         rx.trafficHasVehicle[t] = (uint8_t)th.hasVehicle;
+        // A record described anew with another type or paint holds another
+        // car: its samples of the one before must not give it a speed.
+        bool first = !rx.trafficSampled[t];
+        if (th.described && rx.trafficDescribed[t] && (a->vehicleType != th.vehicleType || a->colour != th.colour))
+            first = true;
         if (th.described) {
             a->vehicleType = th.vehicleType;
             a->colour = th.colour;
+            rx.trafficDescribed[t] = 1;
         }
+        if (!th.hasVehicle)
+            a->vehicleIndex = -1;
         a->position = DequantizePosition(cur->position);
         a->heading = (float)cur->heading * ANGLE_UNSCALE;
+        ShiftTrafficSamples(a, first);
+        rx.trafficSampled[t] = 1;
+        // The vehicle this car has become (named by the vehicle back) wears
+        // the car's type and paint.
+        const int vi = a->vehicleIndex;
+        if (rx.trafficDescribed[t] && vi >= 0 && vi < MAX_VEHICLES && vehicles[vi].inUse &&
+            vehicles[vi].aiDriver == t) {
+            vehicles[vi].type = a->vehicleType;
+            vehicles[vi].spawnKind = a->colour;
+        }
         t++;
     }
 
@@ -614,5 +730,10 @@ int ReadWorldSnapshot(WireCoder* c)
         for (int side = 0; side < 4; side++)
             intersections[k].lights[side] = lights[side];
     }
+
+    // 8. Carry on what this snapshot did not bring; not while a replay runs
+    // ahead to a later tick, whose next frames move everything anyway.
+    if (!(replayPlaying && gameTick < replaySeekTick))
+        ExtrapolateMovingObjects();
     return 1;
 }

@@ -42,11 +42,14 @@ struct SnapshotReceiver
     int32_t streamWrite;
     int32_t lastTick;                       // snapshot tick of the last snapshot read
     uint8_t trafficHasVehicle[SNAPSHOT_TRAFFIC];
+    uint8_t trafficDescribed[SNAPSHOT_TRAFFIC];  // type and colour received at least once
+    uint8_t trafficSampled[SNAPSHOT_TRAFFIC];    // a position received at least once
 };
 
 extern SnapshotReceiver snapshotReceiver;
 // Per traffic record: bumped while hosting when its description (vehicle
 // type, colour) changes, so the snapshot sends the description again.
+// BuildWorldSnapshot bumps it for a record whose car changed.
 extern int32_t trafficChangeCounter[SNAPSHOT_TRAFFIC];
 
 // Quantizes the live humans, items, vehicles and traffic cars into
@@ -58,8 +61,10 @@ void WriteWorldSnapshot(int client, int player);
 // runs of unsent records between the sent ones) and marks them sent.
 struct SnapshotChoice;
 void WriteTrafficCars(int client, const SnapshotChoice* choice);
-// Reads a snapshot section. 0 when it was refused or cut short (the rest of
-// the message cannot be read then).
+// Reads a snapshot section into the client's tables, keeping the last two
+// positions of each object it carries, then carries the others on to
+// gameTick (not while a replay runs ahead to its seek tick). 0 when it was
+// refused or cut short (the rest of the message cannot be read then).
 int ReadWorldSnapshot(WireCoder* c);
 
 // The client's slot table, relevance ring and rings empty (a fresh join),

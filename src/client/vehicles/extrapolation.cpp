@@ -71,7 +71,7 @@ void ExtrapolateVehicle(Vehicle* r)
 {
     const VehicleSample& last = r->latestSample;
     const VehicleSample& prev = r->previousSample;
-    if (last.tick == -1 || prev.tick == -1)
+    if (last.tick == NO_SAMPLE_TICK || prev.tick == NO_SAMPLE_TICK)
         return;
     Vec3 v = SampleVelocity(last.position, last.tick, prev.position, prev.tick);
     r->velocity = v;
@@ -128,14 +128,15 @@ void ExtrapolateMovingObjects()
     for (int d = 0; d < drivers; d++)
         ExtrapolateTrafficCar(&aiDrivers[d]);
     for (int h = 0; h < MAX_HUMANS; h++)
-        if (humans[h].inUse && humans[h].netTick < gameTick)
+        if (humans[h].inUse && humans[h].netTick != NO_SAMPLE_TICK && humans[h].netTick < gameTick)
             ExtrapolateHuman(&humans[h]);
     for (int v = 0; v < MAX_VEHICLES; v++)
         if (vehicles[v].inUse)
             ExtrapolateVehicle(&vehicles[v]);
     for (int i = 0; i < MAX_ITEMS; i++) {
         Item* it = &items[i];
-        if (!it->inUse || it->sampleTick == -1 || it->previousSampleTick == -1 || it->sampleTick >= gameTick)
+        if (!it->inUse || it->sampleTick == NO_SAMPLE_TICK || it->previousSampleTick == NO_SAMPLE_TICK ||
+            it->sampleTick >= gameTick)
             continue;
         const Vec3 v = SampleVelocity(it->samplePosition, it->sampleTick, it->previousSamplePosition,
                                       it->previousSampleTick);
