@@ -1,6 +1,6 @@
 // The sound scene: the listener's pose for the mixer, the master gain, the
-// engine and tyre loops of the nearest vehicles and the talkers, once per
-// frame.
+// engine and tyre loops of the nearest vehicles, each helicopter's rotor
+// loop on its own Vehicle.engineVoice, and the talkers, once per frame.
 #pragma once
 
 #include <cstdint>
