@@ -6,9 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "audio/game_sounds.h"
+#include "audio/sound_scene.h"
 #include "audio_fixture.h"
+#include "draw/front_end.h"
 #include "foundation/settings_values.h"
+#include "net/render_interpolation.h"
+#include "rules/game_rules.h"
+#include "sim/game_state.h"
 #include "support/temp_dir.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_type_defs.h"
 
 namespace {
 
@@ -121,6 +129,72 @@ TEST_F(AudioEngineTest, TheMicrophoneStreamIsCapturedAndEncoded)
     EXPECT_GT(playerVoices[2].packetLengths[0], 0);
     for (int i = 0; i < VOICE_HISTORY_SAMPLES; i++)
         ASSERT_TRUE(voiceCaptureHistory[i] == 3000 || voiceCaptureHistory[i] == -3000) << i;
+}
+
+TEST_F(AudioEngineTest, AHelicoptersRotorIsHeardAndFallsSilentWhenTheHelicopterGoes)
+{
+    ASSERT_EQ(ZDInitAudio(), 1);
+    {
+        static HrtfFile f;
+        MakeShadowHrtf(&f, 9, 16);
+        const std::vector<uint8_t> bytes = HrtfImage(&f);
+        AudioLockGuard guard;
+        ASSERT_EQ(ParseHrtf(bytes.data(), (int64_t)bytes.size()), 1);
+    }
+    std::vector<int16_t> buzz(48000);
+    for (size_t i = 0; i < buzz.size(); i++)
+        buzz[i] = (int16_t)(10000 * std::sin(2 * M_PI * 110 * (double)i / 48000));
+    ZDSetSoundPcm16(4, (int32_t)buzz.size() * 2, buzz.data(), 32.0f);
+    gameSounds.helicopter = 4;
+    inGame = 1;
+    roundState = ROUND_STATE_WAITING;
+    soundVolume = 100;
+    Vehicle* heli = &vehicles[30];
+    heli->inUse = 1;
+    heli->type = VEHICLE_HELICOPTER;
+    heli->engineRevs = 2000;
+    heli->engineVoice = -1;
+    renderState.vehicles[30].inUse = 1;
+    renderState.vehicles[30].position = Vec3{6, 0, 0};
+    renderState.vehicles[30].rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const Vec3 origin{0, 0, 0}, still{0, 0, 0};
+    const Mat3 axes{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+
+    // Frames run until the played stream carries the rotor.
+    bool heard = false;
+    for (int tries = 0; tries < 250 && !heard; tries++) {
+        UpdateAudioScene(&origin, &axes, &still);
+        SDL_Delay(20);
+        for (float sample : Output())
+            if (sample != 0.0f) {
+                heard = true;
+                break;
+            }
+    }
+    const int voice = heli->engineVoice;
+    ASSERT_GE(voice, 0);
+    ASSERT_TRUE(heard) << "the rotor never reached the device";
+
+    heli->inUse = 0;
+    UpdateAudioScene(&origin, &axes, &still);
+    EXPECT_EQ(heli->engineVoice, -1);
+    bool finished = false;
+    for (int tries = 0; tries < 250 && !finished; tries++) {
+        SDL_Delay(20);
+        AudioLockGuard guard;
+        finished = mixerVoices[voice].active == 0;
+    }
+    ASSERT_TRUE(finished) << "the rotor voice kept playing";
+    // The blocks mixed before the voice ended may still be on their way to
+    // the device; the ones after them are silent.
+    const size_t mark = Output().size() + 3 * 2 * 1024;
+    for (int tries = 0; tries < 250 && Output().size() < mark + 2 * 2 * 1024; tries++)
+        SDL_Delay(20);
+    ZDCloseAudio();
+    const std::vector<float> out = Output();
+    ASSERT_GE(out.size(), mark + 2 * 2 * 1024) << "the device stopped taking blocks";
+    for (size_t i = mark; i < out.size(); i++)
+        ASSERT_EQ(out[i], 0.0f) << i;
 }
 
 }  // namespace

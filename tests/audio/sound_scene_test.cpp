@@ -22,7 +22,8 @@ protected:
         gameSounds.carEngine = 1;
         gameSounds.tyreLoop = 2;
         gameSounds.trainTone = 3;
-        for (int s = 1; s <= 3; s++)
+        gameSounds.helicopter = 4;
+        for (int s = 1; s <= 4; s++)
             ZDSetSoundPcm16(s, 40000, pcm.data(), 10.0f);
         inGame = 1;
         roundState = ROUND_STATE_WAITING;
@@ -191,6 +192,129 @@ TEST_F(SoundSceneTest, ASkiddingCarStartsItsTyreLoopAndATrainDoesNot)
     ASSERT_GE(k, 0);
     EXPECT_EQ(engineSlots[k].tyreVoice, -1);
     EXPECT_EQ(mixerVoices[engineSlots[k].engineVoice].sources[0].slot, gameSounds.trainTone);
+}
+
+TEST_F(SoundSceneTest, RotorPitchAndGainFromTheRotorSpeed)
+{
+    struct Case {
+        int32_t speed;
+        float pitch, gain;
+    };
+    const Case cases[] = {{0, 0.5f, 0.0f}, {500, 0.625f, 0.25f}, {1000, 0.75f, 0.5f},
+                          {2000, 1.0f, 1.0f}, {2600, 1.0f, 1.0f}, {-10, 0.5f, 0.0f}};
+    for (const Case& c : cases) {
+        float pitch = -1, gain = -1;
+        RotorPitchAndGain(c.speed, &pitch, &gain);
+        EXPECT_FLOAT_EQ(pitch, c.pitch) << c.speed;
+        EXPECT_FLOAT_EQ(gain, c.gain) << c.speed;
+    }
+}
+
+TEST_F(SoundSceneTest, AHelicopterPlaysItsOwnRotorLoopAndReleasesItWhenItGoes)
+{
+    // An unrelated loop on voice 0: a cleared vehicle record's field (0)
+    // must not be taken for it.
+    const Vec3 here{0, 0, -5};
+    ASSERT_EQ(ZDPlaySound(1, &here, 1.0f, 1.0f, 1), 0);
+    Vehicle* heli = Car(30, -20, 1000, VEHICLE_HELICOPTER);
+    ASSERT_EQ(heli->engineVoice, 0);   // the cleared table's word
+    Frame();
+    EXPECT_EQ(mixerVoices[0].stopRequest, 0);
+    EXPECT_EQ(engineSlotCount, 0);
+    const int voice = heli->engineVoice;
+    ASSERT_GT(voice, 0);
+    EXPECT_EQ(vehicleVoiceOwner[voice], 30);
+    const VoiceSource& source = mixerVoices[voice].sources[0];
+    EXPECT_EQ(source.slot, gameSounds.helicopter);
+    EXPECT_EQ(source.loop, 1);
+    EXPECT_FLOAT_EQ(source.pitchTarget, 0.75f);
+    // Half the rotor's gain of 0.5, heard from the hub 1.5 up the body.
+    EXPECT_FLOAT_EQ(source.volumeTarget, 0.25f);
+    EXPECT_FLOAT_EQ(mixerVoices[voice].position.y, 1.5f);
+    EXPECT_FLOAT_EQ(mixerVoices[voice].position.z, -20.0f);
+
+    // The rotor slows: the pitch follows at once, the gain by 1/8 a frame.
+    heli->engineRevs = 500;
+    heli->velocity = Vec3{0, 0.25f, 0};
+    Frame();
+    EXPECT_EQ(heli->engineVoice, voice);
+    EXPECT_FLOAT_EQ(source.pitchTarget, 0.625f);
+    EXPECT_FLOAT_EQ(source.volumeTarget, 0.25f + (0.125f - 0.25f) * 0.125f);
+    EXPECT_FLOAT_EQ(mixerVoices[voice].velocity.y, 0.25f);
+
+    heli->inUse = 0;
+    Frame();
+    EXPECT_EQ(heli->engineVoice, -1);
+    EXPECT_EQ(mixerVoices[voice].stopRequest, 1);
+    EXPECT_EQ(vehicleVoiceOwner[voice], -1);
+    EXPECT_EQ(mixerVoices[0].stopRequest, 0);
+}
+
+TEST_F(SoundSceneTest, TheRotorLoopStopsOutOfRangeAtRestAndWithoutAGame)
+{
+    struct Case {
+        const char* what;
+        float z;
+        int32_t revs;
+        int game;
+        int32_t state;
+        int type;
+    };
+    const Case cases[] = {
+        {"256 units away", -256, 1000, 1, ROUND_STATE_WAITING, VEHICLE_HELICOPTER},
+        {"rotor at rest", -20, 0, 1, ROUND_STATE_WAITING, VEHICLE_HELICOPTER},
+        {"no game", -20, 1000, 0, ROUND_STATE_WAITING, VEHICLE_HELICOPTER},
+        {"round over", -20, 1000, 1, ROUND_STATE_OVER, VEHICLE_HELICOPTER},
+        {"record now a car", -20, 1000, 1, ROUND_STATE_WAITING, 1},
+    };
+    for (const Case& c : cases) {
+        inGame = 1;
+        roundState = ROUND_STATE_WAITING;
+        Vehicle* heli = Car(30, -255, 1000, VEHICLE_HELICOPTER);
+        Frame();
+        const int voice = heli->engineVoice;
+        ASSERT_GE(voice, 0) << c.what;
+        EXPECT_EQ(mixerVoices[voice].stopRequest, 0) << c.what;
+        renderState.vehicles[30].position.z = c.z;
+        heli->engineRevs = c.revs;
+        heli->type = c.type;
+        inGame = c.game;
+        roundState = c.state;
+        Frame();
+        EXPECT_EQ(heli->engineVoice, -1) << c.what;
+        EXPECT_EQ(mixerVoices[voice].stopRequest, 1) << c.what;
+        // The mixer finishes the fade; the voice is free for the next case.
+        mixerVoices[voice].active = 0;
+    }
+}
+
+TEST_F(SoundSceneTest, ARotorLoopWhoseRecordWasTakenOverIsStopped)
+{
+    Vehicle* heli = Car(30, -20, 1000, VEHICLE_HELICOPTER);
+    Frame();
+    const int voice = heli->engineVoice;
+    ASSERT_GE(voice, 0);
+    // Between two frames the helicopter goes and a new car takes its record
+    // (creation sets the field to -1): nothing names the loop any more.
+    Vehicle* car = Car(30, -20, 0, 1);
+    car->engineVoice = -1;
+    Frame();
+    EXPECT_EQ(mixerVoices[voice].stopRequest, 1);
+    EXPECT_EQ(vehicleVoiceOwner[voice], -1);
+
+    // A rotor voice the mixer finished (stopped from elsewhere) is started
+    // again while the rotor still turns.
+    mixerVoices[voice].active = 0;
+    heli = Car(31, -20, 1000, VEHICLE_HELICOPTER);
+    heli->engineVoice = -1;
+    Frame();
+    const int again = heli->engineVoice;
+    ASSERT_GE(again, 0);
+    mixerVoices[again].active = 0;
+    Frame();
+    ASSERT_GE(heli->engineVoice, 0);
+    EXPECT_EQ(mixerVoices[heli->engineVoice].active, 1);
+    EXPECT_EQ(vehicleVoiceOwner[heli->engineVoice], 31);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST_F(VehicleCreateTest, EachTypeStartsWithItsClassEngineListsAndBodies)
         EXPECT_EQ(r.aiDriver, -1);
         EXPECT_EQ(r.driverPlayer, -1);
         EXPECT_EQ(r.ownerPlayer, -1);
-        EXPECT_EQ(r.engineLoopSlot, -1);
+        EXPECT_EQ(r.engineVoice, -1);
         EXPECT_FLOAT_EQ(r.enginePower, c.enginePower);
         EXPECT_EQ(r.engineInertia, 12.0f);
         EXPECT_EQ(r.clutchEngineFactor, 200.0f);

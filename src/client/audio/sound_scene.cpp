@@ -18,6 +18,7 @@
 
 EngineSlot engineSlots[ENGINE_SLOT_COUNT];
 int32_t engineSlotCount;
+int32_t vehicleVoiceOwner[MIXER_VOICE_COUNT];
 
 namespace {
 
@@ -35,6 +36,9 @@ constexpr float ENGINE_MIX = 0.5f;
 constexpr float SKID_CAP = 0.25f;
 constexpr float SKID_START = 0.0625f;
 constexpr float TYRE_STOP = 0.0625f;
+constexpr float ROTOR_UP = 1.5f;               // the rotor hub, where the blades are drawn
+constexpr float ROTOR_TOP_SPEED = 2000.0f;
+constexpr float ROTOR_PITCH_FLOOR = 0.5f;
 
 float SquaredDistance(const Vec3& a, const Vec3& b)
 {
@@ -147,7 +151,99 @@ void UpdateSlot(EngineSlot* s, const Vec3& listener)
     }
 }
 
+// A voice the scene started for a vehicle's own field.
+int StartVehicleVoice(int vehicle, int slot, const Vec3& at, float volume, float pitch)
+{
+    const int voice = ZDPlaySound(slot, &at, volume, pitch, 1);
+    if (voice != -1)
+        vehicleVoiceOwner[voice] = vehicle;
+    return voice;
+}
+
+// Stops the vehicle's own voice when the scene started it for this vehicle;
+// a cleared record's 0 (or any other word) names no voice of its own, and
+// stopping that voice would silence another sound.
+void ReleaseVehicleVoice(Vehicle* vehicle)
+{
+    const int voice = vehicle->engineVoice;
+    const int v = (int)(vehicle - vehicles);
+    if (voice >= 0 && voice < MIXER_VOICE_COUNT && vehicleVoiceOwner[voice] == v) {
+        StopVoice(voice);
+        vehicleVoiceOwner[voice] = -1;
+    }
+    vehicle->engineVoice = -1;
+}
+
+// Voices the scene started for a vehicle whose record no longer names them
+// (the record was cleared or taken by a new vehicle before a frame saw it
+// go) would loop on forever: they are stopped here. A voice the mixer has
+// finished (a stop from elsewhere, leaving a game) is no longer the
+// vehicle's, so the scene starts a new one when it still wants the sound.
+void DropLostVehicleVoices()
+{
+    for (int voice = 0; voice < MIXER_VOICE_COUNT; voice++) {
+        const int owner = vehicleVoiceOwner[voice];
+        if (owner < 0)
+            continue;
+        const bool claimed = owner < MAX_VEHICLES && vehicles[owner].engineVoice == voice;
+        if (!mixerVoices[voice].active) {
+            if (claimed)
+                vehicles[owner].engineVoice = -1;
+            vehicleVoiceOwner[voice] = -1;
+        } else if (!claimed) {
+            StopVoice(voice);
+            vehicleVoiceOwner[voice] = -1;
+        }
+    }
+}
+
+// A helicopter's own rotor loop: it plays while the rotor turns within
+// engine range and is released when the helicopter goes, the rotor stops
+// or the listener moves out of range.
+void UpdateVehicleVoice(int v, const Vec3& listener)
+{
+    Vehicle* vehicle = &vehicles[v];
+    if (!vehicle->inUse)
+        return;
+    // A word the scene did not put there names no voice of this vehicle.
+    const int32_t own = vehicle->engineVoice;
+    if (own != -1 && (own < 0 || own >= MIXER_VOICE_COUNT || vehicleVoiceOwner[own] != v))
+        vehicle->engineVoice = -1;
+    if (vehicle->type != VEHICLE_HELICOPTER) {
+        if (vehicle->engineVoice != -1)
+            ReleaseVehicleVoice(vehicle);
+        return;
+    }
+    const TickVehicle* pose = &renderState.vehicles[v];
+    if (vehicle->engineRevs <= 0 || SquaredDistance(pose->position, listener) >= ENGINE_RANGE_SQUARED) {
+        if (vehicle->engineVoice != -1)
+            ReleaseVehicleVoice(vehicle);
+        return;
+    }
+    const Vec3 hub = Offset(pose->position, pose->rotation, 1, ROTOR_UP);
+    float pitch, gain;
+    RotorPitchAndGain(vehicle->engineRevs, &pitch, &gain);
+    const float target = OcclusionFactor(&hub, &listener) * gain * ENGINE_MIX;
+    if (vehicle->engineVoice == -1) {
+        vehicle->engineVoice = StartVehicleVoice(v, gameSounds.helicopter, hub, target, pitch);
+        if (vehicle->engineVoice == -1)
+            return;
+    }
+    VoiceSource* source = &mixerVoices[vehicle->engineVoice].sources[0];
+    SteerVoice(vehicle->engineVoice, hub, vehicle->velocity);
+    source->volumeTarget += (target - source->volumeTarget) * SMOOTHING;
+    source->pitchTarget = pitch;
+}
+
 }  // namespace
+
+void RotorPitchAndGain(int32_t speed, float* pitch, float* gain)
+{
+    float g = (float)speed / ROTOR_TOP_SPEED;
+    g = g < 0 ? 0 : g > 1 ? 1 : g;
+    *gain = g;
+    *pitch = ROTOR_PITCH_FLOOR + (1.0f - ROTOR_PITCH_FLOOR) * g;
+}
 
 float SceneMasterGain(int volume, int game, int32_t state, int32_t timer)
 {
@@ -191,14 +287,24 @@ void UpdateAudioScene(const Vec3* position, const Mat3* basis, const Vec3* veloc
     L->axes = *basis;
     L->velocity = *velocity;
 
+    DropLostVehicleVoices();
+    for (int v = 0; v < MAX_VEHICLES; v++)
+        if (vehicles[v].engineVoice != -1 && (!vehicles[v].inUse || !inGame))
+            ReleaseVehicleVoice(&vehicles[v]);
+
     const bool playing = inGame && roundState != ROUND_STATE_OVER;
     if (playing) {
         GatherCandidates(*position);
         for (int k = 0; k < engineSlotCount; k++)
             UpdateSlot(&engineSlots[k], *position);
+        for (int v = 0; v < MAX_VEHICLES; v++)
+            UpdateVehicleVoice(v, *position);
     } else {
         for (int k = 0; k < engineSlotCount; k++)
             StopSlot(&engineSlots[k]);
+        for (int v = 0; v < MAX_VEHICLES; v++)
+            if (vehicles[v].engineVoice != -1)
+                ReleaseVehicleVoice(&vehicles[v]);
     }
     for (int k = 0; k < engineSlotCount;) {
         if (engineSlots[k].engineVoice == -1 && engineSlots[k].tyreVoice == -1)
@@ -213,4 +319,6 @@ void ResetSoundScene()
 {
     std::memset(engineSlots, 0, sizeof engineSlots);
     engineSlotCount = 0;
+    for (int32_t& owner : vehicleVoiceOwner)
+        owner = -1;
 }

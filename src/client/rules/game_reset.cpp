@@ -180,7 +180,7 @@ void ClearEntityTables()
         h.inUse = 0;
     for (Vehicle& v : vehicles) {
         v.inUse = 0;
-        v.engineLoopSlot = -1;
+        v.engineVoice = -1;
     }
     for (Item& it : items)
         it.inUse = 0;

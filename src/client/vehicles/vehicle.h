@@ -162,7 +162,7 @@ struct Vehicle
     float crashValue;
     VehicleSample latestSample;    // client: newest position from a snapshot (tick -1 none)
     VehicleSample previousSample;  // client: the one before it
-    int32_t engineLoopSlot;
+    int32_t engineVoice;       // mixer voice the vehicle owns (a helicopter's rotor), -1 none
 };
 
 struct RouteEntry

@@ -185,7 +185,7 @@ int vl_CreateVehicle(int type, const Vec3* position, const Vec3* velocity, const
     std::memset(v, 0, sizeof(*v));
     v->type = type;
     v->health = 100;
-    v->engineLoopSlot = -1;
+    v->engineVoice = -1;
     v->lifetime = VEHICLE_LIFETIME_PERMANENT;
     v->aiDriver = -1;
     v->driverPlayer = -1;

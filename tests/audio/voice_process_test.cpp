@@ -1,0 +1,438 @@
+// Voice between two programs on loopback: the program runs as a dedicated
+// host in a child process of its own; this process is its master server (a
+// one-answer web host and the datagram socket that answer names) and two
+// joined clients. One client speaks an encoded tone in its input messages;
+// the host routes it, and the other client finds the very packets in its
+// state messages and decodes them back to the tone. Every wait is bounded;
+// the host is killed whatever happens.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <opus.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/reset_everything.h"
+#include "audio/voice.h"
+#include "net/bit_stream.h"
+#include "net/client_input_wire.h"
+#include "net/datagram_transport.h"
+#include "net/master_server.h"
+#include "net/server_browser.h"
+#include "net/wire_coder.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr uint32_t LOOPBACK_ADDRESS = 0x7F000001u;
+constexpr int TONE_FRAMES = 24;
+constexpr int SETTLE_FRAMES = 4;   // the codec settles over the first frames
+constexpr int START_SECONDS = 120; // the host generates its level first
+constexpr int TALK_SECONDS = 90;   // joining may start a new game on the host
+
+using Clock = std::chrono::steady_clock;
+
+int OpenSocket(int type, uint16_t* port)
+{
+    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(LOOPBACK_ADDRESS);
+    if (fd < 0 || bind(fd, (sockaddr*)&a, sizeof a) != 0)
+        return -1;
+    socklen_t size = sizeof a;
+    getsockname(fd, (sockaddr*)&a, &size);
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
+void SendTo(int fd, uint16_t port, const void* data, int size)
+{
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(LOOPBACK_ADDRESS);
+    a.sin_port = htons(port);
+    sendto(fd, data, (size_t)size, 0, (sockaddr*)&a, sizeof a);
+}
+
+bool Readable(int fd, int ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, ms) == 1;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string TestBinaryDir()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    path[n] = 0;
+    std::string p(path);
+    return p.substr(0, p.rfind('/'));
+}
+
+// A tone under a slow envelope, so that frames out of order or repeated do
+// not line up with it.
+std::vector<int16_t> Tone(double hz, int frames)
+{
+    std::vector<int16_t> s((size_t)frames * VOICE_FRAME_SAMPLES);
+    for (size_t i = 0; i < s.size(); i++) {
+        const double t = (double)i / 48000;
+        s[i] = (int16_t)(9000 * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t)) * std::sin(2 * M_PI * hz * t));
+    }
+    return s;
+}
+
+// Best normalised correlation of decoded against spoken over the codec's
+// look-ahead, leaving out the first frames.
+double Correlation(const std::vector<int16_t>& spoken, const std::vector<int16_t>& decoded)
+{
+    double best = 0;
+    const size_t from = (size_t)SETTLE_FRAMES * VOICE_FRAME_SAMPLES;
+    for (int lag = 0; lag < VOICE_FRAME_SAMPLES; lag++) {
+        double xy = 0, xx = 0, yy = 0;
+        for (size_t i = from; i + (size_t)lag < decoded.size() && i < spoken.size(); i++) {
+            const double x = spoken[i], y = decoded[i + (size_t)lag];
+            xy += x * y;
+            xx += x * x;
+            yy += y * y;
+        }
+        if (xx > 0 && yy > 0)
+            best = std::max(best, xy / std::sqrt(xx * yy));
+    }
+    return best;
+}
+
+// The master's web host: one answer naming the master's datagram port (the
+// program adds 2 to the port it reads).
+void AnswerOnce(int listener, uint16_t masterPort)
+{
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, START_SECONDS * 1000) != 1)
+        return;
+    const int fd = accept(listener, nullptr, nullptr);
+    if (fd < 0)
+        return;
+    char request[1024];
+    pollfd q{fd, POLLIN, 0};
+    if (poll(&q, 1, 10000) == 1)
+        (void)recv(fd, request, sizeof request, 0);
+    char answer[256];
+    const int n = std::snprintf(answer, sizeof answer, "HTTP/1.1 200 OK\r\n\r\n0\t0\t127.0.0.1\t%d\t\t\n",
+                                (int)masterPort - 2);
+    (void)send(fd, answer, (size_t)n, MSG_NOSIGNAL);
+    close(fd);
+}
+
+// A joined client seen from this process.
+struct Client
+{
+    int fd = -1;
+    uint16_t port = 0;
+    int32_t accountId = 0;
+    int32_t gameSerial = 0;
+    int32_t ping = 0;
+    int states = 0;
+};
+
+class VoiceProcessTest : public ::testing::Test
+{
+protected:
+    TempDir dir;
+    pid_t pid = -1;
+    int master = -1, web = -1;
+    uint16_t masterPort = 0, webPort = 0, hostPort = 0;
+    Client a, b;
+    std::thread webThread;
+
+    void SetUp() override
+    {
+        ResetEverything();
+        CreateVoiceCodec();
+    }
+
+    void TearDown() override
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (webThread.joinable())
+            webThread.join();
+        for (int fd : {master, web, a.fd, b.fd})
+            if (fd >= 0)
+                close(fd);
+        if (HasFailure())
+            std::fprintf(stderr, "[ host output ]\n%s\n", ReadFile(dir.file("host.txt")).c_str());
+        DestroyVoiceCodec();
+        ResetEverything();
+    }
+
+    bool StartHost(std::string* why)
+    {
+        const std::string exe = TestBinaryDir() + "/../src/client/velmora";
+        if (access(exe.c_str(), X_OK) != 0) {
+            *why = "the program is not built beside the tests: " + exe;
+            return false;
+        }
+        const char* data = std::getenv("VELMORA_DATA_DIR");
+        const std::string dataDir = data && *data ? data : TestBinaryDir() + "/../data";
+        const std::string profile = dir.file("profile"), run = dir.file("run");
+        mkdir(profile.c_str(), 0700);
+        mkdir(run.c_str(), 0700);
+        // A port the host can take: one this process held a moment ago.
+        uint16_t port = 0;
+        const int probe = OpenSocket(SOCK_DGRAM, &port);
+        close(probe);
+        hostPort = port;
+        dir.write("profile/config.txt", "port=" + std::to_string(hostPort) +
+                                            "\r\nmaxnumofplayers=8\r\nvoicechat=1\r\n");
+        std::vector<std::string> envs = {"VELMORA_PROFILE_DIR=" + profile, "VELMORA_DATA_DIR=" + dataDir,
+                                         "VELMORA_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy",
+                                         "VELMORA_MASTER_HOST=127.0.0.1:" + std::to_string(webPort)};
+        std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+        for (char** e = environ; *e; e++) {
+            std::string s(*e);
+            if (s.rfind("ASAN_OPTIONS=", 0) == 0)
+                asan = s + ":detect_leaks=0";
+            else if (s.rfind("VELMORA_", 0) != 0 && s.rfind("SDL_AUDIODRIVER=", 0) != 0)
+                envs.push_back(s);
+        }
+        envs.push_back(asan);
+        std::vector<char*> envp;
+        for (std::string& s : envs)
+            envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::string program = exe, option = "-dedicated";
+        char* argv[] = {program.data(), option.data(), nullptr};
+        const std::string out = dir.file("host.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, run.c_str());
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            pid = -1;
+            *why = "the program could not be started";
+            return false;
+        }
+        return true;
+    }
+
+    bool HostRunning()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) != 0)
+            pid = -1;
+        return pid > 0;
+    }
+
+    void SendTicket(const Client& c, const char* name)
+    {
+        BeginMessage(MSG_MASTER_JOIN_TICKET);
+        const int32_t phone = 5550000 + c.accountId, token = 99;
+        const uint64_t platform = 1000 + (uint64_t)c.accountId;
+        WriteBytes(&c.accountId, 4, 1);
+        WriteBytes(&phone, 4, 1);
+        WriteBytes(&platform, 8, 1);
+        WriteBytes(&token, 4, 1);
+        char text[32] = {};
+        std::snprintf(text, sizeof text, "%s", name);
+        WriteBytes(text, 1, 32);
+        SendTo(master, hostPort, sendBuffer, SentMessageSize());
+    }
+
+    void SendJoin(const Client& c, const char* name)
+    {
+        BeginMessage(MSG_JOIN_REQUEST);
+        const int32_t version = PROTOCOL_VERSION, protocol = DATA_VERSION, token = 99, looks = 0;
+        const int32_t phone = 5550000 + c.accountId;
+        WriteBits(&version, 8);
+        WriteBytes(&c.accountId, 4, 1);
+        WriteBytes(&token, 4, 1);
+        char text[32] = {};
+        std::snprintf(text, sizeof text, "%s", name);
+        WriteBytes(text, 1, 32);
+        WriteBytes(&looks, 4, 1);
+        char password[32] = {};
+        WriteBytes(password, 1, 32);
+        WriteBits(&protocol, 8);
+        WriteBytes(&phone, 4, 1);
+        SendTo(c.fd, hostPort, sendBuffer, SentMessageSize());
+    }
+
+    // One input message of a client; the speaker's carries the six newest
+    // slots of its microphone ring, yelled.
+    void SendInput(Client* c, const PlayerVoice* voice, int32_t writeIndex)
+    {
+        static ClientInputMessage input;
+        std::memset(&input, 0, sizeof input);
+        input.gameSerial = c->gameSerial;
+        input.pingSequence = ++c->ping;
+        input.followedHuman = 255;
+        input.silent = 1;
+        if (voice != nullptr) {
+            input.silent = 0;
+            for (int k = 0; k < INPUT_VOICE_RECORDS; k++) {
+                InputVoiceRecord* r = &input.voice[k];
+                r->slot = InputVoiceSlot(writeIndex, k);
+                r->length = voice->packetLengths[r->slot];
+                r->range = 2;
+                std::memcpy(r->packet, voice->packets[r->slot], (size_t)r->length);
+            }
+        }
+        BeginMessage(MSG_CLIENT_INPUT);
+        WireCoder coder = WireWriter();
+        CodeClientInput(&coder, &input);
+        SendTo(c->fd, hostPort, sendBuffer, SentMessageSize());
+    }
+};
+
+TEST_F(VoiceProcessTest, AClientsSpeechReachesAnotherClientThroughTheDedicatedHostProgram)
+{
+    master = OpenSocket(SOCK_DGRAM, &masterPort);
+    web = OpenSocket(SOCK_STREAM, &webPort);
+    ASSERT_GE(master, 0);
+    ASSERT_GE(web, 0);
+    ASSERT_EQ(listen(web, 1), 0);
+    webThread = std::thread(AnswerOnce, web, masterPort);
+    std::string why;
+    ASSERT_TRUE(StartHost(&why)) << why;
+
+    // The host announces itself to its master once its level is ready.
+    static uint8_t buffer[65536];
+    bool listed = false;
+    const auto started = Clock::now();
+    while (!listed && HostRunning() && Clock::now() - started < std::chrono::seconds(START_SECONDS)) {
+        if (!Readable(master, 500))
+            continue;
+        const ssize_t n = recv(master, buffer, sizeof buffer, 0);
+        listed = n >= 5 && buffer[4] == MSG_MASTER_LISTING;
+    }
+    ASSERT_TRUE(listed) << "the host never announced itself to its master";
+
+    a.fd = OpenSocket(SOCK_DGRAM, &a.port);
+    b.fd = OpenSocket(SOCK_DGRAM, &b.port);
+    a.accountId = 41;
+    b.accountId = 42;
+    SendTicket(a, "Alice");
+    SendTicket(b, "Bruno");
+    usleep(100000);
+    SendJoin(a, "Alice");
+    SendJoin(b, "Bruno");
+
+    // Alice's microphone: the tone, one frame per input message she sends
+    // while she is in the host's game.
+    const std::vector<int16_t> tone = Tone(440, TONE_FRAMES);
+    static PlayerVoice alice;
+    std::memset(&alice, 0, sizeof alice);
+    int spoken = 0;
+    // What Bruno's state messages carried of each of Alice's frames.
+    std::vector<std::vector<uint8_t>> heard(TONE_FRAMES);
+    int heardCount = 0;
+
+    const auto talking = Clock::now();
+    while (heardCount < TONE_FRAMES && HostRunning() &&
+           Clock::now() - talking < std::chrono::seconds(TALK_SECONDS)) {
+        pollfd p[2] = {{a.fd, POLLIN, 0}, {b.fd, POLLIN, 0}};
+        if (poll(p, 2, 500) <= 0)
+            continue;
+        for (int side = 0; side < 2; side++) {
+            if (!(p[side].revents & POLLIN))
+                continue;
+            Client* c = side == 0 ? &a : &b;
+            const ssize_t n = recv(c->fd, buffer, sizeof buffer, 0);
+            if (n < 9 || std::memcmp(buffer, "7DFP", 4) != 0)
+                continue;
+            if (buffer[4] == MSG_GAME_INFO)
+                std::memcpy(&c->gameSerial, buffer + 5, 4);
+            if (buffer[4] == MSG_TICK_STATE) {
+                c->states++;
+                if (c == &b)
+                    for (int f = 0; f < spoken; f++) {
+                        if (!heard[f].empty())
+                            continue;
+                        const uint8_t* packet = alice.packets[f];
+                        const int32_t length = alice.packetLengths[f];
+                        if (std::search(buffer, buffer + n, packet, packet + length) != buffer + n) {
+                            heard[f].assign(packet, packet + length);
+                            heardCount++;
+                        }
+                    }
+            }
+            if (c == &a) {
+                // Alice speaks once the host plays her game.
+                if (a.states > 0 && spoken < TONE_FRAMES) {
+                    ASSERT_GT(EncodeVoiceFrame(&tone[(size_t)spoken * VOICE_FRAME_SAMPLES], &alice, spoken), 0);
+                    spoken++;
+                }
+                SendInput(&a, spoken > 0 ? &alice : nullptr, spoken);
+            } else {
+                SendInput(&b, nullptr, 0);
+            }
+        }
+    }
+    ASSERT_GT(a.states, 0) << "Alice never got into the host's game";
+    ASSERT_GT(b.states, 0) << "Bruno never got into the host's game";
+    ASSERT_EQ(heardCount, TONE_FRAMES) << "of " << spoken << " frames spoken, Bruno heard " << heardCount;
+
+    // Bruno decodes what arrived, in order, into the spoken tone.
+    int error = 0;
+    OpusDecoder* decoder = opus_decoder_create(48000, 1, &error);
+    ASSERT_NE(decoder, nullptr);
+    std::vector<int16_t> decoded;
+    int16_t frame[VOICE_FRAME_SAMPLES * 6];
+    for (const std::vector<uint8_t>& packet : heard) {
+        const int got = opus_decode(decoder, packet.data(), (opus_int32)packet.size(), frame, VOICE_FRAME_SAMPLES * 6, 0);
+        ASSERT_EQ(got, VOICE_FRAME_SAMPLES);
+        decoded.insert(decoded.end(), frame, frame + got);
+    }
+    opus_decoder_destroy(decoder);
+    EXPECT_GT(Correlation(tone, decoded), 0.8);
+    EXPECT_LT(Correlation(Tone(1130, TONE_FRAMES), decoded), 0.3);
+
+    // A normal stop.
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int tries = 0; tries < 200 && waitpid(pid, &status, WNOHANG) == 0; tries++)
+        usleep(50000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        ADD_FAILURE() << "the host did not stop on SIGTERM";
+        return;
+    }
+    pid = -1;
+    EXPECT_TRUE(WIFEXITED(status));
+}
+
+}  // namespace
