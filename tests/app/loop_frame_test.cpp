@@ -18,6 +18,7 @@
 #include "app/settings.h"
 #include "controls/camera_views.h"
 #include "controls/controls_reset.h"
+#include "controls/debug_keys.h"
 #include "draw/front_end.h"
 #include "draw/gui.h"
 #include "draw/view.h"
@@ -186,4 +187,28 @@ TEST_F(ClientFrameTest, InGameFramePacesTheTickAndOptionsFreezeTheWorld)
     EXPECT_FLOAT_EQ(cameraPosition.x, 9);
     EXPECT_EQ(Placed("Practice"), -1);
     EXPECT_EQ(frameTimeIndex, 3);
+}
+
+// The developer keys run in a frame only behind their switch: 7 takes over
+// player 0's view there and nowhere else.
+TEST_F(ClientFrameTest, TheDeveloperKeysRunOnlyWhileSwitchedOn)
+{
+    gameTickFunction = AlwaysDueTick;
+    inGame = 1;
+    for (int on : {0, 1}) {
+        localPlayer = -1;
+        debugKeysEnabled = on;
+        SDL_Event key = {};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.scancode = SDL_SCANCODE_7;
+        key.key.keysym.sym = SDLK_7;
+        ASSERT_EQ(SDL_PushEvent(&key), 1);
+        RunClientFrame();
+        EXPECT_EQ(localPlayer, on ? 0 : -1) << "switch " << on;
+        SDL_Event up = key;
+        up.type = SDL_KEYUP;
+        ASSERT_EQ(SDL_PushEvent(&up), 1);
+        localPlayer = -1;
+        RunClientFrame();
+    }
 }

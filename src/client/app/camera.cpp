@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "controls/camera_views.h"
+#include "controls/local_camera.h"
 #include "controls/world_editor.h"
 #include "humans/human.h"
 #include "net/render_interpolation.h"
@@ -104,7 +105,8 @@ void UpdateFrameCamera()
         if (firstPerson) {
             cameraPosition = humanRenderStates[h].eyePosition;
             cameraZoom = 1.0f - players[localPlayer].zoom;
-            cameraBasis = interpolatedViewBasis;
+            TakeLocalCameraFromRenderState();
+            cameraBasis = LocalCamera.basis;
             cameraVelocity = humans[h].bones[HEAD_BONE].velocity;
             return;
         }

@@ -21,6 +21,7 @@
 #include "app/steam_layer.h"
 #include "audio/sound_scene.h"
 #include "audio/voice.h"
+#include "controls/debug_keys.h"
 #include "controls/editor_overlay.h"
 #include "controls/local_input.h"
 #include "controls/world_editor.h"
@@ -104,6 +105,24 @@ GameTickFunction gameTickFunction = DefaultGameTick;
 
 // ---- The loop ------------------------------------------------------------------
 
+// The developer keys clear the figures the statistics overlay shows as
+// peaks and totals.
+static void ClearFrameStatistics()
+{
+    int32_t count = statSectionCount < 0 ? 0 : statSectionCount;
+    if (count > STAT_SECTION_CAPACITY)
+        count = STAT_SECTION_CAPACITY;
+    for (int32_t i = 0; i < count; i++)
+        statSections[i].secondCount = 0;
+    peakFrameTime = 0;
+    netStatFigures.maxPacketSize = 0;
+}
+
+static void NextNetStatsPage()
+{
+    netStatsPage = netStatsPage >= NET_STATS_PAGES ? 0 : netStatsPage + 1;
+}
+
 // The reset blocks the loop while it generates: it shows where it is on a
 // plain screen of its own.
 static void DrawResetProgress(const char* text)
@@ -124,6 +143,10 @@ void vl_ClientMain()
 {
     ClientStartup();
     resetProgressScreen = DrawResetProgress;
+    if (DebugKeysRequested()) {
+        debugKeyHooks = DebugKeyHooks{&cameraPosition, ClearFrameStatistics, NextNetStatsPage};
+        debugKeysEnabled = 1;
+    }
     if (replayOption[0] != '\0' && !windowClosed)
         StartReplayGame(replayOption);
     while (!windowClosed) {
@@ -160,6 +183,8 @@ void RunClientFrame()
         // While the editor is on (only with the "-editor" switch) the input
         // step runs it in place of the local player's controls.
         UpdateLocalControls(localPlayer);
+        if (debugKeysEnabled)
+            RunDebugKeys();
         if (inGame == 1 && menuScreen != MENU_OPTIONS) {
             UpdateScreenSlots();
             MeshDirtyBricks();

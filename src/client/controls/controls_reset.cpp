@@ -1,7 +1,9 @@
 #include "controls/controls_reset.h"
 
 #include "controls/camera_views.h"
+#include "controls/debug_keys.h"
 #include "controls/escape_menu.h"
+#include "controls/local_camera.h"
 #include "controls/local_input.h"
 #include "controls/watch_camera.h"
 #include "controls/world_editor.h"
@@ -13,4 +15,6 @@ void ResetControlsState()
     ResetLocalInput();
     ResetEscapeMenu();
     ResetSpectator();
+    ResetLocalCamera();
+    ResetDebugKeys();
 }

@@ -76,6 +76,7 @@ struct JointRow
     Vec3 carriedDrive;
     float angularScale;
     float angularBlend;        // 0 means 0.125
+    float poseClamp;           // rotation links: the debug pose's hard clamp, 0 none
 };
 
 extern Joint joints[MAX_JOINTS];

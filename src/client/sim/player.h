@@ -69,6 +69,9 @@ constexpr int32_t PLAYER_CONTROL_RELOAD = 0x1000;      // R
 constexpr int32_t PLAYER_CONTROL_SWAP = 0x2000;        // F
 constexpr int32_t PLAYER_CONTROL_DELETE = 0x40000;     // Delete
 constexpr int32_t PLAYER_CONTROL_HANG = 0x80000;       // Z
+// Developer pose key (the developer key step only): the steered links into
+// the bones of this player's human are held to small turns in the physics.
+constexpr int32_t PLAYER_CONTROL_DEBUG_POSE = 0x100000;
 
 // One command sent from a player's client to the hosting program.
 struct PlayerCommand

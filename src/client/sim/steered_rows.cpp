@@ -6,6 +6,7 @@
 #include "foundation/vec3_ops.h"
 #include "sim/joint.h"
 #include "sim/joint_solver.h"
+#include "sim/player.h"
 #include "sim/rigid_body.h"
 
 namespace {
@@ -58,6 +59,51 @@ Vec3 LimitError(const Vec3& d, float length)
     return d;
 }
 
+// Clamps of a rotation link into a bone of a human in the debug pose, by
+// the bones involved: a bone held from a hand, and the spine and head
+// hardest.
+constexpr float POSE_CLAMP_BONE = 0.25f;
+constexpr float POSE_CLAMP_FROM_HAND = 0.00390625f;
+constexpr float POSE_CLAMP_SPINE = 0.015625f;
+constexpr float POSE_CLAMP_UPPER_SPINE = 0.0078125f;
+constexpr float POSE_CLAMP_HEAD = 0.00390625f;
+constexpr int32_t POSE_LEFT_HAND = 6;
+constexpr int32_t POSE_RIGHT_HAND = 9;
+constexpr int32_t POSE_WAIST = 1;
+constexpr int32_t POSE_CHEST = 2;
+constexpr int32_t POSE_HEAD = 3;
+
+// 1 when a player in the game controls `human` and holds the debug pose
+// bit. The bit comes with the player's controls (on a host, from the
+// client's input), so the physics never looks at a keyboard.
+bool HeldInDebugPose(int32_t human)
+{
+    for (int p = 0; p < MAX_PLAYERS; p++) {
+        const Player& player = players[p];
+        if (player.inUse && player.humanIndex == human && (player.controlFlags & PLAYER_CONTROL_DEBUG_POSE))
+            return true;
+    }
+    return false;
+}
+
+// The debug pose's clamp of a rotation link from body a into body b, or 0
+// when the link keeps its own limit (body b is no bone of a posed human).
+float PoseClamp(const RigidBody& a, const RigidBody& b)
+{
+    if (b.kind != BODY_HUMAN_BONE || !HeldInDebugPose(b.owner))
+        return 0.0f;
+    float limit = POSE_CLAMP_BONE;
+    if (a.kind == BODY_HUMAN_BONE && (a.ownerPart == POSE_LEFT_HAND || a.ownerPart == POSE_RIGHT_HAND))
+        limit = POSE_CLAMP_FROM_HAND;
+    if (b.ownerPart >= POSE_WAIST && b.ownerPart <= POSE_HEAD)
+        limit = POSE_CLAMP_SPINE;
+    if (b.ownerPart == POSE_CHEST || b.ownerPart == POSE_HEAD)
+        limit = POSE_CLAMP_UPPER_SPINE;
+    if (b.ownerPart == POSE_HEAD)
+        limit = POSE_CLAMP_HEAD;
+    return limit;
+}
+
 } // namespace
 
 void BuildRotationLinkRow(int j)
@@ -77,6 +123,7 @@ void BuildRotationLinkRow(int j)
     const float scale = scaleA < scaleB ? scaleA : scaleB;
     row->shareA = b.mass * s * scale;
     row->shareB = a.mass * s * scale;
+    row->poseClamp = PoseClamp(a, b);
 }
 
 void SolveRotationLink(int j)
@@ -90,7 +137,12 @@ void SolveRotationLink(int j)
     if (row.planeOn)
         u = VecSub(u, VecScale(row.planeNormal, VecDot(u, row.planeNormal)));
     const float limit = joints[j].angularLimit;
-    if (HasLimit(limit)) {
+    if (row.poseClamp > 0.0f) {
+        // The debug pose replaces the link's own limit with its hard one,
+        // on the drive and on the blend alike.
+        u = ClampTo(u, row.poseClamp);
+        u = VecAdd(u, ClampTo(VecScale(relative, ROTATION_LINK_BLEND), row.poseClamp));
+    } else if (HasLimit(limit)) {
         u = ClampTo(u, limit);
         u = VecAdd(u, VecScale(relative, ROTATION_LINK_BLEND));
     }
@@ -143,7 +195,12 @@ void SolveBoneJoint(int j)
     // Angular part: follow the owner's drive.
     Vec3 u = VecAdd(row.carriedDrive, VecScale(relative, STEER_GAIN));
     const float limit = joints[j].angularLimit;
-    if (HasLimit(limit)) {
+    if (row.poseClamp > 0.0f) {
+        // The debug pose replaces the link's own limit with its hard one,
+        // on the drive and on the blend alike.
+        u = ClampTo(u, row.poseClamp);
+        u = VecAdd(u, ClampTo(VecScale(relative, ROTATION_LINK_BLEND), row.poseClamp));
+    } else if (HasLimit(limit)) {
         u = ClampTo(u, limit);
         const float blend = row.angularBlend != 0.0f ? row.angularBlend : BONE_DEFAULT_BLEND;
         u = VecAdd(u, VecScale(relative, blend));

@@ -1,0 +1,317 @@
+// The first-person camera step: placing at a new head, the half-distance
+// follow, the damped spring toward the head's orientation, the look turn
+// and its eighth-of-pi limit, and the frame taking its orientation from the
+// camera record.
+#include <cmath>
+
+#include "app/camera.h"
+#include "controls/local_camera.h"
+#include "controls_fixture.h"
+#include "net/render_interpolation.h"
+#include "sim/game_tick.h"
+
+namespace {
+
+constexpr Mat3 IDENTITY = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+constexpr float PI_8 = 0.39269908169875f;
+
+// The identity turned about its own row `row` by angle, as the camera turns.
+Mat3 Turned(int row, float angle)
+{
+    Mat3 m = IDENTITY;
+    const Vec3 axis{m.m[3 * row], m.m[3 * row + 1], m.m[3 * row + 2]};
+    ZDRotateAndNormalizeMat3(&m, &axis, angle);
+    return m;
+}
+
+float Length(const Vec3& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+// Angle of the turn between two orientations.
+float AngleBetween(const Mat3& a, const Mat3& b)
+{
+    float trace = 0.0f;
+    for (int r = 0; r < 3; r++)
+        trace += a.m[3 * r] * b.m[3 * r] + a.m[3 * r + 1] * b.m[3 * r + 1] + a.m[3 * r + 2] * b.m[3 * r + 2];
+    const double c = std::fmax(-1.0, std::fmin(1.0, ((double)trace - 1.0) / 2.0));
+    return (float)std::acos(c);
+}
+
+void ExpectMat3Near(const Mat3& got, const Mat3& want, float tolerance)
+{
+    for (int i = 0; i < 9; i++)
+        EXPECT_NEAR(got.m[i], want.m[i], tolerance) << "element " << i;
+}
+
+class LocalCameraTest : public ControlsTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlsTest::SetUp();
+        PlaceHead(Vec3{1, 2, 3}, IDENTITY);
+        H().turnEnabled = 0;
+    }
+    void PlaceHead(const Vec3& position, const Mat3& rotation)
+    {
+        H().bones[BONE_HEAD].position = position;
+        H().bones[BONE_HEAD].rotation = rotation;
+    }
+};
+
+TEST_F(LocalCameraTest, NoStepsOrNegativeStepsChangeNothing)
+{
+    LocalCamera.human = 9;
+    LocalCamera.position = Vec3{7, 8, 9};
+    LocalCamera.spin = Vec3{0.1f, 0, 0};
+    for (int steps : {0, -1, -50}) {
+        ComputeLocalCamera(steps);
+        EXPECT_EQ(LocalCamera.human, 9);
+        EXPECT_FLOAT_EQ(LocalCamera.position.x, 7.0f);
+        EXPECT_FLOAT_EQ(LocalCamera.spin.x, 0.1f);
+    }
+}
+
+TEST_F(LocalCameraTest, ANewHumanPlacesTheCameraAtItsHeadWithNoTurnRate)
+{
+    const Mat3 head = Turned(1, 0.7f);
+    PlaceHead(Vec3{1, 2, 3}, head);
+    LocalCamera.spin = Vec3{0.3f, 0.2f, 0.1f};
+    ComputeLocalCamera(1);
+    EXPECT_EQ(LocalCamera.human, TEST_HUMAN);
+    EXPECT_FLOAT_EQ(LocalCamera.position.x, 1.0f);
+    EXPECT_FLOAT_EQ(LocalCamera.position.y, 2.0f);
+    EXPECT_FLOAT_EQ(LocalCamera.position.z, 3.0f);
+    EXPECT_NEAR(LocalCamera.spin.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(LocalCamera.spin.y, 0.0f, 1e-6f);
+    ExpectMat3Near(LocalCamera.basis, head, 1e-5f);
+
+    // Another human of the local player: placed at once, turn rate dropped.
+    ComputeLocalCamera(1);
+    LocalCamera.spin = Vec3{0.3f, 0.2f, 0.1f};
+    humans[TEST_HUMAN + 1] = humans[TEST_HUMAN];
+    humans[TEST_HUMAN + 1].bones[BONE_HEAD].position = Vec3{40, 50, 60};
+    P().humanIndex = TEST_HUMAN + 1;
+    ComputeLocalCamera(1);
+    EXPECT_EQ(LocalCamera.human, TEST_HUMAN + 1);
+    EXPECT_FLOAT_EQ(LocalCamera.position.x, 40.0f);
+    EXPECT_NEAR(Length(LocalCamera.spin), 0.0f, 1e-6f);
+}
+
+TEST_F(LocalCameraTest, ThePositionClosesHalfTheDistanceToTheHeadPerStep)
+{
+    ComputeLocalCamera(1);
+    PlaceHead(Vec3{9, 2, -5}, IDENTITY);
+    ComputeLocalCamera(1);
+    EXPECT_FLOAT_EQ(LocalCamera.position.x, 5.0f);
+    EXPECT_FLOAT_EQ(LocalCamera.position.y, 2.0f);
+    EXPECT_FLOAT_EQ(LocalCamera.position.z, -1.0f);
+    ComputeLocalCamera(2);
+    EXPECT_FLOAT_EQ(LocalCamera.position.x, 8.0f);
+    EXPECT_FLOAT_EQ(LocalCamera.position.z, -4.0f);
+}
+
+TEST_F(LocalCameraTest, WithoutALocalPlayerOrHumanTheCameraIsEmpty)
+{
+    ComputeLocalCamera(1);
+    ASSERT_EQ(LocalCamera.human, TEST_HUMAN);
+    P().humanIndex = -1;
+    ComputeLocalCamera(1);
+    EXPECT_EQ(LocalCamera.human, -1);
+
+    P().humanIndex = TEST_HUMAN;
+    ComputeLocalCamera(1);
+    localPlayer = -1;
+    ComputeLocalCamera(3);
+    EXPECT_EQ(LocalCamera.human, -1);
+}
+
+TEST_F(LocalCameraTest, ANewGameForgetsTheHumanEvenWithTheSameIndex)
+{
+    ComputeLocalCamera(1);
+    PlaceHead(Vec3{21, 2, 3}, IDENTITY);
+    gameSerial++;
+    ComputeLocalCamera(1);
+    EXPECT_FLOAT_EQ(LocalCamera.position.x, 21.0f);
+}
+
+// The turn rate takes one eighth of the remaining turn and halves: from rest
+// a turn of 0.64 toward the head gives a first step of 0.04, and the camera
+// ends up at the head's orientation, not away from it.
+TEST_F(LocalCameraTest, TheOrientationSpringsTowardTheHeadThroughADampedRate)
+{
+    ComputeLocalCamera(1);
+    const Mat3 head = Turned(1, 0.64f);
+    PlaceHead(Vec3{1, 2, 3}, head);
+    ComputeLocalCamera(1);
+    EXPECT_NEAR(AngleBetween(LocalCamera.basis, IDENTITY), 0.04f, 1e-5f);
+    EXPECT_NEAR(AngleBetween(LocalCamera.basis, head), 0.60f, 1e-5f);
+    EXPECT_NEAR(Length(LocalCamera.spin), 0.04f, 1e-6f);
+    ComputeLocalCamera(200);
+    EXPECT_LT(AngleBetween(LocalCamera.basis, head), 1e-3f);
+}
+
+TEST_F(LocalCameraTest, ACollapsedBasisIsReplacedByTheIdentity)
+{
+    ComputeLocalCamera(1);
+    LocalCamera.basis = Mat3{{0.1f, 0, 0, 0, 1, 0, 0, 0, 1}};
+    PlaceHead(Vec3{1, 2, 3}, Turned(1, 1.0f));
+    ComputeLocalCamera(1);
+    // The head's orientation is dropped too: nothing to turn toward.
+    ExpectMat3Near(LocalCamera.basis, IDENTITY, 1e-6f);
+}
+
+// On foot, with a yaw aim offset the upper body has not taken yet, the
+// target is the head turned by what is left.
+TEST_F(LocalCameraTest, OnFootTheTargetIsTurnedByTheAimTheBodyHasNotTaken)
+{
+    ComputeLocalCamera(1);
+    P().inputs[PLAYER_INPUT_AIM_YAW] = 0.9f;
+    H().lookYawInput = 0.26f;
+    ComputeLocalCamera(300);
+    ExpectMat3Near(LocalCamera.basis, Turned(1, 0.64f), 1e-3f);
+}
+
+TEST_F(LocalCameraTest, SeatedTheTargetIsTurnedByThePendingYaw)
+{
+    Seat(0, 0);
+    ComputeLocalCamera(1);
+    P().inputs[PLAYER_INPUT_PENDING_YAW] = -0.5f;
+    P().inputs[PLAYER_INPUT_AIM_YAW] = 2.0f;   // not read in a seat
+    H().turnEnabled = 1;                       // no look turn in a seat
+    H().yaw = 1.0f;
+    ComputeLocalCamera(300);
+    ExpectMat3Near(LocalCamera.basis, Turned(1, -0.5f), 1e-3f);
+}
+
+// The look turn closes half the angle to the look direction, by at most an
+// eighth of pi a step.
+TEST_F(LocalCameraTest, TheLookTurnIsHalfTheAngleUpToAnEighthOfPi)
+{
+    struct Case
+    {
+        float yaw;
+        float turned;
+    } cases[] = {{0.5f, 0.25f}, {-0.5f, -0.25f}, {1.0f, PI_8}, {-2.0f, -PI_8}};
+    for (const Case& c : cases) {
+        ResetLocalCamera();
+        H().turnEnabled = 0;
+        ComputeLocalCamera(1);
+        H().turnEnabled = 1;
+        H().yaw = c.yaw;
+        ComputeLocalCamera(1);
+        ExpectMat3Near(LocalCamera.basis, Turned(1, c.turned), 1e-5f);
+    }
+}
+
+TEST_F(LocalCameraTest, TheLookTurnWaitsForThePostureFlag)
+{
+    ComputeLocalCamera(1);
+    H().yaw = 1.0f;
+    ComputeLocalCamera(1);
+    ExpectMat3Near(LocalCamera.basis, IDENTITY, 1e-6f);
+}
+
+TEST_F(LocalCameraTest, TheLookTurnPitchesWithTheBodyAndThePendingPitch)
+{
+    ComputeLocalCamera(1);
+    H().turnEnabled = 1;
+    H().pitch = 0.2f;
+    P().inputs[PLAYER_INPUT_PENDING_PITCH] = 0.2f;
+    // Half the body pitch twice plus all of the pending pitch: 0.4; half of
+    // that is the step.
+    ComputeLocalCamera(1);
+    ExpectMat3Near(LocalCamera.basis, Turned(0, 0.2f), 1e-5f);
+}
+
+// Lying on his back the camera's up row points down: no look turn, while
+// the spring toward the head still acts.
+TEST_F(LocalCameraTest, LyingOnTheBackTheLookTurnDoesNothing)
+{
+    const Mat3 onBack = Turned(0, 3.0f);
+    PlaceHead(Vec3{1, 2, 3}, onBack);
+    ComputeLocalCamera(1);
+    H().turnEnabled = 1;
+    H().yaw = 1.0f;
+    ComputeLocalCamera(1);
+    ExpectMat3Near(LocalCamera.basis, onBack, 1e-5f);
+
+    PlaceHead(Vec3{1, 2, 3}, Turned(0, 2.5f));
+    ComputeLocalCamera(1);
+    EXPECT_NEAR(AngleBetween(LocalCamera.basis, onBack), 0.5f / 16.0f, 1e-4f);
+}
+
+class LocalCameraSkeletonTest : public LocalCameraTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalCameraTest::SetUp();
+        TickHuman* copy = &renderState.humans[TEST_HUMAN];
+        copy->inUse = 1;
+        copy->bones[BONE_HEAD].position = Vec3{4, 5, 6};
+        copy->bones[BONE_HEAD].worldRotation = IDENTITY;
+    }
+    TickHuman& Copy() { return renderState.humans[TEST_HUMAN]; }
+};
+
+TEST_F(LocalCameraSkeletonTest, TakesTheHeadFromTheRenderCopy)
+{
+    ComputeLocalCameraFromSkeleton();
+    EXPECT_EQ(LocalCamera.human, TEST_HUMAN);
+    EXPECT_FLOAT_EQ(LocalCamera.position.x, 4.0f);
+    Copy().bones[BONE_HEAD].position = Vec3{8, 5, 6};
+    ComputeLocalCameraFromSkeleton();
+    EXPECT_FLOAT_EQ(LocalCamera.position.x, 6.0f);
+
+    const Mat3 head = Turned(1, 0.64f);
+    Copy().bones[BONE_HEAD].worldRotation = head;
+    ComputeLocalCameraFromSkeleton();
+    EXPECT_NEAR(AngleBetween(LocalCamera.basis, IDENTITY), 0.04f, 1e-5f);
+    for (int k = 0; k < 200; k++)
+        ComputeLocalCameraFromSkeleton();
+    EXPECT_LT(AngleBetween(LocalCamera.basis, head), 1e-3f);
+}
+
+// The render copy's look weight both gates the look turn and scales its
+// limit.
+TEST_F(LocalCameraSkeletonTest, TheLookWeightScalesTheLimit)
+{
+    ComputeLocalCameraFromSkeleton();
+    Copy().yaw = 1.0f;
+    ComputeLocalCameraFromSkeleton();
+    ExpectMat3Near(LocalCamera.basis, IDENTITY, 1e-6f);
+
+    Copy().viewWeight = 0.5f;
+    ComputeLocalCameraFromSkeleton();
+    ExpectMat3Near(LocalCamera.basis, Turned(1, PI_8 * 0.5f), 1e-5f);
+}
+
+// Seated, the target turns by the look input less what the body took, in
+// two half turns of each.
+TEST_F(LocalCameraSkeletonTest, SeatedTheTargetTurnsByTheLookTheBodyHasNotTaken)
+{
+    Seat(0, 0);
+    ComputeLocalCameraFromSkeleton();
+    P().inputs[PLAYER_INPUT_LOOK_YAW] = 0.7f;
+    Copy().viewAngleA = 0.3f;
+    for (int k = 0; k < 300; k++)
+        ComputeLocalCameraFromSkeleton();
+    ExpectMat3Near(LocalCamera.basis, Turned(1, 0.4f), 1e-3f);
+}
+
+TEST_F(LocalCameraTest, TheFirstPersonFrameTakesItsOrientationFromTheCamera)
+{
+    H().health = 100;
+    const Mat3 view = Turned(1, 0.3f);
+    interpolatedViewBasis = view;
+    localViewPosition = Vec3{3, 4, 5};
+    UpdateFrameCamera();
+    ExpectMat3Near(LocalCamera.basis, view, 0.0f);
+    EXPECT_FLOAT_EQ(LocalCamera.position.y, 4.0f);
+    ExpectMat3Near(cameraBasis, view, 0.0f);
+}
+
+} // namespace
