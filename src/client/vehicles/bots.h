@@ -42,7 +42,7 @@ struct BotTarget
 struct WalkStep
 {
     int32_t street;     // -1 for a point off the streets (a vehicle's door)
-    int32_t direction;  // the Intersection slot the street was left by
+    int32_t direction;  // slot the street was left by (a chosen step keeps 1 for slots 2 and 3, else 0)
     int32_t side;       // direction of travel: 0 from end 0 to end 1, 1 back
     int32_t word;       // which pavement, drawn at random
     int32_t turn;       // -1 or +1 at the entry's end when the next turns, else 0
