@@ -188,7 +188,10 @@ int TraceVehicle(int vehicle, const Vec3* p0, const Vec3* p1, int withWheels)
 {
     VL_ASSERT_INDEX(vehicle, MAX_VEHICLES);
     const Vehicle& v = vehicles[vehicle];
-    if (v.type >= 0 && v.type < VEHICLE_TYPE_COUNT && vehicleTypes[v.type].hasModelFile)
+    // A vehicle without physics nodes (every rigid-body vehicle) has no node
+    // faces to trace: its type's collision model (for a type built in code,
+    // the one made from its body) stands for it.
+    if (v.type >= 0 && v.type < VEHICLE_TYPE_COUNT && (vehicleTypes[v.type].hasModelFile || v.physicsNodeCount <= 0))
         return TraceVehicleModel(vehicle, p0, p1, withWheels);
     if (OutsideBox(v, p0, p1))
         return 0;

@@ -145,6 +145,15 @@ int SpawnBot(int slot)
     player->appearance[PLAYER_LOOK_CLOTHING] = BOT_LOOK_WORDS[2];
     BotMemory* memory = &botMemory[p];
     std::memset(memory, 0, sizeof(*memory));
+    memory->wantedVehicle = -1;
+    memory->walkIntersection = -1;
+    // The bot control walks the player's waypoints: the slot's patrol.
+    const int waypoints = s->waypointCount < 0 ? 0 : (s->waypointCount > MAX_BOT_WAYPOINTS ? MAX_BOT_WAYPOINTS : s->waypointCount);
+    player->botWaypoint = 0;
+    player->botWaypointCount = waypoints;
+    for (int k = 0; k < waypoints; k++)
+        player->botWaypoints[k] = s->waypoints[k];
+    player->botPursues = s->kind == 1 ? 1 : 0;
     PostPlayerInfoEvent(p);
 
     Mat3 rotation{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
@@ -201,6 +210,8 @@ void ReleaseBotPlayer(int player)
     if (!PlayerInUse(player))
         return;
     std::memset(&botMemory[player], 0, sizeof(botMemory[player]));
+    botMemory[player].wantedVehicle = -1;
+    botMemory[player].walkIntersection = -1;
     const int h = players[player].humanIndex;
     if (h >= 0 && h < MAX_HUMANS && humans[h].playerIndex == player)
         humans[h].playerIndex = -1;
@@ -291,4 +302,8 @@ void UpdateBotTargets(int player, int human)
 void ResetBotTables()
 {
     std::memset(botMemory, 0, sizeof(botMemory));
+    for (BotMemory& m : botMemory) {
+        m.wantedVehicle = -1;
+        m.walkIntersection = -1;
+    }
 }

@@ -8,6 +8,7 @@
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "sim/joint.h"
+#include "sim/physics_node.h"
 #include "sim/rigid_body.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_physics.h"
@@ -30,6 +31,37 @@ constexpr float LIFT_FACTOR = -0.0024414062f;
 constexpr float LIFT_INFLOW_WEIGHT = 1.0f / 32.0f;
 constexpr float BLADE_DRAG_SIDE = -1.0f / 4096.0f;
 constexpr float BLADE_DRAG_LENGTH = -0.75f / 4096.0f;
+
+// The rotor model: point roles, integration, drive, lift and ties.
+constexpr int ROTOR_TIP_A = 0;
+constexpr int ROTOR_TIP_B = 1;
+constexpr int ROTOR_HUB = 4;
+constexpr int ROTOR_MAST_FOOT = 5;
+constexpr int ROTOR_HUB_NODE = 20;
+constexpr int ROTOR_MAST_NODE = 21;
+constexpr float ROTOR_SUBSTEP = 1.0f / 32.0f;
+constexpr float ROTOR_GRAVITY = 8.5069449e-05f;  // 9.8 / 3600 / 32
+constexpr float ROTOR_DRIVE = 1.0f / 900.0f;
+constexpr int ROTOR_SEGMENTS = 8;
+constexpr float ROTOR_LIFT_PASSES[2] = {1.0f / 64.0f, 0.15625f};
+constexpr float ROTOR_TIP_SHARE = 1.0f / 1024.0f;
+constexpr float ROTOR_HUB_SHARE = 1.0f / 2048.0f;
+constexpr float ROTOR_TIE_STIFFNESS = 1.0f / 32.0f;
+constexpr float ROTOR_TIE_DAMPING = 1.0f / 8.0f;
+constexpr float ROTOR_TIE_MASS = 64.0f;
+constexpr float ROTOR_PAIR_GAIN = 1.0f / 8.0f;
+constexpr float ROTOR_POINT_MASS[VEHICLE_ROTOR_POINTS] = {32.0f, 32.0f, 32.0f, 32.0f, 64.0f, 64.0f};
+
+struct RotorPair
+{
+    int i, j;
+    float rest;
+};
+constexpr RotorPair ROTOR_PAIRS[15] = {
+    {0, 1, 8.0f},       {0, 4, 4.0f},       {1, 4, 4.0f},       {0, 2, 4.1231055f}, {0, 3, 4.1231055f},
+    {0, 5, 4.1231055f}, {1, 2, 4.1231055f}, {1, 3, 4.1231055f}, {1, 5, 4.1231055f}, {2, 3, 2.0f},
+    {2, 4, 1.0f},       {3, 4, 1.0f},       {4, 5, 1.0f},       {2, 5, 1.4142135f}, {3, 5, 1.4142135f},
+};
 
 bool IsPiloted(int n)
 {
@@ -116,6 +148,56 @@ void ApplyBlades(const Vehicle& v, RigidBody* rotor)
     }
 }
 
+// The blade's pitch at angle b around the rotor axis: collective from the
+// pedal, cyclic from the gate (roll) and the lever (pitch).
+float BladePitch(const Vehicle& v, float b)
+{
+    return v.throttle * (PI_F / 16.0f) + PI_F / 64.0f - std::atan(v.shiftPlane * std::sin(b)) / 4.0f +
+           std::atan(v.shiftLever * std::cos(b)) / 4.0f;
+}
+
+// Lift and drag of one blade (tip t) over its segments. The blade's normal
+// is the rotor axis turned back against the blade's motion by the pitch; a
+// segment moving through still air along its motion then pushes along the
+// axis for a positive pitch. Each pass reads the velocities the previous one
+// left (the first reads the copies).
+void ApplyRotorBladeLift(Vehicle* v, int t, const Vec3& axis)
+{
+    RotorPoint* tip = &v->rotorPoints[t];
+    RotorPoint* hub = &v->rotorPoints[ROTOR_HUB];
+    const Vec3 span = VecSub(tip->position, hub->position);
+    const Vec3 motion = UnitOrZero(VecCross(span, axis));
+    const float b = std::atan2(VecDot(span, Mat3Row(v->rotation, 0)), VecDot(span, Mat3Row(v->rotation, 2)));
+    const float pitch = BladePitch(*v, b);
+    const Vec3 normal = VecSub(VecScale(axis, std::cos(pitch)), VecScale(motion, std::sin(pitch)));
+    for (int pass = 0; pass < 2; pass++) {
+        const Vec3 hubVelocity = pass == 0 ? hub->velocityCopy : hub->velocity;
+        const Vec3 tipVelocity = pass == 0 ? tip->velocityCopy : tip->velocity;
+        for (int s = 0; s < ROTOR_SEGMENTS; s++) {
+            const float fraction = 0.0625f + 0.125f * (float)s;
+            const Vec3 air = VecAdd(hubVelocity, VecScale(VecSub(tipVelocity, hubVelocity), fraction));
+            const float speed2 = VecDot(air, air);
+            const float cosine = VecDot(UnitOrZero(air), normal);
+            const Vec3 force = VecScale(normal, -2.0f * speed2 * cosine * ROTOR_LIFT_PASSES[pass]);
+            VecAddTo(&tip->velocity, VecScale(force, fraction * ROTOR_TIP_SHARE));
+            VecAddTo(&hub->velocity, VecScale(force, (1.0f - fraction) * ROTOR_HUB_SHARE));
+        }
+    }
+}
+
+// Pulls a rotor point and a body node together, shared by their masses.
+void TieRotorPoint(RotorPoint* p, PhysicsNode* node)
+{
+    const Vec3 f = VecAdd(VecScale(VecSub(p->position, node->position), ROTOR_TIE_STIFFNESS),
+                          VecScale(VecSub(p->velocityCopy, node->velocity), ROTOR_TIE_DAMPING));
+    const float m = node->mass;
+    const float total = m + ROTOR_TIE_MASS;
+    if (!(total > 0.0f))
+        return;
+    VecAddTo(&node->velocity, VecScale(f, ROTOR_TIE_MASS / total));
+    VecAddTo(&p->velocity, VecScale(f, -m / total));
+}
+
 } // namespace
 
 void UpdateHelicopter(int n)
@@ -178,5 +260,52 @@ void ComputeQuadWeights(float weights[4], const Vec3& x, const Vec3 p[4])
                     sum += VecDot(VecSub(x, pj), m) / across;
             }
         weights[i] = 0.25f * sum;
+    }
+}
+
+void StepRotorModel(int n)
+{
+    if (n < 0 || n >= MAX_VEHICLES || !vehicles[n].inUse)
+        return;
+    Vehicle* v = &vehicles[n];
+    // The hub and mast foot hang on body nodes 20 and 21: a smaller body has
+    // nothing to hold the rotor.
+    if (v->physicsNodeCount <= ROTOR_MAST_NODE || v->physicsNodeCount > VEHICLE_MAX_NODES)
+        return;
+    const int hubNode = v->physicsNodes[ROTOR_HUB_NODE];
+    const int mastNode = v->physicsNodes[ROTOR_MAST_NODE];
+    if (hubNode < 0 || hubNode >= physicsNodeCount || mastNode < 0 || mastNode >= physicsNodeCount)
+        return;
+    RotorPoint* p = v->rotorPoints;
+
+    for (int k = 0; k < VEHICLE_ROTOR_POINTS; k++) {
+        VecAddTo(&p[k].position, VecScale(p[k].velocity, ROTOR_SUBSTEP));
+        p[k].velocity.y -= ROTOR_GRAVITY;
+        p[k].velocityCopy = p[k].velocity;
+    }
+
+    const Vec3 axis = UnitOrZero(VecSub(p[ROTOR_HUB].position, p[ROTOR_MAST_FOOT].position));
+    for (int t = ROTOR_TIP_A; t <= ROTOR_TIP_B; t++) {
+        const Vec3 drive = VecCross(VecSub(p[t].position, p[ROTOR_HUB].position),
+                                    VecSub(p[ROTOR_HUB].position, p[ROTOR_MAST_FOOT].position));
+        VecAddTo(&p[t].velocity, VecScale(UnitOrZero(drive), ROTOR_DRIVE));
+        ApplyRotorBladeLift(v, t, axis);
+    }
+
+    TieRotorPoint(&p[ROTOR_HUB], &physicsNodes[hubNode]);
+    TieRotorPoint(&p[ROTOR_MAST_FOOT], &physicsNodes[mastNode]);
+
+    for (const RotorPair& pair : ROTOR_PAIRS) {
+        RotorPoint* a = &p[pair.i];
+        RotorPoint* b = &p[pair.j];
+        const Vec3 between = VecSub(b->position, a->position);
+        const float distance = VecLength(between);
+        const Vec3 d = UnitOrZero(between);
+        const float s = (distance - pair.rest) * ROTOR_PAIR_GAIN + VecDot(b->velocityCopy, d) * ROTOR_PAIR_GAIN -
+                        VecDot(a->velocityCopy, d) * ROTOR_PAIR_GAIN;
+        const float mi = ROTOR_POINT_MASS[pair.i];
+        const float mj = ROTOR_POINT_MASS[pair.j];
+        VecAddTo(&a->velocity, VecScale(d, s * mj / (mi + mj)));
+        VecAddTo(&b->velocity, VecScale(d, -s * mi / (mi + mj)));
     }
 }

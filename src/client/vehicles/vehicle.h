@@ -17,6 +17,8 @@ constexpr int VEHICLE_MAX_SEATS = 8;
 constexpr int VEHICLE_MAX_LINKED = 8;
 constexpr int32_t VEHICLE_LIFETIME_PERMANENT = 0xFFFF;
 
+constexpr int VEHICLE_ROTOR_POINTS = 6;
+
 constexpr int MAX_AI_DRIVERS = 1024;
 constexpr int MAX_ROUTE_ENTRIES = 64;
 
@@ -64,6 +66,15 @@ struct VehicleWheel
     Vec3 previousPosition;     // position at the previous tire-mark pass
     float previousSkid;
     float work[5];             // further working values of the wheel stage
+};
+
+// A point of the six-point rotor model: position, velocity and the copy of
+// the velocity that the model's forces read while they change the velocity.
+struct RotorPoint
+{
+    Vec3 position;
+    Vec3 velocity;
+    Vec3 velocityCopy;
 };
 
 struct VehicleSample
@@ -163,6 +174,9 @@ struct Vehicle
     VehicleSample latestSample;    // client: newest position from a snapshot (tick -1 none)
     VehicleSample previousSample;  // client: the one before it
     int32_t engineVoice;       // mixer voice the vehicle owns (a helicopter's rotor), -1 none
+    // The six-point rotor model (two blade tips, the cross bar's ends, the
+    // hub and the mast foot), tied to body nodes 20 and 21.
+    RotorPoint rotorPoints[VEHICLE_ROTOR_POINTS];
 };
 
 struct RouteEntry

@@ -207,7 +207,9 @@ void OfferEdge(VehicleModel* m, int32_t a, int32_t b)
     m->collisionEdgeCount++;
 }
 
-void BuildCollisionMesh(VehicleModel* m)
+}  // namespace
+
+void BuildVehicleCollisionMesh(VehicleModel* m)
 {
     m->collisionVertexCount = m->centredVertexCount;
     std::memcpy(m->collisionVertices, m->centredVertices, sizeof(Vec3) * (size_t)m->centredVertexCount);
@@ -241,7 +243,6 @@ void BuildCollisionMesh(VehicleModel* m)
     }
 }
 
-}  // namespace
 
 int PrepareVehicleModelPart(int type, int part)
 {
@@ -330,7 +331,7 @@ void PostProcessVehicleModel(int type, int32_t version)
         for (int i = 0; i < m->wheelPointCount; i++)
             VecSubFrom(&m->wheelPoints[i].position, origin);
     }
-    BuildCollisionMesh(m);
+    BuildVehicleCollisionMesh(m);
 }
 
 int LoadVehicleModelFromMemory(int type, const void* data, int64_t size)

@@ -37,6 +37,9 @@ int LoadVehicleModelFromMemory(int type, const void* data, int64_t size);
 // version 5), binds the parts of version 0 and 1 files and builds the
 // collision mesh (faces, unit normals, distinct quad edges).
 void PostProcessVehicleModel(int type, int32_t version);
+// The collision mesh of a record from its centred vertices and polygons:
+// vertices copied, one face and unit normal per polygon, distinct quad edges.
+void BuildVehicleCollisionMesh(VehicleModel* m);
 // Binds one part of three or more corners to the four model vertices that
 // give the smallest largest weight; returns 0.
 int PrepareVehicleModelPart(int type, int part);

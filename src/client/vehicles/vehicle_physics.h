@@ -61,6 +61,12 @@ void UpdateHelicopter(int vehicle);
 // distance ratios to the three lines through two other corners); 0.25 each
 // at the centre of a rectangle. Kept for a rotor model; nothing calls it yet.
 void ComputeQuadWeights(float weights[4], const Vec3& x, const Vec3 p[4]);
+// One step of the six-point rotor model of Vehicle.rotorPoints: gravity, the
+// blade drive and lift from the pilot's inputs, the ties of the hub to body
+// node 20 and the mast foot to node 21, and the fixed distances between the
+// points. Kept beside the flight model; the physics step does not call it.
+// A vehicle not in use or with fewer than 22 body nodes is left alone.
+void StepRotorModel(int vehicle);
 
 // [SECTION] Train
 constexpr float TRAIN_CRUISE_SPEED = 0.46666667f;

@@ -6,6 +6,7 @@
 
 #include "foundation/debug_console.h"
 #include "foundation/invariant.h"
+#include "foundation/vec3_ops.h"
 #include "models/tst_models.h"
 #include "vehicles/vehicle_model.h"
 #include "vehicles/vehicle_model_file.h"
@@ -182,6 +183,65 @@ void FillDrawnBody(VehicleType* t)
     }
 }
 
+// A face of a code-built body turned so that its normal (the hull probes'
+// and traces' convention: (c2 - c0) x (c1 - c0)) points away from the body's
+// middle, which is the origin of the centred points.
+void TurnFaceOutward(VehicleModelPolygon* face, const Vec3* points)
+{
+    const int n = face->cornerCount;
+    Vec3 middle = {0.0f, 0.0f, 0.0f};
+    for (int c = 0; c < n; c++)
+        VecAddTo(&middle, points[face->corners[c]]);
+    const Vec3& p0 = points[face->corners[0]];
+    Vec3 normal = VecCross(VecSub(points[face->corners[2]], p0), VecSub(points[face->corners[1]], p0));
+    if (n == 4 && VecDot(normal, normal) == 0.0f)
+        normal = VecCross(VecSub(points[face->corners[3]], p0), VecSub(points[face->corners[2]], p0));
+    if (VecDot(normal, middle) >= 0.0f)
+        return;
+    // Reverse the ring, keeping corner 0.
+    for (int lo = 1, hi = n - 1; lo < hi; lo++, hi--) {
+        const int32_t k = face->corners[lo];
+        face->corners[lo] = face->corners[hi];
+        face->corners[hi] = k;
+    }
+}
+
+// A type built in code has no model, yet the hull probes, the vehicle pairs,
+// the traces and the human and item contacts all read the type's model
+// record. Its body nodes about their mean (the vehicle's origin) become the
+// record's points and its solid parts the faces, so that such a car meets
+// walls, cars, people and items as a model-based one does.
+void FillCodeBuiltCollision(int type)
+{
+    const VehicleTypeBody& body = vehicleTypes[type].body;
+    const VehicleType& t = vehicleTypes[type];
+    VehicleModel* m = &vehicleModels[type];
+    const int n = body.nodeCount < VEHICLE_TYPE_MAX_NODES ? body.nodeCount : VEHICLE_TYPE_MAX_NODES;
+    m->centredVertexCount = n;
+    for (int i = 0; i < n; i++)
+        m->centredVertices[i] = VecSub(body.nodes[i].position, body.centroid);
+    m->polygonCount = 0;
+    for (int f = 0; f < t.collisionFaceCount && m->polygonCount < VEHICLE_MODEL_MAX_POLYGONS; f++) {
+        const VehicleTypeHullFace& face = t.collisionFaces[f];
+        if (face.cornerCount != 3 && face.cornerCount != 4)
+            continue;
+        int valid = 1;
+        for (int c = 0; c < face.cornerCount; c++)
+            valid &= face.corners[c] >= 0 && face.corners[c] < n;
+        if (!valid)
+            continue;
+        VehicleModelPolygon* poly = &m->polygons[m->polygonCount++];
+        *poly = VehicleModelPolygon{};
+        poly->cornerCount = face.cornerCount;
+        for (int c = 0; c < face.cornerCount; c++)
+            poly->corners[c] = face.corners[c];
+        TurnFaceOutward(poly, m->centredVertices);
+    }
+    // No panes of a model: the window parts stay with the body's own parts.
+    m->panelCount = 0;
+    BuildVehicleCollisionMesh(m);
+}
+
 }  // namespace
 
 void FinishVehicleType(int type)
@@ -227,8 +287,10 @@ void FinishVehicleType(int type)
     }
     if (type == VEHICLE_TOWN_CAR && n > 13)
         t->collisionFaces[t->collisionFaceCount++] = VehicleTypeHullFace{4, {10, 11, 13, 12}};
-    if (!t->hasModelFile)
+    if (!t->hasModelFile) {
         FillDrawnBody(t);
+        FillCodeBuiltCollision(type);
+    }
     t->defined = 1;
 }
 
