@@ -443,7 +443,7 @@ TEST_F(WorldFrameTest, NameTagColoursFollowTheTagState)
     };
     for (const auto& c : cases) {
         showNameTags = c.show;
-        humans[1].tagState = c.state;
+        humans[1].crimeLevel = c.state;
         humans[1].playerIndex = -1;
         RenderWorldFrame();
         const std::vector<uint8_t> base = OutputPixels();
