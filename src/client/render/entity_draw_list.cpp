@@ -286,6 +286,8 @@ static void QueueVehicleGlass(const Vehicle* vehicle, const Vec3& camera)
     }
 }
 
+static_assert(TICK_VEHICLES >= MAX_VEHICLES, "every vehicle has an interpolated state");
+
 // The wheel angles a frame draws with: spin and steer from the interpolated
 // state for the wheels it keeps, else the wheel's own rolling angle.
 static void WheelAngles(int v, int w, float* spin, float* steer)
