@@ -12,11 +12,14 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "draw/gl.h"
+#include "render/shadow_volumes.h"
+#include "render/terrain_draw.h"
 #include "render/world_frame.h"
 #include "support/sample_city.h"
 
@@ -78,29 +81,50 @@ void BuildSampleCity()
     cityReady = true;
 }
 
-// Pass names in frame order and their summed times over the run.
+// Pass names in frame order and their summed times over the run: wall time,
+// and the CPU time of the whole process (the software renderer's drawing
+// threads included), which a machine busy with other work inflates far
+// less than the wall time.
 const char* passNames[MAX_PASSES];
 double passSeconds[MAX_PASSES];
+double passCpuSeconds[MAX_PASSES];
 int passCount;
 std::chrono::steady_clock::time_point passStart;
+double passCpuStart;
+
+double ProcessCpuSeconds()
+{
+    timespec t = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
 
 void MarkPass(const char* pass)
 {
     glFinish();
     const auto now = std::chrono::steady_clock::now();
+    const double cpu = ProcessCpuSeconds();
     int k = 0;
     while (k < passCount && std::strcmp(passNames[k], pass) != 0)
         k++;
     if (k == passCount && passCount < MAX_PASSES)
         passNames[passCount++] = pass;
-    if (k < MAX_PASSES)
+    if (k < MAX_PASSES) {
         passSeconds[k] += std::chrono::duration<double>(now - passStart).count();
+        passCpuSeconds[k] += cpu - passCpuStart;
+    }
     passStart = now;
+    passCpuStart = cpu;
 }
 
+// state.range(0) 0 draws the frame as the program does; 1 with the view
+// tests of the shadow volumes and the terrain switched off, for comparison.
 void BM_WorldFrameSampleCity(benchmark::State& state)
 {
     BuildSampleCity();
+    const int culled = state.range(0) == 0;
+    shadowVolumeCulling = culled;
+    terrainViewCulling = culled;
     if (!cityReady) {
         state.SkipWithError(setUpError.c_str());
         return;
@@ -111,19 +135,31 @@ void BM_WorldFrameSampleCity(benchmark::State& state)
     passCount = 0;
     for (double& s : passSeconds)
         s = 0.0;
+    for (double& s : passCpuSeconds)
+        s = 0.0;
+    double frameCpu = 0.0;
     worldFramePassDone = MarkPass;
     for (auto _ : state) {
         passStart = std::chrono::steady_clock::now();
+        passCpuStart = ProcessCpuSeconds();
+        const double start = passCpuStart;
         RenderWorldFrame();
         glFinish();
+        frameCpu += ProcessCpuSeconds() - start;
     }
     worldFramePassDone = nullptr;
     // "cube map terrain" is the six faces' terrain; "cube map" what follows
     // it (the sky and the filtered levels).
-    for (int k = 0; k < passCount; k++)
+    for (int k = 0; k < passCount; k++) {
         state.counters[std::string("ms ") + passNames[k]] =
             benchmark::Counter(passSeconds[k] * 1000.0, benchmark::Counter::kAvgIterations);
+        state.counters[std::string("cpu ms ") + passNames[k]] =
+            benchmark::Counter(passCpuSeconds[k] * 1000.0, benchmark::Counter::kAvgIterations);
+    }
+    shadowVolumeCulling = 1;
+    terrainViewCulling = 1;
+    state.counters["cpu ms frame"] = benchmark::Counter(frameCpu * 1000.0, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_WorldFrameSampleCity)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WorldFrameSampleCity)->Unit(benchmark::kMillisecond)->Iterations(3)->ArgName("unculled")->Arg(0)->Arg(1);
 
 }  // namespace

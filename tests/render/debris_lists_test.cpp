@@ -14,6 +14,8 @@
 #include "models/model_slots.h"
 #include "models/model_builder.h"
 #include "render/debris_lists.h"
+#include "render/procedural_textures.h"
+#include "models/world_memory.h"
 #include "render/static_instances.h"
 #include "support/gl_context.h"
 
@@ -93,6 +95,23 @@ TEST_F(RestingDebris, AFlyingPieceTakesTheRegisteredModelElseTheStartUpOne)
     for (const auto& c : cases)
         EXPECT_EQ(DebrisPieceModel(c.kind), c.model) << c.kind;
     EXPECT_NE(casingModels[0], debrisModels[1]);
+}
+
+// Without a registered texture a casing is brass and a chip takes the
+// colour of city texture 1; a registered one wins.
+TEST_F(RestingDebris, APieceTakesTheRegisteredTextureElseItsKindsOwn)
+{
+    const int32_t savedAmber = amberTexture;
+    const int32_t savedCity = cityTextureSlots[1][CITY_TEXTURE_COLOUR];
+    amberTexture = 1700;
+    cityTextureSlots[1][CITY_TEXTURE_COLOUR] = 1234;
+    EXPECT_EQ(DebrisPieceTexture(DEBRIS_KIND_CASING), 1700);
+    EXPECT_EQ(DebrisPieceTexture(DEBRIS_KIND_CHIP), 1234);
+    EXPECT_EQ(DebrisPieceTexture(2), -1);
+    restingDebrisTextures[DEBRIS_KIND_CHIP] = 77;
+    EXPECT_EQ(DebrisPieceTexture(DEBRIS_KIND_CHIP), 77);
+    amberTexture = savedAmber;
+    cityTextureSlots[1][CITY_TEXTURE_COLOUR] = savedCity;
 }
 
 TEST_F(RestingDebris, APieceIsBakedIntoWorldSpace)

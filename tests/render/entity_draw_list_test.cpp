@@ -25,7 +25,10 @@
 #include "render/static_instances.h"
 #include "sim/player.h"
 #include "sim/rigid_body.h"
+#include "net/render_interpolation.h"
+#include "render/transparent_faces.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_model.h"
 #include "models/item_sets.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"
@@ -66,6 +69,9 @@ protected:
         ResetHumanTables();
         ResetItemTables();
         ResetVehicleTables();
+        ResetVehicleTypeTables();
+        ResetRenderInterpolation();
+        ResetTransparentFaces();
         ResetPlayerTables();
         ResetRigidBodies();
         ResetModelTables();
@@ -204,21 +210,18 @@ TEST_F(EntityDrawList, LooksOutOfRangeDropOnlyTheirOwnInstance)
 
 TEST_F(EntityDrawList, VehiclesWrecksAndTheWheelShadowDistance)
 {
-    // Two wheels each, on rigid bodies; vehicle 0 is 127 units away, vehicle
-    // 1 129 units, vehicle 2 is a wreck, vehicle 3 is of class 3 (not drawn).
+    // Two wheels each, from the type's definitions (no wheel bodies, as on a
+    // joined client); vehicle 0 is 127 units away, vehicle 1 129 units,
+    // vehicle 2 is a wreck, vehicle 3 is of class 3 (not drawn).
+    vehicleTypes[2].body.wheelCount = 2;
+    vehicleTypes[2].body.wheels[1].restPosition = Vec3{1, 0, 0};
     Vec3 places[4] = {{127, 0, 0}, {0, 0, 129}, {10, 0, 0}, {20, 0, 0}};
     for (int v = 0; v < 4; v++) {
         AddVehicle(v, 2, places[v]);
         vehicles[v].spawnKind = 2;
         vehicles[v].wheelCount = 2;
-        for (int w = 0; w < 2; w++) {
-            int b = 2 * v + w;
-            rigidBodies[b].inUse = 1;
-            rigidBodies[b].position = VecAdd(places[v], Vec3{(float)w, 0, 0});
-            rigidBodies[b].rotation = Identity();
-            vehicles[v].wheels[w].bodyIndex = b;
+        for (int w = 0; w < 2; w++)
             vehicles[v].wheels[w].kind = 1;
-        }
     }
     vehicles[2].health = 0;
     vehicles[3].vehicleClass = 3;
@@ -245,6 +248,118 @@ TEST_F(EntityDrawList, VehiclesWrecksAndTheWheelShadowDistance)
     EXPECT_EQ(InstancesOfModel(vehicleModelSlots[2]).size(), 2u);
 }
 
+// A wheel stands at its type's rest place let down by its suspension (the
+// mount's extension plus the spring travel), all in the body's axes; it is
+// steered about the body's up axis first and then spun about its turned
+// axle. The body here is tipped forward, so a mix-up of the body's rows and
+// columns moves the wheel.
+TEST_F(EntityDrawList, WheelsStandAtTheirTypesRestPlacesSteeredThenSpun)
+{
+    const Vec3 rest = {1.0f, 0.5f, 2.0f};
+    vehicleTypes[6].body.wheelCount = 1;
+    vehicleTypes[6].body.wheels[0].restPosition = rest;
+    const Vec3 p = {10.0f, 20.0f, 30.0f};
+    AddVehicle(4, 6, p);
+    vehicles[4].rotation = TippedForward();
+    vehicles[4].wheelCount = 1;
+    vehicles[4].wheels[0].kind = 2;
+    vehicles[4].wheels[0].heightOffset = -0.125f;
+    vehicles[4].wheels[0].travel = 0.25f;
+    const float steer = 0.5f, spin = 1.25f;
+    renderState.vehicles[4].wheels[0].steerAngle = steer;
+    renderState.vehicles[4].wheels[0].spinAngle = spin;
+    BuildEntityDrawList();
+    auto wheels = InstancesOfModel(wheelModels[2]);
+    ASSERT_EQ(wheels.size(), 1u);
+    // Rows of the tipped body: x (1,0,0), up (0,0,1), z (0,-1,0); the wheel
+    // is 1 along x, 0.625 along up, 2 along z.
+    EXPECT_FLOAT_EQ(wheels[0]->position.x, 11.0f);
+    EXPECT_FLOAT_EQ(wheels[0]->position.y, 18.0f);
+    EXPECT_FLOAT_EQ(wheels[0]->position.z, 30.625f);
+    Mat3 expected = TippedForward();
+    Vec3 up = Mat3Row(expected, 1);
+    ZDRotateMat3(&expected, &up, steer);
+    Vec3 axle = Mat3Row(expected, 0);
+    ZDRotateMat3(&expected, &axle, spin);
+    for (int k = 0; k < 9; k++)
+        EXPECT_NEAR(wheels[0]->orientation.m[k], expected.m[k], 1e-6f) << k;
+    // The other order gives another turn: the test tells them apart.
+    Mat3 swapped = TippedForward();
+    axle = Mat3Row(swapped, 0);
+    ZDRotateMat3(&swapped, &axle, spin);
+    up = Mat3Row(swapped, 1);
+    ZDRotateMat3(&swapped, &up, steer);
+    float apart = 0.0f;
+    for (int k = 0; k < 9; k++)
+        apart = std::fmax(apart, std::fabs(swapped.m[k] - expected.m[k]));
+    EXPECT_GT(apart, 0.1f);
+
+    // A type beyond the vehicle type table has no wheels to draw.
+    vehicles[4].type = VEHICLE_TYPE_COUNT;
+    BuildEntityDrawList();
+    EXPECT_EQ(InstancesOfModel(wheelModels[2]).size(), 0u);
+}
+
+// The window panes of a model-file vehicle become transparent faces in the
+// world: corners carried by the body's place and turn, the normal of
+// (corner 2 - corner 0) x (corner 1 - corner 0), the distance to the
+// corners' average and the side the camera sees. A broken pane adds
+// nothing; a code-built type has no panes to add.
+TEST_F(EntityDrawList, VehicleGlassPanesBecomeTransparentFacesUntilBroken)
+{
+    const int type = 7;
+    vehicleTypes[type].hasModelFile = 1;
+    VehicleModel* model = &vehicleModels[type];
+    model->panelCount = 2;
+    const Vec3 pane[4] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+    for (int h = 0; h < 2; h++)
+        for (int c = 0; c < 4; c++)
+            model->panels[h].corners[c] = VecAdd(pane[c], Vec3{0, 0, (float)h});
+    const Vec3 p = {100.0f, 0.0f, 0.0f};
+    AddVehicle(0, type, p);
+    vehicles[0].rotation = TippedForward();
+    worldCameraPosition = Vec3{100.5f, -5.0f, 0.5f};
+    BuildEntityDrawList();
+    ASSERT_EQ(transparentFaceCount, 2);
+    const TransparentFace& f = transparentFaces[0];
+    // Pane corner (0, 1, 0) is one unit along the body's up row (0, 0, 1).
+    EXPECT_FLOAT_EQ(f.corners[1].x, 100.0f);
+    EXPECT_FLOAT_EQ(f.corners[1].y, 0.0f);
+    EXPECT_FLOAT_EQ(f.corners[1].z, 1.0f);
+    EXPECT_FLOAT_EQ(f.corners[2].x, 101.0f);
+    EXPECT_FLOAT_EQ(f.corners[2].z, 1.0f);
+    // World corners (100,0,0), (100,0,1), (101,0,1): (1,0,1) x (0,0,1) = (0,-1,0).
+    EXPECT_FLOAT_EQ(f.normal.x, 0.0f);
+    EXPECT_FLOAT_EQ(f.normal.y, -1.0f);
+    EXPECT_FLOAT_EQ(f.normal.z, 0.0f);
+    EXPECT_FLOAT_EQ(f.distance, 5.0f);
+    EXPECT_EQ(f.frontFacing, 1);  // the camera is below, where the normal points
+    // The second pane lies one unit along the body's third row (0, -1, 0).
+    EXPECT_FLOAT_EQ(transparentFaces[1].corners[0].y, -1.0f);
+    EXPECT_EQ(transparentFaces[1].frontFacing, 1);
+
+    worldCameraPosition = Vec3{100.5f, 5.0f, 0.5f};
+    vehicles[0].partBroken[0] = 1;
+    BuildEntityDrawList();
+    ASSERT_EQ(transparentFaceCount, 1);
+    EXPECT_FLOAT_EQ(transparentFaces[0].corners[0].y, -1.0f);
+    EXPECT_EQ(transparentFaces[0].frontFacing, 0);
+
+    // A pane with all corners in one place has no normal.
+    vehicles[0].partBroken[0] = 0;
+    for (int c = 0; c < 4; c++)
+        model->panels[0].corners[c] = Vec3{0, 0, 0};
+    BuildEntityDrawList();
+    ASSERT_EQ(transparentFaceCount, 2);
+    EXPECT_EQ(transparentFaces[0].normal.x, 0.0f);
+    EXPECT_EQ(transparentFaces[0].normal.y, 0.0f);
+    EXPECT_EQ(transparentFaces[0].normal.z, 0.0f);
+
+    vehicleTypes[type].hasModelFile = 0;
+    BuildEntityDrawList();
+    EXPECT_EQ(transparentFaceCount, 0);
+}
+
 TEST_F(EntityDrawList, TrafficCarDrawnFromItsDriverOnlyWithoutAVehicleOfItsOwn)
 {
     aiDriverCount = 3;
@@ -266,6 +381,40 @@ TEST_F(EntityDrawList, TrafficCarDrawnFromItsDriverOnlyWithoutAVehicleOfItsOwn)
     EXPECT_FLOAT_EQ(cars[1]->position.z, 18.5f);
     EXPECT_EQ(cars[0]->texcoordOffset[0], PaletteColumn(5));
     EXPECT_EQ(InstancesOfModel(vehicleModelSlots[4]).size(), 1u);
+}
+
+// A traffic car drawn from its driver record gets its type's wheels at their
+// rest places from the drawn body, turned with the driver and casting no
+// shadow.
+TEST_F(EntityDrawList, TrafficCarWheelsHangFromTheDrawnBody)
+{
+    vehicleTypes[4].body.wheelCount = 2;
+    vehicleTypes[4].body.wheels[0].restPosition = Vec3{-1.0f, -0.5f, 1.5f};
+    vehicleTypes[4].body.wheels[0].kind = 0;
+    vehicleTypes[4].body.wheels[1].restPosition = Vec3{1.0f, -0.5f, -1.5f};
+    vehicleTypes[4].body.wheels[1].kind = 3;
+    aiDriverCount = 1;
+    aiDrivers[0].vehicleType = 4;
+    aiDrivers[0].vehicleIndex = -1;
+    aiDrivers[0].rotation = TippedForward();
+    aiDrivers[0].position = Vec3{0, 10, 0};
+    BuildEntityDrawList();
+    auto cars = InstancesOfModel(trafficModelSlots[4]);
+    ASSERT_EQ(cars.size(), 1u);
+    // The body is 1.5 back along the third row (0, -1, 0): at (0, 11.5, 0).
+    EXPECT_FLOAT_EQ(cars[0]->position.y, 11.5f);
+    auto front = InstancesOfModel(wheelModels[0]);
+    auto back = InstancesOfModel(wheelModels[3]);
+    ASSERT_EQ(front.size(), 1u);
+    ASSERT_EQ(back.size(), 1u);
+    // (-1, -0.5, 1.5) in the tipped axes: x -1, up (0,0,1) -0.5, third (0,-1,0) 1.5.
+    EXPECT_FLOAT_EQ(front[0]->position.x, -1.0f);
+    EXPECT_FLOAT_EQ(front[0]->position.y, 10.0f);
+    EXPECT_FLOAT_EQ(front[0]->position.z, -0.5f);
+    EXPECT_FLOAT_EQ(back[0]->position.y, 13.0f);
+    EXPECT_EQ(front[0]->flags, 0);
+    for (int k = 0; k < 9; k++)
+        EXPECT_EQ(back[0]->orientation.m[k], TippedForward().m[k]);
 }
 
 TEST_F(EntityDrawList, ItemsInHandsAreDrawnAndItemsInPocketsAreNot)

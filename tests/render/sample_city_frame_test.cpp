@@ -28,6 +28,8 @@
 #include "draw/texture.h"
 #include "render/gl_state_restore.h"
 #include "render/render_targets.h"
+#include "render/shadow_volumes.h"
+#include "render/terrain_draw.h"
 #include "render/world_frame.h"
 #include "sim/game_state.h"
 #include "support/gl_context.h"
@@ -204,6 +206,37 @@ TEST_F(SampleCityFrameTest, FromAFixedCameraTheCityMatchesTheGoldenPicture)
         ADD_FAILURE() << "the frame differs from " << golden << ": " << c.off << " pixels off, worst channel "
                       << c.worst << "; actual picture in " << out;
     }
+}
+
+// Leaving out the shadow volumes and terrain meshes that lie wholly outside
+// the view changes no pixel of the frame: the frame drawn with and without
+// the view tests is the same (up to the software renderer's run-to-run
+// rounding of a level), while the tests do leave work out.
+TEST_F(SampleCityFrameTest, ViewCullingOfVolumesAndTerrainChangesNoPixel)
+{
+    LookAtSampleCity(Vec3{2560.0f, 90.0f, 1060.0f}, Vec3{2300.0f, 40.0f, 900.0f});
+    Picture pictures[2];
+    int32_t volumes[2], patches[2];
+    for (int run = 0; run < 2; run++) {
+        const int culled = run == 0;
+        shadowVolumeCulling = culled;
+        terrainViewCulling = culled;
+        pictures[run] = DrawFrames();
+        brickVolumeDraws = 0;
+        ResetTerrainDrawCounters();
+        RenderWorldFrame();
+        volumes[run] = brickVolumeDraws;
+        patches[run] = terrainDrawCounters.slotDraws + terrainDrawCounters.tileDraws;
+    }
+    shadowVolumeCulling = 1;
+    terrainViewCulling = 1;
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_GT(volumes[0], 0);
+    EXPECT_LT(volumes[0], volumes[1]);
+    EXPECT_GT(patches[0], 0);
+    EXPECT_LT(patches[0], patches[1]);
+    const Comparison c = Compare(pictures[0], pictures[1]);
+    EXPECT_LE(c.worst, 1) << c.off << " pixels off";
 }
 
 // The comparison itself: the golden matches itself and passes with a level

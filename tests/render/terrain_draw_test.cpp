@@ -308,7 +308,8 @@ TEST_F(TerrainDrawTest, ColourPassDrawsTheTerrainAndDiscardsMaskedSquares)
     DrawTerrain(0);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     EXPECT_GT(terrainDrawCounters.slotDraws, 0);
-    EXPECT_GT(terrainDrawCounters.tileDraws, 0);
+    // The far tiles' coarse meshes lie wholly outside this 128-unit view.
+    EXPECT_EQ(terrainDrawCounters.tileDraws, 0);
     // World x and z 0..32 map to pixels 96..160: masked, so the clear colour
     // shows; around it the terrain is drawn (brown: more red than blue).
     EXPECT_EQ(CountTestPixels(98, 98, 158, 158, clear, 0), 60 * 60);

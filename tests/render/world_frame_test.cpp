@@ -24,6 +24,8 @@
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
 #include "render/world_frame.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_model.h"
 #include "render/frame_pass_standins.h"  // the Eliminator roles until the game rules land
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
@@ -443,7 +445,7 @@ TEST_F(WorldFrameTest, NameTagColoursFollowTheTagState)
     };
     for (const auto& c : cases) {
         showNameTags = c.show;
-        humans[1].tagState = c.state;
+        humans[1].crimeLevel = c.state;
         humans[1].playerIndex = -1;
         RenderWorldFrame();
         const std::vector<uint8_t> base = OutputPixels();
@@ -462,6 +464,53 @@ TEST_F(WorldFrameTest, NameTagColoursFollowTheTagState)
     ResetHumanTables();
     ResetPlayerTables();
     ZDResetFonts();
+}
+
+// A model vehicle's window pane in front of the camera is drawn with the
+// glass program over the middle of the view; once the pane is broken the
+// same frame shows the plain sky there. The corners see no glass either way.
+TEST_F(WorldFrameTest, AVehiclesWindowPaneIsDrawnUntilItBreaks)
+{
+    ResetVehicleTables();
+    ResetVehicleTypeTables();
+    const int type = 7;
+    vehicleTypes[type].hasModelFile = 1;
+    VehicleModel* model = &vehicleModels[type];
+    model->panelCount = 1;
+    const Vec3 pane[4] = {{-2, -2, 0}, {-2, 2, 0}, {2, 2, 0}, {2, -2, 0}};
+    for (int c = 0; c < 4; c++)
+        model->panels[0].corners[c] = pane[c];
+    Vehicle* v = &vehicles[0];
+    v->inUse = 1;
+    v->type = type;
+    v->vehicleClass = 1;
+    v->health = 100;
+    v->aiDriver = -1;
+    v->rotorBody = -1;
+    v->position = {1000, 50, 995};  // 5 units ahead of the camera
+    v->rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    // The first frames settle what the frame keeps from one to the next.
+    for (int f = 0; f < 3; f++)
+        RenderWorldFrame();
+    const std::vector<uint8_t> glass = OutputPixels();
+    v->partBroken[0] = 1;
+    RenderWorldFrame();
+    const std::vector<uint8_t> broken = OutputPixels();
+    int changed = 0, corner = 0;
+    for (int y = 3 * H / 8; y < 5 * H / 8; y++)
+        for (int x = 3 * W / 8; x < 5 * W / 8; x++) {
+            const uint8_t* a = &glass[(y * W + x) * 4];
+            const uint8_t* b = &broken[(y * W + x) * 4];
+            changed += std::abs(a[0] + a[1] + a[2] - b[0] - b[1] - b[2]) > 8;
+        }
+    for (int y = 0; y < H / 8; y++)
+        for (int x = 0; x < W / 8; x++)
+            corner += glass[(y * W + x) * 4] != broken[(y * W + x) * 4];
+    // Where the reflection matches the sky behind it the pane cannot show.
+    EXPECT_GT(changed, (W / 4) * (H / 4) / 2);
+    EXPECT_EQ(corner, 0);
+    ResetVehicleTables();
+    ResetVehicleTypeTables();
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ constexpr int HUMAN_BONE_COUNT = 16;
 constexpr int HUMAN_SLOT_COUNT = 8;
 constexpr int HUMAN_SLOT_ITEMS = 8;
 constexpr int HUMAN_FOOT_COUNT = 2;
-constexpr int32_t HUMAN_TAG_PLAIN = 0;   // Human.tagState: no mark, the tag shows only while the tag key is held
-constexpr int32_t HUMAN_TAG_YELLOW = 1;  // Human.tagState: a yellow tag, always shown
-constexpr int32_t HUMAN_TAG_RED = 2;     // Human.tagState: a red tag, always shown
+// Human.crimeLevel, which also colours the human's name tag for others:
+constexpr int32_t HUMAN_TAG_PLAIN = 0;   // no crime: the tag shows only while the tag key is held
+constexpr int32_t HUMAN_TAG_YELLOW = 1;  // 1 to 99 crime points: a yellow tag, always shown
+constexpr int32_t HUMAN_TAG_RED = 2;     // 100 or more: a red tag, always shown
 // Room for the joints CreateBoneJoint makes between one human's bones (the
 // skeleton uses 15).
 constexpr int MAX_HUMAN_JOINTS = 32;
@@ -252,12 +253,11 @@ struct Human
     int32_t outfitColor;
     int32_t tieColor;           // 0 none, else the tie's palette column + 1
     int32_t necklace;
-    int32_t crimeLevel;
+    int32_t crimeLevel;         // HUMAN_TAG_*: from the owner's crime points (human tick, or the snapshot on a client)
     int32_t netTick;
     Vec3 netPosition;
     int32_t netPreviousTick;
     Vec3 netPreviousPosition;
-    int32_t tagState;           // HUMAN_TAG_*: the colour of the name tag others see over this human
 };
 
 struct BoneTemplate

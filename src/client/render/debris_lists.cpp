@@ -12,6 +12,7 @@
 #include "models/startup_textures.h"
 #include "models/texture_table.h"
 #include "models/world_memory.h"
+#include "render/procedural_textures.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
 #include "render/static_instances.h"
@@ -128,7 +129,13 @@ int DebrisPieceTexture(int kind)
 {
     if (kind < 0 || kind >= DEBRIS_LIST_COUNT)
         return -1;
-    return restingDebrisTextures[kind];
+    if (restingDebrisTextures[kind] >= 0)
+        return restingDebrisTextures[kind];
+    // Casings are brass (the amber texture); chips take the colour of the
+    // city's second texture, the one the walls they come off are built of.
+    if (kind == DEBRIS_KIND_CASING)
+        return amberTexture;
+    return cityTextureSlots[1][CITY_TEXTURE_COLOUR];
 }
 
 static void DrawPieceDepth(int model, const Debris* piece)
@@ -201,7 +208,7 @@ void DrawRestingDebris(int pass)
         if (pass == DRAW_PASS_COLOR)
         {
             glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, TextureName(restingDebrisTextures[k]));
+            glBindTexture(GL_TEXTURE_2D, TextureName(DebrisPieceTexture(k)));
             glEnableVertexAttribArray(1);
             glEnableVertexAttribArray(2);
             glActiveTexture(GL_TEXTURE1);

@@ -46,9 +46,10 @@ void DrawRestingDebris(int pass);
 // The frame's name for it.
 void DrawDynamicLists(int pass);
 
-// The model and texture slot a flying piece of this kind is drawn with: the
-// registered ones, else the start-up casing (kind 0) and chip cube (kind 1);
-// -1 for an unknown kind.
+// The model and texture slot a piece of this kind is drawn with: the
+// registered ones, else the start-up casing (kind 0) with the amber texture
+// and the chip cube (kind 1) with the colour of city texture 1; -1 for an
+// unknown kind.
 int DebrisPieceModel(int kind);
 int DebrisPieceTexture(int kind);
 // Draws every flying debris piece one by one at its place: the colour pass

@@ -23,6 +23,7 @@
 #include "models/startup_textures.h"
 #include "models/texture_table.h"
 #include "models/world_memory.h"
+#include "net/render_interpolation.h"
 #include "render/chunk_visibility.h"
 #include "render/skinning.h"
 #include "render/static_instances.h"
@@ -30,6 +31,7 @@
 #include "sim/player.h"
 #include "sim/rigid_body.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_model.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"
 #include "world/street_graph.h"
@@ -216,39 +218,124 @@ static int VehicleType(int type, const int32_t* table)
     return Pick(table, MODEL_TABLE_VEHICLE_TYPES, type);
 }
 
+// The type's wheel definitions a vehicle or a traffic car of that type is
+// drawn with; none for a type outside the table.
+static int TypeWheelCount(int type)
+{
+    if (type < 0 || type >= VEHICLE_TYPE_COUNT)
+        return 0;
+    int count = vehicleTypes[type].body.wheelCount;
+    return count < 0 ? 0 : (count < VEHICLE_TYPE_MAX_WHEELS ? count : VEHICLE_TYPE_MAX_WHEELS);
+}
+
 // A computer driver's car is drawn from the driver record unless its own
-// vehicle exists and drives under this driver (then the vehicle draws it).
+// vehicle exists and drives under this driver (then the vehicle draws it):
+// the body 1.5 units behind the driver's point and the type's wheels at
+// their rest places, neither steered nor turning.
 static void QueueTrafficCar(int d)
 {
     const AIDriver* driver = &aiDrivers[d];
     int v = driver->vehicleIndex;
     if (v >= 0 && v < MAX_VEHICLES && vehicles[v].inUse && vehicles[v].aiDriver == d)
         return;
-    Vec3 position = VecSub(driver->position, VecScale(Mat3Row(driver->rotation, 2), TRAFFIC_BODY_BACK));
+    const Mat3& r = driver->rotation;
+    Vec3 position = VecSub(driver->position, VecScale(Mat3Row(r, 2), TRAFFIC_BODY_BACK));
     int body = Add(VehicleType(driver->vehicleType, trafficModelSlots), entityTextures.vehicle,
-                   INSTANCE_CASTS_SHADOW, position, driver->rotation);
+                   INSTANCE_CASTS_SHADOW, position, r);
     SetColumn(body, 0, driver->colour);
+    const int wheels = TypeWheelCount(driver->vehicleType);
+    for (int w = 0; w < wheels; w++)
+    {
+        const VehicleTypeWheel* definition = &vehicleTypes[driver->vehicleType].body.wheels[w];
+        Vec3 offset;
+        ZDMultiplyVec3Mat3(&offset, &definition->restPosition, &r);
+        Add(Pick(wheelModels, MODEL_TABLE_WHEELS, definition->kind), entityTextures.wheel, 0,
+            VecAdd(position, offset), r);
+    }
 }
 
-static void QueueVehicle(const Vehicle* vehicle, const Vec3& camera)
+// The unbroken window panes of a vehicle whose type comes from a model
+// file, as transparent faces in the world, while the list has room.
+static void QueueVehicleGlass(const Vehicle* vehicle, const Vec3& camera)
 {
+    if (vehicle->type < 0 || vehicle->type >= VEHICLE_TYPE_COUNT || !vehicleTypes[vehicle->type].hasModelFile)
+        return;
+    const VehicleModel* model = &vehicleModels[vehicle->type];
+    const int panes = model->panelCount < VEHICLE_MODEL_MAX_PANELS ? model->panelCount : VEHICLE_MODEL_MAX_PANELS;
+    for (int h = 0; h < panes && transparentFaceCount < MAX_TRANSPARENT_FACES; h++)
+    {
+        if (h < VEHICLE_MAX_PARTS && vehicle->partBroken[h])
+            continue;
+        TransparentFace* face = &transparentFaces[transparentFaceCount++];
+        Vec3 sum = {0.0f, 0.0f, 0.0f};
+        for (int c = 0; c < 4; c++)
+        {
+            Vec3 turned;
+            ZDMultiplyVec3Mat3(&turned, &model->panels[h].corners[c], &vehicle->rotation);
+            face->corners[c] = VecAdd(vehicle->position, turned);
+            sum = VecAdd(sum, face->corners[c]);
+        }
+        const Vec3 cross = VecCross(VecSub(face->corners[2], face->corners[0]),
+                                    VecSub(face->corners[1], face->corners[0]));
+        const float length = std::sqrt(VecDot(cross, cross));
+        face->normal = length > 0.0f ? VecScale(cross, 1.0f / length) : Vec3{0.0f, 0.0f, 0.0f};
+        const Vec3 centre = VecScale(sum, 0.25f);
+        const Vec3 toCamera = VecSub(camera, centre);
+        face->distance = std::sqrt(VecDot(toCamera, toCamera));
+        face->frontFacing = VecDot(VecSub(camera, face->corners[0]), face->normal) >= 0.0f ? 1 : 0;
+    }
+}
+
+static_assert(TICK_VEHICLES >= MAX_VEHICLES, "every vehicle has an interpolated state");
+
+// The wheel angles a frame draws with: spin and steer from the interpolated
+// state for the wheels it keeps, else the wheel's own rolling angle.
+static void WheelAngles(int v, int w, float* spin, float* steer)
+{
+    const Vehicle* vehicle = &vehicles[v];
+    if (w < TICK_WHEELS)
+    {
+        *spin = renderState.vehicles[v].wheels[w].spinAngle;
+        *steer = renderState.vehicles[v].wheels[w].steerAngle;
+        return;
+    }
+    *spin = vehicle->wheels[w].angle;
+    *steer = 0.0f;
+}
+
+static void QueueVehicle(int v, const Vec3& camera)
+{
+    const Vehicle* vehicle = &vehicles[v];
     const Vec3& p = vehicle->position;
     const Mat3& r = vehicle->rotation;
     int body = Add(VehicleType(vehicle->type, vehicleModelSlots), entityTextures.vehicle, INSTANCE_CASTS_SHADOW,
                    p, r);
     SetColumn(body, 0, vehicle->health < 1 ? WRECK_PALETTE_COLUMN : vehicle->spawnKind);
 
+    // The wheels from the type's definitions: each at its rest place, let
+    // down by its suspension, steered about the body's up axis and then
+    // turned about its axle.
     Vec3 d = VecSub(p, camera);
     int wheelFlags = VecDot(d, d) < WHEEL_SHADOW_DISTANCE2 ? INSTANCE_CASTS_SHADOW : 0;
-    int wheels = vehicle->wheelCount < VEHICLE_MAX_WHEELS ? vehicle->wheelCount : VEHICLE_MAX_WHEELS;
+    int wheels = TypeWheelCount(vehicle->type);
+    if (wheels > VEHICLE_MAX_WHEELS)
+        wheels = VEHICLE_MAX_WHEELS;
     for (int w = 0; w < wheels; w++)
     {
         const VehicleWheel* wheel = &vehicle->wheels[w];
-        if (!IsRigidBodyInUse(wheel->bodyIndex))
-            continue;
-        const RigidBody* b = &rigidBodies[wheel->bodyIndex];
-        Add(Pick(wheelModels, MODEL_TABLE_WHEELS, wheel->kind), entityTextures.wheel, wheelFlags, b->position,
-            b->rotation);
+        const Vec3& rest = vehicleTypes[vehicle->type].body.wheels[w].restPosition;
+        const Vec3 local = {rest.x, rest.y + wheel->heightOffset + wheel->travel, rest.z};
+        Vec3 offset;
+        ZDMultiplyVec3Mat3(&offset, &local, &r);
+        float spin, steer;
+        WheelAngles(v, w, &spin, &steer);
+        Mat3 turned = r;
+        Vec3 axis = Mat3Row(turned, 1);
+        ZDRotateMat3(&turned, &axis, steer);
+        axis = Mat3Row(turned, 0);
+        ZDRotateMat3(&turned, &axis, spin);
+        Add(Pick(wheelModels, MODEL_TABLE_WHEELS, wheel->kind), entityTextures.wheel, wheelFlags, VecAdd(p, offset),
+            turned);
     }
 
     if (vehicle->type == VEHICLE_TYPE_HELICOPTER && IsRigidBodyInUse(vehicle->rotorBody))
@@ -262,6 +349,7 @@ static void QueueVehicle(const Vehicle* vehicle, const Vec3& camera)
         ZDRotateMat3(&blade, &axis, PI_F);
         Add(rotorModel, entityTextures.wheel, INSTANCE_CASTS_SHADOW, hub, blade);
     }
+    QueueVehicleGlass(vehicle, camera);
 }
 
 // [SECTION] Items
@@ -447,7 +535,7 @@ void BuildEntityDrawList()
 
     for (int v = 0; v < MAX_VEHICLES; v++)
         if (vehicles[v].inUse && vehicles[v].vehicleClass != 3)
-            QueueVehicle(&vehicles[v], worldCameraPosition);
+            QueueVehicle(v, worldCameraPosition);
 
     const int flying = bulletCount < MAX_BULLETS ? bulletCount : MAX_BULLETS;
     for (int b = 0; b < flying; b++)

@@ -24,7 +24,6 @@ constexpr int WRECK_PALETTE_COLUMN = 6;
 constexpr int PHONE_ROLE_PALETTE_COLUMN = 3;
 constexpr int FIXTURE_TRAFFIC_LIGHT = 1;
 constexpr int FIXTURE_STREET_SIGN = 4;
-constexpr int VEHICLE_TYPE_HELICOPTER = 12;
 
 // The textures the objects are drawn with, by role. A slot below 0 (not
 // loaded) draws with the placeholder texture.

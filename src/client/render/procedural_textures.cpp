@@ -21,6 +21,7 @@
 #include "foundation/random.h"
 #include "models/texture_table.h"
 #include "models/world_memory.h"
+#include "render/entity_draw_list.h"
 #include "render/level_textures.h"
 
 int32_t roundMaskTexture;
@@ -128,6 +129,18 @@ void AssignProceduralTextureSlots()
     glyphAtlasTexture = next++;
     noiseStripTexture = next++;
     VL_ASSERT(next <= TEXTURE_SLOTS_WITH_GL - 1);  // 2047 is the composited frame
+
+    // The placed objects' textures by role: the palette for vehicle bodies,
+    // the disc for wheels and rotor blades, the first panel for fixtures and
+    // plain items, the six panels for the six disks, amber for bullets.
+    entityTextures.vehicle = paletteTexture;
+    entityTextures.wheel = discTexture;
+    entityTextures.plain = panelTextures[0];
+    entityTextures.bullet = amberTexture;
+    for (int k = 0; k < TRAFFIC_LIGHT_TEXTURE_COUNT; k++)
+        entityTextures.trafficLights[k] = trafficLightTextures[k];
+    for (int k = 0; k < PANEL_TEXTURE_COUNT && k < (int)(sizeof entityTextures.disks / sizeof entityTextures.disks[0]); k++)
+        entityTextures.disks[k] = panelTextures[k];
 }
 
 void ResetProceduralTextures()

@@ -17,6 +17,7 @@
 #include "render/render_targets.h"
 #include "render/static_instances.h"
 #include "render/terrain_draw.h"
+#include "render/world_frame.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"
 
@@ -166,6 +167,8 @@ void RenderShadowMask()
     glDisable(GL_BLEND);
 
     DepthPrePass();
+    if (worldFramePassDone != nullptr)
+        worldFramePassDone("shadow depth");
 
     AttachColour(shadowMaskTexture);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -173,6 +176,8 @@ void RenderShadowMask()
 
     SetShadowVolumeState();
     DrawShadowVolumes();
+    if (worldFramePassDone != nullptr)
+        worldFramePassDone("shadow volumes");
     DrawMaskQuad();
 
     glDisable(GL_STENCIL_TEST);

@@ -132,6 +132,51 @@ static void DrawPooledVolume(int vertexPool, int adjacencyPool, int slot, int tr
     glDrawElements(GL_TRIANGLES_ADJACENCY, 6 * triangles, GL_UNSIGNED_INT, (const void*)(intptr_t)indexOffset);
 }
 
+int32_t shadowVolumeCulling = 1;
+int32_t brickVolumeDraws;
+
+// 1 when no point of the box [low, high] lies inside the view's four side
+// planes of the clip space of `mvp` (a row-vector matrix as the drawing layer
+// keeps it). Every triangle with all corners in such a box is clipped whole,
+// so leaving it out changes no stencil count.
+int BoxOutsideView(const Mat4* mvp, const Vec3* low, const Vec3* high)
+{
+    const float* m = mvp->m;
+    int outside[4] = {1, 1, 1, 1};
+    for (int corner = 0; corner < 8; corner++)
+    {
+        const float x = (corner & 1) ? high->x : low->x;
+        const float y = (corner & 2) ? high->y : low->y;
+        const float z = (corner & 4) ? high->z : low->z;
+        const float cx = x * m[0] + y * m[4] + z * m[8] + m[12];
+        const float cy = x * m[1] + y * m[5] + z * m[9] + m[13];
+        const float cw = x * m[3] + y * m[7] + z * m[11] + m[15];
+        if (cw + cx >= 0.0f)
+            outside[0] = 0;
+        if (cw - cx >= 0.0f)
+            outside[1] = 0;
+        if (cw + cy >= 0.0f)
+            outside[2] = 0;
+        if (cw - cy >= 0.0f)
+            outside[3] = 0;
+    }
+    return outside[0] | outside[1] | outside[2] | outside[3];
+}
+
+// The box around a Brick's cell-mesh volume: the Brick's cells (widened by
+// one Brick on every side for shapes that reach past their cells) and the
+// same box moved along the extrusion.
+static void BrickVolumeBox(const Brick* brick, const BlockMap* map, float length, Vec3* low, Vec3* high)
+{
+    const float span = (float)BRICK_CELLS_HIGH * map->cellSize;
+    const Vec3 a = {(float)brick->brickX * span + map->origin.x - span, (float)brick->brickY * span + map->origin.y - span,
+                    (float)brick->brickZ * span + map->origin.z - span};
+    const Vec3 b = {a.x + 3.0f * span, a.y + 3.0f * span, a.z + 3.0f * span};
+    const Vec3 e = {-lightDirection.x * length, -lightDirection.y * length, -lightDirection.z * length};
+    *low = {std::fmin(a.x, a.x + e.x), std::fmin(a.y, a.y + e.y), std::fmin(a.z, a.z + e.z)};
+    *high = {std::fmax(b.x, b.x + e.x), std::fmax(b.y, b.y + e.y), std::fmax(b.z, b.z + e.z)};
+}
+
 void DrawChunkShadowVolumes()
 {
     if (!PoolUsable(GEOMETRY_POOL_CELL_VERTICES) || !PoolUsable(GEOMETRY_POOL_CELL_ADJACENCY) || bricks == nullptr)
@@ -150,7 +195,13 @@ void DrawChunkShadowVolumes()
         if (!brick->inUse)
             continue;
         int map = brick->map >= 0 && brick->map < MAX_BLOCK_MAPS ? brick->map : 0;
-        glUniform1f(u.shadowLength, BrickShadowLength(brick->brickY, blockMaps[map].cellSize, lightDirection.y));
+        const float length = BrickShadowLength(brick->brickY, blockMaps[map].cellSize, lightDirection.y);
+        Vec3 low, high;
+        BrickVolumeBox(brick, &blockMaps[map], length, &low, &high);
+        if (shadowVolumeCulling && BoxOutsideView(&viewMatrices.mvp, &low, &high))
+            continue;
+        glUniform1f(u.shadowLength, length);
+        brickVolumeDraws++;
         DrawPooledVolume(GEOMETRY_POOL_CELL_VERTICES, GEOMETRY_POOL_CELL_ADJACENCY, b, brick->triangleCount);
     }
     glDisableVertexAttribArray(0);

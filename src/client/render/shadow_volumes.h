@@ -10,6 +10,8 @@
 // (the humans' posed meshes first).
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/math.h"
 
 constexpr float SHADOW_LENGTH_QUARTER = 32.0f;
@@ -30,7 +32,16 @@ void SetNormalPassState();    // back to ordinary drawing
 // Draws every volume (volume state set, scene depth in the bound
 // framebuffer). Leaves no program, no buffers bound, blending enabled.
 void DrawShadowVolumes();
-// The Brick cell-mesh volumes alone.
+// 1 when the box lies wholly outside one of the four side planes of the
+// clip space of mvp, so nothing drawn inside it reaches a pixel.
+int BoxOutsideView(const Mat4* mvp, const Vec3* low, const Vec3* high);
+// 1 (start-up): Brick volumes wholly outside the view are skipped; tests
+// clear it to compare pictures.
+extern int32_t shadowVolumeCulling;
+// Brick volumes drawn since it was last set to 0 (tests and benchmarks).
+extern int32_t brickVolumeDraws;
+// The Brick cell-mesh volumes alone; volumes wholly outside the view are
+// skipped.
 void DrawChunkShadowVolumes();
 // One placed model's volume: vertices of `model`, adjacency of `shadowModel`.
 void DrawInstanceShadowVolume(int model, int shadowModel, const Vec3* position, const Mat3* orientation);

@@ -19,6 +19,7 @@
 #include "models/gpu_buffers.h"
 #include "render/light_state.h"
 #include "render/shader_programs.h"
+#include "render/shadow_volumes.h"
 #include "render/terrain_shader.h"
 #include "world/terrain.h"
 
@@ -95,7 +96,7 @@ static void FreeAllTerrainSlots()
     for (TerrainLodPool& pool : terrainLodPools) {
         pool.cursor = 0;
         for (int s = 0; s < pool.slotCount; s++)
-            pool.slots[s] = TerrainLodSlot{-1, 0, 0};
+            pool.slots[s] = TerrainLodSlot{-1, 0, 0, 0.0f, 0.0f};
     }
 }
 
@@ -383,6 +384,12 @@ void BuildTerrainPatchMesh(int tile, int patch, int level)
     s->tile = tile;
     s->patch = patch;
     s->life = TERRAIN_SLOT_LIFE;
+    s->low = s->high = vertexCount > 0 ? terrainVertexStaging[1] : 0.0f;
+    for (int v = 1; v < vertexCount; v++) {
+        const float y = terrainVertexStaging[v * TERRAIN_VERTEX_FLOATS + 1];
+        s->low = std::fmin(s->low, y);
+        s->high = std::fmax(s->high, y);
+    }
     record->slots[level] = slot;
     terrainDrawCounters.patchUploads++;
     const uint32_t buffer = ArrayBufferOf(terrainLevelBuffers[level]);
@@ -461,6 +468,29 @@ static TerrainPassUniforms TerrainPassProgram()
             terrainProgram.landUseMask};
 }
 
+int32_t terrainViewCulling = 1;
+
+// A coarse tile whose whole mesh lies outside the view draws nothing.
+static bool TileOutsideView(int tile)
+{
+    const TerrainTileBounds* box = &terrainTileBounds[tile];
+    return terrainViewCulling && box->known && BoxOutsideView(&viewMatrices.mvp, &box->low, &box->high);
+}
+
+// A patch mesh spans its 128 x 128 squares and the heights its slot holds.
+static bool PatchOutsideView(int tile, int patch, int slot, int level)
+{
+    if (!terrainViewCulling || slot < 0 || slot >= terrainLodPools[level].slotCount)
+        return false;
+    const TerrainTile* t = &terrainTiles[tile];
+    const TerrainLodSlot* s = &terrainLodPools[level].slots[slot];
+    const float x = (float)(t->patches[patch].column * TERRAIN_PATCH_SAMPLES) + t->originX;
+    const float z = (float)(t->patches[patch].row * TERRAIN_PATCH_SAMPLES) + t->originZ;
+    const Vec3 low = {x, s->low, z};
+    const Vec3 high = {x + (float)TERRAIN_PATCH_SAMPLES, s->high, z + (float)TERRAIN_PATCH_SAMPLES};
+    return BoxOutsideView(&viewMatrices.mvp, &low, &high);
+}
+
 void DrawTerrain(int mode)
 {
     if (!terrainDrawingReady)
@@ -486,13 +516,16 @@ void DrawTerrain(int mode)
     for (int t = 0; t < TERRAIN_TILE_COUNT; t++) {
         const TerrainTileSelection* selection = &terrainSelection[t];
         if (!selection->nearFlag) {
-            DrawTerrainPatch(t);
+            if (!TileOutsideView(t))
+                DrawTerrainPatch(t);
             continue;
         }
         const TerrainTile* tile = &terrainTiles[t];
         for (int p = 0; p < TERRAIN_PATCHES_PER_TILE; p++) {
             const int level = selection->levels[p];
-            DrawTerrainSlot(tile->patches[p].slots[level], level);
+            const int slot = tile->patches[p].slots[level];
+            if (!PatchOutsideView(t, p, slot, level))
+                DrawTerrainSlot(slot, level);
         }
     }
     glDisableVertexAttribArray(0);
@@ -524,6 +557,7 @@ void ResetTerrainDrawing()
         id = -1;
     terrainViewer = Vec3{0.0f, 0.0f, 0.0f};
     terrainDrawingReady = 0;
+    terrainViewCulling = 1;
     ResetTerrainDrawCounters();
     ResetTerrainProgram();
 }

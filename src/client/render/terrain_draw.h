@@ -33,6 +33,8 @@ struct TerrainLodSlot
     int32_t tile;   // owning tile, -1 free
     int32_t patch;  // owning patch
     int32_t life;   // frames left before reuse; live while >= 1
+    float low;      // lowest and highest height of the slot's mesh (skirt included),
+    float high;     // for the view test
 };
 
 struct TerrainLodPool
@@ -139,8 +141,13 @@ void UploadTerrainTileMesh(int tile, const float* vertices, int vertexCount);
 // Draws the terrain as selected. Mode 0: the colour pass with the terrain
 // program, its uniforms and textures. Other modes: geometry only (program
 // and uniforms left to the caller). Expects texture unit 0 active; leaves it
-// active.
+// active. Patches and tiles wholly outside the current view (the drawing
+// layer's model-view-projection) are skipped while terrainViewCulling is set.
 void DrawTerrain(int mode);
+
+// 1 (start-up): DrawTerrain skips what lies outside the view; tests clear it
+// to compare pictures.
+extern int32_t terrainViewCulling;
 
 // Draws the patch mesh in one slot of a level and refreshes its life; slot
 // -1 does nothing.

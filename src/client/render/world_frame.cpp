@@ -37,6 +37,7 @@
 #include "render/light_state.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
+#include "render/shadow_volumes.h"
 #include "render/sky.h"
 #include "render/terrain_draw.h"
 #include "sim/game_state.h"
@@ -244,7 +245,7 @@ static void DrawNameTags()
             continue;
         // The own human never gets a tag; an unmarked human's tag shows only
         // while the tag key is held, a marked one's always.
-        if (h == localHuman || (human->tagState <= HUMAN_TAG_PLAIN && !showNameTags))
+        if (h == localHuman || (human->crimeLevel <= HUMAN_TAG_PLAIN && !showNameTags))
             continue;
         const Vec3 p = humanRenderStates[h].position;
         if (!WithinTagDistance(p))
@@ -259,8 +260,8 @@ static void DrawNameTags()
         std::memcpy(name, player->name, sizeof name);
         name[sizeof name - 1] = 0;
         // White plain, yellow and red for the two marks.
-        const float green = human->tagState == HUMAN_TAG_RED ? 0.0f : 1.0f;
-        const float blue = human->tagState == HUMAN_TAG_YELLOW || human->tagState == HUMAN_TAG_RED ? 0.0f : 1.0f;
+        const float green = human->crimeLevel == HUMAN_TAG_RED ? 0.0f : 1.0f;
+        const float blue = human->crimeLevel == HUMAN_TAG_YELLOW || human->crimeLevel == HUMAN_TAG_RED ? 0.0f : 1.0f;
         vl_ZDDrawText(name, 0.0f, 0.25f, 0.3125f, TAG_TEXT_FLAGS, 1, green, blue, 1);
         char phone[32];
         const int number = player->phoneNumber;
@@ -592,4 +593,6 @@ void ResetWorldFrame()
     showNameTags = 0;
     worldFramePassDone = nullptr;
     cubeMapTileCulling = 1;
+    shadowVolumeCulling = 1;
+    brickVolumeDraws = 0;
 }

@@ -41,7 +41,8 @@ extern int32_t showNameTags;       // every player's tag, not only the marked on
 // no program). Returns 0.
 int RenderWorldFrame();
 // Called, when set, after each pass of RenderWorldFrame with the pass's
-// name (the frame benchmark times the passes with it); null in the program.
+// name (the shadow mask names its depth and volume stages too; the frame
+// benchmark times the passes with it); null in the program.
 extern void (*worldFramePassDone)(const char* pass);
 
 // The water plane at height 23 over the reflection texture (blending as the
