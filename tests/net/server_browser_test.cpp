@@ -834,3 +834,56 @@ TEST_F(JoinTest, AServerFoundThroughTheMasterIsJoined)
     EXPECT_EQ(gameMode, GAME_MODE_ROUND);
     EXPECT_STREQ(mapName, "round");
 }
+
+// A game hosted from the menu is never announced to the master, so it does
+// not know the address the master would see: its answer to the LAN query
+// carries none. Picked from the list, it is named to the master by the
+// address its answer came from, and the join goes through like any other.
+TEST_F(JoinTest, AServerFoundOnlyOnTheLanIsJoinedByTheAddressItAnsweredFrom)
+{
+    master.serverCount = 0;   // the master has never heard of it
+    menuScreen = MENU_SERVER_LIST;
+    ResetServerList();
+    vl_AdvanceScriptedClock(11);
+    BrowserFrame();
+    AnswerFields f;
+    f.publicAddress = 0;
+    f.publicPort = 0;
+    AnswerQuery(f, 5);
+    BrowserFrame();
+    ASSERT_EQ(serverListCount, 1);
+    EXPECT_EQ(serverList[0].publicAddress, 0);
+
+    serverAddress = 0;
+    ClickWidget(PlacedRow, 0, &BrowserTest::BrowserFrame);
+    ASSERT_EQ(menuScreen, MENU_CONNECT);
+    EXPECT_EQ(serverAddress, LOOPBACK);
+    EXPECT_EQ(serverPort, serverPort_);
+    EXPECT_EQ(publicAddress, (int32_t)LOOPBACK);
+    EXPECT_EQ(publicPort, serverPort_);
+    GetToken();
+    uint8_t request[256];
+    ASSERT_EQ(TakeJoinRequest(request, nullptr), 87);
+    ServerSays(GameInfo(GAME_MODE_WORLD, "harbour", 2));
+    EXPECT_EQ(joinState, JOIN_ACCEPTED);
+    EXPECT_EQ(inGame, 1);
+}
+
+// A server the master knows keeps the address the master sees, even where
+// its answer came from elsewhere (behind an address translator).
+TEST_F(BrowserTest, AServerWithAPublicAddressKeepsIt)
+{
+    ResetServerList();
+    vl_AdvanceScriptedClock(11);
+    BrowserFrame();
+    AnswerFields f;
+    f.publicAddress = 0x0A000001;
+    f.publicPort = 27600;
+    AnswerQuery(f, 5);
+    BrowserFrame();
+    ASSERT_EQ(serverListCount, 1);
+    ChooseServer(0);
+    EXPECT_EQ(publicAddress, 0x0A000001);
+    EXPECT_EQ(publicPort, 27600);
+    EXPECT_EQ(serverAddress, LOOPBACK);
+}
