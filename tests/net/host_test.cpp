@@ -6,6 +6,8 @@
 // is sent state messages.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include "foundation/settings_values.h"
 #include "net/admission.h"
 #include "net/client_input_wire.h"
+#include "net/client_messages.h"
 #include "net/client_state.h"
 #include "net/datagram_transport.h"
 #include "net/host_receive.h"
@@ -26,6 +29,9 @@
 #include "net/server_roster.h"
 #include "net/state_messages.h"
 #include "net_test_support.h"
+#include "rules/corporation.h"
+#include "rules/game_rules.h"
+#include "rules/player_step.h"
 #include "rules/map_choice.h"
 #include "rules/rules_reset.h"
 #include "sim/game_events.h"
@@ -381,6 +387,129 @@ TEST_F(HostTest, ARejoinTakesThePlayerOverWithoutTouchingTheAccount)
     EXPECT_EQ(players[p].inUse, 1);
 }
 
+// [SECTION] Bodies left behind and their shares
+
+namespace {
+
+constexpr int BODY = 5;
+constexpr int SHARE_CORPORATION = 2;
+
+// A body of corporation 2 left in the world by account 0 with its shares.
+void LeaveBody(int h, int32_t shares)
+{
+    Human* body = &humans[h];
+    body->inUse = 1;
+    body->playerIndex = -1;
+    body->ownerAccount = 0;
+    body->corporation = SHARE_CORPORATION;
+    body->heldShares = shares;
+}
+
+} // namespace
+
+// The whole road in World mode: a player of corporation 2 holds 40 shares,
+// the player step keeps their count on his body, leaving sells them (at 95
+// per cent of the price) and leaves the body to his account, and joining
+// again gives him the body back and buys the 40 shares at the full price.
+TEST_F(HostTest, AWorldPlayerWhoLeavesAndComesBackBuysHisBodysSharesBack)
+{
+    gameMode = GAME_MODE_WORLD;
+    stockRecords[SHARE_CORPORATION].price = 100.0f;
+    stockRecords[SHARE_CORPORATION].totalShares = 140;
+    JoinFields j;
+    Join(client, j);
+    ASSERT_EQ(clientCount, 1);
+    const int p = clientStates[0].playerIndex;
+    Player* player = &players[p];
+    LeaveBody(BODY, 0);
+    humans[BODY].playerIndex = p;
+    player->humanIndex = BODY;
+    player->corporation = SHARE_CORPORATION;
+    player->shares = 40;
+    player->money = 10000;
+    UpdatePlayers();
+    EXPECT_EQ(humans[BODY].heldShares, 40);
+
+    clientStates[0].timeout = CLIENT_LEAVE_TIMEOUT;
+    ReceiveClientMessages();
+    ASSERT_EQ(clientCount, 0);
+    EXPECT_EQ(serverAccounts[0].money, 10000 + 3800);
+    EXPECT_EQ(stockRecords[SHARE_CORPORATION].totalShares, 100);
+    EXPECT_EQ(humans[BODY].ownerAccount, 0);
+    EXPECT_EQ(humans[BODY].playerIndex, -1);
+    EXPECT_EQ(humans[BODY].heldShares, 40);
+
+    const int32_t changes = humanChangeCounter[BODY];
+    j.token = 100;   // the first token was used up
+    Join(client2, j);
+    ASSERT_EQ(clientCount, 1);
+    const int q = clientStates[0].playerIndex;
+    EXPECT_EQ(players[q].humanIndex, BODY);
+    EXPECT_EQ(humans[BODY].playerIndex, q);
+    EXPECT_EQ(players[q].corporation, SHARE_CORPORATION);
+    EXPECT_EQ(players[q].shares, 40);
+    EXPECT_EQ(players[q].money, 13800 - 4000);
+    EXPECT_EQ(stockRecords[SHARE_CORPORATION].totalShares, 140);
+    EXPECT_EQ(humanChangeCounter[BODY], changes + 1);
+}
+
+// The buy-back by the cases that decide it: the money must be strictly
+// greater than the cost, a holding never passes 10000 shares across two
+// bodies, a body without a corporation has nothing to sell back, and only
+// World mode buys (the other modes put the uniform on instead).
+TEST_F(HostTest, TheBuyBackNeedsMoreMoneyThanItCostsAndStopsAtTenThousandShares)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        int32_t money;
+        float price;
+        int32_t firstShares, secondShares;   // -1: no second body
+        int32_t bodyCorporation;
+        int32_t shares, moneyAfter, totalAfter;
+    };
+    const Case cases[] = {
+        {"money just above the cost", GAME_MODE_WORLD, 4001, 100.0f, 40, -1, SHARE_CORPORATION, 40, 1, 140},
+        {"money equal to the cost", GAME_MODE_WORLD, 4000, 100.0f, 40, -1, SHARE_CORPORATION, 0, 4000, 100},
+        {"two bodies, capped", GAME_MODE_WORLD, 50000, 1.0f, 6000, 6000, SHARE_CORPORATION, 10000, 40000, 10100},
+        {"fractional cost truncates", GAME_MODE_WORLD, 1000, 2.5f, 3, -1, SHARE_CORPORATION, 3, 992, 103},
+        {"no corporation", GAME_MODE_WORLD, 5000, 100.0f, 40, -1, CORPORATION_NONE, 0, 5000, 100},
+        {"Round mode keeps the money", GAME_MODE_ROUND, 5000, 100.0f, 40, -1, SHARE_CORPORATION, 0, 5000, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        gameMode = c.mode;
+        stockRecords[SHARE_CORPORATION].price = c.price;
+        stockRecords[SHARE_CORPORATION].totalShares = 100;
+        JoinFields j;
+        Join(client, j);
+        ASSERT_EQ(clientCount, 1);
+        clientStates[0].timeout = CLIENT_LEAVE_TIMEOUT;
+        ReceiveClientMessages();
+        ASSERT_EQ(clientCount, 0);
+        serverAccounts[0].money = c.money;
+        LeaveBody(BODY, c.firstShares);
+        humans[BODY].corporation = c.bodyCorporation;
+        if (c.secondShares >= 0)
+            LeaveBody(BODY + 1, c.secondShares);
+        j.token = 100;
+        Join(client, j);
+        ASSERT_EQ(clientCount, 1);
+        const Player& player = players[clientStates[0].playerIndex];
+        EXPECT_EQ(player.humanIndex, c.secondShares >= 0 ? BODY + 1 : BODY);
+        EXPECT_EQ(player.shares, c.shares);
+        EXPECT_EQ(player.money, c.moneyAfter);
+        EXPECT_EQ(stockRecords[SHARE_CORPORATION].totalShares, c.totalAfter);
+        if (c.mode != GAME_MODE_WORLD) {
+            EXPECT_EQ(player.menu, 0);
+            EXPECT_EQ(player.appearance[PLAYER_LOOK_UNIFORM_ON], 1);
+        }
+    }
+}
+
 TEST_F(HostTest, ABannedAccountIsDroppedAtTheNextCall)
 {
     Join(client, JoinFields{});
@@ -468,6 +597,97 @@ TEST_F(HostTest, QueryRepliesGrowWithTheAskersVersion)
             EXPECT_EQ((reply[56] >> 1) | ((reply[57] & 1) << 7), DATA_VERSION);
         }
     }
+}
+
+namespace {
+
+// A raw UDP socket bound to another loopback address (the whole of
+// 127.0.0.0/8 is this machine).
+int OpenRawSocketAt(uint32_t address)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(address);
+    if (bind(fd, (const sockaddr*)&local, sizeof local) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Answers waiting at fd, counted until none comes for a moment.
+int CountAnswers(int fd)
+{
+    int n = 0;
+    uint8_t buffer[128];
+    while (WaitReadable(fd, 150)) {
+        if (recv(fd, buffer, sizeof buffer, 0) > 4 && buffer[4] == MSG_SERVER_ANSWER)
+            n++;
+    }
+    return n;
+}
+
+} // namespace
+
+// The answer is almost six times the query: a sender address that anyone can
+// forge gets a bounded number of answers a window, counted by address (not
+// by port), and is answered again once the window has passed.
+TEST_F(HostTest, QueriesFromOneAddressAreAnsweredAtABoundedRate)
+{
+    const int elsewhere = OpenRawSocketAt(LOOPBACK + 1);
+    ASSERT_GE(elsewhere, 0);
+    // The host's answers are built in the same send buffer: the query is
+    // written afresh before each send.
+    auto sendQuery = [this](int fd) {
+        BeginMessage(MSG_SERVER_QUERY);
+        const int32_t version = PROTOCOL_VERSION, stamp = 1;
+        WriteBits(&version, 8);
+        WriteBytes(&stamp, 4, 1);
+        SendMessage(fd);
+    };
+    const int burst = QUERY_ANSWERS_PER_WINDOW + 8;
+    for (int k = 0; k < burst; k++)
+        sendQuery(client);
+    Pump();
+    EXPECT_EQ(CountAnswers(client), QUERY_ANSWERS_PER_WINDOW);
+    // Another port of the same address shares its count.
+    sendQuery(client2);
+    Pump();
+    EXPECT_EQ(CountAnswers(client2), 0);
+    // Another address has a count of its own.
+    sendQuery(elsewhere);
+    Pump();
+    EXPECT_EQ(CountAnswers(elsewhere), 1);
+    // Joins are not queries: the limit does not touch them.
+    Join(client, JoinFields{});
+    EXPECT_EQ(clientCount, 1);
+    // The window passes.
+    for (int64_t call = 0; call < QUERY_WINDOW_CALLS; call++)
+        ReceiveClientMessages();
+    sendQuery(client2);
+    Pump();
+    EXPECT_EQ(CountAnswers(client2), 1);
+    close(elsewhere);
+}
+
+// A table full of askers whose windows are open answers no newcomer; each
+// platform peer (address 0) counts by its own id.
+TEST_F(HostTest, AFullAskerTableAnswersNoNewcomerUntilAWindowPasses)
+{
+    for (int k = 0; k < QUERY_ASKERS - 2; k++)
+        ASSERT_EQ(QueryAnswerAllowed(0x0A000000u + (uint32_t)k, 0), 1) << k;
+    EXPECT_EQ(QueryAnswerAllowed(0, 11), 1);
+    EXPECT_EQ(QueryAnswerAllowed(0, 12), 1);
+    EXPECT_EQ(QueryAnswerAllowed(0x0B000000u, 0), 0);
+    EXPECT_EQ(QueryAnswerAllowed(0, 13), 0);
+    // Askers already held are still answered within their count.
+    EXPECT_EQ(QueryAnswerAllowed(0, 11), 1);
+    EXPECT_EQ(QueryAnswerAllowed(0x0A000000u, 0), 1);
+    for (int64_t call = 0; call < QUERY_WINDOW_CALLS; call++)
+        ReceiveClientMessages();
+    EXPECT_EQ(QueryAnswerAllowed(0x0B000000u, 0), 1);
+    EXPECT_EQ(QueryAnswerAllowed(0, 13), 1);
 }
 
 TEST_F(HostTest, KickedSendersAreIgnored)
@@ -765,6 +985,55 @@ TEST_F(HostTest, AStateMessageWithoutAHumanSends1023AndAZeroHeadVector)
     EXPECT_EQ(head[0], 0.0f);
     EXPECT_EQ(head[2], 0.0f);
     EXPECT_FALSE(MessageReadFailed());
+}
+
+// The weekly totals of the Versus sides and the player's reset word travel
+// in the state message: written by the host, read back by the client's own
+// reader into the same records. Each total is 16 bits on the wire and comes
+// back sign-extended; the round states without the team pairs leave the
+// client's totals as they were.
+TEST_F(HostTest, TeamTotalsAndTheResetWordReachTheClient)
+{
+    struct Case
+    {
+        int32_t roundState;
+        int32_t totals[2];
+        int32_t resetWord;
+        int32_t received[2];
+        int32_t receivedWord;
+    };
+    const Case cases[] = {
+        {ROUND_STATE_OVER, {1234, -5}, 0x1A5, {1234, -5}, 0xA5},
+        {ROUND_STATE_WAITING, {32767, 40000}, 7, {32767, 40000 - 65536}, 7},
+        {ROUND_STATE_RUNNING, {900, 800}, 0, {-1, -1}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.roundState);
+        TearDown();
+        SetUp();
+        clientCount = 1;
+        ResetClientRecord(0);
+        const int p = CreatePlayer();
+        clientStates[0].playerIndex = p;
+        roundState = c.roundState;
+        versusScores[0] = c.totals[0];
+        versusScores[1] = c.totals[1];
+        players[p].resetWord = c.resetWord;
+        gameTick = 3;
+        WriteStateMessage(0);
+        Deliver();
+        // The client's records before the message arrives.
+        versusScores[0] = versusScores[1] = -1;
+        players[p].resetWord = -1;
+        isHost = 0;
+        stateArrived = 0;
+        ApplyStateMessage();
+        ASSERT_EQ(stateArrived, 1);
+        EXPECT_EQ(localPlayer, p);
+        EXPECT_EQ(versusScores[0], c.received[0]);
+        EXPECT_EQ(versusScores[1], c.received[1]);
+        EXPECT_EQ(players[p].resetWord, c.receivedWord);
+    }
 }
 
 TEST_F(HostTest, TheEventWindowWrapsAndIsCappedAt63)

@@ -7,8 +7,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <climits>
 #include <cstdlib>
@@ -19,9 +23,12 @@
 #include "draw/front_end.h"
 #include "draw/gui_fixture.h"
 #include "foundation/clock.h"
+#include "foundation/platform.h"
 #include "foundation/settings_values.h"
 #include "net/bit_stream.h"
 #include "net/datagram_transport.h"
+#include "net/dedicated_server.h"
+#include "net/listen_server.h"
 #include "net/master_server.h"
 #include "net/net_reset.h"
 #include "net/quantizers.h"
@@ -33,6 +40,7 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/sim_calls.h"
+#include "support/temp_dir.h"
 #include "stand_in_master.h"
 
 namespace {
@@ -833,4 +841,171 @@ TEST_F(JoinTest, AServerFoundThroughTheMasterIsJoined)
     EXPECT_EQ(inGame, 1);
     EXPECT_EQ(gameMode, GAME_MODE_ROUND);
     EXPECT_STREQ(mapName, "round");
+}
+
+// A game hosted from the menu is never announced to the master, so it does
+// not know the address the master would see: its answer to the LAN query
+// carries none. Picked from the list, it is named to the master by the
+// address its answer came from, and the join goes through like any other.
+TEST_F(JoinTest, AServerFoundOnlyOnTheLanIsJoinedByTheAddressItAnsweredFrom)
+{
+    master.serverCount = 0;   // the master has never heard of it
+    menuScreen = MENU_SERVER_LIST;
+    ResetServerList();
+    vl_AdvanceScriptedClock(11);
+    BrowserFrame();
+    AnswerFields f;
+    f.publicAddress = 0;
+    f.publicPort = 0;
+    AnswerQuery(f, 5);
+    BrowserFrame();
+    ASSERT_EQ(serverListCount, 1);
+    EXPECT_EQ(serverList[0].publicAddress, 0);
+
+    serverAddress = 0;
+    ClickWidget(PlacedRow, 0, &BrowserTest::BrowserFrame);
+    ASSERT_EQ(menuScreen, MENU_CONNECT);
+    EXPECT_EQ(serverAddress, LOOPBACK);
+    EXPECT_EQ(serverPort, serverPort_);
+    EXPECT_EQ(publicAddress, (int32_t)LOOPBACK);
+    EXPECT_EQ(publicPort, serverPort_);
+    GetToken();
+    uint8_t request[256];
+    ASSERT_EQ(TakeJoinRequest(request, nullptr), 87);
+    ServerSays(GameInfo(GAME_MODE_WORLD, "harbour", 2));
+    EXPECT_EQ(joinState, JOIN_ACCEPTED);
+    EXPECT_EQ(inGame, 1);
+}
+
+// A server the master knows keeps the address the master sees, even where
+// its answer came from elsewhere (behind an address translator).
+TEST_F(BrowserTest, AServerWithAPublicAddressKeepsIt)
+{
+    ResetServerList();
+    vl_AdvanceScriptedClock(11);
+    BrowserFrame();
+    AnswerFields f;
+    f.publicAddress = 0x0A000001;
+    f.publicPort = 27600;
+    AnswerQuery(f, 5);
+    BrowserFrame();
+    ASSERT_EQ(serverListCount, 1);
+    ChooseServer(0);
+    EXPECT_EQ(publicAddress, 0x0A000001);
+    EXPECT_EQ(publicPort, 27600);
+    EXPECT_EQ(serverAddress, LOOPBACK);
+}
+
+namespace {
+
+// The game server of the next test, in a child process: a dedicated server
+// that, like a game hosted from the menu, never announces itself.
+int UnannouncedWorld()
+{
+    hostListed = 0;
+    return 1;
+}
+int NoMasterLookUp()
+{
+    return 0;
+}
+void NextGame()
+{
+    gameSerial++;
+}
+void StopServer(int)
+{
+    dedicatedStopRequested = 1;
+}
+
+uint16_t FreeLoopbackPort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(LOOPBACK);
+    bind(fd, (sockaddr*)&a, sizeof a);
+    socklen_t size = sizeof a;
+    getsockname(fd, (sockaddr*)&a, &size);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+}  // namespace
+
+// As a user would do it: a game server that the master has never heard of
+// runs in another process; the browser finds it by the LAN query alone,
+// the player picks it from the list, the master hands the join over to the
+// address the answer came from, and the server's real admission lets the
+// player in. Every wait is bounded.
+TEST_F(JoinTest, AnUnannouncedServerInAnotherProcessIsFoundOnTheLanAndJoined)
+{
+    TempDir dir;
+    master.serverCount = 0;
+    const uint16_t hostPort = FreeLoopbackPort();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(60);
+        signal(SIGTERM, StopServer);
+        std::snprintf(profileDir, sizeof profileDir, "%s", dir.path().c_str());
+        dedicatedCalls.connectMaster = NoMasterLookUp;
+        dedicatedCalls.initWorld = UnannouncedWorld;
+        dedicatedCalls.resetGame = NextGame;
+        dedicatedOutput = nullptr;
+        gamePort = hostPort;
+        gameType = GAME_MODE_ROUND;
+        maxNumOfPlayers = 8;
+        serverMaxBytesPerSecond = 500000;
+        std::snprintf(serverName, sizeof serverName, "Back Room");
+        std::snprintf(mapName, sizeof mapName, "round");   // the reset stand-in names no map
+        masterAddress = LOOPBACK;
+        masterPort = master.port;
+        _exit(RunDedicatedServer());
+    }
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto inTime = [&] { return std::chrono::steady_clock::now() < deadline; };
+    const auto stepMaster = [&] {
+        while (WaitReadable(master.fd, 0))
+            StepStandInMaster(&master);
+    };
+
+    gamePort = hostPort;
+    menuScreen = MENU_SERVER_LIST;
+    ResetServerList();
+    ASSERT_EQ(lanTargetCount, 1);
+    while (serverListCount == 0 && inTime()) {
+        vl_AdvanceScriptedClock(11);
+        BrowserFrame();
+        stepMaster();
+        WaitReadable(clientSockets[CLIENT_SLOT], 20);
+    }
+    ASSERT_EQ(serverListCount, 1);
+    EXPECT_EQ(master.serverCount, 0);
+    EXPECT_STREQ(serverList[0].name, "Back Room");
+    EXPECT_EQ(serverList[0].port, hostPort);
+    EXPECT_EQ(serverList[0].publicAddress, 0);
+    EXPECT_EQ(serverList[0].version, PROTOCOL_VERSION);
+
+    ClickWidget(PlacedRow, 0, &BrowserTest::BrowserFrame);
+    ASSERT_EQ(menuScreen, MENU_CONNECT);
+    while (joinState != JOIN_ACCEPTED && joinState != JOIN_REFUSED && inTime()) {
+        vl_AdvanceScriptedClock(JOIN_RESEND_MS / 4);
+        ConnectFrame();
+        stepMaster();
+        WaitReadable(clientSockets[CLIENT_SLOT], 20);
+    }
+    EXPECT_EQ(joinState, JOIN_ACCEPTED) << joinRefusal;
+    EXPECT_EQ(inGame, 1);
+    EXPECT_EQ(gameMode, GAME_MODE_ROUND);
+    EXPECT_EQ(master.tokensIssued, 1);
+
+    BeginMessage(MSG_CLIENT_LEAVES);
+    SendPacket(LOOPBACK, hostPort, 0);
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -152,6 +152,9 @@ struct Human
     int32_t inUse;
     int32_t playerIndex;
     int32_t ownerAccount;
+    // The shares of his corporation its player held at his last step; a
+    // player of the owner account who joins again buys them back.
+    int32_t heldShares;
     int32_t eatTicks;
     int32_t stamina;
     int32_t energy;

@@ -16,8 +16,10 @@
 #include "net/server_browser.h"
 #include "net/server_roster.h"
 #include "net/session.h"
+#include "rules/corporation.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
+#include "rules/player_step.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
@@ -121,6 +123,12 @@ void TakeBackBodies(int p, int32_t account)
         human->playerIndex = p;
         player->humanIndex = h;
         player->corporation = human->corporation;
+        // Leaving sold his shares; the body kept their count, and he buys
+        // them back at today's price when his money covers them (BuyShares
+        // keeps the 10000-share cap and pays only when the money is
+        // strictly greater than the cost).
+        if (gameMode == GAME_MODE_WORLD && IsCorporationIndex(human->corporation))
+            BuyShares(p, human->heldShares);
         if (gameMode != GAME_MODE_WORLD) {
             player->menu = 0;
             player->appearance[PLAYER_LOOK_UNIFORM_ON] = 1;

@@ -157,8 +157,11 @@ void ReadRoundSection()
     if (roundState == ROUND_STATE_WAITING || roundState == ROUND_STATE_OVER)
         for (int t = 0; t < ROUND_TEAMS; t++) {
             ReadSignedBits(&corporations[t].roundValue, 16);
-            int32_t teamTotal = 0;   // the weekly totals are not kept on a client
-            ReadSignedBits(&teamTotal, 16);
+            // The third team has no weekly total to keep.
+            int32_t total = t < VERSUS_TEAMS ? versusScores[t] : 0;
+            ReadSignedBits(&total, 16);
+            if (t < VERSUS_TEAMS)
+                versusScores[t] = total;
         }
     roundTimer = Bits(24, roundTimer);
     raceClock = Bits(16, raceClock);
@@ -275,7 +278,7 @@ int ReadPlayerSection()
         ReadBytes(&e->value, 4, 1);
     }
     player->phoneMenuCount = q < PLAYER_PHONE_MENU_SIZE ? q : PLAYER_PHONE_MENU_SIZE;
-    Bits(8, 0);   // the reset word: nothing on a client uses it
+    player->resetWord = Bits(8, player->resetWord);
     return 1;
 }
 

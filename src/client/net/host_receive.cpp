@@ -40,6 +40,22 @@ constexpr int32_t COMMAND_RING_MASK = PLAYER_COMMAND_RING_SIZE - 1;
 constexpr int32_t VOICE_RING_MASK = VOICE_PACKETS - 1;
 constexpr int TEXT_EVENT_LENGTH = 63;
 
+// The query answer is near six times the size of the query, and UDP lets
+// anyone write a stranger's address as the sender: unlimited answers would
+// make this host an amplifier aimed at that stranger. The layouts stay as
+// peers speak them; only how often one address is answered is limited. The
+// address alone counts (the port is the sender's to choose); a platform
+// peer counts by its id.
+struct QueryAsker
+{
+    uint32_t address;
+    uint64_t peer;
+    int32_t answers;        // answers given in the current window, 0 free
+    int64_t windowStart;    // receive call that opened the window
+};
+QueryAsker queryAskers[QUERY_ASKERS];
+int64_t hostReceiveCalls;
+
 // How far sequence a lies after b, with wrap-around (no signed overflow
 // whatever a datagram carries).
 int32_t SequenceAfter(int32_t a, int32_t b)
@@ -112,6 +128,8 @@ void AnswerQuery()
     if (!ReadBits(&asker, 8))
         return;
     ReadBytes(&stamp, 4, 1);
+    if (!QueryAnswerAllowed(senderAddress, senderPeer))
+        return;
     const uint32_t to = senderAddress;
     const uint16_t port = senderPort;
     const uint64_t peer = senderPeer;
@@ -344,8 +362,37 @@ void ApplyClientInput()
     cs->pingTime = m.pingStamp;
 }
 
+int QueryAnswerAllowed(uint32_t address, uint64_t peer)
+{
+    const uint64_t who = address != 0 ? 0 : peer;
+    QueryAsker* spare = nullptr;
+    for (QueryAsker& a : queryAskers) {
+        const bool open = a.answers > 0 && hostReceiveCalls - a.windowStart < QUERY_WINDOW_CALLS;
+        if (open && a.address == address && a.peer == who) {
+            if (a.answers >= QUERY_ANSWERS_PER_WINDOW) {
+                // One line per asker and window, however many it sends.
+                if (a.answers == QUERY_ANSWERS_PER_WINDOW) {
+                    vl_debug_log("net: queries from one address beyond %d a window are not answered",
+                                 QUERY_ANSWERS_PER_WINDOW);
+                    a.answers++;
+                }
+                return 0;
+            }
+            a.answers++;
+            return 1;
+        }
+        if (!open && spare == nullptr)
+            spare = &a;
+    }
+    if (spare == nullptr)
+        return 0;
+    *spare = QueryAsker{address, who, 1, hostReceiveCalls};
+    return 1;
+}
+
 void ReceiveClientMessages()
 {
+    hostReceiveCalls++;
     humanPlayerCount = CountHumanPlayers();
     AgeAdmission();
     AgeJoinTickets();
@@ -389,4 +436,6 @@ void ResetHostReceive()
     std::memset(kickedAddresses, 0, sizeof kickedAddresses);
     std::memset(kickedPeers, 0, sizeof kickedPeers);
     kickedAddressCount = 0;
+    std::memset(queryAskers, 0, sizeof queryAskers);
+    hostReceiveCalls = 0;
 }

@@ -18,6 +18,12 @@ constexpr int32_t QUERY_VERSION_SERVER_ID = 6;
 constexpr int32_t QUERY_VERSION_PUBLIC_ADDRESS = 26;
 constexpr int32_t QUERY_VERSION_PASSWORD = 29;
 constexpr int32_t QUERY_VERSION_LETTERS = 33;
+// Query answers per asker address: at most QUERY_ANSWERS_PER_WINDOW in any
+// window of QUERY_WINDOW_CALLS receive calls (about a second), for at most
+// QUERY_ASKERS addresses at a time.
+constexpr int32_t QUERY_ANSWERS_PER_WINDOW = 32;
+constexpr int64_t QUERY_WINDOW_CALLS = 60;
+constexpr int QUERY_ASKERS = 256;
 
 extern int32_t humanPlayerCount;           // players in use that are not bots
 extern uint32_t hostPublicAddress;         // this host as the master server sees it
@@ -39,6 +45,10 @@ int SenderKicked(uint32_t address, uint64_t peer);
 void ApplyClientInput();
 // Host player count (non-bot players in use).
 int32_t CountHumanPlayers();
+// 1 when a query from this sender may be answered now, and counts the
+// answer; 0 when its address has had its answers for this window or the
+// asker table is full of askers whose windows are still open.
+int QueryAnswerAllowed(uint32_t address, uint64_t peer);
 
 // No clients, no kicks, no public address (start-up state).
 void ResetHostReceive();

@@ -220,6 +220,13 @@ void ChooseServer(int i)
     serverPeer = 0;
     publicAddress = e->publicAddress;
     publicPort = e->publicPort;
+    // A server the master has never seen (a game hosted from the menu, found
+    // by the LAN query) knows no public address: the token request names it
+    // where its answer came from instead of naming nobody.
+    if (publicAddress == 0 || publicPort == 0) {
+        publicAddress = (int32_t)e->address;
+        publicPort = e->port;
+    }
     joinedServerId = e->serverId;
     ZDGetRandomPairForId(&joinedServerWords[0], &joinedServerWords[1], (uint32_t)joinedServerId);
     menuScreen = MENU_CONNECT;

@@ -59,6 +59,13 @@ void RawFloat(float value)
     WriteBytes(&value, 4, 1);
 }
 
+// The totals of the weekly contest by team: the Versus week's two sides
+// keep theirs in versusScores; the third team has none.
+int32_t TeamTotal(int team)
+{
+    return team < VERSUS_TEAMS ? versusScores[team] : 0;
+}
+
 void WriteRoundSection()
 {
     Bits(roundState, ROUND_STATE_BITS);
@@ -68,7 +75,7 @@ void WriteRoundSection()
     if (roundState == ROUND_STATE_WAITING || roundState == ROUND_STATE_OVER)
         for (int t = 0; t < ROUND_TEAMS; t++) {
             Bits(corporations[t].roundValue & 0xFFFF, 16);
-            Bits(0, 16);   // the weekly contest's team totals are not kept here
+            Bits(TeamTotal(t) & 0xFFFF, 16);
         }
     Bits(roundTimer & 0xFFFFFF, 24);
     Bits(raceClock, 16);
@@ -166,7 +173,7 @@ void WritePlayerSection(int p)
         WriteBytes(e->text, 1, length);
         Raw32(e->value);
     }
-    Bits(0, 8);   // the reset word
+    Bits(player->resetWord & 0xFF, 8);
 }
 
 void WriteVoiceSection(int k, int p)

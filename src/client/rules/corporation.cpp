@@ -5,7 +5,7 @@
 Corporation corporations[CORPORATION_COUNT];
 StockRecord stockRecords[CORPORATION_COUNT];
 CorporationPool corporationPools[CORPORATION_COUNT];
-int32_t versusScores[2];
+int32_t versusScores[VERSUS_TEAMS];
 const char* const corporationNames[CORPORATION_NAME_COUNT] = {
     "Rireriz Inc", "Vezudad", "VIZ International", "Razeru", "Radadari", "Vadudira", "team 7", "team 8",
 };

@@ -96,7 +96,9 @@ struct CorporationPool
 extern Corporation corporations[CORPORATION_COUNT];
 extern StockRecord stockRecords[CORPORATION_COUNT];
 extern CorporationPool corporationPools[CORPORATION_COUNT];
-extern int32_t versusScores[2];
+// The two sides of a Versus week.
+constexpr int VERSUS_TEAMS = 2;
+extern int32_t versusScores[VERSUS_TEAMS];
 extern const char* const corporationNames[CORPORATION_NAME_COUNT];
 
 // True for 0..5, the indices the corporation tables take.

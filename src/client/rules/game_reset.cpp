@@ -150,6 +150,7 @@ void ResetPlayerFields()
             p.inUse = 0;
         p.commandWrite = 0;
         p.commandRead = 0;
+        p.resetWord = 0;
         p.controlMode = 1;
         p.humanIndex = -1;
         if (gameMode == GAME_MODE_WORLD && gameSerial == 0)

@@ -141,6 +141,7 @@ void UpdatePlayers()
         const int hi = p->humanIndex;
         if (hi >= 0 && hi < MAX_HUMANS && humans[hi].inUse) {
             Human* h = &humans[hi];
+            h->heldShares = p->shares;
             CopyControls(p, h);
             h->controlFlags = p->controlFlags;
             p->healthShown = h->health > 0 ? h->health : 0;

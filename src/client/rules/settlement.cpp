@@ -22,7 +22,6 @@ RosterCalls rosterCalls;
 namespace {
 
 constexpr int ROUND_TEAMS = 3;
-constexpr int VERSUS_TEAMS = 2;
 constexpr int32_t NO_HUMAN_MEMBERS = 256;
 constexpr int32_t MANAGER_WORTH_MIN = 1000;
 constexpr int32_t DEATH_EXTENSION = 18000;

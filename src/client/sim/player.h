@@ -136,6 +136,9 @@ struct Player
     int32_t savedInventory[PLAYER_SAVED_INVENTORY_RECORDS][PLAYER_SAVED_INVENTORY_WORDS];
     int32_t phoneMenuCount;
     PlayerPhoneMenuEntry phoneMenu[PLAYER_PHONE_MENU_SIZE];
+    // A private word of the owning player's display: the game reset clears
+    // it and the state message carries its low 8 bits to his client.
+    int32_t resetWord;
     int32_t isBot;
     // Bot control memory: the spawn-kind flag, the mark and the aim and path
     // words (their meaning belongs to the bot control; the targets a bot
