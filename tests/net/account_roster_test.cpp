@@ -11,7 +11,10 @@
 #include "foundation/platform.h"
 #include "net/account_roster.h"
 #include "net/server_roster.h"
+#include "rules/corporation.h"
+#include "rules/game_rules.h"
 #include "rules/mode_services.h"
+#include "rules/player_step.h"
 #include "rules/rules_reset.h"
 #include "sim/player.h"
 #include "support/temp_dir.h"
@@ -328,3 +331,53 @@ TEST_F(AccountRosterTest, TheDatabaseLoadDrawsAFreshServerIdWithoutAFile)
 }
 
 }  // namespace
+
+// The host's player step writes the player's worth into his account every
+// step, so the roster saved at any moment holds it.
+TEST_F(AccountRosterTest, ThePlayerStepKeepsThePlayersWorthInHisAccount)
+{
+    Ticket(7, 99, 1111111, 1, "Ann");
+    const int a = FindOrAddServerAccount(7, 99);
+    ASSERT_EQ(a, 0);
+    Player* p = &players[3];
+    p->inUse = 1;
+    p->humanIndex = -1;
+    p->accountIndex = a;
+    p->corporation = 2;
+    p->money = 1000;
+    p->shares = 10;
+    p->score = 42;
+    p->crimePoints = 17;
+    p->respawnDelay = 5;
+    stockRecords[2].price = 100.0f;
+    struct Case
+    {
+        int mode, weekly;
+        int32_t money, score, crime, delay;
+    } cases[] = {
+        {GAME_MODE_WORLD, 0, 1000 + 950, 42, 17, 4},   // the delay is counted down first
+        {GAME_MODE_ROUND, 0, 1000 + 980, -1, -1, -1},  // Round keeps only the money
+        {GAME_MODE_ROUND, 1, -1, -1, -1, -1},          // weekly rounds settle at the week's end
+        {GAME_MODE_PRACTICE, 0, -1, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        gameMode = c.mode;
+        weeklyRounds = c.weekly;
+        p->respawnDelay = 5;
+        serverAccounts[a].money = serverAccounts[a].score = -1;
+        serverAccounts[a].crimeRecord = serverAccounts[a].respawnDelay = -1;
+        UpdatePlayers();
+        EXPECT_EQ(serverAccounts[a].money, c.money) << c.mode << " " << c.weekly;
+        EXPECT_EQ(serverAccounts[a].score, c.score) << c.mode;
+        EXPECT_EQ(serverAccounts[a].crimeRecord, c.crime) << c.mode;
+        EXPECT_EQ(serverAccounts[a].respawnDelay, c.delay) << c.mode;
+    }
+    // A player without an account writes into none.
+    gameMode = GAME_MODE_WORLD;
+    p->accountIndex = -1;
+    serverAccounts[a].money = -1;
+    UpdatePlayers();
+    EXPECT_EQ(serverAccounts[a].money, -1);
+    weeklyRounds = 0;
+    gameMode = GAME_MODE_ROUND;
+}

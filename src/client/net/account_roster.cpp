@@ -189,6 +189,23 @@ void SetServerAccountRating(int account, int rating)
         serverAccounts[account].crimeRecord = rating;
 }
 
+void SetServerAccountStanding(int account, int32_t money, int32_t score, int32_t crimePoints, int32_t respawnDelay)
+{
+    if (!ValidAccount(account))
+        return;
+    ServerAccount* a = &serverAccounts[account];
+    a->money = money;
+    a->score = score;
+    a->crimeRecord = crimePoints;
+    a->respawnDelay = respawnDelay;
+}
+
+void SetServerAccountMoney(int account, int32_t money)
+{
+    if (ValidAccount(account))
+        serverAccounts[account].money = money;
+}
+
 void AddServerAccountPlayTime(int account, int32_t minutes)
 {
     if (ValidAccount(account))

@@ -40,6 +40,11 @@ const char* ServerAccountName(int account);
 void SetServerAccountBan(int account, int countdown);
 // Sets the account's rating.
 void SetServerAccountRating(int account, int rating);
+// Keeps a World player's standing in his account: money, score, crime points
+// and respawn delay (nothing outside the roster).
+void SetServerAccountStanding(int account, int32_t money, int32_t score, int32_t crimePoints, int32_t respawnDelay);
+// Sets the account's money (nothing outside the roster).
+void SetServerAccountMoney(int account, int32_t money);
 // The account's play time (tenths of the statistics' minutes), 0 outside the roster.
 int32_t ServerAccountPlayTime(int account);
 // The account's master-server id, 0 outside the roster.

@@ -26,6 +26,8 @@ constexpr float RESPAWN_SIDE = 18.0f;    // along the office's front
 constexpr float RESPAWN_BACK = 4.0f;     // away from its wall
 constexpr float RESPAWN_DROP = 0.5f;
 constexpr int TICKS_PER_SECOND = 60;
+constexpr double WORLD_WORTH_FACTOR = 0.95;   // shares valued as a World sale would pay
+constexpr double ROUND_WORTH_FACTOR = 0.98;
 
 bool ItemValid(int item)
 {
@@ -147,8 +149,17 @@ void UpdatePlayers()
             p->healthShown = h->health > 0 ? h->health : 0;
             SummariseSlots(p, h);
         }
-        if (gameMode == GAME_MODE_WORLD)
+        // The account follows the player every step, so the roster saved at
+        // any moment (or after a crash) holds what he is worth now, not what
+        // he was worth when he last left.
+        if (gameMode == GAME_MODE_WORLD) {
             p->budget = IsCorporationIndex(p->corporation) ? corporationPools[p->corporation].budget : 0;
+            if (p->accountIndex != -1)
+                SetServerAccountStanding(p->accountIndex, PlayerNetWorth(i, WORLD_WORTH_FACTOR), p->score,
+                                         p->crimePoints, p->respawnDelay);
+        } else if (gameMode == GAME_MODE_ROUND && weeklyRounds != 1 && p->accountIndex != -1) {
+            SetServerAccountMoney(p->accountIndex, PlayerNetWorth(i, ROUND_WORTH_FACTOR));
+        }
         p->previousControlFlags = p->controlFlags;
     }
 }
