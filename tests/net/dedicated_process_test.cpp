@@ -18,6 +18,7 @@
 #include <string>
 
 #include "codec_test_support.h"
+#include "forked_server.h"
 #include "foundation/platform.h"
 #include "foundation/settings_values.h"
 #include "net/account_roster.h"
@@ -33,36 +34,6 @@
 #include "support/temp_dir.h"
 
 namespace {
-
-int WorldReady()
-{
-    return 1;
-}
-int NoMaster()
-{
-    return 0;
-}
-void NextGame()
-{
-    gameSerial++;
-}
-void Stop(int)
-{
-    dedicatedStopRequested = 1;
-}
-
-uint16_t FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(LOOPBACK);
-    bind(fd, (sockaddr*)&a, sizeof a);
-    socklen_t size = sizeof a;
-    getsockname(fd, (sockaddr*)&a, &size);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 class DedicatedProcessTest : public ::testing::Test
 {
@@ -82,26 +53,8 @@ TEST_F(DedicatedProcessTest, AClientJoinsPlaysAndLeavesAndTheRosterIsSavedAtTheS
     const int master = OpenRawSocket(&masterRawPort);
     const int client = OpenRawSocket(&clientPort);
     const int stranger = OpenRawSocket(&strangerPort);
-    const uint16_t hostPort = FreePort();
-
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(20);
-        signal(SIGTERM, Stop);
-        std::snprintf(profileDir, sizeof profileDir, "%s", dir.path().c_str());
-        dedicatedCalls.connectMaster = NoMaster;
-        dedicatedCalls.initWorld = WorldReady;
-        dedicatedCalls.resetGame = NextGame;
-        dedicatedOutput = nullptr;
-        gamePort = hostPort;
-        gameType = GAME_MODE_ROUND;
-        maxNumOfPlayers = 8;
-        serverMaxBytesPerSecond = 500000;
-        masterAddress = LOOPBACK;
-        masterPort = masterRawPort;
-        _exit(RunDedicatedServer());
-    }
+    const uint16_t hostPort = FreeLoopbackPort();
+    const pid_t pid = ForkDedicatedServer({hostPort, dir.path().c_str(), LOOPBACK, masterRawPort, 20, nullptr, nullptr});
     ASSERT_GT(pid, 0);
 
     // The first step announces the server to its master.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "codec_test_support.h"
+#include "forked_server.h"
 #include "foundation/clock.h"
 #include "foundation/platform.h"
 #include "foundation/settings_values.h"
@@ -51,23 +52,6 @@ void RequestPlayerTicket()
     StoreAppTicket(PLAYER_TICKET, sizeof PLAYER_TICKET);
 }
 
-int WorldReady()
-{
-    return 1;
-}
-int NoMasterLookUp()
-{
-    return 0;
-}
-void NextGame()
-{
-    gameSerial++;
-}
-void Stop(int)
-{
-    dedicatedStopRequested = 1;
-}
-
 // The rules step of the server, which also ends the game once, as a round end
 // would, after the player has been in it for a while.
 void (*realRules)();
@@ -76,20 +60,14 @@ void RulesThatEndOneGame()
 {
     realRules();
     if (CountHumanPlayers() > 0 && ++stepsWithPlayer == RESET_AFTER_STEPS)
-        NextGame();
+        forked_server::NextGame();
 }
 
-uint16_t FreePort()
+// In the server's child: its rules step ends one game.
+void EndOneGame()
 {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(LOOPBACK);
-    bind(fd, (sockaddr*)&a, sizeof a);
-    socklen_t size = sizeof a;
-    getsockname(fd, (sockaddr*)&a, &size);
-    close(fd);
-    return ntohs(a.sin_port);
+    realRules = dedicatedCalls.updateGameRules;
+    dedicatedCalls.updateGameRules = RulesThatEndOneGame;
 }
 
 void WriteJoinRequest(int32_t account, int32_t token, const char* name)
@@ -130,28 +108,8 @@ TEST_F(MasterJoinProcessTest, APlayerJoinsThroughTheMasterPlaysThroughAResetAndL
     TempDir dir;
     static StandInMaster master;
     ASSERT_EQ(OpenStandInMaster(&master, 0), 0);
-    const uint16_t hostPort = FreePort();
-
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(60);
-        signal(SIGTERM, Stop);
-        std::snprintf(profileDir, sizeof profileDir, "%s", dir.path().c_str());
-        dedicatedCalls.connectMaster = NoMasterLookUp;
-        dedicatedCalls.initWorld = WorldReady;
-        dedicatedCalls.resetGame = NextGame;
-        realRules = dedicatedCalls.updateGameRules;
-        dedicatedCalls.updateGameRules = RulesThatEndOneGame;
-        dedicatedOutput = nullptr;
-        gamePort = hostPort;
-        gameType = GAME_MODE_ROUND;
-        maxNumOfPlayers = 8;
-        serverMaxBytesPerSecond = 500000;
-        masterAddress = LOOPBACK;
-        masterPort = master.port;
-        _exit(RunDedicatedServer());
-    }
+    const uint16_t hostPort = FreeLoopbackPort();
+    const pid_t pid = ForkDedicatedServer({hostPort, dir.path().c_str(), LOOPBACK, master.port, 60, nullptr, EndOneGame});
     ASSERT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
     const auto inTime = [&] { return std::chrono::steady_clock::now() < deadline; };

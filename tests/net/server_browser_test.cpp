@@ -22,6 +22,7 @@
 
 #include "draw/front_end.h"
 #include "draw/gui_fixture.h"
+#include "forked_server.h"
 #include "foundation/clock.h"
 #include "foundation/platform.h"
 #include "foundation/settings_values.h"
@@ -905,30 +906,11 @@ int UnannouncedWorld()
     hostListed = 0;
     return 1;
 }
-int NoMasterLookUp()
-{
-    return 0;
-}
-void NextGame()
-{
-    gameSerial++;
-}
-void StopServer(int)
-{
-    dedicatedStopRequested = 1;
-}
 
-uint16_t FreeLoopbackPort()
+void NameTheServer()
 {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(LOOPBACK);
-    bind(fd, (sockaddr*)&a, sizeof a);
-    socklen_t size = sizeof a;
-    getsockname(fd, (sockaddr*)&a, &size);
-    close(fd);
-    return ntohs(a.sin_port);
+    std::snprintf(serverName, sizeof serverName, "Back Room");
+    std::snprintf(mapName, sizeof mapName, "round");   // the reset stand-in names no map
 }
 
 }  // namespace
@@ -943,26 +925,8 @@ TEST_F(JoinTest, AnUnannouncedServerInAnotherProcessIsFoundOnTheLanAndJoined)
     TempDir dir;
     master.serverCount = 0;
     const uint16_t hostPort = FreeLoopbackPort();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(60);
-        signal(SIGTERM, StopServer);
-        std::snprintf(profileDir, sizeof profileDir, "%s", dir.path().c_str());
-        dedicatedCalls.connectMaster = NoMasterLookUp;
-        dedicatedCalls.initWorld = UnannouncedWorld;
-        dedicatedCalls.resetGame = NextGame;
-        dedicatedOutput = nullptr;
-        gamePort = hostPort;
-        gameType = GAME_MODE_ROUND;
-        maxNumOfPlayers = 8;
-        serverMaxBytesPerSecond = 500000;
-        std::snprintf(serverName, sizeof serverName, "Back Room");
-        std::snprintf(mapName, sizeof mapName, "round");   // the reset stand-in names no map
-        masterAddress = LOOPBACK;
-        masterPort = master.port;
-        _exit(RunDedicatedServer());
-    }
+    const pid_t pid =
+        ForkDedicatedServer({hostPort, dir.path().c_str(), LOOPBACK, master.port, 60, UnannouncedWorld, NameTheServer});
     ASSERT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     const auto inTime = [&] { return std::chrono::steady_clock::now() < deadline; };
