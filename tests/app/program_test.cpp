@@ -893,9 +893,13 @@ long CompletedTicks(const std::string& log)
 // least two seconds of game time) walks the human forward, much further than
 // he drifts standing still for as long.
 //
-// Disabled until it has passed once: on the machine it was written on the
-// practice game ran at a quarter of a tick per second and the place line of
-// the Escape menu never appeared within ten minutes.
+// Disabled until it has passed once. A frame slower than the step clock's
+// catch-up window runs one game step, so here the game runs at the frame
+// rate; and once the human stands at the practice place, the software GL
+// driver has not finished the terrain colour pass of a single frame seen
+// from his eyes within a minute, so the game stops a few ticks after the
+// start. The same walk without drawing is tested with the game reset
+// (ThePracticeHumanStandsOnTheSampleCityAndWalksWithW).
 TEST_F(ProgramTest, DISABLED_HoldingWWalksTheHumanForwardInAPracticeGame)
 {
     deadline = Deadline(PLAY_MS);

@@ -1,11 +1,18 @@
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "controls/local_input.h"
+#include "draw/front_end.h"
+#include "foundation/clock.h"
+#include "foundation/input_state.h"
+#include "humans/human.h"
+#include "items/item.h"
 #include "models/world_memory.h"
 #include "rules/corporation.h"
 #include "rules/file_contents.h"
@@ -272,4 +279,91 @@ TEST_F(ResetTest, TheResetShowsThreeProgressScreensInOrder)
     vl_ResetGame();
     const std::vector<std::string> expected = {"Generating...", "Generating level...", "Generating game..."};
     EXPECT_EQ(progressLines, expected);
+}
+
+namespace {
+
+// One frame of a local player's practice game: the key events appended
+// since the last frame through the local input step, then one game step
+// 16 ms later.
+void PlayPracticeFrame()
+{
+    UpdateLocalControls(0);
+    keyEventFrameStart = keyEventWrite;
+    vl_AdvanceScriptedClock(STEP_LENGTH_MS);
+    RunGameTick(0);
+}
+
+float Horizontal(const Vec3& a, const Vec3& b)
+{
+    return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.z - a.z) * (b.z - a.z));
+}
+
+} // namespace
+
+// The practice layout moved to the sample city's spawn area stands on the
+// ground there, not at the spawn area's street height (17 units above the
+// land, where the human fell for two seconds and the computer, which never
+// falls, hung out of reach). Then W held walks the human forward.
+TEST_F(ResetTest, ThePracticeHumanStandsOnTheSampleCityAndWalksWithW)
+{
+    vl_SetupVehicleTypes();
+    gameMode = GAME_MODE_PRACTICE;
+    roundLength = 5000;
+    Choose("sample");
+    vl_ResetGame();
+    ASSERT_EQ(worldReady, 1);
+    localPlayer = 0;
+    inGame = 1;
+    const int h = players[0].humanIndex;
+    ASSERT_GE(h, 0);
+    int computer = -1, table = -1;
+    for (int i = 0; i < MAX_ITEMS; i++) {
+        if (items[i].inUse && items[i].type == ITEM_COMPUTER)
+            computer = i;
+        if (items[i].inUse && items[i].type == ITEM_TABLE)
+            table = i;
+    }
+    ASSERT_GE(computer, 0);
+    ASSERT_GE(table, 0);
+    const Vec3 start = humans[h].bones[BONE_PELVIS].position;
+
+    vl_UseScriptedClock(100000);
+    keyEventFrameStart = keyEventWrite;
+    constexpr int SETTLE_TICKS = 30;
+    int footedAt = -1;
+    for (int t = 0; t < SETTLE_TICKS; t++) {
+        PlayPracticeFrame();
+        if (footedAt == -1 && humans[h].footContact)
+            footedAt = t;
+    }
+    EXPECT_GE(footedAt, 0);
+    EXPECT_LT(footedAt, 5) << "the human falls before he stands";
+    const Vec3 settled = humans[h].position;
+    EXPECT_NEAR(settled.y, start.y, 0.5f);
+    // The table stands on the ground and the computer on its top, both
+    // within the reach of the human standing beside them.
+    EXPECT_NEAR(items[table].position.y, settled.y - 1.0f, 0.25f);
+    EXPECT_NEAR(items[computer].position.y, items[table].position.y + 1.25f, 0.25f);
+
+    // Standing still he barely moves; W held walks him along his facing.
+    for (int t = 0; t < SETTLE_TICKS; t++)
+        PlayPracticeFrame();
+    const Vec3 still = humans[h].position;
+    const float drift = Horizontal(settled, still);
+    EXPECT_LT(drift, 0.2f);
+    const float yaw = humans[h].yaw;
+    AppendKeyEvent(0, SCAN_W, 'w', 0);
+    constexpr int WALK_TICKS = 120;
+    for (int t = 0; t < WALK_TICKS; t++)
+        PlayPracticeFrame();
+    AppendKeyEvent(1, SCAN_W, 'w', 0);
+    PlayPracticeFrame();
+    const Vec3 walkedTo = humans[h].position;
+    // Forward on the ground is (sin yaw, 0, -cos yaw).
+    const float forward = (walkedTo.x - still.x) * std::sin(yaw) - (walkedTo.z - still.z) * std::cos(yaw);
+    EXPECT_GT(forward, 3.0f);
+    EXPECT_LT(std::fabs(Horizontal(still, walkedTo) - forward), 0.5f) << "he walked aside";
+    EXPECT_EQ(humans[h].footContact, 1);
+    EXPECT_EQ(humans[h].vehicleIndex, -1);
 }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "collision/trace.h"
+#include "collision/trace_ray.h"
 #include "computer/file_system.h"
 #include "foundation/debug_console.h"
 #include "humans/human.h"
@@ -44,7 +46,12 @@ constexpr float TRACK_MAP_HEIGHT = 25.25f;
 constexpr float OPPONENT_OFFSET_X = 32.0f;
 constexpr int DOOR_OPEN = 1;
 constexpr float PI_F = 3.14159265358979f;
-constexpr float PRACTICE_SPAWN_LIFT = 2.0f;
+// The practice layout is made for ground one unit under its height: the
+// human's pelvis stands there and the computer, which never falls, sits at
+// table height a quarter above it.
+constexpr float PRACTICE_GROUND_CLEARANCE = 1.0f;
+constexpr float GROUND_PROBE_ABOVE = 64.0f;   // how far above the spawn area the ground is looked for
+constexpr float GROUND_PROBE_BELOW = 256.0f;  // and how far below it
 constexpr float CITY_CELL_SIZE = 4.0f;  // world units per city cell
 
 Mat3 Identity()
@@ -320,8 +327,15 @@ Vec3 PracticeShift()
     const int cz = (int)(place.z / CITY_CELL_SIZE);
     if (cx >= cityExtents.minX && cx <= cityExtents.maxX && cz >= cityExtents.minZ && cz <= cityExtents.maxZ)
         return Vec3{};
-    const Vec3 target{spawnArea.origin.x + spawnArea.size.x * 0.5f, spawnArea.origin.y + PRACTICE_SPAWN_LIFT,
-                      spawnArea.origin.z + spawnArea.size.z * 0.5f};
+    Vec3 target{spawnArea.origin.x + spawnArea.size.x * 0.5f, spawnArea.origin.y,
+                spawnArea.origin.z + spawnArea.size.z * 0.5f};
+    // The spawn area is measured from a street and can lie far above the
+    // land there; the layout stands on what is really under it.
+    const Vec3 above{target.x, target.y + GROUND_PROBE_ABOVE, target.z};
+    const Vec3 below{target.x, target.y - GROUND_PROBE_BELOW, target.z};
+    if (TraceRay(&above, &below, 0))
+        target.y = traceHit.point.y;
+    target.y += PRACTICE_GROUND_CLEARANCE;
     return Vec3{target.x - place.x, target.y - place.y, target.z - place.z};
 }
 

@@ -59,7 +59,8 @@ void GivePracticeComputerDrive(int item);
 Vec3 PracticePlayerPosition(int i);
 
 // How far the practice layout moves on a city that does not reach the
-// fixed practice place: to the middle of the level's spawn area; (0, 0, 0)
+// fixed practice place: to the middle of the level's spawn area, one unit
+// above the ground found there (the spawn area's own height without any); (0, 0, 0)
 // when the city covers the place, on the test course and without streets.
 Vec3 PracticeShift();
 
