@@ -250,4 +250,15 @@ TEST_F(PracticePlayTest, ThePlayerTakesTheComputerOnTheTableAndListsItsDrive)
                                                "SNAKE.EXE", "", "C:\\>"};
     EXPECT_EQ(Transcript(computer), expected);
     EXPECT_EQ(FirstInSlot(h, 0), computer) << "typing keeps the computer in hand";
+    Frames(120);
+    EXPECT_EQ(FirstInSlot(h, 0), computer) << "standing at it keeps it in hand";
+
+    // Another click puts it down again, where it stands.
+    mouse.buttons = 1;
+    Frame();
+    mouse.buttons = 0;
+    Frame();
+    EXPECT_EQ(FirstInSlot(h, 0), -1);
+    EXPECT_EQ(items[computer].holderHuman, -1);
+    EXPECT_NEAR(items[computer].position.y, onTable.y, 0.01f);
 }
