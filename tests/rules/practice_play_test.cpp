@@ -158,7 +158,8 @@ void SteerTowards(int human, const Vec3& target, float stopAt, bool* walking)
         yawError -= 6.28318531f;
     if (yawError < -3.14159265f)
         yawError += 6.28318531f;
-    const float pitchError = std::atan2(dy, std::sqrt(dx * dx + dz * dz)) - std::atan2(fy, std::sqrt(fx * fx + fz * fz));
+    const float pitchError =
+        std::atan2(dy, std::sqrt(dx * dx + dz * dz)) - std::atan2(fy, std::sqrt(fx * fx + fz * fz));
     mouse.dx = (int)std::fmax(-MAX_PIXELS, std::fmin(MAX_PIXELS, yawError * PIXELS_PER_RADIAN * GAIN));
     mouse.dy = (int)std::fmax(-MAX_PIXELS, std::fmin(MAX_PIXELS, -pitchError * PIXELS_PER_RADIAN * GAIN));
     const Vec3 at = humans[human].position;
