@@ -197,6 +197,21 @@ TEST_F(PracticePlayTest, ThePracticeKitStaysInHandsAndWornSlots)
     EXPECT_EQ(items[gun].holderHuman, h);
 }
 
+// The Solo kit is made the same way and stays too.
+TEST_F(PracticePlayTest, TheSoloKitStaysInTheHands)
+{
+    gameMode = GAME_MODE_SOLO;
+    vl_ResetGame();
+    ASSERT_EQ(worldReady, 1);
+    const int h = players[0].humanIndex;
+    ASSERT_GE(h, 0);
+    Frames(10);
+    EXPECT_EQ(TypeInSlot(h, 0), ITEM_M16);
+    EXPECT_EQ(TypeInSlot(h, 1), ITEM_M16_MAGAZINE);
+    EXPECT_EQ(TypeInSlot(h, 3, 0), ITEM_M16_MAGAZINE);
+    EXPECT_EQ(TypeInSlot(h, 3, 1), ITEM_M16_MAGAZINE);
+}
+
 // A player uses the computer on the table where it stands: with the gun
 // holstered (key 1) his right hand is free; he walks up, looks at the
 // computer and clicks, which takes it into his right hand while it stays
