@@ -105,6 +105,9 @@ TEST_F(HumansTest, CreationPlacesTheRestPoseAtTheSpawn)
     ExpectVec3Near(humans[h].bones[3].position, 10, 2.78125f, 10, 0);
     ExpectVec3Near(humans[h].bones[12].position, 9.90625f, 1.0f, 9.9375f, 0);
     ExpectVec3Near(humans[h].bones[9].position, 10.1875f, 1.84375f, 10, 0);
+    // The human stands at its pelvis from the start: items made "at the
+    // human" right after creation (a spawn kit) land in his hands.
+    ExpectVec3Near(humans[h].position, 10, 2, 10, 0);
 
     // Half a turn about y puts the right hand on the spawn's -x side.
     const Mat3 half{{-1, 0, 0, 0, 1, 0, 0, 0, -1}};

@@ -170,6 +170,11 @@ int CreateHuman(const Vec3* position, const Mat3* rotation, int player)
         bone->jointIndex = -1;
     }
 
+    // The human's position is its pelvis from the start, not only from its
+    // first tick: whoever equips a new human makes the items there, and an
+    // item made at the origin would fall out of the hand at once.
+    h->position = h->bones[BONE_PELVIS].position;
+
     CreateSkeletonJoints(n);
 
     if ((unsigned)player < (unsigned)MAX_PLAYERS) {
