@@ -239,6 +239,34 @@ TEST_F(SampleCityFrameTest, ViewCullingOfVolumesAndTerrainChangesNoPixel)
     EXPECT_LE(c.worst, 1) << c.off << " pixels off";
 }
 
+// The practice human's own eye on the sample city: 1.6 units above a flat
+// ground that reaches out for kilometres, with a slight roll. The far ground
+// is seen almost edge-on there, and filtering its finely repeating detail
+// texture anisotropically kept the software GL driver on this one frame for
+// minutes at the window's 1280 x 720 (at this test's size it only doubled
+// the frame's time). The frame has to finish (a stall shows as this test
+// timing out), with ground below the horizon and sky above it.
+TEST_F(SampleCityFrameTest, TheFrameFromThePracticeHumansEyeFinishes)
+{
+    worldCameraPosition = Vec3{2511.968f, 25.5045f, 1007.9965f};
+    worldCameraBasis = Mat3{{1.0f, -0.000861f, -0.000009f, 0.000861f, 0.999999f, 0.001377f, 0.000008f, -0.001377f,
+                             0.999999f}};
+    worldCameraTangent = 1.0f;
+    const Picture frame = DrawFrames();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    // Rows from the top: the top row is sky (bluer than red), the bottom
+    // row ground or street (not bluer than red) across most of the width.
+    int sky = 0, ground = 0;
+    for (int x = 0; x < W; x++) {
+        const uint8_t* top = &frame.rgb[(size_t)x * 3];
+        const uint8_t* bottom = &frame.rgb[((size_t)(H - 1) * W + x) * 3];
+        sky += top[2] > top[0];
+        ground += bottom[2] <= bottom[0];
+    }
+    EXPECT_GT(sky, W * 3 / 4);
+    EXPECT_GT(ground, W * 3 / 4);
+}
+
 // The comparison itself: the golden matches itself and passes with a level
 // or two of noise everywhere; the golden mirrored left to right (the same
 // colours in other places) or with a band of rows moved fails.

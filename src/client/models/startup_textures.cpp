@@ -103,9 +103,13 @@ void LoadStartupTextures()
 
     if (LoadTextureFileAlpha(terrainNormalTexture, "data/terrain_normal.png", 1, clamp, clamp, GL_LINEAR, GL_LINEAR, 0))
         SetAnisotropyOfBound();
-    if (LoadTextureFile(terrainDetailTexture, "data/terrain_detail.png", 1, repeat, repeat, GL_LINEAR,
-                        GL_LINEAR_MIPMAP_LINEAR))
-        SetAnisotropyOfBound();
+    // The detail texture repeats every 32 units, so over ground seen almost
+    // edge-on its coordinates change by thousands of repeats across a pixel;
+    // anisotropic filtering there made the software GL driver spin for
+    // minutes on one frame. Trilinear filtering averages it to the same
+    // colour at a distance.
+    LoadTextureFile(terrainDetailTexture, "data/terrain_detail.png", 1, repeat, repeat, GL_LINEAR,
+                    GL_LINEAR_MIPMAP_LINEAR);
     if (LoadTextureFileAlpha(terrainColorTexture, "data/terrain.png", 1, repeat, repeat, GL_LINEAR,
                              GL_LINEAR_MIPMAP_LINEAR, 0))
         SetAnisotropyOfBound();
