@@ -1,8 +1,11 @@
 #include "draw/gl.h"
+#include "draw/texture.h"
 
 #include "support/gl_context.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 TEST(GLVersion, ParsesTheLeadingMajorMinor)
 {
@@ -68,4 +71,25 @@ TEST(GLLoader, LoadsTheCoreFunctionsAndFindsClipControl)
     const TestPixel p = ReadTestPixel(3, 3);
     EXPECT_EQ(p.g, 255);
     EXPECT_EQ(p.r, 0);
+}
+
+// Anisotropic filtering is capped by what the context offers, asked for only
+// above 1, and left off on Mesa's software drivers unless a test allows it.
+TEST(GLLoader, TextureAnisotropyIsCappedAndOffOnTheSoftwareDriver)
+{
+    ASSERT_TRUE(OpenTestGL(64, 64)) << TestGLError();
+    const char* renderer = (const char*)glGetString(GL_RENDERER);
+    const bool software = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
+    GLfloat most = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &most);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);   // Mesa offers the extension
+    const float capped = most < 8.0f ? most : 8.0f;
+    EXPECT_EQ(ZDTextureAnisotropy(1.0f), 1.0f);
+    EXPECT_EQ(ZDTextureAnisotropy(0.5f), 1.0f);
+    EXPECT_EQ(ZDTextureAnisotropy(8.0f), software ? 1.0f : capped);
+    zdSoftwareAnisotropy = 1;
+    EXPECT_EQ(ZDTextureAnisotropy(8.0f), capped);
+    EXPECT_EQ(ZDTextureAnisotropy(1000.0f), most);
+    ZDResetTextures();
+    EXPECT_EQ(zdSoftwareAnisotropy, 0);
 }

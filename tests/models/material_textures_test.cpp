@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "draw/gl.h"
+#include "draw/texture.h"
 #include "models/material_textures.h"
 #include "models/texture_table.h"
 #include "models/world_memory.h"
@@ -290,7 +291,9 @@ TEST_F(MaterialTexturesGLTest, MapsUploadCompleteWithAnisotropyOnTheirOwnTexture
     WritePng(dir.file("texture/brick.png"), 4, 2);
     GLuint other = 0;
     glGenTextures(1, &other);
+    zdSoftwareAnisotropy = 1;   // the software driver of the tests filters too
     LoadMaterialTextures();
+    zdSoftwareAnisotropy = 0;
     ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 
     glBindTexture(GL_TEXTURE_2D, names[1]);

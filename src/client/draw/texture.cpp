@@ -288,8 +288,49 @@ void ZDCreateLibraryTextures()
         glGenTextures(1, &zdTextures[i].glName);
 }
 
+int zdSoftwareAnisotropy;
+
+namespace {
+
+bool AnisotropicFilteringOffered()
+{
+    if (glMajorVersion > 4 || (glMajorVersion == 4 && glMinorVersion >= 6))
+        return true;
+    GLint extensions = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (GLint i = 0; i < extensions; i++) {
+        const char* e = (const char*)glGetStringi(GL_EXTENSIONS, (GLuint)i);
+        if (e && (std::strcmp(e, "GL_EXT_texture_filter_anisotropic") == 0 ||
+                  std::strcmp(e, "GL_ARB_texture_filter_anisotropic") == 0))
+            return true;
+    }
+    return false;
+}
+
+bool SoftwareRenderer()
+{
+    const char* renderer = (const char*)glGetString(GL_RENDERER);
+    return renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
+}
+
+}  // namespace
+
+float ZDTextureAnisotropy(float wanted)
+{
+    if (wanted <= 1.0f || !AnisotropicFilteringOffered())
+        return 1.0f;
+    GLfloat most = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &most);
+    if (glGetError() != GL_NO_ERROR)
+        return 1.0f;
+    if (!zdSoftwareAnisotropy && SoftwareRenderer())
+        return 1.0f;
+    return most < wanted ? (most > 1.0f ? most : 1.0f) : wanted;
+}
+
 void ZDResetTextures()
 {
+    zdSoftwareAnisotropy = 0;
     for (int i = 0; i < ZD_TEXTURE_COUNT; i++) {
         for (int l = 0; l < ZD_TEXTURE_MAX_LEVELS; l++)
             std::free(zdTextures[i].pixels[l]);

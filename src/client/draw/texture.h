@@ -85,3 +85,13 @@ void ZDCreateLibraryTextures();
 // Frees every pixel block and clears the table and the scratch size (the GL
 // names are forgotten, not deleted).
 void ZDResetTextures();
+
+// 1 lets a software GL driver filter anisotropically too (tests of the
+// anisotropy settings set it; ZDResetTextures clears it).
+extern int zdSoftwareAnisotropy;
+
+// The anisotropy a texture that wants `wanted` gets on the current context:
+// at most what the context offers; 1 (none) without anisotropic filtering,
+// and on Mesa's software drivers, where filtering a texture seen almost
+// edge-on anisotropically costs seconds a frame.
+float ZDTextureAnisotropy(float wanted);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "draw/gl.h"
+#include "draw/texture.h"
 #include "foundation/debug_console.h"
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
@@ -79,21 +80,6 @@ void ReadMap(const char* folder, const char* name, uint8_t** bytes, int32_t* siz
     ReadWholeFile(path, bytes, size);
 }
 
-float AnisotropyLimit()
-{
-    static float limit = -1.0f;
-    if (limit >= 0.0f)
-        return limit;
-    while (glGetError() != GL_NO_ERROR)
-    {
-    }
-    GLfloat most = 0.0f;
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &most);
-    // Without the extension the query is refused and nothing is set.
-    limit = glGetError() == GL_NO_ERROR ? (most < MAX_ANISOTROPY_WANTED ? most : MAX_ANISOTROPY_WANTED) : 0.0f;
-    return limit;
-}
-
 // Anisotropy goes on the slot's own texture, also when its decode failed, and
 // never on whatever texture happened to be bound.
 void SetAnisotropy(int32_t slot)
@@ -101,7 +87,7 @@ void SetAnisotropy(int32_t slot)
     const uint32_t name = textureSlots[slot].glTexture;
     if (name == 0)
         return;
-    const float limit = AnisotropyLimit();
+    const float limit = ZDTextureAnisotropy(MAX_ANISOTROPY_WANTED);
     if (limit <= 1.0f)
         return;
     glBindTexture(GL_TEXTURE_2D, name);

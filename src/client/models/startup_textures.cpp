@@ -48,13 +48,13 @@ void AssignStartupTextureSlots()
         icon = -1;
 }
 
+constexpr float STARTUP_ANISOTROPY = 8.0f;
+
 static void SetAnisotropyOfBound()
 {
-    GLfloat largest = 0.0f;
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &largest);
-    if (glGetError() != GL_NO_ERROR || largest <= 1.0f)
-        return;  // no anisotropic filtering on this context
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, largest < 8.0f ? largest : 8.0f);
+    const float anisotropy = ZDTextureAnisotropy(STARTUP_ANISOTROPY);
+    if (anisotropy > 1.0f)
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY, anisotropy);
 }
 
 // A generated texture filled from `texels`, clamped and nearest, uploaded and

@@ -156,11 +156,9 @@ void SetTextureAnisotropy(unsigned target)
 {
     if (glFunctions.p_glGetFloatv == nullptr)
         return;
-    GLfloat largest = 0.0f;
-    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &largest);
-    if (glGetError() != GL_NO_ERROR || largest <= 1.0f)
-        return;  // no anisotropic filtering on this context
-    glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY, largest < MAX_ANISOTROPY_USED ? largest : MAX_ANISOTROPY_USED);
+    const float anisotropy = ZDTextureAnisotropy(MAX_ANISOTROPY_USED);
+    if (anisotropy > 1.0f)
+        glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY, anisotropy);
 }
 
 // ===========================================================================

@@ -150,38 +150,13 @@ bool EnterMapFolder()
     return true;
 }
 
-float AnisotropyLimit()
-{
-    static float limit = -1.0f;
-    if (limit >= 0.0f)
-        return limit;
-    limit = 0.0f;
-    bool supported = glMajorVersion > 4 || (glMajorVersion == 4 && glMinorVersion >= 6);
-    GLint extensions = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
-    for (GLint i = 0; i < extensions && !supported; i++)
-    {
-        const char* e = (const char*)glGetStringi(GL_EXTENSIONS, (GLuint)i);
-        if (e && (std::strcmp(e, "GL_EXT_texture_filter_anisotropic") == 0 ||
-                  std::strcmp(e, "GL_ARB_texture_filter_anisotropic") == 0))
-            supported = true;
-    }
-    if (supported)
-    {
-        GLfloat most = 0.0f;
-        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &most);
-        limit = most < MAX_ANISOTROPY_WANTED ? most : MAX_ANISOTROPY_WANTED;
-    }
-    return limit;
-}
-
 // The texture of `slot` gets the largest useful anisotropy, after its upload
 // (so that it lands on this texture and not on whatever was bound before).
 void SetAnisotropy(int32_t slot)
 {
     if (slot < 0 || slot >= ZD_TEXTURE_COUNT)
         return;
-    const float limit = AnisotropyLimit();
+    const float limit = ZDTextureAnisotropy(MAX_ANISOTROPY_WANTED);
     if (limit <= 1.0f)
         return;
     glBindTexture(GL_TEXTURE_2D, zdTextures[slot].glName);
