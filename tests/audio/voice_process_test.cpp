@@ -39,6 +39,7 @@
 #include "net/server_browser.h"
 #include "net/wire_coder.h"
 #include "support/temp_dir.h"
+#include "support/voice_signal.h"
 
 extern char** environ;
 
@@ -46,7 +47,6 @@ namespace {
 
 constexpr uint32_t LOOPBACK_ADDRESS = 0x7F000001u;
 constexpr int TONE_FRAMES = 24;
-constexpr int SETTLE_FRAMES = 4;   // the codec settles over the first frames
 constexpr int START_SECONDS = 120; // the host generates its level first
 constexpr int TALK_SECONDS = 90;   // joining may start a new game on the host
 constexpr int MAY_LOSE = 3;        // frames a stalling host may drop
@@ -100,38 +100,6 @@ std::string TestBinaryDir()
     path[n] = 0;
     std::string p(path);
     return p.substr(0, p.rfind('/'));
-}
-
-// A tone under a slow envelope, so that frames out of order or repeated do
-// not line up with it.
-std::vector<int16_t> Tone(double hz, int frames)
-{
-    std::vector<int16_t> s((size_t)frames * VOICE_FRAME_SAMPLES);
-    for (size_t i = 0; i < s.size(); i++) {
-        const double t = (double)i / 48000;
-        s[i] = (int16_t)(9000 * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t)) * std::sin(2 * M_PI * hz * t));
-    }
-    return s;
-}
-
-// Best normalised correlation of decoded against spoken over the codec's
-// look-ahead, leaving out the first frames.
-double Correlation(const std::vector<int16_t>& spoken, const std::vector<int16_t>& decoded)
-{
-    double best = 0;
-    const size_t from = (size_t)SETTLE_FRAMES * VOICE_FRAME_SAMPLES;
-    for (int lag = 0; lag < VOICE_FRAME_SAMPLES; lag++) {
-        double xy = 0, xx = 0, yy = 0;
-        for (size_t i = from; i + (size_t)lag < decoded.size() && i < spoken.size(); i++) {
-            const double x = spoken[i], y = decoded[i + (size_t)lag];
-            xy += x * y;
-            xx += x * x;
-            yy += y * y;
-        }
-        if (xx > 0 && yy > 0)
-            best = std::max(best, xy / std::sqrt(xx * yy));
-    }
-    return best;
 }
 
 // The master's web host: one answer naming the master's datagram port (the
@@ -356,7 +324,7 @@ TEST_F(VoiceProcessTest, AClientsSpeechReachesAnotherClientThroughTheDedicatedHo
 
     // Alice's microphone: the tone, one frame per input message she sends
     // while she is in the host's game.
-    const std::vector<int16_t> tone = Tone(440, TONE_FRAMES);
+    const std::vector<int16_t> tone = VoiceTone(440, TONE_FRAMES);
     static PlayerVoice alice;
     std::memset(&alice, 0, sizeof alice);
     int spoken = 0;
@@ -432,8 +400,8 @@ TEST_F(VoiceProcessTest, AClientsSpeechReachesAnotherClientThroughTheDedicatedHo
         decoded.insert(decoded.end(), frame, frame + got);
     }
     opus_decoder_destroy(decoder);
-    EXPECT_GT(Correlation(tone, decoded), 0.8);
-    EXPECT_LT(Correlation(Tone(1130, TONE_FRAMES), decoded), 0.3);
+    EXPECT_GT(VoiceCorrelation(tone, decoded), 0.8);
+    EXPECT_LT(VoiceCorrelation(VoiceTone(1130, TONE_FRAMES), decoded), 0.3);
 
     // A normal stop.
     kill(pid, SIGTERM);

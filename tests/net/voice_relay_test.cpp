@@ -31,13 +31,13 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "support/voice_signal.h"
 
 namespace {
 
 constexpr int HOST_SLOT = 0;
 constexpr int TONE_FRAMES = 24;
 // The codec needs a few frames to settle; the comparison starts after them.
-constexpr int SETTLE_FRAMES = 4;
 
 // One joined client: its socket, its player on the host, and the voice
 // record its own program keeps.
@@ -50,38 +50,6 @@ struct Side
     int32_t accountId = 0;
     PlayerVoice* voice = nullptr;
 };
-
-// A tone of the given pitch under a slow envelope, so that frames out of
-// order or repeated do not line up with it.
-std::vector<int16_t> Tone(double hz, int frames)
-{
-    std::vector<int16_t> s((size_t)frames * VOICE_FRAME_SAMPLES);
-    for (size_t i = 0; i < s.size(); i++) {
-        const double t = (double)i / 48000;
-        s[i] = (int16_t)(9000 * (0.6 + 0.4 * std::sin(2 * M_PI * 3 * t)) * std::sin(2 * M_PI * hz * t));
-    }
-    return s;
-}
-
-// Best normalised correlation of decoded against spoken over the codec's
-// look-ahead, leaving out the first frames.
-double Correlation(const std::vector<int16_t>& spoken, const std::vector<int16_t>& decoded)
-{
-    double best = 0;
-    const size_t from = (size_t)SETTLE_FRAMES * VOICE_FRAME_SAMPLES;
-    for (int lag = 0; lag < VOICE_FRAME_SAMPLES; lag++) {
-        double xy = 0, xx = 0, yy = 0;
-        for (size_t i = from; i + (size_t)lag < decoded.size() && i < spoken.size(); i++) {
-            const double x = spoken[i], y = decoded[i + (size_t)lag];
-            xy += x * y;
-            xx += x * x;
-            yy += y * y;
-        }
-        if (xx > 0 && yy > 0)
-            best = std::max(best, xy / std::sqrt(xx * yy));
-    }
-    return best;
-}
 
 class VoiceRelayTest : public ::testing::Test
 {
@@ -319,12 +287,12 @@ bool Never(int) { return false; }
 
 TEST_F(VoiceRelayTest, EachClientHearsTheOthersToneThroughTheHost)
 {
-    const std::vector<int16_t> low = Tone(440, TONE_FRAMES), high = Tone(1130, TONE_FRAMES);
+    const std::vector<int16_t> low = VoiceTone(440, TONE_FRAMES), high = VoiceTone(1130, TONE_FRAMES);
 
     const std::vector<int16_t> heardByB = Relay(&a, &b, low, 0, Never, Never);
     ASSERT_EQ(heardByB.size(), low.size());
-    EXPECT_GT(Correlation(low, heardByB), 0.8);
-    EXPECT_LT(Correlation(high, heardByB), 0.3);
+    EXPECT_GT(VoiceCorrelation(low, heardByB), 0.8);
+    EXPECT_LT(VoiceCorrelation(high, heardByB), 0.3);
     // The host's record was filled from the wire and carries the newest range.
     EXPECT_EQ(playerVoices[a.player].silent, 0);
     EXPECT_EQ(playerVoices[a.player].packetWriteIndex, TONE_FRAMES);
@@ -337,8 +305,8 @@ TEST_F(VoiceRelayTest, EachClientHearsTheOthersToneThroughTheHost)
     std::memset(talkerStreams, 0, sizeof talkerStreams);
     const std::vector<int16_t> heardByA = Relay(&b, &a, high, 1, Never, Never);
     ASSERT_EQ(heardByA.size(), high.size());
-    EXPECT_GT(Correlation(high, heardByA), 0.8);
-    EXPECT_LT(Correlation(low, heardByA), 0.3);
+    EXPECT_GT(VoiceCorrelation(high, heardByA), 0.8);
+    EXPECT_LT(VoiceCorrelation(low, heardByA), 0.3);
     // A silent speaker is carried to no one.
     EXPECT_EQ(TalkerOf(&a), -1);
 }
@@ -347,11 +315,11 @@ TEST_F(VoiceRelayTest, EachClientHearsTheOthersToneThroughTheHost)
 // last four, so losing some of either loses no voice.
 TEST_F(VoiceRelayTest, LostInputAndStateMessagesLoseNoPackets)
 {
-    const std::vector<int16_t> tone = Tone(520, TONE_FRAMES);
+    const std::vector<int16_t> tone = VoiceTone(520, TONE_FRAMES);
     const std::vector<int16_t> heard =
         Relay(&a, &b, tone, 2, [](int f) { return f % 4 == 1 || f % 4 == 2; }, [](int f) { return f % 5 == 3; });
     ASSERT_EQ(heard.size(), tone.size());
-    EXPECT_GT(Correlation(tone, heard), 0.8);
+    EXPECT_GT(VoiceCorrelation(tone, heard), 0.8);
 }
 
 // The host routes by the range of the speaker's newest packet as the client
@@ -366,7 +334,7 @@ TEST_F(VoiceRelayTest, TheRangeSentDecidesWhoHears)
     }
     humans[3].bones[BONE_HEAD].position = Vec3{0, 10, 0};
     humans[4].bones[BONE_HEAD].position = Vec3{50, 10, 0};
-    const std::vector<int16_t> tone = Tone(440, 1);
+    const std::vector<int16_t> tone = VoiceTone(440, 1);
     struct Case
     {
         int32_t range;
