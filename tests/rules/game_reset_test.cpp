@@ -21,6 +21,7 @@
 #include "rules/game_rules.h"
 #include "rules/game_spawn.h"
 #include "rules/map_choice.h"
+#include "reset_fixture.h"
 #include "rules_fixture.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
@@ -43,34 +44,6 @@ int CountVehiclesOfType(int type)
     return n;
 }
 
-// A rules test that generates levels: world memory and the sample data set.
-class ResetTest : public RulesTest
-{
-protected:
-    void SetUp() override
-    {
-        RulesTest::SetUp();
-        ASSERT_EQ(InitBlockWorldMemory(), 1);
-        ASSERT_EQ(InitWorldMemory(), 1);
-        const char* data = std::getenv("VELMORA_DATA_DIR");
-        ASSERT_NE(data, nullptr) << "VELMORA_DATA_DIR names the sample data set";
-        ASSERT_NE(getcwd(startFolder, sizeof startFolder), nullptr);
-        ASSERT_EQ(chdir(data), 0) << data;
-        entered = true;
-    }
-    void TearDown() override
-    {
-        if (entered) {
-            EXPECT_EQ(chdir(startFolder), 0);
-        }
-        ResetWorldMemory();
-        RulesTest::TearDown();
-    }
-    static void Choose(const char* map) { std::snprintf(mapName, sizeof mapName, "%s", map); }
-
-    char startFolder[4096] = {};
-    bool entered = false;
-};
 
 } // namespace
 

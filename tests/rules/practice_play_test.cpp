@@ -21,6 +21,7 @@
 #include "models/world_memory.h"
 #include "rules/game_rules.h"
 #include "rules/map_choice.h"
+#include "reset_fixture.h"
 #include "rules_fixture.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
@@ -49,23 +50,19 @@ uint32_t ReadScriptedMouse(int* dx, int* dy)
 
 // A practice game on the sample city with the program's item types, the
 // local player 0 in it and the scripted clock and mouse.
-class PracticePlayTest : public RulesTest
+class PracticePlayTest : public ResetTest
 {
 protected:
     void SetUp() override
     {
-        RulesTest::SetUp();
-        ASSERT_EQ(InitBlockWorldMemory(), 1);
-        ASSERT_EQ(InitWorldMemory(), 1);
-        const char* data = std::getenv("VELMORA_DATA_DIR");
-        ASSERT_NE(data, nullptr) << "VELMORA_DATA_DIR names the sample data set";
-        ASSERT_NE(getcwd(startFolder, sizeof startFolder), nullptr);
-        ASSERT_EQ(chdir(data), 0) << data;
-        entered = true;
+        ResetTest::SetUp();
+        if (HasFatalFailure())
+            return;
         vl_SetupItemTypes();
         vl_SetupVehicleTypes();
         mouse = {};
         savedReader = relativeMouseReader;
+        mouseScripted = true;
         relativeMouseReader = ReadScriptedMouse;
         gameMode = GAME_MODE_PRACTICE;
         roundLength = 5000;
@@ -79,12 +76,9 @@ protected:
     }
     void TearDown() override
     {
-        relativeMouseReader = savedReader;
-        if (entered) {
-            EXPECT_EQ(chdir(startFolder), 0);
-        }
-        ResetWorldMemory();
-        RulesTest::TearDown();
+        if (mouseScripted)
+            relativeMouseReader = savedReader;
+        ResetTest::TearDown();
     }
 
     // One frame: this frame's keys and mouse through the local input step,
@@ -138,9 +132,8 @@ protected:
         return lines;
     }
 
-    char startFolder[4096] = {};
-    bool entered = false;
     RelativeMouseReader savedReader = nullptr;
+    bool mouseScripted = false;
 };
 
 // What a player does at the screen to walk up to an item: turn the view

@@ -1,0 +1,41 @@
+// A rules test that generates levels from the sample data set: world memory
+// made, the data folder entered, and both undone afterwards.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "models/world_memory.h"
+#include "rules/map_choice.h"
+#include "rules_fixture.h"
+#include "world/block_map.h"
+
+class ResetTest : public RulesTest
+{
+protected:
+    void SetUp() override
+    {
+        RulesTest::SetUp();
+        ASSERT_EQ(InitBlockWorldMemory(), 1);
+        ASSERT_EQ(InitWorldMemory(), 1);
+        const char* data = std::getenv("VELMORA_DATA_DIR");
+        ASSERT_NE(data, nullptr) << "VELMORA_DATA_DIR names the sample data set";
+        ASSERT_NE(getcwd(startFolder, sizeof startFolder), nullptr);
+        ASSERT_EQ(chdir(data), 0) << data;
+        entered = true;
+    }
+    void TearDown() override
+    {
+        if (entered) {
+            EXPECT_EQ(chdir(startFolder), 0);
+        }
+        ResetWorldMemory();
+        RulesTest::TearDown();
+    }
+    static void Choose(const char* map) { std::snprintf(mapName, sizeof mapName, "%s", map); }
+
+    char startFolder[4096] = {};
+    bool entered = false;
+};
