@@ -312,7 +312,7 @@ void ReadTalker(TalkerStream* t)
 // Marks tick t as arrived and the ticks skipped since the previous one as not.
 void NoteArrival(int32_t previous, int32_t t)
 {
-    const int32_t gap = t - previous;
+    const int64_t gap = (int64_t)t - previous;
     if (gap > 0 && gap < RECEIVED_FLAG_COUNT)
         for (int32_t k = previous + 1; k < t; k++)
             receivedFlags[k & (RECEIVED_FLAG_COUNT - 1)] = 0;
@@ -328,7 +328,9 @@ void ApplyStateMessage()
         return;
     if (!ReadBytes(&tick, 4, 1))
         return;
-    if (tick < gameTick && gameTick - tick < STALE_TICK_WINDOW)
+    // The tick is the sender's word: the difference is taken wide, so a tick
+    // far below ours cannot overflow it.
+    if (tick < gameTick && (int64_t)gameTick - tick < STALE_TICK_WINDOW)
         return;
     NoteArrival(gameTick, tick);
     gameTick = tick;
