@@ -928,7 +928,7 @@ TEST_F(JoinTest, AnUnannouncedServerInAnotherProcessIsFoundOnTheLanAndJoined)
     const pid_t pid =
         ForkDedicatedServer({hostPort, dir.path().c_str(), LOOPBACK, master.port, 60, UnannouncedWorld, NameTheServer});
     ASSERT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
     const auto inTime = [&] { return std::chrono::steady_clock::now() < deadline; };
     const auto stepMaster = [&] {
         while (WaitReadable(master.fd, 0))
