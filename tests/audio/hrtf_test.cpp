@@ -80,6 +80,7 @@ TEST_F(HrtfTest, FilesWhoseSizesDoNotFitAreRefusedWhole)
         {"no taps", 12, 0, 0},
         {"33 taps", 12, 33, 0},
         {"no elevation", 13, 0, 0},
+        {"129 elevations, one more than the tables hold", 13, 129, 0},
         {"an elevation without azimuths", 14, 0, 0},
         {"129 azimuths", 14, 129, 0},
         {"200 azimuths, far beyond the data", 14, 200, 0},

@@ -46,7 +46,7 @@ void StreamHrtfFile(BinaryStream* s, HrtfFile* file)
     StreamBytes(s, &elevations, 1);
     file->taps = taps;
     file->elevations = elevations;
-    if (taps < 1 || taps > HRTF_MAX_TAPS || elevations < 1) {
+    if (taps < 1 || taps > HRTF_MAX_TAPS || elevations < 1 || elevations > HRTF_MAX_ELEVATIONS) {
         FailStream(s);
         return;
     }
