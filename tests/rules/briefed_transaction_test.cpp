@@ -76,14 +76,6 @@ protected:
     }
 };
 
-int CountItemsOfType(int type)
-{
-    int n = 0;
-    for (const Item& it : items)
-        n += it.inUse && it.type == type;
-    return n;
-}
-
 } // namespace
 
 TEST_F(BriefedTransactionTest, BuyerAmountSteps)

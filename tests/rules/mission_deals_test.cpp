@@ -64,14 +64,6 @@ protected:
     static Vec3 ItemPosition(int item) { return rigidBodies[items[item].bodyIndex].position; }
 };
 
-int CountItemsOfType(int type)
-{
-    int n = 0;
-    for (const Item& it : items)
-        n += it.inUse && it.type == type;
-    return n;
-}
-
 } // namespace
 
 TEST_F(MissionDealsTest, ThreeWayDealEachWantsTheNextOnesDisk)

@@ -46,14 +46,6 @@ int CountRecords(int corporation)
     return n;
 }
 
-int CountItemsOfType(int type)
-{
-    int n = 0;
-    for (const Item& it : items)
-        n += it.inUse && it.type == type;
-    return n;
-}
-
 } // namespace
 
 TEST_F(MissionsTest, KindsCycleThroughTheFiveMissionDisks)

@@ -7,6 +7,7 @@
 
 #include "app/reset_everything.h"
 #include "humans/human.h"
+#include "items/item.h"
 #include "rules/game_reset.h"
 #include "sim/game_state.h"
 
@@ -22,3 +23,12 @@ protected:
     }
     void TearDown() override { ResetEverything(); }
 };
+
+// Items in use of the given type.
+inline int CountItemsOfType(int type)
+{
+    int n = 0;
+    for (const Item& it : items)
+        n += it.inUse && it.type == type;
+    return n;
+}
