@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "foundation/invariant.h"
+#include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "net/prediction.h"
 #include "net/render_interpolation.h"
@@ -46,20 +47,10 @@ struct HeadSource
     float halfLookPitch;   // the pitch of both look-turn pitch turns
 };
 
-Vec3 Row(const Mat3& m, int r)
-{
-    return Vec3{m.m[3 * r], m.m[3 * r + 1], m.m[3 * r + 2]};
-}
-
-float Length(const Vec3& v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
 // Turns m about its own row r by angle.
 void TurnAboutRow(Mat3* m, int r, float angle)
 {
-    const Vec3 axis = Row(*m, r);
+    const Vec3 axis = Mat3Row(*m, r);
     ZDRotateAndNormalizeMat3(m, &axis, angle);
 }
 
@@ -79,12 +70,12 @@ Vec3 TurnTowardTarget(const Mat3& target, const Mat3& basis, bool fromRenderCopy
     Quat q;
     ZDMakeQuatFromMat3(&q, &relative);
     Vec3 n{-q.x, -q.y, -q.z};
-    const float length = Length(n);
+    const float length = VecLength(n);
     n = length != 0.0f ? Vec3{n.x / length, n.y / length, n.z / length} : Vec3{0, 0, 0};
     const float w = q.w < -1.0f ? -1.0f : q.w > 1.0f ? 1.0f : q.w;
     const float t = (float)(2.0 * std::acos((double)w));
     const Vec3 r{n.x * t, n.y * t, n.z * t};
-    const Vec3 a = Row(basis, 0), b = Row(basis, 1), c = Row(basis, 2);
+    const Vec3 a = Mat3Row(basis, 0), b = Mat3Row(basis, 1), c = Mat3Row(basis, 2);
     return Vec3{r.x * a.x + r.y * b.x + r.z * c.x, r.x * a.y + r.y * b.y + r.z * c.y,
                 r.x * a.z + r.y * b.z + r.z * c.z};
 }
@@ -104,7 +95,7 @@ void Step(int human, const HeadSource& s, const float* in)
         y = AngleDifference(in[PLAYER_INPUT_AIM_YAW], AngleDifference(s.aimBaseYaw, in[PLAYER_INPUT_AIM_BASE_SEEN]));
 
     Mat3 target = s.headRotation;
-    if (Length(Row(cam->basis, 0)) < COLLAPSED_ROW) {
+    if (VecLength(Mat3Row(cam->basis, 0)) < COLLAPSED_ROW) {
         target = IDENTITY;
         cam->basis = IDENTITY;
     }
@@ -128,7 +119,7 @@ void Step(int human, const HeadSource& s, const float* in)
     const Vec3 r = TurnTowardTarget(target, cam->basis, s.fromRenderCopy);
     cam->spin = Vec3{SPIN_DAMPING * (cam->spin.x + r.x * SPIN_GAIN), SPIN_DAMPING * (cam->spin.y + r.y * SPIN_GAIN),
                      SPIN_DAMPING * (cam->spin.z + r.z * SPIN_GAIN)};
-    const float spinLength = Length(cam->spin);
+    const float spinLength = VecLength(cam->spin);
     if (spinLength > TURN_THRESHOLD) {
         const Vec3 axis{cam->spin.x / spinLength, cam->spin.y / spinLength, cam->spin.z / spinLength};
         ZDRotateAndNormalizeMat3(&cam->basis, &axis, spinLength);
@@ -147,7 +138,7 @@ void Step(int human, const HeadSource& s, const float* in)
         TurnAboutRow(&look, 1, pendingYaw / 2.0f);
         TurnAboutRow(&look, 0, s.halfLookPitch + 0.25f * pendingPitch);
         const Vec3 toLook = TurnTowardTarget(look, cam->basis, s.fromRenderCopy);
-        const float length = Length(toLook);
+        const float length = VecLength(toLook);
         const float half = length / 2.0f;
         if (half > TURN_THRESHOLD) {
             const Vec3 axis{toLook.x / length, toLook.y / length, toLook.z / length};
