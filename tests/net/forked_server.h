@@ -14,10 +14,14 @@
 
 #include "foundation/platform.h"
 #include "foundation/settings_values.h"
+#include "humans/human.h"
+#include "items/item.h"
 #include "net/dedicated_server.h"
 #include "net/master_server.h"
 #include "net_test_support.h"
 #include "sim/game_tick.h"
+#include "sim/sim_reset.h"
+#include "vehicles/vehicle.h"
 
 // What the child sets before it runs the server loop.
 struct ForkedServer
@@ -76,6 +80,13 @@ inline pid_t ForkDedicatedServer(const ForkedServer& s)
         return pid;
     alarm(s.alarmSeconds);
     signal(SIGTERM, forked_server::Stop);
+    // A real server starts with empty world tables; the tests that ran
+    // before in this process may have left humans, items or vehicles in use
+    // whose bodies they never made.
+    ResetSimState();
+    ResetHumanTables();
+    ResetItemTables();
+    ResetVehicleTables();
     std::snprintf(profileDir, sizeof profileDir, "%s", s.profile);
     dedicatedCalls.connectMaster = forked_server::NoMasterLookUp;
     dedicatedCalls.initWorld = s.initWorld ? s.initWorld : forked_server::WorldReady;
