@@ -69,7 +69,7 @@ void BM_BatchVertices(benchmark::State& state)
     }
     const int quads = (int)state.range(0);
     ZDBegin2D();
-    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, batchWhiteTexture);
     for (auto _ : state) {
         batchState.mode = BATCH_QUADS;
         batchState.vertexCount = 0;

@@ -10,7 +10,7 @@
 #include "support/gl_context.h"
 
 // The icon's texture slot (the models' start-up textures; their header and
-// the drawing layer's each name a different "whiteTexture").
+// the drawing layer's each name a different "batchWhiteTexture").
 extern int32_t micTexture;
 
 namespace {
@@ -48,7 +48,7 @@ TEST_F(VoiceIndicatorGL, TheIconStandsOverTheSpeakersHeadAndThe2DViewComesBack)
     worldCameraBasis = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     worldCameraTangent = 1.0f;
     micTexture = 5;
-    zdTextures[5].glName = whiteTexture;
+    zdTextures[5].glName = batchWhiteTexture;
     zdTextures[5].width = 16;
     zdTextures[5].height = 16;
     TalkerStream* t = &talkerStreams[0];

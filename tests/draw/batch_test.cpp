@@ -12,7 +12,7 @@ class BatchTest : public DrawGLTest {
 protected:
     void Begin(int mode, float r, float g, float b, float a)
     {
-        glBindTexture(GL_TEXTURE_2D, whiteTexture);
+        glBindTexture(GL_TEXTURE_2D, batchWhiteTexture);
         batchState.mode = mode;
         batchState.vertexCount = 0;
         batchState.floatsPerVertex = BATCH_FLOATS_PER_VERTEX;
@@ -200,7 +200,7 @@ TEST_F(BatchTest, QuadIndicesMakeTwoTrianglesPerQuad)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
     // The white texture: one opaque white texel, nearest, clamped.
-    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, batchWhiteTexture);
     GLint w = 0, h = 0, filter = 0, wrap = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);

@@ -90,6 +90,10 @@ TEST(GLLoader, TextureAnisotropyIsCappedAndOffOnTheSoftwareDriver)
     zdSoftwareAnisotropy = 1;
     EXPECT_EQ(ZDTextureAnisotropy(8.0f), capped);
     EXPECT_EQ(ZDTextureAnisotropy(1000.0f), most);
+    // The query leaves an earlier call's error to whoever checks for it.
+    glEnable(0xFFFF);
+    EXPECT_EQ(ZDTextureAnisotropy(8.0f), capped);
+    EXPECT_EQ(glGetError(), (GLenum)GL_INVALID_ENUM);
     ZDResetTextures();
     EXPECT_EQ(zdSoftwareAnisotropy, 0);
 }

@@ -90,7 +90,7 @@ using ShapesTest = DrawGLTest;
 
 TEST_F(ShapesTest, SolidRectCentredCoversTheExpectedPixels)
 {
-    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, batchWhiteTexture);
     ZDDrawSolidRect(512, 288, 100, 50, 1 + 4, 1, 0, 0, 1);
     int x0, y0, x1, y1;
     ASSERT_TRUE(TestDrawnBounds(&x0, &y0, &x1, &y1));
@@ -132,7 +132,7 @@ TEST_F(ShapesTest, TextureRectBottomRightAnchorAndVerticalFlip)
 
 TEST_F(ShapesTest, WireShapesVertexCountsAndColours)
 {
-    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, batchWhiteTexture);
     const Vec3 a = {100.5f, 100.5f, 0}, b = {200.5f, 150.5f, 0.5f};
     ZDDrawWireBounds(&a, &b);
     EXPECT_EQ(batchState.mode, BATCH_LINES);

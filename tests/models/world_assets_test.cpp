@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draw/atlas.h"
+#include "draw/batch.h"
 #include "items/item.h"
 #include "draw/gl.h"
 #include "models/gpu_buffers.h"
@@ -72,6 +73,10 @@ protected:
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         previous = cwd;
         ResetAll();
+        // The start-up starts the drawing layer before it loads the assets:
+        // the computer screen drawn at the end is a batch draw.
+        if (batchProgram.program == 0)
+            ZDInit(0);
     }
     void TearDown() override
     {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "draw/batch.h"
 #include "city_fixture.h"
 #include "draw/gl.h"
 #include "draw/texture.h"
@@ -385,10 +386,11 @@ TEST_F(GenerateWorldTest, TheGpuStepsRunWithoutGLErrorsAndGiveTheFallbackColours
 {
     if (!OpenTestGL())
         GTEST_SKIP() << TestGLError();
-    if (zdTextures[0].glName == 0)
-        ZDCreateLibraryTextures();
-    // As the start-up does: the game's texture slots share the drawing
-    // layer's GL names.
+    // As the start-up does: the drawing layer first (its batch program and
+    // the library's textures), then the game's texture slots share its GL
+    // names.
+    if (batchProgram.program == 0)
+        ZDInit(0);
     AdoptLibraryTextureNames();
     while (glGetError() != GL_NO_ERROR) {
     }

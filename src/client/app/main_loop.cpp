@@ -359,7 +359,7 @@ void DrawOverlayPass()
     ZDBegin2D();
     if (inWorld) {
         if (roundState == ROUND_STATE_RUNNING && hurtOverlayAlpha > 0) {
-            glBindTexture(GL_TEXTURE_2D, whiteTexture);
+            glBindTexture(GL_TEXTURE_2D, batchWhiteTexture);
             ZDDrawTextureRect(0, 0, 1024, 576, 0, 0, 0, 0, hurtOverlayAlpha);
         }
         if (replayPlaying && roundState == ROUND_STATE_OVER)

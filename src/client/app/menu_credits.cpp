@@ -64,7 +64,7 @@ void DrawMuteCell(int p, float x, float y, float w, float h, int flags)
 {
     if (p < 0 || p >= MAX_PLAYERS)
         return;
-    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, batchWhiteTexture);
     ZDDrawSolidRect(x, y, w, h, 0, 0.75f, 0.75f, 0.75f, 1);
     float inner = (flags & GUI_DRAW_HOT) ? 0.5f : 0.25f;
     ZDDrawSolidRect(x + 2, y + 2, w - 4, h - 4, 0, inner, inner, inner, 1);

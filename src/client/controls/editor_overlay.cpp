@@ -273,7 +273,7 @@ void DrawEditorOverlay()
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     glUseProgram(batchProgram.program);
-    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, batchWhiteTexture);
 
     DrawWorkPlane();
     switch (editor.mode) {

@@ -9,7 +9,7 @@
 // batchColor (and batchTexCoord when it textures), binds a texture on unit 0,
 // pushes vertices with ZDVertex*, then calls ZDFlushBatch:
 //
-//     glBindTexture(GL_TEXTURE_2D, whiteTexture);
+//     glBindTexture(GL_TEXTURE_2D, batchWhiteTexture);
 //     batchState.mode = BATCH_LINES;
 //     batchState.vertexCount = 0;
 //     batchState.floatsPerVertex = BATCH_FLOATS_PER_VERTEX;
@@ -76,7 +76,6 @@ extern uint32_t quadIndexBuffer;
 extern uint16_t quadIndices[BATCH_QUAD_COUNT * 6];
 
 // The 1x1 white texture under the names other subsystems use for it.
-inline uint32_t& whiteTexture = batchProgram.whiteTexture;
 inline uint32_t& batchWhiteTexture = batchProgram.whiteTexture;
 
 // Set by ZDInit: the virtual screen follows the window size (flag 1), and the

@@ -319,10 +319,10 @@ float ZDTextureAnisotropy(float wanted)
 {
     if (wanted <= 1.0f || !AnisotropicFilteringOffered())
         return 1.0f;
+    // The extension is offered, so the query is valid; no glGetError here,
+    // which would take an earlier call's error from whoever checks for it.
     GLfloat most = 1.0f;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &most);
-    if (glGetError() != GL_NO_ERROR)
-        return 1.0f;
     if (!zdSoftwareAnisotropy && SoftwareRenderer())
         return 1.0f;
     return most < wanted ? (most > 1.0f ? most : 1.0f) : wanted;

@@ -313,7 +313,7 @@ void DrawServerRow(int entry, int, float x, float y, float w, float h, int flags
     if (entry < 0 || entry >= serverListCount)
         return;
     const ServerListEntry* e = &serverList[entry];
-    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, batchWhiteTexture);
     const bool disabled = (flags & GUI_DRAW_DISABLED) != 0;
     const float outer = disabled ? 0.25f : 0.625f;
     const float inner = !disabled && (flags & GUI_DRAW_HOT) ? 0.5f : 0.0f;
