@@ -271,3 +271,32 @@ TEST_F(PracticePlayTest, ThePlayerTakesTheComputerOnTheTableAndListsItsDrive)
     EXPECT_EQ(items[computer].holderHuman, -1);
     EXPECT_NEAR(items[computer].position.y, onTable.y, 0.01f);
 }
+
+namespace {
+
+// A mouse turn on foot is the turn the body makes: 800 pixels at 512 a
+// radian turn the heading by 1.5625 and it stays there, still, once the
+// mouse stops (the aim is measured from the heading the body had when the
+// input was made, so the turn already made is not taken off twice).
+TEST_F(PracticePlayTest, AMouseTurnTurnsTheBodyByItsWholeAngleAndItStaysThere)
+{
+    const int h = players[0].humanIndex;
+    ASSERT_GE(h, 0);
+    Frames(60);
+    const float start = humans[h].turnAngle;
+    for (int k = 0; k < 20; k++) {
+        mouse.dx = 40;
+        Frame();
+    }
+    Frames(60);
+    const float settled = humans[h].turnAngle;
+    EXPECT_NEAR(settled - start, 800.0f / 512.0f, 1e-4f);
+    for (int k = 0; k < 20; k++) {
+        Frame();
+        ASSERT_EQ(humans[h].turnAngle, settled) << "frame " << k;
+    }
+    EXPECT_NEAR(players[0].inputs[PLAYER_INPUT_AIM_YAW], 0.0f, 1e-6f);
+    EXPECT_EQ(humans[h].inputTurnAngle, settled);
+}
+
+}  // namespace

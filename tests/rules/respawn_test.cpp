@@ -125,3 +125,39 @@ TEST_F(PlayerRulesTest, VersusPlayersCannotWalkDuringTheMoveDelay)
     EXPECT_EQ(humans[h].controlAxes[3], 3.5f);
     roundElapsed = 0;
 }
+
+// Each input word reaches its field of the human: on foot all of them with
+// the mouse swing, seated the first eight; no word lands in another's field.
+TEST_F(PlayerRulesTest, TheInputWordsReachTheHumansFields)
+{
+    const int h = MakePlayerHuman(0);
+    gameMode = GAME_MODE_WORLD;
+    for (int k = 0; k < PLAYER_INPUT_COUNT; k++)
+        players[0].inputs[k] = 0.5f + (float)k;
+    players[0].aimInputs[PLAYER_AIM_SWING_X] = 20.0f;
+    players[0].aimInputs[PLAYER_AIM_SWING_Y] = 21.0f;
+    players[0].controlMode = 1;
+    UpdatePlayers();
+    const Human& u = humans[h];
+    EXPECT_EQ(u.controlAxes[0], 0.5f);
+    EXPECT_EQ(u.controlAxes[3], 3.5f);
+    EXPECT_EQ(u.lookYawInput, 4.5f);
+    EXPECT_EQ(u.lookPitchInput, 5.5f);
+    EXPECT_EQ(u.aimOffsetYaw, 6.5f);
+    EXPECT_EQ(u.aimOffsetPitch, 7.5f);
+    EXPECT_EQ(u.inputTurnAngle, 8.5f);
+    EXPECT_EQ(u.mouseSway[0], 20.0f);
+    EXPECT_EQ(u.mouseSway[1], 21.0f);
+
+    humans[h].vehicleIndex = 3;
+    humans[h].inputTurnAngle = -1.0f;
+    players[0].controlMode = 2;
+    for (int k = 0; k < PLAYER_INPUT_COUNT; k++)
+        players[0].inputs[k] = 10.5f + (float)k;
+    UpdatePlayers();
+    EXPECT_EQ(u.controlAxes[1], 11.5f);
+    EXPECT_EQ(u.lookYawInput, 14.5f);
+    EXPECT_EQ(u.aimOffsetPitch, 17.5f);
+    EXPECT_EQ(u.inputTurnAngle, -1.0f);   // the heading is the seat's
+    humans[h].vehicleIndex = -1;
+}

@@ -36,10 +36,11 @@ float Clamp(float v, float lo, float hi)
 }
 
 // The yaw the aim offset is measured from: the heading the body has turned
-// to since it last took its heading from the input.
+// to. It goes out with the input, and the host turns the body by what is
+// left of the aim once it has taken off how far the body turned since.
 float AimBaseYaw(const Human& h)
 {
-    return h.turnAngle - h.inputTurnAngle;
+    return h.turnAngle;
 }
 
 } // namespace

@@ -166,11 +166,11 @@ int LocalHuman()
     return h;
 }
 
-// The heading the body has turned to since it last took its heading from
-// the input (the base the aim yaw offset is measured from).
+// The heading the body has turned to (the base the aim yaw offset is
+// measured from).
 float AimBaseYaw(const Human& h)
 {
-    return h.turnAngle - h.inputTurnAngle;
+    return h.turnAngle;
 }
 
 } // namespace

@@ -42,6 +42,13 @@ void CopyControls(Player* p, Human* h)
                 h->controlAxes[k] = p->inputs[k];
             h->lookYawInput = p->inputs[PLAYER_INPUT_AIM_YAW];
             h->lookPitchInput = p->inputs[PLAYER_INPUT_AIM_PITCH];
+            h->aimOffsetYaw = p->inputs[PLAYER_INPUT_PENDING_YAW];
+            h->aimOffsetPitch = p->inputs[PLAYER_INPUT_PENDING_PITCH];
+            // The heading the aim yaw was measured from: the body turns by
+            // what is left of the aim after the turn made since.
+            h->inputTurnAngle = p->inputs[PLAYER_INPUT_AIM_BASE_SEEN];
+            h->mouseSway[0] = p->aimInputs[PLAYER_AIM_SWING_X];
+            h->mouseSway[1] = p->aimInputs[PLAYER_AIM_SWING_Y];
             // A Versus round opens with everyone turning and aiming in place.
             if (gameMode == GAME_MODE_VERSUS && roundElapsed < resetSettings.versusMoveDelay * TICKS_PER_SECOND) {
                 h->controlAxes[1] = 0.0f;
@@ -57,6 +64,8 @@ void CopyControls(Player* p, Human* h)
             h->controlAxes[k] = p->inputs[k];
         h->lookYawInput = p->inputs[PLAYER_INPUT_AIM_YAW];
         h->lookPitchInput = p->inputs[PLAYER_INPUT_AIM_PITCH];
+        h->aimOffsetYaw = p->inputs[PLAYER_INPUT_PENDING_YAW];
+        h->aimOffsetPitch = p->inputs[PLAYER_INPUT_PENDING_PITCH];
     }
 }
 
