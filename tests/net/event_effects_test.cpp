@@ -27,6 +27,7 @@
 #include "sim/game_tick.h"
 #include "sim/player.h"
 #include "sim/sim_reset.h"
+#include "vehicles/extrapolation.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_model.h"
 
@@ -292,6 +293,30 @@ TEST_F(EventEffectsTest, ClientsTakeTheStateTheHostIgnores)
         EXPECT_EQ(vehicles[500].health, 100);
         EXPECT_EQ(vehicles[500].type, 4);
         EXPECT_EQ(vehicles[500].spawnKind, 2);
+    }
+}
+
+// A body made present again starts without samples: the carry-on between
+// snapshots leaves it where it is instead of moving it to where its record
+// was last sampled. One already present keeps its samples.
+TEST_F(EventEffectsTest, ABodyShownAnewIsNotCarriedFromItsOldSamples)
+{
+    isHost = 0;
+    gameTick = 100;
+    for (int wasPresent = 0; wasPresent <= 1; wasPresent++) {
+        SCOPED_TRACE(wasPresent ? "already present" : "shown anew");
+        humans[11].inUse = wasPresent;
+        humans[11].netTick = 40;
+        humans[11].netPreviousTick = 39;
+        humans[11].netPosition = Vec3{900, 0, 900};
+        GameEvent* e = Push(EVENT_HUMAN_PRESENCE, 0);
+        e->args[0] = 11;
+        e->args[1] = 1;
+        e->args[2] = -1;
+        PlayEventEffects();
+        ASSERT_EQ(humans[11].inUse, 1);
+        EXPECT_EQ(humans[11].netTick, wasPresent ? 40 : NO_SAMPLE_TICK);
+        EXPECT_EQ(humans[11].netPreviousTick, wasPresent ? 39 : NO_SAMPLE_TICK);
     }
 }
 

@@ -27,6 +27,7 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "vehicles/extrapolation.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_model.h"
 #include "world/block_map.h"
@@ -313,6 +314,12 @@ void ApplyHumanPresence(const GameEvent& e)
     int h = 0, present = 0, p = -1;
     if (!UnpackHumanPresence(e.args, &h, &present, &p))
         return;
+    // A body shown anew has no sample yet: carrying it on from an earlier
+    // showing's samples would place it where it stood then.
+    if (present && !humans[h].inUse) {
+        humans[h].netTick = NO_SAMPLE_TICK;
+        humans[h].netPreviousTick = NO_SAMPLE_TICK;
+    }
     humans[h].inUse = present;
     if (!present) {
         if (p != -1)
