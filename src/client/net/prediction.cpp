@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "foundation/invariant.h"
+#include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "net/render_interpolation.h"
 #include "sim/game_state.h"
@@ -29,20 +30,10 @@ constexpr int CONTROL_AIM_YAW = 6;
 constexpr int CONTROL_AIM_PITCH = 7;
 constexpr int CONTROL_TURN = 8;
 
-Vec3 Row(const Mat3& m, int r)
-{
-    return Vec3{m.m[3 * r], m.m[3 * r + 1], m.m[3 * r + 2]};
-}
-
-float Length(const Vec3& v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
 // Turns m about its own row r by angle.
 void TurnAboutRow(Mat3* m, int r, float angle)
 {
-    const Vec3 axis = Row(*m, r);
+    const Vec3 axis = Mat3Row(*m, r);
     ZDRotateAndNormalizeMat3(m, &axis, angle);
 }
 
@@ -88,7 +79,7 @@ float YawDifference(const float* axes, const TickHuman& t)
 // limit is negative); nothing for a turn too small to matter.
 void TurnBy(Mat3* basis, const Vec3& v, double limit)
 {
-    const float length = Length(v);
+    const float length = VecLength(v);
     if ((double)length <= VIEW_TURN_THRESHOLD)
         return;
     const Vec3 axis{v.x / length, v.y / length, v.z / length};
@@ -113,7 +104,7 @@ float ViewTurnBetween(const Mat3* target, const Mat3* current, Vec3* axis)
                  qt.y * qc.w - qt.w * qc.y + qt.z * qc.x - qt.x * qc.z,
                  qt.z * qc.w - qt.w * qc.z + qt.x * qc.y - qt.y * qc.x};
     const float w = qt.w * qc.w + qt.x * qc.x + qt.y * qc.y + qt.z * qc.z;
-    const float length = Length(r);
+    const float length = VecLength(r);
     *axis = length != 0 ? Vec3{r.x / length, r.y / length, r.z / length} : Vec3{0, 0, 0};
     const double clamped = w < -1.0f ? -1.0 : w > 1.0f ? 1.0 : (double)w;
     return (float)(2.0 * std::acos(clamped));
@@ -150,7 +141,7 @@ int ExtrapolateTickState(int s)
     const float* axes = player.inputs;
     const float d = YawDifference(axes, *t);
     Mat3 target = head.worldRotation;
-    if (Length(Row(v->basis, 0)) < 0.5f) {
+    if (VecLength(Mat3Row(v->basis, 0)) < 0.5f) {
         target = IDENTITY;
         v->basis = IDENTITY;
     }
