@@ -290,7 +290,7 @@ TEST_F(ClientMessagesTest, OwnPlayerAndHumanLand)
     EXPECT_EQ(p.humanIndex, 9);
     EXPECT_FLOAT_EQ(h.yaw, 1.25f);
     EXPECT_FLOAT_EQ(h.lookYawInput, 0.25f);
-    EXPECT_FLOAT_EQ(h.inputTurnAngle, 2.0f);
+    EXPECT_FLOAT_EQ(h.turnAngle, 2.0f);
     EXPECT_EQ(h.turnEnabled, 1);
     EXPECT_EQ(h.actionHand, -1);
     EXPECT_EQ(h.partHealth[5], 15);

@@ -1036,6 +1036,34 @@ TEST_F(HostTest, TeamTotalsAndTheResetWordReachTheClient)
     }
 }
 
+// The client measures its aim from the heading its body has turned to, so
+// the host sends its human's turn angle (not the copy of the client's own
+// input, which would give the client a base that never moves).
+TEST_F(HostTest, TheOwnHumansTurnAngleReachesTheClient)
+{
+    clientCount = 1;
+    ResetClientRecord(0);
+    const int p = CreatePlayer();
+    clientStates[0].playerIndex = p;
+    const int h = 6;
+    humans[h].inUse = 1;
+    humans[h].playerIndex = p;
+    players[p].humanIndex = h;
+    humans[h].turnAngle = 2.5f;
+    humans[h].inputTurnAngle = -1.0f;
+    gameTick = 3;
+    WriteStateMessage(0);
+    Deliver();
+    humans[h].turnAngle = 0.0f;
+    humans[h].inputTurnAngle = 7.0f;
+    isHost = 0;
+    stateArrived = 0;
+    ApplyStateMessage();
+    ASSERT_EQ(stateArrived, 1);
+    EXPECT_EQ(humans[h].turnAngle, 2.5f);
+    EXPECT_EQ(humans[h].inputTurnAngle, 7.0f);
+}
+
 TEST_F(HostTest, TheEventWindowWrapsAndIsCappedAt63)
 {
     clientCount = 1;

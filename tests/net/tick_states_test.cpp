@@ -130,7 +130,7 @@ TEST_F(TickStoreTest, YawCrossingPiIsFilledTheShortWay)
     LiveHuman(2, 3.0f, Vec3{0, 0, 0});
     StoreAfter(20, 21);
     LiveHuman(2, -3.0f, Vec3{2, 4, 6});
-    humans[2].inputTurnAngle = -3.0f;
+    humans[2].turnAngle = -3.0f;
     tickStates[21].humans[2].viewAngleC = 3.0f;
     humans[2].turnEnabled = 1;
     StoreAfter(21, 23);

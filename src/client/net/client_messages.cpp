@@ -176,7 +176,7 @@ void ReadOwnHuman(Human* h)
     ReadBytes(&h->pitch, 4, 1);
     ReadBytes(&h->lookYawInput, 4, 1);
     ReadBytes(&h->lookPitchInput, 4, 1);
-    ReadBytes(&h->inputTurnAngle, 4, 1);
+    ReadBytes(&h->turnAngle, 4, 1);
     h->turnEnabled = Bits(1, h->turnEnabled);
     h->pain = Bits(8, h->pain);
     h->actionHand = ByteIndex(h->actionHand);

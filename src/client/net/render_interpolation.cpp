@@ -92,7 +92,7 @@ void CaptureTickState(int slot, int previous)
         if (!human.inUse)
             continue;
         out->yaw = human.yaw;
-        out->viewAngleC = human.inputTurnAngle;
+        out->viewAngleC = human.turnAngle;
         out->viewAngleA = human.lookYawInput;
         out->viewAngleB = human.lookPitchInput;
         out->viewWeight = (float)human.turnEnabled;

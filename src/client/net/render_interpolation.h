@@ -35,7 +35,7 @@ struct TickHuman
 {
     int32_t inUse;        // 0: every other field is stale
     float yaw;
-    float viewAngleC;     // the human's copy of control axis 8 (its turn input)
+    float viewAngleC;     // the heading control axis 8 mirrors (the body's turn angle)
     float viewAngleA;     // the human's copy of control axis 4 (look yaw)
     float viewAngleB;     // the human's copy of control axis 5 (look pitch)
     float viewWeight;     // the aim-pull flag as 0 or 1; fractional in filled slots

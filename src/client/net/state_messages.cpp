@@ -91,7 +91,9 @@ void WriteOwnHuman(int h)
     RawFloat(hu->pitch);
     RawFloat(hu->lookYawInput);
     RawFloat(hu->lookPitchInput);
-    RawFloat(hu->inputTurnAngle);
+    // The heading the body has turned to: the client measures its aim
+    // from it and sends it back with every input.
+    RawFloat(hu->turnAngle);
     Bits(hu->turnEnabled & 1, 1);
     Bits(hu->pain, 8);
     Bits(hu->actionHand, 8);   // -1 arrives as 255
