@@ -20,6 +20,7 @@
 #include "render/world_frame.h"
 #include "sim/game_tick.h"
 #include "support/gl_context.h"
+#include "support/world_frame_setup.h"
 
 namespace {
 
@@ -39,26 +40,8 @@ protected:
         ResetWorldMemory();
         ResetRenderState();
         ResetControlsState();
-        renderWidth = W;
-        renderHeight = H;
-        virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
-        virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
-        CreateFramebuffers();
-        SetupShaderPrograms();
-        // Looking along -z, level.
-        worldCameraPosition = {1000, 50, 1000};
-        worldCameraBasis = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-        worldCameraTangent = 1.0f;
-        sunAngle = 0.0f;
-        std::vector<uint8_t> white(W * H * 4, 255);
-        glBindTexture(GL_TEXTURE_2D, zdTextures[distanceTexture].glName);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
-        std::vector<uint8_t> black(W * H * 4, 0);
-        glBindTexture(GL_TEXTURE_2D, zdTextures[reflectionTexture].glName);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        StartWorldFrame(W, H, Vec3{1000, 50, 1000});
+        ClearWorldFramePrePass(W, H);
         // A work plane facing the camera 100 units ahead, filling the view.
         editor.cursorPoint = Vec3{1000, 50, 900};
         editor.cursorNormal = Vec3{0, 0, 1};

@@ -17,6 +17,7 @@
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
 #include "support/gl_context.h"
+#include "support/world_frame_setup.h"
 
 namespace {
 
@@ -75,14 +76,9 @@ protected:
         ASSERT_TRUE(OpenTestGL(W, H)) << TestGLError();
         if (batchProgram.program == 0)
             ZDInitBatchRenderer();
-        renderWidth = W;
-        renderHeight = H;
         windowWidth = W;
         windowHeight = H;
-        virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
-        virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
-        CreateFramebuffers();
-        SetupShaderPrograms();
+        StartRenderer(W, H);
         playerGender = 0;
         playerHead = 2;
         playerHairStyle = 3;

@@ -18,6 +18,7 @@
 #include "render/shader_programs.h"
 #include "render/transparent_faces.h"
 #include "render/world_frame.h"
+#include "support/world_frame_setup.h"
 #include "world/block_staging.h"
 
 namespace {
@@ -35,12 +36,7 @@ protected:
         CityFixture::SetUp();
         if (batchProgram.program == 0)
             ZDInitBatchRenderer();
-        renderWidth = W;
-        renderHeight = H;
-        virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
-        virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
-        CreateFramebuffers();
-        SetupShaderPrograms();
+        StartRenderer(W, H);
         CreateSolidTexture(RED_SLOT, GL_REPEAT, GL_REPEAT, GL_NEAREST, GL_NEAREST, 255, 0, 0, 255);
         CreateSolidTexture(MATERIAL_SLOT, GL_REPEAT, GL_REPEAT, GL_NEAREST, GL_NEAREST, 0, 200, 0, 255);
         cityTextureSlots[RED_MATERIAL][CITY_TEXTURE_COLOUR] = RED_SLOT;

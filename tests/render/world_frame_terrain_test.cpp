@@ -22,6 +22,7 @@
 #include "sim/game_tick.h"
 #include "render/gl_state_restore.h"
 #include "support/gl_context.h"
+#include "support/world_frame_setup.h"
 #include "world/land.h"
 #include "world/terrain.h"
 #include "world/terrain_fixture.h"
@@ -51,18 +52,9 @@ protected:
         for (int t = 0; t < TERRAIN_TILE_COUNT; t++)
             BuildTerrainTileMesh(t);
         InvalidateTerrainPatches();
-        renderWidth = W;
-        renderHeight = H;
-        virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
-        virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
-        CreateFramebuffers();
-        SetupShaderPrograms();
         // Standing 40 units above the flat ground (height 0), looking level
         // along -z, far from the water's corner.
-        worldCameraPosition = {3000, 40, 3000};
-        worldCameraBasis = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-        worldCameraTangent = 1.0f;
-        sunAngle = 0.0f;
+        StartWorldFrame(W, H, Vec3{3000, 40, 3000});
         while (glGetError() != GL_NO_ERROR) {
         }
     }

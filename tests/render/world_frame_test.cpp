@@ -32,6 +32,7 @@
 #include "sim/player.h"
 #include "render/gl_state_restore.h"
 #include "support/gl_context.h"
+#include "support/world_frame_setup.h"
 
 namespace {
 
@@ -49,28 +50,8 @@ protected:
         // them) from an earlier test would name textures of that test.
         ResetWorldMemory();
         ResetRenderState();
-        renderWidth = W;
-        renderHeight = H;
-        virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
-        virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
-        CreateFramebuffers();
-        SetupShaderPrograms();
-        worldCameraPosition = {1000, 50, 1000};
-        worldCameraBasis = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-        worldCameraTangent = 1.0f;
-        sunAngle = 0.0f;
-        // Nothing drew the pre-pass: the whole view is sky.
-        std::vector<uint8_t> white(W * H * 4, 255);
-        glBindTexture(GL_TEXTURE_2D, zdTextures[distanceTexture].glName);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
-        // Errors that earlier tests left pending are not this frame's.
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        // No city drew a reflection: the water mirrors black.
-        std::vector<uint8_t> black(W * H * 4, 0);
-        glBindTexture(GL_TEXTURE_2D, zdTextures[reflectionTexture].glName);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
+        StartWorldFrame(W, H, Vec3{1000, 50, 1000});
+        ClearWorldFramePrePass(W, H);
     }
     void TearDown() override
     {
