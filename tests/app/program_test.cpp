@@ -57,6 +57,7 @@
 #include "app/menu_screens.h"
 #include "app/settings.h"
 #include "draw/gui_fixture.h"
+#include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
 
@@ -320,38 +321,10 @@ protected:
 
     bool Start()
     {
-        std::vector<std::string> envs = {"VELMORA_PROFILE_DIR=" + profile, "VELMORA_DATA_DIR=" + data,
-                                         "VELMORA_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy"};
-        // In the sanitizer build the GL driver and the desktop bus leave
-        // blocks behind that were allocated by libraries unloaded before exit,
-        // which the leak checker cannot attribute or suppress; the program's
-        // own code is leak-checked by the unit tests in this process.
-        std::string asan = "ASAN_OPTIONS=detect_leaks=0";
-        for (char** e = environ; *e; e++) {
-            std::string s(*e);
-            if (s.rfind("ASAN_OPTIONS=", 0) == 0)
-                asan = s + ":detect_leaks=0";
-            else if (s.rfind("VELMORA_", 0) != 0 && s.rfind("SDL_AUDIODRIVER=", 0) != 0)
-                envs.push_back(s);
-        }
-        envs.push_back(asan);
-        std::vector<char*> envp;
-        for (std::string& s : envs)
-            envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::string exe = bin + "/velmora";
-        char* argv[] = {exe.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, run.c_str());
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            pid = -1;
-        return rc == 0;
+        pid = SpawnProgram(bin + "/velmora", {}, run, out,
+                           {"VELMORA_PROFILE_DIR=" + profile, "VELMORA_DATA_DIR=" + data, "VELMORA_NO_DIALOGS=1",
+                            "SDL_AUDIODRIVER=dummy"});
+        return pid > 0;
     }
 
     // True once the program has ended (its status is then in exitStatus).

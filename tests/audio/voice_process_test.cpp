@@ -38,6 +38,7 @@
 #include "net/master_server.h"
 #include "net/server_browser.h"
 #include "net/wire_coder.h"
+#include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/voice_signal.h"
 
@@ -186,34 +187,10 @@ protected:
         hostPort = port;
         dir.write("profile/config.txt", "port=" + std::to_string(hostPort) +
                                             "\r\nmaxnumofplayers=8\r\nvoicechat=1\r\n");
-        std::vector<std::string> envs = {"VELMORA_PROFILE_DIR=" + profile, "VELMORA_DATA_DIR=" + dataDir,
-                                         "VELMORA_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy",
-                                         "VELMORA_MASTER_HOST=127.0.0.1:" + std::to_string(webPort)};
-        std::string asan = "ASAN_OPTIONS=detect_leaks=0";
-        for (char** e = environ; *e; e++) {
-            std::string s(*e);
-            if (s.rfind("ASAN_OPTIONS=", 0) == 0)
-                asan = s + ":detect_leaks=0";
-            else if (s.rfind("VELMORA_", 0) != 0 && s.rfind("SDL_AUDIODRIVER=", 0) != 0)
-                envs.push_back(s);
-        }
-        envs.push_back(asan);
-        std::vector<char*> envp;
-        for (std::string& s : envs)
-            envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::string program = exe, option = "-dedicated";
-        char* argv[] = {program.data(), option.data(), nullptr};
-        const std::string out = dir.file("host.txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, run.c_str());
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
+        pid = SpawnProgram(exe, {"-dedicated"}, run, dir.file("host.txt"),
+                           {"VELMORA_PROFILE_DIR=" + profile, "VELMORA_DATA_DIR=" + dataDir, "VELMORA_NO_DIALOGS=1",
+                            "SDL_AUDIODRIVER=dummy", "VELMORA_MASTER_HOST=127.0.0.1:" + std::to_string(webPort)});
+        if (pid <= 0) {
             pid = -1;
             *why = "the program could not be started";
             return false;

@@ -1,0 +1,40 @@
+#include "support/spawn_program.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+pid_t SpawnProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& run,
+                   const std::string& out, const std::vector<std::string>& env)
+{
+    std::vector<std::string> envs = env;
+    std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+    for (char** e = environ; *e; e++) {
+        const std::string s(*e);
+        if (s.rfind("ASAN_OPTIONS=", 0) == 0)
+            asan = s + ":detect_leaks=0";
+        else if (s.rfind("VELMORA_", 0) != 0 && s.rfind("SDL_AUDIODRIVER=", 0) != 0)
+            envs.push_back(s);
+    }
+    envs.push_back(asan);
+    std::vector<char*> envp;
+    for (std::string& s : envs)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words = {exe};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : words)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, run.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
