@@ -75,7 +75,7 @@ extern uint32_t batchStreamBuffer;
 extern uint32_t quadIndexBuffer;
 extern uint16_t quadIndices[BATCH_QUAD_COUNT * 6];
 
-// The 1x1 white texture under the names other subsystems use for it.
+// The 1x1 white texture under the name other subsystems use for it.
 inline uint32_t& batchWhiteTexture = batchProgram.whiteTexture;
 
 // Set by ZDInit: the virtual screen follows the window size (flag 1), and the
