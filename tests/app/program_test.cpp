@@ -866,13 +866,12 @@ long CompletedTicks(const std::string& log)
 // least two seconds of game time) walks the human forward, much further than
 // he drifts standing still for as long.
 //
-// Disabled until it has passed once. A frame slower than the step clock's
-// catch-up window runs one game step, so here the game runs at the frame
-// rate; and once the human stands at the practice place, the software GL
-// driver has not finished the terrain colour pass of a single frame seen
-// from his eyes within a minute, so the game stops a few ticks after the
-// start. The same walk without drawing is tested with the game reset
-// (ThePracticeHumanStandsOnTheSampleCityAndWalksWithW).
+// Disabled: a frame slower than the step clock's catch-up window runs one
+// game step, so here the game runs at the frame rate, and on the software
+// GL driver a frame of the city takes about a second: the walk would take
+// minutes. The same walk without drawing is tested with the game reset
+// (ThePracticeHumanStandsOnTheSampleCityAndWalksWithW) and through the
+// local controls (PracticePlayTest).
 TEST_F(ProgramTest, DISABLED_HoldingWWalksTheHumanForwardInAPracticeGame)
 {
     deadline = Deadline(PLAY_MS);
