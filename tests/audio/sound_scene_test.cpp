@@ -163,8 +163,9 @@ TEST_F(SoundSceneTest, LoopsStopBeyondTwoHundredFiftySixUnitsAndWhenTheRoundEnds
 
 TEST_F(SoundSceneTest, ASkiddingCarStartsItsTyreLoopAndATrainDoesNot)
 {
+    // A client's copy of the car: skids from the snapshots, no wheel count.
     Vehicle* car = Car(4, -20, 500);
-    car->wheelCount = 4;
+    car->wheelCount = 0;
     for (int w = 0; w < 4; w++)
         car->wheels[w].skid = 0.1f;
     Frame();

@@ -4,6 +4,7 @@
 #include "items/item.h"
 #include "sim/game_state.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_model.h"
 
 ScriptedMouse scriptedMouse;
 
@@ -51,8 +52,12 @@ void ControlsTest::Hold(int item, int type, int slot)
 
 void ControlsTest::Seat(int vehicleClass, int seat)
 {
+    // As a client has it: the vehicle's type names the class; the record's
+    // own class word is what the host's creation would have set, not sent.
+    vehicleTypes[SEAT_TYPE].vehicleClass = vehicleClass;
     vehicles[0].inUse = 1;
-    vehicles[0].vehicleClass = vehicleClass;
+    vehicles[0].type = SEAT_TYPE;
+    vehicles[0].vehicleClass = 0;
     H().vehicleIndex = 0;
     H().seat = seat;
 }

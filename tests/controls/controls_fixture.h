@@ -49,5 +49,7 @@ protected:
     // Puts item `item` of `type` into the human's hand slot.
     void Hold(int item, int type, int slot = 0);
     // Seats the human in vehicle 0 of the class, in the seat.
+    // Seats the human in vehicle 0, of a type of the given class.
     void Seat(int vehicleClass, int seat);
+    static constexpr int SEAT_TYPE = 5;
 };

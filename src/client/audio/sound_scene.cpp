@@ -35,6 +35,7 @@ constexpr float SMOOTHING = 0.125f;
 constexpr float ENGINE_MIX = 0.5f;
 constexpr float SKID_CAP = 0.25f;
 constexpr float SKID_START = 0.0625f;
+constexpr int SKID_WHEELS = 4;   // the wheel records whose skids are summed
 constexpr float TYRE_STOP = 0.0625f;
 constexpr float ROTOR_UP = 1.5f;               // the rotor hub, where the blades are drawn
 constexpr float ROTOR_TOP_SPEED = 2000.0f;
@@ -134,7 +135,9 @@ void UpdateSlot(EngineSlot* s, const Vec3& listener)
     }
     const Vec3 tyrePoint = Offset(Offset(pose->position, pose->rotation, 2, TYRE_FORWARD), pose->rotation, 1, -TYRE_DOWN);
     float skid = 0;
-    for (int w = 0; w < 4 && w < vehicle->wheelCount; w++)
+    // The first four wheel records, whatever the wheel count: a client's
+    // copy of a vehicle has the skids from the snapshots but no wheel count.
+    for (int w = 0; w < SKID_WHEELS; w++)
         skid += vehicle->wheels[w].skid;
     if (skid > SKID_CAP)
         skid = SKID_CAP;

@@ -30,6 +30,7 @@
 #include "sim/game_tick.h"
 #include "sim/player.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_model.h"
 #include "vehicles/vehicle_type_defs.h"
 
 MouseState mouseState;
@@ -191,7 +192,10 @@ void ChooseControlMode(Player* p, int human)
     p->controlMode = 1;
     const Human& h = humans[human];
     if (h.vehicleIndex >= 0 && h.vehicleIndex < MAX_VEHICLES) {
-        const bool car = vehicles[h.vehicleIndex].vehicleClass == VEHICLE_CLASS_CAR;
+        // The class comes from the vehicle's type: a client's copy of a
+        // vehicle carries its type, not the class the host's creation set.
+        const int type = vehicles[h.vehicleIndex].type;
+        const bool car = type >= 0 && type < VEHICLE_TYPE_COUNT && vehicleTypes[type].vehicleClass == VEHICLE_CLASS_CAR;
         p->controlMode = car || h.seat != 0 ? 2 : 3;
     }
 }
