@@ -38,6 +38,7 @@
 #include "net/master_server.h"
 #include "net/server_browser.h"
 #include "net/wire_coder.h"
+#include "support/join_request.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/voice_signal.h"
@@ -222,20 +223,7 @@ protected:
 
     void SendJoin(const Client& c, const char* name)
     {
-        BeginMessage(MSG_JOIN_REQUEST);
-        const int32_t version = PROTOCOL_VERSION, protocol = DATA_VERSION, token = 99, looks = 0;
-        const int32_t phone = 5550000 + c.accountId;
-        WriteBits(&version, 8);
-        WriteBytes(&c.accountId, 4, 1);
-        WriteBytes(&token, 4, 1);
-        char text[32] = {};
-        std::snprintf(text, sizeof text, "%s", name);
-        WriteBytes(text, 1, 32);
-        WriteBytes(&looks, 4, 1);
-        char password[32] = {};
-        WriteBytes(password, 1, 32);
-        WriteBits(&protocol, 8);
-        WriteBytes(&phone, 4, 1);
+        WriteJoinRequest(c.accountId, 99, name, 5550000 + c.accountId);
         SendTo(c.fd, hostPort, sendBuffer, SentMessageSize());
     }
 

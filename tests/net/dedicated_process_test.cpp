@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/join_request.h"
 #include "codec_test_support.h"
 #include "forked_server.h"
 #include "foundation/platform.h"
@@ -76,17 +77,7 @@ TEST_F(DedicatedProcessTest, AClientJoinsPlaysAndLeavesAndTheRosterIsSavedAtTheS
     SendRaw(master, hostPort, sendBuffer, SentMessageSize());
     usleep(50000);
 
-    BeginMessage(MSG_JOIN_REQUEST);
-    const int32_t version = PROTOCOL_VERSION, protocol = DATA_VERSION, looks = 0;
-    WriteBits(&version, 8);
-    WriteBytes(&id, 4, 1);
-    WriteBytes(&token, 4, 1);
-    WriteBytes(name, 1, 32);
-    WriteBytes(&looks, 4, 1);
-    char password[32] = {};
-    WriteBytes(password, 1, 32);
-    WriteBits(&protocol, 8);
-    WriteBytes(&phone, 4, 1);
+    WriteJoinRequest(id, token, name, phone);
     SendRaw(client, hostPort, sendBuffer, SentMessageSize());
 
     // Game information until the client plays the announced game, then state.

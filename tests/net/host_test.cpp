@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/join_request.h"
 #include "audio/voice.h"
 #include "codec_test_support.h"
 #include "foundation/settings_values.h"
@@ -110,19 +111,7 @@ protected:
 
     void SendJoin(int fd, const JoinFields& j)
     {
-        BeginMessage(MSG_JOIN_REQUEST);
-        WriteBits(&j.version, 8);
-        WriteBytes(&j.accountId, 4, 1);
-        WriteBytes(&j.token, 4, 1);
-        char name[32] = {};
-        std::snprintf(name, sizeof name, "%s", j.name);
-        WriteBytes(name, 1, 32);
-        WriteBytes(&j.looks, 4, 1);
-        char password[32] = {};
-        std::snprintf(password, sizeof password, "%s", j.password);
-        WriteBytes(password, 1, 32);
-        WriteBits(&j.protocol, 8);
-        WriteBytes(&j.phone, 4, 1);
+        WriteJoinRequest(j.accountId, j.token, j.name, j.phone, j.password, j.version, j.protocol, j.looks);
         ASSERT_EQ(SentMessageSize(), 87);
         SendMessage(fd);
     }

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/join_request.h"
 #include "codec_test_support.h"
 #include "forked_server.h"
 #include "foundation/clock.h"
@@ -68,23 +69,6 @@ void EndOneGame()
 {
     realRules = dedicatedCalls.updateGameRules;
     dedicatedCalls.updateGameRules = RulesThatEndOneGame;
-}
-
-void WriteJoinRequest(int32_t account, int32_t token, const char* name)
-{
-    BeginMessage(MSG_JOIN_REQUEST);
-    const int32_t version = PROTOCOL_VERSION, dataVersion = DATA_VERSION, looks = 0;
-    char wireName[PLAYER_NAME_WIRE_SIZE] = {};
-    std::snprintf(wireName, sizeof wireName, "%s", name);
-    char password[32] = {};
-    WriteBits(&version, 8);
-    WriteBytes(&account, 4, 1);
-    WriteBytes(&token, 4, 1);
-    WriteBytes(wireName, 1, PLAYER_NAME_WIRE_SIZE);
-    WriteBytes(&looks, 4, 1);
-    WriteBytes(password, 1, sizeof password);
-    WriteBits(&dataVersion, 8);
-    WriteBytes(&phoneNumber, 4, 1);
 }
 
 class MasterJoinProcessTest : public ::testing::Test
@@ -176,7 +160,7 @@ TEST_F(MasterJoinProcessTest, APlayerJoinsThroughTheMasterPlaysThroughAResetAndL
     forgeTicket(4242, 99);
     forgeTicket(accountId, 98);
 
-    WriteJoinRequest(accountId, token, "Walker");
+    WriteJoinRequest(accountId, token, "Walker", phoneNumber);
     SendPacket(LOOPBACK, hostPort, 0);
 
     // Play: every message from the server is answered with an input that
@@ -236,9 +220,9 @@ TEST_F(MasterJoinProcessTest, APlayerJoinsThroughTheMasterPlaysThroughAResetAndL
             SendRaw(clientSockets[1], hostPort, old.data(), (int)old.size());
         }
         if (inputs % 50 == 0) {
-            WriteJoinRequest(4242, 99, "Intruder");
+            WriteJoinRequest(4242, 99, "Intruder", phoneNumber);
             SendRaw(stranger, hostPort, sendBuffer, SentMessageSize());
-            WriteJoinRequest(accountId, 98, "Intruder");
+            WriteJoinRequest(accountId, 98, "Intruder", phoneNumber);
             SendRaw(stranger, hostPort, sendBuffer, SentMessageSize());
         }
     }

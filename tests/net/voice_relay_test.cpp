@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/join_request.h"
 #include "audio/voice.h"
 #include "codec_test_support.h"
 #include "foundation/settings_values.h"
@@ -137,20 +138,7 @@ protected:
 
     void SendJoin(const Side* s, const char* name)
     {
-        BeginMessage(MSG_JOIN_REQUEST);
-        const int32_t version = PROTOCOL_VERSION, protocol = DATA_VERSION, token = 99, looks = 0;
-        const int32_t phone = 5550000 + s->accountId;
-        WriteBits(&version, 8);
-        WriteBytes(&s->accountId, 4, 1);
-        WriteBytes(&token, 4, 1);
-        char text[32] = {};
-        std::snprintf(text, sizeof text, "%s", name);
-        WriteBytes(text, 1, 32);
-        WriteBytes(&looks, 4, 1);
-        char password[32] = {};
-        WriteBytes(password, 1, 32);
-        WriteBits(&protocol, 8);
-        WriteBytes(&phone, 4, 1);
+        WriteJoinRequest(s->accountId, 99, name, 5550000 + s->accountId);
         SendRaw(s->fd, hostPort, sendBuffer, SentMessageSize());
     }
 

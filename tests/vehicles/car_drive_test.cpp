@@ -17,24 +17,9 @@
 
 namespace {
 
-class CarDriveTest : public ::testing::Test
+class CarDriveTest : public CodeBuiltDrivingTest
 {
 protected:
-    void SetUp() override
-    {
-        ClearVehicleWorld();
-        TempDir empty;
-        SetUpVehicleTypesIn(empty.path());
-        ASSERT_EQ(InitWorldMemory(), 1);
-        SetWholeLandMask();
-        isHost = 1;
-        roundState = 2;
-    }
-    void TearDown() override
-    {
-        ResetWorldMemory();
-        ClearVehicleWorld();
-    }
 
     // One physics step with the driver's inputs.
     static void Drive(int n, float pedal)

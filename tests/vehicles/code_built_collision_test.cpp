@@ -24,25 +24,20 @@ namespace {
 constexpr CellValue SOLID_CUBE = CELL_KIND_CUBE | 0xFFFu;
 constexpr int CAR = VEHICLE_TOWN_CAR_2;
 
-class CodeBuiltCollisionTest : public ::testing::Test
+class CodeBuiltCollisionTest : public CodeBuiltDrivingTest
 {
 protected:
     void SetUp() override
     {
-        ClearVehicleWorld();
-        TempDir empty;
-        SetUpVehicleTypesIn(empty.path());
-        ASSERT_EQ(InitWorldMemory(), 1);
-        SetWholeLandMask();
+        CodeBuiltDrivingTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(InitBlockWorldMemory(), 1);
-        isHost = 1;
-        roundState = 2;
     }
     void TearDown() override
     {
         ResetBlockMaps();
-        ResetWorldMemory();
-        ClearVehicleWorld();
+        CodeBuiltDrivingTest::TearDown();
     }
 
     static int Car(const Vec3& at)

@@ -12,11 +12,14 @@
 
 #include "humans/human.h"
 #include "items/item.h"
+#include "models/world_memory.h"
+#include "sim/game_state.h"
 #include "sim/sim_reset.h"
 #include "support/temp_dir.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_model.h"
 #include "vehicles/vehicle_type_setup.h"
+#include "world/land.h"
 #include "world/test_track.h"
 
 inline void ClearVehicleWorld()
@@ -69,4 +72,23 @@ protected:
         SetUpVehicleTypesIn(empty.path());
     }
     void TearDown() override { ClearVehicleWorld(); }
+};
+
+// Code-built types driven on the host on land everywhere, in a running
+// round: the world memory the physics step needs is made.
+class CodeBuiltDrivingTest : public CodeBuiltVehicleTest {
+protected:
+    void SetUp() override
+    {
+        CodeBuiltVehicleTest::SetUp();
+        ASSERT_EQ(InitWorldMemory(), 1);
+        SetWholeLandMask();
+        isHost = 1;
+        roundState = 2;
+    }
+    void TearDown() override
+    {
+        ResetWorldMemory();
+        CodeBuiltVehicleTest::TearDown();
+    }
 };
