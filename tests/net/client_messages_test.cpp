@@ -56,6 +56,9 @@ struct StateFixture
     int32_t summaryCount = 10;       // more than the 8 a list keeps
     int32_t phoneEntries = 2;
     int32_t talkerActive[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+    int32_t speakerPlayer = 4;       // of every active talker; all ones none
+    int32_t speakerHuman = (1 << VOICE_SPEAKER_HUMAN_BITS) - 1;
+    int32_t relayItem = 12;
     int32_t eventCount = 0;
     int32_t eventFirst = 0;
     uint32_t sentAt = 99950;
@@ -167,9 +170,9 @@ void WriteState(const StateFixture& f)
         Bits(f.talkerActive[t], 1);
         if (!f.talkerActive[t])
             continue;
-        Bits(4, 8);
-        Bits(255, 8);
-        Bits(12, 8);
+        Bits(f.speakerPlayer, VOICE_SPEAKER_PLAYER_BITS);
+        Bits(f.speakerHuman, VOICE_SPEAKER_HUMAN_BITS);
+        Bits(f.relayItem, VOICE_RELAY_ITEM_BITS);
         for (int j = 0; j < 4; j++) {
             const int32_t slot = (62 + j) & 63;
             Bits(slot, 6);
@@ -374,6 +377,41 @@ TEST_F(ClientMessagesTest, VoiceFillsTalkersAndEmptiesSilentOnes)
     EXPECT_EQ(t.packetWriteIndex, 2);
     EXPECT_EQ(talkerStreams[1].active, 0);
     EXPECT_EQ(talkerStreams[1].packetLengths[20], 0);
+}
+
+// The speaker's player and human and the relaying item name any record of
+// their tables: the last player and human and an item past 255 arrive as
+// themselves, not as none or as another item; all ones, or a value past the
+// table, is none.
+TEST_F(ClientMessagesTest, TalkersNameEveryPlayerHumanAndItem)
+{
+    struct Case
+    {
+        int32_t player, human, item;
+        int32_t wantPlayer, wantHuman, wantItem;
+    } cases[] = {
+        {255, 255, 300, 255, 255, 300},
+        {0, 0, 1023, 0, 0, 1023},
+        {511, 1023, 2047, -1, -1, -1},
+        {256, 256, 1024, -1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        ResetVoiceState();
+        StateFixture f;
+        f.speakerPlayer = c.player;
+        f.speakerHuman = c.human;
+        f.relayItem = c.item;
+        Apply(f);
+        const TalkerStream& t = talkerStreams[0];
+        EXPECT_EQ(t.active, 1);
+        EXPECT_EQ(t.speakerPlayer, c.wantPlayer);
+        EXPECT_EQ(t.speakerHuman, c.wantHuman);
+        EXPECT_EQ(t.relayItem, c.wantItem);
+        // The packets after the three fields are read in step.
+        EXPECT_EQ(t.packetLengths[63], 3);
+        EXPECT_EQ(t.packets[1][2], 0xBB);
+    }
 }
 
 TEST_F(ClientMessagesTest, EventsAheadOfTheWriteIndexWait)

@@ -204,6 +204,37 @@ TEST_F(GameEventWireTest, SkippedEventIsSixBits)
     EXPECT_EQ(gameEvents[0].type, EVENT_SKIPPED);
 }
 
+// The last record of each table is an index, not none: item 1023 as a
+// parent, player 255 as a human's player; slot 7 is a slot and -1 none.
+TEST_F(GameEventWireTest, PresenceEventsNameTheLastRecordOfEachTable)
+{
+    struct Case
+    {
+        int type;
+        int32_t args[4];
+    } cases[] = {
+        {EVENT_ITEM_PRESENCE, {40 | 1 << 10, 255, 1023, 7}},
+        {EVENT_ITEM_PRESENCE, {40 | 1 << 10, -1, -1, -1}},
+        {EVENT_HUMAN_PRESENCE, {255, 1, 255, 0}},
+        {EVENT_HUMAN_PRESENCE, {255, 1, -1, 0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args[2]);
+        ResetCodecTables();
+        GameEvent* e = Post(k.type, gameTick);
+        std::memcpy(e->args, k.args, sizeof k.args);
+        BeginMessage(5);
+        WriteGameEvent(0, REPLAY_RECORDER_CLIENT);
+        Deliver();
+        std::memset(e, 0, sizeof *e);
+        WireCoder c = WireReader();
+        ASSERT_EQ(ReadGameEvent(&c, 0), 1);
+        ASSERT_EQ(gameEvents[0].type, k.type);
+        for (int a = 0; a < 4; a++)
+            EXPECT_EQ(gameEvents[0].args[a], k.args[a]) << "arg " << a;
+    }
+}
+
 TEST_F(GameEventWireTest, EventsNamingOutsideTheirTablesBecomeSkipped)
 {
     struct Case
@@ -221,6 +252,9 @@ TEST_F(GameEventWireTest, EventsNamingOutsideTheirTablesBecomeSkipped)
         {EVENT_MISSION_TEXT, {2, 16, 10, 0}},         // chunk past the 1024-byte text
         {EVENT_TEXT, {3, 9, -1, 0}},                  // channel 9
         {EVENT_PROP_HIT, {0, 0, 0, 20}},              // prop part 20
+        {EVENT_ITEM_PRESENCE, {40, -1, -1, 12}},      // slot 12 of 8, as the links refuse it
+        {EVENT_ITEM_PRESENCE, {40, -1, 1500, 0}},     // parent 1500 of 1024
+        {EVENT_HUMAN_PRESENCE, {3, 1, 300, 0}},       // player 300 of 256
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.type);

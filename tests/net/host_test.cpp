@@ -18,6 +18,7 @@
 #include "audio/voice.h"
 #include "codec_test_support.h"
 #include "foundation/settings_values.h"
+#include "items/item_logic.h"
 #include "net/admission.h"
 #include "net/client_input_wire.h"
 #include "net/client_messages.h"
@@ -192,6 +193,8 @@ TEST_F(HostTest, JoinRequestsAreRefusedInTheirOrderWithTheirTexts)
     } cases[] = {
         {"version byte 37", [](JoinFields* j) { j->version = 37; }, true, "", 0},
         {"protocol 70", [](JoinFields* j) { j->protocol = 70; }, true, "Incompatible version", 0},
+        // A peer of 71 speaks the layout with the narrower index fields.
+        {"protocol 71", [](JoinFields* j) { j->protocol = 71; }, true, "Incompatible version", 0},
         {"wrong password",
          [](JoinFields* j) {
              j->password = "px";
@@ -1051,6 +1054,72 @@ TEST_F(HostTest, TheOwnHumansTurnAngleReachesTheClient)
     ASSERT_EQ(stateArrived, 1);
     EXPECT_EQ(humans[h].turnAngle, 2.5f);
     EXPECT_EQ(humans[h].inputTurnAngle, 7.0f);
+}
+
+// The voice section names the speaker's player and human and the item that
+// relays him: the last player (255) speaking with the last human, heard
+// directly and through a walkie-talkie past item 255, reaches the client as
+// those records, not as none or as item 300 - 256.
+TEST_F(HostTest, TheLastPlayerAndAWalkieTalkiePast255ReachTheClientsTalkers)
+{
+    clientCount = 1;
+    ResetClientRecord(0);
+    const int p = CreatePlayer();
+    clientStates[0].playerIndex = p;
+    voiceChat = 1;
+    roundState = ROUND_STATE_RUNNING;
+    const int listener = 10, speaker = 255, speakerHuman = 255;
+    humans[listener].inUse = 1;
+    humans[listener].health = 100;
+    humans[listener].playerIndex = p;
+    players[p].humanIndex = listener;
+    players[speaker].inUse = 1;
+    players[speaker].humanIndex = speakerHuman;
+    humans[speakerHuman].inUse = 1;
+    humans[speakerHuman].health = 100;
+    humans[speakerHuman].playerIndex = speaker;
+    humans[speakerHuman].bones[BONE_HEAD].position = Vec3{3.0f, 0.0f, 0.0f};
+    playerVoices[speaker].rangeMode = 1;
+    playerVoices[speaker].silent = 0;
+    // The speaker's walkie-talkie 5 on channel 2 reaches walkie-talkie 300
+    // half a metre from the listener.
+    const int own = 5, relay = 300;
+    items[own].inUse = 1;
+    items[own].type = ITEM_WALKIE_TALKIE;
+    items[own].holderHuman = speakerHuman;
+    items[own].slot = 0;
+    items[own].transmitting = 1;
+    items[own].channel = 2;
+    items[relay].inUse = 1;
+    items[relay].type = ITEM_WALKIE_TALKIE;
+    items[relay].holderHuman = -1;
+    items[relay].position = Vec3{0.5f, 0.0f, 0.0f};
+    walkieChannels[2].count = 2;
+    walkieChannels[2].items[0] = own;
+    walkieChannels[2].items[1] = relay;
+    gameTick = 3;
+    WriteStateMessage(0);
+    Deliver();
+    isHost = 0;
+    stateArrived = 0;
+    ApplyStateMessage();
+    ASSERT_EQ(stateArrived, 1);
+    bool direct = false, relayed = false;
+    for (const TalkerStream& t : talkerStreams) {
+        if (!t.active)
+            continue;
+        EXPECT_EQ(t.speakerPlayer, speaker);
+        if (t.relayItem < 0) {
+            direct = true;
+            EXPECT_EQ(t.speakerHuman, speakerHuman);
+        } else {
+            relayed = true;
+            EXPECT_EQ(t.relayItem, relay);
+            EXPECT_EQ(t.speakerHuman, -1);
+        }
+    }
+    EXPECT_TRUE(direct);
+    EXPECT_TRUE(relayed);
 }
 
 TEST_F(HostTest, TheEventWindowWrapsAndIsCappedAt63)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codec_test_support.h"
+#include "foundation/debug_console.h"
 #include "models/world_memory.h"
 #include "net/client_state.h"
 #include "net/listen_server.h"
@@ -209,7 +210,7 @@ TEST_F(ReplayTest, RecordedGamePlaysBackWithinQuantization)
     const std::string path = Save();
     const std::vector<uint8_t> file = FileBytes(path);
     ASSERT_EQ(file.size(), (size_t)(REPLAY_FILE_HEADER_BYTES + recordedSize));
-    const uint8_t header[8] = {1, 0, 0, 0, 71, 0, 0, 0};
+    const uint8_t header[8] = {1, 0, 0, 0, 72, 0, 0, 0};
     EXPECT_EQ(std::memcmp(file.data(), header, 8), 0);
     int32_t sizeField;
     std::memcpy(&sizeField, file.data() + 8, 4);
@@ -359,6 +360,43 @@ TEST_F(ReplayTest, DamagedFilesAreRefusedWhole)
     EXPECT_EQ(LoadReplay(dir.file("missing.vlp").c_str()), 0);
     EXPECT_EQ(LoadReplay(dir.path().c_str()), 0);   // a folder
     EXPECT_EQ(replaySize, 0);
+}
+
+// A replay of version 71 holds state messages in the layout with the
+// narrower index fields: played through today's readers it would be read
+// field-shifted, so it is refused whole, with one line saying why.
+TEST_F(ReplayTest, AReplayOfTheNarrowerLayoutIsRefusedWithOneLogLine)
+{
+    Record(20);
+    std::vector<uint8_t> bytes = FileBytes(Save());
+    ASSERT_GT(bytes.size(), (size_t)REPLAY_FILE_HEADER_BYTES);
+    const int32_t narrower = 71;
+    std::memcpy(bytes.data() + 4, &narrower, 4);
+    const std::string path = WriteBytes("narrower.vlp", bytes);
+
+    const std::string log = dir.file("replay.log");
+    vl_debug_reset();
+    vl_debug_log_name = log.c_str();
+    vl_debug_to_stderr = 0;
+    vl_debug_console_start();
+    replayPosition = 7;
+    const int loaded = LoadReplay(path.c_str());
+    vl_debug_console_stop(0);
+    vl_debug_reset();
+    vl_debug_log_name = VL_DEBUG_LOG_FILE_NAME;
+
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(replaySize, 0);
+    EXPECT_EQ(replayPosition, 0);
+    std::ifstream in(log);
+    int refusals = 0;
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find("narrower.vlp") != std::string::npos) {
+            refusals++;
+            EXPECT_NE(line.find("refused: written by another version"), std::string::npos) << line;
+        }
+    EXPECT_EQ(refusals, 1);
 }
 
 TEST_F(ReplayTest, ADamagedFrameEndsPlaybackOnTheLastGoodFrame)

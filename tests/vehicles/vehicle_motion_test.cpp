@@ -3,6 +3,7 @@
 // finds ground).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "items/item.h"
@@ -169,7 +170,10 @@ TEST_F(ExtrapolationTest, SampleVelocityDividesByThePositiveTickGapOnly)
         int lastTick, previousTick;
         float expectedX;
     };
-    const Case cases[] = {{10, 8, 3.0f}, {10, 10, 6.0f}, {10, 12, 6.0f}, {10, -1, 6.0f / 11.0f}};
+    // Ticks from a state message may lie at the ends of the range: the gap
+    // wraps as the sequence comparisons take it, so the last pair is 1 tick.
+    const Case cases[] = {{10, 8, 3.0f},          {10, 10, 6.0f},         {10, 12, 6.0f},
+                          {10, -1, 6.0f / 11.0f}, {INT_MAX, INT_MIN, 6.0f}, {INT_MIN, INT_MAX, 6.0f}};
     for (const Case& c : cases) {
         const Vec3 v = SampleVelocity({7.0f, 0.0f, 0.0f}, c.lastTick, {1.0f, 0.0f, 0.0f}, c.previousTick);
         EXPECT_FLOAT_EQ(v.x, c.expectedX) << c.lastTick << " " << c.previousTick;
@@ -219,6 +223,30 @@ TEST_F(ExtrapolationTest, VehiclesAndItemsAreCarriedAtMost64TicksPastTheirLastSa
     ExtrapolateMovingObjects();
     EXPECT_EQ(r->velocity.x, 0.0f);
     EXPECT_EQ(items[9].position.x, -1.0f);
+}
+
+// A state message can set the game tick to anything: a traffic car never
+// sampled (tick -1) and an item sampled at the other end of the range lie
+// more than 2^31 ticks behind it, which wraps to a sample ahead of the game
+// tick, and a sample ahead is not carried at all.
+TEST_F(ExtrapolationTest, SamplesMoreThanHalfTheTickRangeBehindStayWhereTheyAre)
+{
+    aiDriverCount = 1;
+    AIDriver* d = &aiDrivers[0];
+    d->vehicleType = VEHICLE_METRO;
+    d->sampleTick = NO_SAMPLE_TICK;
+    d->samplePosition = {10.0f, 300.0f, 10.0f};
+    d->previousSampleTick = INT_MIN;
+    d->previousSamplePosition = {9.0f, 300.0f, 10.0f};
+    items[9].inUse = 1;
+    items[9].sampleTick = -5;
+    items[9].samplePosition = {100.0f, 300.0f, 0.0f};
+    items[9].previousSampleTick = -7;
+    items[9].previousSamplePosition = {98.0f, 300.0f, 0.0f};
+    gameTick = INT_MAX;
+    ExtrapolateMovingObjects();
+    EXPECT_EQ(d->position.x, 10.0f);
+    EXPECT_EQ(items[9].position.x, 100.0f);
 }
 
 TEST_F(ExtrapolationTest, TrafficCarsMoveAndFaceTheirHeading)

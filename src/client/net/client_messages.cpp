@@ -148,6 +148,16 @@ int32_t ByteIndex(int32_t fallback)
     return v;
 }
 
+// An index into a table of count records in n bits: all ones is none, and
+// so is a value past the table, which no consumer may take as an index.
+int32_t TableIndex(int n, int32_t count, int32_t fallback)
+{
+    int32_t v = fallback;
+    if (!ReadBits(&v, n))
+        return v;
+    return v < count && v != (1 << n) - 1 ? v : -1;
+}
+
 void ReadRoundSection()
 {
     roundState = Bits(ROUND_STATE_BITS, roundState);
@@ -292,9 +302,9 @@ void ReadTalker(TalkerStream* t)
         std::memset(t->packetLengths, 0, sizeof t->packetLengths);
         return;
     }
-    t->speakerPlayer = ByteIndex(t->speakerPlayer);
-    t->speakerHuman = ByteIndex(t->speakerHuman);
-    t->relayItem = ByteIndex(t->relayItem);
+    t->speakerPlayer = TableIndex(VOICE_SPEAKER_PLAYER_BITS, MAX_PLAYERS, t->speakerPlayer);
+    t->speakerHuman = TableIndex(VOICE_SPEAKER_HUMAN_BITS, MAX_HUMANS, t->speakerHuman);
+    t->relayItem = TableIndex(VOICE_RELAY_ITEM_BITS, MAX_ITEMS, t->relayItem);
     int32_t last = -1;
     for (int j = 0; j < STATE_VOICE_PACKETS; j++) {
         int32_t slot = 0;

@@ -14,6 +14,12 @@ constexpr int CLIENT_STATE_COUNT = 256;      // record 255 is the host's own lis
 constexpr int HOST_CLIENT_RECORD = 255;
 constexpr int REPLAY_RECORDER_CLIENT = 255;
 constexpr int VOICE_SLOTS_PER_CLIENT = 8;
+// Wire widths of a voice slot's speaker and relay: wide enough for every
+// index of the player (256), human (256) and item (1024) tables with the
+// all-ones value left for none.
+constexpr int VOICE_SPEAKER_PLAYER_BITS = 9;
+constexpr int VOICE_SPEAKER_HUMAN_BITS = 10;
+constexpr int VOICE_RELAY_ITEM_BITS = 11;
 
 constexpr int REPLICATION_SLOT_COUNT = 1024;
 constexpr int RELEVANCE_RING_SIZE = 2048;

@@ -16,6 +16,7 @@
 #include "items/item.h"
 #include "net/bit_stream.h"
 #include "net/client_state.h"
+#include "net/state_records.h"
 #include "sim/event_packing.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
@@ -81,7 +82,7 @@ const Layout EVENT_LAYOUTS[GAME_EVENT_TYPE_COUNT] = {
     /* 2 text */ {BITS(0, 6), BITS(1, 4), INDEX(2, 10), BITS(3, 4), {FIELD_TEXT7, 0, 7}},
     /* 3 vehicle created */ {BITS(0, 10), BITS(1, 8), INDEX(2, 4)},
     /* 4 vehicle change */ {BITS(0, 10), BITS(1, 4), BITS(2, 10), POINT_A, POINT_B},
-    /* 5 item presence */ {BITS(0, 20), INDEX(1, 10), INDEX(2, 10), BITS(3, 4)},
+    /* 5 item presence */ {BITS(0, 20), INDEX(1, 10), INDEX(2, ITEM_PARENT_BITS), INDEX(3, ITEM_SLOT_BITS)},
     /* 6 item words */ {BITS(0, 10), BITS(1, 3), BITS(2, 16), BITS(3, 2)},
     /* 7 player info */ {BITS(0, 16), INDEX(1, 10), RAW(2), BITS(3, 24), {FIELD_NAME7, 0, 7}},
     /* 8 player state */ {BITS(0, 8), RAW(1), RAW(2), RAW(3)},
@@ -93,7 +94,7 @@ const Layout EVENT_LAYOUTS[GAME_EVENT_TYPE_COUNT] = {
     /* 14 rules values */ {BITS(0, 8), BITS(1, 8), BITS(2, 8), BITS(3, 20)},
     /* 15 prop set */ {RAW(0), RAW(1), RAW(2), BITS(3, 2)},
     /* 16 prop hit */ {RAW(0), RAW(1), RAW(2), INDEX(3, 10), POINT_A, POINT_B},
-    /* 17 human presence */ {BITS(0, 10), BITS(1, 1), INDEX(2, 8)},
+    /* 17 human presence */ {BITS(0, 10), BITS(1, 1), INDEX(2, HUMAN_PLAYER_BITS)},
     /* 18 item-set cell */ {RAW(0), RAW(1), RAW(2)},
     /* 19 item sound */ {BITS(0, 8), BITS(1, 16), RAW(ARG_VOLUME), RAW(ARG_PITCH)},
     /* 20 explosion */ {BITS(0, 8), POINT_A},
@@ -280,7 +281,7 @@ bool EventIndicesValid(const GameEvent* e)
     case EVENT_VEHICLE_CHANGE:
         return IndexIn(a[0], MAX_VEHICLES) && IndexIn(a[2], VEHICLE_MAX_PARTS);
     case EVENT_ITEM_PRESENCE:
-        return IndexOrNone(a[1], MAX_HUMANS);
+        return IndexOrNone(a[1], MAX_HUMANS) && IndexOrNone(a[2], MAX_ITEMS) && ItemSlotFits(a[3]);
     case EVENT_PLAYER_INFO: {
         const int32_t corporationPlusOne = (a[0] >> 10) & 63;
         return IndexOrNone(a[1], MAX_HUMANS) && corporationPlusOne <= CORPORATION_NONE + 1;
@@ -292,7 +293,7 @@ bool EventIndicesValid(const GameEvent* e)
     case EVENT_PROP_HIT:
         return a[3] == -1 || IndexIn(a[3], 16);
     case EVENT_HUMAN_PRESENCE:
-        return IndexIn(a[0], MAX_HUMANS);
+        return IndexIn(a[0], MAX_HUMANS) && IndexOrNone(a[2], MAX_PLAYERS);
     case EVENT_ITEM_SOUND:
         return IndexIn(a[1], MAX_ITEMS);
     case EVENT_PLAYER_MESSAGE:

@@ -3,7 +3,7 @@
 // then one tick frame per step (round state, the world snapshot as the
 // recorder client 255 sees it, the step's game events). Playback feeds the
 // frames through the same readers a joined client uses. A replay file is a
-// 12-byte header (1, version 71, frame byte count) and the frames.
+// 12-byte header (1, version 72, frame byte count) and the frames.
 //
 // The recording buffer and the playback counters are the game tick's
 // (replayPlaying, replayPosition, replaySize, replaySeekTick and
@@ -22,7 +22,10 @@ constexpr int REPLAY_HEADER_FRAME_BYTES = 35;
 constexpr int REPLAY_MAP_NAME_BYTES = 32;
 // The file: int32 REPLAY_FILE_MAGIC, int32 REPLAY_FILE_VERSION, int32 size.
 constexpr int32_t REPLAY_FILE_MAGIC = 1;
-constexpr int32_t REPLAY_FILE_VERSION = 71;
+// The frames hold state messages, so a replay carries the state messages'
+// layout version (DATA_VERSION): one of 71 has the narrower fields and would
+// play back misread.
+constexpr int32_t REPLAY_FILE_VERSION = 72;
 constexpr int REPLAY_FILE_HEADER_BYTES = 12;
 // replay001.vlp .. replay999.vlp; with all of them present replay1000.vlp is written over.
 constexpr int REPLAY_NAME_LIMIT = 1000;

@@ -10,7 +10,12 @@
 
 constexpr int PROTOCOL_VERSION = 38;
 constexpr int PROTOCOL_REVISION = 5;
-constexpr int DATA_VERSION = 71;
+// The layout of the state messages: 72, not the 71 of the layout with the
+// narrower index fields (human's vehicle and player, item's parent, vehicle's
+// driver, traffic count and runs, the voice slot's speaker and relay, the
+// item- and human-presence events). A peer of 71 would be read field-shifted,
+// so a join that carries any other value is refused as incompatible.
+constexpr int DATA_VERSION = 72;
 
 constexpr int MAX_QUERY_TARGETS = 8192;
 constexpr int MAX_SERVER_LIST = 8192;

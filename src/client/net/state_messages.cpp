@@ -188,9 +188,9 @@ void WriteVoiceSection(int k, int p)
         Bits(active, 1);
         if (!active)
             continue;
-        Bits(slot->speakerPlayer, 8);
-        Bits(slot->speakerHuman, 8);
-        Bits(slot->relayItem, 8);
+        Bits(slot->speakerPlayer, VOICE_SPEAKER_PLAYER_BITS);
+        Bits(slot->speakerHuman, VOICE_SPEAKER_HUMAN_BITS);
+        Bits(slot->relayItem, VOICE_RELAY_ITEM_BITS);
         const int speaker = slot->speakerPlayer;
         if (speaker < 0 || speaker >= PLAYER_VOICE_COUNT) {
             for (int j = 0; j < STATE_VOICE_PACKETS; j++) {

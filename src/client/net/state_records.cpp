@@ -261,7 +261,7 @@ constexpr LookField LOOK_FIELDS[] = {
 
 void CodeLooks(WireCoder* c, int32_t* player, int32_t words[HUMAN_LOOK_WORDS])
 {
-    CodeIndex(c, player, LOOKS_PLAYER_BITS);
+    CodeIndex(c, player, HUMAN_PLAYER_BITS);
     for (const LookField& f : LOOK_FIELDS)
         CodeBits(c, &words[f.word], f.bits);
 }
@@ -279,9 +279,9 @@ struct ItemLinks
 void CodeLinks(WireCoder* c, ItemLinks* l)
 {
     CodeBits(c, &l->type, LINK_TYPE_BITS);
-    CodeIndex(c, &l->parent, LINK_PARENT_BITS);
+    CodeIndex(c, &l->parent, ITEM_PARENT_BITS);
     CodeIndex(c, &l->holder, LINK_HOLDER_BITS);
-    CodeIndex(c, &l->slot, LINK_SLOT_BITS);
+    CodeIndex(c, &l->slot, ITEM_SLOT_BITS);
     if (l->type == ITEM_COMPUTER) {
         CodeBits(c, &l->cursorLine, LINK_SCREEN_LINE_BITS);
         CodeBits(c, &l->topLine, LINK_SCREEN_LINE_BITS);
@@ -335,6 +335,11 @@ void WriteItemLinks(int item)
     CodeLinks(&c, &l);
 }
 
+bool ItemSlotFits(int32_t slot)
+{
+    return slot >= -1 && slot < HUMAN_SLOT_COUNT;
+}
+
 void ReadItemLinks(WireCoder* c, int item)
 {
     VL_ASSERT_INDEX(item, SNAPSHOT_ITEMS);
@@ -342,7 +347,7 @@ void ReadItemLinks(WireCoder* c, int item)
     CodeLinks(c, &l);
     if (WireFailed(c))
         return;
-    if (l.parent >= SNAPSHOT_ITEMS || l.holder >= SNAPSHOT_HUMANS || l.slot >= HUMAN_SLOT_COUNT) {
+    if (l.parent >= SNAPSHOT_ITEMS || l.holder >= SNAPSHOT_HUMANS || !ItemSlotFits(l.slot)) {
         RefuseWire(c, "item links outside their tables");
         return;
     }

@@ -28,13 +28,16 @@ constexpr int BASELINE_BYTE_BITS = 8;
 // A seat index may name any of the 512 vehicles; all ones is none.
 constexpr int HUMAN_VEHICLE_BITS = 10;
 constexpr int HUMAN_SEAT_BITS = 4;
-// Any of the 256 players; all ones (511) is none.
-constexpr int LOOKS_PLAYER_BITS = 9;
+// A human's player, in its looks and in the human-presence event: any of
+// the 256 players; all ones (511) is none.
+constexpr int HUMAN_PLAYER_BITS = 9;
 constexpr int LINK_TYPE_BITS = 8;
-// Any of the 1024 items; all ones (2047) is none.
-constexpr int LINK_PARENT_BITS = 11;
+// An item's parent, in its links and in the item-presence event: any of the
+// 1024 items; all ones (2047) is none.
+constexpr int ITEM_PARENT_BITS = 11;
 constexpr int LINK_HOLDER_BITS = 10;
-constexpr int LINK_SLOT_BITS = 4;
+// An item's slot in its holder's hands and pockets; all ones (15) is none.
+constexpr int ITEM_SLOT_BITS = 4;
 constexpr int LINK_SCREEN_LINE_BITS = 5;
 constexpr int CASH_TOP_BITS = 4;
 constexpr int CASH_INSERTS_BITS = 4;
@@ -115,6 +118,9 @@ void ReadHumanLooks(WireCoder* c, int human);
 void WriteItemLinks(int item);
 // Reads an item's links; refuses a slot outside the human's slots.
 void ReadItemLinks(WireCoder* c, int item);
+// The one rule for a received item slot (links and item-presence events):
+// -1 or one of a holder's HUMAN_SLOT_COUNT slots.
+bool ItemSlotFits(int32_t slot);
 
 // Both rings cleared (start-up state).
 void ResetSnapshotRings();

@@ -24,9 +24,21 @@ const Vec3 UP = {0.0f, 1.0f, 0.0f};
 // Bones after this one are the legs, which keep their pose while seated.
 constexpr int HUMAN_SEATED_LAST_BONE = 9;
 
+// How far tick a lies after tick b, with wrap-around, as the sequence
+// comparisons take it: both may come from a state message, whatever values
+// it carries, and their difference in int would overflow.
+int TicksAfter(int a, int b)
+{
+    return (int32_t)((uint32_t)a - (uint32_t)b);
+}
+
+// A sample that lies ahead of the game tick (on the wrapped reading) is not
+// carried back.
 int CarryTicks(int lastTick)
 {
-    const int ticks = gameTick - lastTick;
+    const int ticks = TicksAfter(gameTick, lastTick);
+    if (ticks < 0)
+        return 0;
     return ticks < MAX_EXTRAPOLATION_TICKS ? ticks : MAX_EXTRAPOLATION_TICKS;
 }
 
@@ -115,7 +127,7 @@ void ExtrapolateHuman(Human* h)
 Vec3 SampleVelocity(const Vec3& last, int lastTick, const Vec3& previous, int previousTick)
 {
     const Vec3 d = VecSub(last, previous);
-    const int ticks = lastTick - previousTick;
+    const int ticks = TicksAfter(lastTick, previousTick);
     if (ticks <= 0)
         return d;
     const float t = (float)ticks;
