@@ -169,16 +169,25 @@ TEST_F(StateRecordTest, NoneValuesTravelAsAllOnes)
 
 TEST_F(StateRecordTest, LinksOutsideTheTablesAreRefused)
 {
-    // type 31, parent none, holder 300 (no such human), slot 2.
-    int32_t fields[][2] = {{31, 8}, {2047, 11}, {300, 10}, {2, 4}};
-    for (auto& f : fields)
-        WriteBits(&f[0], f[1]);
-    Deliver();
-    items[6].holderHuman = 4;
-    WireCoder c = WireReader();
-    ReadItemLinks(&c, 6);
-    EXPECT_TRUE(WireFailed(&c));
-    EXPECT_EQ(items[6].holderHuman, 4);
+    // Type 31 with parent, holder and slot, each once past its table: holder
+    // 300 (no such human), parent 1500 (no such item), slot 12 (a holder has
+    // 8; the item-presence event refuses the same slot).
+    const int32_t links[][3] = {{2047, 300, 2}, {1500, 1023, 2}, {2047, 1023, 12}};
+    for (const auto& l : links) {
+        SCOPED_TRACE(l[2]);
+        BeginMessage(5);
+        int32_t fields[][2] = {{31, 8}, {l[0], 11}, {l[1], 10}, {l[2], 4}};
+        for (auto& f : fields)
+            WriteBits(&f[0], f[1]);
+        Deliver();
+        items[6].holderHuman = 4;
+        items[6].slot = 1;
+        WireCoder c = WireReader();
+        ReadItemLinks(&c, 6);
+        EXPECT_TRUE(WireFailed(&c));
+        EXPECT_EQ(items[6].holderHuman, 4);
+        EXPECT_EQ(items[6].slot, 1);
+    }
 }
 
 } // namespace
