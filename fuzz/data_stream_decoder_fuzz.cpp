@@ -1,16 +1,20 @@
 // Received data-stream records followed by their application: no record
 // keeps a target or length outside the item tables, and applying writes
-// only inside the items.
+// only inside the items. Every input starts from fresh records.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "net/bit_stream.h"
+#include "items/item.h"
 #include "net/data_stream.h"
 #include "net/wire_coder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The records, and the items that applying them writes into.
+    ResetDataStreams();
+    ResetItemTables();
     if (size < 2)
         return 0;
     const int record = (data[0] | data[1] << 8) % MAX_DATA_STREAMS;

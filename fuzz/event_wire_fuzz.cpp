@@ -1,5 +1,6 @@
 // Received event sections: every event stays inside its ring slot, and an
-// event that names anything outside its table is stored as skipped.
+// event that names anything outside its table is stored as skipped. Every
+// input starts from a fresh ring.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The ring and its write index are all the section reads and writes.
+    ResetGameEvents();
     if (size > (size_t)MESSAGE_BUFFER_SIZE - MESSAGE_HEADER_SIZE)
         size = (size_t)MESSAGE_BUFFER_SIZE - MESSAGE_HEADER_SIZE;
     std::memcpy(receiveBuffer, "7DFP\x05", MESSAGE_HEADER_SIZE);

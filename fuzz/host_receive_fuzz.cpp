@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client_tables.h"
 #include "datagram_feeder.h"
 #include "net/client_state.h"
 #include "net/datagram_transport.h"
 #include "net/host_receive.h"
 #include "net/listen_server.h"
-#include "net/net_reset.h"
 #include "net/server_roster.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
@@ -21,9 +21,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ResetNetState();
-    for (Player& p : players)
-        p.inUse = 0;
+    fuzz_client::ResetClientTables();
     isHost = 1;
     gameSerial = 3;
     maxPlayers = 8;

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "client_tables.h"
 #include "models/world_memory.h"
-#include "net/net_reset.h"
 #include "net/replays.h"
 #include "rules/map_choice.h"
 #include "sim/game_events.h"
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    ResetNetState();
+    fuzz_client::ResetClientTables();
     replayBuffer = fuzzReplayBuffer;
     replayCapacity = FUZZ_REPLAY_CAPACITY;
     isHost = 0;

@@ -1,21 +1,18 @@
 // Received world snapshots: whatever the bytes, the reader stays inside the
-// slot table, the relevance ring, the rings and the entity tables.
+// slot table, the relevance ring, the rings and the entity tables. Every
+// input starts from fresh tables.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "client_tables.h"
 #include "net/bit_stream.h"
-#include "net/net_reset.h"
 #include "net/wire_coder.h"
 #include "net/world_snapshot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool ready = false;
-    if (!ready) {
-        ResetNetState();
-        ready = true;
-    }
+    fuzz_client::ResetClientTables();
     if (size > (size_t)MESSAGE_BUFFER_SIZE - MESSAGE_HEADER_SIZE)
         size = (size_t)MESSAGE_BUFFER_SIZE - MESSAGE_HEADER_SIZE;
     std::memcpy(receiveBuffer, "7DFP\x05", MESSAGE_HEADER_SIZE);

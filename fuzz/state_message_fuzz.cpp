@@ -1,41 +1,48 @@
 // Received state messages and player directories: whatever the bytes after
 // the type byte, the client stays inside its player, human, talker, phone
-// menu, event and directory tables. The first four bytes are taken as the
-// game serial, so the fuzzer reaches the sections past the check.
+// menu, event and directory tables.
+//
+// An input is a run of messages, each behind a flag byte (bit 0: a player
+// directory, else a state message) and a two-byte length, applied in order
+// to a client whose tables every input starts afresh. A finding that needs
+// one message after another (samples of one tick carried to the next)
+// therefore lies whole in its one saved input. The first four bytes of each
+// message are taken as the game serial, so the fuzzer reaches the sections
+// past the check.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "client_tables.h"
 #include "net/bit_stream.h"
 #include "net/client_messages.h"
-#include "net/net_reset.h"
 #include "sim/game_tick.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool ready = false;
-    if (!ready) {
-        ResetNetState();
-        ready = true;
+    fuzz_client::ResetClientTables();
+    size_t at = 0;
+    while (at + 3 <= size) {
+        const bool directory = (data[at] & 1) != 0;
+        size_t n = data[at + 1] | (data[at + 2] << 8);
+        at += 3;
+        if (n > size - at)
+            n = size - at;
+        const uint8_t* message = data + at;
+        at += n;
+        if (n > (size_t)MESSAGE_BUFFER_SIZE - MESSAGE_HEADER_SIZE)
+            n = (size_t)MESSAGE_BUFFER_SIZE - MESSAGE_HEADER_SIZE;
+        std::memcpy(receiveBuffer, directory ? "7DFP\x09" : "7DFP\x05", MESSAGE_HEADER_SIZE);
+        std::memcpy(receiveBuffer + MESSAGE_HEADER_SIZE, message, n);
+        if (n >= 4)
+            std::memcpy(&gameSerial, message, 4);
+        BeginReading((int32_t)(n + MESSAGE_HEADER_SIZE));
+        int32_t type;
+        ReadBits(&type, 8);
+        if (directory)
+            ReadPlayerDirectory();
+        else
+            ApplyStateMessage();
     }
-    if (size < 1)
-        return 0;
-    const bool directory = (data[0] & 1) != 0;
-    data += 1;
-    size -= 1;
-    if (size > (size_t)MESSAGE_BUFFER_SIZE - MESSAGE_HEADER_SIZE)
-        size = (size_t)MESSAGE_BUFFER_SIZE - MESSAGE_HEADER_SIZE;
-    std::memcpy(receiveBuffer, directory ? "7DFP\x09" : "7DFP\x05", MESSAGE_HEADER_SIZE);
-    std::memcpy(receiveBuffer + MESSAGE_HEADER_SIZE, data, size);
-    if (size >= 4)
-        std::memcpy(&gameSerial, data, 4);
-    gameTick = 0;
-    BeginReading((int32_t)(size + MESSAGE_HEADER_SIZE));
-    int32_t type;
-    ReadBits(&type, 8);
-    if (directory)
-        ReadPlayerDirectory();
-    else
-        ApplyStateMessage();
     return 0;
 }
