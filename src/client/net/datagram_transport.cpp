@@ -18,6 +18,7 @@
 #include "foundation/debug_console.h"
 #include "foundation/settings_values.h"
 #include "net/bit_stream.h"
+#include "net/receive_buffer.h"
 
 int32_t currentConnection;
 int clientSockets[CLIENT_SOCKET_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -52,6 +53,7 @@ static int MakeSocket(int slot, bool bind)
     }
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    SizeReceiveBuffer(fd);
     socketPort = (uint16_t)gamePort;
     if (bind) {
         sockaddr_in local{};
