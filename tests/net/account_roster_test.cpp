@@ -313,8 +313,9 @@ TEST_F(AccountRosterTest, BadRosterFilesAreKeptAsideWithTheAccountsThatWereRead)
         const std::string path = dir.write("server.vlk", c.bytes);
         EXPECT_EQ(LoadServerRosterFile(path.c_str()), c.wantLoaded) << c.what;
         EXPECT_EQ(serverAccountCount, c.wantCount) << c.what;
-        if (c.wantCount > 0)
+        if (c.wantCount > 0) {
             EXPECT_EQ(serverAccounts[0].money, 0x05050505) << c.what;
+        }
         EXPECT_EQ(rosterSavesOff, 0) << c.what;
         // A damaged file moves to the next free name beside it, never over
         // an earlier one; a whole file stays where it is.

@@ -11,12 +11,15 @@
 #include <random>
 #include <vector>
 
+#include "foundation/clock.h"
+#include "foundation/debug_console.h"
 #include "foundation/settings_values.h"
 #include "net/bit_stream.h"
 #include "net/datagram_transport.h"
 #include "net/net_reset.h"
 #include "net/receive_buffer.h"
 #include "net_test_support.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -284,6 +287,43 @@ TEST_F(TransportTest, TheReceiveBufferHoldsTwoStepsOfAFullServer)
     while (recv(clientSockets[RECEIVER_SLOT], buffer, sizeof buffer, MSG_DONTWAIT) > 0)
         arrived++;
     EXPECT_EQ(arrived, count);
+}
+
+// One sender's flood of bad fragments writes a line a second, not a line a
+// fragment: the log is no disk-filler for whoever can send to the port.
+TEST_F(TransportTest, AFloodOfBadFragmentsIsLoggedOnceASecond)
+{
+    TempDir logDir;
+    const std::string logPath = logDir.file("flood.log");
+    vl_debug_reset();
+    vl_debug_log_name = logPath.c_str();
+    vl_debug_to_stderr = 0;
+    vl_UseScriptedClock(10000);
+    vl_debug_console_start();
+    std::vector<uint8_t> bad = {'7', 'D', 'F', 'F', 9, 0, 3, 2};   // piece 3 of 2
+    bad.resize(8 + 100, 0xAB);
+    currentConnection = RECEIVER_SLOT;
+    for (int second = 0; second < 3; second++) {
+        for (int i = 0; i < 100; i++)
+            SendFromRaw(bad);
+        // Loopback delivers at once; one receive call reads past every
+        // dropped datagram.
+        while (ReceivePacket() > 0) {
+        }
+        vl_AdvanceScriptedClock(DEBUG_LIMITED_PERIOD_MS);
+    }
+    vl_debug_console_stop(0);
+    vl_debug_reset();
+    vl_ResetClock();
+    const std::string log = ReadWholeFile(logPath);
+    int lines = 0;
+    for (size_t at = log.find("net: fragment 3 of 2"); at != std::string::npos;
+         at = log.find("net: fragment 3 of 2", at + 1))
+        lines++;
+    EXPECT_EQ(lines, 3) << log;
+    EXPECT_NE(log.find("] net: fragment 3 of 2 (100 bytes) dropped (99 more like it since the last such line)\r\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(TransportTest, NothingWaitingAndClosedSlots)
