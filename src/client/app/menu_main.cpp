@@ -106,7 +106,7 @@ void DrawTitleText()
     // The player must know before he changes his settings that they will not
     // be kept (another copy holds the per-user folder, or there is none).
     if (profileClosedReason[0] != 0)
-        vl_ZDDrawText("Nothing is saved this run: /s", 512, 520, 12, TEXT_CENTER_X, 1.0f, 0.8f, 0.3f, 1.0f,
+        vl_ZDDrawText("Nothing is saved this run: /s", 512, 240, 12, TEXT_CENTER_X, 1.0f, 0.8f, 0.3f, 1.0f,
                       profileClosedReason);
 }
 
