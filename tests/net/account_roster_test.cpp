@@ -14,6 +14,7 @@
 #include "codec_test_support.h"
 #include "foundation/debug_console.h"
 #include "foundation/platform.h"
+#include "foundation/profile_lock.h"
 #include "net/account_roster.h"
 #include "net/server_roster.h"
 #include "rules/corporation.h"
@@ -385,6 +386,28 @@ TEST_F(AccountRosterTest, TheFirstSaveAfterADamagedRosterKeepsTheOldFile)
                        "): the roster is not saved this run\r\n"),
               std::string::npos)
         << log;
+}
+
+// In a folder that another copy of the program holds, a damaged roster is
+// neither moved nor saved over: it is that copy's.
+TEST_F(AccountRosterTest, ADamagedRosterOfAnotherCopysFolderIsLeftAlone)
+{
+    TempDir dir;
+    char saved[sizeof profileDir];
+    std::memcpy(saved, profileDir, sizeof saved);
+    std::snprintf(profileDir, sizeof profileDir, "%s", dir.path().c_str());
+    CloseProfileFolder(profileDir, "another copy of the program is using the per-user folder");
+    const std::string damaged = Le32(8) + Le32(1) + Le32(2) + std::string(ROSTER_RECORD_BYTES, '\x07');
+    const std::string path = dir.write("server.vlk", damaged);
+    LoadServerDatabase();
+    EXPECT_EQ(serverAccountCount, 1);
+    EXPECT_EQ(rosterSavesOff, 1);
+    SaveServerRoster();
+    EXPECT_EQ(ReadWholeFile(path), damaged);
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged-1"));
+    ResetProfileLock();
+    rosterSavesOff = 0;
+    std::memcpy(profileDir, saved, sizeof saved);
 }
 
 TEST_F(AccountRosterTest, TheDatabaseLoadDrawsAFreshServerIdWithoutAFile)

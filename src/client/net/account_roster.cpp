@@ -15,6 +15,7 @@
 
 #include "foundation/debug_console.h"
 #include "foundation/platform.h"
+#include "foundation/profile_lock.h"
 #include "foundation/random.h"
 #include "foundation/safe_file.h"
 #include "net/server_roster.h"
@@ -61,6 +62,13 @@ void KeepDamagedRoster(const char* path, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(problem, sizeof problem, format, args);
     va_end(args);
+    // Another copy's folder is not ours to change: the file stays, and this
+    // copy saves no roster over it.
+    if (IsInClosedProfileFolder(path)) {
+        vl_debug_log("roster: %s %s: the roster is not saved this run", path, problem);
+        rosterSavesOff = 1;
+        return;
+    }
     char aside[ROSTER_PATH_SIZE];
     int error = EEXIST;
     for (int n = 1; n <= ROSTER_ASIDE_NAMES && error == EEXIST; n++) {
