@@ -1,5 +1,5 @@
-// Roster files of any content: a file is taken or refused whole, and the
-// roster count always lies within the table.
+// Roster files of any content: a file is taken whole, in part or refused,
+// and the roster count always lies within the table.
 #include <unistd.h>
 
 #include <cstddef>
@@ -22,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(f);
     ResetServerRoster();
     LoadServerRosterFile(path);
+    // A damaged file is moved aside beside it; the next input starts clean.
+    char aside[80];
+    std::snprintf(aside, sizeof aside, "%s.damaged-1", path);
+    unlink(aside);
     if (serverAccountCount < 0 || serverAccountCount > MAX_SERVER_ACCOUNTS)
         std::abort();
     for (int32_t a = 0; a < serverAccountCount; a++)

@@ -23,11 +23,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <algorithm>
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -234,6 +239,22 @@ TEST_F(PlayerFilesTest, AnIdentityThatCannotBeKeptIsToldInTheLog)
 
 namespace {
 
+// The names in a folder, "." and ".." left out, sorted.
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 struct ProgramRun {
     bool exited = false;
     std::string log;
@@ -309,18 +330,61 @@ TEST_F(ProgramFilesTest, AFifoNamedConfigTxtDoesNotHangStartUp)
     EXPECT_NE(run.log.find("] Error: Couldn't create window\r\n"), std::string::npos) << run.log;
 }
 
-TEST_F(ProgramFilesTest, AnUnusablePerUserFolderIsToldInTheLog)
+TEST_F(ProgramFilesTest, AnUnusablePerUserFolderIsToldInTheLogAndNothingIsWrittenInItsPlace)
 {
     cwd.write("plain", "x");
     const std::string folder = cwd.file("plain/sub");
     const ProgramRun run = RunWithoutDisplay(cwd.path(), folder);
     ASSERT_TRUE(run.exited);
     EXPECT_NE(run.log.find("] No usable per-user folder (" + folder + ": " + std::strerror(ENOTDIR) +
-                           "); settings go to " + cwd.path() + "\r\n"),
+                           "); settings, rules and the roster are not saved this run\r\n"),
               std::string::npos)
         << run.log;
-    EXPECT_NE(run.log.find("] Per-user folder: none usable; settings, rules and the local identity go to " +
-                           cwd.path() + "\r\n"),
+    EXPECT_NE(run.log.find("] Per-user folder: none usable; settings are read from " + cwd.path() +
+                           " and nothing is saved\r\n"),
+              std::string::npos)
+        << run.log;
+    // The start-up folder is the game's data folder: nothing of the player's
+    // lands there.
+    EXPECT_EQ(FolderNames(cwd.path()),
+              (std::vector<std::string>{"plain", "stderr.txt", "velmora-tarvek-debug.log"}));
+}
+
+TEST_F(ProgramFilesTest, ASecondCopyOnTheSameFolderSavesNothingThere)
+{
+    // The first copy holds the folder's lock for as long as it runs.
+    const int first = open(profile.file("velmora.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(flock(first, LOCK_EX | LOCK_NB), 0);
+    const ProgramRun run = RunWithoutDisplay(cwd.path(), profile.path());
+    close(first);
+    ASSERT_TRUE(run.exited);
+    EXPECT_NE(run.log.find("] Another copy of the program is using the per-user folder " + profile.path() +
+                           ": nothing is saved there this run\r\n"),
+              std::string::npos)
+        << run.log;
+    EXPECT_EQ(FolderNames(profile.path()), (std::vector<std::string>{"velmora.lock"}));
+
+    // Alone, the copy takes the folder and keeps its identity there.
+    const ProgramRun alone = RunWithoutDisplay(cwd.path(), profile.path());
+    ASSERT_TRUE(alone.exited);
+    EXPECT_EQ(alone.log.find("Another copy of the program"), std::string::npos) << alone.log;
+    EXPECT_GT(FolderNames(profile.path()).size(), 1u);
+}
+
+TEST_F(ProgramFilesTest, TemporariesOfAKilledSaveAreRemovedAtStartUp)
+{
+    // A save killed between writing its temporary and the rename.
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string stale = "config.txt.saving-" + std::to_string((long)ended) + "-0";
+    profile.write(stale, "half");
+    const ProgramRun run = RunWithoutDisplay(cwd.path(), profile.path());
+    ASSERT_TRUE(run.exited);
+    EXPECT_FALSE(std::filesystem::exists(profile.file(stale)));
+    EXPECT_NE(run.log.find("] Removed " + profile.file(stale) + ", left by a save that did not finish\r\n"),
               std::string::npos)
         << run.log;
 }

@@ -1,8 +1,14 @@
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "audio_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -226,3 +232,38 @@ TEST_F(SoundSlotTest, OnlySixteenBitMonoWavFilesLoad)
 }
 
 }  // namespace
+
+// Special files in place of a sound or the HRTF data set: one line each with
+// the reason, nothing read (a 2 GB sparse sound is refused by its size), no
+// wait on a FIFO.
+TEST_F(SoundSlotTest, AFolderAFifoOrAHugeFileInPlaceOfASoundIsToldWithItsReason)
+{
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    TempDir dir;
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    ASSERT_EQ(mkdir("sound", 0700), 0);
+    ASSERT_EQ(mkfifo("sound/fifo.wav", 0600), 0);
+    const int fd = open("sound/huge.wav", O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, (off_t)2147483648LL), 0);
+    close(fd);
+    ASSERT_EQ(mkdir(HRTF_FILE_NAME, 0700), 0);
+    ResetWorldFileProblems();
+    ZDLoadWav(3, "sound/fifo.wav", 1.0f);
+    EXPECT_EQ(soundSlots[3].loaded, 0);
+    EXPECT_STREQ(lastWorldFileProblem, "Sound sound/fifo.wav refused: it is not a regular file");
+    ZDLoadWav(4, "sound/huge.wav", 1.0f);
+    EXPECT_STREQ(lastWorldFileProblem,
+                 "Sound sound/huge.wav refused: it has 2147483648 bytes, more than its format holds");
+    ZDLoadWav(5, "sound/huge.wav", 1.0f);   // told once
+    ZDLoadHrtf();
+    EXPECT_EQ(hrtfAvailable, 0);
+    EXPECT_EQ(std::string(lastWorldFileProblem),
+              std::string("HRTF data set ") + HRTF_FILE_NAME + " refused: it is a folder");
+    EXPECT_EQ(worldFileProblemCount, 3);
+    ZDLoadWav(6, "sound/missing.wav", 1.0f);   // a missing sound says nothing
+    EXPECT_EQ(worldFileProblemCount, 3);
+    ResetWorldFileProblems();
+    ASSERT_EQ(chdir(previous), 0);
+}

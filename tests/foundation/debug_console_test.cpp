@@ -1,6 +1,7 @@
 // The diagnostics console: line format, stages, tick logging, the body
 // check, the watchdog and the crash report.
 #include "foundation/debug_console.h"
+#include "foundation/clock.h"
 #include "sim/physics_debug.h"
 #include "sim/rigid_body.h"
 #include "support/temp_dir.h"
@@ -20,6 +21,8 @@
 
 #include <csignal>
 #include <setjmp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,6 +134,69 @@ TEST_F(DebugConsoleTest, MissingLogFolderKeepsConsoleGoing)
     EXPECT_EQ(vl_debug_is_ready(), 1);
     vl_debug_log("still fine");
     vl_debug_console_stop(0);
+}
+
+// A log that reaches a file-size limit stops taking lines; the process goes
+// on (the kernel would otherwise end it with SIGXFSZ at the first write
+// past the limit).
+TEST_F(DebugConsoleTest, AFileSizeLimitEndsTheLogFileNotTheProgram)
+{
+    constexpr rlim_t LIMIT = 4096;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(20);
+        signal(SIGXFSZ, SIG_DFL);   // as a freshly started program has it
+        rlimit limit = {LIMIT, LIMIT};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(2);
+        vl_debug_console_start();
+        for (int i = 0; i < 500; i++)
+            vl_debug_log("line %d of a log that outgrows its limit ..........................................", i);
+        vl_debug_console_stop(0);
+        _exit(7);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    struct stat info;
+    ASSERT_EQ(stat(logPath.c_str(), &info), 0);
+    EXPECT_LE(info.st_size, (off_t)LIMIT);
+    EXPECT_NE(Log().find("line 1 of a log"), std::string::npos);
+}
+
+// Lines that outside data can cause at any rate: the first of a kind, then
+// one per kind per second with the count of those held back.
+TEST_F(DebugConsoleTest, LimitedLinesAreOnePerKindPerSecondWithACount)
+{
+    vl_UseScriptedClock(50000);
+    vl_debug_console_start();
+    for (int i = 0; i < 1000; i++) {
+        vl_debug_log_limited("net: fragment %d dropped", i);
+        if (i % 100 == 0)
+            vl_debug_log_limited("net: message %d refused", i);
+    }
+    vl_AdvanceScriptedClock(DEBUG_LIMITED_PERIOD_MS - 1);
+    vl_debug_log_limited("net: fragment %d dropped", 1000);
+    vl_AdvanceScriptedClock(1);
+    vl_debug_log_limited("net: fragment %d dropped", 1001);
+    vl_debug_log_limited("net: fragment %d dropped", 1002);
+    vl_AdvanceScriptedClock(DEBUG_LIMITED_PERIOD_MS);
+    vl_debug_log_limited("net: fragment %d dropped", 1003);
+    vl_debug_log("an ordinary line is never held back");
+    vl_debug_log("an ordinary line is never held back");
+    vl_debug_console_stop(0);
+    vl_ResetClock();
+    const std::string log = Log();
+    EXPECT_EQ(CountOf(log, "net: fragment "), 3) << log;
+    EXPECT_EQ(CountOf(log, "] net: fragment 0 dropped\r\n"), 1) << log;
+    EXPECT_EQ(CountOf(log, "] net: fragment 1001 dropped (1000 more like it since the last such line)\r\n"), 1)
+        << log;
+    EXPECT_EQ(CountOf(log, "] net: fragment 1003 dropped (1 more like it since the last such line)\r\n"), 1) << log;
+    EXPECT_EQ(CountOf(log, "net: message "), 1) << log;
+    EXPECT_EQ(CountOf(log, "] net: message 0 refused\r\n"), 1) << log;
+    EXPECT_EQ(CountOf(log, "an ordinary line is never held back"), 2) << log;
 }
 
 TEST_F(DebugConsoleTest, TickLinesForTheFirstFourAndEvery300th)

@@ -1,5 +1,7 @@
 #include "foundation/platform.h"
 #include "foundation/debug_console.h"
+#include "foundation/profile_lock.h"
+#include "foundation/safe_file.h"
 #include "support/temp_dir.h"
 
 #include <SDL.h>
@@ -285,6 +287,11 @@ protected:
         env.Unset("XDG_CONFIG_HOME");
         env.Unset("VELMORA_PROFILE_DIR");
     }
+    void TearDown() override
+    {
+        ResetProfileLock();
+        ResetPlatformState();
+    }
     void WriteUserDirs(const std::string& folder, const std::string& text)
     {
         dir.write(folder.substr(dir.path().size() + 1) + "/user-dirs.dirs", text);
@@ -320,6 +327,25 @@ TEST_F(ProfileFolder, RelativeOverrideIsMadeAbsolute)
     EXPECT_EQ(FindProfileFolder(), 1);
     EXPECT_EQ(std::string(profileDir), std::string(startDir) + "/rel");
     EXPECT_EQ(ModeBits(dir.file("rel")), 0700);
+}
+
+TEST_F(ProfileFolder, ARelativeOverrideIsTakenFromWhereTheProgramStarted)
+{
+    // The program enters its data folder before it looks for the per-user
+    // folder; a relative name still means the folder it was started from.
+    ASSERT_EQ(mkdir(dir.file("data").c_str(), 0700), 0);
+    {
+        CwdGuard launch(dir.path());
+        RememberLaunchFolder();
+    }
+    CwdGuard data(dir.file("data"));
+    env.Set("VELMORA_PROFILE_DIR", "rel");
+    EXPECT_EQ(FindProfileFolder(), 1);
+    EXPECT_STREQ(profileDir, dir.file("rel").c_str());
+    EXPECT_STREQ(startDir, dir.file("data").c_str());
+    EXPECT_FALSE(Exists(dir.file("data/rel")));
+    ResetPlatformState();
+    EXPECT_STREQ(launchDir, "");
 }
 
 TEST_F(ProfileFolder, DocumentsFolderFromUserDirsOrDefault)
@@ -368,22 +394,40 @@ TEST_F(ProfileFolder, DocumentsFolderFromUserDirsOrDefault)
     }
 }
 
-TEST_F(ProfileFolder, UnusableFolderFallsBackToStartFolder)
+TEST_F(ProfileFolder, WithoutAUsableFolderNothingIsWrittenIntoTheStartFolder)
 {
+    // The start folder is the game's data folder: settings are still looked
+    // for there, but no save may land in it.
+    CwdGuard cwd(dir.path());
     dir.write("plainfile", "x");
     env.Set("VELMORA_PROFILE_DIR", dir.file("plainfile/sub"));
     EXPECT_EQ(FindProfileFolder(), 0);
     EXPECT_STREQ(profileDir, startDir);
+    const std::string config = std::string(profileDir) + "/config.txt";
+    EXPECT_EQ(ZDSaveFile(config.c_str(), "x", 1, SAVE_MODE_PRIVATE), 0);
+    EXPECT_FALSE(Exists(config));
+    // A file of the data folder's own (a city the editor writes) is not a
+    // per-user file and is still saved.
+    ASSERT_EQ(mkdir(dir.file("map").c_str(), 0700), 0);
+    EXPECT_EQ(ZDSaveFile("map/city2.wkc", "x", 1, SAVE_MODE_SHARED), 1);
 
     env.Set("VELMORA_PROFILE_DIR", dir.file(std::string(PATH_TEXT_SIZE, 'p')));
     EXPECT_EQ(FindProfileFolder(), 0);
     EXPECT_STREQ(profileDir, startDir);
+    EXPECT_EQ(ZDSaveFile(config.c_str(), "x", 1, SAVE_MODE_PRIVATE), 0);
+
+    // A usable folder opens the saves again.
+    env.Set("VELMORA_PROFILE_DIR", dir.file("fine"));
+    EXPECT_EQ(FindProfileFolder(), 1);
+    const std::string fine = dir.file("fine/config.txt");
+    EXPECT_EQ(ZDSaveFile(fine.c_str(), "x", 1, SAVE_MODE_PRIVATE), 1);
+    EXPECT_EQ(ZDSaveFile(config.c_str(), "x", 1, SAVE_MODE_PRIVATE), 1);
 }
 
 TEST_F(ProfileFolder, AFolderThatCannotBeUsedIsToldInTheLog)
 {
     // With the console running, the line goes to the log (not only stderr)
-    // and says why and where the settings go instead.
+    // and says why and that nothing is saved.
     const std::string logPath = dir.file("profile.log");
     vl_debug_reset();
     vl_debug_log_name = logPath.c_str();
@@ -393,9 +437,11 @@ TEST_F(ProfileFolder, AFolderThatCannotBeUsedIsToldInTheLog)
     const std::string folder = dir.file("plainfile/sub");
     env.Set("VELMORA_PROFILE_DIR", folder);
     EXPECT_EQ(FindProfileFolder(), 0);
-    const std::string expected =
-        "No usable per-user folder (" + folder + ": " + std::strerror(ENOTDIR) + "); settings go to " + startDir;
+    const std::string expected = "No usable per-user folder (" + folder + ": " + std::strerror(ENOTDIR) +
+                                 "); settings, rules and the roster are not saved this run";
     EXPECT_EQ(std::string(profileFolderNote), expected);
+    const std::string config = std::string(startDir) + "/config.txt";
+    EXPECT_EQ(ZDSaveFile(config.c_str(), "x", 1, SAVE_MODE_PRIVATE), 0);
     env.Set("VELMORA_PROFILE_DIR", dir.file("fine"));
     EXPECT_EQ(FindProfileFolder(), 1);
     EXPECT_STREQ(profileFolderNote, "");
@@ -403,6 +449,51 @@ TEST_F(ProfileFolder, AFolderThatCannotBeUsedIsToldInTheLog)
     vl_debug_reset();
     const std::string log = ReadWholeFile(logPath);
     EXPECT_NE(log.find("] " + expected + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] Not saved: " + config + " (there is no usable per-user folder)\r\n"), std::string::npos)
+        << log;
+}
+
+// Permission bits do not stop root: these checks run in a child that has
+// become an ordinary user when the test runs as root. Returns the child's
+// exit status.
+template <typename Body>
+int AsOrdinaryUser(Body body)
+{
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        _exit(body());
+    }
+    int status = -1;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(ProfileFolder, AnUnreadableFolderIsToldAsSuchAndNotWritten)
+{
+    // Files that cannot be read would be saved over with defaults.
+    const std::string folder = dir.file("unreadable");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.c_str(), geteuid() == 0 ? 0333 : 0300), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    env.Set("VELMORA_PROFILE_DIR", folder);
+    const int status = AsOrdinaryUser([&] {
+        if (FindProfileFolder() != 1 || std::string(profileDir) != folder)
+            return 3;
+        const std::string expected = "The per-user folder " + folder + " cannot be read (" + std::strerror(EACCES) +
+                                     "): settings, rules and the roster are neither read nor saved this run";
+        if (std::string(profileFolderNote) != expected)
+            return 4;
+        const std::string config = folder + "/config.txt";
+        if (ZDSaveFile(config.c_str(), "x", 1, SAVE_MODE_PRIVATE) != 0 || access(config.c_str(), F_OK) == 0)
+            return 5;
+        return 0;
+    });
+    chmod(folder.c_str(), 0700);
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(ProfileFolder, AReadOnlyFolderIsUsedAndToldSo)

@@ -116,7 +116,7 @@ TEST_F(ItemMeshesTest, RefusedFilesChangeNothingAndLoadNoPicture)
         std::string bytes;
         int logged;
     } cases[] = {
-        {"version 3", version, 0},
+        {"version 3", version, 1},
         {"picture outside the folder", named("../x.png"), 1},
         {"picture of another kind", named("skin.txt"), 1},
         {"index beyond the vertices", index, 1},

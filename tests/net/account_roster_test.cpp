@@ -3,12 +3,18 @@
 // roster file in both versions, with the files that must be refused.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "codec_test_support.h"
+#include "foundation/debug_console.h"
 #include "foundation/platform.h"
+#include "foundation/profile_lock.h"
 #include "net/account_roster.h"
 #include "net/server_roster.h"
 #include "rules/corporation.h"
@@ -280,7 +286,7 @@ TEST_F(AccountRosterTest, AVersion7FileLoadsAndIsSavedBackAsVersion8)
     EXPECT_EQ(saved.substr(0, 4), Le32(8));
 }
 
-TEST_F(AccountRosterTest, BadRosterFilesLeaveTheRosterEmpty)
+TEST_F(AccountRosterTest, BadRosterFilesAreKeptAsideWithTheAccountsThatWereRead)
 {
     TempDir dir;
     const std::string good = std::string(ROSTER_RECORD_BYTES, '\x05');
@@ -290,22 +296,118 @@ TEST_F(AccountRosterTest, BadRosterFilesLeaveTheRosterEmpty)
         std::string bytes;
         int32_t wantLoaded;
         int32_t wantCount;
+        bool keptAside;
     } cases[] = {
-        {"version 9", Le32(9) + Le32(1) + Le32(1) + good, 0, 0},
-        {"negative count", Le32(8) + Le32(1) + Le32(-1) + good, 0, 0},
-        {"count above the roster", Le32(8) + Le32(1) + Le32(40000) + good, 0, 0},
-        {"short header", Le32(8) + Le32(1), 0, 0},
-        {"cut inside the second record", Le32(8) + Le32(1) + Le32(2) + good + good.substr(0, 40), 1, 1},
+        {"version 9", Le32(9) + Le32(1) + Le32(1) + good, 0, 0, true},
+        {"negative count", Le32(8) + Le32(1) + Le32(-1) + good, 0, 0, true},
+        {"count above the roster", Le32(8) + Le32(1) + Le32(40000) + good, 0, 0, true},
+        {"short header", Le32(8) + Le32(1), 0, 0, true},
+        {"empty file", "", 0, 0, true},
+        {"cut inside the second record", Le32(8) + Le32(1) + Le32(2) + good + good.substr(0, 40), 1, 1, true},
+        {"bytes past the last record", Le32(8) + Le32(1) + Le32(1) + good + "xyz", 1, 1, true},
+        {"whole", Le32(8) + Le32(1) + Le32(2) + good + good, 1, 2, false},
     };
+    int kept = 0;
     for (const Case& c : cases) {
         ResetServerRoster();
         serverAccountCount = 3;
         const std::string path = dir.write("server.vlk", c.bytes);
         EXPECT_EQ(LoadServerRosterFile(path.c_str()), c.wantLoaded) << c.what;
         EXPECT_EQ(serverAccountCount, c.wantCount) << c.what;
+        if (c.wantCount > 0) {
+            EXPECT_EQ(serverAccounts[0].money, 0x05050505) << c.what;
+        }
+        EXPECT_EQ(rosterSavesOff, 0) << c.what;
+        // A damaged file moves to the next free name beside it, never over
+        // an earlier one; a whole file stays where it is.
+        if (c.keptAside) {
+            kept++;
+            EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
+            EXPECT_EQ(ReadWholeFile(path + ".damaged-" + std::to_string(kept)), c.bytes) << c.what;
+        } else {
+            EXPECT_EQ(ReadWholeFile(path), c.bytes) << c.what;
+        }
     }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("server.vlk.damaged-" + std::to_string(kept + 1))));
     ResetServerRoster();
     EXPECT_EQ(LoadServerRosterFile(dir.file("missing.vlk").c_str()), 0);
+    EXPECT_EQ(rosterSavesOff, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing.vlk.damaged-1")));
+}
+
+// The server's start-up: the damaged roster is moved aside (and the log says
+// where) before the first save writes the accounts that could be read.
+TEST_F(AccountRosterTest, TheFirstSaveAfterADamagedRosterKeepsTheOldFile)
+{
+    TempDir dir;
+    const std::string logPath = dir.file("roster.log");
+    vl_debug_reset();
+    vl_debug_log_name = logPath.c_str();
+    vl_debug_to_stderr = 0;
+    vl_debug_console_start();
+    char saved[sizeof profileDir];
+    std::memcpy(saved, profileDir, sizeof saved);
+    std::snprintf(profileDir, sizeof profileDir, "%s", dir.file("profile").c_str());
+    ASSERT_TRUE(std::filesystem::create_directory(profileDir));
+
+    std::string record(ROSTER_RECORD_BYTES, '\0');
+    const int32_t money = 123456;
+    std::memcpy(&record[56], &money, 4);
+    const std::string damaged = Le32(8) + Le32(77) + Le32(3) + record + record.substr(0, 50);
+    const std::string path = dir.write("profile/server.vlk", damaged);
+    LoadServerDatabase();
+    EXPECT_EQ(serverAccountCount, 1);
+    EXPECT_EQ(serverAccounts[0].money, money);
+    SaveServerRoster();
+    EXPECT_EQ(ReadWholeFile(path + ".damaged-1"), damaged);
+    EXPECT_EQ(ReadWholeFile(path).size(), (size_t)(ROSTER_HEADER_BYTES + ROSTER_RECORD_BYTES));
+
+    // A roster that is there but cannot be read is neither replaced nor
+    // moved: nothing is saved over it this run.
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    LoadServerDatabase();
+    EXPECT_EQ(rosterSavesOff, 1);
+    serverAccountCount = 1;
+    SaveServerRoster();
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    vl_debug_console_stop(0);
+    vl_debug_reset();
+    std::memcpy(profileDir, saved, sizeof saved);
+    rosterSavesOff = 0;
+    const std::string log = ReadWholeFile(logPath);
+    EXPECT_NE(log.find("] roster: " + path + " holds 1 of its 3 accounts; it is kept as " + path + ".damaged-1\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("] roster: " + path + " cannot be read (" + std::strerror(EINVAL) +
+                       "): the roster is not saved this run\r\n"),
+              std::string::npos)
+        << log;
+}
+
+// In a folder that another copy of the program holds, a damaged roster is
+// neither moved nor saved over: it is that copy's.
+TEST_F(AccountRosterTest, ADamagedRosterOfAnotherCopysFolderIsLeftAlone)
+{
+    TempDir dir;
+    char saved[sizeof profileDir];
+    std::memcpy(saved, profileDir, sizeof saved);
+    std::snprintf(profileDir, sizeof profileDir, "%s", dir.path().c_str());
+    CloseProfileFolder(profileDir, "another copy of the program is using the per-user folder");
+    const std::string damaged = Le32(8) + Le32(1) + Le32(2) + std::string(ROSTER_RECORD_BYTES, '\x07');
+    const std::string path = dir.write("server.vlk", damaged);
+    LoadServerDatabase();
+    EXPECT_EQ(serverAccountCount, 1);
+    EXPECT_EQ(rosterSavesOff, 1);
+    SaveServerRoster();
+    EXPECT_EQ(ReadWholeFile(path), damaged);
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged-1"));
+    ResetProfileLock();
+    rosterSavesOff = 0;
+    std::memcpy(profileDir, saved, sizeof saved);
 }
 
 TEST_F(AccountRosterTest, TheDatabaseLoadDrawsAFreshServerIdWithoutAFile)

@@ -6,15 +6,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "foundation/clock.h"
+#include "foundation/debug_console.h"
 #include "foundation/settings_values.h"
 #include "net/bit_stream.h"
 #include "net/datagram_transport.h"
 #include "net/net_reset.h"
+#include "net/receive_buffer.h"
 #include "net_test_support.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -239,6 +244,86 @@ TEST_F(TransportTest, DamagedDatagramsAreDropped)
     EXPECT_EQ(receiveBuffer[4], MSG_SERVER_TEXT);
     EXPECT_EQ(receiveBuffer[5], 0x2A);
     EXPECT_EQ(DrainReceiver(), 0);
+}
+
+// The socket is read once per step: what a full server's clients send in two
+// steps must wait in the kernel until then. The system's default buffer
+// (about 200 KB) holds fewer than a hundred full datagrams.
+TEST_F(TransportTest, TheReceiveBufferHoldsTwoStepsOfAFullServer)
+{
+    EXPECT_EQ(RECEIVE_BUFFER_BYTES, 614400);
+    int size = 0;
+    socklen_t length = sizeof size;
+    ASSERT_EQ(getsockopt(clientSockets[RECEIVER_SLOT], SOL_SOCKET, SO_RCVBUF, &size, &length), 0);
+    // The system caps an ordinary request at net.core.rmem_max; the process
+    // that may administer the network (root here) goes past it.
+    long cap = 0;
+    if (FILE* f = std::fopen("/proc/sys/net/core/rmem_max", "r")) {
+        if (std::fscanf(f, "%ld", &cap) != 1)
+            cap = 0;
+        std::fclose(f);
+    }
+    const bool mayForce = geteuid() == 0;
+    if (mayForce || cap >= RECEIVE_BUFFER_BYTES) {
+        EXPECT_GE(size, 2 * RECEIVE_BUFFER_BYTES);
+    } else {
+        EXPECT_GE(size, 2 * cap);
+        return;   // the burst below needs the whole buffer
+    }
+
+    // Two steps of 256 clients, one full datagram each, sent before the
+    // receiver reads anything: every one of them is there afterwards.
+    const int count = RECEIVE_STEPS_HELD * RECEIVE_CLIENTS;
+    std::vector<uint8_t> datagram(RECEIVE_DATAGRAM_BYTES, 0x55);
+    datagram[0] = '7';
+    datagram[1] = 'D';
+    datagram[2] = 'F';
+    datagram[3] = 'P';
+    datagram[4] = MSG_SERVER_TEXT;
+    for (int i = 0; i < count; i++)
+        SendFromRaw(datagram);
+    int arrived = 0;
+    uint8_t buffer[2048];
+    while (recv(clientSockets[RECEIVER_SLOT], buffer, sizeof buffer, MSG_DONTWAIT) > 0)
+        arrived++;
+    EXPECT_EQ(arrived, count);
+}
+
+// One sender's flood of bad fragments writes a line a second, not a line a
+// fragment: the log is no disk-filler for whoever can send to the port.
+TEST_F(TransportTest, AFloodOfBadFragmentsIsLoggedOnceASecond)
+{
+    TempDir logDir;
+    const std::string logPath = logDir.file("flood.log");
+    vl_debug_reset();
+    vl_debug_log_name = logPath.c_str();
+    vl_debug_to_stderr = 0;
+    vl_UseScriptedClock(10000);
+    vl_debug_console_start();
+    std::vector<uint8_t> bad = {'7', 'D', 'F', 'F', 9, 0, 3, 2};   // piece 3 of 2
+    bad.resize(8 + 100, 0xAB);
+    currentConnection = RECEIVER_SLOT;
+    for (int second = 0; second < 3; second++) {
+        for (int i = 0; i < 100; i++)
+            SendFromRaw(bad);
+        // Loopback delivers at once; one receive call reads past every
+        // dropped datagram.
+        while (ReceivePacket() > 0) {
+        }
+        vl_AdvanceScriptedClock(DEBUG_LIMITED_PERIOD_MS);
+    }
+    vl_debug_console_stop(0);
+    vl_debug_reset();
+    vl_ResetClock();
+    const std::string log = ReadWholeFile(logPath);
+    int lines = 0;
+    for (size_t at = log.find("net: fragment 3 of 2"); at != std::string::npos;
+         at = log.find("net: fragment 3 of 2", at + 1))
+        lines++;
+    EXPECT_EQ(lines, 3) << log;
+    EXPECT_NE(log.find("] net: fragment 3 of 2 (100 bytes) dropped (99 more like it since the last such line)\r\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(TransportTest, NothingWaitingAndClosedSlots)

@@ -2,6 +2,7 @@
 // the centring, part binding and collision mesh made from what it accepts.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "vehicles/vehicle_model.h"
 #include "vehicles/vehicle_model_file.h"
 #include "vehicles/vehicle_type_body.h"
+#include "world/binary_io.h"
 
 namespace {
 
@@ -442,6 +444,28 @@ TEST_F(VehicleModelFileTest, LoadsByNameFromTheDataFolderAndRefusesMissingOrUnsa
         EXPECT_EQ(vehicleModels[5].collisionVertexCount, 0);
         EXPECT_EQ(LoadVehicleModel(6, "../data/small"), 0);
         EXPECT_EQ(vehicleModels[6].loaded, 0);
+    });
+}
+
+TEST_F(VehicleModelFileTest, AFolderOrAFifoInPlaceOfAModelIsToldOnceWithItsReason)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() + "/data/folder.wkv");
+    ASSERT_EQ(mkfifo((dir.path() + "/data/fifo.wkv").c_str(), 0600), 0);
+    dir.write("data/cut.wkv", Bytes(5).substr(0, 30));
+    InFolder(dir.path(), [] {
+        ResetWorldFileProblems();
+        EXPECT_EQ(LoadVehicleModel(4, "folder"), 0);
+        EXPECT_EQ(worldFileProblemCount, 1);
+        EXPECT_STREQ(lastWorldFileProblem, "Vehicle model data/folder.wkv refused: it is a folder");
+        EXPECT_EQ(LoadVehicleModel(5, "fifo"), 0);   // never waits for a writer
+        EXPECT_STREQ(lastWorldFileProblem, "Vehicle model data/fifo.wkv refused: it is not a regular file");
+        EXPECT_EQ(LoadVehicleModel(6, "cut"), 0);
+        EXPECT_STREQ(lastWorldFileProblem, "Vehicle model data/cut.wkv refused: it ends early");
+        // Two vehicle types on one refused model: one line.
+        EXPECT_EQ(LoadVehicleModel(7, "cut"), 0);
+        EXPECT_EQ(worldFileProblemCount, 3);
+        ResetWorldFileProblems();
     });
 }
 

@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "world/binary_io.h"
+#include "support/temp_dir.h"
 #include "world_files_fixture.h"
 
 TEST(BinaryIo, ReadsLittleEndianFieldsAndStopsAtTheEnd)
@@ -207,4 +216,121 @@ TEST(BinaryIo, NameBlocksTheProgramSetsEndInZeros)
         SetNameBlock(block, 6, c.text);
         EXPECT_EQ(std::string(block, 6), c.block) << (c.text ? c.text : "(null)");
     }
+}
+
+// Data files are checked before anything is read: what is not a regular,
+// readable file within its format's size is refused with a reason, a missing
+// one says nothing, and a FIFO never blocks.
+TEST(BinaryIo, DataFilesAreCheckedBeforeTheyAreRead)
+{
+    TempDir dir;
+    dir.write("good.bin", "12345678");
+    ASSERT_EQ(mkdir(dir.file("folder.bin").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(dir.file("fifo.bin").c_str(), 0600), 0);
+    // A sparse file of 2 GB: nothing of it is read.
+    {
+        const int fd = open(dir.file("huge.bin").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, (off_t)2147483648LL), 0);
+        close(fd);
+    }
+    struct Case {
+        const char* name;
+        int64_t maxBytes;
+        bool opens;
+        const char* why;   // null: no reason (missing or opened)
+    } cases[] = {
+        {"good.bin", 8, true, nullptr},
+        {"good.bin", 7, false, "it has 8 bytes, more than its format holds"},
+        {"folder.bin", 100, false, "it is a folder"},
+        {"fifo.bin", 100, false, "it is not a regular file"},
+        {"huge.bin", 1 << 20, false, "it has 2147483648 bytes, more than its format holds"},
+        {"missing.bin", 100, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        const char* why = "unset";
+        FILE* file = OpenDataFile(dir.file(c.name).c_str(), c.maxBytes, &why);
+        EXPECT_EQ(file != nullptr, c.opens) << c.name;
+        if (file)
+            std::fclose(file);
+        if (c.why)
+            EXPECT_STREQ(why, c.why) << c.name;
+        else
+            EXPECT_EQ(why, nullptr) << c.name;
+    }
+}
+
+TEST(BinaryIo, AnUnreadableDataFileSaysSo)
+{
+    // Permission bits do not stop root: the open runs in a child that has
+    // become an ordinary user when the test runs as root.
+    TempDir dir;
+    const std::string path = dir.write("locked.bin", "x");
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        const char* why = nullptr;
+        FILE* file = OpenDataFile(path.c_str(), 100, &why);
+        const std::string expected = std::string("it cannot be read (") + std::strerror(EACCES) + ")";
+        _exit(file == nullptr && why && expected == why ? 0 : 3);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(BinaryIo, AFileRefusedTwiceIsToldOnce)
+{
+    ResetWorldFileProblems();
+    LogFileRefusal("Model", "data/model/a.cmo", "it is a folder");
+    LogFileRefusal("Model", "data/model/a.cmo", "it is a folder");
+    LogFileRefusal("Item model", "data/uzi.itm", "it ends early");
+    LogFileRefusal("Item model", "data/uzi.itm", "it ends early");
+    EXPECT_EQ(worldFileProblemCount, 2);
+    EXPECT_STREQ(lastWorldFileProblem, "Item model data/uzi.itm refused: it ends early");
+    // A reset (a test's fresh start) forgets them.
+    ResetWorldFileProblems();
+    LogFileRefusal("Model", "data/model/a.cmo", "it is a folder");
+    EXPECT_EQ(worldFileProblemCount, 1);
+    EXPECT_STREQ(lastWorldFileProblem, "Model data/model/a.cmo refused: it is a folder");
+    ResetWorldFileProblems();
+}
+
+TEST(BinaryIo, AReaderSaysWhyItStopped)
+{
+    Bytes b;
+    b.Int(5).Int(1);
+    struct Case {
+        const char* what;
+        int32_t capacity;
+        int64_t recordBytes;
+        int64_t size;
+        const char* problem;
+    } cases[] = {
+        {"count past the capacity", 4, 4, 8, "it holds a count out of range"},
+        {"records past the end", 8, 4, 8, "it ends early"},
+    };
+    for (const Case& c : cases) {
+        BinaryStream s;
+        BeginMemoryReader(&s, b.data.data(), c.size);
+        int32_t count = 0;
+        StreamCount(&s, &count, c.capacity, c.recordBytes);
+        EXPECT_STREQ(StreamProblem(&s), c.problem) << c.what;
+    }
+    BinaryStream s;
+    BeginMemoryReader(&s, b.data.data(), 8);
+    FailStream(&s);
+    FailStream(&s);
+    EXPECT_STREQ(StreamProblem(&s), "it holds a value out of range");
+    // Skipping moves past bytes without reading them, and fails past the end.
+    BeginMemoryReader(&s, b.data.data(), 8);
+    SkipStreamBytes(&s, 4);
+    EXPECT_EQ(ReadStreamInt32(&s), 1);
+    SkipStreamBytes(&s, 1);
+    EXPECT_EQ(s.error, 1);
+    EXPECT_STREQ(StreamProblem(&s), "it ends early");
 }

@@ -16,6 +16,7 @@
 #include "foundation/gamepads.h"
 #include "foundation/input_state.h"
 #include "foundation/platform.h"
+#include "foundation/profile_lock.h"
 #include "foundation/utility.h"
 #include "models/world_memory.h"
 #include "net/dedicated_server.h"
@@ -377,6 +378,7 @@ int vl_create_startup_window()
 
 int AppMain(int argc, char** argv)
 {
+    RememberLaunchFolder();
     vl_debug_stage("Startup: data folder");
     if (!EnterDataFolder())
         return APP_EXIT_STARTUP_FAILED;
@@ -398,7 +400,11 @@ int AppMain(int argc, char** argv)
     if (FindProfileFolder())
         vl_debug_log("Per-user folder: %s", profileDir);
     else
-        vl_debug_log("Per-user folder: none usable; settings, rules and the local identity go to %s", profileDir);
+        vl_debug_log("Per-user folder: none usable; settings are read from %s and nothing is saved", profileDir);
+    // The folder is ours for the whole run, or another copy's: then nothing
+    // is saved there. Only the holder clears what killed saves left behind.
+    if (profileClosedFolder[0] == 0 && LockProfileFolder(profileDir))
+        RemoveStaleSaveTemporaries(profileDir);
 
     vl_debug_stage("Startup: settings");
     SerializeConfig(0);

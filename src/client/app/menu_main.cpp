@@ -16,6 +16,7 @@
 #include "draw/gui.h"
 #include "draw/text.h"
 #include "foundation/debug_console.h"
+#include "foundation/profile_lock.h"
 #include "humans/character_preview.h"
 #include "net/listen_server.h"
 #include "net/replays.h"
@@ -102,6 +103,11 @@ void DrawTitleText()
                   'a' + PROTOCOL_REVISION);
     if (steamAvailable)
         vl_ZDDrawText("Steam", 16, 548, 12, 0, 1, 1, 1, 1);
+    // The player must know before he changes his settings that they will not
+    // be kept (another copy holds the per-user folder, or there is none).
+    if (profileClosedReason[0] != 0)
+        vl_ZDDrawText("Nothing is saved this run: /s", 512, 240, 12, TEXT_CENTER_X, 1.0f, 0.8f, 0.3f, 1.0f,
+                      profileClosedReason);
 }
 
 void DrawMainMenu()

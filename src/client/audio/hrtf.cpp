@@ -127,12 +127,16 @@ void ZDLoadHrtf()
 {
     ResetHrtf();
     hrtfLoaded = HRTF_LOADED_MARK;
-    FILE* file = ZDOpenRegularFile(HRTF_FILE_NAME);
-    if (file == nullptr)
+    const char* why = nullptr;
+    FILE* file = OpenDataFile(HRTF_FILE_NAME, HRTF_MAX_FILE_BYTES, &why);
+    if (file == nullptr) {
+        if (why)
+            LogFileRefusal("HRTF data set", HRTF_FILE_NAME, why);
         return;
+    }
     const int64_t size = GetFileSize(file);
-    if (size < 0 || size > HRTF_MAX_FILE_BYTES) {
-        vl_debug_log("HRTF data set refused: %lld bytes is beyond any data set", (long long)size);
+    if (size < 0) {
+        vl_debug_log("HRTF data set could not be read");
         std::fclose(file);
         return;
     }

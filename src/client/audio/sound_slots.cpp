@@ -11,6 +11,7 @@
 #include "audio/mixer.h"
 #include "foundation/debug_console.h"
 #include "foundation/safe_file.h"
+#include "world/binary_io.h"
 
 SoundSlot soundSlots[SOUND_SLOT_COUNT];
 int32_t keypadToneFirstSlot = -1;
@@ -162,9 +163,14 @@ void ZDLoadWav(int slot, const char* path, float refDistance)
 {
     if (!IsSlot(slot) || path == nullptr)
         return;
-    // Read whole, at most MAX_WAV_FILE_BYTES, from a regular file only.
-    FILE* f = ZDOpenRegularFile(path);
+    // Read whole, from a regular file of at most MAX_WAV_FILE_BYTES only; a
+    // larger one is refused before anything is read.
+    const char* why = nullptr;
+    FILE* f = OpenDataFile(path, MAX_WAV_FILE_BYTES, &why);
     if (f == nullptr) {
+        if (why)
+            LogFileRefusal("Sound", path, why);
+        AudioLockGuard guard;
         soundSlots[slot].loaded = 0;
         return;
     }
@@ -175,6 +181,7 @@ void ZDLoadWav(int slot, const char* path, float refDistance)
     std::fclose(f);
     AudioLockGuard guard;
     if (size > MAX_WAV_FILE_BYTES) {
+        // The file grew between the check and the read.
         vl_debug_log("Sound %s refused: larger than %d bytes", path, MAX_WAV_FILE_BYTES);
         soundSlots[slot].loaded = 0;
     } else {

@@ -5,6 +5,8 @@
 // ticks / body check / watchdog / crash handler.
 #include "foundation/debug_console.h"
 
+#include "foundation/clock.h"
+
 
 #include <atomic>
 #include <cerrno>
@@ -133,19 +135,25 @@ void AppendPointer(LineBuilder* b, const void* p)
 
 unsigned long CurrentThreadId() { return (unsigned long)syscall(SYS_gettid); }
 
-// Writes all bytes, retrying after interruptions and partial writes.
-void WriteAll(int fd, const char* bytes, int length)
+// Writes all bytes, retrying after interruptions and partial writes. 1 when
+// all were written; 0 (errno set) when the file took no more.
+int WriteAll(int fd, const char* bytes, int length)
 {
     while (length > 0) {
         ssize_t n = write(fd, bytes, (size_t)length);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return;
+            return 0;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return 0;
         }
         bytes += n;
         length -= (int)n;
     }
+    return 1;
 }
 
 } // namespace
@@ -193,6 +201,8 @@ int vl_debug_format_status(char* out, int size, const char* stage, uint64_t stag
 namespace {
 
 // Writes one line to stderr and the log file. The caller holds the lock.
+// A log file that takes no more (a full disk, a file-size limit) ends the
+// file's share of the log, not the program: the lines go on to stderr.
 void vl_debug_write(const char* text)
 {
     char line[DEBUG_LINE_SIZE];
@@ -200,9 +210,27 @@ void vl_debug_write(const char* text)
                                       CurrentThreadId(), text);
     if (vl_debug_to_stderr)
         WriteAll(STDERR_FILENO, line, length);
-    if (vl_debug_file >= 0)
-        WriteAll(vl_debug_file, line, length);
+    if (vl_debug_file >= 0 && !WriteAll(vl_debug_file, line, length)) {
+        const int error = errno;
+        close(vl_debug_file);
+        vl_debug_file = -1;
+        char note[DEBUG_MESSAGE_SIZE];
+        std::snprintf(note, sizeof note, "The log file could not be written (%s): it ends here", std::strerror(error));
+        length = vl_debug_format_line(line, DEBUG_LINE_SIZE, vl_debug_now_ms() - vl_debug_started, CurrentThreadId(),
+                                      note);
+        WriteAll(STDERR_FILENO, line, length);
+    }
 }
+
+// Lines of one kind written by vl_debug_log_limited: the kind's format, when
+// its last line was written, and how many were held back since.
+struct LimitedKind {
+    const char* format;
+    uint32_t writtenMs;
+    uint32_t held;
+};
+LimitedKind limitedKinds[DEBUG_LIMITED_KINDS];
+int limitedKindCount = 0;
 
 void LogText(const char* text)
 {
@@ -228,6 +256,43 @@ void vl_debug_log(const char* format, ...)
     if (n < 0)
         return;
     LogText(message);
+}
+
+void vl_debug_log_limited(const char* format, ...)
+{
+    if (!vl_debug_ready.load() || !format)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(vl_debug_lock);
+    const uint32_t now = vl_GetTicks();
+    int kind = -1;
+    for (int k = 0; k < limitedKindCount; k++)
+        if (limitedKinds[k].format == format)
+            kind = k;
+    if (kind < 0 && limitedKindCount < DEBUG_LIMITED_KINDS) {
+        kind = limitedKindCount++;
+        limitedKinds[kind] = {format, now - DEBUG_LIMITED_PERIOD_MS, 0};
+    }
+    // The kinds that did not fit share the last entry: still limited, together.
+    if (kind < 0)
+        kind = DEBUG_LIMITED_KINDS - 1;
+    LimitedKind* k = &limitedKinds[kind];
+    if (now - k->writtenMs < DEBUG_LIMITED_PERIOD_MS) {
+        k->held++;
+        return;
+    }
+    char message[DEBUG_MESSAGE_SIZE];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (n < 0)
+        return;
+    if (k->held > 0 && n < (int)sizeof message - 1)
+        std::snprintf(message + n, sizeof message - (size_t)n, " (%lu more like it since the last such line)",
+                      (unsigned long)k->held);
+    k->writtenMs = now;
+    k->held = 0;
+    vl_debug_write(message);
 }
 
 // ---- Stages and ticks -------------------------------------------------------
@@ -589,6 +654,9 @@ void vl_debug_console_start()
     vl_debug_started = vl_debug_now_ms();
     vl_debug_stage_started = vl_debug_started;
 
+    // Past a file-size limit a write would otherwise end the process; it
+    // fails instead, and the log and the saves deal with the failure.
+    signal(SIGXFSZ, SIG_IGN);
     vl_debug_file = open(vl_debug_log_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 
     vl_debug_ready.store(1);
@@ -656,4 +724,6 @@ void vl_debug_reset()
     vl_debug_log_name = VL_DEBUG_LOG_FILE_NAME;
     vl_debug_to_stderr = 1;
     vl_debug_watchdog_period_ms = DEBUG_WATCHDOG_PERIOD_MS;
+    std::memset(limitedKinds, 0, sizeof limitedKinds);
+    limitedKindCount = 0;
 }

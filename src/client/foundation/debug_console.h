@@ -26,6 +26,8 @@ constexpr uint32_t DEBUG_WATCHDOG_PERIOD_MS = 5000;
 constexpr uint32_t DEBUG_TICK_LOG_EARLY = 5;   // ticks below this are logged
 constexpr uint32_t DEBUG_TICK_LOG_EVERY = 300; // and every multiple of this
 constexpr uint32_t DEBUG_CHECK_TICK_LIMIT = 4; // body checks and sub-stage lines up to this tick
+constexpr int DEBUG_LIMITED_KINDS = 64;        // kinds of limited lines told apart
+constexpr uint32_t DEBUG_LIMITED_PERIOD_MS = 1000;  // at most one limited line per kind in this time
 
 #define VL_DEBUG_LOG_FILE_NAME "velmora-tarvek-debug.log"
 #define VL_DEBUG_FIRST_STAGE "Starting Tarvek"
@@ -72,6 +74,13 @@ int vl_debug_is_ready();
 // One printf-style message (cut to 1535 characters) as one line. Nothing
 // while the console is off.
 void vl_debug_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// For lines that outside data can cause at any rate (a dropped fragment, a
+// refused message): the first line of a kind is written, then at most one
+// per kind per DEBUG_LIMITED_PERIOD_MS of the game clock (vl_GetTicks), which
+// tells how many were held back since the last one. The kind is the format
+// string itself (a string constant at one call site).
+void vl_debug_log_limited(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Makes text (a string constant: it is referred to, not copied) the current
 // stage, restarts the stage clock and writes it as a line.

@@ -5,6 +5,7 @@
 #include "foundation/platform.h"
 
 #include "foundation/debug_console.h"
+#include "foundation/profile_lock.h"
 #include "foundation/safe_file.h"
 
 #include <SDL.h>
@@ -81,6 +82,7 @@ int ReadTimerMilliseconds()
 // =============================================================================
 
 char startDir[PATH_TEXT_SIZE];
+char launchDir[PATH_TEXT_SIZE];
 char profileDir[PATH_TEXT_SIZE];
 char profileFolderNote[PROFILE_FOLDER_NOTE_SIZE];
 
@@ -242,10 +244,17 @@ void NoteProfileFolder(const char* format, ...)
 
 } // namespace
 
+void RememberLaunchFolder()
+{
+    if (!getcwd(launchDir, sizeof launchDir))
+        launchDir[0] = 0;
+}
+
 int FindProfileFolder()
 {
     if (!getcwd(startDir, sizeof startDir))
         startDir[0] = 0;
+    CloseProfileFolder("", "");
 
     char folder[PROFILE_PATH_WORK_SIZE];
     folder[0] = 0;
@@ -253,10 +262,12 @@ int FindProfileFolder()
     const char* override = getenv("VELMORA_PROFILE_DIR");
     if (override && override[0]) {
         int written;
+        // A relative name is meant from where the program was started, not
+        // from the data folder it has entered since.
         if (override[0] == '/')
             written = snprintf(folder, sizeof folder, "%s", override);
         else
-            written = snprintf(folder, sizeof folder, "%s/%s", startDir, override);
+            written = snprintf(folder, sizeof folder, "%s/%s", launchDir[0] ? launchDir : startDir, override);
         known = written > 0 && written < (int)sizeof folder;
     } else {
         char home[PROFILE_PATH_WORK_SIZE];
@@ -279,24 +290,36 @@ int FindProfileFolder()
 
     profileFolderNote[0] = 0;
     if (!known) {
-        NoteProfileFolder("No usable per-user folder (%s); settings go to %s",
-                          folder[0] ? "its name is too long" : "no home folder", startDir);
+        NoteProfileFolder("No usable per-user folder (%s); settings, rules and the roster are not saved this run",
+                          folder[0] ? "its name is too long" : "no home folder");
     } else if (length >= (size_t)PATH_TEXT_SIZE) {
-        NoteProfileFolder("No usable per-user folder (%s: %s); settings go to %s", folder, strerror(ENAMETOOLONG),
-                          startDir);
+        NoteProfileFolder("No usable per-user folder (%s: %s); settings, rules and the roster are not saved this run",
+                          folder, strerror(ENAMETOOLONG));
     } else if (!MakeFolders(folder)) {
         const int error = errno;
-        NoteProfileFolder("No usable per-user folder (%s: %s); settings go to %s", folder, strerror(error), startDir);
+        NoteProfileFolder("No usable per-user folder (%s: %s); settings, rules and the roster are not saved this run",
+                          folder, strerror(error));
     } else {
         memcpy(profileDir, folder, length + 1);
-        // A folder that can be read but not written keeps the settings it
-        // has, but nothing new is kept.
-        if (access(folder, W_OK | X_OK) != 0)
+        if (access(folder, R_OK | X_OK) != 0) {
+            // Files that cannot be read would be saved over with defaults.
+            const int error = errno;
+            NoteProfileFolder("The per-user folder %s cannot be read (%s): settings, rules and the roster are "
+                              "neither read nor saved this run",
+                              folder, strerror(error));
+            CloseProfileFolder(folder, "the per-user folder cannot be read");
+        } else if (access(folder, W_OK) != 0) {
+            // A folder that can be read but not written keeps the settings
+            // it has, but nothing new is kept.
             NoteProfileFolder("The per-user folder %s is read-only: settings, rules and the local identity will "
                               "not be saved",
                               folder);
+        }
         return 1;
     }
+    // The settings are still looked for in the start-up folder, but nothing
+    // is written there: it is the game's data folder.
+    CloseProfileFolder(startDir, "there is no usable per-user folder");
     memcpy(profileDir, startDir, sizeof profileDir);
     return 0;
 }
@@ -531,5 +554,6 @@ void ResetPlatformState()
 {
     ResetDirectoryLists();
     ClearDisplayModes();
+    launchDir[0] = 0;
     memset(systemInfoText, 0, sizeof systemInfoText);
 }

@@ -32,18 +32,27 @@ int TimerCountToMilliseconds(uint64_t count);
 constexpr int PATH_TEXT_SIZE = 512;
 
 // The working directory at start-up, and the per-user folder where settings,
-// the roster and stats live.
+// the roster and stats live. launchDir is the folder the program was started
+// from, before it entered the data folder ("" until RememberLaunchFolder).
 extern char startDir[PATH_TEXT_SIZE];
+extern char launchDir[PATH_TEXT_SIZE];
 extern char profileDir[PATH_TEXT_SIZE];
+
+// Keeps the working directory in launchDir; called before the data folder is
+// entered.
+void RememberLaunchFolder();
 
 // Fills startDir with the working directory and profileDir with the per-user
 // folder, creating it (mode 0700) when missing:
-//   $VELMORA_PROFILE_DIR when set (the folder itself), else
+//   $VELMORA_PROFILE_DIR when set (the folder itself; a relative name is taken
+//   from launchDir, or from the working directory before it is known), else
 //   $XDG_DOCUMENTS_DIR (from $XDG_CONFIG_HOME or ~/.config /user-dirs.dirs) + "/Velmora",
 //   else $HOME/Documents/Velmora.
 // Returns 1 when profileDir names an existing folder afterwards, else 0
-// (profileDir then holds startDir so that settings still have a place). A
-// folder that cannot be used, or one that is read-only, is told in one line
+// (profileDir then holds startDir, where settings are still looked for, but
+// that folder is closed to saves: it is the game's data folder). A folder
+// that cannot be used, cannot be read (closed to saves too: its files would be
+// saved over with defaults) or is read-only is told in one line
 // (profileFolderNote): in the log when the console runs, else on stderr.
 // The working directory is unchanged.
 int FindProfileFolder();

@@ -9,6 +9,7 @@
 #include "foundation/hash_sort.h"
 #include "foundation/input_state.h"
 #include "foundation/platform.h"
+#include "foundation/profile_lock.h"
 #include "foundation/random.h"
 #include "foundation/run_options.h"
 #include "foundation/scan.h"
@@ -28,6 +29,7 @@ void ResetFoundationState()
     ZDResetHashSort();
     ResetNamedValues();
     ResetPlatformState();
+    ResetProfileLock();
     ClearTextFileState();
     ZDClearScanState();
     ZDResetClock();

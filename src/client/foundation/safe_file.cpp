@@ -1,6 +1,7 @@
 #include "foundation/safe_file.h"
 
 #include "foundation/debug_console.h"
+#include "foundation/profile_lock.h"
 
 #include <atomic>
 #include <cerrno>
@@ -85,6 +86,13 @@ int ZDSaveFile(const char* path, const void* data, size_t size, int mode)
 {
     if (!path || !path[0] || (!data && size > 0)) {
         LogSaveFailure(path ? path : "(no name)", "no file name or data", EINVAL);
+        return 0;
+    }
+    if (IsInClosedProfileFolder(path)) {
+        if (vl_debug_is_ready())
+            vl_debug_log("Not saved: %s (%s)", path, profileClosedReason);
+        else
+            std::fprintf(stderr, "Not saved: %s (%s)\n", path, profileClosedReason);
         return 0;
     }
     char temporary[SAVE_PATH_SIZE];

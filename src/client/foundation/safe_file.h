@@ -8,7 +8,9 @@
 // the target holds either its old bytes or all of the new ones, so a full
 // disk, a file-size limit or a crash during the save never leaves a truncated
 // settings file behind. A failed save logs one line naming the file and the
-// reason and leaves the old file as it was.
+// reason and leaves the old file as it was. A file in the per-user folder
+// while that folder is closed to saves (profile_lock.h) is refused the same
+// way, with the reason.
 //
 // Files are read only when they are regular files: a FIFO or a device under
 // the name of a settings file would otherwise block start-up forever.

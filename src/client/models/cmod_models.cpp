@@ -1,6 +1,7 @@
 // CMod model files.
 #include "models/cmod_models.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -23,8 +24,11 @@ int StreamCModFile(BinaryStream* s)
     StreamBytes(s, magic, 4);
     int32_t version = w->version;
     StreamInt32(s, &version);
-    if (s->error || std::memcmp(magic, CMOD_MAGIC, 4) != 0 || version < 1 || version > 3)
+    if (s->error || std::memcmp(magic, CMOD_MAGIC, 4) != 0 || version < 1 || version > 3) {
+        if (!s->error && !s->problem)
+            s->problem = "it is not a model file of versions 1 to 3";
         return 0;
+    }
     w->version = version;
 
     const int64_t vertexBytes = version == 3 ? 24 : 16;
@@ -63,8 +67,8 @@ int StreamCModFile(BinaryStream* s)
         StreamCount(s, &extras, INT32_MAX, 4);
         const int32_t kept = extras < CMOD_MAX_EXTRAS ? extras : CMOD_MAX_EXTRAS;
         StreamInt32Array(s, w->extras, kept);
-        for (int32_t i = kept; i < extras && !s->error; i++)
-            ReadStreamInt32(s);
+        // Passed over, not read: the list may run to gigabytes.
+        SkipStreamBytes(s, 4 * ((int64_t)extras - kept));
         w->extraCount = kept;
     }
     if (s->error) {
@@ -115,15 +119,20 @@ void LoadCModModel(int slot, int itemType, const char* name)
         LogWorldFileProblem("model: the name \"%.48s...\" is too long", name);
         return;
     }
-    FILE* file = ZDOpenRegularFile(path);
-    if (file == nullptr)
+    // The list of extras has no bound of its own: any size may be a model.
+    const char* why = nullptr;
+    FILE* file = OpenDataFile(path, INT64_MAX, &why);
+    if (file == nullptr) {
+        if (why)
+            LogFileRefusal("Model", path, why);
         return;  // a missing model leaves its slot as it was
+    }
     BinaryStream s;
     BeginFileReader(&s, file, -1);
     const int read = StreamCModFile(&s);
     std::fclose(file);
     if (!read) {
-        LogWorldFileProblem("model: refused %s", path);
+        LogFileRefusal("Model", path, StreamProblem(&s));
         return;
     }
 

@@ -35,6 +35,11 @@ static bool IsPictureName(const char* name)
     return IsSafeFileName(name) && length > 4 && std::strcmp(name + length - 4, ".png") == 0;
 }
 
+// The largest item mesh file: version, picture name, every list at its
+// capacity.
+constexpr int64_t ITEM_MESH_FILE_MAX_BYTES =
+    4 + ITEM_MESH_NAME_SIZE + 4 + (int64_t)MAX_BUILDER_VERTICES * 20 + 4 + (int64_t)MAX_FINISHED_TRIANGLES * 12;
+
 int StreamItemMeshFile(BinaryStream* s, ItemMeshFile* mesh)
 {
     StreamName(s, mesh->textureName, ITEM_MESH_NAME_SIZE);
@@ -76,14 +81,21 @@ void LoadItemMesh(int n, const char* fileName)
 {
     VL_ASSERT_INDEX(n, MAX_ITEM_MESHES);
     char path[128];
-    FILE* file = ItemPath(path, sizeof path, fileName) ? ZDOpenRegularFile(path) : nullptr;
-    if (file == nullptr)
+    if (!ItemPath(path, sizeof path, fileName))
         return;
+    const char* why = nullptr;
+    FILE* file = OpenDataFile(path, ITEM_MESH_FILE_MAX_BYTES, &why);
+    if (file == nullptr) {
+        if (why)
+            LogFileRefusal("Item mesh", path, why);
+        return;
+    }
     BinaryStream s;
     BeginFileReader(&s, file, -1);
     const int32_t version = ReadStreamInt32(&s);
     if (s.error || version != ITEM_MESH_FILE_VERSION) {
         std::fclose(file);
+        LogFileRefusal("Item mesh", path, s.error ? StreamProblem(&s) : "it is of another version");
         return;
     }
     ItemMeshFile fresh = {};
@@ -91,7 +103,7 @@ void LoadItemMesh(int n, const char* fileName)
     std::fclose(file);
     if (!ok) {
         FreeItemMeshFile(&fresh);
-        LogWorldFileProblem("item: refused the mesh %s", path);
+        LogFileRefusal("Item mesh", path, StreamProblem(&s));
         return;
     }
     FreeItemMeshFile(&itemMeshes[n]);

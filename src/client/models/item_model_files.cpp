@@ -28,7 +28,10 @@ static int VersionWord(BinaryStream* s, int32_t version)
         WriteStreamInt32(s, version);
         return 1;
     }
-    return ReadStreamInt32(s) == version && !s->error;
+    const int32_t found = ReadStreamInt32(s);
+    if (!s->error && found != version && !s->problem)
+        s->problem = "it is of another version";
+    return found == version && !s->error;
 }
 
 static void CheckIndex(BinaryStream* s, int32_t index, int32_t count)
@@ -94,10 +97,14 @@ int StreamIt3File(BinaryStream* s)
         return 0;
     int32_t tag = 0;
     StreamInt32(s, &tag);
+    if (tag != 0 && !s->problem)
+        s->problem = "its mesh block has the wrong tag";
     if (tag != 0 || !SerializeIt3Mesh(0, s))
         return 0;
     tag = 1;
     StreamInt32(s, &tag);
+    if (tag != 1 && !s->problem)
+        s->problem = "its hull block has the wrong tag";
     if (tag != 1 || !SerializeIt3Hulls(s))
         return 0;
     return !s->error;
@@ -151,16 +158,20 @@ static T* NewArray(T* old, int64_t count)
     return fresh;
 }
 
-static FILE* OpenItemFile(const char* path, int (*stream)(BinaryStream*))
+static FILE* OpenItemFile(const char* path, int64_t maxBytes, int (*stream)(BinaryStream*))
 {
-    FILE* file = ZDOpenRegularFile(path);
-    if (file == nullptr)
+    const char* why = nullptr;
+    FILE* file = OpenDataFile(path, maxBytes, &why);
+    if (file == nullptr) {
+        if (why)
+            LogFileRefusal("Item model", path, why);
         return nullptr;
+    }
     BinaryStream s;
     BeginFileReader(&s, file, -1);
     if (!stream(&s)) {
         std::fclose(file);
-        LogWorldFileProblem("item: refused %s", path);
+        LogFileRefusal("Item model", path, StreamProblem(&s));
         return nullptr;
     }
     return file;
@@ -180,7 +191,7 @@ static void FreeItemMesh(ItemMesh* m)
 void LoadItemModelIt3(int type, const char* path)
 {
     VL_ASSERT_INDEX(type, MAX_ITEM_TYPES);
-    FILE* file = OpenItemFile(path, StreamIt3File);
+    FILE* file = OpenItemFile(path, IT3_FILE_MAX_BYTES, StreamIt3File);
     if (file == nullptr)
         return;
     std::fclose(file);
@@ -254,7 +265,7 @@ void LoadItemModelIt3(int type, const char* path)
 void LoadItemTypeItm(int type, const char* path)
 {
     VL_ASSERT_INDEX(type, MAX_ITEM_TYPES);
-    FILE* file = OpenItemFile(path, StreamItmFile);
+    FILE* file = OpenItemFile(path, ITM_FILE_MAX_BYTES, StreamItmFile);
     if (file == nullptr)
         return;
     std::fclose(file);

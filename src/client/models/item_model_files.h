@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "foundation/math.h"
+#include "models/model_file_blocks.h"
 #include "world/binary_io.h"
 
 constexpr int32_t IT3_FILE_VERSION = 3;
@@ -24,6 +25,11 @@ constexpr int ITEM_HULL_FACE_MAX_INDICES = 4;
 constexpr int ITM_MAX_POINTS = 32;
 constexpr int ITM_MAX_VERTICES = 16384;
 constexpr int ITM_MAX_POLYGONS = 16384;
+// The largest files: every list at its capacity with its largest records.
+constexpr int64_t IT3_FILE_MAX_BYTES = 4 + 4 + 4 + 4 + (int64_t)IT3_MAX_VERTICES * 12 + 4 +
+                                       (int64_t)IT3_MAX_POLYGONS * (4 + 4 * 12) + 4 + HULL_BLOCK_MAX_BYTES;
+constexpr int64_t ITM_FILE_MAX_BYTES = 4 + 12 + 12 + 4 + (int64_t)ITM_MAX_POINTS * 16 + 4 +
+                                       (int64_t)ITM_MAX_VERTICES * 20 + 4 + (int64_t)ITM_MAX_POLYGONS * (4 + 4 * 4);
 
 struct It3Polygon
 {

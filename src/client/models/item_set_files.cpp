@@ -18,6 +18,9 @@ MissionMap missionMaps[MAX_MISSION_MAPS];
 
 constexpr int ITEM_SET_ENTRY_BYTES = 64 + 12 + 36;
 constexpr int ITEM_SET_LIST = 3;  // scratch directory list used by the scan
+// The largest files: a version word, a count and the records at capacity.
+constexpr int64_t ITEM_SET_FILE_MAX_BYTES = 4 + 4 + (int64_t)ITEM_SET_MAX_ENTRIES * ITEM_SET_ENTRY_BYTES;
+constexpr int64_t MISSION_FILE_MAX_BYTES = 4 + 4 + (int64_t)MISSION_MAX_GUARDS * 16;
 
 // Forms "data/<folder>/<fileName>" for a plain file name; 0 (logged) for
 // anything else, so a name from a data file can never leave its folder.
@@ -63,7 +66,11 @@ void LoadItemSet(int n, const char* fileName)
     VL_ASSERT_INDEX(n, MAX_ITEM_SETS);
     ItemSet* set = &itemSets[n];
     char path[128];
-    FILE* file = DataPath(path, sizeof path, "itemset", fileName) ? ZDOpenRegularFile(path) : nullptr;
+    const char* why = nullptr;
+    FILE* file = DataPath(path, sizeof path, "itemset", fileName) ? OpenDataFile(path, ITEM_SET_FILE_MAX_BYTES, &why)
+                                                                   : nullptr;
+    if (why)
+        LogFileRefusal("Item set", path, why);
     if (file != nullptr) {
         BinaryStream s;
         BeginFileReader(&s, file, -1);
@@ -76,7 +83,7 @@ void LoadItemSet(int n, const char* fileName)
             set->entryCount = copy->entryCount;
             std::memcpy(set->entries, copy->entries, sizeof set->entries);
         } else {
-            LogWorldFileProblem("itemset: refused %s", path);
+            LogFileRefusal("Item set", path, StreamProblem(&s));
         }
         std::free(copy);
         std::fclose(file);
@@ -161,9 +168,14 @@ void LoadMissionFile(int n, const char* fileName)
 {
     VL_ASSERT_INDEX(n, MAX_MISSION_MAPS);
     char path[128];
-    FILE* file = DataPath(path, sizeof path, "mission", fileName) ? ZDOpenRegularFile(path) : nullptr;
-    if (file == nullptr)
+    const char* why = nullptr;
+    FILE* file = DataPath(path, sizeof path, "mission", fileName) ? OpenDataFile(path, MISSION_FILE_MAX_BYTES, &why)
+                                                                   : nullptr;
+    if (file == nullptr) {
+        if (why)
+            LogFileRefusal("Mission", path, why);
         return;
+    }
     BinaryStream s;
     BeginFileReader(&s, file, -1);
     if (ReadStreamInt32(&s) == MISSION_FILE_VERSION && !s.error) {
@@ -172,7 +184,7 @@ void LoadMissionFile(int n, const char* fileName)
         if (StreamMissionFile(&s, copy))
             missionMaps[n] = *copy;
         else
-            LogWorldFileProblem("mission: refused %s", path);
+            LogFileRefusal("Mission", path, StreamProblem(&s));
         std::free(copy);
     }
     std::fclose(file);

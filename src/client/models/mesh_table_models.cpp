@@ -33,16 +33,20 @@ int32_t FindPaletteEntry(const MeshMaterial* m)
 
 void LoadMeshTableModel(int slot, const char* path)
 {
-    FILE* file = ZDOpenRegularFile(path);
-    if (file == nullptr)
+    const char* why = nullptr;
+    FILE* file = OpenDataFile(path, MESH_TABLE_BLOCK_MAX_BYTES, &why);
+    if (file == nullptr) {
+        if (why)
+            LogFileRefusal("Model", path, why);
         return;
+    }
     BinaryStream s;
     BeginFileReader(&s, file, -1);
     const int read = SerializeMeshTables(&s);
     std::fclose(file);
     const ModelFileWorkspace* w = &modelFileWorkspace;
     if (!read) {
-        LogWorldFileProblem("model: refused the mesh tables of %s", path);
+        LogFileRefusal("Model", path, StreamProblem(&s));
         return;
     }
     ModelBuilder* b = &modelBuilder;

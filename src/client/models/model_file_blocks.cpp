@@ -17,6 +17,8 @@ static int StreamVersion(BinaryStream* s, int32_t version)
         return 1;
     }
     const int32_t found = ReadStreamInt32(s);
+    if (!s->error && found != version && !s->problem)
+        s->problem = "a block has another version";
     return !s->error && found == version;
 }
 

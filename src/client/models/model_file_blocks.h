@@ -50,6 +50,23 @@ constexpr int MESH_TABLE_MAX_MATERIALS = 256;
 constexpr int MESH_TABLE_MAX_POINTS = 16384;
 constexpr int MESH_TABLE_MAX_TRIANGLES = 16384;
 
+// The most bytes each block can take, every list at its capacity with its
+// largest records.
+constexpr int64_t MESH_BLOCK_MAX_BYTES =
+    4 + 4 + 4 + (int64_t)TST_MAX_VERTICES * 16 + 4 + (int64_t)TST_MAX_FACES * (4 + TST_FACE_MAX_CORNERS * 12 + 4);
+constexpr int64_t POINT_SET_BLOCK_MAX_BYTES = 4 + 4 + (int64_t)TST_MAX_POINT_SETS * (4 + TST_POINT_SET_MAX_POINTS * 12);
+constexpr int64_t BOUNDS_BLOCK_MAX_BYTES = 4 + 24;
+constexpr int64_t HULL_BLOCK_MAX_BYTES =
+    4 + 4 + (int64_t)TST_MAX_HULL_POINTS * 12 + 4 +
+    (int64_t)TST_MAX_HULLS *
+        (12 + 4 + TST_HULL_MAX_INDICES * 4 + 4 + (int64_t)TST_HULL_MAX_FACES * (4 + TST_HULL_FACE_MAX_INDICES * 4));
+constexpr int64_t MESH_TABLE_BLOCK_MAX_BYTES = 4 + 4 + (int64_t)MESH_TABLE_MAX_MATERIALS * 24 + 4 +
+                                               (int64_t)MESH_TABLE_MAX_POINTS * 12 + 4 +
+                                               (int64_t)MESH_TABLE_MAX_TRIANGLES * 40;
+// No .tst reader takes more than a header word, two bounds blocks, three
+// mesh blocks and a point-set block.
+constexpr int64_t TST_FILE_MAX_BYTES = 4 + 2 * BOUNDS_BLOCK_MAX_BYTES + 3 * MESH_BLOCK_MAX_BYTES + POINT_SET_BLOCK_MAX_BYTES;
+
 struct MeshMaterial
 {
     float colour[3];

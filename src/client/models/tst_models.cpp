@@ -11,9 +11,34 @@
 #include "models/model_builder.h"
 #include "models/model_file_blocks.h"
 
+namespace {
+
+// One line for a refused .tst file: which part of it, and why.
+void RefuseTst(const char* path, const char* what, const BinaryStream* s)
+{
+    char why[WORLD_FILE_PROBLEM_SIZE];
+    if (s)
+        std::snprintf(why, sizeof why, "%s: %s", what, StreamProblem(s));
+    else
+        std::snprintf(why, sizeof why, "%s", what);
+    LogFileRefusal("Model", path, why);
+}
+
+// Opens a .tst file; a file that is there but cannot be taken is told.
+FILE* OpenTstFile(const char* path)
+{
+    const char* why = nullptr;
+    FILE* file = OpenDataFile(path, TST_FILE_MAX_BYTES, &why);
+    if (!file && why)
+        RefuseTst(path, why, nullptr);
+    return file;
+}
+
+}  // namespace
+
 void LoadTstModel(int vehicleType, int modelSlot, const char* path)
 {
-    FILE* file = ZDOpenRegularFile(path);
+    FILE* file = OpenTstFile(path);
     if (file == nullptr)
         return;
     BinaryStream s;
@@ -22,14 +47,14 @@ void LoadTstModel(int vehicleType, int modelSlot, const char* path)
     std::fclose(file);
     const ModelFileWorkspace* w = &modelFileWorkspace;
     if (!read) {
-        LogWorldFileProblem("model: refused the mesh block of %s", path);
+        RefuseTst(path, "its mesh block", &s);
         return;
     }
     int triangles = 0;
     for (int f = 0; f < w->faceCount; f++)
         triangles += w->faces[f].cornerCount == 4 ? 2 : 1;
     if (w->vertexCount > MAX_BUILDER_VERTICES || triangles > MAX_BUILDER_TRIANGLES) {
-        LogWorldFileProblem("model: %s has more triangles than a model holds", path);
+        RefuseTst(path, "it has more triangles than a model holds", nullptr);
         return;
     }
 
@@ -109,11 +134,11 @@ int ReadVehicleTstParts(BinaryStream* s, int vehicleType, const char* path)
     const float lift = vehicleType == VEHICLE_TYPE_VAN2 ? 0.0f : TST_MODEL_OFFSET;
 
     if (!SerializeMeshBlock(s)) {
-        LogWorldFileProblem("model: refused the mesh block of %s", path);
+        RefuseTst(path, "its mesh block", s);
         return 0;
     }
     if (w->vertexCount > VEHICLE_MODEL_MAX_VERTICES || w->faceCount > VEHICLE_MODEL_MAX_POLYGONS) {
-        LogWorldFileProblem("model: the mesh of %s is larger than a vehicle model holds", path);
+        RefuseTst(path, "its mesh is larger than a vehicle model holds", nullptr);
         return 0;
     }
     t->vertexCount = w->vertexCount;
@@ -126,11 +151,11 @@ int ReadVehicleTstParts(BinaryStream* s, int vehicleType, const char* path)
     }
 
     if (!SerializePointSetBlock(s)) {
-        LogWorldFileProblem("model: refused the point-set block of %s", path);
+        RefuseTst(path, "its point-set block", s);
         return 0;
     }
     if (w->pointSetCount > VEHICLE_MODEL_MAX_PANELS) {
-        LogWorldFileProblem("model: %s has more point sets than a vehicle model holds", path);
+        RefuseTst(path, "it has more point sets than a vehicle model holds", nullptr);
         return 0;
     }
     t->panelCount = w->pointSetCount;
@@ -139,7 +164,9 @@ int ReadVehicleTstParts(BinaryStream* s, int vehicleType, const char* path)
         // A pane of fewer than three points would take its corners from an
         // earlier set.
         if (set.pointCount < 3) {
-            LogWorldFileProblem("model: point set %d of %s has fewer than three points", h, path);
+            char why[64];
+            std::snprintf(why, sizeof why, "its point set %d has fewer than three points", h);
+            RefuseTst(path, why, nullptr);
             return 0;
         }
         VehiclePanel* panel = &t->panels[h];
@@ -153,11 +180,11 @@ int ReadVehicleTstParts(BinaryStream* s, int vehicleType, const char* path)
     if (vehicleType != VEHICLE_TYPE_VAN2)
         return 1;
     if (!SerializeMeshBlock(s)) {
-        LogWorldFileProblem("model: refused the collision mesh block of %s", path);
+        RefuseTst(path, "its collision mesh block", s);
         return 0;
     }
     if (w->vertexCount > VEHICLE_MODEL_MAX_VERTICES || w->faceCount > VEHICLE_MODEL_MAX_FACES) {
-        LogWorldFileProblem("model: the collision mesh of %s is larger than a vehicle model holds", path);
+        RefuseTst(path, "its collision mesh is larger than a vehicle model holds", nullptr);
         return 0;
     }
     t->collisionVertexCount = w->vertexCount;
@@ -176,7 +203,7 @@ int ReadVehicleTstParts(BinaryStream* s, int vehicleType, const char* path)
 void LoadVehicleModelTst(int vehicleType, const char* path)
 {
     VL_ASSERT_INDEX(vehicleType, VEHICLE_TYPE_COUNT);
-    FILE* file = ZDOpenRegularFile(path);
+    FILE* file = OpenTstFile(path);
     if (file == nullptr)
         return;
     BinaryStream s;
@@ -236,23 +263,23 @@ int ReadTstWithHull(BinaryStream* s, const char* path, Vec3* origin1, Vec3* exte
 {
     const ModelFileWorkspace* w = &modelFileWorkspace;
     VehicleTstParts* t = &tstParts;
-    auto refuse = [path](const char* what) {
-        LogWorldFileProblem("model: %s of %s", what, path);
+    auto refuse = [path, s](const char* what) {
+        RefuseTst(path, what, s->error ? s : nullptr);
         return 0;
     };
     int32_t header = 0;
     StreamInt32(s, &header);
     if (s->error || header != TST_BOUNDS_HEADER)
-        return refuse("no bounds header");
+        return refuse("it has no bounds header");
     if (!SerializeBoundsBlock(s))
-        return refuse("refused the first bounds block");
+        return refuse("its first bounds block");
     *origin1 = w->boundsOrigin;
     *extent1 = w->boundsExtent;
 
     if (!SerializeMeshBlock(s))
-        return refuse("refused the collision mesh block");
+        return refuse("its collision mesh block");
     if (w->vertexCount > VEHICLE_MODEL_MAX_VERTICES || w->faceCount > VEHICLE_MODEL_MAX_FACES)
-        return refuse("a collision mesh larger than a vehicle model holds");
+        return refuse("its collision mesh is larger than a vehicle model holds");
     t->collisionVertexCount = w->vertexCount;
     for (int i = 0; i < w->vertexCount; i++)
         t->collisionVertices[i] = Less(w->vertexPositions[i], *origin1);
@@ -263,9 +290,9 @@ int ReadTstWithHull(BinaryStream* s, const char* path, Vec3* origin1, Vec3* exte
     }
 
     if (!SerializeMeshBlock(s))
-        return refuse("refused the mesh block");
+        return refuse("its mesh block");
     if (w->vertexCount > VEHICLE_MODEL_MAX_VERTICES || w->faceCount > VEHICLE_MODEL_MAX_POLYGONS)
-        return refuse("a mesh larger than a vehicle model holds");
+        return refuse("its mesh is larger than a vehicle model holds");
     t->vertexCount = w->vertexCount;
     for (int i = 0; i < w->vertexCount; i++)
         t->vertices[i] = Less(w->vertexPositions[i], *origin1);
@@ -276,12 +303,12 @@ int ReadTstWithHull(BinaryStream* s, const char* path, Vec3* origin1, Vec3* exte
     }
 
     if (!SerializeBoundsBlock(s))
-        return refuse("refused the second bounds block");
+        return refuse("its second bounds block");
     *origin2 = w->boundsOrigin;
     *extent2 = w->boundsExtent;
 
     if (!SerializeMeshBlock(s))
-        return refuse("refused the hull mesh block");
+        return refuse("its hull mesh block");
     TstHullMesh* h = &tstHullMesh;
     h->vertexCount = w->vertexCount < MAX_HULL_VERTICES ? w->vertexCount : MAX_HULL_VERTICES;
     for (int i = 0; i < h->vertexCount; i++)
@@ -293,7 +320,7 @@ int ReadTstWithHull(BinaryStream* s, const char* path, Vec3* origin1, Vec3* exte
         // A corner past the vertices the hull keeps would name no vertex.
         for (int j = 0; j < 4; j++)
             if (h->faces[f][j] >= h->vertexCount)
-                return refuse("a hull face past the hull's vertices");
+                return refuse("a hull face lies past the hull's vertices");
     }
     return 1;
 }
@@ -303,7 +330,7 @@ int ReadTstWithHull(BinaryStream* s, const char* path, Vec3* origin1, Vec3* exte
 void LoadVehicleModelTstWithHull(int vehicleType, const char* path)
 {
     VL_ASSERT_INDEX(vehicleType, VEHICLE_TYPE_COUNT);
-    FILE* file = ZDOpenRegularFile(path);
+    FILE* file = OpenTstFile(path);
     if (file == nullptr)
         return;
     BinaryStream s;

@@ -5,11 +5,17 @@
 // never reach the file.
 #include "net/account_roster.h"
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "foundation/debug_console.h"
 #include "foundation/platform.h"
+#include "foundation/profile_lock.h"
 #include "foundation/random.h"
 #include "foundation/safe_file.h"
 #include "net/server_roster.h"
@@ -17,7 +23,12 @@
 #include "rules/pending_calls.h"
 #include "world/binary_io.h"
 
+int rosterSavesOff;
+
 namespace {
+
+constexpr int ROSTER_PATH_SIZE = PATH_TEXT_SIZE + 64;
+constexpr int ROSTER_ASIDE_NAMES = 999;
 
 void StreamRosterRecord(BinaryStream* s, ServerAccount* a, int32_t version)
 {
@@ -39,6 +50,52 @@ void StreamRosterRecord(BinaryStream* s, ServerAccount* a, int32_t version)
     StreamInt32(s, &a->banCountdown);
 }
 
+// Moves a roster file that could not be taken whole to a free name beside it
+// ("server.vlk.damaged-N"), before anything is saved over it, and logs one
+// line with the problem and the new name. When it cannot be moved, the roster
+// is not saved this run.
+void KeepDamagedRoster(const char* path, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void KeepDamagedRoster(const char* path, const char* format, ...)
+{
+    char problem[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(problem, sizeof problem, format, args);
+    va_end(args);
+    // Another copy's folder is not ours to change: the file stays, and this
+    // copy saves no roster over it.
+    if (IsInClosedProfileFolder(path)) {
+        vl_debug_log("roster: %s %s: the roster is not saved this run", path, problem);
+        rosterSavesOff = 1;
+        return;
+    }
+    char aside[ROSTER_PATH_SIZE];
+    int error = EEXIST;
+    for (int n = 1; n <= ROSTER_ASIDE_NAMES && error == EEXIST; n++) {
+        if (std::snprintf(aside, sizeof aside, "%s.damaged-%d", path, n) >= (int)sizeof aside) {
+            error = ENAMETOOLONG;
+            break;
+        }
+        // Never over an earlier damaged copy.
+        error = renameat2(AT_FDCWD, path, AT_FDCWD, aside, RENAME_NOREPLACE) == 0 ? 0 : errno;
+        if (error == EINVAL) {
+            // A file system without that rename: a link never replaces.
+            error = link(path, aside) == 0 ? 0 : errno;
+            if (error == 0 && unlink(path) != 0) {
+                error = errno;
+                unlink(aside);
+            }
+        }
+    }
+    if (error == 0) {
+        vl_debug_log("roster: %s %s; it is kept as %s", path, problem, aside);
+        return;
+    }
+    vl_debug_log("roster: %s %s, and it cannot be kept aside (%s): the roster is not saved this run", path, problem,
+                 std::strerror(error));
+    rosterSavesOff = 1;
+}
+
 bool ValidAccount(int account)
 {
     return account >= 0 && account < serverAccountCount && account < MAX_SERVER_ACCOUNTS;
@@ -54,9 +111,18 @@ void ServerRosterPath(char* out, int size)
 int LoadServerRosterFile(const char* path)
 {
     serverAccountCount = 0;
+    rosterSavesOff = 0;
     FILE* file = ZDOpenRegularFile(path);
-    if (file == nullptr)
+    if (file == nullptr) {
+        // A roster that is there but cannot be read (no permission, a
+        // folder or a FIFO under its name) would be replaced by an empty one.
+        if (errno != ENOENT) {
+            vl_debug_log("roster: %s cannot be read (%s): the roster is not saved this run", path,
+                         std::strerror(errno));
+            rosterSavesOff = 1;
+        }
         return 0;
+    }
     BinaryStream s;
     BeginFileReader(&s, file, -1);
     const int32_t version = ReadStreamInt32(&s);
@@ -67,31 +133,42 @@ int LoadServerRosterFile(const char* path)
     if (s.error || (version != ROSTER_FILE_VERSION && version != ROSTER_FILE_OLD_VERSION) || count < 0
         || count > MAX_SERVER_ACCOUNTS) {
         std::fclose(file);
-        vl_debug_log("roster: %s refused (version %d, %d accounts)", path, version, count);
+        if (s.error)
+            KeepDamagedRoster(path, "refused (its header is cut short)");
+        else
+            KeepDamagedRoster(path, "refused (version %d, %d accounts)", version, count);
         return 0;
     }
-    // A file cut short gives the whole records it holds; the rest is lost.
+    // A file cut short gives the whole records it holds; the file itself is
+    // kept aside, so that what could not be read is not lost either.
     const int64_t recordBytes = version == ROSTER_FILE_VERSION ? ROSTER_RECORD_BYTES : ROSTER_OLD_RECORD_BYTES;
-    const int64_t whole = StreamBytesLeft(&s) / recordBytes;
+    const int64_t bytesLeft = StreamBytesLeft(&s);
+    const int64_t whole = bytesLeft / recordBytes;
     const int32_t records = whole < count ? (int32_t)whole : count;
-    for (int32_t a = 0; a < records; a++) {
+    int32_t read = 0;
+    for (int32_t a = 0; a < records && !s.error; a++) {
         std::memset(&serverAccounts[a], 0, sizeof serverAccounts[a]);
         StreamRosterRecord(&s, &serverAccounts[a], version);
+        if (!s.error)
+            read = a + 1;
     }
     std::fclose(file);
-    if (s.error) {
-        vl_debug_log("roster: %s could not be read", path);
-        return 0;
-    }
-    if (records < count)
-        vl_debug_log("roster: %s holds %d of its %d accounts", path, records, count);
     serverId = id;
-    serverAccountCount = records;
+    serverAccountCount = read;
+    if (read < count)
+        KeepDamagedRoster(path, "holds %d of its %d accounts", read, count);
+    else if (bytesLeft > (int64_t)count * recordBytes)
+        KeepDamagedRoster(path, "holds %lld bytes past its %d accounts",
+                          (long long)(bytesLeft - (int64_t)count * recordBytes), count);
     return 1;
 }
 
 int SaveServerRosterFile(const char* path)
 {
+    if (rosterSavesOff) {
+        vl_debug_log("roster: %s not saved: the roster file could not be read or kept aside at start-up", path);
+        return 0;
+    }
     ByteBuffer buffer = {};
     BinaryStream s;
     BeginMemoryWriter(&s, &buffer);

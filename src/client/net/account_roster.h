@@ -14,11 +14,19 @@ constexpr char ROSTER_FILE_NAME[] = "server.vlk";
 // A fresh random serverId, then the roster file, the admin list and the ban
 // list. A missing or refused roster file leaves the roster empty.
 void LoadServerDatabase();
-// Reads the roster file at path; 1 when it was taken, 0 when it was missing
-// or refused (the roster is then empty and serverId unchanged).
+// Reads the roster file at path; 1 when it was taken (whole or in part), 0
+// when it was missing or refused (the roster is then empty and serverId
+// unchanged). A file that was refused or only partly read is moved aside to
+// "<path>.damaged-N" (logged with its new name) before anything can be saved
+// over it; the accounts that were read stay. When such a file, or one that is
+// there but cannot be opened, cannot be kept, rosterSavesOff is set.
 int LoadServerRosterFile(const char* path);
 // Writes the roster in the current version to path (crash-safe); 1 when saved.
+// Nothing is written while rosterSavesOff is set.
 int SaveServerRosterFile(const char* path);
+// 1 when the roster file found at start-up could be neither read nor kept
+// aside: saving would destroy it.
+extern int rosterSavesOff;
 // The roster file's path in the per-user folder.
 void ServerRosterPath(char* out, int size);
 

@@ -237,7 +237,7 @@ int ReadPlayerSection()
     if (h == HUMAN_NONE) {
         h = -1;
     } else if (h >= MAX_HUMANS) {
-        vl_debug_log("net: state message for human %d dropped", (int)h);
+        vl_debug_log_limited("net: state message for human %d dropped", (int)h);
         return 0;
     }
     player->humanIndex = h;

@@ -18,6 +18,7 @@
 #include "foundation/debug_console.h"
 #include "foundation/settings_values.h"
 #include "net/bit_stream.h"
+#include "net/receive_buffer.h"
 
 int32_t currentConnection;
 int clientSockets[CLIENT_SOCKET_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -52,6 +53,7 @@ static int MakeSocket(int slot, bool bind)
     }
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    SizeReceiveBuffer(fd);
     socketPort = (uint16_t)gamePort;
     if (bind) {
         sockaddr_in local{};
@@ -182,7 +184,7 @@ static int TakeFragmentSlot()
 int32_t ReassembleFragment(int32_t size)
 {
     if (size < FRAGMENT_HEADER_SIZE || size > FRAGMENT_HEADER_SIZE + FRAGMENT_PAYLOAD_SIZE) {
-        vl_debug_log("net: fragment of %d bytes dropped", (int)size);
+        vl_debug_log_limited("net: fragment of %d bytes dropped", (int)size);
         return 0;
     }
     const int id = receiveBuffer[4] | (receiveBuffer[5] << 8);
@@ -192,12 +194,13 @@ int32_t ReassembleFragment(int32_t size)
     // Every piece but the last is full, so the pieces tile the message.
     const bool lastPiece = piece == count - 1;
     if (count < 1 || count > MAX_FRAGMENT_PIECES || piece >= count || (!lastPiece && payload != FRAGMENT_PAYLOAD_SIZE)) {
-        vl_debug_log("net: fragment %d of %d (%d bytes) dropped", piece, count, payload);
+        vl_debug_log_limited("net: fragment %d of %d (%d bytes) dropped", piece, count, payload);
         return 0;
     }
     int slot = FindFragmentSlot(id);
     if (slot >= 0 && fragmentSlots[slot].pieceCount != count) {
-        vl_debug_log("net: fragment count %d does not match its message's %d", count, fragmentSlots[slot].pieceCount);
+        vl_debug_log_limited("net: fragment count %d does not match its message's %d", count,
+                             fragmentSlots[slot].pieceCount);
         return 0;
     }
     if (slot < 0) {

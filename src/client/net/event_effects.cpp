@@ -139,7 +139,7 @@ void PlayVehicleChange(const GameEvent& e, bool fresh)
     switch (e.args[1]) {
     case VEHICLE_CHANGE_PART_BROKEN:
         if (!partOk) {
-            vl_debug_log("events: vehicle %d part %d refused", v, part);
+            vl_debug_log_limited("events: vehicle %d part %d refused", v, part);
             break;
         }
         // A body traced on its model loses the panel; a node-built body
@@ -200,7 +200,7 @@ void ApplyVehicleCreated(const GameEvent& e)
 {
     const int32_t v = e.args[0];
     if (!IsVehicleIndex(v) || e.args[1] < 0 || e.args[1] >= VEHICLE_TYPE_COUNT) {
-        vl_debug_log("events: vehicle %d of type %d refused", v, e.args[1]);
+        vl_debug_log_limited("events: vehicle %d of type %d refused", v, e.args[1]);
         return;
     }
     Vehicle* vehicle = &vehicles[v];
@@ -224,7 +224,7 @@ void ApplyItemPresence(const GameEvent& e)
     const int i = UnpackItemPresenceItem(e.args, &present, &type);
     const int32_t holder = e.args[1], parent = e.args[2];
     if (!IsItemIndex(i) || holder < -1 || holder >= MAX_HUMANS || parent < -1 || parent >= MAX_ITEMS) {
-        vl_debug_log("events: item presence refused");
+        vl_debug_log_limited("events: item presence refused");
         return;
     }
     Item* item = &items[i];
@@ -252,7 +252,7 @@ void ApplyPlayerInfo(const GameEvent& e)
 {
     PlayerInfoFields f;
     if (!UnpackPlayerInfo(&e, &f) || !IsPlayerIndex(f.player)) {
-        vl_debug_log("events: player info refused");
+        vl_debug_log_limited("events: player info refused");
         return;
     }
     Player* p = &players[f.player];

@@ -193,7 +193,7 @@ void TakeJoinTicket()
     ReadBytes(&t.joinToken, 4, 1);
     ReadBytes(t.name, 1, ACCOUNT_NAME_SIZE);
     if (MessageReadFailed()) {
-        vl_debug_log("net: a short join ticket from the master was dropped");
+        vl_debug_log_limited("net: a short join ticket from the master was dropped");
         return;
     }
     t.name[ACCOUNT_NAME_SIZE - 1] = 0;
@@ -372,7 +372,7 @@ int QueryAnswerAllowed(uint32_t address, uint64_t peer)
             if (a.answers >= QUERY_ANSWERS_PER_WINDOW) {
                 // One line per asker and window, however many it sends.
                 if (a.answers == QUERY_ANSWERS_PER_WINDOW) {
-                    vl_debug_log("net: queries from one address beyond %d a window are not answered",
+                    vl_debug_log_limited("net: queries from one address beyond %d a window are not answered",
                                  QUERY_ANSWERS_PER_WINDOW);
                     a.answers++;
                 }

@@ -135,7 +135,7 @@ int ReadGameInformation()
     if (mode == GAME_MODE_VERSUS)
         ReadBits(&moveDelay, 8);
     if (MessageReadFailed() || !IsJoinableMode(mode) || !IsSafeMapName(map, MAP_NAME_SIZE)) {
-        vl_debug_log("net: game information refused (mode %d)", mode);
+        vl_debug_log_limited("net: game information refused (mode %d)", mode);
         return false;
     }
     serverGameSerial = serial;
@@ -194,20 +194,20 @@ void DrawConnectMenu()
             continue;
         if (type == MSG_JOIN_TOKEN) {
             if (!FromMaster()) {
-                vl_debug_log("net: a join token not from the master was dropped");
+                vl_debug_log_limited("net: a join token not from the master was dropped");
                 continue;
             }
             if (ReadBytes(&joinToken, 4, 1))
                 joinState = JOIN_ASKING_SERVER;
         } else if (type == MSG_SERVER_TEXT) {
             if (!FromChosenServer()) {
-                vl_debug_log("net: a refusal not from the chosen server was dropped");
+                vl_debug_log_limited("net: a refusal not from the chosen server was dropped");
                 continue;
             }
             ReadRefusal();
         } else if (type == MSG_GAME_INFO) {
             if (!FromChosenServer()) {
-                vl_debug_log("net: game information not from the chosen server was dropped");
+                vl_debug_log_limited("net: game information not from the chosen server was dropped");
                 continue;
             }
             if (!ReadGameInformation())

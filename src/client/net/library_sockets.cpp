@@ -207,7 +207,7 @@ int ZDReassembleFragment(int i, int s)
     const int payload = size - 8;
     const bool last = piece == count - 1;
     if (count < 1 || count > ZD_MAX_PIECES || piece >= count || (!last && payload != ZD_FRAGMENT_PAYLOAD)) {
-        vl_debug_log("net: library fragment %d of %d (%d bytes) dropped", piece, count, payload);
+        vl_debug_log_limited("net: library fragment %d of %d (%d bytes) dropped", piece, count, payload);
         return 0;
     }
     int slot = -1;

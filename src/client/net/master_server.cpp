@@ -283,7 +283,7 @@ void UpdateMasterLogin()
     while (ReceivePacket() > 0) {
         // Anyone can send to our port: only the master's own answers count.
         if (masterAddress == 0 || senderAddress != masterAddress || senderPort != masterPort || senderPeer != 0) {
-            vl_debug_log("master: a login answer from another sender was ignored");
+            vl_debug_log_limited("master: a login answer from another sender was ignored");
             continue;
         }
         ReadLoginAnswer(now);

@@ -1,5 +1,6 @@
 #include "net/net_reset.h"
 
+#include "net/account_roster.h"
 #include "net/admission.h"
 #include "net/bit_stream.h"
 #include "net/chat_filter.h"
@@ -15,6 +16,7 @@
 #include "net/master_server.h"
 #include "net/prediction.h"
 #include "net/quantizers.h"
+#include "net/receive_buffer.h"
 #include "net/render_interpolation.h"
 #include "net/replays.h"
 #include "net/server_browser.h"
@@ -46,6 +48,8 @@ void ResetNetState()
     ResetSession();
     ResetServerBrowser();
     ResetServerRoster();
+    rosterSavesOff = 0;
+    ResetReceiveBufferNote();
     ResetSnapshotRings();
     ResetSnapshotReceiver();
     ResetGameEventWire();

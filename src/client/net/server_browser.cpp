@@ -134,7 +134,7 @@ void ReadQueryAnswer(uint32_t now)
 void ReadMasterList()
 {
     if (masterAddress == 0 || senderAddress != masterAddress || senderPort != masterPort || senderPeer != 0) {
-        vl_debug_log("net: a server list not from the master was dropped");
+        vl_debug_log_limited("net: a server list not from the master was dropped");
         return;
     }
     masterListState = MASTER_LIST_ARRIVED;
@@ -145,7 +145,7 @@ void ReadMasterList()
     const int64_t n = total < 0 ? 0 : (int64_t)total > room ? room : (int64_t)total;
     queryTargetCount = (int32_t)(lanTargetCount + n);
     if (first < 0 || (int64_t)first >= (int64_t)total) {
-        vl_debug_log("net: a server list chunk starting at %d of %d was dropped", first, total);
+        vl_debug_log_limited("net: a server list chunk starting at %d of %d was dropped", first, total);
         return;
     }
     for (int64_t k = first; k < (int64_t)first + MASTER_LIST_CHUNK && k < (int64_t)total; k++) {

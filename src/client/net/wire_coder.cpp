@@ -75,7 +75,7 @@ void CodeAdaptiveDelta(WireCoder* c, int32_t* value, int32_t reference, int delt
 void RefuseWire(WireCoder* c, const char* what)
 {
     if (!c->refused)
-        vl_debug_log("Network message refused: %s", what);
+        vl_debug_log_limited("Network message refused: %s", what);
     c->refused = 1;
 }
 

@@ -33,6 +33,14 @@ constexpr int MAX_VEHICLE_MODEL_PARTS = 1024;
 constexpr int MAX_MODEL_WHEEL_POINTS = 16;
 constexpr int MAX_MODEL_EDGES = 256;         // collision edges kept from the quads
 constexpr int MODEL_PART_MAX_CORNERS = 4;
+// The largest .wkv file: version and origin, then every list at its capacity
+// with its largest records (a polygon of 4 corners, a part of the newest
+// version with 4 weighted corners and 4 nodes, a panel of 4 corners).
+constexpr int64_t VEHICLE_MODEL_FILE_MAX_BYTES =
+    4 + 12 + 4 + (int64_t)MAX_MODEL_VERTICES * 16 + 4 + (int64_t)MAX_MODEL_LINKS * 12 + 4 +
+    (int64_t)VEHICLE_MODEL_MAX_POLYGONS * (4 + 4 * 4) + 4 + (int64_t)MAX_MODEL_POINTS * 12 + 4 +
+    (int64_t)MAX_VEHICLE_MODEL_PARTS * (8 + MODEL_PART_MAX_CORNERS * (4 + 16) + 16) + 4 +
+    (int64_t)VEHICLE_MODEL_MAX_PANELS * (4 + 4 * 12) + 4 + (int64_t)MAX_MODEL_WHEEL_POINTS * 20;
 
 constexpr int VEHICLE_TYPE_VAN2 = 8;
 constexpr int VEHICLE_TYPE_HELICOPTER = 12;

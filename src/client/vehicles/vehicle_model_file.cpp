@@ -9,6 +9,7 @@
 #include "foundation/invariant.h"
 #include "foundation/safe_file.h"
 #include "foundation/vec3_ops.h"
+#include "world/binary_io.h"
 #include "sim/physics_helpers.h"
 
 namespace {
@@ -166,8 +167,9 @@ int ReadStaged(BinaryStream* s, int32_t* version)
     if (!StreamVehicleModelFile(s, &stagingModel, version))
         return 0;
     if (*version <= 1 && BindingWork(stagingModel) > VEHICLE_MODEL_BINDING_BUDGET) {
-        vl_debug_log("vehicle model refused: binding its %d parts to %d vertices would take too long",
-                     stagingModel.partCount, stagingModel.vertexCount);
+        // The caller's refusal line gives this reason.
+        s->problem = "binding its parts to its vertices would take too long";
+        s->error = 1;
         return 0;
     }
     return 1;
@@ -344,7 +346,7 @@ int LoadVehicleModelFromMemory(int type, const void* data, int64_t size)
     if (ok)
         AcceptStagedModel(&vehicleModels[type], version);
     else
-        vl_debug_log("vehicle model of type %d refused: malformed model data", type);
+        vl_debug_log("Vehicle model of type %d refused: %s", type, StreamProblem(&s));
     PostProcessVehicleModel(type, ok ? version : 0);
     return ok;
 }
@@ -359,7 +361,8 @@ int LoadVehicleModel(int type, const char* name)
     } else {
         char path[64];
         std::snprintf(path, sizeof(path), "data/%s.wkv", name);
-        if (FILE* file = ZDOpenRegularFile(path)) {
+        const char* why = nullptr;
+        if (FILE* file = OpenDataFile(path, VEHICLE_MODEL_FILE_MAX_BYTES, &why)) {
             BinaryStream s;
             BeginFileReader(&s, file, -1);
             ok = ReadStaged(&s, &version);
@@ -367,7 +370,9 @@ int LoadVehicleModel(int type, const char* name)
             if (ok)
                 AcceptStagedModel(&vehicleModels[type], version);
             else
-                vl_debug_log("vehicle model %s refused: the file is short or holds values outside its lists", path);
+                LogFileRefusal("Vehicle model", path, StreamProblem(&s));
+        } else if (why) {
+            LogFileRefusal("Vehicle model", path, why);
         } else {
             vl_debug_log("vehicle model %s missing", path);
         }

@@ -7,11 +7,13 @@
 //   NAMES      safe path names and problem reports
 #include "world/binary_io.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 #include "foundation/debug_console.h"
+#include "foundation/safe_file.h"
 
 // ===========================================================================
 // SETUP
@@ -85,9 +87,37 @@ int64_t StreamBytesLeft(const BinaryStream* s)
     return s->end - s->position;
 }
 
+// Sets the error with its first reason.
+static void FailWith(BinaryStream* s, const char* problem)
+{
+    if (!s->error && !s->problem)
+        s->problem = problem;
+    s->error = 1;
+}
+
 void FailStream(BinaryStream* s)
 {
-    s->error = 1;
+    FailWith(s, "it holds a value out of range");
+}
+
+const char* StreamProblem(const BinaryStream* s)
+{
+    return s->problem ? s->problem : "it could not be read";
+}
+
+void SkipStreamBytes(BinaryStream* s, int64_t count)
+{
+    if (s->writing || count <= 0)
+        return;
+    if (s->error || count > s->end - s->position) {
+        FailWith(s, "it ends early");
+        return;
+    }
+    if (s->file && std::fseek(s->file, (long)(s->position + count), SEEK_SET) != 0) {
+        FailWith(s, "it could not be read");
+        return;
+    }
+    s->position += count;
 }
 
 // ===========================================================================
@@ -100,13 +130,13 @@ static void ReadRaw(BinaryStream* s, void* out, int64_t n)
     if (n <= 0)
         return;
     if (s->error || n > s->end - s->position) {
-        s->error = 1;
+        FailWith(s, "it ends early");
         std::memset(out, 0, (size_t)n);
         return;
     }
     if (s->file) {
         if (std::fread(out, 1, (size_t)n, s->file) != (size_t)n) {
-            s->error = 1;
+            FailWith(s, "it could not be read");
             std::memset(out, 0, (size_t)n);
             return;
         }
@@ -308,7 +338,7 @@ int32_t StreamCount(BinaryStream* s, int32_t* count, int32_t capacity, int64_t r
     StreamInt32(s, count);
     const int32_t n = *count;
     if (s->error || n < 0 || n > capacity || (recordBytes > 0 && (int64_t)n * recordBytes > StreamBytesLeft(s))) {
-        s->error = 1;
+        FailWith(s, n < 0 || n > capacity ? "it holds a count out of range" : "it ends early");
         *count = 0;
         return 0;
     }
@@ -366,8 +396,72 @@ void LogWorldFileProblem(const char* format, ...)
         std::fprintf(stderr, "%s\n", line);
 }
 
+namespace {
+
+// Hashes of the paths refused since the last reset (FNV-1a, 64 bits): a
+// path's second refusal is not told again.
+uint64_t refusedPaths[REFUSED_PATHS_KEPT];
+int refusedPathCount;
+char dataFileProblem[WORLD_FILE_PROBLEM_SIZE];
+
+uint64_t HashPath(const char* path)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const char* p = path; *p; p++)
+        h = (h ^ (uint8_t)*p) * 1099511628211ull;
+    return h;
+}
+
+}  // namespace
+
+FILE* OpenDataFile(const char* path, int64_t maxBytes, const char** why)
+{
+    *why = nullptr;
+    FILE* file = ZDOpenRegularFile(path);
+    if (!file) {
+        const int error = errno;
+        if (error == ENOENT)
+            return nullptr;
+        if (error == EISDIR)
+            *why = "it is a folder";
+        else if (error == EINVAL)
+            *why = "it is not a regular file";
+        else {
+            std::snprintf(dataFileProblem, sizeof dataFileProblem, "it cannot be read (%s)", std::strerror(error));
+            *why = dataFileProblem;
+        }
+        return nullptr;
+    }
+    const int64_t size = GetFileSize(file);
+    if (size < 0) {
+        std::fclose(file);
+        *why = "it could not be read";
+        return nullptr;
+    }
+    if (size > maxBytes) {
+        std::fclose(file);
+        std::snprintf(dataFileProblem, sizeof dataFileProblem, "it has %lld bytes, more than its format holds",
+                      (long long)size);
+        *why = dataFileProblem;
+        return nullptr;
+    }
+    return file;
+}
+
+void LogFileRefusal(const char* kind, const char* path, const char* why)
+{
+    const uint64_t h = HashPath(path ? path : "");
+    for (int i = 0; i < refusedPathCount; i++)
+        if (refusedPaths[i] == h)
+            return;
+    if (refusedPathCount < REFUSED_PATHS_KEPT)
+        refusedPaths[refusedPathCount++] = h;
+    LogWorldFileProblem("%s %s refused: %s", kind, path ? path : "", why ? why : "it could not be read");
+}
+
 void ResetWorldFileProblems()
 {
     worldFileProblemCount = 0;
     lastWorldFileProblem[0] = '\0';
+    refusedPathCount = 0;
 }

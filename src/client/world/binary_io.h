@@ -43,6 +43,7 @@ struct BinaryStream
     int64_t position;       // absolute position in the file, memory block or buffer
     int64_t end;            // readers: first position that may not be read
     int error;              // sticky: set by any failed read or write
+    const char* problem;    // readers: why the first failure happened (a phrase), null before
 };
 
 // A reader over [current position of file, end). end < 0 means "the end of
@@ -96,6 +97,15 @@ int32_t StreamCount(BinaryStream* s, int32_t* count, int32_t capacity, int64_t r
 // Sets the error flag; used by layouts that find a value out of range.
 void FailStream(BinaryStream* s);
 
+// Moves a reader past count bytes without reading them (a list the program
+// does not keep); past the end it fails as a read would.
+void SkipStreamBytes(BinaryStream* s, int64_t count);
+
+// Why a reader failed, as the end of "... refused: <problem>": "it ends
+// early", "it holds a count out of range", "it holds a value out of range",
+// "it could not be read"; "it could not be read" too before any failure.
+const char* StreamProblem(const BinaryStream* s);
+
 // Convenience for version words that are read and compared, or written.
 int32_t ReadStreamInt32(BinaryStream* s);
 void WriteStreamInt32(BinaryStream* s, int32_t value);
@@ -116,7 +126,22 @@ int IsSafeFileName(const char* name);
 // that tests can see that a refusal says so exactly once.
 void LogWorldFileProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Opens a game data file for a reader. Returns the file when path names a
+// regular file of at most maxBytes bytes (the largest file its format can
+// hold) that can be read. Otherwise null, with *why null when there is no such
+// file (the caller knows whether that matters), else *why saying what is
+// wrong ("it is a folder", "it is not a regular file", "it cannot be read
+// (Permission denied)", "it has 2147483648 bytes, more than its format
+// holds"). Never blocks on a FIFO; nothing is read before the checks.
+FILE* OpenDataFile(const char* path, int64_t maxBytes, const char** why);
+
+// One line "<kind> <path> refused: <why>" (LogWorldFileProblem), only the
+// first time that path is refused since ResetWorldFileProblems: a file that
+// several loaders take, or one loader twice, is told once.
+void LogFileRefusal(const char* kind, const char* path, const char* why);
+
 constexpr int WORLD_FILE_PROBLEM_SIZE = 256;
+constexpr int REFUSED_PATHS_KEPT = 256;
 extern int32_t worldFileProblemCount;
 extern char lastWorldFileProblem[WORLD_FILE_PROBLEM_SIZE];
 void ResetWorldFileProblems();
