@@ -834,7 +834,11 @@ constexpr int PLAY_MS = 600000;
 // The editor drive: start-up, a practice game generated, and a handful of
 // frames of a second or more each (well inside the slow tests' 900 s).
 constexpr int EDITOR_DRIVE_MS = 420000;
-constexpr int TILT_ATTEMPTS = 3;
+// The view is tilted by mouse steps of this many pixels (about 5 degrees a
+// game step), each awaited for a while.
+constexpr int TILT_STEPS = 12;
+constexpr int TILT_STEP_PIXELS = 30;
+constexpr int TILT_WAIT_MS = 8000;
 constexpr int TICKS_OF_WALKING = 120;   // two seconds of game time
 
 struct LoggedPlace
@@ -1043,16 +1047,11 @@ TEST_F(ProgramTest, TheEditorPlacesABuildingAndF9SavesTheCityAndSaysSo)
     EXPECT_FALSE(Contains(ReadWholeFile(log), "editor: Saved"));
 
     // The view tilted down (right button held, the mouse moved down), so
-    // that the pointer's ray meets the city close by.
-    auto tilt = [&] {
-        ASSERT_TRUE(MovePointer(window, windowW / 2, windowH / 2, deadline.Cap(X11_COMMAND_MS)));
-        Trace("drag down with the right button");
-        RunCommand({"xdotool", "windowfocus", "--sync", window, "mousedown", "3", "sleep", "0.3",
-                    "mousemove_relative", "--", "0", "150", "sleep", "0.3", "mouseup", "3"},
-                   deadline.Cap(X11_COMMAND_MS));
-    };
-    // The horizon goes up: sky (blue over red) in the band above it before,
-    // ground there after.
+    // that the pointer's ray meets the city close by. The button stays down
+    // while the mouse moves in small steps, until a frame shows the tilt:
+    // frames come a second or more apart, and the frame that takes a motion
+    // must see the button held too. The horizon goes up: sky (blue over red)
+    // in the band above it before, ground there after.
     auto skyIn = [&](const WindowShot& s) {
         int n = 0;
         for (int y = DrawnY(150); y < DrawnY(250); y++)
@@ -1063,17 +1062,19 @@ TEST_F(ProgramTest, TheEditorPlacesABuildingAndF9SavesTheCityAndSaysSo)
     };
     const int skyBefore = skyIn(first);
     EXPECT_GT(skyBefore, 100) << "no sky ahead at the start";
-    // The first frame after the menu that started the game throws its mouse
-    // motion away (as after any menu), and the first frames of a game are
-    // slow: a drag that fell into one is made again.
+    ASSERT_TRUE(MovePointer(window, windowW / 2, windowH / 2, deadline.Cap(X11_COMMAND_MS)));
+    Trace("right button down");
+    RunCommand({"xdotool", "windowfocus", "--sync", window, "mousedown", "3"}, deadline.Cap(X11_COMMAND_MS));
     WindowShot tilted;
     bool isTilted = false;
-    for (int attempt = 0; attempt < TILT_ATTEMPTS && !isTilted && !deadline.Passed(); attempt++) {
-        if (attempt > 0)
-            Note("the view did not tilt: the drag again");
-        tilt();
-        isTilted = shotUntil(&tilted, "tilted.xwd", STEP_MS, [&](const WindowShot& s) { return skyIn(s) * 4 < skyBefore; });
+    for (int step = 0; step < TILT_STEPS && !isTilted && !deadline.Passed() && !Exited(); step++) {
+        Trace("mouse down by " + std::to_string(TILT_STEP_PIXELS));
+        RunCommand({"xdotool", "mousemove_relative", "--", "0", std::to_string(TILT_STEP_PIXELS)},
+                   deadline.Cap(X11_COMMAND_MS));
+        isTilted = shotUntil(&tilted, "tilted.xwd", TILT_WAIT_MS,
+                             [&](const WindowShot& s) { return skyIn(s) * 4 < skyBefore; });
     }
+    RunCommand({"xdotool", "mouseup", "3"}, X11_COMMAND_MS);
     ASSERT_TRUE(isTilted) << "the view did not tilt";
     // T sets the work plane where the ray meets the ground; the click places
     // the first building there.
