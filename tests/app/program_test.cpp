@@ -1087,15 +1087,28 @@ TEST_F(ProgramTest, TheEditorPlacesABuildingAndF9SavesTheCityAndSaysSo)
     EXPECT_EQ(ReadWholeFile(city), sharedBytes) << "written before F9";
 
     // F9: the city file of the copy is written, logged and shown.
+    // The message is white text with a dark shadow: over the sky or the
+    // ground behind it, it changes many pixels of its band, where nothing
+    // else moves while the view stays still.
     WindowShot before;
     ASSERT_TRUE(DumpWindow(window, &before, deadline.Cap(X11_COMMAND_MS)));
-    const int whiteBefore = whiteIn(before, 312, messageTop, 712, messageBottom);
+    auto changedInMessageBand = [&](const WindowShot& s) {
+        int n = 0;
+        for (int y = DrawnY(messageTop); y < DrawnY(messageBottom) && y < s.height; y++)
+            for (int x = DrawnX(312); x < DrawnX(712) && x < s.width; x++) {
+                const uint8_t* a = s.At(x, y);
+                const uint8_t* b = before.At(x, y);
+                if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 150)
+                    n++;
+            }
+        return n;
+    };
     ASSERT_TRUE(tap("F9"));
     ASSERT_TRUE(WaitForLog("editor: Saved data/sample/city2.wkc", STEP_MS * 2)) << ReadWholeFile(log);
     WindowShot saved;
     EXPECT_TRUE(shotUntil(&saved, "saved.xwd", STEP_MS * 2, [&](const WindowShot& s) {
-        return whiteIn(s, 312, messageTop, 712, messageBottom) >= whiteBefore + 20;
-    })) << "no message on screen (" << whiteBefore << " white pixels before)";
+        return s.width == before.width && s.height == before.height && changedInMessageBand(s) >= 20;
+    })) << "no message on screen";
     const std::string written = ReadWholeFile(city);
     EXPECT_FALSE(written.empty());
     EXPECT_NE(written, sharedBytes) << "the placed building is not in the city file";
