@@ -85,7 +85,7 @@ TEST_F(InputEventsTest, PressAndReleaseGiveTwoEntries)
     EXPECT_EQ(down.scancode, 4);
     EXPECT_EQ(down.keycode, 97);
     EXPECT_EQ(down.modifiers, KMOD_LSHIFT);
-    EXPECT_EQ(down.reserved, 0);
+    EXPECT_EQ(down.repeat, 0);
     EXPECT_EQ(up.released, 1);
     EXPECT_EQ(up.scancode, 4);
     EXPECT_EQ(up.keycode, 97);

@@ -46,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <numeric>
@@ -56,6 +57,7 @@
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
 #include "app/settings.h"
+#include "controls/editor_overlay.h"
 #include "draw/gui_fixture.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
@@ -238,6 +240,7 @@ protected:
     int notes = 0;      // retries made (the trace is printed then too)
     TempDir dir;
     std::string bin, profile, run, data, log, out;
+    std::vector<std::string> args;  // the program's command line after its name
     std::string window;
     pid_t pid = -1;
     int exitStatus = -1;
@@ -321,7 +324,7 @@ protected:
 
     bool Start()
     {
-        pid = SpawnProgram(bin + "/velmora", {}, run, out,
+        pid = SpawnProgram(bin + "/velmora", args, run, out,
                            {"VELMORA_PROFILE_DIR=" + profile, "VELMORA_DATA_DIR=" + data, "VELMORA_NO_DIALOGS=1",
                             "SDL_AUDIODRIVER=dummy"});
         return pid > 0;
@@ -828,6 +831,14 @@ namespace {
 // keys are held until the program has acted on them, never for a fixed time
 // only: a press and release that fall into one frame cancel out.
 constexpr int PLAY_MS = 600000;
+// The editor drive: start-up, a practice game generated, and a handful of
+// frames of a second or more each (well inside the slow tests' 900 s).
+constexpr int EDITOR_DRIVE_MS = 420000;
+// The view is tilted by mouse steps of this many pixels (about 5 degrees a
+// game step), each awaited for a while.
+constexpr int TILT_STEPS = 12;
+constexpr int TILT_STEP_PIXELS = 30;
+constexpr int TILT_WAIT_MS = 8000;
 constexpr int TICKS_OF_WALKING = 120;   // two seconds of game time
 
 struct LoggedPlace
@@ -939,4 +950,168 @@ TEST_F(ProgramTest, DISABLED_HoldingWWalksTheHumanForwardInAPracticeGame)
     EXPECT_EQ(c.vehicle, -1);
     EXPECT_GT(walked, 1.0f) << "from " << b.x << "," << b.z << " to " << c.x << "," << c.z << " facing " << b.yaw;
     EXPECT_GT(walked, 4.0f * drift) << "standing still it drifted " << drift;
+}
+
+// The world editor as its user meets it: the program started with -editor in
+// a 320 x 180 window on its own copy of the data, a practice game (the game
+// the editor can save: one this program hosts), the view tilted down with the
+// right mouse button, T for the work plane, a click that places the first
+// building, and F9. The city file of the copy changes (the build's own data
+// folder is never written), the log says where it went, and the screen says
+// "Saved data/sample/city2.wkc" under the editor's title. The weapon help
+// lines of the practice human stay off while the editor has the view.
+//
+// Each key is a tap (press and release within one xdotool run) that may fall
+// between two frames of a second or more: the program must still act on it.
+TEST_F(ProgramTest, TheEditorPlacesABuildingAndF9SavesTheCityAndSaysSo)
+{
+    deadline = Deadline(EDITOR_DRIVE_MS);
+    if (!display.Name().empty()) {
+        setenv("DISPLAY", display.Name().c_str(), 1);
+        ownDisplay = true;
+    }
+    std::string why;
+    if (!HaveDisplayTools(&why)) {
+        if (RunningUnderCi())
+            FAIL() << why << " (CI is set: the whole-program test must run there)";
+        GTEST_SKIP() << why;
+    }
+    ASSERT_TRUE(Prepare()) << "velmora not built beside the tests";
+    // The editor writes data/<map>/city2.wkc under the data folder the
+    // program enters: a copy of its own.
+    const std::string shared = data;
+    const std::string sharedCity = shared + "/data/sample/city2.wkc";
+    const std::string sharedBytes = ReadWholeFile(sharedCity);
+    ASSERT_FALSE(sharedBytes.empty()) << "no sample city at " << sharedCity;
+    data = dir.file("data");
+    std::error_code copyError;
+    std::filesystem::copy(shared, data, std::filesystem::copy_options::recursive, copyError);
+    ASSERT_FALSE(copyError) << copyError.message();
+    const std::string city = data + "/data/sample/city2.wkc";
+    ASSERT_EQ(ReadWholeFile(city), sharedBytes);
+    dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
+    args = {"-editor"};
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLog("Startup complete: menu ready", STARTUP_MS)) << ReadWholeFile(out);
+    ASSERT_TRUE(FindWindow());
+    EXPECT_EQ(windowW, 320);
+    EXPECT_EQ(windowH, 180);
+
+    // A tap of a key; the program has to take it whenever its frame comes.
+    auto tap = [&](const char* key) {
+        Trace(std::string("tap ") + key);
+        const int sent = PressKey(window, key, deadline);
+        EXPECT_EQ(sent, KEY_FOCUS_KEPT) << key;
+        return sent != KEY_NOT_SENT;
+    };
+    // Window dumps until one passes the check (each dump is the latest frame
+    // on the test's own X server).
+    auto shotUntil = [&](WindowShot* shot, const char* name, int ms, const ShotCheck& ready) {
+        Deadline step(deadline.Cap(ms));
+        bool ok = false;
+        while (!ok && !step.Passed() && !Exited()) {
+            ok = DumpWindow(window, shot, deadline.Cap(X11_COMMAND_MS)) && ready(*shot);
+            if (!ok)
+                Pause(POLL_MS);
+        }
+        Trace(std::string(ok ? "shown: " : "NOT shown: ") + name);
+        std::ofstream(dir.file(name), std::ios::binary) << shot->raw;
+        if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS"))
+            std::ofstream(std::string(keep) + "/" + name, std::ios::binary) << shot->raw;
+        return ok;
+    };
+    auto whiteIn = [&](const WindowShot& s, float x0, float y0, float x1, float y1) {
+        int n = 0;
+        for (int y = DrawnY(y0); y < DrawnY(y1) && y < s.height; y++)
+            for (int x = DrawnX(x0); x < DrawnX(x1) && x < s.width; x++) {
+                const uint8_t* p = s.At(x, y);
+                if (p[0] >= 200 && p[1] >= 200 && p[2] >= 200)
+                    n++;
+            }
+        return n;
+    };
+    const float messageTop = EDITOR_MESSAGE_Y, messageBottom = EDITOR_MESSAGE_Y + EDITOR_MESSAGE_TEXT_SIZE;
+
+    // Practice (D): the game is generated and the editor takes the view.
+    ASSERT_TRUE(tap("d"));
+    ASSERT_TRUE(WaitForLog("Practice selected", STEP_MS)) << ReadWholeFile(log);
+    ASSERT_TRUE(WaitForLog("Generating game finished", deadline.Cap(STARTUP_MS * 3))) << ReadWholeFile(log);
+    // The editor's title, with the sky behind the help lines' place: the
+    // weapon hints of the practice human are not drawn over the editor.
+    WindowShot first;
+    // The first whole frame: the title and the ground (light) drawn.
+    ASSERT_TRUE(shotUntil(&first, "editor.xwd", STEP_MS * 3, [&](const WindowShot& s) {
+        return whiteIn(s, 412, 4, 612, 28) > 10 && LightPixels(s, 0, DrawnY(480), DrawnX(1024), DrawnY(576)) > 100;
+    })) << "no editor title";
+    EXPECT_LE(LightPixels(first, DrawnX(4), DrawnY(96), DrawnX(400), DrawnY(160)), 2) << "help lines drawn";
+    EXPECT_FALSE(Contains(ReadWholeFile(log), "editor: Saved"));
+
+    // The view tilted down (right button held, the mouse moved down), so
+    // that the pointer's ray meets the city close by. The button stays down
+    // while the mouse moves in small steps, until a frame shows the tilt:
+    // frames come a second or more apart, and the frame that takes a motion
+    // must see the button held too. The horizon goes up: sky (blue over red)
+    // in the band above it before, ground there after.
+    auto skyIn = [&](const WindowShot& s) {
+        int n = 0;
+        for (int y = DrawnY(150); y < DrawnY(250); y++)
+            for (int x = DrawnX(0); x < DrawnX(300); x++)
+                if (s.At(x, y)[2] > s.At(x, y)[0] + 30)
+                    n++;
+        return n;
+    };
+    const int skyBefore = skyIn(first);
+    EXPECT_GT(skyBefore, 100) << "no sky ahead at the start";
+    ASSERT_TRUE(MovePointer(window, windowW / 2, windowH / 2, deadline.Cap(X11_COMMAND_MS)));
+    Trace("right button down");
+    RunCommand({"xdotool", "windowfocus", "--sync", window, "mousedown", "3"}, deadline.Cap(X11_COMMAND_MS));
+    WindowShot tilted;
+    bool isTilted = false;
+    for (int step = 0; step < TILT_STEPS && !isTilted && !deadline.Passed() && !Exited(); step++) {
+        Trace("mouse down by " + std::to_string(TILT_STEP_PIXELS));
+        RunCommand({"xdotool", "mousemove_relative", "--", "0", std::to_string(TILT_STEP_PIXELS)},
+                   deadline.Cap(X11_COMMAND_MS));
+        isTilted = shotUntil(&tilted, "tilted.xwd", TILT_WAIT_MS,
+                             [&](const WindowShot& s) { return skyIn(s) * 4 < skyBefore; });
+    }
+    RunCommand({"xdotool", "mouseup", "3"}, X11_COMMAND_MS);
+    ASSERT_TRUE(isTilted) << "the view did not tilt";
+    // T sets the work plane where the ray meets the ground; the click places
+    // the first building there.
+    ASSERT_TRUE(tap("t"));
+    Pause(POLL_MS);
+    Trace("click");
+    RunCommand({"xdotool", "windowfocus", "--sync", window, "click", "1"}, deadline.Cap(X11_COMMAND_MS));
+    const bool placed = WaitForLog("editor: placed house01", STEP_MS * 2);
+    ASSERT_TRUE(placed) << ReadWholeFile(log);
+    EXPECT_EQ(ReadWholeFile(city), sharedBytes) << "written before F9";
+
+    // F9: the city file of the copy is written, logged and shown.
+    // The message is white text with a dark shadow: over the sky or the
+    // ground behind it, it changes many pixels of its band, where nothing
+    // else moves while the view stays still.
+    WindowShot before;
+    ASSERT_TRUE(DumpWindow(window, &before, deadline.Cap(X11_COMMAND_MS)));
+    auto changedInMessageBand = [&](const WindowShot& s) {
+        int n = 0;
+        for (int y = DrawnY(messageTop); y < DrawnY(messageBottom) && y < s.height; y++)
+            for (int x = DrawnX(312); x < DrawnX(712) && x < s.width; x++) {
+                const uint8_t* a = s.At(x, y);
+                const uint8_t* b = before.At(x, y);
+                if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 150)
+                    n++;
+            }
+        return n;
+    };
+    ASSERT_TRUE(tap("F9"));
+    ASSERT_TRUE(WaitForLog("editor: Saved data/sample/city2.wkc", STEP_MS * 2)) << ReadWholeFile(log);
+    WindowShot saved;
+    EXPECT_TRUE(shotUntil(&saved, "saved.xwd", STEP_MS * 2, [&](const WindowShot& s) {
+        return s.width == before.width && s.height == before.height && changedInMessageBand(s) >= 20;
+    })) << "no message on screen";
+    const std::string written = ReadWholeFile(city);
+    EXPECT_FALSE(written.empty());
+    EXPECT_NE(written, sharedBytes) << "the placed building is not in the city file";
+    EXPECT_EQ(ReadWholeFile(sharedCity), sharedBytes) << "the build's own data folder was written";
+    EXPECT_EQ(ReadWholeFile(log).find("editor: Saved"), ReadWholeFile(log).rfind("editor: Saved")) << "saved twice";
 }

@@ -16,6 +16,7 @@
 #include "draw/font.h"
 #include "draw/gl.h"
 #include "draw/view.h"
+#include "foundation/clock.h"
 #include "models/client_world.h"
 #include "models/sphere_meshes.h"
 #include "support/gl_context.h"
@@ -405,6 +406,33 @@ TEST_F(EditorHudTest, EachModeWritesItsTitleAndItsLabelsWhereTheyBelong)
     editorBuildingCount = 0;
     buildingPlacementCount = 0;
     editorSelection[EDITOR_PICKED_PLACEMENT] = -1;
+}
+
+TEST_F(EditorHudTest, TheLastSavesMessageStandsUnderTheTitleWhileItIsFresh)
+{
+    vl_UseScriptedClock(1000);
+    const int top = (int)EDITOR_MESSAGE_Y, bottom = (int)(EDITOR_MESSAGE_Y + EDITOR_MESSAGE_TEXT_SIZE);
+    DrawHud(EDITOR_MODE_MISSION);
+    EXPECT_EQ(DrawnIn(0, top, 1024, bottom), 0);
+
+    std::snprintf(editorMessage.text, sizeof editorMessage.text, "Saved data/%%s/city2.wkc");
+    editorMessage.shownAt = 1000;
+    editorMessage.failed = 0;
+    DrawHud(EDITOR_MODE_MISSION);
+    EXPECT_GT(DrawnIn(312, top, 712, bottom), 0);
+    EXPECT_EQ(DrawnIn(0, top, 200, bottom), 0) << "centred";
+    EXPECT_EQ(DrawnIn(824, top, 1024, bottom), 0) << "centred";
+    // Drawn white, a failure in red.
+    EXPECT_GT(CountTestPixelsRgb(312, top, 712, bottom, TestPixel{255, 255, 255, 255}, 8), 0);
+    editorMessage.failed = 1;
+    DrawHud(EDITOR_MODE_MISSION);
+    EXPECT_EQ(CountTestPixelsRgb(312, top, 712, bottom, TestPixel{255, 255, 255, 255}, 8), 0);
+    EXPECT_GT(CountTestPixelsRgb(312, top, 712, bottom, TestPixel{255, 128, 128, 255}, 8), 0);
+
+    vl_AdvanceScriptedClock(EDITOR_MESSAGE_MS);
+    DrawHud(EDITOR_MODE_MISSION);
+    EXPECT_EQ(DrawnIn(0, top, 1024, bottom), 0);
+    vl_ResetClock();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "controls/controls_reset.h"
 #include "controls/local_input.h"
 #include "controls/world_editor.h"
+#include "foundation/clock.h"
 #include "foundation/input_state.h"
 #include "models/client_world.h"
 #include "render/world_frame.h"
@@ -726,24 +727,57 @@ protected:
 TEST_F(EditorSaveTest, F9SavesOnlyAHostedGamesPlainMapName)
 {
     // A joined client's map name came from the server: never written.
+    // Each F9 says on the editor's screen what it did.
+    const char* notHosted = "Not saved: the city is saved only in a game this program hosts";
     std::snprintf(mapName, sizeof mapName, "town");
     isHost = 0;
     Press(EDITOR_KEY_SAVE);
     EXPECT_FALSE(Saved("data/town/city2.wkc"));
+    EXPECT_STREQ(editorMessage.text, notHosted);
+    EXPECT_EQ(editorMessage.failed, 1);
     // Nor while a replay is watched.
     isHost = 1;
     replayPlaying = 1;
+    std::memset(&editorMessage, 0, sizeof editorMessage);
     Press(EDITOR_KEY_SAVE);
     EXPECT_FALSE(Saved("data/town/city2.wkc"));
+    EXPECT_STREQ(editorMessage.text, notHosted);
     replayPlaying = 0;
     // A name that leaves the data folder is refused even when hosting.
     std::snprintf(mapName, sizeof mapName, "../evil");
     Press(EDITOR_KEY_SAVE);
     EXPECT_FALSE(Saved("evil/city2.wkc"));
     EXPECT_FALSE(Saved("data/town/city2.wkc"));
+    EXPECT_STREQ(editorMessage.text, "Not saved: the map name is not a plain file name");
+    // A map without its folder cannot be written.
+    std::snprintf(mapName, sizeof mapName, "gone");
+    Press(EDITOR_KEY_SAVE);
+    EXPECT_STREQ(editorMessage.text, "Could not save data/gone/city2.wkc");
+    EXPECT_EQ(editorMessage.failed, 1);
     std::snprintf(mapName, sizeof mapName, "town");
     Press(EDITOR_KEY_SAVE);
     EXPECT_TRUE(Saved("data/town/city2.wkc"));
+    EXPECT_STREQ(editorMessage.text, "Saved data/town/city2.wkc");
+    EXPECT_EQ(editorMessage.failed, 0);
+}
+
+TEST_F(EditorTest, TheSavesMessageShowsForItsTimeOnly)
+{
+    vl_UseScriptedClock(50000);
+    std::snprintf(mapName, sizeof mapName, "town");
+    Press(EDITOR_KEY_SAVE);   // not hosted: a message all the same
+    const uint32_t shown = vl_GetTicks();
+    EXPECT_NE(CurrentEditorMessage(shown), nullptr);
+    EXPECT_NE(CurrentEditorMessage(shown + EDITOR_MESSAGE_MS - 1), nullptr);
+    EXPECT_EQ(CurrentEditorMessage(shown + EDITOR_MESSAGE_MS), nullptr);
+    // Across the clock's wrap it counts the same.
+    vl_SetScriptedClock(0xFFFFFFF0u);
+    Press(EDITOR_KEY_SAVE);
+    EXPECT_NE(CurrentEditorMessage(0x10u), nullptr);
+    EXPECT_EQ(CurrentEditorMessage(EDITOR_MESSAGE_MS), nullptr);
+    vl_ResetClock();
+    std::memset(&editorMessage, 0, sizeof editorMessage);
+    EXPECT_EQ(CurrentEditorMessage(0), nullptr);
 }
 
 TEST_F(EditorSaveTest, TheFirstStepInAMapListsItsBuildingFilesOnce)

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include "app/input_events.h"
 #include "controls/escape_menu.h"
 #include "controls/local_input.h"
 #include "controls_fixture.h"
@@ -172,4 +175,104 @@ TEST_F(EscapeMenuTest, AClickOnTheMuteListTogglesThatPlayer)
     click(192 + 3 * 160 + 80, 64 + 24);
     for (int p = 0; p < MUTE_PLAYER_COUNT; p++)
         ASSERT_EQ(playerMuted[p], 0) << p;
+}
+
+// Frames as the main loop runs them, from SDL's own event queue: the poll,
+// the GUI's input step (shortcut keys), then the local input step.
+class PolledFramesTest : public EscapeMenuTest
+{
+protected:
+    void SetUp() override
+    {
+        EscapeMenuTest::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override
+    {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+        EscapeMenuTest::TearDown();
+    }
+    // repeat: the keyboard's auto-repeat of a held key.
+    static void Push(bool down, SDL_Scancode scancode, SDL_Keycode key, bool repeat = false)
+    {
+        SDL_Event e = {};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = repeat ? 1 : 0;
+        e.key.keysym.scancode = scancode;
+        e.key.keysym.sym = key;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    static void PolledFrame()
+    {
+        PollInputEvents();
+        ZDUpdateGui(GUI_KEEP_POINTER | GUI_SHORTCUTS);
+        UpdateLocalControls(TEST_PLAYER);
+    }
+};
+
+TEST_F(PolledFramesTest, AHeldEscapeOpensTheMenuOnceThoughTheKeyboardRepeatsIt)
+{
+    Push(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    PolledFrame();
+    ASSERT_EQ(escapeState, 1);
+    for (int frame = 0; frame < 6; frame++) {
+        Push(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+        Push(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+        PolledFrame();
+        EXPECT_EQ(escapeState, 1) << "repeat frame " << frame;
+        EXPECT_TRUE(Shown("Return to Game")) << "repeat frame " << frame;
+    }
+    Push(false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    PolledFrame();
+    EXPECT_EQ(escapeState, 1);
+    // The next press is "Return to Game" (its shortcut), held or not.
+    Push(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    PolledFrame();
+    EXPECT_EQ(escapeState, 0);
+    for (int frame = 0; frame < 3; frame++) {
+        Push(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, true);
+        PolledFrame();
+        EXPECT_EQ(escapeState, 0) << "repeat frame " << frame;
+    }
+}
+
+TEST_F(PolledFramesTest, ATapBetweenTwoFramesActsOnce)
+{
+    // Escape pressed and released between two frames opens the menu, and
+    // its release in the next frame does not open it again.
+    Push(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    Push(false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    PolledFrame();
+    EXPECT_EQ(escapeState, 1);
+    EXPECT_EQ(keyDown[SCANCODE_ESCAPE], 0);
+    PolledFrame();
+    PolledFrame();
+    EXPECT_EQ(escapeState, 1);
+    EXPECT_EQ(keyDown[SCANCODE_ESCAPE], 0);
+    // A tap closes it again.
+    Push(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    Push(false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    PolledFrame();
+    EXPECT_EQ(escapeState, 0);
+    PolledFrame();
+    EXPECT_EQ(escapeState, 0);
+
+    // In play, a tap of E takes (one hand action), and a tap of R drops on
+    // its release, which shows in the frame after the tap.
+    Push(true, SDL_SCANCODE_E, SDLK_e);
+    Push(false, SDL_SCANCODE_E, SDLK_e);
+    Push(true, SDL_SCANCODE_R, SDLK_r);
+    Push(false, SDL_SCANCODE_R, SDLK_r);
+    PolledFrame();
+    ASSERT_EQ(P().commandWrite, 1);
+    EXPECT_EQ(P().commands[0].kind, COMMAND_ACTION);
+    EXPECT_EQ(P().commands[0].a, 8);
+    PolledFrame();
+    ASSERT_EQ(P().commandWrite, 2);
+    EXPECT_EQ(P().commands[1].a, 1);
+    PolledFrame();
+    EXPECT_EQ(P().commandWrite, 2);
 }

@@ -1,6 +1,7 @@
 // The local input step frame by frame: key edges, the key-event intake, the
 // computer taking typed keys, the client keys and the control modes.
 #include <cstring>
+#include <vector>
 
 #include "controls/escape_menu.h"
 #include "controls/key_commands.h"
@@ -42,14 +43,58 @@ TEST_F(ControlsTest, KeyEdgesAcrossFrames)
     EXPECT_TRUE(KeyReleased(SCAN_W));
     EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f);
 
-    // Pressed and released within one frame: both apply, no press edge.
+    // Pressed and released within one frame (a tap at a low frame rate):
+    // held for this frame, released in the next, so R's release acts once.
     Press(SCAN_R);
     Release(SCAN_R);
     Step();
-    EXPECT_EQ(keyDown[SCAN_R], 0);
-    EXPECT_FALSE(KeyPressed(SCAN_R));
-    EXPECT_FALSE(KeyReleased(SCAN_R));
+    EXPECT_EQ(keyDown[SCAN_R], 1);
+    EXPECT_TRUE(KeyPressed(SCAN_R));
     EXPECT_EQ(P().commandWrite, 0);
+    Step();
+    EXPECT_TRUE(KeyReleased(SCAN_R));
+    EXPECT_EQ(P().commandWrite, 1);
+    Step();
+    EXPECT_EQ(keyDown[SCAN_R], 0);
+    EXPECT_EQ(P().commandWrite, 1);
+}
+
+// Each key changes at most once a frame; the state its later events leave
+// it in shows in the next frame. Frames of events for E (whose press queues
+// one hand action): the key's state after each frame and the actions queued.
+TEST_F(ControlsTest, EveryPressShowsForAFrameAndActsOnce)
+{
+    struct Case {
+        const char* name;
+        bool heldBefore;
+        std::vector<std::vector<int>> frames;  // per frame: 1 press, 0 release, 2 repeat press
+        std::vector<int> down;                 // keyDown[E] after each frame
+        int actions;
+    } cases[] = {
+        {"tap within a frame", false, {{1, 0}, {}, {}}, {1, 0, 0}, 1},
+        {"press, then release a frame later", false, {{1}, {0}, {}}, {1, 0, 0}, 1},
+        {"held, released and pressed again", true, {{0, 1}, {}, {0}}, {0, 1, 0}, 1},
+        {"two taps within a frame", false, {{1, 0, 1, 0}, {}, {}, {}, {}}, {1, 0, 1, 0, 0}, 2},
+        {"taps in two frames in a row", false, {{1, 0}, {1, 0}, {}, {}}, {1, 0, 1, 0}, 2},
+        {"held with repeats", false, {{1}, {2, 2}, {2}, {0}}, {1, 1, 1, 0}, 1},
+        {"a repeat alone is no press", false, {{2}, {2}, {}}, {0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        ResetEverything();
+        SetUp();
+        if (c.heldBefore) {
+            Press(SCAN_E);
+            Step();
+        }
+        const int before = P().commandWrite;
+        for (size_t f = 0; f < c.frames.size(); f++) {
+            for (int e : c.frames[f])
+                AppendKeyEvent(e == 0 ? 1 : 0, SCAN_E, 'e', 0, e == 2 ? 1 : 0);
+            Step();
+            EXPECT_EQ(keyDown[SCAN_E], c.down[f]) << c.name << ", frame " << f;
+        }
+        EXPECT_EQ(Queued(P(), before), c.actions) << c.name;
+    }
 }
 
 TEST_F(ControlsTest, OnlyScancodesOneTo255ChangeTheKeyTable)
@@ -140,8 +185,11 @@ TEST_F(ControlsTest, ReturnOpensTheChatAndTChangesTheRangeOnlyWhileItIsClosed)
     speechRange = 1;
     Press(SCAN_T);
     Release(SCAN_T);
-    Step();   // pressed and released in one frame: no edge
-    EXPECT_EQ(speechRange, 1);
+    Step();   // pressed and released in one frame: acts once
+    EXPECT_EQ(speechRange, 2);
+    Step();   // the release shows now
+    EXPECT_EQ(speechRange, 2);
+    speechRange = 1;
     const int ranges[] = {2, 0, 1};
     for (int expected : ranges) {
         Press(SCAN_T);

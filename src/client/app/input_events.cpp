@@ -21,7 +21,7 @@ void HandleKey(const SDL_KeyboardEvent& key, int released)
         vl_tarvek_window_toggle(mainWindow, (unsigned)fullscreenActive);
         return;
     }
-    AppendKeyEvent(released, (int)key.keysym.scancode, (int)key.keysym.sym, modifiers);
+    AppendKeyEvent(released, (int)key.keysym.scancode, (int)key.keysym.sym, modifiers, key.repeat ? 1 : 0);
 }
 
 void HandleSizeChanged(const SDL_WindowEvent& event)

@@ -384,7 +384,9 @@ void DrawOverlayPass()
         DrawLoginStatus();
         vl_DrawMenu(0);
     } else {
-        if (menuScreen != MENU_OPTIONS && help != 0)
+        // The editor has the view and the keys: hints for the human's hands
+        // would name keys that edit the city instead.
+        if (menuScreen != MENU_OPTIONS && help != 0 && !editorEnabled)
             DrawHelpLines();
         // The developer statistics pages, while the debug keys choose one.
         if (netStatsPage > 0)

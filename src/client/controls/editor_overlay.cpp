@@ -13,6 +13,7 @@
 #include "draw/font.h"
 #include "draw/gl.h"
 #include "draw/text.h"
+#include "foundation/clock.h"
 #include "models/client_world.h"
 #include "render/static_meshes.h"
 #include "world/city_chunks.h"
@@ -319,6 +320,12 @@ static void Label(const char* format, float y, int value)
 void DrawEditorHud()
 {
     currentFont = EDITOR_HUD_FONT;
+    // The text holds a file path: drawn as it is, never as a format.
+    if (const char* message = CurrentEditorMessage(vl_GetTicks())) {
+        const float g = editorMessage.failed ? 0.5f : 1.0f;
+        vl_ZDDrawText(message, EDITOR_MESSAGE_X, EDITOR_MESSAGE_Y, EDITOR_MESSAGE_TEXT_SIZE,
+                      EDITOR_TITLE_FLAGS | TEXT_RAW, 1, g, g, 1);
+    }
     switch (editor.mode) {
     case EDITOR_MODE_PLACE_BUILDING: {
         Title("Place Building");

@@ -19,7 +19,13 @@ constexpr int EDITOR_MAX_MARKED_CELLS = 32768;
 // effects and the items, with the world view's matrices current.
 void DrawEditorOverlay();
 
-// The mode's title and labels on the 1024 x 576 virtual screen.
+// Where the last save's message stands: centred under the mode's title.
+constexpr float EDITOR_MESSAGE_X = 512.0f;
+constexpr float EDITOR_MESSAGE_Y = 40.0f;
+constexpr float EDITOR_MESSAGE_TEXT_SIZE = 20.0f;
+
+// The mode's title and labels on the 1024 x 576 virtual screen, and the
+// last save's message while it is fresh.
 void DrawEditorHud();
 
 // The 12 edges of an axis-aligned box in colour (r, g, b, 1); flushes the batch.

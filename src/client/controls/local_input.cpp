@@ -37,6 +37,7 @@ MouseState mouseState;
 MouseState mouseStatePrev;
 FrameKey frameKeys[FRAME_KEY_CAPACITY];
 int32_t frameKeyCount;
+uint8_t keyDeferred[KEY_STATE_COUNT];
 int32_t chatOpen;
 char chatText[CHAT_TEXT_SIZE];
 int32_t playerMenuOpen;
@@ -93,6 +94,14 @@ void ReadMouse()
     // closed, are thrown away.
     if (playerMenuOpenPrev)
         ReadRelativeMouse();
+    // A click made between two readings (a low frame rate) is shown held for
+    // this frame and released in the next, as the GUI shows it, so that it
+    // fires or places once instead of never.
+    const uint32_t shown =
+        ApplyMouseButtonLatch((uint32_t)mouseState.buttons, (uint32_t)mouseState.prevButtons, mouseButtonLatch);
+    mouseState.buttons = (int32_t)shown;
+    mouseState.left = (int32_t)(shown & 1);
+    mouseState.right = (int32_t)((shown >> 2) & 1);
 }
 
 void TakeKeyEvents()
@@ -112,6 +121,7 @@ void TakeKeyEvents()
             f->scancode = e.scancode;
             f->keycode = e.keycode;
             f->modifiers = e.modifiers;
+            f->repeat = e.repeat ? 1 : 0;
         }
         start = (start + 1) % KEY_EVENT_RING;
         keyEventFrameStart = start;
@@ -126,14 +136,42 @@ int LivingHuman(int player)
     return h;
 }
 
+// Each key changes keyDown at most once a frame: its further changes wait
+// (keyDeferred counts them) and apply one a frame in the frames after. A tap
+// made between two frames is then held for one frame and released in the
+// next, so every press edge the controls look for is seen once, and a key
+// released and pressed again within a frame shows the release. Only changes
+// count: an auto-repeat press (the key is already down, or the Escape menu
+// took it and a repeat must not open the menu again) changes nothing.
 void ApplyKeyEvents()
 {
     std::memcpy(keyWasDown, keyDown, KEY_EDGE_COUNT);
+    bool changed[KEY_DOWN_LAST + 1] = {};
+    for (int k = KEY_DOWN_FIRST; k <= KEY_DOWN_LAST; k++) {
+        if (keyDeferred[k] == 0)
+            continue;
+        keyDown[k] = keyDown[k] ? 0 : 1;
+        keyDeferred[k]--;
+        changed[k] = true;
+    }
     for (int i = 0; i < frameKeyCount; i++) {
         const FrameKey& f = frameKeys[i];
-        if (f.handled || f.scancode < KEY_DOWN_FIRST || f.scancode > KEY_DOWN_LAST)
+        if (f.handled || f.repeat || f.scancode < KEY_DOWN_FIRST || f.scancode > KEY_DOWN_LAST)
             continue;
-        keyDown[f.scancode] = f.released ? 0 : 1;
+        const int k = f.scancode;
+        const uint8_t state = f.released ? 0 : 1;
+        // The state the key is in once its waiting changes have applied.
+        const uint8_t last = (keyDeferred[k] & 1) ? (uint8_t)!keyDown[k] : keyDown[k];
+        if (state == last)
+            continue;
+        if (!changed[k]) {
+            keyDown[k] = state;
+            changed[k] = true;
+        } else if (keyDeferred[k] < KEY_DEFERRED_MAX) {
+            keyDeferred[k]++;
+        } else {
+            keyDeferred[k]--;   // this change undoes the last waiting one
+        }
     }
 }
 
@@ -261,7 +299,10 @@ int UpdateLocalControls(int player)
     ApplyKeyEvents();
 
     if (keyDown[SCAN_ESC]) {
+        // The menu takes the key: a release still waiting would otherwise
+        // show as a new press in the next frame.
         keyDown[SCAN_ESC] = 0;
+        keyDeferred[SCAN_ESC] = 0;
         escapeState = 1;
         playerMenuOpen = 1;
         mouseCaptured = 0;
@@ -323,6 +364,7 @@ void ResetLocalInput()
     std::memset(&mouseStatePrev, 0, sizeof mouseStatePrev);
     std::memset(frameKeys, 0, sizeof frameKeys);
     frameKeyCount = 0;
+    std::memset(keyDeferred, 0, sizeof keyDeferred);
     chatOpen = 0;
     std::memset(chatText, 0, sizeof chatText);
     playerMenuOpen = 0;

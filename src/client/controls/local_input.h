@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "foundation/input_state.h"
+
 constexpr int CHAT_TEXT_SIZE = 64;       // the chat line holds at most 60 characters
 constexpr int CHAT_TEXT_MAX_LENGTH = 60;
 
@@ -77,7 +79,13 @@ struct FrameKey
     int32_t scancode;
     int32_t keycode;
     int32_t modifiers;
+    int32_t repeat;     // a press the keyboard's auto-repeat made: typed into
+                        // a held computer, never a change of keyDown
 };
+
+// The most changes of one key that wait for later frames; a burst beyond it
+// drops whole taps (a press with its release), never a lone change.
+constexpr uint8_t KEY_DEFERRED_MAX = 8;
 
 // Reads SDL's relative mouse: motion since the last read and the buttons.
 using RelativeMouseReader = uint32_t (*)(int* dx, int* dy);
@@ -87,6 +95,11 @@ extern MouseState mouseStatePrev;        // pointer and motion before the last r
 extern RelativeMouseReader relativeMouseReader;   // SDL's by default; tests script it
 extern FrameKey frameKeys[FRAME_KEY_CAPACITY];
 extern int32_t frameKeyCount;
+// keyDown changes at most once a frame per key, so that a key pressed and
+// released between two frames (a tap at a low frame rate) is still seen
+// held for one frame: the changes of a key that come after its first one in
+// a frame are counted here and applied one a frame in the frames after.
+extern uint8_t keyDeferred[KEY_STATE_COUNT];
 extern int32_t chatOpen;                // the chat line takes the keys
 extern char chatText[CHAT_TEXT_SIZE];   // the chat line being typed
 extern int32_t playerMenuOpen;          // a menu owns the mouse

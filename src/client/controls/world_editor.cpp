@@ -14,6 +14,7 @@
 #include "collision/trace.h"
 #include "collision/trace_ray.h"
 #include "controls/local_input.h"
+#include "foundation/clock.h"
 #include "foundation/debug_console.h"
 #include "foundation/input_state.h"
 #include "foundation/invariant.h"
@@ -29,6 +30,7 @@
 // [SECTION] State and switch
 
 int32_t editorEnabled;
+EditorMessage editorMessage;
 EditorState editor;
 MissionPointSet missionPoints[MISSION_POINT_SETS];
 int (*editorTraceRay)(const Vec3* from, const Vec3* to, int withMovingHulls) = TraceRay;
@@ -59,9 +61,17 @@ void SetWorldEditorEnabled(int on)
 void ResetWorldEditor()
 {
     editorEnabled = 0;
+    std::memset(&editorMessage, 0, sizeof editorMessage);
     std::memset(&editor, 0, sizeof editor);
     std::memset(missionPoints, 0, sizeof missionPoints);
     editorTraceRay = TraceRay;
+}
+
+const char* CurrentEditorMessage(uint32_t now)
+{
+    if (editorMessage.text[0] == 0 || now - editorMessage.shownAt >= EDITOR_MESSAGE_MS)
+        return nullptr;
+    return editorMessage.text;
 }
 
 int32_t EditorCellOf(float p)
@@ -186,14 +196,29 @@ static void StreetWidthKeys()
 // The city file is saved only for a game this program runs itself: a joined
 // client's or a replay's map name came from elsewhere, and its map is not
 // ours to write (the saver also refuses any name that is not a plain one).
+static void ShowEditorMessage(int failed, const char* text)
+{
+    std::snprintf(editorMessage.text, sizeof editorMessage.text, "%s", text);
+    editorMessage.failed = failed;
+    editorMessage.shownAt = vl_GetTicks();
+    vl_debug_log("editor: %s", editorMessage.text);
+}
+
 static void SaveEditedCity()
 {
     if (!isHost || replayPlaying) {
-        vl_debug_log("editor: the city is saved only in a game this program hosts");
+        ShowEditorMessage(1, "Not saved: the city is saved only in a game this program hosts");
         return;
     }
-    if (!SaveCityFile(mapName))
-        vl_debug_log("editor: the city file was not saved");
+    char path[64];
+    char text[EDITOR_MESSAGE_SIZE];
+    if (!FormatCityFilePath(mapName, path, (int)sizeof path)) {
+        ShowEditorMessage(1, "Not saved: the map name is not a plain file name");
+        return;
+    }
+    const int saved = SaveCityFile(mapName);
+    std::snprintf(text, sizeof text, saved ? "Saved %s" : "Could not save %s", path);
+    ShowEditorMessage(!saved, text);
 }
 
 // The work plane through the cell under the ray, facing the viewer along
@@ -359,6 +384,7 @@ static void PlaceBuilding(const EditorCell& at)
     p.extentX = entry.sizeX - entry.anchorX;
     p.extentZ = entry.sizeY - entry.anchorZ;
     p.extentY = entry.floors - entry.anchorY;
+    vl_debug_log("editor: placed %s at cell %d %d %d, turns %d", p.name, p.x, p.y, p.z, p.turns);
 }
 
 // Removes the last placement anchored at the cell; the last placement moves
@@ -384,8 +410,13 @@ static void RemoveBuilding(const EditorCell& at)
 static void PlaceBuildingAtPoint(const Vec3& p, bool click)
 {
     editor.hoverCell = CellOfPoint(p);
-    if (!click || !InsideCityMap(editor.hoverCell))
+    if (!click)
         return;
+    if (!InsideCityMap(editor.hoverCell)) {
+        const EditorCell& c = editor.hoverCell;
+        vl_debug_log("editor: cell %d %d %d lies outside the city's block map; nothing placed", c.x, c.y, c.z);
+        return;
+    }
     if (Held(EDITOR_KEY_CTRL))
         RemoveBuilding(editor.hoverCell);
     else

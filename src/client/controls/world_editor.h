@@ -91,7 +91,20 @@ struct MissionPointSet
     MissionPoint points[MAX_MISSION_POINTS];
 };
 
+// What the last save did, shown on the editor's screen for a while: a save
+// that said nothing left the user guessing whether F9 was taken at all.
+constexpr int EDITOR_MESSAGE_SIZE = 96;
+constexpr uint32_t EDITOR_MESSAGE_MS = 6000;
+
+struct EditorMessage
+{
+    char text[EDITOR_MESSAGE_SIZE];  // "" none
+    int32_t failed;                  // drawn as a warning
+    uint32_t shownAt;                // vl_GetTicks() when it was set
+};
+
 extern int32_t editorEnabled;   // the editor is on: it takes the input and the view
+extern EditorMessage editorMessage;
 extern EditorState editor;
 extern MissionPointSet missionPoints[MISSION_POINT_SETS];  // record 0 is edited in mode 3
 
@@ -115,6 +128,10 @@ void GetBuildingFootprintBounds(int32_t x, int32_t y, int32_t z, int32_t turns, 
 
 // The cell holding a world coordinate: p / 4 truncated toward zero.
 int32_t EditorCellOf(float p);
+
+// The message to show now: editorMessage's text while it is younger than
+// EDITOR_MESSAGE_MS at `now`, else nullptr.
+const char* CurrentEditorMessage(uint32_t now);
 
 // The editor off and its state, the mission points and the trace back to the start-up state.
 void ResetWorldEditor();

@@ -26,7 +26,8 @@ static int IsTextEntryKind(int kind)
 }
 
 // Fires the shortcut keys pressed since the last input step. Keys typed into
-// a text field in the previous frame are passed over.
+// a text field in the previous frame are passed over, and so are the
+// keyboard's repeats: a held Escape would otherwise close the menu it opened.
 static void FireShortcuts()
 {
     const int end = keyEventWrite;
@@ -37,7 +38,7 @@ static void FireShortcuts()
         }
         while (i != end) {
             const KeyEvent& e = keyEvents[i];
-            if (e.released == 0 && e.scancode >= 0 && e.scancode < GUI_SCANCODES) {
+            if (e.released == 0 && e.repeat == 0 && e.scancode >= 0 && e.scancode < GUI_SCANCODES) {
                 int w = guiShortcutWidget[e.scancode];
                 if (ValidWidget(w)) {
                     guiWidgets[w].shortcutFired = 1;

@@ -13,14 +13,14 @@ int windowClosed = 0;
 int windowResized = 0;
 int fullscreenActive = 0;
 
-void AppendKeyEvent(int released, int scancode, int keycode, int modifiers)
+void AppendKeyEvent(int released, int scancode, int keycode, int modifiers, int repeat)
 {
     KeyEvent& e = keyEvents[keyEventWrite];
     e.released = released;
     e.scancode = scancode;
     e.keycode = keycode;
     e.modifiers = modifiers;
-    e.reserved = 0;
+    e.repeat = released ? 0 : (repeat ? 1 : 0);
     keyEventWrite = (keyEventWrite + 1) % KEY_EVENT_RING;
 }
 

@@ -24,7 +24,9 @@ struct KeyEvent {
     int scancode;   // SDL scancode (Return = 40)
     int keycode;    // SDL key code of the layout (97 for the A key)
     int modifiers;  // SDL key-modifier bits at the time
-    int reserved;   // always 0
+    int repeat;     // 1 for a press the keyboard's auto-repeat made while the
+                    // key stays down: text fields take it, a shortcut or a
+                    // game key never does (a held key acts once)
 };
 
 extern KeyEvent keyEvents[KEY_EVENT_RING];
@@ -85,7 +87,7 @@ uint32_t ApplyMouseButtonLatch(uint32_t heldNow, uint32_t shownBefore, MouseButt
 // Appends one entry to the ring at keyEventWrite and advances it modulo the
 // ring size (the oldest entries are overwritten when a frame brings more than
 // the ring holds).
-void AppendKeyEvent(int released, int scancode, int keycode, int modifiers);
+void AppendKeyEvent(int released, int scancode, int keycode, int modifiers, int repeat = 0);
 
 // Back to the start-up state: empty ring, both cursors 0, no wheel steps, no
 // key held, no latched buttons, flags clear.

@@ -328,13 +328,27 @@ int WriteCityFile(const char* path)
     return saved;
 }
 
+int FormatCityFilePath(const char* mapName, char* out, int size)
+{
+    if (out == nullptr || size <= 0)
+        return 0;
+    out[0] = 0;
+    if (!IsSafeFileName(mapName))
+        return 0;
+    const int n = std::snprintf(out, (size_t)size, "data/%s/%s", mapName, CITY_FILE_NAME);
+    if (n < 0 || n >= size) {
+        out[0] = 0;
+        return 0;
+    }
+    return 1;
+}
+
 int SaveCityFile(const char* mapName)
 {
-    if (!IsSafeFileName(mapName)) {
+    char path[64];
+    if (!FormatCityFilePath(mapName, path, (int)sizeof path)) {
         LogWorldFileProblem("city: refused the map name \"%.64s\"", mapName ? mapName : "");
         return 0;
     }
-    char path[64];
-    std::snprintf(path, sizeof(path), "data/%s/%s", mapName, CITY_FILE_NAME);
     return WriteCityFile(path);
 }

@@ -88,6 +88,11 @@ int ReadCityFile(BinaryStream* s);
 // placements share it.
 void SetBuildingPlacementExtents();
 
+// The city file's path under the working folder, "data/<mapName>/city2.wkc",
+// into out; 0 (and out empty) when the map name is not a plain file name or
+// the path does not fit.
+int FormatCityFilePath(const char* mapName, char* out, int size);
+
 // Writes the city tables as a version-12 file to "data/<mapName>/city2.wkc"
 // under the working folder. An unsafe map name or a file that can't be
 // written gives 0 (with a log line); 1 when the whole file was written.
