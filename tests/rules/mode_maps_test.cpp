@@ -205,8 +205,8 @@ TEST_P(ModeMapTest, TheModesMapGeneratesACityUnderItsPlayersAndSites)
     // computer beside the player.
     const Vec3 shift = PracticeShift();
     EXPECT_EQ(shift.x, 0.0f);
-    EXPECT_EQ(shift.y, 0.0f);
     EXPECT_EQ(shift.z, 0.0f);
+    EXPECT_LE(std::fabs(shift.y), MAX_DROP) << "only onto the ground under the place";
     const Vec3 place = PracticePlayerPosition(0);
     EXPECT_EQ(StandsOnTheCity(place), "") << "the practice place";
     EXPECT_EQ(StandsOnTheCity(PracticePlayerPosition(PRACTICE_OPPONENT)), "") << "the opponent's place";
