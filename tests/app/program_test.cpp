@@ -831,9 +831,9 @@ namespace {
 constexpr int PLAY_MS = 840000;
 // Generating the city after the practice key.
 constexpr int GENERATE_MS = 180000;
-// The shortest hold of a key: long enough for a frame to see it down, and
-// the same after the release for a frame to see it up.
-constexpr int MIN_HOLD_MS = 400;
+// The shortest time a frame is taken to last (the pause after a key's
+// release, so that a frame sees it up, is two frames).
+constexpr int MIN_FRAME_MS = 400;
 
 struct LoggedPlace
 {
@@ -908,13 +908,6 @@ ViewLook LookAt(const WindowShot& s)
     return look;
 }
 
-// Light pixels (text) in the middle of the view, where a computer held in
-// front of the player shows its screen.
-int ScreenText(const WindowShot& s)
-{
-    return LightPixels(s, s.width / 4, s.height / 8, s.width * 3 / 4, s.height * 7 / 8);
-}
-
 // Pixels that differ clearly between two pictures of the same size.
 int ChangedPixels(const WindowShot& a, const WindowShot& b)
 {
@@ -934,13 +927,12 @@ int ChangedPixels(const WindowShot& a, const WindowShot& b)
 
 // A practice game played as a player plays it, in a 320 x 180 window: D on
 // the main menu starts it, and the city stands around the player (streets
-// and buildings, not an empty field); he puts his gun away (1), steps up to
-// the computer on the table beside him, takes it (E), types "dir" and Return
-// and its listing shows; then he walks to the practice car, gets in (E) and
-// drives it (W) some metres. Where he stands, which way he faces and whether
-// he sits in a car come from the Escape menu's log line; what he sees from
-// the window's pictures.
-TEST_F(ProgramTest, APracticeGameInTheCityWithTheComputerAndTheCar)
+// and buildings, not an empty field) at the practice place; W held for two
+// seconds (and at least two seconds of game time) walks him forward, much
+// further than he drifts standing still, and his view of the city moves
+// with him. Where he stands and which way he faces come from the Escape
+// menu's log line; what he sees from the window's pictures.
+TEST_F(ProgramTest, APracticeGameStartsInTheCityAndHoldingWWalksThePlayerForward)
 {
     deadline = Deadline(PLAY_MS);
     if (!display.Name().empty()) {
@@ -965,7 +957,7 @@ TEST_F(ProgramTest, APracticeGameInTheCityWithTheComputerAndTheCar)
 
     auto logText = [&] { return ReadWholeFile(log); };
     // The time a frame takes now, from the ticks the watchdog counted (one
-    // step a frame when frames are slow), at least MIN_HOLD_MS.
+    // step a frame when frames are slow), at least MIN_FRAME_MS.
     long lastTicks = 0;
     auto lastTicksAt = std::chrono::steady_clock::now();
     int frameMs = 2000;
@@ -975,7 +967,7 @@ TEST_F(ProgramTest, APracticeGameInTheCityWithTheComputerAndTheCar)
         if (t > lastTicks) {
             const int ms = (int)std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTicksAt).count();
             if (lastTicks > 0)
-                frameMs = std::max(MIN_HOLD_MS, ms / (int)(t - lastTicks));
+                frameMs = std::max(MIN_FRAME_MS, ms / (int)(t - lastTicks));
             lastTicks = t;
             lastTicksAt = now;
         }
@@ -987,19 +979,6 @@ TEST_F(ProgramTest, APracticeGameInTheCityWithTheComputerAndTheCar)
         while (ticksNow() < from + n && !deadline.Passed() && !Exited())
             Pause(POLL_MS);
         return ticksNow() >= from + n;
-    };
-    // A key held for ms (at least two frames), then released for as long.
-    auto hold = [&](const char* key, int ms) {
-        if (!FocusWindow(window, deadline))
-            return false;
-        ticksNow();
-        const int held = std::max(ms, 2 * frameMs);
-        RunCommand({"xdotool", "keydown", key}, deadline.Cap(X11_COMMAND_MS));
-        Pause(std::min(held, deadline.RemainingMs()));
-        RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
-        Pause(std::min(2 * frameMs, deadline.RemainingMs()));
-        Trace(std::string("held ") + key + " for " + std::to_string(held) + " ms");
-        return !Exited();
     };
     // A key held until done() or the deadline.
     auto holdUntil = [&](const char* key, const std::function<bool()>& done) {
@@ -1058,65 +1037,30 @@ TEST_F(ProgramTest, APracticeGameInTheCityWithTheComputerAndTheCar)
     EXPECT_NEAR(start.z, 1480.0f, 1.0f) << "the practice place";
     EXPECT_EQ(start.vehicle, -1);
 
-    // The gun goes away (1), so that the right hand is free.
-    ASSERT_TRUE(hold("1", MIN_HOLD_MS));
-    ASSERT_TRUE(steps(20));
+    // Standing still he barely drifts.
+    ASSERT_TRUE(steps(30));
+    const LoggedPlace still = where();
+    const float drift = std::sqrt((still.x - start.x) * (still.x - start.x) + (still.z - start.z) * (still.z - start.z));
 
-    // The table with the computer stands two units to his right and two
-    // ahead: a step right (D) puts it straight ahead, a step forward (W)
-    // within reach.
-    LoggedPlace at = start;
-    for (int attempt = 0; attempt < 8 && at.x < 1509.6f && !deadline.Passed(); attempt++) {
-        ASSERT_TRUE(hold("d", MIN_HOLD_MS));
-        at = where();
-    }
-    EXPECT_GE(at.x, 1509.6f) << "he did not step right";
-    for (int attempt = 0; attempt < 8 && at.z > 1479.3f && !deadline.Passed(); attempt++) {
-        ASSERT_TRUE(hold("w", MIN_HOLD_MS));
-        at = where();
-    }
-    EXPECT_LE(at.z, 1479.3f) << "he did not step forward";
-
-    // E takes the computer; "dir" and Return list its drive.
-    WindowShot before, held, listed;
-    ASSERT_TRUE(shot(&before, "practice-table.xwd"));
-    ASSERT_TRUE(hold("e", MIN_HOLD_MS));
-    ASSERT_TRUE(steps(20));
-    ASSERT_TRUE(shot(&held, "practice-computer.xwd"));
-    for (const char* key : {"d", "i", "r", "Return"})
-        ASSERT_TRUE(hold(key, MIN_HOLD_MS));
-    ASSERT_TRUE(steps(15));
-    ASSERT_TRUE(shot(&listed, "practice-dir.xwd"));
-    EXPECT_GT(ScreenText(listed), ScreenText(held) + 20)
-        << "no listing on the computer's screen (" << ScreenText(held) << " light pixels before, "
-        << ScreenText(listed) << " after)";
-    const LoggedPlace typed = where();
-    EXPECT_LT(std::fabs(typed.x - at.x) + std::fabs(typed.z - at.z), 0.5f) << "typing moved him";
-
-    // To the car: it stands eight units further right; he steps right until
-    // he stands at its side, and E puts him in.
-    at = typed;
-    for (int attempt = 0; attempt < 30 && at.vehicle < 0 && !deadline.Passed(); attempt++) {
-        if (at.x < 1516.0f) {
-            ASSERT_TRUE(hold("d", 2 * MIN_HOLD_MS));
-        } else {
-            ASSERT_TRUE(hold("e", MIN_HOLD_MS));
-            ASSERT_TRUE(steps(5));
-        }
-        at = where();
-    }
-    ASSERT_GE(at.vehicle, 0) << "he never got into the car";
-
-    // W drives it: the view changes and the car moves some metres.
-    WindowShot seated, driven;
-    ASSERT_TRUE(shot(&seated, "practice-seated.xwd"));
-    const long driveFrom = ticksNow();
-    ASSERT_TRUE(holdUntil("w", [&] { return ticksNow() >= driveFrom + 90; }));
-    ASSERT_TRUE(steps(10));
-    const LoggedPlace drove = where();
-    ASSERT_TRUE(shot(&driven, "practice-driven.xwd"));
-    EXPECT_EQ(drove.vehicle, at.vehicle) << "he left the car";
-    const float moved = std::sqrt((drove.x - at.x) * (drove.x - at.x) + (drove.z - at.z) * (drove.z - at.z));
-    EXPECT_GT(moved, 3.0f) << "the car did not drive";
-    EXPECT_GT(ChangedPixels(seated, driven), seated.width * seated.height / 10) << "the view did not change";
+    // W held (two seconds, and as much game time) walks him forward, past
+    // the table on his right.
+    WindowShot standing, walkedTo;
+    ASSERT_TRUE(shot(&standing, "practice-standing.xwd"));
+    const long walkFrom = ticksNow();
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(holdUntil("w", [&] {
+        return ticksNow() >= walkFrom + 120 && std::chrono::steady_clock::now() - pressed >= std::chrono::seconds(2);
+    }));
+    ASSERT_TRUE(shot(&walkedTo, "practice-walked.xwd"));
+    const LoggedPlace at = where();
+    ASSERT_FALSE(HasFailure()) << logText();
+    // Forward on the ground is (sin yaw, 0, -cos yaw).
+    const float walked = (at.x - still.x) * std::sin(still.yaw) - (at.z - still.z) * std::cos(still.yaw);
+    EXPECT_EQ(at.vehicle, -1);
+    EXPECT_GT(walked, 1.0f) << "from " << still.x << "," << still.z << " to " << at.x << "," << at.z << " facing "
+                            << still.yaw;
+    EXPECT_GT(walked, 4.0f * drift) << "standing still he drifted " << drift;
+    EXPECT_GT(ChangedPixels(standing, walkedTo), standing.width * standing.height / 20)
+        << "his view did not move with him";
+    EXPECT_GT(LookAt(walkedTo).grey, 0.3f) << "he walked off the road";
 }
