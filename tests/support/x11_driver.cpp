@@ -363,7 +363,9 @@ PrivateDisplay::PrivateDisplay()
             dup2(devnull, 2);
         }
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+        // Without auto-repeat a key held down stays one press, however long
+        // a frame takes.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-r",
                (char*)nullptr);
         _exit(127);
     }
