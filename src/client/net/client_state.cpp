@@ -6,11 +6,11 @@
 ClientState clientStates[CLIENT_STATE_COUNT];
 int32_t clientCount;
 
-void ResetClientRecord(int client)
+namespace {
+
+// The fields of a cleared record that mean "none" with -1.
+void SetClientRecordDefaults(ClientState* c)
 {
-    VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
-    ClientState* c = &clientStates[client];
-    ZDClearTable(c, sizeof *c);
     c->followedHuman = -1;
     c->playerIndex = -1;
     c->snapshotAck = -1;
@@ -19,9 +19,22 @@ void ResetClientRecord(int client)
     static_assert(NO_BASELINE == 0, "a cleared acknowledgement record has no baseline");
 }
 
+}  // namespace
+
+void ResetClientRecord(int client)
+{
+    VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
+    ClientState* c = &clientStates[client];
+    ZDClearTable(c, sizeof *c);
+    SetClientRecordDefaults(c);
+}
+
 void ResetClientStates()
 {
+    // One clear over the whole table: a record alone is too small for the
+    // clear to skip its untouched pages, and the table is tens of megabytes.
+    ZDClearTable(clientStates, sizeof clientStates);
     for (int i = 0; i < CLIENT_STATE_COUNT; i++)
-        ResetClientRecord(i);
+        SetClientRecordDefaults(&clientStates[i]);
     clientCount = 0;
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "foundation/clock.h"
 #include "foundation/invariant.h"
 #include "foundation/settings_values.h"
@@ -266,8 +267,8 @@ void UpdateRenderInterpolation()
 
 void ResetRenderInterpolation()
 {
-    std::memset(tickStates, 0, sizeof tickStates);
-    std::memset(&renderState, 0, sizeof renderState);
+    ZDClearTable(tickStates, sizeof tickStates);
+    ZDClearTable(&renderState, sizeof renderState);
     renderClock = 0;
     renderClockTime = 0;
     tickArrivalGap = 0;
