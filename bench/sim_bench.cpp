@@ -45,6 +45,10 @@ const BoneSetup BONES[HUMAN_BONE_COUNT] = {
 };
 
 constexpr float BONE_RADIUS = 0.125f;
+// The skeletons are dead bodies (health 0, limp joints), the ragdolls the
+// physics is measured on. A body of nobody's is removed when its timer runs
+// out; this one outlasts any run.
+constexpr int32_t RAGDOLL_REMOVE_TICKS = 1 << 30;
 
 void ResetWorld()
 {
@@ -65,6 +69,11 @@ void BuildSkeletons(int count)
     for (int h = 0; h < count; h++) {
         Human* human = &humans[h];
         human->inUse = 1;
+        human->health = 0;
+        human->playerIndex = -1;
+        human->ownerAccount = -1;
+        human->vehicleIndex = -1;
+        human->removeTimer = RAGDOLL_REMOVE_TICKS;
         const Vec3 base{(float)(h % 16) * 4.0f, BONE_RADIUS, (float)(h / 16) * 4.0f};
         Vec3 local[HUMAN_BONE_COUNT];
         for (int b = 0; b < HUMAN_BONE_COUNT; b++) {

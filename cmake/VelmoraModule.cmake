@@ -68,6 +68,13 @@ function(velmora_tests folder)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE vl_test_support velmora_core ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The test sources are most of what a build compiles, and most of each one's
+  # time went to parsing GoogleTest and optimising the bodies of its test
+  # macros. The code under test keeps the build's level (it lives in the
+  # libraries); the tests themselves need no more than -Og, and GoogleTest is
+  # parsed once per binary.
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  target_compile_options(${target} PRIVATE -Og)
   set(profile ${CMAKE_BINARY_DIR}/test-profile)
   file(MAKE_DIRECTORY ${profile})
   gtest_discover_tests(${target}

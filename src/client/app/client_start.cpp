@@ -18,6 +18,7 @@
 #include "audio/game_sounds.h"
 #include "computer/computer.h"
 #include "controls/escape_menu.h"
+#include "foundation/clear_table.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
 #include "audio/voice.h"
@@ -229,7 +230,7 @@ void ClientShutdown()
 
 void ResetClientStartState()
 {
-    std::memset(steamFriends, 0, sizeof steamFriends);
+    ZDClearTable(steamFriends, sizeof steamFriends);
     steamFriendCount = 0;
     steamUserId = 0;
 }

@@ -17,6 +17,7 @@
 #include "audio/mixer.h"
 #include "audio/sound_slots.h"
 #include "audio/voice.h"
+#include "foundation/clear_table.h"
 #include "foundation/debug_console.h"
 
 uint32_t outputDevice = 0;
@@ -127,7 +128,7 @@ void StartMixerThread()
 
 void ResetDoubleBuffer()
 {
-    std::memset(mixBuffer, 0, sizeof mixBuffer);
+    ZDClearTable(mixBuffer, sizeof mixBuffer);
     playHalf.store(0);
     mixHalf.store(0);
     halfReady[0].store(0);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "foundation/debug_console.h"
 #include "foundation/safe_file.h"
 #include "world/binary_io.h"
@@ -70,8 +71,8 @@ void ResetHrtf()
     hrtfTaps = 0;
     hrtfElevations = 0;
     std::memset(hrtfAzimuths, 0, sizeof hrtfAzimuths);
-    std::memset(hrtfCells, 0, sizeof hrtfCells);
-    std::memset(hrtfFloatCells, 0, sizeof hrtfFloatCells);
+    ZDClearTable(hrtfCells, sizeof hrtfCells);
+    ZDClearTable(hrtfFloatCells, sizeof hrtfFloatCells);
     std::memset(hrtfDelays, 0, sizeof hrtfDelays);
     hrtfLoaded = 0;
     hrtfAvailable = 0;
@@ -83,7 +84,7 @@ int ParseHrtf(const uint8_t* data, int64_t size)
     hrtfLoaded = HRTF_LOADED_MARK;
     BinaryStream s;
     BeginMemoryReader(&s, data, size);
-    std::memset(&parsedFile, 0, sizeof parsedFile);
+    ZDClearTable(&parsedFile, sizeof parsedFile);
     StreamHrtfFile(&s, &parsedFile);
     if (s.error || StreamBytesLeft(&s) != 0) {
         vl_debug_log("HRTF data set refused: sizes do not match its %lld bytes (positional sound plays unfiltered)",

@@ -240,7 +240,7 @@ void ResetVoiceState()
     scratchVoice.silent = 1;
     scratchVoice.quietFrames = VOICE_QUIET_CAP;
     std::memset(voiceCaptureHistory, 0, sizeof voiceCaptureHistory);
-    std::memset(micRing, 0, sizeof micRing);
+    ZDClearTable(micRing, sizeof micRing);
     voiceCaptureCounter = 0;
     micWrite.store(0);
     micRead = 0;

@@ -5,6 +5,7 @@
 
 #include "draw/gl.h"
 #include "draw/texture.h"
+#include "foundation/clear_table.h"
 #include "foundation/debug_console.h"
 #include "foundation/safe_file.h"
 #include "foundation/scan.h"
@@ -275,7 +276,7 @@ void ZDResetFonts()
 {
     for (int i = 0; i < FONT_SLOTS; i++)
         std::free(fontRecords[i].pixels);
-    std::memset(fontRecords, 0, sizeof(fontRecords));
+    ZDClearTable(fontRecords, sizeof fontRecords);
     currentFont = 0;
     signFontSlot = 4;
 }

@@ -14,6 +14,7 @@
 
 #include "draw/font.h"
 #include "draw/text.h"
+#include "foundation/clear_table.h"
 #include "foundation/hash_sort.h"
 #include "foundation/invariant.h"
 
@@ -61,9 +62,9 @@ static void SetColor(float* c, float r, float g, float b, float a)
 
 void ZDResetGui()
 {
-    std::memset(guiWidgets, 0, sizeof(guiWidgets));
+    ZDClearTable(guiWidgets, sizeof guiWidgets);
     std::memset(guiWindows, 0, sizeof(guiWindows));
-    std::memset(guiLabels, 0, sizeof(guiLabels));
+    ZDClearTable(guiLabels, sizeof guiLabels);
     guiLabelCount = 0;
     for (int& w : guiShortcutWidget) {
         w = -1;

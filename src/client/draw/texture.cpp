@@ -3,6 +3,7 @@
 #include "draw/texture.h"
 
 #include "draw/gl.h"
+#include "foundation/clear_table.h"
 #include "foundation/debug_console.h"
 #include "foundation/safe_file.h"
 
@@ -335,7 +336,7 @@ void ZDResetTextures()
         for (int l = 0; l < ZD_TEXTURE_MAX_LEVELS; l++)
             std::free(zdTextures[i].pixels[l]);
     }
-    std::memset(zdTextures, 0, sizeof(zdTextures));
+    ZDClearTable(zdTextures, sizeof zdTextures);
     pixelScratch.width = 0;
     pixelScratch.height = 0;
 }

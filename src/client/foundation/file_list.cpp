@@ -2,6 +2,7 @@
 // capped, sorted in byte order, in fixed-size name slots.
 
 #include "foundation/platform.h"
+#include "foundation/clear_table.h"
 #include "foundation/utility.h"
 
 #include <cstdlib>
@@ -113,6 +114,6 @@ int ListFiles(const char* pattern, int listIndex, int directories)
 
 void ResetDirectoryLists()
 {
-    memset(directoryLists, 0, sizeof directoryLists);
-    memset(shortDirectoryLists, 0, sizeof shortDirectoryLists);
+    ZDClearTable(directoryLists, sizeof directoryLists);
+    ZDClearTable(shortDirectoryLists, sizeof shortDirectoryLists);
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "foundation/math.h"
 
 uint32_t mtState[MT_STATE_WORDS];
@@ -56,7 +57,7 @@ void ZDResetRandom()
     memset(mtState, 0, sizeof(mtState));
     mtIndex = MT_UNSEEDED;
     randomCounter = 0;
-    memset(randomPairCache, 0, sizeof(randomPairCache));
+    ZDClearTable(randomPairCache, sizeof randomPairCache);
     randomPairCount = 0;
 }
 

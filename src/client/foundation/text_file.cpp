@@ -231,5 +231,5 @@ void ClearTextFileState()
     textCursor = 0;
     memset(textNumberScratch, 0, sizeof textNumberScratch);
     memset(fileCopyBuffer, 0, sizeof fileCopyBuffer);
-    memset(shaderOutputText, 0, sizeof shaderOutputText);
+    ZDClearTable(shaderOutputText, sizeof shaderOutputText);
 }

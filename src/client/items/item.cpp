@@ -18,5 +18,5 @@ void ResetItemTables()
 void ResetItemTypeTable()
 {
     FreeItemTypeMeshes();
-    std::memset(itemTypes, 0, sizeof(itemTypes));
+    ZDClearTable(itemTypes, sizeof itemTypes);
 }

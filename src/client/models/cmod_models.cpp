@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "foundation/invariant.h"
 #include "foundation/safe_file.h"
 #include "models/model_builder.h"
@@ -187,5 +188,5 @@ void LoadCModModel(int slot, int itemType, const char* name)
 
 void ResetCModWorkspace()
 {
-    std::memset(&cmodWorkspace, 0, sizeof cmodWorkspace);
+    ZDClearTable(&cmodWorkspace, sizeof cmodWorkspace);
 }

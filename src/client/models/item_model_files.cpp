@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "foundation/invariant.h"
 #include "foundation/safe_file.h"
 #include "items/item.h"
@@ -332,7 +333,7 @@ void ResetItemModelFiles()
         loadedTypes[type] = false;
     }
     std::memset(&it3Workspace, 0, sizeof it3Workspace);
-    std::memset(&itmFile, 0, sizeof itmFile);
+    ZDClearTable(&itmFile, sizeof itmFile);
 }
 
 // [SECTION] Item models into model slots

@@ -1,5 +1,7 @@
 #include "models/item_sets.h"
 
+#include "foundation/clear_table.h"
+
 #include <cstring>
 
 ItemSet itemSets[MAX_ITEM_SETS];
@@ -7,6 +9,6 @@ int32_t itemSetCount;
 
 void ResetItemSets()
 {
-    std::memset(itemSets, 0, sizeof(itemSets));
+    ZDClearTable(itemSets, sizeof itemSets);
     itemSetCount = 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "foundation/invariant.h"
 #include "models/gpu_upload.h"
 #include "models/model_slots.h"
@@ -52,8 +53,8 @@ void ResetModelTables()
 {
     for (int n = 0; n < MAX_MODELS; n++)
         FreeSlotArrays(&modelSlots[n]);
-    std::memset(modelSlots, 0, sizeof modelSlots);
-    std::memset(&modelBuilder, 0, sizeof modelBuilder);
+    ZDClearTable(modelSlots, sizeof modelSlots);
+    ZDClearTable(&modelBuilder, sizeof modelBuilder);
     AssignModelBufferPairs();
     AssignModelSlotNumbers();
 }

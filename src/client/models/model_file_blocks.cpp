@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "foundation/safe_file.h"
 
 ModelFileWorkspace modelFileWorkspace;
@@ -244,5 +245,5 @@ int SaveStreamedFile(const char* path, int (*write)(BinaryStream* s))
 
 void ResetModelFileWorkspace()
 {
-    std::memset(&modelFileWorkspace, 0, sizeof modelFileWorkspace);
+    ZDClearTable(&modelFileWorkspace, sizeof modelFileWorkspace);
 }

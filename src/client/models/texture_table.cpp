@@ -7,6 +7,7 @@
 
 #include "draw/gl.h"
 #include "draw/texture.h"
+#include "foundation/clear_table.h"
 #include "foundation/invariant.h"
 
 TextureSlot textureSlots[MAX_TEXTURE_SLOTS];
@@ -237,6 +238,6 @@ void ResetTextureSlots()
     for (TextureSlot& t : textureSlots)
         for (uint32_t*& level : t.levels)
             std::free(level);
-    std::memset(textureSlots, 0, sizeof textureSlots);
+    ZDClearTable(textureSlots, sizeof textureSlots);
     lastImagePath[0] = 0;
 }

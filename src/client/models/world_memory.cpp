@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "foundation/debug_console.h"
 #include "foundation/input_state.h"
 #include "foundation/run_options.h"
@@ -187,7 +188,7 @@ void ResetWorldMemory()
     FreeLandTables();
     UnmapZeroedMemory(terrainHeightMemory, TERRAIN_HEIGHT_BYTES);
     terrainHeightMemory = nullptr;
-    std::memset(terrainTiles, 0, sizeof(terrainTiles));
+    ZDClearTable(terrainTiles, sizeof terrainTiles);
     terrainOrigin = Vec3{0.0f, 0.0f, 0.0f};
     std::memset(cityTextureSlots, 0, sizeof(cityTextureSlots));
     cityMapTexture = 0;

@@ -17,6 +17,7 @@
 #include "draw/gui.h"
 #include "draw/shapes.h"
 #include "draw/text.h"
+#include "foundation/clear_table.h"
 #include "foundation/clock.h"
 #include "foundation/debug_console.h"
 #include "foundation/random.h"
@@ -351,7 +352,7 @@ void ResetServerBrowser()
     std::memset(queryTargets, 0, sizeof queryTargets);
     queryTargetCount = 0;
     lanTargetCount = 0;
-    std::memset(serverList, 0, sizeof serverList);
+    ZDClearTable(serverList, sizeof serverList);
     serverListCount = 0;
     serverListPage = 0;
     queryCursor = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "foundation/game_random.h"
 #include "foundation/invariant.h"
 #include "sim/game_state.h"
@@ -182,12 +183,12 @@ void ResetServerRoster()
 {
     std::memset(joinTickets, 0, sizeof joinTickets);
     joinTicketCount = 0;
-    std::memset(serverAccounts, 0, sizeof serverAccounts);
+    ZDClearTable(serverAccounts, sizeof serverAccounts);
     serverAccountCount = 0;
     serverId = 0;
     std::memset(adminPhones, 0, sizeof adminPhones);
     adminPhoneCount = 0;
-    std::memset(bannedPlatformIds, 0, sizeof bannedPlatformIds);
+    ZDClearTable(bannedPlatformIds, sizeof bannedPlatformIds);
     bannedPlatformIdCount = 0;
     worldStartCash = ACCOUNT_START_MONEY;
 }

@@ -5,6 +5,7 @@
 // [SECTION] Object program uniforms
 // [SECTION] Drawing
 #include "render/world_frame.h"
+#include "foundation/clear_table.h"
 #include "render/static_instances.h"
 
 #include <cstring>
@@ -70,7 +71,7 @@ void SortStaticInstances()
 void ResetStaticInstances()
 {
     staticInstanceCount = 0;
-    std::memset(staticInstances, 0, sizeof(staticInstances));
+    ZDClearTable(staticInstances, sizeof staticInstances);
     std::memset(staticInstanceOrder, 0, sizeof(staticInstanceOrder));
     debugObjectPass = 0;
 }

@@ -15,6 +15,7 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
+#include "foundation/clear_table.h"
 #include "foundation/invariant.h"
 #include "models/gpu_buffers.h"
 #include "render/light_state.h"
@@ -543,7 +544,7 @@ void DrawTerrain(int mode)
 void ResetTerrainDrawing()
 {
     std::memset(terrainTileBounds, 0, sizeof(terrainTileBounds));
-    std::memset(terrainLodPools, 0, sizeof(terrainLodPools));
+    ZDClearTable(terrainLodPools, sizeof terrainLodPools);
     SetPoolConstants();
     FreeAllTerrainSlots();
     std::memset(terrainSelection, 0, sizeof(terrainSelection));

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "foundation/game_random.h"
 #include "foundation/invariant.h"
 
@@ -47,6 +48,6 @@ void ShuffleComputerAlphabet(int content)
 
 void ResetFileContents()
 {
-    std::memset(fileContents, 0, sizeof fileContents);
+    ZDClearTable(fileContents, sizeof fileContents);
     fileContents[0].inUse = 1;
 }

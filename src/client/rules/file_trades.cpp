@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "computer/file_system.h"
+#include "foundation/clear_table.h"
 #include "foundation/debug_console.h"
 #include "foundation/game_random.h"
 #include "foundation/vec3_ops.h"
@@ -373,7 +374,7 @@ void AddOfficeFile(int corporation, const char* name, int32_t content)
 
 void ResetFileTrades()
 {
-    std::memset(fileTradeProjects, 0, sizeof fileTradeProjects);
+    ZDClearTable(fileTradeProjects, sizeof fileTradeProjects);
     highValueProject = 0;
     std::memset(secretFileNameUsed, 0, sizeof secretFileNameUsed);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "computer/file_system.h"
+#include "foundation/clear_table.h"
 #include "rules/corporation.h"
 #include "sim/data_streams.h"
 #include "rules/game_rules.h"
@@ -153,7 +154,7 @@ void SetupCorporationOffices()
 
 void ResetOfficesSetup()
 {
-    std::memset(laboratories, 0, sizeof laboratories);
+    ZDClearTable(laboratories, sizeof laboratories);
     laboratoryCount = 0;
     std::memset(landmarks, 0, sizeof landmarks);
     landmarkCount = 0;

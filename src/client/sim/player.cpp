@@ -81,6 +81,6 @@ int CreateBotSpawnSlot(int kind, const Vec3* home, float heading)
 void ResetPlayerTables()
 {
     ZDClearTable(players, sizeof(players));
-    std::memset(botSpawnSlots, 0, sizeof(botSpawnSlots));
+    ZDClearTable(botSpawnSlots, sizeof botSpawnSlots);
     localPlayer = -1;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "collision/trace_ray.h"
+#include "foundation/clear_table.h"
 #include "foundation/game_random.h"
 #include "foundation/random.h"
 #include "foundation/vec3_ops.h"
@@ -301,7 +302,7 @@ void UpdateBotTargets(int player, int human)
 
 void ResetBotTables()
 {
-    std::memset(botMemory, 0, sizeof(botMemory));
+    ZDClearTable(botMemory, sizeof botMemory);
     for (BotMemory& m : botMemory) {
         m.wantedVehicle = -1;
         m.walkIntersection = -1;

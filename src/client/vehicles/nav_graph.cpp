@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "vehicles/vehicle.h"
@@ -206,7 +207,7 @@ void PlanDriverRoute(int driver, int startStreet, int startSide, int goalStreet,
 
 void ResetNavGraph()
 {
-    std::memset(navNodes, 0, sizeof(navNodes));
+    ZDClearTable(navNodes, sizeof navNodes);
     navNodeCount = 0;
     std::memset(streetNodes, 0, sizeof(streetNodes));
     searchStart = 0;

@@ -1,10 +1,12 @@
 #include "world/build_block.h"
 
+#include "foundation/clear_table.h"
+
 #include <cstring>
 
 BuildBlock buildBlocks[MAX_BUILD_BLOCKS];
 
 void ResetBuildBlocks()
 {
-    std::memset(buildBlocks, 0, sizeof(buildBlocks));
+    ZDClearTable(buildBlocks, sizeof buildBlocks);
 }

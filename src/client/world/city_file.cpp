@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "foundation/safe_file.h"
 #include "world/block_file.h"
 #include "world/building_file.h"
@@ -43,7 +44,7 @@ void ResetCityFileTables()
 {
     std::memset(cityItemSetNames, 0, sizeof(cityItemSetNames));
     cityItemSetNameCount = 0;
-    std::memset(buildingPlacements, 0, sizeof(buildingPlacements));
+    ZDClearTable(buildingPlacements, sizeof buildingPlacements);
     buildingPlacementCount = 0;
     std::memset(cityPoints, 0, sizeof(cityPoints));
     cityPointCount = 0;

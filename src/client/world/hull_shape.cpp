@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "foundation/clear_table.h"
 #include "foundation/invariant.h"
 
 HullShape hullShapes[MAX_HULL_SHAPES];
@@ -62,5 +63,5 @@ void BuildStartupHullShapes()
 
 void ResetHullShapes()
 {
-    std::memset(hullShapes, 0, sizeof(hullShapes));
+    ZDClearTable(hullShapes, sizeof hullShapes);
 }

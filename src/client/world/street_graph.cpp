@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "foundation/clear_table.h"
 #include "foundation/debug_console.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
@@ -275,7 +276,7 @@ int32_t AddCityBlock(int32_t intersectionA, int32_t intersectionB, int32_t value
 void ResetStreetGraph()
 {
     std::memset(intersections, 0, sizeof(intersections));
-    std::memset(streets, 0, sizeof(streets));
+    ZDClearTable(streets, sizeof streets);
     std::memset(cityBlocks, 0, sizeof(cityBlocks));
     intersectionCount = 0;
     streetCount = 0;
