@@ -143,30 +143,35 @@ bool GameViewShown(const WindowShot& s)
     return background * 10 < Area(0, 0, 1024, 576) && !BrowserShown(s);
 }
 
-// The port line on its black band across the view.
+// The port line: yellow text on a black band across the view.
 bool PortLineShown(const WindowShot& s)
 {
     auto black = [](const uint8_t* p) { return p[0] < 8 && p[1] < 8 && p[2] < 8; };
-    return s.width > 0 && CountPixels(s, 0, 101, 80, 127, +black) * 10 >= Area(0, 101, 80, 127) * 9 &&
-           CountPixels(s, 200, 101, 824, 127, IsLight) > 10;
+    auto yellow = [](const uint8_t* p) { return p[0] > 150 && p[1] > 110 && p[2] < 90; };
+    const int margins = CountPixels(s, 0, 262, 140, 286, +black) + CountPixels(s, 884, 262, 1024, 286, +black);
+    return s.width > 0 && margins * 20 >= (Area(0, 262, 140, 286) + Area(884, 262, 1024, 286)) * 19 &&
+           CountPixels(s, 200, 261, 824, 287, +yellow) > 10;
 }
 
 // A copy of the program (or the stand-in master) in a child process.
 struct Copy {
     std::string name, profile, run, log, out, window;
     pid_t pid = -1;
+    // A windowed copy has an X server of its own: no other copy's window
+    // covers it in a dump or takes its keys.
+    std::unique_ptr<PrivateDisplay> display;
 };
 
 class LanGameTest : public ::testing::Test {
 protected:
     Deadline deadline{SCENARIO_MS};
     TempDir dir;
-    PrivateDisplay display;
     std::string bin;
     std::vector<std::unique_ptr<Copy>> copies;
 
     void SetUp() override
     {
+        PrivateDisplay display;
         if (!display.Name().empty())
             setenv("DISPLAY", display.Name().c_str(), 1);
         std::string why;
@@ -253,19 +258,30 @@ protected:
     Copy* StartGame(const std::string& name, int gamePort, int masterPort, const std::vector<std::string>& args)
     {
         Copy* c = NewCopy(name);
+        if (args.empty())
+            c->display = std::make_unique<PrivateDisplay>();
+        const std::string displayWord = c->display ? c->display->Env() : "DISPLAY=";
         dir.write(name + "-profile/config.txt", "port=" + std::to_string(gamePort) +
                                                     "\r\nscreenwidth=320\r\nscreenheight=180\r\nname=" + name +
                                                     "\r\nservername=" + name + "\r\n");
         c->pid = SpawnProgram(bin + "/velmora", args, c->run, c->out,
-                              {display.Env(), "VELMORA_PROFILE_DIR=" + c->profile, "VELMORA_DATA_DIR=" + DataDir(),
+                              {displayWord, "VELMORA_PROFILE_DIR=" + c->profile, "VELMORA_DATA_DIR=" + DataDir(),
                                "VELMORA_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy", "VELMORA_LAN_TARGETS=127.0.0.1",
                                "VELMORA_MASTER_ADDRESS=127.0.0.1:" + std::to_string(masterPort)});
         EXPECT_GT(c->pid, 0);
         return c;
     }
 
+    // The X helpers below talk to the copy's own server.
+    static void Use(Copy* c)
+    {
+        if (c->display && !c->display->Name().empty())
+            setenv("DISPLAY", c->display->Name().c_str(), 1);
+    }
+
     bool WaitForWindow(Copy* c)
     {
+        Use(c);
         if (!WaitForText(c, c->log, "Startup complete: menu ready", STARTUP_MS))
             return false;
         c->window = FindProcessWindow(c->pid, "^Velmora$", Deadline(deadline.Cap(STEP_MS)));
@@ -297,6 +313,7 @@ protected:
     bool WaitForScreen(Copy* c, const char* name, int ms, const std::function<bool(const WindowShot&)>& check,
                        WindowShot* shot)
     {
+        Use(c);
         Deadline step(deadline.Cap(ms));
         bool ok = false;
         for (;;) {
@@ -312,7 +329,11 @@ protected:
         return ok;
     }
 
-    bool Key(Copy* c, const char* key) { return PressKey(c->window, key, deadline) != KEY_NOT_SENT; }
+    bool Key(Copy* c, const char* key)
+    {
+        Use(c);
+        return PressKey(c->window, key, deadline) == KEY_FOCUS_KEPT;
+    }
 
     // Clicks a point of the window (virtual units), holding the button long
     // enough for a frame of the program to see it down; a click the
@@ -320,6 +341,7 @@ protected:
     bool ClickUntil(Copy* c, float x, float y, const std::function<bool()>& done)
     {
         for (int attempt = 0; attempt < 5 && !deadline.Passed(); attempt++) {
+            Use(c);
             MovePointer(c->window, Px(x), Px(y), deadline.Cap(X11_COMMAND_MS));
             Pause(1000);
             SetLeftButton(1, nullptr, deadline.Cap(X11_COMMAND_MS));
@@ -338,7 +360,8 @@ protected:
         const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return "";
-        timeval wait{0, 200000};
+        // One query a second: a host answers one address only so often.
+        timeval wait{1, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         sockaddr_in to{};
         to.sin_family = AF_INET;
@@ -360,6 +383,31 @@ protected:
         }
         close(fd);
         return name;
+    }
+
+    // Start Game, then Start, each once the screen before it is shown.
+    void HostFromTheMenu(Copy* c)
+    {
+        ASSERT_TRUE(WaitForWindow(c)) << c->name;
+        WindowShot menu, host;
+        ASSERT_TRUE(WaitForScreen(c, "main.xwd", STEP_MS, [](const WindowShot& s) { return s.width > 0; }, &menu));
+        ASSERT_TRUE(Key(c, "s")) << c->name;
+        ASSERT_TRUE(WaitForScreen(c, "host-menu.xwd", STEP_MS,
+                                  [&](const WindowShot& s) { return Differ(s, menu); }, &host))
+            << c->name << ": the host screen never followed the main menu";
+        ASSERT_TRUE(Key(c, "s")) << c->name;
+    }
+
+    // True when more than 1% of the pixels of two dumps differ.
+    static bool Differ(const WindowShot& a, const WindowShot& b)
+    {
+        if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size())
+            return a.width > 0;
+        size_t n = 0;
+        for (size_t i = 0; i + 2 < a.rgb.size(); i += 3)
+            if (std::memcmp(&a.rgb[i], &b.rgb[i], 3) != 0)
+                n++;
+        return n * 100 > a.rgb.size() / 3;
     }
 
     // The count of the master's server list, asked as a browser asks it
@@ -460,16 +508,8 @@ TEST_F(LanGameTest, CopiesHostOnTheirPortsAndATakenPortIsSaid)
     StartMaster(HOST_MASTER);
     Copy* a = StartGame("host-a", HOST_A, HOST_MASTER, {});
     Copy* b = StartGame("host-b", HOST_B, HOST_MASTER, {});
-    for (Copy* c : {a, b}) {
-        ASSERT_TRUE(WaitForWindow(c)) << c->name;
-        // Start Game, then Start.
-        ASSERT_TRUE(Key(c, "s"));
-        WindowShot shot;
-        ASSERT_TRUE(WaitForScreen(c, "host-menu.xwd", STEP_MS, [](const WindowShot& s) { return !BrowserShown(s); },
-                                  &shot));
-        Pause(1000);
-        ASSERT_TRUE(Key(c, "s"));
-    }
+    for (Copy* c : {a, b})
+        HostFromTheMenu(c);
     for (Copy* c : {a, b}) {
         const int port = c == a ? HOST_A : HOST_B;
         EXPECT_TRUE(WaitForText(c, c->log, "Hosting on UDP port " + std::to_string(port), GAME_MS)) << c->name;
@@ -477,10 +517,7 @@ TEST_F(LanGameTest, CopiesHostOnTheirPortsAndATakenPortIsSaid)
     }
 
     Copy* late = StartGame("host-late", HOST_A, HOST_MASTER, {});
-    ASSERT_TRUE(WaitForWindow(late));
-    ASSERT_TRUE(Key(late, "s"));
-    Pause(2000);
-    ASSERT_TRUE(Key(late, "s"));
+    HostFromTheMenu(late);
     const std::string said = "Port " + std::to_string(HOST_A) + " is taken: other players cannot join this game";
     EXPECT_TRUE(WaitForText(late, late->log, said, GAME_MS));
     WindowShot shot;
