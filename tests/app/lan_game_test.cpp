@@ -171,11 +171,20 @@ protected:
 
     void SetUp() override
     {
+        // The tools are looked for with an X server as a copy will have
+        // (a private one, else the test run's), which goes again after.
+        const char* runDisplay = std::getenv("DISPLAY");
+        const std::string before = runDisplay ? runDisplay : "";
         PrivateDisplay display;
         if (!display.Name().empty())
             setenv("DISPLAY", display.Name().c_str(), 1);
         std::string why;
-        if (!HaveDisplayTools(&why)) {
+        const bool tools = HaveDisplayTools(&why);
+        if (runDisplay)
+            setenv("DISPLAY", before.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        if (!tools) {
             if (RunningUnderCi())
                 FAIL() << why << " (CI is set: the whole-program test must run there)";
             GTEST_SKIP() << why;
