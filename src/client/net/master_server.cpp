@@ -16,12 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "draw/front_end.h"
 #include "foundation/clear_table.h"
 #include "foundation/clock.h"
 #include "foundation/debug_console.h"
 #include "foundation/settings_values.h"
 #include "net/bit_stream.h"
 #include "net/datagram_transport.h"
+#include "sim/game_state.h"
 
 uint32_t masterAddress;
 uint16_t masterPort;
@@ -35,6 +37,7 @@ uint8_t appTicket[MAX_APP_TICKET_SIZE];
 int32_t accountId;
 int32_t accountKey;
 int32_t phoneNumber;
+int32_t loginUnanswered;
 AppTicketRequestFunction appTicketRequest;
 
 constexpr int MASTER_ADDRESS_TEXT_CHARACTERS = 31;
@@ -229,6 +232,10 @@ static void SendLoginMessage()
         WriteBytes(&accountKey, 4, 1);
     }
     SendPacket(masterAddress, masterPort, 0);
+    if (++loginUnanswered == MASTER_SILENT_REQUESTS)
+        vl_debug_log("master: no answer from %u.%u.%u.%u:%u to %d login requests", masterAddress >> 24,
+                     (masterAddress >> 16) & 0xFF, (masterAddress >> 8) & 0xFF, masterAddress & 0xFF,
+                     (unsigned)masterPort, (int)MASTER_SILENT_REQUESTS);
 }
 
 static void ReadLoginAnswer(uint32_t now)
@@ -280,12 +287,18 @@ void UpdateMasterLogin()
         loginTimer = now;
         SendLoginMessage();
     }
+    // While this program hosts a game, its socket belongs to the host's
+    // receive loop: reading here would swallow the queries and joins of
+    // other players. The host needs no login of its own to take them.
+    if (inGame && isHost)
+        return;
     while (ReceivePacket() > 0) {
         // Anyone can send to our port: only the master's own answers count.
         if (masterAddress == 0 || senderAddress != masterAddress || senderPort != masterPort || senderPeer != 0) {
             vl_debug_log_limited("master: a login answer from another sender was ignored");
             continue;
         }
+        loginUnanswered = 0;
         ReadLoginAnswer(now);
         if (loginState == LOGIN_DONE || loginState == LOGIN_REFUSED)
             break;
@@ -306,5 +319,6 @@ void ResetMasterServer()
     accountId = 0;
     accountKey = 0;
     phoneNumber = 0;
+    loginUnanswered = 0;
     appTicketRequest = nullptr;
 }
