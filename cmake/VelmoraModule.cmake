@@ -75,6 +75,11 @@ function(velmora_tests folder)
   # parsed once per binary.
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
   target_compile_options(${target} PRIVATE -Og)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # The font tests index the per-character tables with character literals,
+    # which are never negative.
+    target_compile_options(${target} PRIVATE -Wno-char-subscripts)
+  endif()
   set(profile ${CMAKE_BINARY_DIR}/test-profile)
   file(MAKE_DIRECTORY ${profile})
   gtest_discover_tests(${target}

@@ -13,7 +13,9 @@
 #include <cstring>
 // g++ 12 reports a false "may be used uninitialized" inside libstdc++'s own
 // <regex> at -O2; the warning is about the library, not this file.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <string>
 #include <thread>

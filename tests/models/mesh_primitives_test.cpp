@@ -230,7 +230,7 @@ TEST_F(MeshPrimitivesTest, BoxModelTexturesBottomAndTopHalves)
     BuildBoxModel(300, 1, 2, 3);
     const ModelSlot& s = modelSlots[300];
     ASSERT_EQ(s.triangleCount, 12);
-    auto corner = [&s](int t, int m) { return &s.vertices[(3 * t + m) * 8]; };
+    auto corner = [&](int t, int m) { return &s.vertices[(3 * t + m) * 8]; };
     // Triangle 0, corner 1 is box corner 2 at (1, -2, 3) with uv (0, 0.5).
     EXPECT_EQ(corner(0, 1)[0], 1.0f);
     EXPECT_EQ(corner(0, 1)[1], -2.0f);

@@ -443,7 +443,7 @@ TEST_F(MeshTableModelTest, PaletteColumnsAndStoredCoordinates)
     LoadMeshTableModel(50, path.c_str());
     const ModelSlot& s = modelSlots[50];
     ASSERT_EQ(s.triangleCount, 5);
-    auto uv = [&s](int t, int m, int k) { return s.vertices[(3 * t + m) * 8 + 3 + k]; };
+    auto uv = [&](int t, int m, int k) { return s.vertices[(3 * t + m) * 8 + 3 + k]; };
     EXPECT_EQ(uv(0, 0, 0), 0.015625f);
     EXPECT_EQ(uv(1, 2, 0), 0.015625f);
     EXPECT_EQ(uv(2, 1, 0), 0.046875f);

@@ -180,7 +180,8 @@ TEST_F(InventoryTest, GiveWeaponFillsHandsThenTwoMagazinesASlot)
     };
     int player = 0;
     for (const Case& c : cases) {
-        const int h = MakePlayerHuman(player++, {100.0f + 10.0f * player, 30.0f, 100.0f});
+        const int p = player++;
+        const int h = MakePlayerHuman(p, {100.0f + 10.0f * (float)p, 30.0f, 100.0f});
         ASSERT_NE(h, -1);
         GiveWeaponWithMagazines(h, ITEM_9MM, c.n);
         for (int k = 0; k < 7; k++)
