@@ -191,6 +191,15 @@ TEST_F(MenuTest, PracticeStartsALocalGame)
     EXPECT_EQ(menuScreen, MENU_MAIN);
 }
 
+// One "maxnumofplayers=" serves both servers: the listen server keeps to the
+// host menu's 1..32 whatever a dedicated server's limit left in the setting.
+TEST(HostPlayerLimit, TheListenServerTakesTheMenusRange)
+{
+    const int cases[][2] = {{-5, 1}, {0, 1}, {1, 1}, {12, 12}, {32, 32}, {33, 32}, {128, 32}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HostPlayerLimit(c[0]), c[1]) << c[0];
+}
+
 TEST_F(MenuTest, HostStartValues)
 {
     gameType = 3;

@@ -244,8 +244,11 @@ TEST_F(SettingsTest, LoadedIntegersAreBroughtIntoTheMenusRanges)
         int expected;
     } cases[] = {
         {"voicekey=-5", &voiceKey, 0},           {"voicekey=999", &voiceKey, 322},
-        {"voicekey=100", &voiceKey, 100},        {"maxnumofplayers=0", &maxNumOfPlayers, 1},
-        {"maxnumofplayers=99", &maxNumOfPlayers, 32}, {"maxnumofplayers=300", &maxNumOfPlayers, 32},
+        {"voicekey=100", &voiceKey, 100},
+        // The player limit is each server's to bound (listen 1..32,
+        // dedicated 2..128): loading keeps what the file says.
+        {"maxnumofplayers=0", &maxNumOfPlayers, 0},   {"maxnumofplayers=128", &maxNumOfPlayers, 128},
+        {"maxnumofplayers=300", &maxNumOfPlayers, 300},
         {"gametype=9", &gameType, 3},            {"gametype=-1", &gameType, 3},
         {"gametype=7", &gameType, 7},            {"gametype=4", &gameType, 4},
         {"gametype=5", &gameType, 5},            {"screenwidth=0", &screenWidth, 320},

@@ -188,15 +188,17 @@ int StartReplayGame(const char* path)
     return 1;
 }
 
+int HostPlayerLimit(int setting)
+{
+    return setting < HOST_PLAYERS_MIN ? HOST_PLAYERS_MIN : setting > HOST_PLAYERS_MAX ? HOST_PLAYERS_MAX : setting;
+}
+
 void StartHostedGame()
 {
     CaptureRelativeMouse();
     gameMode = gameType;
     CopyListenServerName();
-    // The settings file is clamped on load, but keep the table bound here too.
-    maxPlayers = maxNumOfPlayers < HOST_PLAYERS_MIN   ? HOST_PLAYERS_MIN
-                 : maxNumOfPlayers > HOST_PLAYERS_MAX ? HOST_PLAYERS_MAX
-                                                      : maxNumOfPlayers;
+    maxPlayers = HostPlayerLimit(maxNumOfPlayers);
     warmupPreset = HOST_WARMUP_TICKS;
     roundEndTime = HOST_ROUND_END_TICKS;
     gameSerial = 0;

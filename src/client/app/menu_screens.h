@@ -75,6 +75,10 @@ void StartPracticeGame();
 int StartReplayGame(const char* path);
 // The host screen's "Start".
 void StartHostedGame();
+// The listen server's player limit for the "maxnumofplayers=" setting: the
+// host menu's range, 1..32 (the setting itself may hold a dedicated server's
+// larger limit).
+int HostPlayerLimit(int setting);
 // Relative mouse mode on and one read of the relative state into mouseState.
 void CaptureRelativeMouse();
 // The label of the push-to-talk key button into out.

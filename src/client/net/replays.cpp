@@ -30,7 +30,6 @@
 #include "sim/game_tick.h"
 #include "world/binary_io.h"
 
-int32_t replayEventRead;
 int32_t replayRecordingFull;
 
 namespace {
@@ -120,8 +119,12 @@ void RecordReplayFrame()
     if (replayBuffer == nullptr || replayCapacity <= 0 || replayPlaying)
         return;
     if (replayPosition == 0) {
-        // A new recording (the reset emptied the buffer).
+        // A new recording (the reset emptied the buffer). A viewer starts it
+        // with empty tables, so the recorder forgets what it described in
+        // the game before: the first tick frame describes everything anew
+        // instead of changes against frames the viewer never reads.
         replayRecordingFull = 0;
+        ResetClientRecord(REPLAY_RECORDER_CLIENT);
         ReplayHeaderFrame h = {};
         h.mode = gameMode;
         std::memcpy(h.mapName, mapName, REPLAY_MAP_NAME_BYTES);
@@ -365,6 +368,5 @@ void StepReplayPlayback()
 
 void ResetReplays()
 {
-    replayEventRead = 0;
     replayRecordingFull = 0;
 }
