@@ -20,6 +20,7 @@
 #include "net/listen_server.h"
 #include "net/net_reset.h"
 #include "rules/game_rules.h"
+#include "rules/mode_services.h"
 #include "rules/mute_list.h"
 #include "rules/rules_reset.h"
 #include "sim/game_state.h"
@@ -220,6 +221,7 @@ TEST_F(MenuTest, HostStartValues)
     EXPECT_EQ(gameSerial, 1);
     EXPECT_EQ(isHost, 1);
     EXPECT_EQ(roundLength, 5 * 3600);  // from roundTime whatever the box edited
+    EXPECT_EQ(modeSettings.roundMinutes, 20);  // the Round rules run the box's minutes
     EXPECT_EQ(hostTakesPlayers, 1);
     EXPECT_EQ(hostListed, 0);
     EXPECT_STREQ(listenServerName, "Host");

@@ -6,6 +6,7 @@
 #include "foundation/input_state.h"
 #include "foundation/platform.h"
 #include "foundation/text_file.h"
+#include "rules/game_reset.h"
 #include "rules/mode_services.h"
 #include "rules/money_rules.h"
 #include "support/temp_dir.h"
@@ -449,6 +450,24 @@ TEST_F(SettingsTest, TheRuleFilesReachTheModesAndTheMoneyRules)
     EXPECT_EQ(modeSettings.worldTraffic, worldConfig.traffic);
     EXPECT_LT(modeSettings.worldTraffic, 100000);
     EXPECT_GE(moneySettings.crimeKick, 1);
+}
+
+// Loading the settings at start-up hands the rule files to the modes: a
+// dedicated server's Versus game plays the first map of its list for the
+// minutes of config_versus.txt.
+TEST_F(SettingsTest, LoadingHandsTheRuleFilesToTheGame)
+{
+    dir.write("config_versus.txt", "roundtime=3\r\nallowrespawn=1\r\nmap01=sample\r\nmap02=other\r\n");
+    dir.write("config_round.txt", "roundtime=7\r\nstartcash=900\r\n");
+    dir.write("config_world.txt", "traffic=12\r\n");
+    Load(nullptr);
+    EXPECT_STREQ(resetSettings.versusMaps[0], "sample");
+    EXPECT_STREQ(resetSettings.versusMaps[1], "other");
+    EXPECT_EQ(modeSettings.versusMinutes, 3);
+    EXPECT_EQ(modeSettings.versusAllowRespawn, 1);
+    EXPECT_EQ(modeSettings.roundMinutes, 7);
+    EXPECT_EQ(resetSettings.roundStartCash, 900);
+    EXPECT_EQ(modeSettings.worldTraffic, 12);
 }
 
 TEST_F(SettingsTest, DebugConfigKeepsItsDefaultsWithoutAFile)

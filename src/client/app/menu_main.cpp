@@ -10,6 +10,7 @@
 
 #include "app/app_main.h"
 #include "app/main_loop.h"
+#include "app/rule_files.h"
 #include "app/settings.h"
 #include "controls/local_input.h"
 #include "draw/front_end.h"
@@ -198,6 +199,8 @@ void StartHostedGame()
     CaptureRelativeMouse();
     gameMode = gameType;
     CopyListenServerName();
+    // The host screen edits the round length of the rule files.
+    CopyRuleSettingsToReset();
     maxPlayers = HostPlayerLimit(maxNumOfPlayers);
     warmupPreset = HOST_WARMUP_TICKS;
     roundEndTime = HOST_ROUND_END_TICKS;

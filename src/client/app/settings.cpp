@@ -338,6 +338,8 @@ void LoadConfig()
     SerializeWorldConfig(0);
     SerializeRoundConfig(0);
     SerializeVersusConfig(0);
+    // The modes, the reset and the money rules read their own copies.
+    CopyRuleSettingsToReset();
 }
 
 void SaveConfig()
