@@ -73,8 +73,14 @@ void DispatchFrontEnd()
     }
 }
 
+char replayNotice[2][REPLAY_NOTICE_SIZE];
+
 void DrawFrontEndOverlay()
 {
+    if (menuScreen != MENU_MAIN) {
+        replayNotice[0][0] = '\0';
+        replayNotice[1][0] = '\0';
+    }
     switch (menuScreen) {
     case MENU_MAIN:
         DrawTitleText();
@@ -103,6 +109,10 @@ void DrawTitleText()
                   'a' + PROTOCOL_REVISION);
     if (steamAvailable)
         vl_ZDDrawText("Steam", 16, 548, 12, 0, 1, 1, 1, 1);
+    // Between the title and the buttons.
+    for (int line = 0; line < 2; line++)
+        if (replayNotice[line][0] != '\0')
+            vl_ZDDrawText(replayNotice[line], 512, 232 + 20 * line, 16, TEXT_CENTER_X | TEXT_RAW, 1, 1, 1, 1);
 }
 
 void DrawMainMenu()
@@ -178,8 +188,17 @@ void StartPracticeGame()
 int StartReplayGame(const char* path)
 {
     vl_debug_stage("Replay selected: load the file and start the viewer");
-    if (!LoadReplay(path))
+    replayNotice[0][0] = '\0';
+    replayNotice[1][0] = '\0';
+    if (!LoadReplay(path)) {
+        // Said on the menu the viewer returns to, not only in the log: the
+        // player asked for this file and sees the menu instead.
+        const char* slash = std::strrchr(path, '/');
+        std::snprintf(replayNotice[0], REPLAY_NOTICE_SIZE, "Replay %.60s not played:", slash ? slash + 1 : path);
+        std::snprintf(replayNotice[1], REPLAY_NOTICE_SIZE, "%s", replayRefusal);
+        menuScreen = MENU_MAIN;
         return 0;
+    }
     CaptureRelativeMouse();
     isHost = 0;
     hostTakesPlayers = 0;
@@ -226,6 +245,8 @@ int32_t PackCurrentLooks()
 void ResetMenuState()
 {
     menuScreen = MENU_MAIN;
+    replayNotice[0][0] = '\0';
+    replayNotice[1][0] = '\0';
     pushToTalkCapture = 0;
     joinState = 0;
     netTimer = 0;

@@ -9,6 +9,7 @@
 //   [SECTION] Playback
 #include "net/replays.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +32,7 @@
 #include "world/binary_io.h"
 
 int32_t replayRecordingFull;
+char replayRefusal[REPLAY_REFUSAL_SIZE];
 
 namespace {
 
@@ -239,11 +241,15 @@ int LoadReplay(const char* path)
 {
     replaySize = 0;
     replayPosition = 0;
-    if (path == nullptr || replayBuffer == nullptr || replayCapacity <= 0)
+    replayRefusal[0] = '\0';
+    if (path == nullptr || replayBuffer == nullptr || replayCapacity <= 0) {
+        std::snprintf(replayRefusal, sizeof replayRefusal, "no replay memory");
         return 0;
+    }
     FILE* f = ZDOpenRegularFile(path);
     if (f == nullptr) {
-        vl_debug_log("Replay %.200s not loaded: cannot open it", path);
+        std::snprintf(replayRefusal, sizeof replayRefusal, "%s", std::strerror(errno));
+        vl_debug_log("Replay %.200s not loaded: cannot open it (%s)", path, replayRefusal);
         return 0;
     }
     BinaryStream s;
@@ -282,6 +288,7 @@ int LoadReplay(const char* path)
             problem = "its first frame is not a valid header";
     }
     if (problem != nullptr) {
+        std::snprintf(replayRefusal, sizeof replayRefusal, "%s", problem);
         vl_debug_log("Replay %.200s refused: %s", path, problem);
         return 0;
     }
@@ -369,4 +376,5 @@ void StepReplayPlayback()
 void ResetReplays()
 {
     replayRecordingFull = 0;
+    replayRefusal[0] = '\0';
 }

@@ -36,6 +36,10 @@ constexpr int REPLAY_WORLD_CLOCK_BITS = 30;
 // 1 once a frame did not fit: the rest of this game is not recorded (a
 // later frame would be a delta against the dropped one).
 extern int32_t replayRecordingFull;
+// Why the last LoadReplay refused its file, for the viewer to show ("" after
+// a load that worked).
+constexpr int REPLAY_REFUSAL_SIZE = 64;
+extern char replayRefusal[REPLAY_REFUSAL_SIZE];
 
 // Appends this host step's frames to the replay buffer (the header frame
 // first when replayPosition is 0). Call after BuildWorldSnapshot, before any
