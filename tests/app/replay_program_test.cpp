@@ -258,18 +258,39 @@ bool ShowsTheWorld(const WindowShot& s)
     return s.width > 0 && plain * 2 < s.width * s.height;
 }
 
-bool DisplayReady(const PrivateDisplay& display, std::string* why)
-{
-    if (!display.Name().empty())
-        setenv("DISPLAY", display.Name().c_str(), 1);
-    return HaveDisplayTools(why);
-}
+// Points DISPLAY at the private server for xdotool, xwd and the program,
+// and back at the run's own display when the test ends (the test binary may
+// run other tests in the same process).
+class DisplayFor {
+public:
+    explicit DisplayFor(const PrivateDisplay& display)
+    {
+        const char* old = std::getenv("DISPLAY");
+        hadOld = old != nullptr;
+        if (hadOld)
+            previous = old;
+        if (!display.Name().empty())
+            setenv("DISPLAY", display.Name().c_str(), 1);
+    }
+    ~DisplayFor()
+    {
+        if (hadOld)
+            setenv("DISPLAY", previous.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+
+private:
+    bool hadOld = false;
+    std::string previous;
+};
 
 TEST(ReplayProgramTest, AHostedGameIsRecordedSavedAndPlayedBack)
 {
     PrivateDisplay display;
+    DisplayFor use(display);
     std::string why;
-    if (!DisplayReady(display, &why)) {
+    if (!HaveDisplayTools(&why)) {
         if (RunningUnderCi())
             FAIL() << why << " (CI is set: the whole-program test must run there)";
         GTEST_SKIP() << why;
@@ -342,8 +363,9 @@ TEST(ReplayProgramTest, AHostedGameIsRecordedSavedAndPlayedBack)
 TEST(ReplayProgramTest, AReplayThatCannotBePlayedIsNamedOnTheMenuWithTheReason)
 {
     PrivateDisplay display;
+    DisplayFor use(display);
     std::string why;
-    if (!DisplayReady(display, &why)) {
+    if (!HaveDisplayTools(&why)) {
         if (RunningUnderCi())
             FAIL() << why << " (CI is set: the whole-program test must run there)";
         GTEST_SKIP() << why;
