@@ -159,25 +159,32 @@ TEST_F(ClientFrameTest, FallbackMasterAddressFromTheEnvironment)
         uint16_t port;
     };
     const Case cases[] = {
-        {"127.0.0.9", 0x7F000009u, 27592},
-        {"10.1.2.3:29150", 0x0A010203u, 29150},
+        {"127.0.0.9", 0x7F000009u, FALLBACK_MASTER_PORT},
+        {"127.0.0.9:29410", 0x7F000009u, 29410},
+        {"10.1.2.3:1", 0x0A010203u, 1},
         {"127.0.0.9:65535", 0x7F000009u, 65535},
-        // Anything else falls back whole: address and port.
-        {"not an address", DEFAULT_MASTER_ADDRESS, 27592},
-        {"127.0.0.9:", DEFAULT_MASTER_ADDRESS, 27592},
-        {"127.0.0.9:0", DEFAULT_MASTER_ADDRESS, 27592},
-        {"127.0.0.9:65536", DEFAULT_MASTER_ADDRESS, 27592},
-        {"127.0.0.9:12x", DEFAULT_MASTER_ADDRESS, 27592},
-        {":29150", DEFAULT_MASTER_ADDRESS, 27592},
+        // Anything else is not an address: the default master.
+        {"not an address", DEFAULT_MASTER_ADDRESS, FALLBACK_MASTER_PORT},
+        {"127.0.0.9:0", DEFAULT_MASTER_ADDRESS, FALLBACK_MASTER_PORT},
+        {"127.0.0.9:65536", DEFAULT_MASTER_ADDRESS, FALLBACK_MASTER_PORT},
+        {"127.0.0.9:", DEFAULT_MASTER_ADDRESS, FALLBACK_MASTER_PORT},
+        {"127.0.0.9:80x", DEFAULT_MASTER_ADDRESS, FALLBACK_MASTER_PORT},
+        {":29410", DEFAULT_MASTER_ADDRESS, FALLBACK_MASTER_PORT},
+        {"", DEFAULT_MASTER_ADDRESS, FALLBACK_MASTER_PORT},
     };
     for (const Case& c : cases) {
         setenv(MASTER_ADDRESS_ENV, c.text, 1);
         EXPECT_EQ(FallbackMasterAddress(), c.address) << c.text;
         EXPECT_EQ(FallbackMasterPort(), c.port) << c.text;
+        masterAddress = 0;
+        masterPort = 0;
+        UseFallbackMaster();
+        EXPECT_EQ(masterAddress, c.address) << c.text;
+        EXPECT_EQ(masterPort, c.port) << c.text;
     }
     unsetenv(MASTER_ADDRESS_ENV);
     EXPECT_EQ(FallbackMasterAddress(), DEFAULT_MASTER_ADDRESS);
-    EXPECT_EQ(FallbackMasterPort(), 27592);
+    EXPECT_EQ(FallbackMasterPort(), FALLBACK_MASTER_PORT);
 }
 
 TEST_F(ClientFrameTest, InGameFramePacesTheTickAndOptionsFreezeTheWorld)

@@ -20,6 +20,7 @@
 #include "net/listen_server.h"
 #include "net/net_reset.h"
 #include "rules/game_rules.h"
+#include "rules/mode_services.h"
 #include "rules/mute_list.h"
 #include "rules/rules_reset.h"
 #include "sim/game_state.h"
@@ -191,6 +192,15 @@ TEST_F(MenuTest, PracticeStartsALocalGame)
     EXPECT_EQ(menuScreen, MENU_MAIN);
 }
 
+// One "maxnumofplayers=" serves both servers: the listen server keeps to the
+// host menu's 1..32 whatever a dedicated server's limit left in the setting.
+TEST(HostPlayerLimit, TheListenServerTakesTheMenusRange)
+{
+    const int cases[][2] = {{-5, 1}, {0, 1}, {1, 1}, {12, 12}, {32, 32}, {33, 32}, {128, 32}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HostPlayerLimit(c[0]), c[1]) << c[0];
+}
+
 TEST_F(MenuTest, HostStartValues)
 {
     gameType = 3;
@@ -211,6 +221,7 @@ TEST_F(MenuTest, HostStartValues)
     EXPECT_EQ(gameSerial, 1);
     EXPECT_EQ(isHost, 1);
     EXPECT_EQ(roundLength, 5 * 3600);  // from roundTime whatever the box edited
+    EXPECT_EQ(modeSettings.roundMinutes, 20);  // the Round rules run the box's minutes
     EXPECT_EQ(hostTakesPlayers, 1);
     EXPECT_EQ(hostListed, 0);
     EXPECT_STREQ(listenServerName, "Host");

@@ -6,6 +6,7 @@
 #include "foundation/input_state.h"
 #include "foundation/platform.h"
 #include "foundation/text_file.h"
+#include "rules/game_reset.h"
 #include "rules/mode_services.h"
 #include "rules/money_rules.h"
 #include "support/temp_dir.h"
@@ -244,8 +245,11 @@ TEST_F(SettingsTest, LoadedIntegersAreBroughtIntoTheMenusRanges)
         int expected;
     } cases[] = {
         {"voicekey=-5", &voiceKey, 0},           {"voicekey=999", &voiceKey, 322},
-        {"voicekey=100", &voiceKey, 100},        {"maxnumofplayers=0", &maxNumOfPlayers, 1},
-        {"maxnumofplayers=99", &maxNumOfPlayers, 32}, {"maxnumofplayers=300", &maxNumOfPlayers, 32},
+        {"voicekey=100", &voiceKey, 100},
+        // The player limit is each server's to bound (listen 1..32,
+        // dedicated 2..128): loading keeps what the file says.
+        {"maxnumofplayers=0", &maxNumOfPlayers, 0},   {"maxnumofplayers=128", &maxNumOfPlayers, 128},
+        {"maxnumofplayers=300", &maxNumOfPlayers, 300},
         {"gametype=9", &gameType, 3},            {"gametype=-1", &gameType, 3},
         {"gametype=7", &gameType, 7},            {"gametype=4", &gameType, 4},
         {"gametype=5", &gameType, 5},            {"screenwidth=0", &screenWidth, 320},
@@ -446,6 +450,24 @@ TEST_F(SettingsTest, TheRuleFilesReachTheModesAndTheMoneyRules)
     EXPECT_EQ(modeSettings.worldTraffic, worldConfig.traffic);
     EXPECT_LT(modeSettings.worldTraffic, 100000);
     EXPECT_GE(moneySettings.crimeKick, 1);
+}
+
+// Loading the settings at start-up hands the rule files to the modes: a
+// dedicated server's Versus game plays the first map of its list for the
+// minutes of config_versus.txt.
+TEST_F(SettingsTest, LoadingHandsTheRuleFilesToTheGame)
+{
+    dir.write("config_versus.txt", "roundtime=3\r\nallowrespawn=1\r\nmap01=sample\r\nmap02=other\r\n");
+    dir.write("config_round.txt", "roundtime=7\r\nstartcash=900\r\n");
+    dir.write("config_world.txt", "traffic=12\r\n");
+    Load(nullptr);
+    EXPECT_STREQ(resetSettings.versusMaps[0], "sample");
+    EXPECT_STREQ(resetSettings.versusMaps[1], "other");
+    EXPECT_EQ(modeSettings.versusMinutes, 3);
+    EXPECT_EQ(modeSettings.versusAllowRespawn, 1);
+    EXPECT_EQ(modeSettings.roundMinutes, 7);
+    EXPECT_EQ(resetSettings.roundStartCash, 900);
+    EXPECT_EQ(modeSettings.worldTraffic, 12);
 }
 
 TEST_F(SettingsTest, DebugConfigKeepsItsDefaultsWithoutAFile)

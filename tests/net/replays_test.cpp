@@ -23,6 +23,7 @@
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
 #include "rules/map_choice.h"
+#include "sim/game_events.h"
 #include "sim/game_tick.h"
 #include "support/temp_dir.h"
 
@@ -487,6 +488,31 @@ TEST_F(ReplayTest, AFullBufferEndsTheRecordingForThisGame)
     RecordReplayFrame();
     EXPECT_EQ(replayRecordingFull, 0);
     EXPECT_GT(replaySize, REPLAY_HEADER_FRAME_BYTES);
+}
+
+// The game reset restarts the event ring and the recorder's place in it
+// together: the next game's recording takes only that game's events (a
+// recorder left at the old place took the whole ring for new events, and
+// the first frame of every game with events overflowed).
+TEST_F(ReplayTest, TheNextGameRecordsOnlyItsOwnEvents)
+{
+    Record(15);
+    ASSERT_EQ(gameEventWrite, 2);   // the texts of ticks 3 and 13
+    ASSERT_EQ(replayEventRead, 2);
+    RestartGameEventRing();
+    replayPosition = 0;
+    replaySize = 0;
+    Record(5);   // one text, on tick 3
+    EXPECT_EQ(replayRecordingFull, 0);
+    EXPECT_EQ(replayEventRead, 1);
+    const int32_t recorded = replaySize;
+    StartViewer();
+    while (replayPosition < replaySize)
+        StepReplayPlayback();
+    EXPECT_EQ(replayPosition, recorded);
+    EXPECT_EQ(gameTick, 5);
+    ASSERT_EQ(gameEventWrite, 1);
+    EXPECT_STREQ(gameEvents[0].text, "tick 3");
 }
 
 TEST_F(ReplayTest, SavesTakeTheFirstFreeNumberThenOverwrite1000)

@@ -236,8 +236,7 @@ int ConnectMasterOrFallback()
 {
     if (vl_ConnectMasterServer() != 0)
         return 1;
-    masterAddress = FallbackMasterAddress();
-    masterPort = FallbackMasterPort();
+    UseFallbackMaster();
     return 0;
 }
 
@@ -414,6 +413,10 @@ int AppMain(int argc, char** argv)
         // tables set up without a window, and the loop runs until SIGINT or
         // SIGTERM; the clamped settings are written back at the end.
         vl_debug_stage("Startup: dedicated server");
+        // No window is made, but the save at the end writes the video
+        // settings from the display request: it holds the values read, so
+        // the next windowed start gets the window it had before.
+        CopyScreenSettings();
         ResetDedicatedServer();
         dedicatedCalls.connectMaster = ConnectMasterOrFallback;
         std::signal(SIGINT, RequestDedicatedStop);

@@ -56,28 +56,29 @@ constexpr int GUI_FONT_SLOT = 2;
 constexpr int32_t EDITOR_STREET_WIDTH_DEFAULT = 3;
 }  // namespace
 
-// VELMORA_MASTER_ADDRESS as address and port; false when it is unset or
-// not "a.b.c.d" or "a.b.c.d:port" (port 1-65535).
-static bool ReadMasterAddressSetting(uint32_t* address, uint16_t* port)
+namespace {
+
+// VELMORA_MASTER_ADDRESS split into its address and port; false when it is
+// unset or no "a.b.c.d" or "a.b.c.d:port" with a port of 1 to 65535.
+bool ReadMasterAddressSetting(uint32_t* address, uint16_t* port)
 {
     const char* text = std::getenv(MASTER_ADDRESS_ENV);
     if (text == nullptr)
         return false;
-    char host[INET_ADDRSTRLEN];
+    char host[INET_ADDRSTRLEN] = {};
     const char* colon = std::strchr(text, ':');
-    const size_t length = colon ? (size_t)(colon - text) : std::strlen(text);
-    if (length == 0 || length >= sizeof host)
+    const size_t hostLength = colon != nullptr ? (size_t)(colon - text) : std::strlen(text);
+    if (hostLength == 0 || hostLength >= sizeof host)
         return false;
-    std::memcpy(host, text, length);
-    host[length] = 0;
+    std::memcpy(host, text, hostLength);
     in_addr a;
     if (inet_pton(AF_INET, host, &a) != 1)
         return false;
     long number = FALLBACK_MASTER_PORT;
-    if (colon) {
+    if (colon != nullptr) {
         char* end = nullptr;
         number = std::strtol(colon + 1, &end, 10);
-        if (end == colon + 1 || *end != 0 || number < 1 || number > 65535)
+        if (end == colon + 1 || *end != '\0' || number < 1 || number > 65535)
             return false;
     }
     *address = ntohl(a.s_addr);
@@ -85,18 +86,30 @@ static bool ReadMasterAddressSetting(uint32_t* address, uint16_t* port)
     return true;
 }
 
+}  // namespace
+
 uint32_t FallbackMasterAddress()
 {
-    uint32_t address = 0;
-    uint16_t port = 0;
-    return ReadMasterAddressSetting(&address, &port) ? address : DEFAULT_MASTER_ADDRESS;
+    uint32_t address = DEFAULT_MASTER_ADDRESS;
+    uint16_t port = FALLBACK_MASTER_PORT;
+    if (!ReadMasterAddressSetting(&address, &port))
+        return DEFAULT_MASTER_ADDRESS;
+    return address;
 }
 
 uint16_t FallbackMasterPort()
 {
-    uint32_t address = 0;
-    uint16_t port = 0;
-    return ReadMasterAddressSetting(&address, &port) ? port : FALLBACK_MASTER_PORT;
+    uint32_t address = DEFAULT_MASTER_ADDRESS;
+    uint16_t port = FALLBACK_MASTER_PORT;
+    if (!ReadMasterAddressSetting(&address, &port))
+        return FALLBACK_MASTER_PORT;
+    return port;
+}
+
+void UseFallbackMaster()
+{
+    masterAddress = FallbackMasterAddress();
+    masterPort = FallbackMasterPort();
 }
 
 void DrawStartupSplash(const char* text)
@@ -230,10 +243,8 @@ void ClientStartup()
     DrawStartupSplash("connecting");
 
     vl_debug_stage("Startup: connect to master server");
-    if (vl_ConnectMasterServer() == 0) {
-        masterAddress = FallbackMasterAddress();
-        masterPort = FallbackMasterPort();
-    }
+    if (vl_ConnectMasterServer() == 0)
+        UseFallbackMaster();
     LoadServerDatabase();
     FetchSteamIdentity();
     InstallPlatformHooks();

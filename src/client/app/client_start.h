@@ -15,12 +15,16 @@ extern SteamFriend steamFriends[STEAM_FRIEND_CAPACITY];
 extern int32_t steamFriendCount;
 extern uint64_t steamUserId;
 
-// The master server's address and port when its web host gave none: the
-// VELMORA_MASTER_ADDRESS environment variable ("a.b.c.d", or "a.b.c.d:port"
-// for a master on another port than 27592), else 127.0.0.1:27592. A value
-// that is neither gives both defaults.
+// The master server's address when its web host gave none: the
+// VELMORA_MASTER_ADDRESS environment variable (dotted IPv4, optionally
+// followed by ":port"), else 127.0.0.1. A text that is no such address
+// gives 127.0.0.1.
 uint32_t FallbackMasterAddress();
+// The master server's port when its web host gave none: the port that
+// VELMORA_MASTER_ADDRESS names after its address, else 27592.
 uint16_t FallbackMasterPort();
+// Points masterAddress and masterPort at the fallback master.
+void UseFallbackMaster();
 
 // Clears the splash to the background colour, draws text centred at
 // (512, 160) and shows it.

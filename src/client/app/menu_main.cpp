@@ -10,6 +10,7 @@
 
 #include "app/app_main.h"
 #include "app/main_loop.h"
+#include "app/rule_files.h"
 #include "app/settings.h"
 #include "controls/local_input.h"
 #include "draw/front_end.h"
@@ -73,8 +74,14 @@ void DispatchFrontEnd()
     }
 }
 
+char replayNotice[2][REPLAY_NOTICE_SIZE];
+
 void DrawFrontEndOverlay()
 {
+    if (menuScreen != MENU_MAIN) {
+        replayNotice[0][0] = '\0';
+        replayNotice[1][0] = '\0';
+    }
     switch (menuScreen) {
     case MENU_MAIN:
         DrawTitleText();
@@ -108,6 +115,10 @@ void DrawTitleText()
     if (profileClosedReason[0] != 0)
         vl_ZDDrawText("Nothing is saved this run: /s", 512, 240, 12, TEXT_CENTER_X, 1.0f, 0.8f, 0.3f, 1.0f,
                       profileClosedReason);
+    // Between the title and the buttons.
+    for (int line = 0; line < 2; line++)
+        if (replayNotice[line][0] != '\0')
+            vl_ZDDrawText(replayNotice[line], 512, 232 + 20 * line, 16, TEXT_CENTER_X | TEXT_RAW, 1, 1, 1, 1);
 }
 
 void DrawMainMenu()
@@ -183,8 +194,17 @@ void StartPracticeGame()
 int StartReplayGame(const char* path)
 {
     vl_debug_stage("Replay selected: load the file and start the viewer");
-    if (!LoadReplay(path))
+    replayNotice[0][0] = '\0';
+    replayNotice[1][0] = '\0';
+    if (!LoadReplay(path)) {
+        // Said on the menu the viewer returns to, not only in the log: the
+        // player asked for this file and sees the menu instead.
+        const char* slash = std::strrchr(path, '/');
+        std::snprintf(replayNotice[0], REPLAY_NOTICE_SIZE, "Replay %.60s not played:", slash ? slash + 1 : path);
+        std::snprintf(replayNotice[1], REPLAY_NOTICE_SIZE, "%s", replayRefusal);
+        menuScreen = MENU_MAIN;
         return 0;
+    }
     CaptureRelativeMouse();
     isHost = 0;
     hostTakesPlayers = 0;
@@ -194,15 +214,19 @@ int StartReplayGame(const char* path)
     return 1;
 }
 
+int HostPlayerLimit(int setting)
+{
+    return setting < HOST_PLAYERS_MIN ? HOST_PLAYERS_MIN : setting > HOST_PLAYERS_MAX ? HOST_PLAYERS_MAX : setting;
+}
+
 void StartHostedGame()
 {
     CaptureRelativeMouse();
     gameMode = gameType;
     CopyListenServerName();
-    // The settings file is clamped on load, but keep the table bound here too.
-    maxPlayers = maxNumOfPlayers < HOST_PLAYERS_MIN   ? HOST_PLAYERS_MIN
-                 : maxNumOfPlayers > HOST_PLAYERS_MAX ? HOST_PLAYERS_MAX
-                                                      : maxNumOfPlayers;
+    // The host screen edits the round length of the rule files.
+    CopyRuleSettingsToReset();
+    maxPlayers = HostPlayerLimit(maxNumOfPlayers);
     warmupPreset = HOST_WARMUP_TICKS;
     roundEndTime = HOST_ROUND_END_TICKS;
     gameSerial = 0;
@@ -230,6 +254,8 @@ int32_t PackCurrentLooks()
 void ResetMenuState()
 {
     menuScreen = MENU_MAIN;
+    replayNotice[0][0] = '\0';
+    replayNotice[1][0] = '\0';
     pushToTalkCapture = 0;
     joinState = 0;
     netTimer = 0;

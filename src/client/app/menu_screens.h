@@ -71,10 +71,19 @@ void DrawMuteCell(int player, float x, float y, float w, float h, int flags);
 
 // The "Practice" button: a local game with this program as host.
 void StartPracticeGame();
-// Watches a replay file (a viewer session); 0 when the file was refused.
+// Watches a replay file (a viewer session); 0 when the file was refused,
+// and the main menu then says which file and why (replayNotice).
 int StartReplayGame(const char* path);
+// The main menu's two lines about a replay that could not be played; empty
+// when there is none. Leaving the main menu clears them.
+constexpr int REPLAY_NOTICE_SIZE = 128;
+extern char replayNotice[2][REPLAY_NOTICE_SIZE];
 // The host screen's "Start".
 void StartHostedGame();
+// The listen server's player limit for the "maxnumofplayers=" setting: the
+// host menu's range, 1..32 (the setting itself may hold a dedicated server's
+// larger limit).
+int HostPlayerLimit(int setting);
 // Relative mouse mode on and one read of the relative state into mouseState.
 void CaptureRelativeMouse();
 // The label of the push-to-talk key button into out.

@@ -226,7 +226,6 @@ void SetDefaultSettings()
 void ClampLoadedSettings()
 {
     voiceKey = Clamp(voiceKey, 0, VOICE_KEY_MAX);
-    maxNumOfPlayers = Clamp(maxNumOfPlayers, MAX_PLAYERS_SETTING_MIN, MAX_PLAYERS_SETTING_MAX);
     if (gameType != 3 && gameType != 4 && gameType != 5 && gameType != 7)
         gameType = DEFAULT_GAME_TYPE;
     ClampVideoSettings();
@@ -339,6 +338,8 @@ void LoadConfig()
     SerializeWorldConfig(0);
     SerializeRoundConfig(0);
     SerializeVersusConfig(0);
+    // The modes, the reset and the money rules read their own copies.
+    CopyRuleSettingsToReset();
 }
 
 void SaveConfig()

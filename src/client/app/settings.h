@@ -24,8 +24,6 @@ constexpr int ADMIN_PASSWORD_RANDOM_BYTES = 8; // 64 bits, written as 16 hex dig
 
 // Ranges that the menus enforce and that loading applies.
 constexpr int VOICE_KEY_MAX = 322;           // highest scancode with a key name
-constexpr int MAX_PLAYERS_SETTING_MIN = 1;
-constexpr int MAX_PLAYERS_SETTING_MAX = 32;
 constexpr int SCREEN_WIDTH_MIN = 320;
 constexpr int SCREEN_HEIGHT_MIN = 180;
 constexpr int GAME_PORT_MIN = 1;
@@ -67,9 +65,11 @@ void SerializeConfig(int saving);
 void SetDefaultSettings();
 
 // Brings loaded integers into the ranges the menus enforce: voicekey 0..322,
-// maxnumofplayers 1..32, gametype one of 3, 4, 5, 7 (else 3), the video
-// settings as ClampVideoSettings, port 1..65535, volumes 0..100, on/off
-// settings to 0 or 1.
+// gametype one of 3, 4, 5, 7 (else 3), the video settings as
+// ClampVideoSettings, port 1..65535, volumes 0..100, on/off settings to 0 or
+// 1. "maxnumofplayers=" is kept as read: the listen server (1..32) and the
+// dedicated server (2..128) each bring it into their own range when they
+// start, so one setting serves both.
 void ClampLoadedSettings();
 
 // Brings the video settings into what a window can have: screen 320..16384

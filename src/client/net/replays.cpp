@@ -9,6 +9,7 @@
 //   [SECTION] Playback
 #include "net/replays.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -30,8 +31,8 @@
 #include "sim/game_tick.h"
 #include "world/binary_io.h"
 
-int32_t replayEventRead;
 int32_t replayRecordingFull;
+char replayRefusal[REPLAY_REFUSAL_SIZE];
 
 namespace {
 
@@ -120,8 +121,12 @@ void RecordReplayFrame()
     if (replayBuffer == nullptr || replayCapacity <= 0 || replayPlaying)
         return;
     if (replayPosition == 0) {
-        // A new recording (the reset emptied the buffer).
+        // A new recording (the reset emptied the buffer). A viewer starts it
+        // with empty tables, so the recorder forgets what it described in
+        // the game before: the first tick frame describes everything anew
+        // instead of changes against frames the viewer never reads.
         replayRecordingFull = 0;
+        ResetClientRecord(REPLAY_RECORDER_CLIENT);
         ReplayHeaderFrame h = {};
         h.mode = gameMode;
         std::memcpy(h.mapName, mapName, REPLAY_MAP_NAME_BYTES);
@@ -236,11 +241,15 @@ int LoadReplay(const char* path)
 {
     replaySize = 0;
     replayPosition = 0;
-    if (path == nullptr || replayBuffer == nullptr || replayCapacity <= 0)
+    replayRefusal[0] = '\0';
+    if (path == nullptr || replayBuffer == nullptr || replayCapacity <= 0) {
+        std::snprintf(replayRefusal, sizeof replayRefusal, "no replay memory");
         return 0;
+    }
     FILE* f = ZDOpenRegularFile(path);
     if (f == nullptr) {
-        vl_debug_log("Replay %.200s not loaded: cannot open it", path);
+        std::snprintf(replayRefusal, sizeof replayRefusal, "%s", std::strerror(errno));
+        vl_debug_log("Replay %.200s not loaded: cannot open it (%s)", path, replayRefusal);
         return 0;
     }
     BinaryStream s;
@@ -279,6 +288,7 @@ int LoadReplay(const char* path)
             problem = "its first frame is not a valid header";
     }
     if (problem != nullptr) {
+        std::snprintf(replayRefusal, sizeof replayRefusal, "%s", problem);
         vl_debug_log("Replay %.200s refused: %s", path, problem);
         return 0;
     }
@@ -365,6 +375,6 @@ void StepReplayPlayback()
 
 void ResetReplays()
 {
-    replayEventRead = 0;
     replayRecordingFull = 0;
+    replayRefusal[0] = '\0';
 }

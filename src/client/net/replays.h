@@ -9,7 +9,9 @@
 // (replayPlaying, replayPosition, replaySize, replaySeekTick and
 // replaySnapshotCount in sim/game_tick.h; replayBuffer and replayCapacity in
 // models/world_memory.h); the save requests are the rules'
-// (replayPendingSaves, WritePendingReplay in rules/game_reset.h).
+// (replayPendingSaves, WritePendingReplay in rules/game_reset.h); the
+// recorder's position in the game event ring is the ring's
+// (replayEventRead in sim/game_events.h).
 #pragma once
 
 #include <cstdint>
@@ -34,11 +36,13 @@ constexpr int REPLAY_ROUND_STATE_BITS = 4;
 constexpr int REPLAY_ROUND_TIMER_BITS = 24;
 constexpr int REPLAY_WORLD_CLOCK_BITS = 30;
 
-// The next game event ring position the recording has not taken yet.
-extern int32_t replayEventRead;
 // 1 once a frame did not fit: the rest of this game is not recorded (a
 // later frame would be a delta against the dropped one).
 extern int32_t replayRecordingFull;
+// Why the last LoadReplay refused its file, for the viewer to show ("" after
+// a load that worked).
+constexpr int REPLAY_REFUSAL_SIZE = 64;
+extern char replayRefusal[REPLAY_REFUSAL_SIZE];
 
 // Appends this host step's frames to the replay buffer (the header frame
 // first when replayPosition is 0). Call after BuildWorldSnapshot, before any

@@ -196,8 +196,9 @@ void ClearEntityTables()
     std::memset(humanChangeCounter, 0, sizeof(int32_t) * MAX_HUMANS);
     std::memset(itemChangeCounter, 0, sizeof(int32_t) * MAX_ITEMS);
     particleCount = 0;
-    gameEventWrite = 0;
-    gameEventRead = 0;
+    // The recorder starts the next game's recording at the ring's start
+    // with everyone else.
+    RestartGameEventRing();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 GameEvent gameEvents[GAME_EVENT_RING_SIZE];
 int32_t gameEventWrite;
 int32_t gameEventRead;
+int32_t replayEventRead;
 
 namespace {
 
@@ -54,8 +55,14 @@ bool ValidPlayer(int player)
 void ResetGameEvents()
 {
     ZDClearTable(gameEvents, sizeof gameEvents);
+    RestartGameEventRing();
+}
+
+void RestartGameEventRing()
+{
     gameEventWrite = 0;
     gameEventRead = 0;
+    replayEventRead = 0;
 }
 
 int PostShotEvent(int bulletKind, const Vec3* muzzle, const Vec3* velocity, int gunItem)

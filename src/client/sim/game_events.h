@@ -111,6 +111,10 @@ extern GameEvent gameEvents[GAME_EVENT_RING_SIZE];
 // the low 16 bits are ever non-zero.
 extern int32_t gameEventWrite;
 extern int32_t gameEventRead;
+// The replay recorder's position: the next record it has not recorded. It
+// reads the same ring, so whatever restarts the ring restarts it too: a
+// reader left behind a restarted ring would take the whole ring for new.
+extern int32_t replayEventRead;
 
 // index + 1 with the upper 16 bits cleared.
 inline int32_t NextGameEventIndex(int32_t index)
@@ -118,8 +122,11 @@ inline int32_t NextGameEventIndex(int32_t index)
     return (index + 1) & GAME_EVENT_INDEX_MASK;
 }
 
-// Empties the ring (both indices 0) and clears every record.
+// Empties the ring (every index 0) and clears every record.
 void ResetGameEvents();
+// A new game's ring: the write index and both readers' back to 0 (the
+// records stay; only positions below the write index count).
+void RestartGameEventRing();
 
 // ---------------------------------------------------------------------------
 // Posting. Every operation returns 0 and changes nothing while isHost is 0;

@@ -1,0 +1,396 @@
+// Replays through the whole program, as a player gets and watches one: a
+// game hosted by "velmora -dedicated" is recorded while a player (this
+// process, speaking the wire format) plays it; the player, logged in as an
+// admin, asks with "/savereplay" for the game to be saved, and the file
+// appears in the server's per-user folder when the game ends. Then
+// "velmora -replay FILE" plays it in a 320 x 180 window on a private X
+// server: the picture follows the player's human as he walks, and the end
+// of the recorded round shows "Replay End". A replay file that cannot be
+// played is named on the main menu with the reason.
+//
+// The game is a Versus game on the sample city (config_versus.txt names it
+// first in its map list): the player joins a side, his human appears when
+// the waiting time is over, walks, and "/kill" ends the round with nobody
+// left standing. Every wait is bounded; the programs are killed when a test
+// ends early.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/replays.h"
+#include "support/child_process.h"
+#include "support/server_program.h"
+#include "support/spawn_program.h"
+#include "support/temp_dir.h"
+#include "support/x11_driver.h"
+
+namespace {
+
+constexpr int FIRST_STEP_MS = 240000;   // the server's start and first level
+constexpr int GAME_MS = 180000;         // the recorded game, to its save
+constexpr int STOP_MS = 60000;
+constexpr int VIEWER_START_MS = 240000; // the viewer's start and level
+constexpr int PLAYBACK_MS = 300000;     // the playback to "Replay End"
+constexpr int POLL_MS = 100;
+// Versus: the side is chosen in the team menu (2); choice 1 is the first side.
+constexpr int TEAM_MENU = 2;
+constexpr int FIRST_SIDE = 1;
+// The waiting time of a Versus game once a side has a player (1800 ticks),
+// and some seconds of walking after it.
+constexpr double WAIT_AND_WALK_S = 36.0;
+// Each command goes with this many input messages before the next one.
+constexpr int COMMAND_SENDS = 10;
+
+double SecondsSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+void Pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Plays the recorded game: joins, chooses a side, logs in as an admin, asks
+// for the replay to be saved, walks forward until the waiting time is over
+// and some steps are made, then "/kill". Returns when the replay file is
+// there (true) or the time is up.
+bool PlayARecordedGame(ServerProgram* server, const std::string& replayFile)
+{
+    TestPlayer player;
+    if (!OpenTestPlayer(&player, 1, "Walker"))
+        return false;
+    JoinServer(*server, player);
+    static ClientInputMessage input;
+    std::memset(&input, 0, sizeof input);
+    input.followedHuman = 255;
+    const std::vector<InputCommandRecord> script = {MenuCommand(TEAM_MENU, FIRST_SIDE),
+                                                    ChatCommand("/admin opensesame"), ChatCommand("/savereplay")};
+    const InputCommandRecord kill = ChatCommand("/kill");
+    size_t next = 0;
+    int sends = 0;
+    bool killed = false;
+    std::chrono::steady_clock::time_point sidePicked;
+    const auto start = std::chrono::steady_clock::now();
+    while (SecondsSince(start) * 1000.0 < GAME_MS && !server->Ended()) {
+        ReceiveForPlayer(&player);
+        if (player.serial >= 0) {
+            // Commands go once the game that the player's arrival started
+            // runs (serial 2), its state flowing.
+            const InputCommandRecord* command = nullptr;
+            const bool playing = player.serial >= 2 && player.states > 30;
+            if (playing && next < script.size())
+                command = &script[next];
+            else if (playing && !killed && SecondsSince(sidePicked) > WAIT_AND_WALK_S)
+                command = &kill;
+            if (command != nullptr && ++sends == COMMAND_SENDS) {
+                sends = 0;
+                player.commandWrite++;
+                if (next < script.size() && next++ == 0)
+                    sidePicked = std::chrono::steady_clock::now();
+                else if (command == &kill)
+                    killed = true;
+            }
+            // Forward and to the side: the human walks while he lives.
+            input.controlAxes[0] = 1.0f;
+            input.controlAxes[1] = 1.0f;
+            SendPlayerInput(*server, &player, &input, command);
+        }
+        struct stat info;
+        if (stat(replayFile.c_str(), &info) == 0 && info.st_size > 0)
+            return true;
+        Pause(16);
+    }
+    return false;
+}
+
+// The viewer: the program copied beside a window-mode file that asks for a
+// window, a profile that asks for 320 x 180.
+class Viewer {
+public:
+    Viewer()
+    {
+        bin = dir.file("bin");
+        profile = dir.file("profile");
+        run = dir.file("run");
+        mkdir(bin.c_str(), 0700);
+        mkdir(profile.c_str(), 0700);
+        mkdir(run.c_str(), 0700);
+        out = run + "/output.txt";
+    }
+    ~Viewer()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    bool Start(const std::string& replay)
+    {
+        std::ifstream src(ProgramPath(), std::ios::binary);
+        if (!src)
+            return false;
+        {
+            std::ofstream dst(bin + "/velmora", std::ios::binary);
+            dst << src.rdbuf();
+        }
+        chmod((bin + "/velmora").c_str(), 0755);
+        dir.write("bin/tarvek-window.ini", "[Window]\r\nMode=0\r\nFullscreenMode=1\r\n");
+        dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
+        const char* data = std::getenv("VELMORA_DATA_DIR");
+        pid = SpawnProgram(bin + "/velmora", {"-replay", replay}, run, out,
+                           {"VELMORA_PROFILE_DIR=" + profile, "VELMORA_DATA_DIR=" + std::string(data ? data : ""),
+                            "VELMORA_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy"});
+        return pid > 0;
+    }
+
+    std::string Log() const { return ReadWholeFile(run + "/velmora-tarvek-debug.log"); }
+
+    bool WaitForLog(const std::string& text, int ms)
+    {
+        Deadline step(ms);
+        while (!step.Passed()) {
+            if (Log().find(text) != std::string::npos)
+                return true;
+            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) {
+                pid = -1;
+                return Log().find(text) != std::string::npos;
+            }
+            Pause(POLL_MS);
+        }
+        return false;
+    }
+
+    bool FindWindow(int ms)
+    {
+        window = FindProcessWindow(pid, "^Velmora$", Deadline(ms));
+        return !window.empty() && GetWindowSize(window, &width, &height, X11_COMMAND_MS);
+    }
+
+    // A key held long enough for a frame of the software renderer to see it.
+    void HoldKey(const char* key, int ms)
+    {
+        if (!FocusWindow(window, Deadline(X11_COMMAND_MS)))
+            return;
+        RunCommand({"xdotool", "keydown", key}, X11_COMMAND_MS);
+        Pause(ms);
+        RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
+    }
+
+    TempDir dir;
+    std::string bin, profile, run, out, window;
+    pid_t pid = -1;
+    int width = 0, height = 0;
+};
+
+bool IsLight(const uint8_t* p)
+{
+    return p[0] > 160 && p[1] > 160 && p[2] > 160;
+}
+
+// Light (text) pixels of a rectangle given in virtual units (1024 x 576,
+// which fills a 320 x 180 window).
+int LightPixels(const WindowShot& s, float x0, float y0, float x1, float y1)
+{
+    const float sx = (float)s.width / 1024.0f, sy = (float)s.height / 576.0f;
+    int n = 0;
+    for (int y = (int)(y0 * sy); y < (int)(y1 * sy) && y < s.height; y++)
+        for (int x = (int)(x0 * sx); x < (int)(x1 * sx) && x < s.width; x++)
+            if (IsLight(s.At(x, y)))
+                n++;
+    return n;
+}
+
+// Where "Replay End" is drawn: centred at (512, 240), 16 units high.
+int EndTextPixels(const WindowShot& s)
+{
+    return LightPixels(s, 452, 236, 572, 260);
+}
+
+// The line is there, in a band of its own (not a light wall or ground
+// that fills the view around it).
+bool EndTextShown(const WindowShot& s)
+{
+    const int text = EndTextPixels(s);
+    const int around = LightPixels(s, 452, 212, 572, 232) + LightPixels(s, 452, 264, 572, 284);
+    return text >= 8 && around * 2 < text;
+}
+
+// The share of pixels that differ clearly between two shots of one size.
+double ChangedShare(const WindowShot& a, const WindowShot& b)
+{
+    if (a.width != b.width || a.height != b.height || a.width == 0)
+        return 0;
+    int changed = 0;
+    for (int y = 0; y < a.height; y++)
+        for (int x = 0; x < a.width; x++) {
+            const uint8_t* p = a.At(x, y);
+            const uint8_t* q = b.At(x, y);
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60)
+                changed++;
+        }
+    return (double)changed / (double)(a.width * a.height);
+}
+
+// A picture of the world rather than of a progress screen (the plain
+// background colour of the menus and the progress lines).
+bool ShowsTheWorld(const WindowShot& s)
+{
+    int plain = 0;
+    for (int y = 0; y < s.height; y++)
+        for (int x = 0; x < s.width; x++) {
+            const uint8_t* p = s.At(x, y);
+            if (std::abs(p[0] - 9) <= 3 && std::abs(p[1] - 16) <= 3 && std::abs(p[2] - 21) <= 3)
+                plain++;
+        }
+    return s.width > 0 && plain * 2 < s.width * s.height;
+}
+
+// Points DISPLAY at the private server for xdotool, xwd and the program,
+// and back at the run's own display when the test ends (the test binary may
+// run other tests in the same process).
+class DisplayFor {
+public:
+    explicit DisplayFor(const PrivateDisplay& display)
+    {
+        const char* old = std::getenv("DISPLAY");
+        hadOld = old != nullptr;
+        if (hadOld)
+            previous = old;
+        if (!display.Name().empty())
+            setenv("DISPLAY", display.Name().c_str(), 1);
+    }
+    ~DisplayFor()
+    {
+        if (hadOld)
+            setenv("DISPLAY", previous.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+
+private:
+    bool hadOld = false;
+    std::string previous;
+};
+
+TEST(ReplayProgramTest, AHostedGameIsRecordedSavedAndPlayedBack)
+{
+    PrivateDisplay display;
+    DisplayFor use(display);
+    std::string why;
+    if (!HaveDisplayTools(&why)) {
+        if (RunningUnderCi())
+            FAIL() << why << " (CI is set: the whole-program test must run there)";
+        GTEST_SKIP() << why;
+    }
+
+    // 1. The game, recorded and saved.
+    ServerProgram server;
+    std::ofstream(server.ProfileFile("config_versus.txt"), std::ios::binary)
+        << "roundtime=1\r\nallowrespawn=0\r\nmap01=sample\r\n";
+    ASSERT_TRUE(server.Start(29401, 29402, "adminpassword=opensesame\r\ngametype=7\r\n"));
+    ASSERT_TRUE(server.WaitForHeartbeat(FIRST_STEP_MS)) << server.Log();
+    const std::string replay = server.ProfileFile("replay001.vlp");
+    ASSERT_TRUE(PlayARecordedGame(&server, replay)) << server.Log();
+    EXPECT_TRUE(server.Stop(STOP_MS));
+    const std::string serverLog = server.Log();
+    EXPECT_EQ(serverLog.find("Replay buffer full"), std::string::npos) << serverLog;
+    // The whole game is in the file: many tick frames after the header.
+    const std::string bytes = ReadWholeFile(replay);
+    ASSERT_GT(bytes.size(), (size_t)(REPLAY_FILE_HEADER_BYTES + REPLAY_HEADER_FRAME_BYTES + 20000));
+    int32_t size = 0;
+    std::memcpy(&size, bytes.data() + 8, 4);
+    EXPECT_EQ((size_t)size + REPLAY_FILE_HEADER_BYTES, bytes.size());
+    EXPECT_EQ((uint8_t)bytes[REPLAY_FILE_HEADER_BYTES], REPLAY_FRAME_HEADER);
+
+    // 2. Watched: the picture follows the game (Space follows the walking
+    // human), and the end of the round says so.
+    Viewer viewer;
+    ASSERT_TRUE(viewer.Start(replay));
+    ASSERT_TRUE(viewer.WaitForLog("Generating game finished", VIEWER_START_MS)) << viewer.Log();
+    EXPECT_NE(viewer.Log().find("map=sample"), std::string::npos);
+    ASSERT_TRUE(viewer.FindWindow(60000)) << viewer.Log();
+    ASSERT_TRUE(FocusWindow(viewer.window, Deadline(X11_COMMAND_MS)));
+    // G held plays the replay fast (the city's frames are slow on a
+    // software renderer); Space, tapped, follows the living human.
+    WindowShot first, shot, changedShot, endShot;
+    RunCommand({"xdotool", "keydown", "g"}, X11_COMMAND_MS);
+    double mostChanged = 0;
+    bool ended = false;
+    Deadline playback(PLAYBACK_MS);
+    while (!ended && !playback.Passed()) {
+        viewer.HoldKey("space", 300);
+        if (!DumpWindow(viewer.window, &shot, X11_COMMAND_MS) || !ShowsTheWorld(shot))
+            continue;
+        if (first.width == 0) {
+            first = shot;
+            continue;
+        }
+        const double changed = ChangedShare(first, shot);
+        if (changed > mostChanged) {
+            mostChanged = changed;
+            changedShot = shot;
+        }
+        if (EndTextShown(shot)) {
+            ended = true;
+            endShot = shot;
+        }
+    }
+    RunCommand({"xdotool", "keyup", "g"}, X11_COMMAND_MS);
+    if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS")) {
+        std::ofstream(std::string(keep) + "/replay-first.xwd", std::ios::binary) << first.raw;
+        std::ofstream(std::string(keep) + "/replay-changed.xwd", std::ios::binary) << changedShot.raw;
+        std::ofstream(std::string(keep) + "/replay-end.xwd", std::ios::binary) << endShot.raw;
+    }
+    ASSERT_GT(first.width, 0) << "the world was never shown";
+    EXPECT_EQ(EndTextPixels(first), 0) << "the end is not shown at the start";
+    EXPECT_GT(mostChanged, 0.05) << "the picture never changed as the replay played";
+    EXPECT_TRUE(ended) << "\"Replay End\" was never shown\n" << viewer.Log();
+}
+
+TEST(ReplayProgramTest, AReplayThatCannotBePlayedIsNamedOnTheMenuWithTheReason)
+{
+    PrivateDisplay display;
+    DisplayFor use(display);
+    std::string why;
+    if (!HaveDisplayTools(&why)) {
+        if (RunningUnderCi())
+            FAIL() << why << " (CI is set: the whole-program test must run there)";
+        GTEST_SKIP() << why;
+    }
+    Viewer viewer;
+    ASSERT_TRUE(viewer.Start(viewer.dir.file("missing-file.vlp")));
+    ASSERT_TRUE(viewer.WaitForLog("Startup complete: menu ready", VIEWER_START_MS)) << viewer.Log();
+    ASSERT_TRUE(viewer.WaitForLog("not loaded: cannot open it (No such file or directory)", 10000)) << viewer.Log();
+    ASSERT_TRUE(viewer.FindWindow(60000)) << viewer.Log();
+    // The two lines between the title and the buttons; the menu as always.
+    WindowShot shot;
+    Deadline shown(60000);
+    int lines = 0;
+    while (!shown.Passed()) {
+        if (DumpWindow(viewer.window, &shot, X11_COMMAND_MS)) {
+            lines = LightPixels(shot, 312, 228, 712, 272);
+            if (lines > 20 && LightPixels(shot, 452, 150, 572, 195) > 20)
+                break;
+        }
+        Pause(POLL_MS);
+    }
+    EXPECT_GT(lines, 20) << "no notice on the main menu";
+    // Each of the two lines has text.
+    EXPECT_GT(LightPixels(shot, 312, 228, 712, 250), 10);
+    EXPECT_GT(LightPixels(shot, 312, 250, 712, 272), 10);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The real program as a dedicated server ("velmora -dedicated") on loopback,
+// with this process as its master server and its players: a run keeps the
+// video settings of config.txt as they were, and a server whose
+// "maxnumofplayers=" is 128 admits 128 players and refuses the 129th. Every
+// wait is bounded; the server is killed when a test ends early.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/admission.h"
+#include "support/server_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Start-up to the first step: the level is generated first (seconds; more
+// in the sanitizer build on a loaded machine).
+constexpr int FIRST_STEP_MS = 240000;
+constexpr int STOP_MS = 60000;
+
+std::string SavedValue(const std::string& text, const std::string& key)
+{
+    const std::string lines = "\n" + text;
+    const size_t at = lines.find("\n" + key);
+    if (at == std::string::npos)
+        return "<missing>";
+    const size_t start = at + 1 + key.size();
+    return lines.substr(start, lines.find('\r', start) - start);
+}
+
+// A windowless run saves config.txt at its end; the video settings it read
+// go back as they were (the next windowed start gets its window), the player
+// limit as the dedicated server's range has it.
+TEST(DedicatedProgramTest, ARunKeepsTheVideoSettingsOfConfigTxt)
+{
+    ServerProgram server;
+    ASSERT_TRUE(server.Start(29411, 29412,
+                             "screenwidth=800\r\nscreenheight=450\r\ncolordepth=24\r\ndepthbits=16\r\n"
+                             "stencilbits=0\r\nfullscreen=1\r\nmaxnumofplayers=128\r\nroundtime=0\r\n"));
+    ASSERT_TRUE(server.WaitForOutput("socketenabled:1", FIRST_STEP_MS)) << server.Output();
+    EXPECT_TRUE(server.Stop(STOP_MS)) << server.Log();
+    const std::string saved = ReadWholeFile(server.ProfileFile("config.txt"));
+    EXPECT_EQ(SavedValue(saved, "screenwidth="), "800") << saved;
+    EXPECT_EQ(SavedValue(saved, "screenheight="), "450");
+    EXPECT_EQ(SavedValue(saved, "colordepth="), "24");
+    EXPECT_EQ(SavedValue(saved, "depthbits="), "16");
+    EXPECT_EQ(SavedValue(saved, "stencilbits="), "0");
+    EXPECT_EQ(SavedValue(saved, "fullscreen="), "1");
+    EXPECT_EQ(SavedValue(saved, "maxnumofplayers="), "128");
+    EXPECT_EQ(SavedValue(saved, "roundtime="), "1");   // the server's 1..30 minutes
+}
+
+constexpr int PLAYERS = 128;
+constexpr int JOIN_MS = 60000;
+
+// Reads what came for every player; the number of players the server has
+// announced a game to.
+int Admitted(std::vector<std::unique_ptr<TestPlayer>>& players, int count)
+{
+    int admitted = 0;
+    for (int i = 0; i < count; i++) {
+        ReceiveForPlayer(players[i].get());
+        admitted += players[i]->serial >= 0 ? 1 : 0;
+    }
+    return admitted;
+}
+
+TEST(DedicatedProgramTest, AServerFor128PlayersAdmits128)
+{
+    ServerProgram server;
+    ASSERT_TRUE(server.Start(29421, 29422, "maxnumofplayers=128\r\n"));
+    ASSERT_TRUE(server.WaitForHeartbeat(FIRST_STEP_MS)) << server.Log();
+    int players = -1, limit = -1;
+    ASSERT_TRUE(QueryServer(server, &players, &limit, 10000));
+    EXPECT_EQ(players, 0);
+    EXPECT_EQ(limit, PLAYERS);
+
+    std::vector<std::unique_ptr<TestPlayer>> joining;
+    for (int i = 0; i <= PLAYERS; i++) {
+        joining.push_back(std::make_unique<TestPlayer>());
+        char name[32];
+        std::snprintf(name, sizeof name, "Player%d", i);
+        ASSERT_TRUE(OpenTestPlayer(joining.back().get(), i, name));
+    }
+    // The first player alone (his arrival starts a new game), then the rest
+    // in groups, each asked again until the server has answered it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(JOIN_MS);
+    int admitted = 0;
+    for (int asked = 1; admitted < PLAYERS && std::chrono::steady_clock::now() < end;) {
+        for (int i = 0; i < asked; i++)
+            if (joining[i]->serial < 0)
+                JoinServer(server, *joining[i]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        admitted = Admitted(joining, asked);
+        if (admitted == asked && asked < PLAYERS)
+            asked = std::min(PLAYERS, asked + 16);
+    }
+    EXPECT_EQ(admitted, PLAYERS);
+    for (int i = 0; i < PLAYERS; i++)
+        EXPECT_EQ(joining[i]->refusal, "") << i;
+    ASSERT_TRUE(QueryServer(server, &players, &limit, 10000));
+    EXPECT_EQ(players, PLAYERS);
+    EXPECT_EQ(limit, PLAYERS);
+
+    // The 129th is told the server is full.
+    TestPlayer* last = joining[PLAYERS].get();
+    const auto refusedBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(10000);
+    while (last->refusal.empty() && std::chrono::steady_clock::now() < refusedBy) {
+        JoinServer(server, *last);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ReceiveForPlayer(last);
+    }
+    EXPECT_EQ(last->refusal, REFUSE_FULL);
+    EXPECT_EQ(last->serial, -1);
+    EXPECT_TRUE(server.Stop(STOP_MS)) << server.Log();
+}
+
+}  // namespace
