@@ -92,6 +92,19 @@ TEST_F(VisibilityRaysTest, RaysMarkTheNearQuartersAndWholeBricksFartherOn)
     EXPECT_EQ(Marks(aside), "0:0000");
 }
 
+// A Brick that the rays leave within their first 16 steps gets only the
+// quarters they pass: from a camera in the top row of its Brick, the Brick
+// above sees the rising rays in its two lowest quarters and the cell above of
+// the first two steps in its top quarter.
+TEST_F(VisibilityRaysTest, BricksPassedInTheFirstStepsGetOnlyTheirPassedQuarters)
+{
+    worldCameraPosition = Vec3{64.5f * CELL, 7.5f * CELL, 100.5f * CELL};
+    Brick(8, 0, 12);   // the camera's own: the first steps happen inside it
+    const int32_t above = Brick(8, 1, 12);
+    CastVisibilityRays();
+    EXPECT_EQ(Marks(above), "1:1101");
+}
+
 TEST_F(VisibilityRaysTest, ABareCubeEndsTheRayAndACubeWithAPropDoesNot)
 {
     for (const CellValue prop : {CellValue{0}, CELL_KIND_BLOCK | 5u}) {
