@@ -454,7 +454,9 @@ TEST_F(WorldFrameTest, NameTagColoursFollowTheTagState)
 
 // In the Eliminator mode the Savior's guards (role 2) see "The Savior" in
 // magenta over the Savior, 1.25 above his first bone, unless they hold the
-// tag key; his partner gets no tag, and nobody else sees one.
+// tag key; his partner gets no tag, and nobody else sees one. (At this
+// picture size a tag beyond the 32-unit tag distance would cover no pixel,
+// so the distance is left to the name tag test.)
 TEST_F(WorldFrameTest, TheSaviorsGuardsSeeHisTag)
 {
     const char* data = std::getenv("VELMORA_DATA_DIR");
@@ -479,7 +481,6 @@ TEST_F(WorldFrameTest, TheSaviorsGuardsSeeHisTag)
         {"the tag key hides it", 2, 1, 1, -1, 995, false},
         {"a hunter sees nothing", 1, 0, 1, -1, 995, false},
         {"the partner has no tag", 2, 0, -1, 1, 995, false},
-        {"beyond the tag distance", 2, 0, 1, -1, 960, false},
     };
     for (const auto& c : cases) {
         players[0].corporation = c.role;
@@ -490,12 +491,14 @@ TEST_F(WorldFrameTest, TheSaviorsGuardsSeeHisTag)
         humanRenderStates[1].position = humans[1].position;
         eliminatorSavior = -1;
         humans[1].playerIndex = -1;
+        RenderWorldFrame();   // the frame settles (its first frames differ) before the baseline
         RenderWorldFrame();
         const int base = PixelsNearCentreOf(OutputPixels(), true, false, true);
         eliminatorSavior = c.savior;
         humans[1].playerIndex = 1;
         RenderWorldFrame();
-        EXPECT_EQ(PixelsNearCentreOf(OutputPixels(), true, false, true) > base, c.tag) << c.what;
+        const int tagged = PixelsNearCentreOf(OutputPixels(), true, false, true);
+        EXPECT_EQ(tagged > base, c.tag) << c.what;
     }
     eliminatorSavior = -1;
     eliminatorPartner = -1;
@@ -540,6 +543,7 @@ TEST_F(WorldFrameTest, ThePickUpItemIsHighlighted)
         items[7].rotation = identity;
         hudHidden = c.hidden;
         pickupItem = -1;
+        RenderWorldFrame();   // the frame settles (its first frames differ) before the baseline
         RenderWorldFrame();
         const std::vector<uint8_t> base = OutputPixels();
         pickupItem = 7;
