@@ -88,6 +88,34 @@ TEST_F(VehicleSweepTest, PolygonsAreOneSidedAndQuadsAreTwoTriangles)
     EXPECT_EQ(traceHit.distance, 0.125f);
 }
 
+// Two squares on either side of a sphere's path, mirror images: their edges
+// are met at the same distance, and the polygon listed first keeps the hit.
+TEST_F(VehicleSweepTest, OnEqualDistancesTheFirstPolygonKeepsTheHit)
+{
+    VehicleModel& m = vehicleModels[TYPE];
+    const Vec3 corners[8] = {{0.25f, 0, -1}, {2, 0, -1}, {2, 0, 1}, {0.25f, 0, 1},
+                             {-2, 0, -1}, {-0.25f, 0, -1}, {-0.25f, 0, 1}, {-2, 0, 1}};
+    for (int i = 0; i < 8; ++i)
+        m.centredVertices[i] = corners[i];
+    m.centredVertexCount = 8;
+    m.polygonCount = 2;
+    Vehicle& v = PlaceVehicle(TYPE);
+    v.position = Vec3{0, 0, 0};
+    v.rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const float box[6] = {-2, -1, -1, 2, 1, 1};
+    for (int i = 0; i < 6; ++i)
+        v.bounds[i] = box[i];
+    const Vec3 start{0, 0.9f, 0}, end{0, 0.3f, 0};
+    for (const int rightFirst : {1, 0}) {
+        const VehicleModelPolygon right{4, {0, 1, 2, 3, 0}, 0};
+        const VehicleModelPolygon left{4, {4, 5, 6, 7, 0}, 0};
+        m.polygons[0] = rightFirst ? right : left;
+        m.polygons[1] = rightFirst ? left : right;
+        ASSERT_EQ(SweepSphereVehicle(5, &start, &end, 0.5f), 1);
+        EXPECT_NEAR(traceHit.point.x, rightFirst ? 0.25f : -0.25f, 1e-6f) << "right first " << rightFirst;
+    }
+}
+
 TEST_F(VehicleSweepTest, TrainPanelsStopFromBothSidesUntilBroken)
 {
     VehicleModel& m = vehicleModels[TRAIN];

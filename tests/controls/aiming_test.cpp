@@ -89,6 +89,27 @@ TEST_F(ControlsTest, AimBranchIsFinerAndMovesTheLookPitchWithoutTheLeftButton)
     mouseLookScale = 1.0f / 512.0f;
 }
 
+// However the aim is steered, a turn of the body since the last frame is
+// taken off the aim offset, so the aim keeps pointing where it did.
+TEST_F(ControlsTest, EveryBranchTakesTheBodysTurnOffTheAim)
+{
+    enum { BARE_HANDS, HELD_NOT_AIMING, AIMING };
+    for (int branch : {BARE_HANDS, HELD_NOT_AIMING, AIMING}) {
+        SetUp();
+        if (branch != BARE_HANDS)
+            Hold(60, 1);
+        if (branch == AIMING)
+            Press(SCAN_Q);
+        Step();
+        ASSERT_EQ(aimMode, branch == AIMING ? 1 : 0);
+        P().inputs[PLAYER_INPUT_AIM_YAW] = 0.5f;
+        H().turnAngle += 0.25f;
+        Step();
+        EXPECT_FLOAT_EQ(P().inputs[PLAYER_INPUT_AIM_YAW], 0.25f) << "branch " << branch;
+        EXPECT_FLOAT_EQ(P().inputs[PLAYER_INPUT_AIM_BASE_SEEN], H().turnAngle) << "branch " << branch;
+    }
+}
+
 TEST_F(ControlsTest, AFlickCannotPushTheAimPastItsLimits)
 {
     Step(1000000, -1000000);

@@ -13,11 +13,14 @@
 #include "render/world_frame.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
+#include "sim/physics_node.h"
 #include "vehicles/vehicle.h"
+#include "world/brick_mesher.h"
 
 namespace {
 
 constexpr int KEY_SPACE = 44;
+constexpr int KEY_F = 9;
 constexpr int KEY_J = 13;
 constexpr int KEY_I = 12;
 constexpr int KEY_P = 19;
@@ -197,6 +200,31 @@ TEST_F(DebugKeysTest, TheStatisticsKeysGoThroughTheAppsHooksAndF3WaitsForTheEdit
     editorEnabled = 0;
     RunDebugKeys();
     EXPECT_EQ(debugHumansFlag, 1);
+}
+
+TEST_F(DebugKeysTest, HeldFStopsTheBrickMeshingUntilItIsLetGo)
+{
+    EXPECT_EQ(brickMeshingFlag, 1) << "meshing is on from the start";
+    Press(KEY_F);
+    RunDebugKeys();
+    EXPECT_EQ(brickMeshingFlag, 0);
+    Hold(KEY_F);
+    editorEnabled = 1;   // F acts in the editor too
+    RunDebugKeys();
+    EXPECT_EQ(brickMeshingFlag, 0);
+    keyDown[KEY_F] = 0;
+    RunDebugKeys();
+    EXPECT_EQ(brickMeshingFlag, 1);
+}
+
+TEST_F(DebugKeysTest, TheStepKeepsNodeGravityOffOutsideTheEditor)
+{
+    editorEnabled = 1;
+    RunDebugKeys();
+    EXPECT_EQ(nodeGravityOff, 0) << "the editor's frames leave it";
+    editorEnabled = 0;
+    RunDebugKeys();
+    EXPECT_EQ(nodeGravityOff, 1);
 }
 
 TEST_F(DebugKeysTest, EndHeldSetsTheLocalPlayersDebugPoseBit)

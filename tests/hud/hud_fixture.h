@@ -48,7 +48,7 @@ protected:
         std::memset(corporations, 0, sizeof corporations);
         std::memset(stockRecords, 0, sizeof stockRecords);
         std::memset(versusScores, 0, sizeof versusScores);
-        std::memset(playerMuted, 0, sizeof playerMuted);
+        ResetMuteList();
         std::memset(eliminatorTeams, 0, sizeof eliminatorTeams);
         std::memset(keyDown, 0, sizeof keyDown);
         std::memset(&guiMouse, 0, sizeof guiMouse);

@@ -134,6 +134,7 @@ TEST_F(RoundEndTest, AHeldClickOnAnIconMutesOnceAndTheLocalRowCannotBeMuted)
     AddPlayer(1, "other", 0);
     players[1].money = 1;   // listed after "me"
     players[0].money = 2;
+    players[1].phoneNumber = 5550001;
     gameMode = 7;
     roundState = 3;
     // Row 0 is "me" at y 152, row 1 "other" at y 176; icons at x 8.
@@ -142,6 +143,7 @@ TEST_F(RoundEndTest, AHeldClickOnAnIconMutesOnceAndTheLocalRowCannotBeMuted)
     guiMouse.left = 1;
     DrawVersusEndScreen();
     EXPECT_EQ(playerMuted[1], 1);
+    EXPECT_EQ(muteListCount, 1) << "the Versus page mutes the number too";
     DrawVersusEndScreen();   // still held: no second flip
     EXPECT_EQ(playerMuted[1], 1);
     guiMouse.left = 0;
@@ -149,6 +151,7 @@ TEST_F(RoundEndTest, AHeldClickOnAnIconMutesOnceAndTheLocalRowCannotBeMuted)
     guiMouse.left = 1;
     DrawVersusEndScreen();
     EXPECT_EQ(playerMuted[1], 0);
+    EXPECT_EQ(muteListCount, 0);
     guiMouse.y = 155;
     guiMouse.left = 0;
     DrawVersusEndScreen();
@@ -211,7 +214,7 @@ TEST_F(RoundEndTest, EliminatorIntroListsHumansWithIconsExceptTheLocalRow)
 
 namespace {
 
-TEST_F(RoundEndTest, RoundPageMutesThroughTheMuteListAndTheIntroPageFlipsDirectly)
+TEST_F(RoundEndTest, EveryPageMutesThroughTheMuteList)
 {
     localPlayer = AddPlayer(0, "me", 2);
     AddPlayer(1, "other", 2);
@@ -223,8 +226,10 @@ TEST_F(RoundEndTest, RoundPageMutesThroughTheMuteListAndTheIntroPageFlipsDirectl
     guiMouse.x = 510;
     guiMouse.y = 160;
     guiMouse.left = 1;
+    players[1].phoneNumber = 5550001;
     DrawRoundEndScreen();
     EXPECT_EQ(playerMuted[1], 1);
+    EXPECT_EQ(muteListCount, 1);
     const auto icons = Calls(HUD_CALL_ATLAS);
     ASSERT_EQ(icons.size(), 2u);
     EXPECT_EQ(icons[1]->value, 1);   // drawn before the click flips it: the speaker
@@ -248,6 +253,8 @@ TEST_F(RoundEndTest, RoundPageMutesThroughTheMuteListAndTheIntroPageFlipsDirectl
     guiMouse.left = 1;
     DrawEliminatorIntro();
     EXPECT_EQ(playerMuted[1], 1);
+    ASSERT_EQ(muteListCount, 1);
+    EXPECT_EQ(muteList[0], 5550001);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "items/item.h"
 #include "models/world_memory.h"
 #include "net/server_roster.h"
+#include "rules/corporation.h"
 #include "rules/eliminator_mode.h"
 #include "rules/game_rules.h"
 #include "world/land.h"
@@ -459,9 +460,15 @@ TEST_F(RemovalTest, MoneyAndSharePenalties)
         players[player].shares = c.shares;
         players[player].corporation = c.corporation;
         testSharePrice = c.price;
+        // The corporation's total is 100 plus the holdings, before and after.
+        if (IsCorporationIndex(c.corporation))
+            stockRecords[c.corporation].totalShares = 100 + c.shares;
         ASSERT_GT(DeadTicksToRelease(), 0);
         EXPECT_EQ(players[player].money, c.wantMoney);
         EXPECT_EQ(players[player].shares, c.wantShares);
+        if (IsCorporationIndex(c.corporation)) {
+            EXPECT_EQ(stockRecords[c.corporation].totalShares, 100 + c.wantShares);
+        }
     }
 }
 

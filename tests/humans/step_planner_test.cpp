@@ -198,4 +198,49 @@ TEST_F(StepPlannerTest, ASwingLastsTwelveTicksAndAtRestDoesNotLift)
     EXPECT_EQ(ticks, 20);
 }
 
+// The path's height and depth mid-swing against the curve written out: the
+// lift of the two inner control points (0.375 and 0.5 times the speed
+// share), the stride lean along the heading's third row, and the landing
+// point lowered by a quarter of the foot pitch's sine. At rest only the
+// pitch term is left.
+TEST_F(StepPlannerTest, MidSwingTheFootRisesWithTheBodysSpeedAndLandsByItsPitch)
+{
+    struct Case
+    {
+        float speed;   // balance velocity along x
+        float pitch;
+        float progress;
+    };
+    const Case cases[] = {
+        {0.2f, 0.0f, 0.0f},   {0.2f, 0.4f, 0.3f}, {0.1f, -0.3f, 0.5f},
+        {0.0f, 0.4f, 0.2f},   {0.2f, 0.6f, 0.8f},
+    };
+    const Mat3 heading = IdentityMat3();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed << " pitch " << c.pitch << " at " << c.progress);
+        Human* hu = &humans[h];
+        hu->balanceVelocity = Vec3{c.speed, 0, 0};
+        hu->torsoRelativeVelocity = hu->balanceVelocity;
+        hu->balanceStep = Vec3{0, 0, 0};
+        HumanFoot* f = &hu->feet[0];
+        f->state = FOOT_STEPPING;
+        f->stepProgress = c.progress;
+        f->pitch = c.pitch;
+        f->strideOffset = Vec3{0, -0.8f, 0.2f};
+        UpdateSwingFoot(h, 0, hip[0], heading);
+        const float t = std::fmin(c.progress + 0.05f + 0.033333335f, 1.0f);
+        const float u = 1.0f - t;
+        const float bs = std::fmin(std::fmax(7.5f * c.speed - 0.125f, 0.0f), 1.0f);
+        auto curve = [&](float p0, float p1, float p2, float p3) {
+            return u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+        };
+        const float endY = 0.0f - 0.25f * std::sin(c.pitch) - hip[0].y;   // flat ground at 0
+        const float wantY = hip[0].y + curve(-0.8f, -0.8f + 0.375f * bs, endY + 0.5f * bs, endY);
+        const float endZ = -0.03125f;
+        const float wantZ = hip[0].z + curve(0.2f, 0.2f + 0.125f * bs, endZ, endZ);
+        EXPECT_NEAR(f->footTarget.y, wantY, 1e-4f);
+        EXPECT_NEAR(f->footTarget.z, wantZ, 1e-4f);
+    }
+}
+
 } // namespace

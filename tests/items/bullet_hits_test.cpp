@@ -1,4 +1,5 @@
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "humans/human.h"
@@ -124,6 +125,53 @@ TEST_F(BulletHitTest, AProtectedHumanIsStillHitPushedAndReportedButTakesNoDamage
     EXPECT_LT(rigidBodies[humans[0].bones[1].bodyIndex].velocity.z, 0.0f);
     EXPECT_EQ(humans[0].bodyHealth, bodyBefore);
     EXPECT_EQ(humans[0].partHealth[0], partBefore);
+}
+
+std::vector<std::pair<int, int>> teamDamage;
+void RecordTeamDamage(int shooter, int damage) { teamDamage.push_back({shooter, damage}); }
+
+// A hit on a team mate goes to the team-damage rule with the shooter and the
+// damage; other teams, oneself and the Eliminator mode do not.
+TEST_F(BulletHitTest, TeamDamageIsReportedForAHitOnATeamMateOnly)
+{
+    struct Case {
+        const char* what;
+        int ownerCorporation;
+        int victimCorporation;
+        int victim;
+        int mode;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"team mate", 2, 2, 2, GAME_MODE_ROUND, true},
+        {"other team", 2, 3, 2, GAME_MODE_ROUND, false},
+        {"oneself", 2, 2, 1, GAME_MODE_ROUND, false},
+        {"Eliminator team mate", 2, 2, 2, GAME_MODE_ELIMINATOR, false},
+        {"no victim player", 2, 2, -1, GAME_MODE_ROUND, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bulletCount = 0;
+        crimeDamage.clear();
+        teamDamage.clear();
+        ResetSimTables();
+        isHost = 1;
+        gameMode = c.mode;
+        weaponRuleCalls.applyTeamDamage = RecordTeamDamage;
+        Target(1, c.victim);
+        players[1].corporation = c.ownerCorporation;
+        if (c.victim >= 0)
+            players[c.victim].corporation = c.victimCorporation;
+        Shoot(1);
+        if (c.reported) {
+            ASSERT_EQ(teamDamage.size(), 1u);
+            EXPECT_EQ(teamDamage[0].first, 1);
+            EXPECT_EQ(teamDamage[0].second, 31);
+        } else {
+            EXPECT_TRUE(teamDamage.empty());
+        }
+    }
+    weaponRuleCalls.applyTeamDamage = nullptr;
 }
 
 TEST_F(BulletHitTest, OnAClientBulletsFlyThroughHumans)

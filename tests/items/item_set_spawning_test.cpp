@@ -161,3 +161,29 @@ TEST_F(PlaceCarriedTest, WornItemsOnTheChestAndContainedItemsAtTheirContainer)
     EXPECT_EQ(items[gun].flashTicks, 1);
     ExpectNear(items[stray].position, {4, 4, 4});
 }
+
+// The hands (slots 0 and 1) hold their items where the hand puts them; from
+// slot 2 on an item is worn on the chest.
+TEST_F(PlaceCarriedTest, ItemsFromSlotTwoOnAreWornAndTheHandsKeepTheirs)
+{
+    Human* h = &humans[2];
+    h->inUse = 1;
+    h->bones[BONE_CHEST].position = {1, 2, 3};
+    h->bones[BONE_CHEST].rotation = Identity();
+    struct Case {
+        int slot;
+        bool worn;
+    };
+    const Case cases[] = {{0, false}, {1, false}, {2, true}, {3, true}, {6, true}};
+    for (const Case& c : cases) {
+        const int it = MakeItem(ITEM_KEY, {9, 9, 9});
+        items[it].holderHuman = 2;   // as a snapshot sets it
+        items[it].slot = c.slot;
+        PlaceCarriedItems();
+        SCOPED_TRACE(c.slot);
+        if (c.worn)
+            ExpectNear(items[it].position, {1, 2, 3.25f});
+        else
+            ExpectNear(items[it].position, {9, 9, 9});
+    }
+}

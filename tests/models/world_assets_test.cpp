@@ -25,6 +25,7 @@
 #include "models/texture_table.h"
 #include "models/world_assets.h"
 #include "models/world_memory.h"
+#include "sim/physics_node.h"
 #include "render/geometry_pool.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_shader.h"
@@ -308,6 +309,23 @@ TEST_F(WorldMemoryFailureTest, EachFailedAllocationShowsItsTextAndEndsTheStartUp
     EXPECT_EQ(replayCapacity, 0x400000);
     EXPECT_EQ(steps.back(), "item sets");
     EXPECT_EQ(itemModels[1], 193);
+}
+
+// The world set-up switches node gravity off for the life of the program: a
+// node left alone keeps its height.
+TEST_F(WorldMemoryFailureTest, TheWorldSetUpSwitchesNodeGravityOff)
+{
+    ResetPhysicsNodes();
+    ASSERT_EQ(nodeGravityOff, 0);
+    ASSERT_EQ(InitWorldMemory(), 1);
+    EXPECT_EQ(nodeGravityOff, 1);
+    const Vec3 at{0, 10, 0};
+    const int node = CreatePhysicsNode(0, &at, nullptr, 1.0f, -1);
+    ASSERT_GE(node, 0);
+    for (int t = 0; t < 60; t++)
+        IntegratePhysicsNodes();
+    EXPECT_FLOAT_EQ(physicsNodes[node].position.y, 10.0f);
+    ResetPhysicsNodes();
 }
 
 TEST_F(WorldMemoryFailureTest, FailedMemoryLoadsNoModelUnderARealContext)

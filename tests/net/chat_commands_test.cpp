@@ -7,7 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "codec_test_support.h"
+#include "humans/human.h"
+#include "items/item.h"
+#include "items/item_types.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_model.h"
+#include "vehicles/vehicle_type_setup.h"
 #include "foundation/settings_values.h"
 #include "net/admin_commands.h"
 #include "net/chat_filter.h"
@@ -405,6 +413,171 @@ TEST_F(ChatTest, KillNeedsTheAdminsHuman)
     players[0].humanIndex = 4;
     Say(0, "/kill");
     EXPECT_EQ(humans[4].health, 0);
+}
+
+// The admin's own spawns: vehicles ahead of his pelvis, the admin phone and
+// a gun with its magazines, each given to the human the admin plays.
+class AdminSpawnTest : public ChatTest
+{
+protected:
+    void SetUp() override
+    {
+        ChatTest::SetUp();
+        SetupBoneTemplates();
+        vl_SetupItemTypes();
+        // Code-built vehicle bodies: the types made in an empty folder.
+        TempDir empty;
+        char previous[4096];
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        ASSERT_EQ(chdir(empty.path().c_str()), 0);
+        vl_SetupVehicleTypes();
+        ASSERT_EQ(chdir(previous), 0);
+    }
+    void TearDown() override
+    {
+        ResetVehicleTables();
+        ResetItemTables();
+        ChatTest::TearDown();
+    }
+    // A fresh human for the admin (player 0) at the place.
+    static int AdminBody(Vec3 at)
+    {
+        const Mat3 identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        const int h = CreateHuman(&at, &identity, 0);
+        EXPECT_NE(h, -1);
+        players[0].humanIndex = h;
+        return h;
+    }
+    static int SlotType(int h, int slot, int k = 0)
+    {
+        const HumanSlot& s = humans[h].slots[slot];
+        return k < s.count ? items[s.items[k]].type : -1;
+    }
+};
+
+TEST_F(AdminSpawnTest, VehicleCommandsSpawnTheirTypeFourUnitsAheadOfThePelvis)
+{
+    struct Row {
+        const char* line;
+        int type;
+    } rows[] = {{"/heli", 12}, {"/car", 0}, {"/beamer", 6}, {"/pickup", 17}, {"/turbo", 5}, {"/van", 7}};
+    Say(0, "/car");   // no human: nothing
+    for (const Vehicle& v : vehicles)
+        ASSERT_EQ(v.inUse, 0);
+    const int h = AdminBody(Vec3{50, 10, 50});
+    // The pelvis turned a quarter about y: its third row is (1, 0, 0).
+    humans[h].bones[BONE_PELVIS].rotation = Mat3{{0, 0, -1, 0, 1, 0, 1, 0, 0}};
+    const Vec3 pelvis = humans[h].bones[BONE_PELVIS].position;
+    for (const Row& r : rows) {
+        bool before[MAX_VEHICLES];
+        for (int i = 0; i < MAX_VEHICLES; i++)
+            before[i] = vehicles[i].inUse != 0;
+        const int usable = IsVehicleTypeUsable(r.type);
+        EXPECT_NE(Say(0, r.line), 0) << r.line;
+        EXPECT_EQ(Posted(), Lines{}) << r.line;
+        int found = -1, count = 0;
+        for (int i = 0; i < MAX_VEHICLES; i++)
+            if (vehicles[i].inUse && !before[i]) {
+                found = i;
+                count++;
+            }
+        ASSERT_EQ(count, usable ? 1 : 0) << r.line;
+        if (!usable)
+            continue;
+        const Vehicle& v = vehicles[found];
+        EXPECT_EQ(v.type, r.type) << r.line;
+        EXPECT_EQ(v.spawnKind, 1) << r.line;
+        EXPECT_NEAR(v.position.x, pelvis.x - 4.0f, 1e-4f) << r.line;
+        EXPECT_NEAR(v.position.y, pelvis.y, 1e-4f) << r.line;
+        EXPECT_NEAR(v.position.z, pelvis.z, 1e-4f) << r.line;
+    }
+    EXPECT_TRUE(IsVehicleTypeUsable(12) && IsVehicleTypeUsable(0)) << "the test needs real spawns";
+}
+
+TEST_F(AdminSpawnTest, ArmGivesTheChosenGunFourMagazinesAndTwoBandages)
+{
+    struct Row {
+        const char* line;
+        int gun;
+    } rows[] = {
+        {"/arm", ITEM_M16}, {"/arm 1", ITEM_AK47}, {"/arm 2", ITEM_M16},  {"/arm 3", ITEM_MP5},
+        {"/arm 4", ITEM_UZI}, {"/arm 5", ITEM_9MM}, {"/arm 6", ITEM_M16}, {"/arm word", ITEM_M16},
+    };
+    Say(0, "/arm 1");   // no human: nothing
+    for (const Item& it : items)
+        ASSERT_EQ(it.inUse, 0);
+    float x = 20;
+    for (const Row& r : rows) {
+        const int h = AdminBody(Vec3{x, 10, 20});
+        x += 10;
+        Say(0, r.line);
+        EXPECT_EQ(Posted(), Lines{}) << r.line;
+        EXPECT_EQ(SlotType(h, 0), r.gun) << r.line;
+        EXPECT_EQ(SlotType(h, 1), r.gun + 1) << r.line;
+        EXPECT_EQ(humans[h].slots[3].count, 2) << r.line;
+        EXPECT_EQ(SlotType(h, 3), r.gun + 1) << r.line;
+        EXPECT_EQ(SlotType(h, 4), r.gun + 1) << r.line;
+        ASSERT_EQ(humans[h].slots[6].count, 2) << r.line;
+        EXPECT_EQ(SlotType(h, 6, 0), ITEM_BANDAGE);
+        EXPECT_EQ(SlotType(h, 6, 1), ITEM_BANDAGE);
+    }
+}
+
+TEST_F(AdminSpawnTest, PhoneReplacesTheAdminPhoneAndEndsItsCall)
+{
+    Say(0, "/phone");   // no human: nothing
+    for (const Item& it : items)
+        ASSERT_EQ(it.inUse, 0);
+    const int h = AdminBody(Vec3{30, 10, 30});
+    Say(0, "/phone");
+    ASSERT_EQ(SlotType(h, 6), ITEM_CELL_PHONE);
+    const int first = humans[h].slots[6].items[0];
+    EXPECT_EQ(items[first].phoneNumber, ADMIN_PHONE_NUMBER);
+    // Someone is talking to the admin phone; another phone has its own number.
+    const Mat3 r{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const Vec3 at{0, 10, 0};
+    const int caller = vl_CreateItem(ITEM_CELL_PHONE, &at, nullptr, &r);
+    const int other = vl_CreateItem(ITEM_CELL_PHONE, &at, nullptr, &r);
+    ASSERT_GE(caller, 0);
+    ASSERT_GE(other, 0);
+    items[caller].phoneNumber = 5550102;
+    items[other].phoneNumber = 5550103;
+    items[caller].linkedPhone = first;
+    items[caller].phoneState = 3;
+    items[caller].phoneTimer = 40;
+    items[first].linkedPhone = caller;
+    items[first].phoneState = 3;
+    const int32_t otherLife = items[other].lifetime;
+    Say(0, "/phone");
+    EXPECT_EQ(items[first].lifetime, 0) << "the old admin phone goes";
+    EXPECT_EQ(items[caller].linkedPhone, -1);
+    EXPECT_EQ(items[caller].phoneState, 0);
+    EXPECT_EQ(items[caller].phoneTimer, 0);
+    EXPECT_EQ(items[other].lifetime, otherLife);
+    int adminPhones = 0;
+    for (int i = 0; i < MAX_ITEMS; i++)
+        adminPhones += items[i].inUse && items[i].type == ITEM_CELL_PHONE &&
+                       items[i].phoneNumber == ADMIN_PHONE_NUMBER && items[i].lifetime != 0;
+    EXPECT_EQ(adminPhones, 1);
+    EXPECT_EQ(items[humans[h].slots[6].items[humans[h].slots[6].count - 1]].phoneNumber, ADMIN_PHONE_NUMBER);
+}
+
+TEST_F(ChatTest, List4ListsEveryClientFromRecordThirtyOn)
+{
+    clientCount = 50;
+    for (int c = 0; c < 50; c++)
+        clientStates[c].playerIndex = -1;
+    AddPlayer(3, "Dee", 5550103, -1);
+    AddPlayer(4, "Eve", 5550104, -1);
+    AddPlayer(5, "Fay", 5550105, -1);
+    clientStates[29].playerIndex = 3;   // /list3's
+    clientStates[30].playerIndex = 4;
+    clientStates[45].playerIndex = 5;
+    clientStates[50].playerIndex = 0;   // beyond the client count
+    Say(0, "/list4");
+    EXPECT_EQ(Posted(), (Lines{"Eve  5550104", "Fay  5550105"}));
+    Say(0, "/list3");
+    EXPECT_EQ(Posted(), (Lines{"Dee  5550103"}));
 }
 
 } // namespace

@@ -168,6 +168,32 @@ TEST_F(EventEffectsTest, TextLinesEnterTheFeedByFreshnessAndChannel)
     }
 }
 
+// A player's state carries his phone number: the mute flag follows the
+// number, so a muted player who rejoins under another slot stays muted and
+// the newcomer in his old slot is heard.
+TEST_F(EventEffectsTest, APlayerStateWorksTheMuteFlagOutFromThePhoneNumber)
+{
+    players[4].phoneNumber = 5550104;
+    ToggleMutePlayer(4);
+    auto state = [](int player, int32_t phone) {
+        GameEvent* e = Push(EVENT_PLAYER_STATE, 0);
+        e->args[0] = player;
+        e->args[3] = phone;
+    };
+    state(4, 5550999);
+    state(8, 5550104);
+    PlayEventEffects();
+    EXPECT_EQ(playerMuted[4], 0);
+    EXPECT_EQ(playerMuted[8], 1);
+    GameEvent* e = Push(EVENT_TEXT, 0);
+    e->args[0] = 2;
+    e->args[1] = TEXT_CHANNEL_NOTICE;
+    e->args[2] = 8;
+    std::memcpy(e->text, "hi", 3);
+    PlayEventEffects();
+    EXPECT_EQ(feedIndex, 0) << "the rejoined player's chat stays hidden";
+}
+
 TEST_F(EventEffectsTest, ShotsMakeABulletOnlyOnClients)
 {
     for (int host = 0; host <= 1; host++) {

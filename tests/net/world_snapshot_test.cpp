@@ -333,6 +333,71 @@ TEST_F(ScheduleTest, ElevenEqualHumansTenSentThenTheEleventhFirst)
     EXPECT_EQ(choice.slotChosen[0], 1);
 }
 
+// What one snapshot adds to a waiting human's priority: 256 less his
+// distance, the distance doubled while he sits in a vehicle, at least 16.
+// Ten humans at the viewpoint with a head start take the ten places.
+TEST_F(ScheduleTest, AHumansPriorityGrowsByNearnessAndSeatedHumansCountTwiceAsFar)
+{
+    struct Case {
+        float distance;
+        int vehicle;
+        int32_t increment;
+    };
+    const Case cases[] = {{100, -1, 156}, {100, 0, 56}, {50, 3, 156}, {200, -1, 56}, {200, 0, 16}, {300, -1, 16}};
+    for (const Case& c : cases) {
+        SetUp();
+        for (int h = 0; h < SNAPSHOT_MAX_HUMANS; h++) {
+            HumanInSlot(h, h, Vec3{0, 0, 0});
+            clientStates[0].slots[h].priority = 100000;
+        }
+        HumanInSlot(20, 20, Vec3{0, 0, c.distance});
+        humans[20].vehicleIndex = c.vehicle;
+        SnapshotChoice choice;
+        ChooseSnapshotEntities(0, -1, &clientStates[0].viewpoint, &choice);
+        ASSERT_EQ(choice.slotChosen[20], 0);
+        EXPECT_EQ(clientStates[0].slots[20].priority, c.increment) << c.distance << " vehicle " << c.vehicle;
+    }
+}
+
+// A traffic car's share: 256 less half its distance, the distance shrunk by
+// its steering (x 4 + 1) and by its speed (up to 1/60 a tick: 240 x + 1),
+// at least 16. Sixteen cars at the viewpoint with a head start take the
+// places.
+TEST_F(ScheduleTest, ATrafficCarsPriorityGrowsByHalfItsNearness)
+{
+    struct Case {
+        float distance;
+        float steer;
+        float speed;
+        int32_t increment;
+    };
+    const Case cases[] = {
+        {100, 0, 0, 206},          // 256 - 100 / 2
+        {100, 0.25f, 0, 231},      // distance / 2
+        {100, 0, 1.0f / 60, 246},  // distance / 5
+        {100, 0, 1.0f, 246},       // speed capped at 1/60
+        {1000, 0, 0, 16},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        aiDriverCount = SNAPSHOT_MAX_TRAFFIC + 1;
+        for (int t = 0; t < aiDriverCount; t++) {
+            aiDrivers[t] = AIDriver{};
+            clientStates[0].trafficAcks[t].priority = 100000;
+        }
+        const int subject = SNAPSHOT_MAX_TRAFFIC;
+        clientStates[0].trafficAcks[subject].priority = 0;
+        aiDrivers[subject].position = Vec3{c.distance, 0, 0};
+        aiDrivers[subject].steer = c.steer;
+        aiDrivers[subject].velocity = Vec3{0, 0, c.speed};
+        SnapshotChoice choice;
+        ChooseSnapshotEntities(0, -1, &clientStates[0].viewpoint, &choice);
+        EXPECT_EQ(clientStates[0].trafficAcks[subject].priority, c.increment)
+            << c.distance << " steer " << c.steer << " speed " << c.speed;
+    }
+    aiDriverCount = 0;
+}
+
 TEST_F(ScheduleTest, OwnHumanAndItsHandItemsAlwaysWin)
 {
     for (int h = 0; h < 12; h++)

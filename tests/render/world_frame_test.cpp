@@ -17,6 +17,11 @@
 #include "draw/view.h"
 #include "foundation/settings_values.h"
 #include "humans/human.h"
+#include "items/item.h"
+#include "models/gpu_buffers.h"
+#include "models/model_builder.h"
+#include "models/model_slots.h"
+#include "models/procedural_models.h"
 #include "models/world_memory.h"
 #include "net/render_interpolation.h"
 #include "render/light_state.h"
@@ -445,6 +450,118 @@ TEST_F(WorldFrameTest, NameTagColoursFollowTheTagState)
     ResetHumanTables();
     ResetPlayerTables();
     ZDResetFonts();
+}
+
+// In the Eliminator mode the Savior's guards (role 2) see "The Savior" in
+// magenta over the Savior, 1.25 above his first bone, unless they hold the
+// tag key; his partner gets no tag, and nobody else sees one. (At this
+// picture size a tag beyond the 32-unit tag distance would cover no pixel,
+// so the distance is left to the name tag test.)
+TEST_F(WorldFrameTest, TheSaviorsGuardsSeeHisTag)
+{
+    const char* data = std::getenv("VELMORA_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(data), 0);
+    const int loaded = LoadBitmapFont(2, "overpass", 0);
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_EQ(loaded, 1);
+    ResetHumanTables();
+    ResetPlayerTables();
+    const int32_t savedLocal = localPlayer, savedMode = gameMode;
+    gameMode = GAME_MODE_ELIMINATOR;
+    localPlayer = 0;
+    players[0].inUse = 1;
+    players[1].inUse = 1;
+    humans[1].inUse = 1;
+    humans[1].vehicleIndex = -1;
+    struct { const char* what; int32_t role; int show; int32_t savior, partner; float z; bool tag; } cases[] = {
+        {"a guard sees the Savior", 2, 0, 1, -1, 995, true},
+        {"the tag key hides it", 2, 1, 1, -1, 995, false},
+        {"a hunter sees nothing", 1, 0, 1, -1, 995, false},
+        {"the partner has no tag", 2, 0, -1, 1, 995, false},
+    };
+    for (const auto& c : cases) {
+        players[0].corporation = c.role;
+        showNameTags = c.show;
+        eliminatorPartner = c.partner;
+        humans[1].position = {1000, 49, c.z};
+        humans[1].bones[0].position = {1000, 48.75f, c.z};
+        humanRenderStates[1].position = humans[1].position;
+        eliminatorSavior = -1;
+        humans[1].playerIndex = -1;
+        RenderWorldFrame();   // the frame settles (its first frames differ) before the baseline
+        RenderWorldFrame();
+        const int base = PixelsNearCentreOf(OutputPixels(), true, false, true);
+        eliminatorSavior = c.savior;
+        humans[1].playerIndex = 1;
+        RenderWorldFrame();
+        const int tagged = PixelsNearCentreOf(OutputPixels(), true, false, true);
+        EXPECT_EQ(tagged > base, c.tag) << c.what;
+    }
+    eliminatorSavior = -1;
+    eliminatorPartner = -1;
+    showNameTags = 0;
+    gameMode = savedMode;
+    localPlayer = savedLocal;
+    ResetHumanTables();
+    ResetPlayerTables();
+    ZDResetFonts();
+}
+
+// The item the local human could pick up gets a translucent white copy of
+// its model, a little larger, over the view; none while the HUD is hidden or
+// for the item type that never gets one.
+TEST_F(WorldFrameTest, ThePickUpItemIsHighlighted)
+{
+    ResetModelTables();
+    constexpr int SLOT = 500;
+    const int32_t pair = modelBufferIndex[SLOT];
+    ASSERT_GE(pair, 0);
+    glGenBuffers(1, &gpuBufferPairs[pair].arrayBuffer);
+    glGenBuffers(1, &gpuBufferPairs[pair].elementBuffer);
+    const int32_t savedPairCount = gpuBufferPairCount;
+    if (gpuBufferPairCount <= pair)
+        gpuBufferPairCount = pair + 1;
+    BuildBoxModel(SLOT, 0.5f, 0.5f, 0.5f);
+    ASSERT_GT(modelSlots[SLOT].triangleCount, 0);
+    ResetItemTables();
+    const Mat3 identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const int savedHidden = hudHidden;
+    struct { const char* what; int type; int hidden; bool lit; } cases[] = {
+        {"an item in reach", ITEM_KEY, 0, true},
+        {"the HUD hidden", ITEM_KEY, 1, false},
+        {"the type without a highlight", PICKUP_HIDDEN_ITEM_TYPE, 0, false},
+    };
+    for (const auto& c : cases) {
+        const int32_t savedModel = itemModels[c.type];
+        itemModels[c.type] = SLOT;
+        items[7].inUse = 1;
+        items[7].type = c.type;
+        items[7].position = {1000, 50, 995};
+        items[7].rotation = identity;
+        hudHidden = c.hidden;
+        pickupItem = -1;
+        RenderWorldFrame();   // the frame settles (its first frames differ) before the baseline
+        RenderWorldFrame();
+        const std::vector<uint8_t> base = OutputPixels();
+        pickupItem = 7;
+        RenderWorldFrame();
+        const std::vector<uint8_t> lit = OutputPixels();
+        long brighter = 0;
+        for (int y = H / 4; y < 3 * H / 4; y++)
+            for (int x = W / 4; x < 3 * W / 4; x++)
+                for (int k = 0; k < 3; k++)
+                    brighter += lit[(y * W + x) * 4 + k] > base[(y * W + x) * 4 + k] + 8;
+        EXPECT_EQ(brighter > 100, c.lit) << c.what << ": " << brighter;
+        itemModels[c.type] = savedModel;
+    }
+    pickupItem = -1;
+    hudHidden = savedHidden;
+    items[7] = Item{};
+    gpuBufferPairCount = savedPairCount;
+    ResetModelTables();
 }
 
 // A model vehicle's window pane in front of the camera is drawn with the

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 
 #include "foundation/game_random.h"
@@ -7,6 +8,7 @@
 #include "rules/eliminator_mode.h"
 #include "rules/game_rules.h"
 #include "rules/mode_services.h"
+#include "rules/mode_settings.h"
 #include "rules/versus_mode.h"
 #include "mode_fixture.h"
 #include "sim/game_tick.h"
@@ -211,6 +213,78 @@ TEST_F(ModeTest, VersusClockRunsSixTimesAsFastWithAllCashHomeAndEndsOnWipeOut)
     players[1].humanIndex = -1;   // side 1 is present but nobody is alive
     UpdateVersusMode();
     EXPECT_EQ(roundTimer, VERSUS_READY_CUT);
+}
+
+// A double round with forty side players wants 24 briefcases; the row holds
+// at most 18 gaps, so 19 are laid out from M.z - 5.625.
+TEST_F(ModeTest, VersusRowOfBriefcasesIsCappedAtEighteenGaps)
+{
+    vl_SetupItemTypes();
+    gameMode = GAME_MODE_VERSUS;
+    roundState = ROUND_STATE_WAITING;
+    roundTimer = 1;
+    roundNumber = VERSUS_DOUBLE_ROUND;
+    corporations[0].respawnPoint = Vec3{0.0f, 1.0f, 0.0f};
+    corporations[1].respawnPoint = Vec3{40.0f, 1.0f, 20.0f};
+    for (int i = 0; i < 40; i++) {
+        AddPlayer(i, i & 1);
+        players[i].ready = 1;
+    }
+    ASSERT_EQ(VersusBriefcaseCount(40, VERSUS_DOUBLE_ROUND), 24);
+    UpdateVersusMode();
+    ASSERT_EQ(roundState, ROUND_STATE_RUNNING);
+    int briefcases = 0;
+    float zMin = 1e9f, zMax = -1e9f;
+    for (const Item& it : items) {
+        if (!it.inUse || it.type != ITEM_BRIEFCASE)
+            continue;
+        briefcases++;
+        zMin = std::min(zMin, it.position.z);
+        zMax = std::max(zMax, it.position.z);
+    }
+    EXPECT_EQ(briefcases, VERSUS_ROW_LIMIT + 1);
+    EXPECT_FLOAT_EQ(zMin, 10.0f - 5.625f);
+    EXPECT_FLOAT_EQ(zMax - zMin, (float)VERSUS_ROW_LIMIT * VERSUS_BRIEFCASE_GAP);
+}
+
+// Without respawning the clock is cut to the last second when a side is
+// wiped out, but a round that only one side plays goes on while that side
+// lives.
+TEST_F(ModeTest, VersusWithOneSidePresentRunsOnWhileItLives)
+{
+    struct Case {
+        const char* what;
+        bool sideZero, sideOne;
+        bool zeroAlive, oneAlive;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"both alive", true, true, true, true, false},
+        {"only side 0, alive", true, false, true, false, false},
+        {"only side 1, alive", false, true, false, true, false},
+        {"only side 0, dead", true, false, false, false, true},
+        {"side 1 wiped out", true, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetEverything();
+        SetupBoneTemplates();
+        isHost = 1;
+        gameMode = GAME_MODE_VERSUS;
+        roundState = ROUND_STATE_RUNNING;
+        modeSettings.versusAllowRespawn = 0;
+        roundTimer = 1000;
+        if (c.sideZero)
+            AddBodiedPlayer(0, 0, Vec3{0.0f, 0.0f, 0.0f});
+        if (c.sideOne)
+            AddBodiedPlayer(1, 1, Vec3{9.0f, 0.0f, 0.0f});
+        if (c.sideZero && !c.zeroAlive)
+            players[0].humanIndex = -1;
+        if (c.sideOne && !c.oneAlive)
+            players[1].humanIndex = -1;
+        UpdateVersusMode();
+        EXPECT_EQ(roundTimer, c.cut ? VERSUS_READY_CUT : 994);
+    }
 }
 
 TEST_F(ModeTest, VersusManagersByStoredAccountMoney)

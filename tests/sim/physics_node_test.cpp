@@ -126,15 +126,15 @@ TEST_F(PhysicsNodeTest, AdjacentExpiriesGoInOneWalkAndTheMovedNodeCountsOnce)
     EXPECT_EQ(physicsNodes[1].lifetime, 4) << "moved node counted down exactly once";
 }
 
-TEST_F(PhysicsNodeTest, IntegrationAppliesGravityUnlessVehiclePartsAreRigid)
+TEST_F(PhysicsNodeTest, IntegrationAppliesGravityOnlyWhileTheSwitchIsClear)
 {
     Node(0, 10, 0);
-    rigidVehicleParts = 1;
+    nodeGravityOff = 1;
     IntegratePhysicsNodes();
     ExpectVec3Near(physicsNodes[0].position, 0, 10, 0, 0);
     ExpectVec3Near(physicsNodes[0].velocity, 0, 0, 0, 0);
 
-    rigidVehicleParts = 0;
+    nodeGravityOff = 0;
     IntegratePhysicsNodes();
     EXPECT_FLOAT_EQ(physicsNodes[0].position.y, 10.0f) << "position uses the velocity before gravity";
     EXPECT_FLOAT_EQ(physicsNodes[0].velocity.y, -0.0027222224f);

@@ -137,6 +137,107 @@ TEST_F(TrafficTest, MissingApproachesShareOrSkipOrDropTheLights)
     }
 }
 
+// Lights go out (all green) from the second missing approach on, whichever
+// approaches are missing.
+TEST_F(TrafficTest, TwoOrMoreMissingApproachesTurnEveryLightGreen)
+{
+    struct Case {
+        int streets[4];
+        bool allGreen;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 3}, false},   {{0, -1, 2, 3}, false}, {{-1, 1, 2, 3}, false},
+        {{0, 1, -1, -1}, true},  // a bend
+        {{0, -1, 2, -1}, true},  // a straight road through
+        {{-1, 1, -1, 3}, true},
+        {{0, -1, -1, -1}, true}, // a dead end
+    };
+    for (const Case& c : cases) {
+        ResetEverything();
+        const int j = Junction(c.streets[0], c.streets[1], c.streets[2], c.streets[3]);
+        UpdateTrafficLights();
+        int green = 0;
+        for (int k = 0; k < 4; k++)
+            green += (intersections[j].lights[k] == LIGHT_GO) + (intersections[j].turnLights[k] == LIGHT_GO);
+        EXPECT_EQ(green == 8, c.allGreen) << c.streets[0] << " " << c.streets[1] << " " << c.streets[2] << " "
+                                          << c.streets[3];
+    }
+}
+
+// On the round map the two loop streets never count anyone as near: a car
+// there stays kinematic however close a player comes.
+TEST_F(TrafficTest, OnTheRoundMapTheLoopStreetsCountNobodyNear)
+{
+    struct Case {
+        int round;
+        int street;
+        int level;
+    };
+    const Case cases[] = {{1, 67, 0}, {1, 68, 0}, {1, 66, 2}, {1, 69, 2}, {0, 67, 2}, {0, 68, 2}};
+    for (const Case& c : cases) {
+        ResetEverything();
+        streetCount = 70;
+        for (int s = 0; s < 70; s++) {
+            streets[s].boxMin = Vec3{1000, 1000, 1000};
+            streets[s].boxMax = Vec3{1001, 1001, 1001};
+            streets[s].direction = Vec3{1, 0, 0};
+            streets[s].normal = Vec3{0, 0, 1};
+            streets[s].intersectionA = -1;
+        }
+        streets[c.street].boxMin = Vec3{-10, -1, -10};
+        streets[c.street].boxMax = Vec3{10, 1, 10};
+        isRoundMap = c.round;
+        const int car = PlaceCar(Vec3{0, 0, 0}, DRIVER_IDLE);
+        PlaceHuman(5, Vec3{0, 0, 10}, false);
+        UpdateTraffic();
+        ASSERT_EQ(aiDrivers[car].streetUnder, c.street);
+        EXPECT_EQ(aiDrivers[car].nearbyLevel, c.level) << "round " << c.round << " street " << c.street;
+    }
+}
+
+// A car a human drove off (state 2), left with nobody near, goes back to
+// traffic from the street it stands on: driving again, no bot at the wheel,
+// a new route, and its vehicle and driver given up like any far car. Off
+// every street it stays taken over.
+TEST_F(TrafficTest, AFarCarAHumanDroveOffIsHandedBackToTraffic)
+{
+    for (const bool onStreet : {true, false}) {
+        ResetEverything();
+        GridCity city;
+        city.Build();
+        const int s = city.alongX[0][1];
+        const int car = SpawnTrafficCar(0, 0, s, 0, 0, 0.5f);
+        ASSERT_GE(car, 0);
+        AIDriver* d = &aiDrivers[car];
+        if (!onStreet)
+            d->position = Vec3{-5000, 0, -5000};
+        d->state = DRIVER_TAKEN_OVER;
+        d->botDriven = 1;
+        d->street = city.alongZ[2][1];   // where the human left the route
+        d->routeLength = 0;
+        humans[9].inUse = 1;
+        humans[9].removeTimer = 3600;
+        d->humanIndex = 9;
+        UpdateTraffic();
+        SCOPED_TRACE(onStreet ? "on a street" : "off every street");
+        if (!onStreet) {
+            EXPECT_EQ(d->state, DRIVER_TAKEN_OVER);
+            EXPECT_EQ(d->botDriven, 1);
+            EXPECT_EQ(humans[9].removeTimer, 3600) << "a bot's car is kept";
+            continue;
+        }
+        EXPECT_EQ(d->streetUnder, s);
+        EXPECT_EQ(d->state, DRIVER_DRIVING);
+        EXPECT_EQ(d->botDriven, 0);
+        EXPECT_EQ(d->street, s);
+        EXPECT_EQ(d->crossing, -1);
+        if (d->routeLength > 0) {
+            EXPECT_EQ(d->route[0].street, s) << "planned from the street under the car";
+        }
+        EXPECT_EQ(humans[9].removeTimer, 0);
+    }
+}
+
 TEST_F(TrafficTest, NearnessRisesInside96AndFallsBeyond100)
 {
     const int car = PlaceCar(Vec3{0, 0, 0}, DRIVER_IDLE);

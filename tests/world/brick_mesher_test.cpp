@@ -325,6 +325,20 @@ TEST_F(BrickMesherTest, TheFrameWalkMeshesDirtyBricksAndDropsTheirQuarters)
     EXPECT_TRUE(SlotEmpty(GEOMETRY_POOL_CELL_VERTICES, other));
     EXPECT_EQ(MeshDirtyBricks(), 0);
 
+    // With the meshing flag cleared (F held) the walk leaves every flag for
+    // later.
+    bricks[other].dirty = 1;
+    bricks[other].itemsChanged = 1;
+    brickMeshingFlag = 0;
+    EXPECT_EQ(MeshDirtyBricks(), 0);
+    EXPECT_EQ(bricks[other].dirty, 1);
+    EXPECT_EQ(bricks[other].itemsChanged, 1);
+    EXPECT_TRUE(SlotEmpty(GEOMETRY_POOL_CELL_VERTICES, other));
+    brickMeshingFlag = 1;
+    EXPECT_EQ(MeshDirtyBricks(), 1);
+    EXPECT_EQ(bricks[other].dirty, 0);
+    EXPECT_FALSE(SlotEmpty(GEOMETRY_POOL_CELL_VERTICES, other));
+
     // RebuildBrick does the same at once.
     bricks[b].dirty = 1;
     bricks[b].meshSlots[0] = BRICK_MESH_EMPTY;

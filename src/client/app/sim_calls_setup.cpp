@@ -72,6 +72,7 @@ SimCalls RealSimCalls()
     c.setItemDataStream = StoreItemDataStream;
     c.corporationMissionWords = CorporationMissionWords;
     c.corporationSharePrice = CorporationSharePrice;
+    c.removeCorporationShares = RemoveCorporationShares;
     c.setCorporationPriceTenths = SetCorporationPriceTenths;
     c.collectTrackTriangles = CollectTrackTriangles;
     c.sweepSphereTriangle = SweepSphereTriangle;

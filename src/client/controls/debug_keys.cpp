@@ -16,8 +16,10 @@
 #include "render/world_frame.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
+#include "sim/physics_node.h"
 #include "sim/player.h"
 #include "vehicles/vehicle.h"
+#include "world/brick_mesher.h"
 
 DebugKeyHooks debugKeyHooks;
 int32_t debugKeysEnabled;
@@ -114,9 +116,11 @@ void RunDebugKeys()
         cameraViews[0].z = head.z;
     }
 
-    // Node gravity stays on: the step once switched it off on every frame it
-    // ran, which made a debugging session a different game.
+    // Node gravity is off from the world set-up on; setting it again here
+    // changes nothing in a game and keeps a step run without that set-up
+    // (a tool, a test) in the same physics.
     if (!editorEnabled) {
+        nodeGravityOff = 1;
         if (KeyHeld(SCAN_F3) && debugKeyHooks.clearStatistics)
             debugKeyHooks.clearStatistics();
         if (KeyPressed(SCAN_F2))
@@ -134,6 +138,9 @@ void RunDebugKeys()
     }
     if (KeyPressed(SCAN_B))
         Toggle(&debugObjectPass);
+    // Held F freezes the city's meshes: edited Bricks wait, still flagged,
+    // until it is let go.
+    brickMeshingFlag = KeyHeld(SCAN_F) ? 0 : 1;
     if (KeyPressed(SCAN_F6))
         Toggle(&wireframeMode);
     if (KeyPressed(SCAN_F8))

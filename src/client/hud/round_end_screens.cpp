@@ -66,7 +66,7 @@ void FillColumn(int column, int alsoCorporation)
     ZDRadixSortKeys();
 }
 
-void DrawColumnRows(float x, float y0, const float colour[3], bool versus)
+void DrawColumnRows(float x, float y0, const float colour[3])
 {
     HudSelectFont(HUD_FONT_ROCKWELL);
     float y = y0;
@@ -80,12 +80,8 @@ void DrawColumnRows(float x, float y0, const float colour[3], bool versus)
         const Player& p = players[player];
         if (roundState != HUD_ROUND_RUNNING) {
             HudAtlasEntry(PlayerVoiceIcon(player), x, y, ICON_SIZE, ICON_SIZE, 0, 1, 1, 1, 1);
-            if (player != localPlayer && ClickedIn(x, y)) {
-                if (versus)
-                    playerMuted[player] ^= 1;
-                else
-                    ToggleMutePlayer(player);
-            }
+            if (player != localPlayer && ClickedIn(x, y))
+                ToggleMutePlayer(player);
         }
         const float f = roundState == HUD_ROUND_WAITING && !p.ready ? 0.5f : 1.0f;
         HudText(HudPlayerName(player), x + 24, y, 17.5f, HUD_SHADOW, colour[0] * f, colour[1] * f, colour[2] * f, 1);
@@ -178,7 +174,7 @@ void DrawIntroPage()
         if (player != localPlayer) {
             HudAtlasEntry(PlayerVoiceIcon(player), 752, y, ICON_SIZE, ICON_SIZE, 0, 1, 1, 1, 1);
             if (ClickedIn(752, y))
-                playerMuted[player] ^= 1;
+                ToggleMutePlayer(player);
         }
         const float v = p.ready ? 1.0f : 0.5f;
         HudText(HudPlayerName(player), 776, y, 17.5f, HUD_SHADOW, 0.75f * v, 0.75f * v, v, 1);
@@ -272,7 +268,7 @@ int DrawRoundEndScreen()
                          corporations[column].roundValue);
         }
         FillColumn(column, column == 3 ? CORPORATION_NONE : column);
-        DrawColumnRows(x, 128, colour, false);
+        DrawColumnRows(x, 128, colour);
     }
     scoreboardMouseWasDown = guiMouse.left;
     return 0;
@@ -305,7 +301,7 @@ int DrawVersusEndScreen()
         }
         // Column 3 lists corporation 3 or 7; bots (7) are never listed.
         FillColumn(column, column == 3 ? CORPORATION_BOTS : column);
-        DrawColumnRows(x, 152, colour, true);
+        DrawColumnRows(x, 152, colour);
     }
     scoreboardMouseWasDown = guiMouse.left;
     return 0;

@@ -137,8 +137,13 @@ void ReleasePlayer(int human)
         if (price > 0.0f && std::isfinite(price)) {
             const float excess = (price * (float)player->shares - (float)PENALTY_FREE_MONEY) / price;
             const int32_t x = excess < 2.0e9f ? (int32_t)excess : INT32_MAX;
-            if (x > 0)
-                player->shares -= x / SHARE_LOSS_DIVISOR;
+            // The lost shares leave the corporation's total too, so the
+            // total stays 100 plus the players' holdings.
+            if (x > 0) {
+                const int32_t lost = x / SHARE_LOSS_DIVISOR;
+                player->shares -= lost;
+                simCalls.removeCorporationShares(player->corporation, lost);
+            }
         }
     }
     PostPlayerStateEvent(p);

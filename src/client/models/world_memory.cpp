@@ -15,6 +15,7 @@
 #include "foundation/input_state.h"
 #include "foundation/run_options.h"
 #include "sim/item_grid.h"
+#include "sim/physics_node.h"
 #include "world/hull_shape.h"
 #include "world/land.h"
 #include "world/mesh_tables.h"
@@ -166,6 +167,9 @@ int InitWorldMemory()
         FailWorldMemory("Replay malloc failed");
         return 0;
     }
+    // Physics nodes get no gravity in this program: whatever moves them
+    // applies its own forces.
+    nodeGravityOff = 1;
     replayCapacity = REPLAY_BUFFER_BYTES;
     FillTerrainTiles();
     AssignWorldTextureSlots();

@@ -279,6 +279,7 @@ void ApplyPlayerState(const GameEvent& e)
     p->money = e.args[1];
     p->shares = e.args[2];
     p->phoneNumber = e.args[3];
+    RefreshPlayerMute(e.args[0]);
 }
 
 void ApplyMissionSlot(const GameEvent& e)

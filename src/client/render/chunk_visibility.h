@@ -13,7 +13,8 @@
 // A marked Brick whose quarters are not all built yet is drawn as a far one
 // (cell mesh only) until its last quarter mesh is ready.
 //
-// The ray-cast way of marking chunks is not built: the frame never selects it.
+// The ray-cast way of marking chunks (render/visibility_rays.h) is not used
+// by the frame.
 //
 // Main thread only, inside the frame's GL work.
 #pragma once

@@ -22,6 +22,12 @@ float CorporationSharePrice(int corporation)
     return IsCorporationIndex(corporation) ? stockRecords[corporation].price : 0.0f;
 }
 
+void RemoveCorporationShares(int corporation, int32_t count)
+{
+    if (IsCorporationIndex(corporation))
+        stockRecords[corporation].totalShares -= count;
+}
+
 void SetCorporationPriceTenths(int corporation, int32_t tenths)
 {
     if (!IsCorporationIndex(corporation))

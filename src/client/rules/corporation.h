@@ -111,6 +111,9 @@ inline bool IsCorporationIndex(int corporation)
 int32_t* CorporationMissionWords(int corporation, int slot);
 // The corporation's share price; 0 outside 0..5.
 float CorporationSharePrice(int corporation);
+// Takes count shares out of the corporation's total (a death's share
+// penalty); ignored outside 0..5.
+void RemoveCorporationShares(int corporation, int32_t count);
 // Sets the price from tenths (price and priceTimesTen); ignored outside 0..5.
 void SetCorporationPriceTenths(int corporation, int32_t tenths);
 

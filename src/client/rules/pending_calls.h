@@ -1,9 +1,10 @@
 // Functions the player rules call in other topics: the traffic and bot
 // targeting of the vehicles and the office, shop, share and mission rules
-// (their own headers), and the chat commands and roster of the listen
-// server, the computer's keyboard and the keypad tones, declared here until
-// their topics land; the stand-in bodies in rules_stubs.cpp go as each
-// real definition arrives.
+// (their own headers), and the few that live in folders above this one,
+// declared here because the rules may not include those folders' headers:
+// the chat commands and roster of the listen server (net/chat_filter.cpp,
+// net/account_roster.cpp), the computer's keyboard (computer/shell.cpp) and
+// the keypad tones (audio/game_sounds.cpp).
 #pragma once
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 
 PhysicsNode physicsNodes[MAX_PHYSICS_NODES];
 int32_t physicsNodeCount;
-int32_t rigidVehicleParts;
+int32_t nodeGravityOff;
 
 namespace {
 
@@ -115,7 +115,7 @@ void IntegratePhysicsNodes()
         node->previousPosition = node->position;
         VecAddTo(&node->position, node->velocity);
         node->previousVelocity = node->velocity;
-        if (!rigidVehicleParts)
+        if (!nodeGravityOff)
             node->velocity.y -= node->gravity;
     }
 }
@@ -236,5 +236,5 @@ void EstimateVehicleSpin(Vec3* out, int vehicle)
 void ResetPhysicsNodes()
 {
     physicsNodeCount = 0;
-    rigidVehicleParts = 0;
+    nodeGravityOff = 0;
 }

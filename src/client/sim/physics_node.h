@@ -38,9 +38,11 @@ struct PhysicsNode
 
 extern PhysicsNode physicsNodes[MAX_PHYSICS_NODES];
 extern int32_t physicsNodeCount;
-// Set by the world set-up: vehicle parts move as rigid bodies and the node
-// integration applies no gravity.
-extern int32_t rigidVehicleParts;
+// While set, the node integration adds no gravity. The world set-up
+// (InitWorldMemory) sets it once at start-up and nothing clears it, so the
+// program's nodes never fall by themselves; the developer key step sets it
+// again (no change). Only the start-up state (the test reset) has it clear.
+extern int32_t nodeGravityOff;
 
 // Appends a node; velocity may be null. owner is a Vehicle index or -1 (the
 // caller adds the node to the vehicle's list). -1 when the table is full.

@@ -55,6 +55,7 @@ struct SimCalls
     // Corporation events.
     int32_t* (*corporationMissionWords)(int corporation, int slot);
     float (*corporationSharePrice)(int corporation);
+    void (*removeCorporationShares)(int corporation, int32_t count);
     void (*setCorporationPriceTenths)(int corporation, int32_t tenths);
 
     // Bone contacts.

@@ -354,9 +354,11 @@ void RebuildBrick(int32_t brick)
     bricks[brick].dirty = 0;
 }
 
+int32_t brickMeshingFlag = 1;
+
 int32_t MeshDirtyBricks()
 {
-    if (!bricks)
+    if (!bricks || !brickMeshingFlag)
         return 0;
     int32_t meshed = 0;
     for (int32_t b = 0; b < MAX_BRICKS; ++b) {
@@ -373,4 +375,9 @@ int32_t MeshDirtyBricks()
             RemeshBrick(b);
     }
     return meshed;
+}
+
+void ResetBrickMesher()
+{
+    brickMeshingFlag = 1;
 }

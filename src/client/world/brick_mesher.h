@@ -100,8 +100,17 @@ int32_t MeshBrick(int32_t brick);
 // Brick in use.
 void RebuildBrick(int32_t brick);
 
+// 1 (the start-up value) lets the per-frame Brick walk mesh; the developer
+// key step clears it while F is held, so a developer can freeze the city's
+// meshes and look at them while cells change (the changes wait, flagged).
+extern int32_t brickMeshingFlag;
+
 // The main loop's per-frame Brick walk, once per frame before the frame is
 // drawn: for Bricks 0..4095 in use, a dirty Brick is meshed, its four quarter
 // meshes dropped and `dirty` cleared; then changed spawn masks are applied
-// (RemeshBrick). Returns the number of Bricks meshed.
+// (RemeshBrick). While brickMeshingFlag is clear nothing is done and every
+// flag stays set. Returns the number of Bricks meshed.
 int32_t MeshDirtyBricks();
+
+// The meshing flag back to its start-up value.
+void ResetBrickMesher();

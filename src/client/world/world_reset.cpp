@@ -9,6 +9,7 @@
 #include "world/block_type_setup.h"
 #include "world/block_types.h"
 #include "world/brick_mesh.h"
+#include "world/brick_mesher.h"
 #include "world/build_block.h"
 #include "world/cell_edit.h"
 #include "world/city_chunks.h"
@@ -34,6 +35,7 @@ void ResetBlockWorld()
     // gathered entries cleared.
     ResetMeshTables();
     ResetQuarterMesher();
+    ResetBrickMesher();
     // The files' tables: placements, item-set names, building records,
     // city-texture pictures and block geometry.
     ResetWorldFiles();
