@@ -35,7 +35,6 @@ constexpr int SCANCODE_KEY_E = 8;
 constexpr int SCANCODE_KEY_I = 12;
 constexpr int SCANCODE_KEY_M = 16;
 constexpr int SCANCODE_KEY_O = 18;
-constexpr int FRIEND_FLAGS_IMMEDIATE = 4;
 constexpr int LIST_COLUMNS = 4;
 constexpr int LABEL_SIZE = 128;
 constexpr int DIRECTORY_NAME_SIZE = 32;

@@ -21,7 +21,6 @@ int32_t hudNoticeIndex;
 
 namespace {
 
-constexpr int TYPE_GRENADE = 13;
 constexpr int TYPE_CELL_PHONE = 25;
 constexpr int TYPE_DOOR = 28;
 constexpr int TYPE_PAY_PHONE = 33;

@@ -76,7 +76,6 @@ constexpr int32_t PENALTY_FREE_MONEY = 10000;
 constexpr float PENALTY_SHARE = 0.0500000007f;
 constexpr int32_t SHARE_LOSS_DIVISOR = 20;
 constexpr int CORPORATION_COUNT = 6;
-constexpr int DEATH_TEXT_CHANNEL = 3;
 constexpr int STORED_INVENTORY_LISTS = 7;
 
 bool BoxesOverlap(const float a[6], const float b[6])

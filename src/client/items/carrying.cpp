@@ -12,7 +12,6 @@ namespace {
 
 constexpr int HAND_SLOTS = 2;           // slots 0 and 1 are the hands
 constexpr int GUN_SLOT = 2;
-constexpr int WORN_SLOT_ITEMS = 2;      // at most two items in any other slot
 constexpr int CASH_CONTAINER_LIMIT = 4; // cash goes in while at most 4 children
 constexpr float CHEST_DROP_OFFSET = 0.25f;
 

@@ -41,7 +41,6 @@ namespace {
 // [SECTION] Numbers and replies
 
 constexpr int HLIST_HUMANS = 10;
-constexpr int LIST_CLIENTS_PER_PAGE = 10;
 constexpr int VEHICLE_SPAWN_KIND = 1;
 constexpr float VEHICLE_SPAWN_DISTANCE = 4.0f;
 constexpr int PHONE_DIGITS_CHARS = 16;
