@@ -638,12 +638,44 @@ TEST_F(ClientLoopTest, InputCarriesTheUnconfirmedCommandsAndTheLastSixVoiceSlots
     EXPECT_EQ(p->commandRead, 60);
 }
 
-TEST_F(ClientLoopTest, NoLocalPlayerSendsNothing)
+// The host names the client's player only in state messages, and sends those
+// only once an input message has confirmed the game: before the player is
+// known the input still goes out, confirming the game and nothing else, or
+// the join would wait for ever.
+TEST_F(ClientLoopTest, BeforeItsPlayerIsKnownTheInputOnlyConfirmsTheGame)
 {
+    // What an earlier game left in player 0's record must not be sent.
+    players[0].inputs[3] = 1.0f;
+    players[0].controlFlags = 0x55;
+    players[0].commandWrite = 4;
+    playerVoices[0].packetLengths[63] = 9;
+    playerVoices[0].packetWriteIndex = 0;
+    playerVoices[0].silent = 0;
     localPlayer = -1;
+    gameSerial = 12;
     SendClientInput();
-    EXPECT_FALSE(WaitReadable(server, 100));
-    EXPECT_EQ(pingSequence, 0);
+    EXPECT_EQ(pingSequence, 1);
+    ASSERT_TRUE(WaitReadable(server));
+    static uint8_t buffer[MESSAGE_BUFFER_SIZE];
+    const int size = ReceiveRaw(server, buffer, sizeof buffer);
+    ASSERT_GT(size, 9);
+    std::memcpy(receiveBuffer, buffer, (size_t)size);
+    BeginReading(size);
+    int32_t type = 0;
+    ReadBits(&type, 8);
+    ASSERT_EQ(type, MSG_CLIENT_INPUT);
+    static ClientInputMessage m;
+    std::memset(&m, 0xA5, sizeof m);
+    WireCoder c = WireReader();
+    CodeClientInput(&c, &m);
+    EXPECT_FALSE(WireFailed(&c));
+    EXPECT_EQ(m.gameSerial, 12);
+    EXPECT_EQ(m.controlAxes[3], 0.0f);
+    EXPECT_EQ(m.controlFlags, 0);
+    EXPECT_EQ(m.commandCount, 0);
+    for (int k = 0; k < INPUT_VOICE_RECORDS; k++)
+        EXPECT_EQ(m.voice[k].length, 0);
+    EXPECT_EQ(m.silent, 1);
 }
 
 }  // namespace

@@ -392,10 +392,16 @@ void RebuildCarryingLists()
 
 void SendClientInput()
 {
-    if (localPlayer < 0 || localPlayer >= MAX_PLAYERS)
-        return;
     static ClientInputMessage m;
-    Player* p = &players[localPlayer];
+    // A client learns its player from the first state message, and the host
+    // sends state only once an input message has confirmed the game: so the
+    // input goes out before the player is known too, then only as that
+    // confirmation, with resting controls, no commands and no voice.
+    const bool known = localPlayer >= 0 && localPlayer < MAX_PLAYERS;
+    static const Player nobody{};   // never written: all zero
+    static PlayerVoice silence;      // its ring stays empty
+    silence.silent = 1;
+    const Player* p = known ? &players[localPlayer] : &nobody;
     m.gameSerial = gameSerial;
     for (int k = 0; k < INPUT_CONTROL_AXES; k++)
         m.controlAxes[k] = p->inputs[k];
@@ -421,7 +427,7 @@ void SendClientInput()
         r->arg2 = cmd->c;
         std::memcpy(r->data, cmd->text, sizeof r->data);
     }
-    PlayerVoice* voice = &playerVoices[localPlayer < PLAYER_VOICE_COUNT ? localPlayer : 0];
+    PlayerVoice* voice = !known ? &silence : &playerVoices[localPlayer < PLAYER_VOICE_COUNT ? localPlayer : 0];
     voice->packetWriteIndex &= VOICE_RING_MASK;
     for (int k = 0; k < INPUT_VOICE_RECORDS; k++) {
         const int32_t slot = InputVoiceSlot(voice->packetWriteIndex, k);
