@@ -48,7 +48,7 @@ struct StateFixture
     float yaw = 1.25f;
     int32_t actionHand = 255;
     int32_t menu = 4;
-    int32_t menuChoice = 4321;
+    int32_t shopBuilding = 4321;     // 0xFFFF none
     int32_t priceCount = 2;
     int32_t money = 123456;
     int32_t commandWrite = 70;       // 8 bits on the wire; the ring holds 64
@@ -123,7 +123,7 @@ void WriteState(const StateFixture& f)
     RawF(3.0f);
     Bits(1, 1);
     Bits(f.menu, 8);
-    Bits(f.menuChoice, 16);
+    Bits(f.shopBuilding, 16);
     if (f.menu == PRICE_LIST_MENU) {
         Bits(f.priceCount, 8);
         for (int k = 0; k < f.priceCount; k++) {
@@ -281,6 +281,7 @@ TEST_F(ClientMessagesTest, RoundSectionFollowsTheRoundState)
 
 TEST_F(ClientMessagesTest, OwnPlayerAndHumanLand)
 {
+    players[3].menuChoice = -1;   // nothing picked on this client
     StateFixture f;
     f.menu = PRICE_LIST_MENU;
     Apply(f);
@@ -297,7 +298,10 @@ TEST_F(ClientMessagesTest, OwnPlayerAndHumanLand)
     EXPECT_EQ(h.energy, 150);
     EXPECT_FLOAT_EQ(h.bones[BONE_HEAD].velocity.z, 3.0f);
     EXPECT_EQ(p.menu, PRICE_LIST_MENU);
-    EXPECT_EQ(p.menuChoice, 4321);
+    EXPECT_EQ(p.shopBuilding, 4321);
+    // The player's own choice is not the host's word: a choice taken from
+    // here would go back to the host as a command.
+    EXPECT_EQ(p.menuChoice, -1);
     EXPECT_EQ(p.money, 123456);
     EXPECT_EQ(p.crimePoints, 44);
     EXPECT_EQ(p.respawnDelay, 600);
@@ -324,9 +328,22 @@ TEST_F(ClientMessagesTest, NoHumanSkipsItsBlockButNotTheHeadVector)
     Apply(f);
     EXPECT_EQ(players[3].humanIndex, -1);
     EXPECT_EQ(players[3].money, 123456);
-    EXPECT_EQ(players[3].menuChoice, 4321);
+    EXPECT_EQ(players[3].shopBuilding, 4321);
     EXPECT_EQ(pingMs, 50);
     EXPECT_EQ(stateArrived, 1);
+}
+
+// Outside a shop the host sends no building: all ones, none on the client.
+TEST_F(ClientMessagesTest, NoShopBuildingArrivesAsNone)
+{
+    players[3].shopBuilding = 2;
+    players[3].menuChoice = -1;
+    StateFixture f;
+    f.shopBuilding = 0xFFFF;
+    Apply(f);
+    EXPECT_EQ(players[3].shopBuilding, -1);
+    EXPECT_EQ(players[3].menuChoice, -1);
+    EXPECT_EQ(players[3].money, 123456);
 }
 
 TEST_F(ClientMessagesTest, AHumanOutsideTheTableStopsTheMessage)
@@ -816,7 +833,7 @@ TEST_F(ClientMessagesTest, AShopMenuFillsTheBuildingsPriceList)
         std::memset(buildings, 0, sizeof buildings);
         StateFixture f;
         f.menu = PRICE_LIST_MENU;
-        f.menuChoice = c.building;
+        f.shopBuilding = c.building;
         f.priceCount = c.count;
         Apply(f);
         EXPECT_EQ(players[3].money, 123456) << c.building;

@@ -58,6 +58,7 @@ constexpr int ROUND_TEAMS = 3;
 constexpr int STATE_CORPORATIONS = 5;
 constexpr int HUMAN_INDEX_BITS = 10;
 constexpr int32_t HUMAN_NONE = 1023;
+constexpr int32_t SHOP_BUILDING_NONE = 0xFFFF;   // 16 bits, all ones
 constexpr int BYTE_NONE = 255;
 constexpr int SUMMARY_COUNT_BITS = 4;
 constexpr int SUMMARY_KEPT = 8;
@@ -239,9 +240,13 @@ int ReadPlayerSection()
         humans[h].bones[BONE_HEAD].velocity = head;
     Bits(1, 0);   // employed: the HUD takes it from the corporation
     player->menu = Bits(8, player->menu);
-    player->menuChoice = Bits(16, player->menuChoice);
+    // The shop building the menu names. It is not the menu choice: that is
+    // what this client's player picks, and a choice read from here would be
+    // sent back as a command every frame.
+    const int32_t building = Bits(16, player->shopBuilding & SHOP_BUILDING_NONE);
+    player->shopBuilding = building == SHOP_BUILDING_NONE ? -1 : building;
     if (player->menu == PRICE_LIST_MENU)
-        ReadPriceList(player->menuChoice);
+        ReadPriceList(player->shopBuilding);
     ReadBytes(&player->money, 4, 1);
     ReadBytes(&player->corporationFunds, 4, 1);
     ReadBytes(&player->budget, 4, 1);
