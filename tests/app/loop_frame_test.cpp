@@ -153,11 +153,31 @@ TEST_F(ClientFrameTest, StartupMenuExitAndShutdown)
 
 TEST_F(ClientFrameTest, FallbackMasterAddressFromTheEnvironment)
 {
-    setenv(MASTER_ADDRESS_ENV, "127.0.0.9", 1);
-    EXPECT_EQ(FallbackMasterAddress(), 0x7F000009u);
-    setenv(MASTER_ADDRESS_ENV, "not an address", 1);
-    EXPECT_EQ(FallbackMasterAddress(), DEFAULT_MASTER_ADDRESS);
+    struct Case {
+        const char* text;
+        uint32_t address;
+        uint16_t port;
+    };
+    const Case cases[] = {
+        {"127.0.0.9", 0x7F000009u, 27592},
+        {"10.1.2.3:29150", 0x0A010203u, 29150},
+        {"127.0.0.9:65535", 0x7F000009u, 65535},
+        // Anything else falls back whole: address and port.
+        {"not an address", DEFAULT_MASTER_ADDRESS, 27592},
+        {"127.0.0.9:", DEFAULT_MASTER_ADDRESS, 27592},
+        {"127.0.0.9:0", DEFAULT_MASTER_ADDRESS, 27592},
+        {"127.0.0.9:65536", DEFAULT_MASTER_ADDRESS, 27592},
+        {"127.0.0.9:12x", DEFAULT_MASTER_ADDRESS, 27592},
+        {":29150", DEFAULT_MASTER_ADDRESS, 27592},
+    };
+    for (const Case& c : cases) {
+        setenv(MASTER_ADDRESS_ENV, c.text, 1);
+        EXPECT_EQ(FallbackMasterAddress(), c.address) << c.text;
+        EXPECT_EQ(FallbackMasterPort(), c.port) << c.text;
+    }
     unsetenv(MASTER_ADDRESS_ENV);
+    EXPECT_EQ(FallbackMasterAddress(), DEFAULT_MASTER_ADDRESS);
+    EXPECT_EQ(FallbackMasterPort(), 27592);
 }
 
 TEST_F(ClientFrameTest, InGameFramePacesTheTickAndOptionsFreezeTheWorld)

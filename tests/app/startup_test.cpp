@@ -259,7 +259,7 @@ TEST_F(ProgramStartup, OpenGLBelow33EndsWithTheVersionError)
     if (!display.Usable())
         GTEST_SKIP() << "needs Xvfb or a display";
     RunResult r = RunProgram(cwd.path(), {display.Env(), "MESA_GL_VERSION_OVERRIDE=3.2", "VELMORA_NO_DIALOGS=1",
-                                          "VELMORA_PROFILE_DIR=" + profile.path(), "VELMORA_LOCAL_IDENTITY="});
+                                          "VELMORA_PROFILE_DIR=" + profile.path(), "VELMORA_LOCAL_IDENTITY=off"});
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.log.find("] OpenGL Error: Version 3.3 or greater required\r\n"), std::string::npos) << r.log;
@@ -281,7 +281,7 @@ TEST_F(ProgramStartup, WithoutSoundTheGameStartsAndSavesOnQuit)
     profile.write("config.txt", "joystick=0\r\nport=27600\r\n");
     RunResult r = RunProgram(cwd.path(),
                              {display.Env(), "SDL_AUDIODRIVER=no-such-driver", "VELMORA_NO_DIALOGS=1",
-                              "VELMORA_PROFILE_DIR=" + profile.path(), "VELMORA_LOCAL_IDENTITY="},
+                              "VELMORA_PROFILE_DIR=" + profile.path(), "VELMORA_LOCAL_IDENTITY=off"},
                              "Startup complete: menu ready");
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 0) << r.log;
@@ -332,7 +332,7 @@ TEST_F(ProgramStartup, WithoutFontsTheProgramSaysSoInsteadOfAMenuWithoutText)
         GTEST_SKIP() << "needs Xvfb or a display";
     TempDir data;   // an empty data folder
     RunResult r = RunProgram(cwd.path(), {display.Env(), "VELMORA_DATA_DIR=" + data.path(), "VELMORA_NO_DIALOGS=1",
-                                          "VELMORA_PROFILE_DIR=" + profile.path(), "VELMORA_LOCAL_IDENTITY="});
+                                          "VELMORA_PROFILE_DIR=" + profile.path(), "VELMORA_LOCAL_IDENTITY=off"});
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_NE(r.status, 0);
     for (const char* name : {"vcr", "osd-white", "rockwell", "fixedsys", "overpass"})
@@ -380,7 +380,7 @@ TEST_F(ProgramStartup, BrokenFontFilesAreLoggedAndTheMenuKeepsItsText)
     std::filesystem::remove(data.file("texture/mouse01.png"));
     RunResult r = RunProgram(cwd.path(),
                              {display.Env(), "VELMORA_DATA_DIR=" + data.path(), "VELMORA_NO_DIALOGS=1",
-                              "VELMORA_PROFILE_DIR=" + profile.path(), "VELMORA_LOCAL_IDENTITY="},
+                              "VELMORA_PROFILE_DIR=" + profile.path(), "VELMORA_LOCAL_IDENTITY=off"},
                              "Startup complete: menu ready");
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 0) << r.log;
@@ -436,7 +436,7 @@ TEST_F(ProgramStartup, TheProgramWatchesAReplayFile)
     RunResult r = RunProgram(cwd.path(),
                              {display.Env(), "VELMORA_DATA_DIR=" + data.path(), "SDL_AUDIODRIVER=dummy",
                               "VELMORA_NO_DIALOGS=1", "VELMORA_PROFILE_DIR=" + profile.path(),
-                              "VELMORA_LOCAL_IDENTITY="},
+                              "VELMORA_LOCAL_IDENTITY=off"},
                              "Generating game finished", {"-replay", cwd.file("replay001.vlp")});
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 0) << r.log;
@@ -457,7 +457,7 @@ TEST_F(ProgramStartup, ImpossibleVideoSettingsStillGiveAWindow)
     profile.write("config.txt", "depthbits=64\r\nscreenwidth=100000\r\nstencilbits=99\r\nport=27600\r\n");
     RunResult r = RunProgram(cwd.path(),
                              {display.Env(), "VELMORA_NO_DIALOGS=1", "VELMORA_PROFILE_DIR=" + profile.path(),
-                              "VELMORA_LOCAL_IDENTITY="},
+                              "VELMORA_LOCAL_IDENTITY=off"},
                              "Startup complete: menu ready");
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 0) << r.log;

@@ -1,7 +1,9 @@
-// The platform identity layer: not available by default; a local identity
-// with VELMORA_LOCAL_IDENTITY.
+// The platform identity layer: a local identity by default, named by the
+// "name=" setting or VELMORA_LOCAL_IDENTITY; not available with
+// VELMORA_LOCAL_IDENTITY=off.
 #include "app/steam_layer.h"
 #include "foundation/platform.h"
+#include "foundation/settings_values.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +36,7 @@ protected:
         ResetSteamLayer();
         std::snprintf(profileDir, sizeof profileDir, "%s", dir.path().c_str());
         unsetenv(LOCAL_IDENTITY_ENV);
+        std::snprintf(playerName, sizeof playerName, "%s", "Agent 17");
         lastTicket.clear();
         ticketCalls = 0;
         firstHandlerCalls = 0;
@@ -41,13 +44,42 @@ protected:
     void TearDown() override
     {
         unsetenv(LOCAL_IDENTITY_ENV);
+        playerName[0] = 0;
         ResetSteamLayer();
     }
     TempDir dir;
 };
 
-TEST_F(SteamLayerTest, NotAvailableByDefault)
+TEST_F(SteamLayerTest, OnByDefaultWithTheNameSettingAndTheSameIdAsUnderAnotherName)
 {
+    SteamSession session = {};
+    ASSERT_EQ(InitSteam(&session), 1);
+    char name[STEAM_PERSONA_NAME_SIZE];
+    ASSERT_EQ(GetSteamPersonaName(name), 1);
+    EXPECT_STREQ(name, "Agent 17");
+    uint64_t id = 0;
+    ASSERT_EQ(GetSteamUserId(&id), 1);
+    EXPECT_NE(id, 0u);
+    RequestSteamAppTicket(StoreTicket);
+    RunSteamCallbacks();
+    EXPECT_EQ(ticketCalls, 1);
+    EXPECT_EQ(lastTicket.size(), (size_t)LOCAL_TICKET_SIZE);
+
+    // The environment's name wins over the setting; the id is the player's,
+    // whatever the name.
+    ResetSteamLayer();
+    setenv(LOCAL_IDENTITY_ENV, "Tester", 1);
+    ASSERT_EQ(InitSteam(&session), 1);
+    ASSERT_EQ(GetSteamPersonaName(name), 1);
+    EXPECT_STREQ(name, "Tester");
+    uint64_t again = 0;
+    ASSERT_EQ(GetSteamUserId(&again), 1);
+    EXPECT_EQ(again, id);
+}
+
+TEST_F(SteamLayerTest, NotAvailableWhenTurnedOff)
+{
+    setenv(LOCAL_IDENTITY_ENV, LOCAL_IDENTITY_OFF, 1);
     SteamSession session = {};
     EXPECT_EQ(InitSteam(&session), 0);
     EXPECT_EQ(steamReady, 0);

@@ -13,12 +13,15 @@
 #include <thread>
 
 #include "foundation/clock.h"
+#include "foundation/debug_console.h"
 #include "foundation/settings_values.h"
 #include "net/bit_stream.h"
 #include "net/datagram_transport.h"
+#include "net/login_status.h"
 #include "net/master_server.h"
 #include "net/net_reset.h"
 #include "net_test_support.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -274,3 +277,66 @@ TEST_F(LoginTest, OversizedTicketOrNoPlatformSendsNothing)
 }
 
 }  // namespace
+
+namespace {
+
+std::string BrowserLine()
+{
+    char text[BROWSER_LOGIN_TEXT_SIZE];
+    BrowserLoginText(text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+// The browser lists nothing until the login is done, and says why: still
+// logging in, then, once three requests went unanswered, that the master
+// is silent (and the log says it once); an answer from the master makes it
+// a login under way again, and a refusal is said as such.
+TEST_F(LoginTest, TheBrowserLineSaysWhyNothingIsListed)
+{
+    TempDir dir;
+    const std::string log = dir.file("login.log");
+    vl_debug_log_name = log.c_str();
+    vl_debug_to_stderr = 0;
+    vl_debug_console_start();
+
+    UpdateMasterLogin();
+    StoreAppTicket("abc", 3);
+    EXPECT_EQ(BrowserLine(), "Logging in to the master server...");
+    for (int request = 1; request <= MASTER_SILENT_REQUESTS; request++) {
+        EXPECT_EQ(BrowserLine(), "Logging in to the master server...") << request;
+        vl_AdvanceScriptedClock(1001);
+        UpdateMasterLogin();
+        ASSERT_EQ(MasterReceives().substr(0, 5), "7DFPH") << request;
+    }
+    const std::string silent = "No answer from the master server at 127.0.0.1:" + std::to_string(masterPortNumber) +
+                               ": no servers can be listed";
+    EXPECT_EQ(BrowserLine(), silent);
+    vl_AdvanceScriptedClock(1001);
+    UpdateMasterLogin();
+    ASSERT_EQ(MasterReceives().substr(0, 5), "7DFPH");
+    EXPECT_EQ(BrowserLine(), silent);
+    // A stranger's answer does not count as the master's.
+    Answer(spoofer, 'H', 5, 777, 1234567);
+    UpdateMasterLogin();
+    EXPECT_EQ(BrowserLine(), silent);
+
+    Answer(master, 'H', 5, 777, 1234567);
+    UpdateMasterLogin();
+    EXPECT_EQ(BrowserLine(), "Logging in to the master server...");
+    loginState = LOGIN_DONE;
+    EXPECT_EQ(BrowserLine(), "");
+    loginState = LOGIN_REFUSED;
+    EXPECT_EQ(BrowserLine(), "The master server refused the login: no servers can be listed");
+    loginState = LOGIN_NEEDS_KEY;
+    appTicketRequest = nullptr;
+    EXPECT_EQ(BrowserLine(), "No player identity to log in with: no servers can be listed");
+
+    vl_debug_console_stop(0);
+    vl_debug_reset();
+    const std::string text = ReadWholeFile(log);
+    const std::string said = "master: no answer from 127.0.0.1:" + std::to_string(masterPortNumber) + " to 3 login requests";
+    ASSERT_NE(text.find(said), std::string::npos) << text;
+    EXPECT_EQ(text.find(said, text.find(said) + 1), std::string::npos) << "said once: " << text;
+}

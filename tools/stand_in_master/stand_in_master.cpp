@@ -101,11 +101,11 @@ void KeyLogin(StandInMaster* m, const sockaddr_in& from, const uint8_t* in, int 
     Reply(m, from, out, at);
 }
 
-// A join token for a logged-in player and the loopback server the player
-// names: the server hears of it first, so the player's join that follows
+// A join token for a logged-in player and the server the player names: the server hears of it first, so the player's join that follows
 // finds it there. The server need not be listed: a host that takes players
 // without being listed (a listen server reached by an invitation) is joined
-// the same way. A wrong key or a server off loopback gets no answer.
+// the same way. A wrong key or a server the master may not name (see
+// StandInServerAllowed) gets no answer.
 void JoinToken(StandInMaster* m, const sockaddr_in& from, const uint8_t* in, int size)
 {
     if (size < 19)
@@ -118,7 +118,7 @@ void JoinToken(StandInMaster* m, const sockaddr_in& from, const uint8_t* in, int
     uint16_t serverPort;
     std::memcpy(&serverAddress, in + 13, 4);
     std::memcpy(&serverPort, in + 17, 2);
-    if (found == nullptr || serverPort == 0 || (serverAddress >> 24) != (LOOPBACK >> 24))
+    if (found == nullptr || serverPort == 0 || !StandInServerAllowed(m, serverAddress))
         return;
     const int32_t token = (int32_t)(0x4B000000u + (uint32_t)++m->tokensIssued * 7919u);
 
@@ -180,15 +180,18 @@ void Heartbeat(StandInMaster* m, const sockaddr_in& from)
 
 }  // namespace
 
-int OpenStandInMaster(StandInMaster* master, uint16_t port)
+namespace {
+
+int OpenOn(StandInMaster* master, uint32_t address, uint16_t port)
 {
     std::memset(master, 0, sizeof *master);
+    master->lan = address != LOOPBACK;
     master->fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (master->fd < 0)
         return -1;
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(LOOPBACK);
+    local.sin_addr.s_addr = htonl(address);
     local.sin_port = htons(port);
     if (bind(master->fd, (const sockaddr*)&local, sizeof local) != 0) {
         close(master->fd);
@@ -199,6 +202,28 @@ int OpenStandInMaster(StandInMaster* master, uint16_t port)
     getsockname(master->fd, (sockaddr*)&local, &length);
     master->port = ntohs(local.sin_port);
     return 0;
+}
+
+}  // namespace
+
+int OpenStandInMaster(StandInMaster* master, uint16_t port)
+{
+    return OpenOn(master, LOOPBACK, port);
+}
+
+int OpenStandInMasterForLan(StandInMaster* master, uint16_t port)
+{
+    return OpenOn(master, INADDR_ANY, port);
+}
+
+bool StandInServerAllowed(const StandInMaster* master, uint32_t address)
+{
+    if ((address >> 24) == 127)
+        return true;
+    if (!master->lan)
+        return false;
+    return (address >> 24) == 10 || (address >> 20) == 0xAC1 || (address >> 16) == 0xC0A8
+           || (address >> 16) == 0xA9FE;
 }
 
 int StepStandInMaster(StandInMaster* master)

@@ -236,7 +236,7 @@ int ConnectMasterOrFallback()
     if (vl_ConnectMasterServer() != 0)
         return 1;
     masterAddress = FallbackMasterAddress();
-    masterPort = FALLBACK_MASTER_PORT;
+    masterPort = FallbackMasterPort();
     return 0;
 }
 

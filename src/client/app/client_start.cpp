@@ -55,13 +55,47 @@ constexpr int GUI_FONT_SLOT = 2;
 constexpr int32_t EDITOR_STREET_WIDTH_DEFAULT = 3;
 }  // namespace
 
-uint32_t FallbackMasterAddress()
+// VELMORA_MASTER_ADDRESS as address and port; false when it is unset or
+// not "a.b.c.d" or "a.b.c.d:port" (port 1-65535).
+static bool ReadMasterAddressSetting(uint32_t* address, uint16_t* port)
 {
     const char* text = std::getenv(MASTER_ADDRESS_ENV);
+    if (text == nullptr)
+        return false;
+    char host[INET_ADDRSTRLEN];
+    const char* colon = std::strchr(text, ':');
+    const size_t length = colon ? (size_t)(colon - text) : std::strlen(text);
+    if (length == 0 || length >= sizeof host)
+        return false;
+    std::memcpy(host, text, length);
+    host[length] = 0;
     in_addr a;
-    if (text != nullptr && inet_pton(AF_INET, text, &a) == 1)
-        return ntohl(a.s_addr);
-    return DEFAULT_MASTER_ADDRESS;
+    if (inet_pton(AF_INET, host, &a) != 1)
+        return false;
+    long number = FALLBACK_MASTER_PORT;
+    if (colon) {
+        char* end = nullptr;
+        number = std::strtol(colon + 1, &end, 10);
+        if (end == colon + 1 || *end != 0 || number < 1 || number > 65535)
+            return false;
+    }
+    *address = ntohl(a.s_addr);
+    *port = (uint16_t)number;
+    return true;
+}
+
+uint32_t FallbackMasterAddress()
+{
+    uint32_t address = 0;
+    uint16_t port = 0;
+    return ReadMasterAddressSetting(&address, &port) ? address : DEFAULT_MASTER_ADDRESS;
+}
+
+uint16_t FallbackMasterPort()
+{
+    uint32_t address = 0;
+    uint16_t port = 0;
+    return ReadMasterAddressSetting(&address, &port) ? port : FALLBACK_MASTER_PORT;
 }
 
 void DrawStartupSplash(const char* text)
@@ -197,7 +231,7 @@ void ClientStartup()
     vl_debug_stage("Startup: connect to master server");
     if (vl_ConnectMasterServer() == 0) {
         masterAddress = FallbackMasterAddress();
-        masterPort = FALLBACK_MASTER_PORT;
+        masterPort = FallbackMasterPort();
     }
     LoadServerDatabase();
     FetchSteamIdentity();

@@ -15,9 +15,12 @@ extern SteamFriend steamFriends[STEAM_FRIEND_CAPACITY];
 extern int32_t steamFriendCount;
 extern uint64_t steamUserId;
 
-// The master server's address when its web host gave none: the
-// VELMORA_MASTER_ADDRESS environment variable (dotted IPv4), else 127.0.0.1.
+// The master server's address and port when its web host gave none: the
+// VELMORA_MASTER_ADDRESS environment variable ("a.b.c.d", or "a.b.c.d:port"
+// for a master on another port than 27592), else 127.0.0.1:27592. A value
+// that is neither gives both defaults.
 uint32_t FallbackMasterAddress();
+uint16_t FallbackMasterPort();
 
 // Clears the splash to the background colour, draws text centred at
 // (512, 160) and shows it.

@@ -49,6 +49,7 @@
 #include "net/client_messages.h"
 #include "net/client_state.h"
 #include "net/datagram_transport.h"
+#include "net/listen_server.h"
 #include "net/login_status.h"
 #include "net/master_server.h"
 #include "net/render_interpolation.h"
@@ -79,6 +80,9 @@ int DefaultGameTick(int argument)
 }
 
 constexpr float TEXT_SIZE_STATUS = 16.0f;
+// The band of the line that says a hosted game's port is taken.
+constexpr float PORT_PROBLEM_BAND_Y = 100.0f;
+constexpr float PORT_PROBLEM_BAND_H = 28.0f;
 
 int IsRoundLikeMode(int mode)
 {
@@ -364,6 +368,16 @@ void DrawOverlayPass()
         }
         if (replayPlaying && roundState == ROUND_STATE_OVER)
             vl_ZDDrawText("Replay End", 512, 240, TEXT_SIZE_STATUS, TEXT_CENTER_X, 1, 1, 1, 1);
+    }
+
+    // A hosted game whose port another program has: said on top of the
+    // view for as long as the game runs, on a band that keeps it readable.
+    char portProblem[LISTEN_SERVER_PROBLEM_SIZE];
+    if (inGame == 1 && HostPortProblemText(portProblem, sizeof portProblem) > 0) {
+        ZDBegin2D();
+        glBindTexture(GL_TEXTURE_2D, batchWhiteTexture);
+        ZDDrawSolidRect(0, PORT_PROBLEM_BAND_Y, 1024, PORT_PROBLEM_BAND_H, 0, 0, 0, 0, 1);
+        vl_ZDDrawText(portProblem, 512, PORT_PROBLEM_BAND_Y + 4, TEXT_SIZE_STATUS, TEXT_CENTER_X | TEXT_RAW, 1, 1, 1, 1);
     }
 
     ZDBegin2D();

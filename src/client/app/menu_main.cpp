@@ -204,6 +204,9 @@ void StartHostedGame()
     roundLength = roundTime * TICKS_PER_MINUTE;
     hostTakesPlayers = 1;
     hostListed = 0;
+    // Other copies find and join this game on the configured port; when
+    // another program has it, the game runs on for this player alone.
+    BindHostSocket();
     StartGameSession();
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/debug_console.h"
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
+#include "foundation/settings_values.h"
 #include "foundation/text_file.h"
 
 #include <cerrno>
@@ -91,8 +92,11 @@ int InitSteam(SteamSession* session)
 {
     steamSessionRef = session;
     const char* name = std::getenv(LOCAL_IDENTITY_ENV);
-    if (!name || !name[0])
+    if (name && std::strcmp(name, LOCAL_IDENTITY_OFF) == 0)
         return 0;
+    // The player's own name setting, unless the environment names someone.
+    if (!name || !name[0])
+        name = playerName;
     uint64_t id = LoadOrMakeLocalId();
     if (id == 0)
         return 0;

@@ -4,14 +4,15 @@
 // persona name, friends and invitations, joins through the platform,
 // peer-to-peer packets and the application ticket of the master-server login.
 //
-// This machine has no Steam client. By default the layer is "not available":
-// InitSteam returns 0 and every wrapper returns 0 or does nothing, and the
-// game runs on as it does without Steam. With VELMORA_LOCAL_IDENTITY=<name>
-// in the environment the layer is available with a local identity: that
-// persona name, a stable 64-bit id kept in the per-user folder
-// (local-identity.txt), no friends, no peer-to-peer packets, and an
-// application ticket made from the id (LOCAL_TICKET_* below), which a master
-// server that accepts local tickets can check.
+// This machine has no Steam client. The layer stands in for it with a local
+// identity, on by default: the persona name is the "name=" setting (or
+// VELMORA_LOCAL_IDENTITY=<name> when set), the id a stable 64-bit number kept
+// in the per-user folder (local-identity.txt), no friends, no peer-to-peer
+// packets, and an application ticket made from the id (LOCAL_TICKET_* below),
+// which a master server that accepts local tickets can check. With
+// VELMORA_LOCAL_IDENTITY=off the layer is "not available": InitSteam returns
+// 0, every wrapper returns 0 or does nothing, and the game runs on as it does
+// without a platform (no master login, so no server list and no joining).
 //
 // The ticket and the other secrets here are never logged.
 
@@ -30,6 +31,8 @@ constexpr uint8_t LOCAL_TICKET_MAGIC[4] = {'V', 'L', 'L', 'T'};
 
 #define LOCAL_IDENTITY_ENV "VELMORA_LOCAL_IDENTITY"
 #define LOCAL_IDENTITY_FILE_NAME "local-identity.txt"
+// The value of LOCAL_IDENTITY_ENV that turns the platform identity off.
+#define LOCAL_IDENTITY_OFF "off"
 
 // Platform session state, one record owned by the main loop's data.
 struct SteamSession {
@@ -62,7 +65,8 @@ extern uint64_t steamExpectedPeer;
 
 // ---- Life cycle -------------------------------------------------------------
 
-// Keeps session; returns 1 (ready) with a local identity, else 0.
+// Keeps session; returns 1 (ready) with the local identity, 0 when it is
+// turned off or its id can be neither read nor made.
 int InitSteam(SteamSession* session);
 // Delivers answers (the application ticket) on the main thread; once a frame.
 void RunSteamCallbacks();

@@ -35,6 +35,27 @@ int LoginStatusText(char* out, int size)
     return length < size ? length : size - 1;
 }
 
+int BrowserLoginText(char* out, int size)
+{
+    if (size <= 0)
+        return 0;
+    int length = 0;
+    if (loginState == LOGIN_DONE) {
+        out[0] = 0;
+    } else if (loginState == LOGIN_REFUSED) {
+        length = std::snprintf(out, (size_t)size, "The master server refused the login: no servers can be listed");
+    } else if (appTicketRequest == nullptr) {
+        length = std::snprintf(out, (size_t)size, "No player identity to log in with: no servers can be listed");
+    } else if (loginUnanswered >= MASTER_SILENT_REQUESTS) {
+        length = std::snprintf(out, (size_t)size, "No answer from the master server at %u.%u.%u.%u:%u: no servers can be listed",
+                               masterAddress >> 24, (masterAddress >> 16) & 0xFF, (masterAddress >> 8) & 0xFF,
+                               masterAddress & 0xFF, (unsigned)masterPort);
+    } else {
+        length = std::snprintf(out, (size_t)size, "Logging in to the master server...");
+    }
+    return length < 0 ? 0 : length < size ? length : size - 1;
+}
+
 void DrawLoginStatus()
 {
     char text[LOGIN_STATUS_TEXT_SIZE];

@@ -35,6 +35,7 @@ uint8_t appTicket[MAX_APP_TICKET_SIZE];
 int32_t accountId;
 int32_t accountKey;
 int32_t phoneNumber;
+int32_t loginUnanswered;
 AppTicketRequestFunction appTicketRequest;
 
 constexpr int MASTER_ADDRESS_TEXT_CHARACTERS = 31;
@@ -229,6 +230,10 @@ static void SendLoginMessage()
         WriteBytes(&accountKey, 4, 1);
     }
     SendPacket(masterAddress, masterPort, 0);
+    if (++loginUnanswered == MASTER_SILENT_REQUESTS)
+        vl_debug_log("master: no answer from %u.%u.%u.%u:%u to %d login requests", masterAddress >> 24,
+                     (masterAddress >> 16) & 0xFF, (masterAddress >> 8) & 0xFF, masterAddress & 0xFF,
+                     (unsigned)masterPort, (int)MASTER_SILENT_REQUESTS);
 }
 
 static void ReadLoginAnswer(uint32_t now)
@@ -286,6 +291,7 @@ void UpdateMasterLogin()
             vl_debug_log("master: a login answer from another sender was ignored");
             continue;
         }
+        loginUnanswered = 0;
         ReadLoginAnswer(now);
         if (loginState == LOGIN_DONE || loginState == LOGIN_REFUSED)
             break;
@@ -306,5 +312,6 @@ void ResetMasterServer()
     accountId = 0;
     accountKey = 0;
     phoneNumber = 0;
+    loginUnanswered = 0;
     appTicketRequest = nullptr;
 }

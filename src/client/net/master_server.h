@@ -14,6 +14,7 @@ constexpr int MASTER_ANSWER_LIMIT = 8192;       // bytes of the HTTP answer look
 constexpr int MAX_APP_TICKET_SIZE = 1024;
 constexpr int PLAYER_NAME_WIRE_SIZE = 32;
 constexpr uint32_t LOGIN_RESEND_MS = 1000;
+constexpr int32_t MASTER_SILENT_REQUESTS = 3;
 
 // Master-server message types.
 constexpr int MSG_MASTER_LISTING = 64;
@@ -41,6 +42,9 @@ extern uint8_t appTicket[MAX_APP_TICKET_SIZE];   // a credential: never logged
 extern int32_t accountId;
 extern int32_t accountKey;       // a credential: never logged, 0 none
 extern int32_t phoneNumber;      // the player's 7-digit number once logged in
+// Login requests sent since the master last answered; from
+// MASTER_SILENT_REQUESTS on, the player is told that no master answers.
+extern int32_t loginUnanswered;
 
 // Asks the platform for its application ticket; the program installs it when
 // the platform is available, and the answer is stored with StoreAppTicket.

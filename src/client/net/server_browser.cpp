@@ -25,6 +25,7 @@
 #include "net/client_messages.h"
 #include "net/datagram_transport.h"
 #include "net/lan_targets.h"
+#include "net/login_status.h"
 #include "net/master_server.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
@@ -342,6 +343,11 @@ void DrawServerListHeader()
     vl_ZDDrawText("Game Type", 672, 32, 20, TEXT_RIGHT, 1, 1, 1, 1);
     vl_ZDDrawText("Version", 784, 32, 20, TEXT_RIGHT, 1, 1, 1, 1);
     vl_ZDDrawText("Password", 878, 32, 20, TEXT_RIGHT, 1, 1, 1, 1);
+    // Without the master login no answer is read, so the list stays empty:
+    // the player is told why, where the rows would be.
+    char loginLine[BROWSER_LOGIN_TEXT_SIZE];
+    if (BrowserLoginText(loginLine, sizeof loginLine) > 0)
+        vl_ZDDrawText(loginLine, 4, ROW_TOP + 6, 16, TEXT_RAW, 1, 1, 1, 1);
     vl_ZDDrawText("/i", 4, 400, 12, 0, 1, 1, 1, 1, queryTargetCount);
     vl_ZDDrawText("/i", 4, 412, 12, 0, 1, 1, 1, 1, queryCursor);
 }

@@ -15,6 +15,7 @@
 #include "items/message_feed.h"
 #include "net/bit_stream.h"
 #include "net/datagram_transport.h"
+#include "net/listen_server.h"
 #include "net/master_server.h"
 #include "net/replays.h"
 #include "net/server_browser.h"
@@ -168,6 +169,7 @@ void LeaveGame()
         // host that quits between two saves keeps them.
         if (serverAccountCount > 0)
             SaveServerRoster();
+        ReleaseHostSocket();
     } else if (!replayPlaying) {
         BeginMessage(MSG_CLIENT_LEAVES);
         SendPacket(serverAddress, serverPort, serverPeer);

@@ -1,0 +1,134 @@
+// The socket of a game hosted from the menu: bound to the game port, so the
+// LAN query and the joiners, which name that port, reach it; when another
+// program has the port, an unbound socket again, the port named in the log
+// and in the line for the screen; after the game the port is free again.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "foundation/debug_console.h"
+#include "foundation/settings_values.h"
+#include "net/datagram_transport.h"
+#include "net/listen_server.h"
+#include "net/net_reset.h"
+#include "net_test_support.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr int FREE_PORT = 29140;
+constexpr int TAKEN_PORT = 29141;
+
+// A socket that holds port on every address, as another program would; -1
+// when the port could not be had.
+int HoldPort(int port)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_port = htons((uint16_t)port);
+    if (fd >= 0 && bind(fd, (const sockaddr*)&local, sizeof local) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+std::string ProblemLine()
+{
+    char text[LISTEN_SERVER_PROBLEM_SIZE];
+    HostPortProblemText(text, sizeof text);
+    return text;
+}
+
+class HostSocketTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetNetState();
+        log = dir.file("host.log");
+        vl_debug_log_name = log.c_str();
+        vl_debug_to_stderr = 0;
+        vl_debug_console_start();
+        ASSERT_EQ(OpenClientSocket(1), 0);
+        currentConnection = 1;
+    }
+    void TearDown() override
+    {
+        vl_debug_console_stop(0);
+        vl_debug_reset();
+        ResetNetState();
+    }
+    TempDir dir;
+    std::string log;
+};
+
+TEST_F(HostSocketTest, TheHostListensOnTheGamePortAndFreesItAfterTheGame)
+{
+    gamePort = FREE_PORT;
+    ASSERT_EQ(BindHostSocket(), 1);
+    EXPECT_EQ(hostPortTaken, 0);
+    EXPECT_EQ(ProblemLine(), "");
+    EXPECT_EQ(socketPort, FREE_PORT);
+    EXPECT_EQ(clientSocketOpen[1], 1);
+
+    // A datagram to the game port reaches the host's socket.
+    uint16_t senderPort = 0;
+    const int sender = OpenRawSocket(&senderPort);
+    ASSERT_GE(sender, 0);
+    SendRaw(sender, FREE_PORT, "7DFPx", 5);
+    EXPECT_TRUE(WaitReadable(clientSockets[1], 2000));
+    EXPECT_EQ(HoldPort(FREE_PORT), -1) << "the host holds the port";
+
+    ReleaseHostSocket();
+    EXPECT_EQ(clientSocketOpen[1], 1) << "an unbound socket serves the menus again";
+    const int again = HoldPort(FREE_PORT);
+    EXPECT_GE(again, 0) << "the port is free after the game";
+    if (again >= 0)
+        close(again);
+    close(sender);
+    EXPECT_NE(ReadWholeFile(log).find("Hosting on UDP port 29140"), std::string::npos) << ReadWholeFile(log);
+}
+
+TEST_F(HostSocketTest, ATakenPortIsSaidAndTheGameGoesOnUnreachable)
+{
+    const int other = HoldPort(TAKEN_PORT);
+    ASSERT_GE(other, 0);
+    gamePort = TAKEN_PORT;
+    EXPECT_EQ(BindHostSocket(), 0);
+    EXPECT_EQ(hostPortTaken, TAKEN_PORT);
+    EXPECT_EQ(ProblemLine(), "Port 29141 is taken: other players cannot join this game");
+    // The socket is open (unbound), so the master and the browser still work.
+    ASSERT_EQ(clientSocketOpen[1], 1);
+    uint16_t masterPort = 0;
+    const int master = OpenRawSocket(&masterPort);
+    ASSERT_GE(master, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(LOOPBACK);
+    to.sin_port = htons(masterPort);
+    ASSERT_EQ(sendto(clientSockets[1], "7DFPx", 5, 0, (const sockaddr*)&to, sizeof to), 5);
+    EXPECT_TRUE(WaitReadable(master, 2000));
+    EXPECT_NE(ReadWholeFile(log).find("Port 29141 is taken: other players cannot join this game (another program uses it)"),
+              std::string::npos)
+        << ReadWholeFile(log);
+
+    // Leaving the game clears the problem; the socket stays as it is.
+    const int socketBefore = clientSockets[1];
+    ReleaseHostSocket();
+    EXPECT_EQ(hostPortTaken, 0);
+    EXPECT_EQ(ProblemLine(), "");
+    EXPECT_EQ(clientSockets[1], socketBefore);
+    close(master);
+    close(other);
+}
+
+}  // namespace
