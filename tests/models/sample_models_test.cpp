@@ -83,11 +83,15 @@ TEST(SampleModels, EveryStartupModelFileFillsItsSlot)
 
     ResetItemSets();
     LoadItemSets();
-    EXPECT_EQ(itemSetCount, 6);
+    EXPECT_EQ(itemSetCount, 8);  // after the built-in sets, by name
     EXPECT_STREQ(itemSets[4].name, "desk");
     EXPECT_EQ(itemSets[4].entryCount, 2);
-    EXPECT_STREQ(itemSets[5].name, "shelf");
-    EXPECT_EQ(itemSets[5].entryCount, 3);
+    EXPECT_STREQ(itemSets[5].name, "kitchen");
+    EXPECT_EQ(itemSets[5].entryCount, 2);
+    EXPECT_STREQ(itemSets[6].name, "office");
+    EXPECT_EQ(itemSets[6].entryCount, 2);
+    EXPECT_STREQ(itemSets[7].name, "shelf");
+    EXPECT_EQ(itemSets[7].entryCount, 3);
     ResetMissionMaps();
     LoadMissionFile(0, "test.vlm");
     EXPECT_EQ(missionMaps[0].guardCount, 2);

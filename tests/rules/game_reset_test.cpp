@@ -148,16 +148,16 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     EXPECT_EQ(humans[h1].gender, 1);
     EXPECT_EQ(humans[h0].outfit, 1);
     EXPECT_EQ(humans[h0].outfitColor, 1);
-    // The sample city does not reach the fixed practice place, so the layout
-    // moves whole to the middle of the level's spawn area.
+    // The sample city covers the fixed practice place: the layout stays
+    // there, only brought down onto the road under it.
     const Vec3 shift = PracticeShift();
-    EXPECT_NE(shift.x, 0.0f);
-    EXPECT_NEAR(humans[h0].bones[BONE_PELVIS].position.x, spawnArea.origin.x + spawnArea.size.x * 0.5f, 2.0f);
-    EXPECT_NEAR(humans[h0].bones[BONE_PELVIS].position.z, spawnArea.origin.z + spawnArea.size.z * 0.5f, 2.0f);
-    EXPECT_NEAR(humans[h0].bones[BONE_PELVIS].position.x, 1508.0f + shift.x, 2.0f);
-    EXPECT_NEAR(humans[h0].bones[BONE_PELVIS].position.z, 1480.0f + shift.z, 2.0f);
-    EXPECT_NEAR(humans[h1].bones[BONE_PELVIS].position.x, 1540.0f + shift.x, 2.0f);
-    EXPECT_NEAR(humans[h1].bones[BONE_PELVIS].position.z, 1474.0f + shift.z, 2.0f);
+    EXPECT_EQ(shift.x, 0.0f);
+    EXPECT_EQ(shift.z, 0.0f);
+    EXPECT_FLOAT_EQ(shift.y, -1.0f);  // the road's top at 60, the layout one unit above it
+    EXPECT_NEAR(humans[h0].bones[BONE_PELVIS].position.x, 1508.0f, 2.0f);
+    EXPECT_NEAR(humans[h0].bones[BONE_PELVIS].position.z, 1480.0f, 2.0f);
+    EXPECT_NEAR(humans[h1].bones[BONE_PELVIS].position.x, 1540.0f, 2.0f);
+    EXPECT_NEAR(humans[h1].bones[BONE_PELVIS].position.z, 1474.0f, 2.0f);
     for (int c = 0; c < CORPORATION_COUNT; c++)
         EXPECT_EQ(corporations[c].doorOpen, c < 3 ? 1 : 0) << c;
     EXPECT_EQ(aiDriverCount, 128);  // the practice game's traffic
@@ -274,10 +274,10 @@ float Horizontal(const Vec3& a, const Vec3& b)
 
 } // namespace
 
-// The practice layout moved to the sample city's spawn area stands on the
-// ground there, not at the spawn area's street height (17 units above the
-// land, where the human fell for two seconds and the computer, which never
-// falls, hung out of reach). Then W held walks the human forward.
+// The practice layout stands on the ground under it, not at the fixed
+// place's height (above the sample city's road there the human would fall
+// and the computer, which never falls, would hang out of reach). Then W held
+// walks the human forward.
 TEST_F(ResetTest, ThePracticeHumanStandsOnTheSampleCityAndWalksWithW)
 {
     vl_SetupVehicleTypes();

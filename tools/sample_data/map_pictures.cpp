@@ -1,6 +1,6 @@
-// The pictures the level generation reads besides the world files: the
-// sample map's concrete and asphalt textures with their material maps and
-// its city map (<data>/data/sample/*.png), and the terrain's four textures
+// The pictures the level generation reads besides the world files: each
+// map's concrete and asphalt textures with their material maps and its city
+// map (<data>/data/<map>/*.png), and the terrain's four textures
 // (<data>/data/terrain*.png), the normal map baked from the coarse terrain
 // that every map outside the round map shares, the others painted. Plain
 // patterns: the point is that every picture exists, in a power-of-two size.
@@ -106,7 +106,10 @@ int WriteTerrainTextures(const std::string& folder)
 
 int WriteMapPictures(const SampleDataOptions& options)
 {
-    return WriteMapTextures(options.dataDir + "/data/sample") && WriteTerrainTextures(options.dataDir + "/data");
+    for (const SampleMap& map : SAMPLE_MAPS)
+        if (!WriteMapTextures(options.dataDir + "/data/" + map.name))
+            return 0;
+    return WriteTerrainTextures(options.dataDir + "/data");
 }
 
 #else

@@ -2,7 +2,7 @@
 // vehicle mesh files (data/helitest.tst, data/van.tst), every CMod model
 // the start-up loads (data/model/*.cmo): guns, magazines, phone,
 // walkie-talkie, grenade, ball, five heads and nine hair styles per gender;
-// two item sets (data/itemset/*.wis), the mission map data/mission/test.vlm,
+// four item sets (data/itemset/*.wis), the mission map data/mission/test.vlm,
 // and the pictures of the start-up's texture stage.
 // The shapes are plain boxes sized so that each model passes the reader's
 // unit-sphere test after its corrections.
@@ -263,6 +263,10 @@ int WriteModelFiles(const SampleDataOptions& options)
     ok &= SaveItemSetFile(data + "/itemset/desk.wis", {{"computer", {0, 0.75f, 0}}, {"Briefcase", {0.5f, 0.75f, 0.25f}}});
     ok &= SaveItemSetFile(data + "/itemset/shelf.wis", {{"Soccer Ball", {0, 1, 0}}, {"Burger", {0.25f, 1, 0}},
                                                         {"Bottle", {-0.25f, 1, 0}}});
+    // The sets the maps' buildings and cities name: an office desk with its
+    // computer, and a kitchen counter.
+    ok &= SaveItemSetFile(data + "/itemset/office.wis", {{"computer", {0, 0.75f, 0}}, {"Briefcase", {0.5f, 0.75f, 0.25f}}});
+    ok &= SaveItemSetFile(data + "/itemset/kitchen.wis", {{"Burger", {0, 1, 0}}, {"Bottle", {0.25f, 1, 0}}});
     ok &= SaveMissionMap(data + "/mission/test.vlm");
     // The pictures the texture stage loads: power-of-two sides, one colour
     // each with a darker border so that orientation shows.

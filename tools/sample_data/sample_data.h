@@ -12,6 +12,17 @@ struct SampleDataOptions {
     std::string fontDir;    // folder of the DejaVu .ttf files
 };
 
+// The maps the data set holds, one for every mode a player can start: the
+// practice game's default map, the round map of the round, eliminator and
+// escort modes, the world mode's map and the versus mode's two default maps.
+struct SampleMap {
+    const char* name;
+    int roundMap;  // built with the round map's building names
+};
+inline constexpr SampleMap SAMPLE_MAPS[] = {
+    {"sample", 0}, {"round", 1}, {"test2", 0}, {"versus", 0}, {"versus2", 0},
+};
+
 // ---- Topics -------------------------------------------------------------------
 int WriteFonts(const SampleDataOptions& options);     // fonts.cpp
 int WriteCursor(const SampleDataOptions& options);    // cursor.cpp

@@ -1,15 +1,25 @@
-// The sample map's world files, written with the game's own writers into
-// <data>/data/sample/: three build blocks (buildblock/*.wkl), a world archive
-// (test.qpx) with four block sections, one building section per building
-// name and two city textures (one with pictures, one without, which the game
-// shows in its fallback colours), the file of the plain house
-// (building/house01.wkb), and a city (city2.wkc) of ten street-graph nodes
-// joined by streets along both axes into four blocks, with a crossing of
-// four streets, T-crossings, corners, a straight run and a dead end up a
-// ramp; eleven placed buildings (plain houses, a corporation office with its
-// safe, table, garage door and computer, a lab with guard points, a suit
-// shop, a burger bar, a gun shop, a bank and a car dealer); a texture set
-// with hand-placed pavement cells, item-set cells and two points.
+// The world files of every map a player can start, written with the game's
+// own writers into <data>/data/<map>/: the practice game's "sample", the
+// round and eliminator modes' "round", the world mode's "test2" and the
+// versus mode's "versus" and "versus2". Each holds three build blocks
+// (buildblock/*.wkl), a world archive (test.qpx) with four block sections,
+// one building section per building name and two city textures (one with
+// pictures, one without, which the game shows in its fallback colours), the
+// file of the plain house (building/house01.wkb), and a city (city2.wkc).
+//
+// The city: a core of ten street-graph nodes joined by streets along both
+// axes into four blocks, with a crossing of four streets, T-crossings,
+// corners, a straight run and a ramp; placed buildings (plain houses, two
+// corporation offices, one with its safe, table, garage door and computer,
+// a lab with guard points, a suit shop or corner store, a burger bar, a gun
+// shop, a bank and a car dealer); a texture set with hand-placed pavement
+// cells, item-set cells and two points. Around the core, streets at the
+// heights of the places the game puts players and mission sites: the
+// practice place on a crossing, each landmark on a node or street of its
+// own height (two units below the landmark), and the spawn area measured
+// from the first street's first end on a street one unit below it.
+// The maps differ in their building names only: the round map's offices and
+// corner store go by the names that map's rules look for.
 //
 // The writers live in the game library; the tool reaches them once it is
 // linked with velmora_core (which also puts src/client on its include path).
@@ -39,12 +49,21 @@
 
 namespace {
 
-const char SAMPLE_MAP[] = "sample";
 const char SAMPLE_BUILDING[] = "house01";
-const char SAMPLE_OFFICE[] = "base01";
 const char SAMPLE_LAB[] = "labtest";
 // The special buildings share one small design.
-const char* const SAMPLE_SHOPS[] = {"suits", "burger", "gunstore", "bank", "cardealer"};
+const char* const SAMPLE_SHOPS[] = {"suits", "burger", "gunstore", "bank", "cardealer", "cornerstore"};
+
+// The names the city places: the round map knows its offices and its corner
+// store by other names than every other map.
+struct MapNames {
+    const char* office;
+    const char* secondOffice;
+    const char* clothes;
+};
+const MapNames OTHER_MAP_NAMES = {"base01", "base02", "suits"};
+const MapNames ROUND_MAP_NAMES = {"bc-base01", "bc-base02", "cornerstore"};
+const char* const OFFICE_NAMES[] = {"base01", "base02", "bc-base01", "bc-base02"};
 
 // A 4 x 4 checker as a PNG file: the picture of the sample's city texture.
 const uint8_t CHECKER_PNG[] = {
@@ -283,10 +302,10 @@ void NameLists(BuildingAsset* a)
 // A corporation office: two floors of 8 x 8 cells with the safe, the table
 // (turned once), a computer desk and a garage door two cells wide in its
 // back row.
-void DesignOffice(BuildingAsset* a)
+void DesignOffice(BuildingAsset* a, const char* name)
 {
     ClearBuildingAsset(a);
-    SetText(a->name, sizeof(a->name), SAMPLE_OFFICE);
+    SetText(a->name, sizeof(a->name), name);
     a->sizeX = 8;
     a->sizeY = 8;
     a->floors = 2;
@@ -370,7 +389,7 @@ int WriteCityTextures()
 
 // ---- The city -------------------------------------------------------------
 
-int DesignCity()
+int DesignCity(const MapNames& names)
 {
     if (!InitCityMemory())
         return 0;
@@ -379,21 +398,50 @@ int DesignCity()
     SetText(cityItemSetNames[0], CITY_ITEM_SET_NAME_SIZE, "office");
     SetText(cityItemSetNames[1], CITY_ITEM_SET_NAME_SIZE, "kitchen");
 
-    // Nodes 0..8 on a 3 x 3 grid (x 256, 312, 368; z 256, 288, 320, so the
-    // streets fall in the naming bands), node 9 a dead end three rows up at
-    // z 352.
+    // The core: nodes 0..8 on a 3 x 3 grid (x 256, 312, 368; z 256, 288,
+    // 320, so the streets fall in the naming bands), node 9 three rows up at
+    // z 352, a dead end at the top of a ramp.
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
             cityNodes[cityNodeCount++] = CityNode{256 + 56 * i, 10, 256 + 32 * j};
     cityNodes[cityNodeCount++] = CityNode{368, 13, 352};
+    // Around it (cells; the top of a street's road is at four times its
+    // node's y). Every sloped street climbs one cell in at most twelve.
+    const CityNode outer[] = {
+        {336, 9, 324},   // 10 The Mall
+        {336, 15, 384},  // 11
+        {320, 15, 384},  // 12 the park above the Kamel building
+        {352, 12, 376},  // 13
+        {368, 12, 376},  // 14 Isle of Burgers
+        {377, 15, 356},  // 15
+        {377, 15, 370},  // 16 the practice place
+        {377, 15, 392},  // 17
+        {418, 15, 370},  // 18
+        {404, 16, 378},  // 19
+        {432, 16, 378},  // 20 past the City Museum
+        {386, 9, 318},   // 21 Red Cube Park
+        {402, 9, 318},   // 22
+        {430, 11, 318},  // 23 Hondo Park
+        {402, 6, 292},   // 24 the gas station
+        {444, 10, 292},  // 25
+        {444, 7, 252},   // 26 Rio Granary
+        {470, 10, 252},  // 27
+        {640, 10, 252},  // 28 the spawn area's street
+        {640, 10, 236},  // 29
+    };
+    for (const CityNode& n : outer)
+        cityNodes[cityNodeCount++] = n;
     editorStreetWidthA = 3;
     editorStreetWidthB = 3;
-    // Along x: rows 0 and 1 whole, row 2 only its first street. Along z:
-    // every column from row 0 to row 2, and the ramp from node 8 to 9. Node
-    // 4 is a crossing of four streets, 1, 3 and 5 T-crossings, 0, 2, 6 and 7
-    // corners, 8 a straight run and 9 a dead end.
-    const int32_t edges[][2] = {{0, 1}, {1, 2}, {3, 4}, {4, 5}, {6, 7}, {0, 3}, {3, 6},
-                                {1, 4}, {4, 7}, {2, 5}, {5, 8}, {8, 9}};
+    // The core along x: rows 0 and 1 whole, row 2 only its first street.
+    // Along z: every column from row 0 to row 2, and the ramp from node 8 to
+    // 9. Node 4 is a crossing of four streets, 1, 3 and 5 T-crossings, 0, 2,
+    // 6 and 7 corners, 8 a straight run and 9 a dead end. Then the outer
+    // streets.
+    const int32_t edges[][2] = {{0, 1},   {1, 2},   {3, 4},   {4, 5},   {6, 7},   {0, 3},   {3, 6},
+                                {1, 4},   {4, 7},   {2, 5},   {5, 8},   {8, 9},   {10, 11}, {12, 11},
+                                {13, 14}, {15, 16}, {16, 17}, {16, 18}, {19, 20}, {21, 22}, {22, 23},
+                                {24, 22}, {24, 25}, {26, 25}, {26, 27}, {27, 28}, {29, 28}};
     for (const auto& e : edges)
         if (AddCityEdge(e[0], e[1]) < 0)
             return 0;
@@ -403,10 +451,12 @@ int DesignCity()
         int32_t x, y, z, turns;
     };
     const Spot spots[] = {
-        {SAMPLE_BUILDING, 264, 10, 264, 0}, {SAMPLE_OFFICE, 276, 10, 264, 0}, {SAMPLE_LAB, 296, 10, 266, 1},
-        {"suits", 320, 10, 264, 0},         {"burger", 334, 10, 272, 2},      {SAMPLE_BUILDING, 352, 10, 266, 1},
-        {"gunstore", 264, 10, 296, 0},      {"bank", 280, 10, 300, 3},        {"cardealer", 294, 10, 300, 0},
+        {SAMPLE_BUILDING, 264, 10, 264, 0}, {names.office, 276, 10, 264, 0},      {SAMPLE_LAB, 296, 10, 266, 1},
+        {names.clothes, 320, 10, 264, 0},   {"burger", 334, 10, 272, 2},          {names.secondOffice, 352, 10, 266, 1},
+        {"gunstore", 264, 10, 296, 0},      {"bank", 280, 10, 300, 3},            {"cardealer", 294, 10, 300, 0},
         {SAMPLE_BUILDING, 330, 10, 300, 0}, {SAMPLE_BUILDING, 348, 10, 302, 2},
+        // Beside the practice place.
+        {SAMPLE_BUILDING, 382, 15, 375, 0}, {SAMPLE_BUILDING, 382, 15, 358, 0},
     };
     for (const Spot& spot : spots) {
         BuildingPlacement& p = buildingPlacements[buildingPlacementCount++];
@@ -466,7 +516,7 @@ private:
 
 }  // namespace
 
-int WriteSampleWorld(const char* mapFolder)
+int WriteMapWorld(const char* mapFolder, int roundMap)
 {
     std::error_code ec;
     std::filesystem::create_directories(std::string(mapFolder) + "/buildblock", ec);
@@ -490,8 +540,10 @@ int WriteSampleWorld(const char* mapFolder)
     if (!OpenWorldArchiveAt(0, WORLD_ARCHIVE_FILE_NAME, 1))
         return 0;
     int sections = WriteBlockSections() && AddWorldArchiveEntry(0, SAMPLE_BUILDING, ARCHIVE_TAG_BUILDING, building);
-    DesignOffice(building);
-    sections = sections && AddWorldArchiveEntry(0, SAMPLE_OFFICE, ARCHIVE_TAG_BUILDING, building);
+    for (const char* office : OFFICE_NAMES) {
+        DesignOffice(building, office);
+        sections = sections && AddWorldArchiveEntry(0, office, ARCHIVE_TAG_BUILDING, building);
+    }
     DesignLab(building);
     sections = sections && AddWorldArchiveEntry(0, SAMPLE_LAB, ARCHIVE_TAG_BUILDING, building);
     for (const char* shop : SAMPLE_SHOPS) {
@@ -504,15 +556,22 @@ int WriteSampleWorld(const char* mapFolder)
         return 0;
     DesignBuilding(building);  // the house stays the loaded building
 
-    return DesignCity() && WriteCityFile(CITY_FILE_NAME);
+    return DesignCity(roundMap ? ROUND_MAP_NAMES : OTHER_MAP_NAMES) && WriteCityFile(CITY_FILE_NAME);
+}
+
+int WriteSampleWorld(const char* mapFolder)
+{
+    return WriteMapWorld(mapFolder, 0);
 }
 
 int WriteWorldFiles(const SampleDataOptions& options)
 {
-    const std::string folder = options.dataDir + "/data/" + SAMPLE_MAP;
-    if (!WriteSampleWorld(folder.c_str())) {
-        std::fprintf(stderr, "make_sample_data: writing the world files into %s failed\n", folder.c_str());
-        return 0;
+    for (const SampleMap& map : SAMPLE_MAPS) {
+        const std::string folder = options.dataDir + "/data/" + map.name;
+        if (!WriteMapWorld(folder.c_str(), map.roundMap)) {
+            std::fprintf(stderr, "make_sample_data: writing the world files into %s failed\n", folder.c_str());
+            return 0;
+        }
     }
     return 1;
 }

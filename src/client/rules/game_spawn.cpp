@@ -143,7 +143,7 @@ void SpawnPracticePlayer(int i, const Vec3& shift)
 void SpawnPractice()
 {
     const Vec3 shift = PracticeShift();
-    if (shift.x != 0.0f || shift.y != 0.0f || shift.z != 0.0f)
+    if (shift.x != 0.0f || shift.z != 0.0f)
         vl_debug_log("Practice place outside this city: the practice game starts at its spawn area");
     SpawnPracticePlayer(0, shift);
     SpawnPracticePlayer(PRACTICE_OPPONENT, shift);
@@ -318,6 +318,19 @@ Vec3 PracticePlayerPosition(int i)
     return Vec3{x, y, (float)gz};
 }
 
+namespace {
+
+// The height one unit above the ground under `at` (looked for from above
+// it down to far below), or `fallback` when nothing is there.
+float HeightAboveGround(Vec3 at, float fallback)
+{
+    const Vec3 above{at.x, at.y + GROUND_PROBE_ABOVE, at.z};
+    const Vec3 below{at.x, at.y - GROUND_PROBE_BELOW, at.z};
+    return TraceRay(&above, &below, 0) ? traceHit.point.y + PRACTICE_GROUND_CLEARANCE : fallback;
+}
+
+} // namespace
+
 Vec3 PracticeShift()
 {
     if (streetCount <= 0 || std::strcmp(mapName, "test2") == 0)
@@ -325,17 +338,18 @@ Vec3 PracticeShift()
     const Vec3 place = PracticePlayerPosition(0);
     const int cx = (int)(place.x / CITY_CELL_SIZE);
     const int cz = (int)(place.z / CITY_CELL_SIZE);
-    if (cx >= cityExtents.minX && cx <= cityExtents.maxX && cz >= cityExtents.minZ && cz <= cityExtents.maxZ)
-        return Vec3{};
+    if (cx >= cityExtents.minX && cx <= cityExtents.maxX && cz >= cityExtents.minZ && cz <= cityExtents.maxZ) {
+        // The place's height fits one city; on another the layout stands on
+        // the ground under the place, so that nothing hangs in the air or
+        // starts inside a road.
+        const float y = HeightAboveGround(place, place.y);
+        return Vec3{0.0f, y - place.y, 0.0f};
+    }
     Vec3 target{spawnArea.origin.x + spawnArea.size.x * 0.5f, spawnArea.origin.y,
                 spawnArea.origin.z + spawnArea.size.z * 0.5f};
     // The spawn area is measured from a street and can lie far above the
     // land there; the layout stands on what is really under it.
-    const Vec3 above{target.x, target.y + GROUND_PROBE_ABOVE, target.z};
-    const Vec3 below{target.x, target.y - GROUND_PROBE_BELOW, target.z};
-    if (TraceRay(&above, &below, 0))
-        target.y = traceHit.point.y;
-    target.y += PRACTICE_GROUND_CLEARANCE;
+    target.y = HeightAboveGround(target, target.y + PRACTICE_GROUND_CLEARANCE);
     return Vec3{target.x - place.x, target.y - place.y, target.z - place.z};
 }
 

@@ -60,8 +60,9 @@ Vec3 PracticePlayerPosition(int i);
 
 // How far the practice layout moves on a city that does not reach the
 // fixed practice place: to the middle of the level's spawn area, one unit
-// above the ground found there (the spawn area's own height without any); (0, 0, 0)
-// when the city covers the place, on the test course and without streets.
+// above the ground found there (the spawn area's own height without any).
+// On a city that covers the place only up or down, to one unit above the
+// ground under it; (0, 0, 0) on the test course and without streets.
 Vec3 PracticeShift();
 
 // Creates the objects of the mode in gameMode (Practice, Solo on the host),
