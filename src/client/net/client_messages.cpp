@@ -49,6 +49,9 @@ ClientViewSource clientViewSource;
 // state message of another game clears the client's copy to match.
 static int32_t receiverGameSerial = -1;
 static int32_t receiverSerialKnown;
+// The player and human the state messages named last (for the log).
+static int32_t loggedPlayer = -1;
+static int32_t loggedHuman = -1;
 
 namespace {
 
@@ -230,6 +233,16 @@ int ReadPlayerSection()
     } else if (h >= MAX_HUMANS) {
         vl_debug_log("net: state message for human %d dropped", (int)h);
         return 0;
+    }
+    // Logged when the server's word changes (events may have set the
+    // record's index before): a join's trace for bug reports.
+    if (p != loggedPlayer || h != loggedHuman) {
+        loggedPlayer = p;
+        loggedHuman = h;
+        if (h == -1)
+            vl_debug_log("net: this client's player %d has no human", (int)p);
+        else
+            vl_debug_log("net: this client's player %d has human %d", (int)p, (int)h);
     }
     player->humanIndex = h;
     if (h != -1)
@@ -459,6 +472,8 @@ void SendClientInput()
 
 void ClearClientReceiveState()
 {
+    loggedPlayer = -1;
+    loggedHuman = -1;
     receiverSerialKnown = 0;
     receiverGameSerial = -1;
     silentTicks = 0;
