@@ -54,6 +54,7 @@ constexpr int GAME_PORT = 29241;
 // 25 x 9 pixels in the 320 x 180 window; a view that stands still changes
 // by a few pixels between two dumps.
 constexpr int NEW_LABEL_PIXELS = 40;
+constexpr int LABEL_RUN_PIXELS = 12;
 
 void Pause(int ms)
 {
@@ -85,23 +86,28 @@ bool IsLight(const uint8_t* p)
 }
 
 // Light pixels of `after` that differ much from `before`: what a new label
-// (a light box with dark text) adds to a view that stands still.
-// Only the sky above the horizon counts: the labels stand there (a head
-// seen at eye height, or the own line at the top), while the ground below
-// shifts with every sway of the first-person view.
+// (a light box with dark text) adds to a view that stands still. 0 unless
+// one row holds a run of them as wide as a short label's box, so that a
+// road marking or an edge that sways by a pixel does not count. The hands
+// panel at the bottom is left out.
 int NewLight(const WindowShot& before, const WindowShot& after)
 {
     if (before.width != after.width || before.height != after.height)
         return 0;
-    int n = 0;
-    for (int y = 0; y < after.height * 46 / 100; y++)
+    int n = 0, longest = 0;
+    for (int y = 0; y < after.height * 85 / 100; y++) {
+        int run = 0;
         for (int x = 0; x < after.width; x++) {
             const uint8_t* p = after.At(x, y);
             const uint8_t* q = before.At(x, y);
-            if (IsLight(p) && std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 150)
-                n++;
+            const bool fresh =
+                IsLight(p) && std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 150;
+            run = fresh ? run + 1 : 0;
+            longest = std::max(longest, run);
+            n += fresh ? 1 : 0;
         }
-    return n;
+    }
+    return longest >= LABEL_RUN_PIXELS ? n : 0;
 }
 
 // Buttons of the Escape menu (a column of 240 x 32 from (392, 192), 36
