@@ -363,11 +363,10 @@ PrivateDisplay::PrivateDisplay()
             dup2(devnull, 2);
         }
         std::string fd = std::to_string(fds[1]);
-        // No autorepeat: the tests hold a key until the program has acted
-        // on it, which takes frames of a second and more; a repeated press
-        // would act again (Escape would close the menu it opened).
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-               "-ardelay", "3600000", "-arinterval", "3600000", (char*)nullptr);
+        // Without auto-repeat a key held down stays one press, however long
+        // a frame takes.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-r",
+               (char*)nullptr);
         _exit(127);
     }
     close(fds[1]);
