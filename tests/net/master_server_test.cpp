@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "draw/front_end.h"
 #include "foundation/clock.h"
 #include "foundation/debug_console.h"
 #include "foundation/settings_values.h"
@@ -20,6 +21,7 @@
 #include "net/login_status.h"
 #include "net/master_server.h"
 #include "net/net_reset.h"
+#include "sim/game_state.h"
 #include "net_test_support.h"
 #include "support/temp_dir.h"
 
@@ -154,6 +156,8 @@ protected:
     {
         close(master);
         close(spoofer);
+        inGame = 0;
+        isHost = 0;
         ResetNetState();
         vl_ResetClock();
     }
@@ -339,4 +343,26 @@ TEST_F(LoginTest, TheBrowserLineSaysWhyNothingIsListed)
     const std::string said = "master: no answer from 127.0.0.1:" + std::to_string(masterPortNumber) + " to 3 login requests";
     ASSERT_NE(text.find(said), std::string::npos) << text;
     EXPECT_EQ(text.find(said, text.find(said) + 1), std::string::npos) << "said once: " << text;
+}
+
+// While this program hosts a game, the login leaves the socket to the
+// host's receive loop (other players' queries and joins wait there); back
+// in the menus it reads the master's answer.
+TEST_F(LoginTest, AHostedGameKeepsItsDatagramsFromTheLogin)
+{
+    UpdateMasterLogin();
+    StoreAppTicket("abc", 3);
+    vl_AdvanceScriptedClock(1001);
+    UpdateMasterLogin();
+    ASSERT_EQ(MasterReceives().substr(0, 5), "7DFPH");
+    inGame = 1;
+    isHost = 1;
+    Answer(master, 'H', 5, 777, 1234567);
+    UpdateMasterLogin();
+    EXPECT_EQ(loginState, LOGIN_NEEDS_KEY);
+    EXPECT_TRUE(WaitReadable(clientSockets[1], 0)) << "the answer waits for the host's receive loop";
+    inGame = 0;
+    isHost = 0;
+    UpdateMasterLogin();
+    EXPECT_EQ(loginState, LOGIN_KEY_HELD);
 }

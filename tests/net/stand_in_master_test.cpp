@@ -172,4 +172,40 @@ TEST_F(StandInMasterTest, JoinTokenForAnUnlistedServerReachesBothEnds)
     close(server);
 }
 
+// Whom the master names as a server (and so sends a join authorisation
+// to): loopback only, and in the LAN mode also the private and link-local
+// networks, never a host on the internet.
+TEST(StandInMasterServers, TokensOnlyForLoopbackAndInTheLanModeLanAddresses)
+{
+    static StandInMaster loopback, lan;
+    ASSERT_EQ(OpenStandInMaster(&loopback, 0), 0);
+    ASSERT_EQ(OpenStandInMasterForLan(&lan, 0), 0);
+    EXPECT_EQ(loopback.lan, 0);
+    EXPECT_EQ(lan.lan, 1);
+    struct Case {
+        uint32_t address;
+        bool loopbackMaster, lanMaster;
+    };
+    const Case cases[] = {
+        {0x7F000001u, true, true},    // 127.0.0.1
+        {0x7F0000FEu, true, true},    // 127.0.0.254
+        {0x0A000005u, false, true},   // 10.0.0.5
+        {0xAC100001u, false, true},   // 172.16.0.1
+        {0xAC1FFFFEu, false, true},   // 172.31.255.254
+        {0xAC0FFFFFu, false, false},  // 172.15.255.255
+        {0xAC200000u, false, false},  // 172.32.0.0
+        {0xC0A80117u, false, true},   // 192.168.1.23
+        {0xC0A90117u, false, false},  // 192.169.1.23
+        {0xA9FE0102u, false, true},   // 169.254.1.2
+        {0x08080808u, false, false},  // 8.8.8.8
+        {0x00000000u, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StandInServerAllowed(&loopback, c.address), c.loopbackMaster) << std::hex << c.address;
+        EXPECT_EQ(StandInServerAllowed(&lan, c.address), c.lanMaster) << std::hex << c.address;
+    }
+    CloseStandInMaster(&loopback);
+    CloseStandInMaster(&lan);
+}
+
 }  // namespace

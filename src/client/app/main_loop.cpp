@@ -81,7 +81,7 @@ int DefaultGameTick(int argument)
 
 constexpr float TEXT_SIZE_STATUS = 16.0f;
 // The band of the line that says a hosted game's port is taken.
-constexpr float PORT_PROBLEM_BAND_Y = 100.0f;
+constexpr float PORT_PROBLEM_BAND_Y = 260.0f;
 constexpr float PORT_PROBLEM_BAND_H = 28.0f;
 
 int IsRoundLikeMode(int mode)
@@ -371,13 +371,15 @@ void DrawOverlayPass()
     }
 
     // A hosted game whose port another program has: said on top of the
-    // view for as long as the game runs, on a band that keeps it readable.
+    // view for as long as the game runs, in a warning's yellow on a band
+    // that keeps it readable.
     char portProblem[LISTEN_SERVER_PROBLEM_SIZE];
     if (inGame == 1 && HostPortProblemText(portProblem, sizeof portProblem) > 0) {
         ZDBegin2D();
         glBindTexture(GL_TEXTURE_2D, batchWhiteTexture);
         ZDDrawSolidRect(0, PORT_PROBLEM_BAND_Y, 1024, PORT_PROBLEM_BAND_H, 0, 0, 0, 0, 1);
-        vl_ZDDrawText(portProblem, 512, PORT_PROBLEM_BAND_Y + 4, TEXT_SIZE_STATUS, TEXT_CENTER_X | TEXT_RAW, 1, 1, 1, 1);
+        vl_ZDDrawText(portProblem, 512, PORT_PROBLEM_BAND_Y + 4, TEXT_SIZE_STATUS, TEXT_CENTER_X | TEXT_RAW, 1.0f,
+                      0.8f, 0.2f, 1.0f);
     }
 
     ZDBegin2D();

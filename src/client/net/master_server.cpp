@@ -16,12 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "draw/front_end.h"
 #include "foundation/clear_table.h"
 #include "foundation/clock.h"
 #include "foundation/debug_console.h"
 #include "foundation/settings_values.h"
 #include "net/bit_stream.h"
 #include "net/datagram_transport.h"
+#include "sim/game_state.h"
 
 uint32_t masterAddress;
 uint16_t masterPort;
@@ -285,6 +287,11 @@ void UpdateMasterLogin()
         loginTimer = now;
         SendLoginMessage();
     }
+    // While this program hosts a game, its socket belongs to the host's
+    // receive loop: reading here would swallow the queries and joins of
+    // other players. The host needs no login of its own to take them.
+    if (inGame && isHost)
+        return;
     while (ReceivePacket() > 0) {
         // Anyone can send to our port: only the master's own answers count.
         if (masterAddress == 0 || senderAddress != masterAddress || senderPort != masterPort || senderPeer != 0) {
