@@ -824,11 +824,16 @@ TEST_F(ProgramTest, StartsShowsMenusSavesASettingAndExits)
 
 namespace {
 
-// A frame can take seconds on a loaded machine with a software GL driver, so
-// keys are held until the program has acted on them, never for a fixed time
-// only: a press and release that fall into one frame cancel out.
-constexpr int PLAY_MS = 600000;
-constexpr int TICKS_OF_WALKING = 120;   // two seconds of game time
+// The practice journey: a frame of the city can take more than a second on a
+// loaded machine with the software GL driver, and then the game runs one
+// step a frame, so the drive allows minutes; the whole test stays inside the
+// 900 s CTest gives a slow test.
+constexpr int PLAY_MS = 840000;
+// Generating the city after the practice key.
+constexpr int GENERATE_MS = 180000;
+// The shortest time a frame is taken to last (the pause after a key's
+// release, so that a frame sees it up, is two frames).
+constexpr int MIN_FRAME_MS = 400;
 
 struct LoggedPlace
 {
@@ -860,19 +865,74 @@ long CompletedTicks(const std::string& log)
     return std::strtol(log.c_str() + at + mark.size(), nullptr, 10);
 }
 
+bool IsGreenish(const uint8_t* p)
+{
+    return p[1] > p[0] + 12 && p[1] > p[2] + 12;
+}
+
+bool IsNeutral(const uint8_t* p)
+{
+    return std::abs(p[0] - p[1]) < 14 && std::abs(p[1] - p[2]) < 14 && p[0] > 30 && p[0] < 220;
+}
+
+// What the world view shows: the share of road-grey and of grass-green
+// pixels below the horizon, and how many colours (4 bits a channel) the
+// picture has.
+struct ViewLook
+{
+    float grey = 0, green = 0;
+    int colours = 0;
+};
+
+ViewLook LookAt(const WindowShot& s)
+{
+    ViewLook look;
+    int below = 0, grey = 0, green = 0;
+    std::vector<bool> seen(4096, false);
+    for (int y = 0; y < s.height; y++)
+        for (int x = 0; x < s.width; x++) {
+            const uint8_t* p = s.At(x, y);
+            const int bucket = (p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4);
+            if (!seen[bucket]) {
+                seen[bucket] = true;
+                look.colours++;
+            }
+            if (y < s.height / 2)
+                continue;
+            below++;
+            grey += IsNeutral(p);
+            green += IsGreenish(p);
+        }
+    look.grey = below ? (float)grey / (float)below : 0.0f;
+    look.green = below ? (float)green / (float)below : 0.0f;
+    return look;
+}
+
+// Pixels that differ clearly between two pictures of the same size.
+int ChangedPixels(const WindowShot& a, const WindowShot& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return a.width * a.height;
+    int n = 0;
+    for (int y = 0; y < a.height; y++)
+        for (int x = 0; x < a.width; x++) {
+            const uint8_t* p = a.At(x, y);
+            const uint8_t* q = b.At(x, y);
+            n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
+        }
+    return n;
+}
+
 } // namespace
 
-// A practice game played with the keyboard: W held for two seconds (and at
-// least two seconds of game time) walks the human forward, much further than
-// he drifts standing still for as long.
-//
-// Disabled: a frame slower than the step clock's catch-up window runs one
-// game step, so here the game runs at the frame rate, and on the software
-// GL driver a frame of the city takes about a second: the walk would take
-// minutes. The same walk without drawing is tested with the game reset
-// (ThePracticeHumanStandsOnTheSampleCityAndWalksWithW) and through the
-// local controls (PracticePlayTest).
-TEST_F(ProgramTest, DISABLED_HoldingWWalksTheHumanForwardInAPracticeGame)
+// A practice game played as a player plays it, in a 320 x 180 window: D on
+// the main menu starts it, and the city stands around the player (streets
+// and buildings, not an empty field) at the practice place; W held for two
+// seconds (and at least two seconds of game time) walks him forward, much
+// further than he drifts standing still, and his view of the city moves
+// with him. Where he stands and which way he faces come from the Escape
+// menu's log line; what he sees from the window's pictures.
+TEST_F(ProgramTest, APracticeGameStartsInTheCityAndHoldingWWalksThePlayerForward)
 {
     deadline = Deadline(PLAY_MS);
     if (!display.Name().empty()) {
@@ -886,57 +946,121 @@ TEST_F(ProgramTest, DISABLED_HoldingWWalksTheHumanForwardInAPracticeGame)
         GTEST_SKIP() << why;
     }
     ASSERT_TRUE(Prepare()) << "velmora not built beside the tests";
+    // The smallest window the settings allow keeps the software driver's
+    // frames short.
+    dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitForLog("Startup complete: menu ready", STARTUP_MS)) << ReadWholeFile(out);
     ASSERT_TRUE(FindWindow());
+    EXPECT_EQ(windowW, 320);
+    EXPECT_EQ(windowH, 180);
 
-    // Holds a key until done() or the deadline.
-    auto hold = [&](const char* key, const std::function<bool()>& done) {
+    auto logText = [&] { return ReadWholeFile(log); };
+    // The time a frame takes now, from the ticks the watchdog counted (one
+    // step a frame when frames are slow), at least MIN_FRAME_MS.
+    long lastTicks = 0;
+    auto lastTicksAt = std::chrono::steady_clock::now();
+    int frameMs = 2000;
+    auto ticksNow = [&] {
+        const long t = CompletedTicks(logText());
+        const auto now = std::chrono::steady_clock::now();
+        if (t > lastTicks) {
+            const int ms = (int)std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTicksAt).count();
+            if (lastTicks > 0)
+                frameMs = std::max(MIN_FRAME_MS, ms / (int)(t - lastTicks));
+            lastTicks = t;
+            lastTicksAt = now;
+        }
+        return t;
+    };
+    // Waits until the game has run n more steps.
+    auto steps = [&](long n) {
+        const long from = ticksNow();
+        while (ticksNow() < from + n && !deadline.Passed() && !Exited())
+            Pause(POLL_MS);
+        return ticksNow() >= from + n;
+    };
+    // A key held until done() or the deadline.
+    auto holdUntil = [&](const char* key, const std::function<bool()>& done) {
         if (!FocusWindow(window, deadline))
             return false;
-        RunCommand({"xdotool", "windowfocus", "--sync", window, "keydown", key}, deadline.Cap(X11_COMMAND_MS));
+        RunCommand({"xdotool", "keydown", key}, deadline.Cap(X11_COMMAND_MS));
         while (!done() && !deadline.Passed() && !Exited())
             Pause(POLL_MS);
         RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
+        Pause(std::min(2 * frameMs, deadline.RemainingMs()));
         return done();
     };
-    // Escape logs where the human stands; held Escape again returns to the
-    // game through "Return to Game" (its shortcut).
-    auto place = [&](size_t n) {
-        EXPECT_TRUE(hold("Escape", [&] { return LoggedPlaces(ReadWholeFile(log)).size() >= n; }))
+    // Escape opens the menu, which logs where the human is; Escape again
+    // ("Return to Game") goes back to the game.
+    auto where = [&]() {
+        const size_t before = LoggedPlaces(logText()).size();
+        EXPECT_TRUE(holdUntil("Escape", [&] { return LoggedPlaces(logText()).size() > before; }))
             << "no place logged";
-        const long ticks = CompletedTicks(ReadWholeFile(log));
-        // The game runs again once ticks complete after the menu.
-        hold("Escape", [&] { return CompletedTicks(ReadWholeFile(log)) > ticks; });
-        std::vector<LoggedPlace> all = LoggedPlaces(ReadWholeFile(log));
-        return all.empty() ? LoggedPlace{} : all.back();
+        const long t = CompletedTicks(logText());
+        holdUntil("Escape", [&] { return CompletedTicks(logText()) > t; });
+        const std::vector<LoggedPlace> all = LoggedPlaces(logText());
+        const LoggedPlace p = all.empty() ? LoggedPlace{} : all.back();
+        Trace("at " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) + " facing " +
+              std::to_string(p.yaw) + " vehicle " + std::to_string(p.vehicle));
+        return p;
+    };
+    auto shot = [&](WindowShot* s, const char* name) {
+        RaiseWindow(window, deadline.Cap(X11_COMMAND_MS));
+        const bool ok = DumpWindow(window, s, deadline.Cap(X11_COMMAND_MS));
+        std::ofstream(dir.file(name), std::ios::binary) << s->raw;
+        if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS"))
+            std::ofstream(std::string(keep) + "/" + name, std::ios::binary) << s->raw;
+        return ok;
     };
 
-    // Practice (D), then the game is generated and runs.
-    ASSERT_TRUE(hold("d", [&] { return Contains(ReadWholeFile(log), "Practice selected"); }));
-    ASSERT_TRUE(WaitForLog("Generating game finished", deadline.Cap(STARTUP_MS * 3))) << ReadWholeFile(log);
-    auto ticksAfter = [&](long from, long n) {
-        while (CompletedTicks(ReadWholeFile(log)) < from + n && !deadline.Passed() && !Exited())
-            Pause(POLL_MS);
-    };
-    ticksAfter(0, TICKS_OF_WALKING);   // the human lands at his spawn point
-    const LoggedPlace a = place(1);
-    ticksAfter(CompletedTicks(ReadWholeFile(log)), TICKS_OF_WALKING);
-    const LoggedPlace b = place(2);
-    const long before = CompletedTicks(ReadWholeFile(log));
+    // Practice (D): the city is generated and the game runs.
+    ASSERT_TRUE(holdUntil("d", [&] { return Contains(logText(), "Practice selected"); }));
+    ASSERT_TRUE(WaitForLog("Generating game finished", deadline.Cap(GENERATE_MS))) << logText();
+    const std::string generated = logText();
+    EXPECT_FALSE(Contains(generated, "no map folder")) << generated;
+    EXPECT_FALSE(Contains(generated, "the city is empty")) << generated;
+    EXPECT_FALSE(Contains(generated, "Practice place outside this city")) << generated;
+    EXPECT_FALSE(Contains(generated, "lie outside this city's streets")) << generated;
+    ASSERT_TRUE(steps(10));  // he lands on the road
+
+    // The city around him: below the horizon mostly road and pavement, not
+    // grass, and a picture of many colours (buildings, lights, cars).
+    WindowShot city;
+    ASSERT_TRUE(shot(&city, "practice-city.xwd"));
+    const ViewLook look = LookAt(city);
+    EXPECT_GT(look.grey, 0.3f) << "the ground he sees is not road";
+    EXPECT_LT(look.green, 0.2f) << "he sees grass, an empty field";
+    EXPECT_GT(look.colours, 60) << "a plain picture: no city";
+    const LoggedPlace start = where();
+    EXPECT_NEAR(start.x, 1508.0f, 1.0f) << "the practice place";
+    EXPECT_NEAR(start.z, 1480.0f, 1.0f) << "the practice place";
+    EXPECT_EQ(start.vehicle, -1);
+
+    // Standing still he barely drifts.
+    ASSERT_TRUE(steps(30));
+    const LoggedPlace still = where();
+    const float drift = std::sqrt((still.x - start.x) * (still.x - start.x) + (still.z - start.z) * (still.z - start.z));
+
+    // W held (two seconds, and as much game time) walks him forward, past
+    // the table on his right.
+    WindowShot standing, walkedTo;
+    ASSERT_TRUE(shot(&standing, "practice-standing.xwd"));
+    const long walkFrom = ticksNow();
     const auto pressed = std::chrono::steady_clock::now();
-    hold("w", [&] {
-        return CompletedTicks(ReadWholeFile(log)) >= before + TICKS_OF_WALKING &&
-               std::chrono::steady_clock::now() - pressed >= std::chrono::seconds(2);
-    });
-    const LoggedPlace c = place(3);
-    ASSERT_FALSE(HasFailure()) << ReadWholeFile(log);
-
-    const float driftX = b.x - a.x, driftZ = b.z - a.z;
-    const float drift = std::sqrt(driftX * driftX + driftZ * driftZ);
+    ASSERT_TRUE(holdUntil("w", [&] {
+        return ticksNow() >= walkFrom + 120 && std::chrono::steady_clock::now() - pressed >= std::chrono::seconds(2);
+    }));
+    ASSERT_TRUE(shot(&walkedTo, "practice-walked.xwd"));
+    const LoggedPlace at = where();
+    ASSERT_FALSE(HasFailure()) << logText();
     // Forward on the ground is (sin yaw, 0, -cos yaw).
-    const float walked = (c.x - b.x) * std::sin(b.yaw) - (c.z - b.z) * std::cos(b.yaw);
-    EXPECT_EQ(c.vehicle, -1);
-    EXPECT_GT(walked, 1.0f) << "from " << b.x << "," << b.z << " to " << c.x << "," << c.z << " facing " << b.yaw;
-    EXPECT_GT(walked, 4.0f * drift) << "standing still it drifted " << drift;
+    const float walked = (at.x - still.x) * std::sin(still.yaw) - (at.z - still.z) * std::cos(still.yaw);
+    EXPECT_EQ(at.vehicle, -1);
+    EXPECT_GT(walked, 1.0f) << "from " << still.x << "," << still.z << " to " << at.x << "," << at.z << " facing "
+                            << still.yaw;
+    EXPECT_GT(walked, 4.0f * drift) << "standing still he drifted " << drift;
+    EXPECT_GT(ChangedPixels(standing, walkedTo), standing.width * standing.height / 20)
+        << "his view did not move with him";
+    EXPECT_GT(LookAt(walkedTo).grey, 0.3f) << "he walked off the road";
 }

@@ -181,7 +181,7 @@ TEST_F(WorldAssetsGLTest, SampleDataFillsTheFileSlots)
                              trafficModelSlots[VEHICLE_TYPE_HELICOPTER], vehicleModelSlots[8], trafficModelSlots[8]};
     for (int slot : fromFiles)
         EXPECT_GT(Triangles(slot), 0) << "slot " << slot;
-    EXPECT_EQ(itemSetCount, 6);
+    EXPECT_EQ(itemSetCount, 8);  // four built in, four files
     // The helicopter's and the van's mesh files replaced their models' meshes
     // and panels, and the van's collision mesh.
     EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].centredVertexCount, 8);

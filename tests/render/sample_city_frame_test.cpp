@@ -239,8 +239,9 @@ TEST_F(SampleCityFrameTest, ViewCullingOfVolumesAndTerrainChangesNoPixel)
     EXPECT_LE(c.worst, 1) << c.off << " pixels off";
 }
 
-// The practice human's own eye on the sample city: 1.6 units above a flat
-// ground that reaches out for kilometres, with a slight roll. The far ground
+// The practice human's own eye on the sample city: 1.6 units above the road
+// of the practice place, over ground that reaches out for kilometres, with
+// a slight roll. The far ground
 // is seen almost edge-on there, and filtering its finely repeating detail
 // texture anisotropically kept the software GL driver on this one frame for
 // minutes at the window's 1280 x 720 (at this test's size it only doubled
@@ -248,7 +249,7 @@ TEST_F(SampleCityFrameTest, ViewCullingOfVolumesAndTerrainChangesNoPixel)
 // timing out), with ground below the horizon and sky above it.
 TEST_F(SampleCityFrameTest, TheFrameFromThePracticeHumansEyeFinishes)
 {
-    worldCameraPosition = Vec3{2511.968f, 25.5045f, 1007.9965f};
+    worldCameraPosition = Vec3{1508.0f, 61.6f, 1480.0f};
     worldCameraBasis = Mat3{{1.0f, -0.000861f, -0.000009f, 0.000861f, 0.999999f, 0.001377f, 0.000008f, -0.001377f,
                              0.999999f}};
     worldCameraTangent = 1.0f;

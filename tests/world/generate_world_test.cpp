@@ -1,5 +1,5 @@
 // Level generation from whole maps: the sample map's city, the test course
-// map, the solo building, refused and missing map folders, the practice
+// map's item sets, the solo building, refused and missing map folders, the practice
 // game's level step, and the GPU steps under a real GL context.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -111,13 +111,13 @@ void Print(const char* what, const LevelSummary& s)
 // land-mask tables, land and terrain samples and the spawn origin of the
 // sample map's level.
 #define SAMPLE_GOLDEN                                                                                            \
-    LevelSummary{10, 12, 7, 143, 8, 2, 8, 0x6BF01657u, 0x0B1C4952u, 0xC1C43983u, 0x7F1655F7u, 0x36271D26u, {36, 40, 0}, \
+    LevelSummary{30, 27, 8, 279, 8, 2, 8, 0xEFE25746u, 0xFAB07996u, 0x2878F73Bu, 0x7D25E7B9u, 0xAD2A4546u, {36, 40, 0}, \
                  {23.875f, 23.875f, 11.75f}, {2504, 41, 1000}}
 
-// The same for the test course's map, which has no map folder.
-#define TEST2_GOLDEN                                                                                              \
-    LevelSummary{0, 0, 0, 4, 0, 0, 0, 0x00000000u, 0x00000000u, 0x636FEB62u, 0x00000000u, 0x9A4109E5u, {0, 0, 0}, \
-                 {23.875f, 23.875f, 11.75f}, {1016, 25, 1016}}
+// The same for the test course's map.
+#define TEST2_GOLDEN                                                                                             \
+    LevelSummary{30, 27, 8, 281, 8, 2, 8, 0xEFE25746u, 0xFAB07996u, 0x4381C3D8u, 0x7D25E7B9u, 0xAD2A4546u, {36, 40, 0}, \
+                 {23.875f, 23.875f, 11.75f}, {2504, 41, 1000}}
 
 class GenerateWorldTest : public CityGenerationTest {
 protected:
@@ -171,15 +171,16 @@ TEST_F(GenerateWorldTest, TheSampleMapBecomesACity)
     EXPECT_EQ(worldReady, 1);
     EXPECT_STREQ(MapFolder(), "");  // nothing is left pointing into the map
 
-    // The street graph: ten nodes, twelve streets along both axes.
-    ASSERT_EQ(intersectionCount, 10);
-    ASSERT_EQ(streetCount, 12);
+    // The street graph: the core's ten nodes and twelve streets along both
+    // axes, twenty nodes and fifteen streets around it.
+    ASSERT_EQ(intersectionCount, 30);
+    ASSERT_EQ(streetCount, 27);
     EXPECT_STREQ(streets[0].name, "First Street");
     EXPECT_STREQ(streets[2].name, "Second Street");
     EXPECT_STREQ(streets[5].name, "Alder Ave");
     EXPECT_STREQ(streets[9].name, "Cedar Ave");
-    int kinds[5] = {};  // intersections by street count
-    for (int i = 0; i < intersectionCount; ++i) {
+    int kinds[5] = {};  // the core's intersections by street count
+    for (int i = 0; i < 10; ++i) {
         int n = 0;
         for (int s = 0; s < 4; ++s)
             n += intersections[i].streets[s] >= 0;
@@ -194,7 +195,9 @@ TEST_F(GenerateWorldTest, TheSampleMapBecomesACity)
     EXPECT_FLOAT_EQ(intersections[4].boxMin.x, 4.0f * (312 - 4));
     EXPECT_EQ(streets[0].laneCount, 6);
     EXPECT_EQ(cityExtents.minX, 256);
-    EXPECT_EQ(cityExtents.maxZ, 352);
+    EXPECT_EQ(cityExtents.maxX, 640);
+    EXPECT_EQ(cityExtents.minZ, 236);
+    EXPECT_EQ(cityExtents.maxZ, 392);
 
     // Four-way lights at node 4 (Intersection 4 in bits 12-23).
     EXPECT_EQ(Fixture(312 + 3, 10, 288 + 3), (4 << 12) | 1);
@@ -203,10 +206,10 @@ TEST_F(GenerateWorldTest, TheSampleMapBecomesACity)
     EXPECT_EQ(Cell(368, 10, 321), Block(slopeSurfaceTypes[10][1][0]));
 
     // The placed buildings with records, in placement order.
-    ASSERT_EQ(placedBuildingCount, 7);
-    const int32_t recordKinds[7] = {BUILDING_OFFICE, BUILDING_LAB, BUILDING_SUIT_SHOP, BUILDING_BURGER_BAR,
-                                    BUILDING_GUN_SHOP, BUILDING_BANK, BUILDING_CAR_DEALER};
-    for (int i = 0; i < 7; ++i)
+    ASSERT_EQ(placedBuildingCount, 8);
+    const int32_t recordKinds[8] = {BUILDING_OFFICE,   BUILDING_LAB,  BUILDING_SUIT_SHOP,  BUILDING_BURGER_BAR,
+                                    BUILDING_OFFICE,   BUILDING_GUN_SHOP, BUILDING_BANK, BUILDING_CAR_DEALER};
+    for (int i = 0; i < 8; ++i)
         EXPECT_EQ(placedBuildings[i].kind, recordKinds[i]) << i;
     const PlacedBuilding& office = placedBuildings[0];
     EXPECT_EQ(office.corporation, 0);
@@ -227,6 +230,7 @@ TEST_F(GenerateWorldTest, TheSampleMapBecomesACity)
     EXPECT_EQ(lab.pointGroups[0].turns, 1);
     EXPECT_EQ(placedBuildings[2].offerCount, 5);  // suits, on the host
     EXPECT_EQ(placedBuildings[3].offerCount, 1);  // burger
+    EXPECT_EQ(placedBuildings[4].corporation, 1);  // the second office
 
     // The office: its door, parking and heading.
     const Corporation& corp = corporations[0];
@@ -270,21 +274,21 @@ TEST_F(GenerateWorldTest, TheSampleMapBecomesACity)
     EXPECT_TRUE(first == second);
 }
 
-TEST_F(GenerateWorldTest, TheTestCourseMapHasNoCityButItsItemSetsAndTrack)
+TEST_F(GenerateWorldTest, TheTestCourseMapHasACityAndItsOwnItemSetsAndTrack)
 {
-    Choose("test2");  // no map folder: a level without files
+    Choose("test2");
     ASSERT_EQ(GenerateWorld(), 0);
     EXPECT_EQ(worldReady, 1);
-    EXPECT_EQ(intersectionCount, 0);
-    EXPECT_EQ(streetCount, 0);
-    EXPECT_EQ(placedBuildingCount, 0);
+    EXPECT_EQ(intersectionCount, 30);
+    EXPECT_EQ(streetCount, 27);
+    EXPECT_EQ(placedBuildingCount, 8);
     for (int x : {407, 408})
         for (int z : {367, 368})
             EXPECT_EQ(GetItemSetCell(0, x, 17, z), 2) << x << "," << z;
-    // No street to measure the spawn area from: over the open land.
-    EXPECT_FLOAT_EQ(spawnArea.origin.x, 1016.0f);
-    EXPECT_FLOAT_EQ(spawnArea.origin.y, 25.0f);
-    EXPECT_FLOAT_EQ(spawnArea.origin.z, 1016.0f);
+    // The spawn area from the first street, as on the sample map.
+    EXPECT_FLOAT_EQ(spawnArea.origin.x, 1024.0f + 1480.0f);
+    EXPECT_FLOAT_EQ(spawnArea.origin.y, 41.0f);
+    EXPECT_FLOAT_EQ(spawnArea.origin.z, 1024.0f - 24.0f);
     // The game reset then lays the course.
     BuildTestTrack();
     EXPECT_EQ(trackPieceCount, TEST_TRACK_CURVE_PIECES + TEST_QUAD_LOOP_TILES);
@@ -300,7 +304,7 @@ TEST_F(GenerateWorldTest, AnotherMapLeavesNothingOfThePreviousCity)
 {
     Choose("sample");
     GenerateWorld();
-    ASSERT_EQ(streetCount, 12);
+    ASSERT_EQ(streetCount, 27);
     struct Case {
         const char* map;
         const char* why;
@@ -354,7 +358,7 @@ TEST_F(GenerateWorldTest, ThePracticeGamesLevelStepKeepsALevelOnTheSameMap)
     gameMode = 0;  // Practice: the map stays what the menu chose
     ASSERT_EQ(KeepOrGenerateLevel(), 1);
     EXPECT_STREQ(generatedMapName, "sample");
-    ASSERT_EQ(streetCount, 12);
+    ASSERT_EQ(streetCount, 27);
 
     // A part of the office's safe broken during the game, an item set spawned.
     const int x = corporations[0].garageDoors[0].x;
@@ -376,9 +380,9 @@ TEST_F(GenerateWorldTest, ThePracticeGamesLevelStepKeepsALevelOnTheSameMap)
     worldReady = 0;
     EXPECT_EQ(KeepOrGenerateLevel(), 1);
     EXPECT_EQ(streets[0].laneCount, 6);
-    Choose("test2");
+    Choose("nosuchmap");
     EXPECT_EQ(KeepOrGenerateLevel(), 1);
-    EXPECT_STREQ(generatedMapName, "test2");
+    EXPECT_STREQ(generatedMapName, "nosuchmap");
     EXPECT_EQ(streetCount, 0);
 }
 
