@@ -48,7 +48,7 @@ struct StateFixture
     float yaw = 1.25f;
     int32_t actionHand = 255;
     int32_t menu = 4;
-    int32_t menuChoice = 4321;
+    int32_t shopBuilding = 4321;     // 0xFFFF none
     int32_t priceCount = 2;
     int32_t money = 123456;
     int32_t commandWrite = 70;       // 8 bits on the wire; the ring holds 64
@@ -126,7 +126,7 @@ void WriteState(const StateFixture& f)
     RawF(3.0f);
     Bits(1, 1);
     Bits(f.menu, 8);
-    Bits(f.menuChoice, 16);
+    Bits(f.shopBuilding, 16);
     if (f.menu == PRICE_LIST_MENU) {
         Bits(f.priceCount, 8);
         for (int k = 0; k < f.priceCount; k++) {
@@ -284,6 +284,7 @@ TEST_F(ClientMessagesTest, RoundSectionFollowsTheRoundState)
 
 TEST_F(ClientMessagesTest, OwnPlayerAndHumanLand)
 {
+    players[3].menuChoice = -1;   // nothing picked on this client
     StateFixture f;
     f.menu = PRICE_LIST_MENU;
     Apply(f);
@@ -300,7 +301,10 @@ TEST_F(ClientMessagesTest, OwnPlayerAndHumanLand)
     EXPECT_EQ(h.energy, 150);
     EXPECT_FLOAT_EQ(h.bones[BONE_HEAD].velocity.z, 3.0f);
     EXPECT_EQ(p.menu, PRICE_LIST_MENU);
-    EXPECT_EQ(p.menuChoice, 4321);
+    EXPECT_EQ(p.shopBuilding, 4321);
+    // The player's own choice is not the host's word: a choice taken from
+    // here would go back to the host as a command.
+    EXPECT_EQ(p.menuChoice, -1);
     EXPECT_EQ(p.money, 123456);
     EXPECT_EQ(p.crimePoints, 44);
     EXPECT_EQ(p.respawnDelay, 600);
@@ -327,9 +331,22 @@ TEST_F(ClientMessagesTest, NoHumanSkipsItsBlockButNotTheHeadVector)
     Apply(f);
     EXPECT_EQ(players[3].humanIndex, -1);
     EXPECT_EQ(players[3].money, 123456);
-    EXPECT_EQ(players[3].menuChoice, 4321);
+    EXPECT_EQ(players[3].shopBuilding, 4321);
     EXPECT_EQ(pingMs, 50);
     EXPECT_EQ(stateArrived, 1);
+}
+
+// Outside a shop the host sends no building: all ones, none on the client.
+TEST_F(ClientMessagesTest, NoShopBuildingArrivesAsNone)
+{
+    players[3].shopBuilding = 2;
+    players[3].menuChoice = -1;
+    StateFixture f;
+    f.shopBuilding = 0xFFFF;
+    Apply(f);
+    EXPECT_EQ(players[3].shopBuilding, -1);
+    EXPECT_EQ(players[3].menuChoice, -1);
+    EXPECT_EQ(players[3].money, 123456);
 }
 
 TEST_F(ClientMessagesTest, AHumanOutsideTheTableStopsTheMessage)
@@ -676,12 +693,44 @@ TEST_F(ClientLoopTest, InputCarriesTheUnconfirmedCommandsAndTheLastSixVoiceSlots
     EXPECT_EQ(p->commandRead, 60);
 }
 
-TEST_F(ClientLoopTest, NoLocalPlayerSendsNothing)
+// The host names the client's player only in state messages, and sends those
+// only once an input message has confirmed the game: before the player is
+// known the input still goes out, confirming the game and nothing else, or
+// the join would wait for ever.
+TEST_F(ClientLoopTest, BeforeItsPlayerIsKnownTheInputOnlyConfirmsTheGame)
 {
+    // What an earlier game left in player 0's record must not be sent.
+    players[0].inputs[3] = 1.0f;
+    players[0].controlFlags = 0x55;
+    players[0].commandWrite = 4;
+    playerVoices[0].packetLengths[63] = 9;
+    playerVoices[0].packetWriteIndex = 0;
+    playerVoices[0].silent = 0;
     localPlayer = -1;
+    gameSerial = 12;
     SendClientInput();
-    EXPECT_FALSE(WaitReadable(server, 100));
-    EXPECT_EQ(pingSequence, 0);
+    EXPECT_EQ(pingSequence, 1);
+    ASSERT_TRUE(WaitReadable(server));
+    static uint8_t buffer[MESSAGE_BUFFER_SIZE];
+    const int size = ReceiveRaw(server, buffer, sizeof buffer);
+    ASSERT_GT(size, 9);
+    std::memcpy(receiveBuffer, buffer, (size_t)size);
+    BeginReading(size);
+    int32_t type = 0;
+    ReadBits(&type, 8);
+    ASSERT_EQ(type, MSG_CLIENT_INPUT);
+    static ClientInputMessage m;
+    std::memset(&m, 0xA5, sizeof m);
+    WireCoder c = WireReader();
+    CodeClientInput(&c, &m);
+    EXPECT_FALSE(WireFailed(&c));
+    EXPECT_EQ(m.gameSerial, 12);
+    EXPECT_EQ(m.controlAxes[3], 0.0f);
+    EXPECT_EQ(m.controlFlags, 0);
+    EXPECT_EQ(m.commandCount, 0);
+    for (int k = 0; k < INPUT_VOICE_RECORDS; k++)
+        EXPECT_EQ(m.voice[k].length, 0);
+    EXPECT_EQ(m.silent, 1);
 }
 
 }  // namespace
@@ -822,7 +871,7 @@ TEST_F(ClientMessagesTest, AShopMenuFillsTheBuildingsPriceList)
         std::memset(buildings, 0, sizeof buildings);
         StateFixture f;
         f.menu = PRICE_LIST_MENU;
-        f.menuChoice = c.building;
+        f.shopBuilding = c.building;
         f.priceCount = c.count;
         Apply(f);
         EXPECT_EQ(players[3].money, 123456) << c.building;

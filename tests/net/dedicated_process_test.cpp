@@ -24,14 +24,17 @@
 #include "foundation/settings_values.h"
 #include "net/account_roster.h"
 #include "net/client_input_wire.h"
+#include "net/client_messages.h"
 #include "net/datagram_transport.h"
 #include "net/dedicated_server.h"
 #include "net/master_server.h"
 #include "net/server_browser.h"
 #include "net/server_roster.h"
 #include "net_test_support.h"
+#include "rules/map_choice.h"
 #include "rules/rules_reset.h"
 #include "sim/game_tick.h"
+#include "sim/player.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -128,6 +131,84 @@ TEST_F(DedicatedProcessTest, AClientJoinsPlaysAndLeavesAndTheRosterIsSavedAtTheS
     close(master);
     close(client);
     close(stranger);
+}
+
+
+// The server's map, as a real reset would have chosen it: the client takes
+// game information only with a map name it can use as a folder.
+void NameTheMap()
+{
+    std::snprintf(mapName, sizeof mapName, "round");
+}
+
+// The client's side is the client's own code: once joined it sends its input
+// and applies what the server sends each step, and a new game's serial is
+// taken as its reset would. The server names the client's player only in
+// state messages, which it sends once an input has confirmed the game: the
+// client must send input before it knows its player.
+TEST_F(DedicatedProcessTest, AJoinedClientLearnsItsPlayerFromTheServer)
+{
+    TempDir dir;
+    uint16_t masterRawPort = 0;
+    const int master = OpenRawSocket(&masterRawPort);
+    const uint16_t hostPort = FreeLoopbackPort();
+    const pid_t pid =
+        ForkDedicatedServer({hostPort, dir.path().c_str(), LOOPBACK, masterRawPort, 20, nullptr, NameTheMap});
+    ASSERT_GT(pid, 0);
+    uint8_t buffer[65536];
+    ASSERT_TRUE(WaitReadable(master, 10000));
+    recv(master, buffer, sizeof buffer, 0);
+
+    BeginMessage(MSG_MASTER_JOIN_TICKET);
+    const int32_t id = 41, phone = 5550041, token = 4141;
+    const uint64_t platform = 11;
+    WriteBytes(&id, 4, 1);
+    WriteBytes(&phone, 4, 1);
+    WriteBytes(&platform, 8, 1);
+    WriteBytes(&token, 4, 1);
+    char name[32] = "Joiner";
+    WriteBytes(name, 1, 32);
+    SendRaw(master, hostPort, sendBuffer, SentMessageSize());
+    usleep(50000);
+
+    ASSERT_EQ(OpenClientSocket(1), 0);
+    currentConnection = 1;
+    serverAddress = LOOPBACK;
+    serverPort = hostPort;
+    serverPeer = 0;
+    localPlayer = -1;
+    gameSerial = -1;
+    serverGameSerial = -1;
+    ClearClientReceiveState();
+    WriteJoinRequest(id, token, name, phone);
+    SendPacket(serverAddress, serverPort, serverPeer);
+
+    int statesWithPlayer = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (statesWithPlayer < 20 && std::chrono::steady_clock::now() < deadline) {
+        if (!WaitReadable(clientSockets[1], 200))
+            continue;
+        SendClientInput();
+        ReceiveServerMessages();
+        if (gameSerial != serverGameSerial)
+            gameSerial = serverGameSerial;
+        if (localPlayer != -1 && stateArrived)
+            statesWithPlayer++;
+        stateArrived = 0;
+    }
+    EXPECT_EQ(statesWithPlayer, 20) << "the client never learnt its player";
+    // The server's only player: the first record.
+    EXPECT_EQ(localPlayer, 0);
+
+    BeginMessage(MSG_CLIENT_LEAVES);
+    SendPacket(serverAddress, serverPort, serverPeer);
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    CloseClientSocket(1);
+    localPlayer = -1;
+    close(master);
 }
 
 }  // namespace

@@ -1192,7 +1192,8 @@ TEST_F(HostTest, AShopMenuCarriesTheBuildingsPriceList)
     placedBuildings = buildings;
     placedBuildingCount = 2;
     players[p].menu = PRICE_LIST_MENU;
-    players[p].menuChoice = 1;
+    players[p].shopBuilding = 1;
+    players[p].menuChoice = -1;   // the host's own word for no choice: not sent
     WriteStateMessage(0);
     Deliver();
     int32_t value = 0;

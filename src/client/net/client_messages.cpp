@@ -49,6 +49,9 @@ ClientViewSource clientViewSource;
 // state message of another game clears the client's copy to match.
 static int32_t receiverGameSerial = -1;
 static int32_t receiverSerialKnown;
+// The player and human the state messages named last (for the log).
+static int32_t loggedPlayer = -1;
+static int32_t loggedHuman = -1;
 
 namespace {
 
@@ -58,6 +61,7 @@ constexpr int ROUND_TEAMS = 3;
 constexpr int STATE_CORPORATIONS = 5;
 constexpr int HUMAN_INDEX_BITS = 10;
 constexpr int32_t HUMAN_NONE = 1023;
+constexpr int32_t SHOP_BUILDING_NONE = 0xFFFF;   // 16 bits, all ones
 constexpr int BYTE_NONE = 255;
 constexpr int SUMMARY_COUNT_BITS = 4;
 constexpr int SUMMARY_KEPT = 8;
@@ -240,6 +244,16 @@ int ReadPlayerSection()
         vl_debug_log_limited("net: state message for human %d dropped", (int)h);
         return 0;
     }
+    // Logged when the server's word changes (events may have set the
+    // record's index before): a join's trace for bug reports.
+    if (p != loggedPlayer || h != loggedHuman) {
+        loggedPlayer = p;
+        loggedHuman = h;
+        if (h == -1)
+            vl_debug_log("net: this client's player %d has no human", (int)p);
+        else
+            vl_debug_log("net: this client's player %d has human %d", (int)p, (int)h);
+    }
     player->humanIndex = h;
     if (h != -1)
         ReadOwnHuman(&humans[h]);
@@ -249,9 +263,13 @@ int ReadPlayerSection()
         humans[h].bones[BONE_HEAD].velocity = head;
     Bits(1, 0);   // employed: the HUD takes it from the corporation
     player->menu = Bits(8, player->menu);
-    player->menuChoice = Bits(16, player->menuChoice);
+    // The shop building the menu names. It is not the menu choice: that is
+    // what this client's player picks, and a choice read from here would be
+    // sent back as a command every frame.
+    const int32_t building = Bits(16, player->shopBuilding & SHOP_BUILDING_NONE);
+    player->shopBuilding = building == SHOP_BUILDING_NONE ? -1 : building;
     if (player->menu == PRICE_LIST_MENU)
-        ReadPriceList(player->menuChoice);
+        ReadPriceList(player->shopBuilding);
     ReadBytes(&player->money, 4, 1);
     ReadBytes(&player->corporationFunds, 4, 1);
     ReadBytes(&player->budget, 4, 1);
@@ -402,10 +420,16 @@ void RebuildCarryingLists()
 
 void SendClientInput()
 {
-    if (localPlayer < 0 || localPlayer >= MAX_PLAYERS)
-        return;
     static ClientInputMessage m;
-    Player* p = &players[localPlayer];
+    // A client learns its player from the first state message, and the host
+    // sends state only once an input message has confirmed the game: so the
+    // input goes out before the player is known too, then only as that
+    // confirmation, with resting controls, no commands and no voice.
+    const bool known = localPlayer >= 0 && localPlayer < MAX_PLAYERS;
+    static const Player nobody{};   // never written: all zero
+    static PlayerVoice silence;      // its ring stays empty
+    silence.silent = 1;
+    const Player* p = known ? &players[localPlayer] : &nobody;
     m.gameSerial = gameSerial;
     for (int k = 0; k < INPUT_CONTROL_AXES; k++)
         m.controlAxes[k] = p->inputs[k];
@@ -431,7 +455,7 @@ void SendClientInput()
         r->arg2 = cmd->c;
         std::memcpy(r->data, cmd->text, sizeof r->data);
     }
-    PlayerVoice* voice = &playerVoices[localPlayer < PLAYER_VOICE_COUNT ? localPlayer : 0];
+    PlayerVoice* voice = !known ? &silence : &playerVoices[localPlayer < PLAYER_VOICE_COUNT ? localPlayer : 0];
     voice->packetWriteIndex &= VOICE_RING_MASK;
     for (int k = 0; k < INPUT_VOICE_RECORDS; k++) {
         const int32_t slot = InputVoiceSlot(voice->packetWriteIndex, k);
@@ -458,6 +482,8 @@ void SendClientInput()
 
 void ClearClientReceiveState()
 {
+    loggedPlayer = -1;
+    loggedHuman = -1;
     receiverSerialKnown = 0;
     receiverGameSerial = -1;
     silentTicks = 0;

@@ -35,7 +35,8 @@ struct ClientViewSource
 };
 extern ClientViewSource clientViewSource;
 
-// Sends this step's input to the server (nothing without a local player).
+// Sends this step's input to the server; before the server has named this
+// client's player, a message that only confirms the game.
 void SendClientInput();
 // Takes every pending message from the server: game information, state
 // messages and the player directory; leaves the game after

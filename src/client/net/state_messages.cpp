@@ -143,9 +143,11 @@ void WritePlayerSection(int p)
     RawFloat(head.z);
     Bits(player->corporation >= 0 && player->corporation < CORPORATION_COUNT ? 1 : 0, 1);
     Bits(player->menu, 8);
-    Bits(player->menuChoice, 16);
+    // The menu's argument: the shop building whose offers the menu shows
+    // (none goes as all ones). The client's own menu choice stays its own.
+    Bits(player->shopBuilding, 16);
     if (player->menu == PRICE_LIST_MENU)
-        WritePriceList(player->menuChoice);
+        WritePriceList(player->shopBuilding);
     Raw32(player->money);
     Raw32(player->corporationFunds);
     Raw32(player->budget);

@@ -2,6 +2,7 @@
 // kept in step with his record (controls in; health and carried items out).
 #include "rules/player_step.h"
 
+#include "foundation/debug_console.h"
 #include "foundation/game_random.h"
 #include "humans/human.h"
 #include "items/item.h"
@@ -204,6 +205,7 @@ int RespawnPlayer(int player)
     p->humanIndex = CreateHuman(&at, &r, player);
     if (p->humanIndex == -1)
         return 0;
+    vl_debug_log("Player %d spawns as human %d", player, p->humanIndex);
     humans[p->humanIndex].ownerAccount = p->accountIndex;
     humans[p->humanIndex].yaw = a;
     PostPlayerInfoEvent(player);

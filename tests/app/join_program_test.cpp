@@ -1,0 +1,542 @@
+// Two copies of the program play one game over loopback, as two players on
+// one LAN would: the stand-in master (tools/stand_in_master) runs, copy A
+// hosts a World game from the menu ("Start Game", then "Start"), copy B
+// finds it in its server browser and joins it. Both enter the city, each
+// chats and the other shows the line, then B leaves and A's player list
+// drops him. Each copy has its own X server (Xvfb), profile and log; it is
+// judged by its screenshots and its log.
+//
+// What a player sees of the other's human: a spoken line is drawn as a
+// label at the speaker's head, and only for a speaker whose human this copy
+// has (the two players stand a few units apart on the spawn place, but
+// either may stand behind the other: the label is kept on the screen).
+//
+// A frame of the city takes a second or more on the software GL driver of a
+// loaded machine, so every step waits for what the copy shows or logs, keys
+// are held until the copy has acted on them, and the whole drive has one
+// deadline well inside the test's limit.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/main_loop.h"
+#include "support/spawn_program.h"
+#include "support/temp_dir.h"
+#include "support/x11_driver.h"
+
+namespace {
+
+constexpr int SCENARIO_MS = 780000;   // inside the 900 s of a slow test
+constexpr int STARTUP_MS = 240000;    // start-up of two copies side by side
+constexpr int GAME_MS = 240000;       // a game's generation
+constexpr int STEP_MS = 90000;        // any one step of play
+constexpr int POLL_MS = 250;
+constexpr int RETRY_MS = 15000;       // a key not acted on by then is pressed again
+// Ports of this test: the master, and the game port of both copies (the
+// host binds it; the joining copy's socket is not bound, its LAN query asks
+// that port of 127.0.0.1).
+constexpr int MASTER_PORT = 29240;
+constexpr int GAME_PORT = 29241;
+// A spoken line of four or five letters a few units away is a box of some
+// 25 x 9 pixels in the 320 x 180 window; a view that stands still changes
+// by a few pixels between two dumps.
+constexpr int NEW_LABEL_PIXELS = 40;
+constexpr int LABEL_RUN_PIXELS = 12;
+
+void Pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string SelfDir()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    path[n] = 0;
+    const std::string s(path);
+    return s.substr(0, s.rfind('/'));
+}
+
+int Count(const std::string& hay, const std::string& needle)
+{
+    int n = 0;
+    for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
+        n++;
+    return n;
+}
+
+bool IsLight(const uint8_t* p)
+{
+    return p[0] > 160 && p[1] > 160 && p[2] > 160;
+}
+
+// Light pixels of `after` that differ much from `before`: what a new label
+// (a light box with dark text) adds to a view that stands still. 0 unless
+// one row holds a run of them as wide as a short label's box, so that a
+// road marking or an edge that sways by a pixel does not count. The hands
+// panel at the bottom is left out.
+int NewLight(const WindowShot& before, const WindowShot& after)
+{
+    if (before.width != after.width || before.height != after.height)
+        return 0;
+    int n = 0, longest = 0;
+    for (int y = 0; y < after.height * 85 / 100; y++) {
+        int run = 0;
+        for (int x = 0; x < after.width; x++) {
+            const uint8_t* p = after.At(x, y);
+            const uint8_t* q = before.At(x, y);
+            const bool fresh =
+                IsLight(p) && std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 150;
+            run = fresh ? run + 1 : 0;
+            longest = std::max(longest, run);
+            n += fresh ? 1 : 0;
+        }
+    }
+    return longest >= LABEL_RUN_PIXELS ? n : 0;
+}
+
+// Buttons of the Escape menu (a column of 240 x 32 from (392, 192), 36
+// apart: "Return to Game", "Mute Player", "Options", "Exit Game" for a player
+// who is no administrator and has no platform invitations) and the mute
+// page's "Back" (192 x 28 at (16, 16)), in virtual units.
+struct Spot
+{
+    float x, y;
+};
+constexpr Spot RETURN_TO_GAME{512, 208};
+constexpr Spot MUTE_PLAYER{512, 244};
+constexpr Spot EXIT_GAME{512, 316};
+constexpr Spot MUTE_BACK{112, 30};
+
+// One copy of the program on its own X server.
+struct Copy
+{
+    const char* name = "";
+    PrivateDisplay display;
+    std::string profile, run, bin, log, out, window;
+    pid_t pid = -1;
+    int renderW = 0, renderH = 0, dx = 0, dy = 0;
+
+    void Use() const
+    {
+        if (!display.Name().empty())
+            setenv("DISPLAY", display.Name().c_str(), 1);
+    }
+    std::string Log() const { return ReadWholeFile(log); }
+    bool Running()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid)
+            pid = -1;
+        return pid > 0;
+    }
+    // Window pixels of a virtual point (the 1024 x 576 screen, letterboxed).
+    int X(float vx) const { return dx + (int)(vx * (float)renderW / 1024.0f); }
+    int Y(float vy) const { return dy + (int)(vy * (float)renderH / 576.0f); }
+    // Whether most of a rectangle is black (a menu button's face).
+    bool MostlyBlack(const WindowShot& s, float x0, float y0, float x1, float y1) const
+    {
+        int black = 0, all = 0;
+        for (int y = Y(y0); y < Y(y1) && y < s.height; y++)
+            for (int x = X(x0); x < X(x1) && x < s.width; x++, all++) {
+                const uint8_t* p = s.At(x, y);
+                if (std::max(p[0], std::max(p[1], p[2])) < 8)
+                    black++;
+            }
+        return all > 0 && black * 2 > all;
+    }
+    int LightIn(const WindowShot& s, float x0, float y0, float x1, float y1) const
+    {
+        int n = 0;
+        for (int y = Y(y0); y < Y(y1) && y < s.height; y++)
+            for (int x = X(x0); x < X(x1) && x < s.width; x++)
+                if (y >= 0 && x >= 0 && IsLight(s.At(x, y)))
+                    n++;
+        return n;
+    }
+};
+
+class JoinProgramTest : public ::testing::Test
+{
+protected:
+    Deadline deadline{SCENARIO_MS};
+    TempDir dir;
+    Copy a, b;
+    pid_t master = -1;
+    std::string trace;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+    void Trace(const std::string& text)
+    {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        trace += "  +" + std::to_string(ms.count()) + " ms " + text + "\n";
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            std::fprintf(stderr, "[ join test ] the drive:\n%s", trace.c_str());
+            for (Copy* c : {&a, &b})
+                std::fprintf(stderr, "[ join test ] copy %s, the last of its log:\n%s\n", c->name,
+                             Tail(c->Log()).c_str());
+        }
+        for (pid_t* p : {&a.pid, &b.pid, &master})
+            if (*p > 0) {
+                kill(*p, SIGKILL);
+                waitpid(*p, nullptr, 0);
+                *p = -1;
+            }
+    }
+
+    static std::string Tail(const std::string& text)
+    {
+        return text.size() > 4000 ? text.substr(text.size() - 4000) : text;
+    }
+
+    bool StartMaster()
+    {
+        const std::string exe = SelfDir() + "/../tools/stand_in_master/stand_in_master";
+        master = SpawnProgram(exe, {std::to_string(MASTER_PORT)}, dir.path(), dir.file("master.txt"), {});
+        return master > 0;
+    }
+
+    bool StartCopy(Copy* c, const char* name, const std::string& config)
+    {
+        c->name = name;
+        const std::string root = dir.file(name);
+        c->profile = root + "/profile";
+        c->run = root + "/run";
+        c->bin = root + "/bin";
+        for (const std::string& d : {root, c->profile, c->run, c->bin})
+            mkdir(d.c_str(), 0700);
+        std::ifstream src(SelfDir() + "/../src/client/velmora", std::ios::binary);
+        if (!src)
+            return false;
+        {
+            std::ofstream dst(c->bin + "/velmora", std::ios::binary);
+            dst << src.rdbuf();
+        }
+        chmod((c->bin + "/velmora").c_str(), 0755);
+        std::ofstream(c->bin + "/tarvek-window.ini", std::ios::binary) << "[Window]\r\nMode=0\r\nFullscreenMode=1\r\n";
+        std::ofstream(c->profile + "/config.txt", std::ios::binary) << config;
+        c->log = c->run + "/velmora-tarvek-debug.log";
+        c->out = c->run + "/output.txt";
+        const char* env = std::getenv("VELMORA_DATA_DIR");
+        const std::string data = env && *env ? env : SelfDir() + "/../data";
+        c->pid = SpawnProgram(c->bin + "/velmora", {}, c->run, c->out,
+                              {c->display.Env(), "VELMORA_PROFILE_DIR=" + c->profile, "VELMORA_DATA_DIR=" + data,
+                               "VELMORA_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy", "VELMORA_LAN_TARGETS=127.0.0.1",
+                               "VELMORA_MASTER_ADDRESS=127.0.0.1:" + std::to_string(MASTER_PORT)});
+        return c->pid > 0;
+    }
+
+    // Polls until done() or the step's time-out; false when the copy ended.
+    bool WaitUntil(Copy* c, int ms, const std::function<bool()>& done)
+    {
+        Deadline step(deadline.Cap(ms));
+        for (;;) {
+            if (done())
+                return true;
+            if (!c->Running() || step.Passed())
+                return false;
+            Pause(POLL_MS);
+        }
+    }
+
+    bool WaitForLog(Copy* c, const std::string& text, int ms, int atLeast = 1)
+    {
+        return WaitUntil(c, ms, [&] { return Count(c->Log(), text) >= atLeast; });
+    }
+
+    bool FindWindow(Copy* c)
+    {
+        c->Use();
+        c->window = FindProcessWindow(c->pid, "^Velmora$", Deadline(deadline.Cap(STEP_MS)));
+        int w = 0, h = 0;
+        if (c->window.empty() || !GetWindowSize(c->window, &w, &h, deadline.Cap(X11_COMMAND_MS)))
+            return false;
+        ComputeRenderSize(w, h, &c->renderW, &c->renderH);
+        ComputePresentOffset(w, h, c->renderW, c->renderH, &c->dx, &c->dy);
+        Trace(std::string(c->name) + ": window " + c->window + ", " + std::to_string(w) + " x " + std::to_string(h));
+        return true;
+    }
+
+    bool Shot(Copy* c, WindowShot* s)
+    {
+        c->Use();
+        RaiseWindow(c->window, deadline.Cap(X11_COMMAND_MS));
+        return DumpWindow(c->window, s, deadline.Cap(X11_COMMAND_MS));
+    }
+
+    // Waits for a dump that passes the check.
+    bool WaitForShot(Copy* c, int ms, const std::function<bool(const WindowShot&)>& check, WindowShot* s)
+    {
+        return WaitUntil(c, ms, [&] { return Shot(c, s) && check(*s); });
+    }
+
+    // A short press, for what the copy reads from its key ring (menu
+    // shortcuts, text): pressed again while done() has not come about.
+    bool Press(Copy* c, const char* key, int ms, const std::function<bool()>& done)
+    {
+        Deadline step(deadline.Cap(ms));
+        while (!step.Passed()) {
+            c->Use();
+            PressKey(c->window, key, step);
+            Trace(std::string(c->name) + ": key " + key);
+            if (WaitUntil(c, step.Cap(RETRY_MS), done))
+                return true;
+            if (!c->Running())
+                return false;
+        }
+        return false;
+    }
+
+    // A key held until done(), for what the copy reads from the held state
+    // (Escape and Return in play): a press and release inside one frame
+    // would cancel out.
+    bool Hold(Copy* c, const char* key, int ms, const std::function<bool()>& done)
+    {
+        c->Use();
+        if (!FocusWindow(c->window, deadline))
+            return false;
+        RunCommand({"xdotool", "windowfocus", "--sync", c->window, "keydown", key}, deadline.Cap(X11_COMMAND_MS));
+        Trace(std::string(c->name) + ": holding " + key);
+        const bool ok = WaitUntil(c, ms, done);
+        c->Use();
+        RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
+        return ok;
+    }
+
+    // Clicks the spot again while done() has not come about.
+    bool ClickUntil(Copy* c, Spot at, const std::function<bool()>& done)
+    {
+        Deadline step(deadline.Cap(STEP_MS));
+        while (!step.Passed()) {
+            if (!Click(c, at.x, at.y))
+                return false;
+            if (WaitUntil(c, step.Cap(RETRY_MS), done))
+                return true;
+            if (!c->Running())
+                return false;
+        }
+        return false;
+    }
+
+    bool Click(Copy* c, float vx, float vy)
+    {
+        c->Use();
+        if (!MovePointer(c->window, c->X(vx), c->Y(vy), deadline.Cap(X11_COMMAND_MS)))
+            return false;
+        Pause(300);
+        std::string under;
+        SetLeftButton(1, &under, deadline.Cap(X11_COMMAND_MS));
+        Pause(300);
+        SetLeftButton(0, nullptr, deadline.Cap(X11_COMMAND_MS));
+        Trace(std::string(c->name) + ": click at " + std::to_string((int)vx) + "," + std::to_string((int)vy));
+        return true;
+    }
+
+    // In the city: the base screen's black "Enter City" button is gone.
+    bool HasOwnHuman(Copy* c, const WindowShot& s) const
+    {
+        int black = 0, all = 0;
+        for (int y = c->Y(308); y < c->Y(332) && y < s.height; y++)
+            for (int x = c->X(400); x < c->X(624) && x < s.width; x++, all++) {
+                const uint8_t* p = s.At(x, y);
+                if (std::max(p[0], std::max(p[1], p[2])) < 8)
+                    black++;
+            }
+        return all > 0 && black * 10 < all;
+    }
+
+    // The front end: its plain background where a game shows the sky.
+    bool MainMenu(Copy* c, const WindowShot& s) const
+    {
+        for (const float vx : {50.0f, 974.0f}) {
+            const int x = c->X(vx), y = c->Y(100);
+            if (!s.Inside(x, y))
+                return false;
+            const uint8_t* p = s.At(x, y);
+            if (std::abs(p[0] - 9) > 3 || std::abs(p[1] - 16) > 3 || std::abs(p[2] - 21) > 3)
+                return false;
+        }
+        return true;
+    }
+
+    // The chat prompt ("Say:") at the left, shown while the chat line is open.
+    bool ChatOpen(Copy* c, const WindowShot& s) const
+    {
+        return c->LightIn(s, 0, 312, 52, 338) > 2;
+    }
+
+    // Keeps a dump for the failure report (VELMORA_KEEP_SHOTS names a folder).
+    void Keep(const Copy* c, const std::string& name, const WindowShot& s) const
+    {
+        if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS"))
+            std::ofstream(std::string(keep) + "/" + c->name + "-" + name + ".xwd", std::ios::binary) << s.raw;
+    }
+
+    // The speaker opens the chat line, types the text and sends it; the
+    // speaker then shows his own line (the host took it), and the listener
+    // shows it at the speaker's human.
+    void Chat(Copy* speaker, Copy* listener, const char* text)
+    {
+        WindowShot s;
+        ASSERT_TRUE(Hold(speaker, "Return", STEP_MS, [&] { return Shot(speaker, &s) && ChatOpen(speaker, s); }))
+            << speaker->name << ": the chat line never opened";
+        speaker->Use();
+        ASSERT_TRUE(FocusWindow(speaker->window, deadline));
+        RunCommand({"xdotool", "windowfocus", "--sync", speaker->window, "type", "--delay", "150", text},
+                   deadline.Cap(STEP_MS));
+        WindowShot own, heard;
+        ASSERT_TRUE(Shot(speaker, &own));
+        ASSERT_TRUE(Shot(listener, &heard));
+        Keep(listener, (std::string(text) + "-before").c_str(), heard);
+        ASSERT_TRUE(Press(speaker, "Return", STEP_MS, [&] { return Shot(speaker, &s) && !ChatOpen(speaker, s); }))
+            << speaker->name << ": the chat line never closed";
+        Trace(std::string(speaker->name) + " said \"" + text + "\"");
+        int fresh = 0;
+        const auto newLine = [&](const WindowShot& before) {
+            return [&fresh, &before](const WindowShot& shot) {
+                return (fresh = NewLight(before, shot)) >= NEW_LABEL_PIXELS;
+            };
+        };
+        EXPECT_TRUE(WaitForShot(speaker, STEP_MS, newLine(own), &s))
+            << speaker->name << " never showed his own line (" << fresh << " new light pixels)";
+        Keep(speaker, (std::string(text) + "-own").c_str(), s);
+        EXPECT_TRUE(WaitForShot(listener, STEP_MS, newLine(heard), &s))
+            << listener->name << " never showed " << speaker->name << "'s line (" << fresh << " new light pixels)";
+        Keep(listener, (std::string(text) + "-heard").c_str(), s);
+        Trace(std::string(listener->name) + " shows the line");
+    }
+
+    // The Escape menu's main page ("Return to Game" first) and its mute
+    // page ("Back" at the top left), by their buttons' black faces.
+    bool EscapeMainPage(Copy* c, const WindowShot& s) const
+    {
+        return c->MostlyBlack(s, 400, 196, 624, 220) && !c->MostlyBlack(s, 24, 19, 200, 41);
+    }
+    bool MutePage(Copy* c, const WindowShot& s) const
+    {
+        return c->MostlyBlack(s, 24, 19, 200, 41) && !c->MostlyBlack(s, 400, 196, 624, 220);
+    }
+
+    // The Escape menu's mute page: one cell per other player, his name in
+    // white on grey. Opened from the menu's main page with M.
+    int PlayerCells(Copy* c, WindowShot* s)
+    {
+        Shot(c, s);
+        return c->LightIn(*s, 192, 64, 352, 112);
+    }
+};
+
+}  // namespace
+
+TEST_F(JoinProgramTest, AHostAndAJoinedPlayerSeeEachOtherChatAndTheHostSeesHimLeave)
+{
+    std::string why;
+    if (a.display.Name().empty() || b.display.Name().empty() || (a.Use(), !HaveDisplayTools(&why))) {
+        if (RunningUnderCi())
+            FAIL() << "no private X server or display tools: " << why << " (CI is set: the test must run there)";
+        GTEST_SKIP() << "no private X server or display tools: " << why;
+    }
+    const std::string common = "port=" + std::to_string(GAME_PORT) + "\r\nscreenwidth=320\r\nscreenheight=180\r\n";
+    ASSERT_TRUE(StartMaster()) << "stand_in_master not built beside the tests";
+    ASSERT_TRUE(StartCopy(&a, "A", common + "gametype=4\r\nname=Alpha\r\nservername=Alpha Town\r\n"));
+    ASSERT_TRUE(StartCopy(&b, "B", common + "name=Bravo\r\n"));
+    ASSERT_TRUE(WaitForLog(&a, "Startup complete: menu ready", STARTUP_MS)) << ReadWholeFile(a.out);
+    ASSERT_TRUE(WaitForLog(&b, "Startup complete: menu ready", STARTUP_MS)) << ReadWholeFile(b.out);
+    ASSERT_TRUE(FindWindow(&a));
+    ASSERT_TRUE(FindWindow(&b));
+
+    // A hosts: "Start Game" (S) shows the host screen, "Start" (S) hosts.
+    ASSERT_TRUE(Press(&a, "s", STEP_MS, [&] { return Count(a.Log(), "Hosting on UDP port " + std::to_string(GAME_PORT)); }))
+        << "A never hosted on its game port";
+    ASSERT_TRUE(WaitForLog(&a, "Generating game finished", GAME_MS));
+    Trace("A hosts");
+
+    // B: "Join Game" (J); the browser lists A's game; a click on its row joins.
+    WindowShot s;
+    ASSERT_TRUE(Press(&b, "j", STEP_MS, [&] { return Shot(&b, &s) && b.LightIn(s, 4, 56, 300, 84) > 10; }))
+        << "B's browser never listed A's game";
+    ASSERT_TRUE(Click(&b, 444, 70));
+    ASSERT_TRUE(WaitForLog(&b, "Generating game finished", GAME_MS)) << "B never joined";
+    Trace("B joined");
+
+    // Each enters the city from his base screen ("Enter City", 1) and gets
+    // his own human: the host spawns both, and B's copy hears of his.
+    ASSERT_TRUE(Press(&a, "1", GAME_MS, [&] { return Count(a.Log(), "Player 0 spawns as human") > 0; }))
+        << "A never got a human";
+    ASSERT_TRUE(Press(&b, "1", GAME_MS, [&] { return Count(b.Log(), " has human ") > 0; }))
+        << "B never got a human";
+    EXPECT_EQ(Count(a.Log(), "Player 1 spawns as human"), 1) << "the host made no human for B";
+    EXPECT_GT(Count(b.Log(), "net: this client's player 1 has human"), 0) << "the server never named B's player";
+    for (Copy* c : {&a, &b}) {
+        ASSERT_TRUE(WaitForShot(c, STEP_MS, [&](const WindowShot& shot) { return HasOwnHuman(c, shot); }, &s))
+            << c->name << " never showed his own human's health";
+        Keep(c, "in-city", s);
+    }
+
+    // B's Escape menu names where his human stands: the joined player has
+    // his player and his human.
+    const int escapes = Count(b.Log(), "Escape menu:");
+    ASSERT_TRUE(Hold(&b, "Escape", STEP_MS, [&] { return Count(b.Log(), "Escape menu:") > escapes; }));
+    EXPECT_EQ(Count(b.Log(), "Escape menu: player"), 0) << "B's Escape menu found no human of his";
+    EXPECT_GT(Count(b.Log(), "Escape menu: local human at"), 0);
+    // Back to the game: "Return to Game" clicked (a key that closes the menu
+    // could be taken once more by the game's own step and open it again).
+    // The menu must stay closed: a frame that still takes the Escape of
+    // before may open it again.
+    for (int settled = 0; settled < 2;) {
+        ASSERT_TRUE(ClickUntil(&b, RETURN_TO_GAME, [&] { return Shot(&b, &s) && HasOwnHuman(&b, s); }))
+            << "B's Escape menu never closed";
+        Pause(3000);
+        settled = Shot(&b, &s) && HasOwnHuman(&b, s) ? settled + 1 : 0;
+    }
+
+    // Chat both ways: the line shows at the speaker's human on the other copy.
+    Chat(&b, &a, "hullo");
+    Chat(&a, &b, "hiyo");
+    ASSERT_FALSE(HasFailure());
+
+    // A's player list (Escape, then "Mute Player") shows B.
+    const int aEscapes = Count(a.Log(), "Escape menu:");
+    ASSERT_TRUE(Hold(&a, "Escape", STEP_MS, [&] { return Count(a.Log(), "Escape menu:") > aEscapes; }));
+    ASSERT_TRUE(ClickUntil(&a, MUTE_PLAYER, [&] { return PlayerCells(&a, &s) > 10 && MutePage(&a, s); }))
+        << "A's player list never showed B";
+    Keep(&a, "player-list", s);
+
+    // B leaves (Escape, then "Exit Game") and is back at his main menu.
+    const int bEscapes = Count(b.Log(), "Escape menu:");
+    ASSERT_TRUE(Hold(&b, "Escape", STEP_MS, [&] { return Count(b.Log(), "Escape menu:") > bEscapes; }));
+    const bool left = ClickUntil(&b, EXIT_GAME, [&] { return Shot(&b, &s) && MainMenu(&b, s); });
+    Keep(&b, "left", s);
+    ASSERT_TRUE(left) << "B never left the game";
+    Trace("B left");
+
+    // A's list, opened again ("Back", then "Mute Player"), drops him.
+    bool dropped = false;
+    Deadline drop(deadline.Cap(STEP_MS));
+    while (!dropped && !drop.Passed()) {
+        ASSERT_TRUE(ClickUntil(&a, MUTE_BACK, [&] { return Shot(&a, &s) && EscapeMainPage(&a, s); }));
+        ASSERT_TRUE(ClickUntil(&a, MUTE_PLAYER, [&] { return Shot(&a, &s) && MutePage(&a, s); }));
+        dropped = PlayerCells(&a, &s) == 0;
+    }
+    Keep(&a, "player-list-after", s);
+    EXPECT_TRUE(dropped) << "A's player list still shows B after he left";
+}
