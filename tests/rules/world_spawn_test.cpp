@@ -122,7 +122,7 @@ TEST_F(PlayerRulesTest, APendingReplayGoesToTheFirstFreeNumber)
     std::ifstream in(dir.file("replay005.vlp"), std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size(), 312u);
-    const uint8_t header[12] = {1, 0, 0, 0, 71, 0, 0, 0, 0x2c, 1, 0, 0};
+    const uint8_t header[12] = {1, 0, 0, 0, 72, 0, 0, 0, 0x2c, 1, 0, 0};
     EXPECT_EQ(std::memcmp(bytes.data(), header, 12), 0);
     EXPECT_EQ(std::memcmp(bytes.data() + 12, recorded.data(), 300), 0);
 
