@@ -132,6 +132,25 @@ void BM_LoadLargeCityFile(benchmark::State& state)
 }
 BENCHMARK(BM_LoadLargeCityFile)->Unit(benchmark::kMillisecond);
 
+// The floor for the load: the same file's bytes read with one fread into a
+// buffer that is already there.
+void BM_FreadLargeCityFile(benchmark::State& state)
+{
+    PrepareFolder();
+    std::vector<char> bytes(cityBytes.size());
+    const std::string path = benchFolder + "/city2.wkc";
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f || std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size())
+            state.SkipWithError("cannot read");
+        if (f)
+            std::fclose(f);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)cityBytes.size());
+}
+BENCHMARK(BM_FreadLargeCityFile)->Unit(benchmark::kMillisecond);
+
 // Writing the same city as version 12.
 void BM_SaveLargeCityFile(benchmark::State& state)
 {

@@ -302,7 +302,7 @@ TEST_F(ShapesTest, IdExhaustionReturnsNoType)
 {
     blockTypeCount = MAX_BLOCK_TYPES;
     EXPECT_EQ(GetCompositeBlockType(0x12345), COMPOSITE_TYPE_NONE);
-    EXPECT_EQ(compositeTypeCache[0x12345], -1);
+    EXPECT_EQ(CachedCompositeType(0x12345), -1);
     EXPECT_EQ(blockTypeCount, MAX_BLOCK_TYPES);
     blockTypeCount = MAX_BLOCK_TYPES - 1;
     EXPECT_EQ(GetCompositeBlockType(0x12345), MAX_BLOCK_TYPES - 1);

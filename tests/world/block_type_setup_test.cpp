@@ -228,8 +228,8 @@ TEST_F(WorldTest, SecondSetupRebuildsWithTheSameIds)
     brickMeshStaging.stagedPartCount = 3;
     SetupBlockTypes();
     EXPECT_EQ(blockTypeCount, 720);
-    EXPECT_EQ(compositeTypeCache[0x11111], -1);
-    EXPECT_EQ(compositeTypeCache[0x10001], -1);
+    EXPECT_EQ(CachedCompositeType(0x11111), -1);
+    EXPECT_EQ(CachedCompositeType(0x10001), -1);
     EXPECT_EQ(GetCompositeBlockType(0x10001), 720);
     EXPECT_EQ(blockTypes[16].partCount, 0);
     EXPECT_EQ(blockTypes[slabTileTypes[0]].partCount, 0);

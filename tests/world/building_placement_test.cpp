@@ -59,7 +59,7 @@ protected:
             return -1;
         const int32_t id = (int32_t)(p & 0xFFFF);
         for (int32_t key = 0; key < COMPOSITE_CACHE_SIZE; ++key)
-            if (compositeTypeCache[key] == id)
+            if (CachedCompositeType(key) == id)
                 return key;
         return -1;
     }

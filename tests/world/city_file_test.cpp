@@ -119,7 +119,9 @@ protected:
         cityChunks[1].chunkZ = -2;
         cityChunks[1].textureSetCells[100] = (2 << 24) | (1 << 16) | 0;
         cityChunks[1].itemSetCells[511] = (1 << 24) | 1;
-        cityChunks[1].cells[5] = 0x40000000;  // not kept by version 12
+        const int16_t faces[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        SetCityChunkCell(0, 33 * 8 + 5, 8, -2 * 8, 0x40000000, faces);  // not kept by version 12
+        EXPECT_EQ(cityChunks[1].cells[5], 0x40000000);
         cityPointCount = 2;
         cityPoints[1] = Vec3{1.25f, 2.5f, -7.0f};
     }
@@ -160,6 +162,7 @@ TEST_F(CityFileTest, Version12RoundTrip)
     EXPECT_EQ(cityChunks[1].textureSetCells[100], (2 << 24) | (1 << 16));
     EXPECT_EQ(cityChunks[1].itemSetCells[511], (1 << 24) | 1);
     EXPECT_EQ(cityChunks[1].cells[5], 0);
+    EXPECT_EQ(cityChunks[1].faces[5][7], 0);
     ASSERT_EQ(cityPointCount, 2);
     EXPECT_EQ(cityPoints[1].z, -7.0f);
 

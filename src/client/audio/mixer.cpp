@@ -58,7 +58,8 @@ constexpr int FILTER_STATE_LANES = VOICE_FILTER_LANES + 8;
 // One sample of one ear's filter: every lane moves one towards lane 0 (the
 // last becomes 0), then gains the upper halves of the new and old kernels
 // times their inputs; 16-bit sums wrap. Eight lanes at a time.
-void FilterStep(int16_t* state, const int16_t* kernelNew, const int16_t* kernelOld, int16_t xNew, int16_t xOld)
+[[maybe_unused]] void FilterStep(int16_t* state, const int16_t* kernelNew, const int16_t* kernelOld, int16_t xNew,
+                                 int16_t xOld)
 {
 #if defined(__SSE2__)
     const __m128i inNew = _mm_set1_epi16(xNew), inOld = _mm_set1_epi16(xOld);
@@ -75,6 +76,78 @@ void FilterStep(int16_t* state, const int16_t* kernelNew, const int16_t* kernelO
     }
 #endif
 }
+
+#if defined(__SSE2__)
+static_assert(VOICE_FILTER_LANES == 32, "the register filter holds 32 lanes in four registers");
+
+// The same filter with its 32 lanes held in four registers across a block:
+// the shift by one lane is made from two neighbouring registers, where the
+// memory form stores lanes and reloads them one lane on, and the processor
+// cannot forward such a store to the load. The last lane shifts in a zero,
+// as the memory form's zero lane past the end gives.
+struct FilterLanes
+{
+    __m128i r0, r1, r2, r3;
+};
+
+inline void LoadFilterLanes(FilterLanes* f, const int16_t* state)
+{
+    f->r0 = _mm_loadu_si128((const __m128i*)(state + 0));
+    f->r1 = _mm_loadu_si128((const __m128i*)(state + 8));
+    f->r2 = _mm_loadu_si128((const __m128i*)(state + 16));
+    f->r3 = _mm_loadu_si128((const __m128i*)(state + 24));
+}
+
+inline void StoreFilterLanes(int16_t* state, const FilterLanes* f)
+{
+    _mm_storeu_si128((__m128i*)(state + 0), f->r0);
+    _mm_storeu_si128((__m128i*)(state + 8), f->r1);
+    _mm_storeu_si128((__m128i*)(state + 16), f->r2);
+    _mm_storeu_si128((__m128i*)(state + 24), f->r3);
+}
+
+// The new and old kernels, eight lanes a register.
+struct FilterKernels
+{
+    __m128i new0, new1, new2, new3, old0, old1, old2, old3;
+};
+
+inline void LoadFilterKernels(FilterKernels* k, const int16_t* kernelNew, const int16_t* kernelOld)
+{
+    k->new0 = _mm_load_si128((const __m128i*)(kernelNew + 0));
+    k->new1 = _mm_load_si128((const __m128i*)(kernelNew + 8));
+    k->new2 = _mm_load_si128((const __m128i*)(kernelNew + 16));
+    k->new3 = _mm_load_si128((const __m128i*)(kernelNew + 24));
+    k->old0 = _mm_load_si128((const __m128i*)(kernelOld + 0));
+    k->old1 = _mm_load_si128((const __m128i*)(kernelOld + 8));
+    k->old2 = _mm_load_si128((const __m128i*)(kernelOld + 16));
+    k->old3 = _mm_load_si128((const __m128i*)(kernelOld + 24));
+}
+
+// Lanes of a and the first of b, one lane towards lane 0, plus both products.
+inline __m128i ShiftAndGain(__m128i a, __m128i next, __m128i kernelNew, __m128i kernelOld, __m128i inNew,
+                            __m128i inOld)
+{
+    __m128i lanes = _mm_or_si128(_mm_srli_si128(a, 2), _mm_slli_si128(next, 14));
+    lanes = _mm_add_epi16(lanes, _mm_mulhi_epi16(kernelNew, inNew));
+    return _mm_add_epi16(lanes, _mm_mulhi_epi16(kernelOld, inOld));
+}
+
+inline void FilterStepInRegisters(FilterLanes* f, const FilterKernels* k, int16_t xNew, int16_t xOld)
+{
+    const __m128i inNew = _mm_set1_epi16(xNew), inOld = _mm_set1_epi16(xOld);
+    const __m128i zero = _mm_setzero_si128();
+    f->r0 = ShiftAndGain(f->r0, f->r1, k->new0, k->old0, inNew, inOld);
+    f->r1 = ShiftAndGain(f->r1, f->r2, k->new1, k->old1, inNew, inOld);
+    f->r2 = ShiftAndGain(f->r2, f->r3, k->new2, k->old2, inNew, inOld);
+    f->r3 = ShiftAndGain(f->r3, zero, k->new3, k->old3, inNew, inOld);
+}
+
+inline int16_t FirstFilterLane(const FilterLanes* f)
+{
+    return (int16_t)_mm_cvtsi128_si32(f->r0);
+}
+#endif
 
 // Clears a voice and sets up source 0 (the caller holds the lock and knows
 // the voice is idle).
@@ -324,40 +397,69 @@ void ZDMixVoices(int voice, int32_t n)
     alignas(16) int16_t stateRight[FILTER_STATE_LANES] = {};
     std::memcpy(stateLeft, V->stateLeft, sizeof V->stateLeft);
     std::memcpy(stateRight, V->stateRight, sizeof V->stateRight);
+#if defined(__SSE2__)
+    FilterLanes lanesLeft, lanesRight;
+    LoadFilterLanes(&lanesLeft, stateLeft);
+    LoadFilterLanes(&lanesRight, stateRight);
+    FilterKernels kernelsLeft, kernelsRight;
+    LoadFilterKernels(&kernelsLeft, newLeft, oldLeft);
+    LoadFilterKernels(&kernelsRight, newRight, oldRight);
+#endif
+    // The voice's running fields are worked on in locals: the output and
+    // history are floats too, and through the record the compiler would
+    // store and reload them around every sample.
+    float readPos = V->readPos;
+    int32_t leadIn = V->leadIn;
+    int32_t itdWrite = V->itdWrite;
+    float itdRing[VOICE_ITD_RING];
+    std::memcpy(itdRing, V->itdRing, sizeof itdRing);
     const float* history = mixerHistory[voice];
     float(*out)[2] = mixerVoiceOut[voice];
     const float X0 = 0, dX = 1.0f / fn;
     float X = X0;
     for (int32_t i = 0; i < n; i++) {
         float s = 0;
-        if (V->leadIn != 0) {
-            V->leadIn += 1;
-            if (delayRun <= (float)V->leadIn)
-                V->leadIn = 0;
+        if (leadIn != 0) {
+            leadIn += 1;
+            if (delayRun <= (float)leadIn)
+                leadIn = 0;
         } else {
-            const int32_t p = (int32_t)V->readPos & VOICE_HISTORY_MASK;
-            const float f = V->readPos - std::floor(V->readPos);
+            const int32_t whole = (int32_t)readPos;
+            const int32_t p = whole & VOICE_HISTORY_MASK;
+            // floor(readPos) without the library call (the position is
+            // below 2^31 either side of zero).
+            float below = (float)whole;
+            if (below > readPos)
+                below -= 1.0f;
+            const float f = readPos - below;
             s = history[p] * (1 - f) + history[(p + 1) & VOICE_HISTORY_MASK] * f;
-            V->readPos += r;
-            if (V->readPos >= (float)VOICE_HISTORY_FRAMES)
-                V->readPos -= (float)VOICE_HISTORY_FRAMES;
+            readPos += r;
+            if (readPos >= (float)VOICE_HISTORY_FRAMES)
+                readPos -= (float)VOICE_HISTORY_FRAMES;
         }
-        V->itdRing[V->itdWrite] = s;
+        itdRing[itdWrite] = s;
         const int32_t iL = (int32_t)dLRun, iR = (int32_t)dRRun;
         const float fL = dLRun - (float)iL, fR = dRRun - (float)iR;
-        const float earL = V->itdRing[(V->itdWrite - iL) & (VOICE_ITD_RING - 1)] * (1 - fL) +
-                           V->itdRing[(V->itdWrite - iL - 1) & (VOICE_ITD_RING - 1)] * fL;
-        const float earR = V->itdRing[(V->itdWrite - iR) & (VOICE_ITD_RING - 1)] * (1 - fR) +
-                           V->itdRing[(V->itdWrite - iR - 1) & (VOICE_ITD_RING - 1)] * fR;
+        const float earL = itdRing[(itdWrite - iL) & (VOICE_ITD_RING - 1)] * (1 - fL) +
+                           itdRing[(itdWrite - iL - 1) & (VOICE_ITD_RING - 1)] * fL;
+        const float earR = itdRing[(itdWrite - iR) & (VOICE_ITD_RING - 1)] * (1 - fR) +
+                           itdRing[(itdWrite - iR - 1) & (VOICE_ITD_RING - 1)] * fR;
         if (filtered) {
             const int16_t xNewL = TruncateTo16(X * earL * FILTER_INPUT_SCALE);
             const int16_t xOldL = TruncateTo16((1 - X) * earL * FILTER_INPUT_SCALE);
             const int16_t xNewR = TruncateTo16(X * earR * FILTER_INPUT_SCALE);
             const int16_t xOldR = TruncateTo16((1 - X) * earR * FILTER_INPUT_SCALE);
+#if defined(__SSE2__)
+            FilterStepInRegisters(&lanesLeft, &kernelsLeft, xNewL, xOldL);
+            FilterStepInRegisters(&lanesRight, &kernelsRight, xNewR, xOldR);
+            out[i][0] = gainRun * (float)FirstFilterLane(&lanesLeft) * FILTER_OUTPUT_SCALE;
+            out[i][1] = gainRun * (float)FirstFilterLane(&lanesRight) * FILTER_OUTPUT_SCALE;
+#else
             FilterStep(stateLeft, newLeft, oldLeft, xNewL, xOldL);
             FilterStep(stateRight, newRight, oldRight, xNewR, xOldR);
             out[i][0] = gainRun * (float)stateLeft[0] * FILTER_OUTPUT_SCALE;
             out[i][1] = gainRun * (float)stateRight[0] * FILTER_OUTPUT_SCALE;
+#endif
         } else {
             // No data set: a plain level pan from the side of the source, so
             // sound (voice chat included) stays audible.
@@ -370,8 +472,16 @@ void ZDMixVoices(int voice, int32_t n)
         dRRun += dRStep;
         slopeRun += slopeStep;
         X += dX;
-        V->itdWrite = (V->itdWrite + 1) & (VOICE_ITD_RING - 1);
+        itdWrite = (itdWrite + 1) & (VOICE_ITD_RING - 1);
     }
+#if defined(__SSE2__)
+    StoreFilterLanes(stateLeft, &lanesLeft);
+    StoreFilterLanes(stateRight, &lanesRight);
+#endif
+    V->readPos = readPos;
+    V->leadIn = leadIn;
+    V->itdWrite = itdWrite;
+    std::memcpy(V->itdRing, itdRing, sizeof itdRing);
     std::memcpy(V->stateLeft, stateLeft, sizeof V->stateLeft);
     std::memcpy(V->stateRight, stateRight, sizeof V->stateRight);
     V->elevation = e;

@@ -7,6 +7,7 @@
 //   NAMES      safe path names and problem reports
 #include "world/binary_io.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -260,6 +261,13 @@ static const int ARRAY_CHUNK_BYTES = 8192;
 
 void StreamInt32Array(BinaryStream* s, int32_t* values, int64_t count)
 {
+    // A little-endian host reads the file's words as they are.
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!s->writing) {
+            ReadRaw(s, values, 4 * count);
+            return;
+        }
+    }
     uint8_t buffer[ARRAY_CHUNK_BYTES];
     const int64_t perChunk = ARRAY_CHUNK_BYTES / 4;
     for (int64_t done = 0; done < count; done += perChunk) {

@@ -22,6 +22,15 @@ Vec3 patchPoints[16];
 float patchTexCoords[16][2];
 int32_t* compositeTypeCache;
 
+// The keys filled since the last clear, so that a clear writes those entries
+// and not the whole 64 MB. Each filled key made a type id, so there are at
+// most MAX_BLOCK_TYPES.
+static int32_t filledCompositeKeys[MAX_BLOCK_TYPES];
+static int32_t filledCompositeKeyCount;
+// Set when more keys were filled than the list holds (the type ids were
+// handed out again without a clear): the next clear writes the whole cache.
+static int32_t filledCompositeKeysLost;
+
 static const float SIXTEENTH = 1.0f / 16.0f;
 
 // Projection code of each box face (faces numbered as the cube face bits).
@@ -348,14 +357,28 @@ void AddWallCornerStrips(int32_t k, float a, float b)
 int ClearCompositeTypeCache()
 {
     if (!compositeTypeCache) {
-        compositeTypeCache = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (size_t)COMPOSITE_CACHE_SIZE));
+        compositeTypeCache = static_cast<int32_t*>(std::calloc((size_t)COMPOSITE_CACHE_SIZE, sizeof(int32_t)));
+        filledCompositeKeyCount = 0;
+        filledCompositeKeysLost = 0;
         if (!compositeTypeCache) {
             std::fprintf(stderr, "world: cannot allocate the composite type cache\n");
             return 0;
         }
+        return 1;
     }
-    std::memset(compositeTypeCache, 0xFF, sizeof(int32_t) * (size_t)COMPOSITE_CACHE_SIZE);
+    if (filledCompositeKeysLost)
+        std::memset(compositeTypeCache, 0, sizeof(int32_t) * (size_t)COMPOSITE_CACHE_SIZE);
+    else
+        for (int32_t k = 0; k < filledCompositeKeyCount; ++k)
+            compositeTypeCache[filledCompositeKeys[k]] = 0;
+    filledCompositeKeyCount = 0;
+    filledCompositeKeysLost = 0;
     return 1;
+}
+
+int32_t CachedCompositeType(int32_t key)
+{
+    return compositeTypeCache ? compositeTypeCache[key & COMPOSITE_KEY_MASK] - 1 : -1;
 }
 
 int32_t GetCompositeBlockType(int32_t key)
@@ -363,8 +386,8 @@ int32_t GetCompositeBlockType(int32_t key)
     key &= COMPOSITE_KEY_MASK;
     if (!compositeTypeCache && !ClearCompositeTypeCache())
         return COMPOSITE_TYPE_NONE;
-    if (compositeTypeCache[key] != -1)
-        return compositeTypeCache[key];
+    if (compositeTypeCache[key] != 0)
+        return compositeTypeCache[key] - 1;
 
     // All ids in use: no type is made and nothing is cached. Handing out the
     // count (65536) would read as type 0 with a broken-part bit once stored
@@ -379,7 +402,11 @@ int32_t GetCompositeBlockType(int32_t key)
         return COMPOSITE_TYPE_NONE;
     }
     const int32_t t = blockTypeCount;
-    compositeTypeCache[key] = t;
+    compositeTypeCache[key] = t + 1;
+    if (filledCompositeKeyCount < MAX_BLOCK_TYPES)
+        filledCompositeKeys[filledCompositeKeyCount++] = key;
+    else
+        filledCompositeKeysLost = 1;
     blockTypeCount = t + 1;
 
     int32_t part[4];
@@ -428,6 +455,8 @@ void ResetBlockShapes()
 {
     std::free(compositeTypeCache);
     compositeTypeCache = nullptr;
+    filledCompositeKeyCount = 0;
+    filledCompositeKeysLost = 0;
     std::memset(patchPoints, 0, sizeof(patchPoints));
     std::memset(patchTexCoords, 0, sizeof(patchTexCoords));
 }

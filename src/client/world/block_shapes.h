@@ -33,9 +33,14 @@ constexpr int PLATE_CEILING = 5;
 extern Vec3 patchPoints[16];
 extern float patchTexCoords[16][2];
 
-// The composite type cache: one entry per key, the type id or -1 (heap,
-// COMPOSITE_CACHE_SIZE entries; null until first used).
+// The composite type cache: one entry per key, the type id + 1, or 0 for a
+// key with no type yet (heap, COMPOSITE_CACHE_SIZE entries; null until first
+// used). Zero for "none" lets the 64 MB come from calloc untouched: a world
+// makes a few thousand composites, so only their pages are ever written.
 extern int32_t* compositeTypeCache;
+
+// The type cached for key (bits 0-23), or -1 when none is.
+int32_t CachedCompositeType(int32_t key);
 
 // Turns all 16 patch points n quarter turns ((x, y, z) -> (1 - z, y, x) each)
 // and returns the projection code (a plain code 0..6) turned with them:
@@ -62,8 +67,9 @@ void AddWallCornerStrips(int32_t k, float a, float b);
 // cached on first use; COMPOSITE_TYPE_NONE when all ids are in use.
 int32_t GetCompositeBlockType(int32_t key);
 
-// Sets every cache entry to -1 (allocating the cache when needed). Returns 0
-// when the cache cannot be allocated.
+// Empties every cache entry (allocating the cache when needed): only the
+// entries filled since the last clear are written. Returns 0 when the cache
+// cannot be allocated.
 int ClearCompositeTypeCache();
 
 // Frees the cache and clears the patch grid (start-up state).

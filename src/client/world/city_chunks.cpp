@@ -9,6 +9,7 @@
 
 CityChunk* cityChunks;
 int32_t cityChunkCount;
+int32_t cityChunkCellsEnd;
 CityNode cityNodes[MAX_CITY_NODES];
 int32_t cityNodeCount;
 CityEdge cityEdges[MAX_CITY_EDGES];
@@ -20,8 +21,10 @@ int32_t editorStreetWidthB = 3;
 
 int InitCityMemory()
 {
-    if (!cityChunks)
+    if (!cityChunks) {
         cityChunks = static_cast<CityChunk*>(std::calloc(MAX_CITY_CHUNKS, sizeof(CityChunk)));
+        cityChunkCellsEnd = 0;
+    }
     if (!cityTextureSets)
         cityTextureSets = static_cast<CityTextureSet*>(std::calloc(MAX_CITY_TEXTURE_SETS, sizeof(CityTextureSet)));
     if (!cityChunks || !cityTextureSets) {
@@ -38,6 +41,7 @@ void ResetCityTables()
     std::free(cityTextureSets);
     cityTextureSets = nullptr;
     cityChunkCount = 0;
+    cityChunkCellsEnd = 0;
     cityTextureSetCount = 0;
     std::memset(cityNodes, 0, sizeof(cityNodes));
     cityNodeCount = 0;
@@ -113,6 +117,8 @@ void SetCityChunkCell(int32_t map, int32_t x, int32_t y, int32_t z, int32_t valu
     if (k < 0)
         return;
     const int32_t slot = CitySlot(x, y, z);
+    if (cityChunkCellsEnd <= k)
+        cityChunkCellsEnd = k + 1;
     cityChunks[k].cells[slot] = value;
     for (int i = 0; i < 8; ++i)
         cityChunks[k].faces[slot][i] = faces ? faces[i] : (int16_t)-1;

@@ -70,6 +70,11 @@ struct CityTextureSet
 // until InitCityMemory); nodes and edges are fixed storage.
 extern CityChunk* cityChunks;
 extern int32_t cityChunkCount;
+// Chunk records at this number and above hold zero in cells and faces (the
+// layers only old city files and SetCityChunkCell write), so a reader of a
+// newer file clears those layers only below it. Writers of cells or faces
+// raise it past the record they write.
+extern int32_t cityChunkCellsEnd;
 extern CityNode cityNodes[MAX_CITY_NODES];
 extern int32_t cityNodeCount;
 extern CityEdge cityEdges[MAX_CITY_EDGES];

@@ -8,6 +8,7 @@
 #include "world/city_file.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/clear_table.h"
@@ -111,19 +112,23 @@ static void StreamTextureSet(BinaryStream* s, CityTextureSet* set, int32_t versi
         StreamTexturePartNames(s, &set->parts[p]);
 }
 
-static void StreamChunk(BinaryStream* s, CityChunk* c, int32_t version)
+static void StreamChunk(BinaryStream* s, int32_t index, int32_t version)
 {
+    CityChunk* c = &cityChunks[index];
     StreamInt32(s, &c->map);
     StreamInt32(s, &c->chunkX);
     StreamInt32(s, &c->chunkY);
     StreamInt32(s, &c->chunkZ);
     if (version >= FIRST_VERSION_WITH_TEXTURE_SETS) {
         StreamInt32Array(s, c->textureSetCells, CITY_CHUNK_CELLS);
-        if (!s->writing) {
+        // 40 MB for a full table: cleared only where they may hold values.
+        if (!s->writing && index < cityChunkCellsEnd) {
             std::memset(c->cells, 0, sizeof(c->cells));
             std::memset(c->faces, 0, sizeof(c->faces));
         }
     } else {
+        if (!s->writing && cityChunkCellsEnd <= index)
+            cityChunkCellsEnd = index + 1;
         StreamInt32Array(s, c->cells, CITY_CHUNK_CELLS);
         StreamInt16Array(s, &c->faces[0][0], 8 * CITY_CHUNK_CELLS);
         if (!s->writing)
@@ -191,7 +196,9 @@ static void StreamCityFile(BinaryStream* s, int32_t version)
     if (version >= FIRST_VERSION_WITH_CHUNKS) {
         const int32_t chunks = StreamCount(s, &cityChunkCount, MAX_CITY_CHUNKS, CityChunkFileBytes(version));
         for (int32_t i = 0; i < chunks && !s->error; ++i)
-            StreamChunk(s, &cityChunks[i], version);
+            StreamChunk(s, i, version);
+        if (!s->writing && !s->error && version >= FIRST_VERSION_WITH_TEXTURE_SETS && chunks >= cityChunkCellsEnd)
+            cityChunkCellsEnd = 0;
     }
 
     if (version >= FIRST_VERSION_WITH_POINTS) {
@@ -287,9 +294,23 @@ int LoadCityFile()
     char path[MAP_FOLDER_SIZE + 16];
     MapFilePath(path, (int)sizeof(path), CITY_FILE_NAME);
     if (FILE* file = ZDOpenRegularFile(path)) {
+        // The whole file is read with one call and parsed from memory: a
+        // buffered stream would copy each byte twice, in thousands of small
+        // reads.
         BinaryStream s;
-        BeginFileReader(&s, file, -1);
-        loaded = ReadCityFile(&s);
+        const int64_t size = GetFileSize(file);
+        uint8_t* bytes = size > 0 ? static_cast<uint8_t*>(std::malloc((size_t)size)) : nullptr;
+        if (bytes && std::fread(bytes, 1, (size_t)size, file) == (size_t)size) {
+            BeginMemoryReader(&s, bytes, size);
+            loaded = ReadCityFile(&s);
+        } else {
+            // No memory for the whole file (or a short read): the stream
+            // reads it in pieces and refuses what it cannot read.
+            std::rewind(file);
+            BeginFileReader(&s, file, -1);
+            loaded = ReadCityFile(&s);
+        }
+        std::free(bytes);
         std::fclose(file);
         if (!loaded)
             LogWorldFileProblem("city: refused %s (wrong version, bad count or edge, or too short); the city is empty",
