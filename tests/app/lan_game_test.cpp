@@ -488,6 +488,13 @@ TEST_F(LanGameTest, ADedicatedServerOnTheMastersListIsJoinedFromTheBrowser)
     StartMaster(LIST_MASTER);
     Copy* server = StartGame("dedicated", LIST_SERVER, LIST_MASTER, {"-dedicated"});
     ASSERT_TRUE(WaitForText(server, server->out, "socketenabled:1", STARTUP_MS)) << ReadWholeFile(server->out);
+    // The server is on the master's list before the joiner asks for it: on a
+    // loaded machine its first heartbeat can come after the socket opens,
+    // and the browser keeps the first list the master gives it.
+    const Deadline listed(STARTUP_MS);
+    while (MasterListCount(LIST_MASTER) < 1 && !listed.Passed())
+        Pause(POLL_MS);
+    ASSERT_EQ(MasterListCount(LIST_MASTER), 1) << "the dedicated server never reached the master's list";
     Copy* client = StartGame("joiner", LIST_CLIENT, LIST_MASTER, {});
     ASSERT_TRUE(WaitForWindow(client));
     JoinFromTheBrowser(client, "list", LIST_MASTER, 1);
