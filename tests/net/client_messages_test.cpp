@@ -524,6 +524,18 @@ protected:
         SendRaw(fd, socketPort, sendBuffer, SentMessageSize());
         WaitReadable(clientSockets[0]);
     }
+    // Takes the next datagram that reached the server socket into the
+    // message reader; returns its size (the raw receive's result).
+    int ReceiveAtServer()
+    {
+        static uint8_t buffer[MESSAGE_BUFFER_SIZE];
+        const int size = ReceiveRaw(server, buffer, sizeof buffer);
+        if (size > 0) {
+            std::memcpy(receiveBuffer, buffer, (size_t)size);
+            BeginReading(size);
+        }
+        return size;
+    }
     int server = -1, stranger = -1;
     uint16_t serverRawPort = 0, strangerPort = 0;
 };
@@ -657,11 +669,7 @@ TEST_F(ClientLoopTest, InputCarriesTheUnconfirmedCommandsAndTheLastSixVoiceSlots
     SendClientInput();
     EXPECT_EQ(pingSequence, 7);
     ASSERT_GT(WaitReadable(server) ? 1 : 0, 0);
-    static uint8_t buffer[MESSAGE_BUFFER_SIZE];
-    const int size = ReceiveRaw(server, buffer, sizeof buffer);
-    ASSERT_GT(size, 9);
-    std::memcpy(receiveBuffer, buffer, (size_t)size);
-    BeginReading(size);
+    ASSERT_GT(ReceiveAtServer(), 9);
     int32_t type = 0;
     ReadBits(&type, 8);
     EXPECT_EQ(type, MSG_CLIENT_INPUT);
@@ -711,11 +719,7 @@ TEST_F(ClientLoopTest, BeforeItsPlayerIsKnownTheInputOnlyConfirmsTheGame)
     SendClientInput();
     EXPECT_EQ(pingSequence, 1);
     ASSERT_TRUE(WaitReadable(server));
-    static uint8_t buffer[MESSAGE_BUFFER_SIZE];
-    const int size = ReceiveRaw(server, buffer, sizeof buffer);
-    ASSERT_GT(size, 9);
-    std::memcpy(receiveBuffer, buffer, (size_t)size);
-    BeginReading(size);
+    ASSERT_GT(ReceiveAtServer(), 9);
     int32_t type = 0;
     ReadBits(&type, 8);
     ASSERT_EQ(type, MSG_CLIENT_INPUT);
