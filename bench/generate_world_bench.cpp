@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "models/item_sets.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "rules/corporation.h"
 #include "rules/map_choice.h"
 #include "world/block_map.h"

@@ -7,7 +7,7 @@
 #include "items/bullets.h"
 #include "items/debris.h"
 #include "items/particles.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "sim/game_state.h"
 #include "world/land.h"
 

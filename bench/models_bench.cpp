@@ -8,7 +8,7 @@
 #include "models/item_models.h"
 #include "models/model_builder.h"
 #include "models/model_slots.h"
-#include "models/track_store.h"
+#include "world/track_store.h"
 #include "models/track_queries.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "net_bench_world.h"
 #include "humans/human.h"
 #include "items/item.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "net/replays.h"
 #include "net/state_records.h"
 #include "net/world_snapshot.h"

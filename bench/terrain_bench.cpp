@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "collision/trace.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/terrain_draw.h"
 #include "rules/map_choice.h"
 #include "world/land.h"

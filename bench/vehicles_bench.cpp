@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"

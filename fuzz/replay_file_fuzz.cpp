@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "client_tables.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "net/replays.h"
 #include "rules/map_choice.h"
 #include "sim/game_events.h"

@@ -6,7 +6,7 @@
 #include "app/settings.h"
 #include "app/reset_everything.h"
 #include "humans/human.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "net/replays.h"
 #include "net/world_snapshot.h"
 #include "net/state_records.h"

@@ -6,7 +6,7 @@
 #include "humans/human.h"
 #include "items/item.h"
 #include "items/item_logic.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "net/client_state.h"
 #include "sim/game_state.h"
 #include "sim/player.h"

@@ -1,5 +1,5 @@
 // The convex hull builder: edge dedupe, capacities, the finished record.
-#include "collision/convex_hulls.h"
+#include "sim/convex_hulls.h"
 
 #include "sweeps_fixture.h"
 

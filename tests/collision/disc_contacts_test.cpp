@@ -6,10 +6,10 @@
 
 #include "collision/sphere_sweeps.h"
 #include "models/track_queries.h"
-#include "models/track_store.h"
+#include "world/track_store.h"
 #include "sweeps_fixture.h"
 #include "collision/block_map_sweeps.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "world/land.h"
 #include "world/terrain.h"
 

@@ -9,7 +9,7 @@
 #include "collision/human_traces.h"
 #include "collision/trace_ray.h"
 #include "collision/vehicle_traces.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "ray_world.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/reset_everything.h"
-#include "collision/convex_hulls.h"
+#include "sim/convex_hulls.h"
 #include "collision/trace.h"
 #include "items/item.h"
 #include "sim/joint.h"

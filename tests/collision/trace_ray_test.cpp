@@ -4,8 +4,8 @@
 
 #include "collision/hull_traces.h"
 #include "collision/trace_ray.h"
-#include "models/track_store.h"
-#include "models/world_memory.h"
+#include "world/track_store.h"
+#include "world/world_memory.h"
 #include "world/hull_shape.h"
 #include "world/land.h"
 

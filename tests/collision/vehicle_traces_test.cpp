@@ -2,7 +2,7 @@
 
 #include "collision/vehicle_traces.h"
 #include "sim/physics_node.h"
-#include "models/track_store.h"
+#include "world/track_store.h"
 #include "sim/rigid_body.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_model.h"

@@ -11,7 +11,7 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/gl_state_restore.h"
 #include "render/light_state.h"
 #include "render/render_reset.h"

@@ -6,7 +6,7 @@
 #include "humans/upper_body.h"
 #include "humans_fixture.h"
 #include "items/item.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "world/land.h"
 #include "sim/joint.h"
 

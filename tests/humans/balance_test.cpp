@@ -5,7 +5,7 @@
 #include "humans/balance.h"
 #include "humans_fixture.h"
 #include "items/item.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "sim/game_state.h"
 #include "world/land.h"
 

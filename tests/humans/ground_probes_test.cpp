@@ -3,7 +3,7 @@
 
 #include "humans/ground_probes.h"
 #include "humans_fixture.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "world/land.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "rules/mode_settings.h"
 #include "rules/money_rules.h"
 #include "items/item.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "net/server_roster.h"
 #include "rules/corporation.h"
 #include "rules/eliminator_mode.h"

@@ -7,7 +7,7 @@
 #include "humans/jump_take_off.h"
 #include "humans_fixture.h"
 #include "items/item.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "sim/entity_delete.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"

@@ -5,7 +5,7 @@
 #include "foundation/vec3_ops.h"
 #include "humans/posture.h"
 #include "humans_fixture.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "world/land.h"
 
 namespace {

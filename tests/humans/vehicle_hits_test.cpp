@@ -8,7 +8,7 @@
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
 #include "items/positional_sound.h"
-#include "items/weapon_rules.h"
+#include "sim/weapon_rules.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/player.h"

@@ -4,7 +4,7 @@
 
 #include "humans/human.h"
 #include "items/bullets.h"
-#include "items/weapon_rules.h"
+#include "sim/weapon_rules.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/player.h"

@@ -4,7 +4,7 @@
 #include "humans/human.h"
 #include "items/explosions.h"
 #include "items/item.h"
-#include "items/weapon_rules.h"
+#include "sim/weapon_rules.h"
 #include "sim/player.h"
 #include "sim/rigid_body.h"
 #include "weapons_fixture.h"

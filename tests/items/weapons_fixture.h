@@ -7,7 +7,7 @@
 
 #include "app/reset_everything.h"
 #include "foundation/vec3_ops.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "world/land.h"
 
 class WeaponsTest : public ::testing::Test {

@@ -23,7 +23,7 @@
 #include "draw/texture.h"
 #include "models/material_textures.h"
 #include "models/texture_table.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "world/generate_world.h"

@@ -9,7 +9,7 @@
 #include "models/gpu_buffers.h"
 #include "models/gpu_upload.h"
 #include "models/track_buffers.h"
-#include "models/track_store.h"
+#include "world/track_store.h"
 #include "models/world_assets.h"
 #include "support/gl_context.h"
 

@@ -2,7 +2,7 @@
 // boxes, the list cap and the group order of the mask.
 #include <gtest/gtest.h>
 
-#include "models/track_store.h"
+#include "world/track_store.h"
 #include "models/track_queries.h"
 
 namespace {

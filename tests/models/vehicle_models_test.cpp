@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "collision/convex_hulls.h"
+#include "sim/convex_hulls.h"
 #include "models/model_builder.h"
 #include "models/model_file_blocks.h"
 #include "models/model_slots.h"

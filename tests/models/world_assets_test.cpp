@@ -24,7 +24,7 @@
 #include "models/startup_textures.h"
 #include "models/texture_table.h"
 #include "models/world_assets.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "sim/physics_node.h"
 #include "render/geometry_pool.h"
 #include "render/terrain_draw.h"

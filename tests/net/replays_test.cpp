@@ -15,7 +15,7 @@
 
 #include "codec_test_support.h"
 #include "foundation/debug_console.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "net/client_state.h"
 #include "net/listen_server.h"
 #include "net/replays.h"

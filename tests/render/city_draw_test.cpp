@@ -12,7 +12,7 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/building_batches.h"
 #include "render/city_draw.h"
 #include "render/level_textures.h"

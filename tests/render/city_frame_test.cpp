@@ -11,7 +11,7 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/city_draw.h"
 #include "render/level_textures.h"
 #include "render/render_targets.h"

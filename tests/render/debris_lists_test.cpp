@@ -15,7 +15,7 @@
 #include "models/model_builder.h"
 #include "render/debris_lists.h"
 #include "render/procedural_textures.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/static_instances.h"
 #include "support/gl_context.h"
 

@@ -7,7 +7,7 @@
 #include "humans/human.h"
 #include "items/item.h"
 #include "models/sphere_meshes.h"
-#include "models/track_store.h"
+#include "world/track_store.h"
 #include "render/debug_objects.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"

@@ -33,7 +33,7 @@
 #include "world/block_map.h"
 #include "world/brick_mesh.h"
 #include "world/street_graph.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include <cstring>
 
 namespace {

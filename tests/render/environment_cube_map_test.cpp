@@ -9,7 +9,7 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/environment_cube_map.h"
 #include "render/render_reset.h"
 #include "render/render_targets.h"

@@ -14,7 +14,7 @@
 #include "draw/view.h"
 #include "foundation/random.h"
 #include "models/texture_table.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/procedural_textures.h"
 #include "support/gl_context.h"
 

@@ -19,7 +19,7 @@
 #include "draw/view.h"
 #include "items/item.h"
 #include "models/texture_table.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/city_map.h"
 #include "render/geometry_pool.h"
 #include "render/level_textures.h"

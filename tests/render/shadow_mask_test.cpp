@@ -15,7 +15,7 @@
 #include "models/gpu_buffers.h"
 #include "models/model_builder.h"
 #include "models/procedural_models.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/light_state.h"
 #include "render/render_reset.h"
 #include "render/shader_programs.h"

@@ -22,7 +22,7 @@
 #include "models/model_builder.h"
 #include "models/model_slots.h"
 #include "models/procedural_models.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "net/render_interpolation.h"
 #include "render/light_state.h"
 #include "render/render_reset.h"

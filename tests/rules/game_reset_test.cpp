@@ -13,7 +13,7 @@
 #include "foundation/input_state.h"
 #include "humans/human.h"
 #include "items/item.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "rules/corporation.h"
 #include "rules/file_contents.h"
 #include "rules/file_trades.h"

@@ -18,7 +18,7 @@
 #include "humans/human.h"
 #include "items/item.h"
 #include "items/item_types.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "rules/game_rules.h"
 #include "rules/map_choice.h"
 #include "reset_fixture.h"

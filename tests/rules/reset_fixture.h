@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "rules/map_choice.h"
 #include "rules_fixture.h"
 #include "world/block_map.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/rule_files.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "player_rules_fixture.h"
 #include "rules/corporation.h"
 #include "rules/game_reset.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "foundation/vec3_ops.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "sim/game_state.h"
 #include "sim/physics_step.h"
 #include "sim/rigid_body.h"

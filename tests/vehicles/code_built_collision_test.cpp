@@ -8,7 +8,7 @@
 #include "collision/trace.h"
 #include "collision/vehicle_traces.h"
 #include "foundation/vec3_ops.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "sim/game_state.h"
 #include "sim/physics_step.h"
 #include "sim/rigid_body.h"

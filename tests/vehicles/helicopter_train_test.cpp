@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "humans/human.h"
-#include "models/track_store.h"
+#include "world/track_store.h"
 #include "sim/joint.h"
 #include "vehicle_physics_fixture.h"
 #include "world/test_track.h"

@@ -2,7 +2,7 @@
 // removed vehicle leaves behind.
 #include <gtest/gtest.h>
 
-#include "items/weapon_rules.h"
+#include "sim/weapon_rules.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"

@@ -12,7 +12,7 @@
 
 #include "humans/human.h"
 #include "items/item.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "sim/game_state.h"
 #include "sim/sim_reset.h"
 #include "support/temp_dir.h"

@@ -273,7 +273,7 @@ TEST_F(ExtrapolationTest, TrafficCarsMoveAndFaceTheirHeading)
 
 }  // namespace
 
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "world/land.h"
 
 namespace {

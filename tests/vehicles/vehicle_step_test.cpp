@@ -7,7 +7,7 @@
 
 #include "items/item.h"
 #include "items/item_types.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "sim/item_grid.h"
 #include "sim/joint.h"
 #include "vehicles/vehicle_model.h"

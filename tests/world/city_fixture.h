@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "models/item_sets.h"
-#include "models/track_store.h"
-#include "models/world_memory.h"
+#include "world/track_store.h"
+#include "world/world_memory.h"
 #include "render/terrain_draw.h"
 #include "rules/corporation.h"
 #include "rules/map_choice.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "world/hull_shape.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "sim/query_primitives.h"
 #include "world/terrain_query.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "models/track_store.h"
+#include "world/track_store.h"
 #include "rules/map_choice.h"
 #include "world/test_track.h"
 #include "world/track_builders.h"

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "rules/map_choice.h"
 #include "world/land.h"
 #include "world/terrain_texture.h"

@@ -18,7 +18,7 @@
 #include "foundation/platform.h"
 #include "foundation/profile_lock.h"
 #include "foundation/utility.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "net/dedicated_server.h"
 #include "net/master_server.h"
 #include "sim/physics_debug.h"

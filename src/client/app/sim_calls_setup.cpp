@@ -3,7 +3,24 @@
 // subsystem the core calls.
 #include "sim/sim_calls.h"
 
-#include "collision/query_primitives.h"
+#include "audio/voice.h"
+#include "humans/character_model.h"
+#include "humans/human.h"
+#include "items/item.h"
+#include "items/item_types.h"
+#include "models/city_textures.h"
+#include "models/texture_loading.h"
+#include "render/geometry_pool.h"
+#include "render/level_textures.h"
+#include "render/procedural_textures.h"
+#include "render/screen_textures.h"
+#include "render/terrain_draw.h"
+#include "render/texture_mipmaps.h"
+#include "rules/money_rules.h"
+#include "rules/settlement.h"
+#include "vehicles/nav_graph.h"
+#include "vehicles/vehicle_type_setup.h"
+#include "sim/query_primitives.h"
 #include "collision/sphere_sweeps.h"
 #include "controls/camera_views.h"
 #include "humans/joint_limits.h"
@@ -89,6 +106,46 @@ SimCalls RealSimCalls()
     c.placeBuilding = PlaceBuilding;
     c.getSoloBuildingAnchor = GetSoloBuildingAnchor;
     c.getWorkingBuildingSize = GetWorkingBuildingSize;
+    c.updateHumanBounds = UpdateHumanBounds;
+    c.updateHumans = UpdateHumans;
+    c.syncItemBodies = SyncItemBodies;
+    c.stepItemPhysics = StepItemPhysics;
+    c.updateItemLogic = UpdateItemLogic;
+    c.updateVehicleBounds = UpdateVehicleBounds;
+    c.stepVehicles = StepVehicles;
+    c.expireVehicles = ExpireVehicles;
+    c.advanceVehiclePartStates = AdvanceVehiclePartStates;
+    c.prepareVehiclePartContacts = PrepareVehiclePartContacts;
+    c.putItem = PutItem;
+    c.isInCorporationBase = IsInCorporationBase;
+    c.spawnItemSetItem = SpawnItemSetItem;
+    c.sellShares = SellShares;
+    c.setPlayerCorporation = SetPlayerCorporation;
+    c.announceDeath = AnnounceDeath;
+    c.setupBoneTemplates = SetupBoneTemplates;
+    c.loadCharacterModels = LoadCharacterModels;
+    c.setupItemTypes = vl_SetupItemTypes;
+    c.setupVehicleTypes = vl_SetupVehicleTypes;
+    c.createGeometryPools = CreateGeometryPools;
+    c.assignProceduralTextureSlots = AssignProceduralTextureSlots;
+    c.generateStartupTextures = GenerateStartupTextures;
+    c.generateFlatTexture = GenerateFlatTexture;
+    c.assignScreenTextureSlots = AssignScreenTextureSlots;
+    c.renderComputerScreenTexture = RenderComputerScreenTexture;
+    c.initTerrainDrawing = InitTerrainDrawing;
+    c.resolveCityTextureNames = ResolveCityTextureNames;
+    c.decodeCityTexture = DecodeCityTexture;
+    c.loadTextureFile = LoadTextureFile;
+    c.loadTextureFileAlpha = LoadTextureFileAlpha;
+    c.renderTextureArrayLayers = RenderTextureArrayLayers;
+    c.renderSignTexture = RenderSignTexture;
+    c.renderCityMapTexture = RenderCityMapTexture;
+    c.buildNavGraph = BuildNavGraph;
+    c.uploadGeometrySlot = UploadGeometrySlot;
+    c.invalidateTerrainPatches = InvalidateTerrainPatches;
+    c.uploadTerrainTileMesh = UploadTerrainTileMesh;
+    c.buildLibraryTextureMipmaps = BuildLibraryTextureMipmaps;
+    c.updateProximityVoice = UpdateProximityVoice;
     return c;
 }
 

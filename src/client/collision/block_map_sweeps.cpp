@@ -12,7 +12,7 @@
 #include "collision/trace.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "items/item.h"
+#include "records/item.h"
 #include "models/item_sets.h"
 #include "world/block_types.h"
 #include "world/hull_shape.h"

@@ -10,7 +10,7 @@
 #include "collision/trace.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "items/item.h"
+#include "records/item.h"
 #include "models/item_sets.h"
 #include "world/hull_shape.h"
 

@@ -16,7 +16,7 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "models/track_queries.h"
-#include "models/track_store.h"
+#include "world/track_store.h"
 #include "world/block_types.h"
 #include "world/terrain_query.h"
 

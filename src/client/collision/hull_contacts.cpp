@@ -1,7 +1,7 @@
 // Hull-against-hull contacts and the pieces they are made of.
 #include "collision/hull_contacts.h"
 
-#include "collision/query_primitives.h"
+#include "sim/query_primitives.h"
 #include "collision/trace.h"
 #include "foundation/geometry.h"
 #include "foundation/invariant.h"

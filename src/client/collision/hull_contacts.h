@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "collision/convex_hulls.h"
+#include "sim/convex_hulls.h"
 #include "foundation/math.h"
 
 struct SegmentHit;

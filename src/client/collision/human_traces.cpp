@@ -4,7 +4,7 @@
 #include "collision/trace.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "humans/human.h"
+#include "records/human.h"
 
 int TraceHuman(int human, const Vec3* p0, const Vec3* p1, float radius)
 {

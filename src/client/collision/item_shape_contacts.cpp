@@ -3,13 +3,13 @@
 #include "collision/item_shape_contacts.h"
 
 #include "collision/hull_contacts.h"
-#include "collision/query_primitives.h"
+#include "sim/query_primitives.h"
 #include "collision/sphere_sweeps.h"
 #include "collision/trace.h"
 #include "foundation/geometry.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "items/item.h"
+#include "records/item.h"
 #include "sim/joint.h"
 #include "world/block_collision.h"
 

@@ -3,7 +3,7 @@
 
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "items/item.h"
+#include "records/item.h"
 #include "models/item_meshes.h"
 #include "models/track_queries.h"
 

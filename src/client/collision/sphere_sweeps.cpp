@@ -3,11 +3,11 @@
 // placed item shapes.
 #include "collision/sphere_sweeps.h"
 
-#include "collision/query_primitives.h"
+#include "sim/query_primitives.h"
 #include "collision/trace.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "items/item.h"
+#include "records/item.h"
 #include "models/track_queries.h"
 
 // [SECTION] One triangle

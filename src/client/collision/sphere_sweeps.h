@@ -11,13 +11,12 @@
 #include <cstdint>
 
 #include "foundation/math.h"
+#include "records/sweep_hit.h"
 
 struct ItemMesh;
 struct TrackTriangleList;
 struct CollisionPolygonList;
 
-// Distance of a sweep or static test that found nothing.
-constexpr float SWEEP_NO_CONTACT = 65536.0f;
 // The face probe of a sweep runs this many radii behind the nearer end, so
 // that a sphere resting on a face still finds it.
 constexpr float SWEEP_FACE_PROBE_FACTOR = 1.125f;
@@ -25,13 +24,6 @@ constexpr float SWEEP_FACE_PROBE_FACTOR = 1.125f;
 // no more.
 constexpr int SWEEP_MAX_PLACED_POINTS = 4096;
 
-// The contact of a sphere swept over a container.
-struct SweepHit
-{
-    Vec3 point;      // contact point on the surface
-    Vec3 normal;     // unit push-out normal
-    float distance;  // clearance; SWEEP_NO_CONTACT none
-};
 
 // 1 when the sphere's move comes within the radius of the triangle (a, b,
 // c): the contact point, unit push-out normal and clearance (0 when the path

@@ -9,7 +9,7 @@
 #include "collision/trace.h"
 #include "foundation/vec3_ops.h"
 #include "models/track_queries.h"
-#include "models/track_store.h"
+#include "world/track_store.h"
 #include "world/block_map.h"
 #include "world/terrain_query.h"
 

@@ -4,8 +4,8 @@
 #include "collision/trace.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "vehicles/vehicle.h"
-#include "vehicles/vehicle_model.h"
+#include "records/vehicle.h"
+#include "records/vehicle_model.h"
 
 constexpr int32_t VEHICLE_TRAIN = 13;
 

@@ -6,12 +6,12 @@
 #include "foundation/geometry.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "models/track_store.h"
+#include "world/track_store.h"
 #include "sim/physics_helpers.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
-#include "vehicles/vehicle.h"
-#include "vehicles/vehicle_model.h"
+#include "records/vehicle.h"
+#include "records/vehicle_model.h"
 
 // [SECTION] Shared steps
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "collision/query_primitives.h"
+#include "sim/query_primitives.h"
 #include "collision/trace.h"
 #include "collision/trace_ray.h"
 #include "controls/local_input.h"

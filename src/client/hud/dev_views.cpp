@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audio/voice.h"
+#include "records/voice.h"
 #include "draw/front_end.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_state.h"

@@ -3,7 +3,7 @@
 #include "hud/hud_draw.h"
 #include "models/startup_textures.h"
 #include "models/texture_table.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 
 int HudItemIcon(int itemType)
 {

@@ -14,7 +14,7 @@
 #include "humans/hold_points.h"
 #include "humans/human.h"
 #include "humans/human_tick.h"
-#include "items/item.h"
+#include "records/item.h"
 #include "sim/limb_ik.h"
 #include "sim/rigid_body.h"
 

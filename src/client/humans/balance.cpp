@@ -7,7 +7,7 @@
 #include "foundation/vec3_ops.h"
 #include "humans/ground_probes.h"
 #include "humans/human.h"
-#include "items/item.h"
+#include "records/item.h"
 #include "sim/game_state.h"
 
 namespace {

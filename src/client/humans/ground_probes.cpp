@@ -9,7 +9,7 @@
 #include "humans/human.h"
 #include "humans/world_probe.h"
 #include "sim/rigid_body.h"
-#include "vehicles/vehicle.h"
+#include "records/vehicle.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
-#include "items/carrying.h"
-#include "items/item.h"
-#include "items/positional_sound.h"
+#include "records/item.h"
+#include "records/effect_sounds.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
-#include "vehicles/vehicle.h"
+#include "records/vehicle.h"
+#include "sim/sim_calls.h"
 
 namespace {
 
@@ -144,9 +144,9 @@ void RemoveItemFromPlace(int item)
         return;
     const Item& it = items[item];
     if (it.parentItem != -1)
-        TakeItemFromContainer(item, it.parentItem);
+        simCalls.takeItemFromContainer(item, it.parentItem);
     else if (it.holderHuman != -1)
-        TakeItemFromHuman(item, it.holderHuman, it.slot);
+        simCalls.takeItemFromHuman(item, it.holderHuman, it.slot);
     else
         return;
     if (isHost)
@@ -226,7 +226,7 @@ void PickUp(int human, HandAction* e)
             e->hand = h->slots[preferred].count == 0 ? preferred : preferred ^ 1;
         }
         if ((unsigned)e->hand < (unsigned)HUMAN_SLOT_COUNT && h->slots[e->hand].count == 0)
-            PutItem(item, -1, human, e->hand);
+            simCalls.putItem(item, -1, human, e->hand);
         return;
     }
     // No item: the nearest free seat around the middle of the view.
@@ -262,7 +262,7 @@ void TakeComputer(int human)
         return;
     const int item = NearestFreeItemInView(human);
     if (item != -1 && TypeOf(item) == TYPE_COMPUTER && h->slots[0].count == 0)
-        PutItem(item, -1, human, 0);
+        simCalls.putItem(item, -1, human, 0);
 }
 
 // 1 when the release finished (the entry goes).
@@ -336,11 +336,11 @@ int Combine(int human, HandAction* e)
         if (Fits(A, B)) {
             if (IsGun(B) && items[B].childCount > 0)
                 RemoveItemFromPlace(items[B].children[items[B].childCount - 1]);
-            if (PutItem(B, A, -1, 0) && IsGun(B))
+            if (simCalls.putItem(B, A, -1, 0) && IsGun(B))
                 PostSoundEvent(effectSounds.reload, &items[B].position, 1.0f, 1.0f);
         }
     } else if (A == -1 && B != -1 && items[B].childCount > 0 && Fits(items[B].children[0], B)) {
-        if (PutItem(items[B].children[items[B].childCount - 1], -1, human, hand) && IsGun(B))
+        if (simCalls.putItem(items[B].children[items[B].childCount - 1], -1, human, hand) && IsGun(B))
             PostSoundEvent(effectSounds.reload, &items[B].position, 1.0f, RELOAD_OUT_PITCH);
     }
     h->actionHand = hand;
@@ -389,9 +389,9 @@ int WornSlot(int human, HandAction* e)
     if (!possible)
         e->progress = 1.0f;
     if (held != -1 && WornAllowed(held, k))
-        PutItem(held, -1, human, wornSlot);
+        simCalls.putItem(held, -1, human, wornSlot);
     else if (held == -1 && h->slots[wornSlot].count > 0)
-        PutItem(h->slots[wornSlot].items[0], -1, human, hand);
+        simCalls.putItem(h->slots[wornSlot].items[0], -1, human, hand);
     h->actionHand = hand;
     h->actionParam = k;
     return 1;

@@ -7,12 +7,12 @@
 #include "foundation/vec3_ops.h"
 #include "humans/hand_actions.h"
 #include "humans/human.h"
-#include "items/carrying.h"
-#include "items/item.h"
-#include "rules/corporation.h"
+#include "records/item.h"
+#include "records/corporation.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
+#include "sim/sim_calls.h"
 #include "world/block_map.h"
 #include "world/block_type_setup.h"
 
@@ -99,7 +99,7 @@ void RequestPickUp(int human)
     if (parent != -1) {
         if (items[parent].type != TYPE_COMPUTER)
             return;
-        PutItem(found, -1, -1, 0);
+        simCalls.putItem(found, -1, -1, 0);
     }
     PushHandAction(human, items[found].type == TYPE_COMPUTER ? HAND_ACTION_TAKE_COMPUTER : HAND_ACTION_PICK_UP, 0, 0);
 }
@@ -125,7 +125,7 @@ bool ToggleGarageDoor(int human)
     if ((unsigned)h.playerIndex >= (unsigned)MAX_PLAYERS)
         return false;
     const int k = players[h.playerIndex].corporation;
-    if (k < 0 || k >= CORPORATION_COUNT || !IsInCorporationBase(&h.position, k, GARAGE_DOOR_BASE_MARGIN))
+    if (k < 0 || k >= CORPORATION_COUNT || !simCalls.isInCorporationBase(&h.position, k, GARAGE_DOOR_BASE_MARGIN))
         return false;
     if ((fixtureDoor || door) && corporations[k].doorOpen == 0) {
         PostDoorEvent(k, 1);
@@ -159,7 +159,7 @@ void UseHeldItem(int human, int item, bool inUse, int slotKey)
             *h, [](const Item& c) { return c.type == TYPE_COMPUTER && c.holderHuman == -1; });
         if (computer != -1 && items[computer].childCount == 0) {
             RemoveItemFromPlace(item);
-            PutItem(computer, item, -1, 0);
+            simCalls.putItem(computer, item, -1, 0);
         }
     }
     if (h->controlFlags & CONTROL_SECOND_USE)
@@ -204,13 +204,13 @@ void UpdateHumanHands(int human)
         const int a = h->slots[0].count > 0 ? h->slots[0].items[0] : -1;
         const int b = h->slots[1].count > 0 ? h->slots[1].items[0] : -1;
         if (a == -1 && b != -1) {
-            PutItem(b, -1, human, 0);
+            simCalls.putItem(b, -1, human, 0);
         } else if (a != -1 && b != -1) {
-            PutItem(a, -1, -1, 0);
-            PutItem(b, -1, human, 0);
-            PutItem(a, -1, human, 1);
+            simCalls.putItem(a, -1, -1, 0);
+            simCalls.putItem(b, -1, human, 0);
+            simCalls.putItem(a, -1, human, 1);
         } else if (a != -1) {
-            PutItem(a, -1, human, 1);
+            simCalls.putItem(a, -1, human, 1);
         }
     }
     for (int s = 0; s < AWAKE_SLOTS; s++) {

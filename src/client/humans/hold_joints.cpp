@@ -5,7 +5,7 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
-#include "items/item.h"
+#include "records/item.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
 

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "collision/query_primitives.h"
+#include "sim/query_primitives.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
-#include "items/item.h"
+#include "records/item.h"
 #include "sim/joint.h"
 
 namespace {

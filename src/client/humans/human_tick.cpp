@@ -24,13 +24,11 @@
 #include "humans/riding.h"
 #include "humans/seated_legs.h"
 #include "humans/upper_body.h"
-#include "items/item.h"
-#include "items/item_sets.h"
+#include "records/item.h"
+#include "records/item_sets.h"
 #include "models/item_sets.h"
-#include "net/server_roster.h"
-#include "rules/mode_settings.h"
-#include "rules/money_rules.h"
-#include "rules/settlement.h"
+#include "records/server_roster.h"
+#include "records/mode_settings.h"
 #include "world/block_map.h"
 #include "sim/entity_delete.h"
 #include "sim/game_events.h"
@@ -40,7 +38,7 @@
 #include "sim/player.h"
 #include "sim/sim_calls.h"
 #include "sim/rigid_body.h"
-#include "vehicles/vehicle.h"
+#include "records/vehicle.h"
 
 namespace {
 
@@ -126,7 +124,7 @@ void ReleasePlayer(int human)
     Player* player = &players[p];
     // A World death sells the whole holding before the penalties.
     if (gameMode == GAME_MODE_WORLD)
-        SellShares(p, player->shares);
+        simCalls.sellShares(p, player->shares);
     player->money -= MoneyPenalty(player->money);
     if (player->corporation >= 0 && player->corporation < CORPORATION_COUNT) {
         // Shares worth more than the free amount lose a twentieth of the
@@ -148,12 +146,12 @@ void ReleasePlayer(int human)
     PostPlayerStateEvent(p);
     if (gameMode == GAME_MODE_WORLD) {
         if (modeSettings.worldRespawnTeam == 0)
-            SetPlayerCorporation(p, NO_CORPORATION);
+            simCalls.setPlayerCorporation(p, NO_CORPORATION);
         player->respawnDelay = player->crimePoints * RESPAWN_TICKS_PER_CRIME + RESPAWN_BASE_TICKS;
     }
     // The death notice and the round extension by the dead player's share.
     if (gameMode == GAME_MODE_ELIMINATOR)
-        AnnounceDeath(p);
+        simCalls.announceDeath(p);
     if (gameMode == GAME_MODE_VERSUS)
         for (int r = 0; r < STORED_INVENTORY_LISTS; r++)
             player->savedInventory[r][0] = 0;
@@ -232,7 +230,7 @@ void WakeItemSetItems(const int32_t cells[6])
                 for (int e = 0; e < itemSets[set].entryCount && e < 32; e++) {
                     if (mask & (1 << e))
                         continue;
-                    const int item = SpawnItemSetItem(v, e, 0, x, y, z);
+                    const int item = simCalls.spawnItemSetItem(v, e, 0, x, y, z);
                     if (item == -1)
                         continue;
                     items[item].asleep = 1;

@@ -8,7 +8,7 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
-#include "items/item.h"
+#include "records/item.h"
 #include "sim/limb_ik.h"
 #include "sim/rigid_body.h"
 

@@ -10,14 +10,14 @@
 #include "foundation/vec3_ops.h"
 #include "humans/foot_contact.h"
 #include "humans/human.h"
-#include "items/positional_sound.h"
-#include "items/weapon_rules.h"
+#include "records/effect_sounds.h"
+#include "sim/weapon_rules.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"
 #include "sim/player.h"
 #include "sim/rigid_body.h"
-#include "vehicles/vehicle.h"
+#include "records/vehicle.h"
 #include "world/cell_edit.h"
 
 namespace {

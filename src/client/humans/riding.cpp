@@ -10,9 +10,9 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
-#include "items/item.h"
+#include "records/item.h"
 #include "sim/rigid_body.h"
-#include "vehicles/vehicle.h"
+#include "records/vehicle.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "sim/player.h"
-#include "vehicles/vehicle.h"
+#include "records/vehicle.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "humans/human.h"
 #include "humans/human_tick.h"
 #include "humans/joint_limits.h"
-#include "items/item.h"
+#include "records/item.h"
 #include "sim/joint.h"
 
 namespace {

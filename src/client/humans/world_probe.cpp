@@ -5,7 +5,7 @@
 #include "collision/vehicle_traces.h"
 #include "foundation/invariant.h"
 #include "humans/human.h"
-#include "vehicles/vehicle.h"
+#include "records/vehicle.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "items/item.h"
-#include "items/weapon_rules.h"
+#include "sim/weapon_rules.h"
 #include "sim/player.h"
 #include "sim/rigid_body.h"
 

@@ -17,7 +17,7 @@
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/rigid_body.h"
-#include "vehicles/vehicle.h"
+#include "records/vehicle.h"
 
 WalkieChannel walkieChannels[WALKIE_CHANNEL_COUNT];
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "collision/convex_hulls.h"
+#include "sim/convex_hulls.h"
 #include "items/item.h"
 #include "models/item_model_files.h"
 

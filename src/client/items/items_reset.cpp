@@ -7,7 +7,7 @@
 #include "items/message_feed.h"
 #include "items/particles.h"
 #include "items/positional_sound.h"
-#include "items/weapon_rules.h"
+#include "sim/weapon_rules.h"
 
 void ResetItemsState()
 {

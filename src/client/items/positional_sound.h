@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/math.h"
+#include "records/effect_sounds.h"
 
 // Beyond this distance a sound is halved without a line-of-sight test.
 constexpr float SOUND_CLEAR_RANGE = 128.0f;
@@ -28,25 +29,6 @@ extern Vec3 soundListenerPosition;
 int PlaySoundAt(int slot, const Vec3* position, const Vec3* velocity, float volume, float pitch);
 
 // [SECTION] Sounds of the event player
-// Slots the asset loader fills for the effect sounds; -1 none.
-constexpr int FIRE_SOUND_TYPES = 12;
-constexpr int FIRE_SOUNDS_PER_TYPE = 16;
-constexpr int FIRE_SOUND_VARIANTS = 6;
-constexpr int RICOCHET_SOUNDS = 8;
-struct EffectSoundSlots
-{
-    int32_t fire[FIRE_SOUND_TYPES * FIRE_SOUNDS_PER_TYPE];
-    int32_t defaultShot;
-    int32_t ricochet[RICOCHET_SOUNDS];
-    int32_t bodyHit[2];
-    int32_t metalHit[2];
-    int32_t glassBreak;
-    int32_t explosion;
-    int32_t phoneRing;
-    int32_t busyTone;
-    int32_t reload;            // a magazine going into or out of a gun
-};
-extern EffectSoundSlots effectSounds;
 
 // The shot of a gun of item type gunType at point.
 int PlayShotSound(int gunType, const Vec3* point);

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "controls/camera_views.h"
+#include "records/camera_views.h"
 #include "foundation/platform.h"
-#include "rules/map_choice.h"
+#include "records/map_choice.h"
 #include "world/binary_io.h"
 #include "world/building_file.h"
 #include "world/city_file.h"

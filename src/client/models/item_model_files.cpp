@@ -8,7 +8,7 @@
 #include "foundation/clear_table.h"
 #include "foundation/invariant.h"
 #include "foundation/safe_file.h"
-#include "items/item.h"
+#include "records/item.h"
 #include "models/model_builder.h"
 #include "models/model_file_blocks.h"
 #include "models/model_slots.h"

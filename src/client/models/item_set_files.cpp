@@ -10,8 +10,8 @@
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
 #include "foundation/utility.h"
-#include "items/item.h"
-#include "items/item_sets.h"
+#include "records/item.h"
+#include "records/item_sets.h"
 #include "models/model_file_blocks.h"
 
 MissionMap missionMaps[MAX_MISSION_MAPS];

@@ -7,29 +7,13 @@
 #include <cstdint>
 
 #include "foundation/math.h"
-
-constexpr int MAX_ITEM_SETS = 1024;
-constexpr int ITEM_SET_MAX_ENTRIES = 32;
-constexpr int ITEM_SET_RECORD_NAME_SIZE = 64;
-constexpr int32_t ITEM_TYPE_COMPUTER = 39;
-
-struct ItemSetEntry
-{
-    char typeName[ITEM_SET_RECORD_NAME_SIZE];  // display name of the item type
-    int32_t typeIndex;                         // ItemType index (ITEM_TYPE_COMPUTER, ...)
-    Vec3 position;
-    Mat3 orientation;
-};
-
-struct ItemSet
-{
-    char name[ITEM_SET_RECORD_NAME_SIZE];  // the file name without its extension
-    int32_t entryCount;
-    ItemSetEntry entries[ITEM_SET_MAX_ENTRIES];
-};
-
-extern ItemSet itemSets[MAX_ITEM_SETS];
-extern int32_t itemSetCount;
+#include "records/item_sets.h"
 
 // No item sets (start-up state).
 void ResetItemSets();
+
+// The built-in item sets 0..3 (none; a table with two stacks of boxes; a big
+// box on two boxes under seven watermelons; a stack of eight boxes); sets
+// itemSetCount to 4. The item-set files follow them.
+constexpr int BUILT_IN_ITEM_SETS = 4;
+void BuildBuiltInItemSets();

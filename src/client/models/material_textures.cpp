@@ -11,7 +11,7 @@
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
 #include "models/texture_table.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "world/generate_world.h"
 #include "world/map_folder.h"
 #include "world/mesh_tables.h"

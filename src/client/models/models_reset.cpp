@@ -16,8 +16,8 @@
 #include "models/sphere_meshes.h"
 #include "models/texture_table.h"
 #include "models/track_buffers.h"
-#include "models/track_store.h"
-#include "models/world_memory.h"
+#include "world/track_store.h"
+#include "world/world_memory.h"
 
 void ResetModelsState()
 {

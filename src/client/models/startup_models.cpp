@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "items/item.h"
+#include "records/item.h"
 #include "models/cmod_models.h"
 #include "models/item_model_files.h"
 #include "models/item_models.h"

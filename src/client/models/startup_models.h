@@ -2,7 +2,7 @@
 // in a fixed order, each into its numbered slot.
 #pragma once
 
-#include "vehicles/vehicle_model.h"
+#include "records/vehicle_model.h"
 
 // Item type numbers the stage names.
 constexpr int ITEM_TYPE_AK47 = 1;

@@ -11,8 +11,8 @@
 #include "foundation/invariant.h"
 #include "models/texture_table.h"
 #include "models/world_assets.h"
-#include "models/world_memory.h"
-#include "render/procedural_textures.h"
+#include "sim/sim_calls.h"
+#include "world/world_memory.h"
 
 int32_t itemSkinTexture;
 int32_t walkieTalkieTexture;
@@ -97,7 +97,7 @@ void LoadStartupTextures()
     LoadTextureFileAlpha(itemSkinTexture, "data/model/tex_2.png", 0, clamp, clamp, GL_LINEAR, GL_LINEAR, 0);
     LoadTextureFileAlpha(walkieTalkieTexture, "data/model/walkie-talkie1.png", 0, clamp, clamp, GL_LINEAR, GL_LINEAR, 0);
 
-    GenerateFlatTexture(magentaTexture, 0, clamp, clamp, GL_NEAREST, GL_NEAREST);
+    simCalls.generateFlatTexture(magentaTexture, 0, clamp, clamp, GL_NEAREST, GL_NEAREST);
     if (textureSlots[magentaTexture].glTexture != 0)
         SetAnisotropyOfBound();
 

@@ -9,9 +9,9 @@
 #include "models/gpu_buffers.h"
 #include "models/gpu_upload.h"
 #include "models/texture_table.h"
-#include "models/track_store.h"
+#include "world/track_store.h"
 #include "models/world_assets.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 
 TrackBuffer trackBuffers[TRACK_BUFFER_COUNT];
 TrackVertexStaging trackVertexStaging;

@@ -2,7 +2,7 @@
 #include "models/track_queries.h"
 
 #include "foundation/invariant.h"
-#include "models/track_store.h"
+#include "world/track_store.h"
 
 static void CheckGroup(int piece, int group)
 {

@@ -7,23 +7,7 @@
 #include <cstdint>
 
 #include "foundation/math.h"
-
-constexpr int TRACK_TRIANGLE_LIST_MAX = 1024;
-constexpr int TRACK_QUERY_MAX_CANDIDATES = 64;
-
-struct TrackTriangle
-{
-    Vec3 corners[3];
-    Vec3 normal;  // written by GatherTrackTriangles only
-};
-
-// A caller's list; the gathers append while count is below 1024 and never
-// clear it.
-struct TrackTriangleList
-{
-    int32_t count;
-    TrackTriangle triangles[TRACK_TRIANGLE_LIST_MAX];
-};
+#include "records/track_triangles.h"
 
 // Appends every triangle of the piece's group with its face normal.
 void GatherTrackTriangles(TrackTriangleList* list, int piece, int group);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "collision/convex_hulls.h"
+#include "sim/convex_hulls.h"
 #include "foundation/invariant.h"
 
 #include "foundation/safe_file.h"

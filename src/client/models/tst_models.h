@@ -1,7 +1,7 @@
 // Vehicle mesh files (.tst) made into drawable models.
 #pragma once
 
-#include "vehicles/vehicle_model.h"
+#include "records/vehicle_model.h"
 #include "world/binary_io.h"
 
 // Every type's .tst vertices but the van's (type 8, used as stored) are

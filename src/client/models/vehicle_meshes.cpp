@@ -8,7 +8,7 @@
 #include "models/model_builder.h"
 #include "models/model_slots.h"
 #include "models/tst_models.h"
-#include "vehicles/vehicle_model.h"
+#include "records/vehicle_model.h"
 
 namespace {
 

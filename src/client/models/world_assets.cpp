@@ -7,10 +7,8 @@
 #include "foundation/debug_console.h"
 #include "foundation/hash_sort.h"
 #include "foundation/random.h"
-#include "humans/character_model.h"
-#include "humans/human.h"
+#include "records/human.h"
 #include "models/asset_loading.h"
-#include "items/item_types.h"
 #include "models/gpu_buffers.h"
 #include "models/item_model_files.h"
 #include "models/item_set_files.h"
@@ -23,12 +21,8 @@
 #include "models/startup_textures.h"
 #include "models/texture_table.h"
 #include "models/tst_models.h"
-#include "models/world_memory.h"
-#include "render/geometry_pool.h"
-#include "render/procedural_textures.h"
-#include "render/screen_textures.h"
-#include "render/terrain_draw.h"
-#include "vehicles/vehicle_type_setup.h"
+#include "sim/sim_calls.h"
+#include "world/world_memory.h"
 #include "world/block_type_setup.h"
 
 int32_t trackBufferIndex[TRACK_BUFFER_PAIRS];
@@ -85,22 +79,22 @@ int LoadWorldTables()
     NoteStartupStep("world memory");
     if (!InitWorldMemory())
         return 0;
-    SetupBoneTemplates();
+    simCalls.setupBoneTemplates();
     NoteStartupStep("model slot numbers");
     AssignModelSlotNumbers();
     NoteStartupStep("texture slot numbers");
     AssignStartupTextureSlots();
-    AssignProceduralTextureSlots();
-    AssignScreenTextureSlots();
+    simCalls.assignProceduralTextureSlots();
+    simCalls.assignScreenTextureSlots();
     NoteStartupStep("bullet kinds");
     SetupBulletKinds();
     NoteStartupStep("block types");
     SetupBlockTypes();
     NoteStartupStep("item types");
-    vl_SetupItemTypes();
+    simCalls.setupItemTypes();
     // The vehicle models and mesh files, then each type's body.
     NoteStartupStep("vehicle types");
-    vl_SetupVehicleTypes();
+    simCalls.setupVehicleTypes();
     NoteStartupStep("item sets");
     LoadItemSets();
     return 1;
@@ -122,7 +116,7 @@ void LoadWorldAssets()
     NoteStartupStep("buffer pair numbers");
     AssignBufferPairNumbers();
     NoteStartupStep("geometry pools");
-    CreateGeometryPools();
+    simCalls.createGeometryPools();
     NoteStartupStep("sphere meshes");
     BuildSphereMeshes();
     if (!LoadWorldTables()) {
@@ -141,16 +135,16 @@ void LoadWorldAssets()
     // The terrain's level-of-detail pools and index lists live in GPU
     // buffers of their own and its program is built once, here.
     NoteStartupStep("terrain drawing");
-    if (!InitTerrainDrawing())
+    if (!simCalls.initTerrainDrawing())
         vl_debug_log("Terrain drawing set-up failed: the terrain program did not build");
 
     LoadStartupModels();
-    GenerateStartupTextures();
+    simCalls.generateStartupTextures();
     LoadStartupTextures();
-    LoadCharacterModels();
+    simCalls.loadCharacterModels();
     // The screen of a computer that has nothing to show yet.
     if (glFunctions.p_glGenFramebuffers != nullptr)
-        RenderComputerScreenTexture(-1, screenTextures[SCREEN_TEXTURE_COUNT - 1]);
+        simCalls.renderComputerScreenTexture(-1, screenTextures[SCREEN_TEXTURE_COUNT - 1]);
     // The tables of the sound stage (the sounds load with the audio engine).
     NoteStartupStep("sine table");
     ZDBuildSinCosTable();

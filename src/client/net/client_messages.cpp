@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "audio/voice.h"
+#include "records/voice.h"
 #include "draw/front_end.h"
 #include "foundation/clear_table.h"
 #include "foundation/clock.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "audio/voice.h"
+#include "records/voice.h"
 #include "foundation/debug_console.h"
 #include "foundation/invariant.h"
 #include "foundation/settings_values.h"

@@ -16,7 +16,7 @@
 #include "foundation/debug_console.h"
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "net/bit_stream.h"
 #include "net/client_state.h"
 #include "net/game_event_wire.h"

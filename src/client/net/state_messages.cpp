@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "audio/voice.h"
+#include "records/voice.h"
 #include "foundation/invariant.h"
 #include "humans/human.h"
 #include "net/bit_stream.h"
@@ -27,6 +27,7 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "sim/sim_calls.h"
 #include "world/building_placement.h"
 
 DirectoryEntry playerDirectory[PLAYER_DIRECTORY_SIZE];
@@ -182,7 +183,7 @@ void WritePlayerSection(int p)
 
 void WriteVoiceSection(int k, int p)
 {
-    UpdateProximityVoice(k, p);
+    simCalls.updateProximityVoice(k, p);
     ClientState* cs = &clientStates[k];
     for (int s = 0; s < VOICE_SLOTS_PER_CLIENT; s++) {
         const VoiceSlot* slot = &cs->voiceSlots[s];

@@ -7,7 +7,7 @@
 #include "render/city_draw.h"
 #include "render/geometry_pool.h"
 #include "render/water_reflection.h"
-#include "rules/map_choice.h"
+#include "records/map_choice.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"
 #include "world/mesh_tables.h"

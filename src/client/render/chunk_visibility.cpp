@@ -13,7 +13,7 @@
 #include "foundation/invariant.h"
 #include "render/geometry_pool.h"
 #include "render/world_frame.h"
-#include "rules/map_choice.h"
+#include "records/map_choice.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"
 #include "world/mesh_tables.h"

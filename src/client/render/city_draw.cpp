@@ -5,7 +5,7 @@
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/invariant.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/chunk_visibility.h"
 #include "render/geometry_pool.h"
 #include "render/world_frame.h"

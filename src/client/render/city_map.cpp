@@ -8,11 +8,11 @@
 #include "draw/gl.h"
 #include "draw/view.h"
 #include "models/texture_table.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/geometry_pool.h"
 #include "render/level_textures.h"
 #include "render/screen_textures.h"
-#include "rules/map_choice.h"
+#include "records/map_choice.h"
 #include "world/block_map.h"
 #include "world/mesh_tables.h"
 

@@ -9,7 +9,7 @@
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "models/gpu_buffers.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/light_state.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"

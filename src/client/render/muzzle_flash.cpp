@@ -3,7 +3,7 @@
 
 #include "draw/batch.h"
 #include "draw/gl.h"
-#include "items/item.h"
+#include "records/item.h"
 #include "models/sphere_meshes.h"
 
 float MuzzleFlashSize(int32_t ticks)

@@ -20,7 +20,7 @@
 #include "foundation/math.h"
 #include "foundation/random.h"
 #include "models/texture_table.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/entity_draw_list.h"
 #include "render/level_textures.h"
 

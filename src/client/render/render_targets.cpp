@@ -13,7 +13,7 @@
 #include "foundation/debug_console.h"
 #include "foundation/run_options.h"
 #include "foundation/settings_values.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/level_textures.h"
 
 Framebuffer framebuffers[FRAMEBUFFER_COUNT];

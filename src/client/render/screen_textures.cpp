@@ -15,7 +15,7 @@
 #include "draw/text.h"
 #include "draw/view.h"
 #include "foundation/invariant.h"
-#include "items/item.h"
+#include "records/item.h"
 #include "models/asset_loading.h"
 #include "models/texture_table.h"
 #include "render/procedural_textures.h"

@@ -7,7 +7,7 @@
 #include "draw/gl.h"
 #include "draw/view.h"
 #include "models/track_buffers.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/building_batches.h"
 #include "render/chunk_visibility.h"
 #include "render/debris_lists.h"

@@ -9,7 +9,7 @@
 #include "draw/text.h"
 #include "draw/view.h"
 #include "models/texture_table.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/level_textures.h"
 #include "render/procedural_textures.h"
 #include "render/screen_textures.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "foundation/math.h"
-#include "humans/human.h"
+#include "records/human.h"
 #include "models/world_assets.h"
 
 constexpr int SKIN_BONES = 16;                   // bones per character model

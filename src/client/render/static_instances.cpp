@@ -18,7 +18,7 @@
 #include "models/gpu_buffers.h"
 #include "models/model_builder.h"
 #include "models/texture_table.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/chunk_visibility.h"
 #include "render/light_state.h"
 #include "render/render_targets.h"

@@ -16,7 +16,8 @@
 #include <cstdint>
 
 #include "foundation/math.h"
-#include "models/world_memory.h"
+#include "records/terrain_staging.h"
+#include "world/world_memory.h"
 
 constexpr int TERRAIN_POOL_MAX_SLOTS = 8192;
 constexpr int TERRAIN_SLOT_LIFE = 4;  // frames a slot stays live after its last use
@@ -24,8 +25,6 @@ constexpr int TERRAIN_INDEX_BUFFER_IDS = 8;
 constexpr int TERRAIN_COARSE_LEVEL = 3;  // the coarse tile meshes share this level's index list
 // Tiles whose centre is at least this far (squared) from the viewer are far.
 constexpr float TERRAIN_NEAR_TILE_DISTANCE2 = 16777216.0f;
-constexpr int TERRAIN_MAX_ROW_VERTICES = 131;
-constexpr int TERRAIN_MAX_MESH_VERTICES = TERRAIN_MAX_ROW_VERTICES * TERRAIN_MAX_ROW_VERTICES;
 constexpr int TERRAIN_MAX_TRIANGLES = 33800;
 
 struct TerrainLodSlot
@@ -75,7 +74,6 @@ struct TerrainIndexStaging
 extern TerrainLodPool terrainLodPools[TERRAIN_LEVEL_COUNT];
 extern TerrainTileSelection terrainSelection[TERRAIN_TILE_COUNT];
 extern int32_t terrainLevelCounts[TERRAIN_LEVEL_COUNT];
-extern float terrainVertexStaging[TERRAIN_MAX_MESH_VERTICES * 6];  // also the coarse tile meshes' staging
 extern TerrainIndexStaging terrainIndexStaging;
 
 // GPU buffer pair ids (models/gpu_buffers.h); -1 until InitTerrainDrawing.

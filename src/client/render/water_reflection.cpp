@@ -4,7 +4,7 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 #include "render/chunk_visibility.h"
 #include "render/city_draw.h"
 #include "render/light_state.h"

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "humans/human.h"
-#include "items/weapon_rules.h"
+#include "sim/weapon_rules.h"
 #include "rules/corporation.h"
 #include "rules/game_rules.h"
 #include "rules/missions.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "computer/file_system.h"
+#include "records/file_system.h"
 #include "foundation/clear_table.h"
 #include "foundation/debug_console.h"
 #include "foundation/game_random.h"

@@ -6,7 +6,7 @@
 
 #include "collision/trace.h"
 #include "collision/trace_ray.h"
-#include "computer/file_system.h"
+#include "records/file_system.h"
 #include "foundation/debug_console.h"
 #include "humans/human.h"
 #include "items/carrying.h"

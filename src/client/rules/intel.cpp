@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "computer/file_system.h"
+#include "records/file_system.h"
 #include "foundation/game_random.h"
 #include "items/item.h"
 #include "items/item_types.h"

@@ -4,13 +4,7 @@
 #pragma once
 
 #include <cstdint>
-
-constexpr int MAP_NAME_SIZE = 32;
-// The map a practice game plays when none was chosen: the shipped city.
-constexpr const char* PRACTICE_DEFAULT_MAP = "sample";
-
-extern char mapName[MAP_NAME_SIZE];  // NUL-terminated
-extern int32_t isRoundMap;           // 1 when mapName is "round"
+#include "records/map_choice.h"
 
 // No map chosen (start-up state; tests).
 void ResetMapChoice();

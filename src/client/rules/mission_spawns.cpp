@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "computer/file_system.h"
+#include "records/file_system.h"
 #include "foundation/game_random.h"
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "computer/file_system.h"
+#include "records/file_system.h"
 #include "foundation/clear_table.h"
 #include "rules/corporation.h"
 #include "sim/data_streams.h"

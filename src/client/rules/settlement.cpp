@@ -1,7 +1,7 @@
 // Team settlement, payday and dividends.
 #include <cstdio>
 
-#include "computer/file_system.h"
+#include "records/file_system.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "items/item_data_streams.h"

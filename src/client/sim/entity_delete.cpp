@@ -2,9 +2,9 @@
 
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "humans/human.h"
-#include "items/item.h"
-#include "net/data_stream.h"
+#include "records/human.h"
+#include "records/item.h"
+#include "records/data_stream.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"
@@ -12,7 +12,7 @@
 #include "sim/player.h"
 #include "sim/rigid_body.h"
 #include "sim/sim_calls.h"
-#include "vehicles/vehicle.h"
+#include "records/vehicle.h"
 
 namespace {
 

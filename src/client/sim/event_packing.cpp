@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "world/cell_edit.h"
+#include "records/prop_parts.h"
 
 namespace {
 

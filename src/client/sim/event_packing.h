@@ -15,24 +15,16 @@
 #include <bit>
 #include <cstdint>
 
+#include "records/mission_record.h"
 #include "sim/game_events.h"
 
-constexpr int CORPORATION_COUNT = 6;
 // Corporations whose prices the stock event carries (see PackStockPrices).
 constexpr int STOCK_EVENT_PRICES = 5;
-constexpr int CORPORATION_MISSION_SLOTS = 16;
 // Mission records the mission-state event can name: its record field is 3
 // bits wide, so records 8..15 cannot travel in it.
 constexpr int MISSION_STATE_EVENT_SLOTS = 8;
-// A corporation's mission record: 279 int32 words, its text (1024 bytes)
-// from word 23 to the end of the record.
-constexpr int MISSION_RECORD_WORDS = 279;
-constexpr int MISSION_TEXT_WORD = 23;
-constexpr int MISSION_TEXT_SIZE = 1024;
 constexpr int MISSION_TEXT_CHUNK = 64;
 constexpr int MISSION_TEXT_CHUNKS = MISSION_TEXT_SIZE / MISSION_TEXT_CHUNK;
-static_assert(MISSION_TEXT_WORD * 4 + MISSION_TEXT_SIZE == MISSION_RECORD_WORDS * 4,
-              "the mission text runs to the end of the record");
 
 constexpr int PLAYER_INFO_NAME_LENGTH = 31;
 constexpr int MAX_EVENT_PLAYERS = 256;

@@ -4,7 +4,7 @@
 
 #include "foundation/clear_table.h"
 #include "foundation/invariant.h"
-#include "items/item.h"
+#include "records/item.h"
 #include "sim/event_packing.h"
 #include "sim/game_state.h"
 #include "sim/player.h"

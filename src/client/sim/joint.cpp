@@ -5,11 +5,11 @@
 #include "foundation/clear_table.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "humans/human.h"
+#include "records/human.h"
 #include "sim/fixed_table.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
-#include "vehicles/vehicle.h"
+#include "records/vehicle.h"
 
 Joint joints[MAX_JOINTS];
 JointRow jointRows[MAX_JOINTS];

@@ -8,7 +8,8 @@
 #include "sim/joint.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
-#include "vehicles/vehicle.h"
+#include "records/vehicle.h"
+#include "sim/sim_calls.h"
 
 NodeScratch nodeScratch[MAX_PHYSICS_NODES];
 
@@ -419,13 +420,13 @@ void SolveJoints()
             body->velocityChange = Vec3{0.0f, 0.0f, 0.0f};
             body->angularMomentumChange = Vec3{0.0f, 0.0f, 0.0f};
         }
-        AdvanceVehiclePartStates();
+        simCalls.advanceVehiclePartStates();
         for (int r = 0; r < rowCount; r++) {
             const ActiveRow& active = activeRows[r];
             if ((pass & active.group) == active.group)
                 SolveRow(active);
         }
-        PrepareVehiclePartContacts();
+        simCalls.prepareVehiclePartContacts();
         for (int n = 0; n < physicsNodeCount; n++)
             VecAddTo(&nodeScratch[n].velocity, nodeScratch[n].change);
         ApplyBodyChanges(bodyCount);

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "collision/sphere_sweeps.h"
+#include "records/sweep_hit.h"
 #include "foundation/vec3_ops.h"
-#include "humans/human.h"
-#include "items/item.h"
-#include "models/track_queries.h"
+#include "records/human.h"
+#include "records/item.h"
+#include "records/track_triangles.h"
 #include "sim/item_grid.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"

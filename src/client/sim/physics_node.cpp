@@ -4,9 +4,9 @@
 
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "humans/human.h"
+#include "records/human.h"
 #include "sim/joint.h"
-#include "vehicles/vehicle.h"
+#include "records/vehicle.h"
 
 PhysicsNode physicsNodes[MAX_PHYSICS_NODES];
 int32_t physicsNodeCount;

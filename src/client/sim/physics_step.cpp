@@ -1,14 +1,15 @@
 #include "sim/physics_step.h"
 
-#include "humans/human.h"
-#include "items/item.h"
+#include "records/human.h"
+#include "records/item.h"
 #include "sim/entity_delete.h"
 #include "sim/item_grid.h"
 #include "sim/joint_solver.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
 #include "foundation/vec3_ops.h"
-#include "vehicles/vehicle.h"
+#include "records/vehicle.h"
+#include "sim/sim_calls.h"
 
 void (*physicsStageHook)(PhysicsStage stage) = nullptr;
 
@@ -116,26 +117,26 @@ void StepPhysics()
     Stage(PHYSICS_CHECK_INTEGRATED);
 
     Stage(PHYSICS_VEHICLE_BOUNDS);
-    UpdateVehicleBounds();
+    simCalls.updateVehicleBounds();
     Stage(PHYSICS_HUMAN_BOUNDS);
-    UpdateHumanBounds();
+    simCalls.updateHumanBounds();
     Stage(PHYSICS_ITEM_BOUNDS);
-    SyncItemBodies();
+    simCalls.syncItemBodies();
     Stage(PHYSICS_ITEM_GRID);
     RebuildItemGrid();
 
     Stage(PHYSICS_NODES);
     IntegratePhysicsNodes();
     Stage(PHYSICS_VEHICLES);
-    StepVehicles();
+    simCalls.stepVehicles();
 
     Stage(PHYSICS_HUMANS);
-    UpdateHumans();
+    simCalls.updateHumans();
     Stage(PHYSICS_CHECK_HUMANS);
     Stage(PHYSICS_ITEM_PHYSICS);
-    StepItemPhysics();
+    simCalls.stepItemPhysics();
     Stage(PHYSICS_ITEM_LOGIC);
-    UpdateItemLogic();
+    simCalls.updateItemLogic();
 
     Stage(PHYSICS_SOLVE);
     SolveJoints();
@@ -144,7 +145,7 @@ void StepPhysics()
     Stage(PHYSICS_ITEM_EXPIRY);
     CountDownItemLifetimes();
     Stage(PHYSICS_EXPIRE_VEHICLES);
-    ExpireVehicles();
+    simCalls.expireVehicles();
     Stage(PHYSICS_EXPIRE_NODES);
     ExpirePhysicsNodes();
     Stage(PHYSICS_EXPIRE_JOINTS);

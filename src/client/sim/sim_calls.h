@@ -1,7 +1,8 @@
-// The calls that the game tick, the deletes, the event ring, the bone
-// contacts and the solo rebuild make into other subsystems, gathered in one
-// table of function pointers, so that the simulation core includes none of
-// the folders above it. At start-up every entry points at the real function
+// The calls that a folder makes into a folder above it (the game tick, the
+// deletes, the event ring, the bone contacts, the solo rebuild, the physics
+// step, the human tick, the start-up loader, the level generation, the
+// meshers and the voice relay), gathered in one table of function pointers,
+// so that no folder includes a folder above it. At start-up every entry points at the real function
 // (the table is defined and filled by app/sim_calls_setup.cpp, the one
 // folder that may include every subsystem); a test replaces entries to
 // record the order of the calls or to script their effects (a replay that
@@ -80,6 +81,63 @@ struct SimCalls
                           int last);
     void (*getSoloBuildingAnchor)(int32_t anchor[3]);
     void (*getWorkingBuildingSize)(int32_t size[3]);
+
+    // The physics step and the joint solver: the per-step work of the
+    // humans, items and vehicles whose records the core moves.
+    void (*updateHumanBounds)();
+    void (*updateHumans)();
+    void (*syncItemBodies)();
+    void (*stepItemPhysics)();
+    void (*updateItemLogic)();
+    void (*updateVehicleBounds)();
+    void (*stepVehicles)();
+    void (*expireVehicles)();
+    void (*advanceVehiclePartStates)();
+    void (*prepareVehiclePartContacts)();
+
+    // The human tick and the hands: items into hands, the garage door's
+    // members, item sets woken by a human's box, a death's rules.
+    int (*putItem)(int a, int b, int human, int slot);
+    int (*isInCorporationBase)(const Vec3* point, int corporation, float margin);
+    int (*spawnItemSetItem)(int value, int entry, int map, int x, int y, int z);
+    void (*sellShares)(int player, int count);
+    void (*setPlayerCorporation)(int player, int corporation);
+    void (*announceDeath)(int player);
+
+    // The start-up loader's steps that belong to the bones, the character
+    // models, the item and vehicle types and the renderer's GPU resources.
+    void (*setupBoneTemplates)();
+    void (*loadCharacterModels)();
+    void (*setupItemTypes)();
+    void (*setupVehicleTypes)();
+    void (*createGeometryPools)();
+    void (*assignProceduralTextureSlots)();
+    void (*generateStartupTextures)();
+    void (*generateFlatTexture)(int slot, int mipmaps, int wrapS, int wrapT, int magFilter, int minFilter);
+    void (*assignScreenTextureSlots)();
+    void (*renderComputerScreenTexture)(int item, int textureSlot);
+    int (*initTerrainDrawing)();
+
+    // The level generation's steps that belong to the assets, the renderer
+    // and the traffic, and the meshers' and the terrain's uploads.
+    void (*resolveCityTextureNames)();
+    void (*decodeCityTexture)(int32_t index);
+    int (*loadTextureFile)(int slot, const char* path, int mipmaps, int wrapS, int wrapT, int magFilter,
+                           int minFilter);
+    int (*loadTextureFileAlpha)(int slot, const char* path, int mipmaps, int wrapS, int wrapT, int magFilter,
+                                int minFilter, int alpha);
+    void (*renderTextureArrayLayers)(int number, int mipmaps, int wrapS, int wrapT, int magFilter, int minFilter);
+    void (*renderSignTexture)(int slot, int n);
+    void (*renderCityMapTexture)();
+    void (*buildNavGraph)();
+    int32_t (*uploadGeometrySlot)(int32_t pool, int32_t slot, const void* data, int32_t bytes);
+    void (*invalidateTerrainPatches)();
+    void (*uploadTerrainTileMesh)(int tile, const float* vertices, int vertexCount);
+    void (*buildLibraryTextureMipmaps)(int slot);
+
+    // The host's voice relay: the audio's proximity routing of a client's
+    // voice slots.
+    void (*updateProximityVoice)(int clientRecord, int player);
 };
 
 extern SimCalls simCalls;

@@ -8,7 +8,7 @@
 #include "foundation/game_random.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "rules/map_choice.h"
+#include "records/map_choice.h"
 #include "sim/game_state.h"
 #include "vehicles/nav_graph.h"
 #include "vehicles/traffic.h"

@@ -11,7 +11,7 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
-#include "rules/map_choice.h"
+#include "records/map_choice.h"
 #include "sim/player.h"
 #include "vehicles/ai_driver.h"
 #include "vehicles/bots.h"

@@ -11,7 +11,7 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "models/track_queries.h"
-#include "models/track_store.h"
+#include "world/track_store.h"
 #include "sim/game_events.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"

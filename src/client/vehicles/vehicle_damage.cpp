@@ -2,7 +2,7 @@
 // does to the part or wheel it hits.
 #include "vehicles/vehicle_damage.h"
 
-#include "items/weapon_rules.h"
+#include "sim/weapon_rules.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "vehicles/vehicle.h"

@@ -24,7 +24,7 @@
 #include "foundation/vec3_ops.h"
 #include "items/item.h"
 #include "models/track_queries.h"
-#include "models/track_store.h"
+#include "world/track_store.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/item_grid.h"

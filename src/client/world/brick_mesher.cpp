@@ -11,7 +11,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "render/geometry_pool.h"
+#include "records/geometry_pools.h"
+#include "sim/sim_calls.h"
 #include "world/block_map.h"
 #include "world/block_staging.h"
 #include "world/block_types.h"
@@ -269,9 +270,9 @@ static void UploadEmptyBrickMesh(Brick& br, int32_t brick)
 {
     br.triangleCount = 0;
     br.groupCount = 0;
-    UploadGeometrySlot(GEOMETRY_POOL_CELL_VERTICES, brick, nullptr, 0);
-    UploadGeometrySlot(GEOMETRY_POOL_CELL_INDICES, brick, nullptr, 0);
-    UploadGeometrySlot(GEOMETRY_POOL_CELL_ADJACENCY, brick, nullptr, 0);
+    simCalls.uploadGeometrySlot(GEOMETRY_POOL_CELL_VERTICES, brick, nullptr, 0);
+    simCalls.uploadGeometrySlot(GEOMETRY_POOL_CELL_INDICES, brick, nullptr, 0);
+    simCalls.uploadGeometrySlot(GEOMETRY_POOL_CELL_ADJACENCY, brick, nullptr, 0);
 }
 
 static void FinishBrickMesh(Brick& br, int32_t brick)
@@ -287,7 +288,7 @@ static void FinishBrickMesh(Brick& br, int32_t brick)
 
     const int32_t V = WriteStagedVertexOutput();
     const int32_t vertexPlaced =
-        UploadGeometrySlot(GEOMETRY_POOL_CELL_VERTICES, brick, s.vertexOutput, V * (int32_t)sizeof(BrickVertex));
+        simCalls.uploadGeometrySlot(GEOMETRY_POOL_CELL_VERTICES, brick, s.vertexOutput, V * (int32_t)sizeof(BrickVertex));
     const int32_t T = s.stagedTriangleCount;
     if (!vertexPlaced) {
         // No vertices on the GPU (none at all, or too many for one block):
@@ -298,8 +299,8 @@ static void FinishBrickMesh(Brick& br, int32_t brick)
     br.triangleCount = T;
     FindBrickTriangleNeighbours();
     br.groupCount = BuildMaterialGroups(br.groups);
-    UploadGeometrySlot(GEOMETRY_POOL_CELL_INDICES, brick, s.indexOutput, T * 12);
-    UploadGeometrySlot(GEOMETRY_POOL_CELL_ADJACENCY, brick, s.adjacencyOutput, T * 24);
+    simCalls.uploadGeometrySlot(GEOMETRY_POOL_CELL_INDICES, brick, s.indexOutput, T * 12);
+    simCalls.uploadGeometrySlot(GEOMETRY_POOL_CELL_ADJACENCY, brick, s.adjacencyOutput, T * 24);
 }
 
 int32_t MeshBrick(int32_t brick)

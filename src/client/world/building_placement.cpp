@@ -8,10 +8,10 @@
 
 #include "foundation/debug_console.h"
 #include "foundation/vec3_ops.h"
-#include "models/item_sets.h"
-#include "rules/corporation.h"
+#include "records/item_sets.h"
+#include "records/corporation.h"
 #include "sim/game_state.h"
-#include "rules/map_choice.h"
+#include "records/map_choice.h"
 #include "sim/game_state.h"
 #include "sim/game_state.h"
 #include "world/block_map.h"

@@ -11,11 +11,9 @@
 #include <cstdint>
 
 #include "foundation/math.h"
+#include "records/prop_parts.h"
 #include "world/block_map.h"
 
-// A prop word has room for the broken bits of parts 0..7 only (bits 16-23).
-constexpr int32_t MAX_BREAKABLE_PART = 7;
-constexpr int32_t PART_NUMBER_VALID = 0x10000;
 
 // Stores a cube (kind 2) or BlockType (kind 4) word with its eight face
 // values; a zero value and other kinds leave the cell as it was.
@@ -36,10 +34,3 @@ int32_t UpdateFaceMask(int32_t typeA, int32_t face, int32_t mask, int32_t typeB)
 // On the host the break is posted as a prop-hit game event.
 int32_t BreakPropPart(int32_t map, int32_t x, int32_t y, int32_t z, CellValue propWord, int32_t part,
                       const Vec3* pointA, const Vec3* pointB);
-
-// 1 when a part number taken from outside (a game event, a trace) names a
-// part whose broken bit a prop word can hold.
-inline int IsBreakablePartNumber(int32_t part)
-{
-    return part >= 0 && part <= MAX_BREAKABLE_PART;
-}

@@ -18,19 +18,14 @@
 #include "draw/texture.h"
 #include "foundation/debug_console.h"
 #include "foundation/game_random.h"
-#include "models/city_textures.h"
-#include "models/item_sets.h"
-#include "models/material_textures.h"
-#include "models/texture_loading.h"
-#include "models/track_store.h"
-#include "models/world_memory.h"
-#include "render/geometry_pool.h"
-#include "render/level_textures.h"
-#include "rules/corporation.h"
+#include "records/item_sets.h"
+#include "sim/sim_calls.h"
+#include "world/track_store.h"
+#include "world/world_memory.h"
+#include "records/corporation.h"
 #include "sim/game_state.h"
-#include "rules/map_choice.h"
+#include "records/map_choice.h"
 #include "sim/game_state.h"
-#include "vehicles/nav_graph.h"
 #include "world/binary_io.h"
 #include "world/block_map.h"
 #include "world/block_type_setup.h"
@@ -170,7 +165,7 @@ void LoadFixedTextures(bool files)
         const int32_t slot = cityTextureSlots[i / 2][i % 2 == 0 ? CITY_TEXTURE_COLOUR : CITY_TEXTURE_MATERIAL];
         char path[MAP_FOLDER_SIZE + 32];
         if (files && MapFilePath(path, (int)sizeof(path), FIXED_TEXTURE_FILES[i]) &&
-            LoadTextureFileAlpha(slot, path, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, 0))
+            simCalls.loadTextureFileAlpha(slot, path, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, 0))
             SetAnisotropy(slot);
     }
 }
@@ -212,7 +207,7 @@ void LoadCityTextures(bool gpu)
             png = CityTexturePng{};
         }
         if (gpu)
-            DecodeCityTexture(n);
+            simCalls.decodeCityTexture(n);
         usedCityTextures[usedCityTextureCount++] = n;
         cityTextureCount++;
     }
@@ -521,9 +516,9 @@ int32_t GenerateWorld()
         LoadFixedTextures(files);
     LoadCityTextures(gpu);
     if (gpu && files && MapFilePath(path, (int)sizeof(path), "map.png"))
-        LoadTextureFile(cityMapTexture, path, 0, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR);
+        simCalls.loadTextureFile(cityMapTexture, path, 0, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR);
     if (gpu)
-        CreateGeometryPools();
+        simCalls.createGeometryPools();
     GenerateTerrainHeights();
     SetWholeLandMask();
     wallTextureLayerCount = 0;
@@ -557,9 +552,9 @@ int32_t GenerateWorld()
             SetIntersectionBox(i);
         for (int32_t s = 0; s < streetCount; s++)
             BuildStreetGeometry(s);
-        BuildNavGraph();
+        simCalls.buildNavGraph();
         PlaceCityChunkCells();
-        ResolveCityTextureNames();
+        simCalls.resolveCityTextureNames();
         const int32_t placements = buildingPlacementCount < MAX_BUILDING_PLACEMENTS ? buildingPlacementCount
                                                                                       : MAX_BUILDING_PLACEMENTS;
         for (int32_t p = 0; p < placements; p++)
@@ -580,11 +575,11 @@ int32_t GenerateWorld()
 
     if (gpu)
     {
-        RenderTextureArrayLayers(textureArrayMaterial, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
+        simCalls.renderTextureArrayLayers(textureArrayMaterial, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
         MeshChangedBricks();
         UploadLandMaskTexture();
         for (int n = 0; n < SIGN_TEXTURE_COUNT; n++)
-            RenderSignTexture(signTextures[n], n);
+            simCalls.renderSignTexture(signTextures[n], n);
     }
     SetMapFolder("");
     worldReady = 1;
@@ -635,7 +630,7 @@ int32_t KeepOrGenerateLevel()
                 MAP_NAME_SIZE < GENERATED_MAP_NAME_SIZE ? MAP_NAME_SIZE : GENERATED_MAP_NAME_SIZE);
     generatedMapName[GENERATED_MAP_NAME_SIZE - 1] = '\0';
     if (HaveGLContext())
-        RenderCityMapTexture();
+        simCalls.renderCityMapTexture();
     return 1;
 }
 

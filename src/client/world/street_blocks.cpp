@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "foundation/invariant.h"
-#include "rules/map_choice.h"
+#include "records/map_choice.h"
 #include "world/block_map.h"
 #include "world/block_type_setup.h"
 #include "world/cell_edit.h"

@@ -14,10 +14,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "models/world_memory.h"
-#include "render/terrain_draw.h"
+#include "records/terrain_staging.h"
+#include "sim/sim_calls.h"
+#include "world/world_memory.h"
 #include "world/land.h"
-#include "rules/map_choice.h"
+#include "records/map_choice.h"
 #include "world/street_graph.h"
 
 const int32_t terrainShapingList[TERRAIN_SHAPING_BLOCKS] = {
@@ -437,7 +438,7 @@ void BuildTerrainTileMesh(int tile)
             count++;
         }
     }
-    UploadTerrainTileMesh(tile, terrainVertexStaging, count);
+    simCalls.uploadTerrainTileMesh(tile, terrainVertexStaging, count);
 }
 
 // ===========================================================================
@@ -458,5 +459,5 @@ void BuildTerrainHeightfield()
     }
     for (int tile = 0; tile < TERRAIN_TILE_COUNT; tile++)
         BuildTerrainTileMesh(tile);
-    InvalidateTerrainPatches();
+    simCalls.invalidateTerrainPatches();
 }

@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "foundation/vec3_ops.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
+#include "sim/query_primitives.h"
 #include "world/land.h"
 
 static constexpr int TILE_SHIFT = 11;

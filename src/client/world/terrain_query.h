@@ -11,7 +11,7 @@
 // terrain before converting and looping.
 #pragma once
 
-#include "collision/trace.h"
+#include "records/trace.h"
 #include "foundation/math.h"
 
 constexpr int TERRAIN_RAY_MAX_STEPS = 16384;

@@ -9,8 +9,8 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "foundation/random.h"
-#include "models/world_memory.h"
-#include "render/texture_mipmaps.h"
+#include "sim/sim_calls.h"
+#include "world/world_memory.h"
 #include "world/land.h"
 
 static_assert(sizeof(TerrainTexel) == 4, "a texel is four bytes, R first");
@@ -151,7 +151,7 @@ void GenerateTerrainTexture(int slot, int buildMipmaps, int wrapS, int wrapT, in
     t->format = GL_RGBA;
     t->internalFormat = GL_RGBA;
     if (buildMipmaps)
-        BuildLibraryTextureMipmaps(slot);
+        simCalls.buildLibraryTextureMipmaps(slot);
     if (t->glName == 0)
         glGenTextures(1, &t->glName);
     ZDUploadLibraryTexture(slot, 0, 1);

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "foundation/vec3_ops.h"
-#include "models/track_store.h"
-#include "rules/map_choice.h"
+#include "world/track_store.h"
+#include "records/map_choice.h"
 #include "world/track_builders.h"
 
 TrackCheckpoint trackCheckpoints[MAX_TRACK_CHECKPOINTS];

@@ -6,7 +6,7 @@
 
 #include "foundation/debug_console.h"
 #include "foundation/vec3_ops.h"
-#include "models/track_store.h"
+#include "world/track_store.h"
 
 static const Vec3 UP = {0.0f, 1.0f, 0.0f};
 static constexpr float ONE_THIRD = 0.33333334f;

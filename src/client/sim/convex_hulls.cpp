@@ -1,5 +1,5 @@
 // The convex hull builder.
-#include "collision/convex_hulls.h"
+#include "sim/convex_hulls.h"
 
 #include <cstdlib>
 #include <cstring>

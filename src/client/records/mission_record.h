@@ -1,5 +1,5 @@
 // The corporation mission record with named fields. Its words sit where the
-// mission events and the HUD read them (sim/event_packing.h): in use word 0,
+// mission events and the HUD read them (the event packing): in use word 0,
 // type 3, partners 7 and 8, disk type 15, value 16, expiry 17, place 18,
 // funds 19 and the text from word 23; the host-side fields fill the gaps.
 #pragma once
@@ -7,7 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sim/event_packing.h"
+constexpr int CORPORATION_COUNT = 6;
+constexpr int CORPORATION_MISSION_SLOTS = 16;
+// A corporation's mission record: 279 int32 words, its text (1024 bytes)
+// from word 23 to the end of the record.
+constexpr int MISSION_RECORD_WORDS = 279;
+constexpr int MISSION_TEXT_WORD = 23;
+constexpr int MISSION_TEXT_SIZE = 1024;
+static_assert(MISSION_TEXT_WORD * 4 + MISSION_TEXT_SIZE == MISSION_RECORD_WORDS * 4,
+              "the mission text runs to the end of the record");
 
 // Mission types (Mission.type).
 enum MissionType

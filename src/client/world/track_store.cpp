@@ -1,11 +1,11 @@
 // The track-piece table and grid, and the finishing step every track builder
 // ends with.
-#include "models/track_store.h"
+#include "world/track_store.h"
 
 #include <cstring>
 
 #include "foundation/invariant.h"
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 
 TrackPiece* trackPieces;
 int32_t trackPieceCount;

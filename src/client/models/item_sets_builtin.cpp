@@ -3,9 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "items/item.h"
-#include "items/item_sets.h"
 #include "models/item_sets.h"
+#include "records/item.h"
 
 namespace {
 

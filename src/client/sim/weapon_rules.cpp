@@ -1,4 +1,4 @@
-#include "items/weapon_rules.h"
+#include "sim/weapon_rules.h"
 
 WeaponRuleCalls weaponRuleCalls;
 

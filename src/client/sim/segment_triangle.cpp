@@ -2,8 +2,9 @@
 // segments, segment near segment and segment-box.
 #include <cmath>
 
-#include "collision/trace.h"
 #include "foundation/vec3_ops.h"
+#include "records/trace.h"
+#include "sim/query_primitives.h"
 
 TraceHit traceHit;
 

@@ -1,6 +1,6 @@
 // World memory: the start-up allocation of the terrain and land tables, the
 // tile records, the named texture slots and the start-up hull shapes.
-#include "models/world_memory.h"
+#include "world/world_memory.h"
 
 #include <sys/mman.h>
 
