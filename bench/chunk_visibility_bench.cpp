@@ -14,8 +14,8 @@
 
 #include "app/app_main.h"
 #include "draw/gl.h"
+#include "gpu/geometry_pool.h"
 #include "render/chunk_visibility.h"
-#include "render/geometry_pool.h"
 #include "render/world_frame.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"

@@ -13,10 +13,10 @@
 
 #include "collision/trace.h"
 #include "collision/trace_ray.h"
-#include "world/world_memory.h"
 #include "rules/map_choice.h"
 #include "world/block_map.h"
 #include "world/generate_world.h"
+#include "world/world_memory.h"
 #include "world/world_reset.h"
 
 namespace {

@@ -9,19 +9,19 @@
 #include <cstring>
 
 #include "collision/block_map_sweeps.h"
-#include "sim/convex_hulls.h"
 #include "collision/disc_contacts.h"
 #include "collision/hull_contacts.h"
 #include "collision/item_shape_contacts.h"
 #include "collision/trace.h"
 #include "items/item.h"
-#include "world/world_memory.h"
 #include "rules/map_choice.h"
+#include "sim/convex_hulls.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
 #include "world/block_map.h"
 #include "world/land.h"
 #include "world/terrain.h"
+#include "world/world_memory.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <cstdlib>
 
 #include "models/item_sets.h"
-#include "world/world_memory.h"
 #include "rules/corporation.h"
 #include "rules/map_choice.h"
 #include "world/block_map.h"
 #include "world/building_placement.h"
 #include "world/generate_world.h"
 #include "world/street_graph.h"
+#include "world/world_memory.h"
 #include "world/world_reset.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "items/bullets.h"
 #include "items/debris.h"
 #include "items/particles.h"
-#include "world/world_memory.h"
 #include "sim/game_state.h"
 #include "world/land.h"
+#include "world/world_memory.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "app/app_main.h"
 #include "draw/gl.h"
 #include "foundation/clock.h"
-#include "render/geometry_pool.h"
+#include "gpu/geometry_pool.h"
 #include "world/block_map.h"
 #include "world/block_staging.h"
 #include "world/block_types.h"

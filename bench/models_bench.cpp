@@ -8,8 +8,8 @@
 #include "models/item_models.h"
 #include "models/model_builder.h"
 #include "models/model_slots.h"
-#include "world/track_store.h"
 #include "models/track_queries.h"
+#include "world/track_store.h"
 
 namespace {
 
@@ -126,9 +126,9 @@ BENCHMARK(BM_CollectTrackTriangles)->Arg(5)->Arg(50);
 
 #include "draw/atlas.h"
 #include "draw/gl.h"
+#include "gpu/geometry_pool.h"
 #include "models/models_reset.h"
 #include "models/world_assets.h"
-#include "render/geometry_pool.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_shader.h"
 #include "world/block_type_setup.h"

@@ -6,18 +6,18 @@
 
 #include <vector>
 
-#include "net_bench_world.h"
 #include "humans/human.h"
 #include "items/item.h"
-#include "world/world_memory.h"
 #include "net/replays.h"
 #include "net/state_records.h"
 #include "net/world_snapshot.h"
+#include "net_bench_world.h"
 #include "rules/map_choice.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "vehicles/vehicle.h"
+#include "world/world_memory.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <cstring>
 
 #include "collision/trace.h"
-#include "world/world_memory.h"
 #include "render/terrain_draw.h"
 #include "rules/map_choice.h"
 #include "world/land.h"
 #include "world/terrain.h"
 #include "world/terrain_query.h"
+#include "world/world_memory.h"
 
 namespace {
 

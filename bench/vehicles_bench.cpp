@@ -6,17 +6,17 @@
 #include <cstring>
 #include <string>
 
-#include "world/world_memory.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
 #include "sim/sim_reset.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_model.h"
+#include "vehicles/vehicle_model_file.h"
 #include "vehicles/vehicle_physics.h"
 #include "vehicles/vehicle_type_setup.h"
 #include "world/land.h"
-#include "vehicles/vehicle_model_file.h"
+#include "world/world_memory.h"
 
 namespace {
 

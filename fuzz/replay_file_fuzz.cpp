@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include "client_tables.h"
-#include "world/world_memory.h"
 #include "net/replays.h"
 #include "rules/map_choice.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
+#include "world/world_memory.h"
 
 namespace {
 

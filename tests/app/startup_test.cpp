@@ -2,14 +2,13 @@
 // their message in the log and on stderr and a non-zero status, never with a
 // dialog nobody can close (VELMORA_NO_DIALOGS=1, temporary profile).
 #include "app/app_main.h"
-#include "foundation/input_state.h"
-#include "app/settings.h"
 #include "app/reset_everything.h"
+#include "app/settings.h"
+#include "foundation/input_state.h"
 #include "humans/human.h"
-#include "world/world_memory.h"
 #include "net/replays.h"
-#include "net/world_snapshot.h"
 #include "net/state_records.h"
+#include "net/world_snapshot.h"
 #include "rules/game_reset.h"
 #include "rules/map_choice.h"
 #include "sim/game_state.h"
@@ -17,6 +16,7 @@
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
+#include "world/world_memory.h"
 
 #include <gtest/gtest.h>
 

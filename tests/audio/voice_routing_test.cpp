@@ -6,11 +6,11 @@
 #include "humans/human.h"
 #include "items/item.h"
 #include "items/item_logic.h"
-#include "world/world_memory.h"
 #include "net/client_state.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
 #include "world/land.h"
+#include "world/world_memory.h"
 
 namespace {
 

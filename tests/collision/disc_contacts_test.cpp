@@ -4,14 +4,14 @@
 
 #include <cmath>
 
+#include "collision/block_map_sweeps.h"
 #include "collision/sphere_sweeps.h"
 #include "models/track_queries.h"
-#include "world/track_store.h"
 #include "sweeps_fixture.h"
-#include "collision/block_map_sweeps.h"
-#include "world/world_memory.h"
 #include "world/land.h"
 #include "world/terrain.h"
+#include "world/track_store.h"
+#include "world/world_memory.h"
 
 namespace {
 

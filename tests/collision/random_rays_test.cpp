@@ -9,8 +9,8 @@
 #include "collision/human_traces.h"
 #include "collision/trace_ray.h"
 #include "collision/vehicle_traces.h"
-#include "world/world_memory.h"
 #include "ray_world.h"
+#include "world/world_memory.h"
 
 namespace {
 

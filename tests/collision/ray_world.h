@@ -13,8 +13,6 @@
 #include "humans/human.h"
 #include "items/item.h"
 #include "models/item_sets.h"
-#include "world/track_store.h"
-#include "world/world_memory.h"
 #include "sim/physics_node.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_model.h"
@@ -22,6 +20,8 @@
 #include "world/block_types.h"
 #include "world/hull_shape.h"
 #include "world/land.h"
+#include "world/track_store.h"
+#include "world/world_memory.h"
 
 namespace ray_world {
 

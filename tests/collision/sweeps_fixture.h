@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "app/reset_everything.h"
-#include "sim/convex_hulls.h"
 #include "collision/trace.h"
+#include "foundation/vec3_ops.h"
 #include "items/item.h"
+#include "sim/convex_hulls.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
 #include "world/block_map.h"
-#include "foundation/vec3_ops.h"
 #include "world/block_types.h"
 
 constexpr float FIXTURE_CELL_SIZE = 4.0f;

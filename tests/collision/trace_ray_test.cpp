@@ -4,10 +4,10 @@
 
 #include "collision/hull_traces.h"
 #include "collision/trace_ray.h"
-#include "world/track_store.h"
-#include "world/world_memory.h"
 #include "world/hull_shape.h"
 #include "world/land.h"
+#include "world/track_store.h"
+#include "world/world_memory.h"
 
 namespace {
 

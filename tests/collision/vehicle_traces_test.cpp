@@ -2,10 +2,10 @@
 
 #include "collision/vehicle_traces.h"
 #include "sim/physics_node.h"
-#include "world/track_store.h"
 #include "sim/rigid_body.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_model.h"
+#include "world/track_store.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
-#include "world/world_memory.h"
 #include "render/gl_state_restore.h"
 #include "render/light_state.h"
 #include "render/render_reset.h"
@@ -21,6 +20,7 @@
 #include "sim/game_tick.h"
 #include "support/gl_context.h"
 #include "support/world_frame_setup.h"
+#include "world/world_memory.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "audio/voice.h"
 #include "draw/front_end.h"
+#include "gpu/geometry_pool.h"
 #include "hud/dev_views.h"
 #include "net/client_messages.h"
-#include "render/geometry_pool.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "humans/upper_body.h"
 #include "humans_fixture.h"
 #include "items/item.h"
-#include "world/world_memory.h"
-#include "world/land.h"
 #include "sim/joint.h"
+#include "world/land.h"
+#include "world/world_memory.h"
 
 namespace {
 

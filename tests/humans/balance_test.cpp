@@ -5,9 +5,9 @@
 #include "humans/balance.h"
 #include "humans_fixture.h"
 #include "items/item.h"
-#include "world/world_memory.h"
 #include "sim/game_state.h"
 #include "world/land.h"
+#include "world/world_memory.h"
 
 namespace {
 

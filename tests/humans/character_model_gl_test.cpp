@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "draw/gl.h"
+#include "gpu/gpu_buffers.h"
 #include "humans/character_model.h"
 #include "humans_fixture.h"
-#include "models/gpu_buffers.h"
 #include "models/world_assets.h"
 #include "support/gl_context.h"
 

@@ -8,11 +8,11 @@
 #include "humans/human_tick.h"
 #include "humans/on_foot.h"
 #include "humans_fixture.h"
-#include "world/world_memory.h"
 #include "sim/entity_delete.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
 #include "world/land.h"
+#include "world/world_memory.h"
 
 namespace {
 

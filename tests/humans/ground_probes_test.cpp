@@ -3,8 +3,8 @@
 
 #include "humans/ground_probes.h"
 #include "humans_fixture.h"
-#include "world/world_memory.h"
 #include "world/land.h"
+#include "world/world_memory.h"
 
 namespace {
 

@@ -5,22 +5,20 @@
 #include <cstring>
 #include <vector>
 
+#include "collision/trace.h"
 #include "foundation/vec3_ops.h"
 #include "humans/human_tick.h"
 #include "humans/joint_limits.h"
 #include "humans/seated_legs.h"
 #include "humans/world_probe.h"
-#include "collision/trace.h"
 #include "humans_fixture.h"
-#include "rules/mode_settings.h"
-#include "rules/money_rules.h"
 #include "items/item.h"
-#include "world/world_memory.h"
 #include "net/server_roster.h"
 #include "rules/corporation.h"
 #include "rules/eliminator_mode.h"
 #include "rules/game_rules.h"
-#include "world/land.h"
+#include "rules/mode_settings.h"
+#include "rules/money_rules.h"
 #include "sim/entity_delete.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
@@ -29,6 +27,8 @@
 #include "sim/rigid_body.h"
 #include "sim/sim_calls.h"
 #include "vehicles/vehicle.h"
+#include "world/land.h"
+#include "world/world_memory.h"
 
 namespace {
 

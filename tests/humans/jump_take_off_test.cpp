@@ -7,12 +7,12 @@
 #include "humans/jump_take_off.h"
 #include "humans_fixture.h"
 #include "items/item.h"
-#include "world/world_memory.h"
 #include "sim/entity_delete.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
 #include "world/land.h"
+#include "world/world_memory.h"
 
 namespace {
 

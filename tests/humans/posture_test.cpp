@@ -5,10 +5,10 @@
 #include "foundation/vec3_ops.h"
 #include "humans/posture.h"
 #include "humans_fixture.h"
-#include "world/world_memory.h"
 #include "sim/game_state.h"
 #include "sim/rigid_body.h"
 #include "world/land.h"
+#include "world/world_memory.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "foundation/vec3_ops.h"
 #include "humans/posture.h"
 #include "humans_fixture.h"
-#include "world/world_memory.h"
 #include "world/land.h"
+#include "world/world_memory.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "humans/human.h"
 #include "items/bullets.h"
-#include "sim/weapon_rules.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
 #include "sim/rigid_body.h"
+#include "sim/weapon_rules.h"
 #include "weapons_fixture.h"
 
 namespace {

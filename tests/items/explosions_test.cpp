@@ -4,9 +4,9 @@
 #include "humans/human.h"
 #include "items/explosions.h"
 #include "items/item.h"
-#include "sim/weapon_rules.h"
 #include "sim/player.h"
 #include "sim/rigid_body.h"
+#include "sim/weapon_rules.h"
 #include "weapons_fixture.h"
 
 namespace {

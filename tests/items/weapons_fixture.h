@@ -7,8 +7,8 @@
 
 #include "app/reset_everything.h"
 #include "foundation/vec3_ops.h"
-#include "world/world_memory.h"
 #include "world/land.h"
+#include "world/world_memory.h"
 
 class WeaponsTest : public ::testing::Test {
 protected:

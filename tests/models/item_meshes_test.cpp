@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "gpu/texture_table.h"
 #include "models/item_meshes.h"
 #include "models/model_builder.h"
 #include "models/startup_textures.h"
-#include "models/texture_table.h"
 #include "support/temp_dir.h"
 
 namespace {

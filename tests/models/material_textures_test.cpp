@@ -21,15 +21,15 @@
 
 #include "draw/gl.h"
 #include "draw/texture.h"
-#include "models/material_textures.h"
-#include "models/texture_table.h"
-#include "world/world_memory.h"
+#include "gpu/texture_table.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "world/generate_world.h"
 #include "world/map_folder.h"
+#include "world/material_textures.h"
 #include "world/mesh_tables.h"
 #include "world/world_archive.h"
+#include "world/world_memory.h"
 
 namespace {
 

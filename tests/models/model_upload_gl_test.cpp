@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "draw/gl.h"
-#include "models/gpu_buffers.h"
+#include "gpu/gpu_buffers.h"
 #include "models/model_builder.h"
 #include "models/procedural_models.h"
 #include "support/gl_context.h"

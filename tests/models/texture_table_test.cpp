@@ -18,7 +18,7 @@
 
 #include "draw/gl.h"
 #include "draw/texture.h"
-#include "models/texture_table.h"
+#include "gpu/texture_table.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "draw/gl.h"
-#include "models/gpu_buffers.h"
+#include "gpu/gpu_buffers.h"
 #include "models/gpu_upload.h"
 #include "models/track_buffers.h"
-#include "world/track_store.h"
 #include "models/world_assets.h"
 #include "support/gl_context.h"
+#include "world/track_store.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // boxes, the list cap and the group order of the mask.
 #include <gtest/gtest.h>
 
-#include "world/track_store.h"
 #include "models/track_queries.h"
+#include "world/track_store.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "sim/convex_hulls.h"
 #include "models/model_builder.h"
 #include "models/model_file_blocks.h"
 #include "models/model_slots.h"
 #include "models/tst_models.h"
 #include "models/vehicle_meshes.h"
+#include "sim/convex_hulls.h"
 #include "support/temp_dir.h"
 #include "vehicles/vehicle_model.h"
 

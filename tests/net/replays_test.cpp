@@ -15,7 +15,6 @@
 
 #include "codec_test_support.h"
 #include "foundation/debug_console.h"
-#include "world/world_memory.h"
 #include "net/client_state.h"
 #include "net/listen_server.h"
 #include "net/replays.h"
@@ -26,6 +25,7 @@
 #include "sim/game_events.h"
 #include "sim/game_tick.h"
 #include "support/temp_dir.h"
+#include "world/world_memory.h"
 
 namespace {
 

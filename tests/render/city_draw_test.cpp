@@ -12,16 +12,16 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
-#include "world/world_memory.h"
 #include "render/building_batches.h"
 #include "render/city_draw.h"
 #include "render/level_textures.h"
 #include "render/light_state.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
-#include "world/block_staging.h"
 #include "render/water_reflection.h"
 #include "render/world_frame.h"
+#include "world/block_staging.h"
+#include "world/world_memory.h"
 
 namespace {
 

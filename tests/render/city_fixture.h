@@ -11,8 +11,8 @@
 
 #include "app/reset_everything.h"
 #include "foundation/clock.h"
+#include "gpu/geometry_pool.h"
 #include "render/chunk_visibility.h"
-#include "render/geometry_pool.h"
 #include "render/world_frame.h"
 #include "rules/map_choice.h"
 #include "support/gl_context.h"

@@ -11,7 +11,6 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
-#include "world/world_memory.h"
 #include "render/city_draw.h"
 #include "render/level_textures.h"
 #include "render/render_targets.h"
@@ -20,6 +19,7 @@
 #include "render/world_frame.h"
 #include "support/world_frame_setup.h"
 #include "world/block_staging.h"
+#include "world/world_memory.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include "draw/gl.h"
 #include "foundation/settings_values.h"
 #include "items/debris.h"
-#include "models/model_slots.h"
 #include "models/model_builder.h"
+#include "models/model_slots.h"
 #include "render/debris_lists.h"
 #include "render/procedural_textures.h"
-#include "world/world_memory.h"
 #include "render/static_instances.h"
 #include "support/gl_context.h"
+#include "world/world_memory.h"
 
 namespace {
 

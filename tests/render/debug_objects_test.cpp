@@ -7,7 +7,6 @@
 #include "humans/human.h"
 #include "items/item.h"
 #include "models/sphere_meshes.h"
-#include "world/track_store.h"
 #include "render/debug_objects.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
@@ -15,6 +14,7 @@
 #include "vehicles/vehicle.h"
 #include "world/street_graph.h"
 #include "world/test_track.h"
+#include "world/track_store.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
-#include "world/world_memory.h"
 #include "render/environment_cube_map.h"
+#include "render/gl_state_restore.h"
 #include "render/render_reset.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
-#include "render/gl_state_restore.h"
 #include "support/gl_context.h"
+#include "world/world_memory.h"
 
 namespace {
 

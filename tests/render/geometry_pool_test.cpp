@@ -10,7 +10,7 @@
 
 #include "draw/gl.h"
 #include "foundation/run_options.h"
-#include "render/geometry_pool.h"
+#include "gpu/geometry_pool.h"
 #include "support/gl_context.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"

@@ -13,10 +13,10 @@
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/random.h"
-#include "models/texture_table.h"
-#include "world/world_memory.h"
+#include "gpu/texture_table.h"
 #include "render/procedural_textures.h"
 #include "support/gl_context.h"
+#include "world/world_memory.h"
 
 namespace {
 

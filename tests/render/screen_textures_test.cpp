@@ -17,11 +17,10 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
+#include "gpu/geometry_pool.h"
+#include "gpu/texture_table.h"
 #include "items/item.h"
-#include "models/texture_table.h"
-#include "world/world_memory.h"
 #include "render/city_map.h"
-#include "render/geometry_pool.h"
 #include "render/level_textures.h"
 #include "render/procedural_textures.h"
 #include "render/screen_textures.h"
@@ -32,6 +31,7 @@
 #include "world/block_map.h"
 #include "world/build_block.h"
 #include "world/mesh_tables.h"
+#include "world/world_memory.h"
 
 namespace {
 

@@ -12,18 +12,18 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
-#include "models/gpu_buffers.h"
+#include "gpu/gpu_buffers.h"
 #include "models/model_builder.h"
 #include "models/procedural_models.h"
-#include "world/world_memory.h"
 #include "render/light_state.h"
 #include "render/render_reset.h"
+#include "render/render_targets.h"
 #include "render/shader_programs.h"
 #include "render/shadow_mask.h"
 #include "render/shadow_volumes.h"
-#include "render/render_targets.h"
 #include "render/static_instances.h"
 #include "support/gl_context.h"
+#include "world/world_memory.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "draw/batch.h"
 #include "draw/gl.h"
 #include "draw/view.h"
-#include "models/gpu_buffers.h"
+#include "gpu/gpu_buffers.h"
 #include "render/shader_programs.h"
 #include "support/gl_context.h"
 

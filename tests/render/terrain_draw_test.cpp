@@ -12,7 +12,7 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
-#include "models/gpu_buffers.h"
+#include "gpu/gpu_buffers.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_shader.h"
 #include "support/gl_context.h"

@@ -4,13 +4,13 @@
 #include <set>
 #include <vector>
 
+#include "gpu/texture_table.h"
 #include "models/asset_loading.h"
 #include "models/startup_textures.h"
-#include "models/texture_table.h"
-#include "world/world_memory.h"
 #include "render/procedural_textures.h"
 #include "render/render_targets.h"
 #include "render/screen_textures.h"
+#include "world/world_memory.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "humans/human.h"
-#include "sim/weapon_rules.h"
 #include "rules/corporation.h"
 #include "rules/game_rules.h"
 #include "rules/missions.h"
@@ -7,6 +6,7 @@
 #include "rules_fixture.h"
 #include "sim/game_events.h"
 #include "sim/player.h"
+#include "sim/weapon_rules.h"
 #include "vehicles/vehicle.h"
 
 namespace {

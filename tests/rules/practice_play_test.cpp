@@ -18,16 +18,16 @@
 #include "humans/human.h"
 #include "items/item.h"
 #include "items/item_types.h"
-#include "world/world_memory.h"
+#include "reset_fixture.h"
 #include "rules/game_rules.h"
 #include "rules/map_choice.h"
-#include "reset_fixture.h"
 #include "rules_fixture.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
 #include "vehicles/vehicle_type_setup.h"
 #include "world/block_map.h"
 #include "world/generate_world.h"
+#include "world/world_memory.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "world/world_memory.h"
 #include "rules/map_choice.h"
 #include "rules_fixture.h"
 #include "world/block_map.h"
+#include "world/world_memory.h"
 
 class ResetTest : public RulesTest
 {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/rule_files.h"
-#include "world/world_memory.h"
 #include "player_rules_fixture.h"
 #include "rules/corporation.h"
 #include "rules/game_reset.h"
@@ -16,6 +15,7 @@
 #include "sim/game_events.h"
 #include "sim/game_tick.h"
 #include "world/test_track.h"
+#include "world/world_memory.h"
 
 TEST_F(PlayerRulesTest, AWorldDayBringsBackPlayersManagersAndDoors)
 {

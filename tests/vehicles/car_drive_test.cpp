@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "foundation/vec3_ops.h"
-#include "world/world_memory.h"
 #include "sim/game_state.h"
 #include "sim/physics_step.h"
 #include "sim/rigid_body.h"
@@ -14,6 +13,7 @@
 #include "vehicle_fixture.h"
 #include "vehicles/vehicle_physics.h"
 #include "world/land.h"
+#include "world/world_memory.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "collision/trace.h"
 #include "collision/vehicle_traces.h"
 #include "foundation/vec3_ops.h"
-#include "world/world_memory.h"
 #include "sim/game_state.h"
 #include "sim/physics_step.h"
 #include "sim/rigid_body.h"
@@ -18,6 +17,7 @@
 #include "vehicles/vehicle_type_defs.h"
 #include "world/block_map.h"
 #include "world/land.h"
+#include "world/world_memory.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "humans/human.h"
-#include "world/track_store.h"
 #include "sim/joint.h"
 #include "vehicle_physics_fixture.h"
 #include "world/test_track.h"
+#include "world/track_store.h"
 
 namespace {
 

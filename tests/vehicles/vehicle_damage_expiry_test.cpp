@@ -2,11 +2,11 @@
 // removed vehicle leaves behind.
 #include <gtest/gtest.h>
 
-#include "sim/weapon_rules.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
+#include "sim/weapon_rules.h"
 #include "vehicle_fixture.h"
 #include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_type_defs.h"

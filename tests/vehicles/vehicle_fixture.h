@@ -12,7 +12,6 @@
 
 #include "humans/human.h"
 #include "items/item.h"
-#include "world/world_memory.h"
 #include "sim/game_state.h"
 #include "sim/sim_reset.h"
 #include "support/temp_dir.h"
@@ -21,6 +20,7 @@
 #include "vehicles/vehicle_type_setup.h"
 #include "world/land.h"
 #include "world/test_track.h"
+#include "world/world_memory.h"
 
 inline void ClearVehicleWorld()
 {

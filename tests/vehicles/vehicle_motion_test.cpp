@@ -273,8 +273,8 @@ TEST_F(ExtrapolationTest, TrafficCarsMoveAndFaceTheirHeading)
 
 }  // namespace
 
-#include "world/world_memory.h"
 #include "world/land.h"
+#include "world/world_memory.h"
 
 namespace {
 

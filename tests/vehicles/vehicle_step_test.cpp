@@ -7,14 +7,14 @@
 
 #include "items/item.h"
 #include "items/item_types.h"
-#include "world/world_memory.h"
 #include "sim/item_grid.h"
 #include "sim/joint.h"
+#include "vehicle_physics_fixture.h"
 #include "vehicles/vehicle_model.h"
 #include "world/block_map.h"
-#include "world/land.h"
-#include "vehicle_physics_fixture.h"
 #include "world/generate_world.h"
+#include "world/land.h"
+#include "world/world_memory.h"
 
 namespace {
 

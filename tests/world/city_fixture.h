@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "models/item_sets.h"
-#include "world/track_store.h"
-#include "world/world_memory.h"
 #include "render/terrain_draw.h"
 #include "rules/corporation.h"
 #include "rules/map_choice.h"
@@ -25,6 +23,8 @@
 #include "world/land.h"
 #include "world/street_graph.h"
 #include "world/test_track.h"
+#include "world/track_store.h"
+#include "world/world_memory.h"
 #include "world/world_reset.h"
 
 class CityGenerationTest : public ::testing::Test {

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "draw/batch.h"
 #include "city_fixture.h"
+#include "draw/batch.h"
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "foundation/hash_sort.h"
-#include "models/texture_table.h"
+#include "gpu/texture_table.h"
 #include "models/item_sets.h"
 #include "sim/game_state.h"
 #include "support/gl_context.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "world/world_memory.h"
 #include "world/hull_shape.h"
+#include "world/world_memory.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/clock.h"
-#include "render/geometry_pool.h"
+#include "gpu/geometry_pool.h"
 #include "support/gl_context.h"
 #include "world/block_staging.h"
 #include "world/mesh_tables.h"

@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "world/track_store.h"
-#include "world/world_memory.h"
 #include "render/terrain_draw.h"
 #include "rules/map_choice.h"
 #include "world/land.h"
 #include "world/street_graph.h"
 #include "world/terrain.h"
 #include "world/test_track.h"
+#include "world/track_store.h"
+#include "world/world_memory.h"
 
 class TerrainTest : public ::testing::Test {
 public:

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "world/track_store.h"
 #include "rules/map_choice.h"
 #include "world/test_track.h"
 #include "world/track_builders.h"
+#include "world/track_store.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <cstring>
 #include <vector>
 
-#include "world/world_memory.h"
 #include "rules/map_choice.h"
 #include "world/land.h"
 #include "world/terrain_texture.h"
+#include "world/world_memory.h"
 
 namespace {
 

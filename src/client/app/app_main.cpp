@@ -18,10 +18,10 @@
 #include "foundation/platform.h"
 #include "foundation/profile_lock.h"
 #include "foundation/utility.h"
-#include "world/world_memory.h"
 #include "net/dedicated_server.h"
 #include "net/master_server.h"
 #include "sim/physics_debug.h"
+#include "world/world_memory.h"
 
 #include <SDL.h>
 

@@ -4,34 +4,21 @@
 #include "sim/sim_calls.h"
 
 #include "audio/voice.h"
-#include "humans/character_model.h"
-#include "humans/human.h"
-#include "items/item.h"
-#include "items/item_types.h"
-#include "models/city_textures.h"
-#include "models/texture_loading.h"
-#include "render/geometry_pool.h"
-#include "render/level_textures.h"
-#include "render/procedural_textures.h"
-#include "render/screen_textures.h"
-#include "render/terrain_draw.h"
-#include "render/texture_mipmaps.h"
-#include "rules/money_rules.h"
-#include "rules/settlement.h"
-#include "vehicles/nav_graph.h"
-#include "vehicles/vehicle_type_setup.h"
-#include "sim/query_primitives.h"
 #include "collision/sphere_sweeps.h"
 #include "controls/camera_views.h"
+#include "gpu/geometry_pool.h"
+#include "humans/character_model.h"
+#include "humans/human.h"
 #include "humans/joint_limits.h"
 #include "humans/seated_humans.h"
 #include "items/bullets.h"
 #include "items/carrying.h"
 #include "items/debris.h"
+#include "items/item.h"
 #include "items/item_data_streams.h"
 #include "items/item_sets.h"
+#include "items/item_types.h"
 #include "items/particles.h"
-#include "models/material_textures.h"
 #include "models/track_queries.h"
 #include "net/client_messages.h"
 #include "net/data_stream.h"
@@ -40,20 +27,30 @@
 #include "net/replays.h"
 #include "net/snapshot_schedule.h"
 #include "net/tick_states.h"
+#include "render/level_textures.h"
+#include "render/procedural_textures.h"
+#include "render/screen_textures.h"
+#include "render/terrain_draw.h"
 #include "rules/bot_players.h"
 #include "rules/corporation.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
+#include "rules/money_rules.h"
 #include "rules/player_step.h"
+#include "rules/settlement.h"
 #include "sim/game_tick.h"
 #include "sim/physics_step.h"
+#include "sim/query_primitives.h"
 #include "sim/solo_rebuild.h"
+#include "vehicles/nav_graph.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_type_setup.h"
 #include "world/block_type_setup.h"
 #include "world/build_blocks.h"
 #include "world/building_placement.h"
-#include "world/building_rotation.h"
 #include "world/building_prep.h"
+#include "world/building_rotation.h"
+#include "world/material_textures.h"
 
 namespace {
 
@@ -126,25 +123,18 @@ SimCalls RealSimCalls()
     c.loadCharacterModels = LoadCharacterModels;
     c.setupItemTypes = vl_SetupItemTypes;
     c.setupVehicleTypes = vl_SetupVehicleTypes;
-    c.createGeometryPools = CreateGeometryPools;
     c.assignProceduralTextureSlots = AssignProceduralTextureSlots;
     c.generateStartupTextures = GenerateStartupTextures;
     c.generateFlatTexture = GenerateFlatTexture;
     c.assignScreenTextureSlots = AssignScreenTextureSlots;
     c.renderComputerScreenTexture = RenderComputerScreenTexture;
     c.initTerrainDrawing = InitTerrainDrawing;
-    c.resolveCityTextureNames = ResolveCityTextureNames;
-    c.decodeCityTexture = DecodeCityTexture;
-    c.loadTextureFile = LoadTextureFile;
-    c.loadTextureFileAlpha = LoadTextureFileAlpha;
     c.renderTextureArrayLayers = RenderTextureArrayLayers;
     c.renderSignTexture = RenderSignTexture;
     c.renderCityMapTexture = RenderCityMapTexture;
     c.buildNavGraph = BuildNavGraph;
-    c.uploadGeometrySlot = UploadGeometrySlot;
     c.invalidateTerrainPatches = InvalidateTerrainPatches;
     c.uploadTerrainTileMesh = UploadTerrainTileMesh;
-    c.buildLibraryTextureMipmaps = BuildLibraryTextureMipmaps;
     c.updateProximityVoice = UpdateProximityVoice;
     return c;
 }

@@ -10,8 +10,8 @@
 #include "collision/trace.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "records/item.h"
 #include "models/item_sets.h"
+#include "records/item.h"
 #include "world/hull_shape.h"
 
 constexpr int32_t ITEM_SET_CELL_SET_MASK = 0x3FF;

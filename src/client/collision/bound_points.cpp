@@ -7,15 +7,15 @@
 #include "collision/bound_points.h"
 
 #include "collision/capsule_tests.h"
-#include "sim/query_primitives.h"
 #include "collision/trace.h"
 #include "collision/vehicle_traces.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "sim/joint.h"
-#include "sim/rigid_body.h"
 #include "records/vehicle.h"
 #include "records/vehicle_model.h"
+#include "sim/joint.h"
+#include "sim/query_primitives.h"
+#include "sim/rigid_body.h"
 
 // [SECTION] Contact entries
 

@@ -1,7 +1,7 @@
 #include "collision/collision_reset.h"
 
-#include "sim/convex_hulls.h"
 #include "collision/hull_traces.h"
+#include "sim/convex_hulls.h"
 
 void ResetCollisionState()
 {

@@ -16,9 +16,9 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "models/track_queries.h"
-#include "world/track_store.h"
 #include "world/block_types.h"
 #include "world/terrain_query.h"
+#include "world/track_store.h"
 
 // Below this squared length (compared in double) the triangle's plane is
 // taken as parallel to the disc's plane and only the edges are tested.

@@ -1,12 +1,12 @@
 // Hull-against-hull contacts and the pieces they are made of.
 #include "collision/hull_contacts.h"
 
-#include "sim/query_primitives.h"
 #include "collision/trace.h"
 #include "foundation/geometry.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "sim/joint.h"
+#include "sim/query_primitives.h"
 
 void TransformHull(Vec3* worldVertices, Vec3* worldNormals, const ConvexHull* hull, const Vec3* position,
                    const Mat3* rotation)

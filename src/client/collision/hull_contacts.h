@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "sim/convex_hulls.h"
 #include "foundation/math.h"
+#include "sim/convex_hulls.h"
 
 struct SegmentHit;
 

@@ -3,7 +3,6 @@
 #include "collision/item_shape_contacts.h"
 
 #include "collision/hull_contacts.h"
-#include "sim/query_primitives.h"
 #include "collision/sphere_sweeps.h"
 #include "collision/trace.h"
 #include "foundation/geometry.h"
@@ -11,6 +10,7 @@
 #include "foundation/vec3_ops.h"
 #include "records/item.h"
 #include "sim/joint.h"
+#include "sim/query_primitives.h"
 #include "world/block_collision.h"
 
 static int PartCount(const ItemMesh* shape)

@@ -3,9 +3,9 @@
 
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "records/item.h"
 #include "models/item_meshes.h"
 #include "models/track_queries.h"
+#include "records/item.h"
 
 // Tests triangle (a, b, c) with its computed normal and keeps a strictly
 // nearer hit.

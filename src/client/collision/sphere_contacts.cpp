@@ -11,16 +11,16 @@
 #include <cmath>
 
 #include "collision/map_cells.h"
-#include "sim/query_primitives.h"
 #include "collision/trace.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "records/item.h"
 #include "models/item_sets.h"
-#include "sim/physics_helpers.h"
-#include "sim/physics_node.h"
+#include "records/item.h"
 #include "records/vehicle.h"
 #include "records/vehicle_model.h"
+#include "sim/physics_helpers.h"
+#include "sim/physics_node.h"
+#include "sim/query_primitives.h"
 #include "world/block_types.h"
 #include "world/hull_shape.h"
 

@@ -3,12 +3,12 @@
 // placed item shapes.
 #include "collision/sphere_sweeps.h"
 
-#include "sim/query_primitives.h"
 #include "collision/trace.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "records/item.h"
 #include "models/track_queries.h"
+#include "records/item.h"
+#include "sim/query_primitives.h"
 
 // [SECTION] One triangle
 

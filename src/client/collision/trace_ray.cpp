@@ -9,9 +9,9 @@
 #include "collision/trace.h"
 #include "foundation/vec3_ops.h"
 #include "models/track_queries.h"
-#include "world/track_store.h"
 #include "world/block_map.h"
 #include "world/terrain_query.h"
+#include "world/track_store.h"
 
 constexpr int TRACK_SURFACE_GROUP = 2;
 

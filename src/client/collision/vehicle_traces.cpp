@@ -6,12 +6,12 @@
 #include "foundation/geometry.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "world/track_store.h"
+#include "records/vehicle.h"
+#include "records/vehicle_model.h"
 #include "sim/physics_helpers.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
-#include "records/vehicle.h"
-#include "records/vehicle_model.h"
+#include "world/track_store.h"
 
 // [SECTION] Shared steps
 

@@ -1,6 +1,5 @@
-// The drive records of computers and disks: small directory trees whose
-// files name a document by its content id. The simulation core claims them
-// (CreateFileSystem, sim/data_streams.h); the in-game computer fills them.
+// The reset of the drive records of computers and disks
+// (records/file_system.h).
 #pragma once
 
 #include <cstdint>

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sim/query_primitives.h"
 #include "collision/trace.h"
 #include "collision/trace_ray.h"
 #include "controls/local_input.h"
@@ -23,6 +22,7 @@
 #include "rules/map_choice.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
+#include "sim/query_primitives.h"
 #include "world/block_map.h"
 #include "world/city_chunks.h"
 #include "world/city_file.h"

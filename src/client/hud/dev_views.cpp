@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "records/voice.h"
 #include "draw/front_end.h"
+#include "gpu/geometry_pool.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_state.h"
 #include "net/client_messages.h"
-#include "render/geometry_pool.h"
+#include "records/voice.h"
 #include "rules/corporation.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"

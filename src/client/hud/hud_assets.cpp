@@ -1,8 +1,8 @@
 #include "hud/hud_assets.h"
 
+#include "gpu/texture_table.h"
 #include "hud/hud_draw.h"
 #include "models/startup_textures.h"
-#include "models/texture_table.h"
 #include "world/world_memory.h"
 
 int HudItemIcon(int itemType)

@@ -8,11 +8,11 @@
 #include "draw/view.h"
 #include "foundation/math.h"
 #include "foundation/settings_values.h"
-#include "models/gpu_buffers.h"
+#include "gpu/gpu_buffers.h"
+#include "gpu/texture_table.h"
 #include "models/model_builder.h"
 #include "models/model_slots.h"
 #include "models/startup_textures.h"
-#include "models/texture_table.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
 

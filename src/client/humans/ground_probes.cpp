@@ -8,8 +8,8 @@
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "humans/world_probe.h"
-#include "sim/rigid_body.h"
 #include "records/vehicle.h"
+#include "sim/rigid_body.h"
 
 namespace {
 

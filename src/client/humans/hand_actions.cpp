@@ -8,12 +8,12 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
-#include "records/item.h"
 #include "records/effect_sounds.h"
+#include "records/item.h"
+#include "records/vehicle.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
-#include "records/vehicle.h"
 #include "sim/sim_calls.h"
 
 namespace {

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "sim/query_primitives.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "records/item.h"
 #include "sim/joint.h"
+#include "sim/query_primitives.h"
 
 namespace {
 

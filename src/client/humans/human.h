@@ -1,7 +1,6 @@
-// The human table: the bodies that players and bots control, their 16 bones,
-// carrying slots, feet and hand-action ring, and the bone template table that
-// defines the skeleton. The physics core (sim) reads and writes these records
-// directly; the per-step human behaviour lives with the human code.
+// The functions of the human table (records/human.h): the bone templates,
+// creation and the skeleton joints, damage and vitals, and the per-step human
+// behaviour that the physics step calls.
 #pragma once
 
 #include <cstdint>

@@ -4,9 +4,9 @@
 //   Death: the items a dead body drops, limp joints, the removal timer
 //   Relative bone angles for replication
 #include "humans/human_tick.h"
-#include "humans/posture.h"
 #include "humans/jump_take_off.h"
 #include "humans/on_foot.h"
+#include "humans/posture.h"
 
 #include <cmath>
 
@@ -24,21 +24,21 @@
 #include "humans/riding.h"
 #include "humans/seated_legs.h"
 #include "humans/upper_body.h"
+#include "models/item_sets.h"
 #include "records/item.h"
 #include "records/item_sets.h"
-#include "models/item_sets.h"
-#include "records/server_roster.h"
 #include "records/mode_settings.h"
-#include "world/block_map.h"
+#include "records/server_roster.h"
+#include "records/vehicle.h"
 #include "sim/entity_delete.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"
 #include "sim/limb_ik.h"
 #include "sim/player.h"
-#include "sim/sim_calls.h"
 #include "sim/rigid_body.h"
-#include "records/vehicle.h"
+#include "sim/sim_calls.h"
+#include "world/block_map.h"
 
 namespace {
 

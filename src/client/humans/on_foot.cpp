@@ -11,13 +11,13 @@
 #include "humans/foot_contact.h"
 #include "humans/human.h"
 #include "records/effect_sounds.h"
-#include "sim/weapon_rules.h"
+#include "records/vehicle.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"
 #include "sim/player.h"
 #include "sim/rigid_body.h"
-#include "records/vehicle.h"
+#include "sim/weapon_rules.h"
 #include "world/cell_edit.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "records/item.h"
-#include "sim/rigid_body.h"
 #include "records/vehicle.h"
+#include "sim/rigid_body.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
-#include "sim/player.h"
 #include "records/vehicle.h"
+#include "sim/player.h"
 
 namespace {
 

@@ -20,14 +20,14 @@
 #include "items/item.h"
 #include "items/item_sets.h"
 #include "items/particles.h"
-#include "sim/weapon_rules.h"
+#include "models/item_sets.h"
+#include "records/vehicle.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/item_grid.h"
 #include "sim/player.h"
 #include "sim/rigid_body.h"
-#include "records/vehicle.h"
-#include "models/item_sets.h"
+#include "sim/weapon_rules.h"
 #include "world/block_map.h"
 
 const BulletBallistics bulletBallistics[BULLET_KIND_COUNT] = {

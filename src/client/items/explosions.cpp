@@ -8,9 +8,9 @@
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "items/item.h"
-#include "sim/weapon_rules.h"
 #include "sim/player.h"
 #include "sim/rigid_body.h"
+#include "sim/weapon_rules.h"
 
 namespace {
 

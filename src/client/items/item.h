@@ -1,13 +1,13 @@
-// The item-type table and the item table. The physics core (sim) reads and
-// writes these records directly (lifetimes, bodies, boxes, holders and
-// containers); the per-type item behaviour lives with the item code.
+// The functions of the item and item-type tables (records/item.h): their
+// resets and the per-step item physics and logic that the physics step
+// calls.
 #pragma once
 
 #include <cstdint>
 
-#include "sim/convex_hulls.h"
 #include "foundation/math.h"
 #include "records/item.h"
+#include "sim/convex_hulls.h"
 
 // Clears the item table and its change counters to the start-up state.
 void ResetItemTables();

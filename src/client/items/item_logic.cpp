@@ -13,11 +13,11 @@
 #include "items/guns.h"
 #include "items/item.h"
 #include "items/telephones.h"
+#include "records/vehicle.h"
 #include "sim/entity_delete.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/rigid_body.h"
-#include "records/vehicle.h"
 
 WalkieChannel walkieChannels[WALKIE_CHANNEL_COUNT];
 

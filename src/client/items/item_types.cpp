@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sim/convex_hulls.h"
 #include "items/item.h"
 #include "models/item_model_files.h"
+#include "sim/convex_hulls.h"
 
 // [SECTION] Tables of type values
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "records/camera_views.h"
 #include "foundation/platform.h"
+#include "records/camera_views.h"
 #include "records/map_choice.h"
 #include "world/binary_io.h"
 #include "world/building_file.h"

@@ -2,7 +2,7 @@
 #include "models/gpu_upload.h"
 
 #include "draw/gl.h"
-#include "models/gpu_buffers.h"
+#include "gpu/gpu_buffers.h"
 
 GpuBufferUploadFunction gpuBufferUploadHook;
 

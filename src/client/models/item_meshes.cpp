@@ -8,10 +8,10 @@
 #include "draw/gl.h"
 #include "foundation/invariant.h"
 #include "foundation/safe_file.h"
+#include "gpu/texture_table.h"
 #include "models/model_builder.h"
 #include "models/model_file_blocks.h"
 #include "models/startup_textures.h"
-#include "models/texture_table.h"
 
 // "data/item/<fileName>" for a plain file name only.
 static int ItemPath(char* path, size_t size, const char* fileName)

@@ -8,11 +8,11 @@
 #include "foundation/clear_table.h"
 #include "foundation/invariant.h"
 #include "foundation/safe_file.h"
-#include "records/item.h"
 #include "models/model_builder.h"
 #include "models/model_file_blocks.h"
 #include "models/model_slots.h"
 #include "models/ring_models.h"
+#include "records/item.h"
 
 It3Workspace it3Workspace;
 ItmFile itmFile;

@@ -10,9 +10,9 @@
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
 #include "foundation/utility.h"
+#include "models/model_file_blocks.h"
 #include "records/item.h"
 #include "records/item_sets.h"
-#include "models/model_file_blocks.h"
 
 MissionMap missionMaps[MAX_MISSION_MAPS];
 

@@ -1,8 +1,9 @@
 // Every table of the asset code back to its start-up state; the world
 // memory and the track store are unmapped until the next set-up.
+#include "gpu/gpu_buffers.h"
+#include "gpu/texture_table.h"
 #include "models/asset_loading.h"
 #include "models/cmod_models.h"
-#include "models/gpu_buffers.h"
 #include "models/item_meshes.h"
 #include "models/item_model_files.h"
 #include "models/item_set_files.h"
@@ -14,7 +15,6 @@
 #include "models/models_reset.h"
 #include "models/quad_features.h"
 #include "models/sphere_meshes.h"
-#include "models/texture_table.h"
 #include "models/track_buffers.h"
 #include "world/track_store.h"
 #include "world/world_memory.h"

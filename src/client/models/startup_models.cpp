@@ -5,11 +5,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "records/item.h"
 #include "models/cmod_models.h"
+#include "models/item_meshes.h"
 #include "models/item_model_files.h"
 #include "models/item_models.h"
-#include "models/item_meshes.h"
 #include "models/mesh_primitives.h"
 #include "models/model_builder.h"
 #include "models/model_slots.h"
@@ -18,6 +17,7 @@
 #include "models/tst_models.h"
 #include "models/vehicle_meshes.h"
 #include "models/world_assets.h"
+#include "records/item.h"
 #include "world/hull_shape.h"
 
 namespace {

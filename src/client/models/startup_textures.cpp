@@ -9,7 +9,7 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "foundation/invariant.h"
-#include "models/texture_table.h"
+#include "gpu/texture_table.h"
 #include "models/world_assets.h"
 #include "sim/sim_calls.h"
 #include "world/world_memory.h"

@@ -6,11 +6,11 @@
 #include "draw/gl.h"
 #include "foundation/debug_console.h"
 #include "foundation/math.h"
-#include "models/gpu_buffers.h"
+#include "gpu/gpu_buffers.h"
+#include "gpu/texture_table.h"
 #include "models/gpu_upload.h"
-#include "models/texture_table.h"
-#include "world/track_store.h"
 #include "models/world_assets.h"
+#include "world/track_store.h"
 #include "world/world_memory.h"
 
 TrackBuffer trackBuffers[TRACK_BUFFER_COUNT];

@@ -1,7 +1,7 @@
-// Collision triangle queries over the track pieces (track_piece.h): copy a
-// piece's triangle group into a list, with or without a box test, or collect
-// the triangles of the selected groups of every piece filed in the grid
-// squares a box covers.
+// Collision triangle queries over the track pieces (world/track_store.h):
+// copy a piece's triangle group into a list (records/track_triangles.h),
+// with or without a box test, or collect the triangles of the selected
+// groups of every piece filed in the grid squares a box covers.
 #pragma once
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sim/convex_hulls.h"
 #include "foundation/invariant.h"
+#include "sim/convex_hulls.h"
 
 #include "foundation/safe_file.h"
 #include "models/model_builder.h"

@@ -7,9 +7,10 @@
 #include "foundation/debug_console.h"
 #include "foundation/hash_sort.h"
 #include "foundation/random.h"
-#include "records/human.h"
+#include "gpu/geometry_pool.h"
+#include "gpu/gpu_buffers.h"
+#include "gpu/texture_table.h"
 #include "models/asset_loading.h"
-#include "models/gpu_buffers.h"
 #include "models/item_model_files.h"
 #include "models/item_set_files.h"
 #include "models/key_names.h"
@@ -19,11 +20,11 @@
 #include "models/sphere_meshes.h"
 #include "models/startup_models.h"
 #include "models/startup_textures.h"
-#include "models/texture_table.h"
 #include "models/tst_models.h"
+#include "records/human.h"
 #include "sim/sim_calls.h"
-#include "world/world_memory.h"
 #include "world/block_type_setup.h"
+#include "world/world_memory.h"
 
 int32_t trackBufferIndex[TRACK_BUFFER_PAIRS];
 int32_t characterBufferIndex[CHARACTER_BUFFER_PAIRS];
@@ -116,7 +117,7 @@ void LoadWorldAssets()
     NoteStartupStep("buffer pair numbers");
     AssignBufferPairNumbers();
     NoteStartupStep("geometry pools");
-    simCalls.createGeometryPools();
+    CreateGeometryPools();
     NoteStartupStep("sphere meshes");
     BuildSphereMeshes();
     if (!LoadWorldTables()) {

@@ -11,7 +11,6 @@
 
 #include <cstring>
 
-#include "records/voice.h"
 #include "draw/front_end.h"
 #include "foundation/clear_table.h"
 #include "foundation/clock.h"
@@ -28,6 +27,7 @@
 #include "net/state_records.h"
 #include "net/wire_coder.h"
 #include "net/world_snapshot.h"
+#include "records/voice.h"
 #include "rules/corporation.h"
 #include "rules/game_rules.h"
 #include "rules/race_mode.h"

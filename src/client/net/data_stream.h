@@ -1,7 +1,6 @@
-// Data stream records: one 64-byte block of an item's data area or one line
-// of a computer screen, queued by the hosting program for its clients, which
-// write the record back into the same item. The simulation core claims them
-// (sim/data_streams.h); the transport sends and applies them.
+// The transport of the data stream records (records/data_stream.h): each
+// record written and read as it travels, and applied into its item on a
+// client.
 #pragma once
 
 #include <cstdint>

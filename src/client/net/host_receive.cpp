@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "records/voice.h"
 #include "foundation/debug_console.h"
 #include "foundation/invariant.h"
 #include "foundation/settings_values.h"
@@ -22,6 +21,7 @@
 #include "net/session.h"
 #include "net/snapshot_schedule.h"
 #include "net/world_snapshot.h"
+#include "records/voice.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"

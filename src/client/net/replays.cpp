@@ -16,13 +16,12 @@
 #include "foundation/debug_console.h"
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
-#include "world/world_memory.h"
 #include "net/bit_stream.h"
 #include "net/client_state.h"
 #include "net/game_event_wire.h"
 #include "net/snapshot_schedule.h"
-#include "net/world_snapshot.h"
 #include "net/wire_coder.h"
+#include "net/world_snapshot.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
 #include "rules/map_choice.h"
@@ -30,6 +29,7 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "world/binary_io.h"
+#include "world/world_memory.h"
 
 int32_t replayRecordingFull;
 char replayRefusal[REPLAY_REFUSAL_SIZE];

@@ -8,7 +8,7 @@
 // The recording buffer and the playback counters are the game tick's
 // (replayPlaying, replayPosition, replaySize, replaySeekTick and
 // replaySnapshotCount in sim/game_tick.h; replayBuffer and replayCapacity in
-// models/world_memory.h); the save requests are the rules'
+// world/world_memory.h); the save requests are the rules'
 // (replayPendingSaves, WritePendingReplay in rules/game_reset.h); the
 // recorder's position in the game event ring is the ring's
 // (replayEventRead in sim/game_events.h).

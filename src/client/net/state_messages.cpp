@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "records/voice.h"
 #include "foundation/invariant.h"
 #include "humans/human.h"
 #include "net/bit_stream.h"
@@ -18,6 +17,7 @@
 #include "net/quantizers.h"
 #include "net/replays.h"
 #include "net/world_snapshot.h"
+#include "records/voice.h"
 #include "rules/corporation.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"

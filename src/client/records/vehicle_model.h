@@ -1,6 +1,13 @@
-// The collision geometry of the vehicle types: per type whether its geometry
-// comes from a model file, its own mesh, its body definition, and the loaded
-// model's collision faces, breakable panels and polygons.
+// The collision geometry of the vehicle types, read by the collision
+// queries: per type whether its geometry comes from a model file and its own
+// mesh, and per type the loaded model's collision faces, breakable panels
+// and polygons. The vehicle type set-up and the model loader fill them.
+//
+// The asset code reads a code-built type's body definition (nodes, weighted
+// points, faces, edges) to build its drawn models, and the vehicle mesh
+// files (.tst) replace a model's polygons, panels and (for the van) its
+// collision faces. Record 17 is the type the host's pickup command creates:
+// it has no type set-up and its drawn models come from its model record.
 #pragma once
 
 #include <cstdint>

@@ -3,11 +3,11 @@
 
 #include "draw/gl.h"
 #include "foundation/invariant.h"
+#include "gpu/geometry_pool.h"
+#include "records/map_choice.h"
 #include "render/chunk_visibility.h"
 #include "render/city_draw.h"
-#include "render/geometry_pool.h"
 #include "render/water_reflection.h"
-#include "records/map_choice.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"
 #include "world/mesh_tables.h"

@@ -11,9 +11,9 @@
 
 #include "foundation/hash_sort.h"
 #include "foundation/invariant.h"
-#include "render/geometry_pool.h"
-#include "render/world_frame.h"
+#include "gpu/geometry_pool.h"
 #include "records/map_choice.h"
+#include "render/world_frame.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"
 #include "world/mesh_tables.h"

@@ -5,14 +5,14 @@
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/invariant.h"
-#include "world/world_memory.h"
+#include "gpu/geometry_pool.h"
 #include "render/chunk_visibility.h"
-#include "render/geometry_pool.h"
-#include "render/world_frame.h"
 #include "render/light_state.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
+#include "render/world_frame.h"
 #include "world/mesh_tables.h"
+#include "world/world_memory.h"
 
 CityDrawCounters cityDrawCounters;
 

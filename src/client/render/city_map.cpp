@@ -7,14 +7,14 @@
 #include "draw/batch.h"
 #include "draw/gl.h"
 #include "draw/view.h"
-#include "models/texture_table.h"
-#include "world/world_memory.h"
-#include "render/geometry_pool.h"
+#include "gpu/geometry_pool.h"
+#include "gpu/texture_table.h"
+#include "records/map_choice.h"
 #include "render/level_textures.h"
 #include "render/screen_textures.h"
-#include "records/map_choice.h"
 #include "world/block_map.h"
 #include "world/mesh_tables.h"
+#include "world/world_memory.h"
 
 Vec3 mapOrigin;
 CityMapStats cityMapStats;

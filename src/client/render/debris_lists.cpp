@@ -6,16 +6,16 @@
 #include "draw/gl.h"
 #include "draw/view.h"
 #include "foundation/settings_values.h"
-#include "records/debris.h"
-#include "models/model_slots.h"
+#include "gpu/texture_table.h"
 #include "models/model_builder.h"
+#include "models/model_slots.h"
 #include "models/startup_textures.h"
-#include "models/texture_table.h"
-#include "world/world_memory.h"
+#include "records/debris.h"
 #include "render/procedural_textures.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
 #include "render/static_instances.h"
+#include "world/world_memory.h"
 
 static float casingVertices[MAX_CASING_VERTICES * DEBRIS_FLOATS_PER_VERTEX];
 static float chipVertices[MAX_CHIP_VERTICES * DEBRIS_FLOATS_PER_VERTEX];

@@ -9,18 +9,18 @@
 #include "draw/shapes.h"
 #include "draw/view.h"
 #include "foundation/vec3_ops.h"
+#include "records/corporation.h"
 #include "records/human.h"
 #include "records/item.h"
-#include "world/track_store.h"
+#include "records/vehicle.h"
 #include "render/light_state.h"
 #include "render/static_meshes.h"
-#include "records/corporation.h"
 #include "sim/joint.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
-#include "records/vehicle.h"
 #include "world/street_graph.h"
 #include "world/test_track.h"
+#include "world/track_store.h"
 
 DebugPointQueue debugPointQueue;
 DebugSphereQueue debugSphereQueueA;

@@ -16,15 +16,15 @@
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/hash_sort.h"
-#include "records/particles.h"
-#include "models/gpu_buffers.h"
-#include "models/texture_table.h"
+#include "gpu/gpu_buffers.h"
+#include "gpu/texture_table.h"
 #include "models/world_assets.h"
-#include "world/world_memory.h"
+#include "records/particles.h"
 #include "render/light_state.h"
 #include "render/procedural_textures.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
+#include "world/world_memory.h"
 
 // ===========================================================================
 // [SECTION] Camera and order

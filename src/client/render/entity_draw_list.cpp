@@ -6,35 +6,35 @@
 // [SECTION] Items
 // [SECTION] Chunk contents
 // [SECTION] The build
-#include "render/world_frame.h"
 #include "render/entity_draw_list.h"
+#include "render/world_frame.h"
 
 #include <cmath>
 #include <initializer_list>
 
 #include "foundation/vec3_ops.h"
-#include "records/human.h"
-#include "records/bullets.h"
-#include "records/item.h"
+#include "gpu/texture_table.h"
 #include "models/asset_loading.h"
 #include "models/item_sets.h"
 #include "models/model_builder.h"
 #include "models/model_slots.h"
 #include "models/startup_textures.h"
-#include "models/texture_table.h"
-#include "world/world_memory.h"
+#include "records/bullets.h"
+#include "records/human.h"
+#include "records/item.h"
 #include "records/render_interpolation.h"
+#include "records/vehicle.h"
+#include "records/vehicle_model.h"
 #include "render/chunk_visibility.h"
 #include "render/skinning.h"
 #include "render/static_instances.h"
 #include "render/transparent_faces.h"
 #include "sim/player.h"
 #include "sim/rigid_body.h"
-#include "records/vehicle.h"
-#include "records/vehicle_model.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"
 #include "world/street_graph.h"
+#include "world/world_memory.h"
 
 EntityTextureSlots entityTextures = {-1, -1, -1, -1, {-1, -1, -1}, {-1, -1, -1, -1, -1, -1}, -1, -1};
 int32_t showOwnHead;

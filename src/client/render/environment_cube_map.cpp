@@ -8,13 +8,13 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
-#include "models/gpu_buffers.h"
-#include "world/world_memory.h"
+#include "gpu/gpu_buffers.h"
 #include "render/light_state.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
 #include "render/terrain_draw.h"
 #include "render/world_frame.h"
+#include "world/world_memory.h"
 
 static constexpr float HALF_PI = 1.5707963f;
 static constexpr float PI_F = 3.1415926f;

@@ -3,8 +3,8 @@
 
 #include "draw/batch.h"
 #include "draw/gl.h"
-#include "records/item.h"
 #include "models/sphere_meshes.h"
+#include "records/item.h"
 
 float MuzzleFlashSize(int32_t ticks)
 {

@@ -19,10 +19,10 @@
 #include "foundation/invariant.h"
 #include "foundation/math.h"
 #include "foundation/random.h"
-#include "models/texture_table.h"
-#include "world/world_memory.h"
+#include "gpu/texture_table.h"
 #include "render/entity_draw_list.h"
 #include "render/level_textures.h"
+#include "world/world_memory.h"
 
 int32_t roundMaskTexture;
 int32_t particleTexture;

@@ -8,7 +8,7 @@
 // Each generator fills the shared pixel scratch (draw/texture.h) and then
 // finishes the same way: the game's TextureSlot takes the scratch's size, one
 // level, GL_RGBA, the given wrap and filters and a copy of the texels; the
-// mip chain is built when asked (BuildTextureMipmaps, models/texture_table.h);
+// mip chain is built when asked (BuildTextureMipmaps, gpu/texture_table.h);
 // UploadTexture sends it and frees the texels. A slot without a GL name (a
 // test without a context) is filled the same way and never uploaded.
 //

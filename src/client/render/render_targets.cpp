@@ -13,8 +13,8 @@
 #include "foundation/debug_console.h"
 #include "foundation/run_options.h"
 #include "foundation/settings_values.h"
-#include "world/world_memory.h"
 #include "render/level_textures.h"
+#include "world/world_memory.h"
 
 Framebuffer framebuffers[FRAMEBUFFER_COUNT];
 int32_t sceneFramebuffer = SCENE_FRAMEBUFFER;

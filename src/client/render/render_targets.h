@@ -43,7 +43,7 @@ extern int32_t sceneColorTexture;     // slot of the scene colour
 extern int32_t reflectionTexture;     // slot of the water reflection
 extern int32_t distanceTexture;       // slot of the encoded distance
 extern int32_t cubeMapTexture;        // slot of the environment cube map
-// The shadow mask's slot is shadowMaskTexture of models/world_memory.h.
+// The shadow mask's slot is shadowMaskTexture of world/world_memory.h.
 
 // Makes every target's storage for renderWidth x renderHeight (at least
 // 1 x 1) and attaches them; an incomplete scene or cube-map framebuffer is

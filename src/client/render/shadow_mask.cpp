@@ -6,20 +6,20 @@
 #include "draw/batch.h"
 #include "draw/gl.h"
 #include "draw/view.h"
+#include "gpu/geometry_pool.h"
 #include "models/track_buffers.h"
-#include "world/world_memory.h"
 #include "render/building_batches.h"
 #include "render/chunk_visibility.h"
 #include "render/debris_lists.h"
-#include "render/geometry_pool.h"
+#include "render/render_targets.h"
 #include "render/shader_programs.h"
 #include "render/shadow_volumes.h"
-#include "render/render_targets.h"
 #include "render/static_instances.h"
 #include "render/terrain_draw.h"
 #include "render/world_frame.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"
+#include "world/world_memory.h"
 
 static constexpr float MASK_QUAD_DEPTH_SCALE = -0.0625f;
 

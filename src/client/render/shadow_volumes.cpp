@@ -9,11 +9,11 @@
 
 #include "draw/gl.h"
 #include "draw/view.h"
-#include "models/gpu_buffers.h"
+#include "gpu/geometry_pool.h"
+#include "gpu/gpu_buffers.h"
 #include "models/model_builder.h"
 #include "models/model_slots.h"
 #include "render/chunk_visibility.h"
-#include "render/geometry_pool.h"
 #include "render/light_state.h"
 #include "render/shader_programs.h"
 #include "render/static_instances.h"

@@ -8,8 +8,7 @@
 #include "draw/shapes.h"
 #include "draw/text.h"
 #include "draw/view.h"
-#include "models/texture_table.h"
-#include "world/world_memory.h"
+#include "gpu/texture_table.h"
 #include "render/level_textures.h"
 #include "render/procedural_textures.h"
 #include "render/screen_textures.h"
@@ -17,6 +16,7 @@
 #include "world/build_block.h"
 #include "world/mesh_tables.h"
 #include "world/street_graph.h"
+#include "world/world_memory.h"
 
 void RenderSignTexture(int slot, int n)
 {

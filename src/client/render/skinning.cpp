@@ -8,7 +8,7 @@
 #include "draw/gl.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
-#include "models/gpu_buffers.h"
+#include "gpu/gpu_buffers.h"
 #include "models/model_builder.h"
 #include "models/model_slots.h"
 #include "render/shader_programs.h"

@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "foundation/math.h"
-#include "records/human.h"
 #include "models/world_assets.h"
+#include "records/human.h"
 
 constexpr int SKIN_BONES = 16;                   // bones per character model
 constexpr int SKIN_BONES_PER_VERTEX = 4;

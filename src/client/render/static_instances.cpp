@@ -4,9 +4,9 @@
 // [SECTION] The list
 // [SECTION] Object program uniforms
 // [SECTION] Drawing
-#include "render/world_frame.h"
 #include "foundation/clear_table.h"
 #include "render/static_instances.h"
+#include "render/world_frame.h"
 
 #include <cstring>
 
@@ -15,13 +15,13 @@
 #include "draw/view.h"
 #include "foundation/hash_sort.h"
 #include "foundation/invariant.h"
-#include "models/gpu_buffers.h"
+#include "gpu/gpu_buffers.h"
+#include "gpu/texture_table.h"
 #include "models/model_builder.h"
-#include "models/texture_table.h"
-#include "world/world_memory.h"
 #include "render/chunk_visibility.h"
 #include "render/light_state.h"
 #include "render/render_targets.h"
+#include "world/world_memory.h"
 
 StaticInstance staticInstances[MAX_STATIC_INSTANCES];
 int32_t staticInstanceCount;

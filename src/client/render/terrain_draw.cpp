@@ -17,7 +17,7 @@
 #include "draw/view.h"
 #include "foundation/clear_table.h"
 #include "foundation/invariant.h"
-#include "models/gpu_buffers.h"
+#include "gpu/gpu_buffers.h"
 #include "render/light_state.h"
 #include "render/shader_programs.h"
 #include "render/shadow_volumes.h"

@@ -76,7 +76,7 @@ extern TerrainTileSelection terrainSelection[TERRAIN_TILE_COUNT];
 extern int32_t terrainLevelCounts[TERRAIN_LEVEL_COUNT];
 extern TerrainIndexStaging terrainIndexStaging;
 
-// GPU buffer pair ids (models/gpu_buffers.h); -1 until InitTerrainDrawing.
+// GPU buffer pair ids (gpu/gpu_buffers.h); -1 until InitTerrainDrawing.
 extern int32_t terrainIndexBuffers[TERRAIN_INDEX_BUFFER_IDS];
 extern int32_t terrainTileBuffers[TERRAIN_TILE_COUNT];
 extern int32_t terrainLevelBuffers[TERRAIN_LEVEL_COUNT];

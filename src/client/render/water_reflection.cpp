@@ -4,13 +4,13 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "draw/view.h"
-#include "world/world_memory.h"
 #include "render/chunk_visibility.h"
 #include "render/city_draw.h"
 #include "render/light_state.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
 #include "render/world_frame.h"
+#include "world/world_memory.h"
 
 int32_t waterReflectionsDrawn;
 

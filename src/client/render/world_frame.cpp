@@ -23,17 +23,16 @@
 #include "draw/view.h"
 #include "foundation/hash_sort.h"
 #include "foundation/settings_values.h"
-#include "records/human.h"
-#include "records/item.h"
+#include "gpu/geometry_pool.h"
+#include "gpu/gpu_buffers.h"
 #include "models/model_builder.h"
 #include "models/model_slots.h"
-#include "models/gpu_buffers.h"
-#include "world/world_memory.h"
+#include "records/human.h"
+#include "records/item.h"
 #include "records/render_interpolation.h"
 #include "render/atmosphere.h"
 #include "render/environment_cube_map.h"
 #include "render/frame_pass_standins.h"  // owned by another part of the renderer; replaced by its header at merge
-#include "render/geometry_pool.h"
 #include "render/light_state.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
@@ -43,6 +42,7 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "world/world_memory.h"
 
 // [SECTION] Globals
 

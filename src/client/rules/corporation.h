@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "foundation/math.h"
+#include "records/corporation.h"
 #include "records/mission_record.h"
 #include "sim/event_packing.h"
-#include "records/corporation.h"
 
 
 // The corporation's mission record (words), null outside 0..5 and 0..15.

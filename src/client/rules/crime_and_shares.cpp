@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "humans/human.h"
-#include "sim/weapon_rules.h"
 #include "rules/corporation.h"
 #include "rules/game_rules.h"
 #include "rules/missions.h"
@@ -10,6 +9,7 @@
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
+#include "sim/weapon_rules.h"
 #include "vehicles/vehicle.h"
 
 MoneySettings moneySettings;

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "records/file_system.h"
 #include "foundation/clear_table.h"
 #include "foundation/debug_console.h"
 #include "foundation/game_random.h"
 #include "foundation/vec3_ops.h"
 #include "items/item.h"
 #include "items/item_types.h"
+#include "records/file_system.h"
 #include "rules/corporation.h"
 #include "rules/file_contents.h"
 #include "rules/mode_helpers.h"

@@ -13,11 +13,9 @@
 #include "foundation/debug_console.h"
 #include "foundation/game_random.h"
 #include "foundation/safe_file.h"
-#include "world/world_memory.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "items/particles.h"
-#include "world/track_store.h"
 #include "render/light_state.h"
 #include "rules/corporation.h"
 #include "rules/game_rules.h"
@@ -36,6 +34,8 @@
 #include "sim/rigid_body.h"
 #include "vehicles/vehicle.h"
 #include "world/generate_world.h"
+#include "world/track_store.h"
+#include "world/world_memory.h"
 
 int32_t replayPendingSaves;
 namespace {

@@ -6,12 +6,13 @@
 
 #include "collision/trace.h"
 #include "collision/trace_ray.h"
-#include "records/file_system.h"
 #include "foundation/debug_console.h"
 #include "humans/human.h"
 #include "items/carrying.h"
 #include "items/item.h"
 #include "items/item_types.h"
+#include "models/track_buffers.h"
+#include "records/file_system.h"
 #include "rules/corporation.h"
 #include "rules/game_rules.h"
 #include "rules/inventory_save.h"
@@ -29,7 +30,6 @@
 #include "world/land.h"
 #include "world/street_graph.h"
 #include "world/test_track.h"
-#include "models/track_buffers.h"
 
 const int32_t uniformTableA[UNIFORM_TABLE_SIZE] = {6, 10, 11, 2, 1, 2};
 const int32_t uniformTableB[UNIFORM_TABLE_SIZE] = {2, 9, 8, 3, 7, 1};

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "records/file_system.h"
 #include "foundation/game_random.h"
 #include "items/item.h"
 #include "items/item_types.h"
+#include "records/file_system.h"
 #include "rules/corporation.h"
 #include "rules/file_contents.h"
 #include "rules/file_trades.h"

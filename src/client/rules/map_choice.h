@@ -1,6 +1,4 @@
-// The map the game is played on, as the game reset chooses it: the level
-// generation enters data/<mapName>/ and takes the round map's variants when
-// isRoundMap is set; the test course compares the name with "test2".
+// The reset of the map choice (records/map_choice.h).
 #pragma once
 
 #include <cstdint>

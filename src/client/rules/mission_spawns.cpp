@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "records/file_system.h"
 #include "foundation/game_random.h"
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "items/carrying.h"
 #include "items/item.h"
 #include "items/item_types.h"
+#include "records/file_system.h"
 #include "rules/lab_guards.h"
 #include "rules/mode_helpers.h"
 #include "rules/mode_services.h"

@@ -6,13 +6,13 @@
 
 #include <cstring>
 
-#include "records/file_system.h"
 #include "foundation/clear_table.h"
-#include "rules/corporation.h"
-#include "sim/data_streams.h"
-#include "rules/game_rules.h"
-#include "sim/game_state.h"
 #include "foundation/debug_console.h"
+#include "records/file_system.h"
+#include "rules/corporation.h"
+#include "rules/game_rules.h"
+#include "sim/data_streams.h"
+#include "sim/game_state.h"
 #include "world/building_placement.h"
 #include "world/street_graph.h"
 

@@ -1,10 +1,10 @@
 // Team settlement, payday and dividends.
 #include <cstdio>
 
-#include "records/file_system.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "items/item_data_streams.h"
+#include "records/file_system.h"
 #include "rules/corporation.h"
 #include "rules/eliminator_mode.h"
 #include "rules/game_rules.h"

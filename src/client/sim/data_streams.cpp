@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "records/data_stream.h"
 #include "records/file_system.h"
 #include "records/item.h"
-#include "records/data_stream.h"
 #include "sim/fixed_table.h"
 #include "sim/game_state.h"
 #include "sim/sim_calls.h"

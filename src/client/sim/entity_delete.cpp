@@ -2,9 +2,10 @@
 
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
+#include "records/data_stream.h"
 #include "records/human.h"
 #include "records/item.h"
-#include "records/data_stream.h"
+#include "records/vehicle.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"
@@ -12,7 +13,6 @@
 #include "sim/player.h"
 #include "sim/rigid_body.h"
 #include "sim/sim_calls.h"
-#include "records/vehicle.h"
 
 namespace {
 

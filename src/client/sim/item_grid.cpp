@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "foundation/run_options.h"
-#include "records/item.h"
 #include "records/block_map.h"
+#include "records/item.h"
 
 int32_t itemGridChunks[ITEM_GRID_CHUNKS][512];
 int32_t itemGridChunkCount;

@@ -6,10 +6,10 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "records/human.h"
+#include "records/vehicle.h"
 #include "sim/fixed_table.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
-#include "records/vehicle.h"
 
 Joint joints[MAX_JOINTS];
 JointRow jointRows[MAX_JOINTS];

@@ -5,10 +5,10 @@
 
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
+#include "records/vehicle.h"
 #include "sim/joint.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
-#include "records/vehicle.h"
 #include "sim/sim_calls.h"
 
 NodeScratch nodeScratch[MAX_PHYSICS_NODES];

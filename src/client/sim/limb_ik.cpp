@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "records/sweep_hit.h"
 #include "foundation/vec3_ops.h"
 #include "records/human.h"
 #include "records/item.h"
+#include "records/sweep_hit.h"
 #include "records/track_triangles.h"
 #include "sim/item_grid.h"
 #include "sim/joint.h"

@@ -5,8 +5,8 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "records/human.h"
-#include "sim/joint.h"
 #include "records/vehicle.h"
+#include "sim/joint.h"
 
 PhysicsNode physicsNodes[MAX_PHYSICS_NODES];
 int32_t physicsNodeCount;

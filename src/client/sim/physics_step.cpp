@@ -1,14 +1,14 @@
 #include "sim/physics_step.h"
 
+#include "foundation/vec3_ops.h"
 #include "records/human.h"
 #include "records/item.h"
+#include "records/vehicle.h"
 #include "sim/entity_delete.h"
 #include "sim/item_grid.h"
 #include "sim/joint_solver.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
-#include "foundation/vec3_ops.h"
-#include "records/vehicle.h"
 #include "sim/sim_calls.h"
 
 void (*physicsStageHook)(PhysicsStage stage) = nullptr;

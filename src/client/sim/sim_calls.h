@@ -110,7 +110,6 @@ struct SimCalls
     void (*loadCharacterModels)();
     void (*setupItemTypes)();
     void (*setupVehicleTypes)();
-    void (*createGeometryPools)();
     void (*assignProceduralTextureSlots)();
     void (*generateStartupTextures)();
     void (*generateFlatTexture)(int slot, int mipmaps, int wrapS, int wrapT, int magFilter, int minFilter);
@@ -120,20 +119,12 @@ struct SimCalls
 
     // The level generation's steps that belong to the assets, the renderer
     // and the traffic, and the meshers' and the terrain's uploads.
-    void (*resolveCityTextureNames)();
-    void (*decodeCityTexture)(int32_t index);
-    int (*loadTextureFile)(int slot, const char* path, int mipmaps, int wrapS, int wrapT, int magFilter,
-                           int minFilter);
-    int (*loadTextureFileAlpha)(int slot, const char* path, int mipmaps, int wrapS, int wrapT, int magFilter,
-                                int minFilter, int alpha);
     void (*renderTextureArrayLayers)(int number, int mipmaps, int wrapS, int wrapT, int magFilter, int minFilter);
     void (*renderSignTexture)(int slot, int n);
     void (*renderCityMapTexture)();
     void (*buildNavGraph)();
-    int32_t (*uploadGeometrySlot)(int32_t pool, int32_t slot, const void* data, int32_t bytes);
     void (*invalidateTerrainPatches)();
     void (*uploadTerrainTileMesh)(int tile, const float* vertices, int vertexCount);
-    void (*buildLibraryTextureMipmaps)(int slot);
 
     // The host's voice relay: the audio's proximity routing of a client's
     // voice slots.

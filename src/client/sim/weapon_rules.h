@@ -1,7 +1,7 @@
-// The calls that weapons make into the game rules and the vehicle code,
-// which sit above the items in the folder order. The rules and the vehicle
-// code install their functions at start-up; an empty entry does nothing
-// (a test installs recorders).
+// The calls that weapons and vehicle kills make into the game rules and the
+// vehicle code, which sit above the items and the humans in the folder
+// order. The rules and the vehicle code install their functions at start-up;
+// an empty entry does nothing (a test installs recorders).
 #pragma once
 
 #include "foundation/math.h"

@@ -11,13 +11,13 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "models/track_queries.h"
-#include "world/track_store.h"
 #include "sim/game_events.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_physics.h"
 #include "world/test_track.h"
+#include "world/track_store.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// The vehicle table and the AI driver table. The physics core (sim) reads
-// and writes these records directly (node and joint lists, bodies, parts);
-// the vehicle behaviour lives with the vehicle code.
+// The functions of the vehicle and AI driver tables (records/vehicle.h):
+// creation, the trains, and the per-step vehicle work that the physics step
+// and the joint solver call.
 #pragma once
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 // does to the part or wheel it hits.
 #include "vehicles/vehicle_damage.h"
 
-#include "sim/weapon_rules.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
+#include "sim/weapon_rules.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_model.h"
 #include "vehicles/vehicle_type_defs.h"

@@ -24,7 +24,6 @@
 #include "foundation/vec3_ops.h"
 #include "items/item.h"
 #include "models/track_queries.h"
-#include "world/track_store.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/item_grid.h"
@@ -37,6 +36,7 @@
 #include "vehicles/vehicle_type_defs.h"
 #include "world/block_map.h"
 #include "world/generate_world.h"
+#include "world/track_store.h"
 
 VehicleSoundSlots vehicleSounds = {-1, -1};
 

@@ -5,7 +5,6 @@
 
 BrickMesh* brickMeshes;
 int32_t nextBrickMesh;
-GeometrySlotReleaseFunction geometrySlotRelease;
 
 static void ReleaseQuarterGeometry(int32_t record)
 {
@@ -74,5 +73,23 @@ void ResetBrickMeshRing()
         if (brickMeshes[n].owner != -1)
             ReleaseQuarterGeometry(n);
         brickMeshes[n].owner = -1;
+    }
+}
+
+void ResetBrickMeshes()
+{
+    if (!bricks)
+        return;
+    for (int32_t b = 0; b < MAX_BRICKS; ++b) {
+        Brick& br = bricks[b];
+        if (!br.inUse)
+            continue;
+        for (int i = 0; i < BRICK_CELLS; ++i) {
+            if ((int32_t)br.props[i] < -0x60000000)
+                br.props[i] &= ~CELL_BROKEN_PARTS_MASK;
+            br.spawnMasks[i] = 0;
+        }
+        for (int32_t q = 0; q < BRICK_QUARTERS; ++q)
+            ReleaseBrickMesh(b, q);
     }
 }

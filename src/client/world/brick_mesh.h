@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "foundation/math.h"
+#include "gpu/geometry_pool.h"
 #include "world/block_staging.h"
 
 constexpr int BRICK_MESH_NONE = -1;   // to be built when visible
@@ -85,11 +86,6 @@ struct BrickMesh
 extern BrickMesh* brickMeshes;
 extern int32_t nextBrickMesh;
 
-// Returning a record's GPU blocks goes to the renderer's geometry pools.
-// The pools install their release function here; with none installed the
-// records are still kept consistent and only the GPU side is skipped.
-using GeometrySlotReleaseFunction = void (*)(int32_t pool, int32_t slot);
-extern GeometrySlotReleaseFunction geometrySlotRelease;
 
 // Drops the quarter's mesh so that it is built again: the slot becomes
 // BRICK_MESH_NONE (also from BRICK_MESH_EMPTY); a record number frees the
@@ -110,3 +106,8 @@ int32_t ClaimBrickMesh(int32_t brick, int32_t quarter);
 // Frees every record (owner -1) and restarts the ring at 0, returning the
 // GPU slots of records that held a mesh.
 void ResetBrickMeshRing();
+
+// Drops every BrickMesh of every Brick in use: broken-part bits of kind-4
+// prop words cleared, spawn masks zeroed, the four quarter slots set to -1
+// and the records they held freed with their pool 0, 3 and 5 blocks.
+void ResetBrickMeshes();

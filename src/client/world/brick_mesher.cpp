@@ -11,8 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "records/geometry_pools.h"
-#include "sim/sim_calls.h"
+#include "gpu/geometry_pool.h"
 #include "world/block_map.h"
 #include "world/block_staging.h"
 #include "world/block_types.h"
@@ -270,9 +269,9 @@ static void UploadEmptyBrickMesh(Brick& br, int32_t brick)
 {
     br.triangleCount = 0;
     br.groupCount = 0;
-    simCalls.uploadGeometrySlot(GEOMETRY_POOL_CELL_VERTICES, brick, nullptr, 0);
-    simCalls.uploadGeometrySlot(GEOMETRY_POOL_CELL_INDICES, brick, nullptr, 0);
-    simCalls.uploadGeometrySlot(GEOMETRY_POOL_CELL_ADJACENCY, brick, nullptr, 0);
+    UploadGeometrySlot(GEOMETRY_POOL_CELL_VERTICES, brick, nullptr, 0);
+    UploadGeometrySlot(GEOMETRY_POOL_CELL_INDICES, brick, nullptr, 0);
+    UploadGeometrySlot(GEOMETRY_POOL_CELL_ADJACENCY, brick, nullptr, 0);
 }
 
 static void FinishBrickMesh(Brick& br, int32_t brick)
@@ -288,7 +287,7 @@ static void FinishBrickMesh(Brick& br, int32_t brick)
 
     const int32_t V = WriteStagedVertexOutput();
     const int32_t vertexPlaced =
-        simCalls.uploadGeometrySlot(GEOMETRY_POOL_CELL_VERTICES, brick, s.vertexOutput, V * (int32_t)sizeof(BrickVertex));
+        UploadGeometrySlot(GEOMETRY_POOL_CELL_VERTICES, brick, s.vertexOutput, V * (int32_t)sizeof(BrickVertex));
     const int32_t T = s.stagedTriangleCount;
     if (!vertexPlaced) {
         // No vertices on the GPU (none at all, or too many for one block):
@@ -299,8 +298,8 @@ static void FinishBrickMesh(Brick& br, int32_t brick)
     br.triangleCount = T;
     FindBrickTriangleNeighbours();
     br.groupCount = BuildMaterialGroups(br.groups);
-    simCalls.uploadGeometrySlot(GEOMETRY_POOL_CELL_INDICES, brick, s.indexOutput, T * 12);
-    simCalls.uploadGeometrySlot(GEOMETRY_POOL_CELL_ADJACENCY, brick, s.adjacencyOutput, T * 24);
+    UploadGeometrySlot(GEOMETRY_POOL_CELL_INDICES, brick, s.indexOutput, T * 12);
+    UploadGeometrySlot(GEOMETRY_POOL_CELL_ADJACENCY, brick, s.adjacencyOutput, T * 24);
 }
 
 int32_t MeshBrick(int32_t brick)

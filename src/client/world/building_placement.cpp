@@ -8,11 +8,9 @@
 
 #include "foundation/debug_console.h"
 #include "foundation/vec3_ops.h"
-#include "records/item_sets.h"
 #include "records/corporation.h"
-#include "sim/game_state.h"
+#include "records/item_sets.h"
 #include "records/map_choice.h"
-#include "sim/game_state.h"
 #include "sim/game_state.h"
 #include "world/block_map.h"
 #include "world/block_shapes.h"

@@ -18,14 +18,13 @@
 #include "draw/texture.h"
 #include "foundation/debug_console.h"
 #include "foundation/game_random.h"
-#include "records/item_sets.h"
-#include "sim/sim_calls.h"
-#include "world/track_store.h"
-#include "world/world_memory.h"
+#include "gpu/geometry_pool.h"
+#include "gpu/texture_loading.h"
 #include "records/corporation.h"
-#include "sim/game_state.h"
+#include "records/item_sets.h"
 #include "records/map_choice.h"
 #include "sim/game_state.h"
+#include "sim/sim_calls.h"
 #include "world/binary_io.h"
 #include "world/block_map.h"
 #include "world/block_type_setup.h"
@@ -37,13 +36,17 @@
 #include "world/building_rotation.h"
 #include "world/cell_edit.h"
 #include "world/city_chunks.h"
+#include "world/city_textures.h"
 #include "world/land.h"
 #include "world/map_folder.h"
+#include "world/material_textures.h"
 #include "world/mesh_tables.h"
 #include "world/street_blocks.h"
 #include "world/street_graph.h"
 #include "world/terrain.h"
+#include "world/track_store.h"
 #include "world/world_archive.h"
+#include "world/world_memory.h"
 
 // ===========================================================================
 // [SECTION] Tables
@@ -165,7 +168,7 @@ void LoadFixedTextures(bool files)
         const int32_t slot = cityTextureSlots[i / 2][i % 2 == 0 ? CITY_TEXTURE_COLOUR : CITY_TEXTURE_MATERIAL];
         char path[MAP_FOLDER_SIZE + 32];
         if (files && MapFilePath(path, (int)sizeof(path), FIXED_TEXTURE_FILES[i]) &&
-            simCalls.loadTextureFileAlpha(slot, path, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, 0))
+            LoadTextureFileAlpha(slot, path, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, 0))
             SetAnisotropy(slot);
     }
 }
@@ -207,7 +210,7 @@ void LoadCityTextures(bool gpu)
             png = CityTexturePng{};
         }
         if (gpu)
-            simCalls.decodeCityTexture(n);
+            DecodeCityTexture(n);
         usedCityTextures[usedCityTextureCount++] = n;
         cityTextureCount++;
     }
@@ -516,9 +519,9 @@ int32_t GenerateWorld()
         LoadFixedTextures(files);
     LoadCityTextures(gpu);
     if (gpu && files && MapFilePath(path, (int)sizeof(path), "map.png"))
-        simCalls.loadTextureFile(cityMapTexture, path, 0, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR);
+        LoadTextureFile(cityMapTexture, path, 0, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR);
     if (gpu)
-        simCalls.createGeometryPools();
+        CreateGeometryPools();
     GenerateTerrainHeights();
     SetWholeLandMask();
     wallTextureLayerCount = 0;
@@ -554,7 +557,7 @@ int32_t GenerateWorld()
             BuildStreetGeometry(s);
         simCalls.buildNavGraph();
         PlaceCityChunkCells();
-        simCalls.resolveCityTextureNames();
+        ResolveCityTextureNames();
         const int32_t placements = buildingPlacementCount < MAX_BUILDING_PLACEMENTS ? buildingPlacementCount
                                                                                       : MAX_BUILDING_PLACEMENTS;
         for (int32_t p = 0; p < placements; p++)

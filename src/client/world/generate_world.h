@@ -19,8 +19,8 @@
 #include <cstdint>
 
 #include "foundation/math.h"
-#include "world/city_file.h"
 #include "sim/solo_rebuild.h"
+#include "world/city_file.h"
 
 constexpr float WATER_LEVEL = 23.0f;
 constexpr int MAX_RACE_CHECKPOINTS = MAX_CITY_POINTS;
@@ -54,7 +54,7 @@ extern char generatedMapName[GENERATED_MAP_NAME_SIZE];
 // Builds the level of mapName. Runs on the main thread; the GPU steps
 // (textures, meshing, the land-mask texture, sign textures) run only when a
 // GL context is current, so the level's tables can also be built headless.
-// World memory (models/world_memory.h) must be set up. Returns 0.
+// World memory (world/world_memory.h) must be set up. Returns 0.
 int32_t GenerateWorld();
 
 // The game reset's level step: keeps the level when mapName is the map

@@ -14,8 +14,8 @@
 
 #include "draw/gl.h"
 #include "draw/texture.h"
-#include "world/world_memory.h"
 #include "records/map_choice.h"
+#include "world/world_memory.h"
 
 CityExtents cityExtents = {CITY_EXTENT_START, CITY_EXTENT_START, -CITY_EXTENT_START, -CITY_EXTENT_START};
 float* landHeights;

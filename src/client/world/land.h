@@ -11,7 +11,7 @@
 // holds a 4 x 4 block of squares row by row. The words go to the GPU
 // unchanged as the 1024 x 1024 GL_R16UI texture landMaskTexture.
 //
-// The grids live in world memory (models/world_memory.h): allocated once at
+// The grids live in world memory (world/world_memory.h): allocated once at
 // start-up, null before. Every function here except the noise needs them.
 #pragma once
 

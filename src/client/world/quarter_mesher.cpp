@@ -11,8 +11,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/invariant.h"
-#include "records/geometry_pools.h"
-#include "sim/sim_calls.h"
+#include "gpu/geometry_pool.h"
 #include "world/block_map.h"
 #include "world/block_staging.h"
 #include "world/block_types.h"
@@ -231,9 +230,9 @@ static void UploadEmptyQuarterMesh(BrickMesh& m, int32_t n)
     m.vertexCount = 0;
     m.triangleCount = 0;
     m.groupCount = 0;
-    simCalls.uploadGeometrySlot(GEOMETRY_POOL_QUARTER_VERTICES, n, nullptr, 0);
-    simCalls.uploadGeometrySlot(GEOMETRY_POOL_QUARTER_INDICES, n, nullptr, 0);
-    simCalls.uploadGeometrySlot(GEOMETRY_POOL_QUARTER_ADJACENCY, n, nullptr, 0);
+    UploadGeometrySlot(GEOMETRY_POOL_QUARTER_VERTICES, n, nullptr, 0);
+    UploadGeometrySlot(GEOMETRY_POOL_QUARTER_INDICES, n, nullptr, 0);
+    UploadGeometrySlot(GEOMETRY_POOL_QUARTER_ADJACENCY, n, nullptr, 0);
 }
 
 void MeshBrickQuarter(int32_t brick, int32_t quarter)
@@ -294,7 +293,7 @@ void MeshBrickQuarter(int32_t brick, int32_t quarter)
     const int32_t V = WriteStagedVertexOutput();
     m.vertexCount = V;
     const int32_t vertexPlaced =
-        simCalls.uploadGeometrySlot(GEOMETRY_POOL_QUARTER_VERTICES, n, s.vertexOutput, V * (int32_t)sizeof(BrickVertex));
+        UploadGeometrySlot(GEOMETRY_POOL_QUARTER_VERTICES, n, s.vertexOutput, V * (int32_t)sizeof(BrickVertex));
     const int32_t T = s.stagedTriangleCount;
     if (!vertexPlaced && V > 0) {
         // Indices whose vertices are not on the GPU must not be drawn.
@@ -302,8 +301,8 @@ void MeshBrickQuarter(int32_t brick, int32_t quarter)
     } else {
         m.triangleCount = T;
         m.groupCount = BuildMaterialGroups(m.groups);
-        simCalls.uploadGeometrySlot(GEOMETRY_POOL_QUARTER_INDICES, n, s.indexOutput, T * 12);
-        simCalls.uploadGeometrySlot(GEOMETRY_POOL_QUARTER_ADJACENCY, n, s.adjacencyOutput, T * 24);
+        UploadGeometrySlot(GEOMETRY_POOL_QUARTER_INDICES, n, s.indexOutput, T * 12);
+        UploadGeometrySlot(GEOMETRY_POOL_QUARTER_ADJACENCY, n, s.adjacencyOutput, T * 24);
     }
 
     const int32_t parts = s.stagedPartCount < BRICK_MESH_MAX_PARTS ? s.stagedPartCount : BRICK_MESH_MAX_PARTS;

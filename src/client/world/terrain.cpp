@@ -14,12 +14,12 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "records/map_choice.h"
 #include "records/terrain_staging.h"
 #include "sim/sim_calls.h"
-#include "world/world_memory.h"
 #include "world/land.h"
-#include "records/map_choice.h"
 #include "world/street_graph.h"
+#include "world/world_memory.h"
 
 const int32_t terrainShapingList[TERRAIN_SHAPING_BLOCKS] = {
     2, 40, 32, 46, 45, 47, 28, 10, 33, 42, 35, 13, 59, 31, 52, 48, 50, 19, 22, 58, 62, 61, 41, 36, 43, 44, 38, 39,

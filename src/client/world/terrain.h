@@ -1,6 +1,6 @@
 // The terrain heightfield: 16384 x 16384 one-unit samples around and under
 // the city, held in the 8 x 8 terrain tiles of world memory
-// (models/world_memory.h). Sample (x, z) stands at world (x - 4096, h,
+// (world/world_memory.h). Sample (x, z) stands at world (x - 4096, h,
 // z - 4096); the corner of city cell (cx, cz) is sample (4 (cx + 1024),
 // 4 (cz + 1024)). Sample (x, z) lives in tile (x / 2048, z / 2048) at local
 // (x % 2048, z % 2048); a tile's local column (row) 2048 repeats local column

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "foundation/vec3_ops.h"
-#include "world/world_memory.h"
 #include "sim/query_primitives.h"
 #include "world/land.h"
+#include "world/world_memory.h"
 
 static constexpr int TILE_SHIFT = 11;
 static constexpr int TILE_MASK = TERRAIN_TILE_SAMPLES - 1;

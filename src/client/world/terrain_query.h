@@ -11,8 +11,8 @@
 // terrain before converting and looping.
 #pragma once
 
-#include "records/trace.h"
 #include "foundation/math.h"
+#include "records/trace.h"
 
 constexpr int TERRAIN_RAY_MAX_STEPS = 16384;
 // A box query stops taking cells once the list holds more than this many

@@ -9,9 +9,9 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "foundation/random.h"
-#include "sim/sim_calls.h"
-#include "world/world_memory.h"
+#include "gpu/texture_mipmaps.h"
 #include "world/land.h"
+#include "world/world_memory.h"
 
 static_assert(sizeof(TerrainTexel) == 4, "a texel is four bytes, R first");
 
@@ -151,7 +151,7 @@ void GenerateTerrainTexture(int slot, int buildMipmaps, int wrapS, int wrapT, in
     t->format = GL_RGBA;
     t->internalFormat = GL_RGBA;
     if (buildMipmaps)
-        simCalls.buildLibraryTextureMipmaps(slot);
+        BuildLibraryTextureMipmaps(slot);
     if (t->glName == 0)
         glGenTextures(1, &t->glName);
     ZDUploadLibraryTexture(slot, 0, 1);

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "foundation/vec3_ops.h"
-#include "world/track_store.h"
 #include "records/map_choice.h"
 #include "world/track_builders.h"
+#include "world/track_store.h"
 
 TrackCheckpoint trackCheckpoints[MAX_TRACK_CHECKPOINTS];
 int32_t trackCheckpointCount;

@@ -1,5 +1,5 @@
 // The two track-piece builders. Each takes the next record of the track
-// table (models/track_store.h), fills its vertices, triangles and triangle
+// table (world/track_store.h), fills its vertices, triangles and triangle
 // groups, finishes it (box, normals, grid) and advances trackPieceCount.
 #pragma once
 

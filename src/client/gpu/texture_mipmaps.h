@@ -1,6 +1,6 @@
 // CPU mip chains for the texture slots (the drawing layer's texture table):
 // each level halves the one above with the game table's 2 x 2 box filter
-// (HalveTextureLevel, models/texture_table.h), down to 1 x 1.
+// (HalveTextureLevel, gpu/texture_table.h), down to 1 x 1.
 #pragma once
 
 // Rebuilds slot's mip chain from its level-0 pixels, replacing any older

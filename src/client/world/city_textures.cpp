@@ -1,4 +1,4 @@
-#include "models/city_textures.h"
+#include "world/city_textures.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The texture table and its image loaders.
-#include "models/texture_table.h"
+#include "gpu/texture_table.h"
 
 #include <cstdio>
 #include <cstdlib>

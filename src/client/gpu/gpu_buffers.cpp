@@ -1,5 +1,5 @@
 // The GL buffer pair table.
-#include "models/gpu_buffers.h"
+#include "gpu/gpu_buffers.h"
 
 #include <cstring>
 

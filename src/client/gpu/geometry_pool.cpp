@@ -5,14 +5,14 @@
 //   CREATION    CreateGeometryPools
 //   PLACING     UploadGeometrySlot
 //   FREEING     ReleaseGeometrySlot and the GPU-side compaction
-//   QUERIES     slot offsets, read-back, ResetBrickMeshes
+//   QUERIES     slot offsets, read-back
 //
 // All transfers bind the pool buffer to GL_COPY_READ_BUFFER or
 // GL_COPY_WRITE_BUFFER rather than to the pool's own target: binding an
 // element-array buffer would change the element binding of whatever vertex
 // array object is bound at that moment. The draw passes bind each pool to
 // its `target` themselves.
-#include "render/geometry_pool.h"
+#include "gpu/geometry_pool.h"
 
 #include <SDL.h>
 
@@ -23,12 +23,11 @@
 #include "draw/gl.h"
 #include "foundation/input_state.h"
 #include "foundation/run_options.h"
-#include "world/block_map.h"
-#include "world/brick_mesh.h"
 
 GeometryPool* geometryPools;
 uint32_t geometryCompactionBuffer;
 GeometryPoolStats geometryPoolStats;
+GeometrySlotReleaseFunction geometrySlotRelease;
 
 // Chunk counts for storage requested from now on (SetGeometryPoolChunks).
 static int32_t vertexPoolChunks = GEOMETRY_VERTEX_POOL_CHUNKS;
@@ -351,22 +350,4 @@ int32_t ReadGeometrySlot(int32_t pool, int32_t slot, void* out, int32_t maxBytes
     glGetBufferSubData(GL_COPY_READ_BUFFER, (GLintptr)((int64_t)k * gp.chunkSize + blk->offset), n, out);
     glBindBuffer(GL_COPY_READ_BUFFER, 0);
     return n;
-}
-
-void ResetBrickMeshes()
-{
-    if (!bricks)
-        return;
-    for (int32_t b = 0; b < MAX_BRICKS; ++b) {
-        Brick& br = bricks[b];
-        if (!br.inUse)
-            continue;
-        for (int i = 0; i < BRICK_CELLS; ++i) {
-            if ((int32_t)br.props[i] < -0x60000000)
-                br.props[i] &= ~CELL_BROKEN_PARTS_MASK;
-            br.spawnMasks[i] = 0;
-        }
-        for (int32_t q = 0; q < BRICK_QUARTERS; ++q)
-            ReleaseBrickMesh(b, q);
-    }
 }

@@ -1,11 +1,11 @@
 // CPU mip chains by box filtering.
-#include "render/texture_mipmaps.h"
+#include "gpu/texture_mipmaps.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 #include "draw/texture.h"
-#include "models/texture_table.h"
+#include "gpu/texture_table.h"
 
 static int IsPowerOfTwo(int v)
 {

@@ -24,7 +24,16 @@
 
 #include <cstdint>
 
-#include "records/geometry_pools.h"
+// Pool numbers.
+constexpr int GEOMETRY_POOL_QUARTER_VERTICES = 0;
+constexpr int GEOMETRY_POOL_CELL_VERTICES = 1;
+constexpr int GEOMETRY_POOL_CELL_INDICES = 2;
+constexpr int GEOMETRY_POOL_QUARTER_INDICES = 3;
+constexpr int GEOMETRY_POOL_CELL_ADJACENCY = 4;
+constexpr int GEOMETRY_POOL_QUARTER_ADJACENCY = 5;
+constexpr int GEOMETRY_POOL_COMPACTION = 7;  // only holds the compaction buffer's target
+constexpr int GEOMETRY_POOL_COUNT = 6;       // pools 0..5 hold meshes
+constexpr int GEOMETRY_POOL_RECORDS = 8;     // record 6 is never used
 
 
 constexpr int32_t GEOMETRY_CHUNK_SIZE = 0x80000;  // 524,288 bytes
@@ -118,10 +127,6 @@ int32_t UploadGeometrySlot(int32_t pool, int32_t slot, const void* data, int32_t
 // an empty slot, a failed pool, or numbers out of range.
 void ReleaseGeometrySlot(int32_t pool, int32_t slot);
 
-// Drops every BrickMesh of every Brick in use: broken-part bits of kind-4
-// prop words cleared, spawn masks zeroed, the four quarter slots set to -1
-// and the records they held freed with their pool 0, 3 and 5 blocks.
-void ResetBrickMeshes();
 
 // Byte offset of the slot's data in the pool's GL buffer, or -1 when the
 // slot is empty (or the numbers are out of range).
@@ -140,3 +145,9 @@ int IsGeometryPoolUsable(int32_t pool);
 // Returns the pools to their start-up state: GL buffers deleted (when a
 // context is current), the table freed and the counters cleared.
 void ResetGeometryPools();
+
+// Where a brick-mesh record returns its GPU blocks: CreateGeometryPools
+// installs ReleaseGeometrySlot here; with none installed the records are
+// still kept consistent and only the GPU side is skipped.
+using GeometrySlotReleaseFunction = void (*)(int32_t pool, int32_t slot);
+extern GeometrySlotReleaseFunction geometrySlotRelease;

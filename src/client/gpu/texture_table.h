@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "models/texture_loading.h"
+#include "gpu/texture_loading.h"
 
 constexpr int MAX_TEXTURE_SLOTS = 4096;
 constexpr int MAX_TEXTURE_LEVELS = 16;

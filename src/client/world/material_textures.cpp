@@ -1,5 +1,5 @@
 // Colour and material maps of the level's city textures.
-#include "models/material_textures.h"
+#include "world/material_textures.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,12 +10,12 @@
 #include "foundation/debug_console.h"
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
-#include "models/texture_table.h"
-#include "world/world_memory.h"
+#include "gpu/texture_table.h"
 #include "world/generate_world.h"
 #include "world/map_folder.h"
 #include "world/mesh_tables.h"
 #include "world/world_archive.h"
+#include "world/world_memory.h"
 
 namespace {
 
