@@ -138,9 +138,12 @@ TEST_F(MixerHashTest, SwingingVoicesMixBitIdenticalAtEveryBlockLengthWithAndWith
         {"no data set, 333 frames", false, 333, 1.0f, 0x7777846be3ca7ac0ull},
     };
     for (const MixHashCase& c : cases) {
-        ResetEverything();
-        outputDevice = 1;
-        const uint64_t hash = MixSwingingVoices(c);
-        EXPECT_EQ(hash, c.hash) << c.name << ": 0x" << std::hex << hash;
+        for (int wide = 0; wide < 2; wide++) {
+            ResetEverything();
+            outputDevice = 1;
+            mixerWideFilter = wide;
+            const uint64_t hash = MixSwingingVoices(c);
+            EXPECT_EQ(hash, c.hash) << c.name << (wide ? ", wide" : ", narrow") << ": 0x" << std::hex << hash;
+        }
     }
 }
