@@ -122,7 +122,7 @@ void LoadWorldAssets()
     NoteStartupStep("buffer pair numbers");
     AssignBufferPairNumbers();
     NoteStartupStep("geometry pools");
-    CreateGeometryPools();
+    CreateGeometryPoolRecords();
     NoteStartupStep("sphere meshes");
     BuildSphereMeshes();
     if (!LoadWorldTables()) {
