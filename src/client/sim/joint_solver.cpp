@@ -8,6 +8,7 @@
 #include "sim/joint.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
+#include "sim/solver_rows.h"
 #include "vehicles/vehicle.h"
 
 NodeScratch nodeScratch[MAX_PHYSICS_NODES];
@@ -17,13 +18,6 @@ namespace {
 // Below this length a node link has no direction (2^-16, compared in
 // double precision).
 constexpr double NODE_LINK_MIN_LENGTH = 1.5258789e-05;
-// Tangential correction a world contact may keep per pass; the rest is
-// scraped (about 49/7200).
-constexpr double WORLD_CONTACT_SLIDE_CAP = 0.0068055559;
-constexpr float SCRAPE_FACTOR = 480.0f;
-// Largest linear correction of a point or bone joint per pass (one
-// thirtieth).
-constexpr double POINT_JOINT_MAX_CORRECTION = 0.033333335;
 // Angular momentum is bounded by this many times the smallest inertia.
 constexpr float MAX_MOMENTUM_PER_INERTIA = 8.0f;
 
@@ -77,78 +71,120 @@ void ComputeShares(float massA, float massB, float* shareA, float* shareB)
     *shareB = massA * s;
 }
 
-Vec3 PointVelocity(const RigidBody& b, const Vec3& arm)
-{
-    return VecAdd(b.velocity, VecCross(arm, b.angularVelocity));
-}
-
-// Applies q at arm r scaled by share into a body's pass accumulators.
-void AddImpulse(RigidBody* b, const Vec3& q, const Vec3& arm, float share)
-{
-    VecAddTo(&b->velocityChange, VecScale(q, share));
-    VecAddTo(&b->angularMomentumChange, VecScale(VecCross(q, arm), share));
-}
-
 // What a pass needs of one joint in use, gathered once per solve so that the
 // 32 passes walk a packed list instead of the whole joint table. Nothing
-// claims or frees a joint while the passes run.
+// claims or frees a joint while the passes run, and nothing changes a
+// joint's record, so its angular limit is read once here too.
 struct ActiveRow
 {
     int32_t joint;
     int32_t group;
-    int32_t kind;          // the row's kind
-    int32_t support;       // the joint itself is a support joint
+    int32_t kind;          // the row's kind (a support joint's is its own)
+    float limit;           // rotation links and bone joints: the angular limit
 };
 
 ActiveRow activeRows[MAX_JOINTS];
-int32_t activeBodies[MAX_RIGID_BODIES];
+
+// The motion of every body in use during the passes, by body index; the
+// body records get it back once the passes are done. Its scrape sum and,
+// for the bodies the passes move (in use, not resting), what the pass end
+// needs of the record: the angular momentum, its bound, the rotation and the
+// inverse inertia.
+SolverMotion solverMotion[MAX_RIGID_BODIES];
+float solverScrape[MAX_RIGID_BODIES];
+struct SolverSpin
+{
+    Vec3 angularMomentum;
+    float bound;
+    Mat3 rotation;
+    float inverseInertia[3];
+};
+SolverSpin solverSpin[MAX_RIGID_BODIES];
+int32_t activeBodies[MAX_RIGID_BODIES];     // in use
+int32_t movingBodies[MAX_RIGID_BODIES];     // in use and not resting
+// The vehicles' per-pass work (wheel mounts, drive line) acts on the body
+// records of vehicles and their parts, so those records are kept current
+// around it.
+int32_t vehicleBodies[MAX_RIGID_BODIES];
+
+SolverMotion* MotionAt(int body)
+{
+    VL_ASSERT_INDEX(body, MAX_RIGID_BODIES);
+    return &solverMotion[body];
+}
 
 void SolveRow(const ActiveRow& active)
 {
+    using namespace solver_rows;
     const int j = active.joint;
+    const JointRow& row = jointRows[j];
     switch (active.kind) {
     case JOINT_NODE_LINK:
         SolveNodeLink(j);
         break;
     case JOINT_PIN:
-        SolvePin(j);
+        SolvePinRow(row, MotionAt(row.indexA));
         break;
     case JOINT_WORLD_CONTACT:
-        SolveWorldContact(j);
+        VL_ASSERT_INDEX(row.indexA, MAX_RIGID_BODIES);
+        SolveWorldContactRow(row, &solverMotion[row.indexA], &solverScrape[row.indexA]);
         break;
     case JOINT_BODY_CONTACT:
-        SolveBodyContact(j);
+        SolveBodyContactRow(row, MotionAt(row.indexA), MotionAt(row.indexB));
         break;
     case JOINT_POINT:
-        SolvePointJoint(j);
+        SolveAnchorPairRow(row, row.direction, MotionAt(row.indexA), MotionAt(row.indexB));
         break;
     case JOINT_ROTATION_LINK:
-        SolveRotationLink(j);
+        SolveRotationLinkRow(row, active.limit, MotionAt(row.indexA), MotionAt(row.indexB));
         break;
     case JOINT_BONE:
-        SolveBoneJoint(j);
+        SolveBoneJointRow(row, active.limit, MotionAt(row.indexA), MotionAt(row.indexB));
+        break;
+    case JOINT_SUPPORT:
+        SolveSupportJointRow(joints[j], MotionAt(joints[j].bodyA));
         break;
     default:
         break;
     }
-    if (active.support)
-        SolveSupportJoint(j);
 }
 
 void ApplyBodyChanges(int bodyCount)
 {
     for (int i = 0; i < bodyCount; i++) {
-        RigidBody* body = &rigidBodies[activeBodies[i]];
-        if (body->resting)
-            continue;
-        VecAddTo(&body->velocity, body->velocityChange);
-        VecAddTo(&body->angularMomentum, body->angularMomentumChange);
-        const float bound = MAX_MOMENTUM_PER_INERTIA * body->minInertia;
-        const float len = VecLength(body->angularMomentum);
-        if (len > bound)
-            body->angularMomentum = VecScale(body->angularMomentum, bound / len);
-        ComputeAngularVelocity(&body->angularVelocity, &body->angularMomentum, &body->rotation,
-                               body->inverseInertia);
+        const int b = movingBodies[i];
+        SolverMotion* m = &solverMotion[b];
+        SolverSpin* spin = &solverSpin[b];
+        VecAddTo(&m->velocity, m->velocityChange);
+        VecAddTo(&spin->angularMomentum, m->angularMomentumChange);
+        const float len = VecLength(spin->angularMomentum);
+        if (len > spin->bound)
+            spin->angularMomentum = VecScale(spin->angularMomentum, spin->bound / len);
+        ComputeAngularVelocity(&m->angularVelocity, &spin->angularMomentum, &spin->rotation,
+                               spin->inverseInertia);
+    }
+}
+
+// The records of the vehicles' bodies before their per-pass work: cleared
+// accumulators and the motion as the pass found it.
+void PutVehicleMotion(int count)
+{
+    for (int i = 0; i < count; i++) {
+        const int b = vehicleBodies[i];
+        RigidBody* body = &rigidBodies[b];
+        body->velocity = solverMotion[b].velocity;
+        body->angularVelocity = solverMotion[b].angularVelocity;
+        body->velocityChange = solverMotion[b].velocityChange;
+        body->angularMomentumChange = solverMotion[b].angularMomentumChange;
+    }
+}
+
+void TakeVehicleChanges(int count)
+{
+    for (int i = 0; i < count; i++) {
+        const int b = vehicleBodies[i];
+        solverMotion[b].velocityChange = rigidBodies[b].velocityChange;
+        solverMotion[b].angularMomentumChange = rigidBodies[b].angularMomentumChange;
     }
 }
 
@@ -257,89 +293,37 @@ void SolvePin(int j)
 {
     const JointRow& row = jointRows[j];
     VL_ASSERT_INDEX(row.indexA, MAX_RIGID_BODIES);
-    RigidBody* body = &rigidBodies[row.indexA];
-    const Vec3& r = row.armA;
-    const Vec3 q = VecAdd(row.direction, VecScale(PointVelocity(*body, r), row.gain));
-    VecSubFrom(&body->velocityChange, q);
-    VecSubFrom(&body->angularMomentumChange, VecCross(q, r));
+    solver_rows::SolveOnBodyRecords(row.indexA, row.indexA, [&](SolverMotion* a, SolverMotion*) {
+        solver_rows::SolvePinRow(row, a);
+    });
 }
 
 void SolveWorldContact(int j)
 {
     const JointRow& row = jointRows[j];
     VL_ASSERT_INDEX(row.indexA, MAX_RIGID_BODIES);
-    RigidBody* body = &rigidBodies[row.indexA];
-    const Vec3& n = row.direction;
-    const Vec3& r = row.armA;
-    Vec3 q = VecSub(VecScale(n, row.bias), VecScale(PointVelocity(*body, r), row.gain));
-    const float qn = VecDot(q, n);
-    if (qn <= 0.0f)
-        return;
-    const Vec3 normalPart = VecScale(n, qn);
-    const Vec3 tangent = VecSub(q, normalPart);
-    const float normalLen = VecLength(normalPart);
-    const float tangentLen = VecLength(tangent);
-    float slide = 0.0f;
-    if (tangentLen > 0.0f) {
-        const float allowed = row.friction * normalLen;
-        float keep;
-        if (tangentLen > allowed) {
-            keep = allowed;
-            slide = (tangentLen - allowed) * normalLen * SCRAPE_FACTOR;
-        } else {
-            keep = tangentLen;
-        }
-        if ((double)keep > WORLD_CONTACT_SLIDE_CAP) {
-            slide += (keep - (float)WORLD_CONTACT_SLIDE_CAP) * normalLen * SCRAPE_FACTOR;
-            keep = (float)WORLD_CONTACT_SLIDE_CAP;
-        }
-        q = VecAdd(normalPart, VecScale(tangent, keep / tangentLen));
-    } else {
-        q = normalPart;
-    }
-    body->scrape += slide;
-    VecAddTo(&body->velocityChange, q);
-    VecAddTo(&body->angularMomentumChange, VecCross(q, r));
+    float* scrape = &rigidBodies[row.indexA].scrape;
+    solver_rows::SolveOnBodyRecords(row.indexA, row.indexA, [&](SolverMotion* a, SolverMotion*) {
+        solver_rows::SolveWorldContactRow(row, a, scrape);
+    });
 }
 
 void SolveBodyContact(int j)
 {
     const JointRow& row = jointRows[j];
     VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
-    RigidBody* a = &rigidBodies[row.indexA];
-    RigidBody* b = &rigidBodies[row.indexB];
-    const Vec3& n = row.direction;
-    const Vec3 relative = VecSub(PointVelocity(*b, row.armB), PointVelocity(*a, row.armA));
-    Vec3 q = VecAdd(VecScale(n, row.bias), VecScale(relative, row.gain));
-    const float qn = VecDot(q, n);
-    if (qn <= 0.0f)
-        return;
-    const Vec3 normalPart = VecScale(n, qn);
-    const Vec3 tangent = VecSub(q, normalPart);
-    const float tangentLen = VecLength(tangent);
-    if (tangentLen > 0.0f) {
-        float keep = row.friction * VecLength(normalPart);
-        if (tangentLen < keep)
-            keep = tangentLen;
-        q = VecAdd(normalPart, VecScale(tangent, keep / tangentLen));
-    } else {
-        q = normalPart;
-    }
-    AddImpulse(a, q, row.armA, row.shareA);
-    AddImpulse(b, q, row.armB, -row.shareB);
+    solver_rows::SolveOnBodyRecords(row.indexA, row.indexB, [&](SolverMotion* a, SolverMotion* b) {
+        solver_rows::SolveBodyContactRow(row, a, b);
+    });
 }
 
 void SolveAnchorPair(int j, const Vec3& bias)
 {
     const JointRow& row = jointRows[j];
     VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
-    RigidBody* a = &rigidBodies[row.indexA];
-    RigidBody* b = &rigidBodies[row.indexB];
-    const Vec3 relative = VecSub(PointVelocity(*a, row.armA), PointVelocity(*b, row.armB));
-    Vec3 q = VecAdd(bias, VecScale(relative, row.gain));
-    q = VecClampLength(q, POINT_JOINT_MAX_CORRECTION);
-    AddImpulse(a, q, row.armA, -row.shareA);
-    AddImpulse(b, q, row.armB, row.shareB);
+    solver_rows::SolveOnBodyRecords(row.indexA, row.indexB, [&](SolverMotion* a, SolverMotion* b) {
+        solver_rows::SolveAnchorPairRow(row, bias, a, b);
+    });
 }
 
 void SolvePointJoint(int j)
@@ -398,16 +382,29 @@ void SolveJoints()
         row->group = joint.group;
         row->kind = joint.kind;
         last = j;
-        activeRows[rowCount++] = ActiveRow{j, row->group, row->kind, joint.kind == JOINT_SUPPORT ? 1 : 0};
+        activeRows[rowCount++] = ActiveRow{j, row->group, row->kind, joint.angularLimit};
     }
 
-    // 4. Scrape amounts; the bodies in use are listed for the passes.
+    // 4. Scrape amounts; the bodies in use are listed for the passes, their
+    // motion copied out.
     int bodyCount = 0;
+    int movingCount = 0;
+    int vehicleCount = 0;
     for (int b = 0; b < MAX_RIGID_BODIES; b++) {
-        if (!rigidBodies[b].inUse)
+        const RigidBody& body = rigidBodies[b];
+        if (!body.inUse)
             continue;
-        rigidBodies[b].scrape = 0.0f;
         activeBodies[bodyCount++] = b;
+        solverMotion[b] = solver_rows::MotionOf(body);
+        solverScrape[b] = 0.0f;
+        if (!body.resting) {
+            movingBodies[movingCount++] = b;
+            solverSpin[b] = SolverSpin{body.angularMomentum, MAX_MOMENTUM_PER_INERTIA * body.minInertia,
+                                       body.rotation,
+                                       {body.inverseInertia[0], body.inverseInertia[1], body.inverseInertia[2]}};
+        }
+        if (body.kind == BODY_VEHICLE || body.kind == BODY_VEHICLE_PART)
+            vehicleBodies[vehicleCount++] = b;
     }
 
     // 5. The passes.
@@ -415,25 +412,41 @@ void SolveJoints()
         for (int n = 0; n < physicsNodeCount; n++)
             nodeScratch[n].change = Vec3{0.0f, 0.0f, 0.0f};
         for (int i = 0; i < bodyCount; i++) {
-            RigidBody* body = &rigidBodies[activeBodies[i]];
-            body->velocityChange = Vec3{0.0f, 0.0f, 0.0f};
-            body->angularMomentumChange = Vec3{0.0f, 0.0f, 0.0f};
+            SolverMotion* m = &solverMotion[activeBodies[i]];
+            m->velocityChange = Vec3{0.0f, 0.0f, 0.0f};
+            m->angularMomentumChange = Vec3{0.0f, 0.0f, 0.0f};
         }
+        PutVehicleMotion(vehicleCount);
         AdvanceVehiclePartStates();
+        TakeVehicleChanges(vehicleCount);
         for (int r = 0; r < rowCount; r++) {
             const ActiveRow& active = activeRows[r];
             if ((pass & active.group) == active.group)
                 SolveRow(active);
         }
+        PutVehicleMotion(vehicleCount);
         PrepareVehiclePartContacts();
+        TakeVehicleChanges(vehicleCount);
         for (int n = 0; n < physicsNodeCount; n++)
             VecAddTo(&nodeScratch[n].velocity, nodeScratch[n].change);
-        ApplyBodyChanges(bodyCount);
+        ApplyBodyChanges(movingCount);
     }
 
-    // 6. Node velocities back.
+    // 6. Node velocities and body motion back.
     for (int n = 0; n < physicsNodeCount; n++)
         physicsNodes[n].velocity = nodeScratch[n].velocity;
+    for (int i = 0; i < bodyCount; i++) {
+        const int b = activeBodies[i];
+        RigidBody* body = &rigidBodies[b];
+        const SolverMotion& m = solverMotion[b];
+        body->velocity = m.velocity;
+        body->angularVelocity = m.angularVelocity;
+        body->velocityChange = m.velocityChange;
+        body->angularMomentumChange = m.angularMomentumChange;
+        body->scrape = solverScrape[b];
+    }
+    for (int i = 0; i < movingCount; i++)
+        rigidBodies[movingBodies[i]].angularMomentum = solverSpin[movingBodies[i]].angularMomentum;
 
     // 7. Contacts and support joints live for this one step.
     for (int j = 0; j <= last; j++)
