@@ -5,6 +5,7 @@
 
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
+#include "sim/bone_row_batch.h"
 #include "sim/joint.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
@@ -84,6 +85,39 @@ struct ActiveRow
 };
 
 ActiveRow activeRows[MAX_JOINTS];
+// The passes' list: the active rows with runs of plain bone joint rows
+// gathered into batches (kind ROW_BATCH, joint = the batch).
+constexpr int32_t ROW_BATCH = -1;
+constexpr int MAX_BONE_BATCHES = MAX_JOINTS / BONE_BATCH_LANES;
+ActiveRow passRows[MAX_JOINTS];
+BoneRowBatch boneBatches[MAX_BONE_BATCHES];
+
+// Lists the rows for the passes; returns their count.
+int ListPassRows(int rowCount)
+{
+    int count = 0;
+    int batchCount = 0;
+    int r = 0;
+    while (r < rowCount) {
+        int32_t run[BONE_BATCH_LANES];
+        int lanes = 0;
+        while (r + lanes < rowCount && lanes < BONE_BATCH_LANES && batchCount < MAX_BONE_BATCHES) {
+            const ActiveRow& active = activeRows[r + lanes];
+            if (active.kind != JOINT_BONE || !FitsBoneRowBatch(jointRows[active.joint], active.group))
+                break;
+            run[lanes++] = active.joint;
+        }
+        if (lanes == 0) {
+            passRows[count++] = activeRows[r++];
+            continue;
+        }
+        PackBoneRowBatch(&boneBatches[batchCount], run, lanes);
+        passRows[count++] = ActiveRow{batchCount, 0, ROW_BATCH, 0.0f};
+        batchCount++;
+        r += lanes;
+    }
+    return count;
+}
 
 // The motion of every body in use during the passes, by body index; the
 // body records get it back once the passes are done. Its scrape sum and,
@@ -117,6 +151,10 @@ void SolveRow(const ActiveRow& active)
 {
     using namespace solver_rows;
     const int j = active.joint;
+    if (active.kind == ROW_BATCH) {
+        SolveBoneRowBatch(boneBatches[j], solverMotion);
+        return;
+    }
     const JointRow& row = jointRows[j];
     switch (active.kind) {
     case JOINT_NODE_LINK:
@@ -407,6 +445,8 @@ void SolveJoints()
             vehicleBodies[vehicleCount++] = b;
     }
 
+    const int passRowCount = ListPassRows(rowCount);
+
     // 5. The passes.
     for (int pass = 0; pass < SOLVER_PASSES; pass++) {
         for (int n = 0; n < physicsNodeCount; n++)
@@ -419,8 +459,8 @@ void SolveJoints()
         PutVehicleMotion(vehicleCount);
         AdvanceVehiclePartStates();
         TakeVehicleChanges(vehicleCount);
-        for (int r = 0; r < rowCount; r++) {
-            const ActiveRow& active = activeRows[r];
+        for (int r = 0; r < passRowCount; r++) {
+            const ActiveRow& active = passRows[r];
             if ((pass & active.group) == active.group)
                 SolveRow(active);
         }

@@ -1,0 +1,202 @@
+#include "sim/bone_row_batch.h"
+
+#include <cmath>
+#include <xmmintrin.h>
+
+#include "foundation/invariant.h"
+#include "sim/rigid_body.h"
+
+namespace {
+
+// Four lanes of a Vec3. Every operation is the lane-wise IEEE single
+// precision one (add, subtract, multiply, divide, square root), so a lane
+// gives what the scalar formula gives, bit for bit.
+struct Lanes3
+{
+    __m128 x, y, z;
+};
+
+Lanes3 Add(const Lanes3& a, const Lanes3& b)
+{
+    return Lanes3{_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z)};
+}
+
+Lanes3 Sub(const Lanes3& a, const Lanes3& b)
+{
+    return Lanes3{_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
+}
+
+Lanes3 Scale(const Lanes3& a, __m128 s)
+{
+    return Lanes3{_mm_mul_ps(a.x, s), _mm_mul_ps(a.y, s), _mm_mul_ps(a.z, s)};
+}
+
+Lanes3 Cross(const Lanes3& a, const Lanes3& b)
+{
+    return Lanes3{_mm_sub_ps(_mm_mul_ps(a.y, b.z), _mm_mul_ps(a.z, b.y)),
+                  _mm_sub_ps(_mm_mul_ps(a.z, b.x), _mm_mul_ps(a.x, b.z)),
+                  _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x))};
+}
+
+// (x x + y y) + z z, the order of the scalar dot product.
+__m128 Dot(const Lanes3& a, const Lanes3& b)
+{
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y)), _mm_mul_ps(a.z, b.z));
+}
+
+__m128 Select(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+Lanes3 Select(__m128 mask, const Lanes3& a, const Lanes3& b)
+{
+    return Lanes3{Select(mask, a.x, b.x), Select(mask, a.y, b.y), Select(mask, a.z, b.z)};
+}
+
+Lanes3 Load(const float (&v)[3][BONE_BATCH_LANES])
+{
+    return Lanes3{_mm_load_ps(v[0]), _mm_load_ps(v[1]), _mm_load_ps(v[2])};
+}
+
+// The velocity and angular velocity of four bodies, one lane each.
+void GatherMotion(const SolverMotion* motion, const int32_t* bodies, Lanes3* velocity, Lanes3* angularVelocity)
+{
+    // A motion record is velocity then angular velocity: two unaligned
+    // loads of four floats cover both, and a transpose turns the four
+    // bodies' loads into lanes.
+    __m128 r0 = _mm_loadu_ps(&motion[bodies[0]].velocity.x);
+    __m128 r1 = _mm_loadu_ps(&motion[bodies[1]].velocity.x);
+    __m128 r2 = _mm_loadu_ps(&motion[bodies[2]].velocity.x);
+    __m128 r3 = _mm_loadu_ps(&motion[bodies[3]].velocity.x);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    __m128 s0 = _mm_loadu_ps(&motion[bodies[0]].angularVelocity.y);
+    __m128 s1 = _mm_loadu_ps(&motion[bodies[1]].angularVelocity.y);
+    __m128 s2 = _mm_loadu_ps(&motion[bodies[2]].angularVelocity.y);
+    __m128 s3 = _mm_loadu_ps(&motion[bodies[3]].angularVelocity.y);
+    _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+    *velocity = Lanes3{r0, r1, r2};
+    *angularVelocity = Lanes3{r3, s0, s1};
+}
+
+// The largest float whose double is at most bound: for a float len,
+// (double)len > bound exactly when len > this.
+float FloatBelowOrAt(double bound)
+{
+    float f = (float)bound;
+    if ((double)f > bound)
+        f = std::nextafter(f, 0.0f);
+    return f;
+}
+
+const float POINT_CLAMP_COMPARE = FloatBelowOrAt(solver_rows::POINT_JOINT_MAX_CORRECTION);
+
+// The results of one lane, in the order the one-row code adds them.
+struct LaneOut
+{
+    alignas(16) float v[3][BONE_BATCH_LANES];
+};
+
+void Store(LaneOut* out, const Lanes3& a)
+{
+    _mm_store_ps(out->v[0], a.x);
+    _mm_store_ps(out->v[1], a.y);
+    _mm_store_ps(out->v[2], a.z);
+}
+
+void AddLane(Vec3* to, const LaneOut& out, int lane)
+{
+    to->x += out.v[0][lane];
+    to->y += out.v[1][lane];
+    to->z += out.v[2][lane];
+}
+
+void SubLane(Vec3* to, const LaneOut& out, int lane)
+{
+    to->x -= out.v[0][lane];
+    to->y -= out.v[1][lane];
+    to->z -= out.v[2][lane];
+}
+
+} // namespace
+
+bool FitsBoneRowBatch(const JointRow& row, int32_t group)
+{
+    return group == 0 && !(row.poseClamp > 0.0f) && row.axisDriveOn == 0;
+}
+
+void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count)
+{
+    VL_ASSERT(count >= 1 && count <= BONE_BATCH_LANES);
+    batch->count = count;
+    for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
+        const int j = rows[lane < count ? lane : 0];
+        const JointRow& row = jointRows[j];
+        VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
+        const Vec3* vectors[4] = {&row.armA, &row.armB, &row.boneBias, &row.carriedDrive};
+        float(*fields[4])[BONE_BATCH_LANES] = {batch->armA, batch->armB, batch->bias, batch->carriedDrive};
+        for (int f = 0; f < 4; f++) {
+            fields[f][0][lane] = vectors[f]->x;
+            fields[f][1][lane] = vectors[f]->y;
+            fields[f][2][lane] = vectors[f]->z;
+        }
+        batch->gain[lane] = row.gain;
+        batch->shareA[lane] = row.shareA;
+        batch->shareB[lane] = row.shareB;
+        batch->angularScale[lane] = row.angularScale;
+        batch->blend[lane] = row.angularBlend != 0.0f ? row.angularBlend : solver_rows::BONE_DEFAULT_BLEND;
+        batch->limit[lane] = joints[j].angularLimit;
+        batch->bodyA[lane] = row.indexA;
+        batch->bodyB[lane] = row.indexB;
+    }
+}
+
+void SolveBoneRowBatch(const BoneRowBatch& batch, SolverMotion* motion)
+{
+    Lanes3 va, wa, vb, wb;
+    GatherMotion(motion, batch.bodyA, &va, &wa);
+    GatherMotion(motion, batch.bodyB, &vb, &wb);
+    const Lanes3 armA = Load(batch.armA);
+    const Lanes3 armB = Load(batch.armB);
+    const __m128 shareA = _mm_load_ps(batch.shareA);
+    const __m128 shareB = _mm_load_ps(batch.shareB);
+    const Lanes3 relative = Sub(wb, wa);
+
+    // Linear part: q = bias + gain x (point velocity a - point velocity b),
+    // clamped to a thirtieth.
+    const Lanes3 pointA = Add(va, Cross(armA, wa));
+    const Lanes3 pointB = Add(vb, Cross(armB, wb));
+    Lanes3 q = Add(Load(batch.bias), Scale(Sub(pointA, pointB), _mm_load_ps(batch.gain)));
+    const __m128 qLen = _mm_sqrt_ps(Dot(q, q));
+    const __m128 qLong = _mm_cmpgt_ps(qLen, _mm_set1_ps(POINT_CLAMP_COMPARE));
+    q = Select(qLong, Scale(q, _mm_div_ps(_mm_set1_ps((float)solver_rows::POINT_JOINT_MAX_CORRECTION), qLen)), q);
+    const __m128 minusShareA = _mm_xor_ps(shareA, _mm_set1_ps(-0.0f));   // -shareA, the sign bit flipped
+    LaneOut velocityA, momentumA, velocityB, momentumB, turnA, turnB;
+    Store(&velocityA, Scale(q, minusShareA));
+    Store(&momentumA, Scale(Cross(q, armA), minusShareA));
+    Store(&velocityB, Scale(q, shareB));
+    Store(&momentumB, Scale(Cross(q, armB), shareB));
+
+    // Angular part: the carried drive and the relative spin, clamped to the
+    // limit (when there is one) before the blend.
+    Lanes3 u = Add(Load(batch.carriedDrive), Scale(relative, _mm_set1_ps(solver_rows::STEER_GAIN)));
+    const __m128 limit = _mm_load_ps(batch.limit);
+    const __m128 uLen = _mm_sqrt_ps(Dot(u, u));
+    const Lanes3 clamped = Select(_mm_cmpgt_ps(uLen, limit), Scale(u, _mm_div_ps(limit, uLen)), u);
+    const Lanes3 blended = Add(clamped, Scale(relative, _mm_load_ps(batch.blend)));
+    u = Select(_mm_cmpneq_ps(limit, _mm_setzero_ps()), blended, u);
+    const __m128 angularScale = _mm_load_ps(batch.angularScale);
+    Store(&turnA, Scale(u, _mm_mul_ps(angularScale, shareA)));
+    Store(&turnB, Scale(u, _mm_mul_ps(angularScale, shareB)));
+
+    for (int lane = 0; lane < batch.count; lane++) {
+        SolverMotion* a = &motion[batch.bodyA[lane]];
+        SolverMotion* b = &motion[batch.bodyB[lane]];
+        AddLane(&a->velocityChange, velocityA, lane);
+        AddLane(&a->angularMomentumChange, momentumA, lane);
+        AddLane(&b->velocityChange, velocityB, lane);
+        AddLane(&b->angularMomentumChange, momentumB, lane);
+        AddLane(&a->angularMomentumChange, turnA, lane);
+        SubLane(&b->angularMomentumChange, turnB, lane);
+    }
+}
