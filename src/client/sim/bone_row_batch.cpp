@@ -1,7 +1,7 @@
 #include "sim/bone_row_batch.h"
 
 #include <cmath>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "foundation/invariant.h"
 #include "sim/rigid_body.h"
@@ -122,7 +122,7 @@ void SubLane(Vec3* to, const LaneOut& out, int lane)
 
 bool FitsBoneRowBatch(const JointRow& row, int32_t group)
 {
-    return group == 0 && !(row.poseClamp > 0.0f) && row.axisDriveOn == 0;
+    return group == 0 && !(row.poseClamp > 0.0f);
 }
 
 void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count)
@@ -140,6 +140,11 @@ void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count)
             fields[f][1][lane] = vectors[f]->y;
             fields[f][2][lane] = vectors[f]->z;
         }
+        const bool driven = row.axisDriveOn != 0;
+        batch->axisDrive[0][lane] = driven ? row.axisDrive.x : 0.0f;
+        batch->axisDrive[1][lane] = driven ? row.axisDrive.y : 0.0f;
+        batch->axisDrive[2][lane] = driven ? row.axisDrive.z : 0.0f;
+        batch->axisDriveOn[lane] = driven ? -1 : 0;
         batch->gain[lane] = row.gain;
         batch->shareA[lane] = row.shareA;
         batch->shareB[lane] = row.shareB;
@@ -185,6 +190,19 @@ void SolveBoneRowBatch(const BoneRowBatch& batch, SolverMotion* motion)
     const Lanes3 clamped = Select(_mm_cmpgt_ps(uLen, limit), Scale(u, _mm_div_ps(limit, uLen)), u);
     const Lanes3 blended = Add(clamped, Scale(relative, _mm_load_ps(batch.blend)));
     u = Select(_mm_cmpneq_ps(limit, _mm_setzero_ps()), blended, u);
+
+    // The axis drive and the relative spin about its axis.
+    const Lanes3 drive = Load(batch.axisDrive);
+    const __m128 driveLen = _mm_sqrt_ps(Dot(drive, drive));
+    const Lanes3 zero{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    const Lanes3 axis = Select(_mm_cmpneq_ps(driveLen, _mm_setzero_ps()),
+                               Lanes3{_mm_div_ps(drive.x, driveLen), _mm_div_ps(drive.y, driveLen),
+                                      _mm_div_ps(drive.z, driveLen)},
+                               zero);
+    const __m128 spin = Dot(axis, relative);
+    const __m128 steer = _mm_set1_ps(solver_rows::STEER_GAIN);
+    const Lanes3 driven = Add(u, Add(Scale(drive, steer), Scale(Scale(axis, spin), steer)));
+    u = Select(_mm_castsi128_ps(_mm_load_si128((const __m128i*)batch.axisDriveOn)), driven, u);
     const __m128 angularScale = _mm_load_ps(batch.angularScale);
     Store(&turnA, Scale(u, _mm_mul_ps(angularScale, shareA)));
     Store(&turnB, Scale(u, _mm_mul_ps(angularScale, shareB)));

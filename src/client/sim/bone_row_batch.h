@@ -21,6 +21,8 @@ struct BoneRowBatch
     alignas(16) float armB[3][BONE_BATCH_LANES];
     alignas(16) float bias[3][BONE_BATCH_LANES];
     alignas(16) float carriedDrive[3][BONE_BATCH_LANES];
+    alignas(16) float axisDrive[3][BONE_BATCH_LANES];   // 0 where the drive is off
+    alignas(16) int32_t axisDriveOn[BONE_BATCH_LANES];  // all ones where on, else 0
     alignas(16) float gain[BONE_BATCH_LANES];
     alignas(16) float shareA[BONE_BATCH_LANES];
     alignas(16) float shareB[BONE_BATCH_LANES];
