@@ -1,58 +1,12 @@
 #include "sim/bone_row_batch.h"
 
-#include <cmath>
-#include <emmintrin.h>
-
 #include "foundation/invariant.h"
+#include "sim/lane_math.h"
 #include "sim/rigid_body.h"
 
 namespace {
 
-// Four lanes of a Vec3. Every operation is the lane-wise IEEE single
-// precision one (add, subtract, multiply, divide, square root), so a lane
-// gives what the scalar formula gives, bit for bit.
-struct Lanes3
-{
-    __m128 x, y, z;
-};
-
-Lanes3 Add(const Lanes3& a, const Lanes3& b)
-{
-    return Lanes3{_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z)};
-}
-
-Lanes3 Sub(const Lanes3& a, const Lanes3& b)
-{
-    return Lanes3{_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
-}
-
-Lanes3 Scale(const Lanes3& a, __m128 s)
-{
-    return Lanes3{_mm_mul_ps(a.x, s), _mm_mul_ps(a.y, s), _mm_mul_ps(a.z, s)};
-}
-
-Lanes3 Cross(const Lanes3& a, const Lanes3& b)
-{
-    return Lanes3{_mm_sub_ps(_mm_mul_ps(a.y, b.z), _mm_mul_ps(a.z, b.y)),
-                  _mm_sub_ps(_mm_mul_ps(a.z, b.x), _mm_mul_ps(a.x, b.z)),
-                  _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x))};
-}
-
-// (x x + y y) + z z, the order of the scalar dot product.
-__m128 Dot(const Lanes3& a, const Lanes3& b)
-{
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y)), _mm_mul_ps(a.z, b.z));
-}
-
-__m128 Select(__m128 mask, __m128 a, __m128 b)
-{
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-}
-
-Lanes3 Select(__m128 mask, const Lanes3& a, const Lanes3& b)
-{
-    return Lanes3{Select(mask, a.x, b.x), Select(mask, a.y, b.y), Select(mask, a.z, b.z)};
-}
+using namespace lane_math;
 
 Lanes3 Load(const float (&v)[3][BONE_BATCH_LANES])
 {
@@ -77,16 +31,6 @@ void GatherMotion(const SolverMotion* motion, const int32_t* bodies, Lanes3* vel
     _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
     *velocity = Lanes3{r0, r1, r2};
     *angularVelocity = Lanes3{r3, s0, s1};
-}
-
-// The largest float whose double is at most bound: for a float len,
-// (double)len > bound exactly when len > this.
-float FloatBelowOrAt(double bound)
-{
-    float f = (float)bound;
-    if ((double)f > bound)
-        f = std::nextafter(f, 0.0f);
-    return f;
 }
 
 const float POINT_CLAMP_COMPARE = FloatBelowOrAt(solver_rows::POINT_JOINT_MAX_CORRECTION);
