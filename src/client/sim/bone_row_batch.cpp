@@ -16,51 +16,44 @@ Lanes3 Load(const float (&v)[3][BONE_BATCH_LANES])
 // The velocity and angular velocity of four bodies, one lane each.
 void GatherMotion(const SolverMotion* motion, const int32_t* bodies, Lanes3* velocity, Lanes3* angularVelocity)
 {
-    // A motion record is velocity then angular velocity: two unaligned
-    // loads of four floats cover both, and a transpose turns the four
-    // bodies' loads into lanes.
-    __m128 r0 = _mm_loadu_ps(&motion[bodies[0]].velocity.x);
-    __m128 r1 = _mm_loadu_ps(&motion[bodies[1]].velocity.x);
-    __m128 r2 = _mm_loadu_ps(&motion[bodies[2]].velocity.x);
-    __m128 r3 = _mm_loadu_ps(&motion[bodies[3]].velocity.x);
+    __m128 r0 = _mm_load_ps(&motion[bodies[0]].velocity.x);
+    __m128 r1 = _mm_load_ps(&motion[bodies[1]].velocity.x);
+    __m128 r2 = _mm_load_ps(&motion[bodies[2]].velocity.x);
+    __m128 r3 = _mm_load_ps(&motion[bodies[3]].velocity.x);
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    __m128 s0 = _mm_loadu_ps(&motion[bodies[0]].angularVelocity.y);
-    __m128 s1 = _mm_loadu_ps(&motion[bodies[1]].angularVelocity.y);
-    __m128 s2 = _mm_loadu_ps(&motion[bodies[2]].angularVelocity.y);
-    __m128 s3 = _mm_loadu_ps(&motion[bodies[3]].angularVelocity.y);
+    __m128 s0 = _mm_load_ps(&motion[bodies[0]].angularVelocity.x);
+    __m128 s1 = _mm_load_ps(&motion[bodies[1]].angularVelocity.x);
+    __m128 s2 = _mm_load_ps(&motion[bodies[2]].angularVelocity.x);
+    __m128 s3 = _mm_load_ps(&motion[bodies[3]].angularVelocity.x);
     _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
     *velocity = Lanes3{r0, r1, r2};
-    *angularVelocity = Lanes3{r3, s0, s1};
+    *angularVelocity = Lanes3{s0, s1, s2};
+}
+
+// Four lanes of a Vec3 turned into one vector per lane (x, y, z, 0).
+struct PerLane
+{
+    __m128 lane[BONE_BATCH_LANES];
+};
+
+PerLane Split(const Lanes3& a)
+{
+    PerLane out{{a.x, a.y, a.z, _mm_setzero_ps()}};
+    _MM_TRANSPOSE4_PS(out.lane[0], out.lane[1], out.lane[2], out.lane[3]);
+    return out;
+}
+
+void AddTo(Vec3* to, __m128 v)
+{
+    _mm_store_ps(&to->x, _mm_add_ps(_mm_load_ps(&to->x), v));
+}
+
+void SubFrom(Vec3* to, __m128 v)
+{
+    _mm_store_ps(&to->x, _mm_sub_ps(_mm_load_ps(&to->x), v));
 }
 
 const float POINT_CLAMP_COMPARE = FloatBelowOrAt(solver_rows::POINT_JOINT_MAX_CORRECTION);
-
-// The results of one lane, in the order the one-row code adds them.
-struct LaneOut
-{
-    alignas(16) float v[3][BONE_BATCH_LANES];
-};
-
-void Store(LaneOut* out, const Lanes3& a)
-{
-    _mm_store_ps(out->v[0], a.x);
-    _mm_store_ps(out->v[1], a.y);
-    _mm_store_ps(out->v[2], a.z);
-}
-
-void AddLane(Vec3* to, const LaneOut& out, int lane)
-{
-    to->x += out.v[0][lane];
-    to->y += out.v[1][lane];
-    to->z += out.v[2][lane];
-}
-
-void SubLane(Vec3* to, const LaneOut& out, int lane)
-{
-    to->x -= out.v[0][lane];
-    to->y -= out.v[1][lane];
-    to->z -= out.v[2][lane];
-}
 
 } // namespace
 
@@ -120,11 +113,10 @@ void SolveBoneRowBatch(const BoneRowBatch& batch, SolverMotion* motion)
     const __m128 qLong = _mm_cmpgt_ps(qLen, _mm_set1_ps(POINT_CLAMP_COMPARE));
     q = Select(qLong, Scale(q, _mm_div_ps(_mm_set1_ps((float)solver_rows::POINT_JOINT_MAX_CORRECTION), qLen)), q);
     const __m128 minusShareA = _mm_xor_ps(shareA, _mm_set1_ps(-0.0f));   // -shareA, the sign bit flipped
-    LaneOut velocityA, momentumA, velocityB, momentumB, turnA, turnB;
-    Store(&velocityA, Scale(q, minusShareA));
-    Store(&momentumA, Scale(Cross(q, armA), minusShareA));
-    Store(&velocityB, Scale(q, shareB));
-    Store(&momentumB, Scale(Cross(q, armB), shareB));
+    const PerLane velocityA = Split(Scale(q, minusShareA));
+    const PerLane momentumA = Split(Scale(Cross(q, armA), minusShareA));
+    const PerLane velocityB = Split(Scale(q, shareB));
+    const PerLane momentumB = Split(Scale(Cross(q, armB), shareB));
 
     // Angular part: the carried drive and the relative spin, clamped to the
     // limit (when there is one) before the blend.
@@ -148,17 +140,17 @@ void SolveBoneRowBatch(const BoneRowBatch& batch, SolverMotion* motion)
     const Lanes3 driven = Add(u, Add(Scale(drive, steer), Scale(Scale(axis, spin), steer)));
     u = Select(_mm_castsi128_ps(_mm_load_si128((const __m128i*)batch.axisDriveOn)), driven, u);
     const __m128 angularScale = _mm_load_ps(batch.angularScale);
-    Store(&turnA, Scale(u, _mm_mul_ps(angularScale, shareA)));
-    Store(&turnB, Scale(u, _mm_mul_ps(angularScale, shareB)));
+    const PerLane turnA = Split(Scale(u, _mm_mul_ps(angularScale, shareA)));
+    const PerLane turnB = Split(Scale(u, _mm_mul_ps(angularScale, shareB)));
 
     for (int lane = 0; lane < batch.count; lane++) {
         SolverMotion* a = &motion[batch.bodyA[lane]];
         SolverMotion* b = &motion[batch.bodyB[lane]];
-        AddLane(&a->velocityChange, velocityA, lane);
-        AddLane(&a->angularMomentumChange, momentumA, lane);
-        AddLane(&b->velocityChange, velocityB, lane);
-        AddLane(&b->angularMomentumChange, momentumB, lane);
-        AddLane(&a->angularMomentumChange, turnA, lane);
-        SubLane(&b->angularMomentumChange, turnB, lane);
+        AddTo(&a->velocityChange, velocityA.lane[lane]);
+        AddTo(&a->angularMomentumChange, momentumA.lane[lane]);
+        AddTo(&b->velocityChange, velocityB.lane[lane]);
+        AddTo(&b->angularMomentumChange, momentumB.lane[lane]);
+        AddTo(&a->angularMomentumChange, turnA.lane[lane]);
+        SubFrom(&b->angularMomentumChange, turnB.lane[lane]);
     }
 }

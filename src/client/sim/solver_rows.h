@@ -12,19 +12,26 @@
 
 // What a pass reads of a body (its velocities as the pass found them) and
 // what it writes (the pass's accumulators).
-struct SolverMotion
+// Each vector fills 16 bytes (the fourth float carries nothing), so the
+// batched rows move each one with a single aligned load or store.
+struct alignas(16) SolverMotion
 {
     Vec3 velocity;
+    float unused0;
     Vec3 angularVelocity;
+    float unused1;
     Vec3 velocityChange;
+    float unused2;
     Vec3 angularMomentumChange;
+    float unused3;
 };
 
 namespace solver_rows {
 
 inline SolverMotion MotionOf(const RigidBody& body)
 {
-    return SolverMotion{body.velocity, body.angularVelocity, body.velocityChange, body.angularMomentumChange};
+    return SolverMotion{body.velocity, 0.0f, body.angularVelocity, 0.0f, body.velocityChange, 0.0f,
+                        body.angularMomentumChange, 0.0f};
 }
 
 inline void StoreChanges(RigidBody* body, const SolverMotion& m)
