@@ -30,19 +30,6 @@ void GatherMotion(const SolverMotion* motion, const int32_t* bodies, Lanes3* vel
     *angularVelocity = Lanes3{s0, s1, s2};
 }
 
-// Four lanes of a Vec3 turned into one vector per lane (x, y, z, 0).
-struct PerLane
-{
-    __m128 lane[BONE_BATCH_LANES];
-};
-
-PerLane Split(const Lanes3& a)
-{
-    PerLane out{{a.x, a.y, a.z, _mm_setzero_ps()}};
-    _MM_TRANSPOSE4_PS(out.lane[0], out.lane[1], out.lane[2], out.lane[3]);
-    return out;
-}
-
 void AddTo(Vec3* to, __m128 v)
 {
     _mm_store_ps(&to->x, _mm_add_ps(_mm_load_ps(&to->x), v));

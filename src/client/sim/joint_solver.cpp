@@ -7,6 +7,7 @@
 #include "foundation/vec3_ops.h"
 #include "sim/bone_row_batch.h"
 #include "sim/joint.h"
+#include "sim/lane_math.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
 #include "sim/solver_rows.h"
@@ -126,14 +127,20 @@ int ListPassRows(int rowCount)
 // inverse inertia.
 SolverMotion solverMotion[MAX_RIGID_BODIES];
 float solverScrape[MAX_RIGID_BODIES];
-struct SolverSpin
+// The bodies the passes move, four to a block, one per lane: what the pass
+// end needs of each (the angular momentum, its bound, the rotation and the
+// inverse inertia). Lanes past count repeat lane 0 and are never stored.
+struct SpinBlock
 {
-    Vec3 angularMomentum;
-    float bound;
-    Mat3 rotation;
-    float inverseInertia[3];
+    lane_math::Lanes3 angularMomentum;
+    __m128 bound;
+    lane_math::Lanes33 rotation;
+    __m128 inverseInertia[3];
+    int32_t bodies[4];
+    int32_t count;
 };
-SolverSpin solverSpin[MAX_RIGID_BODIES];
+constexpr int MAX_SPIN_BLOCKS = MAX_RIGID_BODIES / 4;
+SpinBlock spinBlocks[MAX_SPIN_BLOCKS];
 int32_t activeBodies[MAX_RIGID_BODIES];     // in use
 int32_t movingBodies[MAX_RIGID_BODIES];     // in use and not resting
 // The vehicles' per-pass work (wheel mounts, drive line) acts on the body
@@ -187,19 +194,63 @@ void SolveRow(const ActiveRow& active)
     }
 }
 
-void ApplyBodyChanges(int bodyCount)
+// Packs the moving bodies into spin blocks; returns the block count.
+int PackSpinBlocks(int movingCount)
 {
-    for (int i = 0; i < bodyCount; i++) {
-        const int b = movingBodies[i];
-        SolverMotion* m = &solverMotion[b];
-        SolverSpin* spin = &solverSpin[b];
-        VecAddTo(&m->velocity, m->velocityChange);
-        VecAddTo(&spin->angularMomentum, m->angularMomentumChange);
-        const float len = VecLength(spin->angularMomentum);
-        if (len > spin->bound)
-            spin->angularMomentum = VecScale(spin->angularMomentum, spin->bound / len);
-        ComputeAngularVelocity(&m->angularVelocity, &spin->angularMomentum, &spin->rotation,
-                               spin->inverseInertia);
+    int blockCount = 0;
+    for (int first = 0; first < movingCount; first += 4) {
+        SpinBlock* block = &spinBlocks[blockCount++];
+        block->count = movingCount - first < 4 ? movingCount - first : 4;
+        alignas(16) float values[17][4];
+        for (int lane = 0; lane < 4; lane++) {
+            const int b = movingBodies[first + (lane < block->count ? lane : 0)];
+            const RigidBody& body = rigidBodies[b];
+            block->bodies[lane] = b;
+            values[0][lane] = body.angularMomentum.x;
+            values[1][lane] = body.angularMomentum.y;
+            values[2][lane] = body.angularMomentum.z;
+            values[3][lane] = MAX_MOMENTUM_PER_INERTIA * body.minInertia;
+            for (int e = 0; e < 9; e++)
+                values[4 + e][lane] = body.rotation.m[e];
+            for (int k = 0; k < 3; k++)
+                values[13 + k][lane] = body.inverseInertia[k];
+        }
+        block->angularMomentum = lane_math::Lanes3{_mm_load_ps(values[0]), _mm_load_ps(values[1]),
+                                                   _mm_load_ps(values[2])};
+        block->bound = _mm_load_ps(values[3]);
+        for (int e = 0; e < 9; e++)
+            block->rotation.m[e] = _mm_load_ps(values[4 + e]);
+        for (int k = 0; k < 3; k++)
+            block->inverseInertia[k] = _mm_load_ps(values[13 + k]);
+    }
+    return blockCount;
+}
+
+// The pass end of the moving bodies: the summed changes added, the angular
+// momentum bounded, the angular velocity taken from it.
+void ApplyBodyChanges(int blockCount)
+{
+    using namespace lane_math;
+    for (int i = 0; i < blockCount; i++) {
+        SpinBlock* block = &spinBlocks[i];
+        SolverMotion* m[4];
+        for (int lane = 0; lane < 4; lane++)
+            m[lane] = &solverMotion[block->bodies[lane]];
+        for (int lane = 0; lane < block->count; lane++)
+            _mm_store_ps(&m[lane]->velocity.x,
+                         _mm_add_ps(_mm_load_ps(&m[lane]->velocity.x), _mm_load_ps(&m[lane]->velocityChange.x)));
+        __m128 c0 = _mm_load_ps(&m[0]->angularMomentumChange.x);
+        __m128 c1 = _mm_load_ps(&m[1]->angularMomentumChange.x);
+        __m128 c2 = _mm_load_ps(&m[2]->angularMomentumChange.x);
+        __m128 c3 = _mm_load_ps(&m[3]->angularMomentumChange.x);
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        Lanes3 l = Add(block->angularMomentum, Lanes3{c0, c1, c2});
+        const __m128 len = _mm_sqrt_ps(Dot(l, l));
+        l = Select(_mm_cmpgt_ps(len, block->bound), Scale(l, _mm_div_ps(block->bound, len)), l);
+        block->angularMomentum = l;
+        const PerLane w = Split(AngularVelocity(l, block->rotation, block->inverseInertia));
+        for (int lane = 0; lane < block->count; lane++)
+            _mm_store_ps(&m[lane]->angularVelocity.x, w.lane[lane]);
     }
 }
 
@@ -435,17 +486,14 @@ void SolveJoints()
         activeBodies[bodyCount++] = b;
         solverMotion[b] = solver_rows::MotionOf(body);
         solverScrape[b] = 0.0f;
-        if (!body.resting) {
+        if (!body.resting)
             movingBodies[movingCount++] = b;
-            solverSpin[b] = SolverSpin{body.angularMomentum, MAX_MOMENTUM_PER_INERTIA * body.minInertia,
-                                       body.rotation,
-                                       {body.inverseInertia[0], body.inverseInertia[1], body.inverseInertia[2]}};
-        }
         if (body.kind == BODY_VEHICLE || body.kind == BODY_VEHICLE_PART)
             vehicleBodies[vehicleCount++] = b;
     }
 
     const int passRowCount = ListPassRows(rowCount);
+    const int spinBlockCount = PackSpinBlocks(movingCount);
 
     // 5. The passes.
     for (int pass = 0; pass < SOLVER_PASSES; pass++) {
@@ -469,7 +517,7 @@ void SolveJoints()
         TakeVehicleChanges(vehicleCount);
         for (int n = 0; n < physicsNodeCount; n++)
             VecAddTo(&nodeScratch[n].velocity, nodeScratch[n].change);
-        ApplyBodyChanges(movingCount);
+        ApplyBodyChanges(spinBlockCount);
     }
 
     // 6. Node velocities and body motion back.
@@ -485,8 +533,15 @@ void SolveJoints()
         body->angularMomentumChange = m.angularMomentumChange;
         body->scrape = solverScrape[b];
     }
-    for (int i = 0; i < movingCount; i++)
-        rigidBodies[movingBodies[i]].angularMomentum = solverSpin[movingBodies[i]].angularMomentum;
+    for (int i = 0; i < spinBlockCount; i++) {
+        const SpinBlock& block = spinBlocks[i];
+        const lane_math::PerLane l = lane_math::Split(block.angularMomentum);
+        for (int lane = 0; lane < block.count; lane++) {
+            alignas(16) float v[4];
+            _mm_store_ps(v, l.lane[lane]);
+            rigidBodies[block.bodies[lane]].angularMomentum = Vec3{v[0], v[1], v[2]};
+        }
+    }
 
     // 7. Contacts and support joints live for this one step.
     for (int j = 0; j <= last; j++)

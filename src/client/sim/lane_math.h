@@ -56,6 +56,19 @@ inline Lanes3 Select(__m128 mask, const Lanes3& a, const Lanes3& b)
 
 inline Lanes3 Zero3() { return Lanes3{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()}; }
 
+// Four lanes of a Vec3 turned into one vector per lane (x, y, z, 0).
+struct PerLane
+{
+    __m128 lane[4];
+};
+
+inline PerLane Split(const Lanes3& a)
+{
+    PerLane out{{a.x, a.y, a.z, _mm_setzero_ps()}};
+    _MM_TRANSPOSE4_PS(out.lane[0], out.lane[1], out.lane[2], out.lane[3]);
+    return out;
+}
+
 // The largest float whose double is at most bound: for a float len,
 // (double)len > bound exactly when len > this.
 inline float FloatBelowOrAt(double bound)
@@ -64,6 +77,26 @@ inline float FloatBelowOrAt(double bound)
     if ((double)f > bound)
         f = std::nextafter(f, 0.0f);
     return f;
+}
+
+// An orientation per lane: element e of the row-major matrix in m[e].
+struct Lanes33
+{
+    __m128 m[9];
+};
+
+inline Lanes3 Row(const Lanes33& r, int k) { return Lanes3{r.m[3 * k], r.m[3 * k + 1], r.m[3 * k + 2]}; }
+
+// w = sum over k of inverseInertia[k] (L . R_k) R_k, summed in axis order
+// from zero.
+inline Lanes3 AngularVelocity(const Lanes3& momentum, const Lanes33& r, const __m128* inverseInertia)
+{
+    Lanes3 sum = Zero3();
+    for (int k = 0; k < 3; k++) {
+        const Lanes3 row = Row(r, k);
+        sum = Add(sum, Scale(row, _mm_mul_ps(inverseInertia[k], Dot(momentum, row))));
+    }
+    return sum;
 }
 
 } // namespace lane_math

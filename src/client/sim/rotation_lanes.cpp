@@ -11,27 +11,7 @@ namespace {
 
 using namespace lane_math;
 
-// An orientation per lane: element e of the row-major matrix in m[e].
-struct Lanes33
-{
-    __m128 m[9];
-};
-
 const float TURN_COMPARE = FloatBelowOrAt(MIN_TURN_ANGLE);
-
-Lanes3 Row(const Lanes33& r, int k) { return Lanes3{r.m[3 * k], r.m[3 * k + 1], r.m[3 * k + 2]}; }
-
-// w = sum over k of inverseInertia[k] (L . R_k) R_k, summed in axis order
-// from zero.
-Lanes3 AngularVelocity(const Lanes3& momentum, const Lanes33& r, const __m128* inverseInertia)
-{
-    Lanes3 sum = Zero3();
-    for (int k = 0; k < 3; k++) {
-        const Lanes3 row = Row(r, k);
-        sum = Add(sum, Scale(row, _mm_mul_ps(inverseInertia[k], Dot(momentum, row))));
-    }
-    return sum;
-}
 
 // The sine and cosine of each lane's angle where turn is set (single
 // precision library calls, as the scalar rotation makes them).
