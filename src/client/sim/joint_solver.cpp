@@ -6,6 +6,7 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "sim/bone_row_batch.h"
+#include "sim/contact_row_batch.h"
 #include "sim/joint.h"
 #include "sim/lane_math.h"
 #include "sim/physics_node.h"
@@ -86,35 +87,55 @@ struct ActiveRow
 };
 
 ActiveRow activeRows[MAX_JOINTS];
-// The passes' list: the active rows with runs of plain bone joint rows
-// gathered into batches (kind ROW_BATCH, joint = the batch).
-constexpr int32_t ROW_BATCH = -1;
+// The passes' list: the active rows with runs of plain bone joint rows and
+// of world contact rows gathered into batches (kind BONE_BATCH or
+// CONTACT_BATCH, joint = the batch).
+constexpr int32_t BONE_BATCH = -1;
+constexpr int32_t CONTACT_BATCH = -2;
 constexpr int MAX_BONE_BATCHES = MAX_JOINTS / BONE_BATCH_LANES;
+constexpr int MAX_CONTACT_BATCHES = MAX_JOINTS / CONTACT_BATCH_LANES;
 ActiveRow passRows[MAX_JOINTS];
 BoneRowBatch boneBatches[MAX_BONE_BATCHES];
+ContactRowBatch contactBatches[MAX_CONTACT_BATCHES];
 
-// Lists the rows for the passes; returns their count.
+// The batch kind a row can go into, or 0.
+int32_t BatchKindOf(const ActiveRow& active)
+{
+    if (active.kind == JOINT_BONE && FitsBoneRowBatch(jointRows[active.joint], active.group))
+        return BONE_BATCH;
+    if (active.kind == JOINT_WORLD_CONTACT && FitsContactRowBatch(active.group))
+        return CONTACT_BATCH;
+    return 0;
+}
+
+// Lists the rows for the passes, in the same order; returns their count.
 int ListPassRows(int rowCount)
 {
     int count = 0;
-    int batchCount = 0;
+    int boneBatchCount = 0;
+    int contactBatchCount = 0;
     int r = 0;
     while (r < rowCount) {
-        int32_t run[BONE_BATCH_LANES];
-        int lanes = 0;
-        while (r + lanes < rowCount && lanes < BONE_BATCH_LANES && batchCount < MAX_BONE_BATCHES) {
-            const ActiveRow& active = activeRows[r + lanes];
-            if (active.kind != JOINT_BONE || !FitsBoneRowBatch(jointRows[active.joint], active.group))
-                break;
-            run[lanes++] = active.joint;
-        }
-        if (lanes == 0) {
+        const int32_t kind = BatchKindOf(activeRows[r]);
+        const bool room = kind == BONE_BATCH ? boneBatchCount < MAX_BONE_BATCHES
+                                             : contactBatchCount < MAX_CONTACT_BATCHES;
+        if (kind == 0 || !room) {
             passRows[count++] = activeRows[r++];
             continue;
         }
-        PackBoneRowBatch(&boneBatches[batchCount], run, lanes);
-        passRows[count++] = ActiveRow{batchCount, 0, ROW_BATCH, 0.0f};
-        batchCount++;
+        int32_t run[4];
+        int lanes = 0;
+        while (r + lanes < rowCount && lanes < 4 && BatchKindOf(activeRows[r + lanes]) == kind) {
+            run[lanes] = activeRows[r + lanes].joint;
+            lanes++;
+        }
+        if (kind == BONE_BATCH) {
+            PackBoneRowBatch(&boneBatches[boneBatchCount], run, lanes);
+            passRows[count++] = ActiveRow{boneBatchCount++, 0, BONE_BATCH, 0.0f};
+        } else {
+            PackContactRowBatch(&contactBatches[contactBatchCount], run, lanes);
+            passRows[count++] = ActiveRow{contactBatchCount++, 0, CONTACT_BATCH, 0.0f};
+        }
         r += lanes;
     }
     return count;
@@ -158,8 +179,12 @@ void SolveRow(const ActiveRow& active)
 {
     using namespace solver_rows;
     const int j = active.joint;
-    if (active.kind == ROW_BATCH) {
+    if (active.kind == BONE_BATCH) {
         SolveBoneRowBatch(boneBatches[j], solverMotion);
+        return;
+    }
+    if (active.kind == CONTACT_BATCH) {
+        SolveContactRowBatch(contactBatches[j], solverMotion, solverScrape);
         return;
     }
     const JointRow& row = jointRows[j];
