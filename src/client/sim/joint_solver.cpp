@@ -164,6 +164,7 @@ constexpr int MAX_SPIN_BLOCKS = MAX_RIGID_BODIES / 4;
 SpinBlock spinBlocks[MAX_SPIN_BLOCKS];
 int32_t activeBodies[MAX_RIGID_BODIES];     // in use
 int32_t movingBodies[MAX_RIGID_BODIES];     // in use and not resting
+int32_t restingBodies[MAX_RIGID_BODIES];    // in use and resting
 // The vehicles' per-pass work (wheel mounts, drive line) acts on the body
 // records of vehicles and their parts, so those records are kept current
 // around it.
@@ -253,7 +254,7 @@ int PackSpinBlocks(int movingCount)
 
 // The pass end of the moving bodies: the summed changes added, the angular
 // momentum bounded, the angular velocity taken from it.
-void ApplyBodyChanges(int blockCount)
+void ApplyBodyChanges(int blockCount, bool clear)
 {
     using namespace lane_math;
     for (int i = 0; i < blockCount; i++) {
@@ -269,6 +270,12 @@ void ApplyBodyChanges(int blockCount)
         __m128 c2 = _mm_load_ps(&m[2]->angularMomentumChange.x);
         __m128 c3 = _mm_load_ps(&m[3]->angularMomentumChange.x);
         _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        if (clear) {
+            for (int lane = 0; lane < block->count; lane++) {
+                _mm_store_ps(&m[lane]->velocityChange.x, _mm_setzero_ps());
+                _mm_store_ps(&m[lane]->angularMomentumChange.x, _mm_setzero_ps());
+            }
+        }
         Lanes3 l = Add(block->angularMomentum, Lanes3{c0, c1, c2});
         const __m128 len = _mm_sqrt_ps(Dot(l, l));
         l = Select(_mm_cmpgt_ps(len, block->bound), Scale(l, _mm_div_ps(block->bound, len)), l);
@@ -451,67 +458,63 @@ void SolvePointJoint(int j)
 
 void SolveJoints()
 {
-    // 1. Row build.
+    // 1. Row build, row group and kind. Each joint's build reads the bodies
+    // and nodes and writes only its own row, so one walk over the table does
+    // both; the joints in use are listed in index order for the passes.
+    int rowCount = 0;
     for (int j = 0; j < MAX_JOINTS; j++) {
         const Joint& joint = joints[j];
         if (!joint.inUse)
             continue;
         CheckJointReferences(j);
-        if (joint.group > SOLVER_MAX_GROUP)
-            continue;
-        switch (joint.kind) {
-        case JOINT_NODE_LINK:
-            BuildNodeLinkRow(j);
-            break;
-        case JOINT_PIN:
-            BuildPinRow(j);
-            break;
-        case JOINT_POINT:
-            BuildPointJointRow(j);
-            break;
-        case JOINT_ROTATION_LINK:
-            BuildRotationLinkRow(j);
-            break;
-        case JOINT_BONE:
-            BuildBoneJointRow(j);
-            break;
-        default:
-            break;
+        if (joint.group <= SOLVER_MAX_GROUP) {
+            switch (joint.kind) {
+            case JOINT_NODE_LINK:
+                BuildNodeLinkRow(j);
+                break;
+            case JOINT_PIN:
+                BuildPinRow(j);
+                break;
+            case JOINT_POINT:
+                BuildPointJointRow(j);
+                break;
+            case JOINT_ROTATION_LINK:
+                BuildRotationLinkRow(j);
+                break;
+            case JOINT_BONE:
+                BuildBoneJointRow(j);
+                break;
+            default:
+                break;
+            }
         }
+        JointRow* row = &jointRows[j];
+        row->group = joint.group;
+        row->kind = joint.kind;
+        activeRows[rowCount++] = ActiveRow{j, row->group, row->kind, joint.angularLimit};
     }
 
     // 2. Node velocities into the scratch.
     for (int n = 0; n < physicsNodeCount; n++)
         nodeScratch[n].velocity = physicsNodes[n].velocity;
 
-    // 3. Row group and kind; the highest joint in use. The joints in use are
-    // listed in index order for the passes.
-    int last = -1;
-    int rowCount = 0;
-    for (int j = 0; j < MAX_JOINTS; j++) {
-        const Joint& joint = joints[j];
-        if (!joint.inUse)
-            continue;
-        JointRow* row = &jointRows[j];
-        row->group = joint.group;
-        row->kind = joint.kind;
-        last = j;
-        activeRows[rowCount++] = ActiveRow{j, row->group, row->kind, joint.angularLimit};
-    }
-
-    // 4. Scrape amounts; the bodies in use are listed for the passes, their
-    // motion copied out.
+    // 3. Scrape amounts; the bodies in use are listed for the passes, their
+    // motion copied out with the accumulators cleared for the first pass.
     int bodyCount = 0;
     int movingCount = 0;
+    int restingCount = 0;
     int vehicleCount = 0;
     for (int b = 0; b < MAX_RIGID_BODIES; b++) {
         const RigidBody& body = rigidBodies[b];
         if (!body.inUse)
             continue;
         activeBodies[bodyCount++] = b;
-        solverMotion[b] = solver_rows::MotionOf(body);
+        solverMotion[b] = SolverMotion{body.velocity, 0.0f, body.angularVelocity, 0.0f, {0.0f, 0.0f, 0.0f}, 0.0f,
+                                       {0.0f, 0.0f, 0.0f}, 0.0f};
         solverScrape[b] = 0.0f;
-        if (!body.resting)
+        if (body.resting)
+            restingBodies[restingCount++] = b;
+        else
             movingBodies[movingCount++] = b;
         if (body.kind == BODY_VEHICLE || body.kind == BODY_VEHICLE_PART)
             vehicleBodies[vehicleCount++] = b;
@@ -520,12 +523,14 @@ void SolveJoints()
     const int passRowCount = ListPassRows(rowCount);
     const int spinBlockCount = PackSpinBlocks(movingCount);
 
-    // 5. The passes.
+    // 4. The passes. Each pass starts with cleared accumulators: the pass end
+    // clears the moving bodies' as it reads them (but keeps the last pass's
+    // for the body records), the resting bodies' are cleared here.
     for (int pass = 0; pass < SOLVER_PASSES; pass++) {
         for (int n = 0; n < physicsNodeCount; n++)
             nodeScratch[n].change = Vec3{0.0f, 0.0f, 0.0f};
-        for (int i = 0; i < bodyCount; i++) {
-            SolverMotion* m = &solverMotion[activeBodies[i]];
+        for (int i = 0; i < restingCount; i++) {
+            SolverMotion* m = &solverMotion[restingBodies[i]];
             m->velocityChange = Vec3{0.0f, 0.0f, 0.0f};
             m->angularMomentumChange = Vec3{0.0f, 0.0f, 0.0f};
         }
@@ -542,10 +547,10 @@ void SolveJoints()
         TakeVehicleChanges(vehicleCount);
         for (int n = 0; n < physicsNodeCount; n++)
             VecAddTo(&nodeScratch[n].velocity, nodeScratch[n].change);
-        ApplyBodyChanges(spinBlockCount);
+        ApplyBodyChanges(spinBlockCount, pass + 1 < SOLVER_PASSES);
     }
 
-    // 6. Node velocities and body motion back.
+    // 5. Node velocities and body motion back.
     for (int n = 0; n < physicsNodeCount; n++)
         physicsNodes[n].velocity = nodeScratch[n].velocity;
     for (int i = 0; i < bodyCount; i++) {
@@ -568,10 +573,12 @@ void SolveJoints()
         }
     }
 
-    // 7. Contacts and support joints live for this one step.
-    for (int j = 0; j <= last; j++)
+    // 6. Contacts and support joints live for this one step.
+    for (int r = 0; r < rowCount; r++) {
+        const int j = activeRows[r].joint;
         if (joints[j].inUse && joints[j].lifetime == 0)
             RemoveJoint(j);
+    }
 }
 
 void ExpireJoints()
