@@ -520,6 +520,12 @@ void SolveJoints()
             vehicleBodies[vehicleCount++] = b;
     }
 
+    // The vehicles' per-pass work does nothing without a vehicle, and no
+    // vehicle is made or removed while the passes run.
+    bool anyVehicle = false;
+    for (int v = 0; v < MAX_VEHICLES && !anyVehicle; v++)
+        anyVehicle = vehicles[v].inUse != 0;
+
     const int passRowCount = ListPassRows(rowCount);
     const int spinBlockCount = PackSpinBlocks(movingCount);
 
@@ -534,17 +540,21 @@ void SolveJoints()
             m->velocityChange = Vec3{0.0f, 0.0f, 0.0f};
             m->angularMomentumChange = Vec3{0.0f, 0.0f, 0.0f};
         }
-        PutVehicleMotion(vehicleCount);
-        AdvanceVehiclePartStates();
-        TakeVehicleChanges(vehicleCount);
+        if (anyVehicle) {
+            PutVehicleMotion(vehicleCount);
+            AdvanceVehiclePartStates();
+            TakeVehicleChanges(vehicleCount);
+        }
         for (int r = 0; r < passRowCount; r++) {
             const ActiveRow& active = passRows[r];
             if ((pass & active.group) == active.group)
                 SolveRow(active);
         }
-        PutVehicleMotion(vehicleCount);
-        PrepareVehiclePartContacts();
-        TakeVehicleChanges(vehicleCount);
+        if (anyVehicle) {
+            PutVehicleMotion(vehicleCount);
+            PrepareVehiclePartContacts();
+            TakeVehicleChanges(vehicleCount);
+        }
         for (int n = 0; n < physicsNodeCount; n++)
             VecAddTo(&nodeScratch[n].velocity, nodeScratch[n].change);
         ApplyBodyChanges(spinBlockCount, pass + 1 < SOLVER_PASSES);
