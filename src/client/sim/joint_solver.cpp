@@ -123,6 +123,7 @@ int ListPassRows(int rowCount)
             passRows[count++] = activeRows[r++];
             continue;
         }
+        static_assert(BONE_BATCH_LANES == 4 && CONTACT_BATCH_LANES == 4, "one run size for both batch kinds");
         int32_t run[4];
         int lanes = 0;
         while (r + lanes < rowCount && lanes < 4 && BatchKindOf(activeRows[r + lanes]) == kind) {
@@ -141,11 +142,8 @@ int ListPassRows(int rowCount)
     return count;
 }
 
-// The motion of every body in use during the passes, by body index; the
-// body records get it back once the passes are done. Its scrape sum and,
-// for the bodies the passes move (in use, not resting), what the pass end
-// needs of the record: the angular momentum, its bound, the rotation and the
-// inverse inertia.
+// The motion and scrape sum of every body in use during the passes, by body
+// index; the body records get them back once the passes are done.
 SolverMotion solverMotion[MAX_RIGID_BODIES];
 float solverScrape[MAX_RIGID_BODIES];
 // The bodies the passes move, four to a block, one per lane: what the pass
@@ -286,8 +284,10 @@ void ApplyBodyChanges(int blockCount, bool clear)
     }
 }
 
-// The records of the vehicles' bodies before their per-pass work: cleared
-// accumulators and the motion as the pass found it.
+// The records of the vehicles' bodies before their per-pass work: the
+// motion as the pass found it and the accumulators so far (cleared before
+// the rows, the rows' sums after them); their additions are taken back
+// after it.
 void PutVehicleMotion(int count)
 {
     for (int i = 0; i < count; i++) {
