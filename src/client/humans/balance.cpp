@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "foundation/clamp.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/ground_probes.h"
@@ -50,11 +51,6 @@ Mat3 HeadingFrame(float yaw)
     const Vec3 up{0, 1, 0};
     ZDRotateAndNormalizeMat3(&m, &up, yaw);
     return m;
-}
-
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
 }
 
 // The door held in a hand: the first item of the left hand's slot when it

@@ -5,6 +5,7 @@
 
 #include "collision/trace.h"
 #include "collision/trace_ray.h"
+#include "foundation/clamp.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
@@ -40,11 +41,6 @@ Mat3 HeadingFrame(float yaw)
     const Vec3 up{0, 1, 0};
     ZDRotateAndNormalizeMat3(&m, &up, yaw);
     return m;
-}
-
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
 }
 
 // The rotation vector that turns frame s onto frame y (the shorter way).

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "collision/trace.h"
+#include "foundation/clamp.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/balance.h"
@@ -27,11 +28,6 @@ Mat3 HeadingFrame(float yaw)
     const Vec3 up{0, 1, 0};
     ZDRotateAndNormalizeMat3(&m, &up, yaw);
     return m;
-}
-
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
 }
 
 float Horizontal(const Vec3& a, const Vec3& b)
