@@ -496,7 +496,7 @@ int CollideSphereVehicle(int vehicle, const Vec3* centre, float radius)
     const int32_t faces = v.partCount < VEHICLE_MAX_PARTS ? v.partCount : VEHICLE_MAX_PARTS;
     for (int32_t k = 0; k < faces; ++k) {
         const VehiclePart& face = v.parts[k];
-        if (v.type == VEHICLE_TYPE_TRAIN && face.hitPoints <= 0)
+        if (v.type == VEHICLE_TRAIN && face.hitPoints <= 0)
             continue;
         if (face.cornerCount != 3 && face.cornerCount != 4)
             continue;
