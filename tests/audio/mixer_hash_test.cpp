@@ -2,10 +2,9 @@
 // talkers, a looping sound and a ring) through the head-related filter for
 // 40 blocks, the blocks hashed and compared with the hash the mixer gave
 // before any speed work. A faster mixer must give the very same samples.
-#include <cmath>
-#include <vector>
 
 #include "audio_fixture.h"
+#include "support/mixer_scene.h"
 #include "support/table_hash.h"
 
 namespace {
@@ -14,38 +13,13 @@ class MixerHashTest : public AudioTest
 {
 };
 
-// The filter set the mixer benchmark uses: 9 elevations of 16 azimuths, 32
-// taps, a different delay per azimuth.
-void LoadHashHrtf()
-{
-    static HrtfFile f;
-    f = HrtfFile{};
-    f.taps = 32;
-    f.elevations = 9;
-    int r = 0;
-    for (int e = 0; e < 9; e++) {
-        f.azimuths[e] = 16;
-        for (int a = 0; a < 16; a++, r++) {
-            for (int t = 0; t < 32; t++)
-                f.coefficients[r * 32 + t] = (int16_t)(1000 - 30 * t + a);
-            f.delays[r] = (uint8_t)a;
-        }
-    }
-    const std::vector<uint8_t> image = HrtfImage(&f);
-    ParseHrtf(image.data(), (int64_t)image.size());
-}
-
 }  // namespace
 
 TEST_F(MixerHashTest, SixtyFourMovingVoicesMixBitIdentical)
 {
-    LoadHashHrtf();
+    LoadMixerTestHrtf();
     ASSERT_NE(hrtfAvailable, 0);
-    std::vector<int16_t> pcm(100000);
-    for (size_t i = 0; i < pcm.size(); i++)
-        pcm[i] = (int16_t)(8000 * std::sin((double)i * 0.05));
-    ZDSetSoundPcm16(1, (int32_t)pcm.size() * 2, pcm.data(), 10.0f);
-    ZDCreateSoundRing(TALKER_RING_FIRST_SLOT, 6.0f);
+    LoadMixerTestSounds();
     for (int v = 0; v < 64; v++) {
         const Vec3 at{(float)(v % 8) * 3 - 12, (float)(v % 5) - 2, -(float)v};
         if (v < POOL_VOICE_COUNT) {

@@ -43,7 +43,6 @@
 
 namespace {
 
-constexpr int HOST_SLOT = 0;
 
 struct JoinFields
 {
@@ -73,21 +72,11 @@ protected:
         ResetCodecTables();
         ResetRulesState();
         ClearSettingsValues();
-        isHost = 1;
-        gameMode = GAME_MODE_ROUND;
-        gameSerial = 5;
-        maxPlayers = 4;
-        hostTakesPlayers = 1;
-        serverMaxBytesPerSecond = 500000;
-        gamePort = 0;
-        ASSERT_EQ(OpenServerSocket(HOST_SLOT), 0);
-        currentConnection = HOST_SLOT;
-        hostPort = socketPort;
+        hostPort = StartTestHost();
+        ASSERT_FALSE(HasFailure());
         client = OpenRawSocket(&clientPort);
         client2 = OpenRawSocket(&client2Port);
-        master = OpenRawSocket(&masterPortRaw);
-        masterAddress = LOOPBACK;
-        masterPort = masterPortRaw;
+        master = OpenTestMaster(&masterPortRaw);
     }
 
     void TearDown() override

@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr int HOST_SLOT = 0;
 constexpr int TONE_FRAMES = 24;
 // The codec needs a few frames to settle; the comparison starts after them.
 
@@ -69,20 +68,10 @@ protected:
         ClearSettingsValues();
         ResetVoiceState();
         CreateVoiceCodec();
-        isHost = 1;
-        gameMode = GAME_MODE_ROUND;
-        gameSerial = 5;
-        maxPlayers = 4;
-        hostTakesPlayers = 1;
-        serverMaxBytesPerSecond = 500000;
-        gamePort = 0;
         voiceChat = 1;
-        ASSERT_EQ(OpenServerSocket(HOST_SLOT), 0);
-        currentConnection = HOST_SLOT;
-        hostPort = socketPort;
-        master = OpenRawSocket(&masterPortRaw);
-        masterAddress = LOOPBACK;
-        masterPort = masterPortRaw;
+        hostPort = StartTestHost();
+        ASSERT_FALSE(HasFailure());
+        master = OpenTestMaster(&masterPortRaw);
         sink = OpenRawSocket(&sinkPort);
         serverAddress = LOOPBACK;
         serverPort = sinkPort;

@@ -2,6 +2,7 @@
 // and debugconfig.txt.
 #include "app/rule_files.h"
 
+#include "foundation/clamp.h"
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
 #include "foundation/text_file.h"
@@ -28,8 +29,6 @@ struct IntKey {
 };
 
 constexpr int PATH_SIZE = 1024;
-
-int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
 int ProfilePath(char* out, int size, const char* name)
 {

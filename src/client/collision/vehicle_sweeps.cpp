@@ -4,10 +4,9 @@
 #include "collision/trace.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
+#include "sim/vehicle_type_names.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_model.h"
-
-constexpr int32_t VEHICLE_TRAIN = 13;
 
 // 1 when both ends of the move lie beyond the same face of the vehicle's
 // box by more than the radius.

@@ -151,7 +151,7 @@ void PlayVehicleChange(const GameEvent& e, bool fresh)
             else
                 vehicle->parts[part].hitPoints = 0;
         }
-        if (vehicle->type != VEHICLE_TYPE_TRAIN) {
+        if (vehicle->type != VEHICLE_TRAIN) {
             EmitVehiclePartParticles(v, part, &e.pointA, &e.pointB);
             if (fresh)
                 PlayGlassSound(&e.pointA);

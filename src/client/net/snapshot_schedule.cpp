@@ -17,6 +17,7 @@
 #include "net/state_records.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
+#include "sim/vehicle_type_names.h"
 #include "vehicles/vehicle.h"
 
 namespace {
@@ -285,7 +286,7 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
                 increment = 32;
             if (d2 < 16.0f)
                 increment = 1024;
-            if (ve->type == 13 && d2 < 144.0f)
+            if (ve->type == VEHICLE_TRAIN && d2 < 144.0f)
                 increment = 1024;
         }
         VehicleAck* ack = &cs->vehicleAcks[v];

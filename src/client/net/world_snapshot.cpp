@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/clamp.h"
 #include "foundation/clear_table.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
@@ -115,11 +116,6 @@ constexpr float ANGLE_SCALE = 255.0f / 3.14159265f;
 constexpr float ANGLE_UNSCALE = 3.14159265f / 255.0f;
 constexpr float WHEEL_SCALE = 255.0f;
 constexpr float WHEEL_UNSCALE = 0.0039215689f;   // 1 / 255
-
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
 
 int32_t QuantizeAngle(float radians)
 {

@@ -24,6 +24,7 @@
 #include "sim/physics_debug.h"
 #include "sim/player.h"
 #include "sim/rigid_body.h"
+#include "sim/vehicle_type_names.h"
 #include "vehicles/vehicle.h"
 #include "world/generate_world.h"
 #include "world/land.h"
@@ -36,8 +37,6 @@ const int32_t uniformTableB[UNIFORM_TABLE_SIZE] = {2, 9, 8, 3, 7, 1};
 
 namespace {
 
-constexpr int VEHICLE_TOWN_CAR = 0;
-constexpr int VEHICLE_BEAMER = 6;
 constexpr int SPAWN_KIND_PLACED = 1;
 constexpr int SPAWN_KIND_PRACTICE = 3;
 constexpr float PRACTICE_HEIGHT = 62.0f;
