@@ -612,9 +612,9 @@ TEST_F(ClientLoopTest, SilenceLeavesAfter1800StepsAndTheDirectoryDoesNotCount)
                 if (e != 7)
                     continue;
                 Raw(33);
-                char name[DIRECTORY_NAME_SIZE];
+                char name[PLAYER_DIRECTORY_NAME_SIZE];
                 std::memset(name, 'x', sizeof name);   // no NUL: ended on arrival
-                WriteBytes(name, 1, DIRECTORY_NAME_SIZE);
+                WriteBytes(name, 1, PLAYER_DIRECTORY_NAME_SIZE);
                 Raw(5551234);
             }
             SendFrom(server);
@@ -626,7 +626,7 @@ TEST_F(ClientLoopTest, SilenceLeavesAfter1800StepsAndTheDirectoryDoesNotCount)
     EXPECT_EQ(players[2].isAdmin, 1);
     EXPECT_EQ(playerDirectory[7].accountIndex, 33);
     EXPECT_EQ(playerDirectory[7].phoneNumber, 5551234);
-    EXPECT_EQ(std::strlen(playerDirectory[7].name), (size_t)DIRECTORY_NAME_SIZE - 1);
+    EXPECT_EQ(std::strlen(playerDirectory[7].name), (size_t)PLAYER_DIRECTORY_NAME_SIZE - 1);
     // Sent as unused: no longer listed, the name kept.
     EXPECT_EQ(playerDirectory[4].inUse, 0);
     EXPECT_STREQ(playerDirectory[4].name, "Old");
@@ -815,7 +815,7 @@ TEST_F(ClientMessagesTest, RandomBodiesStayInsideTheTables)
         Deliver();
         ReadPlayerDirectory();
         for (const DirectoryEntry& e : playerDirectory)
-            ASSERT_EQ(e.name[DIRECTORY_NAME_SIZE - 1], 0);
+            ASSERT_EQ(e.name[PLAYER_DIRECTORY_NAME_SIZE - 1], 0);
     }
 }
 

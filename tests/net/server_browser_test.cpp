@@ -156,6 +156,9 @@ protected:
     {
         GuiTest::SetUp();
         setenv("VELMORA_LAN_TARGETS", "127.0.0.1", 1);
+        // The settings as a fresh process has them: a password left set by
+        // another suite made the forked host of the LAN join refuse it.
+        ClearSettingsValues();
         ResetNetState();
         ResetSimCalls();
         ResetSessionCalls();

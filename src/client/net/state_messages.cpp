@@ -280,8 +280,8 @@ void UpdatePlayerDirectory()
         e->inUse = 1;
         e->ttl = DIRECTORY_ENTRY_TTL;
         e->accountIndex = a;
-        std::memcpy(e->name, players[p].name, DIRECTORY_NAME_SIZE);
-        e->name[DIRECTORY_NAME_SIZE - 1] = 0;
+        std::memcpy(e->name, players[p].name, PLAYER_DIRECTORY_NAME_SIZE);
+        e->name[PLAYER_DIRECTORY_NAME_SIZE - 1] = 0;
         e->phoneNumber = players[p].phoneNumber;
     }
 }
@@ -295,7 +295,7 @@ void SendPlayerDirectory(int k)
         if (!e.inUse)
             continue;
         Raw32(e.accountIndex);
-        WriteBytes(e.name, 1, DIRECTORY_NAME_SIZE);
+        WriteBytes(e.name, 1, PLAYER_DIRECTORY_NAME_SIZE);
         Raw32(e.phoneNumber);
     }
     const ClientState* cs = &clientStates[k];
