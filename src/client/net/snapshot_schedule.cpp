@@ -6,7 +6,9 @@
 // [SECTION] Acknowledgements
 #include "net/snapshot_schedule.h"
 
+#include <algorithm>
 #include <bit>
+#include <functional>
 #include <cmath>
 #include <cstring>
 
@@ -321,9 +323,10 @@ int RankIndex(uint64_t rank)
     return (int)(uint32_t)rank;
 }
 
-// The highest ranks offered so far, highest first. Most offers fall below
-// the lowest kept and cost one comparison; a full sort would order hundreds
-// of entries to find ten.
+// The highest ranks offered so far, kept as a heap with the lowest of them
+// at the top: most offers fall below it and cost one comparison, the others
+// a few steps down the heap. A full sort would order hundreds of entries to
+// find ten.
 struct TopRanks
 {
     int32_t count;
@@ -341,21 +344,51 @@ void StartRanks(TopRanks* top, int keep)
     top->keep = keep;
 }
 
-void OfferRank(TopRanks* top, uint64_t rank)
+void PushRank(TopRanks* top, uint64_t rank)
 {
-    int k = top->count;
-    if (k == top->keep) {
-        if (rank < top->ranks[k - 1])
-            return;
-        k--;   // the lowest drops out
-    } else {
-        top->count = k + 1;
+    uint64_t* heap = top->ranks;
+    int i = top->count++;
+    while (i > 0) {
+        const int parent = (i - 1) / 2;
+        if (heap[parent] < rank)
+            break;
+        heap[i] = heap[parent];
+        i = parent;
     }
-    while (k > 0 && top->ranks[k - 1] < rank) {
-        top->ranks[k] = top->ranks[k - 1];
-        k--;
+    heap[i] = rank;
+}
+
+void ReplaceLowestRank(TopRanks* top, uint64_t rank)
+{
+    uint64_t* heap = top->ranks;
+    const int n = top->count;
+    int i = 0;
+    for (;;) {
+        int child = 2 * i + 1;
+        if (child >= n)
+            break;
+        if (child + 1 < n && heap[child + 1] < heap[child])
+            child++;
+        if (rank < heap[child])
+            break;
+        heap[i] = heap[child];
+        i = child;
     }
-    top->ranks[k] = rank;
+    heap[i] = rank;
+}
+
+inline void OfferRank(TopRanks* top, uint64_t rank)
+{
+    if (top->count < top->keep)
+        PushRank(top, rank);
+    else if (rank > top->ranks[0])
+        ReplaceLowestRank(top, rank);
+}
+
+// The kept ranks highest first.
+void SortRanks(TopRanks* top)
+{
+    std::sort(top->ranks, top->ranks + top->count, std::greater<uint64_t>());
 }
 
 int32_t HumanIncrement(const ScheduleView* w, int h, int own, const Vec3* viewpoint)
@@ -468,6 +501,7 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
         ack->priority = AddPriority(ack->priority, increment);
         OfferRank(&vehicleTop, Rank(ack->priority, v));
     }
+    SortRanks(&vehicleTop);
     for (int k = 0; k < vehicleTop.count; k++) {
         const int v = RankIndex(vehicleTop.ranks[k]);
         const int level = recorder || k < 2 ? 0 : (k < 8 ? 1 : 2);
