@@ -8,7 +8,6 @@
 // which baseline, changes the hash.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +23,7 @@
 #include "net/listen_server.h"
 #include "net/snapshot_schedule.h"
 #include "net/state_records.h"
+#include "net/world_snapshot.h"
 #include "rules/rules_reset.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
@@ -48,7 +48,10 @@ void Mix(uint64_t* h, const void* data, size_t size)
 }
 
 // Every datagram goes to a platform peer (address 0), so nothing leaves the
-// process and nothing can be lost on the way.
+// process and nothing can be lost on the way. Once a message has gone whole,
+// the part of the buffer it used is cleared: the unused bits of a message's
+// last byte keep whatever the buffer held before, and the known bytes should
+// not depend on that.
 void CaptureDatagram(uint64_t peer, const void* data, uint32_t size)
 {
     Mix(&sentHash, &peer, sizeof peer);
@@ -56,6 +59,10 @@ void CaptureDatagram(uint64_t peer, const void* data, uint32_t size)
     Mix(&sentHash, data, size);
     sentDatagrams++;
     sentBytes += size;
+    const uint8_t* d = (const uint8_t*)data;
+    const bool fragment = size >= 8 && std::memcmp(d, "7DFF", 4) == 0;
+    if (!fragment || d[6] + 1 == d[7])
+        std::memset(sendBuffer, 0, (size_t)sendLength);
 }
 
 // A fixed generator, so the scene is the same on every library.
@@ -333,20 +340,70 @@ Scene RunScene(int clients, int ticks)
 TEST(SnapshotSendTest, EveryDatagramAndTheRecordingMatchTheKnownBytes)
 {
     const Scene expected[] = {
-        {255, 40, 0xb367820c1c8a3d0bull, 0x231aaca43ea7ee5full, 29687},
-        {12, 300, 0x6c775e386f7671ffull, 0x605a2c46e801fe47ull, 9357},
+        {255, 40, 0x7594903cb532f491ull, 0x7be66ffe0a7ba047ull, 29687},
+        {12, 300, 0xbdd5c97c057aadd3ull, 0xbbb406e04f6ecd95ull, 9357},
     };
     for (const Scene& e : expected) {
-        const auto t0 = std::chrono::steady_clock::now();
         const Scene s = RunScene(e.clients, e.ticks);
-        std::printf("%.3f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        std::printf("{%d, %d, 0x%016llxull, 0x%016llxull, %lld} bytes %lld\n", s.clients, s.ticks,
-                    (unsigned long long)s.datagramHash, (unsigned long long)s.recordingHash, (long long)s.datagrams,
-                    (long long)sentBytes);
+        if (s.datagramHash != e.datagramHash || s.recordingHash != e.recordingHash || s.datagrams != e.datagrams)
+            std::printf("now {%d, %d, 0x%016llxull, 0x%016llxull, %lld}\n", s.clients, s.ticks,
+                        (unsigned long long)s.datagramHash, (unsigned long long)s.recordingHash,
+                        (long long)s.datagrams);
         EXPECT_EQ(s.datagrams, e.datagrams) << e.clients;
         EXPECT_EQ(s.datagramHash, e.datagramHash) << e.clients;
         EXPECT_EQ(s.recordingHash, e.recordingHash) << e.clients;
     }
+}
+
+// A message in a cleared buffer: the unused bits of the last byte keep
+// whatever the buffer held, which is no part of what is compared here.
+void StartCleanMessage()
+{
+    std::memset(sendBuffer, 0, sizeof sendBuffer);
+    BeginMessage(MSG_TICK_STATE);
+}
+
+// Inside a send step every client reads the view gathered at its begin; a
+// lone call gathers its own. Both must give every client the same section:
+// each tick every client is written both ways from the same records.
+TEST(SnapshotSendTest, ASectionWrittenInsideAStepEqualsOneWrittenAlone)
+{
+    ResetCodecTables();
+    ResetRulesState();
+    constexpr int CLIENTS = 16;
+    Lcg rng{777};
+    PlaceWorld(&rng);
+    JoinClients(CLIENTS, &rng);
+    for (int k = 0; k < CLIENTS; k++)
+        clientStates[k].viewpoint = clientStates[k].cameraPosition;
+    std::vector<ClientState> before((size_t)CLIENTS);
+    std::vector<uint8_t> alone;
+    int differing = 0;
+    for (int tick = 1; tick <= 60; tick++) {
+        MoveWorld(&rng, tick);
+        snapshotTick += 1;
+        BuildWorldSnapshot();
+        std::memcpy(before.data(), clientStates, sizeof(ClientState) * CLIENTS);
+        std::vector<std::vector<uint8_t>> alones((size_t)CLIENTS);
+        for (int k = 0; k < CLIENTS; k++) {
+            StartCleanMessage();
+            WriteWorldSnapshot(k, clientStates[k].playerIndex);
+            alones[(size_t)k].assign(sendBuffer, sendBuffer + SentMessageSize());
+        }
+        std::memcpy(clientStates, before.data(), sizeof(ClientState) * CLIENTS);
+        BeginSnapshotStep();
+        for (int k = 0; k < CLIENTS; k++) {
+            StartCleanMessage();
+            WriteWorldSnapshot(k, clientStates[k].playerIndex);
+            const std::vector<uint8_t> inside(sendBuffer, sendBuffer + SentMessageSize());
+            differing += inside != alones[(size_t)k];
+        }
+        EndSnapshotStep();
+        Confirm(CLIENTS, tick);
+    }
+    EXPECT_EQ(differing, 0);
+    ResetCodecTables();
+    ResetRulesState();
 }
 
 }  // namespace
