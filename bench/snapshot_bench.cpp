@@ -41,6 +41,7 @@ void BM_SnapshotPerClient(benchmark::State& state)
             MoveNetBenchWorld(WORLD, MOTION, tick);
         snapshotTick += 1;
         BuildWorldSnapshot();
+        BeginSnapshotStep();
         for (int c = 0; c < clients; c++) {
             if (motion == FRESH_JOIN) {
                 state.PauseTiming();
@@ -59,6 +60,7 @@ void BM_SnapshotPerClient(benchmark::State& state)
             cs->relevanceAck = cs->relevanceWrite;
             cs->streamAck = cs->streamWrite;
         }
+        EndSnapshotStep();
     }
     const double perClient = (double)state.iterations() * clients;
     state.counters["bytes_per_client"] = (double)bytes / perClient;

@@ -17,6 +17,7 @@
 #include "net/listen_server.h"
 #include "net/quantizers.h"
 #include "net/replays.h"
+#include "net/snapshot_schedule.h"
 #include "net/world_snapshot.h"
 #include "rules/corporation.h"
 #include "rules/game_reset.h"
@@ -344,6 +345,7 @@ void SendSnapshots()
     const int n = clientCount;
     snapshotTick++;
     BuildWorldSnapshot();
+    BeginSnapshotStep();
     if (replayFrameRecorder != nullptr)
         replayFrameRecorder();
     UpdatePlayerDirectory();
@@ -362,6 +364,7 @@ void SendSnapshots()
         cs->sendCredit += SentMessageSize();
         SendPacket(cs->address, cs->port, cs->peerId);
     }
+    EndSnapshotStep();
     for (int k = 0; k < n; k++)
         if (clientStates[k].isAdmin && ((gameTick ^ k) & DIRECTORY_TICK_MASK) == 0)
             SendPlayerDirectory(k);
