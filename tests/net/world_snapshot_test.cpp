@@ -541,7 +541,7 @@ TEST_F(ScheduleTest, TrafficRunsAroundTheSentRecords)
         }
     }
     EXPECT_FALSE(MessageReadFailed());
-    EXPECT_EQ(readPos * 8 + readBitPos, sendLength * 8 + sendBitPos);
+    EXPECT_EQ(receiveStream.readPos * 8 + receiveStream.readBit, sendStream.size * 8 + sendStream.writeBit);
 }
 
 TEST_F(ScheduleTest, DescriptionIsResentUntilConfirmed)
