@@ -8,17 +8,14 @@
 // in the send buffer and read only when all of it lies inside the received
 // message, so no field ever reads the stale bytes of an older message that
 // follow a short one. A bit field is written into the aligned 64-bit words
-// that hold it and read with one 64-bit load at its first byte; the last
-// few bytes of a message are read byte by byte.
+// that hold it (WriteBits is inline in the header) and read with one 64-bit
+// load at its first byte; the last few bytes of a message are read byte by
+// byte.
 #include "net/bit_stream.h"
 
-#include <bit>
 #include <cstring>
 
 #include "foundation/invariant.h"
-
-// The word-wide paths put the first byte of a field in the low bits.
-static_assert(std::endian::native == std::endian::little);
 
 MessageStream sendStream;
 MessageStream receiveStream;
@@ -33,19 +30,12 @@ namespace {
 // 8 bytes a word load takes stay within data and slack.
 constexpr int WORD_ROOM = 5;
 static_assert(MESSAGE_BUFFER_SLACK >= 8 - WORD_ROOM);
-// The bit writer's aligned words tile the buffer.
-static_assert(MESSAGE_BUFFER_SIZE % 8 == 0);
 
 uint64_t LoadWord(const uint8_t* at)
 {
     uint64_t word;
     std::memcpy(&word, at, sizeof word);
     return word;
-}
-
-void StoreWord(uint8_t* at, uint64_t word)
-{
-    std::memcpy(at, &word, sizeof word);
 }
 
 } // namespace
@@ -86,36 +76,11 @@ static int RefuseWrite()
     return 0;
 }
 
-int WriteBits(const int32_t* value, int n)
+int WriteBitsRefused(int n)
 {
-    MessageStream& s = sendStream;
-    if (s.overflowed || n > MAX_FIELD_BITS)
-        return RefuseWrite();   // wider values travel as raw fields
-    if (n <= 0)
-        return s.size < MESSAGE_BUFFER_SIZE ? 1 : RefuseWrite();
-    const uint32_t at = (uint32_t)s.size * 8 + (uint32_t)s.writeBit;
-    if (at + (uint32_t)n > (uint32_t)MESSAGE_BUFFER_SIZE * 8)
-        return RefuseWrite();
-    // The field goes into the aligned word that holds its first bit, and
-    // the rest into the next word when it crosses over. Clearing its bits
-    // before setting them keeps stale buffer content out of the field; the
-    // other bits of the words are stored back as they were. Aligned words
-    // let each load take the value the previous field's store left, where
-    // a load at the field's own byte would partly overlap that store and
-    // wait for it to reach the cache.
-    const uint64_t field = (uint32_t)*value & ((1u << n) - 1);
-    const uint64_t mask = (1ull << n) - 1;
-    uint8_t* word = s.data + (at >> 6) * 8;
-    const uint32_t shift = at & 63;
-    StoreWord(word, (LoadWord(word) & ~(mask << shift)) | (field << shift));
-    if (shift + (uint32_t)n > 64) {
-        const uint32_t done = 64 - shift;
-        StoreWord(word + 8, (LoadWord(word + 8) & ~(mask >> done)) | (field >> done));
-    }
-    const uint32_t end = at + (uint32_t)n;
-    s.size = (int32_t)(end >> 3);
-    s.writeBit = (int32_t)(end & 7);
-    return 1;
+    if (!sendStream.overflowed && n <= 0 && sendStream.size < MESSAGE_BUFFER_SIZE)
+        return 1;   // a zero width writes nothing
+    return RefuseWrite();
 }
 
 int WriteSignedBits(const int32_t* value, int n)

@@ -17,7 +17,9 @@
 // whole, a decoder asks MessageReadFailed after the message.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 constexpr int MESSAGE_BUFFER_SIZE = 65536;
 // Zeroed bytes after each buffer. No field is ever written to or read from
@@ -60,7 +62,7 @@ void BeginMessage(int type);
 // written by this call (layouts without the magic, such as replay frames).
 void BeginMessageAt(int32_t at);
 // Appends the low n bits of *value (n <= 0 writes nothing and succeeds).
-int WriteBits(const int32_t* value, int n);
+inline int WriteBits(const int32_t* value, int n);
 // WriteBits of a signed value (two's complement in n bits).
 int WriteSignedBits(const int32_t* value, int n);
 // WriteBits of an index; -1 goes out as n one bits.
@@ -98,3 +100,46 @@ int MessageReadFailed();
 
 // Both buffers zeroed, cursors and sender cleared (start-up state).
 void ResetBitStream();
+
+// WriteBits when the field is not written into the buffer: a zero width
+// (accepted unless the message is full or overflowed) or a refusal.
+int WriteBitsRefused(int n);
+
+// WriteBits sits here so that the layout coders, which call it for nearly
+// every field, pay no call for it. The field goes into the aligned word
+// that holds its first bit, and the rest into the next word when it
+// crosses over; clearing its bits before setting them keeps stale buffer
+// content out of the field, and the other bits of the words are stored
+// back as they were. Aligned words let each load take the value that the
+// previous field's store left, where a load at the field's own byte would
+// partly overlap that store and wait for it to reach the cache.
+// The word-wide bit paths put the first byte of a field in the low bits,
+// and the writer's aligned words tile the buffer.
+static_assert(std::endian::native == std::endian::little);
+static_assert(MESSAGE_BUFFER_SIZE % 8 == 0);
+
+inline int WriteBits(const int32_t* value, int n)
+{
+    MessageStream& s = sendStream;
+    const uint32_t at = (uint32_t)s.size * 8 + (uint32_t)s.writeBit;
+    if (s.overflowed || n <= 0 || n > MAX_FIELD_BITS || at + (uint32_t)n > (uint32_t)MESSAGE_BUFFER_SIZE * 8)
+        return WriteBitsRefused(n);
+    const uint64_t mask = (1ull << n) - 1;
+    const uint64_t field = (uint32_t)*value & mask;
+    uint8_t* word = s.data + (at >> 6) * 8;
+    const uint32_t shift = at & 63;
+    uint64_t w;
+    std::memcpy(&w, word, sizeof w);
+    w = (w & ~(mask << shift)) | (field << shift);
+    std::memcpy(word, &w, sizeof w);
+    if (shift + (uint32_t)n > 64) {
+        const uint32_t done = 64 - shift;
+        std::memcpy(&w, word + 8, sizeof w);
+        w = (w & ~(mask >> done)) | (field >> done);
+        std::memcpy(word + 8, &w, sizeof w);
+    }
+    const uint32_t end = at + (uint32_t)n;
+    s.size = (int32_t)(end >> 3);
+    s.writeBit = (int32_t)(end & 7);
+    return 1;
+}
