@@ -3,9 +3,10 @@
 // fields of 1 to 31 bits go least significant bit first; raw fields are byte
 // aligned little-endian copies.
 //
-// Return rule, for every operation below that returns an int: 1 when the
-// field was written or read, 0 when it was refused. A refused operation
-// leaves the destination (or the buffer) and the cursor as they were.
+// Return rule, for every Write... and Read... operation: 1 when the field
+// was written or read, 0 when it was refused. A refused operation leaves
+// the destination (or the buffer) and the cursor as they were; it only
+// marks the message overflowed.
 //
 // Overflow is sticky for the whole message: the first field that does not
 // fit (a write past the end of the buffer, a read past the received size)
