@@ -517,11 +517,11 @@ protected:
         ClientMessagesTest::TearDown();
         ResetSessionCalls();
     }
-    // Sends the message in sendBuffer from fd to this program and waits
+    // Sends the message in sendStream.data from fd to this program and waits
     // until it can be read.
     void SendFrom(int fd)
     {
-        SendRaw(fd, socketPort, sendBuffer, SentMessageSize());
+        SendRaw(fd, socketPort, sendStream.data, SentMessageSize());
         WaitReadable(clientSockets[0]);
     }
     // Takes the next datagram that reached the server socket into the
@@ -531,7 +531,7 @@ protected:
         static uint8_t buffer[MESSAGE_BUFFER_SIZE];
         const int size = ReceiveRaw(server, buffer, sizeof buffer);
         if (size > 0) {
-            std::memcpy(receiveBuffer, buffer, (size_t)size);
+            std::memcpy(receiveStream.data, buffer, (size_t)size);
             BeginReading(size);
         }
         return size;

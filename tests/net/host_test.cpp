@@ -96,7 +96,7 @@ protected:
 
     void SendMessage(int fd)
     {
-        SendRaw(fd, hostPort, sendBuffer, SentMessageSize());
+        SendRaw(fd, hostPort, sendStream.data, SentMessageSize());
     }
 
     void SendJoin(int fd, const JoinFields& j)
@@ -885,7 +885,7 @@ TEST_F(HostTest, GameInformationIs47BytesAnd48InVersus)
     WriteGameInformation();
     EXPECT_EQ(SentMessageSize(), 47);
     // Bit 15 of the 16-bit sun angle is its sign.
-    EXPECT_EQ(sendBuffer[44] & 0x80, 0x80);
+    EXPECT_EQ(sendStream.data[44] & 0x80, 0x80);
     gameMode = GAME_MODE_VERSUS;
     WriteGameInformation();
     EXPECT_EQ(SentMessageSize(), 48);

@@ -55,7 +55,7 @@ int32_t moveDelaySet = -1;
 // shared send buffer is free), copied out.
 std::vector<uint8_t> TakeMessage()
 {
-    return std::vector<uint8_t>(sendBuffer, sendBuffer + SentMessageSize());
+    return std::vector<uint8_t>(sendStream.data, sendStream.data + SentMessageSize());
 }
 
 struct AnswerFields {

@@ -122,13 +122,13 @@ protected:
         char text[32] = {};
         std::snprintf(text, sizeof text, "%s", name);
         WriteBytes(text, 1, 32);
-        SendRaw(master, hostPort, sendBuffer, SentMessageSize());
+        SendRaw(master, hostPort, sendStream.data, SentMessageSize());
     }
 
     void SendJoin(const Side* s, const char* name)
     {
         WriteJoinRequest(s->accountId, 99, name, 5550000 + s->accountId);
-        SendRaw(s->fd, hostPort, sendBuffer, SentMessageSize());
+        SendRaw(s->fd, hostPort, sendStream.data, SentMessageSize());
     }
 
     // Joins, then confirms the game so that state messages follow.
@@ -194,7 +194,7 @@ protected:
         const int n = ReceiveRaw(listener->fd, buffer, sizeof buffer);
         if (n < 5 || buffer[4] != MSG_TICK_STATE)
             return false;
-        std::memcpy(receiveBuffer, buffer, (size_t)n);
+        std::memcpy(receiveStream.data, buffer, (size_t)n);
         BeginReading(n);
         int32_t type = 0;
         ReadBits(&type, 8);
