@@ -10,7 +10,6 @@
 
 #include "app/reset_everything.h"
 #include "audio/audio_engine.h"
-#include "audio/hrtf.h"
 #include "audio/mixer.h"
 #include "audio/sound_slots.h"
 #include "audio/voice.h"
@@ -19,43 +18,16 @@
 #include "net/client_state.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
-#include "world/binary_io.h"
+#include "support/mixer_scene.h"
 
 namespace {
-
-void LoadBenchHrtf()
-{
-    static HrtfFile f;
-    f = HrtfFile{};
-    f.taps = 32;
-    f.elevations = 9;
-    int r = 0;
-    for (int e = 0; e < 9; e++) {
-        f.azimuths[e] = 16;
-        for (int a = 0; a < 16; a++, r++) {
-            for (int t = 0; t < 32; t++)
-                f.coefficients[r * 32 + t] = (int16_t)(1000 - 30 * t + a);
-            f.delays[r] = (uint8_t)a;
-        }
-    }
-    ByteBuffer buffer = {};
-    BinaryStream s;
-    BeginMemoryWriter(&s, &buffer);
-    StreamHrtfFile(&s, &f);
-    ParseHrtf(buffer.data, buffer.size);
-    FreeByteBuffer(&buffer);
-}
 
 void BM_MixBlock(benchmark::State& state)
 {
     ResetEverything();
     outputDevice = 1;
-    LoadBenchHrtf();
-    std::vector<int16_t> pcm(100000);
-    for (size_t i = 0; i < pcm.size(); i++)
-        pcm[i] = (int16_t)(8000 * std::sin((double)i * 0.05));
-    ZDSetSoundPcm16(1, (int32_t)pcm.size() * 2, pcm.data(), 10.0f);
-    ZDCreateSoundRing(TALKER_RING_FIRST_SLOT, 6.0f);
+    LoadMixerTestHrtf();
+    LoadMixerTestSounds();
     const int voices = (int)state.range(0);
     for (int v = 0; v < voices; v++) {
         const Vec3 at{(float)(v % 8) * 3 - 12, 0, -(float)v};

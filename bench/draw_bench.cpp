@@ -8,6 +8,7 @@
 #include "draw/gl.h"
 #include "draw/text.h"
 #include "draw/view.h"
+#include "support/draw_layer.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -34,12 +35,7 @@ bool OpenBenchContext()
     SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1024, 576, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window || !SDL_GL_CreateContext(window) || !LoadGLFunctions() || !GLVersionAtLeast33())
         return false;
-    ZDResetDrawLayer();
-    ZDInit(0);
-    windowWidth = drawableWidth = renderWidth = 1024;
-    windowHeight = drawableHeight = renderHeight = 576;
-    virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
-    virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
+    StartTestDrawLayer();
     state = 1;
     return true;
 }

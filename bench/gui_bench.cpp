@@ -18,6 +18,7 @@
 #include "draw/gui.h"
 #include "draw/view.h"
 #include "foundation/input_state.h"
+#include "support/draw_layer.h"
 
 namespace {
 
@@ -148,12 +149,7 @@ bool OpenContext()
     if (!context || !LoadGLFunctions()) {
         return false;
     }
-    ZDResetDrawLayer();
-    ZDInit(0);
-    windowWidth = drawableWidth = renderWidth = 1024;
-    windowHeight = drawableHeight = renderHeight = 576;
-    virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
-    virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
+    StartTestDrawLayer();
     const char* data = std::getenv("VELMORA_DATA_DIR");
     if (data && chdir(data) != 0) {
         return false;

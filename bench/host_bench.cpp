@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 
-#include "net_bench_world.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "net/client_state.h"
@@ -19,6 +19,7 @@
 #include "net/listen_server.h"
 #include "net/snapshot_schedule.h"
 #include "net/state_records.h"
+#include "net_bench_world.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
@@ -35,6 +36,10 @@ constexpr uint32_t LOOPBACK_ADDRESS = 0x7F000001u;
 void SetUpWorld()
 {
     SetUpNetBenchWorld(WORLD);
+    // A server that has run for a few seconds holds every entry of its
+    // snapshot ring in memory; a fresh one would fault in the pages of each
+    // new entry (170 KB a tick) during the first 256 ticks measured.
+    std::memset(worldSnapshots, 0, sizeof worldSnapshots);
     isHost = 1;
     roundState = ROUND_STATE_RUNNING;
 }

@@ -216,8 +216,10 @@ BENCHMARK(BM_LoadWorldAssetsSteps)->Unit(benchmark::kMillisecond)->Iterations(3)
 namespace {
 
 // What one buffer's storage costs the GL (llvmpipe clears it as it
-// allocates): the start-up asks for about 370 MB of them (the geometry pools
-// 256 MB, the posed humans 48 MB, the terrain levels, the streams).
+// allocates): about 370 MB of them in all (the geometry pools 256 MB, the
+// posed humans 48 MB, the terrain levels, the streams), of which the start-up
+// asks only for the posed humans and the streams; the pools and the terrain
+// levels get theirs in the first level generation.
 void BM_ArrayBufferStorage(benchmark::State& state)
 {
     if (!OpenStartupWindow()) {

@@ -21,7 +21,7 @@ void BM_WriteBitFields(benchmark::State& state)
             const int32_t v = i * 2654435761u;
             WriteBits(&v, 1 + (i % 31));
         }
-        benchmark::DoNotOptimize(sendBuffer[sendLength]);
+        benchmark::DoNotOptimize(sendStream.data[sendStream.size]);
     }
     state.SetItemsProcessed(state.iterations() * FIELDS);
 }
@@ -36,7 +36,7 @@ void BM_ReadBitFields(benchmark::State& state)
         WriteBits(&v, 1 + (i % 31));
     }
     const int32_t size = SentMessageSize();
-    std::memcpy(receiveBuffer, sendBuffer, (size_t)size);
+    std::memcpy(receiveStream.data, sendStream.data, (size_t)size);
     for (auto _ : state) {
         BeginReading(size);
         int32_t v, sum = 0;
@@ -62,19 +62,22 @@ void BM_Reassemble16KB(benchmark::State& state)
     int lengths[PIECES];
     for (int i = 0; i < PIECES; i++) {
         const int n = i < PIECES - 1 ? FRAGMENT_PAYLOAD_SIZE : SIZE - FRAGMENT_PAYLOAD_SIZE * i;
-        std::memcpy(pieces[i], "7DFF\x01\x00", 6);
+        std::memcpy(pieces[i], MESSAGE_MAGIC, FRAGMENT_MAGIC_LAST_OFFSET);
+        pieces[i][FRAGMENT_MAGIC_LAST_OFFSET] = FRAGMENT_MAGIC_LAST;
+        pieces[i][4] = 1;   // fragment id 1
+        pieces[i][5] = 0;
         pieces[i][6] = (uint8_t)i;
         pieces[i][7] = PIECES;
         std::memset(pieces[i] + FRAGMENT_HEADER_SIZE, i, (size_t)n);
         lengths[i] = FRAGMENT_HEADER_SIZE + n;
     }
-    std::memcpy(pieces[0] + FRAGMENT_HEADER_SIZE, "7DFP\x05", 5);
+    PutMessageHeader(pieces[0] + FRAGMENT_HEADER_SIZE, MSG_TICK_STATE);
     senderAddress = 0x7F000001u;
     senderPort = 4000;
     for (auto _ : state) {
         int32_t got = 0;
         for (int i = 0; i < PIECES; i++) {
-            std::memcpy(receiveBuffer, pieces[i], (size_t)lengths[i]);
+            std::memcpy(receiveStream.data, pieces[i], (size_t)lengths[i]);
             got = ReassembleFragment(lengths[i]);
         }
         benchmark::DoNotOptimize(got);

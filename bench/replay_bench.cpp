@@ -9,6 +9,7 @@
 #include "humans/human.h"
 #include "items/item.h"
 #include "net/replays.h"
+#include "net/snapshot_schedule.h"
 #include "net/state_records.h"
 #include "net/world_snapshot.h"
 #include "net_bench_world.h"
@@ -45,7 +46,9 @@ void HostStep(int tick)
     snapshotTick += 1;
     gameTick = tick;
     BuildWorldSnapshot();
+    BeginSnapshotStep();
     RecordReplayFrame();
+    EndSnapshotStep();
 }
 
 // Records `ticks` steps of the scripted game into the buffer.

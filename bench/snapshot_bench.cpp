@@ -4,13 +4,13 @@
 #include <benchmark/benchmark.h>
 
 
-#include "net_bench_world.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "net/bit_stream.h"
 #include "net/client_state.h"
 #include "net/snapshot_schedule.h"
 #include "net/world_snapshot.h"
+#include "net_bench_world.h"
 #include "sim/game_events.h"
 #include "vehicles/vehicle.h"
 
@@ -41,6 +41,7 @@ void BM_SnapshotPerClient(benchmark::State& state)
             MoveNetBenchWorld(WORLD, MOTION, tick);
         snapshotTick += 1;
         BuildWorldSnapshot();
+        BeginSnapshotStep();
         for (int c = 0; c < clients; c++) {
             if (motion == FRESH_JOIN) {
                 state.PauseTiming();
@@ -59,6 +60,7 @@ void BM_SnapshotPerClient(benchmark::State& state)
             cs->relevanceAck = cs->relevanceWrite;
             cs->streamAck = cs->streamWrite;
         }
+        EndSnapshotStep();
     }
     const double perClient = (double)state.iterations() * clients;
     state.counters["bytes_per_client"] = (double)bytes / perClient;

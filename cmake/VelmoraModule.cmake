@@ -39,7 +39,8 @@ function(velmora_core_library)
   endforeach()
 endfunction()
 
-# velmora_tests(<folder> [LABELS <label>...] [SLOW <pattern>...] [TIMEOUT <seconds>])
+# velmora_tests(<folder> [LABELS <label>...] [SLOW <pattern>...] [TIMEOUT <seconds>]
+#               [NO_UNITY <file>...])
 # One GoogleTest binary per test folder; each test case becomes a CTest test.
 # Labels: gl (needs a GL context, run under Xvfb), net (loopback sockets),
 # slow (more than a few seconds). LABELS apply to every test of the folder;
@@ -53,7 +54,7 @@ endfunction()
 # line), so that scripts/test can run each binary shuffled in one process
 # exactly as CTest runs its tests (from the build folder).
 function(velmora_tests folder)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;LIBS;SLOW" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS;LIBS;SLOW;NO_UNITY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -75,6 +76,22 @@ function(velmora_tests folder)
   # parsed once per binary.
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
   target_compile_options(${target} PRIVATE -Og)
+  # Debug information more than doubled a test object's compile time and the
+  # size of each precompiled header. The sanitizer build keeps its line
+  # tables, which its reports need.
+  if(NOT VELMORA_SANITIZE AND NOT VELMORA_FUZZ)
+    target_compile_options(${target} PRIVATE -g0)
+  endif()
+  # Loading the precompiled GoogleTest (about 90 MB) was the largest share of
+  # a small test object's time: the sources are compiled eight to a unit.
+  # NO_UNITY names the files whose file-local names clash with another's.
+  if(VELMORA_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(file IN LISTS ARG_NO_UNITY)
+      set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/${folder}/${file}
+        TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # The font tests index the per-character tables with character literals,
     # which are never negative.

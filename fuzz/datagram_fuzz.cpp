@@ -24,19 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_feed::Begin(data, size);
     int32_t got;
     while ((got = ReceivePacket()) > 0) {
-        if (got > MESSAGE_BUFFER_SIZE || std::memcmp(receiveBuffer, "7DFP", 4) != 0)
+        if (got > MESSAGE_BUFFER_SIZE || !HasMessageMagic(receiveStream.data))
             __builtin_trap();
         // Read the message as a decoder would, with widths taken from it.
         int32_t v;
         for (int i = 0; i < 64; i++) {
-            const int n = (receiveBuffer[(5 + i) % got] % 33);
+            const int n = (receiveStream.data[(5 + i) % got] % 33);
             if (i % 5 == 4) {
                 uint8_t raw[16];
                 ReadBytes(raw, 1, n % 17);
             } else {
                 ReadBits(&v, n);
             }
-            if ((int64_t)readPos * 8 + readBitPos > (int64_t)receiveSize * 8)
+            if ((int64_t)receiveStream.readPos * 8 + receiveStream.readBit > (int64_t)receiveStream.size * 8)
                 __builtin_trap();
         }
     }

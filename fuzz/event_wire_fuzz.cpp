@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "net/bit_stream.h"
+#include "net/datagram_transport.h"
 #include "net/game_event_wire.h"
 #include "net/wire_coder.h"
 #include "sim/game_events.h"
@@ -16,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ResetGameEvents();
     if (size > (size_t)MESSAGE_BUFFER_SIZE - MESSAGE_HEADER_SIZE)
         size = (size_t)MESSAGE_BUFFER_SIZE - MESSAGE_HEADER_SIZE;
-    std::memcpy(receiveBuffer, "7DFP\x05", MESSAGE_HEADER_SIZE);
-    std::memcpy(receiveBuffer + MESSAGE_HEADER_SIZE, data, size);
+    PutMessageHeader(receiveStream.data, MSG_TICK_STATE);
+    std::memcpy(receiveStream.data + MESSAGE_HEADER_SIZE, data, size);
     BeginReading((int32_t)(size + MESSAGE_HEADER_SIZE));
     int32_t type;
     ReadBits(&type, 8);

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += 3;
         if (n > size - at)
             n = size - at;
-        std::memcpy(receiveBuffer, data + at, n);
+        std::memcpy(receiveStream.data, data + at, n);
         at += n;
         senderAddress = 0x7F000001u + (who & 3);
         senderPort = (uint16_t)(1000 + (who >> 6));

@@ -16,6 +16,7 @@
 #include "client_tables.h"
 #include "net/bit_stream.h"
 #include "net/client_messages.h"
+#include "net/datagram_transport.h"
 #include "sim/game_tick.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -32,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += n;
         if (n > (size_t)MESSAGE_BUFFER_SIZE - MESSAGE_HEADER_SIZE)
             n = (size_t)MESSAGE_BUFFER_SIZE - MESSAGE_HEADER_SIZE;
-        std::memcpy(receiveBuffer, directory ? "7DFP\x09" : "7DFP\x05", MESSAGE_HEADER_SIZE);
-        std::memcpy(receiveBuffer + MESSAGE_HEADER_SIZE, message, n);
+        PutMessageHeader(receiveStream.data, directory ? MSG_PLAYER_DIRECTORY : MSG_TICK_STATE);
+        std::memcpy(receiveStream.data + MESSAGE_HEADER_SIZE, message, n);
         if (n >= 4)
             std::memcpy(&gameSerial, message, 4);
         BeginReading((int32_t)(n + MESSAGE_HEADER_SIZE));

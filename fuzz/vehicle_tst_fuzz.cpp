@@ -54,16 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     ResetVehicleTypeTables();
     ResetModelFileWorkspace();
-    LoadTstModel(VEHICLE_TYPE_HELICOPTER, vehicleModelSlots[VEHICLE_TYPE_HELICOPTER], path);
-    LoadVehicleModelTst(VEHICLE_TYPE_HELICOPTER, path);
-    LoadVehicleModelTst(VEHICLE_TYPE_VAN2, path);
-    LoadVehicleModelTstWithHull(VEHICLE_TYPE_MODEL_RECORD, path);
-    for (int t : {VEHICLE_TYPE_HELICOPTER, VEHICLE_TYPE_VAN2, VEHICLE_TYPE_MODEL_RECORD})
+    LoadTstModel(VEHICLE_HELICOPTER, vehicleModelSlots[VEHICLE_HELICOPTER], path);
+    LoadVehicleModelTst(VEHICLE_HELICOPTER, path);
+    LoadVehicleModelTst(VEHICLE_VAN2, path);
+    LoadVehicleModelTstWithHull(VEHICLE_PICKUP, path);
+    for (int t : {VEHICLE_HELICOPTER, VEHICLE_VAN2, VEHICLE_PICKUP})
         CheckModel(vehicleModels[t]);
-    vehicleTypes[VEHICLE_TYPE_VAN2].hasModelFile = 1;
-    BuildVehicleModelMesh(trafficModelSlots[VEHICLE_TYPE_VAN2], VEHICLE_TYPE_VAN2);
-    BuildMeshModelFromVehicleModel(VEHICLE_TYPE_HELICOPTER, vehicleModelSlots[VEHICLE_TYPE_HELICOPTER]);
-    BuildHullModel(&vehicleModels[VEHICLE_TYPE_MODEL_RECORD].subBodyHull,
-                   vehiclePartModels[VEHICLE_TYPE_MODEL_RECORD][0]);
+    vehicleTypes[VEHICLE_VAN2].hasModelFile = 1;
+    BuildVehicleModelMesh(trafficModelSlots[VEHICLE_VAN2], VEHICLE_VAN2);
+    BuildMeshModelFromVehicleModel(VEHICLE_HELICOPTER, vehicleModelSlots[VEHICLE_HELICOPTER]);
+    BuildHullModel(&vehicleModels[VEHICLE_PICKUP].subBodyHull,
+                   vehiclePartModels[VEHICLE_PICKUP][0]);
     return 0;
 }

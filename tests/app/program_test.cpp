@@ -239,6 +239,7 @@ protected:
     std::string trace;  // what the drive did, printed when the test fails
     int notes = 0;      // retries made (the trace is printed then too)
     TempDir dir;
+    ProgramCopy copy;
     std::string bin, profile, run, data, log, out;
     std::vector<std::string> args;  // the program's command line after its name
     std::string window;
@@ -299,34 +300,20 @@ protected:
     bool Prepare()
     {
         std::string self = SelfDir();
-        std::string exe = self + "/../src/client/velmora";
         const char* env = std::getenv("VELMORA_DATA_DIR");
         data = env && *env ? env : self + "/../data";
-        bin = dir.file("bin");
-        profile = dir.file("profile");
-        run = dir.file("run");
-        mkdir(bin.c_str(), 0700);
-        mkdir(profile.c_str(), 0700);
-        mkdir(run.c_str(), 0700);
-        std::ifstream src(exe, std::ios::binary);
-        if (!src)
-            return false;
-        {
-            std::ofstream dst(bin + "/velmora", std::ios::binary);
-            dst << src.rdbuf();
-        }
-        chmod((bin + "/velmora").c_str(), 0755);
-        dir.write("bin/tarvek-window.ini", "[Window]\r\nMode=0\r\nFullscreenMode=1\r\n");
-        log = run + "/velmora-tarvek-debug.log";
-        out = run + "/output.txt";
-        return true;
+        const bool prepared = PrepareProgramCopy(&copy, dir.path(), self + "/../src/client/velmora");
+        bin = copy.bin;
+        profile = copy.profile;
+        run = copy.run;
+        log = copy.log;
+        out = copy.out;
+        return prepared;
     }
 
     bool Start()
     {
-        pid = SpawnProgram(bin + "/velmora", args, run, out,
-                           {"VELMORA_PROFILE_DIR=" + profile, "VELMORA_DATA_DIR=" + data, "VELMORA_NO_DIALOGS=1",
-                            "SDL_AUDIODRIVER=dummy"});
+        pid = StartProgramCopy(copy, args, data);
         return pid > 0;
     }
 

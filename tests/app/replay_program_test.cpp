@@ -121,13 +121,11 @@ class Viewer {
 public:
     Viewer()
     {
-        bin = dir.file("bin");
-        profile = dir.file("profile");
-        run = dir.file("run");
-        mkdir(bin.c_str(), 0700);
-        mkdir(profile.c_str(), 0700);
-        mkdir(run.c_str(), 0700);
-        out = run + "/output.txt";
+        copied = PrepareProgramCopy(&copy, dir.path(), ProgramPath());
+        bin = copy.bin;
+        profile = copy.profile;
+        run = copy.run;
+        out = copy.out;
     }
     ~Viewer()
     {
@@ -139,20 +137,11 @@ public:
 
     bool Start(const std::string& replay)
     {
-        std::ifstream src(ProgramPath(), std::ios::binary);
-        if (!src)
+        if (!copied)
             return false;
-        {
-            std::ofstream dst(bin + "/velmora", std::ios::binary);
-            dst << src.rdbuf();
-        }
-        chmod((bin + "/velmora").c_str(), 0755);
-        dir.write("bin/tarvek-window.ini", "[Window]\r\nMode=0\r\nFullscreenMode=1\r\n");
         dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
         const char* data = std::getenv("VELMORA_DATA_DIR");
-        pid = SpawnProgram(bin + "/velmora", {"-replay", replay}, run, out,
-                           {"VELMORA_PROFILE_DIR=" + profile, "VELMORA_DATA_DIR=" + std::string(data ? data : ""),
-                            "VELMORA_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy"});
+        pid = StartProgramCopy(copy, {"-replay", replay}, data ? data : "");
         return pid > 0;
     }
 
@@ -190,6 +179,8 @@ public:
     }
 
     TempDir dir;
+    ProgramCopy copy;
+    bool copied = false;
     std::string bin, profile, run, out, window;
     pid_t pid = -1;
     int width = 0, height = 0;

@@ -4,12 +4,12 @@
 // a per-user folder or identity that cannot be kept is told in the log.
 #include "app/app_main.h"
 #include "app/ini_file.h"
-#include "foundation/input_state.h"
 #include "app/rule_files.h"
 #include "app/settings.h"
 #include "app/steam_layer.h"
 #include "app/window_mode.h"
 #include "foundation/debug_console.h"
+#include "foundation/input_state.h"
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
 #include "foundation/text_file.h"
@@ -239,22 +239,6 @@ TEST_F(PlayerFilesTest, AnIdentityThatCannotBeKeptIsToldInTheLog)
 
 namespace {
 
-// The names in a folder, "." and ".." left out, sorted.
-std::vector<std::string> FolderNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct ProgramRun {
     bool exited = false;
     std::string log;
@@ -375,11 +359,8 @@ TEST_F(ProgramFilesTest, ASecondCopyOnTheSameFolderSavesNothingThere)
 TEST_F(ProgramFilesTest, TemporariesOfAKilledSaveAreRemovedAtStartUp)
 {
     // A save killed between writing its temporary and the rename.
-    const pid_t ended = fork();
-    if (ended == 0)
-        _exit(0);
-    waitpid(ended, nullptr, 0);
-    const std::string stale = "config.txt.saving-" + std::to_string((long)ended) + "-0";
+    const long ended = EndedProcessId();
+    const std::string stale = "config.txt.saving-" + std::to_string(ended) + "-0";
     profile.write(stale, "half");
     const ProgramRun run = RunWithoutDisplay(cwd.path(), profile.path());
     ASSERT_TRUE(run.exited);

@@ -12,6 +12,8 @@
 #include "draw/font.h"
 #include "draw/view.h"
 #include "foundation/profile_lock.h"
+#include "support/draw_layer.h"
+#include "support/folder_scope.h"
 #include "support/gl_context.h"
 
 namespace {
@@ -24,19 +26,10 @@ protected:
         GLTestBase::SetUp();
         if (HasFatalFailure())
             return;
-        ZDResetDrawLayer();
-        ZDInit(0);
-        windowWidth = drawableWidth = renderWidth = 1024;
-        windowHeight = drawableHeight = renderHeight = 576;
-        virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
-        virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
+        StartTestDrawLayer();
         BindTestFramebuffer();
         ZDBegin2D();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous = cwd;
-        const char* data = std::getenv("VELMORA_DATA_DIR");
-        ASSERT_EQ(chdir(data && data[0] ? data : "data"), 0);
+        ASSERT_TRUE(data.ok());
         ASSERT_EQ(LoadBitmapFont(0, "vcr", 0), 1);
         currentFont = 0;
         ResetProfileLock();
@@ -45,9 +38,6 @@ protected:
     {
         ResetProfileLock();
         ZDResetDrawLayer();
-        if (!previous.empty()) {
-            EXPECT_EQ(chdir(previous.c_str()), 0);
-        }
     }
     // Pixels of the notice's colour in the band under the title.
     static int NoticePixels()
@@ -57,7 +47,7 @@ protected:
         ZDFlushBatch();
         return CountTestPixelsRgb(0, 236, 1024, 256, TestPixel{255, 204, 77, 255}, 60);
     }
-    std::string previous;
+    DataDirScope data;
 };
 
 TEST_F(TitleNoticeTest, TheNoticeShowsOnlyWhileTheFolderIsClosed)

@@ -218,13 +218,13 @@ protected:
         char text[32] = {};
         std::snprintf(text, sizeof text, "%s", name);
         WriteBytes(text, 1, 32);
-        SendTo(master, hostPort, sendBuffer, SentMessageSize());
+        SendTo(master, hostPort, sendStream.data, SentMessageSize());
     }
 
     void SendJoin(const Client& c, const char* name)
     {
         WriteJoinRequest(c.accountId, 99, name, 5550000 + c.accountId);
-        SendTo(c.fd, hostPort, sendBuffer, SentMessageSize());
+        SendTo(c.fd, hostPort, sendStream.data, SentMessageSize());
     }
 
     // One input message of a client; the speaker's carries the six newest
@@ -250,7 +250,7 @@ protected:
         BeginMessage(MSG_CLIENT_INPUT);
         WireCoder coder = WireWriter();
         CodeClientInput(&coder, &input);
-        SendTo(c->fd, hostPort, sendBuffer, SentMessageSize());
+        SendTo(c->fd, hostPort, sendStream.data, SentMessageSize());
     }
 };
 

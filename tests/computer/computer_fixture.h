@@ -16,6 +16,7 @@
 #include "net/data_stream.h"
 #include "sim/data_streams.h"
 #include "sim/game_state.h"
+#include "support/folder_scope.h"
 #include "support/temp_dir.h"
 
 class ComputerTest : public ::testing::Test
@@ -23,10 +24,7 @@ class ComputerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous = cwd;
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ASSERT_TRUE(inDir.ok());
         ResetEverything();
         vl_SetupItemTypes();
         isHost = 1;
@@ -35,7 +33,6 @@ protected:
     void TearDown() override
     {
         ResetEverything();
-        ASSERT_EQ(chdir(previous.c_str()), 0);
     }
 
     static Mat3 Unit()
@@ -115,5 +112,5 @@ protected:
     }
 
     TempDir dir;
-    std::string previous;
+    CwdScope inDir{dir.path()};  // the test runs in dir
 };

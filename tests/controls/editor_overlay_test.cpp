@@ -19,6 +19,7 @@
 #include "foundation/clock.h"
 #include "models/client_world.h"
 #include "models/sphere_meshes.h"
+#include "support/folder_scope.h"
 #include "support/gl_context.h"
 #include "world/city_chunks.h"
 #include "world/city_file.h"
@@ -307,27 +308,6 @@ TEST_F(EditorOverlayTest, GuardPointsShowTwoSpheresAlongTheirFacing)
 
 // ---- Texts ------------------------------------------------------------------------
 
-class DataFolder {
-public:
-    DataFolder()
-    {
-        char cwd[PATH_MAX];
-        if (getcwd(cwd, sizeof cwd))
-            previous = cwd;
-        const char* dir = std::getenv("VELMORA_DATA_DIR");
-        entered = chdir(dir && *dir ? dir : "data") == 0;
-    }
-    ~DataFolder()
-    {
-        if (entered && !previous.empty() && chdir(previous.c_str()) != 0)
-            std::perror("chdir");
-    }
-    bool entered = false;
-
-private:
-    std::string previous;
-};
-
 class EditorHudTest : public GLTestBase {
 protected:
     void SetUp() override
@@ -342,8 +322,8 @@ protected:
         windowHeight = drawableHeight = renderHeight = 576;
         virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
         virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
-        DataFolder data;
-        ASSERT_TRUE(data.entered);
+        DataDirScope data;
+        ASSERT_TRUE(data.ok());
         ASSERT_TRUE(LoadBitmapFont(2, "rockwell", 0));
     }
     void TearDown() override

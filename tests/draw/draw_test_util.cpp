@@ -3,16 +3,10 @@
 #include "draw/batch.h"
 #include "draw/font.h"
 #include "draw/view.h"
+#include "support/draw_layer.h"
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#define STB_IMAGE_WRITE_IMPLEMENTATION
+// The writer's code is in the test support library.
 #include "stb_image_write.h"
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 #include <unistd.h>
 
@@ -27,34 +21,12 @@ void DrawGLTest::SetUp()
     GLTestBase::SetUp();
     if (HasFatalFailure())
         return;
-    ZDResetDrawLayer();
-    ZDInit(0);
-    windowWidth = drawableWidth = renderWidth = 1024;
-    windowHeight = drawableHeight = renderHeight = 576;
-    virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
-    virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
+    StartTestDrawLayer();
     BindTestFramebuffer();
     ZDBegin2D();
 }
 
 void DrawGLTest::TearDown() { ZDResetDrawLayer(); }
-
-DataDirScope::DataDirScope()
-{
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof(cwd)))
-        previous = cwd;
-    // Without the variable, the build folder's data set (ctest runs the tests
-    // in the build folder).
-    const char* dir = std::getenv("VELMORA_DATA_DIR");
-    entered = chdir(dir && *dir ? dir : "data") == 0;
-}
-
-DataDirScope::~DataDirScope()
-{
-    if (entered && !previous.empty() && chdir(previous.c_str()) != 0)
-        std::perror("chdir back");
-}
 
 static void AppendBytes(void* context, void* data, int size)
 {
@@ -91,20 +63,6 @@ void MakeTableFont(int slot, const std::string& csv, int flags)
     FontRecord* f = &fontRecords[slot];
     ZDBuildFontTables(f, csv.data(), (int)csv.size(), flags);
     f->loaded = 1;
-}
-
-CwdScope::CwdScope(const std::string& dir)
-{
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof(cwd)))
-        previous = cwd;
-    entered = chdir(dir.c_str()) == 0;
-}
-
-CwdScope::~CwdScope()
-{
-    if (entered && !previous.empty() && chdir(previous.c_str()) != 0)
-        std::perror("chdir back");
 }
 
 bool SaveTestPng(const std::string& path)

@@ -1,9 +1,10 @@
 #pragma once
 
 // Helpers of the drawing-layer tests: a GL fixture with the layer started on
-// a 1024x576 framebuffer (one pixel per virtual unit), the data folder, and
-// PNG fixtures written on the fly.
+// a 1024x576 framebuffer (one pixel per virtual unit), PNG fixtures written
+// on the fly, and (from the test support) the folder scopes.
 
+#include "support/folder_scope.h"
 #include "support/gl_context.h"
 
 #include <cstdint>
@@ -20,19 +21,6 @@ protected:
 // Resets the drawing layer's tables without a GL context.
 void ResetDrawTables();
 
-// Enters $VELMORA_DATA_DIR (else ./data) for the life of the object (the loaders read
-// relative paths such as "font/vcr.png"); returns to the old folder after.
-class DataDirScope {
-public:
-    DataDirScope();
-    ~DataDirScope();
-    bool ok() const { return entered; }
-
-private:
-    std::string previous;
-    bool entered = false;
-};
-
 // Encodes a PNG of width x height with `components` bytes a pixel (rows top first).
 std::string EncodePng(int width, int height, int components, const std::vector<uint8_t>& pixels);
 
@@ -42,18 +30,6 @@ std::string MakeFontCsv(int cellHeight, const std::vector<std::pair<int, int>>& 
 
 // Marks slot `slot` loaded with the tables built from a CSV (no GL, no file).
 void MakeTableFont(int slot, const std::string& csv, int flags);
-
-// Enters a folder for the life of the object.
-class CwdScope {
-public:
-    explicit CwdScope(const std::string& dir);
-    ~CwdScope();
-    bool ok() const { return entered; }
-
-private:
-    std::string previous;
-    bool entered = false;
-};
 
 // Writes the test framebuffer as a PNG (for looking at a failing test).
 bool SaveTestPng(const std::string& path);

@@ -16,11 +16,12 @@
 
 #include "draw/draw_test_util.h"
 #include "draw/gl.h"
+#include "draw/gui_fixture.h"
 #include "draw/shapes.h"
 #include "draw/text.h"
 #include "draw/view.h"
-#include "draw/gui_fixture.h"
 #include "stb_image.h"
+#include "support/golden_picture.h"
 
 namespace {
 
@@ -37,23 +38,9 @@ bool Near(int value, float level, int tolerance = 3)
     return std::abs(value - (int)std::lround(level * 255.0f)) <= tolerance;
 }
 
-// tests/data of the source tree: from the test environment, else found
-// beside this source file.
-std::string TestDataDir()
-{
-    const char* dir = std::getenv("VELMORA_TEST_DATA");
-    if (dir && *dir) {
-        return dir;
-    }
-    std::string here = __FILE__;
-    std::string::size_type slash = here.rfind("/draw/");
-    std::string tests = slash == std::string::npos ? std::string("tests") : here.substr(0, slash);
-    return tests + "/data";
-}
-
 std::string GoldenPath()
 {
-    return TestDataDir() + "/gui_screen_golden.png";
+    return TestSourceDataFolder() + "/gui_screen_golden.png";
 }
 
 // Blocks of two RGB images of one size compared by the mean absolute
@@ -123,7 +110,7 @@ protected:
         }
         ClearInputState();
         ZDResetGui();
-        CwdScope data(TestDataDir());
+        CwdScope data(TestSourceDataFolder());
         ASSERT_TRUE(data.ok()) << "VELMORA_TEST_DATA must name tests/data";
         ASSERT_EQ(LoadBitmapFont(GUI_FONT_SLOT, "rockwell", 0), 1);
         guiFont = GUI_FONT_SLOT;

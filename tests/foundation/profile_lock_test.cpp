@@ -5,6 +5,7 @@
 
 #include "foundation/debug_console.h"
 #include "foundation/safe_file.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -21,32 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::vector<std::string> FolderNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// A process id that is not running: a child that has ended and been reaped.
-long EndedProcess()
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return (long)pid;
-}
 
 class ProfileLockTest : public ::testing::Test {
 protected:
@@ -148,7 +123,7 @@ TEST_F(ProfileLockTest, TheHolderKeepsTheLockUntilItEnds)
 
 TEST_F(ProfileLockTest, TemporariesOfKilledSavesAreRemoved)
 {
-    const long ended = EndedProcess();
+    const long ended = EndedProcessId();
     const std::string endedName = "config.txt.saving-" + std::to_string(ended) + "-3";
     const std::string runningName = "server.vlk.saving-" + std::to_string((long)getpid()) + "-0";
     profile.write(endedName, "half a file");

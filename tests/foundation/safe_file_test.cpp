@@ -36,21 +36,6 @@ int CountOf(const std::string& text, const std::string& what)
     return n;
 }
 
-// The names in a folder, "." and ".." left out.
-std::vector<std::string> FolderNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
-
 // Bytes that differ at every position, so that a mixed old and new file shows.
 std::string Pattern(size_t size, int seed)
 {

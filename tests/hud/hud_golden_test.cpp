@@ -10,17 +10,6 @@
 #include <climits>
 #include <cstdlib>
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include "stb_image_write.h"
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-#include "stb_image.h"
-
 #include "draw/batch.h"
 #include "draw/font.h"
 #include "draw/view.h"
@@ -30,40 +19,12 @@
 #include "hud/main_hud.h"
 #include "hud/target_marker.h"
 #include "net/render_interpolation.h"
+#include "support/draw_layer.h"
+#include "support/folder_scope.h"
 #include "support/gl_context.h"
+#include "support/golden_picture.h"
 
 namespace {
-
-constexpr int GOLDEN_CHANNEL_TOLERANCE = 12;
-constexpr double GOLDEN_OFF_FRACTION = 0.01;
-
-std::string TestDataDir()
-{
-    const char* dir = std::getenv("VELMORA_TEST_DATA");
-    if (dir && *dir)
-        return dir;
-    std::string here = __FILE__;
-    std::string::size_type slash = here.rfind("/hud/");
-    return (slash == std::string::npos ? std::string("tests") : here.substr(0, slash)) + "/data";
-}
-
-struct Picture
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-int OffPixels(const Picture& a, const Picture& b)
-{
-    int off = 0;
-    for (size_t p = 0; p + 2 < a.rgb.size(); p += 3) {
-        int d = 0;
-        for (int k = 0; k < 3; k++)
-            d = std::max(d, std::abs((int)a.rgb[p + k] - (int)b.rgb[p + k]));
-        off += d > GOLDEN_CHANNEL_TOLERANCE;
-    }
-    return off;
-}
 
 class HudGoldenTest : public HudTest
 {
@@ -73,17 +34,11 @@ protected:
         HudTest::SetUp();
         hudRecorder = nullptr;
         ASSERT_TRUE(OpenTestGL(1024, 576)) << TestGLError();
-        ZDResetDrawLayer();
-        ZDInit(0);
-        windowWidth = drawableWidth = renderWidth = 1024;
-        windowHeight = drawableHeight = renderHeight = 576;
-        virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
-        virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
+        StartTestDrawLayer();
         char cwd[PATH_MAX];
         if (getcwd(cwd, sizeof cwd))
             previous = cwd;
-        const char* dir = std::getenv("VELMORA_DATA_DIR");
-        ASSERT_EQ(chdir(dir && *dir ? dir : "data"), 0);
+        ASSERT_EQ(chdir(TestGameDataFolder().c_str()), 0);
         ASSERT_TRUE(LoadBitmapFont(0, "vcr", 0));
         ASSERT_TRUE(LoadBitmapFont(1, "osd-white", 2));
         ASSERT_TRUE(LoadBitmapFont(2, "rockwell", 0));
@@ -166,26 +121,7 @@ TEST_F(HudGoldenTest, PracticeGameHudMatchesTheGoldenPicture)
         lit += actual.rgb[p] > 200 && actual.rgb[p + 1] > 200 && actual.rgb[p + 2] > 200;
     EXPECT_GT(lit, 500);
 
-    const std::string golden = TestDataDir() + "/hud_frame_golden.png";
-    const char* update = std::getenv("VELMORA_UPDATE_GOLDEN");
-    if (update && *update == '1') {
-        ASSERT_NE(stbi_write_png(golden.c_str(), 1024, 576, 3, actual.rgb.data(), 1024 * 3), 0) << golden;
-        GTEST_SKIP() << "golden picture written to " << golden;
-    }
-    Picture expected;
-    int comps = 0;
-    unsigned char* data = stbi_load(golden.c_str(), &expected.width, &expected.height, &comps, 3);
-    ASSERT_NE(data, nullptr) << "missing " << golden << " (VELMORA_UPDATE_GOLDEN=1 writes it)";
-    expected.rgb.assign(data, data + (size_t)expected.width * expected.height * 3);
-    stbi_image_free(data);
-    ASSERT_EQ(expected.width, 1024);
-    ASSERT_EQ(expected.height, 576);
-    const int off = OffPixels(actual, expected);
-    if (off > (int)(GOLDEN_OFF_FRACTION * 1024 * 576)) {
-        const std::string out = previous + "/hud_frame_actual.png";
-        stbi_write_png(out.c_str(), 1024, 576, 3, actual.rgb.data(), 1024 * 3);
-        ADD_FAILURE() << off << " pixels differ from " << golden << "; actual picture in " << out;
-    }
+    ExpectGoldenPicture(actual, TestSourceDataFolder() + "/hud_frame_golden.png", previous + "/hud_frame_actual.png");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "items/item.h"
 #include "items/item_types.h"
 #include "sim/game_state.h"
+#include "support/folder_scope.h"
 #include "support/temp_dir.h"
 
 class ItemsTest : public ::testing::Test
@@ -19,10 +20,7 @@ class ItemsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous = cwd;
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ASSERT_TRUE(inDir.ok());
         ResetEverything();
         vl_SetupItemTypes();
         isHost = 1;
@@ -31,11 +29,10 @@ protected:
     void TearDown() override
     {
         ResetEverything();
-        ASSERT_EQ(chdir(previous.c_str()), 0);
     }
 
     TempDir dir;
-    std::string previous;
+    CwdScope inDir{dir.path()};  // the test runs in dir
 };
 
 inline Mat3 Identity()

@@ -11,6 +11,7 @@
 #include "controls/camera_views.h"
 #include "models/client_world.h"
 #include "rules/map_choice.h"
+#include "support/folder_scope.h"
 #include "support/temp_dir.h"
 #include "world/building_file.h"
 #include "world/city_file.h"
@@ -22,15 +23,12 @@ class ClientWorldTest : public ::testing::Test
 {
 protected:
     TempDir dir;
-    std::string previous;
+    CwdScope inDir{dir.path()};  // the test runs in dir
     char savedMap[MAP_NAME_SIZE];
 
     void SetUp() override
     {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous = cwd;
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ASSERT_TRUE(inDir.ok());
         std::memcpy(savedMap, mapName, sizeof savedMap);
         std::snprintf(mapName, sizeof mapName, "town");
         buildingPlacementCount = 0;
@@ -43,7 +41,6 @@ protected:
         EXPECT_STREQ(MapFolder(), "");
         std::memcpy(mapName, savedMap, sizeof savedMap);
         buildingPlacementCount = 0;
-        ASSERT_EQ(chdir(previous.c_str()), 0);
     }
 
     static void WriteBuilding(const char* file, int sizeX, int anchorZ)

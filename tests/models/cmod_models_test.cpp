@@ -13,6 +13,7 @@
 #include "models/model_builder.h"
 #include "models/model_file_blocks.h"
 #include "models/model_slots.h"
+#include "support/folder_scope.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -57,22 +58,18 @@ class CModTest : public ::testing::Test
 {
 protected:
     TempDir dir;
-    std::string previous;
+    CwdScope inDir{dir.path()};  // the test runs in dir
 
     void SetUp() override
     {
         ResetModelTables();
         ResetCModWorkspace();
         ResetWorldFileProblems();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous = cwd;
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ASSERT_TRUE(inDir.ok());
         ASSERT_TRUE(MakeModelFolder());
     }
     void TearDown() override
     {
-        ASSERT_EQ(chdir(previous.c_str()), 0);
         ResetModelTables();
         ResetCModWorkspace();
     }

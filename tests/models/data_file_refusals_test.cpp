@@ -20,6 +20,7 @@
 #include "models/model_slots.h"
 #include "models/tst_models.h"
 #include "support/child_process.h"
+#include "support/folder_scope.h"
 #include "support/temp_dir.h"
 #include "world/binary_io.h"
 
@@ -35,16 +36,12 @@ protected:
         ResetItemModelFiles();
         ResetModelFileWorkspace();
         ResetWorldFileProblems();
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous = cwd;
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ASSERT_TRUE(inDir.ok());
         for (const char* folder : {"data", "data/model", "data/item"})
             ASSERT_EQ(mkdir(folder, 0700), 0);
     }
     void TearDown() override
     {
-        ASSERT_EQ(chdir(previous.c_str()), 0);
         ResetModelTables();
         ResetCModWorkspace();
         ResetItemModelFiles();
@@ -52,7 +49,7 @@ protected:
         ResetWorldFileProblems();
     }
     TempDir dir;
-    std::string previous;
+    CwdScope inDir{dir.path()};  // the test runs in dir
 };
 
 enum class Kind { Folder, Fifo };

@@ -21,6 +21,7 @@
 #include "models/item_meshes.h"
 #include "models/model_builder.h"
 #include "models/startup_textures.h"
+#include "support/folder_scope.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -29,13 +30,10 @@ class ItemMeshesTest : public ::testing::Test
 {
 protected:
     TempDir dir;
-    std::string previous;
+    CwdScope inDir{dir.path()};  // the test runs in dir
     void SetUp() override
     {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous = cwd;
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ASSERT_TRUE(inDir.ok());
         ASSERT_EQ(system("mkdir -p data/item"), 0);
         ResetItemMeshes();
         ResetModelTables();
@@ -48,7 +46,6 @@ protected:
         ResetItemMeshes();
         ResetModelTables();
         ResetTextureSlots();
-        ASSERT_EQ(chdir(previous.c_str()), 0);
     }
     // Mesh 0: a quad of two triangles with the picture "skin.png".
     static void FillMesh()

@@ -9,6 +9,7 @@
 
 #include "items/item.h"
 #include "models/item_set_files.h"
+#include "support/folder_scope.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -17,15 +18,12 @@ class ItemSetFilesTest : public ::testing::Test
 {
 protected:
     TempDir dir;
-    std::string previous;
+    CwdScope inDir{dir.path()};  // the test runs in dir
     char savedNames[ITEM_SET_NAMED_TYPES][64];
 
     void SetUp() override
     {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous = cwd;
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ASSERT_TRUE(inDir.ok());
         ASSERT_EQ(system("mkdir -p data/itemset data/mission"), 0);
         ResetItemSets();
         ResetMissionMaps();
@@ -48,7 +46,6 @@ protected:
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         EXPECT_EQ(std::string(cwd), dir.path());
-        ASSERT_EQ(chdir(previous.c_str()), 0);
     }
 
     static void FillSet(int n, std::initializer_list<const char*> names)

@@ -357,7 +357,7 @@ TEST_F(TstModelTest, FileFromOurWriterBecomesAFlatModelWithTheOffset)
     EXPECT_EQ(heli.vertices[3], 16.5f);
     EXPECT_EQ(heli.vertices[4], 0.0f);
 
-    LoadTstModel(VEHICLE_TYPE_VAN2, 40, path.c_str());
+    LoadTstModel(VEHICLE_VAN2, 40, path.c_str());
     EXPECT_EQ(modelSlots[40].vertices[1], 2.0f);
     EXPECT_EQ(modelSlots[40].vertices[2], 3.0f);
     EXPECT_EQ(worldFileProblemCount, 0);

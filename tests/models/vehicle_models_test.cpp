@@ -94,13 +94,13 @@ TEST_F(VehicleModelsTest, TstReplacesTheFaceMeshAndPanesOfTheHelicopter)
     const std::string path = SaveTstFile(dir, "helitest.tst", 0);
     ResetModelFileWorkspace();
 
-    VehicleModel& m = vehicleModels[VEHICLE_TYPE_HELICOPTER];
+    VehicleModel& m = vehicleModels[VEHICLE_HELICOPTER];
     m.polygons[0].kind = 7;  // the model loader's own words stay
     m.polygons[0].corners[4] = 66;
     m.panelCount = 9;
     m.collisionVertexCount = 3;
     m.collisionVertices[0] = {5, 5, 5};
-    LoadVehicleModelTst(VEHICLE_TYPE_HELICOPTER, path.c_str());
+    LoadVehicleModelTst(VEHICLE_HELICOPTER, path.c_str());
 
     ASSERT_EQ(m.centredVertexCount, 5);
     EXPECT_EQ(m.centredVertices[0].x, 1.0f);  // (1, 2, 3) raised on y and z
@@ -143,8 +143,8 @@ TEST_F(VehicleModelsTest, TstOfTheVanIsUsedAsStoredAndReplacesTheCollisionMesh)
     }));
     ResetModelFileWorkspace();
 
-    VehicleModel& m = vehicleModels[VEHICLE_TYPE_VAN2];
-    LoadVehicleModelTst(VEHICLE_TYPE_VAN2, path.c_str());
+    VehicleModel& m = vehicleModels[VEHICLE_VAN2];
+    LoadVehicleModelTst(VEHICLE_VAN2, path.c_str());
     EXPECT_EQ(m.centredVertices[0].y, 2.0f);
     EXPECT_EQ(m.panels[0].corners[3].z, 9.0f);
     ASSERT_EQ(m.collisionVertexCount, 5);
@@ -166,9 +166,9 @@ TEST_F(VehicleModelsTest, RefusedTstFilesChangeNothing)
         int withCollision;
     };
     const Case cases[] = {
-        {"a pane of two points", VEHICLE_TYPE_HELICOPTER, [] { modelFileWorkspace.pointSets[1].pointCount = 2; }, 0},
-        {"a van without its collision mesh", VEHICLE_TYPE_VAN2, [] {}, 0},
-        {"more vertices than a model holds", VEHICLE_TYPE_HELICOPTER,
+        {"a pane of two points", VEHICLE_HELICOPTER, [] { modelFileWorkspace.pointSets[1].pointCount = 2; }, 0},
+        {"a van without its collision mesh", VEHICLE_VAN2, [] {}, 0},
+        {"more vertices than a model holds", VEHICLE_HELICOPTER,
          [] {
              modelFileWorkspace.vertexCount = VEHICLE_MODEL_MAX_VERTICES + 1;
          },
@@ -192,8 +192,8 @@ TEST_F(VehicleModelsTest, RefusedTstFilesChangeNothing)
     }
     // A missing file changes nothing and says nothing.
     ResetWorldFileProblems();
-    LoadVehicleModelTst(VEHICLE_TYPE_HELICOPTER, (dir.path() + "/missing.tst").c_str());
-    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].centredVertexCount, 1);
+    LoadVehicleModelTst(VEHICLE_HELICOPTER, (dir.path() + "/missing.tst").c_str());
+    EXPECT_EQ(vehicleModels[VEHICLE_HELICOPTER].centredVertexCount, 1);
     EXPECT_EQ(worldFileProblemCount, 0);
 }
 
@@ -279,7 +279,7 @@ TEST_F(VehicleModelsTest, LastQuadShowsItsBackOnlyForCarsVansAndTheHelicopter)
 
 TEST_F(VehicleModelsTest, PartQuadsGoToThePartListOfTheVehicleModelOnly)
 {
-    for (int type : {11, VEHICLE_TYPE_TRAIN}) {
+    for (int type : {11, VEHICLE_TRAIN}) {
         ResetVehicleTypeTables();
         ResetModelTables();
         VehicleType& t = MakeBody(type, 10);
@@ -296,7 +296,7 @@ TEST_F(VehicleModelsTest, PartQuadsGoToThePartListOfTheVehicleModelOnly)
         EXPECT_EQ(s.parts[0].faceIndex, 1);
         EXPECT_EQ(s.parts[1].faceIndex, 2);
         EXPECT_EQ(s.parts[2].faceIndex, 3);
-        const float pull = type == VEHICLE_TYPE_TRAIN ? 1.0f : 0.975f;
+        const float pull = type == VEHICLE_TRAIN ? 1.0f : 0.975f;
         const Vec3 g = s.centre;
         const Vec3 p1 = {t.nodes[1].position.x - g.x, t.nodes[1].position.y - g.y, t.nodes[1].position.z - g.z};
         const Vec3 p2 = {t.nodes[2].position.x - g.x, t.nodes[2].position.y - g.y, t.nodes[2].position.z - g.z};
@@ -320,19 +320,19 @@ TEST_F(VehicleModelsTest, PartQuadsGoToThePartListOfTheVehicleModelOnly)
 
 TEST_F(VehicleModelsTest, TrainUpwardFacesAndTypeOneBoxesTakeTheirSpots)
 {
-    VehicleType& train = MakeBody(VEHICLE_TYPE_TRAIN, 6);
+    VehicleType& train = MakeBody(VEHICLE_TRAIN, 6);
     train.nodes[4].position = {0, 0, 1};
     train.nodes[5].position = {1, 0, 0};
     // (0, 5, 4) faces up, (0, 4, 5) down.
     train.faces[train.faceCount++] = VehicleBodyFace{VEHICLE_FACE_TRIANGLE, {0, 4, 5, 0}, {-1, -1, -1, -1}, {}, {}, 0};
     train.faces[train.faceCount++] = VehicleBodyFace{VEHICLE_FACE_TRIANGLE, {0, 5, 4, 0}, {-1, -1, -1, -1}, {}, {}, 0};
-    const int slot = vehicleModelSlots[VEHICLE_TYPE_TRAIN];
-    BuildVehicleBodyModel(slot, VEHICLE_TYPE_TRAIN);
+    const int slot = vehicleModelSlots[VEHICLE_TRAIN];
+    BuildVehicleBodyModel(slot, VEHICLE_TRAIN);
     EXPECT_EQ(modelSlots[slot].faceNormals[3 * 1 + 1], 1.0f);
     EXPECT_EQ(UV(slot, 0, 0), std::make_pair(16.5f, 0.0f));
     EXPECT_EQ(UV(slot, 1, 0), std::make_pair(0.75f, 0.0f));
-    BuildTrafficBodyModel(trafficModelSlots[VEHICLE_TYPE_TRAIN], VEHICLE_TYPE_TRAIN);
-    EXPECT_EQ(UV(trafficModelSlots[VEHICLE_TYPE_TRAIN], 1, 0), std::make_pair(16.5f, 0.0f));
+    BuildTrafficBodyModel(trafficModelSlots[VEHICLE_TRAIN], VEHICLE_TRAIN);
+    EXPECT_EQ(UV(trafficModelSlots[VEHICLE_TRAIN], 1, 0), std::make_pair(16.5f, 0.0f));
 
     VehicleType& car = MakeBody(1, 20);
     AddQuad(car, 0, 1, 2, 3, 0);
@@ -427,14 +427,14 @@ TEST_F(VehicleModelsTest, ModelMeshTakesSpotsByKindAndTrafficSlotsAddThePanes)
 
 TEST_F(VehicleModelsTest, RecordCopySplitsQuadsOnTheColourMarker)
 {
-    VehicleModel& m = vehicleModels[VEHICLE_TYPE_MODEL_RECORD];
+    VehicleModel& m = vehicleModels[VEHICLE_PICKUP];
     m.centredVertexCount = 4;
     for (int i = 0; i < 4; i++)
         m.centredVertices[i] = {(float)(i & 1), (float)(i >> 1), 0};
     m.polygonCount = 1;
     m.polygons[0] = {4, {0, 1, 2, 3, 0}, 2};
     modelBuilder.edgeCount = 5;  // an earlier model's edges are not carried over
-    BuildMeshModelFromVehicleModel(VEHICLE_TYPE_MODEL_RECORD, 40);
+    BuildMeshModelFromVehicleModel(VEHICLE_PICKUP, 40);
     ASSERT_EQ(modelSlots[40].triangleCount, 2);
     EXPECT_EQ(Triangle(40, 0), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(Triangle(40, 1), (std::vector<int>{0, 2, 3}));
@@ -460,8 +460,8 @@ TEST_F(VehicleModelsTest, VehicleStepWithEmptyTablesLeavesBodiesEmptyAndRecordSe
     EXPECT_TRUE(finished(trafficModelSlots[4]));
     EXPECT_EQ(modelSlots[vehicleModelSlots[4]].triangleCount, 0);
     EXPECT_FALSE(finished(vehicleModelSlots[3]));
-    EXPECT_FALSE(finished(vehicleModelSlots[VEHICLE_TYPE_HELICOPTER]));
-    EXPECT_FALSE(finished(trafficModelSlots[VEHICLE_TYPE_VAN2]));
+    EXPECT_FALSE(finished(vehicleModelSlots[VEHICLE_HELICOPTER]));
+    EXPECT_FALSE(finished(trafficModelSlots[VEHICLE_VAN2]));
     EXPECT_TRUE(finished(vehicleModelSlots[17]));
     EXPECT_TRUE(finished(trafficModelSlots[17]));
     EXPECT_EQ(modelSlots[vehicleModelSlots[17]].triangleCount, 0);
@@ -666,7 +666,7 @@ TEST_F(VehicleModelsTest, HullModelSplitsQuadsAndRecordSeventeenDrawsItsSubBodyH
     }
     const int32_t quad[4] = {0, 1, 3, 2};
     AddHullFace(4, quad);
-    ASSERT_EQ(FinishHull(&vehicleModels[VEHICLE_TYPE_MODEL_RECORD].subBodyHull), 1);
+    ASSERT_EQ(FinishHull(&vehicleModels[VEHICLE_PICKUP].subBodyHull), 1);
 
     TempDir empty;
     char cwd[4096];
@@ -674,7 +674,7 @@ TEST_F(VehicleModelsTest, HullModelSplitsQuadsAndRecordSeventeenDrawsItsSubBodyH
     ASSERT_EQ(chdir(empty.path().c_str()), 0);
     BuildVehicleTypeModels();
     ASSERT_EQ(chdir(cwd), 0);
-    const int slot = vehiclePartModels[VEHICLE_TYPE_MODEL_RECORD][0];
+    const int slot = vehiclePartModels[VEHICLE_PICKUP][0];
     EXPECT_EQ(slot, 132);
     ASSERT_EQ(modelSlots[slot].triangleCount, 2);
     EXPECT_EQ(Triangle(slot, 0), (std::vector<int>{0, 1, 3}));

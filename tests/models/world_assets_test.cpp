@@ -134,7 +134,7 @@ TEST_F(WorldAssetsGLTest, EveryStepRunsWithAnEmptyDataFolder)
     EXPECT_EQ(Triangles(itemModels[ITEM_TYPE_TABLE]), 60);
     // File models are empty, and so are the types no step builds.
     const int fromFiles[] = {itemModels[ITEM_TYPE_AK47], itemModels[ITEM_TYPE_CELL_PHONE], headModels[0], hairModels[24],
-                             vehicleModelSlots[VEHICLE_TYPE_HELICOPTER], trafficModelSlots[8], itemModels[0],
+                             vehicleModelSlots[VEHICLE_HELICOPTER], trafficModelSlots[8], itemModels[0],
                              itemModels[31], itemModels[32], itemModels[39], itemModels[40], itemModels[42],
                              itemModels[43], itemModels[9], itemModels[10], itemModels[45]};
     for (int slot : fromFiles)
@@ -178,21 +178,21 @@ TEST_F(WorldAssetsGLTest, SampleDataFillsTheFileSlots)
     const int fromFiles[] = {itemModels[ITEM_TYPE_AK47], itemModels[ITEM_TYPE_CELL_PHONE], itemModels[ITEM_TYPE_9MM],
                              itemModels[ITEM_TYPE_SOCCER_BALL], headModels[0], headModels[20], hairModels[8],
                              hairModels[24], itemModels[39], itemModels[40], itemModels[42], itemModels[43],
-                             itemModels[9], itemModels[10], itemModels[45], vehicleModelSlots[VEHICLE_TYPE_HELICOPTER],
-                             trafficModelSlots[VEHICLE_TYPE_HELICOPTER], vehicleModelSlots[8], trafficModelSlots[8]};
+                             itemModels[9], itemModels[10], itemModels[45], vehicleModelSlots[VEHICLE_HELICOPTER],
+                             trafficModelSlots[VEHICLE_HELICOPTER], vehicleModelSlots[8], trafficModelSlots[8]};
     for (int slot : fromFiles)
         EXPECT_GT(Triangles(slot), 0) << "slot " << slot;
     EXPECT_EQ(itemSetCount, 8);  // four built in, four files
     // The helicopter's and the van's mesh files replaced their models' meshes
     // and panels, and the van's collision mesh.
-    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].centredVertexCount, 8);
-    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].polygonCount, 6);
-    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].panelCount, 2);
+    EXPECT_EQ(vehicleModels[VEHICLE_HELICOPTER].centredVertexCount, 8);
+    EXPECT_EQ(vehicleModels[VEHICLE_HELICOPTER].polygonCount, 6);
+    EXPECT_EQ(vehicleModels[VEHICLE_HELICOPTER].panelCount, 2);
     // The helicopter keeps the collision mesh of the car model it is built on.
-    EXPECT_GT(vehicleModels[VEHICLE_TYPE_HELICOPTER].collisionVertexCount, 0);
-    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_HELICOPTER].collisionVertexCount, vehicleModels[0].collisionVertexCount);
-    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_VAN2].collisionVertexCount, 8);
-    EXPECT_EQ(vehicleModels[VEHICLE_TYPE_VAN2].collisionFaceCount, 6);
+    EXPECT_GT(vehicleModels[VEHICLE_HELICOPTER].collisionVertexCount, 0);
+    EXPECT_EQ(vehicleModels[VEHICLE_HELICOPTER].collisionVertexCount, vehicleModels[0].collisionVertexCount);
+    EXPECT_EQ(vehicleModels[VEHICLE_VAN2].collisionVertexCount, 8);
+    EXPECT_EQ(vehicleModels[VEHICLE_VAN2].collisionFaceCount, 6);
 
     EXPECT_EQ(textureSlots[terrainColorTexture].width, 128);
     EXPECT_EQ(textureSlots[terrainColorTexture].levelCount, 8);

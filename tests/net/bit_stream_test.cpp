@@ -18,7 +18,7 @@ protected:
     static void Deliver()
     {
         const int32_t size = SentMessageSize();
-        std::memcpy(receiveBuffer, sendBuffer, (size_t)size);
+        std::memcpy(receiveStream.data, sendStream.data, (size_t)size);
         BeginReading(size);
     }
 };
@@ -30,12 +30,12 @@ TEST_F(BitStreamTest, ExampleFieldsPackLeastSignificantBitFirst)
     EXPECT_EQ(WriteBits(&a, 2), 1);
     EXPECT_EQ(WriteBits(&b, 5), 1);
     EXPECT_EQ(WriteBits(&c, 12), 1);
-    EXPECT_EQ(sendBuffer[5], 0x7F);
-    EXPECT_EQ(sendBuffer[6], 0x5E);
-    EXPECT_EQ(sendBuffer[7] & 0x07, 0x05);
-    EXPECT_EQ(sendLength, 7);
-    EXPECT_EQ(sendBitPos, 3);
-    EXPECT_EQ(std::memcmp(sendBuffer, "7DFP\x05", 5), 0);
+    EXPECT_EQ(sendStream.data[5], 0x7F);
+    EXPECT_EQ(sendStream.data[6], 0x5E);
+    EXPECT_EQ(sendStream.data[7] & 0x07, 0x05);
+    EXPECT_EQ(sendStream.size, 7);
+    EXPECT_EQ(sendStream.writeBit, 3);
+    EXPECT_EQ(std::memcmp(sendStream.data, "7DFP\x05", 5), 0);
 
     Deliver();
     int32_t type = -1, x = 0, y = 0, z = 0;
@@ -52,13 +52,13 @@ TEST_F(BitStreamTest, ExampleFieldsPackLeastSignificantBitFirst)
 
 TEST_F(BitStreamTest, StaleBufferBitsNeverLeakIntoAField)
 {
-    std::memset(sendBuffer, 0xFF, 64);
+    std::memset(sendStream.data, 0xFF, 64);
     BeginMessage(1);
     const int32_t zero = 0;
     WriteBits(&zero, 3);
     WriteBits(&zero, 13);
-    EXPECT_EQ(sendBuffer[5], 0);
-    EXPECT_EQ(sendBuffer[6], 0);
+    EXPECT_EQ(sendStream.data[5], 0);
+    EXPECT_EQ(sendStream.data[6], 0);
 }
 
 // Random field sequences written after every possible starting offset read
@@ -77,7 +77,7 @@ TEST_F(BitStreamTest, RandomFieldsRoundTripAtEveryBitOffset)
                 values[i] = (int32_t)(random() & ((1u << widths[i]) - 1));
                 ASSERT_EQ(WriteBits(&values[i], widths[i]), 1);
             }
-            const int32_t endLength = sendLength, endBit = sendBitPos;
+            const int32_t endLength = sendStream.size, endBit = sendStream.writeBit;
             Deliver();
             int32_t v;
             ReadBits(&v, 8);
@@ -86,8 +86,8 @@ TEST_F(BitStreamTest, RandomFieldsRoundTripAtEveryBitOffset)
                 ASSERT_EQ(ReadBits(&v, widths[i]), 1);
                 ASSERT_EQ(v, values[i]) << "offset " << offset << " field " << i << " width " << widths[i];
             }
-            EXPECT_EQ(readPos, endLength);
-            EXPECT_EQ(readBitPos, endBit);
+            EXPECT_EQ(receiveStream.readPos, endLength);
+            EXPECT_EQ(receiveStream.readBit, endBit);
         }
     }
 }
@@ -98,8 +98,8 @@ TEST_F(BitStreamTest, ThirtyOneBitFieldAtBitSevenSpansFiveBytes)
     const int32_t seven = 0x7F, big = 0x5A5A5A5A & 0x7FFFFFFF;
     WriteBits(&seven, 7);
     WriteBits(&big, 31);
-    EXPECT_EQ(sendLength, 5 + 4);
-    EXPECT_EQ(sendBitPos, 6);
+    EXPECT_EQ(sendStream.size, 5 + 4);
+    EXPECT_EQ(sendStream.writeBit, 6);
     Deliver();
     int32_t v;
     ReadBits(&v, 8);
@@ -144,10 +144,10 @@ TEST_F(BitStreamTest, RawFieldStartsAtNextWholeByte)
     const int32_t three = 5, raw = -123456;
     WriteBits(&three, 3);
     WriteBytes(&raw, 4, 1);
-    EXPECT_EQ(sendLength, 10);
-    EXPECT_EQ(sendBitPos, 0);
+    EXPECT_EQ(sendStream.size, 10);
+    EXPECT_EQ(sendStream.writeBit, 0);
     int32_t stored;
-    std::memcpy(&stored, sendBuffer + 6, 4);
+    std::memcpy(&stored, sendStream.data + 6, 4);
     EXPECT_EQ(stored, raw);
     Deliver();
     int32_t v, back = 0;
@@ -161,8 +161,8 @@ TEST_F(BitStreamTest, RawFieldStartsAtNextWholeByte)
 // destination and both cursors are left as they were.
 TEST_F(BitStreamTest, ReadsAreRefusedBitExactlyAtTheMessageEnd)
 {
-    std::memset(receiveBuffer, 0xEE, 32);
-    std::memcpy(receiveBuffer, "7DFP\x01\xAA\xBB\xCC", 8);
+    std::memset(receiveStream.data, 0xEE, 32);
+    std::memcpy(receiveStream.data, "7DFP\x01\xAA\xBB\xCC", 8);
     struct Case { int skipBits; int width; int bytes; int accepted; };
     const Case cases[] = {
         {0, 24, 0, 1},    // exactly the three body bytes
@@ -185,7 +185,7 @@ TEST_F(BitStreamTest, ReadsAreRefusedBitExactlyAtTheMessageEnd)
             ASSERT_EQ(ReadBits(&v, n), 1);
             skip -= n;
         }
-        const int32_t pos = readPos, bit = readBitPos;
+        const int32_t pos = receiveStream.readPos, bit = receiveStream.readBit;
         int32_t dest = 0x1234;
         uint8_t bytes[8] = {9, 9, 9, 9, 9, 9, 9, 9};
         const int got = c.width > 0 ? ReadBits(&dest, c.width) : ReadBytes(bytes, 1, c.bytes);
@@ -194,8 +194,8 @@ TEST_F(BitStreamTest, ReadsAreRefusedBitExactlyAtTheMessageEnd)
         if (!c.accepted) {
             EXPECT_EQ(dest, 0x1234);
             EXPECT_EQ(bytes[0], 9);
-            EXPECT_EQ(readPos, pos);
-            EXPECT_EQ(readBitPos, bit);
+            EXPECT_EQ(receiveStream.readPos, pos);
+            EXPECT_EQ(receiveStream.readBit, bit);
         }
     }
 }
@@ -203,29 +203,184 @@ TEST_F(BitStreamTest, ReadsAreRefusedBitExactlyAtTheMessageEnd)
 TEST_F(BitStreamTest, WritesAreRefusedWhenTheFieldDoesNotFit)
 {
     const int32_t ones = -1;
-    sendLength = MESSAGE_BUFFER_SIZE - 1;
-    sendBitPos = 1;
+    BeginMessageAt(MESSAGE_BUFFER_SIZE - 1);
+    sendStream.writeBit = 1;
     EXPECT_EQ(WriteBits(&ones, 7), 1);
-    EXPECT_EQ(sendLength, MESSAGE_BUFFER_SIZE);
+    EXPECT_EQ(sendStream.size, MESSAGE_BUFFER_SIZE);
     EXPECT_EQ(WriteBits(&ones, 1), 0);
-    EXPECT_EQ(sendLength, MESSAGE_BUFFER_SIZE);
+    EXPECT_EQ(sendStream.size, MESSAGE_BUFFER_SIZE);
 
-    sendLength = MESSAGE_BUFFER_SIZE - 2;
-    sendBitPos = 0;
+    BeginMessageAt(MESSAGE_BUFFER_SIZE - 2);
     EXPECT_EQ(WriteBits(&ones, 17), 0);
-    EXPECT_EQ(sendLength, MESSAGE_BUFFER_SIZE - 2);
+    EXPECT_EQ(sendStream.size, MESSAGE_BUFFER_SIZE - 2);
+    BeginMessageAt(MESSAGE_BUFFER_SIZE - 2);
     EXPECT_EQ(WriteBytes(&ones, 4, 1), 0);
+    BeginMessageAt(MESSAGE_BUFFER_SIZE - 2);
     EXPECT_EQ(WriteBytes(&ones, 2, 1), 1);
-    EXPECT_EQ(sendBuffer[MESSAGE_BUFFER_SIZE], 0);   // slack untouched
+    EXPECT_EQ(sendStream.data[MESSAGE_BUFFER_SIZE], 0);   // slack untouched
 
     BeginMessage(1);
     EXPECT_EQ(WriteBytes(&ones, -4, 1), 0);
+    BeginMessage(1);
     EXPECT_EQ(WriteBytes(&ones, 1 << 20, 1 << 12), 0);
-    EXPECT_EQ(sendLength, 5);
+    EXPECT_EQ(sendStream.size, 5);
     BeginReading(9);
     int32_t dest = 0;
     EXPECT_EQ(ReadBytes(&dest, -1, 4), 0);
+    BeginReading(9);
     EXPECT_EQ(ReadBytes(&dest, 1 << 16, 1 << 16), 0);
+}
+
+// Every start position near the end of the buffer, every width: a field is
+// written exactly when all its bits fit, and the bytes after the buffer stay
+// as they were (the word-wide path stores back what it loaded).
+TEST_F(BitStreamTest, FieldsNearTheBufferEndFitBitExactly)
+{
+    const int32_t ones = -1;
+    for (int bytesLeft = 8; bytesLeft >= 1; bytesLeft--) {
+        for (int bit = 0; bit < 8; bit++) {
+            for (int n = 1; n <= MAX_FIELD_BITS; n++) {
+                BeginMessageAt(MESSAGE_BUFFER_SIZE - bytesLeft);
+                sendStream.writeBit = bit;
+                std::memset(sendStream.data + MESSAGE_BUFFER_SIZE - 8, 0, 8);
+                const bool fits = bit + n <= bytesLeft * 8;
+                ASSERT_EQ(WriteBits(&ones, n), fits ? 1 : 0) << bytesLeft << "/" << bit << "/" << n;
+                for (int k = 0; k < MESSAGE_BUFFER_SLACK; k++)
+                    ASSERT_EQ(sendStream.data[MESSAGE_BUFFER_SIZE + k], 0);
+                if (!fits)
+                    continue;
+                // The field's bits are set, the ones around it are not.
+                int64_t set = 0;
+                for (int k = MESSAGE_BUFFER_SIZE - 8; k < MESSAGE_BUFFER_SIZE; k++)
+                    set += __builtin_popcount(sendStream.data[k]);
+                ASSERT_EQ(set, n);
+                const int first = (8 - bytesLeft) * 8 + bit;
+                ASSERT_TRUE(sendStream.data[MESSAGE_BUFFER_SIZE - 8 + first / 8] & (1 << (first % 8)));
+            }
+        }
+    }
+}
+
+// The first write that does not fit spoils the message: every later write
+// is refused and leaves buffer and cursor alone, even one that would fit,
+// until the next message begins.
+TEST_F(BitStreamTest, AWriteOverflowIsStickyUntilTheNextMessage)
+{
+    const int32_t value = 0x2A;
+    BeginMessageAt(MESSAGE_BUFFER_SIZE - 2);
+    ASSERT_EQ(WriteBits(&value, 8), 1);
+    EXPECT_FALSE(MessageWriteFailed());
+    EXPECT_EQ(WriteBits(&value, 9), 0);   // one bit too many
+    EXPECT_TRUE(MessageWriteFailed());
+    const int32_t size = sendStream.size, bit = sendStream.writeBit;
+    const uint8_t last = sendStream.data[MESSAGE_BUFFER_SIZE - 1];
+    EXPECT_EQ(WriteBits(&value, 3), 0);
+    EXPECT_EQ(WriteBits(&value, 0), 0);
+    EXPECT_EQ(WriteIndexBits(&value, 2), 0);
+    const uint8_t byte = 7;
+    EXPECT_EQ(WriteBytes(&byte, 1, 1), 0);
+    EXPECT_EQ(WriteBytes(&byte, 0, 0), 0);
+    EXPECT_EQ(sendStream.size, size);
+    EXPECT_EQ(sendStream.writeBit, bit);
+    EXPECT_EQ(sendStream.data[MESSAGE_BUFFER_SIZE - 1], last);
+    EXPECT_TRUE(MessageWriteFailed());
+
+    BeginMessage(3);
+    EXPECT_FALSE(MessageWriteFailed());
+    EXPECT_EQ(WriteBits(&value, 3), 1);
+    BeginMessage(3);
+    EXPECT_EQ(WriteBits(&value, MAX_FIELD_BITS + 1), 0);   // too wide for a bit field
+    EXPECT_EQ(WriteBits(&value, 3), 0);
+    BeginMessageAt(1);
+    EXPECT_FALSE(MessageWriteFailed());
+}
+
+// A read past the end of the message likewise refuses every later read of
+// that message, also one that would still find its bits, so a decoder never
+// takes the bytes after a missing field for the fields that follow it.
+TEST_F(BitStreamTest, AReadOverflowIsStickyUntilTheNextMessage)
+{
+    std::memcpy(receiveStream.data, "7DFP\x01\xAA\xBB", 7);
+    BeginReading(7);
+    int32_t v = 0;
+    ASSERT_EQ(ReadBits(&v, 8), 1);
+    int32_t raw = 0x1234;
+    EXPECT_EQ(ReadBytes(&raw, 4, 1), 0);   // two bytes left
+    EXPECT_TRUE(MessageReadFailed());
+    EXPECT_EQ(RawBytesLeft(), 0);
+    int32_t small = 99;
+    EXPECT_EQ(ReadBits(&small, 8), 0);
+    EXPECT_EQ(ReadBits(&small, 0), 0);
+    EXPECT_EQ(ReadSignedBits(&small, 4), 0);
+    uint8_t byte = 5;
+    EXPECT_EQ(ReadBytes(&byte, 1, 1), 0);
+    EXPECT_EQ(small, 99);
+    EXPECT_EQ(byte, 5);
+    EXPECT_EQ(raw, 0x1234);
+    EXPECT_EQ(receiveStream.readPos, 5);
+    EXPECT_EQ(receiveStream.readBit, 0);
+
+    BeginReading(7);
+    EXPECT_FALSE(MessageReadFailed());
+    ASSERT_EQ(ReadBits(&v, 8), 1);
+    EXPECT_EQ(RawBytesLeft(), 2);
+    ASSERT_EQ(ReadBits(&v, 1), 1);
+    EXPECT_EQ(RawBytesLeft(), 1);   // the raw field starts at the next whole byte
+    ASSERT_EQ(ReadBits(&small, 15), 1);
+    EXPECT_EQ(small, 0xBBAA >> 1);
+    EXPECT_EQ(RawBytesLeft(), 0);
+}
+
+// The return rule of the header, for every stream operation: 1 when the
+// field was written or read, 0 when it was refused, and a refused read
+// leaves its destination as it was.
+TEST_F(BitStreamTest, EveryOperationReturnsZeroWhenItRefuses)
+{
+    struct Case
+    {
+        const char* name;
+        int (*operation)(int32_t* slot);
+        bool writes;
+        int32_t read;   // what a read finds in 0xFF bytes (ReadBytes: over 0x5A5A)
+    };
+    const Case cases[] = {
+        {"WriteBits", [](int32_t* v) { return WriteBits(v, 9); }, true, 0},
+        {"WriteSignedBits", [](int32_t* v) { return WriteSignedBits(v, 9); }, true, 0},
+        {"WriteIndexBits", [](int32_t* v) { return WriteIndexBits(v, 9); }, true, 0},
+        {"WriteScaledBits", [](int32_t* v) { return WriteScaledBits((const uint32_t*)v, 9, 4); }, true, 0},
+        {"WriteBytes", [](int32_t* v) { return WriteBytes(v, 2, 1); }, true, 0},
+        {"ReadBits", [](int32_t* v) { return ReadBits(v, 9); }, false, 511},
+        {"ReadSignedBits", [](int32_t* v) { return ReadSignedBits(v, 9); }, false, -1},
+        {"ReadIndexBits", [](int32_t* v) { return ReadIndexBits(v, 9); }, false, -1},
+        {"ReadScaledBits", [](int32_t* v) { return ReadScaledBits(v, 9, 3); }, false, 1533},
+        {"ReadBytes", [](int32_t* v) { return ReadBytes(v, 2, 1); }, false, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Room for the field: accepted.
+        BeginMessage(1);
+        std::memset(receiveStream.data, 0xFF, 16);
+        BeginReading(16);
+        int32_t slot = c.writes ? 0x1FF : 0x5A5A;
+        EXPECT_EQ(c.operation(&slot), 1);
+        if (!c.writes) {
+            EXPECT_EQ(slot, c.read);
+        }
+        // One byte of room: refused, and a read's destination kept.
+        BeginMessageAt(MESSAGE_BUFFER_SIZE - 1);
+        BeginReading(MESSAGE_TYPE_OFFSET + 1);
+        receiveStream.readPos = MESSAGE_TYPE_OFFSET;
+        slot = 0x5A5A;
+        EXPECT_EQ(c.operation(&slot), 0);
+        EXPECT_EQ(slot, 0x5A5A);
+        EXPECT_EQ(c.writes ? MessageWriteFailed() : MessageReadFailed(), 1);
+        EXPECT_EQ(c.writes ? MessageReadFailed() : MessageWriteFailed(), 0);
+    }
+    // A divisor of 0 is refused too.
+    BeginMessage(1);
+    const uint32_t v = 10;
+    EXPECT_EQ(WriteScaledBits(&v, 4, 0), 0);
+    EXPECT_TRUE(MessageWriteFailed());
 }
 
 }  // namespace

@@ -46,10 +46,10 @@ TEST_F(ClientInputWireTest, TheSmallestMessageIs97BytesWithTheSerialAtByte5)
     m->gameSerial = 0x11223344;
     Write(m);
     EXPECT_EQ(SentMessageSize(), 97);
-    EXPECT_EQ(std::memcmp(sendBuffer, "7DFP", 4), 0);
-    EXPECT_EQ(sendBuffer[4], 4);
-    EXPECT_EQ(sendBuffer[5], 0x44);
-    EXPECT_EQ(sendBuffer[8], 0x11);
+    EXPECT_EQ(std::memcmp(sendStream.data, "7DFP", 4), 0);
+    EXPECT_EQ(sendStream.data[4], 4);
+    EXPECT_EQ(sendStream.data[5], 0x44);
+    EXPECT_EQ(sendStream.data[8], 0x11);
 }
 
 TEST_F(ClientInputWireTest, TheFixedFieldsRoundTripAtTheirWidths)
@@ -187,7 +187,7 @@ TEST_F(ClientInputWireTest, AMessageCutByOneByteFailsTheRead)
     m->commands[0] = {INPUT_COMMAND_TEXT, 63, 0, 0, {}};
     Write(m);
     const int32_t whole = SentMessageSize();
-    std::memcpy(receiveBuffer, sendBuffer, (size_t)whole);
+    std::memcpy(receiveStream.data, sendStream.data, (size_t)whole);
     BeginReading(whole - 1);
     int32_t type;
     ReadBits(&type, 8);

@@ -517,11 +517,11 @@ protected:
         ClientMessagesTest::TearDown();
         ResetSessionCalls();
     }
-    // Sends the message in sendBuffer from fd to this program and waits
+    // Sends the message in sendStream.data from fd to this program and waits
     // until it can be read.
     void SendFrom(int fd)
     {
-        SendRaw(fd, socketPort, sendBuffer, SentMessageSize());
+        SendRaw(fd, socketPort, sendStream.data, SentMessageSize());
         WaitReadable(clientSockets[0]);
     }
     // Takes the next datagram that reached the server socket into the
@@ -531,7 +531,7 @@ protected:
         static uint8_t buffer[MESSAGE_BUFFER_SIZE];
         const int size = ReceiveRaw(server, buffer, sizeof buffer);
         if (size > 0) {
-            std::memcpy(receiveBuffer, buffer, (size_t)size);
+            std::memcpy(receiveStream.data, buffer, (size_t)size);
             BeginReading(size);
         }
         return size;
@@ -612,9 +612,9 @@ TEST_F(ClientLoopTest, SilenceLeavesAfter1800StepsAndTheDirectoryDoesNotCount)
                 if (e != 7)
                     continue;
                 Raw(33);
-                char name[DIRECTORY_NAME_SIZE];
+                char name[PLAYER_DIRECTORY_NAME_SIZE];
                 std::memset(name, 'x', sizeof name);   // no NUL: ended on arrival
-                WriteBytes(name, 1, DIRECTORY_NAME_SIZE);
+                WriteBytes(name, 1, PLAYER_DIRECTORY_NAME_SIZE);
                 Raw(5551234);
             }
             SendFrom(server);
@@ -626,7 +626,7 @@ TEST_F(ClientLoopTest, SilenceLeavesAfter1800StepsAndTheDirectoryDoesNotCount)
     EXPECT_EQ(players[2].isAdmin, 1);
     EXPECT_EQ(playerDirectory[7].accountIndex, 33);
     EXPECT_EQ(playerDirectory[7].phoneNumber, 5551234);
-    EXPECT_EQ(std::strlen(playerDirectory[7].name), (size_t)DIRECTORY_NAME_SIZE - 1);
+    EXPECT_EQ(std::strlen(playerDirectory[7].name), (size_t)PLAYER_DIRECTORY_NAME_SIZE - 1);
     // Sent as unused: no longer listed, the name kept.
     EXPECT_EQ(playerDirectory[4].inUse, 0);
     EXPECT_STREQ(playerDirectory[4].name, "Old");
@@ -815,7 +815,7 @@ TEST_F(ClientMessagesTest, RandomBodiesStayInsideTheTables)
         Deliver();
         ReadPlayerDirectory();
         for (const DirectoryEntry& e : playerDirectory)
-            ASSERT_EQ(e.name[DIRECTORY_NAME_SIZE - 1], 0);
+            ASSERT_EQ(e.name[PLAYER_DIRECTORY_NAME_SIZE - 1], 0);
     }
 }
 

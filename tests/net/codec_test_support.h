@@ -30,14 +30,14 @@ inline void ResetCodecTables()
 // Bits written after the message header.
 inline int BitsWritten()
 {
-    return (sendLength - MESSAGE_HEADER_SIZE) * 8 + sendBitPos;
+    return (sendStream.size - MESSAGE_HEADER_SIZE) * 8 + sendStream.writeBit;
 }
 
 // Copies the message being written into the receive buffer and reads its type.
 inline void Deliver()
 {
     const int32_t size = SentMessageSize();
-    std::memcpy(receiveBuffer, sendBuffer, (size_t)size);
+    std::memcpy(receiveStream.data, sendStream.data, (size_t)size);
     BeginReading(size);
     int32_t type;
     ReadBits(&type, 8);

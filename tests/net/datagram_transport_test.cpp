@@ -56,10 +56,10 @@ protected:
     }
     static bool ReceivedMatches(int size, int seed)
     {
-        if (receiveSize != size || std::memcmp(receiveBuffer, "7DFP", 4) != 0)
+        if (receiveStream.size != size || std::memcmp(receiveStream.data, "7DFP", 4) != 0)
             return false;
         for (int i = MESSAGE_HEADER_SIZE; i < size; i++)
-            if (receiveBuffer[i] != (uint8_t)(i * 7 + seed))
+            if (receiveStream.data[i] != (uint8_t)(i * 7 + seed))
                 return false;
         return true;
     }
@@ -131,7 +131,7 @@ TEST_F(TransportTest, MessageSizesAtTheFragmentLimits)
             EXPECT_EQ(ReceivePacketWaiting(), c.size);
             EXPECT_TRUE(ReceivedMatches(c.size, c.size & 0xFF));
             EXPECT_EQ(senderAddress, LOOPBACK);
-            EXPECT_EQ(readPos, 4);
+            EXPECT_EQ(receiveStream.readPos, 4);
         } else {
             WaitReadable(clientSockets[RECEIVER_SLOT]);
             EXPECT_LE(DrainReceiver(), 0);
@@ -236,13 +236,13 @@ TEST_F(TransportTest, DamagedDatagramsAreDropped)
     BeginMessage(MSG_SERVER_TEXT);
     const int32_t marker = 0x2A;
     WriteBits(&marker, 8);
-    std::vector<uint8_t> good(sendBuffer, sendBuffer + SentMessageSize());
+    std::vector<uint8_t> good(sendStream.data, sendStream.data + SentMessageSize());
     SendFromRaw(good);
     currentConnection = RECEIVER_SLOT;
     const int32_t got = ReceivePacketWaiting();
     EXPECT_EQ(got, 6);
-    EXPECT_EQ(receiveBuffer[4], MSG_SERVER_TEXT);
-    EXPECT_EQ(receiveBuffer[5], 0x2A);
+    EXPECT_EQ(receiveStream.data[4], MSG_SERVER_TEXT);
+    EXPECT_EQ(receiveStream.data[5], 0x2A);
     EXPECT_EQ(DrainReceiver(), 0);
 }
 
@@ -324,6 +324,38 @@ TEST_F(TransportTest, AFloodOfBadFragmentsIsLoggedOnceASecond)
     EXPECT_NE(log.find("] net: fragment 3 of 2 (100 bytes) dropped (99 more like it since the last such line)\r\n"),
               std::string::npos)
         << log;
+}
+
+// A message that lost a field to the end of the send buffer does not
+// leave at all (one log line says so); the next whole message does.
+TEST_F(TransportTest, AnOverflowedMessageIsNotSent)
+{
+    TempDir logDir;
+    const std::string logPath = logDir.file("overflow.log");
+    vl_debug_reset();
+    vl_debug_log_name = logPath.c_str();
+    vl_debug_to_stderr = 0;
+    vl_debug_console_start();
+    BuildMessage(600, 3);
+    const int32_t wide = 1;
+    for (int i = 0; i < MESSAGE_BUFFER_SIZE / 3; i++)
+        WriteBits(&wide, 31);
+    ASSERT_TRUE(MessageWriteFailed());
+    currentConnection = SENDER_SLOT;
+    SendPacket(LOOPBACK, rawPort, 0);
+    EXPECT_FALSE(WaitReadable(rawSocket, 200));
+
+    BuildMessage(600, 4);
+    SendPacket(LOOPBACK, rawPort, 0);
+    uint8_t got[2048];
+    EXPECT_EQ(ReceiveRaw(rawSocket, got, sizeof got), 600);
+    vl_debug_console_stop(0);
+    vl_debug_reset();
+    const std::string log = ReadWholeFile(logPath);
+    const std::string line = "net: a message of type 5 did not fit the send buffer and was not sent";
+    const size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
 }
 
 TEST_F(TransportTest, NothingWaitingAndClosedSlots)

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <string>
 
-#include "support/join_request.h"
 #include "codec_test_support.h"
 #include "forked_server.h"
 #include "foundation/platform.h"
@@ -35,6 +34,7 @@
 #include "rules/rules_reset.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "support/join_request.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -77,11 +77,11 @@ TEST_F(DedicatedProcessTest, AClientJoinsPlaysAndLeavesAndTheRosterIsSavedAtTheS
     WriteBytes(&token, 4, 1);
     char name[32] = "Remote";
     WriteBytes(name, 1, 32);
-    SendRaw(master, hostPort, sendBuffer, SentMessageSize());
+    SendRaw(master, hostPort, sendStream.data, SentMessageSize());
     usleep(50000);
 
     WriteJoinRequest(id, token, name, phone);
-    SendRaw(client, hostPort, sendBuffer, SentMessageSize());
+    SendRaw(client, hostPort, sendStream.data, SentMessageSize());
 
     // Game information until the client plays the announced game, then state.
     static ClientInputMessage input;
@@ -104,17 +104,17 @@ TEST_F(DedicatedProcessTest, AClientJoinsPlaysAndLeavesAndTheRosterIsSavedAtTheS
         BeginMessage(MSG_CLIENT_INPUT);
         WireCoder c = WireWriter();
         CodeClientInput(&c, &input);
-        SendRaw(client, hostPort, sendBuffer, SentMessageSize());
+        SendRaw(client, hostPort, sendStream.data, SentMessageSize());
         // Garbage and a spoofed input from a stranger along the way.
         const uint8_t garbage[7] = {'7', 'D', 'F', 'P', 4, 0xFF, 0xFF};
         SendRaw(stranger, hostPort, garbage, sizeof garbage);
-        SendRaw(stranger, hostPort, sendBuffer, SentMessageSize());
+        SendRaw(stranger, hostPort, sendStream.data, SentMessageSize());
     }
     EXPECT_GE(gameInformation, 1);
     EXPECT_EQ(stateMessages, 20);
 
     BeginMessage(MSG_CLIENT_LEAVES);
-    SendRaw(client, hostPort, sendBuffer, SentMessageSize());
+    SendRaw(client, hostPort, sendStream.data, SentMessageSize());
     usleep(100000);
     kill(pid, SIGTERM);
     int status = 0;
@@ -168,7 +168,7 @@ TEST_F(DedicatedProcessTest, AJoinedClientLearnsItsPlayerFromTheServer)
     WriteBytes(&token, 4, 1);
     char name[32] = "Joiner";
     WriteBytes(name, 1, 32);
-    SendRaw(master, hostPort, sendBuffer, SentMessageSize());
+    SendRaw(master, hostPort, sendStream.data, SentMessageSize());
     usleep(50000);
 
     ASSERT_EQ(OpenClientSocket(1), 0);

@@ -408,7 +408,7 @@ TEST_F(EventEffectsTest, VehiclePartChangesReachTheClientsCopy)
     ResetAll();
     effectSounds.glassBreak = SOUND_SLOT;
     vehicles[30].inUse = 1;
-    vehicles[30].type = VEHICLE_TYPE_TRAIN;
+    vehicles[30].type = VEHICLE_TRAIN;
     GameEvent* e = Push(EVENT_VEHICLE_CHANGE, 0);
     e->args[0] = 30;
     e->args[1] = VEHICLE_CHANGE_PART_BROKEN;

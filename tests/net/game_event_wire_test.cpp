@@ -304,7 +304,7 @@ TEST_F(GameEventWireTest, StateSectionAdvancesOnlyOverEventsInOrder)
     EXPECT_EQ(ReadStateEvents(&c), 1);
     EXPECT_EQ(gameEventWrite, 3);
     // The same message again leaves the write index where it is.
-    BeginReading(receiveSize);
+    BeginReading(receiveStream.size);
     int32_t type;
     ReadBits(&type, 8);
     c = WireReader();

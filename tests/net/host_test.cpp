@@ -14,7 +14,6 @@
 #include <cstring>
 #include <string>
 
-#include "support/join_request.h"
 #include "audio/voice.h"
 #include "codec_test_support.h"
 #include "foundation/settings_values.h"
@@ -33,17 +32,17 @@
 #include "net_test_support.h"
 #include "rules/corporation.h"
 #include "rules/game_rules.h"
-#include "rules/player_step.h"
 #include "rules/map_choice.h"
+#include "rules/player_step.h"
 #include "rules/rules_reset.h"
 #include "sim/game_events.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "support/join_request.h"
 #include "world/building_placement.h"
 
 namespace {
 
-constexpr int HOST_SLOT = 0;
 
 struct JoinFields
 {
@@ -73,21 +72,11 @@ protected:
         ResetCodecTables();
         ResetRulesState();
         ClearSettingsValues();
-        isHost = 1;
-        gameMode = GAME_MODE_ROUND;
-        gameSerial = 5;
-        maxPlayers = 4;
-        hostTakesPlayers = 1;
-        serverMaxBytesPerSecond = 500000;
-        gamePort = 0;
-        ASSERT_EQ(OpenServerSocket(HOST_SLOT), 0);
-        currentConnection = HOST_SLOT;
-        hostPort = socketPort;
+        hostPort = StartTestHost();
+        ASSERT_FALSE(HasFailure());
         client = OpenRawSocket(&clientPort);
         client2 = OpenRawSocket(&client2Port);
-        master = OpenRawSocket(&masterPortRaw);
-        masterAddress = LOOPBACK;
-        masterPort = masterPortRaw;
+        master = OpenTestMaster(&masterPortRaw);
     }
 
     void TearDown() override
@@ -107,7 +96,7 @@ protected:
 
     void SendMessage(int fd)
     {
-        SendRaw(fd, hostPort, sendBuffer, SentMessageSize());
+        SendRaw(fd, hostPort, sendStream.data, SentMessageSize());
     }
 
     void SendJoin(int fd, const JoinFields& j)
@@ -896,7 +885,7 @@ TEST_F(HostTest, GameInformationIs47BytesAnd48InVersus)
     WriteGameInformation();
     EXPECT_EQ(SentMessageSize(), 47);
     // Bit 15 of the 16-bit sun angle is its sign.
-    EXPECT_EQ(sendBuffer[44] & 0x80, 0x80);
+    EXPECT_EQ(sendStream.data[44] & 0x80, 0x80);
     gameMode = GAME_MODE_VERSUS;
     WriteGameInformation();
     EXPECT_EQ(SentMessageSize(), 48);

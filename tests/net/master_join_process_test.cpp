@@ -20,7 +20,6 @@
 #include <cstring>
 #include <vector>
 
-#include "support/join_request.h"
 #include "codec_test_support.h"
 #include "forked_server.h"
 #include "foundation/clock.h"
@@ -39,6 +38,7 @@
 #include "rules/rules_reset.h"
 #include "sim/game_tick.h"
 #include "stand_in_master.h"
+#include "support/join_request.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -155,7 +155,7 @@ TEST_F(MasterJoinProcessTest, APlayerJoinsThroughTheMasterPlaysThroughAResetAndL
         WriteBytes(&platform, 8, 1);
         WriteBytes(&forgedToken, 4, 1);
         WriteBytes(name, 1, 32);
-        SendRaw(stranger, hostPort, sendBuffer, SentMessageSize());
+        SendRaw(stranger, hostPort, sendStream.data, SentMessageSize());
     };
     forgeTicket(4242, 99);
     forgeTicket(accountId, 98);
@@ -209,7 +209,7 @@ TEST_F(MasterJoinProcessTest, APlayerJoinsThroughTheMasterPlaysThroughAResetAndL
         WireCoder c = WireWriter();
         CodeClientInput(&c, &input);
         SendPacket(LOOPBACK, hostPort, 0);
-        sentInputs.emplace_back(sendBuffer, sendBuffer + SentMessageSize());
+        sentInputs.emplace_back(sendStream.data, sendStream.data + SentMessageSize());
 
         if (inputs % 7 == 0) {
             const uint8_t garbage[9] = {'7', 'D', 'F', 'P', (uint8_t)(inputs & 0xFF), 0xFF, 0x80, 0x00, 0x7F};
@@ -221,9 +221,9 @@ TEST_F(MasterJoinProcessTest, APlayerJoinsThroughTheMasterPlaysThroughAResetAndL
         }
         if (inputs % 50 == 0) {
             WriteJoinRequest(4242, 99, "Intruder", phoneNumber);
-            SendRaw(stranger, hostPort, sendBuffer, SentMessageSize());
+            SendRaw(stranger, hostPort, sendStream.data, SentMessageSize());
             WriteJoinRequest(accountId, 98, "Intruder", phoneNumber);
-            SendRaw(stranger, hostPort, sendBuffer, SentMessageSize());
+            SendRaw(stranger, hostPort, sendStream.data, SentMessageSize());
         }
     }
     EXPECT_GE(inputs, PLAY_TICKS);

@@ -7,7 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include "foundation/settings_values.h"
 #include "net/datagram_transport.h"
+#include "net/listen_server.h"
+#include "net/master_server.h"
+#include "sim/game_state.h"
+#include "sim/game_tick.h"
 
 bool WaitReadable(int fd, int timeoutMs)
 {
@@ -54,4 +61,26 @@ int ReceiveRaw(int fd, void* buffer, int capacity)
     if (!WaitReadable(fd))
         return -1;
     return (int)recv(fd, buffer, (size_t)capacity, 0);
+}
+
+uint16_t StartTestHost()
+{
+    isHost = 1;
+    gameMode = GAME_MODE_ROUND;
+    gameSerial = 5;
+    maxPlayers = 4;
+    hostTakesPlayers = 1;
+    serverMaxBytesPerSecond = 500000;
+    gamePort = 0;
+    EXPECT_EQ(OpenServerSocket(HOST_SLOT), 0);
+    currentConnection = HOST_SLOT;
+    return socketPort;
+}
+
+int OpenTestMaster(uint16_t* port)
+{
+    const int fd = OpenRawSocket(port);
+    masterAddress = LOOPBACK;
+    masterPort = *port;
+    return fd;
 }

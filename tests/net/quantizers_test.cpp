@@ -19,11 +19,11 @@ protected:
         ResetNetState();
         BeginMessage(5);
     }
-    static int BitsWritten() { return (sendLength - MESSAGE_HEADER_SIZE) * 8 + sendBitPos; }
+    static int BitsWritten() { return (sendStream.size - MESSAGE_HEADER_SIZE) * 8 + sendStream.writeBit; }
     static void Deliver()
     {
         const int32_t size = SentMessageSize();
-        std::memcpy(receiveBuffer, sendBuffer, (size_t)size);
+        std::memcpy(receiveStream.data, sendStream.data, (size_t)size);
         BeginReading(size);
         int32_t type;
         ReadBits(&type, 8);

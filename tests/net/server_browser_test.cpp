@@ -41,8 +41,8 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/sim_calls.h"
-#include "support/temp_dir.h"
 #include "stand_in_master.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ int32_t moveDelaySet = -1;
 // shared send buffer is free), copied out.
 std::vector<uint8_t> TakeMessage()
 {
-    return std::vector<uint8_t>(sendBuffer, sendBuffer + SentMessageSize());
+    return std::vector<uint8_t>(sendStream.data, sendStream.data + SentMessageSize());
 }
 
 struct AnswerFields {
@@ -156,6 +156,9 @@ protected:
     {
         GuiTest::SetUp();
         setenv("VELMORA_LAN_TARGETS", "127.0.0.1", 1);
+        // The settings as a fresh process has them: a password left set by
+        // another suite made the forked host of the LAN join refuse it.
+        ClearSettingsValues();
         ResetNetState();
         ResetSimCalls();
         ResetSessionCalls();

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <vector>
 
-#include "support/join_request.h"
 #include "audio/voice.h"
 #include "codec_test_support.h"
 #include "foundation/settings_values.h"
@@ -32,11 +31,11 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "support/join_request.h"
 #include "support/voice_signal.h"
 
 namespace {
 
-constexpr int HOST_SLOT = 0;
 constexpr int TONE_FRAMES = 24;
 // The codec needs a few frames to settle; the comparison starts after them.
 
@@ -69,20 +68,10 @@ protected:
         ClearSettingsValues();
         ResetVoiceState();
         CreateVoiceCodec();
-        isHost = 1;
-        gameMode = GAME_MODE_ROUND;
-        gameSerial = 5;
-        maxPlayers = 4;
-        hostTakesPlayers = 1;
-        serverMaxBytesPerSecond = 500000;
-        gamePort = 0;
         voiceChat = 1;
-        ASSERT_EQ(OpenServerSocket(HOST_SLOT), 0);
-        currentConnection = HOST_SLOT;
-        hostPort = socketPort;
-        master = OpenRawSocket(&masterPortRaw);
-        masterAddress = LOOPBACK;
-        masterPort = masterPortRaw;
+        hostPort = StartTestHost();
+        ASSERT_FALSE(HasFailure());
+        master = OpenTestMaster(&masterPortRaw);
         sink = OpenRawSocket(&sinkPort);
         serverAddress = LOOPBACK;
         serverPort = sinkPort;
@@ -133,13 +122,13 @@ protected:
         char text[32] = {};
         std::snprintf(text, sizeof text, "%s", name);
         WriteBytes(text, 1, 32);
-        SendRaw(master, hostPort, sendBuffer, SentMessageSize());
+        SendRaw(master, hostPort, sendStream.data, SentMessageSize());
     }
 
     void SendJoin(const Side* s, const char* name)
     {
         WriteJoinRequest(s->accountId, 99, name, 5550000 + s->accountId);
-        SendRaw(s->fd, hostPort, sendBuffer, SentMessageSize());
+        SendRaw(s->fd, hostPort, sendStream.data, SentMessageSize());
     }
 
     // Joins, then confirms the game so that state messages follow.
@@ -205,7 +194,7 @@ protected:
         const int n = ReceiveRaw(listener->fd, buffer, sizeof buffer);
         if (n < 5 || buffer[4] != MSG_TICK_STATE)
             return false;
-        std::memcpy(receiveBuffer, buffer, (size_t)n);
+        std::memcpy(receiveStream.data, buffer, (size_t)n);
         BeginReading(n);
         int32_t type = 0;
         ReadBits(&type, 8);

@@ -230,6 +230,63 @@ TEST_F(WorldSnapshotTest, EmptySnapshotLayout)
     EXPECT_EQ(BitsWritten(), 10 + 6 + 32 + 22 + 16 + 8 + 8 + 11 + 8 + 10 + 8);
 }
 
+// A snapshot of a world with something in every part, cut short at every
+// length: the reader refuses each cut whole (whichever part the cut falls
+// in) and takes the whole snapshot.
+TEST_F(WorldSnapshotTest, ASnapshotCutShortAnywhereIsRefused)
+{
+    for (int h = 0; h < 3; h++) {
+        humans[h].inUse = 1;
+        humans[h].health = 100;
+        humans[h].playerIndex = humans[h].vehicleIndex = -1;
+        humans[h].position = Vec3{(float)h * 3, 5, 0};
+    }
+    for (int i = 0; i < 4; i++) {
+        items[i].inUse = 1;
+        items[i].type = ITEM_BRIEFCASE;
+        items[i].holderHuman = items[i].parentItem = items[i].slot = -1;
+        items[i].position = Vec3{0, 5, (float)i * 3};
+    }
+    for (int v = 0; v < 2; v++) {
+        vehicles[v].inUse = 1;
+        vehicles[v].vehicleClass = 1;
+        vehicles[v].aiDriver = v == 1 ? 4 : -1;
+        vehicles[v].position = Vec3{(float)v * 6, 5, 6};
+        vehicles[v].engineRevs = 900;
+    }
+    aiDriverCount = 6;
+    for (int t = 0; t < aiDriverCount; t++) {
+        aiDrivers[t].vehicleIndex = t == 4 ? 1 : -1;
+        aiDrivers[t].vehicleType = 1;
+        aiDrivers[t].position = Vec3{(float)t * 4, 5, 0};
+    }
+    intersectionCount = 2;
+    intersections[1].lights[2] = 3;
+    SendOne(0);
+    const int32_t size = SentMessageSize();
+    std::vector<uint8_t> whole(sendStream.data, sendStream.data + size);
+
+    for (int32_t cut = MESSAGE_HEADER_SIZE; cut < size; cut++) {
+        ResetSnapshotReceiver();
+        std::memcpy(receiveStream.data, whole.data(), (size_t)cut);
+        BeginReading(cut);
+        int32_t type;
+        ReadBits(&type, 8);
+        WireCoder c = WireReader();
+        ASSERT_EQ(ReadWorldSnapshot(&c), 0) << "cut at " << cut << " of " << size;
+        EXPECT_TRUE(WireFailed(&c));
+    }
+    ResetSnapshotReceiver();
+    std::memcpy(receiveStream.data, whole.data(), (size_t)size);
+    BeginReading(size);
+    int32_t type;
+    ReadBits(&type, 8);
+    WireCoder c = WireReader();
+    ASSERT_EQ(ReadWorldSnapshot(&c), 1);
+    EXPECT_EQ(vehicles[1].engineRevs, 900);
+    EXPECT_EQ(intersections[1].lights[2], 3);
+}
+
 TEST_F(WorldSnapshotTest, BadHeaderWidthsLeaveTheEncoderAlone)
 {
     int32_t small = 0, medium = 8, zero = 0;
@@ -541,7 +598,7 @@ TEST_F(ScheduleTest, TrafficRunsAroundTheSentRecords)
         }
     }
     EXPECT_FALSE(MessageReadFailed());
-    EXPECT_EQ(readPos * 8 + readBitPos, sendLength * 8 + sendBitPos);
+    EXPECT_EQ(receiveStream.readPos * 8 + receiveStream.readBit, sendStream.size * 8 + sendStream.writeBit);
 }
 
 TEST_F(ScheduleTest, DescriptionIsResentUntilConfirmed)

@@ -390,3 +390,31 @@ TEST_F(GeometryPoolTest, ResetBrickMeshesDropsEveryQuarterMesh)
 }
 
 }  // namespace
+
+// The start-up's records have no GL storage: nothing can be placed and no
+// buffer is made, until the first CreateGeometryPools (a level generation's)
+// asks for the storage with the chunk count set by then.
+TEST_F(GeometryPoolTest, RecordsAloneHoldNothingUntilTheStorageIsAskedFor)
+{
+    ResetGeometryPools();
+    CreateGeometryPoolRecords();
+    ASSERT_NE(geometryPools, nullptr);
+    const std::vector<uint8_t> data = Pattern(300, 5);
+    for (int p = 0; p < GEOMETRY_POOL_COUNT; ++p) {
+        EXPECT_EQ(geometryPools[p].created, 0) << p;
+        EXPECT_EQ(geometryPools[p].buffer, 0u) << p;
+        EXPECT_EQ(IsGeometryPoolUsable(p), 0) << p;
+        EXPECT_EQ(UploadGeometrySlot(p, 0, data.data(), (int32_t)data.size()), 0) << p;
+    }
+    EXPECT_EQ(geometryCompactionBuffer, 0u);
+
+    SetGeometryPoolChunks(3, 2);
+    CreateGeometryPools();
+    for (int p = 0; p < GEOMETRY_POOL_COUNT; ++p) {
+        EXPECT_EQ(IsGeometryPoolUsable(p), 1) << p;
+        EXPECT_EQ(BufferBytes(geometryPools[p].buffer), (p < 2 ? 3 : 2) * 0x80000LL) << p;
+    }
+    EXPECT_NE(geometryCompactionBuffer, 0u);
+    ASSERT_EQ(UploadGeometrySlot(POOL, 0, data.data(), (int32_t)data.size()), 1);
+    EXPECT_EQ(ReadBack(POOL, 0), data);
+}

@@ -20,94 +20,29 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include "stb_image_write.h"
-#include "stb_image.h"
-
+#include "app/reset_everything.h"
 #include "draw/gl.h"
 #include "draw/texture.h"
+#include "draw/view.h"
 #include "render/gl_state_restore.h"
 #include "render/render_targets.h"
 #include "render/shadow_volumes.h"
 #include "render/terrain_draw.h"
 #include "render/world_frame.h"
 #include "sim/game_state.h"
-#include "support/gl_context.h"
-#include "support/sample_city.h"
-#include "draw/view.h"
 #include "sim/game_tick.h"
-#include "app/reset_everything.h"
+#include "support/gl_context.h"
+#include "support/golden_picture.h"
+#include "support/sample_city.h"
 
 namespace {
 
 constexpr int W = 320;
 constexpr int H = 180;
-// A pixel is off when one channel differs by more than this; the picture
-// matches while at most GOLDEN_OFF_FRACTION of its pixels are off.
-constexpr int GOLDEN_CHANNEL_TOLERANCE = 12;
-constexpr double GOLDEN_OFF_FRACTION = 0.01;
-
-std::string TestDataDir()
-{
-    const char* dir = std::getenv("VELMORA_TEST_DATA");
-    if (dir && *dir)
-        return dir;
-    std::string here = __FILE__;
-    std::string::size_type slash = here.rfind("/render/");
-    return (slash == std::string::npos ? std::string("tests") : here.substr(0, slash)) + "/data";
-}
 
 std::string GoldenPath()
 {
-    return TestDataDir() + "/sample_city_frame_golden.png";
-}
-
-// Rows from the top, as the picture files store them.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-struct Comparison {
-    int off = 0;        // pixels with a channel beyond the tolerance
-    int worst = 0;      // largest channel difference
-};
-
-Comparison Compare(const Picture& a, const Picture& b)
-{
-    Comparison c;
-    for (size_t p = 0; p + 2 < a.rgb.size(); p += 3) {
-        int d = 0;
-        for (int k = 0; k < 3; k++)
-            d = std::max(d, std::abs((int)a.rgb[p + k] - (int)b.rgb[p + k]));
-        c.worst = std::max(c.worst, d);
-        c.off += d > GOLDEN_CHANNEL_TOLERANCE;
-    }
-    return c;
-}
-
-bool Matches(const Picture& a, const Picture& b)
-{
-    if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size())
-        return false;
-    return Compare(a, b).off <= (int)(GOLDEN_OFF_FRACTION * a.width * a.height);
-}
-
-Picture LoadPicture(const std::string& path)
-{
-    Picture p;
-    int comps = 0;
-    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &comps, 3);
-    if (data == nullptr)
-        return Picture{};
-    p.rgb.assign(data, data + (size_t)p.width * p.height * 3);
-    stbi_image_free(data);
-    return p;
-}
-
-bool SavePicture(const std::string& path, const Picture& p)
-{
-    return stbi_write_png(path.c_str(), p.width, p.height, 3, p.rgb.data(), p.width * 3) != 0;
+    return TestSourceDataFolder() + "/sample_city_frame_golden.png";
 }
 
 class SampleCityFrameTest : public GLTestBase {
@@ -191,21 +126,7 @@ TEST_F(SampleCityFrameTest, FromAFixedCameraTheCityMatchesTheGoldenPicture)
         colours.insert((uint32_t)actual.rgb[p] << 16 | (uint32_t)actual.rgb[p + 1] << 8 | actual.rgb[p + 2]);
     EXPECT_GT(colours.size(), 200u);
 
-    const std::string golden = GoldenPath();
-    const char* update = std::getenv("VELMORA_UPDATE_GOLDEN");
-    if (update && *update == '1') {
-        ASSERT_TRUE(SavePicture(golden, actual)) << golden;
-        GTEST_SKIP() << "golden picture written to " << golden;
-    }
-    const Picture expected = LoadPicture(golden);
-    ASSERT_FALSE(expected.rgb.empty()) << "missing " << golden << " (VELMORA_UPDATE_GOLDEN=1 writes it)";
-    if (!Matches(actual, expected)) {
-        const std::string out = std::string(startFolder) + "/sample_city_frame_actual.png";
-        SavePicture(out, actual);
-        const Comparison c = actual.rgb.size() == expected.rgb.size() ? Compare(actual, expected) : Comparison{};
-        ADD_FAILURE() << "the frame differs from " << golden << ": " << c.off << " pixels off, worst channel "
-                      << c.worst << "; actual picture in " << out;
-    }
+    ExpectGoldenPicture(actual, GoldenPath(), std::string(startFolder) + "/sample_city_frame_actual.png");
 }
 
 // Leaving out the shadow volumes and terrain meshes that lie wholly outside
@@ -235,7 +156,7 @@ TEST_F(SampleCityFrameTest, ViewCullingOfVolumesAndTerrainChangesNoPixel)
     EXPECT_LT(volumes[0], volumes[1]);
     EXPECT_GT(patches[0], 0);
     EXPECT_LT(patches[0], patches[1]);
-    const Comparison c = Compare(pictures[0], pictures[1]);
+    const PictureComparison c = ComparePictures(pictures[0], pictures[1]);
     EXPECT_LE(c.worst, 1) << c.off << " pixels off";
 }
 
@@ -275,23 +196,23 @@ TEST(SampleCityGoldenComparison, NoiseWithinToleranceAndMovedContentBeyondIt)
 {
     const Picture golden = LoadPicture(GoldenPath());
     ASSERT_FALSE(golden.rgb.empty()) << GoldenPath();
-    EXPECT_TRUE(Matches(golden, golden));
+    EXPECT_TRUE(PicturesMatch(golden, golden));
     Picture noisy = golden;
     for (size_t i = 0; i < noisy.rgb.size(); i++)
         noisy.rgb[i] = (uint8_t)std::clamp((int)noisy.rgb[i] + (int)(i % 5) - 2, 0, 255);
-    EXPECT_TRUE(Matches(noisy, golden));
+    EXPECT_TRUE(PicturesMatch(noisy, golden));
     Picture mirrored = golden;
     for (int y = 0; y < golden.height; y++)
         for (int x = 0; x < golden.width; x++)
             for (int k = 0; k < 3; k++)
                 mirrored.rgb[((size_t)y * golden.width + x) * 3 + k] =
                     golden.rgb[((size_t)y * golden.width + (golden.width - 1 - x)) * 3 + k];
-    EXPECT_FALSE(Matches(mirrored, golden));
+    EXPECT_FALSE(PicturesMatch(mirrored, golden));
     Picture shifted = golden;
     for (int y = 0; y < golden.height; y++)
         for (int x = 0; x < golden.width; x++)
             for (int k = 0; k < 3; k++)
                 shifted.rgb[((size_t)y * golden.width + x) * 3 + k] =
                     golden.rgb[((size_t)((y + 6) % golden.height) * golden.width + x) * 3 + k];
-    EXPECT_FALSE(Matches(shifted, golden));
+    EXPECT_FALSE(PicturesMatch(shifted, golden));
 }

@@ -27,6 +27,8 @@
 #include "render/sign_textures.h"
 #include "rules/map_choice.h"
 #include "sim/data_streams.h"
+#include "support/draw_layer.h"
+#include "support/folder_scope.h"
 #include "support/gl_context.h"
 #include "world/block_map.h"
 #include "world/build_block.h"
@@ -131,28 +133,6 @@ struct Rgba
     int r, g, b, a;
 };
 
-class DataFolder
-{
-public:
-    DataFolder()
-    {
-        char cwd[PATH_MAX];
-        if (getcwd(cwd, sizeof cwd))
-            previous = cwd;
-        const char* dir = std::getenv("VELMORA_DATA_DIR");
-        entered = chdir(dir && *dir ? dir : "data") == 0;
-    }
-    ~DataFolder()
-    {
-        if (entered && !previous.empty() && chdir(previous.c_str()) != 0)
-            std::perror("chdir");
-    }
-    bool entered = false;
-
-private:
-    std::string previous;
-};
-
 class TexturePasses : public GLTestBase
 {
 protected:
@@ -163,12 +143,7 @@ protected:
         GLTestBase::SetUp();
         if (HasFatalFailure())
             return;
-        ZDResetDrawLayer();
-        ZDInit(0);
-        windowWidth = drawableWidth = renderWidth = 1024;
-        windowHeight = drawableHeight = renderHeight = 576;
-        virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
-        virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
+        StartTestDrawLayer();
         ResetTextureSlots();
         AdoptLibraryTextureNames();
         ASSERT_EQ(InitWorldMemory(), 1);
@@ -202,8 +177,8 @@ protected:
 
     bool LoadFont(int slot, const char* name, int flags)
     {
-        DataFolder data;
-        return data.entered && LoadBitmapFont(slot, name, flags);
+        DataDirScope data;
+        return data.ok() && LoadBitmapFont(slot, name, flags);
     }
 
     // The texture's level 0 as RGBA bytes, rows from the bottom (v = 0).

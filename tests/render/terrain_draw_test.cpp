@@ -411,4 +411,39 @@ TEST_F(TerrainDrawTest, NormalMapReplacesALevelBufferOfAnotherSize)
     t->pixels[0] = nullptr;
 }
 
+// The level buffers get their storage with their first patch, once: the
+// first patch's vertices are still there after a second patch of the level.
+TEST_F(TerrainDrawTest, EachLevelBufferGetsItsStorageWithItsFirstPatchOnly)
+{
+    auto levelBuffer = [](int level) { return gpuBufferPairs[terrainLevelBuffers[level]].arrayBuffer; };
+    auto bufferBytes = [&](int level) {
+        GLint size = 0;
+        glBindBuffer(GL_ARRAY_BUFFER, levelBuffer(level));
+        glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return (int64_t)size;
+    };
+    for (int level = 0; level < TERRAIN_LEVEL_COUNT; level++) {
+        ASSERT_GE(terrainLevelBuffers[level], 0) << level;
+        ASSERT_NE(levelBuffer(level), 0u) << level;
+        EXPECT_EQ(bufferBytes(level), 0) << level;
+    }
+    for (int level = 0; level < TERRAIN_LEVEL_COUNT; level++) {
+        const TerrainLodPool& pool = terrainLodPools[level];
+        BuildTerrainPatchMesh(0, 0, level);
+        const int first = terrainTiles[0].patches[0].slots[level];
+        ASSERT_GE(first, 0) << level;
+        EXPECT_EQ(bufferBytes(level), (int64_t)pool.slotCount * pool.bytesPerSlot) << level;
+        const std::vector<float> placed(terrainVertexStaging, terrainVertexStaging + 6);
+        BuildTerrainPatchMesh(0, 1, level);
+        EXPECT_EQ(bufferBytes(level), (int64_t)pool.slotCount * pool.bytesPerSlot) << level;
+        std::vector<float> kept(6);
+        glBindBuffer(GL_ARRAY_BUFFER, levelBuffer(level));
+        glGetBufferSubData(GL_ARRAY_BUFFER, (GLintptr)first * pool.bytesPerSlot, 6 * sizeof(float), kept.data());
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        EXPECT_EQ(kept, placed) << level;
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
 }  // namespace

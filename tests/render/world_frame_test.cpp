@@ -33,6 +33,7 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "support/folder_scope.h"
 #include "support/gl_context.h"
 #include "support/world_frame_setup.h"
 #include "vehicles/vehicle.h"
@@ -328,16 +329,19 @@ int BrightPixelsNearCentre(const std::vector<uint8_t>& out)
     return n;
 }
 
-TEST_F(WorldFrameTest, NameTagsOfNearbyPlayersOnly)
+// The name tags' font, read from the sample data set; 1 when loaded.
+int LoadTagFont()
 {
     const char* data = std::getenv("VELMORA_DATA_DIR");
-    ASSERT_NE(data, nullptr);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(data), 0);
-    const int loaded = LoadBitmapFont(2, "overpass", 0);
-    ASSERT_EQ(chdir(previous), 0);
-    ASSERT_EQ(loaded, 1);
+    if (data == nullptr)
+        return 0;
+    CwdScope inData(data);
+    return inData.ok() && LoadBitmapFont(2, "overpass", 0) == 1 ? 1 : 0;
+}
+
+TEST_F(WorldFrameTest, NameTagsOfNearbyPlayersOnly)
+{
+    ASSERT_EQ(LoadTagFont(), 1);
     ResetHumanTables();
     ResetPlayerTables();
     const int32_t savedLocal = localPlayer;
@@ -400,14 +404,7 @@ int PixelsNearCentreOf(const std::vector<uint8_t>& out, bool red, bool green, bo
 // colour that the player's human adds to the picture.
 TEST_F(WorldFrameTest, NameTagColoursFollowTheTagState)
 {
-    const char* data = std::getenv("VELMORA_DATA_DIR");
-    ASSERT_NE(data, nullptr);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(data), 0);
-    const int loaded = LoadBitmapFont(2, "overpass", 0);
-    ASSERT_EQ(chdir(previous), 0);
-    ASSERT_EQ(loaded, 1);
+    ASSERT_EQ(LoadTagFont(), 1);
     ResetHumanTables();
     ResetPlayerTables();
     const int32_t savedLocal = localPlayer;
@@ -459,14 +456,7 @@ TEST_F(WorldFrameTest, NameTagColoursFollowTheTagState)
 // so the distance is left to the name tag test.)
 TEST_F(WorldFrameTest, TheSaviorsGuardsSeeHisTag)
 {
-    const char* data = std::getenv("VELMORA_DATA_DIR");
-    ASSERT_NE(data, nullptr);
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(data), 0);
-    const int loaded = LoadBitmapFont(2, "overpass", 0);
-    ASSERT_EQ(chdir(previous), 0);
-    ASSERT_EQ(loaded, 1);
+    ASSERT_EQ(LoadTagFont(), 1);
     ResetHumanTables();
     ResetPlayerTables();
     const int32_t savedLocal = localPlayer, savedMode = gameMode;

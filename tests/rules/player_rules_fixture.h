@@ -13,6 +13,7 @@
 #include "items/item_types.h"
 #include "rules_fixture.h"
 #include "sim/player.h"
+#include "support/folder_scope.h"
 #include "support/temp_dir.h"
 
 class PlayerRulesTest : public RulesTest
@@ -20,10 +21,7 @@ class PlayerRulesTest : public RulesTest
 protected:
     void SetUp() override
     {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous = cwd;
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ASSERT_TRUE(inDir.ok());
         RulesTest::SetUp();
         vl_SetupItemTypes();
     }
@@ -31,7 +29,6 @@ protected:
     void TearDown() override
     {
         RulesTest::TearDown();
-        ASSERT_EQ(chdir(previous.c_str()), 0);
     }
 
     static Mat3 Identity() { return Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}}; }
@@ -80,5 +77,5 @@ protected:
     }
 
     TempDir dir;
-    std::string previous;
+    CwdScope inDir{dir.path()};  // the test runs in dir
 };

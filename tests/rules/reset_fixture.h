@@ -9,6 +9,7 @@
 
 #include "rules/map_choice.h"
 #include "rules_fixture.h"
+#include "support/folder_scope.h"
 #include "world/block_map.h"
 #include "world/world_memory.h"
 
@@ -22,20 +23,15 @@ protected:
         ASSERT_EQ(InitWorldMemory(), 1);
         const char* data = std::getenv("VELMORA_DATA_DIR");
         ASSERT_NE(data, nullptr) << "VELMORA_DATA_DIR names the sample data set";
-        ASSERT_NE(getcwd(startFolder, sizeof startFolder), nullptr);
-        ASSERT_EQ(chdir(data), 0) << data;
-        entered = true;
+        ASSERT_TRUE(inData.Enter(data)) << data;
     }
     void TearDown() override
     {
-        if (entered) {
-            EXPECT_EQ(chdir(startFolder), 0);
-        }
+        inData.Leave();
         ResetWorldMemory();
         RulesTest::TearDown();
     }
     static void Choose(const char* map) { std::snprintf(mapName, sizeof mapName, "%s", map); }
 
-    char startFolder[4096] = {};
-    bool entered = false;
+    CwdScope inData;
 };

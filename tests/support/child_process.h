@@ -25,6 +25,19 @@ int InChild(Body body, unsigned alarmSeconds = 20)
     return WEXITSTATUS(status);
 }
 
+// A process id that is not running: that of a child that has ended and
+// been reaped (what a killed program leaves in the names of its files).
+inline long EndedProcessId()
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return (long)pid;
+}
+
 // The program built beside the running test binary ("" when unknown).
 inline std::string ProgramPath()
 {

@@ -204,9 +204,9 @@ void JoinServer(const ServerProgram& server, const TestPlayer& player)
     WriteBytes(&platform, 8, 1);
     WriteBytes(&player.token, 4, 1);
     WriteBytes(name, 1, sizeof name);
-    SendTo(server.masterFd, server.port, sendBuffer, SentMessageSize());
+    SendTo(server.masterFd, server.port, sendStream.data, SentMessageSize());
     WriteJoinRequest(player.account, player.token, player.name, player.phone);
-    SendTo(player.fd, server.port, sendBuffer, SentMessageSize());
+    SendTo(player.fd, server.port, sendStream.data, SentMessageSize());
 }
 
 int ReceiveForPlayer(TestPlayer* player)
@@ -231,7 +231,7 @@ int ReceiveForPlayer(TestPlayer* player)
         } else if (type == MSG_TICK_STATE) {
             player->states++;
         } else if (type == MSG_SERVER_TEXT) {
-            std::memcpy(receiveBuffer, buffer, (size_t)n);
+            std::memcpy(receiveStream.data, buffer, (size_t)n);
             BeginReading(n);
             int32_t t = 0, length = 0;
             ReadBits(&t, 8);
@@ -276,7 +276,7 @@ void SendPlayerInput(const ServerProgram& server, TestPlayer* player, ClientInpu
     BeginMessage(MSG_CLIENT_INPUT);
     WireCoder c = WireWriter();
     CodeClientInput(&c, input);
-    SendTo(player->fd, server.port, sendBuffer, SentMessageSize());
+    SendTo(player->fd, server.port, sendStream.data, SentMessageSize());
 }
 
 bool QueryServer(const ServerProgram& server, int* players, int* limit, int ms)
@@ -290,7 +290,7 @@ bool QueryServer(const ServerProgram& server, int* players, int* limit, int ms)
     const int32_t stamp = 1234;
     WriteBits(&asker, 8);
     WriteBytes(&stamp, 4, 1);
-    SendTo(fd, server.port, sendBuffer, SentMessageSize());
+    SendTo(fd, server.port, sendStream.data, SentMessageSize());
     bool answered = false;
     static uint8_t buffer[MESSAGE_BUFFER_SIZE];
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -301,7 +301,7 @@ bool QueryServer(const ServerProgram& server, int* players, int* limit, int ms)
         if (n < MESSAGE_HEADER_SIZE || std::memcmp(buffer, "7DFP", 4) != 0 ||
             buffer[MESSAGE_TYPE_OFFSET] != MSG_SERVER_ANSWER)
             continue;
-        std::memcpy(receiveBuffer, buffer, (size_t)n);
+        std::memcpy(receiveStream.data, buffer, (size_t)n);
         BeginReading(n);
         int32_t type = 0, version = 0, echoed = 0, mode = 0, count = 0, most = 0;
         ReadBits(&type, 8);

@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
 
 pid_t SpawnProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& run,
                    const std::string& out, const std::vector<std::string>& env)
@@ -37,4 +40,33 @@ pid_t SpawnProgram(const std::string& exe, const std::vector<std::string>& args,
     const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
+}
+
+bool PrepareProgramCopy(ProgramCopy* copy, const std::string& root, const std::string& exe)
+{
+    copy->bin = root + "/bin";
+    copy->profile = root + "/profile";
+    copy->run = root + "/run";
+    mkdir(copy->bin.c_str(), 0700);
+    mkdir(copy->profile.c_str(), 0700);
+    mkdir(copy->run.c_str(), 0700);
+    copy->log = copy->run + "/velmora-tarvek-debug.log";
+    copy->out = copy->run + "/output.txt";
+    std::ifstream src(exe, std::ios::binary);
+    if (!src)
+        return false;
+    {
+        std::ofstream dst(copy->bin + "/velmora", std::ios::binary);
+        dst << src.rdbuf();
+    }
+    chmod((copy->bin + "/velmora").c_str(), 0755);
+    std::ofstream(copy->bin + "/tarvek-window.ini", std::ios::binary) << "[Window]\r\nMode=0\r\nFullscreenMode=1\r\n";
+    return true;
+}
+
+pid_t StartProgramCopy(const ProgramCopy& copy, const std::vector<std::string>& args, const std::string& dataDir)
+{
+    return SpawnProgram(copy.bin + "/velmora", args, copy.run, copy.out,
+                        {"VELMORA_PROFILE_DIR=" + copy.profile, "VELMORA_DATA_DIR=" + dataDir, "VELMORA_NO_DIALOGS=1",
+                         "SDL_AUDIODRIVER=dummy"});
 }

@@ -17,3 +17,22 @@
 // tests). Returns the child's pid, or -1 when it could not be started.
 pid_t SpawnProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& run,
                    const std::string& out, const std::vector<std::string>& env);
+
+// A copy of the program in folders of its own under one root, ready to start
+// in a window: bin/ holds the program beside a window-mode file that asks
+// for a window (the program reads that file beside itself), profile/ is its
+// per-user folder and run/ its working folder, where its log and output go.
+struct ProgramCopy
+{
+    std::string bin, profile, run;
+    std::string log;  // run/velmora-tarvek-debug.log
+    std::string out;  // run/output.txt: the program's output and errors
+};
+
+// Makes the folders under root and copies exe into bin; false when exe
+// cannot be read.
+bool PrepareProgramCopy(ProgramCopy* copy, const std::string& root, const std::string& exe);
+
+// Starts the copy with args in its run folder, on its profile and the data
+// folder dataDir, without dialogs or sound (SpawnProgram).
+pid_t StartProgramCopy(const ProgramCopy& copy, const std::vector<std::string>& args, const std::string& dataDir);

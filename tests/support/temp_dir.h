@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes out of scope.
@@ -23,3 +24,7 @@ private:
 
 // Reads a whole file into a string; empty when it cannot be opened.
 std::string ReadWholeFile(const std::string& path);
+
+// The names in a folder, "." and ".." left out, sorted; empty when it
+// cannot be read.
+std::vector<std::string> FolderNames(const std::string& folder);

@@ -17,6 +17,7 @@
 #include "gpu/texture_table.h"
 #include "models/item_sets.h"
 #include "sim/game_state.h"
+#include "support/folder_scope.h"
 #include "support/gl_context.h"
 #include "world/block_type_setup.h"
 #include "world/brick_mesh.h"
@@ -126,9 +127,7 @@ protected:
         CityGenerationTest::SetUp();
         const char* data = std::getenv("VELMORA_DATA_DIR");
         ASSERT_NE(data, nullptr) << "VELMORA_DATA_DIR names the sample data set";
-        ASSERT_NE(getcwd(startFolder, sizeof(startFolder)), nullptr);
-        ASSERT_EQ(chdir(data), 0) << data;
-        entered = true;
+        ASSERT_TRUE(inData.Enter(data)) << data;
         // The sample's item sets, as the asset loader would have loaded them
         // (the building files resolve the names, the city by the records).
         const char* names[3] = {"kitchen", "office", "street"};
@@ -145,9 +144,7 @@ protected:
     }
     void TearDown() override
     {
-        if (entered) {
-            EXPECT_EQ(chdir(startFolder), 0);
-        }
+        inData.Leave();
         CityGenerationTest::TearDown();
         ResetBuildingRecords();
         ZDResetTextures();
@@ -158,8 +155,7 @@ protected:
         isRoundMap = std::strcmp(map, "round") == 0;
     }
 
-    char startFolder[4096] = {};
-    bool entered = false;
+    CwdScope inData;
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include <time.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -44,7 +46,6 @@
 #include "hud/main_hud.h"
 #include "hud/target_marker.h"
 #include "items/particles.h"
-#include "rules/game_reset.h"
 #include "items/positional_sound.h"
 #include "net/client_messages.h"
 #include "net/client_state.h"
@@ -56,6 +57,7 @@
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
 #include "render/world_frame.h"
+#include "rules/game_reset.h"
 #include "rules/game_rules.h"
 #include "rules/player_commands.h"
 #include "sim/game_state.h"
@@ -143,6 +145,16 @@ static void DrawResetProgress(const char* text)
         SDL_GL_SwapWindow(mainWindow);
 }
 
+// The processor time the start-up took, every thread of the process
+// counted (the software GL driver's too), told once at the first front-end
+// frame: the start-up's cost whatever else the machine runs.
+static void LogFirstMenuFrame()
+{
+    timespec cpu = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    vl_debug_log("First menu frame after %.3f s of processor time", (double)cpu.tv_sec + (double)cpu.tv_nsec * 1e-9);
+}
+
 void vl_ClientMain()
 {
     ClientStartup();
@@ -153,8 +165,13 @@ void vl_ClientMain()
     }
     if (replayOption[0] != '\0' && !windowClosed)
         StartReplayGame(replayOption);
+    bool menuFrameShown = false;
     while (!windowClosed) {
         RunClientFrame();
+        if (!menuFrameShown && inGame == 0) {
+            menuFrameShown = true;
+            LogFirstMenuFrame();
+        }
         if (escapeState >= ESCAPE_QUIT)
             break;
     }

@@ -27,6 +27,23 @@ namespace {
 constexpr int MOUSE_BUTTON_BITS = 16;
 constexpr int FIRST_EXTRA_MOUSE_BUTTON = 3;  // bits 0..2: left, middle, right
 
+// The screen's layout, in units of the 1024 x 576 virtual screen: the Back button, then
+// two columns of controls that start at the same height.
+constexpr float BACK_BUTTON_WIDTH = 160;
+constexpr float BACK_BUTTON_HEIGHT = 20;
+constexpr float FIRST_COLUMN_X = 4;
+constexpr float SECOND_COLUMN_X = 512;
+constexpr float COLUMNS_TOP = 64;
+constexpr float CONTROL_WIDTH = 240;
+constexpr float CONTROL_HEIGHT = 32;
+// A device list's popup: as wide as the control, 256 high.
+constexpr float DEVICE_LIST_WIDTH = 240;
+constexpr float DEVICE_LIST_HEIGHT = 256;
+constexpr int VOLUME_STEP = 10;
+constexpr int PORT_BOX_MIN = 0;  // the settings bring a port below GAME_PORT_MIN up when read
+constexpr int AUDIO_OUTPUT = 0;  // ReopenAudioDevice's capture argument
+constexpr int AUDIO_INPUT = 1;
+
 // Closes the open device and opens the chosen one; a failed open leaves the
 // id 0 and is not retried until another entry is chosen.
 void ReopenAudioDevice(int capture)
@@ -104,8 +121,8 @@ void RunPushToTalkCapture()
 void DrawOptionsMenu()
 {
     // 1. Back (Escape belongs to the capture while it runs).
-    guiLayout.itemWidth = 160;
-    guiLayout.itemHeight = 20;
+    guiLayout.itemWidth = BACK_BUTTON_WIDTH;
+    guiLayout.itemHeight = BACK_BUTTON_HEIGHT;
     if (pushToTalkCapture == 0)
         guiLayout.nextShortcut = SCANCODE_ESCAPE;
     // A shortcut registered in the frame the capture began could still fire
@@ -114,20 +131,20 @@ void DrawOptionsMenu()
         menuScreen = MENU_MAIN;
 
     // 2. First column.
-    guiLayout.x = 4;
-    guiLayout.y = 64;
-    guiLayout.itemWidth = 240;
-    guiLayout.itemHeight = 32;
-    vl_borderless_selected = vl_tarvek_window_mode == 1;
-    vl_fullscreen_selected = vl_tarvek_window_mode == 2;
+    guiLayout.x = FIRST_COLUMN_X;
+    guiLayout.y = COLUMNS_TOP;
+    guiLayout.itemWidth = CONTROL_WIDTH;
+    guiLayout.itemHeight = CONTROL_HEIGHT;
+    vl_borderless_selected = vl_tarvek_window_mode == WINDOW_MODE_DESKTOP;
+    vl_fullscreen_selected = vl_tarvek_window_mode == WINDOW_MODE_EXCLUSIVE;
     if (vl_DrawMenuToggle("Borderless", &vl_borderless_selected)) {
-        vl_tarvek_window_set(mainWindow, vl_borderless_selected ? 1 : 0, 1);
-        fullscreenActive = vl_tarvek_window_mode != 0;
-        vl_fullscreen_selected = vl_tarvek_window_mode == 2;
+        vl_tarvek_window_set(mainWindow, vl_borderless_selected ? WINDOW_MODE_DESKTOP : WINDOW_MODE_WINDOWED, 1);
+        fullscreenActive = vl_tarvek_window_mode != WINDOW_MODE_WINDOWED;
+        vl_fullscreen_selected = vl_tarvek_window_mode == WINDOW_MODE_EXCLUSIVE;
     }
     if (vl_DrawMenuToggle("Fullscreen", &vl_fullscreen_selected)) {
-        vl_tarvek_window_set(mainWindow, vl_fullscreen_selected ? 2 : 0, 1);
-        fullscreenActive = vl_tarvek_window_mode != 0;
+        vl_tarvek_window_set(mainWindow, vl_fullscreen_selected ? WINDOW_MODE_EXCLUSIVE : WINDOW_MODE_WINDOWED, 1);
+        fullscreenActive = vl_tarvek_window_mode != WINDOW_MODE_WINDOWED;
     }
     if (vl_DrawMenuToggle("V-Sync", &verticalSync))
         SDL_GL_SetSwapInterval(verticalSync);
@@ -139,14 +156,14 @@ void DrawOptionsMenu()
     vl_DrawMenuToggle("Use advanced inventory", &manualHands);
 
     // 3. Second column.
-    guiLayout.x = 512;
-    guiLayout.y = 64;
-    vl_DrawMenuSlider("Sound Volume", &soundVolume, 0, 100, 10);
-    vl_DrawMenuList("Audio Output", 240, 256, 240, 32, 0, &outputDeviceChoice, outputDeviceNames[0],
-                    AUDIO_DEVICE_NAME_SIZE, outputDeviceCount);
+    guiLayout.x = SECOND_COLUMN_X;
+    guiLayout.y = COLUMNS_TOP;
+    vl_DrawMenuSlider("Sound Volume", &soundVolume, 0, VOLUME_MAX, VOLUME_STEP);
+    vl_DrawMenuList("Audio Output", DEVICE_LIST_WIDTH, DEVICE_LIST_HEIGHT, CONTROL_WIDTH, CONTROL_HEIGHT, 0,
+                    &outputDeviceChoice, outputDeviceNames[0], AUDIO_DEVICE_NAME_SIZE, outputDeviceCount);
     Spacer();
-    vl_DrawMenuList("Audio Input", 240, 256, 240, 32, 0, &inputDeviceChoice, inputDeviceNames[0],
-                    AUDIO_DEVICE_NAME_SIZE, inputDeviceCount);
+    vl_DrawMenuList("Audio Input", DEVICE_LIST_WIDTH, DEVICE_LIST_HEIGHT, CONTROL_WIDTH, CONTROL_HEIGHT, 0,
+                    &inputDeviceChoice, inputDeviceNames[0], AUDIO_DEVICE_NAME_SIZE, inputDeviceCount);
     Spacer();
     vl_DrawMenuToggle("Use Push to Talk", &voiceHoldToTalk);
     if (voiceHoldToTalk == 0)
@@ -160,7 +177,7 @@ void DrawOptionsMenu()
     RunPushToTalkCapture();
     Spacer();
     Spacer();
-    vl_DrawMenuTextBox("Port", &gamePort, 0, 65535);
+    vl_DrawMenuTextBox("Port", &gamePort, PORT_BOX_MIN, GAME_PORT_MAX);
     vl_DrawMenuTextBox("Bandwidth", &serverMaxBytesPerSecond, BANDWIDTH_LOW, BANDWIDTH_HIGH);
     Spacer();
     // 4. The system report to the clipboard.
@@ -168,6 +185,6 @@ void DrawOptionsMenu()
         CopySystemInfoToClipboard();
 
     // 5, 6. Devices chosen in the lists.
-    ReopenAudioDevice(0);
-    ReopenAudioDevice(1);
+    ReopenAudioDevice(AUDIO_OUTPUT);
+    ReopenAudioDevice(AUDIO_INPUT);
 }

@@ -2,14 +2,15 @@
 // and debugconfig.txt.
 #include "app/rule_files.h"
 
+#include "foundation/clamp.h"
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
 #include "foundation/text_file.h"
+#include "net/listen_server.h"
+#include "net/server_roster.h"
 #include "rules/game_reset.h"
 #include "rules/mode_services.h"
 #include "rules/money_rules.h"
-#include "net/listen_server.h"
-#include "net/server_roster.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,8 +29,6 @@ struct IntKey {
 };
 
 constexpr int PATH_SIZE = 1024;
-
-int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
 int ProfilePath(char* out, int size, const char* name)
 {

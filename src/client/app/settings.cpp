@@ -5,6 +5,7 @@
 #include "app/menu_screens.h"
 #include "app/rule_files.h"
 #include "draw/view.h"
+#include "foundation/clamp.h"
 #include "foundation/debug_console.h"
 #include "foundation/game_random.h"
 #include "foundation/input_state.h"
@@ -92,8 +93,6 @@ int* const LOOKS_SETTINGS[6] = {&playerGender, &playerHead, &playerSkinColor,
 
 constexpr int PLAYER_NAME_NUMBER_MASK = 511;
 constexpr int PROFILE_PATH_SIZE = 1024;
-
-int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
 // profileDir + "/" + name into out; 0 when it does not fit.
 int ProfilePath(char* out, int size, const char* name)

@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "audio/audio_engine.h"
 #include "audio/hrtf.h"
@@ -22,6 +25,7 @@ int32_t activeListener;
 float samplesPerUnit = SAMPLES_PER_UNIT;
 float masterGain = MASTER_GAIN_START;
 int32_t voicesMixed;
+int32_t mixerWideFilter = 1;
 std::recursive_mutex audioMutex;
 
 namespace {
@@ -146,6 +150,181 @@ inline void FilterStepInRegisters(FilterLanes* f, const FilterKernels* k, int16_
 inline int16_t FirstFilterLane(const FilterLanes* f)
 {
     return (int16_t)_mm_cvtsi128_si32(f->r0);
+}
+#endif
+
+// Work space of one voice's block. The mixer mixes one voice at a time
+// under the audio lock, so one set serves every voice. The block is worked
+// in passes: the serial part (the read position, the ramps) first, then the
+// ear delays and filter inputs several samples at a time, then the filter,
+// whose lanes carry from sample to sample, then the output gain.
+float itdLine[VOICE_ITD_RING + VOICE_OUT_FRAMES];   // the ring's 64 samples, oldest first, then the block's
+float rampLeft[VOICE_OUT_FRAMES];
+float rampRight[VOICE_OUT_FRAMES];
+float rampGain[VOICE_OUT_FRAMES];
+float rampBlend[VOICE_OUT_FRAMES];                   // 0 to 1 across the block: new kernel against old
+alignas(16) int16_t filterIn[VOICE_OUT_FRAMES][4];   // new left, new right, old left, old right
+alignas(16) int16_t filterOut[VOICE_OUT_FRAMES][2];  // lane 0 of the left and the right filter
+
+// The ear delayed by delay samples behind sample i of the block: the ring
+// read as a line, whole & 63 samples back as the ring's index arithmetic
+// gives for any whole.
+inline float EarAt(int32_t i, float delay)
+{
+    const int32_t whole = (int32_t)delay;
+    const float f = delay - (float)whole;
+    const int32_t near = VOICE_ITD_RING + i - (int32_t)((uint32_t)whole & (VOICE_ITD_RING - 1));
+    const int32_t far = VOICE_ITD_RING + i - (int32_t)(((uint32_t)whole + 1u) & (VOICE_ITD_RING - 1));
+    return itdLine[near] * (1 - f) + itdLine[far] * f;
+}
+
+inline void FilterInputsAt(int32_t i)
+{
+    const float earL = EarAt(i, rampLeft[i]), earR = EarAt(i, rampRight[i]);
+    const float X = rampBlend[i];
+    filterIn[i][0] = TruncateTo16(X * earL * FILTER_INPUT_SCALE);
+    filterIn[i][1] = TruncateTo16(X * earR * FILTER_INPUT_SCALE);
+    filterIn[i][2] = TruncateTo16((1 - X) * earL * FILTER_INPUT_SCALE);
+    filterIn[i][3] = TruncateTo16((1 - X) * earR * FILTER_INPUT_SCALE);
+}
+
+#if defined(__SSE2__)
+// Four samples of one ear from i on. The delay's whole part changes a few
+// times a block at most, so the four mostly read one run of the line.
+inline __m128 EarsAt4(int32_t i, const float* ramp)
+{
+    const __m128 delay = _mm_loadu_ps(ramp + i);
+    const __m128i whole = _mm_cvttps_epi32(delay);
+    const __m128 f = _mm_sub_ps(delay, _mm_cvtepi32_ps(whole));
+    const int32_t w0 = _mm_cvtsi128_si32(whole);
+    __m128 near, far;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(whole, _mm_set1_epi32(w0))) == 0xFFFF) {
+        near = _mm_loadu_ps(itdLine + VOICE_ITD_RING + i - (int32_t)((uint32_t)w0 & (VOICE_ITD_RING - 1)));
+        far = _mm_loadu_ps(itdLine + VOICE_ITD_RING + i - (int32_t)(((uint32_t)w0 + 1u) & (VOICE_ITD_RING - 1)));
+    } else {
+        alignas(16) int32_t w[4];
+        alignas(16) float a[4], b[4];
+        _mm_store_si128((__m128i*)w, whole);
+        for (int k = 0; k < 4; k++) {
+            a[k] = itdLine[VOICE_ITD_RING + i + k - (int32_t)((uint32_t)w[k] & (VOICE_ITD_RING - 1))];
+            b[k] = itdLine[VOICE_ITD_RING + i + k - (int32_t)(((uint32_t)w[k] + 1u) & (VOICE_ITD_RING - 1))];
+        }
+        near = _mm_load_ps(a);
+        far = _mm_load_ps(b);
+    }
+    return _mm_add_ps(_mm_mul_ps(near, _mm_sub_ps(_mm_set1_ps(1.0f), f)), _mm_mul_ps(far, f));
+}
+
+// TruncateTo16 of four values, sign-extended to 32 bits: the conversion
+// gives 0x80000000 for every value without a 32-bit one, which already has
+// the right low half except at 2^31 and above, where all ones stand in for
+// the saturated 0x7fffffff.
+inline __m128i TruncateTo16x4(__m128 v)
+{
+    const __m128 big = _mm_cmpge_ps(v, _mm_set1_ps(2147483648.0f));
+    const __m128i i = _mm_or_si128(_mm_cvttps_epi32(v), _mm_castps_si128(big));
+    return _mm_srai_epi32(_mm_slli_epi32(i, 16), 16);
+}
+
+inline void FilterInputsAt4(int32_t i)
+{
+    const __m128 earL = EarsAt4(i, rampLeft), earR = EarsAt4(i, rampRight);
+    const __m128 X = _mm_loadu_ps(rampBlend + i);
+    const __m128 oneMinusX = _mm_sub_ps(_mm_set1_ps(1.0f), X);
+    const __m128 scale = _mm_set1_ps(FILTER_INPUT_SCALE);
+    const __m128i newL = TruncateTo16x4(_mm_mul_ps(_mm_mul_ps(X, earL), scale));
+    const __m128i newR = TruncateTo16x4(_mm_mul_ps(_mm_mul_ps(X, earR), scale));
+    const __m128i oldL = TruncateTo16x4(_mm_mul_ps(_mm_mul_ps(oneMinusX, earL), scale));
+    const __m128i oldR = TruncateTo16x4(_mm_mul_ps(_mm_mul_ps(oneMinusX, earR), scale));
+    const __m128i left = _mm_packs_epi32(newL, oldL), right = _mm_packs_epi32(newR, oldR);
+    const __m128i news = _mm_unpacklo_epi16(left, right), olds = _mm_unpackhi_epi16(left, right);
+    _mm_store_si128((__m128i*)filterIn[i], _mm_unpacklo_epi32(news, olds));
+    _mm_store_si128((__m128i*)filterIn[i + 2], _mm_unpackhi_epi32(news, olds));
+}
+#endif
+
+// The filter over the block's inputs, lane 0 of each ear into filterOut.
+void FilterBlock(int16_t* stateLeft, int16_t* stateRight, const int16_t* newLeft, const int16_t* oldLeft,
+                 const int16_t* newRight, const int16_t* oldRight, int32_t n)
+{
+#if defined(__SSE2__)
+    FilterLanes lanesLeft, lanesRight;
+    LoadFilterLanes(&lanesLeft, stateLeft);
+    LoadFilterLanes(&lanesRight, stateRight);
+    FilterKernels kernelsLeft, kernelsRight;
+    LoadFilterKernels(&kernelsLeft, newLeft, oldLeft);
+    LoadFilterKernels(&kernelsRight, newRight, oldRight);
+    for (int32_t i = 0; i < n; i++) {
+        FilterStepInRegisters(&lanesLeft, &kernelsLeft, filterIn[i][0], filterIn[i][2]);
+        FilterStepInRegisters(&lanesRight, &kernelsRight, filterIn[i][1], filterIn[i][3]);
+        filterOut[i][0] = FirstFilterLane(&lanesLeft);
+        filterOut[i][1] = FirstFilterLane(&lanesRight);
+    }
+    StoreFilterLanes(stateLeft, &lanesLeft);
+    StoreFilterLanes(stateRight, &lanesRight);
+#else
+    for (int32_t i = 0; i < n; i++) {
+        FilterStep(stateLeft, newLeft, oldLeft, filterIn[i][0], filterIn[i][2]);
+        FilterStep(stateRight, newRight, oldRight, filterIn[i][1], filterIn[i][3]);
+        filterOut[i][0] = stateLeft[0];
+        filterOut[i][1] = stateRight[0];
+    }
+#endif
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VL_MIXER_WIDE_FILTER 1
+// The same filter with both ears in one set of 256-bit registers: register
+// j holds lanes 8j..8j+7 of the left ear in its low half and of the right
+// ear in its high half, so the shift by one lane is one byte alignment
+// inside each half, and the 16-bit sums are the same whatever the width.
+__attribute__((target("avx2"))) void FilterBlockWide(int16_t* stateLeft, int16_t* stateRight,
+                                                     const int16_t* newLeft, const int16_t* oldLeft,
+                                                     const int16_t* newRight, const int16_t* oldRight, int32_t n)
+{
+    __m256i r[4], kNew[4], kOld[4];
+    for (int j = 0; j < 4; j++) {
+        r[j] = _mm256_set_m128i(_mm_loadu_si128((const __m128i*)(stateRight + 8 * j)),
+                                _mm_loadu_si128((const __m128i*)(stateLeft + 8 * j)));
+        kNew[j] = _mm256_set_m128i(_mm_load_si128((const __m128i*)(newRight + 8 * j)),
+                                   _mm_load_si128((const __m128i*)(newLeft + 8 * j)));
+        kOld[j] = _mm256_set_m128i(_mm_load_si128((const __m128i*)(oldRight + 8 * j)),
+                                   _mm_load_si128((const __m128i*)(oldLeft + 8 * j)));
+    }
+    // The sample's four inputs spread: new left over the low half and new
+    // right over the high half; the old ones likewise.
+    const __m256i spreadNew = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,
+                                               2, 3, 2, 3, 2, 3, 2, 3);
+    const __m256i spreadOld = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7,
+                                               6, 7, 6, 7, 6, 7, 6, 7);
+    for (int32_t i = 0; i < n; i++) {
+        int64_t four;
+        std::memcpy(&four, filterIn[i], sizeof four);
+        const __m256i inputs = _mm256_set1_epi64x(four);
+        const __m256i inNew = _mm256_shuffle_epi8(inputs, spreadNew);
+        const __m256i inOld = _mm256_shuffle_epi8(inputs, spreadOld);
+        r[0] = _mm256_add_epi16(_mm256_add_epi16(_mm256_alignr_epi8(r[1], r[0], 2), _mm256_mulhi_epi16(kNew[0], inNew)),
+                                _mm256_mulhi_epi16(kOld[0], inOld));
+        r[1] = _mm256_add_epi16(_mm256_add_epi16(_mm256_alignr_epi8(r[2], r[1], 2), _mm256_mulhi_epi16(kNew[1], inNew)),
+                                _mm256_mulhi_epi16(kOld[1], inOld));
+        r[2] = _mm256_add_epi16(_mm256_add_epi16(_mm256_alignr_epi8(r[3], r[2], 2), _mm256_mulhi_epi16(kNew[2], inNew)),
+                                _mm256_mulhi_epi16(kOld[2], inOld));
+        r[3] = _mm256_add_epi16(_mm256_add_epi16(_mm256_srli_si256(r[3], 2), _mm256_mulhi_epi16(kNew[3], inNew)),
+                                _mm256_mulhi_epi16(kOld[3], inOld));
+        const __m128i pair = _mm_unpacklo_epi16(_mm256_castsi256_si128(r[0]), _mm256_extracti128_si256(r[0], 1));
+        const int32_t both = _mm_cvtsi128_si32(pair);
+        std::memcpy(filterOut[i], &both, sizeof both);
+    }
+    for (int j = 0; j < 4; j++) {
+        _mm_storeu_si128((__m128i*)(stateLeft + 8 * j), _mm256_castsi256_si128(r[j]));
+        _mm_storeu_si128((__m128i*)(stateRight + 8 * j), _mm256_extracti128_si256(r[j], 1));
+    }
+}
+
+bool HasWideFilter()
+{
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    return wide;
 }
 #endif
 
@@ -397,24 +576,18 @@ void ZDMixVoices(int voice, int32_t n)
     alignas(16) int16_t stateRight[FILTER_STATE_LANES] = {};
     std::memcpy(stateLeft, V->stateLeft, sizeof V->stateLeft);
     std::memcpy(stateRight, V->stateRight, sizeof V->stateRight);
-#if defined(__SSE2__)
-    FilterLanes lanesLeft, lanesRight;
-    LoadFilterLanes(&lanesLeft, stateLeft);
-    LoadFilterLanes(&lanesRight, stateRight);
-    FilterKernels kernelsLeft, kernelsRight;
-    LoadFilterKernels(&kernelsLeft, newLeft, oldLeft);
-    LoadFilterKernels(&kernelsRight, newRight, oldRight);
-#endif
-    // The voice's running fields are worked on in locals: the output and
-    // history are floats too, and through the record the compiler would
-    // store and reload them around every sample.
+    const int32_t itdStart = V->itdWrite;
+    for (int j = 0; j < VOICE_ITD_RING; j++)
+        itdLine[j] = V->itdRing[(itdStart + j) & (VOICE_ITD_RING - 1)];
+
+    // The serial part: the read position and every ramp, one sample after
+    // the other. The voice's running fields are worked on in locals: through
+    // the record the compiler would store and reload them around every
+    // sample.
     float readPos = V->readPos;
     int32_t leadIn = V->leadIn;
-    int32_t itdWrite = V->itdWrite;
-    float itdRing[VOICE_ITD_RING];
-    std::memcpy(itdRing, V->itdRing, sizeof itdRing);
     const float* history = mixerHistory[voice];
-    float(*out)[2] = mixerVoiceOut[voice];
+    float* line = itdLine + VOICE_ITD_RING;
     const float X0 = 0, dX = 1.0f / fn;
     float X = X0;
     for (int32_t i = 0; i < n; i++) {
@@ -437,51 +610,62 @@ void ZDMixVoices(int voice, int32_t n)
             if (readPos >= (float)VOICE_HISTORY_FRAMES)
                 readPos -= (float)VOICE_HISTORY_FRAMES;
         }
-        itdRing[itdWrite] = s;
-        const int32_t iL = (int32_t)dLRun, iR = (int32_t)dRRun;
-        const float fL = dLRun - (float)iL, fR = dRRun - (float)iR;
-        const float earL = itdRing[(itdWrite - iL) & (VOICE_ITD_RING - 1)] * (1 - fL) +
-                           itdRing[(itdWrite - iL - 1) & (VOICE_ITD_RING - 1)] * fL;
-        const float earR = itdRing[(itdWrite - iR) & (VOICE_ITD_RING - 1)] * (1 - fR) +
-                           itdRing[(itdWrite - iR - 1) & (VOICE_ITD_RING - 1)] * fR;
-        if (filtered) {
-            const int16_t xNewL = TruncateTo16(X * earL * FILTER_INPUT_SCALE);
-            const int16_t xOldL = TruncateTo16((1 - X) * earL * FILTER_INPUT_SCALE);
-            const int16_t xNewR = TruncateTo16(X * earR * FILTER_INPUT_SCALE);
-            const int16_t xOldR = TruncateTo16((1 - X) * earR * FILTER_INPUT_SCALE);
-#if defined(__SSE2__)
-            FilterStepInRegisters(&lanesLeft, &kernelsLeft, xNewL, xOldL);
-            FilterStepInRegisters(&lanesRight, &kernelsRight, xNewR, xOldR);
-            out[i][0] = gainRun * (float)FirstFilterLane(&lanesLeft) * FILTER_OUTPUT_SCALE;
-            out[i][1] = gainRun * (float)FirstFilterLane(&lanesRight) * FILTER_OUTPUT_SCALE;
-#else
-            FilterStep(stateLeft, newLeft, oldLeft, xNewL, xOldL);
-            FilterStep(stateRight, newRight, oldRight, xNewR, xOldR);
-            out[i][0] = gainRun * (float)stateLeft[0] * FILTER_OUTPUT_SCALE;
-            out[i][1] = gainRun * (float)stateRight[0] * FILTER_OUTPUT_SCALE;
-#endif
-        } else {
-            // No data set: a plain level pan from the side of the source, so
-            // sound (voice chat included) stays audible.
-            out[i][0] = gainRun * earL * (1 - x) * 0.5f;
-            out[i][1] = gainRun * earR * (1 + x) * 0.5f;
-        }
+        line[i] = s;
+        rampLeft[i] = dLRun;
+        rampRight[i] = dRRun;
+        rampGain[i] = gainRun;
+        rampBlend[i] = X;
         delayRun += delayStep;
         gainRun += gainStep;
         dLRun += dLStep;
         dRRun += dRStep;
         slopeRun += slopeStep;
         X += dX;
-        itdWrite = (itdWrite + 1) & (VOICE_ITD_RING - 1);
     }
+
+    float(*out)[2] = mixerVoiceOut[voice];
+    if (filtered) {
+        int32_t i = 0;
 #if defined(__SSE2__)
-    StoreFilterLanes(stateLeft, &lanesLeft);
-    StoreFilterLanes(stateRight, &lanesRight);
+        for (; i + 4 <= n; i += 4)
+            FilterInputsAt4(i);
 #endif
+        for (; i < n; i++)
+            FilterInputsAt(i);
+#if defined(VL_MIXER_WIDE_FILTER)
+        if (mixerWideFilter != 0 && HasWideFilter())
+            FilterBlockWide(stateLeft, stateRight, newLeft, oldLeft, newRight, oldRight, n);
+        else
+#endif
+            FilterBlock(stateLeft, stateRight, newLeft, oldLeft, newRight, oldRight, n);
+        i = 0;
+#if defined(__SSE2__)
+        // Two frames at a time: left and right lanes as they lie in the output.
+        const __m128 scale = _mm_set1_ps(FILTER_OUTPUT_SCALE);
+        for (; i + 2 <= n; i += 2) {
+            const __m128i y = _mm_loadl_epi64((const __m128i*)filterOut[i]);
+            const __m128 lanes = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(y, y), 16));
+            const __m128 g = _mm_castsi128_ps(_mm_loadl_epi64((const __m128i*)(rampGain + i)));
+            _mm_storeu_ps(out[i], _mm_mul_ps(_mm_mul_ps(_mm_unpacklo_ps(g, g), lanes), scale));
+        }
+#endif
+        for (; i < n; i++) {
+            out[i][0] = rampGain[i] * (float)filterOut[i][0] * FILTER_OUTPUT_SCALE;
+            out[i][1] = rampGain[i] * (float)filterOut[i][1] * FILTER_OUTPUT_SCALE;
+        }
+    } else {
+        // No data set: a plain level pan from the side of the source, so
+        // sound (voice chat included) stays audible.
+        for (int32_t i = 0; i < n; i++) {
+            out[i][0] = rampGain[i] * EarAt(i, rampLeft[i]) * (1 - x) * 0.5f;
+            out[i][1] = rampGain[i] * EarAt(i, rampRight[i]) * (1 + x) * 0.5f;
+        }
+    }
     V->readPos = readPos;
     V->leadIn = leadIn;
-    V->itdWrite = itdWrite;
-    std::memcpy(V->itdRing, itdRing, sizeof itdRing);
+    V->itdWrite = (itdStart + n) & (VOICE_ITD_RING - 1);
+    for (int j = 0; j < VOICE_ITD_RING; j++)
+        V->itdRing[(itdStart + n + j) & (VOICE_ITD_RING - 1)] = itdLine[n + j];
     std::memcpy(V->stateLeft, stateLeft, sizeof V->stateLeft);
     std::memcpy(V->stateRight, stateRight, sizeof V->stateRight);
     V->elevation = e;
@@ -555,4 +739,5 @@ void ResetMixer()
     samplesPerUnit = SAMPLES_PER_UNIT;
     masterGain = MASTER_GAIN_START;
     voicesMixed = 0;
+    mixerWideFilter = 1;
 }

@@ -83,6 +83,9 @@ extern int32_t activeListener;
 extern float samplesPerUnit;
 extern float masterGain;
 extern int32_t voicesMixed;
+// 1: the filter runs in 256-bit registers where the processor has them;
+// 0: always in 128-bit ones. The output is the same either way.
+extern int32_t mixerWideFilter;
 
 // The one lock of the audio data (recursive: the scene step starts voices).
 extern std::recursive_mutex audioMutex;

@@ -11,6 +11,7 @@
 #include "draw/front_end.h"
 #include "foundation/settings_values.h"
 #include "net/render_interpolation.h"
+#include "records/vehicle_type_names.h"
 #include "rules/game_rules.h"
 #include "sim/game_state.h"
 #include "vehicles/vehicle.h"
@@ -22,7 +23,6 @@ int32_t vehicleVoiceOwner[MIXER_VOICE_COUNT];
 
 namespace {
 
-constexpr int32_t VEHICLE_TYPE_SILENT = 14;     // no engine loop of its own
 constexpr float FADE_TICKS = 60.0f;             // the last second of a running round fades out
 constexpr float ENGINE_RANGE_SQUARED = 65536.0f;   // 256 units
 constexpr float ENGINE_BACK = 2.5f;
@@ -83,7 +83,8 @@ void GatherCandidates(const Vec3& listener)
 {
     for (int v = 0; v < MAX_VEHICLES; v++) {
         const Vehicle* vehicle = &vehicles[v];
-        if (!vehicle->inUse || vehicle->type == VEHICLE_HELICOPTER || vehicle->type == VEHICLE_TYPE_SILENT ||
+        // A wagon has no engine loop of its own.
+        if (!vehicle->inUse || vehicle->type == VEHICLE_HELICOPTER || vehicle->type == VEHICLE_WAGON ||
             vehicle->engineRevs <= 0 || HasSlot(v))
             continue;
         const float d = SquaredDistance(renderState.vehicles[v].position, listener);

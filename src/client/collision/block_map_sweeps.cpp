@@ -51,11 +51,6 @@ static int FinishSweep(const SweepBest& best, Vec3* point, Vec3* normal, float* 
     return 1;
 }
 
-static Vec3 CellPoint(const int32_t cell[3], const Vec3& p, float cellSize)
-{
-    return Vec3{((float)cell[0] + p.x) * cellSize, ((float)cell[1] + p.y) * cellSize, ((float)cell[2] + p.z) * cellSize};
-}
-
 int SweepSphereCube(Vec3* point, Vec3* normal, float* distance, const Vec3* start, const Vec3* end, float radius,
                     const int32_t cell[3], uint32_t cellValue, float cellSize)
 {
@@ -245,87 +240,70 @@ static int SweepSphereBlockMapDetails(Vec3* point, Vec3* normal, float* distance
 
     const Vec3 L0 = MapLocalPoint(bm, *start), L1 = MapLocalPoint(bm, *end);
     const float cellSize = bm.cellSize;
-    const float l0[3] = {L0.x, L0.y, L0.z}, l1[3] = {L1.x, L1.y, L1.z};
-    const int32_t cells[3] = {bm.sizeX * CHUNK_CELLS_PER_AXIS, bm.sizeY * CHUNK_CELLS_PER_AXIS,
-                              bm.sizeZ * CHUNK_CELLS_PER_AXIS};
+    const Vec3 low = {(L0.x < L1.x ? L0.x : L1.x) - radius, (L0.y < L1.y ? L0.y : L1.y) - radius,
+                      (L0.z < L1.z ? L0.z : L1.z) - radius};
+    const Vec3 high = {(L0.x > L1.x ? L0.x : L1.x) + radius, (L0.y > L1.y ? L0.y : L1.y) + radius,
+                       (L0.z > L1.z ? L0.z : L1.z) + radius};
     int32_t lo[3], hi[3];
-    for (int i = 0; i < 3; ++i) {
-        const float low = (l0[i] < l1[i] ? l0[i] : l1[i]) - radius;
-        const float high = (l0[i] > l1[i] ? l0[i] : l1[i]) + radius;
-        CellRange(low, high, bm.cellsPerUnit, cells[i], &lo[i], &hi[i]);
-    }
+    MapCellRange(bm, low, high, lo, hi);
 
     SweepBest best{{}, {}, SWEEP_NO_CONTACT};
-    for (int32_t y = lo[1]; y <= hi[1]; ++y)
-        for (int32_t z = lo[2]; z <= hi[2]; ++z)
-            for (int32_t x = lo[0]; x <= hi[0]; ++x) {
-                const int32_t b = GetBrickIndex(map, x, y, z);
-                if (b < 0)
+    BlockMapCellWalk walk = StartBlockMapCellWalk(map, lo, hi);
+    while (NextBlockMapCell(&walk)) {
+        const Brick& brick = bricks[walk.brick];
+        const int32_t slot = walk.slot;
+        const int32_t* cell = walk.cell;
+        const Vec3 anchor = CellAnchor(cell[0], cell[1], cell[2], cellSize);
+        Vec3 p, n;
+        float d;
+
+        if (brick.itemSets[slot] != 0) {
+            const CellItemSet cs = ReadCellItemSet(brick, slot);
+            for (int32_t k = 0; k < cs.entries; ++k) {
+                if (cs.spawned >> k & 1u)
+                    continue;  // its item is out in the world and collides as an item
+                const ItemSetEntry& entry = itemSets[cs.set].entries[k];
+                if (entry.typeIndex < 0 || entry.typeIndex >= MAX_ITEM_TYPES)
                     continue;
-                const Brick& brick = bricks[b];
-                const int32_t slot = BrickSlot(x, y, z);
-                const int32_t cell[3] = {x, y, z};
-                const Vec3 anchor = CellAnchor(x, y, z, cellSize);
-                Vec3 p, n;
-                float d;
-
-                const int32_t setValue = brick.itemSets[slot];
-                if (setValue != 0) {
-                    const int32_t set = setValue & ITEM_SET_INDEX_MASK;
-                    const int turns = (setValue >> ITEM_SET_TURN_SHIFT) & 3;
-                    const Mat3 turn = QuarterTurnMatrix(turns);
-                    const uint32_t spawned = (uint32_t)brick.spawnMasks[slot];
-                    const int32_t entries = set < MAX_ITEM_SETS ? itemSets[set].entryCount : 0;
-                    for (int32_t k = 0; k < entries && k < ITEM_SET_MAX_ENTRIES; ++k) {
-                        if (spawned >> k & 1u)
-                            continue;  // its item is out in the world and collides as an item
-                        const ItemSetEntry& entry = itemSets[set].entries[k];
-                        if (entry.typeIndex < 0 || entry.typeIndex >= MAX_ITEM_TYPES)
-                            continue;
-                        const ItemMesh& shape = itemTypes[entry.typeIndex].collisionMesh;
-                        if (shape.vertexCount < 1 || shape.vertices == nullptr ||
-                            shape.vertexCount > SWEEP_MAX_PLACED_POINTS)
-                            continue;
-                        const Vec3 position = VecAdd(VecFromFrame(turn, entry.position), anchor);
-                        Mat3 rotation = entry.orientation;
-                        if (turns != 0)
-                            ZDRotateAndNormalizeMat3(&rotation, &UP_AXIS, (float)turns * QUARTER_TURN);
-                        Vec3 placed[SWEEP_MAX_PLACED_POINTS];
-                        const PointList points{shape.vertexCount, shape.vertices};
-                        ZDTransformPoints(placed, &points, &position, &rotation);
-                        SweepHit hit;
-                        if (!SweepSphereMesh(&hit, &shape, placed, &L0, &L1, radius) || !(hit.distance < best.distance))
-                            continue;
-                        best = SweepBest{hit.point, hit.normal, hit.distance};
-                        *details = SweepDetails{DETAIL_ITEM, {x, y, z}, 0, -1, set, turns, k, -1};
-                    }
-                }
-
-                const int32_t fixture = brick.fixtures[slot];
-                if (fixture > 0) {
-                    const int32_t shape = fixture & FIXTURE_SHAPE_MASK;
-                    const int turns = (fixture >> FIXTURE_TURN_SHIFT) & 3;
-                    Vec3 offset = hullShapes[shape].referencePoint;
-                    if (turns != 0)
-                        ZDRotateVec3(&offset, &UP_AXIS, (float)turns * QUARTER_TURN);
-                    const Vec3 position = VecAdd(offset, anchor);
-                    const Mat3 rotation = QuarterTurnMatrix(turns);
-                    if (SweepSphereHullShape(&p, &n, &d, shape, &position, &rotation, &L0, &L1, radius)) {
-                        // A fixture ends the sweep at its first contact, even
-                        // when an earlier cell gave a nearer one: a closed door
-                        // or a traffic light is what the body meets.
-                        *point = MapWorldPoint(bm, p);
-                        *normal = MapWorldVector(bm, n);
-                        *distance = d;
-                        details->kind = DETAIL_FIXTURE;
-                        details->fixtureShape = shape;
-                        return 1;
-                    }
-                }
-
-                SweepLayerValue(&best, details, map, cell, brick.cells[slot], 0, L0, L1, radius, cellSize);
-                SweepLayerValue(&best, details, map, cell, brick.props[slot], 1, L0, L1, radius, cellSize);
+                const ItemMesh& shape = itemTypes[entry.typeIndex].collisionMesh;
+                if (shape.vertexCount < 1 || shape.vertices == nullptr || shape.vertexCount > SWEEP_MAX_PLACED_POINTS)
+                    continue;
+                Vec3 position;
+                Mat3 rotation;
+                PlaceItemSetEntry(&position, &rotation, entry, anchor, cs.turns, cs.turn);
+                Vec3 placed[SWEEP_MAX_PLACED_POINTS];
+                const PointList points{shape.vertexCount, shape.vertices};
+                ZDTransformPoints(placed, &points, &position, &rotation);
+                SweepHit hit;
+                if (!SweepSphereMesh(&hit, &shape, placed, &L0, &L1, radius) || !(hit.distance < best.distance))
+                    continue;
+                best = SweepBest{hit.point, hit.normal, hit.distance};
+                *details = SweepDetails{DETAIL_ITEM, {cell[0], cell[1], cell[2]}, 0, -1, cs.set, cs.turns, k, -1};
             }
+        }
+
+        const int32_t fixture = brick.fixtures[slot];
+        if (fixture > 0) {
+            const int32_t shape = fixture & FIXTURE_SHAPE_MASK;
+            Vec3 position;
+            Mat3 rotation;
+            PlaceFixture(&position, &rotation, fixture, anchor);
+            if (SweepSphereHullShape(&p, &n, &d, shape, &position, &rotation, &L0, &L1, radius)) {
+                // A fixture ends the sweep at its first contact, even when an
+                // earlier cell gave a nearer one: a closed door or a traffic
+                // light is what the body meets.
+                *point = MapWorldPoint(bm, p);
+                *normal = MapWorldVector(bm, n);
+                *distance = d;
+                details->kind = DETAIL_FIXTURE;
+                details->fixtureShape = shape;
+                return 1;
+            }
+        }
+
+        SweepLayerValue(&best, details, map, cell, brick.cells[slot], 0, L0, L1, radius, cellSize);
+        SweepLayerValue(&best, details, map, cell, brick.props[slot], 1, L0, L1, radius, cellSize);
+    }
     if (best.distance >= SWEEP_NO_CONTACT)
         return 0;
     *point = MapWorldPoint(bm, best.point);

@@ -152,11 +152,6 @@ int CollideDiscCollisionMesh(TraceHit* result, const CollisionPolygonList* mesh,
     return FinishDiscResult(best, result);
 }
 
-static Vec3 CellPoint(const int32_t cell[3], const Vec3& p, float cellSize)
-{
-    return Vec3{((float)cell[0] + p.x) * cellSize, ((float)cell[1] + p.y) * cellSize, ((float)cell[2] + p.z) * cellSize};
-}
-
 int CollideDiscCube(Vec3* point, Vec3* normal, float* distance, const Vec3* centre, const Vec3* axis, float radius,
                     const int32_t cell[3], uint32_t cellValue, float cellSize)
 {
@@ -244,50 +239,47 @@ int CollideDiscBlockMap(Vec3* point, Vec3* normal, float* distance, int map, con
     const Vec3 A = MapLocalVector(bm, *axis);
     const float s = bm.cellSize;
     int32_t lo[3], hi[3];
-    CellRange(L.x - radius, L.x + radius, bm.cellsPerUnit, bm.sizeX * CHUNK_CELLS_PER_AXIS, &lo[0], &hi[0]);
-    CellRange(L.y - radius, L.y + radius, bm.cellsPerUnit, bm.sizeY * CHUNK_CELLS_PER_AXIS, &lo[1], &hi[1]);
-    CellRange(L.z - radius, L.z + radius, bm.cellsPerUnit, bm.sizeZ * CHUNK_CELLS_PER_AXIS, &lo[2], &hi[2]);
+    MapCellRange(bm, Vec3{L.x - radius, L.y - radius, L.z - radius}, Vec3{L.x + radius, L.y + radius, L.z + radius},
+                 lo, hi);
 
     DiscBest best{{}, {}, SWEEP_NO_CONTACT};
-    for (int32_t y = lo[1]; y <= hi[1]; ++y)
-        for (int32_t z = lo[2]; z <= hi[2]; ++z)
-            for (int32_t x = lo[0]; x <= hi[0]; ++x) {
-                const int32_t b = GetBrickIndex(map, x, y, z);
-                if (b < 0)
-                    continue;
-                const int32_t slot = BrickSlot(x, y, z);
-                const int32_t cell[3] = {x, y, z};
-                Vec3 p, n;
-                float d;
-                int found = 0;
-                int32_t origin[3];
+    BlockMapCellWalk walk = StartBlockMapCellWalk(map, lo, hi);
+    while (NextBlockMapCell(&walk)) {
+        const int32_t b = walk.brick;
+        const int32_t slot = walk.slot;
+        const int32_t* cell = walk.cell;
+        const int32_t x = cell[0], y = cell[1], z = cell[2];
+        Vec3 p, n;
+        float d;
+        int found = 0;
+        int32_t origin[3];
 
-                const CellValue w = bricks[b].cells[slot];
-                if (CellKind(w) == CELL_KIND_CUBE) {
-                    found = CollideDiscCube(&p, &n, &d, &L, &A, radius, cell, w, s);
-                } else if (CellKind(w) == CELL_KIND_BLOCK) {
-                    found = CollideDiscBlock(&p, &n, &d, &L, &A, radius, cell, (int32_t)(w & CELL_BLOCK_TYPE_MASK), s);
-                } else if (CellKind(w) == CELL_KIND_EXTENSION) {
-                    const CellValue o = ExtensionOriginBlock(map, x, y, z, w, 0, origin);
-                    found = o != 0 &&
-                            CollideDiscBlock(&p, &n, &d, &L, &A, radius, origin, (int32_t)(o & CELL_BLOCK_TYPE_MASK), s);
-                }
-                if (found && d < best.distance)
-                    best = DiscBest{p, n, d};
+        const CellValue w = bricks[b].cells[slot];
+        if (CellKind(w) == CELL_KIND_CUBE) {
+            found = CollideDiscCube(&p, &n, &d, &L, &A, radius, cell, w, s);
+        } else if (CellKind(w) == CELL_KIND_BLOCK) {
+            found = CollideDiscBlock(&p, &n, &d, &L, &A, radius, cell, (int32_t)(w & CELL_BLOCK_TYPE_MASK), s);
+        } else if (CellKind(w) == CELL_KIND_EXTENSION) {
+            const CellValue o = ExtensionOriginBlock(map, x, y, z, w, 0, origin);
+            found = o != 0 &&
+                    CollideDiscBlock(&p, &n, &d, &L, &A, radius, origin, (int32_t)(o & CELL_BLOCK_TYPE_MASK), s);
+        }
+        if (found && d < best.distance)
+            best = DiscBest{p, n, d};
 
-                // Props: blocks only; a wheel rolls through prop cubes.
-                const CellValue pv = bricks[b].props[slot];
-                found = 0;
-                if (CellKind(pv) == CELL_KIND_BLOCK) {
-                    found = CollideDiscBlock(&p, &n, &d, &L, &A, radius, cell, (int32_t)(pv & CELL_BLOCK_TYPE_MASK), s);
-                } else if (CellKind(pv) == CELL_KIND_EXTENSION) {
-                    const CellValue o = ExtensionOriginBlock(map, x, y, z, pv, 1, origin);
-                    found = o != 0 &&
-                            CollideDiscBlock(&p, &n, &d, &L, &A, radius, origin, (int32_t)(o & CELL_BLOCK_TYPE_MASK), s);
-                }
-                if (found && d < best.distance)
-                    best = DiscBest{p, n, d};
-            }
+        // Props: blocks only; a wheel rolls through prop cubes.
+        const CellValue pv = bricks[b].props[slot];
+        found = 0;
+        if (CellKind(pv) == CELL_KIND_BLOCK) {
+            found = CollideDiscBlock(&p, &n, &d, &L, &A, radius, cell, (int32_t)(pv & CELL_BLOCK_TYPE_MASK), s);
+        } else if (CellKind(pv) == CELL_KIND_EXTENSION) {
+            const CellValue o = ExtensionOriginBlock(map, x, y, z, pv, 1, origin);
+            found = o != 0 &&
+                    CollideDiscBlock(&p, &n, &d, &L, &A, radius, origin, (int32_t)(o & CELL_BLOCK_TYPE_MASK), s);
+        }
+        if (found && d < best.distance)
+            best = DiscBest{p, n, d};
+    }
     if (best.distance >= SWEEP_NO_CONTACT)
         return 0;
     *point = MapWorldPoint(bm, best.point);

@@ -241,11 +241,6 @@ int CollideSphereHullShape(Vec3* point, Vec3* normal, float* distance, int shape
     return FinishContact(best, point, normal, distance);
 }
 
-static Vec3 CellPoint(const int32_t cell[3], const Vec3& p, float cellSize)
-{
-    return Vec3{((float)cell[0] + p.x) * cellSize, ((float)cell[1] + p.y) * cellSize, ((float)cell[2] + p.z) * cellSize};
-}
-
 int CollideSphereCube(Vec3* point, Vec3* normal, float* distance, const Vec3* centre, float radius,
                       const int32_t cell[3], uint32_t cellValue, float cellSize)
 {
@@ -342,69 +337,54 @@ int CollideSphereBlockMap(Vec3* point, Vec3* normal, float* distance, int map, c
     const Vec3 c = MapLocalPoint(bm, *centre);
     const float s = bm.cellSize;
     int32_t lo[3], hi[3];
-    CellRange(c.x - radius, c.x + radius, bm.cellsPerUnit, bm.sizeX * CHUNK_CELLS_PER_AXIS, &lo[0], &hi[0]);
-    CellRange(c.y - radius, c.y + radius, bm.cellsPerUnit, bm.sizeY * CHUNK_CELLS_PER_AXIS, &lo[1], &hi[1]);
-    CellRange(c.z - radius, c.z + radius, bm.cellsPerUnit, bm.sizeZ * CHUNK_CELLS_PER_AXIS, &lo[2], &hi[2]);
+    MapCellRange(bm, Vec3{c.x - radius, c.y - radius, c.z - radius}, Vec3{c.x + radius, c.y + radius, c.z + radius},
+                 lo, hi);
 
     StaticContact best{{}, {}, SWEEP_NO_CONTACT};
-    for (int32_t y = lo[1]; y <= hi[1]; ++y)
-        for (int32_t z = lo[2]; z <= hi[2]; ++z)
-            for (int32_t x = lo[0]; x <= hi[0]; ++x) {
-                const int32_t b = GetBrickIndex(map, x, y, z);
-                if (b < 0)
-                    continue;
-                const Brick& brick = bricks[b];
-                const int32_t slot = BrickSlot(x, y, z);
-                const int32_t cell[3] = {x, y, z};
-                const Vec3 anchor = CellAnchor(x, y, z, s);
-                Vec3 p, n;
-                float d;
+    BlockMapCellWalk walk = StartBlockMapCellWalk(map, lo, hi);
+    while (NextBlockMapCell(&walk)) {
+        const Brick& brick = bricks[walk.brick];
+        const int32_t slot = walk.slot;
+        const int32_t* cell = walk.cell;
+        const Vec3 anchor = CellAnchor(cell[0], cell[1], cell[2], s);
+        Vec3 p, n;
+        float d;
 
-                // Items of an item set and fixtures end the query at their
-                // first contact, nearer or not: they stand in front of the
-                // cell's own geometry.
-                const int32_t setValue = brick.itemSets[slot];
-                if (setValue != 0) {
-                    const int32_t set = setValue & ITEM_SET_INDEX_MASK;
-                    const int turns = (setValue >> ITEM_SET_TURN_SHIFT) & 3;
-                    const Mat3 turn = QuarterTurnMatrix(turns);
-                    const uint32_t spawned = (uint32_t)brick.spawnMasks[slot];
-                    const int32_t entries = set < MAX_ITEM_SETS ? itemSets[set].entryCount : 0;
-                    for (int32_t k = 0; k < entries && k < ITEM_SET_MAX_ENTRIES; ++k) {
-                        // An item already taken out into the world collides as
-                        // an item, not where it stood.
-                        if (spawned >> k & 1u)
-                            continue;
-                        const ItemSetEntry& e = itemSets[set].entries[k];
-                        const Vec3 origin = VecAdd(anchor, VecFromFrame(turn, e.position));
-                        Mat3 rotation = e.orientation;
-                        if (turns != 0)
-                            ZDRotateAndNormalizeMat3(&rotation, &UP_AXIS, (float)turns * QUARTER_TURN);
-                        if (CollideSphereItemTypeHull(&p, &n, &d, e.typeIndex, &origin, &rotation, &c, radius)) {
-                            WriteWorldContact(bm, p, n, d, point, normal, distance);
-                            traceHit.cell[0] = -1;
-                            return 1;
-                        }
-                    }
+        // Items of an item set and fixtures end the query at their first
+        // contact, nearer or not: they stand in front of the cell's own
+        // geometry.
+        if (brick.itemSets[slot] != 0) {
+            const CellItemSet cs = ReadCellItemSet(brick, slot);
+            for (int32_t k = 0; k < cs.entries; ++k) {
+                // An item already taken out into the world collides as an
+                // item, not where it stood.
+                if (cs.spawned >> k & 1u)
+                    continue;
+                const ItemSetEntry& e = itemSets[cs.set].entries[k];
+                Vec3 origin;
+                Mat3 rotation;
+                PlaceItemSetEntry(&origin, &rotation, e, anchor, cs.turns, cs.turn);
+                if (CollideSphereItemTypeHull(&p, &n, &d, e.typeIndex, &origin, &rotation, &c, radius)) {
+                    WriteWorldContact(bm, p, n, d, point, normal, distance);
+                    traceHit.cell[0] = -1;
+                    return 1;
                 }
-                const int32_t fixture = brick.fixtures[slot];
-                if (fixture > 0) {
-                    const int turns = (fixture >> FIXTURE_TURN_SHIFT) & 3;
-                    Vec3 offset = hullShapes[fixture & FIXTURE_SHAPE_MASK].referencePoint;
-                    if (turns != 0)
-                        ZDRotateVec3(&offset, &UP_AXIS, (float)turns * QUARTER_TURN);
-                    const Vec3 origin = VecAdd(offset, anchor);
-                    const Mat3 rotation = QuarterTurnMatrix(turns);
-                    if (CollideSphereHullShape(&p, &n, &d, fixture & FIXTURE_SHAPE_MASK, &origin, &rotation, &c,
-                                               radius)) {
-                        WriteWorldContact(bm, p, n, d, point, normal, distance);
-                        traceHit.cell[0] = -1;
-                        return 1;
-                    }
-                }
-                CollideLayerValue(&best, map, cell, brick.cells[slot], 0, c, radius, s);
-                CollideLayerValue(&best, map, cell, brick.props[slot], 1, c, radius, s);
             }
+        }
+        const int32_t fixture = brick.fixtures[slot];
+        if (fixture > 0) {
+            Vec3 origin;
+            Mat3 rotation;
+            PlaceFixture(&origin, &rotation, fixture, anchor);
+            if (CollideSphereHullShape(&p, &n, &d, fixture & FIXTURE_SHAPE_MASK, &origin, &rotation, &c, radius)) {
+                WriteWorldContact(bm, p, n, d, point, normal, distance);
+                traceHit.cell[0] = -1;
+                return 1;
+            }
+        }
+        CollideLayerValue(&best, map, cell, brick.cells[slot], 0, c, radius, s);
+        CollideLayerValue(&best, map, cell, brick.props[slot], 1, c, radius, s);
+    }
     if (best.distance >= SWEEP_NO_CONTACT)
         return 0;
     WriteWorldContact(bm, best.point, best.normal, best.distance, point, normal, distance);
@@ -496,7 +476,7 @@ int CollideSphereVehicle(int vehicle, const Vec3* centre, float radius)
     const int32_t faces = v.partCount < VEHICLE_MAX_PARTS ? v.partCount : VEHICLE_MAX_PARTS;
     for (int32_t k = 0; k < faces; ++k) {
         const VehiclePart& face = v.parts[k];
-        if (v.type == VEHICLE_TYPE_TRAIN && face.hitPoints <= 0)
+        if (v.type == VEHICLE_TRAIN && face.hitPoints <= 0)
             continue;
         if (face.cornerCount != 3 && face.cornerCount != 4)
             continue;

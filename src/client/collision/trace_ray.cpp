@@ -7,6 +7,7 @@
 #include "collision/hull_traces.h"
 #include "collision/mesh_traces.h"
 #include "collision/trace.h"
+#include "foundation/clamp.h"
 #include "foundation/vec3_ops.h"
 #include "models/track_queries.h"
 #include "world/block_map.h"
@@ -26,8 +27,6 @@ static int TrackGridSquare(float v)
         return TRACK_GRID_SIZE;
     return (int)(v / TRACK_GRID_SQUARE);
 }
-
-static int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // The track pass: the pieces filed under the segment's box, then their
 // surface triangles that overlap it.

@@ -6,8 +6,7 @@
 #include "foundation/vec3_ops.h"
 #include "records/vehicle.h"
 #include "records/vehicle_model.h"
-
-constexpr int32_t VEHICLE_TRAIN = 13;
+#include "records/vehicle_type_names.h"
 
 // 1 when both ends of the move lie beyond the same face of the vehicle's
 // box by more than the radius.

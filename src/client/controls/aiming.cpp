@@ -5,6 +5,7 @@
 #include "controls/key_commands.h"
 #include "controls/local_input.h"
 #include "controls/vehicle_controls.h"
+#include "foundation/clamp.h"
 #include "foundation/gamepads.h"
 #include "foundation/input_state.h"
 #include "foundation/math.h"
@@ -29,11 +30,6 @@ constexpr float FINE_PITCH_PER_PIXEL = 1.0f / 1024.0f;
 constexpr float SWING_PER_PIXEL = 1.0f / 1024.0f;
 constexpr int MOVE_MODE_MAX = 2;
 constexpr int PAD_BUTTON_AIM = 1;
-
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
-}
 
 // The yaw the aim offset is measured from: the heading the body has turned
 // to. It goes out with the input, and the host turns the body by what is

@@ -37,7 +37,6 @@ constexpr int SCANCODE_KEY_M = 16;
 constexpr int SCANCODE_KEY_O = 18;
 constexpr int LIST_COLUMNS = 4;
 constexpr int LABEL_SIZE = 128;
-constexpr int DIRECTORY_NAME_SIZE = 32;
 constexpr int PHONE_SPLIT = 10000;
 
 void Place(float x, float y, float w, float h)
@@ -167,7 +166,7 @@ void DrawAdminPage(AdminRequests* requests)
     DrawBack(240, 32);
     guiLayout.itemWidth = 192;
     guiLayout.itemHeight = 28;
-    char name[DIRECTORY_NAME_SIZE];
+    char name[PLAYER_DIRECTORY_NAME_SIZE];
     char label[LABEL_SIZE];
     int32_t phone = 0, account = 0;
     if (escapeMenuHooks.directoryEntry == nullptr)
@@ -220,7 +219,7 @@ void DrawMutePage()
 void QueueAdminCommand(int player, int32_t kind, int32_t value)
 {
     int32_t phone = 0, account = 0;
-    char name[DIRECTORY_NAME_SIZE];
+    char name[PLAYER_DIRECTORY_NAME_SIZE];
     if (escapeMenuHooks.directoryEntry == nullptr ||
         !escapeMenuHooks.directoryEntry(adminSelection, name, sizeof name, &phone, &account))
         return;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "net/state_messages.h"
+
 constexpr int FRIEND_CAPACITY = 1024;
 constexpr int FRIEND_NAME_SIZE = 64;
 constexpr int ESCAPE_PAGE_MAIN = 0;
@@ -27,8 +29,6 @@ struct EscapeMenuHooks
     // use, with its name, phone number and account.
     int (*directoryEntry)(int index, char* name, int nameSize, int32_t* phone, int32_t* account);
 };
-
-constexpr int PLAYER_DIRECTORY_SIZE = 256;
 
 struct FriendRecord
 {

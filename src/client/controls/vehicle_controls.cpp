@@ -5,6 +5,7 @@
 
 #include "controls/key_commands.h"
 #include "controls/local_input.h"
+#include "foundation/clamp.h"
 #include "foundation/gamepads.h"
 #include "foundation/input_state.h"
 #include "foundation/math.h"
@@ -51,11 +52,6 @@ constexpr float CYCLIC_PER_PIXEL = 1.0f / 16.0f;
 constexpr float FREE_LOOK_RETURN = 0.875f;
 constexpr float HELI_LOOK_PER_PIXEL = 0.0015384615f;   // 1/650
 constexpr float DOOR_SWING_PER_PIXEL = 1.25f / 1024.0f;
-
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
-}
 
 int HumanOf(int player)
 {

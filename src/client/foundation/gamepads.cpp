@@ -1,6 +1,7 @@
 // Game pads and joysticks.
 #include "foundation/gamepads.h"
 
+#include "foundation/clamp.h"
 #include "foundation/settings_values.h"
 
 #include <SDL.h>
@@ -19,8 +20,6 @@ namespace {
 // The slot each open handle fills, so that a device that went away can be
 // cleared after SDL has forgotten it.
 int handleSlots[GAMEPAD_CAPACITY];
-
-int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
 void CopyName(Gamepad* pad, const char* name)
 {

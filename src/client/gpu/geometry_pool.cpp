@@ -132,7 +132,8 @@ static void RequestPoolStorage(GeometryPool& gp)
     }
 }
 
-void CreateGeometryPools()
+// The pools set to empty; with storage, a pool without GL storage gets it.
+static void SetUpGeometryPools(bool storage)
 {
     if (!geometryPools) {
         geometryPools = static_cast<GeometryPool*>(std::calloc(GEOMETRY_POOL_RECORDS, sizeof(GeometryPool)));
@@ -160,13 +161,15 @@ void CreateGeometryPools()
             gp.chunks[c].blockCount = 0;
         }
         gp.usedBytes = 0;
+        if (!storage)
+            continue;
         if (!gp.created)
             RequestPoolStorage(gp);
         gp.created = 1;
     }
 
     geometryPools[GEOMETRY_POOL_COMPACTION].target = GL_ARRAY_BUFFER;
-    if (GLBuffersAvailable()) {
+    if (storage && GLBuffersAvailable()) {
         if (!geometryCompactionBuffer) {
             GLuint name = 0;
             glGenBuffers(1, &name);
@@ -179,6 +182,16 @@ void CreateGeometryPools()
 
     // The quarter-mesh records return their blocks through this hook.
     geometrySlotRelease = ReleaseGeometrySlot;
+}
+
+void CreateGeometryPoolRecords()
+{
+    SetUpGeometryPools(false);
+}
+
+void CreateGeometryPools()
+{
+    SetUpGeometryPools(true);
 }
 
 // ===========================================================================

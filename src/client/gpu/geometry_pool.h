@@ -111,9 +111,15 @@ void SetGeometryPoolChunks(int32_t vertexChunks, int32_t indexChunks);
 // first time, requests their GL storage (chunkCount * chunkSize bytes each,
 // GL_DYNAMIC_DRAW; chunkCount from SetGeometryPoolChunks). A buffer whose size reads back different marks its pool
 // failed, shows "Videomem malloc failed" and sets windowClosed. Re-specifies
-// the compaction buffer on every call. Called at start-up and by each level
-// generation.
+// the compaction buffer on every call. Called by each level generation.
 void CreateGeometryPools();
+
+// The same records set to empty without any GL storage (start-up): the
+// pools stay unusable until the first CreateGeometryPools, the first level
+// generation's, requests it. Only a level draws from the pools, and a
+// software GL driver spends seconds zero-filling their 256 MB, so the front
+// end starts without them.
+void CreateGeometryPoolRecords();
 
 // Places `bytes` bytes of `data` for `slot` of `pool` and returns 1, or 0
 // when nothing was placed. Frees the slot's current block first. Data of 0

@@ -8,6 +8,7 @@
 
 #include "collision/trace.h"
 #include "collision/trace_ray.h"
+#include "foundation/clamp.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/hold_joints.h"
@@ -95,11 +96,6 @@ int TypeOfItem(int item)
 bool IsPapers(int type)
 {
     return type == TYPE_NEWSPAPER || type == TYPE_MEMO;
-}
-
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
 }
 
 // The hand target of a brace: straight down toward the ground in the

@@ -3,8 +3,10 @@
 
 #include <cmath>
 
+#include "foundation/clamp.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
+#include "humans/body_frames.h"
 #include "humans/ground_probes.h"
 #include "humans/human.h"
 #include "records/item.h"
@@ -43,19 +45,6 @@ constexpr float DOOR_FAR = 0.75f;
 constexpr float DOOR_PUSH = 0.0625f;
 constexpr float DOOR_KEEP = 0.6875f;
 constexpr float DOOR_GAIN = 0.0625f;
-
-Mat3 HeadingFrame(float yaw)
-{
-    Mat3 m{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    const Vec3 up{0, 1, 0};
-    ZDRotateAndNormalizeMat3(&m, &up, yaw);
-    return m;
-}
-
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
 
 // The door held in a hand: the first item of the left hand's slot when it
 // holds anything, else of the right hand's; -1 when that item is not a door.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "collision/trace.h"
+#include "foundation/clamp.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
@@ -48,11 +49,6 @@ float PelvisGround(int human, const Vec3& p)
 {
     const Vec3 to{p.x, p.y - PELVIS_PROBE_DEPTH, p.z};
     return ProbeWorldForHuman(human, &p, &to) ? traceHit.point.y : p.y;
-}
-
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 
 #include "collision/trace.h"
 #include "collision/trace_ray.h"
+#include "foundation/clamp.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
+#include "humans/body_frames.h"
 #include "humans/human.h"
 #include "records/item.h"
 #include "sim/limb_ik.h"
@@ -33,37 +35,6 @@ constexpr float SIDE_SPIN_LIMIT = 0.5f;
 constexpr float TURN_SPIN_LIMIT = 0.75f;
 constexpr float SPIN_SHARE = 0.125f;
 constexpr float LAUNCH_GAIT_PHASE = 1.5707964f;
-
-Mat3 HeadingFrame(float yaw)
-{
-    Mat3 m{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    const Vec3 up{0, 1, 0};
-    ZDRotateAndNormalizeMat3(&m, &up, yaw);
-    return m;
-}
-
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
-// The rotation vector that turns frame s onto frame y (the shorter way).
-Vec3 OrientationError(const Mat3& y, const Mat3& s)
-{
-    Quat q;
-    Quat p;
-    ZDMakeQuatFromMat3(&q, &y);
-    ZDMakeQuatFromMat3(&p, &s);
-    if (p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w < 0.0f)
-        p = Quat{-p.x, -p.y, -p.z, -p.w};
-    const Vec3 axis{p.w * q.x - p.x * q.w - p.y * q.z + p.z * q.y, p.w * q.y - p.y * q.w - p.z * q.x + p.x * q.z,
-                    p.w * q.z - p.z * q.w - p.x * q.y + p.y * q.x};
-    const float w = p.w * q.w + p.x * q.x + p.y * q.y + p.z * q.z;
-    const float len = VecLength(axis);
-    if (len == 0.0f)
-        return Vec3{0, 0, 0};
-    return VecScale(axis, 2.0f * std::acos(Clamp(w, -1.0f, 1.0f)) / len);
-}
 
 } // namespace
 

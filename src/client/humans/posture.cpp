@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "collision/trace.h"
+#include "foundation/clamp.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/balance.h"
+#include "humans/body_frames.h"
 #include "humans/human.h"
 #include "humans/human_tick.h"
 #include "humans/world_probe.h"
@@ -21,43 +23,11 @@ constexpr float LANDING_RISE = 0.016666668f;
 constexpr float QUARTER_PI = 0.7853981633975f;
 constexpr double MIN_TURN = 1.0 / 65536.0;
 
-Mat3 HeadingFrame(float yaw)
-{
-    Mat3 m{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    const Vec3 up{0, 1, 0};
-    ZDRotateAndNormalizeMat3(&m, &up, yaw);
-    return m;
-}
-
-float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
 float Horizontal(const Vec3& a, const Vec3& b)
 {
     const float dx = a.x - b.x;
     const float dz = a.z - b.z;
     return std::sqrt(dx * dx + dz * dz);
-}
-
-// The rotation vector from frame p toward frame t (the shorter way).
-Vec3 FrameError(const Mat3& t, const Mat3& p)
-{
-    Quat qt;
-    Quat qp;
-    ZDMakeQuatFromMat3(&qt, &t);
-    ZDMakeQuatFromMat3(&qp, &p);
-    if (qt.x * qp.x + qt.y * qp.y + qt.z * qp.z + qt.w * qp.w < 0.0f)
-        qp = Quat{-qp.x, -qp.y, -qp.z, -qp.w};
-    const Vec3 axis{qp.w * qt.x - qp.x * qt.w - qp.y * qt.z + qp.z * qt.y,
-                    qp.w * qt.y - qp.y * qt.w - qp.z * qt.x + qp.x * qt.z,
-                    qp.w * qt.z - qp.z * qt.w - qp.x * qt.y + qp.y * qt.x};
-    const float w = qp.w * qt.w + qp.x * qt.x + qp.y * qt.y + qp.z * qt.z;
-    const float len = VecLength(axis);
-    if (len == 0.0f)
-        return Vec3{0, 0, 0};
-    return VecScale(axis, 2.0f * std::acos(Clamp(w, -1.0f, 1.0f)) / len);
 }
 
 void StartStep(HumanFoot* f, const Vec3& hip, const Vec3& ankle)
@@ -350,7 +320,7 @@ int DriveSupportLeg(int human, int foot, Vec3* hipTarget, Vec3* footSpin, const 
 
     const float spinLimit = 0.25f * q;
     spinStepLimit *= q;
-    const Vec3 r = VecClampLength(FrameError(torsoTarget, h->torsoBasis), spinLimit);
+    const Vec3 r = VecClampLength(OrientationError(torsoTarget, h->torsoBasis), spinLimit);
     Vec3 d = debug ? VecSub(VecScale(r, 0.75f), VecScale(h->torsoSpin, 2.75f))
                    : VecSub(r, VecScale(h->torsoSpin, 3.0f));
     d = VecClampLength(d, spinStepLimit);
@@ -513,7 +483,7 @@ int UpdateHumanPosture(int human)
     }
 
     // 12. This tick's torso frame: a part of the way toward the lean.
-    const Vec3 err = FrameError(torsoTarget, pelvis.rotation);
+    const Vec3 err = OrientationError(torsoTarget, pelvis.rotation);
     const float k = 0.25f * std::fmax(std::fmin(h->torsoBasis.m[4] + 0.5f, 1.0f), 0.125f);
     const Vec3 w = VecScale(err, k);
     Mat3 pelvisFrame = pelvis.rotation;

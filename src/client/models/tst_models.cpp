@@ -59,7 +59,7 @@ void LoadTstModel(int vehicleType, int modelSlot, const char* path)
     }
 
     ModelBuilder* b = &modelBuilder;
-    const float lift = vehicleType == VEHICLE_TYPE_VAN2 ? 0.0f : TST_MODEL_OFFSET;
+    const float lift = vehicleType == VEHICLE_VAN2 ? 0.0f : TST_MODEL_OFFSET;
     b->vertexCount = w->vertexCount;
     for (int i = 0; i < w->vertexCount; i++) {
         const Vec3& p = w->vertexPositions[i];
@@ -131,7 +131,7 @@ int ReadVehicleTstParts(BinaryStream* s, int vehicleType, const char* path)
 {
     const ModelFileWorkspace* w = &modelFileWorkspace;
     VehicleTstParts* t = &tstParts;
-    const float lift = vehicleType == VEHICLE_TYPE_VAN2 ? 0.0f : TST_MODEL_OFFSET;
+    const float lift = vehicleType == VEHICLE_VAN2 ? 0.0f : TST_MODEL_OFFSET;
 
     if (!SerializeMeshBlock(s)) {
         RefuseTst(path, "its mesh block", s);
@@ -177,7 +177,7 @@ int ReadVehicleTstParts(BinaryStream* s, int vehicleType, const char* path)
             panel->corners[p] = Lifted(panel->corners[p], lift);
     }
 
-    if (vehicleType != VEHICLE_TYPE_VAN2)
+    if (vehicleType != VEHICLE_VAN2)
         return 1;
     if (!SerializeMeshBlock(s)) {
         RefuseTst(path, "its collision mesh block", s);
@@ -225,7 +225,7 @@ void LoadVehicleModelTst(int vehicleType, const char* path)
     }
     m->panelCount = t->panelCount;
     std::memcpy(m->panels, t->panels, sizeof(VehiclePanel) * (size_t)t->panelCount);
-    if (vehicleType != VEHICLE_TYPE_VAN2)
+    if (vehicleType != VEHICLE_VAN2)
         return;
     m->collisionVertexCount = t->collisionVertexCount;
     std::memcpy(m->collisionVertices, t->collisionVertices, sizeof(Vec3) * (size_t)t->collisionVertexCount);

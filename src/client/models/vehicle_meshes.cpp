@@ -9,6 +9,7 @@
 #include "models/model_slots.h"
 #include "models/tst_models.h"
 #include "records/vehicle_model.h"
+#include "records/vehicle_type_names.h"
 
 namespace {
 
@@ -54,11 +55,11 @@ const int32_t* ShellCorners(int vehicleType)
     static const int32_t cars[8] = {10, 11, 13, 12, 16, 17, 19, 18};
     static const int32_t vans[8] = {8, 9, 11, 10, 12, 13, 15, 14};
     static const int32_t bus[8] = {12, 13, 15, 14, 16, 17, 19, 18};
-    if ((vehicleType >= 0 && vehicleType <= 6) || vehicleType == VEHICLE_TYPE_HELICOPTER)
+    if ((vehicleType >= VEHICLE_TOWN_CAR && vehicleType <= VEHICLE_BEAMER) || vehicleType == VEHICLE_HELICOPTER)
         return cars;
-    if (vehicleType >= 7 && vehicleType <= 9)
+    if (vehicleType >= VEHICLE_VAN && vehicleType <= VEHICLE_MINIVAN)
         return vans;
-    if (vehicleType == 10)
+    if (vehicleType == VEHICLE_TRUCK)
         return bus;
     return nullptr;
 }
@@ -158,7 +159,7 @@ int BeginBodyModel(int slot, int vehicleType, const TextureSpot* partSpot, int b
             AppendTriangle(face.corners[0], face.corners[1], face.corners[2], SPOT_COLOUR);
     }
     // Only cars, vans and the helicopter show the inside of their last quad.
-    const int backFace = backOfLastQuad && (vehicleType < 10 || vehicleType == VEHICLE_TYPE_HELICOPTER);
+    const int backFace = backOfLastQuad && (vehicleType < VEHICLE_TRUCK || vehicleType == VEHICLE_HELICOPTER);
     for (int f = 0; f < t.faceCount; f++) {
         const VehicleBodyFace& face = t.faces[f];
         if (face.kind != VEHICLE_FACE_QUAD)
@@ -180,11 +181,11 @@ int BeginBodyModel(int slot, int vehicleType, const TextureSpot* partSpot, int b
     return 1;
 }
 
-// The bumper and plate boxes of type 1, then the finish (steps shared by
+// The bumper and plate boxes of the second town car, then the finish (steps shared by
 // both body models after their own).
 void EndBodyModel(int vehicleType)
 {
-    if (vehicleType == 1) {
+    if (vehicleType == VEHICLE_TOWN_CAR_2) {
         const int first = modelBuilder.triangleCount;
         const Vec3 bumper = {0.0f, -0.5f, -3.0625f};
         const Vec3 plate = {0.0f, -0.125f, -3.0625f};
@@ -256,7 +257,7 @@ void BuildVehicleBodyModel(int slot, int vehicleType)
         b->edges[e][0] = t.edges[e][0];
         b->edges[e][1] = t.edges[e][1];
     }
-    if (vehicleType == VEHICLE_TYPE_TRAIN) {
+    if (vehicleType == VEHICLE_TRAIN) {
         for (int tri = 0; tri < b->triangleCount; tri++) {
             Vec3 normal;
             ZDComputeTriangleNormal(&normal, &b->positions[b->triangles[tri][0]], &b->positions[b->triangles[tri][1]],
@@ -283,7 +284,7 @@ void BuildVehicleBodyModel(int slot, int vehicleType)
             }
             // Pulled toward the centre so that the part's particles start
             // inside the body; the train's parts are flush.
-            if (vehicleType != VEHICLE_TYPE_TRAIN)
+            if (vehicleType != VEHICLE_TRAIN)
                 q = {PART_QUAD_PULL * q.x, PART_QUAD_PULL * q.y, PART_QUAD_PULL * q.z};
             part->corners[j] = q;
         }
@@ -376,13 +377,13 @@ void BuildHullModel(const ConvexHull* hull, int slot)
 void BuildVehicleTypeModels()
 {
     for (int t = 0; t < VEHICLE_TYPE_COUNT; t++) {
-        if (t == VEHICLE_TYPE_HELICOPTER) {
+        if (t == VEHICLE_HELICOPTER) {
             LoadTstModel(t, vehicleModelSlots[t], "data/helitest.tst");
             LoadTstModel(t, trafficModelSlots[t], "data/helitest.tst");
-        } else if (t == VEHICLE_TYPE_VAN2) {
+        } else if (t == VEHICLE_VAN2) {
             LoadTstModel(t, vehicleModelSlots[t], "data/van.tst");
             LoadTstModel(t, trafficModelSlots[t], "data/van.tst");
-        } else if (t == VEHICLE_TYPE_MODEL_RECORD) {
+        } else if (t == VEHICLE_PICKUP) {
             // Record 17 has no type set-up: its models come from its model
             // record alone.
             BuildMeshModelFromVehicleModel(t, vehicleModelSlots[t]);

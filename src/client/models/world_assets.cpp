@@ -117,7 +117,7 @@ void LoadWorldAssets()
     NoteStartupStep("buffer pair numbers");
     AssignBufferPairNumbers();
     NoteStartupStep("geometry pools");
-    CreateGeometryPools();
+    CreateGeometryPoolRecords();
     NoteStartupStep("sphere meshes");
     BuildSphereMeshes();
     if (!LoadWorldTables()) {

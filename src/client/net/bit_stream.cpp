@@ -1,147 +1,176 @@
-// Message bit stream. The end checks are bit exact: a field is written only
-// when all of it fits in the send buffer and read only when all of it lies
-// inside the received message, so no field ever reads the stale bytes of an
-// older message that follow a short one.
+// Message bit stream.
+//
+// [SECTION] Header
+// [SECTION] Writing
+// [SECTION] Reading
+//
+// The end checks are bit exact: a field is written only when all of it fits
+// in the send buffer and read only when all of it lies inside the received
+// message, so no field ever reads the stale bytes of an older message that
+// follow a short one. A bit field is written into the aligned 64-bit words
+// that hold it (WriteBits is inline in the header) and read with one 64-bit
+// load at its first byte; the last few bytes of a message are read byte by
+// byte.
 #include "net/bit_stream.h"
 
 #include <cstring>
 
-uint8_t sendBuffer[MESSAGE_BUFFER_SIZE + MESSAGE_BUFFER_SLACK];
-int32_t sendLength;
-int32_t sendBitPos;
-uint8_t receiveBuffer[MESSAGE_BUFFER_SIZE + MESSAGE_BUFFER_SLACK];
-int32_t receiveSize;
-int32_t readPos;
-int32_t readBitPos;
-int32_t readRefused;
+#include "foundation/invariant.h"
+
+MessageStream sendStream;
+MessageStream receiveStream;
 uint32_t senderAddress;
 uint16_t senderPort;
 uint64_t senderPeer;
+
+namespace {
+
+// A field of at most 31 bits starting at bit 7 of a byte touches 5 bytes;
+// one that starts this far from the end of its message always fits, and the
+// 8 bytes a word load takes stay within data and slack.
+constexpr int WORD_ROOM = 5;
+static_assert(MESSAGE_BUFFER_SLACK >= 8 - WORD_ROOM);
+
+uint64_t LoadWord(const uint8_t* at)
+{
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+} // namespace
+
+// [SECTION] Header
+
+void PutMessageHeader(uint8_t* out, int type)
+{
+    std::memcpy(out, MESSAGE_MAGIC, MESSAGE_MAGIC_SIZE);
+    out[MESSAGE_TYPE_OFFSET] = (uint8_t)type;
+}
+
+int HasMessageMagic(const uint8_t* data)
+{
+    return std::memcmp(data, MESSAGE_MAGIC, MESSAGE_MAGIC_SIZE) == 0;
+}
 
 // [SECTION] Writing
 
 void BeginMessage(int type)
 {
-    sendBuffer[0] = '7';
-    sendBuffer[1] = 'D';
-    sendBuffer[2] = 'F';
-    sendBuffer[3] = 'P';
-    sendBuffer[MESSAGE_TYPE_OFFSET] = (uint8_t)type;
-    sendLength = MESSAGE_HEADER_SIZE;
-    sendBitPos = 0;
+    PutMessageHeader(sendStream.data, type);
+    BeginMessageAt(MESSAGE_HEADER_SIZE);
 }
 
-// True when n more bits fit behind the write cursor.
-static bool WriteRoom(int n)
+void BeginMessageAt(int32_t at)
 {
-    const int64_t used = (int64_t)sendLength * 8 + sendBitPos;
-    return sendLength >= 0 && used + n <= (int64_t)MESSAGE_BUFFER_SIZE * 8;
+    VL_ASSERT(at >= 0 && at <= MESSAGE_BUFFER_SIZE);
+    sendStream.size = at;
+    sendStream.writeBit = 0;
+    sendStream.overflowed = 0;
 }
 
-int WriteBits(const int32_t* value, int n)
+// Refuses the field and every later one of this message.
+static int RefuseWrite()
 {
-    if (n > MAX_FIELD_BITS)
-        return 0;   // wider values travel as raw fields
-    if (n <= 0)
-        return sendLength < MESSAGE_BUFFER_SIZE ? 1 : 0;
-    if (!WriteRoom(n))
-        return 0;
-    uint32_t v = (uint32_t)*value & ((1u << n) - 1);
-    for (;;) {
-        const int b = sendBitPos;
-        const int room = 8 - b;
-        const int take = n < room ? n : room;
-        const uint32_t mask = ((1u << take) - 1) << b;
-        uint8_t& byte = sendBuffer[sendLength];
-        byte = (uint8_t)((byte & ~mask) | ((v << b) & mask));
-        if (n < room) {
-            sendBitPos += n;
-            return 1;
-        }
-        sendLength += 1;
-        sendBitPos = 0;
-        if (n == room)
-            return 1;
-        v >>= room;
-        n -= room;
-    }
+    sendStream.overflowed = 1;
+    return 0;
+}
+
+int WriteBitsRefused(int n)
+{
+    if (!sendStream.overflowed && n <= 0 && sendStream.size < MESSAGE_BUFFER_SIZE)
+        return 1;   // a zero width writes nothing
+    return RefuseWrite();
 }
 
 int WriteSignedBits(const int32_t* value, int n)
 {
-    WriteBits(value, n);
-    return 1;
+    return WriteBits(value, n);
 }
 
 int WriteIndexBits(const int32_t* value, int n)
 {
-    WriteBits(value, n);
-    return 1;
+    return WriteBits(value, n);
 }
 
 int WriteScaledBits(const uint32_t* value, int n, uint32_t divisor)
 {
     if (divisor == 0)
-        return 0;
+        return RefuseWrite();
     const int32_t scaled = (int32_t)(*value / divisor);
     return WriteBits(&scaled, n);
 }
 
 int WriteBytes(const void* data, int size, int count)
 {
-    if (size < 0 || count < 0)
-        return 0;
+    MessageStream& s = sendStream;
+    if (s.overflowed || size < 0 || count < 0)
+        return RefuseWrite();
     const int64_t total = (int64_t)size * count;
-    const int32_t start = sendLength + (sendBitPos > 0 ? 1 : 0);
-    if (sendLength >= MESSAGE_BUFFER_SIZE || start + total > MESSAGE_BUFFER_SIZE)
-        return 0;
-    sendLength = start;
-    sendBitPos = 0;
+    const int32_t start = s.size + (s.writeBit > 0 ? 1 : 0);
+    if (s.size >= MESSAGE_BUFFER_SIZE || start + total > MESSAGE_BUFFER_SIZE)
+        return RefuseWrite();
+    s.size = start;
+    s.writeBit = 0;
     if (total > 0)
-        std::memcpy(sendBuffer + sendLength, data, (size_t)total);
-    sendLength += (int32_t)total;
+        std::memcpy(s.data + s.size, data, (size_t)total);
+    s.size += (int32_t)total;
     return 1;
 }
 
 int32_t SentMessageSize()
 {
-    return sendLength + (sendBitPos > 0 ? 1 : 0);
+    return sendStream.size + (sendStream.writeBit > 0 ? 1 : 0);
+}
+
+int MessageWriteFailed()
+{
+    return sendStream.overflowed;
 }
 
 // [SECTION] Reading
 
-// True when n more bits lie inside the received message.
-static bool ReadRoom(int64_t n)
+// Refuses the field and every later one of this message.
+static int RefuseRead()
 {
-    if (receiveSize < 0 || receiveSize > MESSAGE_BUFFER_SIZE || readPos < 0)
-        return false;
-    const int64_t used = (int64_t)readPos * 8 + readBitPos;
-    return used + n <= (int64_t)receiveSize * 8;
+    receiveStream.overflowed = 1;
+    return 0;
 }
 
 int ReadBits(int32_t* result, int n)
 {
-    if (n > MAX_FIELD_BITS || !ReadRoom(n > 0 ? n : 0)) {
-        readRefused = 1;
-        return 0;
-    }
+    MessageStream& s = receiveStream;
+    if (s.overflowed || n > MAX_FIELD_BITS || s.readPos < 0)
+        return RefuseRead();
     if (n <= 0) {
+        if ((int64_t)s.readPos * 8 + s.readBit > (int64_t)s.size * 8)
+            return RefuseRead();
         *result = 0;
         return 1;
     }
+    if (s.readPos <= s.size - WORD_ROOM) {
+        const int b = s.readBit;
+        *result = (int32_t)((LoadWord(s.data + s.readPos) >> b) & ((1ull << n) - 1));
+        const int end = b + n;
+        s.readPos += end >> 3;
+        s.readBit = end & 7;
+        return 1;
+    }
+    if ((int64_t)s.readPos * 8 + s.readBit + n > (int64_t)s.size * 8)
+        return RefuseRead();
     uint32_t value = 0;
     int shift = 0;
     for (;;) {
-        const int b = readBitPos;
+        const int b = s.readBit;
         const int room = 8 - b;
         const int take = n < room ? n : room;
-        value |= (((uint32_t)receiveBuffer[readPos] >> b) & ((1u << take) - 1)) << shift;
+        value |= (((uint32_t)s.data[s.readPos] >> b) & ((1u << take) - 1)) << shift;
         if (n < room) {
-            readBitPos = b + n;
+            s.readBit = b + n;
             break;
         }
-        readPos += 1;
-        readBitPos = 0;
+        s.readPos += 1;
+        s.readBit = 0;
         if (n == room)
             break;
         shift += room;
@@ -154,25 +183,25 @@ int ReadBits(int32_t* result, int n)
 int ReadSignedBits(int32_t* result, int n)
 {
     int32_t v;
-    if (ReadBits(&v, n) && n > 0 && n < 32) {
+    if (!ReadBits(&v, n))
+        return 0;
+    if (n > 0) {
         const uint32_t sign = 1u << (n - 1);
         if ((uint32_t)v & sign)
             v = (int32_t)((uint32_t)v | ~((sign << 1) - 1));
-        *result = v;
-    } else if (n <= 0) {
-        *result = 0;
     }
+    *result = v;
     return 1;
 }
 
 int ReadIndexBits(int32_t* result, int n)
 {
     int32_t v;
-    if (ReadBits(&v, n)) {
-        if (n > 0 && (uint32_t)v == (1u << n) - 1)
-            v = -1;
-        *result = v;
-    }
+    if (!ReadBits(&v, n))
+        return 0;
+    if (n > 0 && (uint32_t)v == (1u << n) - 1)
+        v = -1;
+    *result = v;
     return 1;
 }
 
@@ -187,47 +216,48 @@ int ReadScaledBits(int32_t* result, int n, int32_t factor)
 
 int ReadBytes(void* data, int size, int count)
 {
-    if (size < 0 || count < 0) {
-        readRefused = 1;
-        return 0;
-    }
+    MessageStream& s = receiveStream;
+    if (s.overflowed || size < 0 || count < 0 || s.readPos < 0)
+        return RefuseRead();
     const int64_t total = (int64_t)size * count;
-    const int64_t start = readPos + (readBitPos > 0 ? 1 : 0);
-    if (readPos < 0 || receiveSize < 0 || receiveSize > MESSAGE_BUFFER_SIZE || start + total > receiveSize) {
-        readRefused = 1;
-        return 0;
-    }
-    readPos = (int32_t)start;
-    readBitPos = 0;
+    const int64_t start = s.readPos + (s.readBit > 0 ? 1 : 0);
+    if (start + total > s.size)
+        return RefuseRead();
+    s.readPos = (int32_t)start;
+    s.readBit = 0;
     if (total > 0)
-        std::memcpy(data, receiveBuffer + readPos, (size_t)total);
-    readPos += (int32_t)total;
+        std::memcpy(data, s.data + s.readPos, (size_t)total);
+    s.readPos += (int32_t)total;
     return 1;
+}
+
+int32_t RawBytesLeft()
+{
+    const MessageStream& s = receiveStream;
+    if (s.overflowed)
+        return 0;
+    const int64_t left = (int64_t)s.size - s.readPos - (s.readBit > 0 ? 1 : 0);
+    return left > 0 ? (int32_t)left : 0;
 }
 
 void BeginReading(int32_t size)
 {
-    receiveSize = size;
-    readPos = MESSAGE_TYPE_OFFSET;
-    readBitPos = 0;
-    readRefused = 0;
+    VL_ASSERT(size >= 0 && size <= MESSAGE_BUFFER_SIZE);
+    receiveStream.size = size;
+    receiveStream.readPos = MESSAGE_TYPE_OFFSET;
+    receiveStream.readBit = 0;
+    receiveStream.overflowed = 0;
 }
 
 int MessageReadFailed()
 {
-    return readRefused;
+    return receiveStream.overflowed;
 }
 
 void ResetBitStream()
 {
-    std::memset(sendBuffer, 0, sizeof sendBuffer);
-    std::memset(receiveBuffer, 0, sizeof receiveBuffer);
-    sendLength = 0;
-    sendBitPos = 0;
-    receiveSize = 0;
-    readPos = 0;
-    readBitPos = 0;
-    readRefused = 0;
+    std::memset(&sendStream, 0, sizeof sendStream);
+    std::memset(&receiveStream, 0, sizeof receiveStream);
     senderAddress = 0;
     senderPort = 0;
     senderPeer = 0;

@@ -88,8 +88,8 @@ void ReadDirectoryEntry(DirectoryEntry* e)
     if (!inUse)
         return;
     ReadBytes(&e->accountIndex, 4, 1);
-    ReadBytes(e->name, 1, DIRECTORY_NAME_SIZE);
-    e->name[DIRECTORY_NAME_SIZE - 1] = 0;
+    ReadBytes(e->name, 1, PLAYER_DIRECTORY_NAME_SIZE);
+    e->name[PLAYER_DIRECTORY_NAME_SIZE - 1] = 0;
     ReadBytes(&e->phoneNumber, 4, 1);
 }
 

@@ -42,7 +42,7 @@ void SendClientInput();
 // messages and the player directory; leaves the game after
 // SERVER_SILENCE_LIMIT steps without game information or state.
 void ReceiveServerMessages();
-// Applies the state message in receiveBuffer (cursor after the type byte)
+// Applies the state message in receiveStream (cursor after the type byte)
 // when it belongs to the running game and is not stale.
 void ApplyStateMessage();
 // Reads message 9's 256 entries into playerDirectory.

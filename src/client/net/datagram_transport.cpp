@@ -124,13 +124,20 @@ static void SendDatagram(uint32_t address, uint16_t port, uint64_t peer, const u
 
 void SendPacket(uint32_t address, uint16_t port, uint64_t peer)
 {
-    if (sendBitPos > 0) {
-        sendLength += 1;
-        sendBitPos = 0;
+    // A message that lost a field is not the message its writer meant:
+    // the receiver would read the fields after the gap as other fields.
+    if (MessageWriteFailed()) {
+        vl_debug_log_limited("net: a message of type %d did not fit the send buffer and was not sent",
+                             (int)sendStream.data[MESSAGE_TYPE_OFFSET]);
+        return;
     }
-    const int length = sendLength;
+    if (sendStream.writeBit > 0) {
+        sendStream.size += 1;
+        sendStream.writeBit = 0;
+    }
+    const int length = sendStream.size;
     if (length <= MAX_DATAGRAM_SIZE) {
-        SendDatagram(address, port, peer, sendBuffer, length);
+        SendDatagram(address, port, peer, sendStream.data, length);
         return;
     }
     // Every piece goes out at once; nothing is kept for a resend. A message
@@ -141,16 +148,14 @@ void SendPacket(uint32_t address, uint16_t port, uint64_t peer)
         const int start = FRAGMENT_PAYLOAD_SIZE * i;
         int n = length - start;
         n = n < 0 ? 0 : (n > FRAGMENT_PAYLOAD_SIZE ? FRAGMENT_PAYLOAD_SIZE : n);
-        datagram[0] = '7';
-        datagram[1] = 'D';
-        datagram[2] = 'F';
-        datagram[3] = 'F';
+        std::memcpy(datagram, MESSAGE_MAGIC, FRAGMENT_MAGIC_LAST_OFFSET);
+        datagram[FRAGMENT_MAGIC_LAST_OFFSET] = FRAGMENT_MAGIC_LAST;
         datagram[4] = (uint8_t)(fragmentId & 0xFF);
         datagram[5] = (uint8_t)(fragmentId >> 8);
         datagram[6] = (uint8_t)i;
         datagram[7] = (uint8_t)pieces;
         if (n > 0)
-            std::memcpy(datagram + FRAGMENT_HEADER_SIZE, sendBuffer + start, (size_t)n);
+            std::memcpy(datagram + FRAGMENT_HEADER_SIZE, sendStream.data + start, (size_t)n);
         SendDatagram(address, port, peer, datagram, FRAGMENT_HEADER_SIZE + n);
     }
     fragmentId = (uint16_t)(fragmentId + 1);
@@ -187,9 +192,9 @@ int32_t ReassembleFragment(int32_t size)
         vl_debug_log_limited("net: fragment of %d bytes dropped", (int)size);
         return 0;
     }
-    const int id = receiveBuffer[4] | (receiveBuffer[5] << 8);
-    const int piece = receiveBuffer[6];
-    const int count = receiveBuffer[7];
+    const int id = receiveStream.data[4] | (receiveStream.data[5] << 8);
+    const int piece = receiveStream.data[6];
+    const int count = receiveStream.data[7];
     const int payload = size - FRAGMENT_HEADER_SIZE;
     // Every piece but the last is full, so the pieces tile the message.
     const bool lastPiece = piece == count - 1;
@@ -217,14 +222,14 @@ int32_t ReassembleFragment(int32_t size)
         fresh.age = fragmentAge++;
     }
     FragmentSlot& s = fragmentSlots[slot];
-    std::memcpy(s.data + FRAGMENT_PAYLOAD_SIZE * piece, receiveBuffer + FRAGMENT_HEADER_SIZE, (size_t)payload);
+    std::memcpy(s.data + FRAGMENT_PAYLOAD_SIZE * piece, receiveStream.data + FRAGMENT_HEADER_SIZE, (size_t)payload);
     if (lastPiece)
         s.size = FRAGMENT_PAYLOAD_SIZE * piece + payload;
     s.receivedMask |= 1 << piece;
     if (s.receivedMask != (1 << count) - 1)
         return 0;
     s.inUse = 0;
-    std::memcpy(receiveBuffer, s.data, (size_t)s.size);
+    std::memcpy(receiveStream.data, s.data, (size_t)s.size);
     return s.size;
 }
 
@@ -237,7 +242,7 @@ static int32_t ReceiveDatagram()
     if (SlotValid(currentConnection) && clientSocketOpen[currentConnection]) {
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t got = recvfrom(clientSockets[currentConnection], receiveBuffer, MESSAGE_BUFFER_SIZE, 0,
+        const ssize_t got = recvfrom(clientSockets[currentConnection], receiveStream.data, MESSAGE_BUFFER_SIZE, 0,
                                      (sockaddr*)&from, &fromLength);
         if (got > 0) {
             senderAddress = ntohl(from.sin_addr.s_addr);
@@ -249,7 +254,7 @@ static int32_t ReceiveDatagram()
         return 0;
     uint64_t peer = 0;
     uint32_t size = 0;
-    if (!peerPacketRead(&peer, receiveBuffer, &size, MESSAGE_BUFFER_SIZE) || size == 0 || size > MESSAGE_BUFFER_SIZE)
+    if (!peerPacketRead(&peer, receiveStream.data, &size, MESSAGE_BUFFER_SIZE) || size == 0 || size > MESSAGE_BUFFER_SIZE)
         return 0;
     senderPeer = peer;
     return (int32_t)size;
@@ -260,18 +265,18 @@ int32_t ReceivePacket()
     for (;;) {
         int32_t size = ReceiveDatagram();
         if (size <= 0) {
-            receiveSize = 0;
+            receiveStream.size = 0;
             return 0;
         }
-        if (size < 4 || receiveBuffer[0] != '7' || receiveBuffer[1] != 'D' || receiveBuffer[2] != 'F')
-            continue;
-        if (receiveBuffer[3] == 'F') {
+        const uint8_t* data = receiveStream.data;
+        if (size >= MESSAGE_MAGIC_SIZE && data[FRAGMENT_MAGIC_LAST_OFFSET] == FRAGMENT_MAGIC_LAST &&
+            std::memcmp(data, MESSAGE_MAGIC, FRAGMENT_MAGIC_LAST_OFFSET) == 0) {
             size = ReassembleFragment(size);
             if (size == 0)
                 continue;
-            if (std::memcmp(receiveBuffer, "7DFP", 4) != 0)
+            if (!HasMessageMagic(data))
                 continue;   // the pieces did not make a message
-        } else if (receiveBuffer[3] != 'P') {
+        } else if (size < MESSAGE_MAGIC_SIZE || !HasMessageMagic(data)) {
             continue;
         }
         if (size < MESSAGE_HEADER_SIZE)

@@ -5,9 +5,14 @@
 
 #include <cstdint>
 
+#include "net/bit_stream.h"
+
 constexpr int CLIENT_SOCKET_SLOTS = 8;
 constexpr int MAX_DATAGRAM_SIZE = 1200;           // a longer message goes as fragments
-constexpr int FRAGMENT_HEADER_SIZE = 8;           // "7DFF", u16 id, piece, count
+constexpr int FRAGMENT_HEADER_SIZE = 8;           // the fragment magic, u16 id, piece, count
+// A fragment opens with the message magic whose last byte is this one.
+constexpr int FRAGMENT_MAGIC_LAST_OFFSET = MESSAGE_MAGIC_SIZE - 1;
+constexpr uint8_t FRAGMENT_MAGIC_LAST = 'F';
 constexpr int FRAGMENT_PAYLOAD_SIZE = 1024;
 constexpr int MAX_FRAGMENT_PIECES = 16;
 constexpr int MAX_REASSEMBLED_SIZE = FRAGMENT_PAYLOAD_SIZE * MAX_FRAGMENT_PIECES;
@@ -66,14 +71,14 @@ int OpenServerSocket(int slot);
 // Closes the socket of the slot and marks it closed.
 void CloseClientSocket(int slot);
 
-// Sends the message in sendBuffer to address:port, or to the platform peer
+// Sends the message in sendStream to address:port, or to the platform peer
 // when address is 0; messages over 1200 bytes go as fragments.
 void SendPacket(uint32_t address, uint16_t port, uint64_t peer);
-// Takes the next whole message into receiveBuffer (reader at the type byte,
+// Takes the next whole message into receiveStream (reader at the type byte,
 // sender fields set); its size, or 0 or less when none waits.
 int32_t ReceivePacket();
-// Files the fragment datagram of size bytes in receiveBuffer; the size of
-// the message it completes (then in receiveBuffer), or 0.
+// Files the fragment datagram of size bytes in receiveStream; the size of
+// the message it completes (then in receiveStream), or 0.
 int32_t ReassembleFragment(int32_t size);
 
 // Every socket closed, no server, no fragments (start-up state).

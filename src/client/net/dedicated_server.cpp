@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "foundation/clamp.h"
 #include "foundation/random.h"
 #include "foundation/settings_values.h"
 #include "items/bullets.h"
@@ -50,11 +51,6 @@ void SleepMs(int ms)
 {
     timespec t = {0, (long)ms * 1000000L};
     nanosleep(&t, nullptr);
-}
-
-int Clamp(int v, int lo, int hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
 }
 
 void Print(const char* format, int value)

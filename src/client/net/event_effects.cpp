@@ -18,7 +18,6 @@
 #include "items/item.h"
 #include "items/message_feed.h"
 #include "items/particles.h"
-#include "vehicles/vehicle_part_particles.h"
 #include "items/positional_sound.h"
 #include "rules/corporation.h"
 #include "rules/mute_list.h"
@@ -30,6 +29,7 @@
 #include "vehicles/extrapolation.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_model.h"
+#include "vehicles/vehicle_part_particles.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"
 #include "world/building_placement.h"
@@ -151,7 +151,7 @@ void PlayVehicleChange(const GameEvent& e, bool fresh)
             else
                 vehicle->parts[part].hitPoints = 0;
         }
-        if (vehicle->type != VEHICLE_TYPE_TRAIN) {
+        if (vehicle->type != VEHICLE_TRAIN) {
             EmitVehiclePartParticles(v, part, &e.pointA, &e.pointB);
             if (fresh)
                 PlayGlassSound(&e.pointA);

@@ -80,11 +80,7 @@ void ReadRefusal()
     if (!ReadBits(&length, REFUSAL_LENGTH_BITS))
         return;
     std::memset(joinRefusal, 0, sizeof joinRefusal);
-    if (readBitPos != 0) {
-        readPos++;
-        readBitPos = 0;
-    }
-    const int32_t available = receiveSize - readPos < 0 ? 0 : receiveSize - readPos;
+    const int32_t available = RawBytesLeft();
     const int32_t n = length < available ? length : available;
     if (n > 0)
         ReadBytes(joinRefusal, 1, n);

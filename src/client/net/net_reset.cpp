@@ -51,6 +51,7 @@ void ResetNetState()
     rosterSavesOff = 0;
     ResetReceiveBufferNote();
     ResetSnapshotRings();
+    ResetSnapshotSchedule();
     ResetSnapshotReceiver();
     ResetGameEventWire();
     ResetReplays();

@@ -83,30 +83,31 @@ bool HeaderFrameValid(const ReplayHeaderFrame* h)
 // A frame starts at byte 0 of the send buffer: the type byte, then the body.
 void BeginFrame(int32_t type)
 {
-    std::memset(sendBuffer, 0, 8);
-    sendBuffer[0] = (uint8_t)type;
-    sendLength = 1;
-    sendBitPos = 0;
+    std::memset(sendStream.data, 0, 8);
+    sendStream.data[0] = (uint8_t)type;
+    BeginMessageAt(1);
 }
 
 // The frame's length: the byte under the cursor is always included, also
 // when the body ends on a byte boundary (reader and writer agree on this).
 int32_t FrameLength()
 {
-    return sendLength + 1;
+    return sendStream.size + 1;
 }
 
 // Appends the frame in the send buffer when it fits; a frame that does not
-// fit ends this game's recording.
+// fit (in the send buffer, where it lost a field, or in the replay buffer)
+// ends this game's recording.
 void StoreFrame()
 {
     const int32_t length = FrameLength();
-    if (sendLength > MESSAGE_BUFFER_SIZE - 1 || replayPosition + length >= replayCapacity) {
+    if (MessageWriteFailed() || sendStream.size > MESSAGE_BUFFER_SIZE - 1 ||
+        replayPosition + length >= replayCapacity) {
         if (!replayRecordingFull)
             vl_debug_log("Replay buffer full at %d bytes: the rest of this game is not recorded", (int)replayPosition);
         replayRecordingFull = 1;
     } else {
-        std::memcpy(replayBuffer + replayPosition, sendBuffer, (size_t)length);
+        std::memcpy(replayBuffer + replayPosition, sendStream.data, (size_t)length);
         replayPosition += length;
     }
     replaySize = replayPosition;
@@ -276,9 +277,9 @@ int LoadReplay(const char* path)
     if (problem == nullptr) {
         // The first frame must be a header naming a mode and a safe map.
         const int32_t window = h.size < MESSAGE_BUFFER_SIZE ? h.size : MESSAGE_BUFFER_SIZE;
-        std::memcpy(receiveBuffer, replayBuffer, (size_t)window);
+        std::memcpy(receiveStream.data, replayBuffer, (size_t)window);
         BeginReading(window);
-        readPos = 0;
+        receiveStream.readPos = 0;
         int32_t type = -1;
         ReadBits(&type, 8);
         ReplayHeaderFrame frame = {};
@@ -326,9 +327,9 @@ void StepReplayPlayback()
     // them in the buffer is an older recording.
     const int32_t left = replaySize - start;
     const int32_t window = left < MESSAGE_BUFFER_SIZE ? left : MESSAGE_BUFFER_SIZE;
-    std::memcpy(receiveBuffer, replayBuffer + start, (size_t)window);
+    std::memcpy(receiveStream.data, replayBuffer + start, (size_t)window);
     BeginReading(window);
-    readPos = 0;
+    receiveStream.readPos = 0;
     int32_t type = 0;
     ReadBits(&type, 8);
     WireCoder c = WireReader();
@@ -365,7 +366,7 @@ void StepReplayPlayback()
         }
         replaySnapshotCount = SlotsInUse();
     }
-    const int32_t length = readPos + 1;
+    const int32_t length = receiveStream.readPos + 1;
     if (length > window) {
         EndDataAt(start, "runs past the data");
         return;

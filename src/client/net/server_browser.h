@@ -105,7 +105,7 @@ void ChooseServer(int entry);
 // The connect screen (MENU_CONNECT): password box, token and join requests,
 // answers.
 void DrawConnectMenu();
-// 1 when the message in receiveBuffer came from the server being joined.
+// 1 when the message in receiveStream came from the server being joined.
 int FromChosenServer();
 // Reads game information (type 6, cursor after the type byte) and takes
 // it only when whole, with a joinable mode and a safe map name; 0 refused.

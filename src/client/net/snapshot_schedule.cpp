@@ -1,36 +1,35 @@
 // Snapshot scheduling.
 //
+// [SECTION] The step's view of the world
 // [SECTION] Relevance
 // [SECTION] Priorities and choice
 // [SECTION] Acknowledgements
 #include "net/snapshot_schedule.h"
 
+#include <algorithm>
+#include <bit>
+#include <functional>
 #include <cmath>
 #include <cstring>
 
-#include "foundation/hash_sort.h"
 #include "foundation/invariant.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "items/item_data_streams.h"
 #include "net/data_stream.h"
 #include "net/state_records.h"
+#include "records/vehicle_type_names.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "vehicles/vehicle.h"
 
 namespace {
 
-float Distance(const Vec3* a, const Vec3* b)
-{
-    const float dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 // Items enter strictly inside 256 units and leave strictly beyond 264,
 // measured as squared distances in single precision (no root to round).
 constexpr float RELEVANCE_ADD_SQUARED = RELEVANCE_ADD_RANGE * RELEVANCE_ADD_RANGE;
 constexpr float RELEVANCE_REMOVE_SQUARED = RELEVANCE_REMOVE_RANGE * RELEVANCE_REMOVE_RANGE;
+constexpr float MAX_COUNTED_SPEED = 1.0f / 60.0f;
 
 float SquaredDistance(const Vec3* a, const Vec3* b)
 {
@@ -50,7 +49,140 @@ int32_t AddPriority(int32_t priority, int32_t increment)
     return sum > 0x3FFFFFFF ? 0x3FFFFFFF : (int32_t)sum;
 }
 
+// [SECTION] The step's view of the world
+//
+// What the relevance and the choice of every client read of the entity
+// tables, gathered once a step into small arrays: a Human or an Item record
+// is kilobytes long, so reading a few of its fields for each of 255 clients
+// walked hundreds of scattered cache lines per client. The view also holds
+// what does not depend on the client (a vehicle's steering and speed
+// divisors), computed with the very same single-precision operations.
+
+// How an item's priority grows apart from its distance.
+enum ItemRule : uint8_t
+{
+    ITEM_BY_DISTANCE = 0,
+    ITEM_SLOW = 1,        // asleep: 16, unless it is in the hands of the client's own human
+    ITEM_POCKETED = 2,    // held in a slot past the hands: 16 always
+};
+
+struct ScheduleView
+{
+    uint8_t humanLive[MAX_HUMANS];
+    uint8_t humanSeated[MAX_HUMANS];         // in a vehicle: counts twice as far
+    Vec3 humanPositions[MAX_HUMANS];
+    int32_t liveHumans[MAX_HUMANS];          // in use, ascending
+    int32_t liveHumanCount;
+
+    uint8_t itemVisible[MAX_ITEMS];          // in use and not concealed
+    uint8_t itemHasStreams[MAX_ITEMS];       // some data-stream slot filled
+    uint8_t itemRules[MAX_ITEMS];
+    int32_t itemHandHolders[MAX_ITEMS];      // the holding human while in the hands, else -1
+    int32_t itemTypes[MAX_ITEMS];
+    Vec3 itemPositions[MAX_ITEMS];
+    int32_t visibleItems[MAX_ITEMS];         // ascending
+    int32_t visibleItemCount;
+
+    // The vehicle records that compete, ascending.
+    int32_t vehicleCount;
+    int32_t vehicleRecords[SNAPSHOT_VEHICLE_RECORDS];
+    Vec3 vehiclePositions[SNAPSHOT_VEHICLE_RECORDS];
+    float vehicleSteerDivisors[SNAPSHOT_VEHICLE_RECORDS];
+    float vehicleSpeedDivisors[SNAPSHOT_VEHICLE_RECORDS];
+    uint8_t vehicleWide[SNAPSHOT_VEHICLE_RECORDS];   // type 13: near within 12 units
+
+    int32_t trafficCount;
+    Vec3 trafficPositions[ACK_TRAFFIC];
+    float trafficSteerDivisors[ACK_TRAFFIC];
+    float trafficSpeedDivisors[ACK_TRAFFIC];
+};
+
+ScheduleView view;
+int32_t stepOpen;
+
+void GatherView(ScheduleView* w)
+{
+    w->liveHumanCount = 0;
+    for (int h = 0; h < MAX_HUMANS; h++) {
+        const Human* hu = &humans[h];
+        w->humanLive[h] = hu->inUse != 0;
+        w->humanSeated[h] = hu->vehicleIndex >= 0;
+        w->humanPositions[h] = hu->position;
+        if (hu->inUse)
+            w->liveHumans[w->liveHumanCount++] = h;
+    }
+    w->visibleItemCount = 0;
+    for (int n = 0; n < MAX_ITEMS; n++) {
+        const Item* it = &items[n];
+        const bool visible = it->inUse != 0 && !it->concealed;
+        w->itemVisible[n] = visible;
+        w->itemHasStreams[n] = (it->streamBits[0] | it->streamBits[1]) != 0;
+        const bool held = it->holderHuman >= 0;
+        w->itemRules[n] = held && it->slot > 2 ? ITEM_POCKETED : (it->asleep ? ITEM_SLOW : ITEM_BY_DISTANCE);
+        w->itemHandHolders[n] = held ? it->holderHuman : -1;
+        w->itemTypes[n] = it->type;
+        w->itemPositions[n] = it->position;
+        if (visible)
+            w->visibleItems[w->visibleItemCount++] = n;
+    }
+    w->vehicleCount = 0;
+    for (int v = 0; v < SNAPSHOT_VEHICLE_RECORDS; v++) {
+        const Vehicle* ve = &vehicles[v];
+        if (!ve->inUse || ve->vehicleClass == 3)
+            continue;
+        const int k = w->vehicleCount++;
+        float s = Length(&ve->velocity);
+        if (s > MAX_COUNTED_SPEED)
+            s = MAX_COUNTED_SPEED;
+        w->vehicleRecords[k] = v;
+        w->vehiclePositions[k] = ve->position;
+        w->vehicleSteerDivisors[k] = std::fabs(ve->steer) * 4.0f + 1.0f;
+        w->vehicleSpeedDivisors[k] = 240.0f * s + 1.0f;
+        w->vehicleWide[k] = ve->type == VEHICLE_TRAIN;
+    }
+    w->trafficCount = aiDriverCount < 0 ? 0 : (aiDriverCount > ACK_TRAFFIC ? ACK_TRAFFIC : aiDriverCount);
+    for (int t = 0; t < w->trafficCount; t++) {
+        const AIDriver* a = &aiDrivers[t];
+        float s = Length(&a->velocity);
+        if (s > MAX_COUNTED_SPEED)
+            s = MAX_COUNTED_SPEED;
+        w->trafficPositions[t] = a->position;
+        w->trafficSteerDivisors[t] = std::fabs(a->steer) * 4.0f + 1.0f;
+        w->trafficSpeedDivisors[t] = 240.0f * s + 1.0f;
+    }
+}
+
+// The open step's view, or a fresh one for a call outside a step.
+const ScheduleView* CurrentView()
+{
+    if (!stepOpen)
+        GatherView(&view);
+    return &view;
+}
+
+} // namespace
+
+void BeginSnapshotStep()
+{
+    VL_ASSERT(!stepOpen);
+    GatherView(&view);
+    stepOpen = 1;
+}
+
+void EndSnapshotStep()
+{
+    VL_ASSERT(stepOpen);
+    stepOpen = 0;
+}
+
+void ResetSnapshotSchedule()
+{
+    stepOpen = 0;
+}
+
 // [SECTION] Relevance
+
+namespace {
 
 bool QueueChange(ClientState* cs, const RelevanceChange* change)
 {
@@ -93,6 +225,7 @@ void UpdateClientRelevance(int client, const Vec3* viewpoint)
 {
     VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
     ClientState* cs = &clientStates[client];
+    const ScheduleView* w = CurrentView();
     const bool recorder = client == REPLAY_RECORDER_CLIENT;
     ApplyQueuedChanges(cs);
 
@@ -107,11 +240,11 @@ void UpdateClientRelevance(int client, const Vec3* viewpoint)
             continue;
         bool keep;
         if (s->kind == SLOT_KIND_HUMAN) {
-            keep = humans[s->entity].inUse != 0;
+            keep = w->humanLive[s->entity] != 0;
         } else {
             // A concealed item is out of sight wherever it is.
-            keep = items[s->entity].inUse != 0 && !items[s->entity].concealed &&
-                   (recorder || SquaredDistance(&items[s->entity].position, viewpoint) <= RELEVANCE_REMOVE_SQUARED);
+            keep = w->itemVisible[s->entity] != 0 &&
+                   (recorder || SquaredDistance(&w->itemPositions[s->entity], viewpoint) <= RELEVANCE_REMOVE_SQUARED);
         }
         if (keep) {
             (s->kind == SLOT_KIND_HUMAN ? humanShown : itemShown)[s->entity] = 1;
@@ -125,8 +258,9 @@ void UpdateClientRelevance(int client, const Vec3* viewpoint)
     }
 
     int slot = FreeSlot(cs, 0);
-    for (int h = 0; h < MAX_HUMANS && slot >= 0; h++) {
-        if (!humans[h].inUse || humanShown[h])
+    for (int k = 0; k < w->liveHumanCount && slot >= 0; k++) {
+        const int h = w->liveHumans[k];
+        if (humanShown[h])
             continue;
         const RelevanceChange change = {slot, RELEVANCE_ADD, SLOT_KIND_HUMAN, 0, h};
         if (!QueueChange(cs, &change))
@@ -134,13 +268,13 @@ void UpdateClientRelevance(int client, const Vec3* viewpoint)
         ApplyQueuedChanges(cs);
         slot = FreeSlot(cs, slot + 1);
     }
-    for (int n = 0; n < MAX_ITEMS && slot >= 0; n++) {
-        const Item* it = &items[n];
-        if (!it->inUse || itemShown[n] || it->concealed)
+    for (int k = 0; k < w->visibleItemCount && slot >= 0; k++) {
+        const int n = w->visibleItems[k];
+        if (itemShown[n])
             continue;
-        if (!recorder && !(SquaredDistance(&it->position, viewpoint) < RELEVANCE_ADD_SQUARED))
+        if (!recorder && !(SquaredDistance(&w->itemPositions[n], viewpoint) < RELEVANCE_ADD_SQUARED))
             continue;
-        const RelevanceChange change = {slot, RELEVANCE_ADD, SLOT_KIND_ITEM, it->type, n};
+        const RelevanceChange change = {slot, RELEVANCE_ADD, SLOT_KIND_ITEM, w->itemTypes[n], n};
         if (!QueueChange(cs, &change))
             return;
         // An item coming back into view gets its description sent again,
@@ -176,16 +310,111 @@ void QueueItemStreams(ClientState* cs, int item)
     }
 }
 
-// Sorts entries 0..count-1 by key; returns them highest first in order.
-int SortHighestFirst(const int32_t* keys, int count, int32_t* order)
+// The rank of an entry: its priority (as an unsigned key) above, its index
+// below, so that of equal priorities the later entry ranks first. Every
+// rank is distinct, so the highest few are one set whatever way they are
+// found.
+uint64_t Rank(int32_t priority, int index)
 {
-    for (int i = 0; i < count; i++)
-        sortKeys[i] = (uint32_t)keys[i];
-    sortCount = count;
-    ZDRadixSortKeys();
-    for (int i = 0; i < count; i++)
-        order[i] = sortOrder[count - 1 - i];
-    return count;
+    return ((uint64_t)(uint32_t)priority << 32) | (uint32_t)index;
+}
+
+int RankIndex(uint64_t rank)
+{
+    return (int)(uint32_t)rank;
+}
+
+// The highest ranks offered so far, kept as a heap with the lowest of them
+// at the top: most offers fall below it and cost one comparison, the others
+// a few steps down the heap. A full sort would order hundreds of entries to
+// find ten.
+struct TopRanks
+{
+    int32_t count;
+    int32_t keep;
+    uint64_t ranks[SNAPSHOT_VEHICLE_RECORDS];
+};
+
+static_assert(SNAPSHOT_MAX_HUMANS <= SNAPSHOT_VEHICLE_RECORDS && SNAPSHOT_MAX_ITEMS <= SNAPSHOT_VEHICLE_RECORDS &&
+              SNAPSHOT_MAX_TRAFFIC <= SNAPSHOT_VEHICLE_RECORDS && RECORDER_MAX_TRAFFIC <= SNAPSHOT_VEHICLE_RECORDS);
+
+void StartRanks(TopRanks* top, int keep)
+{
+    VL_ASSERT(keep >= 1 && keep <= SNAPSHOT_VEHICLE_RECORDS);
+    top->count = 0;
+    top->keep = keep;
+}
+
+void PushRank(TopRanks* top, uint64_t rank)
+{
+    uint64_t* heap = top->ranks;
+    int i = top->count++;
+    while (i > 0) {
+        const int parent = (i - 1) / 2;
+        if (heap[parent] < rank)
+            break;
+        heap[i] = heap[parent];
+        i = parent;
+    }
+    heap[i] = rank;
+}
+
+void ReplaceLowestRank(TopRanks* top, uint64_t rank)
+{
+    uint64_t* heap = top->ranks;
+    const int n = top->count;
+    int i = 0;
+    for (;;) {
+        int child = 2 * i + 1;
+        if (child >= n)
+            break;
+        if (child + 1 < n && heap[child + 1] < heap[child])
+            child++;
+        if (rank < heap[child])
+            break;
+        heap[i] = heap[child];
+        i = child;
+    }
+    heap[i] = rank;
+}
+
+inline void OfferRank(TopRanks* top, uint64_t rank)
+{
+    if (top->count < top->keep)
+        PushRank(top, rank);
+    else if (rank > top->ranks[0])
+        ReplaceLowestRank(top, rank);
+}
+
+// The kept ranks highest first.
+void SortRanks(TopRanks* top)
+{
+    std::sort(top->ranks, top->ranks + top->count, std::greater<uint64_t>());
+}
+
+int32_t HumanIncrement(const ScheduleView* w, int h, int own, const Vec3* viewpoint)
+{
+    float d = std::sqrt(SquaredDistance(&w->humanPositions[h], viewpoint));
+    if (w->humanSeated[h])
+        d *= 2.0f;
+    int32_t increment = (int32_t)(256.0f - d);
+    if (increment < 16)
+        increment = 16;
+    if (h == own)
+        increment = OWN_PRIORITY;
+    return increment;
+}
+
+int32_t ItemIncrement(const ScheduleView* w, int n, int own, float d)
+{
+    if (w->itemRules[n] == ITEM_POCKETED)
+        return 16;
+    if (w->itemHandHolders[n] >= 0 && w->itemHandHolders[n] == own)
+        return OWN_PRIORITY;
+    if (w->itemRules[n] == ITEM_SLOW)
+        return 16;
+    const int32_t increment = (int32_t)(256.0f - d);
+    return increment < 16 ? 16 : increment;
 }
 
 } // namespace
@@ -194,117 +423,89 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
 {
     VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
     ClientState* cs = &clientStates[client];
+    const ScheduleView* w = CurrentView();
     const bool recorder = client == REPLAY_RECORDER_CLIENT;
     std::memset(choice, 0, sizeof *choice);
 
-    static int32_t keys[ACK_TRAFFIC];
-    static int32_t entries[ACK_TRAFFIC];
-    static int32_t order[ACK_TRAFFIC];
+    static TopRanks humanTop, itemTop, vehicleTop, trafficTop;
+    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS);
+    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS);
 
-    // Humans.
-    int n = 0;
+    // Humans and items, in one walk of the slots: the recorder takes every
+    // one of them, a client the highest few of each kind.
     for (int i = 0; i < REPLICATION_SLOT_COUNT; i++) {
         ReplicationSlot* s = &cs->slots[i];
-        if (!s->inUse || s->kind != SLOT_KIND_HUMAN)
+        if (!s->inUse)
             continue;
-        const Human* h = &humans[s->entity];
-        int32_t increment = 1;
-        if (!recorder) {
-            float d = Distance(&h->position, viewpoint);
-            if (h->vehicleIndex >= 0)
-                d *= 2.0f;
-            increment = (int32_t)(256.0f - d);
-            if (increment < 16)
-                increment = 16;
-            if (s->entity == own)
-                increment = OWN_PRIORITY;
-        }
-        s->priority = AddPriority(s->priority, increment);
-        keys[n] = s->priority;
-        entries[n++] = i;
-    }
-    SortHighestFirst(keys, n, order);
-    for (int k = 0; k < n && (recorder || k < SNAPSHOT_MAX_HUMANS); k++) {
-        choice->slotChosen[entries[order[k]]] = 1;
-        cs->slots[entries[order[k]]].priority = 0;
-    }
-
-    // Items.
-    n = 0;
-    for (int i = 0; i < REPLICATION_SLOT_COUNT; i++) {
-        ReplicationSlot* s = &cs->slots[i];
-        if (!s->inUse || s->kind != SLOT_KIND_ITEM)
-            continue;
-        const Item* it = &items[s->entity];
-        const float d = Distance(&it->position, viewpoint);
-        if (recorder || d < STREAM_QUEUE_RANGE)
-            QueueItemStreams(cs, s->entity);
-        int32_t increment = 1;
-        if (!recorder) {
-            increment = (int32_t)(256.0f - d);
-            if (increment < 16)
-                increment = 16;
-            if (it->asleep)
-                increment = 16;
-            if (it->holderHuman >= 0) {
-                if (it->holderHuman == own)
-                    increment = OWN_PRIORITY;
-                if (it->slot > 2)
-                    increment = 16;
+        const int e = s->entity;
+        if (s->kind == SLOT_KIND_HUMAN) {
+            const int32_t increment = recorder ? 1 : HumanIncrement(w, e, own, viewpoint);
+            s->priority = AddPriority(s->priority, increment);
+            if (recorder) {
+                choice->slotChosen[i] = 1;
+                s->priority = 0;
+            } else {
+                OfferRank(&humanTop, Rank(s->priority, i));
             }
-            if (cs->itemAcks[s->entity].version != itemChangeCounter[s->entity])
+            continue;
+        }
+        const float d = std::sqrt(SquaredDistance(&w->itemPositions[e], viewpoint));
+        if (w->itemHasStreams[e] && (recorder || d < STREAM_QUEUE_RANGE))
+            QueueItemStreams(cs, e);
+        int32_t increment = 1;
+        if (!recorder) {
+            increment = ItemIncrement(w, e, own, d);
+            if (cs->itemAcks[e].version != itemChangeCounter[e])
                 increment += 256;
         }
         s->priority = AddPriority(s->priority, increment);
-        keys[n] = s->priority;
-        entries[n++] = i;
+        if (recorder) {
+            choice->slotChosen[i] = 1;
+            s->priority = 0;
+        } else {
+            OfferRank(&itemTop, Rank(s->priority, i));
+        }
     }
-    SortHighestFirst(keys, n, order);
-    for (int k = 0; k < n && (recorder || k < SNAPSHOT_MAX_ITEMS); k++) {
-        choice->slotChosen[entries[order[k]]] = 1;
-        cs->slots[entries[order[k]]].priority = 0;
+    if (!recorder) {
+        for (int k = 0; k < humanTop.count; k++) {
+            const int i = RankIndex(humanTop.ranks[k]);
+            choice->slotChosen[i] = 1;
+            cs->slots[i].priority = 0;
+        }
+        for (int k = 0; k < itemTop.count; k++) {
+            const int i = RankIndex(itemTop.ranks[k]);
+            choice->slotChosen[i] = 1;
+            cs->slots[i].priority = 0;
+        }
     }
 
-    // Vehicles.
-    n = 0;
-    for (int v = 0; v < SNAPSHOT_VEHICLE_RECORDS; v++) {
-        const Vehicle* ve = &vehicles[v];
-        if (!ve->inUse || ve->vehicleClass == 3)
-            continue;
+    // Vehicles: the highest 16 in order of rank (the recorder all of them),
+    // the first two in full detail, the next six in medium.
+    StartRanks(&vehicleTop, recorder ? SNAPSHOT_VEHICLE_RECORDS : SNAPSHOT_MAX_VEHICLES);
+    for (int k = 0; k < w->vehicleCount; k++) {
+        const int v = w->vehicleRecords[k];
         int32_t increment = 1;
         if (!recorder) {
-            const float dx = ve->position.x - viewpoint->x, dy = ve->position.y - viewpoint->y,
-                        dz = ve->position.z - viewpoint->z;
+            const Vec3* p = &w->vehiclePositions[k];
+            const float dx = p->x - viewpoint->x, dy = p->y - viewpoint->y, dz = p->z - viewpoint->z;
             const float d2 = dx * dx + dy * dy + dz * dz;
-            const float d = std::sqrt(d2) / (std::fabs(ve->steer) * 4.0f + 1.0f);
-            float s = Length(&ve->velocity);
-            if (s > 1.0f / 60.0f)
-                s = 1.0f / 60.0f;
-            increment = (int32_t)(256.0f - d / (240.0f * s + 1.0f));
+            const float d = std::sqrt(d2) / w->vehicleSteerDivisors[k];
+            increment = (int32_t)(256.0f - d / w->vehicleSpeedDivisors[k]);
             if (increment < 32)
                 increment = 32;
             if (d2 < 16.0f)
                 increment = 1024;
-            if (ve->type == 13 && d2 < 144.0f)
+            if (w->vehicleWide[k] && d2 < 144.0f)
                 increment = 1024;
         }
         VehicleAck* ack = &cs->vehicleAcks[v];
         ack->priority = AddPriority(ack->priority, increment);
-        keys[n] = ack->priority;
-        entries[n++] = v;
+        OfferRank(&vehicleTop, Rank(ack->priority, v));
     }
-    SortHighestFirst(keys, n, order);
-    for (int k = 0; k < n; k++) {
-        const int v = entries[order[k]];
-        int level;
-        if (recorder || k < 2)
-            level = 0;
-        else if (k < 8)
-            level = 1;
-        else if (k < SNAPSHOT_MAX_VEHICLES)
-            level = 2;
-        else
-            break;
+    SortRanks(&vehicleTop);
+    for (int k = 0; k < vehicleTop.count; k++) {
+        const int v = RankIndex(vehicleTop.ranks[k]);
+        const int level = recorder || k < 2 ? 0 : (k < 8 ? 1 : 2);
         if (level < 2)
             cs->vehicleAcks[v].priority = 0;
         choice->vehicles[choice->vehicleCount] = v;
@@ -315,33 +516,25 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
         choice->vehicleCount = 2;
 
     // Traffic cars.
-    n = 0;
-    const int trafficCount = aiDriverCount < 0 ? 0 : (aiDriverCount > ACK_TRAFFIC ? ACK_TRAFFIC : aiDriverCount);
-    for (int t = 0; t < trafficCount; t++) {
-        const AIDriver* a = &aiDrivers[t];
+    StartRanks(&trafficTop, recorder ? RECORDER_MAX_TRAFFIC : SNAPSHOT_MAX_TRAFFIC);
+    for (int t = 0; t < w->trafficCount; t++) {
         int32_t increment = 1;
         if (!recorder) {
-            const float d = Distance(&a->position, viewpoint) / (std::fabs(a->steer) * 4.0f + 1.0f);
-            float s = Length(&a->velocity);
-            if (s > 1.0f / 60.0f)
-                s = 1.0f / 60.0f;
-            increment = (int32_t)(256.0f - 0.5f * d / (240.0f * s + 1.0f));
+            const float d = std::sqrt(SquaredDistance(&w->trafficPositions[t], viewpoint)) / w->trafficSteerDivisors[t];
+            increment = (int32_t)(256.0f - 0.5f * d / w->trafficSpeedDivisors[t]);
             if (increment < 16)
                 increment = 16;
         }
         TrafficAck* ack = &cs->trafficAcks[t];
         ack->priority = AddPriority(ack->priority, increment);
-        keys[n] = ack->priority;
-        entries[n++] = t;
+        OfferRank(&trafficTop, Rank(ack->priority, t));
     }
-    SortHighestFirst(keys, n, order);
-    const int trafficCap = recorder ? RECORDER_MAX_TRAFFIC : SNAPSHOT_MAX_TRAFFIC;
-    for (int k = 0; k < n && k < trafficCap; k++) {
-        const int t = entries[order[k]];
+    for (int k = 0; k < trafficTop.count; k++) {
+        const int t = RankIndex(trafficTop.ranks[k]);
         cs->trafficAcks[t].priority = 0;
         SetSentBit(choice->trafficChosen, t);
-        choice->trafficCount++;
     }
+    choice->trafficCount = trafficTop.count;
 }
 
 // [SECTION] Acknowledgements
@@ -355,21 +548,26 @@ void ApplySnapshotAck(int client)
         return;
     const SnapshotSentSet& sent = cs->sentSets[t & SNAPSHOT_RING_MASK];
     const WorldSnapshot& entry = worldSnapshots[t & SNAPSHOT_RING_MASK];
-    for (int h = 0; h < ACK_HUMANS; h++)
-        if (SentBit(sent.humans, h)) {
+    // A snapshot carries a few dozen of the thousands of entities: walk the
+    // set bits only.
+    for (int word = 0; word < ACK_HUMANS / 32; word++)
+        for (uint32_t bits = sent.humans[word]; bits != 0; bits &= bits - 1) {
+            const int h = word * 32 + std::countr_zero(bits);
             cs->humanAcks[h].tick = t;
             cs->humanAcks[h].version = entry.humans[h].version;
         }
-    for (int i = 0; i < ACK_ITEMS; i++)
-        if (SentBit(sent.items, i)) {
+    for (int word = 0; word < ACK_ITEMS / 32; word++)
+        for (uint32_t bits = sent.items[word]; bits != 0; bits &= bits - 1) {
+            const int i = word * 32 + std::countr_zero(bits);
             cs->itemAcks[i].tick = t;
             cs->itemAcks[i].version = entry.items[i].version;
         }
-    for (int v = 0; v < ACK_VEHICLES; v++)
-        if (SentBit(sent.vehicles, v))
-            cs->vehicleAcks[v].tick = t;
-    for (int k = 0; k < ACK_TRAFFIC; k++)
-        if (SentBit(sent.traffic, k)) {
+    for (int word = 0; word < ACK_VEHICLES / 32; word++)
+        for (uint32_t bits = sent.vehicles[word]; bits != 0; bits &= bits - 1)
+            cs->vehicleAcks[word * 32 + std::countr_zero(bits)].tick = t;
+    for (int word = 0; word < ACK_TRAFFIC / 32; word++)
+        for (uint32_t bits = sent.traffic[word]; bits != 0; bits &= bits - 1) {
+            const int k = word * 32 + std::countr_zero(bits);
             cs->trafficAcks[k].tick = t;
             cs->trafficAcks[k].version = entry.traffic[k].version;
         }

@@ -36,6 +36,15 @@ struct SnapshotChoice
     uint32_t trafficChosen[ACK_TRAFFIC / 32];
 };
 
+// The step of SendSnapshots: between BeginSnapshotStep and EndSnapshotStep
+// every client's relevance and choice read one view of the humans, items,
+// vehicles and traffic cars gathered at the begin, so the world tables must
+// not change in between. A call outside such a pair gathers its own view.
+void BeginSnapshotStep();
+void EndSnapshotStep();
+// No step open (start-up state).
+void ResetSnapshotSchedule();
+
 // Queues the relevance changes of this tick for client and applies them to
 // its slot table: humans in use are added, items within range; slots whose
 // entity is gone (or, for items, out of range) are removed. A change is

@@ -16,6 +16,7 @@
 #include "net/listen_server.h"
 #include "net/quantizers.h"
 #include "net/replays.h"
+#include "net/snapshot_schedule.h"
 #include "net/world_snapshot.h"
 #include "records/voice.h"
 #include "rules/corporation.h"
@@ -281,8 +282,8 @@ void UpdatePlayerDirectory()
         e->inUse = 1;
         e->ttl = DIRECTORY_ENTRY_TTL;
         e->accountIndex = a;
-        std::memcpy(e->name, players[p].name, DIRECTORY_NAME_SIZE);
-        e->name[DIRECTORY_NAME_SIZE - 1] = 0;
+        std::memcpy(e->name, players[p].name, PLAYER_DIRECTORY_NAME_SIZE);
+        e->name[PLAYER_DIRECTORY_NAME_SIZE - 1] = 0;
         e->phoneNumber = players[p].phoneNumber;
     }
 }
@@ -296,7 +297,7 @@ void SendPlayerDirectory(int k)
         if (!e.inUse)
             continue;
         Raw32(e.accountIndex);
-        WriteBytes(e.name, 1, DIRECTORY_NAME_SIZE);
+        WriteBytes(e.name, 1, PLAYER_DIRECTORY_NAME_SIZE);
         Raw32(e.phoneNumber);
     }
     const ClientState* cs = &clientStates[k];
@@ -345,6 +346,7 @@ void SendSnapshots()
     const int n = clientCount;
     snapshotTick++;
     BuildWorldSnapshot();
+    BeginSnapshotStep();
     if (replayFrameRecorder != nullptr)
         replayFrameRecorder();
     UpdatePlayerDirectory();
@@ -363,6 +365,7 @@ void SendSnapshots()
         cs->sendCredit += SentMessageSize();
         SendPacket(cs->address, cs->port, cs->peerId);
     }
+    EndSnapshotStep();
     for (int k = 0; k < n; k++)
         if (clientStates[k].isAdmin && ((gameTick ^ k) & DIRECTORY_TICK_MASK) == 0)
             SendPlayerDirectory(k);

@@ -9,7 +9,7 @@
 constexpr int PLAYER_DIRECTORY_SIZE = 256;
 constexpr int32_t DIRECTORY_ENTRY_TTL = 3600;
 constexpr int32_t DIRECTORY_TICK_MASK = 127;
-constexpr int DIRECTORY_NAME_SIZE = 32;
+constexpr int PLAYER_DIRECTORY_NAME_SIZE = 32;
 constexpr int STATE_VOICE_PACKETS = 4;
 constexpr int32_t PRICE_LIST_MENU = 10;
 
@@ -19,7 +19,7 @@ struct DirectoryEntry
     int32_t inUse;
     int32_t ttl;             // ticks left on the host
     int32_t accountIndex;
-    char name[DIRECTORY_NAME_SIZE];
+    char name[PLAYER_DIRECTORY_NAME_SIZE];
     int32_t phoneNumber;
 };
 

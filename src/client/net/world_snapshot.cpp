@@ -1,14 +1,17 @@
 // World snapshots: the quantized ring and the snapshot section.
 //
+// [SECTION] Samples
 // [SECTION] Building the ring
 // [SECTION] Shared layouts
-// [SECTION] Writer
-// [SECTION] Reader
+// [SECTION] Receiver
+// [SECTION] Sections
+// [SECTION] Writer and reader
 #include "net/world_snapshot.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "foundation/clamp.h"
 #include "foundation/clear_table.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
@@ -115,11 +118,6 @@ constexpr float ANGLE_SCALE = 255.0f / 3.14159265f;
 constexpr float ANGLE_UNSCALE = 3.14159265f / 255.0f;
 constexpr float WHEEL_SCALE = 255.0f;
 constexpr float WHEEL_UNSCALE = 0.0039215689f;   // 1 / 255
-
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
 
 int32_t QuantizeAngle(float radians)
 {
@@ -268,183 +266,7 @@ int StreamEntryBytes(int record)
 
 } // namespace
 
-// [SECTION] Writer
-
-void WriteTrafficCars(int client, const SnapshotChoice* choice)
-{
-    VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
-    ClientState* cs = &clientStates[client];
-    WireCoder c = WireWriter();
-    const int current = snapshotTick & SNAPSHOT_RING_MASK;
-    SnapshotSentSet* sent = &cs->sentSets[current];
-    int32_t trafficCount = Clamp(aiDriverCount, 0, SNAPSHOT_TRAFFIC);
-    int32_t trafficSent = choice->trafficCount;
-    CodeBits(&c, &trafficCount, TRAFFIC_COUNT_BITS);
-    CodeBits(&c, &trafficSent, TRAFFIC_SENT_BITS);
-    int32_t run = 0;
-    for (int t = 0; t < trafficCount; t++) {
-        if (!SentBit(choice->trafficChosen, t)) {
-            run++;
-            continue;
-        }
-        int32_t bit = 0;
-        if (run > 0) {
-            CodeBits(&c, &bit, 1);
-            CodeBits(&c, &run, TRAFFIC_RUN_BITS);
-            run = 0;
-        }
-        bit = 1;
-        CodeBits(&c, &bit, 1);
-        const AIDriver* a = &aiDrivers[t];
-        const TrafficAck& ack = cs->trafficAcks[t];
-        TrafficHeader th;
-        th.baseline = ack.tick & SNAPSHOT_RING_MASK;
-        th.hasVehicle = a->vehicleIndex != -1;
-        th.described = ack.version != trafficChangeCounter[t];
-        th.vehicleType = a->vehicleType & 63;
-        th.colour = a->colour & 15;
-        CodeBits(&c, &th.baseline, BASELINE_BYTE_BITS);
-        TrafficSnapshot cur = worldSnapshots[current].traffic[t];
-        CodeTrafficRecord(&c, &th, &cur, &worldSnapshots[th.baseline].traffic[t], BaselineUsable(ack.tick, snapshotTick));
-        SetSentBit(sent->traffic, t);
-    }
-    if (run > 0) {
-        int32_t bit = 0;
-        CodeBits(&c, &bit, 1);
-        CodeBits(&c, &run, TRAFFIC_RUN_BITS);
-    }
-
-}
-
-void WriteWorldSnapshot(int client, int player)
-{
-    VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
-    ClientState* cs = &clientStates[client];
-    WireCoder c = WireWriter();
-
-    // 1. Header: this program always codes with its own widths.
-    int32_t small = deltaEncode.smallBits ? deltaEncode.smallBits : DELTA_SMALL_BITS;
-    int32_t medium = deltaEncode.mediumBits ? deltaEncode.mediumBits : DELTA_MEDIUM_BITS;
-    SetDeltaParameters(&deltaEncode, small, medium, 0);
-    int32_t reserved = 0, zeroFlag = 0;
-    CodeBits(&c, &small, 4);
-    CodeBits(&c, &medium, 4);
-    CodeBits(&c, &reserved, 1);
-    CodeBits(&c, &zeroFlag, 1);
-    int32_t tick = snapshotTick;
-    CodeRaw(&c, &tick, 4);
-
-    // 2. Viewpoint: the client's own living human, else its camera.
-    int own = -1;
-    Vec3 viewpoint = cs->viewpoint;
-    if (player >= 0 && player < MAX_PLAYERS) {
-        const int h = players[player].humanIndex;
-        if (h >= 0 && h < MAX_HUMANS && humans[h].inUse && humans[h].health >= 1) {
-            own = h;
-            viewpoint = humans[h].position;
-        }
-    }
-
-    // 3. Relevance changes, as many as the budget allows.
-    UpdateClientRelevance(client, &viewpoint);
-    int32_t pending = (cs->relevanceWrite - cs->relevanceAck) & RELEVANCE_RING_MASK;
-    if (pending > SNAPSHOT_MAX_RELEVANCE_CHANGES)
-        pending = SNAPSHOT_MAX_RELEVANCE_CHANGES;
-    int32_t first = cs->relevanceAck & RELEVANCE_RING_MASK;
-    CodeBits(&c, &pending, RELEVANCE_COUNT_BITS);
-    CodeBits(&c, &first, RELEVANCE_COUNT_BITS);
-    for (int k = 0; k < pending; k++) {
-        RelevanceChange ch = cs->relevance[(first + k) & RELEVANCE_RING_MASK];
-        CodeRelevanceChange(&c, &ch);
-    }
-
-    // 4. Choose what this snapshot carries; queue nearby data streams.
-    static SnapshotChoice choice;
-    ChooseSnapshotEntities(client, own, &viewpoint, &choice);
-
-    // 5. Data streams from the acknowledged queue position, within budget.
-    int32_t streamFirst = cs->streamAck & STREAM_QUEUE_MASK;
-    const int32_t queued = (cs->streamWrite - streamFirst) & STREAM_QUEUE_MASK;
-    int32_t streamCount = 0;
-    for (int bytes = 0; streamCount < queued; streamCount++) {
-        bytes += StreamEntryBytes(cs->streamQueue[(streamFirst + streamCount) & STREAM_QUEUE_MASK]);
-        if (bytes > SNAPSHOT_STREAM_BYTE_BUDGET && streamCount > 0)
-            break;
-    }
-    CodeBits(&c, &streamCount, STREAM_COUNT_BITS);
-    CodeBits(&c, &streamFirst, STREAM_COUNT_BITS);
-    for (int k = 0; k < streamCount; k++) {
-        int32_t record = cs->streamQueue[(streamFirst + k) & STREAM_QUEUE_MASK];
-        CodeBits(&c, &record, STREAM_RECORD_BITS);
-        WriteDataStream(record);
-    }
-
-    // 6. Entity slots.
-    const int current = snapshotTick & SNAPSHOT_RING_MASK;
-    SnapshotSentSet* sent = &cs->sentSets[current];
-    std::memset(sent, 0, sizeof *sent);
-    for (int i = 0; i < REPLICATION_SLOT_COUNT; i++) {
-        const ReplicationSlot* s = &cs->slots[i];
-        if (!s->inUse)
-            continue;
-        int32_t isSent = choice.slotChosen[i];
-        CodeBits(&c, &isSent, 1);
-        if (!isSent)
-            continue;
-        if (s->kind == SLOT_KIND_HUMAN) {
-            int32_t described = cs->humanAcks[s->entity].version != humanChangeCounter[s->entity];
-            CodeBits(&c, &described, 1);
-            if (described)
-                WriteHumanLooks(s->entity);
-            WriteHumanState(client, current, s->entity);
-            SetSentBit(sent->humans, s->entity);
-        } else {
-            int32_t described = cs->itemAcks[s->entity].version != itemChangeCounter[s->entity];
-            CodeBits(&c, &described, 1);
-            if (described)
-                WriteItemLinks(s->entity);
-            WriteItemState(client, current, s->entity);
-            SetSentBit(sent->items, s->entity);
-        }
-    }
-
-    // 7. Vehicles, the reserved list and traffic cars.
-    int32_t vehicleCount = choice.vehicleCount;
-    CodeBits(&c, &vehicleCount, VEHICLE_COUNT_BITS);
-    for (int k = 0; k < vehicleCount; k++) {
-        int32_t v = choice.vehicles[k];
-        int32_t level = choice.vehicleLevels[k];
-        const Vehicle* ve = &vehicles[v];
-        int32_t driver = (ve->aiDriver >= 0 && ve->aiDriver < MAX_AI_DRIVERS) ? ve->aiDriver : -1;
-        const VehicleAck& ack = cs->vehicleAcks[v];
-        int32_t baseline = ack.tick & SNAPSHOT_RING_MASK;
-        const int allowed = BaselineUsable(ack.tick, snapshotTick);
-        CodeBits(&c, &v, VEHICLE_INDEX_BITS);
-        CodeBits(&c, &level, 2);
-        CodeIndex(&c, &driver, VEHICLE_DRIVER_BITS);
-        CodeBits(&c, &baseline, BASELINE_BYTE_BITS);
-        VehicleSnapshot cur = worldSnapshots[current].vehicles[v];
-        CodeVehicleState(&c, &cur, &worldSnapshots[baseline].vehicles[v], allowed);
-        int32_t revs = Clamp(ve->engineRevs, 0, (1 << ENGINE_REVS_BITS) - 1);
-        CodeBits(&c, &revs, ENGINE_REVS_BITS);
-        SetSentBit(sent->vehicles, v);
-    }
-    int32_t reservedCount = 0;
-    CodeBits(&c, &reservedCount, 8);
-
-    WriteTrafficCars(client, &choice);
-
-    // 8. One traffic light; successive snapshots walk the intersections.
-    int32_t k = intersectionCount > 0 ? (int32_t)((uint32_t)cs->snapshotAck % (uint32_t)intersectionCount) : 0;
-    CodeBits(&c, &k, INTERSECTION_BITS);
-    for (int side = 0; side < 4; side++) {
-        int32_t light = intersectionCount > 0 ? intersections[k].lights[side] & 3 : 0;
-        CodeBits(&c, &light, 2);
-    }
-    cs->snapshotAck += 1;
-}
-
-// [SECTION] Reader
+// [SECTION] Receiver
 
 namespace {
 
@@ -507,231 +329,493 @@ bool ChangeValid(const RelevanceChange* ch)
     return false;
 }
 
+// A received vehicle record into the vehicle table.
+void ApplyVehicle(int v, int driver, int32_t revs, const VehicleSnapshot* cur)
+{
+    Vehicle* ve = &vehicles[v];
+    ve->aiDriver = driver;
+    ve->position = DequantizePosition(cur->position);
+    UnpackRotation(&ve->rotation, &cur->rotation);
+    ve->steerAngle = (float)cur->steering * ANGLE_UNSCALE;
+    ve->engineRevs = revs;
+    ShiftVehicleSamples(ve);
+    // A traffic car that has just become this vehicle: it takes the
+    // car's type and paint, and starts at rest where it is now.
+    if (ve->inUse && driver != -1 && aiDrivers[driver].vehicleIndex != v) {
+        AIDriver* a = &aiDrivers[driver];
+        if (rx.trafficDescribed[driver]) {
+            ve->type = a->vehicleType;
+            ve->spawnKind = a->colour;
+        }
+        a->vehicleIndex = v;
+        ve->previousSample = ve->latestSample;
+    }
+    // The wheels' skid, spin and previous skid: the client's render blend
+    // turns its wheels by the spin.
+    for (int w = 0; w < SNAPSHOT_WHEELS && w < VEHICLE_MAX_WHEELS; w++) {
+        ve->wheels[w].skid = (float)cur->wheels[w][0] * WHEEL_UNSCALE;
+        ve->wheels[w].spin = (float)cur->wheels[w][1] * WHEEL_UNSCALE;
+        ve->wheels[w].previousSkid = (float)cur->wheels[w][2] * WHEEL_UNSCALE;
+    }
+}
+
+// A received traffic record into its AI driver (and the vehicle it drives).
+void ApplyTrafficCar(int t, const TrafficHeader* th, const TrafficSnapshot* cur)
+{
+    AIDriver* a = &aiDrivers[t];
+    rx.trafficHasVehicle[t] = (uint8_t)th->hasVehicle;
+    // A record described anew with another type or paint holds another
+    // car: its samples of the one before must not give it a speed.
+    bool first = !rx.trafficSampled[t];
+    if (th->described && rx.trafficDescribed[t] && (a->vehicleType != th->vehicleType || a->colour != th->colour))
+        first = true;
+    if (th->described) {
+        a->vehicleType = th->vehicleType;
+        a->colour = th->colour;
+        rx.trafficDescribed[t] = 1;
+    }
+    if (!th->hasVehicle)
+        a->vehicleIndex = -1;
+    a->position = DequantizePosition(cur->position);
+    a->heading = (float)cur->heading * ANGLE_UNSCALE;
+    ShiftTrafficSamples(a, first);
+    rx.trafficSampled[t] = 1;
+    // The vehicle this car has become (named by the vehicle back) wears
+    // the car's type and paint.
+    const int vi = a->vehicleIndex;
+    if (rx.trafficDescribed[t] && vi >= 0 && vi < MAX_VEHICLES && vehicles[vi].inUse && vehicles[vi].aiDriver == t) {
+        vehicles[vi].type = a->vehicleType;
+        vehicles[vi].spawnKind = a->colour;
+    }
+}
+
 } // namespace
 
-int ReadWorldSnapshot(WireCoder* c)
+// [SECTION] Sections
+//
+// The section is a fixed sequence of parts, each one function that both
+// writes and reads it, walked in the order of SNAPSHOT_SECTIONS. Writing,
+// the values come from the host's tables and the choice made for the
+// client; reading, each part checks what arrived against the client's
+// tables before it applies it, and a part that refuses ends the walk.
+
+namespace {
+
+// One walk over the section, for one client (writing) or by the client
+// (reading).
+struct SnapshotPass
 {
-    // 1. Header: the widths go to the decoder's own parameters only.
+    WireCoder* c;
+    int client;                     // writing: the client the section is for
+    int current;                    // the ring entry of the snapshot's tick
+    const SnapshotChoice* choice;   // writing: what this snapshot carries
+};
+
+ClientState* PassClient(const SnapshotPass* p)
+{
+    VL_ASSERT_INDEX(p->client, CLIENT_STATE_COUNT);
+    return &clientStates[p->client];
+}
+
+// The delta widths and the tick. This program always writes with its own
+// widths; a reader takes them for its decoder's own parameters only.
+bool CodeHeaderPart(SnapshotPass* p)
+{
+    WireCoder* c = p->c;
     int32_t small = 0, medium = 0, reserved = 0, zeroFlag = 0, tick = 0;
+    if (!c->reading) {
+        small = deltaEncode.smallBits ? deltaEncode.smallBits : DELTA_SMALL_BITS;
+        medium = deltaEncode.mediumBits ? deltaEncode.mediumBits : DELTA_MEDIUM_BITS;
+        SetDeltaParameters(&deltaEncode, small, medium, 0);
+        tick = snapshotTick;
+    }
     CodeBits(c, &small, 4);
     CodeBits(c, &medium, 4);
     CodeBits(c, &reserved, 1);
     CodeBits(c, &zeroFlag, 1);
     CodeRaw(c, &tick, 4);
+    p->current = tick & SNAPSHOT_RING_MASK;
+    if (!c->reading)
+        return true;
     if (WireFailed(c))
-        return 0;
+        return false;
     if (!SetDeltaParameters(&deltaDecode, small, medium, zeroFlag)) {
         RefuseWire(c, "snapshot delta widths");
-        return 0;
+        return false;
     }
     snapshotTick = tick;
     rx.lastTick = tick;
-    const int current = tick & SNAPSHOT_RING_MASK;
-    receivedSnapshots[current].tick = tick;
+    receivedSnapshots[p->current].tick = tick;
+    return true;
+}
 
-    // 2. Relevance changes.
+// The relevance changes from the first one the client has not confirmed,
+// as many as the budget allows; the reader files them in its ring and
+// applies the new ones to its slot table.
+bool CodeRelevancePart(SnapshotPass* p)
+{
+    WireCoder* c = p->c;
+    const ClientState* cs = c->reading ? nullptr : PassClient(p);
     int32_t count = 0, first = 0;
+    if (cs) {
+        count = (cs->relevanceWrite - cs->relevanceAck) & RELEVANCE_RING_MASK;
+        if (count > SNAPSHOT_MAX_RELEVANCE_CHANGES)
+            count = SNAPSHOT_MAX_RELEVANCE_CHANGES;
+        first = cs->relevanceAck & RELEVANCE_RING_MASK;
+    }
     CodeBits(c, &count, RELEVANCE_COUNT_BITS);
     CodeBits(c, &first, RELEVANCE_COUNT_BITS);
     for (int k = 0; k < count; k++) {
-        RelevanceChange ch = {};
+        const int32_t position = (first + k) & RELEVANCE_RING_MASK;
+        RelevanceChange ch = cs ? cs->relevance[position] : RelevanceChange{};
         CodeRelevanceChange(c, &ch);
+        if (cs)
+            continue;
         if (WireFailed(c))
-            return 0;
+            return false;
         if (!ChangeValid(&ch)) {
             RefuseWire(c, "relevance change outside the tables");
-            return 0;
+            return false;
         }
-        const int32_t position = (first + k) & RELEVANCE_RING_MASK;
         rx.relevance[position] = ch;
         if (position == rx.relevanceWrite)
             rx.relevanceWrite = (rx.relevanceWrite + 1) & RELEVANCE_RING_MASK;
     }
-    ApplyReceivedChanges();
+    if (c->reading)
+        ApplyReceivedChanges();
+    return true;
+}
 
-    // 3. Data streams.
-    int32_t streams = 0, streamFirst = 0;
-    CodeBits(c, &streams, STREAM_COUNT_BITS);
-    CodeBits(c, &streamFirst, STREAM_COUNT_BITS);
-    for (int k = 0; k < streams; k++) {
-        int32_t record = 0;
+// Data-stream records from the confirmed queue position, within the byte
+// budget (at least one); each one's index, then the record.
+bool CodeStreamPart(SnapshotPass* p)
+{
+    WireCoder* c = p->c;
+    const ClientState* cs = c->reading ? nullptr : PassClient(p);
+    int32_t count = 0, first = 0;
+    if (cs) {
+        first = cs->streamAck & STREAM_QUEUE_MASK;
+        const int32_t queued = (cs->streamWrite - first) & STREAM_QUEUE_MASK;
+        for (int bytes = 0; count < queued; count++) {
+            bytes += StreamEntryBytes(cs->streamQueue[(first + count) & STREAM_QUEUE_MASK]);
+            if (bytes > SNAPSHOT_STREAM_BYTE_BUDGET && count > 0)
+                break;
+        }
+    }
+    CodeBits(c, &count, STREAM_COUNT_BITS);
+    CodeBits(c, &first, STREAM_COUNT_BITS);
+    for (int k = 0; k < count; k++) {
+        int32_t record = cs ? cs->streamQueue[(first + k) & STREAM_QUEUE_MASK] : 0;
         CodeBits(c, &record, STREAM_RECORD_BITS);
+        if (cs) {
+            WriteDataStream(record);
+            continue;
+        }
         if (WireFailed(c))
-            return 0;
+            return false;
         if (record >= MAX_DATA_STREAMS) {
             RefuseWire(c, "data stream record outside the table");
-            return 0;
+            return false;
         }
         if (!ReadDataStream(c, record))
-            return 0;
-        if (((streamFirst + k) & STREAM_QUEUE_MASK) == rx.streamWrite)
+            return false;
+        if (((first + k) & STREAM_QUEUE_MASK) == rx.streamWrite)
             rx.streamWrite = (rx.streamWrite + 1) & STREAM_QUEUE_MASK;
     }
+    return true;
+}
 
-    // 4. Entity slots, in the order of the table both sides keep alike.
+// One bit per slot in use, in the order of the slot table both sides keep
+// alike; a chosen slot then says whether its description follows, and
+// carries its entity's state.
+bool CodeSlotPart(SnapshotPass* p)
+{
+    WireCoder* c = p->c;
+    ClientState* cs = c->reading ? nullptr : PassClient(p);
+    const ReplicationSlot* slots = cs ? cs->slots : rx.slots;
     for (int i = 0; i < REPLICATION_SLOT_COUNT; i++) {
-        const ReplicationSlot* s = &rx.slots[i];
+        const ReplicationSlot* s = &slots[i];
         if (!s->inUse)
             continue;
-        int32_t isSent = 0, described = 0;
+        const int e = s->entity;
+        const bool human = s->kind == SLOT_KIND_HUMAN;
+        int32_t isSent = cs ? p->choice->slotChosen[i] : 0;
         CodeBits(c, &isSent, 1);
         if (isSent) {
+            int32_t described = 0;
+            if (cs)
+                described = human ? cs->humanAcks[e].version != humanChangeCounter[e]
+                                  : cs->itemAcks[e].version != itemChangeCounter[e];
             CodeBits(c, &described, 1);
-            if (s->kind == SLOT_KIND_HUMAN) {
+            if (cs) {
+                SnapshotSentSet* sent = &cs->sentSets[p->current];
+                if (human) {
+                    if (described)
+                        WriteHumanLooks(e);
+                    WriteHumanState(p->client, p->current, e);
+                    SetSentBit(sent->humans, e);
+                } else {
+                    if (described)
+                        WriteItemLinks(e);
+                    WriteItemState(p->client, p->current, e);
+                    SetSentBit(sent->items, e);
+                }
+            } else if (human) {
                 if (described)
-                    ReadHumanLooks(c, s->entity);
-                ReadHumanState(c, current, s->entity);
+                    ReadHumanLooks(c, e);
+                ReadHumanState(c, p->current, e);
                 if (!WireFailed(c)) {
-                    ShiftHumanSamples(&humans[s->entity]);
-                    PlaceReceivedBones(&humans[s->entity]);
+                    ShiftHumanSamples(&humans[e]);
+                    PlaceReceivedBones(&humans[e]);
                 }
             } else {
                 if (described)
-                    ReadItemLinks(c, s->entity);
-                ReadItemState(c, current, s->entity);
+                    ReadItemLinks(c, e);
+                ReadItemState(c, p->current, e);
             }
         }
-        if (WireFailed(c))
-            return 0;
+        if (c->reading && WireFailed(c))
+            return false;
     }
+    return true;
+}
 
-    // 5. Vehicles.
-    int32_t vehicleCount = 0;
-    CodeBits(c, &vehicleCount, VEHICLE_COUNT_BITS);
-    for (int k = 0; k < vehicleCount; k++) {
-        int32_t v = 0, level = 0, driver = -1, baseline = 0;
+// The chosen vehicles: index, detail level, AI driver and baseline tick,
+// the record against that baseline, and the engine revs.
+bool CodeVehiclePart(SnapshotPass* p)
+{
+    WireCoder* c = p->c;
+    ClientState* cs = c->reading ? nullptr : PassClient(p);
+    int32_t count = cs ? p->choice->vehicleCount : 0;
+    CodeBits(c, &count, VEHICLE_COUNT_BITS);
+    for (int k = 0; k < count; k++) {
+        int32_t v = 0, level = 0, driver = -1, baseline = 0, revs = 0;
+        int allowed = 1;
+        if (cs) {
+            v = p->choice->vehicles[k];
+            level = p->choice->vehicleLevels[k];
+            const Vehicle* ve = &vehicles[v];
+            driver = (ve->aiDriver >= 0 && ve->aiDriver < MAX_AI_DRIVERS) ? ve->aiDriver : -1;
+            const VehicleAck& ack = cs->vehicleAcks[v];
+            baseline = ack.tick & SNAPSHOT_RING_MASK;
+            allowed = BaselineUsable(ack.tick, snapshotTick);
+            revs = Clamp(ve->engineRevs, 0, (1 << ENGINE_REVS_BITS) - 1);
+        }
         CodeBits(c, &v, VEHICLE_INDEX_BITS);
         CodeBits(c, &level, 2);
         CodeIndex(c, &driver, VEHICLE_DRIVER_BITS);
         CodeBits(c, &baseline, BASELINE_BYTE_BITS);
+        if (cs) {
+            VehicleSnapshot cur = worldSnapshots[p->current].vehicles[v];
+            CodeVehicleState(c, &cur, &worldSnapshots[baseline].vehicles[v], allowed);
+            CodeBits(c, &revs, ENGINE_REVS_BITS);
+            SetSentBit(cs->sentSets[p->current].vehicles, v);
+            continue;
+        }
         if (WireFailed(c))
-            return 0;
+            return false;
         if (v >= SNAPSHOT_VEHICLES || driver >= MAX_AI_DRIVERS) {
             RefuseWire(c, "vehicle outside the tables");
-            return 0;
+            return false;
         }
-        VehicleSnapshot* cur = &receivedSnapshots[current].vehicles[v];
+        VehicleSnapshot* cur = &receivedSnapshots[p->current].vehicles[v];
         const VehicleSnapshot ref = receivedSnapshots[baseline].vehicles[v];
         *cur = ref;
-        CodeVehicleState(c, cur, &ref, 1);
-        int32_t revs = 0;
+        CodeVehicleState(c, cur, &ref, allowed);
         CodeBits(c, &revs, ENGINE_REVS_BITS);
         if (WireFailed(c))
-            return 0;
-        Vehicle* ve = &vehicles[v];
-        ve->aiDriver = driver;
-        ve->position = DequantizePosition(cur->position);
-        UnpackRotation(&ve->rotation, &cur->rotation);
-        ve->steerAngle = (float)cur->steering * ANGLE_UNSCALE;
-        ve->engineRevs = revs;
-        ShiftVehicleSamples(ve);
-        // A traffic car that has just become this vehicle: it takes the
-        // car's type and paint, and starts at rest where it is now.
-        if (ve->inUse && driver != -1 && aiDrivers[driver].vehicleIndex != v) {
-            AIDriver* a = &aiDrivers[driver];
-            if (rx.trafficDescribed[driver]) {
-                ve->type = a->vehicleType;
-                ve->spawnKind = a->colour;
-            }
-            a->vehicleIndex = v;
-            ve->previousSample = ve->latestSample;
-        }
-        // The wheels' skid, spin and previous skid: the client's render blend
-        // turns its wheels by the spin.
-        for (int w = 0; w < SNAPSHOT_WHEELS && w < VEHICLE_MAX_WHEELS; w++) {
-            ve->wheels[w].skid = (float)cur->wheels[w][0] * WHEEL_UNSCALE;
-            ve->wheels[w].spin = (float)cur->wheels[w][1] * WHEEL_UNSCALE;
-            ve->wheels[w].previousSkid = (float)cur->wheels[w][2] * WHEEL_UNSCALE;
-        }
+            return false;
+        ApplyVehicle(v, driver, revs, cur);
     }
-    int32_t reservedCount = 0;
-    CodeBits(c, &reservedCount, 8);
+    return true;
+}
 
-    // 6. Traffic cars.
-    int32_t trafficCount = 0, trafficSent = 0;
-    CodeBits(c, &trafficCount, TRAFFIC_COUNT_BITS);
-    CodeBits(c, &trafficSent, TRAFFIC_SENT_BITS);
-    if (WireFailed(c))
-        return 0;
-    if (trafficCount > SNAPSHOT_TRAFFIC) {
-        RefuseWire(c, "traffic count above the table");
-        return 0;
+// A list that this program keeps empty: its count only.
+bool CodeReservedPart(SnapshotPass* p)
+{
+    int32_t count = 0;
+    CodeBits(p->c, &count, 8);
+    return true;
+}
+
+// The traffic cars: their count, how many are sent, then in record order a
+// 1 bit and the record of each sent car, a 0 bit and the length of each run
+// of cars between them that are not.
+bool CodeTrafficPart(SnapshotPass* p)
+{
+    WireCoder* c = p->c;
+    ClientState* cs = c->reading ? nullptr : PassClient(p);
+    int32_t count = 0, sentCount = 0;
+    if (cs) {
+        count = Clamp(aiDriverCount, 0, SNAPSHOT_TRAFFIC);
+        sentCount = p->choice->trafficCount;
     }
-    aiDriverCount = trafficCount;
-    for (int t = 0; t < trafficCount;) {
-        int32_t bit = 0;
+    CodeBits(c, &count, TRAFFIC_COUNT_BITS);
+    CodeBits(c, &sentCount, TRAFFIC_SENT_BITS);
+    if (!cs) {
+        if (WireFailed(c))
+            return false;
+        if (count > SNAPSHOT_TRAFFIC) {
+            RefuseWire(c, "traffic count above the table");
+            return false;
+        }
+        aiDriverCount = count;
+    }
+    for (int t = 0; t < count;) {
+        int32_t bit = 0, run = 0;
+        if (cs) {
+            while (t + run < count && !SentBit(p->choice->trafficChosen, t + run))
+                run++;
+            bit = run == 0;
+        }
         CodeBits(c, &bit, 1);
         if (bit == 0) {
-            int32_t run = 0;
             CodeBits(c, &run, TRAFFIC_RUN_BITS);
-            if (WireFailed(c))
-                return 0;
-            if (run == 0 || run > trafficCount - t) {
-                RefuseWire(c, "traffic run past the table");
-                return 0;
+            if (!cs) {
+                if (WireFailed(c))
+                    return false;
+                if (run == 0 || run > count - t) {
+                    RefuseWire(c, "traffic run past the table");
+                    return false;
+                }
             }
             t += run;
             continue;
         }
         TrafficHeader th = {0, 0, 0, 0, 0};
-        CodeBits(c, &th.baseline, BASELINE_BYTE_BITS);
-        TrafficSnapshot* cur = &receivedSnapshots[current].traffic[t];
-        const TrafficSnapshot ref = receivedSnapshots[th.baseline].traffic[t];
-        *cur = ref;
-        CodeTrafficRecord(c, &th, cur, &ref, 1);
-        if (WireFailed(c))
-            return 0;
-        if (th.described && th.vehicleType >= VEHICLE_TYPE_COUNT) {
-            RefuseWire(c, "traffic car of an unknown vehicle type");
-            return 0;
-        }
-        AIDriver* a = &aiDrivers[t];
-        rx.trafficHasVehicle[t] = (uint8_t)th.hasVehicle;
-        // A record described anew with another type or paint holds another
-        // car: its samples of the one before must not give it a speed.
-        bool first = !rx.trafficSampled[t];
-        if (th.described && rx.trafficDescribed[t] && (a->vehicleType != th.vehicleType || a->colour != th.colour))
-            first = true;
-        if (th.described) {
-            a->vehicleType = th.vehicleType;
-            a->colour = th.colour;
-            rx.trafficDescribed[t] = 1;
-        }
-        if (!th.hasVehicle)
-            a->vehicleIndex = -1;
-        a->position = DequantizePosition(cur->position);
-        a->heading = (float)cur->heading * ANGLE_UNSCALE;
-        ShiftTrafficSamples(a, first);
-        rx.trafficSampled[t] = 1;
-        // The vehicle this car has become (named by the vehicle back) wears
-        // the car's type and paint.
-        const int vi = a->vehicleIndex;
-        if (rx.trafficDescribed[t] && vi >= 0 && vi < MAX_VEHICLES && vehicles[vi].inUse &&
-            vehicles[vi].aiDriver == t) {
-            vehicles[vi].type = a->vehicleType;
-            vehicles[vi].spawnKind = a->colour;
+        if (cs) {
+            const AIDriver* a = &aiDrivers[t];
+            const TrafficAck& ack = cs->trafficAcks[t];
+            th.baseline = ack.tick & SNAPSHOT_RING_MASK;
+            th.hasVehicle = a->vehicleIndex != -1;
+            th.described = ack.version != trafficChangeCounter[t];
+            th.vehicleType = a->vehicleType & 63;
+            th.colour = a->colour & 15;
+            CodeBits(c, &th.baseline, BASELINE_BYTE_BITS);
+            TrafficSnapshot cur = worldSnapshots[p->current].traffic[t];
+            CodeTrafficRecord(c, &th, &cur, &worldSnapshots[th.baseline].traffic[t],
+                              BaselineUsable(ack.tick, snapshotTick));
+            SetSentBit(cs->sentSets[p->current].traffic, t);
+        } else {
+            CodeBits(c, &th.baseline, BASELINE_BYTE_BITS);
+            TrafficSnapshot* cur = &receivedSnapshots[p->current].traffic[t];
+            const TrafficSnapshot ref = receivedSnapshots[th.baseline].traffic[t];
+            *cur = ref;
+            CodeTrafficRecord(c, &th, cur, &ref, 1);
+            if (WireFailed(c))
+                return false;
+            if (th.described && th.vehicleType >= VEHICLE_TYPE_COUNT) {
+                RefuseWire(c, "traffic car of an unknown vehicle type");
+                return false;
+            }
+            ApplyTrafficCar(t, &th, cur);
         }
         t++;
     }
+    return true;
+}
 
-    // 7. The traffic light.
+// One traffic light: an intersection and its four sides. Successive
+// snapshots of a client walk the intersections.
+bool CodeLightPart(SnapshotPass* p)
+{
+    WireCoder* c = p->c;
     int32_t k = 0;
     int32_t lights[4] = {0, 0, 0, 0};
+    if (!c->reading && intersectionCount > 0) {
+        k = (int32_t)((uint32_t)PassClient(p)->snapshotAck % (uint32_t)intersectionCount);
+        for (int side = 0; side < 4; side++)
+            lights[side] = intersections[k].lights[side] & 3;
+    }
     CodeBits(c, &k, INTERSECTION_BITS);
     for (int side = 0; side < 4; side++)
         CodeBits(c, &lights[side], 2);
+    if (!c->reading)
+        return true;
     if (WireFailed(c))
-        return 0;
+        return false;
     if (intersectionCount > 0) {
         if (k >= intersectionCount) {
             RefuseWire(c, "traffic light of an unknown intersection");
-            return 0;
+            return false;
         }
         for (int side = 0; side < 4; side++)
             intersections[k].lights[side] = lights[side];
     }
+    return true;
+}
 
-    // 8. Carry on what this snapshot did not bring; not while a replay runs
+// The parts in wire order. Each returns false when a reader refuses what
+// arrived (the rest of the message cannot be read then); a writer's part
+// always returns true.
+using SnapshotPart = bool (*)(SnapshotPass* p);
+const SnapshotPart SNAPSHOT_SECTIONS[] = {
+    CodeHeaderPart,
+    CodeRelevancePart,
+    CodeStreamPart,
+    CodeSlotPart,
+    CodeVehiclePart,
+    CodeReservedPart,
+    CodeTrafficPart,
+    CodeLightPart,
+};
+
+bool WalkSections(SnapshotPass* p)
+{
+    for (const SnapshotPart part : SNAPSHOT_SECTIONS)
+        if (!part(p))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// [SECTION] Writer and reader
+
+void WriteTrafficCars(int client, const SnapshotChoice* choice)
+{
+    WireCoder c = WireWriter();
+    SnapshotPass p = {&c, client, snapshotTick & SNAPSHOT_RING_MASK, choice};
+    CodeTrafficPart(&p);
+}
+
+void WriteWorldSnapshot(int client, int player)
+{
+    VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
+    ClientState* cs = &clientStates[client];
+
+    // The viewpoint: the client's own living human, else its camera.
+    int own = -1;
+    Vec3 viewpoint = cs->viewpoint;
+    if (player >= 0 && player < MAX_PLAYERS) {
+        const int h = players[player].humanIndex;
+        if (h >= 0 && h < MAX_HUMANS && humans[h].inUse && humans[h].health >= 1) {
+            own = h;
+            viewpoint = humans[h].position;
+        }
+    }
+    // What the client sees changes first; then what this snapshot carries
+    // is chosen (which queues the data streams of nearby items), and this
+    // tick's sent set starts empty for the parts to mark what they carry.
+    UpdateClientRelevance(client, &viewpoint);
+    static SnapshotChoice choice;
+    ChooseSnapshotEntities(client, own, &viewpoint, &choice);
+    const int current = snapshotTick & SNAPSHOT_RING_MASK;
+    std::memset(&cs->sentSets[current], 0, sizeof cs->sentSets[current]);
+
+    WireCoder c = WireWriter();
+    SnapshotPass p = {&c, client, current, &choice};
+    WalkSections(&p);
+    // The next snapshot shows the next traffic light.
+    cs->snapshotAck += 1;
+}
+
+int ReadWorldSnapshot(WireCoder* c)
+{
+    SnapshotPass p = {c, -1, 0, nullptr};
+    if (!WalkSections(&p))
+        return 0;
+    // Carry on what this snapshot did not bring; not while a replay runs
     // ahead to a later tick, whose next frames move everything anyway.
     if (!(replayPlaying && gameTick < replaySeekTick))
         ExtrapolateMovingObjects();

@@ -15,6 +15,7 @@
 #include "foundation/math.h"
 #include "records/convex_hull.h"
 #include "records/vehicle_type_body.h"
+#include "records/vehicle_type_names.h"
 
 constexpr int VEHICLE_TYPE_COUNT = 18;  // types 0 to 17
 constexpr int VEHICLE_TYPE_NAME_SIZE = 32;
@@ -41,11 +42,6 @@ constexpr int64_t VEHICLE_MODEL_FILE_MAX_BYTES =
     (int64_t)VEHICLE_MODEL_MAX_POLYGONS * (4 + 4 * 4) + 4 + (int64_t)MAX_MODEL_POINTS * 12 + 4 +
     (int64_t)MAX_VEHICLE_MODEL_PARTS * (8 + MODEL_PART_MAX_CORNERS * (4 + 16) + 16) + 4 +
     (int64_t)VEHICLE_MODEL_MAX_PANELS * (4 + 4 * 12) + 4 + (int64_t)MAX_MODEL_WHEEL_POINTS * 20;
-
-constexpr int VEHICLE_TYPE_VAN2 = 8;
-constexpr int VEHICLE_TYPE_HELICOPTER = 12;
-constexpr int VEHICLE_TYPE_TRAIN = 13;
-constexpr int VEHICLE_TYPE_MODEL_RECORD = 17;
 
 constexpr int VEHICLE_BODY_MAX_NODES = 64;
 constexpr int VEHICLE_BODY_MAX_FACES = 256;

@@ -8,6 +8,7 @@
 #include "draw/gl.h"
 #include "draw/shapes.h"
 #include "draw/view.h"
+#include "foundation/clamp.h"
 #include "foundation/vec3_ops.h"
 #include "records/corporation.h"
 #include "records/human.h"
@@ -88,24 +89,19 @@ static void Line(const Vec3& a, const Vec3& b)
     ZDVertex3fv(&b.x);
 }
 
-static int Clamp(int count, int limit)
-{
-    return count < 0 ? 0 : (count > limit ? limit : count);
-}
-
 static void DrawQueues()
 {
     MarkerColour(1.0f, 0.0f, 1.0f, 1.0f);
-    for (int i = 0; i < Clamp(debugPointQueue.count, DEBUG_POINT_QUEUE_SIZE); i++)
+    for (int i = 0; i < Clamp(debugPointQueue.count, 0, DEBUG_POINT_QUEUE_SIZE); i++)
         DrawStaticMesh(&debugPointQueue.points[i], DEBUG_POINT_RADIUS, DEBUG_SPHERE_LEVEL);
     MarkerColour(0.0f, 1.0f, 0.0f, 1.0f);
-    for (int i = 0; i < Clamp(trackCheckpointCount, MAX_TRACK_CHECKPOINTS); i++)
+    for (int i = 0; i < Clamp(trackCheckpointCount, 0, MAX_TRACK_CHECKPOINTS); i++)
     {
         Vec3 p = {trackCheckpoints[i].x, trackCheckpoints[i].y, trackCheckpoints[i].z};
         DrawStaticMesh(&p, 1.0f, DEBUG_MARKER_LEVEL);
     }
     for (DebugSphereQueue* q : {&debugSphereQueueA, &debugSphereQueueB})
-        for (int i = 0; i < Clamp(q->count, DEBUG_SPHERE_QUEUE_SIZE); i++)
+        for (int i = 0; i < Clamp(q->count, 0, DEBUG_SPHERE_QUEUE_SIZE); i++)
         {
             const DebugSphere* s = &q->spheres[i];
             MarkerColour(s->colour[0], s->colour[1], s->colour[2], 1.0f);
@@ -126,7 +122,7 @@ static void DrawHumansAndDrivers()
                              t->capsuleLength, t->capsuleRadius);
         }
     }
-    for (int d = 0; d < Clamp(aiDriverCount, MAX_AI_DRIVERS); d++)
+    for (int d = 0; d < Clamp(aiDriverCount, 0, MAX_AI_DRIVERS); d++)
     {
         const AIDriver* driver = &aiDrivers[d];
         Mat3 m = {};
@@ -172,10 +168,10 @@ static void DrawTrack()
     glBindTexture(GL_TEXTURE_2D, batchProgram.whiteTexture);
     BeginBatch(BATCH_TRIANGLES);
     if (trackPieces != nullptr)
-        for (int p = 0; p < Clamp(trackPieceCount, MAX_TRACK_PIECES); p++)
+        for (int p = 0; p < Clamp(trackPieceCount, 0, MAX_TRACK_PIECES); p++)
         {
             const TrackPiece* piece = &trackPieces[p];
-            for (int t = 0; t < Clamp(piece->triangleCount, TRACK_PIECE_MAX_TRIANGLES); t++)
+            for (int t = 0; t < Clamp(piece->triangleCount, 0, TRACK_PIECE_MAX_TRIANGLES); t++)
             {
                 const int32_t* v = piece->triangles[t];
                 bool valid = true;
@@ -214,7 +210,7 @@ static void DrawVehicles()
         const Vehicle* vehicle = &vehicles[v];
         if (!vehicle->inUse)
             continue;
-        for (int w = 0; w < Clamp(vehicle->wheelCount, VEHICLE_MAX_WHEELS); w++)
+        for (int w = 0; w < Clamp(vehicle->wheelCount, 0, VEHICLE_MAX_WHEELS); w++)
         {
             const VehicleWheel* wheel = &vehicle->wheels[w];
             if (!IsRigidBodyInUse(wheel->bodyIndex))
@@ -229,8 +225,8 @@ static void DrawLines()
 {
     BeginBatch(BATCH_LINES);
     SetBatchColor(0.25f, 0.25f, 0.25f, 1.0f);
-    for (int s = 0; s < Clamp(streetCount, MAX_STREETS); s++)
-        for (int l = 0; l < Clamp(streets[s].laneCount, MAX_STREET_LANES); l++)
+    for (int s = 0; s < Clamp(streetCount, 0, MAX_STREETS); s++)
+        for (int l = 0; l < Clamp(streets[s].laneCount, 0, MAX_STREET_LANES); l++)
             Line(streets[s].lanes[l].start, streets[s].lanes[l].end);
     SetBatchColor(1.0f, 1.0f, 0.0f, 1.0f);
     for (int j = 0; j < MAX_JOINTS; j++)
@@ -243,7 +239,7 @@ static void DrawLines()
             continue;
         Line(physicsNodes[a].position, physicsNodes[b].position);
     }
-    for (int i = 0; i < Clamp(debugLineQueue.count, DEBUG_LINE_QUEUE_SIZE); i++)
+    for (int i = 0; i < Clamp(debugLineQueue.count, 0, DEBUG_LINE_QUEUE_SIZE); i++)
     {
         const DebugLine* line = &debugLineQueue.lines[i];
         SetBatchColor(line->colour[0], line->colour[1], line->colour[2], 1.0f);

@@ -338,7 +338,7 @@ static void QueueVehicle(int v, const Vec3& camera)
             turned);
     }
 
-    if (vehicle->type == VEHICLE_TYPE_HELICOPTER && IsRigidBodyInUse(vehicle->rotorBody))
+    if (vehicle->type == VEHICLE_HELICOPTER && IsRigidBodyInUse(vehicle->rotorBody))
     {
         // Two blades half a turn apart, turned as the rotor's body turns.
         Vec3 up = Mat3Row(r, 1);

@@ -59,6 +59,10 @@ TerrainDrawCounters terrainDrawCounters;
 // program as "viewposition".
 static Vec3 terrainViewer;
 static int terrainDrawingReady;
+// 1 once the level's pool buffer has its GL storage: asked for at the first
+// patch a level generation places there, since a software GL driver
+// zero-fills the pools' tens of megabytes that the front end never draws.
+static int terrainLevelStorage[TERRAIN_LEVEL_COUNT];
 
 static void SetPoolConstants();
 static void FreeAllTerrainSlots();
@@ -183,15 +187,8 @@ int InitTerrainDrawing()
         terrainLevelBuffers[level] = CreateGpuBufferPair();
     SetPoolConstants();
     BuildTerrainLodIndices();
-    for (int level = 0; level < TERRAIN_LEVEL_COUNT; level++) {
-        const TerrainLodPool& pool = terrainLodPools[level];
-        const uint32_t buffer = ArrayBufferOf(terrainLevelBuffers[level]);
-        if (!buffer)
-            continue;
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)pool.slotCount * pool.bytesPerSlot, nullptr, GL_DYNAMIC_DRAW);
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    for (int& storage : terrainLevelStorage)
+        storage = 0;
     // Every slot free and every patch without a mesh until the first level
     // generation invalidates them again.
     InvalidateTerrainPatches();
@@ -397,6 +394,10 @@ void BuildTerrainPatchMesh(int tile, int patch, int level)
     if (!buffer)
         return;
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    if (!terrainLevelStorage[level]) {
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)pool->slotCount * pool->bytesPerSlot, nullptr, GL_DYNAMIC_DRAW);
+        terrainLevelStorage[level] = 1;
+    }
     glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)slot * pool->bytesPerSlot,
                     (GLsizeiptr)vertexCount * pool->floatsPerVertex * 4, terrainVertexStaging);
 }
@@ -556,6 +557,8 @@ void ResetTerrainDrawing()
         id = -1;
     for (int32_t& id : terrainLevelBuffers)
         id = -1;
+    for (int& storage : terrainLevelStorage)
+        storage = 0;
     terrainViewer = Vec3{0.0f, 0.0f, 0.0f};
     terrainDrawingReady = 0;
     terrainViewCulling = 1;

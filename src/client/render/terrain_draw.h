@@ -103,8 +103,8 @@ extern TerrainTileBounds terrainTileBounds[TERRAIN_TILE_COUNT];
 
 // Start-up, with the GL context current: hands out the buffer pair ids,
 // sets each pool's constants from the level table, builds and uploads the
-// index lists, allocates each level's vertex buffer and builds the terrain
-// program. Once per process (later calls do nothing); 0 when the program
+// index lists and builds the terrain program. Each level's vertex buffer
+// gets its storage with the first patch placed in it. Once per process (later calls do nothing); 0 when the program
 // does not build.
 int InitTerrainDrawing();
 

@@ -13,6 +13,7 @@
 #include "items/item_types.h"
 #include "models/track_buffers.h"
 #include "records/file_system.h"
+#include "records/vehicle_type_names.h"
 #include "rules/corporation.h"
 #include "rules/game_rules.h"
 #include "rules/inventory_save.h"
@@ -36,8 +37,6 @@ const int32_t uniformTableB[UNIFORM_TABLE_SIZE] = {2, 9, 8, 3, 7, 1};
 
 namespace {
 
-constexpr int VEHICLE_TOWN_CAR = 0;
-constexpr int VEHICLE_BEAMER = 6;
 constexpr int SPAWN_KIND_PLACED = 1;
 constexpr int SPAWN_KIND_PRACTICE = 3;
 constexpr float PRACTICE_HEIGHT = 62.0f;

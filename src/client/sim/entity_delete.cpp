@@ -6,6 +6,7 @@
 #include "records/human.h"
 #include "records/item.h"
 #include "records/vehicle.h"
+#include "records/vehicle_type_names.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"
@@ -16,9 +17,6 @@
 
 namespace {
 
-constexpr int32_t VEHICLE_TYPE_HELICOPTER = 12;
-constexpr int32_t VEHICLE_TYPE_TRAIN = 13;
-constexpr int32_t VEHICLE_TYPE_COUPLED = 14;
 constexpr float COUPLED_OFFSET_ALONG = 5.5f;
 constexpr float COUPLED_OFFSET_UP = 0.5f;
 
@@ -184,11 +182,11 @@ void DeleteVehicle(int n)
     // The helicopter's rotor and the train's bogies with the joints that
     // hold them, and a coupled body's link joint, go with the vehicle (their
     // words mean nothing for other types).
-    if (v->type == VEHICLE_TYPE_HELICOPTER) {
+    if (v->type == VEHICLE_HELICOPTER) {
         DeleteJoint(v->rotorJoint);
         DeleteJoint(v->rotorLink);
         FreeBody(v->rotorBody);
-    } else if (v->type == VEHICLE_TYPE_TRAIN) {
+    } else if (v->type == VEHICLE_TRAIN) {
         DeleteJoint(v->frontBogieJoint);
         DeleteJoint(v->frontBogieLink);
         DeleteJoint(v->rearBogieJoint);
@@ -221,7 +219,7 @@ int SpawnCoupledTrain(int flag, const Vec3* position, Mat3* rotation)
 {
     if (flag)
         return -1;
-    const int train = simCalls.createVehicle(VEHICLE_TYPE_TRAIN, position, nullptr, rotation, 0);
+    const int train = simCalls.createVehicle(VEHICLE_TRAIN, position, nullptr, rotation, 0);
     if ((unsigned)train >= (unsigned)MAX_VEHICLES)
         return -1;
     vehicles[train].secondBody = 74;
@@ -232,7 +230,7 @@ int SpawnCoupledTrain(int flag, const Vec3* position, Mat3* rotation)
     const Vec3 trainPosition = vehicles[train].position;
     const Vec3 rearPosition =
         VecAdd(VecSub(trainPosition, VecScale(along, COUPLED_OFFSET_ALONG)), VecScale(up, COUPLED_OFFSET_UP));
-    const int rear = simCalls.createVehicle(VEHICLE_TYPE_COUPLED, &rearPosition, nullptr, rotation, 0);
+    const int rear = simCalls.createVehicle(VEHICLE_WAGON, &rearPosition, nullptr, rotation, 0);
     if ((unsigned)rear >= (unsigned)MAX_VEHICLES) {
         DeleteVehicle(train);
         return -1;
@@ -245,7 +243,7 @@ int SpawnCoupledTrain(int flag, const Vec3* position, Mat3* rotation)
     *rotation = vehicles[train].rotation;
     const Vec3 frontPosition =
         VecAdd(VecAdd(trainPosition, VecScale(along, COUPLED_OFFSET_ALONG)), VecScale(up, COUPLED_OFFSET_UP));
-    const int front = simCalls.createVehicle(VEHICLE_TYPE_COUPLED, &frontPosition, nullptr, rotation, 0);
+    const int front = simCalls.createVehicle(VEHICLE_WAGON, &frontPosition, nullptr, rotation, 0);
     if ((unsigned)front >= (unsigned)MAX_VEHICLES) {
         DeleteVehicle(rear);
         DeleteVehicle(train);

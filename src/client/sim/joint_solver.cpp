@@ -6,10 +6,14 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "records/vehicle.h"
+#include "sim/bone_row_batch.h"
+#include "sim/contact_row_batch.h"
 #include "sim/joint.h"
+#include "sim/lane_math.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
 #include "sim/sim_calls.h"
+#include "sim/solver_rows.h"
 
 NodeScratch nodeScratch[MAX_PHYSICS_NODES];
 
@@ -18,13 +22,6 @@ namespace {
 // Below this length a node link has no direction (2^-16, compared in
 // double precision).
 constexpr double NODE_LINK_MIN_LENGTH = 1.5258789e-05;
-// Tangential correction a world contact may keep per pass; the rest is
-// scraped (about 49/7200).
-constexpr double WORLD_CONTACT_SLIDE_CAP = 0.0068055559;
-constexpr float SCRAPE_FACTOR = 480.0f;
-// Largest linear correction of a point or bone joint per pass (one
-// thirtieth).
-constexpr double POINT_JOINT_MAX_CORRECTION = 0.033333335;
 // Angular momentum is bounded by this many times the smallest inertia.
 constexpr float MAX_MOMENTUM_PER_INERTIA = 8.0f;
 
@@ -78,78 +75,238 @@ void ComputeShares(float massA, float massB, float* shareA, float* shareB)
     *shareB = massA * s;
 }
 
-Vec3 PointVelocity(const RigidBody& b, const Vec3& arm)
-{
-    return VecAdd(b.velocity, VecCross(arm, b.angularVelocity));
-}
-
-// Applies q at arm r scaled by share into a body's pass accumulators.
-void AddImpulse(RigidBody* b, const Vec3& q, const Vec3& arm, float share)
-{
-    VecAddTo(&b->velocityChange, VecScale(q, share));
-    VecAddTo(&b->angularMomentumChange, VecScale(VecCross(q, arm), share));
-}
-
 // What a pass needs of one joint in use, gathered once per solve so that the
 // 32 passes walk a packed list instead of the whole joint table. Nothing
-// claims or frees a joint while the passes run.
+// claims or frees a joint while the passes run, and nothing changes a
+// joint's record, so its angular limit is read once here too.
 struct ActiveRow
 {
     int32_t joint;
     int32_t group;
-    int32_t kind;          // the row's kind
-    int32_t support;       // the joint itself is a support joint
+    int32_t kind;          // the row's kind (a support joint's is its own)
+    float limit;           // rotation links and bone joints: the angular limit
 };
 
 ActiveRow activeRows[MAX_JOINTS];
-int32_t activeBodies[MAX_RIGID_BODIES];
+// The passes' list: the active rows with runs of plain bone joint rows and
+// of world contact rows gathered into batches (kind BONE_BATCH or
+// CONTACT_BATCH, joint = the batch).
+constexpr int32_t BONE_BATCH = -1;
+constexpr int32_t CONTACT_BATCH = -2;
+constexpr int MAX_BONE_BATCHES = MAX_JOINTS / BONE_BATCH_LANES;
+constexpr int MAX_CONTACT_BATCHES = MAX_JOINTS / CONTACT_BATCH_LANES;
+ActiveRow passRows[MAX_JOINTS];
+BoneRowBatch boneBatches[MAX_BONE_BATCHES];
+ContactRowBatch contactBatches[MAX_CONTACT_BATCHES];
+
+// The batch kind a row can go into, or 0.
+int32_t BatchKindOf(const ActiveRow& active)
+{
+    if (active.kind == JOINT_BONE && FitsBoneRowBatch(jointRows[active.joint], active.group))
+        return BONE_BATCH;
+    if (active.kind == JOINT_WORLD_CONTACT && FitsContactRowBatch(active.group))
+        return CONTACT_BATCH;
+    return 0;
+}
+
+// Lists the rows for the passes, in the same order; returns their count.
+int ListPassRows(int rowCount)
+{
+    int count = 0;
+    int boneBatchCount = 0;
+    int contactBatchCount = 0;
+    int r = 0;
+    while (r < rowCount) {
+        const int32_t kind = BatchKindOf(activeRows[r]);
+        const bool room = kind == BONE_BATCH ? boneBatchCount < MAX_BONE_BATCHES
+                                             : contactBatchCount < MAX_CONTACT_BATCHES;
+        if (kind == 0 || !room) {
+            passRows[count++] = activeRows[r++];
+            continue;
+        }
+        static_assert(BONE_BATCH_LANES == 4 && CONTACT_BATCH_LANES == 4, "one run size for both batch kinds");
+        int32_t run[4];
+        int lanes = 0;
+        while (r + lanes < rowCount && lanes < 4 && BatchKindOf(activeRows[r + lanes]) == kind) {
+            run[lanes] = activeRows[r + lanes].joint;
+            lanes++;
+        }
+        if (kind == BONE_BATCH) {
+            PackBoneRowBatch(&boneBatches[boneBatchCount], run, lanes);
+            passRows[count++] = ActiveRow{boneBatchCount++, 0, BONE_BATCH, 0.0f};
+        } else {
+            PackContactRowBatch(&contactBatches[contactBatchCount], run, lanes);
+            passRows[count++] = ActiveRow{contactBatchCount++, 0, CONTACT_BATCH, 0.0f};
+        }
+        r += lanes;
+    }
+    return count;
+}
+
+// The motion and scrape sum of every body in use during the passes, by body
+// index; the body records get them back once the passes are done.
+SolverMotion solverMotion[MAX_RIGID_BODIES];
+float solverScrape[MAX_RIGID_BODIES];
+// The bodies the passes move, four to a block, one per lane: what the pass
+// end needs of each (the angular momentum, its bound, the rotation and the
+// inverse inertia). Lanes past count repeat lane 0 and are never stored.
+struct SpinBlock
+{
+    lane_math::Lanes3 angularMomentum;
+    __m128 bound;
+    lane_math::Lanes33 rotation;
+    __m128 inverseInertia[3];
+    int32_t bodies[4];
+    int32_t count;
+};
+constexpr int MAX_SPIN_BLOCKS = MAX_RIGID_BODIES / 4;
+SpinBlock spinBlocks[MAX_SPIN_BLOCKS];
+int32_t activeBodies[MAX_RIGID_BODIES];     // in use
+int32_t movingBodies[MAX_RIGID_BODIES];     // in use and not resting
+int32_t restingBodies[MAX_RIGID_BODIES];    // in use and resting
+// The vehicles' per-pass work (wheel mounts, drive line) acts on the body
+// records of vehicles and their parts, so those records are kept current
+// around it.
+int32_t vehicleBodies[MAX_RIGID_BODIES];
+
+SolverMotion* MotionAt(int body)
+{
+    VL_ASSERT_INDEX(body, MAX_RIGID_BODIES);
+    return &solverMotion[body];
+}
 
 void SolveRow(const ActiveRow& active)
 {
+    using namespace solver_rows;
     const int j = active.joint;
+    if (active.kind == BONE_BATCH) {
+        SolveBoneRowBatch(boneBatches[j], solverMotion);
+        return;
+    }
+    if (active.kind == CONTACT_BATCH) {
+        SolveContactRowBatch(contactBatches[j], solverMotion, solverScrape);
+        return;
+    }
+    const JointRow& row = jointRows[j];
     switch (active.kind) {
     case JOINT_NODE_LINK:
         SolveNodeLink(j);
         break;
     case JOINT_PIN:
-        SolvePin(j);
+        SolvePinRow(row, MotionAt(row.indexA));
         break;
     case JOINT_WORLD_CONTACT:
-        SolveWorldContact(j);
+        VL_ASSERT_INDEX(row.indexA, MAX_RIGID_BODIES);
+        SolveWorldContactRow(row, &solverMotion[row.indexA], &solverScrape[row.indexA]);
         break;
     case JOINT_BODY_CONTACT:
-        SolveBodyContact(j);
+        SolveBodyContactRow(row, MotionAt(row.indexA), MotionAt(row.indexB));
         break;
     case JOINT_POINT:
-        SolvePointJoint(j);
+        SolveAnchorPairRow(row, row.direction, MotionAt(row.indexA), MotionAt(row.indexB));
         break;
     case JOINT_ROTATION_LINK:
-        SolveRotationLink(j);
+        SolveRotationLinkRow(row, active.limit, MotionAt(row.indexA), MotionAt(row.indexB));
         break;
     case JOINT_BONE:
-        SolveBoneJoint(j);
+        SolveBoneJointRow(row, active.limit, MotionAt(row.indexA), MotionAt(row.indexB));
+        break;
+    case JOINT_SUPPORT:
+        SolveSupportJointRow(joints[j], MotionAt(joints[j].bodyA));
         break;
     default:
         break;
     }
-    if (active.support)
-        SolveSupportJoint(j);
 }
 
-void ApplyBodyChanges(int bodyCount)
+// Packs the moving bodies into spin blocks; returns the block count.
+int PackSpinBlocks(int movingCount)
 {
-    for (int i = 0; i < bodyCount; i++) {
-        RigidBody* body = &rigidBodies[activeBodies[i]];
-        if (body->resting)
-            continue;
-        VecAddTo(&body->velocity, body->velocityChange);
-        VecAddTo(&body->angularMomentum, body->angularMomentumChange);
-        const float bound = MAX_MOMENTUM_PER_INERTIA * body->minInertia;
-        const float len = VecLength(body->angularMomentum);
-        if (len > bound)
-            body->angularMomentum = VecScale(body->angularMomentum, bound / len);
-        ComputeAngularVelocity(&body->angularVelocity, &body->angularMomentum, &body->rotation,
-                               body->inverseInertia);
+    int blockCount = 0;
+    for (int first = 0; first < movingCount; first += 4) {
+        SpinBlock* block = &spinBlocks[blockCount++];
+        block->count = movingCount - first < 4 ? movingCount - first : 4;
+        alignas(16) float values[17][4];
+        for (int lane = 0; lane < 4; lane++) {
+            const int b = movingBodies[first + (lane < block->count ? lane : 0)];
+            const RigidBody& body = rigidBodies[b];
+            block->bodies[lane] = b;
+            values[0][lane] = body.angularMomentum.x;
+            values[1][lane] = body.angularMomentum.y;
+            values[2][lane] = body.angularMomentum.z;
+            values[3][lane] = MAX_MOMENTUM_PER_INERTIA * body.minInertia;
+            for (int e = 0; e < 9; e++)
+                values[4 + e][lane] = body.rotation.m[e];
+            for (int k = 0; k < 3; k++)
+                values[13 + k][lane] = body.inverseInertia[k];
+        }
+        block->angularMomentum = lane_math::Lanes3{_mm_load_ps(values[0]), _mm_load_ps(values[1]),
+                                                   _mm_load_ps(values[2])};
+        block->bound = _mm_load_ps(values[3]);
+        for (int e = 0; e < 9; e++)
+            block->rotation.m[e] = _mm_load_ps(values[4 + e]);
+        for (int k = 0; k < 3; k++)
+            block->inverseInertia[k] = _mm_load_ps(values[13 + k]);
+    }
+    return blockCount;
+}
+
+// The pass end of the moving bodies: the summed changes added, the angular
+// momentum bounded, the angular velocity taken from it.
+void ApplyBodyChanges(int blockCount, bool clear)
+{
+    using namespace lane_math;
+    for (int i = 0; i < blockCount; i++) {
+        SpinBlock* block = &spinBlocks[i];
+        SolverMotion* m[4];
+        for (int lane = 0; lane < 4; lane++)
+            m[lane] = &solverMotion[block->bodies[lane]];
+        for (int lane = 0; lane < block->count; lane++)
+            _mm_store_ps(&m[lane]->velocity.x,
+                         _mm_add_ps(_mm_load_ps(&m[lane]->velocity.x), _mm_load_ps(&m[lane]->velocityChange.x)));
+        __m128 c0 = _mm_load_ps(&m[0]->angularMomentumChange.x);
+        __m128 c1 = _mm_load_ps(&m[1]->angularMomentumChange.x);
+        __m128 c2 = _mm_load_ps(&m[2]->angularMomentumChange.x);
+        __m128 c3 = _mm_load_ps(&m[3]->angularMomentumChange.x);
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        if (clear) {
+            for (int lane = 0; lane < block->count; lane++) {
+                _mm_store_ps(&m[lane]->velocityChange.x, _mm_setzero_ps());
+                _mm_store_ps(&m[lane]->angularMomentumChange.x, _mm_setzero_ps());
+            }
+        }
+        Lanes3 l = Add(block->angularMomentum, Lanes3{c0, c1, c2});
+        const __m128 len = _mm_sqrt_ps(Dot(l, l));
+        l = Select(_mm_cmpgt_ps(len, block->bound), Scale(l, _mm_div_ps(block->bound, len)), l);
+        block->angularMomentum = l;
+        const PerLane w = Split(AngularVelocity(l, block->rotation, block->inverseInertia));
+        for (int lane = 0; lane < block->count; lane++)
+            _mm_store_ps(&m[lane]->angularVelocity.x, w.lane[lane]);
+    }
+}
+
+// The records of the vehicles' bodies before their per-pass work: the
+// motion as the pass found it and the accumulators so far (cleared before
+// the rows, the rows' sums after them); their additions are taken back
+// after it.
+void PutVehicleMotion(int count)
+{
+    for (int i = 0; i < count; i++) {
+        const int b = vehicleBodies[i];
+        RigidBody* body = &rigidBodies[b];
+        body->velocity = solverMotion[b].velocity;
+        body->angularVelocity = solverMotion[b].angularVelocity;
+        body->velocityChange = solverMotion[b].velocityChange;
+        body->angularMomentumChange = solverMotion[b].angularMomentumChange;
+    }
+}
+
+void TakeVehicleChanges(int count)
+{
+    for (int i = 0; i < count; i++) {
+        const int b = vehicleBodies[i];
+        solverMotion[b].velocityChange = rigidBodies[b].velocityChange;
+        solverMotion[b].angularMomentumChange = rigidBodies[b].angularMomentumChange;
     }
 }
 
@@ -258,89 +415,37 @@ void SolvePin(int j)
 {
     const JointRow& row = jointRows[j];
     VL_ASSERT_INDEX(row.indexA, MAX_RIGID_BODIES);
-    RigidBody* body = &rigidBodies[row.indexA];
-    const Vec3& r = row.armA;
-    const Vec3 q = VecAdd(row.direction, VecScale(PointVelocity(*body, r), row.gain));
-    VecSubFrom(&body->velocityChange, q);
-    VecSubFrom(&body->angularMomentumChange, VecCross(q, r));
+    solver_rows::SolveOnBodyRecords(row.indexA, row.indexA, [&](SolverMotion* a, SolverMotion*) {
+        solver_rows::SolvePinRow(row, a);
+    });
 }
 
 void SolveWorldContact(int j)
 {
     const JointRow& row = jointRows[j];
     VL_ASSERT_INDEX(row.indexA, MAX_RIGID_BODIES);
-    RigidBody* body = &rigidBodies[row.indexA];
-    const Vec3& n = row.direction;
-    const Vec3& r = row.armA;
-    Vec3 q = VecSub(VecScale(n, row.bias), VecScale(PointVelocity(*body, r), row.gain));
-    const float qn = VecDot(q, n);
-    if (qn <= 0.0f)
-        return;
-    const Vec3 normalPart = VecScale(n, qn);
-    const Vec3 tangent = VecSub(q, normalPart);
-    const float normalLen = VecLength(normalPart);
-    const float tangentLen = VecLength(tangent);
-    float slide = 0.0f;
-    if (tangentLen > 0.0f) {
-        const float allowed = row.friction * normalLen;
-        float keep;
-        if (tangentLen > allowed) {
-            keep = allowed;
-            slide = (tangentLen - allowed) * normalLen * SCRAPE_FACTOR;
-        } else {
-            keep = tangentLen;
-        }
-        if ((double)keep > WORLD_CONTACT_SLIDE_CAP) {
-            slide += (keep - (float)WORLD_CONTACT_SLIDE_CAP) * normalLen * SCRAPE_FACTOR;
-            keep = (float)WORLD_CONTACT_SLIDE_CAP;
-        }
-        q = VecAdd(normalPart, VecScale(tangent, keep / tangentLen));
-    } else {
-        q = normalPart;
-    }
-    body->scrape += slide;
-    VecAddTo(&body->velocityChange, q);
-    VecAddTo(&body->angularMomentumChange, VecCross(q, r));
+    float* scrape = &rigidBodies[row.indexA].scrape;
+    solver_rows::SolveOnBodyRecords(row.indexA, row.indexA, [&](SolverMotion* a, SolverMotion*) {
+        solver_rows::SolveWorldContactRow(row, a, scrape);
+    });
 }
 
 void SolveBodyContact(int j)
 {
     const JointRow& row = jointRows[j];
     VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
-    RigidBody* a = &rigidBodies[row.indexA];
-    RigidBody* b = &rigidBodies[row.indexB];
-    const Vec3& n = row.direction;
-    const Vec3 relative = VecSub(PointVelocity(*b, row.armB), PointVelocity(*a, row.armA));
-    Vec3 q = VecAdd(VecScale(n, row.bias), VecScale(relative, row.gain));
-    const float qn = VecDot(q, n);
-    if (qn <= 0.0f)
-        return;
-    const Vec3 normalPart = VecScale(n, qn);
-    const Vec3 tangent = VecSub(q, normalPart);
-    const float tangentLen = VecLength(tangent);
-    if (tangentLen > 0.0f) {
-        float keep = row.friction * VecLength(normalPart);
-        if (tangentLen < keep)
-            keep = tangentLen;
-        q = VecAdd(normalPart, VecScale(tangent, keep / tangentLen));
-    } else {
-        q = normalPart;
-    }
-    AddImpulse(a, q, row.armA, row.shareA);
-    AddImpulse(b, q, row.armB, -row.shareB);
+    solver_rows::SolveOnBodyRecords(row.indexA, row.indexB, [&](SolverMotion* a, SolverMotion* b) {
+        solver_rows::SolveBodyContactRow(row, a, b);
+    });
 }
 
 void SolveAnchorPair(int j, const Vec3& bias)
 {
     const JointRow& row = jointRows[j];
     VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
-    RigidBody* a = &rigidBodies[row.indexA];
-    RigidBody* b = &rigidBodies[row.indexB];
-    const Vec3 relative = VecSub(PointVelocity(*a, row.armA), PointVelocity(*b, row.armB));
-    Vec3 q = VecAdd(bias, VecScale(relative, row.gain));
-    q = VecClampLength(q, POINT_JOINT_MAX_CORRECTION);
-    AddImpulse(a, q, row.armA, -row.shareA);
-    AddImpulse(b, q, row.armB, row.shareB);
+    solver_rows::SolveOnBodyRecords(row.indexA, row.indexB, [&](SolverMotion* a, SolverMotion* b) {
+        solver_rows::SolveAnchorPairRow(row, bias, a, b);
+    });
 }
 
 void SolvePointJoint(int j)
@@ -354,92 +459,137 @@ void SolvePointJoint(int j)
 
 void SolveJoints()
 {
-    // 1. Row build.
+    // 1. Row build, row group and kind. Each joint's build reads the bodies
+    // and nodes and writes only its own row, so one walk over the table does
+    // both; the joints in use are listed in index order for the passes.
+    int rowCount = 0;
     for (int j = 0; j < MAX_JOINTS; j++) {
         const Joint& joint = joints[j];
         if (!joint.inUse)
             continue;
         CheckJointReferences(j);
-        if (joint.group > SOLVER_MAX_GROUP)
-            continue;
-        switch (joint.kind) {
-        case JOINT_NODE_LINK:
-            BuildNodeLinkRow(j);
-            break;
-        case JOINT_PIN:
-            BuildPinRow(j);
-            break;
-        case JOINT_POINT:
-            BuildPointJointRow(j);
-            break;
-        case JOINT_ROTATION_LINK:
-            BuildRotationLinkRow(j);
-            break;
-        case JOINT_BONE:
-            BuildBoneJointRow(j);
-            break;
-        default:
-            break;
+        if (joint.group <= SOLVER_MAX_GROUP) {
+            switch (joint.kind) {
+            case JOINT_NODE_LINK:
+                BuildNodeLinkRow(j);
+                break;
+            case JOINT_PIN:
+                BuildPinRow(j);
+                break;
+            case JOINT_POINT:
+                BuildPointJointRow(j);
+                break;
+            case JOINT_ROTATION_LINK:
+                BuildRotationLinkRow(j);
+                break;
+            case JOINT_BONE:
+                BuildBoneJointRow(j);
+                break;
+            default:
+                break;
+            }
         }
+        JointRow* row = &jointRows[j];
+        row->group = joint.group;
+        row->kind = joint.kind;
+        activeRows[rowCount++] = ActiveRow{j, row->group, row->kind, joint.angularLimit};
     }
 
     // 2. Node velocities into the scratch.
     for (int n = 0; n < physicsNodeCount; n++)
         nodeScratch[n].velocity = physicsNodes[n].velocity;
 
-    // 3. Row group and kind; the highest joint in use. The joints in use are
-    // listed in index order for the passes.
-    int last = -1;
-    int rowCount = 0;
-    for (int j = 0; j < MAX_JOINTS; j++) {
-        const Joint& joint = joints[j];
-        if (!joint.inUse)
-            continue;
-        JointRow* row = &jointRows[j];
-        row->group = joint.group;
-        row->kind = joint.kind;
-        last = j;
-        activeRows[rowCount++] = ActiveRow{j, row->group, row->kind, joint.kind == JOINT_SUPPORT ? 1 : 0};
-    }
-
-    // 4. Scrape amounts; the bodies in use are listed for the passes.
+    // 3. Scrape amounts; the bodies in use are listed for the passes, their
+    // motion copied out with the accumulators cleared for the first pass.
     int bodyCount = 0;
+    int movingCount = 0;
+    int restingCount = 0;
+    int vehicleCount = 0;
     for (int b = 0; b < MAX_RIGID_BODIES; b++) {
-        if (!rigidBodies[b].inUse)
+        const RigidBody& body = rigidBodies[b];
+        if (!body.inUse)
             continue;
-        rigidBodies[b].scrape = 0.0f;
         activeBodies[bodyCount++] = b;
+        solverMotion[b] = SolverMotion{body.velocity, 0.0f, body.angularVelocity, 0.0f, {0.0f, 0.0f, 0.0f}, 0.0f,
+                                       {0.0f, 0.0f, 0.0f}, 0.0f};
+        solverScrape[b] = 0.0f;
+        if (body.resting)
+            restingBodies[restingCount++] = b;
+        else
+            movingBodies[movingCount++] = b;
+        if (body.kind == BODY_VEHICLE || body.kind == BODY_VEHICLE_PART)
+            vehicleBodies[vehicleCount++] = b;
     }
 
-    // 5. The passes.
+    // The vehicles' per-pass work does nothing without a vehicle, and no
+    // vehicle is made or removed while the passes run.
+    bool anyVehicle = false;
+    for (int v = 0; v < MAX_VEHICLES && !anyVehicle; v++)
+        anyVehicle = vehicles[v].inUse != 0;
+
+    const int passRowCount = ListPassRows(rowCount);
+    const int spinBlockCount = PackSpinBlocks(movingCount);
+
+    // 4. The passes. Each pass starts with cleared accumulators: the pass end
+    // clears the moving bodies' as it reads them (but keeps the last pass's
+    // for the body records), the resting bodies' are cleared here.
     for (int pass = 0; pass < SOLVER_PASSES; pass++) {
         for (int n = 0; n < physicsNodeCount; n++)
             nodeScratch[n].change = Vec3{0.0f, 0.0f, 0.0f};
-        for (int i = 0; i < bodyCount; i++) {
-            RigidBody* body = &rigidBodies[activeBodies[i]];
-            body->velocityChange = Vec3{0.0f, 0.0f, 0.0f};
-            body->angularMomentumChange = Vec3{0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < restingCount; i++) {
+            SolverMotion* m = &solverMotion[restingBodies[i]];
+            m->velocityChange = Vec3{0.0f, 0.0f, 0.0f};
+            m->angularMomentumChange = Vec3{0.0f, 0.0f, 0.0f};
         }
-        simCalls.advanceVehiclePartStates();
-        for (int r = 0; r < rowCount; r++) {
-            const ActiveRow& active = activeRows[r];
+        if (anyVehicle) {
+            PutVehicleMotion(vehicleCount);
+            simCalls.advanceVehiclePartStates();
+            TakeVehicleChanges(vehicleCount);
+        }
+        for (int r = 0; r < passRowCount; r++) {
+            const ActiveRow& active = passRows[r];
             if ((pass & active.group) == active.group)
                 SolveRow(active);
         }
-        simCalls.prepareVehiclePartContacts();
+        if (anyVehicle) {
+            PutVehicleMotion(vehicleCount);
+            simCalls.prepareVehiclePartContacts();
+            TakeVehicleChanges(vehicleCount);
+        }
         for (int n = 0; n < physicsNodeCount; n++)
             VecAddTo(&nodeScratch[n].velocity, nodeScratch[n].change);
-        ApplyBodyChanges(bodyCount);
+        ApplyBodyChanges(spinBlockCount, pass + 1 < SOLVER_PASSES);
     }
 
-    // 6. Node velocities back.
+    // 5. Node velocities and body motion back.
     for (int n = 0; n < physicsNodeCount; n++)
         physicsNodes[n].velocity = nodeScratch[n].velocity;
+    for (int i = 0; i < bodyCount; i++) {
+        const int b = activeBodies[i];
+        RigidBody* body = &rigidBodies[b];
+        const SolverMotion& m = solverMotion[b];
+        body->velocity = m.velocity;
+        body->angularVelocity = m.angularVelocity;
+        body->velocityChange = m.velocityChange;
+        body->angularMomentumChange = m.angularMomentumChange;
+        body->scrape = solverScrape[b];
+    }
+    for (int i = 0; i < spinBlockCount; i++) {
+        const SpinBlock& block = spinBlocks[i];
+        const lane_math::PerLane l = lane_math::Split(block.angularMomentum);
+        for (int lane = 0; lane < block.count; lane++) {
+            alignas(16) float v[4];
+            _mm_store_ps(v, l.lane[lane]);
+            rigidBodies[block.bodies[lane]].angularMomentum = Vec3{v[0], v[1], v[2]};
+        }
+    }
 
-    // 7. Contacts and support joints live for this one step.
-    for (int j = 0; j <= last; j++)
+    // 6. Contacts and support joints live for this one step.
+    for (int r = 0; r < rowCount; r++) {
+        const int j = activeRows[r].joint;
         if (joints[j].inUse && joints[j].lifetime == 0)
             RemoveJoint(j);
+    }
 }
 
 void ExpireJoints()

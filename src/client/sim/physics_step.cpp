@@ -9,6 +9,7 @@
 #include "sim/joint_solver.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
+#include "sim/rotation_lanes.h"
 #include "sim/sim_calls.h"
 
 void (*physicsStageHook)(PhysicsStage stage) = nullptr;
@@ -34,8 +35,12 @@ Mat3 TurnedCopy(const Mat3& r, const Vec3& k, float fraction)
     return copy;
 }
 
+// Each body's step touches only its own record, so the rotations go four
+// bodies at a time.
 void IntegrateBodies()
 {
+    int32_t pending[ROTATION_LANES];
+    int count = 0;
     for (int b = 0; b < MAX_RIGID_BODIES; b++) {
         RigidBody* body = &rigidBodies[b];
         if (!body->inUse || body->resting)
@@ -44,8 +49,14 @@ void IntegrateBodies()
         body->position.x += body->velocity.x;
         body->position.y += body->velocity.y;
         body->position.z += body->velocity.z;
-        IntegrateRotation(&body->rotation, &body->angularMomentum, &body->angularVelocity, body->inverseInertia);
+        pending[count++] = b;
+        if (count == ROTATION_LANES) {
+            IntegrateRotationLanes(pending, count);
+            count = 0;
+        }
     }
+    if (count > 0)
+        IntegrateRotationLanes(pending, count);
 }
 
 void CountDownItemLifetimes()

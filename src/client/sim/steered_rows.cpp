@@ -8,14 +8,11 @@
 #include "sim/joint_solver.h"
 #include "sim/player.h"
 #include "sim/rigid_body.h"
+#include "sim/solver_rows.h"
 
 namespace {
 
-// The fade of a rotation link's drive at each build and the share of the
-// relative angular velocity both steered kinds correct per pass.
-constexpr float STEER_GAIN = 0.875f;
-constexpr float ROTATION_LINK_BLEND = 0.125f;
-constexpr float BONE_DEFAULT_BLEND = 0.125f;
+using solver_rows::STEER_GAIN;
 constexpr float BONE_MAX_ERROR = 0.0625f;
 constexpr float BONE_MAX_ERROR_TIGHT = 0.015625f;
 constexpr float BONE_BIAS_FACTOR = 0.1875f;
@@ -25,29 +22,6 @@ float InverseMassSum(float massA, float massB)
 {
     const float sum = massA + massB;
     return sum != 0.0f ? 1.0f / sum : 0.0f;
-}
-
-// Scales u to the limit when it is longer; a limit of 0 means none. A NaN
-// limit counts as set (and then clamps nothing).
-bool HasLimit(float limit) { return !(limit == 0.0f); }
-
-Vec3 ClampTo(const Vec3& u, float limit)
-{
-    const float len = VecLength(u);
-    if (len > limit)
-        return VecScale(u, limit / len);
-    return u;
-}
-
-// The unit axis n of an axis drive a (0 when a is zero) and the relative
-// spin p = n . relative about it.
-void AxisOfDrive(const Vec3& a, const Vec3& relative, Vec3* n, float* p)
-{
-    const float len = VecLength(a);
-    *n = Vec3{0.0f, 0.0f, 0.0f};
-    if (len != 0.0f)
-        *n = Vec3{a.x / len, a.y / len, a.z / len};
-    *p = VecDot(*n, relative);
 }
 
 // Scales d to the given length when it is longer, as d x length / |d|.
@@ -130,30 +104,10 @@ void SolveRotationLink(int j)
 {
     const JointRow& row = jointRows[j];
     VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
-    RigidBody* a = &rigidBodies[row.indexA];
-    RigidBody* b = &rigidBodies[row.indexB];
-    const Vec3 relative = VecSub(b->angularVelocity, a->angularVelocity);
-    Vec3 u = VecAdd(VecScale(relative, row.gain), row.direction);
-    if (row.planeOn)
-        u = VecSub(u, VecScale(row.planeNormal, VecDot(u, row.planeNormal)));
     const float limit = joints[j].angularLimit;
-    if (row.poseClamp > 0.0f) {
-        // The debug pose replaces the link's own limit with its hard one,
-        // on the drive and on the blend alike.
-        u = ClampTo(u, row.poseClamp);
-        u = VecAdd(u, ClampTo(VecScale(relative, ROTATION_LINK_BLEND), row.poseClamp));
-    } else if (HasLimit(limit)) {
-        u = ClampTo(u, limit);
-        u = VecAdd(u, VecScale(relative, ROTATION_LINK_BLEND));
-    }
-    if (row.axisDriveOn) {
-        Vec3 n;
-        float p;
-        AxisOfDrive(row.axisDrive, relative, &n, &p);
-        u = VecAdd(u, VecScale(VecAdd(row.axisDrive, VecScale(n, p)), row.gain));
-    }
-    VecAddTo(&a->angularMomentumChange, VecScale(u, row.shareA));
-    VecSubFrom(&b->angularMomentumChange, VecScale(u, row.shareB));
+    solver_rows::SolveOnBodyRecords(row.indexA, row.indexB, [&](SolverMotion* a, SolverMotion* b) {
+        solver_rows::SolveRotationLinkRow(row, limit, a, b);
+    });
 }
 
 void BuildBoneJointRow(int j)
@@ -182,66 +136,17 @@ void SolveBoneJoint(int j)
 {
     const JointRow& row = jointRows[j];
     VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
-    RigidBody* a = &rigidBodies[row.indexA];
-    RigidBody* b = &rigidBodies[row.indexB];
-    // The angular part reads the angular velocities as the pass found them;
-    // the linear part only adds into the accumulators, so the order of the
-    // two parts does not matter.
-    const Vec3 relative = VecSub(b->angularVelocity, a->angularVelocity);
-
-    // Linear part: hold the two anchors together.
-    SolveAnchorPair(j, row.boneBias);
-
-    // Angular part: follow the owner's drive.
-    Vec3 u = VecAdd(row.carriedDrive, VecScale(relative, STEER_GAIN));
     const float limit = joints[j].angularLimit;
-    if (row.poseClamp > 0.0f) {
-        // The debug pose replaces the link's own limit with its hard one,
-        // on the drive and on the blend alike.
-        u = ClampTo(u, row.poseClamp);
-        u = VecAdd(u, ClampTo(VecScale(relative, ROTATION_LINK_BLEND), row.poseClamp));
-    } else if (HasLimit(limit)) {
-        u = ClampTo(u, limit);
-        const float blend = row.angularBlend != 0.0f ? row.angularBlend : BONE_DEFAULT_BLEND;
-        u = VecAdd(u, VecScale(relative, blend));
-    }
-    if (row.axisDriveOn) {
-        Vec3 n;
-        float p;
-        AxisOfDrive(row.axisDrive, relative, &n, &p);
-        u = VecAdd(u, VecAdd(VecScale(row.axisDrive, STEER_GAIN), VecScale(VecScale(n, p), STEER_GAIN)));
-    }
-    VecAddTo(&a->angularMomentumChange, VecScale(u, row.angularScale * row.shareA));
-    VecSubFrom(&b->angularMomentumChange, VecScale(u, row.angularScale * row.shareB));
+    solver_rows::SolveOnBodyRecords(row.indexA, row.indexB, [&](SolverMotion* a, SolverMotion* b) {
+        solver_rows::SolveBoneJointRow(row, limit, a, b);
+    });
 }
 
 void SolveSupportJoint(int j)
 {
     const Joint& joint = joints[j];
     VL_ASSERT(IsRigidBodyInUse(joint.bodyA));
-    RigidBody* body = &rigidBodies[joint.bodyA];
-    const float g1 = joint.gains[0];
-    const float g2 = joint.gains[1];
-    const Vec3& n = joint.normal;
-    Vec3 q = VecScale(VecSub(body->velocity, joint.surfaceVelocity), -g2);
-    q = VecAdd(q, VecScale(joint.anchorA, g1 * 0.125f));
-    q = VecAdd(q, VecScale(n, g1 * joint.restLength));
-    const float qn = VecDot(q, n);
-    if (qn <= 0.0f)
-        return;
-    const Vec3 normalPart = VecScale(n, qn);
-    const Vec3 tangent = VecSub(q, normalPart);
-    const float tangentLen = VecLength(tangent);
-    if (tangentLen > 0.0f) {
-        float keep = VecLength(normalPart) * joint.friction;
-        if (tangentLen < keep)
-            keep = tangentLen;
-        q = VecAdd(normalPart, VecScale(tangent, keep / tangentLen));
-    }
-    VecAddTo(&body->velocityChange, Vec3{q.x, joint.verticalFactor * q.y, q.z});
-    float k = qn * 1024.0f;
-    if (k > 1.0f)
-        k = 1.0f;
-    const Vec3 steer = VecSub(VecScale(joint.worldPoint, g1), VecScale(body->angularVelocity, g2));
-    VecAddTo(&body->angularMomentumChange, VecScale(steer, joint.angularFactor * k));
+    solver_rows::SolveOnBodyRecords(joint.bodyA, joint.bodyA, [&](SolverMotion* a, SolverMotion*) {
+        solver_rows::SolveSupportJointRow(joint, a);
+    });
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/invariant.h"
+#include "records/vehicle_type_names.h"
 #include "sim/game_events.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_physics.h"
@@ -81,7 +82,7 @@ void UpdateCarGearbox(int n)
                 v->gear -= 1;
                 v->shiftDelay = GEAR_SHIFT_DELAY;
             }
-            const float up = v->type == 9 ? GEAR_UP_SPEED_MINIVAN : GEAR_UP_SPEED;
+            const float up = v->type == VEHICLE_MINIVAN ? GEAR_UP_SPEED_MINIVAN : GEAR_UP_SPEED;
             if (v->gear < 4 && v->engineSpeed > up) {
                 v->gear += 1;
                 v->shiftDelay = GEAR_SHIFT_DELAY;

@@ -6,6 +6,7 @@
 
 #include "foundation/math.h"
 #include "records/vehicle_model.h"
+#include "records/vehicle_type_names.h"
 #include "sim/convex_hulls.h"
 #include "vehicles/vehicle_type_body.h"
 

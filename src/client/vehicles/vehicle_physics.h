@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/math.h"
+#include "records/vehicle_type_names.h"
 
 // [SECTION] Sounds
 // Sound slots of the vehicle sounds; the asset loader fills them (-1 none).
@@ -25,8 +26,6 @@ constexpr float CRASH_SOUND_STEP = 2.0f;             // accumulator level of one
 constexpr float VEHICLE_FALL_OUT_HEIGHT = -32.0f;
 constexpr float HULL_PROBE_DEPTH_CAP = 0.125f;
 constexpr float HULL_PROBE_SHORT_RAY = 0.25f;
-constexpr int VEHICLE_TYPE_NO_CRASH = 14;
-constexpr int VEHICLE_TYPE_PICKUP = 17;
 
 // The contacts of wheel w of vehicle v against the world and the track.
 int CollideVehicleWheel(int vehicle, int wheel);

@@ -78,7 +78,7 @@ void TestCrash(int n)
     v->previousVelocity = v->velocity;
     if (v->position.y < VEHICLE_FALL_OUT_HEIGHT)
         v->lifetime = 0;
-    if (v->type == VEHICLE_TYPE_NO_CRASH)
+    if (v->type == VEHICLE_WAGON)
         return;
     if (change > CRASH_DAMAGE_CHANGE) {
         DamageVehicle(n, (int)(CHANGE_PER_SECOND * change + CRASH_DAMAGE_BASE));
@@ -346,8 +346,8 @@ void CollideItems(int n)
             continue;
         const ItemType& type = itemTypes[item->type];
         int touched;
-        if (v.type == VEHICLE_TYPE_PICKUP && type.hasHull == 1) {
-            touched = CollideHulls(v.bodyIndex, item->bodyIndex, &vehicleModels[VEHICLE_TYPE_PICKUP].subBodyHull,
+        if (v.type == VEHICLE_PICKUP && type.hasHull == 1) {
+            touched = CollideHulls(v.bodyIndex, item->bodyIndex, &vehicleModels[VEHICLE_PICKUP].subBodyHull,
                                    &type.hull, &v.position, &v.rotation, &item->position, &item->rotation, 1);
         } else {
             if (shape == nullptr)
@@ -480,9 +480,9 @@ void StepVehicles()
             UpdateCarGearbox(n);
         if (v->vehicleClass == 2)
             UpdateHelicopter(n);
-        if (v->type == VEHICLE_TYPE_TRAIN) {
+        if (v->type == VEHICLE_TRAIN) {
             UpdateTrain(n);
-            if (v->type == VEHICLE_TYPE_TRAIN)
+            if (v->type == VEHICLE_TRAIN)
                 StepTrainDrive(n);
         }
         const int wheels = v->wheelCount < VEHICLE_MAX_WHEELS ? v->wheelCount : VEHICLE_MAX_WHEELS;
@@ -494,7 +494,7 @@ void StepVehicles()
     // Pass 3: the pickup's coupled body.
     for (int n = 0; n < MAX_VEHICLES; n++) {
         const Vehicle& v = vehicles[n];
-        if (v.inUse && v.type == VEHICLE_TYPE_PICKUP && v.linkCount > 0)
+        if (v.inUse && v.type == VEHICLE_PICKUP && v.linkCount > 0)
             AimPickupLink(v);
     }
 

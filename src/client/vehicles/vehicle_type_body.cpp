@@ -7,6 +7,7 @@
 
 #include "foundation/debug_console.h"
 #include "foundation/invariant.h"
+#include "records/vehicle_type_names.h"
 #include "vehicles/vehicle_model.h"
 
 int AddVehicleTypeNode(VehicleTypeBody* body, const Vec3& position, float mass)
@@ -291,9 +292,9 @@ int BuildTrailerBody(VehicleTypeBody* body)
 
 int BuildCarLatticeBody(VehicleTypeBody* body, int type)
 {
-    if (type < 1 || type > 3)
+    if (type < VEHICLE_TOWN_CAR_2 || type > VEHICLE_LIMO)
         return 0;
-    const LatticeShape& shape = LATTICE_SHAPES[type - 1];
+    const LatticeShape& shape = LATTICE_SHAPES[type - VEHICLE_TOWN_CAR_2];
     for (int i = 0; i < 16; i++) {
         const Vec3 p = {(i & 1) ? 1.0f : -1.0f, i < 8 ? -0.4375f : 0.4375f, shape.stations[(i / 2) % 4]};
         AddVehicleTypeNode(body, p, i < 4 ? 2.0f : 1.0f);
@@ -302,7 +303,7 @@ int BuildCarLatticeBody(VehicleTypeBody* body, int type)
         const Vec3 p = {(i == 16 || i == 18) ? -0.875f : 0.875f, 1.09375f, shape.roof[i < 18 ? 0 : 1]};
         AddVehicleTypeNode(body, p, 0.5f);
     }
-    if (type == 1)
+    if (type == VEHICLE_TOWN_CAR_2)
         AddVehicleTypeNode(body, {0.0f, 0.0f, -2.1875f}, 1.0f);
 
     const int32_t front[8] = {0, 1, 3, 2, 8, 9, 11, 10};
@@ -310,7 +311,7 @@ int BuildCarLatticeBody(VehicleTypeBody* body, int type)
     const int32_t rear[8] = {4, 5, 7, 6, 12, 13, 15, 14};
     const int32_t cabin[8] = {10, 11, 13, 12, 16, 17, 19, 18};
     BraceVehicleTypeBox(body, front);
-    if (type == 1)
+    if (type == VEHICLE_TOWN_CAR_2)
         LinkVehicleTypeBoxCentre(body, front, 20);
     BraceVehicleTypeBox(body, middle);
     BraceVehicleTypeBox(body, rear);
@@ -318,9 +319,9 @@ int BuildCarLatticeBody(VehicleTypeBody* body, int type)
 
     for (const int32_t* c : LATTICE_PARTS)
         AddVehicleTypePart(body, 4, c[0], c[1], c[2], c[3], 1.0f, 1.0f);
-    if (type == 1)
+    if (type == VEHICLE_TOWN_CAR_2)
         AddCabinParts(body, TOWN_CAR_2_CABIN, (int)(sizeof(TOWN_CAR_2_CABIN) / sizeof(CabinPart)));
-    else if (type == 2)
+    else if (type == VEHICLE_METRO)
         AddCabinParts(body, METRO_CABIN, (int)(sizeof(METRO_CABIN) / sizeof(CabinPart)));
     else
         AddCabinParts(body, LIMO_CABIN, (int)(sizeof(LIMO_CABIN) / sizeof(CabinPart)));
@@ -412,7 +413,7 @@ void FinishVehicleTypeBody(VehicleTypeBody* body, int type)
         for (int c = 0; c < 4; c++)
             f->corners[c] = body->parts[p].corners[c];
     }
-    if (type == 0 && n > 13)
+    if (type == VEHICLE_TOWN_CAR && n > 13)
         body->hullFaces[body->hullFaceCount++] = VehicleTypeHullFace{4, {10, 11, 13, 12}};
 }
 
@@ -427,8 +428,8 @@ void HangModelWheels(VehicleTypeBody* body, const VehicleModel* model, int type,
 {
     const int n = model->vertexCount;
     const float spin = (float)(1.6 / ((double)radius * (double)radius));
-    const float heightOffset = type == 0 ? -0.0625f : (type == 4 || type == 5) ? 0.0f : -0.03125f;
-    const float tuneC = type == 0 ? 0.5f : (type == 4 || type == 5) ? 0.75f : 0.625f;
+    const float heightOffset = type == VEHICLE_TOWN_CAR ? -0.0625f : (type == VEHICLE_TURBO || type == VEHICLE_TURBO_S) ? 0.0f : -0.03125f;
+    const float tuneC = type == VEHICLE_TOWN_CAR ? 0.5f : (type == VEHICLE_TURBO || type == VEHICLE_TURBO_S) ? 0.75f : 0.625f;
     for (int w = 0; w < model->wheelPointCount; w++) {
         const Vec3& p = model->wheelPoints[w].position;
         int a = 0;

@@ -6,8 +6,6 @@
 // The type and model tables hold one record more than the set-up defines:
 // record 17, the host's pickup type.
 static_assert(VEHICLE_TYPE_COUNT == MAX_VEHICLE_TYPES + 1);
-static_assert(VEHICLE_TYPE_VAN2 == VEHICLE_VAN2 && VEHICLE_TYPE_HELICOPTER == VEHICLE_HELICOPTER &&
-              VEHICLE_TYPE_TRAIN == VEHICLE_TRAIN);
 
 namespace {
 

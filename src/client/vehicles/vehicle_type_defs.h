@@ -8,28 +8,12 @@
 #include <cstdint>
 
 #include "foundation/math.h"
+#include "records/vehicle_type_names.h"
 
 // Types the set-up defines (0 to 16; 14 stays empty). Record 17 of the type
 // tables is the host's pickup type, which has no definition here.
 constexpr int MAX_VEHICLE_TYPES = 17;
 constexpr int MAX_VEHICLE_TYPE_SEATS = 8;
-
-constexpr int VEHICLE_TOWN_CAR = 0;
-constexpr int VEHICLE_TOWN_CAR_2 = 1;
-constexpr int VEHICLE_METRO = 2;
-constexpr int VEHICLE_LIMO = 3;
-constexpr int VEHICLE_TURBO = 4;
-constexpr int VEHICLE_TURBO_S = 5;
-constexpr int VEHICLE_BEAMER = 6;
-constexpr int VEHICLE_VAN = 7;
-constexpr int VEHICLE_VAN2 = 8;
-constexpr int VEHICLE_MINIVAN = 9;
-constexpr int VEHICLE_TRUCK = 10;
-constexpr int VEHICLE_TRAILER = 11;
-constexpr int VEHICLE_HELICOPTER = 12;
-constexpr int VEHICLE_TRAIN = 13;
-constexpr int VEHICLE_HATCHBACK = 15;
-constexpr int VEHICLE_TEST = 16;
 
 constexpr int32_t VEHICLE_CLASS_TOWED = 0;  // trailer and train
 constexpr int32_t VEHICLE_CLASS_CAR = 1;

@@ -3,9 +3,10 @@
 // definitions and the model files.
 #pragma once
 
-// The pickup type (record 17) that the host's chat command creates: the
-// set-up defines it with a body built in code, since no model defines it.
-constexpr int VEHICLE_PICKUP = 17;
+// The pickup type (VEHICLE_PICKUP, record 17) that the host's chat command
+// creates is defined here with a body built in code, since no model defines
+// it.
+#include "records/vehicle_type_names.h"
 
 // Builds the whole type table on a cleared table (types 0-13, 15-17; type
 // 14 stays empty): the defined types first (DefineVehicleTypes), then the

@@ -9,6 +9,7 @@
 
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
+#include "records/vehicle_type_names.h"
 #include "sim/rigid_body.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_physics.h"
@@ -53,7 +54,7 @@ Vec3 WheelAxle(const Mat3& rotation, const VehicleWheel& wheel, int w)
 
 bool HasWheelsToSolve(const Vehicle& v)
 {
-    return v.inUse && v.type != 12 && v.wheelCount > 0 && IsRigidBodyInUse(v.bodyIndex);
+    return v.inUse && v.type != VEHICLE_HELICOPTER && v.wheelCount > 0 && IsRigidBodyInUse(v.bodyIndex);
 }
 
 void SolveMountsOf(Vehicle* v)
@@ -150,7 +151,7 @@ void StepDriveOf(Vehicle* v)
     const float engineInertia = v->engineInertia;
     const float e = v->engineSpeed;
     const float g = v->throttleAmount;
-    const float top = v->type == 9 ? TOP_RPM_MINIVAN : TOP_RPM;
+    const float top = v->type == VEHICLE_MINIVAN ? TOP_RPM_MINIVAN : TOP_RPM;
     const float n = e * TICKS_PER_MINUTE / (TWO_PI * top);
     const float T = EngineTorqueFactor(v->type, n);
     v->driveMass = DRIVE_MASS;
@@ -204,9 +205,9 @@ float EngineTorqueFactor(int type, float n)
     const float s = n < 0.0f ? 0.0f : n;
     const float m = (1.875f * (1.0f - s) * (1.0f - s) + (2.625f * (1.0f - s) + s) * s) * s;
     const float o = 1.0f - m;
-    if (type == 9)
+    if (type == VEHICLE_MINIVAN)
         return (0.25f * m + 2.0f * o) * m + 0.75f * o * o;
-    if (type == 7)
+    if (type == VEHICLE_VAN)
         return (0.625f * m + 2.5f * o) * m + o * o;
     return (0.625f * m + 2.0f * o) * m + 0.75f * o * o;
 }

@@ -14,6 +14,7 @@
 
 #include "draw/gl.h"
 #include "draw/texture.h"
+#include "foundation/clamp.h"
 #include "records/map_choice.h"
 #include "world/world_memory.h"
 
@@ -116,11 +117,6 @@ static constexpr float PLATEAU_HEIGHT = 23.875f;
 static constexpr int SHORE_ROW_END = 768;
 static constexpr int SHORE_COLUMN_END = 638;
 static constexpr int SHORE_NOTCH = 130;
-
-static float Clamp(float v, float lo, float hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
 
 static float ShoreStep(float t)
 {

@@ -1,0 +1,37 @@
+// Frames the body's control steps aim the bones at: the upright frame of a
+// heading, and the turn that carries one frame onto another.
+#pragma once
+
+#include <cmath>
+
+#include "foundation/clamp.h"
+#include "foundation/math.h"
+#include "foundation/vec3_ops.h"
+
+// The identity turned by yaw about the vertical axis.
+inline Mat3 HeadingFrame(float yaw)
+{
+    Mat3 m{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const Vec3 up{0, 1, 0};
+    ZDRotateAndNormalizeMat3(&m, &up, yaw);
+    return m;
+}
+
+// The rotation vector that turns frame current onto frame target (the
+// shorter way); zero when they agree.
+inline Vec3 OrientationError(const Mat3& target, const Mat3& current)
+{
+    Quat q;
+    Quat p;
+    ZDMakeQuatFromMat3(&q, &target);
+    ZDMakeQuatFromMat3(&p, &current);
+    if (p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w < 0.0f)
+        p = Quat{-p.x, -p.y, -p.z, -p.w};
+    const Vec3 axis{p.w * q.x - p.x * q.w - p.y * q.z + p.z * q.y, p.w * q.y - p.y * q.w - p.z * q.x + p.x * q.z,
+                    p.w * q.z - p.z * q.w - p.x * q.y + p.y * q.x};
+    const float w = p.w * q.w + p.x * q.x + p.y * q.y + p.z * q.z;
+    const float len = VecLength(axis);
+    if (len == 0.0f)
+        return Vec3{0, 0, 0};
+    return VecScale(axis, 2.0f * std::acos(Clamp(w, -1.0f, 1.0f)) / len);
+}

@@ -1,0 +1,150 @@
+#include "sim/rotation_lanes.h"
+
+#include <cmath>
+
+#include "foundation/invariant.h"
+#include "sim/lane_math.h"
+#include "sim/physics_step.h"
+#include "sim/rigid_body.h"
+
+namespace {
+
+using namespace lane_math;
+
+const float TURN_COMPARE = FloatBelowOrAt(MIN_TURN_ANGLE);
+
+// The sine and cosine of each lane's angle where turn is set (single
+// precision library calls, as the scalar rotation makes them).
+void SinCosLanes(__m128 angle, __m128 turn, __m128* sine, __m128* cosine)
+{
+    alignas(16) float a[4];
+    alignas(16) float s[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    alignas(16) float c[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    _mm_store_ps(a, angle);
+    const int mask = _mm_movemask_ps(turn);
+    for (int lane = 0; lane < 4; lane++)
+        if (mask & (1 << lane))
+            sincosf(a[lane], &s[lane], &c[lane]);
+    *sine = _mm_load_ps(s);
+    *cosine = _mm_load_ps(c);
+}
+
+// The rows of r turned about the unit axis k by the angle of sine s and
+// cosine c, each row then rescaled to unit length (a zero or NaN row
+// becomes zero).
+Lanes33 RotateAndNormalize(const Lanes33& r, const Lanes3& k, __m128 s, __m128 c)
+{
+    Lanes33 out;
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (int row = 0; row < 3; row++) {
+        const Lanes3 v = Row(r, row);
+        const __m128 wx = _mm_sub_ps(_mm_mul_ps(v.y, k.z), _mm_mul_ps(v.z, k.y));
+        const __m128 wy = _mm_sub_ps(_mm_mul_ps(v.z, k.x), _mm_mul_ps(v.x, k.z));
+        const __m128 wz = _mm_sub_ps(_mm_mul_ps(v.x, k.y), _mm_mul_ps(v.y, k.x));
+        const __m128 d = Dot(k, v);
+        const __m128 rx = _mm_add_ps(
+            _mm_mul_ps(s, wx),
+            _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(wz, k.y), _mm_mul_ps(wy, k.z)), c), _mm_mul_ps(k.x, d)));
+        const __m128 ry = _mm_add_ps(
+            _mm_mul_ps(s, wy),
+            _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(wx, k.z), _mm_mul_ps(wz, k.x)), c), _mm_mul_ps(k.y, d)));
+        const __m128 rz = _mm_add_ps(
+            _mm_mul_ps(s, wz),
+            _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(wy, k.x), _mm_mul_ps(wx, k.y)), c), _mm_mul_ps(k.z, d)));
+        const Lanes3 turned{rx, ry, rz};
+        const __m128 len = _mm_sqrt_ps(Dot(turned, turned));
+        const __m128 bad = _mm_or_ps(_mm_cmpeq_ps(len, zero), _mm_cmpunord_ps(len, len));
+        const __m128 inv = _mm_div_ps(one, len);
+        out.m[3 * row] = Select(bad, zero, _mm_mul_ps(inv, rx));
+        out.m[3 * row + 1] = Select(bad, zero, _mm_mul_ps(ry, inv));
+        out.m[3 * row + 2] = Select(bad, zero, _mm_mul_ps(inv, rz));
+    }
+    return out;
+}
+
+Lanes33 SelectRotation(__m128 mask, const Lanes33& a, const Lanes33& b)
+{
+    Lanes33 out;
+    for (int e = 0; e < 9; e++)
+        out.m[e] = Select(mask, a.m[e], b.m[e]);
+    return out;
+}
+
+// A copy of r turned about k / |k| by |k| x fraction; a stage vector of
+// length 2^-16 or less leaves the copy unturned.
+Lanes33 TurnedCopy(const Lanes33& r, const Lanes3& k, float fraction)
+{
+    const __m128 len = _mm_sqrt_ps(Dot(k, k));
+    const __m128 turn = _mm_cmpgt_ps(len, _mm_set1_ps(TURN_COMPARE));
+    if (_mm_movemask_ps(turn) == 0)
+        return r;
+    const Lanes3 axis{_mm_div_ps(k.x, len), _mm_div_ps(k.y, len), _mm_div_ps(k.z, len)};
+    __m128 s, c;
+    SinCosLanes(_mm_mul_ps(len, _mm_set1_ps(fraction)), turn, &s, &c);
+    return SelectRotation(turn, RotateAndNormalize(r, axis, s, c), r);
+}
+
+} // namespace
+
+void IntegrateRotationLanes(const int32_t* bodies, int count)
+{
+    VL_ASSERT(count >= 1 && count <= ROTATION_LANES);
+    alignas(16) float rotation[9][4];
+    alignas(16) float momentum[3][4];
+    alignas(16) float inverseInertia[3][4];
+    for (int lane = 0; lane < 4; lane++) {
+        const RigidBody& body = rigidBodies[bodies[lane < count ? lane : 0]];
+        for (int e = 0; e < 9; e++)
+            rotation[e][lane] = body.rotation.m[e];
+        momentum[0][lane] = body.angularMomentum.x;
+        momentum[1][lane] = body.angularMomentum.y;
+        momentum[2][lane] = body.angularMomentum.z;
+        for (int k = 0; k < 3; k++)
+            inverseInertia[k][lane] = body.inverseInertia[k];
+    }
+    Lanes33 r;
+    for (int e = 0; e < 9; e++)
+        r.m[e] = _mm_load_ps(rotation[e]);
+    const Lanes3 l{_mm_load_ps(momentum[0]), _mm_load_ps(momentum[1]), _mm_load_ps(momentum[2])};
+    const __m128 inv[3] = {_mm_load_ps(inverseInertia[0]), _mm_load_ps(inverseInertia[1]),
+                           _mm_load_ps(inverseInertia[2])};
+
+    const Lanes3 k1 = AngularVelocity(l, r, inv);
+    const Lanes3 k2 = AngularVelocity(l, TurnedCopy(r, k1, 0.5f), inv);
+    const Lanes3 k3 = AngularVelocity(l, TurnedCopy(r, k2, 0.5f), inv);
+    const Lanes3 k4 = AngularVelocity(l, TurnedCopy(r, k3, 1.0f), inv);
+
+    const __m128 two = _mm_set1_ps(2.0f);
+    const Lanes3 sum = Add(Add(Add(k1, Scale(k2, two)), Scale(k3, two)), k4);
+    const Lanes3 w = Scale(sum, _mm_set1_ps(0.16666667f));
+    const __m128 len = _mm_sqrt_ps(_mm_mul_ps(Dot(sum, sum), _mm_set1_ps(0.02777778f)));
+    const __m128 turn = _mm_cmpgt_ps(len, _mm_set1_ps(TURN_COMPARE));
+    Lanes33 turned = r;
+    if (_mm_movemask_ps(turn) != 0) {
+        // The axis is w normalised the library's way: one reciprocal of the
+        // length, three products; a zero w stays zero.
+        const __m128 wLen = _mm_sqrt_ps(Dot(w, w));
+        const __m128 wZero = _mm_cmpeq_ps(wLen, _mm_setzero_ps());
+        const __m128 reciprocal = _mm_div_ps(_mm_set1_ps(1.0f), wLen);
+        const Lanes3 axis = Select(wZero, Zero3(),
+                                   Lanes3{_mm_mul_ps(reciprocal, w.x), _mm_mul_ps(reciprocal, w.y),
+                                          _mm_mul_ps(reciprocal, w.z)});
+        __m128 s, c;
+        SinCosLanes(len, turn, &s, &c);
+        turned = SelectRotation(turn, RotateAndNormalize(r, axis, s, c), r);
+    }
+
+    for (int e = 0; e < 9; e++)
+        _mm_store_ps(rotation[e], turned.m[e]);
+    alignas(16) float spin[3][4];
+    _mm_store_ps(spin[0], w.x);
+    _mm_store_ps(spin[1], w.y);
+    _mm_store_ps(spin[2], w.z);
+    for (int lane = 0; lane < count; lane++) {
+        RigidBody* body = &rigidBodies[bodies[lane]];
+        for (int e = 0; e < 9; e++)
+            body->rotation.m[e] = rotation[e][lane];
+        body->angularVelocity = Vec3{spin[0][lane], spin[1][lane], spin[2][lane]};
+    }
+}

@@ -1,0 +1,83 @@
+// The walk over a block map's cells: only the cells that lie in a brick, y
+// slowest, then z, then x (the order that decides which contact of two at
+// one distance a query keeps), and nothing at all for an empty range.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "collision/map_cells.h"
+#include "sweeps_fixture.h"
+
+namespace {
+
+using Cell = std::array<int32_t, 3>;
+
+class MapCellWalkTest : public SweepsTest
+{
+protected:
+    // Bricks are 8 cells a side: one at the map's corner, one up and across.
+    void SetUp() override
+    {
+        SweepsTest::SetUp();
+        corner = GetOrAllocBrickIndex(0, 0, 0, 0);
+        across = GetOrAllocBrickIndex(0, 8, 8, 0);
+        ASSERT_GE(corner, 0);
+        ASSERT_GE(across, 0);
+    }
+
+    static std::vector<Cell> Walk(Cell lo, Cell hi)
+    {
+        std::vector<Cell> cells;
+        BlockMapCellWalk walk = StartBlockMapCellWalk(0, lo.data(), hi.data());
+        while (NextBlockMapCell(&walk) && cells.size() < 4096)
+            cells.push_back(Cell{walk.cell[0], walk.cell[1], walk.cell[2]});
+        return cells;
+    }
+
+    int32_t corner = -1, across = -1;
+};
+
+TEST_F(MapCellWalkTest, CellsInBricksComeYThenZThenX)
+{
+    const std::vector<Cell> expected = {
+        {6, 6, 6}, {7, 6, 6}, {6, 6, 7}, {7, 6, 7},  // y 6: the corner brick
+        {6, 7, 6}, {7, 7, 6}, {6, 7, 7}, {7, 7, 7},  // y 7
+        {8, 8, 6}, {9, 8, 6}, {8, 8, 7}, {9, 8, 7},  // y 8: the brick across
+        {8, 9, 6}, {9, 9, 6}, {8, 9, 7}, {9, 9, 7},  // y 9
+    };
+    EXPECT_EQ(Walk({6, 6, 6}, {9, 9, 7}), expected);
+
+    // Each cell comes with its brick and its slot in it.
+    const Cell lo{7, 6, 6}, hi{8, 8, 6};
+    BlockMapCellWalk walk = StartBlockMapCellWalk(0, lo.data(), hi.data());
+    ASSERT_TRUE(NextBlockMapCell(&walk));
+    EXPECT_EQ(walk.brick, corner);
+    EXPECT_EQ(walk.slot, BrickSlot(7, 6, 6));
+    ASSERT_TRUE(NextBlockMapCell(&walk));
+    ASSERT_TRUE(NextBlockMapCell(&walk));
+    EXPECT_EQ((Cell{walk.cell[0], walk.cell[1], walk.cell[2]}), (Cell{8, 8, 6}));
+    EXPECT_EQ(walk.brick, across);
+    EXPECT_EQ(walk.slot, BrickSlot(8, 8, 6));
+    EXPECT_FALSE(NextBlockMapCell(&walk));
+    EXPECT_FALSE(NextBlockMapCell(&walk));  // and stays done
+}
+
+TEST_F(MapCellWalkTest, AnEmptyRangeOnAnyAxisVisitsNothing)
+{
+    // Each range is empty on one axis; the cells just outside it lie in a
+    // brick, so a walk that strays by one cell is seen.
+    const struct
+    {
+        Cell lo, hi;
+    } cases[] = {
+        {{5, 0, 0}, {4, 7, 7}},
+        {{0, 5, 0}, {7, 4, 7}},
+        {{0, 0, 5}, {7, 7, 4}},
+        {{0, 0, 0}, {-1, -1, -1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(Walk(c.lo, c.hi).empty()) << c.lo[0] << " " << c.lo[1] << " " << c.lo[2];
+}
+
+}  // namespace

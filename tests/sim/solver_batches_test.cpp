@@ -1,0 +1,263 @@
+// The joint solver's fast paths (packed body motion, bone joint and world
+// contact rows four at a time, the pass end four bodies at a time, the
+// rotation step four bodies at a time) against the plain one-row and
+// one-body code, bit for bit, on scenes that take every branch of the rows:
+// clamped and unclamped corrections, limits of zero and NaN, axis drives on
+// with and without a direction, contacts that pull (and so do nothing),
+// slide past their friction and past the slide cap, rows of other kinds
+// between the batchable ones, a row on one body twice, resting bodies.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "foundation/vec3_ops.h"
+#include "sim/joint.h"
+#include "sim/joint_solver.h"
+#include "sim/physics_step.h"
+#include "sim/rigid_body.h"
+#include "sim/rotation_lanes.h"
+#include "sim_fixture.h"
+
+namespace {
+
+// A small deterministic generator, so a failure can be replayed.
+struct Lcg
+{
+    uint32_t state;
+    float Next(float lo, float hi)
+    {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (float)(state >> 8) / 16777216.0f;
+    }
+    Vec3 NextVec(float size) { return Vec3{Next(-size, size), Next(-size, size), Next(-size, size)}; }
+};
+
+// A turned, unit-row orientation.
+Mat3 Orientation(Lcg* random)
+{
+    Mat3 r{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    Vec3 axis = VecNormalized(random->NextVec(1.0f));
+    ZDRotateAndNormalizeMat3(&r, &axis, random->Next(-3.0f, 3.0f));
+    return r;
+}
+
+// The solver as one row and one body at a time, through the single-row
+// entry points: the builds, 32 passes of cleared accumulators, every row in
+// index order when its group is due, the pass end on each moving body.
+void SolveOneRowAtATime()
+{
+    for (int j = 0; j < MAX_JOINTS; j++) {
+        if (!joints[j].inUse || joints[j].group > SOLVER_MAX_GROUP)
+            continue;
+        switch (joints[j].kind) {
+        case JOINT_PIN: BuildPinRow(j); break;
+        case JOINT_POINT: BuildPointJointRow(j); break;
+        case JOINT_ROTATION_LINK: BuildRotationLinkRow(j); break;
+        case JOINT_BONE: BuildBoneJointRow(j); break;
+        default: break;
+        }
+    }
+    for (int b = 0; b < MAX_RIGID_BODIES; b++)
+        if (rigidBodies[b].inUse)
+            rigidBodies[b].scrape = 0.0f;
+    for (int pass = 0; pass < SOLVER_PASSES; pass++) {
+        for (int b = 0; b < MAX_RIGID_BODIES; b++) {
+            if (!rigidBodies[b].inUse)
+                continue;
+            rigidBodies[b].velocityChange = Vec3{0, 0, 0};
+            rigidBodies[b].angularMomentumChange = Vec3{0, 0, 0};
+        }
+        for (int j = 0; j < MAX_JOINTS; j++) {
+            const Joint& joint = joints[j];
+            if (!joint.inUse || (pass & joint.group) != joint.group)
+                continue;
+            switch (joint.kind) {
+            case JOINT_PIN: SolvePin(j); break;
+            case JOINT_WORLD_CONTACT: SolveWorldContact(j); break;
+            case JOINT_BODY_CONTACT: SolveBodyContact(j); break;
+            case JOINT_POINT: SolvePointJoint(j); break;
+            case JOINT_ROTATION_LINK: SolveRotationLink(j); break;
+            case JOINT_BONE: SolveBoneJoint(j); break;
+            case JOINT_SUPPORT: SolveSupportJoint(j); break;
+            default: break;
+            }
+        }
+        for (int b = 0; b < MAX_RIGID_BODIES; b++) {
+            RigidBody* body = &rigidBodies[b];
+            if (!body->inUse || body->resting)
+                continue;
+            VecAddTo(&body->velocity, body->velocityChange);
+            VecAddTo(&body->angularMomentum, body->angularMomentumChange);
+            const float bound = 8.0f * body->minInertia;
+            const float len = VecLength(body->angularMomentum);
+            if (len > bound)
+                body->angularMomentum = VecScale(body->angularMomentum, bound / len);
+            ComputeAngularVelocity(&body->angularVelocity, &body->angularMomentum, &body->rotation,
+                                   body->inverseInertia);
+        }
+    }
+}
+
+class SolverBatchTest : public SimTest
+{
+protected:
+    int Body(Lcg* random, float spin)
+    {
+        const Vec3 position = random->NextVec(2.0f);
+        const Mat3 rotation = Orientation(random);
+        const Vec3 velocity = random->NextVec(0.05f);
+        const float inertia[3] = {random->Next(0.5f, 60.0f), random->Next(0.5f, 60.0f), random->Next(0.5f, 60.0f)};
+        const int b = CreateRigidBody(BODY_HUMAN_BONE, &position, &rotation, &velocity, random->Next(1.0f, 14.0f),
+                                      inertia);
+        rigidBodies[b].angularMomentum = random->NextVec(spin);
+        ComputeAngularVelocity(&rigidBodies[b].angularVelocity, &rigidBodies[b].angularMomentum,
+                               &rigidBodies[b].rotation, rigidBodies[b].inverseInertia);
+        return b;
+    }
+
+    int BoneJoint(Lcg* random, int a, int b, float limit)
+    {
+        const int j = ClaimJoint(JOINT_BONE, LIFETIME_PERMANENT_JOINT, 0);
+        joints[j].bodyA = a;
+        joints[j].bodyB = b;
+        joints[j].human = -1;
+        joints[j].anchorA = random->NextVec(0.3f);
+        joints[j].anchorB = random->NextVec(0.3f);
+        joints[j].angularLimit = limit;
+        jointRows[j].direction = random->NextVec(0.05f);
+        return j;
+    }
+
+    // Builds a scene, runs it both ways from the same start and compares
+    // the body tables byte for byte.
+    void ExpectSameAsOneRowAtATime(uint32_t seed, float speed)
+    {
+        Lcg random{seed};
+        std::vector<int> bodies;
+        for (int i = 0; i < 40; i++)
+            bodies.push_back(Body(&random, speed * 40.0f));
+        for (int i = 0; i < 40; i++)
+            rigidBodies[bodies[i]].velocity = VecScale(rigidBodies[bodies[i]].velocity, speed * 20.0f);
+        rigidBodies[bodies[5]].resting = 1;
+        rigidBodies[bodies[17]].resting = 1;
+
+        // Bone joints in runs that do not fill whole batches, with the
+        // other kinds between them.
+        const float limits[] = {0.05f, 0.0f, 0.002f, NAN, 0.3f, 0.05f, 0.0001f};
+        for (int i = 0; i < 27; i++) {
+            const int j = BoneJoint(&random, bodies[i], bodies[(i * 7 + 3) % 40], limits[i % 7]);
+            if (i % 3 == 1) {
+                jointRows[j].axisDriveOn = 1;
+                jointRows[j].axisDrive = i % 9 == 4 ? Vec3{0, 0, 0} : random.NextVec(0.02f);
+            }
+            if (i % 5 == 2)
+                jointRows[j].angularBlend = 0.5f;
+            if (i == 11)
+                joints[j].tag = JOINT_TAG_TIGHT_BONE;
+            if (i == 13)
+                jointRows[j].poseClamp = 0.01f;   // goes the one-row way, splitting the run
+            if (i == 20)
+                joints[j].bodyB = joints[j].bodyA;   // one body at both ends
+            if (i == 8 || i == 19) {
+                const Vec3 anchor = random.NextVec(0.2f);
+                JoinBodies(bodies[i], bodies[i + 1], &anchor, &anchor);
+                PinBodyToWorld(bodies[i + 2], &anchor, &anchor);
+            }
+            if (i == 15)
+                LinkBodyRotations(bodies[i], bodies[i + 3]);
+        }
+        // Contacts: pushing, pulling, straight down, sliding hard.
+        const Vec3 up{0, 1, 0};
+        const Vec3 slanted = VecNormalized(Vec3{0.3f, 1.0f, -0.2f});
+        for (int i = 0; i < 30; i++) {
+            const int b = bodies[(i * 11) % 40];
+            const Vec3 arm = random.NextVec(0.2f);
+            const float depth = i % 6 == 5 ? -0.5f : random.Next(0.0f, 0.2f);
+            const float friction = i % 4 == 0 ? 0.0f : (i % 4 == 1 ? 50.0f : random.Next(0.1f, 1.0f));
+            AddWorldContact(b, &arm, i % 2 ? &up : &slanted, depth, friction, 0.0625f, 0.25f);
+            if (i == 9) {
+                const Vec3 armB = random.NextVec(0.2f);
+                AddBodyContact(b, bodies[((i * 11) % 40 + 1) % 40], &arm, &armB, &up, 0.05f, 0.5f, 0.0625f, 0.25f);
+            }
+        }
+        // A contact of a body moving straight along its normal: no tangent.
+        const int straight = bodies[30];
+        rigidBodies[straight].velocity = Vec3{0, -0.1f, 0};
+        rigidBodies[straight].angularMomentum = Vec3{0, 0, 0};
+        rigidBodies[straight].angularVelocity = Vec3{0, 0, 0};
+        const Vec3 zero{0, 0, 0};
+        AddWorldContact(straight, &zero, &up, 0.01f, 0.5f, 0.0625f, 0.25f);
+
+        static RigidBody bodiesBefore[MAX_RIGID_BODIES];
+        static Joint jointsBefore[MAX_JOINTS];
+        static JointRow rowsBefore[MAX_JOINTS];
+        std::memcpy(bodiesBefore, rigidBodies, sizeof rigidBodies);
+        std::memcpy(jointsBefore, joints, sizeof joints);
+        std::memcpy(rowsBefore, jointRows, sizeof jointRows);
+
+        SolveOneRowAtATime();
+        static RigidBody expected[MAX_RIGID_BODIES];
+        std::memcpy(expected, rigidBodies, sizeof rigidBodies);
+
+        std::memcpy(rigidBodies, bodiesBefore, sizeof rigidBodies);
+        std::memcpy(joints, jointsBefore, sizeof joints);
+        std::memcpy(jointRows, rowsBefore, sizeof jointRows);
+        SolveJoints();
+
+        for (int b : bodies)
+            ASSERT_EQ(std::memcmp(&rigidBodies[b], &expected[b], sizeof(RigidBody)), 0)
+                << "seed " << seed << ", body " << b << ": velocity " << rigidBodies[b].velocity.x << " vs "
+                << expected[b].velocity.x << ", scrape " << rigidBodies[b].scrape << " vs " << expected[b].scrape;
+        EXPECT_EQ(std::memcmp(rigidBodies, expected, sizeof rigidBodies), 0);
+    }
+};
+
+TEST_F(SolverBatchTest, TheSolveGivesTheOneRowResultsBitForBit)
+{
+    // Slow scenes keep most corrections inside their clamps; fast ones push
+    // them past.
+    const struct { uint32_t seed; float speed; } scenes[] = {
+        {1, 0.01f}, {2, 0.2f}, {3, 1.0f}, {4, 5.0f}, {77, 0.5f},
+    };
+    for (const auto& scene : scenes) {
+        ResetEverything();
+        ExpectSameAsOneRowAtATime(scene.seed, scene.speed);
+    }
+}
+
+TEST_F(SolverBatchTest, TheRotationStepOfFourBodiesIsTheOneBodyStep)
+{
+    // Lanes past the count, turns below the threshold, zero inertia axes
+    // and fast spins.
+    Lcg random{9};
+    for (int count = 1; count <= ROTATION_LANES; count++) {
+        ResetEverything();
+        int32_t bodies[ROTATION_LANES];
+        Mat3 rotation[ROTATION_LANES];
+        Vec3 spin[ROTATION_LANES];
+        for (int i = 0; i < count; i++) {
+            const Vec3 position{0, 0, 0};
+            const Mat3 r = Orientation(&random);
+            float inertia[3] = {random.Next(0.5f, 60.0f), random.Next(0.5f, 60.0f), random.Next(0.5f, 60.0f)};
+            if (i == 2)
+                inertia[1] = 0.0f;
+            bodies[i] = CreateRigidBody(BODY_ITEM, &position, &r, nullptr, 1.0f, inertia);
+            RigidBody* body = &rigidBodies[bodies[i]];
+            // Body 1 spins too slowly to turn, which must still leave its
+            // orientation alone in the stages that see the others turn.
+            body->angularMomentum = i == 1 ? random.NextVec(1e-5f) : random.NextVec(i == 3 ? 400.0f : 5.0f);
+            rotation[i] = body->rotation;
+            IntegrateRotation(&rotation[i], &body->angularMomentum, &spin[i], body->inverseInertia);
+        }
+        IntegrateRotationLanes(bodies, count);
+        for (int i = 0; i < count; i++) {
+            EXPECT_EQ(std::memcmp(&rigidBodies[bodies[i]].rotation, &rotation[i], sizeof(Mat3)), 0)
+                << count << " bodies, body " << i;
+            EXPECT_EQ(std::memcmp(&rigidBodies[bodies[i]].angularVelocity, &spin[i], sizeof(Vec3)), 0)
+                << count << " bodies, body " << i;
+        }
+    }
+}
+
+} // namespace
