@@ -220,22 +220,38 @@ void SettleBullet(int skeletons)
         StepBullet();
 }
 
-void BM_BulletStep(benchmark::State& state)
+// How the ragdolls ended up, to set beside the same counters of
+// BM_StepPhysics: the bones lying on the floor (none fell through or flew
+// off) and the widest gap between the two anchors of a joint.
+void CountRagdollShape(benchmark::State& state)
 {
-    SettleBullet((int)state.range(0));
-    for (auto _ : state)
-        StepBullet();
-    state.counters["steps/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
-    // Every bone still on the floor: the skeletons neither fell through nor
-    // flew apart while they were timed.
     int onFloor = 0;
     for (int b = 0; b < bullet.bodyCount; b++) {
         const float y = bullet.bodies[b]->getCenterOfMassPosition().getY();
         if (y > 0.0f && y < 4.0f * ragdoll::BONE_RADIUS)
             onFloor++;
     }
+    float widestGap = 0.0f;
+    for (int j = 0; j < bullet.jointCount; j++) {
+        const btGeneric6DofConstraint* joint = bullet.joints[j];
+        const btVector3 a = joint->getRigidBodyA().getCenterOfMassTransform() * joint->getFrameOffsetA().getOrigin();
+        const btVector3 b = joint->getRigidBodyB().getCenterOfMassTransform() * joint->getFrameOffsetB().getOrigin();
+        const float gap = (a - b).length();
+        if (gap > widestGap)
+            widestGap = gap;
+    }
     state.counters["bones on floor"] = (double)onFloor;
+    state.counters["widest joint gap"] = (double)widestGap;
     state.counters["contacts"] = (double)bullet.dispatcher->getNumManifolds();
+}
+
+void BM_BulletStep(benchmark::State& state)
+{
+    SettleBullet((int)state.range(0));
+    for (auto _ : state)
+        StepBullet();
+    state.counters["steps/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    CountRagdollShape(state);
     DestroyBulletWorld();
 }
 BENCHMARK(BM_BulletStep)->Arg(32)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 // contacts are made and freed every step.
 #include <benchmark/benchmark.h>
 
+#include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "sim/game_state.h"
@@ -87,6 +88,34 @@ void SettleSkeletons(int count)
     }
 }
 
+// How the ragdolls ended up, to set beside the same counters of
+// bench_bullet_ragdoll: the bones lying on the floor and the widest gap
+// between the two anchors of a bone joint.
+void CountRagdollShape(benchmark::State& state)
+{
+    int onFloor = 0;
+    float widestGap = 0.0f;
+    for (int b = 0; b < MAX_RIGID_BODIES; b++) {
+        const RigidBody& body = rigidBodies[b];
+        if (body.inUse && body.position.y > 0.0f && body.position.y < 4.0f * BONE_RADIUS)
+            onFloor++;
+    }
+    for (int j = 0; j < MAX_JOINTS; j++) {
+        const Joint& joint = joints[j];
+        if (!joint.inUse || joint.kind != JOINT_BONE)
+            continue;
+        const RigidBody& a = rigidBodies[joint.bodyA];
+        const RigidBody& b = rigidBodies[joint.bodyB];
+        const Vec3 d = VecSub(VecAdd(a.position, VecFromFrame(a.rotation, joint.anchorA)),
+                              VecAdd(b.position, VecFromFrame(b.rotation, joint.anchorB)));
+        const float gap = VecLength(d);
+        if (gap > widestGap)
+            widestGap = gap;
+    }
+    state.counters["bones on floor"] = (double)onFloor;
+    state.counters["widest joint gap"] = (double)widestGap;
+}
+
 void BM_StepPhysics(benchmark::State& state)
 {
     SettleSkeletons((int)state.range(0));
@@ -95,6 +124,7 @@ void BM_StepPhysics(benchmark::State& state)
         StepPhysics();
     }
     state.counters["steps/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    CountRagdollShape(state);
 }
 BENCHMARK(BM_StepPhysics)->Arg(32)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
 
