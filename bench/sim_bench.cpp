@@ -3,6 +3,8 @@
 // contacts are made and freed every step.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
 #include "items/item.h"
@@ -127,6 +129,48 @@ void BM_StepPhysics(benchmark::State& state)
     CountRagdollShape(state);
 }
 BENCHMARK(BM_StepPhysics)->Arg(32)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// Where BM_StepPhysics's time goes, stage by stage: the stage hook notes the
+// clock as each stage begins, and the time up to the next stage is the
+// stage's. The gap after the step's end (the floor contacts of the next
+// step) counts as the end's. A run of its own, so that BM_StepPhysics is
+// timed without the hook.
+using StageClock = std::chrono::steady_clock;
+StageClock::time_point stageStart;
+PhysicsStage stageRunning = PHYSICS_STAGE_COUNT;
+double stageSeconds[PHYSICS_STAGE_COUNT + 1];
+
+void NoteStage(PhysicsStage stage)
+{
+    const StageClock::time_point now = StageClock::now();
+    stageSeconds[stageRunning] += std::chrono::duration<double>(now - stageStart).count();
+    stageRunning = stage;
+    stageStart = now;
+}
+
+void BM_StepPhysicsStages(benchmark::State& state)
+{
+    SettleSkeletons((int)state.range(0));
+    for (double& s : stageSeconds)
+        s = 0.0;
+    stageRunning = PHYSICS_STAGE_COUNT;
+    stageStart = StageClock::now();
+    physicsStageHook = NoteStage;
+    for (auto _ : state) {
+        AddFloorContacts();
+        StepPhysics();
+    }
+    physicsStageHook = nullptr;
+    double total = 0.0;
+    for (int s = 0; s < PHYSICS_STAGE_COUNT; s++)
+        total += stageSeconds[s];
+    const auto share = [&](PhysicsStage stage) { return total > 0.0 ? stageSeconds[stage] / total : 0.0; };
+    state.counters["integrate share"] = share(PHYSICS_INTEGRATE_BODIES);
+    state.counters["humans share"] = share(PHYSICS_HUMANS);
+    state.counters["solve share"] = share(PHYSICS_SOLVE);
+    state.counters["contacts and clean-up share"] = share(PHYSICS_EXPIRE_JOINTS) + share(PHYSICS_TICK_END);
+}
+BENCHMARK(BM_StepPhysicsStages)->Arg(32)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond);
 
 void BM_SolveJoints(benchmark::State& state)
 {
