@@ -26,8 +26,10 @@
 //   orientation once; ours keeps the angular momentum and integrates the
 //   orientation in four stages.
 // - Bullet's step also updates the bodies' bounds and broadphase and keeps
-//   its contact manifolds between steps; ours runs the human and item stages
-//   of the step (on dead bodies, cheap) and rebuilds its joint rows.
+//   its contact manifolds between steps; ours rebuilds its joint rows and
+//   runs the human and item stages of the step, which have no counterpart
+//   here (the human stage is about a third of the step on these skeletons:
+//   BM_StepPhysicsStages of bench_sim gives the shares).
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
