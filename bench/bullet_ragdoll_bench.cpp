@@ -96,10 +96,11 @@ float MinInertia(const Vec3& i)
     return m < i.z ? m : i.z;
 }
 
-// The most angular impulse the limp drive of the joint between bones a and
-// b applies in one step, in Bullet's units (N m s): per pass the drive is
-// capped, then scaled by the joint's angular scale and its mass shares.
-float LimpDriveImpulse(int a, int b)
+// The torque (N m) of the limp drive of the joint between bones a and b,
+// the cap Bullet puts on a joint motor: per pass the drive is capped, then
+// scaled by the joint's angular scale and its mass shares; a step's passes
+// together give the most angular impulse the drive applies in one step.
+float LimpDriveTorque(int a, int b)
 {
     const float ma = BONES[a].mass;
     const float mb = BONES[b].mass;
@@ -109,7 +110,9 @@ float LimpDriveImpulse(int a, int b)
     const float scaleB = 2.0f * shareB * MinInertia(BONES[b].inertia);
     const float scale = scaleA < scaleB ? scaleA : scaleB;
     const float reducedMass = ma * mb / (ma + mb);
-    return (float)SOLVER_PASSES * LIMP_DRIVE_CAP * scale * reducedMass * (float)TICKS_PER_SECOND;
+    // Ours is per tick: the spin in radians per tick, the impulse per step.
+    const float impulsePerStep = (float)SOLVER_PASSES * LIMP_DRIVE_CAP * scale * reducedMass * (float)TICKS_PER_SECOND;
+    return impulsePerStep * (float)TICKS_PER_SECOND;
 }
 
 btRigidBody* AddBody(float mass, const btVector3& inertia, btCollisionShape* shape, const btTransform& start,
@@ -152,7 +155,7 @@ void AddSkeleton(int h)
         joint->setLinearUpperLimit(btVector3(0, 0, 0));
         joint->setAngularLowerLimit(btVector3(0, 0, 0));
         joint->setAngularUpperLimit(btVector3(0, 0, 0));
-        const float drive = LimpDriveImpulse(s.parent, b);
+        const float drive = LimpDriveTorque(s.parent, b);
         for (int axis = 0; axis < 3; axis++) {
             joint->setParam(BT_CONSTRAINT_STOP_ERP, JOINT_ERROR_SHARE, axis);
             joint->setParam(BT_CONSTRAINT_STOP_ERP, LIMIT_SPRING_SHARE, 3 + axis);
