@@ -18,6 +18,7 @@
 #include "app/rule_files.h"
 #include "app/screen_slots.h"
 #include "app/settings.h"
+#include "app/status_note.h"
 #include "app/steam_layer.h"
 #include "audio/sound_scene.h"
 #include "audio/voice.h"
@@ -221,6 +222,7 @@ void RunClientFrame()
     RecordFrameTime(vl_GetTicks());
     if (inGame == 1)
         PaceGameTick();
+    UpdateLocalStatusNote();
     PresentFrame();
 }
 
