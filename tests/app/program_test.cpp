@@ -988,7 +988,9 @@ TEST_F(ProgramTest, APracticeGameStartsInTheCityAndHoldingWWalksThePlayerForward
     // frames short.
     dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(WaitForLog("Startup complete: menu ready", STARTUP_MS)) << ReadWholeFile(out);
+    // Loading the assets alone can take a minute in the sanitizer build on a
+    // loaded machine; the drive's deadline bounds it.
+    ASSERT_TRUE(WaitForLog("Startup complete: menu ready", deadline.Cap(GENERATE_MS))) << ReadWholeFile(out);
     ASSERT_TRUE(FindWindow());
     EXPECT_EQ(windowW, 320);
     EXPECT_EQ(windowH, 180);
