@@ -853,6 +853,31 @@ std::vector<LoggedPlace> LoggedPlaces(const std::string& log)
     return places;
 }
 
+// Where the watchdog's latest status line puts the local player's human
+// (has is false when the line names none).
+struct StatusPlace
+{
+    bool has = false;
+    float x = 0, y = 0, z = 0, yaw = 0;
+    int vehicle = -1;
+};
+
+StatusPlace LastStatusPlace(const std::string& log)
+{
+    StatusPlace p;
+    const size_t line = log.rfind("] STATUS: ");
+    if (line == std::string::npos)
+        return p;
+    const std::string mark = "| local human at ";
+    const size_t at = log.find(mark, line);
+    if (at == std::string::npos || at > log.find('\n', line))
+        return p;
+    float viewYaw = 0, viewPitch = 0;
+    p.has = std::sscanf(log.c_str() + at + mark.size(), "%f %f %f facing %f view %f %f vehicle %d", &p.x, &p.y, &p.z,
+                        &p.yaw, &viewYaw, &viewPitch, &p.vehicle) == 7;
+    return p;
+}
+
 // The last count of completed physics ticks the watchdog logged.
 long CompletedTicks(const std::string& log)
 {
@@ -929,12 +954,10 @@ int ChangedPixels(const WindowShot& a, const WindowShot& b)
 // seconds (and at least two seconds of game time) walks him forward, much
 // further than he drifts standing still, and his view of the city moves
 // with him. Where he stands and which way he faces come from the Escape
-// menu's log line; what he sees from the window's pictures.
-//
-// Disabled for now: it passes alone, but in a full run it once stopped after
-// the second Escape menu with the game still running, and waited out its
-// deadline (the cause is not yet known).
-TEST_F(ProgramTest, DISABLED_APracticeGameStartsInTheCityAndHoldingWWalksThePlayerForward)
+// menu's log line (Escape again closes the menu at once, even in the frame
+// after it opened), and the same from the watchdog's status line; what he
+// sees from the window's pictures.
+TEST_F(ProgramTest, APracticeGameStartsInTheCityAndHoldingWWalksThePlayerForward)
 {
     deadline = Deadline(PLAY_MS);
     if (!display.Name().empty()) {
@@ -952,7 +975,9 @@ TEST_F(ProgramTest, DISABLED_APracticeGameStartsInTheCityAndHoldingWWalksThePlay
     // frames short.
     dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(WaitForLog("Startup complete: menu ready", STARTUP_MS)) << ReadWholeFile(out);
+    // Loading the assets alone can take a minute in the sanitizer build on a
+    // loaded machine; the drive's deadline bounds it.
+    ASSERT_TRUE(WaitForLog("Startup complete: menu ready", deadline.Cap(GENERATE_MS))) << ReadWholeFile(out);
     ASSERT_TRUE(FindWindow());
     EXPECT_EQ(windowW, 320);
     EXPECT_EQ(windowH, 180);
@@ -1058,13 +1083,40 @@ TEST_F(ProgramTest, DISABLED_APracticeGameStartsInTheCityAndHoldingWWalksThePlay
     ASSERT_FALSE(HasFailure()) << logText();
     // Forward on the ground is (sin yaw, 0, -cos yaw).
     const float walked = (at.x - still.x) * std::sin(still.yaw) - (at.z - still.z) * std::cos(still.yaw);
+    // The status line says the same once a line has come since the menu.
+    const size_t statusLines = [&] {
+        size_t n = 0;
+        const std::string text = logText();
+        for (size_t k = text.find("] STATUS: "); k != std::string::npos; k = text.find("] STATUS: ", k + 1))
+            n++;
+        return n;
+    }();
+    Deadline statusWait(deadline.Cap(STEP_MS));
+    StatusPlace reported;
+    for (;;) {
+        const std::string text = logText();
+        size_t n = 0;
+        for (size_t k = text.find("] STATUS: "); k != std::string::npos; k = text.find("] STATUS: ", k + 1))
+            n++;
+        reported = LastStatusPlace(text);
+        if (n > statusLines || statusWait.Passed() || Exited())
+            break;
+        Pause(POLL_MS);
+    }
+    // (Only that it is on from where he stood: his walk goes on for a while
+    // after W is let go, the more steps the faster the frames come.)
+    EXPECT_TRUE(reported.has) << "no place on the status line";
+    EXPECT_GT((reported.x - still.x) * std::sin(still.yaw) - (reported.z - still.z) * std::cos(still.yaw), 1.0f)
+        << "the status line's place is not where he walked to";
+    EXPECT_EQ(reported.vehicle, -1);
     EXPECT_EQ(at.vehicle, -1);
     EXPECT_GT(walked, 1.0f) << "from " << still.x << "," << still.z << " to " << at.x << "," << at.z << " facing "
                             << still.yaw;
     EXPECT_GT(walked, 4.0f * drift) << "standing still he drifted " << drift;
     EXPECT_GT(ChangedPixels(standing, walkedTo), standing.width * standing.height / 20)
         << "his view did not move with him";
-    EXPECT_GT(LookAt(walkedTo).grey, 0.3f) << "he walked off the road";
+    // (Whether he still sees road is not asked of this picture: he walks
+    // along the street, and a passing car may fill the lower half of it.)
 }
 
 // The world editor as its user meets it: the program started with -editor in

@@ -276,3 +276,68 @@ TEST_F(PolledFramesTest, ATapBetweenTwoFramesActsOnce)
     PolledFrame();
     EXPECT_EQ(P().commandWrite, 2);
 }
+
+// At a few frames a second a player taps Escape again before the menu has
+// been drawn once: no button of the menu holds the key yet, and the tap
+// must still close it (and not open it a second time).
+TEST_F(PolledFramesTest, ATapInTheFrameAfterTheMenuOpenedClosesIt)
+{
+    Push(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    Push(false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    PolledFrame();
+    ASSERT_EQ(escapeState, 1);
+    Push(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    Push(false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    PolledFrame();
+    EXPECT_EQ(escapeState, 0) << "the second tap left the menu open";
+    EXPECT_EQ(playerMenuOpen, 0);
+    EXPECT_EQ(mouseCaptured, 1);
+    for (int frame = 0; frame < 3; frame++) {
+        PolledFrame();
+        EXPECT_EQ(escapeState, 0) << "frame " << frame;
+    }
+}
+
+// The reverse: a tap in the frame after "Return to Game" opens the menu
+// again, and it stays open (the button that closed it, still holding the
+// key from its last frame on screen, does not close it at once).
+TEST_F(PolledFramesTest, ATapInTheFrameAfterTheMenuClosedOpensItAndItStaysOpen)
+{
+    Push(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    Push(false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    PolledFrame();
+    PolledFrame();
+    ASSERT_TRUE(Shown("Return to Game"));
+    Push(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    Push(false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    PolledFrame();
+    ASSERT_EQ(escapeState, 0);
+    Push(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    Push(false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    PolledFrame();
+    EXPECT_EQ(escapeState, 1);
+    for (int frame = 0; frame < 3; frame++) {
+        PolledFrame();
+        EXPECT_EQ(escapeState, 1) << "frame " << frame;
+        EXPECT_TRUE(Shown("Return to Game")) << "frame " << frame;
+    }
+}
+
+// A page of the menu goes back with Escape even in its first frame, before
+// its Back button was drawn, and only back: the menu stays open.
+TEST_F(EscapeMenuTest, EscapeInThePagesFirstFrameGoesBackToTheMainPage)
+{
+    players[0].inUse = 1;
+    players[7].inUse = 1;
+    Frame({SCANCODE_ESCAPE});
+    Frame();
+    Frame({SCAN_M});
+    ASSERT_EQ(escapeMenuPage, ESCAPE_PAGE_MUTE);
+    Frame({SCANCODE_ESCAPE});
+    EXPECT_EQ(escapeMenuPage, ESCAPE_PAGE_MAIN);
+    EXPECT_EQ(escapeState, 1);
+    Frame();
+    Frame();
+    EXPECT_EQ(escapeState, 1) << "the press also closed the menu later";
+    EXPECT_TRUE(Shown("Return to Game"));
+}

@@ -318,6 +318,29 @@ TEST_F(DebugConsoleTest, WatchdogWritesStatusLinesAtItsPeriod)
     EXPECT_EQ(CountOf(Log(), "STATUS: "), lines);
 }
 
+// The program's note follows the counts on every status line once set, is
+// cut to its size, and goes away when cleared.
+TEST_F(DebugConsoleTest, StatusLinesCarryTheProgramsNote)
+{
+    vl_debug_watchdog_period_ms = 20;
+    vl_debug_console_start();
+    vl_debug_stage("Waiting in the test");
+    auto waitForLines = [&](const char* text, int n) {
+        for (int i = 0; i < 500 && CountOf(Log(), text) < n; i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return CountOf(Log(), text) >= n;
+    };
+    vl_debug_set_status_note("local human at 1 2 3");
+    EXPECT_TRUE(waitForLines("0 completed | local human at 1 2 3\r\n", 1)) << Log();
+    const std::string longNote(DEBUG_NOTE_SIZE + 40, 'x');
+    vl_debug_set_status_note(longNote.c_str());
+    EXPECT_TRUE(waitForLines((" | " + std::string(DEBUG_NOTE_SIZE - 1, 'x') + "\r\n").c_str(), 1)) << Log();
+    vl_debug_set_status_note("");
+    const int plain = CountOf(Log(), "0 completed\r\n");
+    EXPECT_TRUE(waitForLines("0 completed\r\n", plain + 2)) << Log();
+    vl_debug_console_stop(0);
+}
+
 // ---- Crash report ------------------------------------------------------------
 
 // A page that may be read but not written: a store to it is a real memory

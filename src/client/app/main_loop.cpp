@@ -20,6 +20,7 @@
 #include "app/rule_files.h"
 #include "app/screen_slots.h"
 #include "app/settings.h"
+#include "app/status_note.h"
 #include "app/steam_layer.h"
 #include "audio/sound_scene.h"
 #include "audio/voice.h"
@@ -238,6 +239,7 @@ void RunClientFrame()
     RecordFrameTime(vl_GetTicks());
     if (inGame == 1)
         PaceGameTick();
+    UpdateLocalStatusNote();
     PresentFrame();
 }
 

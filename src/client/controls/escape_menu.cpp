@@ -234,6 +234,16 @@ void QueueAdminCommand(int player, int32_t kind, int32_t value)
 
 } // namespace
 
+int TakeEscapeMenuKey()
+{
+    if (escapeMenuPage != ESCAPE_PAGE_MAIN) {
+        escapeMenuPage = ESCAPE_PAGE_MAIN;
+        return 0;
+    }
+    RestorePlay();
+    return 1;
+}
+
 void CollectMuteCandidates(int player)
 {
     muteCandidateCount = 0;

@@ -54,6 +54,11 @@ extern int32_t adminRating;
 // Draws this frame's page of the menu and acts on it; 1 when "Return to
 // Game" restored play (the rest of the input step is then skipped).
 int RunEscapeMenu(int player);
+// Escape pressed while the menu is up, with no button of this frame's page
+// holding the key (the GUI maps a shortcut to a button drawn in the last
+// frame, so a page's first frame has none): a page goes back to the main
+// page, the main page back to the game. 1 when play resumed.
+int TakeEscapeMenuKey();
 // Collects the players the local player may mute: in use, not a bot, not
 // himself.
 void CollectMuteCandidates(int player);

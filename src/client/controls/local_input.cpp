@@ -17,6 +17,7 @@
 #include "controls/vehicle_controls.h"
 #include "controls/world_editor.h"
 #include "draw/front_end.h"
+#include "draw/gui.h"
 #include "foundation/debug_console.h"
 #include "foundation/gamepads.h"
 #include "foundation/input_state.h"
@@ -280,6 +281,10 @@ int UpdateLocalControls(int player)
         player = -1;
     if (escapeState == 0 && player != -1)
         DrawPlayerMenu(player, &playerMenuOpen);
+    // The button that Escape fires through the GUI this frame: one drawn in
+    // the last frame. Whether it is drawn again in this one tells whether the
+    // menu took the key.
+    const int escapeButton = guiShortcutWidget[SCAN_ESC];
     if (escapeState == 1) {
         playerMenuOpen = 1;
         // "Return to Game" ends the step; "Exit Game" has ended the game.
@@ -303,11 +308,19 @@ int UpdateLocalControls(int player)
         // show as a new press in the next frame.
         keyDown[SCAN_ESC] = 0;
         keyDeferred[SCAN_ESC] = 0;
-        escapeState = 1;
-        playerMenuOpen = 1;
-        mouseCaptured = 0;
-        SDL_SetRelativeMouseMode(SDL_FALSE);
-        LogLocalHuman(player);
+        if (escapeState == 0) {
+            escapeState = 1;
+            playerMenuOpen = 1;
+            mouseCaptured = 0;
+            SDL_SetRelativeMouseMode(SDL_FALSE);
+            LogLocalHuman(player);
+        } else if (escapeButton < 0 || escapeButton >= GUI_WIDGETS || guiWidgets[escapeButton].state != GUI_PLACED) {
+            // The menu is up, but none of this frame's buttons had the key
+            // (a tap in the first frame after it opened or changed page, at
+            // a low frame rate): it is the menu's Escape all the same.
+            if (TakeEscapeMenuKey())
+                return 0;
+        }
     }
     // The editor takes this frame's keys and mouse in place of the local
     // player's controls (and acts on them exactly once).

@@ -240,6 +240,12 @@ void ZDUpdateGui(int flags)
         }
     }
     for (Widget& w : guiWidgets) {
+        // A shortcut fired for a widget that its screen did not draw in that
+        // frame went nowhere: kept, it would act the next time the widget is
+        // drawn (a menu closing the moment it opens again).
+        if (w.state == GUI_PLACED_LAST) {
+            w.shortcutFired = 0;
+        }
         if (w.state == GUI_PLACED || w.state == GUI_PLACED_LAST) {
             w.state--;
         }

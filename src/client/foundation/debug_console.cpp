@@ -422,6 +422,9 @@ void vl_debug_check_body_words(const void* records, int strideWords, uint32_t co
 
 namespace {
 
+// The note that vl_debug_set_status_note keeps, under vl_debug_lock.
+char statusNote[DEBUG_NOTE_SIZE];
+
 void* vl_debug_watchdog(void*)
 {
     std::unique_lock<std::mutex> wait(watchdogMutex);
@@ -433,14 +436,23 @@ void* vl_debug_watchdog(void*)
         // The status line is written whether or not logging is on.
         std::lock_guard<std::recursive_mutex> hold(vl_debug_lock);
         char status[DEBUG_STATUS_SIZE];
-        vl_debug_format_status(status, DEBUG_STATUS_SIZE, vl_debug_current_stage,
-                               vl_debug_now_ms() - vl_debug_stage_started, vl_debug_ticks, vl_debug_completed);
+        int length = vl_debug_format_status(status, DEBUG_STATUS_SIZE, vl_debug_current_stage,
+                                            vl_debug_now_ms() - vl_debug_stage_started, vl_debug_ticks,
+                                            vl_debug_completed);
+        if (statusNote[0] != 0)
+            std::snprintf(status + length, (size_t)(DEBUG_STATUS_SIZE - length), " | %s", statusNote);
         vl_debug_write(status);
     }
     return nullptr;
 }
 
 } // namespace
+
+void vl_debug_set_status_note(const char* text)
+{
+    std::lock_guard<std::recursive_mutex> hold(vl_debug_lock);
+    std::snprintf(statusNote, sizeof statusNote, "%s", text ? text : "");
+}
 
 // ---- Crash handler ----------------------------------------------------------
 // Runs on the faulting thread, on the alternate stack. It formats with the
@@ -726,4 +738,5 @@ void vl_debug_reset()
     vl_debug_watchdog_period_ms = DEBUG_WATCHDOG_PERIOD_MS;
     std::memset(limitedKinds, 0, sizeof limitedKinds);
     limitedKindCount = 0;
+    statusNote[0] = 0;
 }

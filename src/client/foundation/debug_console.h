@@ -21,6 +21,7 @@
 constexpr int DEBUG_LINE_SIZE = 2048;      // formatted line incl. prefix and line end
 constexpr int DEBUG_MESSAGE_SIZE = 1536;   // message text incl. NUL (1535 characters)
 constexpr int DEBUG_STATUS_SIZE = 1024;    // watchdog status text
+constexpr int DEBUG_NOTE_SIZE = 256;       // the program's note on the status line, incl. NUL
 constexpr int DEBUG_STACK_DEPTH = 24;      // return addresses in a crash report
 constexpr uint32_t DEBUG_WATCHDOG_PERIOD_MS = 5000;
 constexpr uint32_t DEBUG_TICK_LOG_EARLY = 5;   // ticks below this are logged
@@ -89,6 +90,12 @@ void vl_debug_stage(const char* text);
 // Like vl_debug_stage, but the line is written only while at most four
 // ticks have begun; the stage and its clock are set in every case.
 void vl_debug_tick_stage(const char* text);
+
+// The program's own note on every status line from now on, after " | "
+// (where the local player is: a bug report then says where he was when the
+// program hung). Copied, cut to DEBUG_NOTE_SIZE - 1 characters; "" or null
+// for none.
+void vl_debug_set_status_note(const char* text);
 
 // Count a begun / completed simulation tick; the first four and every 300th
 // are logged.

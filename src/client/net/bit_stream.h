@@ -131,12 +131,13 @@ inline int WriteBits(const int32_t* value, int n)
     const uint32_t shift = at & 63;
     uint64_t w;
     std::memcpy(&w, word, sizeof w);
-    w = (w & ~(mask << shift)) | (field << shift);
+    // Everything past the cursor is unwritten: clearing it, not keeping it,
+    // means the unused bits of a message's last byte are zero, never what
+    // the buffer held from an earlier message (another client's).
+    w = (w & ((1ull << shift) - 1)) | (field << shift);
     std::memcpy(word, &w, sizeof w);
     if (shift + (uint32_t)n > 64) {
-        const uint32_t done = 64 - shift;
-        std::memcpy(&w, word + 8, sizeof w);
-        w = (w & ~(mask >> done)) | (field >> done);
+        w = field >> (64 - shift);
         std::memcpy(word + 8, &w, sizeof w);
     }
     const uint32_t end = at + (uint32_t)n;

@@ -107,6 +107,11 @@ void StoreFrame()
             vl_debug_log("Replay buffer full at %d bytes: the rest of this game is not recorded", (int)replayPosition);
         replayRecordingFull = 1;
     } else {
+        // A body ending on a byte boundary leaves the byte under the cursor
+        // unwritten: it goes into the file as zero, not as what the send
+        // buffer held from an earlier message.
+        if (sendStream.writeBit == 0)
+            sendStream.data[sendStream.size] = 0;
         std::memcpy(replayBuffer + replayPosition, sendStream.data, (size_t)length);
         replayPosition += length;
     }

@@ -1,0 +1,78 @@
+// The local player's note on the watchdog's status line: where his human
+// stands, which way it and its head face, his seat and his hands.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/reset_everything.h"
+#include "app/status_note.h"
+#include "draw/front_end.h"
+#include "humans/human.h"
+#include "items/item.h"
+#include "sim/player.h"
+
+namespace {
+
+class StatusNoteTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetEverything();
+        inGame = 1;
+        localPlayer = 2;
+        players[2].inUse = 1;
+        players[2].humanIndex = 5;
+        Human& h = humans[5];
+        h.inUse = 1;
+        h.position = Vec3{1508.25f, 60.5f, 1479.75f};
+        h.yaw = 0.25f;
+        h.vehicleIndex = -1;
+        h.seat = 0;
+        // The head turned a quarter to the right (forward is +x) and
+        // pitched 0.5 down: its third row is minus the forward axis.
+        const float c = std::cos(0.5f), s = std::sin(0.5f);
+        float* m = h.bones[BONE_HEAD].rotation.m;
+        m[6] = -c;
+        m[7] = s;
+        m[8] = 0.0f;
+    }
+    void TearDown() override { ResetEverything(); }
+
+    static std::string Note()
+    {
+        char note[256];
+        FormatLocalStatusNote(note, sizeof note);
+        return note;
+    }
+};
+
+} // namespace
+
+TEST_F(StatusNoteTest, NamesThePlaceTheHeadingTheViewAndTheHands)
+{
+    EXPECT_EQ(Note(), "local human at 1508.250 60.500 1479.750 facing 0.2500 view 1.5708 -0.5000 vehicle -1 seat -1 "
+                      "hands -1 -1");
+    items[9].inUse = 1;
+    items[9].type = ITEM_COMPUTER;
+    humans[5].slots[0].count = 1;
+    humans[5].slots[0].items[0] = 9;
+    humans[5].vehicleIndex = 4;
+    humans[5].seat = 0;
+    const std::string seated = Note();
+    EXPECT_NE(seated.find("vehicle 4 seat 0 hands " + std::to_string(ITEM_COMPUTER) + " -1"), std::string::npos)
+        << seated;
+}
+
+TEST_F(StatusNoteTest, IsEmptyOutsideAGameOrWithoutAHuman)
+{
+    humans[5].inUse = 0;
+    EXPECT_EQ(Note(), "");
+    humans[5].inUse = 1;
+    inGame = 0;
+    EXPECT_EQ(Note(), "");
+    inGame = 1;
+    localPlayer = -1;
+    EXPECT_EQ(Note(), "");
+}
