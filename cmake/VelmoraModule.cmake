@@ -87,6 +87,11 @@ function(velmora_tests folder)
   # NO_UNITY names the files whose file-local names clash with another's.
   if(VELMORA_UNITY_TESTS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # g++ takes a source included into a unit for a header and warns of every
+    # test fixture in its anonymous namespace.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     foreach(file IN LISTS ARG_NO_UNITY)
       set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/${folder}/${file}
         TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
