@@ -163,17 +163,33 @@ TEST_F(ControlsTest, AFrameKeepsItsFirst32KeyEventsAndConsumesTheRest)
     EXPECT_EQ(keyDown[43], 0);
 }
 
-TEST_F(ControlsTest, TheOptionsScreenTakesNoEventsSoReleasesAreLost)
+// The options screen over the game takes no presses, but a key let go
+// while it is up is up when play resumes: W held into the screen and
+// released there does not walk the player on by himself afterwards.
+TEST_F(ControlsTest, TheOptionsScreenTakesNoPressesButLetsGoOfReleasedKeys)
 {
     Press(SCAN_W);
+    Press(SCAN_LCTRL);
     Step();
+    ASSERT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f);
     menuScreen = MENU_OPTIONS;
     Release(SCAN_W);
+    Press(SCAN_D);
     Step();
+    EXPECT_EQ(keyDown[SCAN_W], 0) << "let go in the options screen";
+    EXPECT_EQ(keyDown[SCAN_D], 0) << "pressed in the options screen";
+    EXPECT_EQ(keyDown[SCAN_LCTRL], 1) << "still held";
     menuScreen = MENU_MAIN;
     Step();
-    // The release fell in a skipped frame: W stays held.
-    EXPECT_EQ(keyDown[SCAN_W], 1);
+    EXPECT_EQ(keyDown[SCAN_W], 0);
+    EXPECT_FALSE(KeyPressed(SCAN_W));
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f);
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_STRAFE], 0.0f);
+    EXPECT_TRUE(P().controlFlags & PLAYER_CONTROL_CROUCH);
+    // Pressed again, W walks as before.
+    Press(SCAN_W);
+    Step();
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f);
 }
 
 TEST_F(ControlsTest, AHeldComputerTakesTypedKeys)
