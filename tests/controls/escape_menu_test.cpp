@@ -99,6 +99,24 @@ TEST_F(EscapeMenuTest, EscapeOpensTheMenuAndEscapeAgainReturnsToTheGame)
     EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f);
 }
 
+// W let go in the very frame whose "Return to Game" ends the input step
+// is up in the game that follows: the player does not walk on by himself.
+TEST_F(EscapeMenuTest, WLetGoInTheFrameThatReturnsToTheGameWalksNoMore)
+{
+    Press(SCAN_W);
+    Frame();
+    Frame({SCANCODE_ESCAPE});
+    Frame();
+    ASSERT_TRUE(Shown("Return to Game"));
+    Release(SCAN_W);
+    Frame({SCANCODE_ESCAPE});
+    ASSERT_EQ(escapeState, 0);
+    EXPECT_EQ(keyDown[SCAN_W], 0);
+    Frame();
+    Frame();
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f);
+}
+
 TEST_F(EscapeMenuTest, OtherPagesGoBackWithEscapeAndTheMuteListSkipsBotsAndSelf)
 {
     players[0].inUse = 1;

@@ -59,6 +59,46 @@ TEST_F(ControlsTest, KeyEdgesAcrossFrames)
     EXPECT_EQ(P().commandWrite, 1);
 }
 
+// W held while the keyboard repeats, then let go: the frame that takes the
+// release (after repeats in the same frame) walks no more, and nothing of the
+// held time is replayed in the frames after, also not with the Escape menu
+// opened in that frame.
+TEST_F(ControlsTest, ReleasingWStopsTheWalkInTheFrameThatTakesTheRelease)
+{
+    struct Case {
+        const char* name;
+        bool escapeToo;   // Escape pressed in the frame of the release
+    } cases[] = {{"release after repeats", false}, {"release with Escape", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetEverything();
+        SetUp();
+        Press(SCAN_W);
+        Step();
+        for (int f = 0; f < 4; f++) {
+            for (int r = 0; r < 12; r++)
+                AppendKeyEvent(0, SCAN_W, 'w', 0, 1);
+            Step();
+            ASSERT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f) << "held, frame " << f;
+        }
+        AppendKeyEvent(0, SCAN_W, 'w', 0, 1);
+        AppendKeyEvent(0, SCAN_W, 'w', 0, 1);
+        Release(SCAN_W);
+        if (c.escapeToo) {
+            Press(SCAN_ESC);
+            Release(SCAN_ESC);
+        }
+        Step();
+        EXPECT_EQ(keyDown[SCAN_W], 0);
+        EXPECT_EQ(keyDeferred[SCAN_W], 0) << "no change of W waits for later frames";
+        EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f) << "the frame that takes the release";
+        for (int f = 0; f < 3; f++) {
+            Step();
+            EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f) << "frame " << f << " after the release";
+        }
+    }
+}
+
 // Each key changes at most once a frame; the state its later events leave
 // it in shows in the next frame. Frames of events for E (whose press queues
 // one hand action): the key's state after each frame and the actions queued.
@@ -123,17 +163,33 @@ TEST_F(ControlsTest, AFrameKeepsItsFirst32KeyEventsAndConsumesTheRest)
     EXPECT_EQ(keyDown[43], 0);
 }
 
-TEST_F(ControlsTest, TheOptionsScreenTakesNoEventsSoReleasesAreLost)
+// The options screen over the game takes no presses, but a key let go
+// while it is up is up when play resumes: W held into the screen and
+// released there does not walk the player on by himself afterwards.
+TEST_F(ControlsTest, TheOptionsScreenTakesNoPressesButLetsGoOfReleasedKeys)
 {
     Press(SCAN_W);
+    Press(SCAN_LCTRL);
     Step();
+    ASSERT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f);
     menuScreen = MENU_OPTIONS;
     Release(SCAN_W);
+    Press(SCAN_D);
     Step();
+    EXPECT_EQ(keyDown[SCAN_W], 0) << "let go in the options screen";
+    EXPECT_EQ(keyDown[SCAN_D], 0) << "pressed in the options screen";
+    EXPECT_EQ(keyDown[SCAN_LCTRL], 1) << "still held";
     menuScreen = MENU_MAIN;
     Step();
-    // The release fell in a skipped frame: W stays held.
-    EXPECT_EQ(keyDown[SCAN_W], 1);
+    EXPECT_EQ(keyDown[SCAN_W], 0);
+    EXPECT_FALSE(KeyPressed(SCAN_W));
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f);
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_STRAFE], 0.0f);
+    EXPECT_TRUE(P().controlFlags & PLAYER_CONTROL_CROUCH);
+    // Pressed again, W walks as before.
+    Press(SCAN_W);
+    Step();
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f);
 }
 
 TEST_F(ControlsTest, AHeldComputerTakesTypedKeys)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/vec3_ops.h"
+#include "humans/balance.h"
 #include "humans/posture.h"
 #include "humans_fixture.h"
 #include "sim/game_state.h"
@@ -100,6 +101,46 @@ TEST_F(PostureTest, WalkingAndRunningMoveItForward)
         EXPECT_NEAR(end.x, start.x, 0.5f * (start.z - end.z));
         EXPECT_GT(PelvisUp(), 0.7f) << "still upright";
     }
+}
+
+} // namespace
+
+namespace {
+
+// Let go at full pace, the walk stops by itself: the wish to walk is gone in
+// the same tick, the body runs on only on its momentum (the balance point
+// may not drop far below the torso's own speed at once) and is at rest within
+// two seconds, a couple of metres on, not walking on at pace.
+TEST_F(PostureTest, LetGoAtFullPaceTheBodyComesToRestWithinTwoSeconds)
+{
+    Run(30);
+    for (int t = 0; t < 300; t++) {
+        humans[h].controlAxes[3] = 1.0f;
+        Run(1);
+    }
+    const Vec3 letGo = humans[h].bones[BONE_PELVIS].position;
+    humans[h].controlAxes[3] = 0.0f;
+    const Vec3 wanted = WantedWalkVelocity(h);
+    EXPECT_EQ(VecLength(wanted), 0.0f) << "no walk is wished once the control is zero";
+
+    // Distance over each second after letting go (60 ticks).
+    float perSecond[3] = {};
+    for (int s = 0; s < 3; s++) {
+        const Vec3 from = humans[h].bones[BONE_PELVIS].position;
+        for (int t = 0; t < 60; t++) {
+            humans[h].controlAxes[3] = 0.0f;
+            Run(1);
+        }
+        perSecond[s] = Horizontal(humans[h].bones[BONE_PELVIS].position, from);
+    }
+    const float total = Horizontal(humans[h].bones[BONE_PELVIS].position, letGo);
+    // At pace he would cover 5 units a second.
+    EXPECT_LT(perSecond[0], 3.0f) << "the first second after letting go";
+    EXPECT_LT(perSecond[1], 0.5f) << "the second second";
+    EXPECT_LT(perSecond[2], 0.1f) << "the third second: at rest";
+    EXPECT_LT(total, 3.0f);
+    EXPECT_GT(total, 0.5f) << "a body at full pace does not stop dead";
+    EXPECT_GT(PelvisUp(), 0.7f) << "still upright";
 }
 
 } // namespace

@@ -176,6 +176,27 @@ void ApplyKeyEvents()
     }
 }
 
+// A frame that takes no key events (the options screen is up, or the
+// Escape menu's "Return to Game" ended the step) still lets go of the keys
+// released in it: the next frame's events start after them, so such a
+// release would be lost and the key held on. W would walk the player on by
+// itself once play resumes. Presses stay untaken: a key pressed there does
+// not act in the game.
+void ReleaseKeysLetGo()
+{
+    int i = keyEventFrameStart;
+    if (i < 0 || i >= KEY_EVENT_RING)
+        return;
+    while (i != keyEventWrite) {
+        const KeyEvent& e = keyEvents[i];
+        if (e.released && e.scancode >= KEY_DOWN_FIRST && e.scancode <= KEY_DOWN_LAST) {
+            keyDown[e.scancode] = 0;
+            keyDeferred[e.scancode] = 0;
+        }
+        i = (i + 1) % KEY_EVENT_RING;
+    }
+}
+
 void QueueMenuChoice(Player* p, int player)
 {
     if (p->menuChoice < 0)
@@ -275,8 +296,10 @@ bool KeyHeld(int scancode)
 int UpdateLocalControls(int player)
 {
     PollGamepads();
-    if (menuScreen == MENU_OPTIONS)
+    if (menuScreen == MENU_OPTIONS) {
+        ReleaseKeysLetGo();
         return 0;
+    }
     if (player < -1 || player >= MAX_PLAYERS)
         player = -1;
     if (escapeState == 0 && player != -1)
@@ -288,8 +311,10 @@ int UpdateLocalControls(int player)
     if (escapeState == 1) {
         playerMenuOpen = 1;
         // "Return to Game" ends the step; "Exit Game" has ended the game.
-        if (RunEscapeMenu(player) || !inGame)
+        if (RunEscapeMenu(player) || !inGame) {
+            ReleaseKeysLetGo();
             return 0;
+        }
     }
     if (!playerMenuOpen)
         ReadMouse();
