@@ -98,6 +98,16 @@ inline Vec3 ClampTo(const Vec3& u, float limit)
 
 // The unit axis n of an axis drive a (0 when a is zero) and the relative
 // spin p = n . relative about it.
+// A contact impulse cut to its friction cone: the tangential part (of
+// length tangentLen > 0) no longer than friction x the normal part's length.
+inline Vec3 WithinFrictionCone(const Vec3& normalPart, const Vec3& tangent, float tangentLen, float friction)
+{
+    float keep = friction * VecLength(normalPart);
+    if (tangentLen < keep)
+        keep = tangentLen;
+    return VecAdd(normalPart, VecScale(tangent, keep / tangentLen));
+}
+
 inline void AxisOfDrive(const Vec3& a, const Vec3& relative, Vec3* n, float* p)
 {
     const float len = VecLength(a);
@@ -161,14 +171,7 @@ inline void SolveBodyContactRow(const JointRow& row, SolverMotion* a, SolverMoti
     const Vec3 normalPart = VecScale(n, qn);
     const Vec3 tangent = VecSub(q, normalPart);
     const float tangentLen = VecLength(tangent);
-    if (tangentLen > 0.0f) {
-        float keep = row.friction * VecLength(normalPart);
-        if (tangentLen < keep)
-            keep = tangentLen;
-        q = VecAdd(normalPart, VecScale(tangent, keep / tangentLen));
-    } else {
-        q = normalPart;
-    }
+    q = tangentLen > 0.0f ? WithinFrictionCone(normalPart, tangent, tangentLen, row.friction) : normalPart;
     AddImpulse(a, q, row.armA, row.shareA);
     AddImpulse(b, q, row.armB, -row.shareB);
 }
@@ -259,12 +262,8 @@ inline void SolveSupportJointRow(const Joint& joint, SolverMotion* body)
     const Vec3 normalPart = VecScale(n, qn);
     const Vec3 tangent = VecSub(q, normalPart);
     const float tangentLen = VecLength(tangent);
-    if (tangentLen > 0.0f) {
-        float keep = VecLength(normalPart) * joint.friction;
-        if (tangentLen < keep)
-            keep = tangentLen;
-        q = VecAdd(normalPart, VecScale(tangent, keep / tangentLen));
-    }
+    if (tangentLen > 0.0f)
+        q = WithinFrictionCone(normalPart, tangent, tangentLen, joint.friction);
     VecAddTo(&body->velocityChange, Vec3{q.x, joint.verticalFactor * q.y, q.z});
     float k = qn * 1024.0f;
     if (k > 1.0f)
