@@ -96,8 +96,6 @@ inline Vec3 ClampTo(const Vec3& u, float limit)
     return u;
 }
 
-// The unit axis n of an axis drive a (0 when a is zero) and the relative
-// spin p = n . relative about it.
 // A contact impulse cut to its friction cone: the tangential part (of
 // length tangentLen > 0) no longer than friction x the normal part's length.
 inline Vec3 WithinFrictionCone(const Vec3& normalPart, const Vec3& tangent, float tangentLen, float friction)
@@ -108,6 +106,8 @@ inline Vec3 WithinFrictionCone(const Vec3& normalPart, const Vec3& tangent, floa
     return VecAdd(normalPart, VecScale(tangent, keep / tangentLen));
 }
 
+// The unit axis n of an axis drive a (0 when a is zero) and the relative
+// spin p = n . relative about it.
 inline void AxisOfDrive(const Vec3& a, const Vec3& relative, Vec3* n, float* p)
 {
     const float len = VecLength(a);
