@@ -9,6 +9,7 @@
 #include "items/carrying.h"
 #include "sim/entity_delete.h"
 #include "sim/joint.h"
+#include "sim/joint_solver.h"
 #include "sim/physics_node.h"
 #include "sim/player.h"
 #include "sim/rigid_body.h"
@@ -174,6 +175,63 @@ TEST_F(EntityDeleteTest, DoubleDeletesDoNothing)
     DeleteHuman(-1);
     DeleteItem(1024);
     DeleteVehicle(512);
+}
+
+// A human removed at the end of his own tick has already had this step's
+// contacts and foot supports made for his bones; those go with the bones, so
+// the solve that follows meets no freed body. Contacts of bodies still in
+// use stay. The same for an item and a vehicle.
+TEST_F(EntityDeleteTest, ThisStepsContactsOfADeletedEntitysBodiesGoWithThem)
+{
+    const Vec3 arm{0, 0, 0};
+    const Vec3 up{0, 1, 0};
+    auto contactsOf = [](int body) {
+        int n = 0;
+        for (int j = 0; j < MAX_JOINTS; j++) {
+            const Joint& joint = joints[j];
+            if (!joint.inUse)
+                continue;
+            n += (joint.kind == JOINT_WORLD_CONTACT && jointRows[j].indexA == body) ||
+                 (joint.kind == JOINT_BODY_CONTACT && (jointRows[j].indexA == body || jointRows[j].indexB == body)) ||
+                 (joint.kind == JOINT_SUPPORT && joint.bodyA == body);
+        }
+        return n;
+    };
+    const int bystander = NewBody();
+    AddWorldContact(bystander, &arm, &up, 0.1f, 0.6f, 0.5f, 0.5f);
+
+    Human* h = &humans[7];
+    h->inUse = 1;
+    h->playerIndex = -1;
+    h->vehicleIndex = -1;
+    for (int b = 0; b < HUMAN_BONE_COUNT; b++)
+        h->bones[b].bodyIndex = NewBody();
+    const int foot = h->bones[BONE_LEFT_FOOT].bodyIndex;
+    AddWorldContact(h->bones[BONE_PELVIS].bodyIndex, &arm, &up, 0.1f, 0.6f, 0.5f, 0.5f);
+    AddBodyContact(bystander, h->bones[BONE_HEAD].bodyIndex, &arm, &arm, &up, 0.1f, 0.6f, 0.5f, 0.5f);
+    const int support = ClaimJoint(JOINT_SUPPORT, 0, 0);
+    ASSERT_GE(support, 0);
+    joints[support].bodyA = foot;
+
+    NewItem(30, ITEM_BANDAGE);
+    AddWorldContact(items[30].bodyIndex, &arm, &up, 0.1f, 0.6f, 0.5f, 0.5f);
+    vehicles[9].inUse = 1;
+    vehicles[9].bodyIndex = NewBody();
+    AddBodyContact(vehicles[9].bodyIndex, bystander, &arm, &arm, &up, 0.1f, 0.6f, 0.5f, 0.5f);
+    const int itemBody = items[30].bodyIndex, vehicleBody = vehicles[9].bodyIndex;
+
+    DeleteHuman(7);
+    EXPECT_EQ(contactsOf(h->bones[BONE_PELVIS].bodyIndex), 0);
+    EXPECT_EQ(contactsOf(h->bones[BONE_HEAD].bodyIndex), 0);
+    EXPECT_EQ(joints[support].inUse, 0);
+    EXPECT_EQ(contactsOf(itemBody), 1) << "another entity's contact went too";
+    DeleteItem(30);
+    EXPECT_EQ(contactsOf(itemBody), 0);
+    EXPECT_EQ(contactsOf(vehicleBody), 1);
+    DeleteVehicle(9);
+    EXPECT_EQ(contactsOf(vehicleBody), 0);
+    EXPECT_EQ(contactsOf(bystander), 1) << "the bystander's own contact with the world stays";
+    SolveJoints();  // stops on a joint that names a freed body
 }
 
 TEST_F(EntityDeleteTest, DeleteItemStepsInOrder)

@@ -88,6 +88,7 @@ void DeleteHuman(int n)
 
     for (int b = 0; b < HUMAN_BONE_COUNT; b++)
         FreeBody(h->bones[b].bodyIndex);
+    DeleteStepJointsOfFreedBodies();
 
     const int drivers = ClampCount(aiDriverCount, MAX_AI_DRIVERS);
     for (int d = 0; d < drivers; d++) {
@@ -143,6 +144,7 @@ void DeleteItem(int n)
         vehicles[it->keyVehicle].lifetime = 0;
 
     FreeBody(it->bodyIndex);
+    DeleteStepJointsOfFreedBodies();
     it->inUse = 0;
     if (isHost)
         itemChangeCounter[n] += 1;
@@ -196,6 +198,7 @@ void DeleteVehicle(int n)
     }
     if (v->linkCount > 0)
         DeleteJoint(v->linkJoint);
+    DeleteStepJointsOfFreedBodies();
     // Vehicles coupled to this one forget it, so that a vehicle created
     // into the record later is not taken for their partner.
     for (int other = 0; other < MAX_VEHICLES; other++)

@@ -299,6 +299,32 @@ void DeleteJoint(int joint)
     NoteJointFree(joint);
 }
 
+void DeleteStepJointsOfFreedBodies()
+{
+    for (int j = 0; j < MAX_JOINTS; j++) {
+        const Joint* joint = &joints[j];
+        if (!joint->inUse || joint->lifetime != 0)
+            continue;
+        const JointRow* row = &jointRows[j];
+        bool freed = false;
+        switch (joint->kind) {
+        case JOINT_WORLD_CONTACT:
+            freed = !IsRigidBodyInUse(row->indexA);
+            break;
+        case JOINT_BODY_CONTACT:
+            freed = !IsRigidBodyInUse(row->indexA) || !IsRigidBodyInUse(row->indexB);
+            break;
+        case JOINT_SUPPORT:
+            freed = !IsRigidBodyInUse(joint->bodyA);
+            break;
+        default:
+            break;
+        }
+        if (freed)
+            DeleteJoint(j);
+    }
+}
+
 void ReleaseJoint(int joint)
 {
     if (joint < 0 || joint >= MAX_JOINTS)

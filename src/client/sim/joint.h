@@ -113,6 +113,12 @@ void AddBodyContact(int bodyA, int bodyB, const Vec3* armA, const Vec3* armB, co
 // outside the table, or a joint already free, does nothing.
 void DeleteJoint(int joint);
 
+// Frees the one-step joints (contacts and foot supports) that name a body no
+// longer in use. No owner lists them, so an entity deleted after its bodies
+// got this step's contacts and before the solve (a body removed at the end
+// of its own tick) calls this once it has freed its bodies.
+void DeleteStepJointsOfFreedBodies();
+
 // Frees a joint record without list upkeep, for owners that drop their
 // lists themselves (a deleted human's bone joints). Keeps the lowest-free
 // search exact, so use it instead of clearing inUse directly.
