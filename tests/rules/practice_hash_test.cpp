@@ -11,6 +11,7 @@
 #include "items/item.h"
 #include "reset_fixture.h"
 #include "rules/game_rules.h"
+#include "rules/game_spawn.h"
 #include "rules/map_choice.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
@@ -21,6 +22,13 @@
 #include "vehicles/vehicle_type_setup.h"
 #include "world/generate_world.h"
 #include "items/item_types.h"
+
+namespace {
+// The opponent dies about step 940 and his body goes 3,600 steps later; the
+// game then runs on for a while.
+constexpr int BODY_REMOVAL_STEPS = 6000;
+constexpr int STEPS_AFTER_BODY_REMOVAL = 120;
+} // namespace
 
 TEST_F(ResetTest, ThePracticeGamesFirst600StepsAreBitIdentical)
 {
@@ -48,4 +56,35 @@ TEST_F(ResetTest, ThePracticeGamesFirst600StepsAreBitIdentical)
         const uint64_t hash = HashTableBytes(t.bytes, t.size);
         EXPECT_EQ(hash, t.hash) << t.name << ": 0x" << std::hex << hash;
     }
+}
+
+// A practice game played on past the removal of a body: the traffic runs
+// over the practice opponent early on, and his body is removed a minute
+// later, at the end of his own tick, after its bones got that step's
+// contacts with the street. The game goes on (it used to stop on the
+// solver's check for joints that name freed bodies).
+TEST_F(ResetTest, APracticeGameGoesOnPastTheRemovalOfABody)
+{
+    vl_SetupItemTypes();
+    vl_SetupVehicleTypes();
+    gameMode = GAME_MODE_PRACTICE;
+    roundLength = 100000;
+    Choose("sample");
+    vl_ResetGame();
+    ASSERT_EQ(worldReady, 1);
+    localPlayer = 0;
+    inGame = 1;
+    vl_UseScriptedClock(100000);
+    const int opponent = players[PRACTICE_OPPONENT].humanIndex;
+    ASSERT_GE(opponent, 0);
+    int removedAt = -1;
+    for (int k = 0; k < BODY_REMOVAL_STEPS && (removedAt < 0 || k < removedAt + STEPS_AFTER_BODY_REMOVAL); k++) {
+        vl_AdvanceScriptedClock(STEP_LENGTH_MS);
+        RunGameTick(0);
+        if (removedAt < 0 && !humans[opponent].inUse)
+            removedAt = k;
+    }
+    ASSERT_GE(removedAt, 0) << "the opponent's body was not removed within " << BODY_REMOVAL_STEPS
+                            << " steps: this game no longer tries the removal";
+    EXPECT_EQ(humans[players[0].humanIndex].inUse, 1);
 }
