@@ -281,13 +281,7 @@ float Horizontal(const Vec3& a, const Vec3& b)
 TEST_F(ResetTest, ThePracticeHumanStandsOnTheSampleCityAndWalksWithW)
 {
     vl_SetupVehicleTypes();
-    gameMode = GAME_MODE_PRACTICE;
-    roundLength = 5000;
-    Choose("sample");
-    vl_ResetGame();
-    ASSERT_EQ(worldReady, 1);
-    localPlayer = 0;
-    inGame = 1;
+    ASSERT_TRUE(StartPracticeOnSample(5000));
     const int h = players[0].humanIndex;
     ASSERT_GE(h, 0);
     int computer = -1, table = -1;

@@ -34,13 +34,7 @@ TEST_F(ResetTest, ThePracticeGamesFirst600StepsAreBitIdentical)
 {
     vl_SetupItemTypes();
     vl_SetupVehicleTypes();
-    gameMode = GAME_MODE_PRACTICE;
-    roundLength = 5000;
-    Choose("sample");
-    vl_ResetGame();
-    ASSERT_EQ(worldReady, 1);
-    localPlayer = 0;
-    inGame = 1;
+    ASSERT_TRUE(StartPracticeOnSample(5000));
     vl_UseScriptedClock(100000);
     for (int k = 0; k < 600; k++) {
         vl_AdvanceScriptedClock(STEP_LENGTH_MS);
@@ -67,13 +61,7 @@ TEST_F(ResetTest, APracticeGameGoesOnPastTheRemovalOfABody)
 {
     vl_SetupItemTypes();
     vl_SetupVehicleTypes();
-    gameMode = GAME_MODE_PRACTICE;
-    roundLength = 100000;
-    Choose("sample");
-    vl_ResetGame();
-    ASSERT_EQ(worldReady, 1);
-    localPlayer = 0;
-    inGame = 1;
+    ASSERT_TRUE(StartPracticeOnSample(100000));
     vl_UseScriptedClock(100000);
     const int opponent = players[PRACTICE_OPPONENT].humanIndex;
     ASSERT_GE(opponent, 0);

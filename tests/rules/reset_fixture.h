@@ -7,10 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "draw/front_end.h"
+#include "rules/game_reset.h"
+#include "rules/game_rules.h"
 #include "rules/map_choice.h"
 #include "rules_fixture.h"
+#include "sim/game_state.h"
+#include "sim/player.h"
 #include "support/folder_scope.h"
 #include "world/block_map.h"
+#include "world/generate_world.h"
 #include "world/world_memory.h"
 
 class ResetTest : public RulesTest
@@ -32,6 +38,21 @@ protected:
         RulesTest::TearDown();
     }
     static void Choose(const char* map) { std::snprintf(mapName, sizeof mapName, "%s", map); }
+
+    // The practice game generated on the sample city and being played by
+    // player 0, with a round of roundSteps; false when no world was made.
+    [[nodiscard]] static bool StartPracticeOnSample(int32_t roundSteps)
+    {
+        gameMode = GAME_MODE_PRACTICE;
+        roundLength = roundSteps;
+        Choose("sample");
+        vl_ResetGame();
+        if (worldReady != 1)
+            return false;
+        localPlayer = 0;
+        inGame = 1;
+        return true;
+    }
 
     CwdScope inData;
 };
