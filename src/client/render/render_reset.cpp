@@ -25,6 +25,9 @@ void ResetRenderState()
     ResetRenderTargets();
     ResetShaderPrograms();
     ResetGeometryPools();
+    // The chunk counts the next storage gets, shrunk by some tests, are part
+    // of the start-up state too.
+    SetGeometryPoolChunks(GEOMETRY_VERTEX_POOL_CHUNKS, GEOMETRY_INDEX_POOL_CHUNKS);
     ResetTerrainDrawing();
     ResetTerrainProgram();
     ResetTerrainDrawCounters();
