@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +67,9 @@ constexpr float CELL = 4.0f;
 // far below it (a body or item spawned there drops onto it unhurt) and not
 // above it.
 constexpr float MAX_DROP = 6.0f;
+// How far the practice layout keeps from the nearest traffic lane: a car
+// and a curb's width more than a body knocked aside.
+constexpr float PRACTICE_TRAFFIC_CLEARANCE = 16.0f;
 
 // The height of the ground under p (first hit looking down from well above
 // it), NAN when there is none.
@@ -103,6 +107,25 @@ bool OnAStreet(Vec3 p)
     return false;
 }
 
+// The distance on the ground from p to the nearest traffic lane of any
+// street (a lane's middle line, from its start to its end).
+float DistanceToTraffic(Vec3 p)
+{
+    float best = INFINITY;
+    for (int s = 0; s < streetCount; s++)
+        for (int l = 0; l < streets[s].laneCount; l++) {
+            const StreetLane& lane = streets[s].lanes[l];
+            const float ax = lane.start.x, az = lane.start.z;
+            const float bx = lane.end.x - ax, bz = lane.end.z - az;
+            const float length2 = bx * bx + bz * bz;
+            float t = length2 > 0.0f ? ((p.x - ax) * bx + (p.z - az) * bz) / length2 : 0.0f;
+            t = std::clamp(t, 0.0f, 1.0f);
+            const float dx = p.x - (ax + t * bx), dz = p.z - (az + t * bz);
+            best = std::min(best, std::sqrt(dx * dx + dz * dz));
+        }
+    return best;
+}
+
 bool InsideCity(Vec3 p)
 {
     const int cx = (int)(p.x / CELL), cz = (int)(p.z / CELL);
@@ -116,12 +139,17 @@ std::string Where(Vec3 p)
     return text;
 }
 
-// Empty when p stands on a street of the city, else what is wrong.
-std::string StandsOnTheCity(Vec3 p)
+// Where a place must stand: on a street, or anywhere on the city's ground
+// (the practice game's square).
+enum class Footing { STREET, GROUND };
+
+// Empty when p stands on the city (on a street when asked), else what is
+// wrong.
+std::string StandsOnTheCity(Vec3 p, Footing footing = Footing::STREET)
 {
     if (!InsideCity(p))
         return Where(p) + " lies outside the city";
-    if (!OnAStreet(p))
+    if (footing == Footing::STREET && !OnAStreet(p))
         return Where(p) + " is on no street";
     const float ground = GroundUnder(p);
     if (std::isnan(ground))
@@ -165,7 +193,7 @@ TEST_P(ModeMapTest, TheModesMapGeneratesACityUnderItsPlayersAndSites)
     // A city: streets, buildings and the map's own textures.
     EXPECT_GT(streetCount, 20);
     EXPECT_GT(placedBuildingCount, 0);
-    EXPECT_EQ(usedCityTextureCount, 2);
+    EXPECT_EQ(usedCityTextureCount, 3);
     // The map's item-set names name item sets of the data set.
     for (int i = 0; i < cityItemSetNameCount; i++)
         EXPECT_GT(cityItemSetIndex[i], 0) << "city item set " << cityItemSetNames[i] << " is not in data/itemset";
@@ -200,24 +228,29 @@ TEST_P(ModeMapTest, TheModesMapGeneratesACityUnderItsPlayersAndSites)
 
     if (c.mode != GAME_MODE_PRACTICE)
         return;
-    // The practice game starts at its own place, on a crossing of the city:
-    // the two players, the car ten units along and the table with the
-    // computer beside the player.
+    // The practice game starts at its own place, on a paved square of the
+    // city beside a street: the two players, the car ten units along and the
+    // table with the computer beside the player, all on the square's ground
+    // and clear of the traffic, so that no passing car runs over a player
+    // who has just started or pushes the car away before he reaches it.
     const Vec3 shift = PracticeShift();
     EXPECT_EQ(shift.x, 0.0f);
     EXPECT_EQ(shift.z, 0.0f);
     EXPECT_LE(std::fabs(shift.y), MAX_DROP) << "only onto the ground under the place";
     const Vec3 place = PracticePlayerPosition(0);
-    EXPECT_EQ(StandsOnTheCity(place), "") << "the practice place";
-    EXPECT_EQ(StandsOnTheCity(PracticePlayerPosition(PRACTICE_OPPONENT)), "") << "the opponent's place";
     ASSERT_GE(practiceVehicle, 0);
-    EXPECT_EQ(StandsOnTheCity(vehicles[practiceVehicle].position), "") << "the practice car";
+    const Vec3 layout[] = {place, PracticePlayerPosition(PRACTICE_OPPONENT), vehicles[practiceVehicle].position};
+    const char* const names[] = {"the practice place", "the opponent's place", "the practice car"};
+    for (int k = 0; k < 3; k++) {
+        EXPECT_EQ(StandsOnTheCity(layout[k], Footing::GROUND), "") << names[k];
+        EXPECT_GE(DistanceToTraffic(layout[k]), PRACTICE_TRAFFIC_CLEARANCE) << names[k];
+    }
     int computer = -1;
     for (int i = 0; i < MAX_ITEMS; i++)
         if (items[i].inUse && items[i].type == ITEM_COMPUTER)
             computer = i;
     ASSERT_GE(computer, 0);
-    EXPECT_EQ(StandsOnTheCity(items[computer].position), "") << "the practice computer";
+    EXPECT_EQ(StandsOnTheCity(items[computer].position, Footing::GROUND), "") << "the practice computer";
     const int h = players[0].humanIndex;
     ASSERT_GE(h, 0);
     EXPECT_NEAR(humans[h].bones[BONE_PELVIS].position.x, place.x, 2.0f);

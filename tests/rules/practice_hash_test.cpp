@@ -24,8 +24,8 @@
 #include "items/item_types.h"
 
 namespace {
-// The opponent dies about step 940 and his body goes 3,600 steps later; the
-// game then runs on for a while.
+// The opponent, killed at the start, is removed 3,600 steps later; the game
+// then runs on for a while.
 constexpr int BODY_REMOVAL_STEPS = 6000;
 constexpr int STEPS_AFTER_BODY_REMOVAL = 120;
 } // namespace
@@ -41,10 +41,10 @@ TEST_F(ResetTest, ThePracticeGamesFirst600StepsAreBitIdentical)
         RunGameTick(0);
     }
     struct Table { const char* name; const void* bytes; size_t size; uint64_t hash; } tables[] = {
-        {"bodies", rigidBodies, sizeof rigidBodies, 0xe5ac23ae52998de2ull},
-        {"humans", humans, sizeof humans, 0xe29e6cee97dc2f0aull},
+        {"bodies", rigidBodies, sizeof rigidBodies, 0xa454e87ad5f61d79ull},
+        {"humans", humans, sizeof humans, 0x666ebb09ce56707dull},
         {"items", items, sizeof items, 0x815aa01580e1dce8ull},
-        {"vehicles", vehicles, sizeof vehicles, 0x8da7712af5686cf5ull},
+        {"vehicles", vehicles, sizeof vehicles, 0x37e4eefba4b392d8ull},
     };
     for (const Table& t : tables) {
         const uint64_t hash = HashTableBytes(t.bytes, t.size);
@@ -52,11 +52,11 @@ TEST_F(ResetTest, ThePracticeGamesFirst600StepsAreBitIdentical)
     }
 }
 
-// A practice game played on past the removal of a body: the traffic runs
-// over the practice opponent early on, and his body is removed a minute
-// later, at the end of his own tick, after its bones got that step's
-// contacts with the street. The game goes on (it used to stop on the
-// solver's check for joints that name freed bodies).
+// A practice game played on past the removal of a body: the practice
+// opponent dies at the start, and his body is removed a minute later, at
+// the end of his own tick, after its bones got that step's contacts with
+// the ground. The game goes on (it used to stop on the solver's check for
+// joints that name freed bodies).
 TEST_F(ResetTest, APracticeGameGoesOnPastTheRemovalOfABody)
 {
     vl_SetupItemTypes();
@@ -65,6 +65,7 @@ TEST_F(ResetTest, APracticeGameGoesOnPastTheRemovalOfABody)
     vl_UseScriptedClock(100000);
     const int opponent = players[PRACTICE_OPPONENT].humanIndex;
     ASSERT_GE(opponent, 0);
+    humans[opponent].health = 0;
     int removedAt = -1;
     for (int k = 0; k < BODY_REMOVAL_STEPS && (removedAt < 0 || k < removedAt + STEPS_AFTER_BODY_REMOVAL); k++) {
         vl_AdvanceScriptedClock(STEP_LENGTH_MS);

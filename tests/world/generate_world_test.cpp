@@ -112,12 +112,12 @@ void Print(const char* what, const LevelSummary& s)
 // land-mask tables, land and terrain samples and the spawn origin of the
 // sample map's level.
 #define SAMPLE_GOLDEN                                                                                            \
-    LevelSummary{30, 27, 8, 279, 8, 2, 8, 0xEFE25746u, 0xFAB07996u, 0x2878F73Bu, 0x7D25E7B9u, 0xAD2A4546u, {36, 40, 0}, \
+    LevelSummary{28, 25, 8, 271, 8, 3, 8, 0x46991F05u, 0xF0A92A91u, 0xA1A066CBu, 0x7D25E7B9u, 0x73F007EBu, {36, 40, 0}, \
                  {23.875f, 23.875f, 11.75f}, {2504, 41, 1000}}
 
 // The same for the test course's map.
 #define TEST2_GOLDEN                                                                                             \
-    LevelSummary{30, 27, 8, 281, 8, 2, 8, 0xEFE25746u, 0xFAB07996u, 0x4381C3D8u, 0x7D25E7B9u, 0xAD2A4546u, {36, 40, 0}, \
+    LevelSummary{28, 25, 8, 273, 8, 3, 8, 0x46991F05u, 0xF0A92A91u, 0x0EB8F03Cu, 0x7D25E7B9u, 0x73F007EBu, {36, 40, 0}, \
                  {23.875f, 23.875f, 11.75f}, {2504, 41, 1000}}
 
 class GenerateWorldTest : public CityGenerationTest {
@@ -169,8 +169,8 @@ TEST_F(GenerateWorldTest, TheSampleMapBecomesACity)
 
     // The street graph: the core's ten nodes and twelve streets along both
     // axes, twenty nodes and fifteen streets around it.
-    ASSERT_EQ(intersectionCount, 30);
-    ASSERT_EQ(streetCount, 27);
+    ASSERT_EQ(intersectionCount, 28);
+    ASSERT_EQ(streetCount, 25);
     EXPECT_STREQ(streets[0].name, "First Street");
     EXPECT_STREQ(streets[2].name, "Second Street");
     EXPECT_STREQ(streets[5].name, "Alder Ave");
@@ -193,7 +193,7 @@ TEST_F(GenerateWorldTest, TheSampleMapBecomesACity)
     EXPECT_EQ(cityExtents.minX, 256);
     EXPECT_EQ(cityExtents.maxX, 640);
     EXPECT_EQ(cityExtents.minZ, 236);
-    EXPECT_EQ(cityExtents.maxZ, 392);
+    EXPECT_EQ(cityExtents.maxZ, 384);
 
     // Four-way lights at node 4 (Intersection 4 in bits 12-23).
     EXPECT_EQ(Fixture(312 + 3, 10, 288 + 3), (4 << 12) | 1);
@@ -239,15 +239,21 @@ TEST_F(GenerateWorldTest, TheSampleMapBecomesACity)
 
     // Wall layers from the buildings' walls; city textures from the archive.
     EXPECT_GT(wallTextureLayerCount, 0);
-    ASSERT_EQ(usedCityTextureCount, 2);
+    ASSERT_EQ(usedCityTextureCount, 3);
     EXPECT_STREQ(cityTextures[4].name, "concrete");
     EXPECT_STREQ(cityTextures[5].name, "brick");
+    EXPECT_STREQ(cityTextures[6].name, "paving");
     EXPECT_EQ(cityTexturePngs[4].colourPngSize, 82);
     EXPECT_EQ(cityTexturePngs[5].colourPngSize, 0);
+    EXPECT_GT(cityTexturePngs[6].colourPngSize, 0);
 
     // The texture-set pavement, the item-set cells and the race points.
     EXPECT_EQ(Cell(262, 10, 262) & 0xE0000000u, 0x40000000u);
     EXPECT_EQ(Face(262, 10, 262, 0), 4);  // "concrete" is city texture 4
+    // The practice place's square: paving at the height of the streets
+    // around it, the ground under it raised to its top.
+    EXPECT_EQ(Cell(377, 14, 370) & 0xE0000000u, 0x40000000u);
+    EXPECT_EQ(Face(377, 14, 370, 0), 6);
     // City item-set names 0 "office" and 1 "kitchen" map to the loaded sets 1
     // and 0; the turns stay.
     EXPECT_EQ(GetItemSetCell(0, 300, 11, 280), 0);
@@ -275,8 +281,8 @@ TEST_F(GenerateWorldTest, TheTestCourseMapHasACityAndItsOwnItemSetsAndTrack)
     Choose("test2");
     ASSERT_EQ(GenerateWorld(), 0);
     EXPECT_EQ(worldReady, 1);
-    EXPECT_EQ(intersectionCount, 30);
-    EXPECT_EQ(streetCount, 27);
+    EXPECT_EQ(intersectionCount, 28);
+    EXPECT_EQ(streetCount, 25);
     EXPECT_EQ(placedBuildingCount, 8);
     for (int x : {407, 408})
         for (int z : {367, 368})
@@ -300,7 +306,7 @@ TEST_F(GenerateWorldTest, AnotherMapLeavesNothingOfThePreviousCity)
 {
     Choose("sample");
     GenerateWorld();
-    ASSERT_EQ(streetCount, 27);
+    ASSERT_EQ(streetCount, 25);
     struct Case {
         const char* map;
         const char* why;
@@ -354,7 +360,7 @@ TEST_F(GenerateWorldTest, ThePracticeGamesLevelStepKeepsALevelOnTheSameMap)
     gameMode = 0;  // Practice: the map stays what the menu chose
     ASSERT_EQ(KeepOrGenerateLevel(), 1);
     EXPECT_STREQ(generatedMapName, "sample");
-    ASSERT_EQ(streetCount, 27);
+    ASSERT_EQ(streetCount, 25);
 
     // A part of the office's safe broken during the game, an item set spawned.
     const int x = corporations[0].garageDoors[0].x;

@@ -44,7 +44,7 @@ TEST_F(SampleWorldTest, TheWrittenMapLoadsThroughTheGameLoaders)
     EXPECT_EQ(buildBlocks[2].panels[3].quadCount, 1);
 
     ASSERT_EQ(OpenWorldArchiveAt(0, WORLD_ARCHIVE_FILE_NAME, 0), 1);
-    EXPECT_EQ(worldArchives[0].header.entryCount, 18);  // 4 blocks, 12 buildings, 2 city textures
+    EXPECT_EQ(worldArchives[0].header.entryCount, 19);  // 4 blocks, 12 buildings, 3 city textures
     SetupBlockTypes();
     EXPECT_EQ(blockSectionCount, 4);
     EXPECT_EQ(safeType, blockSectionTypes[0][0]);
@@ -77,14 +77,14 @@ TEST_F(SampleWorldTest, TheWrittenMapLoadsThroughTheGameLoaders)
     EXPECT_EQ(0, std::memcmp(fromFile.cells, loadedBuilding.cells, sizeof(fromFile.cells)));
 
     ASSERT_EQ(LoadCityFile(), 1);
-    EXPECT_EQ(cityNodeCount, 30);
-    EXPECT_EQ(cityEdgeCount, 27);
+    EXPECT_EQ(cityNodeCount, 28);
+    EXPECT_EQ(cityEdgeCount, 25);
     EXPECT_EQ(buildingPlacementCount, 13);
     EXPECT_EQ(buildingPlacements[2].turns, 1);
     EXPECT_EQ(buildingPlacements[0].extentX, 7);
     EXPECT_EQ(buildingPlacements[0].extentZ, 7);
     EXPECT_EQ(buildingPlacements[0].extentY, 2);
-    EXPECT_EQ(cityTextureSetCount, 1);
+    EXPECT_EQ(cityTextureSetCount, 2);  // the pavement and the practice square
     EXPECT_EQ(cityItemSetNameCount, 2);
     EXPECT_GE(cityChunkCount, 2);
     EXPECT_EQ(cityPointCount, 2);

@@ -12,12 +12,16 @@
 // corners, a straight run and a ramp; placed buildings (plain houses, two
 // corporation offices, one with its safe, table, garage door and computer,
 // a lab with guard points, a suit shop or corner store, a burger bar, a gun
-// shop, a bank and a car dealer); a texture set with hand-placed pavement
+// shop, a bank and a car dealer); texture sets with hand-placed pavement
 // cells, item-set cells and two points. Around the core, streets at the
-// heights of the places the game puts players and mission sites: the
-// practice place on a crossing, each landmark on a node or street of its
-// own height (two units below the landmark), and the spawn area measured
-// from the first street's first end on a street one unit below it.
+// heights of the places the game puts players and mission sites: each
+// landmark on a node or street of its own height (two units below the
+// landmark), and the spawn area measured from the first street's first end
+// on a street one unit below it. The practice place is a paved square at
+// the height of the street beside it, with no street across it: the
+// traffic spreads evenly over the streets, and the outer streets are short
+// pieces each keeping its own cars, so a street through the place would
+// keep a dozen cars driving over the practice layout.
 // The maps differ in their building names only: the round map's offices and
 // corner store go by the names that map's rules look for.
 //
@@ -73,6 +77,15 @@ const uint8_t CHECKER_PNG[] = {
     0x61, 0x34, 0x03, 0x32, 0x07, 0x44, 0x33, 0x10, 0x54, 0x01, 0x00, 0x7B, 0x88, 0x22, 0x11, 0xBC, 0xCF,
     0x74, 0x63, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82,
 };
+// A grey 4 x 4 paving stone pattern, the picture of the practice place's square.
+const uint8_t PAVING_PNG[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+    0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x08, 0x06, 0x00, 0x00, 0x00, 0xA9, 0xF1, 0x9E, 0x7E, 0x00,
+    0x00, 0x00, 0x26, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0x0C, 0x08, 0xF0, 0xFB, 0xCF, 0xC3, 0xC3,
+    0xC3, 0xF0, 0xE5, 0xCB, 0x17, 0x06, 0x1E, 0x1E, 0x1E, 0x06, 0x26, 0x64, 0xCE, 0x97, 0x2F, 0x5F, 0x18,
+    0x98, 0x90, 0x39, 0x58, 0x55, 0x00, 0x00, 0xFD, 0xD8, 0x17, 0x19, 0xE2, 0x31, 0x74, 0x31, 0x00, 0x00,
+    0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
 
 void SetText(char* block, size_t size, const char* text)
 {
@@ -358,31 +371,40 @@ void DesignShop(BuildingAsset* a, const char* name)
 
 // ---- City textures ----------------------------------------------------------
 
-// Two city textures of the map: "concrete" with the checker as its colour
-// and material pictures, "brick" without pictures.
+// Three city textures of the map: "concrete" with the checker as its colour
+// and material pictures, "brick" without pictures, "paving" in grey.
 int WriteCityTextures()
 {
+    struct Picture {
+        const char* name;
+        const uint8_t* png;
+        int32_t size;
+    };
+    const Picture pictures[] = {
+        {"concrete", CHECKER_PNG, (int32_t)sizeof(CHECKER_PNG)},
+        {"brick", nullptr, 0},
+        {"paving", PAVING_PNG, (int32_t)sizeof(PAVING_PNG)},
+    };
     const int32_t first = BUILTIN_CITY_TEXTURES;
-    const char* names[2] = {"concrete", "brick"};
     int ok = 1;
-    for (int32_t i = 0; i < 2; ++i) {
+    for (int32_t i = 0; i < (int32_t)(sizeof pictures / sizeof pictures[0]); ++i) {
         const int32_t n = first + i;
-        SetText(cityTextures[n].name, sizeof(cityTextures[n].name), names[i]);
+        SetText(cityTextures[n].name, sizeof(cityTextures[n].name), pictures[i].name);
         CityTexturePng& png = cityTexturePngs[n];
         std::free(png.colourPng);
         std::free(png.materialPng);
         png = CityTexturePng{};
-        if (i == 0) {
-            png.colourPng = static_cast<uint8_t*>(std::malloc(sizeof(CHECKER_PNG)));
-            png.materialPng = static_cast<uint8_t*>(std::malloc(sizeof(CHECKER_PNG)));
+        if (pictures[i].png != nullptr) {
+            png.colourPng = static_cast<uint8_t*>(std::malloc((size_t)pictures[i].size));
+            png.materialPng = static_cast<uint8_t*>(std::malloc((size_t)pictures[i].size));
             if (!png.colourPng || !png.materialPng)
                 return 0;
-            std::memcpy(png.colourPng, CHECKER_PNG, sizeof(CHECKER_PNG));
-            std::memcpy(png.materialPng, CHECKER_PNG, sizeof(CHECKER_PNG));
-            png.colourPngSize = (int32_t)sizeof(CHECKER_PNG);
-            png.materialPngSize = (int32_t)sizeof(CHECKER_PNG);
+            std::memcpy(png.colourPng, pictures[i].png, (size_t)pictures[i].size);
+            std::memcpy(png.materialPng, pictures[i].png, (size_t)pictures[i].size);
+            png.colourPngSize = pictures[i].size;
+            png.materialPngSize = pictures[i].size;
         }
-        ok = ok && AddWorldArchiveEntry(0, names[i], ARCHIVE_TAG_CITY_TEXTURE, &n);
+        ok = ok && AddWorldArchiveEntry(0, pictures[i].name, ARCHIVE_TAG_CITY_TEXTURE, &n);
     }
     return ok;
 }
@@ -413,21 +435,19 @@ int DesignCity(const MapNames& names)
         {320, 15, 384},  // 12 the park above the Kamel building
         {352, 12, 376},  // 13
         {368, 12, 376},  // 14 Isle of Burgers
-        {377, 15, 356},  // 15
-        {377, 15, 370},  // 16 the practice place
-        {377, 15, 392},  // 17
-        {418, 15, 370},  // 18
-        {404, 16, 378},  // 19
-        {432, 16, 378},  // 20 past the City Museum
-        {386, 9, 318},   // 21 Red Cube Park
-        {402, 9, 318},   // 22
-        {430, 11, 318},  // 23 Hondo Park
-        {402, 6, 292},   // 24 the gas station
-        {444, 10, 292},  // 25
-        {444, 7, 252},   // 26 Rio Granary
-        {470, 10, 252},  // 27
-        {640, 10, 252},  // 28 the spawn area's street
-        {640, 10, 236},  // 29
+        {366, 15, 352},  // 15
+        {366, 15, 366},  // 16 beside the practice place
+        {404, 16, 378},  // 17
+        {432, 16, 378},  // 18 past the City Museum
+        {386, 9, 318},   // 19 Red Cube Park
+        {402, 9, 318},   // 20
+        {430, 11, 318},  // 21 Hondo Park
+        {402, 6, 292},   // 22 the gas station
+        {444, 10, 292},  // 23
+        {444, 7, 252},   // 24 Rio Granary
+        {470, 10, 252},  // 25
+        {640, 10, 252},  // 26 the spawn area's street
+        {640, 10, 236},  // 27
     };
     for (const CityNode& n : outer)
         cityNodes[cityNodeCount++] = n;
@@ -440,8 +460,8 @@ int DesignCity(const MapNames& names)
     // streets.
     const int32_t edges[][2] = {{0, 1},   {1, 2},   {3, 4},   {4, 5},   {6, 7},   {0, 3},   {3, 6},
                                 {1, 4},   {4, 7},   {2, 5},   {5, 8},   {8, 9},   {10, 11}, {12, 11},
-                                {13, 14}, {15, 16}, {16, 17}, {16, 18}, {19, 20}, {21, 22}, {22, 23},
-                                {24, 22}, {24, 25}, {26, 25}, {26, 27}, {27, 28}, {29, 28}};
+                                {13, 14}, {15, 16}, {17, 18}, {19, 20}, {20, 21},
+                                {22, 20}, {22, 23}, {24, 23}, {24, 25}, {25, 26}, {27, 26}};
     for (const auto& e : edges)
         if (AddCityEdge(e[0], e[1]) < 0)
             return 0;
@@ -476,14 +496,31 @@ int DesignCity(const MapNames& names)
     for (int k = 0; k < 8; ++k)
         SetText(set.parts[0].textureNames[k], CITY_TEXTURE_SET_NAME_SIZE, "concrete");
 
+    CityTextureSet& plaza = cityTextureSets[cityTextureSetCount++];
+    std::memset(&plaza, 0, sizeof(plaza));
+    SetText(plaza.name, sizeof(plaza.name), "plaza");
+    plaza.partCount = 1;
+    for (int k = 0; k < 8; ++k)
+        SetText(plaza.parts[0].textureNames[k], CITY_TEXTURE_SET_NAME_SIZE, "paving");
+
     // A strip of pavement along the first street's north side, part 1 (parts
-    // count from 1 in a texture-set cell), and two item-set cells.
+    // count from 1 in a texture-set cell) of set 0, the practice square of
+    // set 1, and two item-set cells.
     for (int x = 262; x < 274; ++x) {
         const int32_t chunk = FindOrAddCityChunk(0, x, 10, 262);
         if (chunk < 0)
             return 0;
         cityChunks[chunk].textureSetCells[(10 & 7) * 64 + (262 & 7) * 8 + (x & 7)] = 0 | (1 << TEXTURE_SET_PART_SHIFT);
     }
+    // The practice place's square (the place is at cell 377, 370), its top
+    // level with the street to its west.
+    for (int z = 360; z <= 380; ++z)
+        for (int x = 370; x <= 388; ++x) {
+            const int32_t chunk = FindOrAddCityChunk(0, x, 14, z);
+            if (chunk < 0)
+                return 0;
+            cityChunks[chunk].textureSetCells[(14 & 7) * 64 + (z & 7) * 8 + (x & 7)] = 1 | (1 << TEXTURE_SET_PART_SHIFT);
+        }
     SetCityChunkItemSetCell(0, 300, 11, 280, 1);
     SetCityChunkItemSetCell(0, 301, 11, 280, (2 << 24) | 0);
 
