@@ -59,6 +59,7 @@
 #include "app/settings.h"
 #include "controls/editor_overlay.h"
 #include "draw/gui_fixture.h"
+#include "items/item.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
@@ -242,6 +243,7 @@ protected:
     ProgramCopy copy;
     std::string bin, profile, run, data, log, out;
     std::vector<std::string> args;  // the program's command line after its name
+    std::vector<std::string> env;   // words added to the program's environment
     std::string window;
     pid_t pid = -1;
     int exitStatus = -1;
@@ -258,6 +260,10 @@ protected:
     {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         trace += "  +" + std::to_string(ms.count()) + " ms " + text + "\n";
+        // VELMORA_TRACE_LIVE=1 shows the drive as it goes, for following a
+        // long one.
+        if (std::getenv("VELMORA_TRACE_LIVE"))
+            std::fprintf(stderr, "  +%lld ms %s\n", (long long)ms.count(), text.c_str());
     }
 
     // A retry: traced, and shown even when the test passes.
@@ -313,7 +319,7 @@ protected:
 
     bool Start()
     {
-        pid = StartProgramCopy(copy, args, data);
+        pid = StartProgramCopy(copy, args, data, env);
         return pid > 0;
     }
 
@@ -824,6 +830,86 @@ constexpr int GENERATE_MS = 180000;
 // The shortest time a frame is taken to last (the pause after a key's
 // release, so that a frame sees it up, is two frames).
 constexpr int MIN_FRAME_MS = 400;
+// Steps the game runs after the first status line that follows an input,
+// before the state is read: the line is written from another thread while a
+// frame runs, so its place may be a frame behind its step count.
+constexpr long SETTLE_STEPS = 2;
+// His view has stopped turning when it moved less than this (radians)
+// between two status lines.
+constexpr float VIEW_STILL = 0.01f;
+// He lands on the road within these steps of the game's start.
+constexpr long LANDING_STEPS = 10;
+// One walk, and the drive, with the key held.
+constexpr int WALK_MS = 150000;
+constexpr int DRIVE_MS = 200000;
+// The practice layout from where he starts, in units: the computer on the
+// table, its middle this high over the place his human stands at; his head
+// over that place. (The car's seat comes from the status line.)
+constexpr float COMPUTER_RIGHT = 2.0f, COMPUTER_AHEAD = 2.0f, COMPUTER_UP = 0.41f;
+constexpr float HEAD_ABOVE = 0.77f;
+// He walks up to the computer until it is this close across the ground
+// (it is taken from up to about 1.9 away, and the table is about 0.7 from
+// it), back from the table to this far ahead of the start, clear of its
+// corner, and up to the place this far out from the driver's seat, level
+// with it, until he is within BESIDE_DOOR of that place (E seats him from a
+// view whose middle is within 1.375 of the seat; the car's side is about
+// half a unit from the seat).
+constexpr float TABLE_REACH = 1.5f;
+constexpr float BACK_TO = 0.5f;
+constexpr float SEAT_CLOSE = 1.2f;
+constexpr float BESIDE_DOOR = 0.4f;
+// The view pitch (radians, down negative) he first reads the computer in
+// his hands from, what he tilts by when its screen's top is out of the
+// picture, at most how far, and in how many rounds; at each, pictures this
+// many steps apart until two agree, at most this often. A listing is
+// written in 8 steps.
+constexpr float READING_PITCH = 0.0f, READING_TILT = 0.2f, MAX_READING_PITCH = 0.8f;
+constexpr int READING_ROUNDS = 6;
+constexpr long LISTING_STEPS = 16;
+// Walking he looks down at the road ahead of his feet: the software GL
+// driver draws the near ground many times faster than the whole city to
+// the horizon.
+constexpr float WALKING_PITCH = -1.3f;
+constexpr long SETTLE_SHOT_STEPS = 6;
+constexpr int SETTLE_SHOTS = 4;
+// Walking: after letting go of W he walks on for about COAST_STEPS steps at
+// the pace he had, so W is let go that much before the goal; a hold lasts at
+// most MAX_HOLD_MS, and is let go early when his heading drifts OFF_COURSE
+// from the goal. He stands still once two status lines a few steps apart
+// find him less than STILL apart, which takes at most SETTLE_MS. Lower than
+// FALLEN_DROP under the height he stood at, he lies on the ground (walked
+// into the car, or knocked over): Left Ctrl held gets him up, for at most
+// GET_UP_MS a try.
+constexpr float COAST_STEPS = 16.0f;
+constexpr int MAX_HOLD_MS = 30000;
+constexpr float STILL = 0.02f;
+constexpr int SETTLE_MS = 15000;
+constexpr float OFF_COURSE = 0.5f;
+constexpr float FALLEN_DROP = 0.6f;
+constexpr int GET_UP_MS = 20000, GET_UP_ATTEMPTS = 3;
+constexpr int UPRIGHT_LINES = 4;  // status lines in a row that find him standing
+constexpr int APPROACH_ROUNDS = 10;
+constexpr int TAKE_ATTEMPTS = 3, SEAT_ATTEMPTS = 3;
+// The practice place, and how far from it (across the ground, on foot) he
+// has been carried off; the journey is tried this many times.
+constexpr float PRACTICE_X = 1508.0f, PRACTICE_Z = 1480.0f;
+constexpr float CARRIED_OFF = 14.0f;
+constexpr int JOURNEY_ATTEMPTS = 3;
+constexpr float DRIVE_DISTANCE = 4.0f;
+// Turning with the mouse: what a radian takes at the program's default
+// sensitivity, the largest motion sent at once (the pointer stays inside
+// the X screen), the rounds and the aims' tolerances in radians.
+constexpr float NOMINAL_PIXELS_PER_RADIAN = 512.0f;
+constexpr float MIN_PIXELS_PER_RADIAN = 100.0f, MAX_PIXELS_PER_RADIAN = 2000.0f;
+constexpr int MOUSE_STEP = 150;
+constexpr int AIM_ROUNDS = 12;
+constexpr float AIM_TOLERANCE = 0.08f;
+constexpr float TURN_TOLERANCE = 0.12f;
+// The screen's dark and how much lighter its text makes a pixel (per
+// channel), and the text pixels the listing adds at least.
+constexpr int SCREEN_DARK = 50, TEXT_RISE = 40;
+constexpr int TEXT_SURROUND = 3;  // pixels either side of a text pixel looked at
+constexpr int LISTING_PIXELS = 24;
 // The editor drive: start-up, a practice game generated, and a handful of
 // frames of a second or more each (well inside the slow tests' 900 s).
 constexpr int EDITOR_DRIVE_MS = 420000;
@@ -888,6 +974,73 @@ long CompletedTicks(const std::string& log)
     return std::strtol(log.c_str() + at + mark.size(), nullptr, 10);
 }
 
+// What the watchdog's latest status line says: the simulation steps begun,
+// and where the local player's human is, which way it and its head face,
+// his vehicle and seat and the item types in his hands (-1 none).
+struct PlayerStatus
+{
+    int lines = 0;  // status lines in the log so far
+    long ticks = -1;
+    bool human = false;
+    float x = 0, y = 0, z = 0, yaw = 0, viewYaw = 0, viewPitch = 0;
+    int vehicle = -1, seat = -1, rightHand = -1, leftHand = -1;
+    // The practice car (-1 none), its driver's seat and the way out of its
+    // driver's door across the ground.
+    int car = -1;
+    float seatX = 0, seatY = 0, seatZ = 0, doorX = 0, doorZ = 0;
+};
+
+int Occurrences(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        n++;
+    return n;
+}
+
+PlayerStatus LastStatus(const std::string& log)
+{
+    PlayerStatus s;
+    const std::string mark = "] STATUS: ";
+    size_t last = std::string::npos;
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        s.lines++;
+        last = at;
+    }
+    if (last == std::string::npos)
+        return s;
+    const std::string line = log.substr(last, log.find('\n', last) - last);
+    const size_t ticks = line.find(" started, ");
+    const size_t from = line.rfind("physics ticks ", ticks);
+    if (ticks != std::string::npos && from != std::string::npos)
+        s.ticks = std::strtol(line.c_str() + from + 14, nullptr, 10);
+    const size_t human = line.find("| local human at ");
+    if (human != std::string::npos)
+        s.human = std::sscanf(line.c_str() + human + 17, "%f %f %f facing %f view %f %f vehicle %d seat %d hands %d %d",
+                              &s.x, &s.y, &s.z, &s.yaw, &s.viewYaw, &s.viewPitch, &s.vehicle, &s.seat, &s.rightHand,
+                              &s.leftHand) == 10;
+    const size_t car = line.find(" practice car ");
+    if (car != std::string::npos &&
+        std::sscanf(line.c_str() + car + 14, "%d seat at %f %f %f door %f %f", &s.car, &s.seatX, &s.seatY, &s.seatZ,
+                    &s.doorX, &s.doorZ) != 6)
+        s.car = -1;
+    return s;
+}
+
+float Wrapped(float angle)
+{
+    while (angle > 3.14159265f)
+        angle -= 6.28318531f;
+    while (angle < -3.14159265f)
+        angle += 6.28318531f;
+    return angle;
+}
+
+float Across(float dx, float dz)
+{
+    return std::sqrt(dx * dx + dz * dz);
+}
+
 bool IsGreenish(const uint8_t* p)
 {
     return p[1] > p[0] + 12 && p[1] > p[2] + 12;
@@ -929,6 +1082,53 @@ ViewLook LookAt(const WindowShot& s)
     look.grey = below ? (float)grey / (float)below : 0.0f;
     look.green = below ? (float)green / (float)below : 0.0f;
     return look;
+}
+
+// Light text that appeared on a dark screen: the pixels that were dark in
+// before and are clearly lighter in after, where most pixels around them
+// are dark in after. The text of the screen texture is minified to a pixel
+// or two a character at this window size, so it is told by how much it
+// lightened the screen rather than by a fixed brightness.
+int NewTextPixels(const WindowShot& before, const WindowShot& after)
+{
+    if (before.width != after.width || before.height != after.height)
+        return -1;
+    const int r = TEXT_SURROUND;
+    int n = 0;
+    for (int y = 0; y < after.height; y++)
+        for (int x = 0; x < after.width; x++) {
+            const uint8_t* p = after.At(x, y);
+            const uint8_t* q = before.At(x, y);
+            if (std::max({q[0], q[1], q[2]}) >= SCREEN_DARK ||
+                (p[0] + p[1] + p[2]) - (q[0] + q[1] + q[2]) < 3 * TEXT_RISE)
+                continue;
+            int dark = 0, around = 0;
+            for (int v = std::max(0, y - r); v <= std::min(after.height - 1, y + r); v++)
+                for (int u = std::max(0, x - r); u <= std::min(after.width - 1, x + r); u++) {
+                    const uint8_t* c = after.At(u, v);
+                    around++;
+                    dark += std::max({c[0], c[1], c[2]}) < SCREEN_DARK;
+                }
+            n += dark * 2 > around;
+        }
+    return n;
+}
+
+// The first row from the top whose middle half is mostly dark: the top edge
+// of the computer's screen held before his eyes; -1 when no row of the upper
+// three quarters is.
+int ScreenTopRow(const WindowShot& s)
+{
+    for (int y = 0; y < s.height * 3 / 4; y++) {
+        int dark = 0;
+        for (int x = s.width / 4; x < s.width * 3 / 4; x++) {
+            const uint8_t* p = s.At(x, y);
+            dark += std::max({p[0], p[1], p[2]}) < SCREEN_DARK;
+        }
+        if (dark * 5 > (s.width / 2) * 2)
+            return y;
+    }
+    return -1;
 }
 
 // Pixels that differ clearly between two pictures of the same size.
@@ -1060,8 +1260,8 @@ TEST_F(ProgramTest, APracticeGameStartsInTheCityAndHoldingWWalksThePlayerForward
     EXPECT_LT(look.green, 0.2f) << "he sees grass, an empty field";
     EXPECT_GT(look.colours, 60) << "a plain picture: no city";
     const LoggedPlace start = where();
-    EXPECT_NEAR(start.x, 1508.0f, 1.0f) << "the practice place";
-    EXPECT_NEAR(start.z, 1480.0f, 1.0f) << "the practice place";
+    EXPECT_NEAR(start.x, PRACTICE_X, 1.0f) << "the practice place";
+    EXPECT_NEAR(start.z, PRACTICE_Z, 1.0f) << "the practice place";
     EXPECT_EQ(start.vehicle, -1);
 
     // Standing still he barely drifts.
@@ -1117,6 +1317,512 @@ TEST_F(ProgramTest, APracticeGameStartsInTheCityAndHoldingWWalksThePlayerForward
         << "his view did not move with him";
     // (Whether he still sees road is not asked of this picture: he walks
     // along the street, and a passing car may fill the lower half of it.)
+}
+
+// The practice journey as a player makes it, in a 320 x 180 window. D on
+// the main menu starts the game, and the city stands around him (streets
+// and buildings, not an empty field) at the practice place. He loads the
+// magazine into his gun (R) and puts the gun away (1), walks to the table
+// (W: his view moves with him), turns the mouse onto the computer on it and
+// clicks: it is in his right hand. He types dir and Return: the keys go to
+// the computer, not to his legs, and its screen fills with the listing. A
+// click puts it down. Then, in the game started again with Shift+F5, he
+// frees his hands the same way, walks up to the car's left side and presses
+// E: he sits in the driver's seat. W held drives the car some metres, and
+// the city moves past.
+//
+// Where he is, which way he and his head face, his seat and what his hands
+// hold come from the status line the program writes every quarter second
+// for the test; what he sees from the window's pictures. A frame of the
+// city takes up to seconds on a loaded machine with the software GL driver,
+// and the game then runs one step a frame, so every move is steered by what
+// the status says, not timed; walking, he looks down at the road, which
+// that driver draws many times faster than the city to the horizon.
+TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheCar)
+{
+    deadline = Deadline(PLAY_MS);
+    if (!display.Name().empty()) {
+        setenv("DISPLAY", display.Name().c_str(), 1);
+        ownDisplay = true;
+    }
+    std::string why;
+    if (!HaveDisplayTools(&why)) {
+        if (RunningUnderCi())
+            FAIL() << why << " (CI is set: the whole-program test must run there)";
+        GTEST_SKIP() << why;
+    }
+    ASSERT_TRUE(Prepare()) << "velmora not built beside the tests";
+    // The smallest window the settings allow keeps the software driver's
+    // frames short; a status line every quarter second steers each move.
+    dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
+    env = {"VELMORA_STATUS_MS=250"};
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForLog("Startup complete: menu ready", STARTUP_MS)) << ReadWholeFile(out);
+    ASSERT_TRUE(FindWindow());
+    EXPECT_EQ(windowW, 320);
+    EXPECT_EQ(windowH, 180);
+    EXPECT_TRUE(Contains(ReadWholeFile(log), "Status line every 250 ms"));
+
+    auto logText = [&] { return ReadWholeFile(log); };
+    auto status = [&] { return LastStatus(logText()); };
+    auto describe = [](const PlayerStatus& s) {
+        char text[256];
+        std::snprintf(text, sizeof text, "step %ld at %.2f %.2f %.2f facing %.3f view %.3f %.3f vehicle %d seat %d "
+                      "hands %d %d", s.ticks, s.x, s.y, s.z, s.yaw, s.viewYaw, s.viewPitch, s.vehicle, s.seat,
+                      s.rightHand, s.leftHand);
+        return std::string(text);
+    };
+    // Whether something carried him off: on foot, further from the
+    // practice place than any step of the journey takes him. Set too when E
+    // seated him anywhere but at the practice car's wheel: the journey
+    // begins again then as well.
+    bool carried = false;
+    std::string startAgainWhy;
+    auto noteCarried = [&](const PlayerStatus& s) {
+        if (s.human && s.vehicle == -1 && Across(s.x - PRACTICE_X, s.z - PRACTICE_Z) > CARRIED_OFF) {
+            carried = true;
+            startAgainWhy = "he was carried off";
+        }
+    };
+    // The state once the game has run `steps` more steps after the first
+    // status line written after this call (so after whatever was sent
+    // before it).
+    auto observe = [&](long steps) {
+        const int before = status().lines;
+        PlayerStatus first = status();
+        while (first.lines <= before && !deadline.Passed() && !Exited()) {
+            Pause(POLL_MS);
+            first = status();
+        }
+        PlayerStatus s = first;
+        while ((s.ticks < first.ticks + steps || !s.human) && !deadline.Passed() && !Exited()) {
+            Pause(POLL_MS);
+            s = status();
+        }
+        Trace(describe(s));
+        noteCarried(s);
+        return s;
+    };
+    // Observations until done() holds, for at most ms.
+    auto observeUntil = [&](int ms, const std::function<bool(const PlayerStatus&)>& done) {
+        Deadline wait(deadline.Cap(ms));
+        PlayerStatus s = observe(1);
+        while (!done(s) && !wait.Passed() && !Exited() && !carried)
+            s = observe(1);
+        return s;
+    };
+    // A key held until a status line says done() (or ms have passed), then
+    // let go; the state once he has come to rest.
+    // The state once he has come to rest.
+    auto settle = [&]() {
+        PlayerStatus s = observe(SETTLE_STEPS);
+        Deadline wait(deadline.Cap(SETTLE_MS));
+        for (;;) {
+            const PlayerStatus next = observe(SETTLE_STEPS);
+            const bool still = Across(next.x - s.x, next.z - s.z) < STILL;
+            s = next;
+            if (still || wait.Passed() || Exited())
+                return s;
+        }
+    };
+    auto holdUntil = [&](const char* key, int ms, const std::function<bool(const PlayerStatus&)>& done) {
+        Trace(std::string("hold ") + key);
+        FocusWindow(window, deadline);
+        RunCommand({"xdotool", "keydown", key}, deadline.Cap(X11_COMMAND_MS));
+        Deadline hold(deadline.Cap(ms));
+        int seen = status().lines;
+        while (!hold.Passed() && !Exited()) {
+            const PlayerStatus s = status();
+            if (s.lines > seen) {
+                seen = s.lines;
+                Trace("  " + describe(s));
+                noteCarried(s);
+                if ((s.human && done(s)) || carried)
+                    break;
+            }
+            Pause(POLL_MS);
+        }
+        RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
+        Trace(std::string("let go of ") + key);
+        return settle();
+    };
+    auto tap = [&](const char* key) {
+        Trace(std::string("tap ") + key);
+        EXPECT_EQ(PressKey(window, key, deadline), KEY_FOCUS_KEPT) << key;
+    };
+    auto click = [&]() {
+        Trace("click");
+        RunCommand({"xdotool", "windowfocus", "--sync", window, "click", "1"}, deadline.Cap(X11_COMMAND_MS));
+    };
+    // Turns his view (and with it his heading) onto a point with the mouse,
+    // and tilts it there too when pitch is set, until it is within the
+    // tolerance. How far the pointer's motion turns and tilts him is learnt
+    // on the way (the program reads the motion in relative mode).
+    float groundY = 0.0f;  // the height his human stands at on the road
+    float pixelsPerYaw = NOMINAL_PIXELS_PER_RADIAN, pixelsPerPitch = NOMINAL_PIXELS_PER_RADIAN;
+    // After a mouse move: the state once his view has stopped turning (the
+    // move reaches the view over a frame or two, more on a loaded machine),
+    // two status lines a few steps apart finding it within VIEW_STILL.
+    auto viewSettled = [&]() {
+        PlayerStatus s = observe(SETTLE_STEPS);
+        Deadline wait(deadline.Cap(SETTLE_MS));
+        for (;;) {
+            const PlayerStatus next = observe(SETTLE_STEPS);
+            const bool still = std::fabs(Wrapped(next.viewYaw - s.viewYaw)) < VIEW_STILL &&
+                               std::fabs(next.viewPitch - s.viewPitch) < VIEW_STILL;
+            s = next;
+            if (still || wait.Passed() || deadline.Passed() || Exited() || carried)
+                return s;
+        }
+    };
+    auto aimAt = [&](float tx, float ty, float tz, bool pitch, float tolerance) {
+        PlayerStatus s = observe(SETTLE_STEPS);
+        for (int round = 0; round < AIM_ROUNDS && !deadline.Passed() && !Exited() && !carried; round++) {
+            const float dx = tx - s.x, dy = ty - (s.y + HEAD_ABOVE), dz = tz - s.z;
+            const float yawError = Wrapped(std::atan2(dx, -dz) - s.viewYaw);
+            const float pitchError = pitch ? std::atan2(dy, Across(dx, dz)) - s.viewPitch : 0.0f;
+            if (std::fabs(yawError) < tolerance && std::fabs(pitchError) < tolerance)
+                break;
+            const int mx = std::clamp((int)std::lround(yawError * pixelsPerYaw), -MOUSE_STEP, MOUSE_STEP);
+            const int my = std::clamp((int)std::lround(-pitchError * pixelsPerPitch), -MOUSE_STEP, MOUSE_STEP);
+            Trace("mouse by " + std::to_string(mx) + " " + std::to_string(my));
+            FocusWindow(window, deadline);
+            RunCommand({"xdotool", "mousemove_relative", "--", std::to_string(mx), std::to_string(my)},
+                       deadline.Cap(X11_COMMAND_MS));
+            const PlayerStatus next = viewSettled();
+            // Learnt only from a turn made standing where he stood.
+            if (Across(next.x - s.x, next.z - s.z) < 0.2f) {
+                const float turned = Wrapped(next.viewYaw - s.viewYaw);
+                const float tilted = s.viewPitch - next.viewPitch;
+                if (std::abs(mx) >= MOUSE_STEP / 4 && turned * (float)mx > 0.0f)
+                    pixelsPerYaw = std::clamp((float)mx / turned, MIN_PIXELS_PER_RADIAN, MAX_PIXELS_PER_RADIAN);
+                if (std::abs(my) >= MOUSE_STEP / 4 && tilted * (float)my > 0.0f)
+                    pixelsPerPitch = std::clamp((float)my / tilted, MIN_PIXELS_PER_RADIAN, MAX_PIXELS_PER_RADIAN);
+            }
+            s = next;
+        }
+        return s;
+    };
+    // Tilts his view to a pitch with the mouse (the computer in his hands
+    // shows its whole screen from a view a little down).
+    auto tiltTo = [&](float pitch) {
+        PlayerStatus s = observe(SETTLE_STEPS);
+        for (int round = 0; round < AIM_ROUNDS && std::fabs(pitch - s.viewPitch) > AIM_TOLERANCE / 2.0f &&
+                            !deadline.Passed() && !Exited() && !carried;
+             round++) {
+            const int my =
+                std::clamp((int)std::lround(-(pitch - s.viewPitch) * pixelsPerPitch), -MOUSE_STEP, MOUSE_STEP);
+            Trace("mouse by 0 " + std::to_string(my));
+            FocusWindow(window, deadline);
+            RunCommand({"xdotool", "mousemove_relative", "--", "0", std::to_string(my)}, deadline.Cap(X11_COMMAND_MS));
+            s = viewSettled();
+        }
+        return s;
+    };
+    // Lying on the ground, he holds Left Ctrl until he stands again.
+    auto getUp = [&](PlayerStatus s) {
+        for (int attempt = 0;
+             attempt < GET_UP_ATTEMPTS && s.y < groundY - FALLEN_DROP && !deadline.Passed() && !carried; attempt++) {
+            Trace("he lies on the ground: Left Ctrl held to get up");
+            int upright = 0;
+            s = holdUntil("Control_L", GET_UP_MS, [&](const PlayerStatus& t) {
+                upright = t.y >= groundY - FALLEN_DROP / 2.0f ? upright + 1 : 0;
+                return upright >= UPRIGHT_LINES;
+            });
+        }
+        return s;
+    };
+    // Walks up to a point until he is within reach of it across the ground:
+    // turned toward it, W held until the status says he is within reach
+    // (less what he goes on after letting go), again while he is short of
+    // it. Whatever pushed him meanwhile is made up in the next round.
+    auto approach = [&](float tx, float tz, float reach) {
+        PlayerStatus s = getUp(observe(SETTLE_STEPS));
+        for (int round = 0; round < APPROACH_ROUNDS && !deadline.Passed() && !Exited() && !carried; round++) {
+            if (Across(tx - s.x, tz - s.z) <= reach)
+                break;
+            if (std::fabs(s.viewPitch - WALKING_PITCH) > TURN_TOLERANCE)
+                tiltTo(WALKING_PITCH);
+            s = aimAt(tx, 0.0f, tz, false, TURN_TOLERANCE);
+            PlayerStatus last = s;
+            s = holdUntil("w", MAX_HOLD_MS, [&](const PlayerStatus& t) {
+                const float pace =
+                    t.ticks > last.ticks ? Across(t.x - last.x, t.z - last.z) / (float)(t.ticks - last.ticks) : 0.0f;
+                last = t;
+                const float heading = Wrapped(std::atan2(tx - t.x, -(tz - t.z)) - t.viewYaw);
+                return Across(tx - t.x, tz - t.z) <= reach + pace * COAST_STEPS || t.y < groundY - FALLEN_DROP ||
+                       std::fabs(heading) > OFF_COURSE;
+            });
+            s = getUp(s);
+        }
+        return s;
+    };
+    // How far a point is from the middle line of his view, 1.5 units long
+    // from the head: what he takes has to be within half a unit of it.
+    auto offView = [&](const PlayerStatus& s, float tx, float ty, float tz) {
+        const float hx = s.x, hy = s.y + HEAD_ABOVE, hz = s.z;
+        const float fx = std::sin(s.viewYaw) * std::cos(s.viewPitch), fy = std::sin(s.viewPitch),
+                    fz = -std::cos(s.viewYaw) * std::cos(s.viewPitch);
+        const float along = std::clamp((tx - hx) * fx + (ty - hy) * fy + (tz - hz) * fz, 0.0f, 1.5f);
+        const float ex = tx - hx - along * fx, ey = ty - hy - along * fy, ez = tz - hz - along * fz;
+        return std::sqrt(ex * ex + ey * ey + ez * ez);
+    };
+    auto shot = [&](WindowShot* s, const char* name) {
+        const bool ok = DumpWindow(window, s, deadline.Cap(X11_COMMAND_MS));
+        std::ofstream(dir.file(name), std::ios::binary) << s->raw;
+        if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS"))
+            std::ofstream(std::string(keep) + "/" + name, std::ios::binary) << s->raw;
+        return ok;
+    };
+    // Practice (D): the city is generated and the game runs.
+    ASSERT_EQ(PressKey(window, "d", deadline), KEY_FOCUS_KEPT);
+    ASSERT_TRUE(WaitForLog("Practice selected", STEP_MS)) << logText();
+    ASSERT_TRUE(WaitForLog("Generating game finished", deadline.Cap(GENERATE_MS))) << logText();
+    const std::string generated = logText();
+    EXPECT_FALSE(Contains(generated, "no map folder")) << generated;
+    EXPECT_FALSE(Contains(generated, "the city is empty")) << generated;
+    EXPECT_FALSE(Contains(generated, "Practice place outside this city")) << generated;
+    EXPECT_FALSE(Contains(generated, "lie outside this city's streets")) << generated;
+    PlayerStatus start = observe(LANDING_STEPS);  // he lands on the road
+    ASSERT_TRUE(start.human) << logText();
+    groundY = start.y;
+    EXPECT_NEAR(start.x, 1508.0f, 1.0f) << "the practice place";
+    EXPECT_NEAR(start.z, 1480.0f, 1.0f) << "the practice place";
+    EXPECT_EQ(start.vehicle, -1);
+    EXPECT_EQ(start.rightHand, ITEM_M16) << "the practice kit";
+
+    // The city around him: below the horizon mostly road and pavement, not
+    // grass, and a picture of many colours (buildings, lights, cars).
+    WindowShot city;
+    ASSERT_TRUE(shot(&city, "practice-city.xwd"));
+    const ViewLook look = LookAt(city);
+    EXPECT_GT(look.grey, 0.3f) << "the ground he sees is not road";
+    EXPECT_LT(look.green, 0.2f) << "he sees grass, an empty field";
+    EXPECT_GT(look.colours, 60) << "a plain picture: no city";
+
+    // The computer stands on the table two units ahead and two to his
+    // right; the car's driver's seat is ten to the right, on its left side.
+
+    // Should anything carry him off from here (the practice square is out
+    // of the traffic's way, but a body knocked over slides), Shift+F5
+    // restarts the practice game and the journey begins again at the
+    // practice place, as a player would do.
+    PlayerStatus seated;
+    // He looks down at the road and frees his hands: R (on release) loads
+    // the magazine of his left hand into the gun, and 1 (on release) puts
+    // the gun away. The computer is taken with an empty right hand, and the
+    // car is driven with both hands free.
+    auto freeHands = [&]() {
+        tiltTo(WALKING_PITCH);
+        EXPECT_EQ(start.leftHand, ITEM_M16_MAGAZINE) << "the practice kit";
+        tap("r");
+        const PlayerStatus loaded = observeUntil(STEP_MS * 3, [](const PlayerStatus& s) { return s.leftHand == -1; });
+        if (carried)
+            return PlayerStatus{};
+        EXPECT_EQ(loaded.leftHand, -1) << "R did not load the magazine into the gun";
+        EXPECT_EQ(loaded.rightHand, ITEM_M16);
+        tap("1");
+        const PlayerStatus holstered = observeUntil(STEP_MS * 3, [](const PlayerStatus& s) { return s.rightHand == -1; });
+        if (carried)
+            return PlayerStatus{};
+        EXPECT_EQ(holstered.rightHand, -1) << "the gun is still in his hand";
+        EXPECT_EQ(holstered.leftHand, -1);
+        return holstered;
+    };
+    auto computerPart = [&]() {
+        const float computerX = start.x + COMPUTER_RIGHT, computerY = start.y + COMPUTER_UP,
+                    computerZ = start.z - COMPUTER_AHEAD;
+        PlayerStatus looking;
+        const PlayerStatus holstered = freeHands();
+        if (carried || HasFatalFailure())
+            return;
+
+        // To the table, close enough to reach the computer but not against
+        // the table (it would move).
+        WindowShot standing, walkedTo;
+        ASSERT_TRUE(shot(&standing, "practice-standing.xwd"));
+        const PlayerStatus atTable = approach(computerX, computerZ, TABLE_REACH);
+        ASSERT_TRUE(shot(&walkedTo, "practice-walked.xwd"));
+        if (carried)
+            return;
+        EXPECT_GT(Across(atTable.x - holstered.x, atTable.z - holstered.z), 0.5f) << "W did not walk him";
+        EXPECT_EQ(atTable.vehicle, -1);
+        EXPECT_GT(ChangedPixels(standing, walkedTo), standing.width * standing.height / 20)
+            << "his view did not move with him";
+        ASSERT_LE(Across(computerX - atTable.x, computerZ - atTable.z), TABLE_REACH + 0.3f)
+            << "he did not reach the table";
+
+        // The mouse turns his view onto the computer; a click with the empty
+        // right hand takes it.
+        PlayerStatus holding;
+        for (int attempt = 0; attempt < TAKE_ATTEMPTS && holding.rightHand == -1 && !deadline.Passed() && !carried;
+             attempt++) {
+            approach(computerX, computerZ, TABLE_REACH);
+            looking = aimAt(computerX, computerY, computerZ, true, AIM_TOLERANCE);
+            Trace("the computer is " + std::to_string(offView(looking, computerX, computerY, computerZ)) +
+                  " off his view");
+            click();
+            holding = observeUntil(STEP_MS * 2, [](const PlayerStatus& s) { return s.rightHand != -1; });
+        }
+        if (carried)
+            return;
+        ASSERT_EQ(holding.rightHand, ITEM_COMPUTER) << "the click took no computer: " << describe(looking);
+
+        // He tilts his view until the top of its screen, where the text is,
+        // lies in the picture. The computer is held lower than his eyes and
+        // follows half his view's tilt, so looking up brings the screen down
+        // the picture. (While he holds it his keys go to it: he stays where
+        // he took it.)
+        float pitch = READING_PITCH, tilt = READING_TILT, lastTilt = 0.0f;
+        for (int round = 0; round < READING_ROUNDS && !deadline.Passed() && !carried; round++) {
+            tiltTo(pitch);
+            // The computer in his hands settles into place over some steps.
+            WindowShot before, now;
+            ASSERT_TRUE(shot(&before, "computer-held.xwd"));
+            for (int k = 0; k < SETTLE_SHOTS; k++) {
+                observe(SETTLE_SHOT_STEPS);
+                ASSERT_TRUE(shot(&now, "computer-held.xwd"));
+                const bool still = ChangedPixels(before, now) < now.width * now.height / 50;
+                before = now;
+                if (still)
+                    break;
+            }
+            const int top = ScreenTopRow(now);
+            Trace("at pitch " + std::to_string(pitch) + " the screen's top is at row " + std::to_string(top));
+            if (top > now.height / 20 && top < now.height * 3 / 4)
+                break;
+            // Up when the screen fills the top of the picture, else down;
+            // half as far each time the way turns.
+            const float way = top >= 0 && top <= now.height / 20 ? 1.0f : -1.0f;
+            if (way * lastTilt < 0.0f)
+                tilt /= 2.0f;
+            lastTilt = way * tilt;
+            pitch = std::clamp(pitch + lastTilt, -MAX_READING_PITCH, MAX_READING_PITCH);
+        }
+        if (carried)
+            return;
+        // dir and Return: the keys go to the computer (he stays where he is,
+        // though D alone would step him right), and its screen fills with the
+        // listing: the directory's title, its one program, and the prompt
+        // again.
+        const PlayerStatus reading = observe(SETTLE_STEPS);
+        WindowShot typed, listed;
+        tap("d");
+        tap("i");
+        tap("r");
+        observe(2);
+        ASSERT_TRUE(shot(&typed, "computer-typed.xwd"));
+        tap("Return");
+        const PlayerStatus afterListing = observe(LISTING_STEPS);
+        ASSERT_TRUE(shot(&listed, "computer-listed.xwd"));
+        if (carried)
+            return;
+        EXPECT_EQ(afterListing.rightHand, ITEM_COMPUTER) << "typing put the computer down";
+        EXPECT_LT(Across(afterListing.x - reading.x, afterListing.z - reading.z), 0.2f)
+            << "the typed keys moved him: " << describe(reading) << " to " << describe(afterListing);
+        // The listing is light text on the computer's dark screen in the middle
+        // of his view: pixels light in the picture after Return, with mostly dark
+        // pixels around them there, where the picture before Return was dark.
+        const int newText = NewTextPixels(typed, listed);
+        Trace("text pixels the listing added: " + std::to_string(newText));
+        EXPECT_GE(newText, LISTING_PIXELS) << "no listing on its screen";
+
+        // A click puts it down.
+        click();
+        const PlayerStatus putDown = observeUntil(STEP_MS * 3, [](const PlayerStatus& s) { return s.rightHand == -1; });
+        if (carried)
+            return;
+        ASSERT_EQ(putDown.rightHand, -1) << "the click did not put the computer down";
+    };
+    // Up to the car's left side (the way there keeps clear of its front and
+    // back), and E seats him at the wheel.
+    auto carPart = [&]() {
+        PlayerStatus looking;
+        freeHands();
+        if (carried || HasFatalFailure())
+            return;
+        auto atTheWheel = [](const PlayerStatus& s) { return s.vehicle != -1 && s.vehicle == s.car && s.seat == 0; };
+        for (int attempt = 0; attempt < SEAT_ATTEMPTS && !atTheWheel(seated) && !deadline.Passed() && !carried;
+             attempt++) {
+            // E put him in another seat: E held gets him out again.
+            if (seated.vehicle != -1) {
+                Note("E seated him in vehicle " + std::to_string(seated.vehicle) + " seat " +
+                     std::to_string(seated.seat) + ", not at the practice car's wheel: E held gets him out");
+                seated = holdUntil("e", STEP_MS * 3, [](const PlayerStatus& s) { return s.vehicle == -1; });
+                if (seated.vehicle != -1)
+                    break;
+            }
+            // Beside the driver's door, out from the seat: the way there
+            // keeps clear of the car's front and back. The car is where the
+            // status says it is now.
+            const PlayerStatus before = observe(SETTLE_STEPS);
+            ASSERT_NE(before.car, -1) << "no practice car on the status line";
+            approach(before.seatX + before.doorX * SEAT_CLOSE, before.seatZ + before.doorZ * SEAT_CLOSE, BESIDE_DOOR);
+            const PlayerStatus there = observe(SETTLE_STEPS);
+            looking = aimAt(there.seatX, there.seatY, there.seatZ, true, AIM_TOLERANCE);
+            tap("e");
+            seated = observeUntil(STEP_MS * 2, [](const PlayerStatus& s) { return s.vehicle != -1; });
+        }
+        if (carried)
+            return;
+        ASSERT_NE(seated.vehicle, -1) << "E did not seat him: " << describe(looking);
+        if (!atTheWheel(seated)) {
+            carried = true;
+            startAgainWhy = "E seated him in vehicle " + std::to_string(seated.vehicle) + " seat " +
+                            std::to_string(seated.seat) + ", not at the practice car's wheel";
+            return;
+        }
+
+    };
+    // Shift+F5: the practice game starts again, the player at the practice
+    // place with the practice kit, the car and the computer where they were
+    // put.
+    auto restart = [&]() {
+        const int generated = Occurrences(logText(), "Generating game finished");
+        EXPECT_EQ(PressKey(window, "shift+F5", deadline), KEY_FOCUS_KEPT);
+        Deadline regenerate(deadline.Cap(GENERATE_MS));
+        while (Occurrences(logText(), "Generating game finished") <= generated && !regenerate.Passed() && !Exited())
+            Pause(POLL_MS);
+        ASSERT_GT(Occurrences(logText(), "Generating game finished"), generated) << "Shift+F5 did not restart the game";
+        start = observe(LANDING_STEPS);
+        ASSERT_TRUE(start.human);
+        ASSERT_LT(Across(start.x - PRACTICE_X, start.z - PRACTICE_Z), 1.0f) << "not back at the practice place";
+        groundY = start.y;
+    };
+    // The computer first, then the car, in the game started again (as a
+    // player would), so that the car stands where it was put; and again
+    // whenever something carried him off.
+    for (const bool car : {false, true}) {
+        if (car)
+            restart();
+        for (int attempt = 1; !HasFatalFailure(); attempt++) {
+            carried = false;
+            seated = PlayerStatus{};
+            if (car)
+                carPart();
+            else
+                computerPart();
+            if (HasFatalFailure() || !carried)
+                break;
+            Note(startAgainWhy + " (" + describe(status()) + "): Shift+F5 restarts the practice game");
+            ASSERT_LT(attempt, JOURNEY_ATTEMPTS) << "every try ended so; the last: " << startAgainWhy;
+            restart();
+        }
+        ASSERT_FALSE(HasFatalFailure());
+    }
+
+    // W held drives the car forward some metres, and the city moves past.
+    WindowShot parked, driven;
+    ASSERT_TRUE(shot(&parked, "car-parked.xwd"));
+    const PlayerStatus arrived = holdUntil("w", DRIVE_MS, [&](const PlayerStatus& s) {
+        return Across(s.x - seated.x, s.z - seated.z) >= DRIVE_DISTANCE;
+    });
+    ASSERT_TRUE(shot(&driven, "car-driven.xwd"));
+    EXPECT_EQ(arrived.vehicle, seated.vehicle) << "he left the car";
+    EXPECT_GE(Across(arrived.x - seated.x, arrived.z - seated.z), DRIVE_DISTANCE * 0.75f)
+        << "the car did not drive: " << describe(seated) << " to " << describe(arrived);
+    EXPECT_GT(ChangedPixels(parked, driven), parked.width * parked.height / 20) << "the view did not move";
+    EXPECT_FALSE(HasFailure()) << logText();
 }
 
 // The world editor as its user meets it: the program started with -editor in

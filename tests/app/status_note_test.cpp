@@ -10,6 +10,8 @@
 #include "draw/front_end.h"
 #include "humans/human.h"
 #include "items/item.h"
+#include "records/vehicle.h"
+#include "rules/game_spawn.h"
 #include "sim/player.h"
 
 namespace {
@@ -63,6 +65,26 @@ TEST_F(StatusNoteTest, NamesThePlaceTheHeadingTheViewAndTheHands)
     const std::string seated = Note();
     EXPECT_NE(seated.find("vehicle 4 seat 0 hands " + std::to_string(ITEM_COMPUTER) + " -1"), std::string::npos)
         << seated;
+}
+
+// The practice car's driver's seat (its seat 0 carried into the world) and
+// the way out of its driver's door (minus the car's right axis), wherever
+// the car stands.
+TEST_F(StatusNoteTest, NamesThePracticeCarsDriversSeatAndDoorWhereverItStands)
+{
+    practiceVehicle = 3;
+    Vehicle& v = vehicles[3];
+    v.inUse = 1;
+    v.position = Vec3{1518.0f, 61.0f, 1478.0f};
+    // Turned a quarter: its rows (right, up, back) are world -z, y and +x.
+    v.rotation = Mat3{{0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f}};
+    v.seats[0] = Vec3{-0.375f, -0.5f, -0.25f};
+    const std::string note = Note();
+    EXPECT_NE(note.find(" practice car 3 seat at 1517.750 60.500 1478.375 door 0.000 1.000"), std::string::npos)
+        << note;
+    v.inUse = 0;
+    EXPECT_EQ(Note().find("practice car"), std::string::npos);
+    practiceVehicle = -1;
 }
 
 TEST_F(StatusNoteTest, IsEmptyOutsideAGameOrWithoutAHuman)

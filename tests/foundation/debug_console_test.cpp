@@ -318,6 +318,36 @@ TEST_F(DebugConsoleTest, WatchdogWritesStatusLinesAtItsPeriod)
     EXPECT_EQ(CountOf(Log(), "STATUS: "), lines);
 }
 
+// VELMORA_STATUS_MS sets the period at the start when it is a whole number
+// of milliseconds within the bounds; anything else is refused in the log and
+// the period stays.
+TEST_F(DebugConsoleTest, TheStatusPeriodComesFromTheEnvironmentWithinItsBounds)
+{
+    const struct
+    {
+        const char* value;
+        uint32_t period;
+        const char* logged;
+    } cases[] = {
+        {"100", 100, "Status line every 100 ms"},
+        {"60000", 60000, "Status line every 60000 ms"},
+        {"99", 777, "VELMORA_STATUS_MS=99 refused"},
+        {"60001", 777, "VELMORA_STATUS_MS=60001 refused"},
+        {"250ms", 777, "VELMORA_STATUS_MS=250ms refused"},
+        {"", 777, "VELMORA_STATUS_MS= refused"},
+    };
+    for (const auto& c : cases) {
+        vl_debug_watchdog_period_ms = 777;
+        setenv("VELMORA_STATUS_MS", c.value, 1);
+        vl_debug_console_start();
+        const uint32_t period = vl_debug_watchdog_period_ms;
+        vl_debug_console_stop(0);
+        unsetenv("VELMORA_STATUS_MS");
+        EXPECT_EQ(period, c.period) << c.value;
+        EXPECT_EQ(CountOf(Log(), c.logged), 1) << c.value << "\n" << Log();
+    }
+}
+
 // The program's note follows the counts on every status line once set, is
 // cut to its size, and goes away when cleared.
 TEST_F(DebugConsoleTest, StatusLinesCarryTheProgramsNote)

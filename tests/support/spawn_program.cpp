@@ -64,9 +64,11 @@ bool PrepareProgramCopy(ProgramCopy* copy, const std::string& root, const std::s
     return true;
 }
 
-pid_t StartProgramCopy(const ProgramCopy& copy, const std::vector<std::string>& args, const std::string& dataDir)
+pid_t StartProgramCopy(const ProgramCopy& copy, const std::vector<std::string>& args, const std::string& dataDir,
+                       const std::vector<std::string>& extraEnv)
 {
-    return SpawnProgram(copy.bin + "/velmora", args, copy.run, copy.out,
-                        {"VELMORA_PROFILE_DIR=" + copy.profile, "VELMORA_DATA_DIR=" + dataDir, "VELMORA_NO_DIALOGS=1",
-                         "SDL_AUDIODRIVER=dummy"});
+    std::vector<std::string> env = {"VELMORA_PROFILE_DIR=" + copy.profile, "VELMORA_DATA_DIR=" + dataDir,
+                                    "VELMORA_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy"};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return SpawnProgram(copy.bin + "/velmora", args, copy.run, copy.out, env);
 }

@@ -34,5 +34,7 @@ struct ProgramCopy
 bool PrepareProgramCopy(ProgramCopy* copy, const std::string& root, const std::string& exe);
 
 // Starts the copy with args in its run folder, on its profile and the data
-// folder dataDir, without dialogs or sound (SpawnProgram).
-pid_t StartProgramCopy(const ProgramCopy& copy, const std::vector<std::string>& args, const std::string& dataDir);
+// folder dataDir, without dialogs or sound (SpawnProgram), with the words of
+// extraEnv added to its environment.
+pid_t StartProgramCopy(const ProgramCopy& copy, const std::vector<std::string>& args, const std::string& dataDir,
+                       const std::vector<std::string>& extraEnv = {});

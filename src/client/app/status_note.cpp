@@ -6,7 +6,10 @@
 #include "draw/front_end.h"
 #include "foundation/debug_console.h"
 #include "humans/human.h"
+#include "foundation/vec3_ops.h"
 #include "items/item.h"
+#include "records/vehicle.h"
+#include "rules/game_spawn.h"
 #include "sim/player.h"
 
 namespace {
@@ -41,9 +44,24 @@ void FormatLocalStatusNote(char* out, size_t size)
     const float fx = -m[6], fy = -m[7], fz = -m[8];
     const float viewYaw = std::atan2(fx, -fz);
     const float viewPitch = std::atan2(fy, std::sqrt(fx * fx + fz * fz));
-    std::snprintf(out, size, "local human at %.3f %.3f %.3f facing %.4f view %.4f %.4f vehicle %d seat %d hands %d %d",
-                  h.position.x, h.position.y, h.position.z, h.yaw, viewYaw, viewPitch, h.vehicleIndex,
-                  h.vehicleIndex >= 0 ? h.seat : -1, HandType(h, 0), HandType(h, 1));
+    const int length =
+        std::snprintf(out, size, "local human at %.3f %.3f %.3f facing %.4f view %.4f %.4f vehicle %d seat %d hands %d %d",
+                      h.position.x, h.position.y, h.position.z, h.yaw, viewYaw, viewPitch, h.vehicleIndex,
+                      h.vehicleIndex >= 0 ? h.seat : -1, HandType(h, 0), HandType(h, 1));
+    // The practice car, wherever it has been moved: its driver's seat and
+    // the way out of its driver's door, across the ground.
+    const int car = practiceVehicle;
+    if (length < 0 || (size_t)length >= size || car < 0 || car >= MAX_VEHICLES || !vehicles[car].inUse)
+        return;
+    const Vehicle& v = vehicles[car];
+    const Vec3 seat = VecAdd(v.position, VecFromFrame(v.rotation, v.seats[0]));
+    const Vec3 right = Mat3Row(v.rotation, 0);
+    const float across = std::sqrt(right.x * right.x + right.z * right.z);
+    // (+ 0 writes a zero without its sign.)
+    const float lx = across > 0.0f ? -right.x / across + 0.0f : 0.0f;
+    const float lz = across > 0.0f ? -right.z / across + 0.0f : 0.0f;
+    std::snprintf(out + length, size - (size_t)length, " practice car %d seat at %.3f %.3f %.3f door %.3f %.3f", car,
+                  seat.x, seat.y, seat.z, lx, lz);
 }
 
 void UpdateLocalStatusNote()

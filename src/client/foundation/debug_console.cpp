@@ -690,6 +690,20 @@ void vl_debug_console_start()
 
     InstallCrashHandler();
 
+    // Whatever steers the program by its status lines (the whole-program
+    // tests) may ask for them more often than every five seconds.
+    if (const char* every = getenv("VELMORA_STATUS_MS")) {
+        char* end = nullptr;
+        const long ms = strtol(every, &end, 10);
+        if (end != every && *end == 0 && ms >= DEBUG_STATUS_MIN_MS && ms <= DEBUG_STATUS_MAX_MS) {
+            vl_debug_watchdog_period_ms = (uint32_t)ms;
+            vl_debug_log("Status line every %ld ms (VELMORA_STATUS_MS)", ms);
+        } else {
+            vl_debug_log("VELMORA_STATUS_MS=%.32s refused: not a whole number of milliseconds from %ld to %ld", every,
+                         DEBUG_STATUS_MIN_MS, DEBUG_STATUS_MAX_MS);
+        }
+    }
+
     {
         std::lock_guard<std::mutex> hold(watchdogMutex);
         watchdogStop = false;

@@ -24,6 +24,9 @@ constexpr int DEBUG_STATUS_SIZE = 1024;    // watchdog status text
 constexpr int DEBUG_NOTE_SIZE = 256;       // the program's note on the status line, incl. NUL
 constexpr int DEBUG_STACK_DEPTH = 24;      // return addresses in a crash report
 constexpr uint32_t DEBUG_WATCHDOG_PERIOD_MS = 5000;
+// VELMORA_STATUS_MS may ask for status lines this often, within these bounds.
+constexpr long DEBUG_STATUS_MIN_MS = 100;
+constexpr long DEBUG_STATUS_MAX_MS = 60000;
 constexpr uint32_t DEBUG_TICK_LOG_EARLY = 5;   // ticks below this are logged
 constexpr uint32_t DEBUG_TICK_LOG_EVERY = 300; // and every multiple of this
 constexpr uint32_t DEBUG_CHECK_TICK_LIMIT = 4; // body checks and sub-stage lines up to this tick
@@ -52,7 +55,8 @@ extern int vl_debug_bad_body_seen;
 
 // Settings read by vl_debug_console_start (tests change them before starting):
 // the log file's name (relative to the working directory), whether lines are
-// copied to stderr, and the watchdog's period.
+// copied to stderr, and the watchdog's period (VELMORA_STATUS_MS, a whole
+// number of milliseconds from 100 to 60000, replaces it at the start).
 extern const char* vl_debug_log_name;
 extern int vl_debug_to_stderr;
 extern uint32_t vl_debug_watchdog_period_ms;
