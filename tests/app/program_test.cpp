@@ -906,10 +906,13 @@ constexpr int AIM_ROUNDS = 12;
 constexpr float AIM_TOLERANCE = 0.08f;
 constexpr float TURN_TOLERANCE = 0.12f;
 // The screen's dark and how much lighter its text makes a pixel (per
-// channel), and the text pixels the listing adds at least.
+// channel), and the text pixels the listing adds at least: 22 to 52 were
+// counted in the runs of this test, with the screen seen from afar on the
+// slowest machine; the same picture twice gives none, a computer that
+// dropped from his hands as he typed 4.
 constexpr int SCREEN_DARK = 50, TEXT_RISE = 40;
 constexpr int TEXT_SURROUND = 3;  // pixels either side of a text pixel looked at
-constexpr int LISTING_PIXELS = 24;
+constexpr int LISTING_PIXELS = 16;
 // The editor drive: start-up, a practice game generated, and a handful of
 // frames of a second or more each (well inside the slow tests' 900 s).
 constexpr int EDITOR_DRIVE_MS = 420000;
