@@ -1417,16 +1417,23 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
     // A key held until a status line says done() (or ms have passed), then
     // let go; the state once he has come to rest.
     // The state once he has come to rest.
-    auto settle = [&]() {
+    // Status lines a few steps apart until two of them pass still(before,
+    // after), for at most SETTLE_MS; the last one.
+    auto untilStill = [&](const std::function<bool(const PlayerStatus&, const PlayerStatus&)>& still) {
         PlayerStatus s = observe(SETTLE_STEPS);
         Deadline wait(deadline.Cap(SETTLE_MS));
         for (;;) {
             const PlayerStatus next = observe(SETTLE_STEPS);
-            const bool still = Across(next.x - s.x, next.z - s.z) < STILL;
+            const bool done = still(s, next);
             s = next;
-            if (still || wait.Passed() || Exited())
+            if (done || wait.Passed() || Exited())
                 return s;
         }
+    };
+    auto settle = [&]() {
+        return untilStill([](const PlayerStatus& a, const PlayerStatus& b) {
+            return Across(b.x - a.x, b.z - a.z) < STILL;
+        });
     };
     auto holdUntil = [&](const char* key, int ms, const std::function<bool(const PlayerStatus&)>& done) {
         Trace(std::string("hold ") + key);
@@ -1467,16 +1474,10 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
     // move reaches the view over a frame or two, more on a loaded machine),
     // two status lines a few steps apart finding it within VIEW_STILL.
     auto viewSettled = [&]() {
-        PlayerStatus s = observe(SETTLE_STEPS);
-        Deadline wait(deadline.Cap(SETTLE_MS));
-        for (;;) {
-            const PlayerStatus next = observe(SETTLE_STEPS);
-            const bool still = std::fabs(Wrapped(next.viewYaw - s.viewYaw)) < VIEW_STILL &&
-                               std::fabs(next.viewPitch - s.viewPitch) < VIEW_STILL;
-            s = next;
-            if (still || wait.Passed() || deadline.Passed() || Exited() || carried)
-                return s;
-        }
+        return untilStill([&](const PlayerStatus& a, const PlayerStatus& b) {
+            return carried || (std::fabs(Wrapped(b.viewYaw - a.viewYaw)) < VIEW_STILL &&
+                               std::fabs(b.viewPitch - a.viewPitch) < VIEW_STILL);
+        });
     };
     auto aimAt = [&](float tx, float ty, float tz, bool pitch, float tolerance) {
         PlayerStatus s = observe(SETTLE_STEPS);
