@@ -19,6 +19,18 @@ protected:
     static constexpr int HUMAN = 3;
 };
 
+// Slots 0 and 1 are the hands; every slot from 2 on is worn on the body.
+TEST(WornSlotTest, OnlySlotsFromTwoOnAreWorn)
+{
+    struct Case {
+        int slot;
+        bool worn;
+    };
+    const Case cases[] = {{0, false}, {1, false}, {2, true}, {3, true}, {7, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsWornSlot(c.slot), c.worn) << c.slot;
+}
+
 TEST_F(CarryingTest, SlotRules)
 {
     const int gun = MakeItem(ITEM_MP5), gun2 = MakeItem(ITEM_UZI), gun3 = MakeItem(ITEM_AK47);
@@ -121,8 +133,7 @@ TEST_F(CarryingTest, ContainerFormRefusesBadItems)
     for (int b : {MAX_ITEMS, 5000, -7, caseA, unused})
         EXPECT_EQ(PutItem(caseA, b, -1, -1), 0) << b;
     EXPECT_EQ(items[caseA].childCount, 0);
-    EXPECT_EQ(PutIntoContainer(caseA, cash), 1);
-    EXPECT_EQ(itemChangeCounter[cash], 1);  // set-up code leaves the counters alone
+    EXPECT_EQ(PutItem(caseA, cash, -1, -1), 1);
     EXPECT_EQ(items[cash].parentItem, caseA);
 }
 

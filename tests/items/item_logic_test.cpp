@@ -308,4 +308,33 @@ TEST_F(ItemLogicTest, WalkieTalkiesAreListedByChannelAndTransmitWhileHeldDown)
     EXPECT_EQ(items[0].transmitting, 0);
 }
 
+// A hand's item stays where the hand put it; an item in a worn slot is
+// placed on the chest (0.25 out along the chest's third axis, 0.125 along the
+// first), each tick of the item logic.
+TEST_F(ItemLogicTest, OnlyItemsOfTheWornSlotsArePlacedOnTheChest)
+{
+    Human* h = &humans[4];
+    h->inUse = 1;
+    h->vehicleIndex = -1;
+    h->bones[BONE_CHEST].position = {1.5f, 2.25f, -3.0f};
+    h->bones[BONE_CHEST].rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    struct Case {
+        int slot;
+        bool worn;
+    };
+    const Case cases[] = {{0, false}, {1, false}, {2, true}, {5, true}};
+    for (const Case& c : cases) {
+        const int it = AddItem(10 + c.slot, ITEM_KEY);
+        items[it].holderHuman = 4;
+        items[it].slot = c.slot;
+        items[it].position = {9, 8, 7};
+        PlaceWornItem(it, 4);
+        SCOPED_TRACE(c.slot);
+        const Vec3 want = c.worn ? Vec3{1.625f, 2.25f, -2.75f} : Vec3{9, 8, 7};
+        EXPECT_FLOAT_EQ(items[it].position.x, want.x);
+        EXPECT_FLOAT_EQ(items[it].position.y, want.y);
+        EXPECT_FLOAT_EQ(items[it].position.z, want.z);
+    }
+}
+
 } // namespace

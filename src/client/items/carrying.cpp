@@ -50,6 +50,11 @@ void AppendChild(int container, int item, int n)
 
 } // namespace
 
+bool IsWornSlot(int slot)
+{
+    return slot >= HAND_SLOTS;
+}
+
 void TakeItemFromHuman(int item, int human, int slot)
 {
     if (item == -1 || human == -1)
@@ -58,7 +63,7 @@ void TakeItemFromHuman(int item, int human, int slot)
         return;
     Item* it = &items[item];
     Human* h = &humans[human];
-    if (it->slot >= HAND_SLOTS) {
+    if (IsWornSlot(it->slot)) {
         // A worn item falls beside the chest, not at the hand.
         const HumanBone& chest = h->bones[BONE_CHEST];
         const float* r1 = &chest.rotation.m[3];
@@ -119,17 +124,6 @@ int AppendToHumanSlot(int item, int human, int slot)
     if (s->count < 0 || s->count >= HUMAN_SLOT_ITEMS)
         return 0;
     s->items[s->count++] = item;
-    return 1;
-}
-
-int PutIntoContainer(int container, int item)
-{
-    if (!ValidItem(container) || !ValidItem(item) || item == container)
-        return 0;
-    const int n = items[container].childCount;
-    if (!FitsInto(container, item, n))
-        return 0;
-    AppendChild(container, item, n);
     return 1;
 }
 

@@ -13,11 +13,12 @@ void TakeItemFromContainer(int item, int container);
 // Appends the item to the slot list when it holds fewer than 8 entries (1),
 // else 0; no slot rule, no field of the item.
 int AppendToHumanSlot(int item, int human, int slot);
-// The container rules without the hand-over or change counters (set-up code).
-int PutIntoContainer(int container, int item);
 // Puts item a into slot `slot` of a human (b = -1, human not -1), takes it
 // out of wherever it is (b = -1, human = -1), or puts item b into the
 // container item a. 1 done, 0 refused (nothing changes).
 int PutItem(int a, int b, int human, int slot);
 // Places every carried item at its holder's hand or body.
 void PlaceCarriedItems();
+// Whether an item in this slot of a human is worn on the body (slot 2 on)
+// rather than held in a hand (slots 0 and 1).
+bool IsWornSlot(int slot);

@@ -8,6 +8,7 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "humans/human.h"
+#include "items/carrying.h"
 #include "items/computer_calls.h"
 #include "items/explosions.h"
 #include "items/guns.h"
@@ -189,7 +190,7 @@ void PlaceWornItem(int item, int human)
     VL_ASSERT_INDEX(item, MAX_ITEMS);
     VL_ASSERT_INDEX(human, MAX_HUMANS);
     Item* it = &items[item];
-    if (it->slot <= 1)
+    if (!IsWornSlot(it->slot))
         return;
     const Human* h = &humans[human];
     const HumanBone* chest = &h->bones[CHEST_BONE];

@@ -8,6 +8,7 @@
 #include "collision/trace.h"
 #include "collision/trace_ray.h"
 #include "humans/human.h"
+#include "items/carrying.h"
 #include "items/item.h"
 #include "items/item_sets.h"
 #include "models/item_sets.h"
@@ -252,7 +253,7 @@ void StepItemPhysics()
         if (t == ITEM_COMPUTER || t == ITEM_ARCADE || t == ITEM_TABLETEST2 || t == ITEM_CUBEWALL)
             it->asleep = 1;
         const bool held = IsHeld(it);
-        if (it->parentItem != -1 || (held && it->slot > 1)) {
+        if (it->parentItem != -1 || (held && IsWornSlot(it->slot))) {
             it->velocity = {0, 0, 0};
             it->spin = {0, 0, 0};
             if (held)

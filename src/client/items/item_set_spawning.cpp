@@ -138,7 +138,7 @@ void PlaceCarriedItems()
             it->flashTicks -= 1;
         // Holder and parent come from the host's snapshots: checked here.
         const int h = it->holderHuman;
-        if ((unsigned)h >= (unsigned)MAX_HUMANS || !humans[h].inUse || it->slot <= 1)
+        if ((unsigned)h >= (unsigned)MAX_HUMANS || !humans[h].inUse || !IsWornSlot(it->slot))
             continue;
         const HumanBone& chest = humans[h].bones[BONE_CHEST];
         const Vec3 r0 = RowOf(chest.rotation, 0), r1 = RowOf(chest.rotation, 1), r2 = RowOf(chest.rotation, 2);
