@@ -227,6 +227,52 @@ TEST_F(HandActionsTest, PickUpChoosesAHandAndElseASeat)
     EXPECT_EQ(humans[h].seat, 1);
 }
 
+// The use key asks for the pick-up request: a computer or a table in view is
+// not taken, and no seat is looked for either; the computer request (the
+// left button let go with the right hand empty) takes a computer into the
+// right hand, only while that hand is empty.
+TEST_F(HandActionsTest, AComputerInViewIsLeftByThePickUpAndTakenByTheComputerRequest)
+{
+    constexpr int COMPUTER = 39, ARCADE = 40, TABLE = 41, TABLETEST2 = 42;
+    const Vec3 head = humans[h].bones[BONE_HEAD].position;
+    const Vec3 ahead{head.x + 0.125f, head.y - 0.0625f, head.z - 0.875f};
+    // A car whose free seat lies at the middle of the view.
+    vehicles[7].inUse = 1;
+    vehicles[7].rotation = IdentityMat3();
+    vehicles[7].seatCount = 1;
+    vehicles[7].position = Vec3{head.x, head.y, head.z - 0.75f};
+    vehicles[7].seats[0] = Vec3{0, 0, 0};
+    struct Case {
+        int type;
+        bool taken;
+    };
+    const Case cases[] = {{COMPUTER, false}, {TABLE, false}, {TABLETEST2, false}, {ARCADE, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const int item = MakeItem(60, c.type, ahead);
+        PushHandAction(h, HAND_ACTION_PICK_UP, 3, 0);
+        ProcessHandActions(h);
+        EXPECT_EQ(items[item].holderHuman, c.taken ? h : -1);
+        EXPECT_EQ(humans[h].vehicleIndex, -1) << "an item in view: no seat";
+        EXPECT_EQ(humans[h].handActionRead, humans[h].handActionWrite);
+        if (c.taken)
+            TakeItemFromHuman(item, h, items[item].slot);
+        items[item].inUse = 0;
+    }
+
+    const int computer = MakeItem(61, COMPUTER, ahead);
+    const int bandage = MakeItem(62, BANDAGE);
+    Give(bandage, 0);
+    PushHandAction(h, HAND_ACTION_TAKE_COMPUTER, 0, 0);
+    ProcessHandActions(h);
+    EXPECT_EQ(items[computer].holderHuman, -1) << "the right hand is full";
+    TakeItemFromHuman(bandage, h, 0);
+    PushHandAction(h, HAND_ACTION_TAKE_COMPUTER, 1, 0);
+    ProcessHandActions(h);
+    EXPECT_EQ(items[computer].holderHuman, h);
+    EXPECT_EQ(items[computer].slot, 0) << "always the right hand";
+}
+
 TEST_F(HandActionsTest, AnEmptyRingKeepsTheLastProgress)
 {
     humans[h].actionProgress = 0.5f;

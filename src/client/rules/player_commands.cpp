@@ -104,13 +104,13 @@ namespace {
 // Hand actions a command may ask for, and the queue entries they become.
 constexpr int32_t HAND_ACTION_FIRST_SLOT_TAKE = 3;   // actions 3..7 take from slots 2..6
 constexpr int32_t HAND_ACTION_LAST_SLOT_TAKE = 7;
-constexpr int32_t HAND_ACTION_DROP = 8;
+constexpr int32_t HAND_ACTION_USE_KEY = 8;            // E: the pick-up request
 constexpr int32_t HAND_ACTION_RELOAD = 1;
 constexpr int32_t HAND_ACTION_THROW = 2;
 constexpr int32_t QUEUE_THROW = 0;
 constexpr int32_t QUEUE_RELOAD = 1;
 constexpr int32_t QUEUE_TAKE = 2;
-constexpr int32_t QUEUE_DROP = 3;
+constexpr int32_t QUEUE_PICK_UP = 3;
 constexpr float THROW_FACTOR = 8.0f;
 constexpr int THROW_INPUT = 7;   // the input angle that carries the throw strength
 
@@ -163,8 +163,8 @@ void ApplyHandAction(int player, const PlayerCommand* c)
     Human* h = &humans[hi];
     if (c->a >= HAND_ACTION_FIRST_SLOT_TAKE && c->a <= HAND_ACTION_LAST_SLOT_TAKE) {
         AppendHandAction(h, QUEUE_TAKE, c->b, c->a - HAND_ACTION_FIRST_SLOT_TAKE);
-    } else if (c->a == HAND_ACTION_DROP) {
-        AppendHandAction(h, QUEUE_DROP, c->b, 0);
+    } else if (c->a == HAND_ACTION_USE_KEY) {
+        AppendHandAction(h, QUEUE_PICK_UP, c->b, 0);
     } else if (c->a == HAND_ACTION_RELOAD) {
         AppendHandAction(h, QUEUE_RELOAD, c->b, 0);
     } else if (c->a == HAND_ACTION_THROW) {
