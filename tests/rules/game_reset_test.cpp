@@ -13,6 +13,10 @@
 #include "foundation/input_state.h"
 #include "humans/human.h"
 #include "items/item.h"
+#include "items/message_feed.h"
+#include "records/bullets.h"
+#include "records/debris.h"
+#include "render/debris_lists.h"
 #include "reset_fixture.h"
 #include "rules/corporation.h"
 #include "rules/file_contents.h"
@@ -100,6 +104,17 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     fileContents[5].inUse = 1;
     fileTradeProjects[2].inUse = 1;
     intelDocumentCount = 7;
+    // Bullets in flight, debris flying and baked into the resting lists, a
+    // chat line (kind 0) and a notice (kind 3) in the feed.
+    bulletCount = 3;
+    debrisCount = 5;
+    settledCasingVertices.vertexCount = 24;
+    settledCasingVertices.handedOverCount = 12;
+    settledChipVertices.vertexCount = 9;
+    casingVertexList.vertexCount = 12;
+    chipVertexList.vertexCount = 6;
+    const int chat = AddFeedMessage(0, "hello", 2, 1) - 1;
+    const int notice = AddFeedMessage(3, "Round over", -1, 0) - 1;
 
     vl_ResetGame();
 
@@ -122,6 +137,17 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     EXPECT_EQ(fileContents[5].inUse, 0);
     EXPECT_EQ(fileTradeProjects[2].inUse, 0);
     EXPECT_EQ(intelDocumentCount, 0);
+    EXPECT_EQ(bulletCount, 0);
+    EXPECT_EQ(debrisCount, 0);
+    EXPECT_EQ(settledCasingVertices.vertexCount, 0);
+    EXPECT_EQ(settledCasingVertices.handedOverCount, 0);
+    EXPECT_EQ(settledChipVertices.vertexCount, 0);
+    EXPECT_EQ(casingVertexList.vertexCount, 0);
+    EXPECT_EQ(chipVertexList.vertexCount, 0);
+    EXPECT_EQ(feedMessages[chat].life, FEED_LIFE_LONG) << "a chat line stays";
+    EXPECT_EQ(feedMessages[chat].textLength, 5);
+    EXPECT_EQ(feedMessages[notice].life, 0);
+    EXPECT_EQ(feedMessages[notice].textLength, 0);
 
     // The two practice players, at their places, in corporations 0 and 1.
     ASSERT_EQ(players[0].inUse, 1);

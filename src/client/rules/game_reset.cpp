@@ -15,7 +15,11 @@
 #include "foundation/safe_file.h"
 #include "humans/human.h"
 #include "items/item.h"
+#include "items/message_feed.h"
 #include "items/particles.h"
+#include "records/bullets.h"
+#include "records/debris.h"
+#include "render/debris_lists.h"
 #include "render/light_state.h"
 #include "rules/corporation.h"
 #include "rules/game_rules.h"
@@ -196,6 +200,15 @@ void ClearEntityTables()
     std::memset(humanChangeCounter, 0, sizeof(int32_t) * MAX_HUMANS);
     std::memset(itemChangeCounter, 0, sizeof(int32_t) * MAX_ITEMS);
     particleCount = 0;
+    // Bullets and debris of the previous game, flying or baked into the
+    // resting lists, would go on being stepped and drawn in the new one.
+    bulletCount = 0;
+    debrisCount = 0;
+    settledCasingVertices.vertexCount = 0;
+    settledCasingVertices.handedOverCount = 0;
+    settledChipVertices.vertexCount = 0;
+    settledChipVertices.handedOverCount = 0;
+    ClearRestingDebris();
     // The recorder starts the next game's recording at the ring's start
     // with everyone else.
     RestartGameEventRing();
@@ -256,6 +269,8 @@ void vl_ResetGame()
         weeklyRounds = resetSettings.roundWeekly != 0 ? 1 : 0;
     selectedAccount = -1;
 
+    // What the previous game told the players goes; the chat lines stay.
+    EndNonChatFeedMessages();
     speechRange = 1;
 
     if (isHost && (gameMode == GAME_MODE_RACE || gameMode == GAME_MODE_ROUND || gameMode == GAME_MODE_VERSUS)) {
