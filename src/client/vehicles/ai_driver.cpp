@@ -12,11 +12,9 @@
 #include "sim/game_state.h"
 #include "vehicles/nav_graph.h"
 #include "vehicles/traffic.h"
+#include "vehicles/traffic_boxes.h"
 #include "vehicles/vehicle.h"
 #include "world/street_graph.h"
-
-int32_t driverScratchCount;
-int32_t driverScratch[MAX_DRIVER_SCRATCH];
 
 namespace {
 
@@ -175,17 +173,6 @@ float BoxAlong(const AIDriver& d, int street, bool larger)
     return larger ? std::fmax(p, q) : std::fmin(p, q);
 }
 
-void FillScratch(int street)
-{
-    driverScratchCount = 0;
-    if (!StreetValid(street))
-        return;
-    const Street& st = streets[street];
-    const int n = ClampInt(st.driverCount, 0, MAX_STREET_DRIVERS);
-    for (int k = 0; k < n && driverScratchCount < MAX_DRIVER_SCRATCH; k++)
-        driverScratch[driverScratchCount++] = st.drivers[k];
-}
-
 // [SECTION] On a street
 
 void StepOnStreet(int index, AIDriver* d)
@@ -334,9 +321,10 @@ void StepOnStreet(int index, AIDriver* d)
 
     // Queue behind a car standing just inside the next street.
     if (gap < QUEUE_LOOK && next.street != -1) {
-        FillScratch(next.street);
-        for (int k = 0; k < driverScratchCount; k++) {
-            const int j = driverScratch[k];
+        streetCarCount = 0;
+        AppendStreetCars(next.street);
+        for (int k = 0; k < streetCarCount; k++) {
+            const int j = streetCarList[k];
             if (j == index || j < 0 || j >= MAX_AI_DRIVERS)
                 continue;
             const AIDriver& other = aiDrivers[j];
@@ -509,10 +497,10 @@ void StepCrossing(int index, AIDriver* d)
 
 float ObstacleSpeedLimit(int driver, int street, uint32_t laneMask, float along, int againstDirection)
 {
-    driverScratchCount = 0;
+    streetCarCount = 0;
     if (!StreetValid(street) || streets[street].driverCount <= 0)
         return DRIVER_NO_LIMIT;
-    FillScratch(street);
+    AppendStreetCars(street);
     const int lane = aiDrivers[driver].lane;
     if (lane < 0 || lane >= streets[street].laneCount || lane >= 32)
         return DRIVER_NO_LIMIT;
@@ -520,8 +508,8 @@ float ObstacleSpeedLimit(int driver, int street, uint32_t laneMask, float along,
     if (!(laneMask & bit))
         return DRIVER_NO_LIMIT;
     float result = DRIVER_NO_LIMIT;
-    for (int k = 0; k < driverScratchCount; k++) {
-        const int j = driverScratch[k];
+    for (int k = 0; k < streetCarCount; k++) {
+        const int j = streetCarList[k];
         if (j == driver || j < 0 || j >= MAX_AI_DRIVERS)
             continue;
         const AIDriver& other = aiDrivers[j];

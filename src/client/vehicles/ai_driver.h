@@ -21,13 +21,6 @@ constexpr int32_t DRIVER_STUCK_REVERSE = 180;
 constexpr int32_t DRIVER_STUCK_BRAKE = 280;
 constexpr int32_t DRIVER_STUCK_LAST = 319;
 
-constexpr int MAX_DRIVER_SCRATCH = 256;
-
-// The driver list that StepAIDriver and ObstacleSpeedLimit fill from a
-// Street's drivers just before use.
-extern int32_t driverScratchCount;
-extern int32_t driverScratch[MAX_DRIVER_SCRATCH];
-
 // Moves the driver's plan on by one tick: steer, target speed, lanes, street
 // or crossing, route position and stuck counter; plans a new route when the
 // route runs out.

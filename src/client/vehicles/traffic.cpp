@@ -413,7 +413,6 @@ void ResetTrafficTables()
 {
     std::memset(trafficSlots, 0, sizeof(trafficSlots));
     streetCarCount = 0;
-    driverScratchCount = 0;
     ResetNavGraph();
     ResetBotTables();
 }

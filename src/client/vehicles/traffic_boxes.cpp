@@ -127,6 +127,8 @@ void AppendStreetCars(int street)
     if (street < 0 || street >= streetCount || street >= MAX_STREETS)
         return;
     const Street& st = streets[street];
-    for (int k = 0; k < st.driverCount && streetCarCount < MAX_STREET_CAR_LIST; k++)
+    // The count comes with the street record; never read past its list.
+    const int n = st.driverCount < 0 ? 0 : st.driverCount < MAX_STREET_DRIVERS ? st.driverCount : MAX_STREET_DRIVERS;
+    for (int k = 0; k < n && streetCarCount < MAX_STREET_CAR_LIST; k++)
         streetCarList[streetCarCount++] = st.drivers[k];
 }
