@@ -231,10 +231,9 @@ void StepTrainDrive(int n)
         *mark = 0;
     }
 
-    float target = CruiseTarget(*v);
+    const float target = TrainTargetSpeed(n);
     Vec3 offset;
     if (StopOffset(*v, &offset) && NearStop(offset)) {
-        target = StopTarget(*v, offset);
         if (f > -TRAIN_STANDING_SPEED && f < TRAIN_STANDING_SPEED) {
             v->stopWait += 1;
             if (v->stopWait >= TRAIN_STOP_WAIT) {
