@@ -339,27 +339,6 @@ TEST_F(HumanTickTest, RelativeAnglesOfTheBones)
     EXPECT_NEAR(humans[h].bones[BONE_HEAD].relativeAngles.y, 0, 1e-6f);
 }
 
-TEST_F(HumanTickTest, FindItemInViewTakesTheNearestFreeItemOfTheType)
-{
-    const int h = Make();
-    const HumanBone& head = humans[h].bones[BONE_HEAD];
-    auto put = [&](int i, int type, Vec3 offset, int holder) {
-        items[i].inUse = 1;
-        items[i].type = type;
-        items[i].holderHuman = holder;
-        items[i].parentItem = -1;
-        items[i].position = VecAdd(head.position, offset);
-    };
-    put(3, 7, Vec3{0.3f, 0, -1.0f}, -1);
-    put(5, 7, Vec3{0.3f, 0, -0.5f}, -1);   // as near: the first stays
-    put(6, 9, Vec3{0.1f, 0, -1.0f}, -1);
-    put(8, 7, Vec3{0.05f, 0, -1.0f}, h);   // held: never
-    put(9, 7, Vec3{0, 0, 0.6f}, -1);       // behind the eyes: 0.6 from the segment
-    EXPECT_EQ(FindItemInView(h, 7), 3);
-    EXPECT_EQ(FindItemInView(h, -1), 6);
-    EXPECT_EQ(FindItemInView(h, 2), -1);
-}
-
 // ---- Removal ----------------------------------------------------------------
 
 float testSharePrice = 100.0f;

@@ -145,64 +145,6 @@ TEST_F(AccountRosterTest, ATicketNameWithoutItsEndIsCutInsideTheAccount)
     EXPECT_EQ(std::strlen(serverAccounts[a].name), (size_t)ACCOUNT_NAME_SIZE - 1);
 }
 
-TEST_F(AccountRosterTest, RegistrationMakesNamesUnique)
-{
-    struct Case
-    {
-        const char* name;
-        const char* want;
-    } cases[] = {
-        {"Bob", "Bob(2)"},
-        {"Bo", "Bo(1)"},        // "Bob" begins with "Bo"
-        {"Alice", "Alice"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcd", "ABCDEFGHIJKLMNOPQRSTUVWX(1)"},
-    };
-    int32_t key = 100;
-    for (const Case& c : cases) {
-        ResetServerRoster();
-        serverAccountCount = 3;
-        std::snprintf(serverAccounts[0].name, ACCOUNT_NAME_SIZE, "Bob");
-        std::snprintf(serverAccounts[1].name, ACCOUNT_NAME_SIZE, "Bob(1)");
-        std::snprintf(serverAccounts[2].name, ACCOUNT_NAME_SIZE, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcd");
-        for (int a = 0; a < 3; a++)
-            serverAccounts[a].keyPair[0] = a + 1;
-        std::memset(players[0].name, 0, PLAYER_NAME_SIZE);
-        std::snprintf(players[0].name, PLAYER_NAME_SIZE, "%s", c.name);
-        players[0].idPair[0] = (uint32_t)key;
-        players[0].idPair[1] = 7;
-        RegisterPlayerAccount(0);
-        EXPECT_STREQ(players[0].name, c.want) << c.name;
-        ASSERT_EQ(serverAccountCount, 4);
-        EXPECT_STREQ(serverAccounts[3].name, c.want);
-        EXPECT_EQ(serverAccounts[3].keyPair[0], key);
-        EXPECT_EQ(serverAccounts[3].score, 0);
-        EXPECT_EQ(serverAccounts[3].money, ACCOUNT_START_MONEY);
-        key++;
-    }
-}
-
-TEST_F(AccountRosterTest, AKnownKeyPairDecidesTheName)
-{
-    serverAccountCount = 1;
-    serverAccounts[0].keyPair[0] = 5;
-    serverAccounts[0].keyPair[1] = 6;
-    std::snprintf(serverAccounts[0].name, ACCOUNT_NAME_SIZE, "Kept");
-    std::snprintf(players[0].name, PLAYER_NAME_SIZE, "New");
-    players[0].idPair[0] = 5;
-    players[0].idPair[1] = 6;
-    RegisterPlayerAccount(0);   // no hold: the account takes his name
-    EXPECT_STREQ(serverAccounts[0].name, "New");
-    EXPECT_EQ(serverAccounts[0].nameHold, NAME_HOLD_REGISTERED);
-    std::snprintf(players[0].name, PLAYER_NAME_SIZE, "Other");
-    RegisterPlayerAccount(0);   // held: he gets the stored name
-    EXPECT_STREQ(players[0].name, "New");
-    players[0].idPair[1] = 9;   // the second word differs: nothing happens
-    std::snprintf(players[0].name, PLAYER_NAME_SIZE, "Third");
-    RegisterPlayerAccount(0);
-    EXPECT_STREQ(players[0].name, "Third");
-    EXPECT_EQ(serverAccountCount, 1);
-}
-
 TEST_F(AccountRosterTest, TheVersion8FileRoundTripsEveryStoredField)
 {
     TempDir dir;

@@ -311,11 +311,6 @@ TEST_F(EconomyTest, ATradeTellsTheInterestedCorporationsInOrder)
     // The same uploader again: nothing.
     CompleteFileTrade(0, 5);
     EXPECT_EQ(p->corporations[1].lineCount, 2);
-    // Program files carry content 0 and never complete a project.
-    p->fileContent = 0;
-    fileTradeProjects[1].fileContent = 0;
-    CompleteFileTradesForContent(0, 3);
-    EXPECT_EQ(fileTradeProjects[1].state, PROJECT_OPEN);
 }
 
 class LevelTest : public EconomyTest

@@ -48,8 +48,6 @@ constexpr int WALL_STOP_BONES = BONE_HEAD + 1;   // pelvis, waist, chest and hea
 constexpr double WALL_STOP_SHARE = 0.97500002;
 constexpr float CELL_SCALE = 0.25f;       // 4-unit cells
 constexpr int MAX_NEAR_VEHICLES = 8;
-constexpr float VIEW_LENGTH = 1.5f;       // the view segment straight ahead of the eyes
-constexpr float VIEW_REACH = 0.5f;
 constexpr float HAND_BODY_MASS = 1.5f;
 constexpr float TIPPED_PELVIS_UP = 0.707f;
 constexpr float WORLD_FLOOR = -32.0f;
@@ -240,26 +238,6 @@ void WakeItemSetItems(const int32_t cells[6])
             }
         }
     }
-}
-
-int FindItemInView(int human, int type)
-{
-    VL_ASSERT_INDEX(human, MAX_HUMANS);
-    const HumanBone& head = humans[human].bones[BONE_HEAD];
-    const Vec3 end = VecSub(head.position, VecScale(Mat3Row(head.rotation, 2), VIEW_LENGTH));
-    int best = -1;
-    float bestDistance = VIEW_REACH;
-    for (int i = 0; i < MAX_ITEMS; i++) {
-        const Item& it = items[i];
-        if (!it.inUse || it.holderHuman != -1 || (type != -1 && it.type != type))
-            continue;
-        const float d = ZDPointSegmentDistance(&head.position, &end, &it.position);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    return best;
 }
 
 void FindNearVehicles(int human)

@@ -19,11 +19,6 @@ void UpdateFootPitch(int human);
 // lowest indices first.
 void FindNearVehicles(int human);
 
-// The nearest item held by no human (of the type, or any with -1) less than
-// 0.5 from the view segment 1.5 straight ahead of the head; a later item
-// wins only when strictly nearer. -1 none.
-int FindItemInView(int human, int type);
-
 // A dead body sheds the first item of each of slots 0-6.
 void DropDeadBodyItems(int human);
 

@@ -24,10 +24,6 @@ int32_t worldStartCash = ACCOUNT_START_MONEY;
 
 namespace {
 
-// Registration makes names unique within this many characters of the name.
-constexpr int UNIQUE_NAME_STEM = 24;
-constexpr int UNIQUE_NAME_LAST_NUMBER = 999;
-
 int32_t ClampedCount(int32_t count, int32_t capacity)
 {
     return count < 0 ? 0 : count > capacity ? capacity : count;
@@ -45,18 +41,6 @@ void DrawAccountRandoms(ServerAccount* a)
     a->randomA = vl_rand() % 3;
     a->randomB = vl_rand() & 7;
     a->randomC = vl_rand() & 3;
-}
-
-// Taken when an account's name begins with the candidate's characters (so
-// "Bob" is taken while "Bobby" exists). The whole candidate is compared, so
-// that a numbered long name is told apart from the name it was made from.
-bool NameTaken(const char* name, int32_t accounts)
-{
-    const size_t m = strnlen(name, ACCOUNT_NAME_SIZE - 1);
-    for (int32_t a = 0; a < accounts; a++)
-        if (std::strncmp(serverAccounts[a].name, name, m) == 0)
-            return true;
-    return false;
 }
 
 }  // namespace
@@ -128,55 +112,6 @@ int32_t FindOrAddServerAccount(int32_t accountId, int32_t joinToken)
 
     RemoveJoinTicket(t);
     return a;
-}
-
-void RegisterPlayerAccount(int player)
-{
-    VL_ASSERT_INDEX(player, MAX_PLAYERS);
-    Player* p = &players[player];
-    const int32_t accounts = ClampedCount(serverAccountCount, MAX_SERVER_ACCOUNTS);
-    const int32_t key0 = (int32_t)p->idPair[0];
-    const int32_t key1 = (int32_t)p->idPair[1];
-    for (int32_t a = 0; a < accounts; a++) {
-        ServerAccount* account = &serverAccounts[a];
-        if (account->keyPair[0] != key0)
-            continue;
-        if (account->keyPair[1] != key1)
-            return;
-        if (account->nameHold != 0) {
-            std::memcpy(p->name, account->name, PLAYER_NAME_SIZE);
-            p->name[PLAYER_NAME_SIZE - 1] = 0;
-        } else {
-            std::memcpy(account->name, p->name, ACCOUNT_NAME_SIZE);
-            account->name[ACCOUNT_NAME_SIZE - 1] = 0;
-            account->nameHold = NAME_HOLD_REGISTERED;
-        }
-        return;
-    }
-    if (accounts >= MAX_SERVER_ACCOUNTS)
-        return;
-
-    ServerAccount* fresh = &serverAccounts[accounts];
-    std::memset(fresh, 0, sizeof *fresh);
-    fresh->keyPair[0] = key0;
-    fresh->keyPair[1] = key1;
-
-    p->name[PLAYER_NAME_SIZE - 1] = 0;
-    char stem[UNIQUE_NAME_STEM + 1];
-    const size_t c = strnlen(p->name, UNIQUE_NAME_STEM);
-    std::memcpy(stem, p->name, c);
-    stem[c] = 0;
-    for (int n = 1; n <= UNIQUE_NAME_LAST_NUMBER && NameTaken(p->name, accounts); n++) {
-        char candidate[PLAYER_NAME_SIZE + 8];
-        std::snprintf(candidate, sizeof candidate, "%s(%d)", stem, n);
-        std::memset(p->name, 0, PLAYER_NAME_SIZE);
-        std::memcpy(p->name, candidate, strnlen(candidate, PLAYER_NAME_SIZE - 1));
-    }
-
-    std::memcpy(fresh->name, p->name, ACCOUNT_NAME_SIZE);
-    fresh->money = NewAccountMoney();
-    DrawAccountRandoms(fresh);
-    serverAccountCount = accounts + 1;
 }
 
 void ResetServerRoster()

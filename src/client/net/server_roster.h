@@ -13,10 +13,6 @@
 // up. ACCOUNT_NO_TICKET without a ticket, ACCOUNT_ROSTER_FULL when a new
 // account would not fit (the ticket then stays).
 int32_t FindOrAddServerAccount(int32_t accountId, int32_t joinToken);
-// Registers the player by his key pair: an account with his first key word
-// decides his name (stored or handed back); otherwise a new account with a
-// name made unique against the roster ("Bob" -> "Bob(1)").
-void RegisterPlayerAccount(int player);
 // Appends a ticket (when there is room); its index or -1.
 int32_t AddJoinTicket(const JoinTicket* ticket);
 // Removes ticket i by moving the last one into its place.

@@ -336,15 +336,6 @@ void CompleteFileTrade(int project, int corporation)
     p->state = PROJECT_TRADED;
 }
 
-void CompleteFileTradesForContent(int32_t content, int corporation)
-{
-    if (content == 0)
-        return;
-    for (int p = 0; p < FILE_TRADE_PROJECTS; p++)
-        if (fileTradeProjects[p].inUse && fileTradeProjects[p].fileContent == content)
-            CompleteFileTrade(p, corporation);
-}
-
 void UpdateCorporationOffers(int corporation)
 {
     if (!IsCorporationIndex(corporation))

@@ -73,10 +73,6 @@ void CreateInternalMemo(int corporation, const char* text);
 void FormatClockTime(char* out, int size, int32_t t);
 // The corporation's upload of the secret file of project p.
 void CompleteFileTrade(int project, int corporation);
-// Completes every project whose secret file has this content index; the
-// content 0 of program files (and of projects without a secret file) never
-// matches.
-void CompleteFileTradesForContent(int32_t content, int corporation);
 // The corporation's offers on the open projects, from its standing.
 void UpdateCorporationOffers(int corporation);
 // The standing bonus of a manager with this score: 0 below -99 above 1000,
