@@ -1,5 +1,5 @@
-// Resting debris: baking a model into the world-space list, the list's
-// room, and the lazy upload of the filled prefix (read back from the GL
+// Resting debris: taking over what the debris update baked, the models and
+// textures of the pieces, and the lazy upload of the filled prefix (read back from the GL
 // buffer) under the "spritemodels" option.
 #include <gtest/gtest.h>
 
@@ -114,43 +114,6 @@ TEST_F(RestingDebris, APieceTakesTheRegisteredTextureElseItsKindsOwn)
     cityTextureSlots[1][CITY_TEXTURE_COLOUR] = savedCity;
 }
 
-TEST_F(RestingDebris, APieceIsBakedIntoWorldSpace)
-{
-    Vec3 at = {10, 2, 0};
-    Mat3 turned = {{0, 0, -1, 0, 1, 0, 1, 0, 0}};  // x goes to -z
-    ASSERT_EQ(AppendRestingDebris(DEBRIS_KIND_CASING, &at, &turned), 1);
-    ASSERT_EQ(casingVertexList.vertexCount, 3);
-    const float* v = casingVertexList.vertices + 8;  // corner 1: (1, 0, 0)
-    EXPECT_EQ(v[0], 10.0f);
-    EXPECT_EQ(v[1], 2.0f);
-    EXPECT_EQ(v[2], -1.0f);
-    EXPECT_EQ(v[3], 1.0f);  // texture coordinate copied
-    EXPECT_EQ(v[6], 1.0f);  // normal turned (+y stays +y)
-    EXPECT_EQ(chipVertexList.vertexCount, 0);
-    EXPECT_EQ(AppendRestingDebris(7, &at, &turned), 0);  // no such kind
-    EXPECT_EQ(AppendRestingDebris(DEBRIS_KIND_CHIP, &at, &turned), 0);  // no chip model loaded
-}
-
-TEST_F(RestingDebris, AFullListRefusesWholeModels)
-{
-    Vec3 at = {0, 0, 0};
-    Mat3 identity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    struct Case {
-        int count, triangles, accepted;
-    } cases[] = {
-        {65023, 171, 1},  // the last piece that the usual bound lets in still fits
-        {65024, 1, 0},    // the usual bound
-        {65000, 200, 0},  // would write past the list's end
-        {64936, 200, 1},  // exactly fills it
-    };
-    for (auto c : cases) {
-        MakeCasingModel(c.triangles);
-        casingVertexList.vertexCount = c.count;
-        EXPECT_EQ(AppendRestingDebris(DEBRIS_KIND_CASING, &at, &identity), c.accepted) << c.count;
-        EXPECT_LE(casingVertexList.vertexCount, MAX_CASING_VERTICES);
-    }
-}
-
 class RestingDebrisUpload : public GLTestBase {
 protected:
     int saved = 1;
@@ -187,22 +150,27 @@ protected:
 
 TEST_F(RestingDebrisUpload, OnlyAGrownListIsSentAgain)
 {
-    Vec3 at = {5, 0, 0};
-    Mat3 identity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    AppendRestingDebris(DEBRIS_KIND_CASING, &at, &identity);
-    DrawRestingDebris(DRAW_PASS_DEPTH);
+    ResetDebris();
+    // What the debris update bakes when a piece comes to rest: one triangle
+    // whose corner c lies at x + c.
+    auto settle = [](float x) {
+        for (int c = 0; c < 3; c++)
+            settledCasingVertices.vertices[settledCasingVertices.vertexCount++][0] = x + (float)c;
+    };
+    settle(5.0f);
+    DrawDynamicLists(DRAW_PASS_DEPTH);
     ASSERT_NE(casingVertexList.buffer, 0u);
     EXPECT_EQ(casingVertexList.uploadedCount, 3);
     EXPECT_EQ(GpuCasings(3)[8], 6.0f);
 
     // Nothing came to rest: nothing is sent (the GPU keeps the old value).
-    casingVertexList.vertices[8] = 99.0f;
-    DrawRestingDebris(DRAW_PASS_DEPTH);
+    settledCasingVertices.vertices[1][0] = 99.0f;
+    DrawDynamicLists(DRAW_PASS_DEPTH);
     EXPECT_EQ(GpuCasings(3)[8], 6.0f);
 
     // A new piece: the whole prefix goes again.
-    AppendRestingDebris(DEBRIS_KIND_CASING, &at, &identity);
-    DrawRestingDebris(DRAW_PASS_DEPTH);
+    settle(5.0f);
+    DrawDynamicLists(DRAW_PASS_DEPTH);
     std::vector<float> gpu = GpuCasings(6);
     EXPECT_EQ(gpu[8], 99.0f);
     EXPECT_EQ(gpu[3 * 8 + 8], 6.0f);
@@ -210,19 +178,20 @@ TEST_F(RestingDebrisUpload, OnlyAGrownListIsSentAgain)
     // With the option off pieces still pile up but nothing is sent; turned
     // on again, all of them arrive at once.
     spriteModels = 0;
-    AppendRestingDebris(DEBRIS_KIND_CASING, &at, &identity);
-    DrawRestingDebris(DRAW_PASS_DEPTH);
+    settle(5.0f);
+    DrawDynamicLists(DRAW_PASS_DEPTH);
     EXPECT_EQ(casingVertexList.uploadedCount, 6);
     spriteModels = 1;
-    DrawRestingDebris(DRAW_PASS_DEPTH);
+    DrawDynamicLists(DRAW_PASS_DEPTH);
     EXPECT_EQ(casingVertexList.uploadedCount, 9);
     EXPECT_EQ(GpuCasings(9)[6 * 8 + 8], 6.0f);
 
     // A game reset empties both lists: the next draw sends nothing.
     ClearRestingDebris();
-    DrawRestingDebris(DRAW_PASS_DEPTH);
+    DrawDynamicLists(DRAW_PASS_DEPTH);
     EXPECT_EQ(casingVertexList.uploadedCount, 0);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    ResetDebris();
 }
 
 }  // namespace

@@ -274,36 +274,8 @@ TEST_F(ProceduralTextures, GlyphAtlasCells)
 }
 
 // ---------------------------------------------------------------------------
-// Diamond tiles and the random strip
+// The random strip
 // ---------------------------------------------------------------------------
-
-TEST_F(ProceduralTextures, DiamondTilesRepeatEvery64WithGreyInsideAndBrownOutside)
-{
-    FillDiamondTiles();
-    for (int y = 0; y < 128; y += 3)
-        for (int x = 0; x < 128; x += 3) {
-            const Rgba t = ScratchAt(x, y);
-            ASSERT_EQ(t.a, 32);
-            const bool inside = std::abs(y % 64 - 32) + std::abs(x % 64 - 32) < 32;
-            if (inside) {
-                ASSERT_EQ(t.r, t.g);
-                ASSERT_EQ(t.g, t.b);
-                ASSERT_GE(t.r, 80);
-                ASSERT_LE(t.r, 144);
-            } else {
-                ASSERT_GE(t.r, 56);
-                ASSERT_LE(t.r, 72);
-                ASSERT_GE(t.g, 52);
-                ASSERT_LE(t.g, 60);
-                ASSERT_GE(t.b, 40);
-                ASSERT_LE(t.b, 56);
-            }
-        }
-    // The boundary: |dy| + |dx| = 32 is outside.
-    const Rgba edge = ScratchAt(0, 32), inner = ScratchAt(1, 32);
-    EXPECT_FALSE(edge.r == edge.g && edge.g == edge.b && edge.r >= 80);
-    EXPECT_TRUE(inner.r == inner.g && inner.g == inner.b);
-}
 
 TEST_F(ProceduralTextures, NoiseStripStoresRandomVectorsOfAtMostUnitLength)
 {

@@ -27,52 +27,6 @@ int32_t restingDebrisTextures[DEBRIS_LIST_COUNT] = {-1, -1};
 
 static constexpr int DEBRIS_STRIDE = DEBRIS_FLOATS_PER_VERTEX * (int)sizeof(float);
 
-DebrisVertexList* DebrisListOfKind(int kind)
-{
-    if (kind == DEBRIS_KIND_CASING)
-        return &casingVertexList;
-    if (kind == DEBRIS_KIND_CHIP)
-        return &chipVertexList;
-    return nullptr;
-}
-
-int AppendRestingDebris(int kind, const Vec3* position, const Mat3* rotation)
-{
-    DebrisVertexList* list = DebrisListOfKind(kind);
-    if (list == nullptr)
-        return 0;
-    int model = restingDebrisModels[kind];
-    if (model < 0 || model >= MAX_MODELS || modelSlots[model].vertices == nullptr)
-        return 0;
-    const ModelSlot* m = &modelSlots[model];
-    int corners = 3 * m->triangleCount;
-    // The usual bound lets a model of up to 171 triangles in after the last
-    // check; the second keeps a larger model from writing past the list.
-    if (list->vertexCount > list->capacity - DEBRIS_MODEL_ROOM || list->vertexCount + corners > list->capacity)
-        return 0;
-    int floats = m->floatsPerVertex > 0 ? m->floatsPerVertex : MODEL_FLOATS_PER_VERTEX;
-    for (int c = 0; c < corners; c++)
-    {
-        const float* in = m->vertices + c * floats;
-        float* out = list->vertices + (size_t)list->vertexCount * DEBRIS_FLOATS_PER_VERTEX;
-        Vec3 p = {in[0], in[1], in[2]};
-        Vec3 n = {in[5], in[6], in[7]};
-        Vec3 wp, wn;
-        ZDMultiplyVec3Mat3(&wp, &p, rotation);
-        ZDMultiplyVec3Mat3(&wn, &n, rotation);
-        out[0] = wp.x + position->x;
-        out[1] = wp.y + position->y;
-        out[2] = wp.z + position->z;
-        out[3] = in[3];
-        out[4] = in[4];
-        out[5] = wn.x;
-        out[6] = wn.y;
-        out[7] = wn.z;
-        list->vertexCount++;
-    }
-    return 1;
-}
-
 static void EnsureBuffer(DebrisVertexList* list)
 {
     if (list->buffer != 0)
@@ -170,14 +124,17 @@ void DrawMovingDebris(int pass)
         if (model < 0 || model >= MAX_MODELS)
             continue;
         if (pass == DRAW_PASS_COLOR)
-            DrawPlacedModel(model, &piece->position, &piece->rotation, DebrisPieceTexture(piece->kind), NO_OFFSET);
+        {
+            const int texturePair[2] = {DebrisPieceTexture(piece->kind), DebrisPieceTexture(piece->kind)};
+            DrawModelSlot(model, &piece->position, &piece->rotation, DRAW_PASS_COLOR, texturePair, NO_OFFSET);
+        }
         else
             DrawPieceDepth(model, piece);
     }
     ZDSetModelTransform(nullptr, nullptr);
 }
 
-void DrawRestingDebris(int pass)
+void DrawDynamicLists(int pass)
 {
     TakeOverSettledDebris();
     if (spriteModels == 0)
@@ -235,11 +192,6 @@ void DrawRestingDebris(int pass)
         glDisableVertexAttribArray(0);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-}
-
-void DrawDynamicLists(int pass)
-{
-    DrawRestingDebris(pass);
 }
 
 void ClearRestingDebris()

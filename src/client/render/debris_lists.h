@@ -1,6 +1,6 @@
-// Resting debris: shell casings and chips that came to rest are baked into
-// two world-space triangle lists, so that any number of them costs two draw
-// calls. Each list has a GL buffer of its full capacity; a list is uploaded
+// Resting debris: shell casings and chips that came to rest, baked by the
+// debris update into two world-space triangle lists, so that any number of
+// them costs two draw calls. Each list has a GL buffer of its full capacity; a list is uploaded
 // lazily, the whole filled prefix at once, the first time it is drawn after
 // it grew (or after a reset). The "spritemodels" option turns the drawing
 // (and the uploads) off while the lists keep filling.
@@ -13,7 +13,6 @@
 constexpr int MAX_CASING_VERTICES = 65536;
 constexpr int MAX_CHIP_VERTICES = 32768;
 constexpr int DEBRIS_FLOATS_PER_VERTEX = 8;   // position, u v, normal (world space)
-constexpr int DEBRIS_MODEL_ROOM = 513;        // a model of up to 171 triangles fits after the last check
 constexpr int DEBRIS_KIND_CASING = 0;
 constexpr int DEBRIS_KIND_CHIP = 1;
 constexpr int DEBRIS_LIST_COUNT = 2;
@@ -33,17 +32,8 @@ extern DebrisVertexList chipVertexList;
 extern int32_t restingDebrisModels[DEBRIS_LIST_COUNT];   // model slot of a casing and of a chip (-1 none)
 extern int32_t restingDebrisTextures[DEBRIS_LIST_COUNT]; // texture slot of a casing and of a chip (-1 placeholder)
 
-// The list of a debris kind (null for another kind).
-DebrisVertexList* DebrisListOfKind(int kind);
-
-// Bakes the kind's model at position and rotation into its list; 0 when the
-// list is full (the piece is dropped) or the model is not loaded.
-int AppendRestingDebris(int kind, const Vec3* position, const Mat3* rotation);
-
 // Draws both lists in the colour pass (object program bound, model matrix
 // the identity) or the depth pass (depth program bound).
-void DrawRestingDebris(int pass);
-// The frame's name for it.
 void DrawDynamicLists(int pass);
 
 // The model and texture slot a piece of this kind is drawn with: the
@@ -57,7 +47,7 @@ int DebrisPieceTexture(int kind);
 // program bound (positions only). The model matrix is the identity after.
 void DrawMovingDebris(int pass);
 // Takes over what the debris update baked into its settled lists since the
-// last call (the whole prefix, when it changed); DrawRestingDebris calls it.
+// last call (the whole prefix, when it changed); DrawDynamicLists calls it.
 void TakeOverSettledDebris();
 
 // Both counters of both lists to 0 (the game reset).

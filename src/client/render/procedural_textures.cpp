@@ -5,7 +5,7 @@
 // [SECTION] City texture placeholders
 // [SECTION] Named small textures
 // [SECTION] Glyph atlas
-// [SECTION] Diamond tiles, flat marker, random strip
+// [SECTION] Flat marker, random strip
 // [SECTION] Start-up order
 #include "render/procedural_textures.h"
 
@@ -519,40 +519,8 @@ void GenerateGlyphAtlasTexture(int slot)
 }
 
 // ===========================================================================
-// [SECTION] Diamond tiles, flat marker, random strip
+// [SECTION] Flat marker, random strip
 // ===========================================================================
-
-void FillDiamondTiles()
-{
-    const int size = PROCEDURAL_TEXTURE_SIZE;
-    BeginScratch(size, size, PLACEHOLDER_TEXEL);
-    for (int y = 0; y < size; y++)
-        for (int x = 0; x < size; x++) {
-            const float fx = (float)x, fy = (float)y;
-            float a = std::fabs(ZDValueNoise2D(fx / 8.0f, fy / 8.0f, 15)) * 0.5f;
-            a += std::fabs(ZDValueNoise2D(fx / 4.0f, fy / 4.0f, 31));
-            a += 0.25f * std::fabs(ZDValueNoise2D(fx / 16.0f, fy / 16.0f, 7));
-            a += 0.125f * std::fabs(ZDValueNoise2D(fx / 32.0f, fy / 32.0f, 3));
-            float v = 32.0f * std::sin(2.0f * (float)M_PI * (1.0f / 64.0f) / a);
-            if (!std::isfinite(v))
-                v = 0.0f;  // all four samples 0: no ripple rather than an undefined conversion
-            const int inDiamond = std::abs((y % 64) - 32) + std::abs((x % 64) - 32) < 32;
-            if (inDiamond)
-                Put(x, y, Texel(Trunc(112.0f + v), Trunc(112.0f + v), Trunc(112.0f + v), 32));
-            else
-                Put(x, y, Texel(Trunc(64.0f + v / 4.0f), Trunc(56.0f + v / 8.0f), Trunc(48.0f + v / 4.0f), 32));
-        }
-}
-
-void GenerateTileNoiseTexture(int cityTexture)
-{
-    VL_ASSERT_INDEX(cityTexture, CITY_TEXTURE_SLOT_COUNT);
-    FillDiamondTiles();
-    const int slot = cityTextureSlots[cityTexture][CITY_TEXTURE_COLOUR];
-    FinishTexture(slot, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, 1);
-    if (HasGL(slot))
-        SetTextureAnisotropy(GL_TEXTURE_2D);
-}
 
 void FillFlatTexture()
 {

@@ -2,7 +2,7 @@
 // markings (two 11-layer texture arrays), placeholders for the city textures
 // until their pictures are read, small named textures (traffic-light lamps,
 // the effects mask, a colour palette, panels, a disc), the glyph atlas of the
-// text-mode screen, a strip of random vectors, diamond tiles and the flat
+// text-mode screen, a strip of random vectors and the flat
 // marker texture.
 //
 // Each generator fills the shared pixel scratch (draw/texture.h) and then
@@ -86,8 +86,6 @@ void FillGlyphAtlas();
 // 1 where the 16 x 16 sprite (a disc with a mouth toward increasing columns)
 // covers row i, column j.
 int GlyphSpriteMask(int row, int column);
-// The diamond tiles (128 x 128).
-void FillDiamondTiles();
 // The flat marker texture: placeholder, texel 0 (96, 32, 40, 32), texel 1
 // (230, 159, 77, 32) (128 x 128).
 void FillFlatTexture();
@@ -106,8 +104,6 @@ void GenerateNoiseTexture(int cityTexture, int mipmaps, int wrapS, int wrapT, in
 void GenerateMaterialTexture(int slot, int mipmaps, int wrapS, int wrapT, int magFilter, int minFilter);
 // The glyph atlas; its texels stay in the slot after the upload.
 void GenerateGlyphAtlasTexture(int slot);
-// Diamond tiles into a city texture's colour slot, always with mipmaps.
-void GenerateTileNoiseTexture(int cityTexture);
 // The flat marker texture.
 void GenerateFlatTexture(int slot, int mipmaps, int wrapS, int wrapT, int magFilter, int minFilter);
 // The random-vector strip, repeat and nearest.

@@ -99,7 +99,7 @@ static void DepthPrePass()
     ZDSetModelTransform(nullptr, nullptr);
     glUniformMatrix4fv(mvp, 1, GL_FALSE, viewMatrices.mvp.m);
     glUniformMatrix4fv(modelView, 1, GL_FALSE, viewMatrices.modelView.m);
-    DrawRestingDebris(DRAW_PASS_DEPTH);
+    DrawDynamicLists(DRAW_PASS_DEPTH);
     glUseProgram(0);
 }
 

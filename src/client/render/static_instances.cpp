@@ -241,9 +241,12 @@ void DrawStaticInstances(int pass)
     }
 }
 
-void DrawPlacedModel(int model, const Vec3* position, const Mat3* orientation, int textureSlot,
-                     const float texcoordOffset[4])
+void DrawModelSlot(int model, const Vec3* position, const Mat3* orientation, int mode, const int texturePair[2],
+                   const float texcoordOffset[4])
 {
+    if (mode != DRAW_PASS_COLOR)
+        return;
+    const int textureSlot = texturePair[0];
     uint32_t buffer = ModelArrayBuffer(model);
     if (buffer == 0)
         return;
@@ -268,12 +271,4 @@ void DrawPlacedModel(int model, const Vec3* position, const Mat3* orientation, i
     glDisableVertexAttribArray(2);
     ZDSetModelTransform(nullptr, nullptr);
     glActiveTexture(GL_TEXTURE0);
-}
-
-void DrawModelSlot(int model, const Vec3* position, const Mat3* orientation, int mode, const int texturePair[2],
-                   const float texcoordOffset[4])
-{
-    if (mode != DRAW_PASS_COLOR)
-        return;
-    DrawPlacedModel(model, position, orientation, texturePair[0], texcoordOffset);
 }

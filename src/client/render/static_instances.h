@@ -57,12 +57,9 @@ void SortStaticInstances();
 // caller has bound the object program; depth pass: the landscape-mask
 // program with its land mask off. Does nothing while debugObjectPass is set.
 void DrawStaticInstances(int pass);
-// Draws one model in the colour pass with the object program bound
-// (moving debris); the cube map stays bound on unit 2.
-void DrawPlacedModel(int model, const Vec3* position, const Mat3* orientation, int textureSlot,
-                     const float texcoordOffset[4]);
-// The frame's form of DrawPlacedModel: mode and the texture pair as the
-// frame passes them (the first texture of the pair is drawn; mode 0 only).
+// Draws one model at a place with the object program bound (moving
+// debris): in the colour pass (mode 0) with the first texture of the pair;
+// the cube map stays bound on unit 2. Any other mode draws nothing.
 void DrawModelSlot(int model, const Vec3* position, const Mat3* orientation, int mode, const int texturePair[2],
                    const float texcoordOffset[4]);
 

@@ -424,7 +424,7 @@ static void DrawObjectsAndTrack()
         DrawMovingDebris(DRAW_PASS_COLOR);
         ResetModelTransform();
         glUniformMatrix4fv(ShaderUniform(PROGRAM_OBJECT, UNIFORM_OBJECT_MVP), 1, GL_FALSE, viewMatrices.mvp.m);
-        DrawRestingDebris(DRAW_PASS_COLOR);
+        DrawDynamicLists(DRAW_PASS_COLOR);
         glUseProgram(0);
     }
     DrawTrackPieces(DRAW_PASS_COLOR);
