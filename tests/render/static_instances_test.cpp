@@ -251,4 +251,45 @@ TEST_F(InstancesDrawn, DebugObjectPassLeavesTheInstancePassEmpty)
     debugObjectPass = 0;
 }
 
+// One model drawn at its place with the first texture of its pair (the
+// flying debris): a white first texture shows, a black one does not, and any
+// mode but the colour pass draws nothing. The model matrix is back at the
+// identity afterwards.
+TEST_F(InstancesDrawn, AModelSlotIsDrawnAtItsPlaceWithTheFirstTextureOfItsPair)
+{
+    constexpr int WHITE_SLOT = 2032, BLACK_SLOT = 2033;
+    Texture(WHITE_SLOT, 1, {0x00FFFFFFu});
+    Texture(BLACK_SLOT, 1, {0x00000000u});
+    QuadModel(0.5f);
+    const Vec3 at = {0.5f, -0.25f, 0};
+    const Mat3 identity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const float noOffset[4] = {0, 0, 0, 0};
+    // The brightness inside the quad, and whether anything was drawn where
+    // the quad is not (it spans x -0.5 .. 1.5 and y -1.25 .. 0.75 of the
+    // -1 .. 1 view).
+    auto draw = [&](int mode, int first, int second, bool* outside) {
+        const int pair[2] = {first, second};
+        ClearTestFramebuffer(0, 0, 0, 0);
+        glUseProgram(shaderPrograms[PROGRAM_OBJECT].program);
+        DrawModelSlot(QUAD_MODEL, &at, &identity, mode, pair, noOffset);
+        glUseProgram(0);
+        EXPECT_EQ(viewMatrices.model.m[12], 0.0f);
+        EXPECT_EQ(viewMatrices.model.m[13], 0.0f);
+        const TestPixel inside = ReadTestPixel(GL_SIZE * 3 / 4, GL_SIZE / 4);
+        const TestPixel left = ReadTestPixel(GL_SIZE / 10, GL_SIZE / 2);
+        const TestPixel top = ReadTestPixel(GL_SIZE / 2, GL_SIZE / 20);
+        *outside = left.r + left.g + left.b + top.r + top.g + top.b > 0;
+        return inside.r + inside.g + inside.b;
+    };
+    bool outside = false;
+    const int white = draw(DRAW_PASS_COLOR, WHITE_SLOT, BLACK_SLOT, &outside);
+    EXPECT_FALSE(outside);
+    const int black = draw(DRAW_PASS_COLOR, BLACK_SLOT, WHITE_SLOT, &outside);
+    EXPECT_FALSE(outside);
+    EXPECT_GT(white, black + 100);
+    EXPECT_EQ(draw(DRAW_PASS_DEPTH, WHITE_SLOT, WHITE_SLOT, &outside), 0);
+    EXPECT_FALSE(outside);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
 }  // namespace
