@@ -32,11 +32,20 @@ protected:
     {
         RulesTest::SetUp();
         vl_SetupItemTypes();
+        savedCalls = rosterCalls;
         rosterCalls = RosterCalls{ServerAccountCount, ServerAccountName, ServerAccountMoney,
                                   [](int account, int32_t amount) {
                                       SetServerAccountMoney(account, ServerAccountMoney(account) + amount);
                                   }};
     }
+
+    void TearDown() override
+    {
+        rosterCalls = savedCalls;
+        RulesTest::TearDown();
+    }
+
+    RosterCalls savedCalls{};
 
     static int Account(const char* name, int32_t money)
     {
