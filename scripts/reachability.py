@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Compares the functions that the program's link dropped with the reviewed
-list of functions meant to be absent from it (see scripts/check-reachability).
+"""Compares the functions that the folder archives define and the program
+does not hold with the reviewed list of functions meant to be absent from it
+(see scripts/check-reachability).
 
-    reachability.py <link log> <program> <list> [--list]
+    reachability.py <build folder> <program> <list> [--list]
 """
+import glob
+import os
 import re
 import subprocess
 import sys
 
-DROPPED = re.compile(r"removing unused section '\.text\.([^']+)' in file '[^']*(libvl_[a-z]+)\.a\(([^)]*)\)'")
 # Third-party code compiled into a folder's archive.
 FOREIGN_OBJECTS = {"stb_impl.cpp.o"}
 FOREIGN_PREFIXES = ("std::", "__gnu_cxx::", "__cxxabiv1::")
@@ -54,24 +56,39 @@ def function_name(demangled):
     return name.replace("\x01", ANON)
 
 
-def main():
-    log, program, listfile = sys.argv[1:4]
-    list_only = "--list" in sys.argv[4:]
-    sections, objects = [], []
-    for line in open(log, errors="replace"):
-        m = DROPPED.search(line)
-        if not m or m.group(3) in FOREIGN_OBJECTS:
+def text_symbols(nm_output, with_objects):
+    """(mangled name, object) of each function nm lists."""
+    out, obj = [], ""
+    for line in nm_output.splitlines():
+        if with_objects and line.endswith(":") and " " not in line:
+            obj = line[:-1]
             continue
-        sections.append(m.group(1))
-        objects.append(m.group(2)[len("libvl_"):] + "/" + m.group(3).removesuffix(".cpp.o"))
+        fields = line.split()
+        if len(fields) == 3 and fields[1] in "TtWw":
+            out.append((fields[2], obj))
+    return out
+
+
+def main():
+    build, program, listfile = sys.argv[1:4]
+    list_only = "--list" in sys.argv[4:]
+    # Every function the folder archives define, member by member: an
+    # archive member that the link never loads does not show among the
+    # sections the linker drops, but its functions are as absent.
+    defined = []
+    for archive in sorted(glob.glob(os.path.join(build, "src", "client", "*", "libvl_*.a"))):
+        folder = os.path.basename(archive)[len("libvl_"):-len(".a")]
+        nm = subprocess.run(["nm", "--defined-only", archive], capture_output=True, text=True, check=True).stdout
+        for name, obj in text_symbols(nm, True):
+            if obj not in FOREIGN_OBJECTS:
+                defined.append((name, folder + "/" + obj.removesuffix(".cpp.o")))
     dropped = {}
-    for name, obj in zip((function_name(d) for d in demangle(sections)), objects):
+    for name, (_, obj) in zip((function_name(d) for d in demangle([m for m, _ in defined])), defined):
         if name and not name.startswith(FOREIGN_PREFIXES):
             dropped.setdefault(name, set()).add(obj)
 
     nm = subprocess.run(["nm", "--defined-only", program], capture_output=True, text=True, check=True).stdout
-    mangled = [l.split()[2] for l in nm.splitlines() if len(l.split()) == 3 and l.split()[1] in "TtWw"]
-    held = {function_name(d) for d in demangle(mangled)}
+    held = {function_name(d) for d in demangle([m for m, _ in text_symbols(nm, False)])}
     unreached = {n: o for n, o in dropped.items() if n not in held}
 
     if list_only:
