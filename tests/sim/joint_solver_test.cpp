@@ -5,6 +5,7 @@
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
 #include "foundation/vec3_ops.h"
+#include "one_row.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -88,7 +89,7 @@ TEST_F(SolverTest, WorldContactOnlyPushes)
     Vec3 up{0, 1, 0};
     AddWorldContact(b, &arm, &up, 0.5f, 0.6f, 0.125f, 1.0f);
     ClearAccumulators(b);
-    SolveWorldContact(0);
+    SolveOneRow(0);
     ExpectVec3Near(rigidBodies[b].velocityChange, 0, 0, 0, 0);
     EXPECT_EQ(rigidBodies[b].scrape, 0.0f);
 }
@@ -103,7 +104,7 @@ TEST_F(SolverTest, WorldContactCapsTheSlideAndScrapes)
     AddWorldContact(b, &arm, &up, 0.8f, 0.6f, 0.125f, 1.0f);
     ClearAccumulators(b);
     rigidBodies[b].scrape = 0;
-    SolveWorldContact(0);
+    SolveOneRow(0);
     const float cap = 0.0068055559f;
     ExpectVec3Near(rigidBodies[b].velocityChange, cap, 0.1f, 0, 1e-7f);
     // (1 - 0.06) x 0.1 x 480 past the friction, plus (0.06 - cap) x 0.1 x 480
@@ -119,7 +120,7 @@ TEST_F(SolverTest, WorldContactWithinTheCapKeepsItsTangent)
     Vec3 up{0, 1, 0};
     AddWorldContact(b, &arm, &up, 0.8f, 0.6f, 0.125f, 1.0f);
     ClearAccumulators(b);
-    SolveWorldContact(0);
+    SolveOneRow(0);
     ExpectVec3Near(rigidBodies[b].velocityChange, 0.004f, 0.1f, 0, 1e-7f);
     EXPECT_EQ(rigidBodies[b].scrape, 0.0f);
 }
@@ -133,7 +134,7 @@ TEST_F(SolverTest, BodyContactSharesByMass)
     AddBodyContact(a, b, &arm, &arm, &up, 1.0f, 0.5f, 0.25f, 0.5f);
     ClearAccumulators(a);
     ClearAccumulators(b);
-    SolveBodyContact(0);
+    SolveOneRow(0);
     ExpectVec3Near(rigidBodies[a].velocityChange, 0, 0.75f * 0.25f, 0);
     ExpectVec3Near(rigidBodies[b].velocityChange, 0, -0.25f * 0.25f, 0);
 }
@@ -179,7 +180,7 @@ TEST_F(SolverTest, PointJointCorrectionIsClampedToAThirtieth)
     BuildPointJointRow(j);
     ClearAccumulators(a);
     ClearAccumulators(b);
-    SolvePointJoint(j);
+    SolveOneRow(j);
     EXPECT_NEAR(rigidBodies[a].velocityChange.x, -0.75f * 0.033333335f, 1e-7f);
     EXPECT_NEAR(rigidBodies[b].velocityChange.x, 0.25f * 0.033333335f, 1e-7f);
 }
@@ -194,7 +195,7 @@ TEST_F(SolverTest, PinHoldsTheAnchorAtItsWorldPoint)
     ExpectVec3Near(jointRows[j].armA, 0, 1, 0, 0);
     ExpectVec3Near(jointRows[j].direction, 0, 0.5f * 0.0625f, 0, 0);
     ClearAccumulators(b);
-    SolvePin(j);
+    SolveOneRow(j);
     ExpectVec3Near(rigidBodies[b].velocityChange, 0, -0.03125f, 0, 0);
 }
 
@@ -283,7 +284,7 @@ TEST_F(SolverTest, PinAtATurnedArmOfASpinningBody)
     ExpectVec3Near(jointRows[j].armA, -1, 0, 0);
     ExpectVec3Near(jointRows[j].direction, 0, 0.5f * 0.0625f, 0);
     ClearAccumulators(b);
-    SolvePin(j);
+    SolveOneRow(j);
     // r x w = (-1, 0, 0) x (0, 0, 2) = (0, 2, 0); q = (0, 0.03125, 0) +
     // 0.125 x (0, 2, 0) = (0, 0.28125, 0); q x r = (0, 0, 0.28125).
     ExpectVec3Near(rigidBodies[b].velocityChange, 0, -0.28125f, 0);
@@ -302,7 +303,7 @@ TEST_F(SolverTest, WorldContactBelowASpinningBody)
     // friction and the slide cap.
     AddWorldContact(b, &arm, &up, 0.8f, 0.6f, 0.125f, 1.0f);
     ClearAccumulators(b);
-    SolveWorldContact(0);
+    SolveOneRow(0);
     ExpectVec3Near(rigidBodies[b].velocityChange, 0.002f, 1.1f, 0, 1e-6f);
     // q x r = (0.002, 1.1, 0) x (0, -1, 0) = (0, 0, -0.002).
     ExpectVec3Near(rigidBodies[b].angularMomentumChange, 0, 0, -0.002f, 1e-7f);
@@ -324,7 +325,7 @@ TEST_F(SolverTest, BodyContactBetweenSpinningBodies)
     AddBodyContact(a, b, &armA, &armB, &up, 1.0f, 0.5f, 0.5f, 0.25f);
     ClearAccumulators(a);
     ClearAccumulators(b);
-    SolveBodyContact(0);
+    SolveOneRow(0);
     ExpectVec3Near(rigidBodies[a].velocityChange, 0.75f * 0.25f, 0.75f * 0.5f, 0);
     ExpectVec3Near(rigidBodies[b].velocityChange, -0.25f * 0.25f, -0.25f * 0.5f, 0);
     // q x armA = (0, 0, 0.25), q x armB = (0, 0, -0.25).
@@ -350,7 +351,7 @@ TEST_F(SolverTest, PointJointBetweenSpinningBodiesWithATurnedAnchor)
     ExpectVec3Near(jointRows[j].direction, 0, 0, 0);
     ClearAccumulators(a);
     ClearAccumulators(b);
-    SolvePointJoint(j);
+    SolveOneRow(j);
     // armA x wA = (0.08, 0, 0), armB x wB = (-0.04, 0, 0): relative (a - b)
     // (0.12, 0, 0); q = 0.1875 x 0.12 = 0.0225 along x, below a thirtieth.
     const float q = 0.0225f;
