@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "sim/joint.h"
 #include "sim/joint_solver.h"
@@ -123,6 +124,55 @@ TEST_F(SolverTest, WorldContactWithinTheCapKeepsItsTangent)
     SolveOneRow(0);
     ExpectVec3Near(rigidBodies[b].velocityChange, 0.004f, 0.1f, 0, 1e-7f);
     EXPECT_EQ(rigidBodies[b].scrape, 0.0f);
+}
+
+// The passes take world contact rows in batches: a batch of one gives the
+// row's own changes and scrape, bit for bit, on every branch of the row.
+TEST_F(SolverTest, AWorldContactInABatchOfOneGivesTheRowsChanges)
+{
+    struct Case
+    {
+        const char* what;
+        Vec3 velocity;
+        Vec3 angularVelocity;
+        Vec3 arm;
+        float depth;
+        bool pushes;
+        bool scrapes;
+    };
+    // The normal is (0.1, 1, -0.2) made unit; "within the cap" moves into the
+    // surface at 0.3 with 0.0034 along it.
+    const Case cases[] = {
+        {"pulls: nothing", {0.3f, 1, -0.2f}, {0, 0, 0}, {0, 0, 0}, 0.5f, false, false},
+        {"past the friction and the cap", {-1, 0.05f, 0.35f}, {0.01f, -0.02f, 0.003f}, {0.2f, -0.7f, 0.1f}, 0.8f, true,
+         true},
+        {"within the cap", {-0.02628f, -0.29277f, 0.06005f}, {0, 0, 0}, {-0.1f, -1, 0.3f}, 0.8f, true, false},
+        {"spinning", {0.02f, -1, -0.01f}, {0.003f, 0.001f, 0.002f}, {0.25f, -1, -0.4f}, 0.6f, true, true},
+    };
+    for (const Case& c : cases) {
+        ResetSimTables();
+        const int b = Body(BODY_ITEM, 3.5f);
+        rigidBodies[b].velocity = c.velocity;
+        rigidBodies[b].angularVelocity = c.angularVelocity;
+        const Vec3 normal = VecNormalized(Vec3{0.1f, 1, -0.2f});
+        AddWorldContact(b, &c.arm, &normal, c.depth, 0.6f, 0.125f, 1.0f);
+        const int j = 0;
+        ASSERT_TRUE(joints[j].inUse && joints[j].kind == JOINT_WORLD_CONTACT);
+        ClearAccumulators(b);
+        rigidBodies[b].scrape = 1.5f;
+        SolveOneRow(j);
+        const Vec3 velocityChange = rigidBodies[b].velocityChange;
+        const Vec3 momentumChange = rigidBodies[b].angularMomentumChange;
+        const float scrape = rigidBodies[b].scrape;
+        ClearAccumulators(b);
+        rigidBodies[b].scrape = 1.5f;
+        SolveContactBatchOfOne(j);
+        EXPECT_EQ(std::memcmp(&rigidBodies[b].velocityChange, &velocityChange, sizeof(Vec3)), 0) << c.what;
+        EXPECT_EQ(std::memcmp(&rigidBodies[b].angularMomentumChange, &momentumChange, sizeof(Vec3)), 0) << c.what;
+        EXPECT_EQ(rigidBodies[b].scrape, scrape) << c.what;
+        EXPECT_EQ(VecLength(velocityChange) > 0.0f, c.pushes) << c.what;
+        EXPECT_EQ(scrape > 1.5f, c.scrapes) << c.what;
+    }
 }
 
 TEST_F(SolverTest, BodyContactSharesByMass)

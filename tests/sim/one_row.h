@@ -6,6 +6,7 @@
 #pragma once
 
 #include "sim/bone_row_batch.h"
+#include "sim/contact_row_batch.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
 #include "sim/solver_rows.h"
@@ -81,4 +82,22 @@ inline void SolveBoneBatchOfOne(int j)
         rigidBodies[b].velocityChange = motion[b].velocityChange;
         rigidBodies[b].angularMomentumChange = motion[b].angularMomentumChange;
     }
+}
+
+// A batch of one world contact row, the way the solver's passes take such a
+// row, on the body record (its scrape included).
+inline void SolveContactBatchOfOne(int j)
+{
+    static SolverMotion motion[MAX_RIGID_BODIES];
+    static float scrape[MAX_RIGID_BODIES];
+    const int b = jointRows[j].indexA;
+    motion[b] = MotionOfRecord(rigidBodies[b]);
+    scrape[b] = rigidBodies[b].scrape;
+    ContactRowBatch batch;
+    const int32_t rows[1] = {j};
+    PackContactRowBatch(&batch, rows, 1);
+    SolveContactRowBatch(batch, motion, scrape);
+    rigidBodies[b].velocityChange = motion[b].velocityChange;
+    rigidBodies[b].angularMomentumChange = motion[b].angularMomentumChange;
+    rigidBodies[b].scrape = scrape[b];
 }
