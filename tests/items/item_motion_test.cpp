@@ -2,6 +2,8 @@
 #include "items/carrying.h"
 #include "items_fixture.h"
 #include "sim/game_events.h"
+#include "records/trace.h"
+#include "sim/joint.h"
 #include "sim/rigid_body.h"
 #include "world/block_map.h"
 
@@ -123,4 +125,56 @@ TEST_F(ItemMotionTest, ARayThroughAWallPullsTheItemBack)
     SyncItemBodies();
     EXPECT_NEAR(items[key].position.x, 4 + 8 * 0.5f * 0.975f, 1e-5f);
     EXPECT_NEAR(rigidBodies[items[key].bodyIndex].position.x, 7.9f, 1e-5f);
+}
+
+TEST_F(ItemMotionTest, TheSoccerBallTouchesTheNearestBlockMapAndKeepsItInTheTraceHit)
+{
+    ASSERT_EQ(InitBlockWorldMemory(), 1);
+    // Two maps with a cube each under the ball: map 0's top at y 4, map 1's
+    // (its origin raised by 0.05 and moved off the grid) at y 4.05.
+    const Vec3 origin0 = {0, 0, 0};
+    const Vec3 origin1 = {0.5f, 0.05f, -0.75f};
+    InitBlockMap(0, &origin0, 1, 1, 1, 4.0f);
+    InitBlockMap(1, &origin1, 1, 1, 1, 4.0f);
+    StoreCell(0, 2, 0, 0, CELL_KIND_CUBE | 0xFFFu);
+    StoreCell(1, 2, 0, 0, CELL_KIND_CUBE | 0xFFFu);
+    traceHit.fixtureShape = 7;
+    traceHit.blockMap = -1;
+
+    const int ball = MakeItem(ITEM_SOCCER_BALL, {10.3f, 4.09f, 1.7f});
+    RigidBody* b = &rigidBodies[items[ball].bodyIndex];
+    b->angularMomentum = {0.3f, -0.2f, 0.125f};
+    StepItemPhysics();
+
+    // Map 1 is nearer (0.04 against 0.09): its contact is the one kept.
+    EXPECT_EQ(traceHit.blockMap, 1);
+    EXPECT_NEAR(traceHit.distance, 0.04f, 1e-5f);
+    ExpectNear(traceHit.point, {10.3f, 4.05f, 1.7f}, 1e-5f);
+    ExpectNear(traceHit.normal, {0, 1, 0});
+    EXPECT_EQ(traceHit.fixtureShape, -1);
+    EXPECT_EQ(traceHit.fraction, 1.0f);
+
+    // One world contact for the ball's body at that point, 0.07 deep.
+    int contact = -1, contacts = 0;
+    for (int j = 0; j < MAX_JOINTS; j++)
+        if (joints[j].inUse && joints[j].kind == JOINT_WORLD_CONTACT) {
+            contact = j;
+            contacts++;
+        }
+    ASSERT_EQ(contacts, 1);
+    const JointRow& row = jointRows[contact];
+    EXPECT_EQ(row.indexA, items[ball].bodyIndex);
+    ExpectNear(row.armA, {0, -0.04f, 0}, 1e-5f);
+    ExpectNear(row.direction, {0, 1, 0});
+    EXPECT_NEAR(row.bias, 0.07f / 64.0f, 1e-7f);
+    EXPECT_EQ(row.friction, 0.6f);
+    EXPECT_EQ(row.gain, 1.0f / 32.0f);
+    ExpectNear(b->angularMomentum, {0.3f * 0.9375f, -0.2f * 0.9375f, 0.125f * 0.9375f});
+
+    // Lifted clear of both maps: no contact, and the spin is kept.
+    b->position = {10.3f, 4.3f, 1.7f};
+    items[ball].position = b->position;
+    StepItemPhysics();
+    EXPECT_EQ(traceHit.distance, 65536.0f);
+    ExpectNear(b->angularMomentum, {0.3f * 0.9375f, -0.2f * 0.9375f, 0.125f * 0.9375f});
 }

@@ -161,7 +161,9 @@ TEST_F(RingModelsTest, PrismProfilesPolygonsEdgesAndModel)
 
 TEST_F(RingModelsTest, PrismHullsOfTheBottleAndTheWatermelon)
 {
-    SetupPrismHulls();
+    // The profiles the item type set-up gives the two.
+    BuildItemPrismMesh(ITEM_BOTTLE, 0.125f, 0.09375f, 0.5f);
+    BuildItemPrismMesh(ITEM_WATERMELON, 0.1875f, 0.09375f, 0.6f);
     for (int type : {ITEM_BOTTLE, ITEM_WATERMELON}) {
         const ItemMesh& hull = itemTypes[type].collisionMesh;
         ASSERT_EQ(hull.partCount, 1);

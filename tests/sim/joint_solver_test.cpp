@@ -1,10 +1,12 @@
 #include <cmath>
+#include <cstring>
 
 #include "sim/joint.h"
 #include "sim/joint_solver.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
 #include "foundation/vec3_ops.h"
+#include "one_row.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -88,7 +90,7 @@ TEST_F(SolverTest, WorldContactOnlyPushes)
     Vec3 up{0, 1, 0};
     AddWorldContact(b, &arm, &up, 0.5f, 0.6f, 0.125f, 1.0f);
     ClearAccumulators(b);
-    SolveWorldContact(0);
+    SolveOneRow(0);
     ExpectVec3Near(rigidBodies[b].velocityChange, 0, 0, 0, 0);
     EXPECT_EQ(rigidBodies[b].scrape, 0.0f);
 }
@@ -103,7 +105,7 @@ TEST_F(SolverTest, WorldContactCapsTheSlideAndScrapes)
     AddWorldContact(b, &arm, &up, 0.8f, 0.6f, 0.125f, 1.0f);
     ClearAccumulators(b);
     rigidBodies[b].scrape = 0;
-    SolveWorldContact(0);
+    SolveOneRow(0);
     const float cap = 0.0068055559f;
     ExpectVec3Near(rigidBodies[b].velocityChange, cap, 0.1f, 0, 1e-7f);
     // (1 - 0.06) x 0.1 x 480 past the friction, plus (0.06 - cap) x 0.1 x 480
@@ -119,9 +121,58 @@ TEST_F(SolverTest, WorldContactWithinTheCapKeepsItsTangent)
     Vec3 up{0, 1, 0};
     AddWorldContact(b, &arm, &up, 0.8f, 0.6f, 0.125f, 1.0f);
     ClearAccumulators(b);
-    SolveWorldContact(0);
+    SolveOneRow(0);
     ExpectVec3Near(rigidBodies[b].velocityChange, 0.004f, 0.1f, 0, 1e-7f);
     EXPECT_EQ(rigidBodies[b].scrape, 0.0f);
+}
+
+// The passes take world contact rows in batches: a batch of one gives the
+// row's own changes and scrape, bit for bit, on every branch of the row.
+TEST_F(SolverTest, AWorldContactInABatchOfOneGivesTheRowsChanges)
+{
+    struct Case
+    {
+        const char* what;
+        Vec3 velocity;
+        Vec3 angularVelocity;
+        Vec3 arm;
+        float depth;
+        bool pushes;
+        bool scrapes;
+    };
+    // The normal is (0.1, 1, -0.2) made unit; "within the cap" moves into the
+    // surface at 0.3 with 0.0034 along it.
+    const Case cases[] = {
+        {"pulls: nothing", {0.3f, 1, -0.2f}, {0, 0, 0}, {0, 0, 0}, 0.5f, false, false},
+        {"past the friction and the cap", {-1, 0.05f, 0.35f}, {0.01f, -0.02f, 0.003f}, {0.2f, -0.7f, 0.1f}, 0.8f, true,
+         true},
+        {"within the cap", {-0.02628f, -0.29277f, 0.06005f}, {0, 0, 0}, {-0.1f, -1, 0.3f}, 0.8f, true, false},
+        {"spinning", {0.02f, -1, -0.01f}, {0.003f, 0.001f, 0.002f}, {0.25f, -1, -0.4f}, 0.6f, true, true},
+    };
+    for (const Case& c : cases) {
+        ResetSimTables();
+        const int b = Body(BODY_ITEM, 3.5f);
+        rigidBodies[b].velocity = c.velocity;
+        rigidBodies[b].angularVelocity = c.angularVelocity;
+        const Vec3 normal = VecNormalized(Vec3{0.1f, 1, -0.2f});
+        AddWorldContact(b, &c.arm, &normal, c.depth, 0.6f, 0.125f, 1.0f);
+        const int j = 0;
+        ASSERT_TRUE(joints[j].inUse && joints[j].kind == JOINT_WORLD_CONTACT);
+        ClearAccumulators(b);
+        rigidBodies[b].scrape = 1.5f;
+        SolveOneRow(j);
+        const Vec3 velocityChange = rigidBodies[b].velocityChange;
+        const Vec3 momentumChange = rigidBodies[b].angularMomentumChange;
+        const float scrape = rigidBodies[b].scrape;
+        ClearAccumulators(b);
+        rigidBodies[b].scrape = 1.5f;
+        SolveContactBatchOfOne(j);
+        EXPECT_EQ(std::memcmp(&rigidBodies[b].velocityChange, &velocityChange, sizeof(Vec3)), 0) << c.what;
+        EXPECT_EQ(std::memcmp(&rigidBodies[b].angularMomentumChange, &momentumChange, sizeof(Vec3)), 0) << c.what;
+        EXPECT_EQ(rigidBodies[b].scrape, scrape) << c.what;
+        EXPECT_EQ(VecLength(velocityChange) > 0.0f, c.pushes) << c.what;
+        EXPECT_EQ(scrape > 1.5f, c.scrapes) << c.what;
+    }
 }
 
 TEST_F(SolverTest, BodyContactSharesByMass)
@@ -133,7 +184,7 @@ TEST_F(SolverTest, BodyContactSharesByMass)
     AddBodyContact(a, b, &arm, &arm, &up, 1.0f, 0.5f, 0.25f, 0.5f);
     ClearAccumulators(a);
     ClearAccumulators(b);
-    SolveBodyContact(0);
+    SolveOneRow(0);
     ExpectVec3Near(rigidBodies[a].velocityChange, 0, 0.75f * 0.25f, 0);
     ExpectVec3Near(rigidBodies[b].velocityChange, 0, -0.25f * 0.25f, 0);
 }
@@ -179,7 +230,7 @@ TEST_F(SolverTest, PointJointCorrectionIsClampedToAThirtieth)
     BuildPointJointRow(j);
     ClearAccumulators(a);
     ClearAccumulators(b);
-    SolvePointJoint(j);
+    SolveOneRow(j);
     EXPECT_NEAR(rigidBodies[a].velocityChange.x, -0.75f * 0.033333335f, 1e-7f);
     EXPECT_NEAR(rigidBodies[b].velocityChange.x, 0.25f * 0.033333335f, 1e-7f);
 }
@@ -194,7 +245,7 @@ TEST_F(SolverTest, PinHoldsTheAnchorAtItsWorldPoint)
     ExpectVec3Near(jointRows[j].armA, 0, 1, 0, 0);
     ExpectVec3Near(jointRows[j].direction, 0, 0.5f * 0.0625f, 0, 0);
     ClearAccumulators(b);
-    SolvePin(j);
+    SolveOneRow(j);
     ExpectVec3Near(rigidBodies[b].velocityChange, 0, -0.03125f, 0, 0);
 }
 
@@ -283,7 +334,7 @@ TEST_F(SolverTest, PinAtATurnedArmOfASpinningBody)
     ExpectVec3Near(jointRows[j].armA, -1, 0, 0);
     ExpectVec3Near(jointRows[j].direction, 0, 0.5f * 0.0625f, 0);
     ClearAccumulators(b);
-    SolvePin(j);
+    SolveOneRow(j);
     // r x w = (-1, 0, 0) x (0, 0, 2) = (0, 2, 0); q = (0, 0.03125, 0) +
     // 0.125 x (0, 2, 0) = (0, 0.28125, 0); q x r = (0, 0, 0.28125).
     ExpectVec3Near(rigidBodies[b].velocityChange, 0, -0.28125f, 0);
@@ -302,7 +353,7 @@ TEST_F(SolverTest, WorldContactBelowASpinningBody)
     // friction and the slide cap.
     AddWorldContact(b, &arm, &up, 0.8f, 0.6f, 0.125f, 1.0f);
     ClearAccumulators(b);
-    SolveWorldContact(0);
+    SolveOneRow(0);
     ExpectVec3Near(rigidBodies[b].velocityChange, 0.002f, 1.1f, 0, 1e-6f);
     // q x r = (0.002, 1.1, 0) x (0, -1, 0) = (0, 0, -0.002).
     ExpectVec3Near(rigidBodies[b].angularMomentumChange, 0, 0, -0.002f, 1e-7f);
@@ -324,7 +375,7 @@ TEST_F(SolverTest, BodyContactBetweenSpinningBodies)
     AddBodyContact(a, b, &armA, &armB, &up, 1.0f, 0.5f, 0.5f, 0.25f);
     ClearAccumulators(a);
     ClearAccumulators(b);
-    SolveBodyContact(0);
+    SolveOneRow(0);
     ExpectVec3Near(rigidBodies[a].velocityChange, 0.75f * 0.25f, 0.75f * 0.5f, 0);
     ExpectVec3Near(rigidBodies[b].velocityChange, -0.25f * 0.25f, -0.25f * 0.5f, 0);
     // q x armA = (0, 0, 0.25), q x armB = (0, 0, -0.25).
@@ -350,7 +401,7 @@ TEST_F(SolverTest, PointJointBetweenSpinningBodiesWithATurnedAnchor)
     ExpectVec3Near(jointRows[j].direction, 0, 0, 0);
     ClearAccumulators(a);
     ClearAccumulators(b);
-    SolvePointJoint(j);
+    SolveOneRow(j);
     // armA x wA = (0.08, 0, 0), armB x wB = (-0.04, 0, 0): relative (a - b)
     // (0.12, 0, 0); q = 0.1875 x 0.12 = 0.0225 along x, below a thirtieth.
     const float q = 0.0225f;

@@ -6,6 +6,7 @@
 #include "sim/joint_solver.h"
 #include "sim/player.h"
 #include "sim/rigid_body.h"
+#include "one_row.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -42,7 +43,7 @@ protected:
         BuildRotationLinkRow(j);
         rigidBodies[a].angularMomentumChange = Vec3{0, 0, 0};
         rigidBodies[b].angularMomentumChange = Vec3{0, 0, 0};
-        SolveRotationLink(j);
+        SolveOneRow(j);
         return rigidBodies[a].angularMomentumChange.z;
     }
 

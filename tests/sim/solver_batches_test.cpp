@@ -17,6 +17,7 @@
 #include "sim/physics_step.h"
 #include "sim/rigid_body.h"
 #include "sim/rotation_lanes.h"
+#include "one_row.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -42,9 +43,9 @@ Mat3 Orientation(Lcg* random)
     return r;
 }
 
-// The solver as one row and one body at a time, through the single-row
-// entry points: the builds, 32 passes of cleared accumulators, every row in
-// index order when its group is due, the pass end on each moving body.
+// The solver as one row and one body at a time, each row on its bodies'
+// records (one_row.h): the builds, 32 passes of cleared accumulators, every
+// row in index order when its group is due, the pass end on each moving body.
 void SolveOneRowAtATime()
 {
     for (int j = 0; j < MAX_JOINTS; j++) {
@@ -72,16 +73,7 @@ void SolveOneRowAtATime()
             const Joint& joint = joints[j];
             if (!joint.inUse || (pass & joint.group) != joint.group)
                 continue;
-            switch (joint.kind) {
-            case JOINT_PIN: SolvePin(j); break;
-            case JOINT_WORLD_CONTACT: SolveWorldContact(j); break;
-            case JOINT_BODY_CONTACT: SolveBodyContact(j); break;
-            case JOINT_POINT: SolvePointJoint(j); break;
-            case JOINT_ROTATION_LINK: SolveRotationLink(j); break;
-            case JOINT_BONE: SolveBoneJoint(j); break;
-            case JOINT_SUPPORT: SolveSupportJoint(j); break;
-            default: break;
-            }
+            SolveOneRow(j);
         }
         for (int b = 0; b < MAX_RIGID_BODIES; b++) {
             RigidBody* body = &rigidBodies[b];

@@ -2,6 +2,7 @@
 #include "sim/joint_solver.h"
 #include "sim/rigid_body.h"
 #include "foundation/vec3_ops.h"
+#include "one_row.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST_F(SteeredRowTest, RotationLinkCouplesAngularVelocities)
     EXPECT_FLOAT_EQ(jointRows[j].shareB, 0.5f);
     Clear(a);
     Clear(b);
-    SolveRotationLink(j);
+    SolveOneRow(j);
     ExpectVec3Near(rigidBodies[a].angularMomentumChange, 0, 0.5f * 0.875f, 0);
     ExpectVec3Near(rigidBodies[b].angularMomentumChange, 0, -0.5f * 0.875f, 0);
     ExpectVec3Near(rigidBodies[a].velocityChange, 0, 0, 0, 0);
@@ -65,7 +66,7 @@ TEST_F(SteeredRowTest, RotationLinkPlaneRemovesTheDriveAlongTheNormal)
     jointRows[j].planeOn = 1;
     jointRows[j].planeNormal = Vec3{0, 1, 0};
     Clear(a);
-    SolveRotationLink(j);
+    SolveOneRow(j);
     ExpectVec3Near(rigidBodies[a].angularMomentumChange, 0.5f * 0.3f, 0, 0);
 }
 
@@ -78,7 +79,7 @@ TEST_F(SteeredRowTest, RotationLinkLimitThenBlend)
     joints[j].angularLimit = 0.5f;
     BuildRotationLinkRow(j);
     Clear(a);
-    SolveRotationLink(j);
+    SolveOneRow(j);
     // u = 0.875 x 2 = 1.75, clamped to 0.5, plus 0.125 x 2.
     ExpectVec3Near(rigidBodies[a].angularMomentumChange, 0, 0, 0.5f * 0.75f);
 }
@@ -107,7 +108,7 @@ TEST_F(SteeredRowTest, BoneJointErrorIsBoundedAndSoIsItsCorrection)
         rigidBodies[a].velocity = Vec3{0, 10, 0};
         Clear(a);
         Clear(b);
-        SolveBoneJoint(j);
+        SolveOneRow(j);
         EXPECT_NEAR(VecLength(rigidBodies[a].velocityChange), 0.5f * 0.033333335f, 1e-7f);
         // Body a is slowed and body b pulled along, in equal shares.
         EXPECT_LT(rigidBodies[a].velocityChange.y, 0.0f);
@@ -145,9 +146,17 @@ TEST_F(SteeredRowTest, BoneJointBlendDefaultsToAnEighthAndNeedsALimit)
         // angularScale = min(2 x 0.5 x 1, 2 x 0.5 x 1) = 1.
         EXPECT_FLOAT_EQ(jointRows[j].angularScale, 1.0f);
         Clear(a);
-        SolveBoneJoint(j);
+        SolveOneRow(j);
         EXPECT_NEAR(rigidBodies[a].angularMomentumChange.z, 0.5f * c.expected, 1e-6f)
             << "limit " << c.limit << " blend " << c.blend;
+        // The passes take a plain bone row in a batch: a batch of one gives
+        // the same change.
+        ASSERT_TRUE(FitsBoneRowBatch(jointRows[j], joints[j].group));
+        const Vec3 one = rigidBodies[a].angularMomentumChange;
+        Clear(a);
+        SolveBoneBatchOfOne(j);
+        EXPECT_EQ(rigidBodies[a].angularMomentumChange.z, one.z) << "limit " << c.limit << " blend " << c.blend;
+        EXPECT_EQ(rigidBodies[a].angularMomentumChange.x, one.x);
     }
 }
 
@@ -166,7 +175,7 @@ TEST_F(SteeredRowTest, SupportJointHalfWeightAndNoPullOffTheGround)
     s->angularFactor = 1.0f;
     s->worldPoint = Vec3{0, 0, 1};
     Clear(b);
-    SolveSupportJoint(j);
+    SolveOneRow(j);
     ExpectVec3Near(rigidBodies[b].velocityChange, 0, 1.0f / 2048.0f, 0, 0);
     ExpectVec3Near(rigidBodies[b].angularMomentumChange, 0, 0, 0.5f, 0);
 
@@ -174,7 +183,7 @@ TEST_F(SteeredRowTest, SupportJointHalfWeightAndNoPullOffTheGround)
     rigidBodies[b].velocity = Vec3{0, 1, 0};
     s->gains[1] = 1.0f;
     Clear(b);
-    SolveSupportJoint(j);
+    SolveOneRow(j);
     ExpectVec3Near(rigidBodies[b].velocityChange, 0, 0, 0, 0);
     ExpectVec3Near(rigidBodies[b].angularMomentumChange, 0, 0, 0, 0);
 }
@@ -193,7 +202,7 @@ TEST_F(SteeredRowTest, SupportJointVerticalFactorAndFriction)
     s->friction = 0.5f;
     s->verticalFactor = 0.5f;
     Clear(b);
-    SolveSupportJoint(j);
+    SolveOneRow(j);
     // q = (1, 0.5, 0); the tangent is limited to 0.25; y is halved.
     ExpectVec3Near(rigidBodies[b].velocityChange, 0.25f, 0.25f, 0);
 }
@@ -230,9 +239,9 @@ TEST_F(SteeredRowTest, AxisDrivesAddTheDriveAndTheSpinAboutItsAxis)
             Clear(a);
             Clear(b);
             if (kind == JOINT_ROTATION_LINK)
-                SolveRotationLink(j);
+                SolveOneRow(j);
             else
-                SolveBoneJoint(j);
+                SolveOneRow(j);
             // Shares 0.5 (and an angular scale of 1 for the bone joint).
             ExpectVec3Near(rigidBodies[a].angularMomentumChange, 0.5f * c.expectedU.x, 0.5f * c.expectedU.y,
                            0.5f * c.expectedU.z);
@@ -262,7 +271,7 @@ TEST_F(SteeredRowTest, SupportJointFollowsTheSurfaceAndSteersTheSpin)
     s->angularFactor = 2.0f;
     s->worldPoint = Vec3{0.25f, 0, 0};
     Clear(b);
-    SolveSupportJoint(j);
+    SolveOneRow(j);
     // q = -0.5 x 0 + 0.125 x (0, 0.5, 0) + 0.25 x (0, 1, 0).
     ExpectVec3Near(rigidBodies[b].velocityChange, 0, 0.3125f, 0, 0);
     // k = 1; 2 x (1 x (0.25, 0, 0) - 0.5 x (0, 0, 1)).

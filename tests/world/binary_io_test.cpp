@@ -26,7 +26,7 @@ TEST(BinaryIo, ReadsLittleEndianFieldsAndStopsAtTheEnd)
     int16_t h = 0;
     float f = 0;
     StreamInt32(&s, &i);
-    StreamInt16(&s, &h);
+    StreamInt16Array(&s, &h, 1);
     StreamFloat32(&s, &f);
     EXPECT_EQ(i, -2);
     EXPECT_EQ(h, -3);
@@ -44,7 +44,7 @@ TEST(BinaryIo, ReadsLittleEndianFieldsAndStopsAtTheEnd)
     BinaryStream t = s;
     t.end = 1000;
     int16_t after = 5;
-    StreamInt16(&t, &after);
+    StreamInt16Array(&t, &after, 1);
     EXPECT_EQ(after, 0);
 }
 
@@ -176,7 +176,7 @@ TEST(BinaryIo, MemoryWritersGrowAppendAndOverwrite)
     EXPECT_EQ(b.size, 4 + 4 * 3000);
     BeginMemoryWriter(&s, &b);
     int16_t tail = -2;
-    StreamInt16(&s, &tail);
+    StreamInt16Array(&s, &tail, 1);
     EXPECT_EQ(s.error, 0);
     const std::string after((const char*)b.data, (size_t)b.size);
     EXPECT_EQ(IntAt(after, 4), 0x11223344);

@@ -189,7 +189,7 @@ TEST_F(WorldArchiveTest, AnEmptyArchiveIsItsHeader)
     ASSERT_EQ(OpenWorldArchiveAt(0, "test.qpx", 1), 1);
     EXPECT_EQ(CloseWorldArchive(0), 1);
     EXPECT_EQ(Read("test.qpx"), Bytes().Int((int32_t)WORLD_ARCHIVE_MAGIC).Int(12).Int(0).data);
-    OpenWorldArchive(0, 0);
+    EXPECT_EQ(OpenWorldArchiveAt(0, "test.qpx", 0), 1);
     EXPECT_NE(worldArchives[0].file, nullptr);
     EXPECT_EQ(worldArchives[0].header.entryCount, 0);
     EXPECT_EQ(SeekWorldArchiveEntry(0, "x", ARCHIVE_TAG_BLOCK), -1);

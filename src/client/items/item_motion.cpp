@@ -27,7 +27,6 @@ constexpr int32_t SLEEP_TICKS = 60;
 constexpr float PULL_BACK = 0.975f;
 constexpr float GRID_CELLS_PER_UNIT = 0.25f;
 constexpr float EMPTY_BOX = 65536.0f;
-constexpr float NO_DISTANCE = 65536.0f;
 constexpr float WORLD_FRICTION = 0.6f;
 constexpr float WORLD_DEPTH_FACTOR = 1.0f / 64.0f;
 constexpr float WORLD_GAIN = 1.0f / 32.0f;
@@ -85,30 +84,6 @@ void WorldRay(const RigidBody* b, int body, Vec3 w)
     const int value = hit.itemSet + ((hit.itemSetRotation & 3) << ITEM_SET_VALUE_TURN_SHIFT);
     for (int e = 0; e < itemSets[hit.itemSet].entryCount && e < ITEM_SET_MAX_ENTRIES; e++)
         SpawnItemSetItem(value, e, hit.blockMap, hit.cell[0], hit.cell[1], hit.cell[2]);
-}
-
-void CollideBallWithBlocks(int body)
-{
-    RigidBody* b = &rigidBodies[body];
-    Vec3 bestPoint = {0, 0, 0}, bestNormal = {0, 0, 0};
-    float best = NO_DISTANCE;
-    for (int map = 0; map < MAX_BLOCK_MAPS; map++) {
-        if (!blockMaps[map].inUse)
-            continue;
-        Vec3 point, normal;
-        float distance = NO_DISTANCE;
-        if (CollideSphereBlockMap(&point, &normal, &distance, map, &b->position, BALL_RADIUS) && distance < best) {
-            best = distance;
-            bestPoint = point;
-            bestNormal = normal;
-        }
-    }
-    if (best >= NO_DISTANCE)
-        return;
-    const Vec3 arm = Sub(bestPoint, b->position);
-    AddWorldContact(body, &arm, &bestNormal, BALL_RADIUS - best, WORLD_FRICTION, WORLD_DEPTH_FACTOR, WORLD_GAIN);
-    b->angularMomentum = {b->angularMomentum.x * BALL_SPIN_DAMPING, b->angularMomentum.y * BALL_SPIN_DAMPING,
-                          b->angularMomentum.z * BALL_SPIN_DAMPING};
 }
 
 void UpdateConcealment(Item* it)
@@ -279,7 +254,18 @@ void StepItemPhysics()
             CollideItemWithItems(i);
         if (t == ITEM_SOCCER_BALL) {
             CollideBallWithBones(i);
-            CollideBallWithBlocks(body);
+            // The ball against the block world: the nearest contact of the
+            // four maps (left in traceHit) becomes a world contact, and a
+            // touching ball loses a little of its spin.
+            if (CollideSphereBlockMaps(&b->position, BALL_RADIUS)) {
+                const Vec3 arm = Sub(traceHit.point, b->position);
+                const Vec3 normal = traceHit.normal;
+                AddWorldContact(body, &arm, &normal, BALL_RADIUS - traceHit.distance, WORLD_FRICTION,
+                                WORLD_DEPTH_FACTOR, WORLD_GAIN);
+                b->angularMomentum = {b->angularMomentum.x * BALL_SPIN_DAMPING,
+                                      b->angularMomentum.y * BALL_SPIN_DAMPING,
+                                      b->angularMomentum.z * BALL_SPIN_DAMPING};
+            }
         }
         if (t == ITEM_BOTTLE)
             for (int v = 0; v < type.collisionMesh.vertexCount; v++) {

@@ -377,18 +377,6 @@ void BuildItemTypeModel(int type, int slot)
     FinishModel(slot, 1);
 }
 
-void LoadItemTypeModelFiles()
-{
-    LoadItemTypeItm(ITEM_AUTO_5, "data/uzi.itm");
-    LoadItemTypeItm(ITEM_UZI, "data/uzi.itm");
-    LoadItemTypeItm(ITEM_UZI_MAGAZINE, "data/uzi_magazine.itm");
-    LoadItemTypeItm(ITEM_WATERMELON, "data/watermelon.itm");
-    LoadItemModelIt3(ITEM_COMPUTER, "data/item/computer.it3");
-    LoadItemModelIt3(ITEM_ARCADE, "data/item/computer.it3");
-    LoadItemModelIt3(ITEM_TABLETEST2, "data/item/tabletest2.it3");
-    LoadItemModelIt3(ITEM_CUBEWALL, "data/item/cubewall.it3");
-}
-
 void BuildItemPrismMesh(int type, float radius1, float radius2, float height)
 {
     VL_ASSERT_INDEX(type, MAX_ITEM_TYPES);
@@ -426,10 +414,4 @@ void BuildItemPrismMesh(int type, float radius1, float radius2, float height)
         part->edges[e].b = b->edges[e][1];
     }
     hull->partCount = 1;
-}
-
-void SetupPrismHulls()
-{
-    BuildItemPrismMesh(ITEM_BOTTLE, 0.125f, 0.09375f, 0.5f);
-    BuildItemPrismMesh(ITEM_WATERMELON, 0.1875f, 0.09375f, 0.6f);
 }

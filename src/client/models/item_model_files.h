@@ -111,15 +111,7 @@ void ResetItemModelFiles();
 // a mesh gives an empty slot.
 void BuildItemTypeModel(int type, int slot);
 
-// The model files of the item types that carry their own: the computer (for
-// the computer and the arcade), the test table and the cube wall (.it3), the
-// Uzi and the Auto-5, the Uzi magazine and the watermelon (.itm).
-void LoadItemTypeModelFiles();
-
 // Writes the six-sided prism of `type` (bottle or watermelon profile) into
 // the type's collision hull: 24 points, one hull of 22 quad faces with unit
 // normals and 42 edges.
 void BuildItemPrismMesh(int type, float radius1, float radius2, float height);
-
-// The prism hulls of the bottle and the watermelon.
-void SetupPrismHulls();

@@ -411,48 +411,6 @@ void SolveNodeLink(int j)
     VecSubFrom(&nodeScratch[b].change, VecScale(n, row.shareB * lambda));
 }
 
-void SolvePin(int j)
-{
-    const JointRow& row = jointRows[j];
-    VL_ASSERT_INDEX(row.indexA, MAX_RIGID_BODIES);
-    solver_rows::SolveOnBodyRecords(row.indexA, row.indexA, [&](SolverMotion* a, SolverMotion*) {
-        solver_rows::SolvePinRow(row, a);
-    });
-}
-
-void SolveWorldContact(int j)
-{
-    const JointRow& row = jointRows[j];
-    VL_ASSERT_INDEX(row.indexA, MAX_RIGID_BODIES);
-    float* scrape = &rigidBodies[row.indexA].scrape;
-    solver_rows::SolveOnBodyRecords(row.indexA, row.indexA, [&](SolverMotion* a, SolverMotion*) {
-        solver_rows::SolveWorldContactRow(row, a, scrape);
-    });
-}
-
-void SolveBodyContact(int j)
-{
-    const JointRow& row = jointRows[j];
-    VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
-    solver_rows::SolveOnBodyRecords(row.indexA, row.indexB, [&](SolverMotion* a, SolverMotion* b) {
-        solver_rows::SolveBodyContactRow(row, a, b);
-    });
-}
-
-void SolveAnchorPair(int j, const Vec3& bias)
-{
-    const JointRow& row = jointRows[j];
-    VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
-    solver_rows::SolveOnBodyRecords(row.indexA, row.indexB, [&](SolverMotion* a, SolverMotion* b) {
-        solver_rows::SolveAnchorPairRow(row, bias, a, b);
-    });
-}
-
-void SolvePointJoint(int j)
-{
-    SolveAnchorPair(j, jointRows[j].direction);
-}
-
 // ---------------------------------------------------------------------------
 // The step
 // ---------------------------------------------------------------------------

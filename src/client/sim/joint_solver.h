@@ -16,8 +16,9 @@ constexpr int SOLVER_MAX_GROUP = 255;
 void SolveJoints();
 void ExpireJoints();
 
-// Row builds and passes of single joint kinds (the solver calls them; they
-// are open so that tests can drive one row).
+// Row builds of single joint kinds and the node link pass (the solver calls
+// them; they are open so that tests can build and drive one row). The
+// passes of the body rows are the row functions of solver_rows.h.
 void BuildNodeLinkRow(int joint);
 void BuildPinRow(int joint);
 void BuildPointJointRow(int joint);
@@ -25,23 +26,12 @@ void BuildRotationLinkRow(int joint);
 void BuildBoneJointRow(int joint);
 
 void SolveNodeLink(int joint);
-void SolvePin(int joint);
-void SolveWorldContact(int joint);
-void SolveBodyContact(int joint);
-void SolvePointJoint(int joint);
-void SolveRotationLink(int joint);
-void SolveBoneJoint(int joint);
-void SolveSupportJoint(int joint);
 
 // The two-anchor part shared by point joints and bone joints. Sets the
 // row's body indices and the world arms of anchorA on body a and anchorB on
 // body b, and writes d = (position a + armA) - (position b + armB). Both
 // bodies must be in use (an invariant check).
 void BuildAnchorArms(int joint, Vec3* d);
-// q = bias + gain x ((v_a + armA x w_a) - (v_b + armB x w_b)), limited to a
-// length of one thirtieth; body a takes -shareA x q at armA, body b
-// +shareB x q at armB.
-void SolveAnchorPair(int joint, const Vec3& bias);
 
 // The node scratch of the passes: the velocity copied in at the start of a
 // solve and the change summed in the current pass.

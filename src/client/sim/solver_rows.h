@@ -1,9 +1,9 @@
 // The arithmetic of one joint row in one pass, on the motion of its bodies.
 // The solver's passes run it on a packed copy of the bodies' motion (the
 // passes touch little else, and 4096 bodies of it stay in the second-level
-// cache); the single-row entry points of joint_solver.h run it on copies of
-// the body records. Both give the very same floats: every function here
-// evaluates its formula in one fixed order.
+// cache), and the batches of bone joint and world contact rows run the very
+// same operations four rows at a time. Every function here evaluates its
+// formula in one fixed order, so the two give the very same floats.
 #pragma once
 
 #include "foundation/vec3_ops.h"
@@ -27,37 +27,6 @@ struct alignas(16) SolverMotion
 };
 
 namespace solver_rows {
-
-inline SolverMotion MotionOf(const RigidBody& body)
-{
-    return SolverMotion{body.velocity, 0.0f, body.angularVelocity, 0.0f, body.velocityChange, 0.0f,
-                        body.angularMomentumChange, 0.0f};
-}
-
-inline void StoreChanges(RigidBody* body, const SolverMotion& m)
-{
-    body->velocityChange = m.velocityChange;
-    body->angularMomentumChange = m.angularMomentumChange;
-}
-
-// Runs solve(a, b) on copies of two body records' motion and stores the
-// accumulators back; a row on one body twice gets one copy for both.
-template <typename Solve>
-void SolveOnBodyRecords(int a, int b, Solve solve)
-{
-    RigidBody* ra = &rigidBodies[a];
-    RigidBody* rb = &rigidBodies[b];
-    SolverMotion ma = MotionOf(*ra);
-    if (a == b) {
-        solve(&ma, &ma);
-        StoreChanges(ra, ma);
-        return;
-    }
-    SolverMotion mb = MotionOf(*rb);
-    solve(&ma, &mb);
-    StoreChanges(ra, ma);
-    StoreChanges(rb, mb);
-}
 
 // Tangential correction a world contact may keep per pass; the rest is
 // scraped (about 49/7200).

@@ -100,16 +100,6 @@ void BuildRotationLinkRow(int j)
     row->poseClamp = PoseClamp(a, b);
 }
 
-void SolveRotationLink(int j)
-{
-    const JointRow& row = jointRows[j];
-    VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
-    const float limit = joints[j].angularLimit;
-    solver_rows::SolveOnBodyRecords(row.indexA, row.indexB, [&](SolverMotion* a, SolverMotion* b) {
-        solver_rows::SolveRotationLinkRow(row, limit, a, b);
-    });
-}
-
 void BuildBoneJointRow(int j)
 {
     const Joint& joint = joints[j];
@@ -130,23 +120,4 @@ void BuildBoneJointRow(int j)
     const float scaleA = 2.0f * row->shareA * a.minInertia;
     const float scaleB = 2.0f * row->shareB * b.minInertia;
     row->angularScale = scaleA < scaleB ? scaleA : scaleB;
-}
-
-void SolveBoneJoint(int j)
-{
-    const JointRow& row = jointRows[j];
-    VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
-    const float limit = joints[j].angularLimit;
-    solver_rows::SolveOnBodyRecords(row.indexA, row.indexB, [&](SolverMotion* a, SolverMotion* b) {
-        solver_rows::SolveBoneJointRow(row, limit, a, b);
-    });
-}
-
-void SolveSupportJoint(int j)
-{
-    const Joint& joint = joints[j];
-    VL_ASSERT(IsRigidBodyInUse(joint.bodyA));
-    solver_rows::SolveOnBodyRecords(joint.bodyA, joint.bodyA, [&](SolverMotion* a, SolverMotion*) {
-        solver_rows::SolveSupportJointRow(joint, a);
-    });
 }

@@ -226,20 +226,6 @@ void StreamInt32(BinaryStream* s, int32_t* value)
     *value = (int32_t)w;
 }
 
-void StreamInt16(BinaryStream* s, int16_t* value)
-{
-    uint8_t b[2];
-    if (s->writing) {
-        const uint16_t h = (uint16_t)*value;
-        b[0] = (uint8_t)h;
-        b[1] = (uint8_t)(h >> 8);
-        WriteRaw(s, b, 2);
-    } else {
-        ReadRaw(s, b, 2);
-        *value = (int16_t)(uint16_t)(b[0] | b[1] << 8);
-    }
-}
-
 void StreamFloat32(BinaryStream* s, float* value)
 {
     uint32_t w;

@@ -68,7 +68,6 @@ int64_t StreamBytesLeft(const BinaryStream* s);
 // Field transfers: read into *value or write *value.
 void StreamInt32(BinaryStream* s, int32_t* value);
 void StreamUint32(BinaryStream* s, uint32_t* value);
-void StreamInt16(BinaryStream* s, int16_t* value);
 void StreamFloat32(BinaryStream* s, float* value);
 void StreamVec3(BinaryStream* s, Vec3* value);
 void StreamInt32Array(BinaryStream* s, int32_t* values, int64_t count);

@@ -137,11 +137,6 @@ int OpenWorldArchiveAt(int handle, const char* path, int writeMode)
     return 1;
 }
 
-void OpenWorldArchive(int handle, int writeMode)
-{
-    OpenWorldArchiveAt(handle, WORLD_ARCHIVE_FILE_NAME, writeMode);
-}
-
 // The header words and the directory go into the archive built in memory,
 // which is then saved in one go.
 static int SaveBuiltArchive(WorldArchive* a)

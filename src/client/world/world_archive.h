@@ -68,10 +68,6 @@ constexpr int32_t CITY_TEXTURE_SECTION_VERSION = 1;
 constexpr int CITY_TEXTURE_SECTION_NAME_SIZE = 64;
 constexpr int CITY_TEXTURE_SECTION_HEADER_BYTES = 76;
 
-// Opens test.qpx of the current folder for reading (writeMode 0) or writing
-// (1) as the given handle (0); see OpenWorldArchiveAt.
-void OpenWorldArchive(int handle, int writeMode);
-
 // Opens the archive at path. Writing: starts a new archive in memory (the
 // file on disk is replaced only when CloseWorldArchive saves it whole, so an
 // archive that cannot be written keeps the old one). Reading: reads and checks the header and the whole directory; a
