@@ -1,6 +1,8 @@
 // Process start-up and shut-down.
 #include "app/app_main.h"
 
+#include "app/call_tables.h"
+
 #include "app/client_start.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
@@ -242,6 +244,14 @@ int ConnectMasterOrFallback()
 
 }  // namespace
 
+void InstallStartupHooks()
+{
+    assetFileWrite = std::fwrite;
+    assetFileRead = std::fread;
+    startupWindowMaker = vl_create_startup_window;
+    dedicatedCalls.connectMaster = ConnectMasterOrFallback;
+}
+
 void ParseCommandLine(int argc, char** argv)
 {
     for (int i = 1; i < argc; i++) {
@@ -387,10 +397,8 @@ int AppMain(int argc, char** argv)
     hasSse41 = ZDHasSse41();
     netStatsRecordEnd = NET_STATS_RECORD_END;
     netStatsPageSplit = NET_STATS_PAGE_SPLIT;
-    assetFileWrite = std::fwrite;
-    assetFileRead = std::fread;
     pixelByteOrderFlag = 0;
-    vl_debug_attach_physics();
+    FillCallTables();
 
     vl_debug_stage("Startup: per-user folder");
     // The console runs from the first line of main, so a folder that cannot
@@ -418,7 +426,7 @@ int AppMain(int argc, char** argv)
         // the next windowed start gets the window it had before.
         CopyScreenSettings();
         ResetDedicatedServer();
-        dedicatedCalls.connectMaster = ConnectMasterOrFallback;
+        InstallStartupHooks();
         std::signal(SIGINT, RequestDedicatedStop);
         std::signal(SIGTERM, RequestDedicatedStop);
         const int status = RunDedicatedServer();

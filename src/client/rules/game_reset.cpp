@@ -56,10 +56,14 @@ namespace {
 constexpr int WEEK_ROUNDS = 5;
 constexpr float PI_F = 3.14159265358979f;
 
+} // namespace
+
 uint32_t ClockSeconds()
 {
     return (uint32_t)std::time(nullptr);
 }
+
+namespace {
 
 void RestartWeek()
 {

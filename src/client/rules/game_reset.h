@@ -37,6 +37,8 @@ int WritePendingReplay(const char* folder);
 // The seed the reset gives the random generator before spawning; the clock
 // in seconds unless a test replaces it.
 extern uint32_t (*resetSeedSource)();
+// The clock in seconds, resetSeedSource's real source.
+uint32_t ClockSeconds();
 
 // Draws one progress screen of the reset with the given line (set by the
 // program's main loop, which owns the window; none in tests).
