@@ -2,7 +2,6 @@
 #include "app/app_main.h"
 
 #include "app/call_tables.h"
-
 #include "app/client_start.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
@@ -425,6 +424,8 @@ int AppMain(int argc, char** argv)
         // settings from the display request: it holds the values read, so
         // the next windowed start gets the window it had before.
         CopyScreenSettings();
+        // The loop starts from its clean state; its master connection falls
+        // back to the fixed address, as the start-up's filling has it.
         ResetDedicatedServer();
         InstallStartupHooks();
         std::signal(SIGINT, RequestDedicatedStop);
