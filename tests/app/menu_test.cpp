@@ -16,9 +16,11 @@
 #include "draw/front_end.h"
 #include "draw/gui_fixture.h"
 #include "foundation/debug_console.h"
+#include "foundation/settings_values.h"
 #include "models/key_names.h"
 #include "net/listen_server.h"
 #include "net/net_reset.h"
+#include "net/server_browser.h"
 #include "rules/game_rules.h"
 #include "rules/mode_services.h"
 #include "rules/mute_list.h"
@@ -54,7 +56,7 @@ protected:
         ResetMainLoopState();
         ResetNetState();
         ResetRulesState();
-        ClearSettings();
+        ClearSettingsValues();
         ClearRuleConfigs();
         isHost = 0;
         gameMode = 0;
@@ -281,10 +283,12 @@ TEST_F(MenuTest, CharacterLooksAndPacking)
     EXPECT_EQ(playerGender, 1);
     Click("Female");
     EXPECT_EQ(playerGender, 0);
-    EXPECT_EQ(PackPlayerLooks(1, 2, 3, 4, 5, 6), 414821);
+    // The join request carries the looks the screen set, packed in one word.
+    EXPECT_EQ(PackJoinLooks(1, 2, 3, 4, 5, 6), 414821);
     playerGender = 1, playerHead = 4, playerSkinColor = 5, playerHairColor = 11, playerHairStyle = 8,
     playerEyeColor = 7;
-    int32_t packed = PackCurrentLooks();
+    int32_t packed = PackJoinLooks(playerGender, playerHead, playerSkinColor, playerHairColor, playerHairStyle,
+                                   playerEyeColor);
     EXPECT_EQ(packed & 1, 1);
     EXPECT_EQ((packed >> 1) & 15, 4);
     EXPECT_EQ((packed >> 5) & 7, 5);

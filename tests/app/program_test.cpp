@@ -216,7 +216,7 @@ private:
         SetUp();
         ResetMenuState();
         // The settings of a fresh profile, as the program starts with.
-        ClearSettings();
+        ClearSettingsValues();
         SetDefaultSettings();
         menuScreen = screen;
         Frame(0, 0, 0);
@@ -226,7 +226,7 @@ private:
     void Clear()
     {
         ResetMenuState();
-        ClearSettings();
+        ClearSettingsValues();
         TearDown();
     }
 };

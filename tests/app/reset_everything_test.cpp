@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/call_tables.h"
 #include "app/camera.h"
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
@@ -170,7 +171,12 @@ TEST(ResetEverything, PutsEveryFolderBackToTheStartUpState)
     EXPECT_EQ(hudHidden, 0);
     EXPECT_EQ(pickupItem, -1);
     EXPECT_STREQ(soloBuildingName, "");
-    EXPECT_EQ(physicsStageHook, nullptr);
+    // The hooks' start-up state is the program's own filling: the test's
+    // stage recorder is gone and the console's hook is back.
+    const auto stageHookAfterReset = physicsStageHook;
+    EXPECT_NE(stageHookAfterReset, &NoStage);
+    FillCallTables();
+    EXPECT_EQ(physicsStageHook, stageHookAfterReset);
     EXPECT_EQ(simCalls.resetGame, &vl_ResetGame);
     // world
     EXPECT_EQ(blockMaps[0].inUse, 0);

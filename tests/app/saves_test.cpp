@@ -12,6 +12,7 @@
 #include "foundation/input_state.h"
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
+#include "foundation/settings_values.h"
 #include "foundation/text_file.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -70,7 +71,7 @@ protected:
     void SetUp() override
     {
         saveFailWriteAt = -1;
-        ClearSettings();
+        ClearSettingsValues();
         ClearRuleConfigs();
         ClearTextFileState();
         ResetSteamLayer();
@@ -90,7 +91,7 @@ protected:
         vl_debug_reset();
         unsetenv(LOCAL_IDENTITY_ENV);
         ResetSteamLayer();
-        ClearSettings();
+        ClearSettingsValues();
         ClearRuleConfigs();
         ClearTextFileState();
     }
@@ -154,7 +155,7 @@ TEST_F(PlayerFilesTest, AFailedSaveKeepsEachFileAndTheNextStartTheSamePlayer)
     EXPECT_EQ(CountOf(Log(), password), 0) << "the password is never logged";
 
     // The next start reads the same player and administrator password.
-    ClearSettings();
+    ClearSettingsValues();
     LoadSettings();
     EXPECT_EQ(std::string(playerName), name);
     EXPECT_EQ(std::string(adminPassword), password);

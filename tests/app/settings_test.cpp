@@ -3,6 +3,7 @@
 #include "app/app_main.h"
 #include "app/rule_files.h"
 #include "app/settings.h"
+#include "foundation/settings_values.h"
 #include "foundation/input_state.h"
 #include "foundation/platform.h"
 #include "foundation/text_file.h"
@@ -54,7 +55,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(dir.path().empty());
-        ClearSettings();
+        ClearSettingsValues();
         ClearRuleConfigs();
         ClearTextFileState();
         std::snprintf(profileDir, sizeof profileDir, "%s", dir.path().c_str());
@@ -179,12 +180,12 @@ TEST_F(SettingsTest, ServerPasswordCases)
     EXPECT_STREQ(serverPassword, "");
     EXPECT_EQ(serverHasPassword, 0);
 
-    ClearSettings();
+    ClearSettingsValues();
     Load("serverpassword=\r\nport=2\r\n");
     EXPECT_STREQ(serverPassword, "");
     EXPECT_EQ(serverHasPassword, 0);
 
-    ClearSettings();
+    ClearSettingsValues();
     Load("serverpassword=open sesame\r\n");
     EXPECT_STREQ(serverPassword, "open sesame");
     EXPECT_EQ(serverHasPassword, 1);
@@ -206,7 +207,7 @@ TEST_F(SettingsTest, KeyIsFoundInsideALongerKey)
     EXPECT_STREQ(playerName, "Harbour Nights");
     EXPECT_STREQ(serverName, "Harbour Nights");
 
-    ClearSettings();
+    ClearSettingsValues();
     Load("name=Alice\r\nservername=Harbour Nights\r\n");
     EXPECT_STREQ(playerName, "Alice");
     EXPECT_STREQ(serverName, "Harbour Nights");
@@ -269,7 +270,7 @@ TEST_F(SettingsTest, LoadedIntegersAreBroughtIntoTheMenusRanges)
         {"playereyecolor=8", &playerEyeColor, 7}, {"playereyecolor=3", &playerEyeColor, 3},
     };
     for (const Case& c : cases) {
-        ClearSettings();
+        ClearSettingsValues();
         Load((std::string(c.line) + "\r\n").c_str());
         EXPECT_EQ(*c.setting, c.expected) << c.line;
     }
@@ -296,7 +297,7 @@ TEST_F(SettingsTest, VideoSettingsAreBroughtIntoWhatAWindowCanHave)
         {"stencilbits=-1", &stencilBits, 0},         {"stencilbits=0", &stencilBits, 0},
     };
     for (const Case& c : cases) {
-        ClearSettings();
+        ClearSettingsValues();
         Load((std::string(c.line) + "\r\n").c_str());
         EXPECT_EQ(*c.setting, c.expected) << c.line;
     }
@@ -343,7 +344,7 @@ TEST_F(SettingsTest, AdministratorPasswordIsRandomHexNotClockDerived)
     EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
     // Two loads within the same second would give the same clock-seeded
     // number; the random source gives different ones.
-    ClearSettings();
+    ClearSettingsValues();
     Load(nullptr);
     EXPECT_NE(first, std::string(adminPassword));
 
@@ -390,6 +391,20 @@ TEST_F(SettingsTest, RuleLimitsApplyOnLoadAndSave)
     EXPECT_EQ(worldConfig.crimekick, 1);
 }
 
+namespace {
+
+// The rule files saved (each brought into its limits on the way) and handed
+// to the game, as the program's save and start-up do.
+void SaveRuleFilesAndHandThemOver()
+{
+    SerializeRoundConfig(1);
+    SerializeVersusConfig(1);
+    SerializeWorldConfig(1);
+    CopyRuleSettingsToReset();
+}
+
+} // namespace
+
 TEST_F(SettingsTest, VersusMapListReadsOnlyItsLinesAndCutsNames)
 {
     std::string longMap(40, 'm');
@@ -407,7 +422,7 @@ TEST_F(SettingsTest, VersusMapListReadsOnlyItsLinesAndCutsNames)
     SerializeVersusConfig(1);
     EXPECT_EQ(versusConfig.currentMap, VERSUS_MAP_CAPACITY - 1);
     versusConfig.currentMap = -4;
-    ApplyRuleLimits();
+    SaveRuleFilesAndHandThemOver();
     EXPECT_EQ(versusConfig.currentMap, 0);
 }
 
@@ -426,7 +441,7 @@ TEST_F(SettingsTest, TheRuleFilesReachTheModesAndTheMoneyRules)
     worldConfig.crimeteamteam = 44;
     worldConfig.crimeteamteaminbase = 55;
     worldConfig.crimekick = 666;
-    ApplyRuleLimits();
+    SaveRuleFilesAndHandThemOver();
     EXPECT_EQ(modeSettings.roundMinutes, 17);
     EXPECT_EQ(modeSettings.versusMinutes, 9);
     EXPECT_EQ(modeSettings.versusAllowRespawn, 1);
@@ -445,7 +460,7 @@ TEST_F(SettingsTest, TheRuleFilesReachTheModesAndTheMoneyRules)
     roundConfig.roundtime = 500;
     worldConfig.traffic = 100000;
     worldConfig.crimekick = 0;
-    ApplyRuleLimits();
+    SaveRuleFilesAndHandThemOver();
     EXPECT_EQ(modeSettings.roundMinutes, 60);
     EXPECT_EQ(modeSettings.worldTraffic, worldConfig.traffic);
     EXPECT_LT(modeSettings.worldTraffic, 100000);

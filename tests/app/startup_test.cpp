@@ -5,6 +5,7 @@
 #include "app/reset_everything.h"
 #include "app/settings.h"
 #include "foundation/input_state.h"
+#include "foundation/settings_values.h"
 #include "humans/human.h"
 #include "net/replays.h"
 #include "net/state_records.h"
@@ -176,7 +177,7 @@ protected:
     void SetUp() override
     {
         ResetStartupState();
-        ClearSettings();
+        ClearSettingsValues();
         SetDefaultSettings();
         FakeWindowMaker::requests.clear();
         startupWindowMaker = FakeWindowMaker::Make;
@@ -184,7 +185,7 @@ protected:
     void TearDown() override
     {
         ResetStartupState();
-        ClearSettings();
+        ClearSettingsValues();
         fullscreenActive = 0;
     }
     // Settings as config.txt left them, put where start-up reads them.

@@ -217,6 +217,26 @@ TEST(ComputerTokens, WordFileNameAndDriveReaders)
     EXPECT_TRUE(ReadWordToken(line, &p, small, sizeof small));
     EXPECT_STREQ(small, "AAA");
     EXPECT_EQ(p, 62);
+    // A file name stops one column earlier, and a skip that reaches that
+    // column finds no name even when a letter stands in the last column.
+    char name[64];
+    p = 0;
+    EXPECT_TRUE(ReadFileNameToken(line, &p, name, sizeof name));
+    EXPECT_EQ(std::strlen(name), 61u);
+    EXPECT_EQ(p, 61);
+    char spaced[64];
+    std::memset(spaced, ' ', 63);
+    spaced[62] = 'X';
+    spaced[63] = 0;
+    p = 5;
+    EXPECT_FALSE(ReadFileNameToken(spaced, &p, name, sizeof name));
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(p, 61);
+    spaced[60] = 'Q';
+    p = 5;
+    EXPECT_TRUE(ReadFileNameToken(spaced, &p, name, sizeof name));
+    EXPECT_STREQ(name, "Q");
+    EXPECT_EQ(p, 61);
 }
 
 } // namespace

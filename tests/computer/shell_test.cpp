@@ -127,6 +127,8 @@ TEST_F(ComputerTest, DriveChangesAndEmptyLines)
         {"B:", true, {"C:\\>B:", "DRIVE NOT READY", "C:\\>"}},
         {"A: X", true, {"C:\\>A: X", "C:\\>"}},
         {"A:X", true, {"C:\\>A:X", "C:\\>"}},
+        {"A  :", true, {"C:\\>A  :", "A:\\>"}},    // spaces before the colon count for nothing
+        {"A  7:", true, {"C:\\>A  7:", "C:\\>"}},  // a digit after the word: no drive change
         {"", true, {"C:\\>", "C:\\>"}},
         {"    ", true, {"C:\\>    ", "C:\\>"}},
         {"HELLO", true, {"C:\\>HELLO", "BAD COMMAND OR FILE NAME", "C:\\>"}},

@@ -176,7 +176,6 @@ TEST_F(VehicleHitsTest, AKillIsCreditedToTheLastDriver)
                 thud = pitch == 0.5f;
             }
         EXPECT_EQ(thud, c.startHealth > 0);
-        weaponRuleCalls = WeaponRuleCalls{};
     }
 }
 

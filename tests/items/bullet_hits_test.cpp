@@ -171,7 +171,6 @@ TEST_F(BulletHitTest, TeamDamageIsReportedForAHitOnATeamMateOnly)
             EXPECT_TRUE(teamDamage.empty());
         }
     }
-    weaponRuleCalls.applyTeamDamage = nullptr;
 }
 
 TEST_F(BulletHitTest, OnAClientBulletsFlyThroughHumans)

@@ -21,6 +21,7 @@
 #include "net/datagram_transport.h"
 #include "net/game_event_wire.h"
 #include "net/net_test_support.h"
+#include "net/quiet_session_calls.h"
 #include "net/session.h"
 #include "net/state_messages.h"
 #include "net/world_snapshot.h"
@@ -500,7 +501,7 @@ protected:
     void SetUp() override
     {
         ClientMessagesTest::SetUp();
-        sessionCalls = SessionCalls{};
+        sessionCalls = QuietSessionCalls();
         gamePort = 0;
         ASSERT_EQ(OpenServerSocket(0), 0);
         currentConnection = 0;

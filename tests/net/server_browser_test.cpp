@@ -33,6 +33,7 @@
 #include "net/master_server.h"
 #include "net/net_reset.h"
 #include "net/quantizers.h"
+#include "net/quiet_session_calls.h"
 #include "net/server_browser.h"
 #include "net/session.h"
 #include "net_test_support.h"
@@ -167,7 +168,7 @@ protected:
         resets = 0;
         moveDelaySet = -1;
         simCalls.resetGame = CountReset;
-        sessionCalls = SessionCalls{};
+        sessionCalls = QuietSessionCalls();
         sessionCalls.setVersusMoveDelay = RecordMoveDelay;
         server = OpenRawSocket(&serverPort_);
         other = OpenRawSocket(&otherPort);

@@ -269,7 +269,9 @@ TEST_F(SettlementTest, TopTenLines)
     EXPECT_STREQ(gameEvents[second].text, "1. y   $3");
     EXPECT_EQ(std::strlen(gameEvents[second + 1].text), 63u);  // cut to 63
 
-    rosterCalls = RosterCalls{};
+    // An empty roster: the heading alone.
+    rosterMoney.clear();
+    rosterNames.clear();
     const int32_t third = gameEventWrite;
     AnnounceTopTenLine(-1);
     AnnounceTopTenLine(0);

@@ -21,7 +21,7 @@ protected:
         ResetEverything();
     }
 
-    void TearDown() override { physicsStageHook = nullptr; }
+    void TearDown() override { physicsStageHook = IgnorePhysicsStage; }
 };
 
 inline Mat3 IdentityMat3()

@@ -29,7 +29,7 @@ inline void ClearVehicleWorld()
     ResetItemTables();
     ResetVehicleTables();
     ResetTestTrack();
-    vehicleCreationHook = nullptr;
+    vehicleCreationHook = IgnoreVehicleCreation;
 }
 
 // Builds the type table with dir as the current folder.

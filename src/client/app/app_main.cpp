@@ -1,6 +1,7 @@
 // Process start-up and shut-down.
 #include "app/app_main.h"
 
+#include "app/call_tables.h"
 #include "app/client_start.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
@@ -242,6 +243,14 @@ int ConnectMasterOrFallback()
 
 }  // namespace
 
+void InstallStartupHooks()
+{
+    assetFileWrite = std::fwrite;
+    assetFileRead = std::fread;
+    startupWindowMaker = vl_create_startup_window;
+    dedicatedCalls.connectMaster = ConnectMasterOrFallback;
+}
+
 void ParseCommandLine(int argc, char** argv)
 {
     for (int i = 1; i < argc; i++) {
@@ -387,10 +396,8 @@ int AppMain(int argc, char** argv)
     hasSse41 = ZDHasSse41();
     netStatsRecordEnd = NET_STATS_RECORD_END;
     netStatsPageSplit = NET_STATS_PAGE_SPLIT;
-    assetFileWrite = std::fwrite;
-    assetFileRead = std::fread;
     pixelByteOrderFlag = 0;
-    vl_debug_attach_physics();
+    FillCallTables();
 
     vl_debug_stage("Startup: per-user folder");
     // The console runs from the first line of main, so a folder that cannot
@@ -417,8 +424,10 @@ int AppMain(int argc, char** argv)
         // settings from the display request: it holds the values read, so
         // the next windowed start gets the window it had before.
         CopyScreenSettings();
+        // The loop starts from its clean state; its master connection falls
+        // back to the fixed address, as the start-up's filling has it.
         ResetDedicatedServer();
-        dedicatedCalls.connectMaster = ConnectMasterOrFallback;
+        InstallStartupHooks();
         std::signal(SIGINT, RequestDedicatedStop);
         std::signal(SIGTERM, RequestDedicatedStop);
         const int status = RunDedicatedServer();

@@ -65,6 +65,10 @@ int AppMain(int argc, char** argv);
 // Reads "-test1" and "-test2" (exact, case-sensitive) from argv[1..];
 // test2Option ends up 1 whatever was given.
 void ParseCommandLine(int argc, char** argv);
+// Start-up's own hooks at their real functions: the asset file reads and
+// writes, the window maker and the dedicated server's master connection
+// (which falls back to the fixed master address).
+void InstallStartupHooks();
 
 // Sets the GL attributes and creates the window at (16, 16) with a GL 3.3
 // core context from displayRequest. Returns STARTUP_WINDOW_*.

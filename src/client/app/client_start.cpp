@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <arpa/inet.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -42,7 +43,7 @@
 #include "net/listen_server.h"
 #include "net/master_server.h"
 #include "net/session.h"
-#include "vehicles/vehicle_damage.h"
+#include "net/state_messages.h"
 #include "world/city_chunks.h"
 
 SteamFriend steamFriends[STEAM_FRIEND_CAPACITY];
@@ -153,9 +154,14 @@ static int EscapeFriendAt(int index, uint64_t* id, char* name, int nameSize)
     return GetSteamFriend(id, name, nameSize, index, STEAM_FRIEND_FLAGS_IMMEDIATE);
 }
 
+// The Invite list's state of a friend: the persona state of the friend's id.
 static int EscapeFriendState(int index)
 {
-    return GetSteamFriendStateByIndex(index, STEAM_FRIEND_FLAGS_IMMEDIATE);
+    uint64_t id = 0;
+    char name[STEAM_PERSONA_NAME_SIZE];
+    if (!GetSteamFriend(&id, name, (int)sizeof name, index, STEAM_FRIEND_FLAGS_IMMEDIATE))
+        return 0;
+    return GetSteamPersonaState(id);
 }
 
 static void EscapeMuteCell(int, int index, float x, float y, float w, float h, int flags)
@@ -165,7 +171,20 @@ static void EscapeMuteCell(int, int index, float x, float y, float w, float h, i
     DrawMuteCell(muteCandidates[index], x, y, w, h, flags);
 }
 
-static void InstallPlatformHooks()
+// The host's player directory as the admin page lists it: the records of
+// the last directory message that are in use.
+static int EscapeDirectoryEntry(int index, char* name, int nameSize, int32_t* phone, int32_t* account)
+{
+    if (index < 0 || index >= PLAYER_DIRECTORY_SIZE || !playerDirectory[index].inUse || nameSize <= 0)
+        return 0;
+    const DirectoryEntry* e = &playerDirectory[index];
+    std::snprintf(name, (size_t)nameSize, "%.*s", (int)sizeof e->name, e->name);
+    *phone = e->phoneNumber;
+    *account = e->accountIndex;
+    return 1;
+}
+
+void InstallEscapeMenuHooks()
 {
     escapeMenuHooks.inviteAvailable = EscapeInviteAvailable;
     escapeMenuHooks.friendCount = EscapeFriendCount;
@@ -173,6 +192,13 @@ static void InstallPlatformHooks()
     escapeMenuHooks.friendState = EscapeFriendState;
     escapeMenuHooks.inviteFriend = InviteSteamFriend;
     escapeMenuHooks.drawMuteCell = EscapeMuteCell;
+    escapeMenuHooks.directoryEntry = EscapeDirectoryEntry;
+}
+
+// Only a running platform layer carries the login ticket and the peer
+// packets; without it they stay empty and the plain sockets serve.
+static void InstallPlatformHooks()
+{
     appTicketRequest = steamAvailable ? RequestTicketForLogin : nullptr;
     peerPacketSend = steamAvailable ? SendSteamPacket : nullptr;
     peerPacketRead = steamAvailable ? ReadSteamPacket : nullptr;
@@ -232,7 +258,6 @@ void ClientStartup()
     // The sounds load after the models (the audio sits above them).
     LoadGameSounds();
     TakeComputerSounds();
-    InstallVehicleWeaponCalls();
     vl_debug_log("Initial asset loading returned");
     // A failed world memory set-up has shown its message and ends the
     // program: nothing below may run on the missing memory and numbers.

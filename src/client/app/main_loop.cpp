@@ -146,6 +146,13 @@ static void DrawResetProgress(const char* text)
         SDL_GL_SwapWindow(mainWindow);
 }
 
+void InstallMainLoopHooks()
+{
+    gameTickFunction = DefaultGameTick;
+    resetProgressScreen = DrawResetProgress;
+    debugKeyHooks = DebugKeyHooks{&cameraPosition, ClearFrameStatistics, NextNetStatsPage};
+}
+
 // The processor time the start-up took, every thread of the process
 // counted (the software GL driver's too), told once at the first front-end
 // frame: the start-up's cost whatever else the machine runs.
@@ -159,11 +166,8 @@ static void LogFirstMenuFrame()
 void vl_ClientMain()
 {
     ClientStartup();
-    resetProgressScreen = DrawResetProgress;
-    if (DebugKeysRequested()) {
-        debugKeyHooks = DebugKeyHooks{&cameraPosition, ClearFrameStatistics, NextNetStatsPage};
+    if (DebugKeysRequested())
         debugKeysEnabled = 1;
-    }
     if (replayOption[0] != '\0' && !windowClosed)
         StartReplayGame(replayOption);
     bool menuFrameShown = false;

@@ -68,6 +68,14 @@ void vl_ClientMain();
 void ClientStartup();
 void ClientShutdown();
 
+// The loop's hooks at their real functions: the game tick, the reset's
+// progress screen and the developer keys' calls (which only run while the
+// developer keys are switched on).
+void InstallMainLoopHooks();
+// The Escape menu's view of the platform, the mute list and the host's
+// player directory.
+void InstallEscapeMenuHooks();
+
 // One iteration of the frame loop.
 void RunClientFrame();
 

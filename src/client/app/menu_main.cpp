@@ -240,17 +240,6 @@ void StartHostedGame()
     StartGameSession();
 }
 
-int32_t PackPlayerLooks(int gender, int head, int skin, int hairColor, int hairStyle, int eyes)
-{
-    return gender + head * 2 + skin * 32 + hairColor * 256 + hairStyle * 4096 + eyes * 65536;
-}
-
-int32_t PackCurrentLooks()
-{
-    return PackPlayerLooks(playerGender, playerHead, playerSkinColor, playerHairColor, playerHairStyle,
-                           playerEyeColor);
-}
-
 void ResetMenuState()
 {
     menuScreen = MENU_MAIN;

@@ -90,11 +90,6 @@ void CaptureRelativeMouse();
 void PushToTalkLabel(char* out, int size);
 // One frame of the push-to-talk capture (keys of the frame, then buttons).
 void RunPushToTalkCapture();
-// Looks as one word: gender + head x 2 + skin x 32 + hair colour x 256 +
-// hair style x 4096 + eyes x 65536.
-int32_t PackPlayerLooks(int gender, int head, int skin, int hairColor, int hairStyle, int eyes);
-// The same from the six looks settings.
-int32_t PackCurrentLooks();
 
 // Back to the start-up state.
 void ResetMenuState();

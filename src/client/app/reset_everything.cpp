@@ -1,6 +1,7 @@
 #include "app/reset_everything.h"
 
 #include "app/app_main.h"
+#include "app/call_tables.h"
 #include "app/camera.h"
 #include "app/client_start.h"
 #include "app/main_loop.h"
@@ -39,8 +40,9 @@ void ResetAppState()
     ResetScreenSlots();
     ResetSteamLayer();
     ResetWindowMode();
-    ResetSimCalls();
-    ResetSessionCalls();
+    // The tables and hooks as the program's start-up fills them, last: the
+    // folder resets above may have emptied some.
+    FillCallTables();
 }
 
 void ResetEverything()

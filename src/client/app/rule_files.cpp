@@ -104,14 +104,6 @@ void WorldLimits()
 
 } // namespace
 
-void ApplyRuleLimits()
-{
-    RoundLimits();
-    VersusLimits();
-    WorldLimits();
-    CopyRuleSettingsToReset();
-}
-
 void CopyRuleSettingsToReset()
 {
     resetSettings.roundStartCash = roundConfig.startcash;

@@ -71,8 +71,6 @@ void SerializeVersusConfig(int saving);
 void SerializeWorldConfig(int saving);
 void SerializeDebugConfig(int saving);
 
-// Brings the limited fields into range (and hands them to the game reset).
-void ApplyRuleLimits();
 // Copies what the game reset reads (start cash, weekly rounds, team damage,
 // the Versus map list and index, move delay, respawn crime limit) into its settings.
 void CopyRuleSettingsToReset();

@@ -299,11 +299,6 @@ int ResetVideoSettingsToDefaults(char* out, int size)
     return replaced;
 }
 
-void ClearSettings()
-{
-    ClearSettingsValues();
-}
-
 namespace {
 
 void LoadConfig()

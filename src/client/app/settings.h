@@ -88,5 +88,3 @@ int ResetVideoSettingsToDefaults(char* out, int size);
 // when no random bytes could be had.
 int MakeAdminPassword(char* out, int size);
 
-// Every setting back to 0 / empty (the state before the defaults are set).
-void ClearSettings();

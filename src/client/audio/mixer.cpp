@@ -59,27 +59,19 @@ int16_t TruncateTo16(float v)
 
 constexpr int FILTER_STATE_LANES = VOICE_FILTER_LANES + 8;
 
+#if !defined(__SSE2__)
 // One sample of one ear's filter: every lane moves one towards lane 0 (the
 // last becomes 0), then gains the upper halves of the new and old kernels
-// times their inputs; 16-bit sums wrap. Eight lanes at a time.
-[[maybe_unused]] void FilterStep(int16_t* state, const int16_t* kernelNew, const int16_t* kernelOld, int16_t xNew,
-                                 int16_t xOld)
+// times their inputs; 16-bit sums wrap. Without SSE2 only: the register form
+// below runs the same steps there.
+void FilterStep(int16_t* state, const int16_t* kernelNew, const int16_t* kernelOld, int16_t xNew, int16_t xOld)
 {
-#if defined(__SSE2__)
-    const __m128i inNew = _mm_set1_epi16(xNew), inOld = _mm_set1_epi16(xOld);
-    for (int k = 0; k < VOICE_FILTER_LANES; k += 8) {
-        __m128i lanes = _mm_loadu_si128((const __m128i*)(state + k + 1));
-        lanes = _mm_add_epi16(lanes, _mm_mulhi_epi16(_mm_load_si128((const __m128i*)(kernelNew + k)), inNew));
-        lanes = _mm_add_epi16(lanes, _mm_mulhi_epi16(_mm_load_si128((const __m128i*)(kernelOld + k)), inOld));
-        _mm_store_si128((__m128i*)(state + k), lanes);
-    }
-#else
     for (int k = 0; k < VOICE_FILTER_LANES; k++) {
         const int32_t hiNew = ((int32_t)kernelNew[k] * xNew) >> 16, hiOld = ((int32_t)kernelOld[k] * xOld) >> 16;
         state[k] = (int16_t)(uint16_t)((uint32_t)(uint16_t)state[k + 1] + (uint16_t)hiNew + (uint16_t)hiOld);
     }
-#endif
 }
+#endif
 
 #if defined(__SSE2__)
 static_assert(VOICE_FILTER_LANES == 32, "the register filter holds 32 lanes in four registers");

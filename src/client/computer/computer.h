@@ -206,7 +206,8 @@ void RunShellCommand(int item);
 void StepComputerCommand(int item);
 // Per-tick step of a computer: the shell command, then the running program.
 void StepComputer(int item);
-// Token readers over a command line (stop at column 62); true when the text is non-empty.
+// Token readers over a command line (a word and a drive stop at column 62, a
+// file name at column 61); true when the text is non-empty.
 bool ReadWordToken(const char* line, int* position, char* out, int size);
 bool ReadFileNameToken(const char* line, int* position, char* out, int size);
 bool ReadDriveToken(const char* line, int* position, char* out, int size);
@@ -248,3 +249,5 @@ void SetDiskText(int item, const char* text);
 // Clears the computer tables and the file systems, and installs the calls
 // that the items and the rules make into the computer.
 void ResetComputerState();
+// Every entry of itemsComputerCalls at its real function.
+void InstallComputerCalls();

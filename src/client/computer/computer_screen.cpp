@@ -172,6 +172,11 @@ void ResetComputerState()
     ZDClearTable(computerStates, sizeof computerStates);
     computerSounds = {-1, -1};
     ResetFileSystems();
+    InstallComputerCalls();
+}
+
+void InstallComputerCalls()
+{
     itemsComputerCalls.boot = BootComputer;
     itemsComputerCalls.step = StepComputer;
 }

@@ -76,30 +76,6 @@ bool DriveFull(int fileSystem)
     return fs->capacity < DISK_CAPACITY_LIMIT && fs->fileCount >= DISK_MAX_FILES;
 }
 
-// A file name after a path: skip what is neither letter, digit nor the end
-// (up to column 61), then take letters, digits and dots (up to column 61).
-// False when the skip ran past column 61 or the name is empty.
-bool ReadPathFileName(const char* line, int* position, char* out, int size)
-{
-    constexpr int LAST = COMPUTER_COMMAND_MAX - 1;
-    int p = *position;
-    while (p < LAST && line[p] != 0 && !IsLetterOrDigit(line[p]))
-        p++;
-    if (p >= LAST && line[p] != 0 && !IsLetterOrDigit(line[p])) {
-        *position = p;
-        return false;
-    }
-    int n = 0;
-    while (p < LAST && (IsLetterOrDigit(line[p]) || line[p] == '.')) {
-        if (n < size - 1)
-            out[n++] = line[p];
-        p++;
-    }
-    out[n] = 0;
-    *position = p;
-    return n > 0;
-}
-
 void DrawPrompt(int item)
 {
     Item* it = &items[item];
@@ -220,7 +196,7 @@ void RunCopy(int item, int position)
     }
     char name[COMPUTER_COLUMNS];
     const int source = GetDriveFileSystem(item, drive);
-    if (!ReadPathFileName(line, &p, name, sizeof name)) {
+    if (!ReadFileNameToken(line, &p, name, sizeof name)) {
         Message(item, MSG_FILE_NOT_FOUND);
         return;
     }
@@ -260,7 +236,7 @@ void RunDecrypt(int item, int position)
     }
     char name[COMPUTER_COLUMNS];
     const int fs = GetDriveFileSystem(item, drive);
-    const int file = ReadPathFileName(line, &p, name, sizeof name) ? FindLastComputerFile(fs, directory, name) : -1;
+    const int file = ReadFileNameToken(line, &p, name, sizeof name) ? FindLastComputerFile(fs, directory, name) : -1;
     if (file < 0) {
         Message(item, MSG_DECRYPT_USAGE);
         return;
@@ -278,13 +254,12 @@ void RunDecrypt(int item, int position)
 
 void RunDriveChange(int item, const char* word, int position)
 {
-    const char* line = computerStates[item].commandLine;
+    // Only a colon that ends the line changes the drive ("A:"); a letter or
+    // digit after the word (an empty token) or more text does nothing.
+    char token[3];
     int p = position;
-    while (p < COMPUTER_COMMAND_MAX && line[p] == ' ')
-        p++;
-    if (p < COMPUTER_COMMAND_MAX && IsLetterOrDigit(line[p]))
-        return;
-    if (!(p < COMPUTER_COMMAND_MAX && line[p] == ':' && (p + 1 >= COMPUTER_COMMAND_MAX || line[p + 1] == 0)))
+    ReadDriveToken(computerStates[item].commandLine, &p, token, sizeof token);
+    if (std::strcmp(token, ":") != 0)
         return;
     const int drive = word[0] >= 'A' && word[0] <= 'C' && word[1] == 0 ? word[0] - 'A' : -1;
     if (drive >= 0 && GetDriveFileSystem(item, drive) >= 0)
@@ -313,13 +288,22 @@ bool ReadWordToken(const char* line, int* position, char* out, int size)
     return n > 0;
 }
 
+// A file name ends one column earlier than a word: the last column of the
+// command line is never part of a name. A skip that reaches that column
+// finds no name.
 bool ReadFileNameToken(const char* line, int* position, char* out, int size)
 {
+    constexpr int LAST = COMPUTER_COMMAND_MAX - 1;
     int p = *position;
-    while (p < COMPUTER_COMMAND_MAX && line[p] != 0 && !IsLetterOrDigit(line[p]))
+    while (p < LAST && line[p] != 0 && !IsLetterOrDigit(line[p]))
         p++;
+    if (p >= LAST && line[p] != 0 && !IsLetterOrDigit(line[p])) {
+        out[0] = 0;
+        *position = p;
+        return false;
+    }
     int n = 0;
-    while (p < COMPUTER_COMMAND_MAX && (IsLetterOrDigit(line[p]) || line[p] == '.')) {
+    while (p < LAST && (IsLetterOrDigit(line[p]) || line[p] == '.')) {
         if (n < size - 1)
             out[n++] = line[p];
         p++;

@@ -89,7 +89,7 @@ int DebugKeysRequested()
 
 void RunDebugKeys()
 {
-    if (KeyHeld(SCAN_SPACE) && localPlayer == -1 && debugKeyHooks.cameraPosition)
+    if (KeyHeld(SCAN_SPACE) && localPlayer == -1)
         debugSelectedDriver = NearestDriver(*debugKeyHooks.cameraPosition);
 
     // Taking over another player's view: the higher number wins.
@@ -121,7 +121,7 @@ void RunDebugKeys()
     // (a tool, a test) in the same physics.
     if (!editorEnabled) {
         nodeGravityOff = 1;
-        if (KeyHeld(SCAN_F3) && debugKeyHooks.clearStatistics)
+        if (KeyHeld(SCAN_F3))
             debugKeyHooks.clearStatistics();
         if (KeyPressed(SCAN_F2))
             Toggle(&debugHumansFlag);
@@ -147,7 +147,7 @@ void RunDebugKeys()
         SetupShaderPrograms();
     if (KeyPressed(SCAN_F7))
         Toggle(&showOwnHead);
-    if (KeyPressed(SCAN_F10) && debugKeyHooks.nextStatisticsPage)
+    if (KeyPressed(SCAN_F10))
         debugKeyHooks.nextStatisticsPage();
 
     // The debug pose travels as a control bit of the local player, added

@@ -8,8 +8,8 @@
 
 #include "foundation/math.h"
 
-// What the key step reaches in the folders above this one; the app fills it
-// before switching the step on. A null entry skips its key.
+// What the key step reaches in the folders above this one; the program's
+// start-up fills it (app/call_tables.cpp).
 struct DebugKeyHooks
 {
     const Vec3* cameraPosition;   // the frame's camera, for the nearest driver

@@ -55,7 +55,7 @@ bool Button(const char* label, int shortcut)
 
 void RefreshFriends()
 {
-    int count = escapeMenuHooks.friendCount ? escapeMenuHooks.friendCount() : 0;
+    int count = escapeMenuHooks.friendCount();
     // The table has room for so many; the platform may know more.
     if (count > FRIEND_CAPACITY)
         count = FRIEND_CAPACITY;
@@ -65,10 +65,10 @@ void RefreshFriends()
     for (int i = 0; i < count; i++) {
         FriendRecord* f = &friendList[friendCount];
         std::memset(f, 0, sizeof *f);
-        if (escapeMenuHooks.friendAt == nullptr || !escapeMenuHooks.friendAt(i, &f->id, f->name, FRIEND_NAME_SIZE))
+        if (!escapeMenuHooks.friendAt(i, &f->id, f->name, FRIEND_NAME_SIZE))
             continue;
         f->name[FRIEND_NAME_SIZE - 1] = 0;
-        f->state = escapeMenuHooks.friendState ? escapeMenuHooks.friendState(i) : 0;
+        f->state = escapeMenuHooks.friendState(i);
         friendInvited[friendCount] = 0;
         friendCount++;
     }
@@ -90,7 +90,7 @@ int DrawMainPage(int player)
         RestorePlay();
         return 1;
     }
-    if (escapeMenuHooks.inviteAvailable && escapeMenuHooks.inviteAvailable() && Button("Invite", SCANCODE_KEY_I)) {
+    if (escapeMenuHooks.inviteAvailable() && Button("Invite", SCANCODE_KEY_I)) {
         RefreshFriends();
         escapeMenuPage = ESCAPE_PAGE_INVITE;
     }
@@ -148,8 +148,7 @@ void DrawInvitePage()
         shown++;
     }
     if (inviteSelection >= 0 && inviteSelection < friendCount) {
-        if (escapeMenuHooks.inviteFriend)
-            escapeMenuHooks.inviteFriend(friendList[inviteSelection].id);
+        escapeMenuHooks.inviteFriend(friendList[inviteSelection].id);
         friendInvited[inviteSelection] = 1;
     }
     inviteSelection = -1;
@@ -169,8 +168,6 @@ void DrawAdminPage(AdminRequests* requests)
     char name[PLAYER_DIRECTORY_NAME_SIZE];
     char label[LABEL_SIZE];
     int32_t phone = 0, account = 0;
-    if (escapeMenuHooks.directoryEntry == nullptr)
-        return;
     if (adminSelection == -1) {
         int shown = 0;
         for (int i = 0; i < PLAYER_DIRECTORY_SIZE; i++) {
@@ -220,8 +217,7 @@ void QueueAdminCommand(int player, int32_t kind, int32_t value)
 {
     int32_t phone = 0, account = 0;
     char name[PLAYER_DIRECTORY_NAME_SIZE];
-    if (escapeMenuHooks.directoryEntry == nullptr ||
-        !escapeMenuHooks.directoryEntry(adminSelection, name, sizeof name, &phone, &account))
+    if (!escapeMenuHooks.directoryEntry(adminSelection, name, sizeof name, &phone, &account))
         return;
     escapeMenuPage = ESCAPE_PAGE_MAIN;
     PlayerCommand* c = ClaimPlayerCommand(player);

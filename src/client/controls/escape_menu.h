@@ -16,7 +16,7 @@ constexpr int32_t ADMIN_BAN_TIME_MAX = 100000000;
 constexpr int32_t ADMIN_RATING_MAX = 10000;
 
 // What the menu needs of the platform and the shell above the controls;
-// the application fills it at start-up. A null entry counts as "none".
+// the program's start-up fills it (app/call_tables.cpp).
 struct EscapeMenuHooks
 {
     int (*inviteAvailable)();   // this program hosts a listed game and the platform runs

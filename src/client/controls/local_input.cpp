@@ -61,10 +61,14 @@ constexpr float MOUSE_CENTRE_X = 512.0f;
 constexpr float MOUSE_CENTRE_Y = 320.0f;
 constexpr int SPEECH_RANGE_COUNT = 3;
 
+} // namespace
+
 uint32_t ReadSdlRelativeMouse(int* dx, int* dy)
 {
     return SDL_GetRelativeMouseState(dx, dy);
 }
+
+namespace {
 
 bool InKeyRange(int scancode)
 {

@@ -93,6 +93,8 @@ using RelativeMouseReader = uint32_t (*)(int* dx, int* dy);
 extern MouseState mouseState;
 extern MouseState mouseStatePrev;        // pointer and motion before the last read
 extern RelativeMouseReader relativeMouseReader;   // SDL's by default; tests script it
+// SDL's relative mouse motion and buttons, relativeMouseReader's real reader.
+uint32_t ReadSdlRelativeMouse(int* dx, int* dy);
 extern FrameKey frameKeys[FRAME_KEY_CAPACITY];
 extern int32_t frameKeyCount;
 // keyDown changes at most once a frame per key, so that a key pressed and

@@ -36,31 +36,27 @@ int ZDBuildFontTables(FontRecord* font, const char* csv, int length, int flags)
 {
     if (!csv || length < 0)
         length = 0;
-    int cursor = 0;
-    char token[SCAN_TOKEN_MAX + 1];
+    // The widths are read with the text scanner, from the start of the text
+    // (the loader's file is already the scanner's text).
+    ZDScanSetText(csv, length);
 
     // A cell height of 0 or below would make every advance infinite or
-    // negative: such a file keeps the default.
+    // negative (a missing number reads as 0): such a file keeps the default.
     int cellHeight = FONT_DEFAULT_CELL_HEIGHT;
-    if (length > 0 && ZDTextSkipTo(csv, length, &cursor, "Cell Height,")) {
-        int value = 0;
-        ZDTextReadToken(csv, length, &cursor, token, false);
-        if (ZDConvertInt(token, &value) && value > 0)
+    if (scanLength > 0 && ZDScanSkipTo("Cell Height,")) {
+        const int value = ZDScanInt();
+        if (value > 0)
             cellHeight = value;
     }
 
     // Keys stand in ascending order; each search starts where the last ended,
     // so once one is missing no later key is found.
     char key[64];
-    for (int ch = 0; ch < 256 && length > 0; ch++) {
+    for (int ch = 0; ch < 256 && scanLength > 0; ch++) {
         std::snprintf(key, sizeof(key), "Char %d Base Width,", ch);
-        if (!ZDTextSkipTo(csv, length, &cursor, key))
+        if (!ZDScanSkipTo(key))
             continue;
-        int value = 0;
-        ZDTextReadToken(csv, length, &cursor, token, false);
-        if (!ZDConvertInt(token, &value))
-            value = 0;
-        float w = (float)value;
+        float w = (float)ZDScanInt();
         if (!(flags & FONT_NEAREST_WHOLE))
             w = w - 0.5f;
         font->advance[ch] = w / (float)cellHeight;

@@ -35,7 +35,8 @@ extern int signFontSlot;
 // ---- Pure table building (no GL, no files) ---------------------------------
 
 // Reads "Cell Height," and then "Char %d Base Width," for 0..255 in order from
-// csv (length bytes) into the slot's advance table, then builds texCoords and
+// csv (length bytes; it becomes the text scanner's text) into the slot's
+// advance table, then builds texCoords and
 // glyphBox for all 256 characters; flag 2 copies the capitals' texCoords over
 // the lower case. A cell height of 0 or below is ignored (64 stays).
 // Characters whose key is missing keep their advance. Returns the cell height used.

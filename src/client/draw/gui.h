@@ -247,7 +247,7 @@ struct GuiLayout {
 
 // The text being edited: only the active text-entry widget edits.
 struct GuiEdit {
-    int active;          // set by every ZDEditText call, cleared by the input step
+    int active;          // set by every edit step, cleared by the input step
     int selectionStart;
     int caret;
     int overwrite;
@@ -429,13 +429,10 @@ constexpr int GUI_EDIT_RETURN = 11;     // Return
 constexpr int GUI_EDIT_TAB = 12;        // Tab without Shift
 constexpr int GUI_EDIT_SHIFT_TAB = 13;  // Tab with Shift
 
-// Results of ZDEditText, also kept in guiEdit.ended.
+// Results of an edit step (GuiEditWhileActive), also kept in guiEdit.ended.
 constexpr int GUI_EDIT_ENDED_RETURN = 1;   // Return ended the edit
 constexpr int GUI_EDIT_ENDED_ESCAPE = -1;  // Escape ended the edit
 
-// Edits the active text-entry widget (the editor, not a widget: its own
-// result); 1 when Return ended the edit, -1 when Escape did, else 0.
-int ZDEditText(int widget, float px, float py);
 // The next edit code of this frame's key events; GUI_EDIT_NONE when none.
 int ZDNextEditKey();
 // Removes the selected characters; 1 when there were any.

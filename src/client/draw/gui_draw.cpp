@@ -463,7 +463,7 @@ void vl_DrawMenu(int flags)
     int windows[GUI_WINDOWS];
     int n = WindowsBackToFront(-1, windows);
     for (int k = 0; k < n; k++) {
-        DrawWindowAt(windows[k], 0);
+        ZDDrawWindow(windows[k]);
     }
 
     if (!(flags & GUI_DRAW_NO_CURSOR) && currentFont >= 0 && currentFont < FONT_SLOTS &&

@@ -316,7 +316,9 @@ static void TypeCharacter(int ch, int maxLength)
     guiEdit.selectionStart = guiEdit.caret;
 }
 
-// ZDEditText, also saying whether the bound value changed.
+// Edits the active text-entry widget at the pointer's x within it; 1 when
+// Return ended the edit, -1 when Escape did, else 0; also says whether the
+// bound value changed.
 static int EditText(int widget, float px, int* changed)
 {
     guiEdit.active = 1;
@@ -391,13 +393,6 @@ static int EditText(int widget, float px, int* changed)
 
     *changed = WriteBack(w, maxLength);
     return result;
-}
-
-int ZDEditText(int widget, float px, float py)
-{
-    (void)py;
-    int changed = 0;
-    return EditText(widget, px, &changed);
 }
 
 int GuiEditWhileActive(int widget)

@@ -81,13 +81,6 @@ int HudSlotItem(int human, int slot)
     return item >= 0 && item < MAX_ITEMS ? item : -1;
 }
 
-int HudItemType(int item)
-{
-    if (item < 0 || item >= MAX_ITEMS)
-        return -1;
-    return items[item].type;
-}
-
 bool HudTypeIsGun(int type)
 {
     return type >= 0 && type < MAX_ITEM_TYPES && itemTypes[type].isGun != 0;

@@ -84,8 +84,6 @@ bool HudHumanInUse(int human);
 bool HudItemInUse(int item);
 // The first item of a human's carrying slot, -1 when empty or out of range.
 int HudSlotItem(int human, int slot);
-// The item type of an item index, -1 when out of range.
-int HudItemType(int item);
 // True when the item type is a gun (false outside the type table).
 bool HudTypeIsGun(int type);
 // True when the item type counts rounds or uses.

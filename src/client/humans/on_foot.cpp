@@ -82,10 +82,9 @@ void CreditVehicleKill(int human, int vehicle)
     const int victim = h.playerIndex;
     if (driver == -1 || victim == -1)
         return;
-    if (weaponRuleCalls.addCrimePoints)
-        weaponRuleCalls.addCrimePoints(driver, victim, VEHICLE_KILL_POINTS);
+    weaponRuleCalls.addCrimePoints(driver, victim, VEHICLE_KILL_POINTS);
     if ((unsigned)driver < (unsigned)MAX_PLAYERS && (unsigned)victim < (unsigned)MAX_PLAYERS &&
-        players[driver].corporation == players[victim].corporation && weaponRuleCalls.applyTeamDamage)
+        players[driver].corporation == players[victim].corporation)
         weaponRuleCalls.applyTeamDamage(driver, VEHICLE_KILL_POINTS);
 }
 

@@ -237,10 +237,10 @@ void HitHuman(Bullet* b, const BestHit* best, float speed)
         PostImpactEvent(0, IMPACT_HUMAN, &best->point, &best->normal);
     if (bone == HEAD_BONE)
         damage = BulletHumanDamage(b->mass, speed, HEAD_BONE);
-    if (IsPlayer(owner) && IsPlayer(victim) && weaponRuleCalls.addCrimePoints)
+    if (IsPlayer(owner) && IsPlayer(victim))
         weaponRuleCalls.addCrimePoints(owner, victim, damage);
     if (gameMode != GAME_MODE_ELIMINATOR && IsPlayer(owner) && IsPlayer(victim) && owner != victim &&
-        players[owner].corporation == players[victim].corporation && weaponRuleCalls.applyTeamDamage)
+        players[owner].corporation == players[victim].corporation)
         weaponRuleCalls.applyTeamDamage(owner, damage);
     if (human->protectTicks > 0)
         damage = 0;
@@ -266,9 +266,8 @@ void HitVehicle(Bullet* b, const BestHit* best, float speed)
     int damage = (int)(b->mass * (speed * VEHICLE_DAMAGE_SCALE) - DAMAGE_OFFSET);
     if (damage < 0)
         damage = 0;
-    if (weaponRuleCalls.hitVehicle)
-        weaponRuleCalls.hitVehicle(best->index, best->part, 0, best->element, damage, &best->point, &best->normal,
-                                   &b->velocity);
+    weaponRuleCalls.hitVehicle(best->index, best->part, 0, best->element, damage, &best->point, &best->normal,
+                               &b->velocity);
     b->life = 0;
 }
 

@@ -87,7 +87,7 @@ int vl_CreateItem(int type, const Vec3* position, const Vec3* velocity, const Ma
     // one must not reach whichever drive holds record 0.
     it->fileSystem = -1;
 
-    if (type == ITEM_COMPUTER && itemsComputerCalls.boot)
+    if (type == ITEM_COMPUTER)
         itemsComputerCalls.boot(index);
     else if (type == ITEM_DOOR)
         PinDoor(it, position, rotation);

@@ -282,8 +282,7 @@ void UpdateItemLogic()
             StepTelephone(i);
             break;
         case ITEM_COMPUTER:
-            if (itemsComputerCalls.step)
-                itemsComputerCalls.step(i);
+            itemsComputerCalls.step(i);
             break;
         case ITEM_ARCADE:
             it->channel = (it->channel & ~0xFF) | ((it->channel + 1) & 0xFF);

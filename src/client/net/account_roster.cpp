@@ -6,6 +6,7 @@
 #include "net/account_roster.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -281,6 +282,15 @@ void SetServerAccountMoney(int account, int32_t money)
 {
     if (ValidAccount(account))
         serverAccounts[account].money = money;
+}
+
+void AddServerAccountMoney(int account, int32_t amount)
+{
+    if (!ValidAccount(account))
+        return;
+    // Held at the int32 range: a pay never wraps a rich account negative.
+    const int64_t sum = (int64_t)serverAccounts[account].money + amount;
+    serverAccounts[account].money = sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : (int32_t)sum;
 }
 
 void AddServerAccountPlayTime(int account, int32_t minutes)

@@ -302,11 +302,7 @@ void ChooseBan(int, const char* argument)
 // missing.
 bool AccountAndNumber(const char* argument, int* account, int32_t* value)
 {
-    const size_t n = strnlen(argument, TEXT_BUFFER_SIZE - 1);
-    std::memcpy(textBuffer, argument, n);
-    textBuffer[n] = '\0';
-    textLength = (int)n;
-    textCursor = 0;
+    SetTextBufferText(argument);
     const uint32_t phone = ReadTextUnsigned();
     const bool phoneDigits = std::strpbrk(textNumberScratch, "0123456789") != nullptr;
     const int a = phoneDigits ? FindAccountByPhone(phone) : -1;

@@ -182,7 +182,7 @@ int RunDedicatedServer()
     return 0;
 }
 
-void ResetDedicatedServer()
+void InstallDedicatedCalls()
 {
     dedicatedCalls.clockMs = MonotonicMs;
     dedicatedCalls.sleepMs = SleepMs;
@@ -196,6 +196,11 @@ void ResetDedicatedServer()
     dedicatedCalls.updateBullets = UpdateBullets;
     dedicatedCalls.expireBullets = ExpireBullets;
     dedicatedCalls.playEventEffects = PlayEventEffects;
+}
+
+void ResetDedicatedServer()
+{
+    InstallDedicatedCalls();
     std::memset(&dedicatedLoop, 0, sizeof dedicatedLoop);
     dedicatedOutput = stdout;
     dedicatedStopRequested = 0;

@@ -68,5 +68,7 @@ void RunDedicatedStep();
 // players leave and the roster is saved. The process's exit status.
 int RunDedicatedServer();
 
+// Every entry of dedicatedCalls at its real function.
+void InstallDedicatedCalls();
 // Calls back to the real functions, loop state and stop flag cleared.
 void ResetDedicatedServer();

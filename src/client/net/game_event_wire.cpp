@@ -23,14 +23,10 @@
 #include "sim/player.h"
 #include "vehicles/vehicle.h"
 
-namespace {
-
 int TraceSpeech(const Vec3* from, const Vec3* to)
 {
     return TraceRay(from, to, 0);
 }
-
-} // namespace
 
 int (*speechLineBlocked)(const Vec3* from, const Vec3* to) = TraceSpeech;
 

@@ -22,6 +22,9 @@ constexpr int STATE_MESSAGE_EVENTS = 63;
 // The line-of-sight test of speech: non-zero when something blocks the
 // segment. TraceRay without moving objects by default; tests replace it.
 extern int (*speechLineBlocked)(const Vec3* from, const Vec3* to);
+// The real test behind speechLineBlocked: the static world between the two
+// points (non-zero when blocked).
+int TraceSpeech(const Vec3* from, const Vec3* to);
 
 // 1 when the event at index is to reach client (255: always).
 int ClientGetsEvent(int eventIndex, int client);

@@ -141,7 +141,7 @@ int ReadGameInformation()
     std::memcpy(mapName, map, MAP_NAME_SIZE);
     sunAngle = sun;
     sunTilt = tilt;
-    if (mode == GAME_MODE_VERSUS && sessionCalls.setVersusMoveDelay != nullptr)
+    if (mode == GAME_MODE_VERSUS)
         sessionCalls.setVersusMoveDelay(moveDelay);
     return true;
 }

@@ -41,8 +41,7 @@ namespace {
 
 void SetRelativeMouse(int on)
 {
-    if (sessionCalls.setRelativeMouse != nullptr)
-        sessionCalls.setRelativeMouse(on);
+    sessionCalls.setRelativeMouse(on);
 }
 
 void CopyName(char* to, const char* from)
@@ -81,7 +80,7 @@ void CreateHostPlayer()
     std::memset(ticket, 0, sizeof *ticket);
     ticket->accountId = accountId;
     ticket->phoneNumber = phoneNumber;
-    ticket->platformUserId = sessionCalls.platformUserId != nullptr ? sessionCalls.platformUserId() : 0;
+    ticket->platformUserId = sessionCalls.platformUserId();
     ticket->joinToken = HOST_JOIN_TOKEN;
     CopyName(ticket->name, playerName);
     joinTicketCount = 1;
@@ -120,8 +119,7 @@ void CreateHostPlayer()
 
 void StartGameSession()
 {
-    if (sessionCalls.resetClientView != nullptr)
-        sessionCalls.resetClientView();
+    sessionCalls.resetClientView();
     speechRange = 1;
     ResetMessageFeed();
     for (int p = 0; p < MAX_PLAYERS; p++) {
@@ -146,8 +144,7 @@ void StartGameSession()
     if (localPlayer >= 0 && localPlayer < MAX_PLAYERS && players[localPlayer].humanIndex == -1
         && (roundState == ROUND_STATE_WAITING || gameMode == GAME_MODE_WORLD))
         openPlayerMenu = 1;
-    if (sessionCalls.enterGameView != nullptr)
-        sessionCalls.enterGameView(&spectatorPoint, openPlayerMenu);
+    sessionCalls.enterGameView(&spectatorPoint, openPlayerMenu);
 
     SetRelativeMouse(1);
     mouseCaptured = 1;
@@ -179,8 +176,7 @@ void LeaveGame()
     serverPeer = 0;
     for (int v = 0; v < MAX_VEHICLES; v++)
         vehicles[v].inUse = 0;
-    if (sessionCalls.stopAllVoices != nullptr)
-        sessionCalls.stopAllVoices();
+    sessionCalls.stopAllVoices();
     localPlayer = -1;
 }
 

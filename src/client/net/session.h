@@ -18,7 +18,7 @@ constexpr int32_t MIN_HOST_START_MONEY = 1000;
 // The calls into the folders above the network layer (cameras, menus, HUD,
 // mixer) that a session start and leave make. The table is defined and
 // filled by the app (the one folder that may include them all); a test
-// replaces entries to record the calls. A null entry is skipped.
+// replaces entries to record the calls.
 struct SessionCalls
 {
     // Free camera to FREE_CAMERA_START, camera smoothing reset, the

@@ -188,10 +188,3 @@ void ResetMoneyRules()
     moneySettings = DEFAULT_MONEY_SETTINGS;
     InstallWeaponRuleCalls();
 }
-
-namespace {
-
-// The weapons call the rules from the first tick on, before any reset.
-const bool weaponRuleCallsInstalled = (InstallWeaponRuleCalls(), true);
-
-} // namespace

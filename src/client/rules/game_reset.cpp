@@ -60,10 +60,14 @@ namespace {
 constexpr int WEEK_ROUNDS = 5;
 constexpr float PI_F = 3.14159265358979f;
 
+} // namespace
+
 uint32_t ClockSeconds()
 {
     return (uint32_t)std::time(nullptr);
 }
+
+namespace {
 
 void RestartWeek()
 {
@@ -217,7 +221,9 @@ void ClearEntityTables()
 } // namespace
 
 uint32_t (*resetSeedSource)() = ClockSeconds;
-void (*resetProgressScreen)(const char*) = nullptr;
+void ShowNoResetProgress(const char*) {}
+
+void (*resetProgressScreen)(const char*) = ShowNoResetProgress;
 
 int ChooseVersusMap()
 {
@@ -259,8 +265,7 @@ void vl_ResetGame()
 
     if (!replayPlaying && replaySize > 0)
         WritePendingReplay("");
-    if (resetProgressScreen != nullptr)
-        resetProgressScreen("Generating...");
+    resetProgressScreen("Generating...");
     requestedGameMode = gameMode;
     if (isHost)
         ChooseMapForMode();
@@ -311,14 +316,12 @@ void vl_ResetGame()
                           std::sin(sunTilt) * std::sin(sunAngle)};
 
     vl_debug_stage("Generating level: prepare map geometry");
-    if (resetProgressScreen != nullptr)
-        resetProgressScreen("Generating level...");
+    resetProgressScreen("Generating level...");
     KeepOrGenerateLevel();
     vl_debug_stage("Generating level: finalize render state");
     SetupCorporationOffices();
     vl_debug_stage("Generating game: spawn humans, vehicles, items and joints");
-    if (resetProgressScreen != nullptr)
-        resetProgressScreen("Generating game...");
+    resetProgressScreen("Generating game...");
     vl_srand(resetSeedSource());
     SpawnGameObjects();
     vl_debug_stage("Generating game finished: returning to the client loop");
@@ -329,5 +332,5 @@ void ResetGameResetState()
     resetSettings = DefaultResetSettings();
     resetSeedSource = ClockSeconds;
     replayPendingSaves = 0;
-    resetProgressScreen = nullptr;
+    resetProgressScreen = ShowNoResetProgress;
 }

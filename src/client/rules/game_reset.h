@@ -37,10 +37,14 @@ int WritePendingReplay(const char* folder);
 // The seed the reset gives the random generator before spawning; the clock
 // in seconds unless a test replaces it.
 extern uint32_t (*resetSeedSource)();
+// The clock in seconds, resetSeedSource's real source.
+uint32_t ClockSeconds();
 
-// Draws one progress screen of the reset with the given line (set by the
-// program's main loop, which owns the window; none in tests).
+// Draws one progress screen of the reset with the given line (the program's
+// start-up installs the main loop's, which owns the window; until then, and
+// after the folder's reset, ShowNoResetProgress draws nothing).
 extern void (*resetProgressScreen)(const char* text);
+void ShowNoResetProgress(const char* text);
 
 // Resets the running game (tables, level, spawns); on the host gameSerial
 // advances, on a client it takes serverGameSerial.

@@ -147,8 +147,7 @@ void CreateAcquisition(int mode, int count, const int32_t* participants)
     // this one's target.
     missionTargetItem = -1;
     if (mode == MISSION_ACQUISITION_CAR) {
-        if (missionCalls.spawnMissionCar)
-            missionCalls.spawnMissionCar(kind, expiry);
+        missionCalls.spawnMissionCar(kind, expiry);
     } else {
         if (placedBuildingCount <= 0)
             return;
@@ -157,8 +156,7 @@ void CreateAcquisition(int mode, int count, const int32_t* participants)
             b = vl_rand() % placedBuildingCount;
         if (placedBuildings[b].kind != BUILDING_LAB)
             return;
-        if (missionCalls.spawnBuildingMission)
-            missionCalls.spawnBuildingMission(b, kind);
+        missionCalls.spawnBuildingMission(b, kind);
     }
     const int disk = missionTargetItem;
     missionTargets[0] = disk;
@@ -217,7 +215,7 @@ void CreateTransaction(int, int count, const int32_t* participants)
     const int seller = participants[0];
     Vec3 landmark{};
     int place = -1;
-    if (spot >= 0 && missionCalls.landmarkPosition && missionCalls.landmarkPosition(spot, &landmark))
+    if (spot >= 0 && missionCalls.landmarkPosition(spot, &landmark))
         place = spot;
     const int disk = place >= 0 ? PlaceDiskAtLandmark(seller, kind, landmark) : PlaceHeldDisk(seller, kind);
     missionTargets[0] = disk;
@@ -522,8 +520,7 @@ int CreateBriefedAcquisition(int mode, int count, const int32_t* participants)
     const int32_t expiry = MissionExpiry(BRIEFED_ACQUISITION_WINDOW);
     missionTargetItem = -1;
     if (mode == MISSION_ACQUISITION_CAR) {
-        if (missionCalls.spawnMissionCar)
-            missionCalls.spawnMissionCar(kind, expiry);
+        missionCalls.spawnMissionCar(kind, expiry);
     } else {
         const int labs = laboratoryCount < MAX_LABORATORIES ? laboratoryCount : MAX_LABORATORIES;
         if (placedBuildingCount <= 0 || labs <= 0)
@@ -539,8 +536,7 @@ int CreateBriefedAcquisition(int mode, int count, const int32_t* participants)
             AddDriveFile(laboratories[r].offices[0], missionContentId, name, 0);
         if (b < 0 || b >= placedBuildingCount || placedBuildings[b].kind != BUILDING_LAB)
             return 0;
-        if (missionCalls.spawnBuildingMission)
-            missionCalls.spawnBuildingMission(b, kind);
+        missionCalls.spawnBuildingMission(b, kind);
     }
     const int disk = missionTargetItem;
     missionTargets[0] = disk;

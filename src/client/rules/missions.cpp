@@ -26,11 +26,6 @@ namespace {
 constexpr int ELIGIBLE_SHUFFLE_SWAPS = 1024;
 constexpr int32_t MISSION_KIND_SPAN = 5;  // disks 19..23 are mission disks
 
-MissionCalls DefaultMissionCalls()
-{
-    return MissionCalls{SpawnMissionCar, SpawnBuildingMission, LandmarkPosition};
-}
-
 } // namespace
 
 Mission* CorporationMission(int corporation, int record)
@@ -238,5 +233,10 @@ void ResetMissions()
         missionTargets[i] = -1;
     missionContentId = 0;
     missionCount = 0;
-    missionCalls = DefaultMissionCalls();
+    InstallMissionCalls();
+}
+
+void InstallMissionCalls()
+{
+    missionCalls = MissionCalls{SpawnMissionCar, SpawnBuildingMission, LandmarkPosition};
 }

@@ -119,3 +119,5 @@ void FinishCorporationMission(int corporation, int slot, int success, int bonus)
 
 // Start-up state of the mission globals (counter, serial, targets, hooks).
 void ResetMissions();
+// Every entry of missionCalls at its real function.
+void InstallMissionCalls();

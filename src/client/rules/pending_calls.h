@@ -46,6 +46,9 @@ void SetServerAccountRating(int account, int rating);
 void SetServerAccountStanding(int account, int32_t money, int32_t score, int32_t crimePoints, int32_t respawnDelay);
 // Sets the account's money (nothing outside the roster).
 void SetServerAccountMoney(int account, int32_t money);
+// Adds amount to the account's money, held at the int32 range (nothing
+// outside the roster).
+void AddServerAccountMoney(int account, int32_t amount);
 // The account's play time (tenths of the statistics' minutes), 0 outside the roster.
 int32_t ServerAccountPlayTime(int account);
 // The account's master-server id, 0 outside the roster.

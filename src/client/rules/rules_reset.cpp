@@ -51,7 +51,6 @@ void ResetRulesState()
     ResetEscortSpawn();
     ResetMoneyRules();
     ResetShops();
-    rosterCalls = RosterCalls{};
     ResetRandomTraffic();
     ResetInventorySave();
 }

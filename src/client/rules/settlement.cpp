@@ -55,7 +55,7 @@ bool ItemInBase(int item, int team)
 
 void AddRosterMoney(const Player& p, int32_t amount)
 {
-    if (p.accountIndex != -1 && rosterCalls.addAccountMoney)
+    if (p.accountIndex != -1)
         rosterCalls.addAccountMoney(p.accountIndex, amount);
 }
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // What the money rules need of the server's account roster, which lives with
-// the listen server (above the rules); the server installs these. With no
-// roster installed there are no accounts.
+// the listen server (above the rules); the program's start-up points them at
+// the roster's functions (app/call_tables.cpp).
 struct RosterCalls
 {
     int (*accountCount)();

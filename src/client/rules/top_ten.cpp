@@ -14,7 +14,7 @@ void AnnounceTopTenLine(int n)
         PostTextEvent(TEXT_CHANNEL_NOTICE, "Top 10 list", -1, 0);
         return;
     }
-    int count = rosterCalls.accountCount && rosterCalls.accountMoney ? rosterCalls.accountCount() : 0;
+    int count = rosterCalls.accountCount();
     if (count > SORT_KEY_CAPACITY)
         count = SORT_KEY_CAPACITY;
     if (n >= count)
@@ -26,7 +26,7 @@ void AnnounceTopTenLine(int n)
         sortKeys[i] = (uint32_t)(0x7FFFFFFFLL - (int64_t)rosterCalls.accountMoney(i));
     ZDRadixSortKeys();
     const int a = sortOrder[n];
-    const char* name = rosterCalls.accountName ? rosterCalls.accountName(a) : nullptr;
+    const char* name = rosterCalls.accountName(a);
     char amount[FORMAT_THOUSANDS_SIZE];
     ZDFormatThousands(amount, rosterCalls.accountMoney(a));
     char line[128];

@@ -12,14 +12,15 @@
 #include "sim/rotation_lanes.h"
 #include "sim/sim_calls.h"
 
-void (*physicsStageHook)(PhysicsStage stage) = nullptr;
+void IgnorePhysicsStage(PhysicsStage) {}
+
+void (*physicsStageHook)(PhysicsStage stage) = IgnorePhysicsStage;
 
 namespace {
 
 void Stage(PhysicsStage stage)
 {
-    if (physicsStageHook)
-        physicsStageHook(stage);
+    physicsStageHook(stage);
 }
 
 // A copy of r turned about k / |k| by |k| x fraction; a stage vector of

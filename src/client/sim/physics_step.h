@@ -41,8 +41,10 @@ enum PhysicsStage
 // Called with each stage just before the stage runs. The diagnostics
 // console installs one to keep its stage label and to check the bodies (the
 // PHYSICS_CHECK_* stages and the tick begin and end); tests record the
-// order. Null (the default) reports nothing.
+// order. The program's start-up installs the console's; before that (and
+// after the folder's reset) IgnorePhysicsStage reports nothing.
 extern void (*physicsStageHook)(PhysicsStage stage);
+void IgnorePhysicsStage(PhysicsStage stage);
 
 // A short label of a stage, for the diagnostics console.
 const char* PhysicsStageLabel(PhysicsStage stage);

@@ -14,5 +14,5 @@ void ResetSimState()
     ResetGameTick();
     ResetItemGrid();
     ResetSoloRebuild();
-    physicsStageHook = nullptr;
+    physicsStageHook = IgnorePhysicsStage;
 }

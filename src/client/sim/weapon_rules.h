@@ -1,7 +1,7 @@
 // The calls that weapons and vehicle kills make into the game rules and the
 // vehicle code, which sit above the items and the humans in the folder
-// order. The rules and the vehicle code install their functions at start-up;
-// an empty entry does nothing (a test installs recorders).
+// order. The program's start-up points every entry at the rules' and the
+// vehicle code's functions (app/call_tables.cpp); a test installs recorders.
 #pragma once
 
 #include "foundation/math.h"

@@ -19,9 +19,11 @@ void ResetVehicleTables();
 int vl_CreateVehicle(int type, const Vec3* position, const Vec3* velocity, const Mat3* rotation, int spawnKind);
 
 // Called with each new vehicle's index: the replication puts the vehicle
-// first in every client's next snapshot. Empty: nothing is called.
+// first in every client's next snapshot (the program's start-up installs
+// it; IgnoreVehicleCreation, the default, does nothing).
 using VehicleCreationHook = void (*)(int vehicle);
 extern VehicleCreationHook vehicleCreationHook;
+void IgnoreVehicleCreation(int vehicle);
 
 // One train (spawn kind 1) at every test-track checkpoint, 2 units above it
 // and turned to its heading; its trainStop is the checkpoint's number.

@@ -14,7 +14,9 @@
 #include "vehicles/vehicle_type_setup.h"
 #include "world/test_track.h"
 
-VehicleCreationHook vehicleCreationHook;
+void IgnoreVehicleCreation(int) {}
+
+VehicleCreationHook vehicleCreationHook = IgnoreVehicleCreation;
 
 namespace {
 
@@ -255,8 +257,7 @@ int vl_CreateVehicle(int type, const Vec3* position, const Vec3* velocity, const
     v->inUse = 1;
 
     PostVehicleCreatedEvent(n, type, spawnKind);
-    if (vehicleCreationHook)
-        vehicleCreationHook(n);
+    vehicleCreationHook(n);
     return n;
 }
 

@@ -1,0 +1,54 @@
+// The one place that points every upward call of the program at its real
+// function; the app may include every folder, so the filling lives here.
+#include "app/call_tables.h"
+
+#include "app/app_main.h"
+#include "app/main_loop.h"
+#include "computer/computer.h"
+#include "collision/trace_ray.h"
+#include "controls/local_input.h"
+#include "controls/world_editor.h"
+#include "net/dedicated_server.h"
+#include "net/game_event_wire.h"
+#include "net/replays.h"
+#include "net/session.h"
+#include "net/snapshot_schedule.h"
+#include "net/state_messages.h"
+#include "rules/game_reset.h"
+#include "rules/missions.h"
+#include "rules/mode_services.h"
+#include "rules/money_rules.h"
+#include "rules/pending_calls.h"
+#include "rules/random_traffic.h"
+#include "rules/settlement.h"
+#include "rules/shops.h"
+#include "sim/physics_debug.h"
+#include "sim/sim_calls.h"
+#include "vehicles/traffic.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_damage.h"
+
+void FillCallTables()
+{
+    ResetSimCalls();
+    ResetSessionCalls();
+    InstallWeaponRuleCalls();
+    InstallVehicleWeaponCalls();
+    InstallComputerCalls();
+    InstallMissionCalls();
+    rosterCalls = RosterCalls{ServerAccountCount, ServerAccountName, ServerAccountMoney, AddServerAccountMoney};
+    InstallDedicatedCalls();
+    InstallStartupHooks();
+    InstallMainLoopHooks();
+    InstallEscapeMenuHooks();
+
+    replayFrameRecorder = RecordReplayFrame;
+    speechLineBlocked = TraceSpeech;
+    editorTraceRay = TraceRay;
+    vl_debug_attach_physics();
+    vehicleCreationHook = RaiseNewVehiclePriority;
+    resetSeedSource = ClockSeconds;
+    trafficCarSpawner = SpawnTrafficCar;
+    shopCreateVehicle = vl_CreateVehicle;
+    relativeMouseReader = ReadSdlRelativeMouse;
+}

@@ -1,0 +1,216 @@
+// The program's start-up fills every call table and hook: each table is
+// walked as an array of pointers whose length a static_assert pins, so a new
+// entry added to a table without being filled fails here.
+//
+// Hooks that stay empty after the start-up, and why:
+// - worldFramePassDone, startupStepHook, gpuBufferUploadHook: only tests and
+//   the frame benchmark set them, to record the passes, the start-up steps
+//   and the buffer uploads.
+// - trackProgramSetup and geometrySlotRelease: filled when the shader
+//   programs are built and when the geometry pools are made; before that
+//   there is nothing to set up or release.
+// - appTicketRequest, peerPacketSend, peerPacketRead, steamTicketHandler:
+//   only a running platform layer carries the login ticket and the peer
+//   packets (filled by the client's start-up when it is there).
+// - soundOutput and soundSlotLoaded are never empty: silent defaults until
+//   the sound set loads and points them at the mixer.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "app/app_main.h"
+#include "app/call_tables.h"
+#include "app/main_loop.h"
+#include "app/reset_everything.h"
+#include "controls/debug_keys.h"
+#include "controls/escape_menu.h"
+#include "controls/local_input.h"
+#include "controls/world_editor.h"
+#include "items/computer_calls.h"
+#include "items/positional_sound.h"
+#include "net/dedicated_server.h"
+#include "net/game_event_wire.h"
+#include "net/session.h"
+#include "net/state_messages.h"
+#include "records/server_roster.h"
+#include "rules/game_reset.h"
+#include "rules/missions.h"
+#include "rules/random_traffic.h"
+#include "rules/settlement.h"
+#include "rules/shops.h"
+#include "sim/game_events.h"
+#include "sim/game_state.h"
+#include "sim/physics_step.h"
+#include "sim/sim_calls.h"
+#include "sim/weapon_rules.h"
+#include "vehicles/vehicle.h"
+
+namespace {
+
+template <typename Table, size_t Count>
+void ExpectEveryEntryFilled(const Table& table, const char* name)
+{
+    static_assert(sizeof(Table) == Count * sizeof(void*), "the entry count below is the table's whole size");
+    uintptr_t words[Count];
+    std::memcpy(words, &table, sizeof words);
+    for (size_t i = 0; i < Count; i++)
+        EXPECT_NE(words[i], 0u) << name << " entry " << i << " is empty";
+}
+
+void EmptyEveryTable()
+{
+    simCalls = SimCalls{};
+    sessionCalls = SessionCalls{};
+    weaponRuleCalls = WeaponRuleCalls{};
+    itemsComputerCalls = ItemsComputerCalls{};
+    missionCalls = MissionCalls{};
+    rosterCalls = RosterCalls{};
+    dedicatedCalls = DedicatedCalls{};
+    escapeMenuHooks = EscapeMenuHooks{};
+    debugKeyHooks = DebugKeyHooks{};
+    replayFrameRecorder = nullptr;
+    speechLineBlocked = nullptr;
+    editorTraceRay = nullptr;
+    physicsStageHook = nullptr;
+    vehicleCreationHook = nullptr;
+    resetSeedSource = nullptr;
+    resetProgressScreen = nullptr;
+    trafficCarSpawner = nullptr;
+    shopCreateVehicle = nullptr;
+    relativeMouseReader = nullptr;
+    gameTickFunction = nullptr;
+    startupWindowMaker = nullptr;
+    assetFileRead = nullptr;
+    assetFileWrite = nullptr;
+}
+
+class CallTablesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ResetEverything(); }
+    void TearDown() override { ResetEverything(); }
+};
+
+} // namespace
+
+TEST_F(CallTablesTest, TheStartUpFillsEveryEntryOfEveryTable)
+{
+    EmptyEveryTable();
+    FillCallTables();
+    ExpectEveryEntryFilled<SimCalls, 79>(simCalls, "simCalls");
+    ExpectEveryEntryFilled<SessionCalls, 6>(sessionCalls, "sessionCalls");
+    ExpectEveryEntryFilled<WeaponRuleCalls, 3>(weaponRuleCalls, "weaponRuleCalls");
+    ExpectEveryEntryFilled<ItemsComputerCalls, 2>(itemsComputerCalls, "itemsComputerCalls");
+    ExpectEveryEntryFilled<MissionCalls, 3>(missionCalls, "missionCalls");
+    ExpectEveryEntryFilled<RosterCalls, 4>(rosterCalls, "rosterCalls");
+    ExpectEveryEntryFilled<DedicatedCalls, 12>(dedicatedCalls, "dedicatedCalls");
+    ExpectEveryEntryFilled<EscapeMenuHooks, 7>(escapeMenuHooks, "escapeMenuHooks");
+    ExpectEveryEntryFilled<DebugKeyHooks, 3>(debugKeyHooks, "debugKeyHooks");
+}
+
+TEST_F(CallTablesTest, TheStartUpFillsEveryLooseHook)
+{
+    EmptyEveryTable();
+    FillCallTables();
+    struct Hook
+    {
+        const char* name;
+        bool filled;
+    };
+    const Hook hooks[] = {
+        {"replayFrameRecorder", replayFrameRecorder != nullptr},
+        {"speechLineBlocked", speechLineBlocked != nullptr},
+        {"editorTraceRay", editorTraceRay != nullptr},
+        {"physicsStageHook", physicsStageHook != nullptr},
+        {"vehicleCreationHook", vehicleCreationHook != nullptr},
+        {"resetSeedSource", resetSeedSource != nullptr},
+        {"resetProgressScreen", resetProgressScreen != nullptr},
+        {"trafficCarSpawner", trafficCarSpawner != nullptr},
+        {"shopCreateVehicle", shopCreateVehicle != nullptr},
+        {"relativeMouseReader", relativeMouseReader != nullptr},
+        {"gameTickFunction", gameTickFunction != nullptr},
+        {"startupWindowMaker", startupWindowMaker != nullptr},
+        {"assetFileRead", assetFileRead != nullptr},
+        {"assetFileWrite", assetFileWrite != nullptr},
+        {"soundOutput", soundOutput != nullptr},
+        {"soundSlotLoaded", soundSlotLoaded != nullptr},
+    };
+    for (const Hook& h : hooks)
+        EXPECT_TRUE(h.filled) << h.name << " is empty after the start-up";
+}
+
+TEST_F(CallTablesTest, TheTestsStartFromTheSameFilling)
+{
+    // ResetEverything ends with the start-up's filling, so a fixture that
+    // replaced an entry gets the real one back.
+    rosterCalls = RosterCalls{};
+    missionCalls = MissionCalls{};
+    weaponRuleCalls = WeaponRuleCalls{};
+    ResetEverything();
+    ExpectEveryEntryFilled<RosterCalls, 4>(rosterCalls, "rosterCalls");
+    ExpectEveryEntryFilled<MissionCalls, 3>(missionCalls, "missionCalls");
+    ExpectEveryEntryFilled<WeaponRuleCalls, 3>(weaponRuleCalls, "weaponRuleCalls");
+}
+
+TEST_F(CallTablesTest, TheRosterCallsReachTheServerAccounts)
+{
+    serverAccountCount = 3;
+    std::strcpy(serverAccounts[0].name, "Ansel");
+    serverAccounts[0].money = 1250;
+    std::strcpy(serverAccounts[1].name, "Berit");
+    serverAccounts[1].money = 7431;
+    std::strcpy(serverAccounts[2].name, "Cato");
+    serverAccounts[2].money = INT32_MAX - 5;
+
+    EXPECT_EQ(rosterCalls.accountCount(), 3);
+    EXPECT_STREQ(rosterCalls.accountName(1), "Berit");
+    EXPECT_EQ(rosterCalls.accountMoney(0), 1250);
+
+    rosterCalls.addAccountMoney(0, 317);
+    EXPECT_EQ(serverAccounts[0].money, 1567);
+    rosterCalls.addAccountMoney(1, -2000);
+    EXPECT_EQ(serverAccounts[1].money, 5431);
+    // A pay that would pass the top stops there instead of wrapping.
+    rosterCalls.addAccountMoney(2, 250);
+    EXPECT_EQ(serverAccounts[2].money, INT32_MAX);
+    // Outside the roster nothing changes.
+    rosterCalls.addAccountMoney(3, 99);
+    rosterCalls.addAccountMoney(-1, 99);
+    EXPECT_EQ(serverAccounts[3].money, 0);
+
+    // The Top 10 lines come from the roster, richest first.
+    serverAccounts[2].money = 9020;
+    isHost = 1;
+    const int32_t first = gameEventWrite;
+    AnnounceTopTenLine(0);
+    AnnounceTopTenLine(1);
+    AnnounceTopTenLine(2);
+    ASSERT_EQ(gameEventWrite, first + 3);
+    EXPECT_STREQ(gameEvents[first].text, "1. Cato   $9,020");
+    EXPECT_STREQ(gameEvents[first + 1].text, "2. Berit   $5,431");
+    EXPECT_STREQ(gameEvents[first + 2].text, "3. Ansel   $1,567");
+}
+
+TEST_F(CallTablesTest, TheAdminPageReadsTheHostsPlayerDirectory)
+{
+    DirectoryEntry* e = &playerDirectory[37];
+    e->inUse = 1;
+    e->accountIndex = 214;
+    e->phoneNumber = 5551234;
+    std::strcpy(e->name, "Rhiannon");
+    char name[64];
+    int32_t phone = 0, account = 0;
+    ASSERT_EQ(escapeMenuHooks.directoryEntry(37, name, sizeof name, &phone, &account), 1);
+    EXPECT_STREQ(name, "Rhiannon");
+    EXPECT_EQ(phone, 5551234);
+    EXPECT_EQ(account, 214);
+    // A short buffer gets the name cut and ended.
+    char shortName[4];
+    ASSERT_EQ(escapeMenuHooks.directoryEntry(37, shortName, sizeof shortName, &phone, &account), 1);
+    EXPECT_STREQ(shortName, "Rhi");
+    // Records not in use and indices outside the directory are no entry.
+    EXPECT_EQ(escapeMenuHooks.directoryEntry(36, name, sizeof name, &phone, &account), 0);
+    EXPECT_EQ(escapeMenuHooks.directoryEntry(-1, name, sizeof name, &phone, &account), 0);
+    EXPECT_EQ(escapeMenuHooks.directoryEntry(PLAYER_DIRECTORY_SIZE, name, sizeof name, &phone, &account), 0);
+}
