@@ -157,7 +157,9 @@ void ResetPlayerFields()
             p.shares = 0;
         if (gameMode == GAME_MODE_PRACTICE)
             p.corporation = 0;
+        // Ready for this game is chosen again in its team menu.
         p.role = 0;
+        p.ready = 0;
         p.menu = teamMode ? PLAYER_MENU_TEAM_CHOICE : 0;
         p.menuChoice = -1;
         p.talking = 0;
