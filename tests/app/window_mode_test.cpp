@@ -194,6 +194,70 @@ TEST_F(WindowModeSwitch, AltEnterPathsWriteTheFileAndRestoreTheWindow)
     EXPECT_EQ(vl_tarvek_window_load_from(path.c_str()), 0);
 }
 
+// Under Xvfb no window manager carries out a full-screen request: SDL takes
+// it for done, but the X window keeps its size and the game would draw a
+// display-sized picture into it, cut off. The start goes on windowed, in the
+// windowed size cut to three quarters of the display, and writes nothing.
+TEST_F(WindowModeSwitch, AFullScreenStartWithoutAWindowManagerGoesOnInAWindowThatFits)
+{
+    SDL_Rect bounds;
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0) << SDL_GetError();
+    struct Case {
+        unsigned mode;
+        int width, height;   // the window start-up made
+    } cases[] = {
+        {WINDOW_MODE_DESKTOP, 1280, 720},
+        {WINDOW_MODE_EXCLUSIVE, 1000, 600},
+        {WINDOW_MODE_DESKTOP, 640, 360},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + ": " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        SDL_DestroyWindow(window);
+        ResetWindowMode();
+        vl_tarvek_window_load_from(path.c_str());
+        window = SDL_CreateWindow("window-mode test", 16, 16, c.width, c.height, SDL_WINDOW_RESIZABLE);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        int wantW = 0, wantH = 0;
+        vl_fit_windowed_size(c.width, c.height, bounds.w, bounds.h, &wantW, &wantH);
+        EXPECT_EQ(ApplyStartupWindowMode(window, c.mode), WINDOW_MODE_WINDOWED);
+        EXPECT_EQ(vl_tarvek_window_mode, WINDOW_MODE_WINDOWED);
+        EXPECT_EQ(vl_preferred_full_mode, (int)c.mode) << "Alt+Enter tries the same full-screen kind again";
+        EXPECT_FALSE(SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP));
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        EXPECT_EQ(w, wantW);
+        EXPECT_EQ(h, wantH);
+        EXPECT_LE(w + 16, bounds.w);
+        EXPECT_LE(h + 16, bounds.h);
+        EXPECT_TRUE(ReadWholeFile(path).empty());
+    }
+}
+
+TEST(WindowFit, AWindowCoversTheDisplayOnlyWhenItIsAtLeastAsLarge)
+{
+    struct Case {
+        int x, y, w, h;                  // the window
+        int displayX, displayY, displayW, displayH;
+        bool covers;
+    } cases[] = {
+        {0, 0, 1280, 720, 0, 0, 1280, 720, true},
+        {-3, -7, 1300, 740, 0, 0, 1280, 720, true},
+        {16, 16, 1280, 720, 0, 0, 1280, 720, false},     // the right and bottom edges are off the display
+        {0, 16, 1280, 720, 0, 0, 1280, 720, false},
+        {16, 0, 1280, 720, 0, 0, 1280, 720, false},
+        {0, 0, 1279, 720, 0, 0, 1280, 720, false},
+        {0, 0, 1280, 719, 0, 0, 1280, 720, false},
+        {16, 16, 1024, 640, 0, 0, 1280, 720, false},
+        {1920, 0, 1366, 768, 1920, 0, 1366, 768, true},   // the second display of two side by side
+        {0, 0, 1366, 768, 1920, 0, 1366, 768, false},
+        {1919, 5, 1368, 768, 1920, 5, 1366, 763, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowCoversDisplay(c.x, c.y, c.w, c.h, c.displayX, c.displayY, c.displayW, c.displayH), c.covers)
+            << c.w << " x " << c.h << " at " << c.x << "," << c.y << " on " << c.displayW << " x " << c.displayH
+            << " at " << c.displayX << "," << c.displayY;
+}
+
 TEST_F(WindowModeSwitch, UnwritableFolderWritesNothing)
 {
     std::string missing = dir.file("no/such/folder/tarvek-window.ini");

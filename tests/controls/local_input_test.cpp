@@ -151,16 +151,32 @@ TEST_F(ControlsTest, OnlyScancodesOneTo255ChangeTheKeyTable)
     EXPECT_EQ(frameKeyCount, 4);
 }
 
-TEST_F(ControlsTest, AFrameKeepsItsFirst32KeyEventsAndConsumesTheRest)
+// A slow frame with many events (a held key's repeats) takes all of them:
+// the 33rd and later presses change the key table, and a release after
+// them lets the key go.
+TEST_F(ControlsTest, AFrameTakesEveryKeyEventSinceTheLast)
 {
     for (int k = 0; k < 40; k++)
         Press(4 + k);   // scancodes 4..43
     UpdateLocalControls(TEST_PLAYER);
-    EXPECT_EQ(frameKeyCount, FRAME_KEY_CAPACITY);
+    EXPECT_EQ(frameKeyCount, 40);
     EXPECT_EQ(keyEventFrameStart, keyEventWrite);
     EXPECT_EQ(keyDown[4 + 31], 1);
-    EXPECT_EQ(keyDown[4 + 32], 0);
-    EXPECT_EQ(keyDown[43], 0);
+    EXPECT_EQ(keyDown[4 + 32], 1);
+    EXPECT_EQ(keyDown[43], 1);
+
+    ResetEverything();
+    SetUp();
+    Press(SCAN_W);
+    Step();
+    ASSERT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f);
+    for (int r = 0; r < 100; r++)
+        AppendKeyEvent(0, SCAN_W, 'w', 0, 1);
+    Release(SCAN_W);
+    Step();
+    EXPECT_EQ(frameKeyCount, 101);
+    EXPECT_EQ(keyDown[SCAN_W], 0) << "let go after a hundred repeats";
+    EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f);
 }
 
 // The options screen over the game takes no presses, but a key let go

@@ -4,6 +4,12 @@
 // order of one host step.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -157,7 +163,83 @@ TEST_F(DedicatedServerTest, TheStartClampsTheSettingsAndPrintsItsLines)
     }
     EXPECT_EQ(resets, 4);
     const std::string printed = Printed();
-    EXPECT_EQ(printed.rfind("connection failed\nport:0\nsocketenabled:1\n", 0), 0u) << printed;
+    const std::string first =
+        "connection failed: no master server address; this server is not announced\n"
+        "port:0 (the game port, port= of config.txt: players join on this UDP port)\n"
+        "socketenabled:1 (UDP port ";
+    EXPECT_EQ(printed.rfind(first, 0), 0u) << printed;
+    EXPECT_EQ(printed.find("(UDP port 0 "), std::string::npos) << "the port the kernel gave for port 0 is named";
+}
+
+// Each start line keeps the words it begins with and says what they mean:
+// where the master server's address came from, where the server announces
+// itself and how often, and whether the port is open (with the reason when
+// it is not).
+TEST(DedicatedServerLines, EachStartLineSaysWhatItMeans)
+{
+    const uint32_t master = (10u << 24) | (1u << 16) | (2u << 8) | 3u;   // 10.1.2.3
+    struct Case {
+        int named;
+        const char* webHost;
+        uint32_t address;
+        uint16_t port;
+        const char* line;
+    } cases[] = {
+        {1, "masters.example:8080", master, 27601,
+         "connection successful: the web host masters.example:8080 named the master server 10.1.2.3:27601; this "
+         "server announces itself there every 16 s"},
+        {0, nullptr, master, 27592,
+         "connection failed: no web host to ask for the master server (VELMORA_MASTER_HOST is not set); this server "
+         "announces itself to the master server at 10.1.2.3:27592 (VELMORA_MASTER_ADDRESS or the default) every "
+         "16 s"},
+        {0, "", 0x7F000001u, 27592,
+         "connection failed: no web host to ask for the master server (VELMORA_MASTER_HOST is not set); this server "
+         "announces itself to the master server at 127.0.0.1:27592 (VELMORA_MASTER_ADDRESS or the default) every "
+         "16 s"},
+        {0, "masters.example", master, 27593,
+         "connection failed: the web host masters.example named no master server; this server announces itself to "
+         "the master server at 10.1.2.3:27593 (VELMORA_MASTER_ADDRESS or the default) every 16 s"},
+        {0, "masters.example", 0, 0,
+         "connection failed: no master server address from the web host masters.example; this server is not "
+         "announced"},
+    };
+    for (const Case& c : cases) {
+        char line[DEDICATED_LINE_SIZE];
+        FormatMasterLine(c.named, c.webHost, c.address, c.port, line, sizeof line);
+        EXPECT_STREQ(line, c.line);
+    }
+
+    char line[DEDICATED_LINE_SIZE];
+    FormatPortLine(27684, line, sizeof line);
+    EXPECT_STREQ(line, "port:27684 (the game port, port= of config.txt: players join on this UDP port)");
+    FormatSocketLine(0, 27685, line, sizeof line);
+    EXPECT_STREQ(line, "socketenabled:1 (UDP port 27685 is open: players can join)");
+    FormatSocketLine(EADDRINUSE, 27686, line, sizeof line);
+    EXPECT_STREQ(line, "socketenabled:0 (UDP port 27686 could not be opened: Address already in use; nobody can "
+                       "join this server and it is not announced)");
+}
+
+// A port another program holds: the server says so, with the reason, and
+// runs on.
+TEST_F(DedicatedServerTest, ATakenPortIsPrintedWithItsReason)
+{
+    const int holder = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof local;
+    ASSERT_EQ(bind(holder, (const sockaddr*)&local, sizeof local), 0);
+    ASSERT_EQ(getsockname(holder, (sockaddr*)&local, &length), 0);
+    gamePort = ntohs(local.sin_port);
+    EXPECT_EQ(StartDedicatedServer(), 1);
+    close(holder);
+    const std::string port = std::to_string(gamePort);
+    EXPECT_NE(Printed().find("\nport:" + port + " (the game port, port= of config.txt: players join on this UDP "
+                             "port)\nsocketenabled:0 (UDP port " + port + " could not be opened: Address already in "
+                             "use; nobody can join this server and it is not announced)\n"),
+              std::string::npos)
+        << Printed();
 }
 
 TEST_F(DedicatedServerTest, AStallIsFollowedByFourQuickStepsAndThenNormalPacing)

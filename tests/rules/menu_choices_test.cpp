@@ -94,6 +94,37 @@ TEST_F(MenuChoiceTest, ReadyIsSetAnyTimeButClearedOnlyWithMoreThan180TicksLeft)
     EXPECT_EQ(players[0].role, 0);
 }
 
+// What the modes' waits and the team screen read (ready) follows what the
+// round's pay reads (role), whichever choice changes it.
+TEST_F(MenuChoiceTest, ReadyIsTheFlagTheWaitsReadAsWellAsThePays)
+{
+    struct Case {
+        const char* name;
+        int mode, timer, readyBefore, choice;
+        int wantReady;
+    } cases[] = {
+        {"Ready in Round", GAME_MODE_ROUND, 5000, 0, 5, 1},
+        {"Ready in Eliminator", GAME_MODE_ELIMINATOR, 1700, 0, 5, 1},
+        {"Ready in Versus", GAME_MODE_VERSUS, 1700, 0, 5, 1},
+        {"Ready again while the wait is long", GAME_MODE_ROUND, 4000, 1, 5, 0},
+        {"Ready again in the last 180 ticks", GAME_MODE_ROUND, 180, 1, 5, 1},
+        {"joining a team", GAME_MODE_ROUND, 4000, 1, 3, 0},
+        {"becoming an observer", GAME_MODE_ROUND, 4000, 1, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Waiting(2, c.mode, c.timer);
+        players[2].teamChangeDelay = 0;
+        if (c.choice == 4)
+            players[2].corporation = 1;
+        players[2].role = c.readyBefore;
+        players[2].ready = c.readyBefore;
+        ApplyMenuChoice(2, MENU_TEAM_CHOICE, c.choice);
+        EXPECT_EQ(players[2].ready, c.wantReady);
+        EXPECT_EQ(players[2].role, c.wantReady);
+    }
+}
+
 TEST_F(MenuChoiceTest, AChoiceCountsOnlyForTheOpenMenu)
 {
     Waiting(0, GAME_MODE_ROUND, 5000);

@@ -2,6 +2,7 @@
 #include "items/item_types.h"
 #include "rules/corporation.h"
 #include "rules/game_rules.h"
+#include "rules/menu_choices.h"
 #include "rules/mode_services.h"
 #include "rules/round_mode.h"
 #include "rules_fixture.h"
@@ -48,6 +49,30 @@ TEST_F(RoundModeTest, WithoutTeamPlayersTheWarmUpWaitsAt6900)
     EXPECT_EQ(roundTimer, ROUND_WAIT_FOR_PLAYERS);
     EXPECT_EQ(roundState, ROUND_STATE_WAITING);
     EXPECT_EQ(players[0].humanIndex, -1);   // no team: never spawned
+}
+
+// The lobby as a player meets it: the wait holds at 1:55 until he joins a
+// corporation in the team menu; once he is on a team and presses Ready, the
+// countdown jumps to 1:30 and the round is set up.
+TEST_F(RoundModeTest, JoiningATeamAndReadyInTheTeamMenuEndTheWait)
+{
+    AddPlayer(0, CORPORATION_NONE, 0);
+    players[0].menu = MENU_TEAM_CHOICE;
+    for (int k = 0; k < 400; k++)
+        UpdateRoundMode();
+    ASSERT_EQ(roundTimer, ROUND_WAIT_FOR_PLAYERS);
+    ApplyMenuChoice(0, MENU_TEAM_CHOICE, 2);   // Join Vezudad
+    ASSERT_EQ(players[0].corporation, 1);
+    UpdateRoundMode();
+    EXPECT_EQ(roundTimer, ROUND_WAIT_FOR_PLAYERS - 1) << "on a team, the countdown runs on";
+    ApplyMenuChoice(0, MENU_TEAM_CHOICE, 5);   // Ready
+    UpdateRoundMode();
+    EXPECT_EQ(roundTimer, ROUND_SETUP_TICK) << "everyone ready: straight to the set-up";
+    int phones = 0;
+    for (const Item& it : items)
+        if (it.inUse && it.type == ITEM_CELL_PHONE)
+            phones++;
+    EXPECT_EQ(phones, 6);
 }
 
 TEST_F(RoundModeTest, AllReadyCutsTo5400SetsUpThenSpawnsAndStartsAtZero)

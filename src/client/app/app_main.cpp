@@ -471,7 +471,7 @@ int AppMain(int argc, char** argv)
             ShowFatalError("Error", "Couldn't create OpenGL context");
         return APP_EXIT_STARTUP_FAILED;
     }
-    vl_tarvek_window_set(mainWindow, (unsigned)vl_tarvek_window_mode, 0);
+    ApplyStartupWindowMode(mainWindow, (unsigned)vl_tarvek_window_mode);
     displayRequest.fullscreen = vl_tarvek_window_mode != WINDOW_MODE_WINDOWED;
     fullscreenActive = displayRequest.fullscreen;
     SDL_GetWindowSize(mainWindow, &windowWidth, &windowHeight);

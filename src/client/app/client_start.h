@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "app/steam_layer.h"
+#include "net/master_server.h"
 
-#define MASTER_ADDRESS_ENV "VELMORA_MASTER_ADDRESS"
 constexpr uint32_t DEFAULT_MASTER_ADDRESS = 0x7F000001;  // 127.0.0.1, host order
 
 // The player's friends as fetched at start-up (at most 1024; names bounded).

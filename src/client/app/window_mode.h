@@ -47,5 +47,19 @@ int vl_tarvek_window_toggle(SDL_Window* window, unsigned on);
 void vl_fit_windowed_size(int width, int height, int displayWidth, int displayHeight, int* outWidth,
                           int* outHeight);
 
+// Whether a window (top-left corner and size) covers the display's
+// rectangle, as a full-screen window does.
+bool WindowCoversDisplay(int x, int y, int width, int height, int displayX, int displayY, int displayWidth,
+                         int displayHeight);
+
+// Start-up's switch to the mode of the file (no write). A full-screen mode
+// needs a window manager to carry it out: SDL takes the request for done,
+// but without one the X window keeps its windowed size and the picture is
+// drawn for the display into a smaller window, cut off. When the display
+// server has no window manager and the window does not cover the display,
+// the start goes on windowed instead (in the remembered windowed size, which
+// fits the display) and the log says why. Returns the mode in effect.
+int ApplyStartupWindowMode(SDL_Window* window, unsigned mode);
+
 // Back to the start-up state.
 void ResetWindowMode();

@@ -50,7 +50,12 @@ constexpr int KEY_EDGE_COUNT = 323;
 // Only scancodes in this range change keyDown.
 constexpr int KEY_DOWN_FIRST = 1;
 constexpr int KEY_DOWN_LAST = 255;
-constexpr int FRAME_KEY_CAPACITY = 32;
+// A frame takes every key event since the last one, however many the
+// keyboard's repeat made while a slow frame was drawn (25 a second over a
+// frame of a few seconds are 50 to 100): a change beyond a smaller cap was
+// lost, and with it a release (the player walked on) or a tap. The ring
+// holds no more than this.
+constexpr int FRAME_KEY_CAPACITY = KEY_EVENT_RING;
 
 // Modifier bits of a key event.
 constexpr int KEY_MOD_CTRL = 0x00C0;   // left or right Ctrl

@@ -2,10 +2,12 @@
 
 #include <time.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "foundation/clamp.h"
+#include "foundation/debug_console.h"
 #include "foundation/random.h"
 #include "foundation/settings_values.h"
 #include "items/bullets.h"
@@ -53,12 +55,19 @@ void SleepMs(int ms)
     nanosleep(&t, nullptr);
 }
 
-void Print(const char* format, int value)
+// One start line, on standard output and in the log.
+void PrintStartLine(const char* line)
 {
+    vl_debug_log("Dedicated server: %s", line);
     if (dedicatedOutput == nullptr)
         return;
-    std::fprintf(dedicatedOutput, format, value);
+    std::fprintf(dedicatedOutput, "%s\n", line);
     std::fflush(dedicatedOutput);
+}
+
+int HeartbeatSeconds()
+{
+    return (int)((HEARTBEAT_TICK_MASK + 1) * DEDICATED_STEP_MS / 1000);
 }
 
 void BanTick()
@@ -73,17 +82,62 @@ void BanTick()
 
 }  // namespace
 
+void FormatMasterLine(int named, const char* webHost, uint32_t address, uint16_t port, char* out, size_t size)
+{
+    if (size == 0)
+        return;
+    char master[32];
+    std::snprintf(master, sizeof master, "%u.%u.%u.%u:%u", address >> 24, (address >> 16) & 0xFF,
+                  (address >> 8) & 0xFF, address & 0xFF, (unsigned)port);
+    const bool hostSet = webHost != nullptr && webHost[0] != 0;
+    if (address == 0) {
+        std::snprintf(out, size, "connection %s: no master server address%s%.64s; this server is not announced",
+                      named ? "successful" : "failed", hostSet ? " from the web host " : "", hostSet ? webHost : "");
+        return;
+    }
+    if (named)
+        std::snprintf(out, size,
+                      "connection successful: the web host %.64s named the master server %s; this server "
+                      "announces itself there every %d s",
+                      hostSet ? webHost : "", master, HeartbeatSeconds());
+    else if (hostSet)
+        std::snprintf(out, size,
+                      "connection failed: the web host %.64s named no master server; this server announces "
+                      "itself to the master server at %s (%s or the default) every %d s",
+                      webHost, master, MASTER_ADDRESS_ENV, HeartbeatSeconds());
+    else
+        std::snprintf(out, size,
+                      "connection failed: no web host to ask for the master server (%s is not set); this "
+                      "server announces itself to the master server at %s (%s or the default) every %d s",
+                      MASTER_HOST_ENV, master, MASTER_ADDRESS_ENV, HeartbeatSeconds());
+}
+
+void FormatPortLine(int port, char* out, size_t size)
+{
+    if (size == 0)
+        return;
+    std::snprintf(out, size, "port:%d (the game port, port= of config.txt: players join on this UDP port)", port);
+}
+
+void FormatSocketLine(int error, int port, char* out, size_t size)
+{
+    if (size == 0)
+        return;
+    if (error == 0)
+        std::snprintf(out, size, "socketenabled:1 (UDP port %d is open: players can join)", port);
+    else
+        std::snprintf(out, size,
+                      "socketenabled:0 (UDP port %d could not be opened: %s; nobody can join this server and it "
+                      "is not announced)",
+                      port, error > 0 ? std::strerror(error) : "no socket");
+}
+
 int StartDedicatedServer()
 {
-    if (dedicatedCalls.connectMaster != nullptr && dedicatedCalls.connectMaster() != 0) {
-        if (dedicatedOutput != nullptr) {
-            std::fputs("connection successful\n", dedicatedOutput);
-            std::fflush(dedicatedOutput);
-        }
-    } else if (dedicatedOutput != nullptr) {
-        std::fputs("connection failed\n", dedicatedOutput);
-        std::fflush(dedicatedOutput);
-    }
+    const int named = dedicatedCalls.connectMaster != nullptr && dedicatedCalls.connectMaster() != 0 ? 1 : 0;
+    char line[DEDICATED_LINE_SIZE];
+    FormatMasterLine(named, std::getenv(MASTER_HOST_ENV), masterAddress, masterPort, line, sizeof line);
+    PrintStartLine(line);
 
     roundTime = Clamp(roundTime, DEDICATED_ROUND_TIME_MIN, DEDICATED_ROUND_TIME_MAX);
     maxNumOfPlayers = Clamp(maxNumOfPlayers, DEDICATED_PLAYERS_MIN, DEDICATED_PLAYERS_MAX);
@@ -97,10 +151,12 @@ int StartDedicatedServer()
     hostListed = 1;
 
     currentConnection = DEDICATED_SOCKET_SLOT;
-    const int open = OpenServerSocket(DEDICATED_SOCKET_SLOT) == 0 ? 1 : 0;
+    const int socketError = OpenServerSocket(DEDICATED_SOCKET_SLOT);
     isHost = 1;
-    Print("port:%d\n", gamePort);
-    Print("socketenabled:%d\n", open);
+    FormatPortLine(gamePort, line, sizeof line);
+    PrintStartLine(line);
+    FormatSocketLine(socketError, socketError == 0 ? socketPort : gamePort, line, sizeof line);
+    PrintStartLine(line);
 
     ZDRandomSeed((uint32_t)std::time(nullptr));
     LoadServerDatabase();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -55,6 +56,20 @@ extern DedicatedCalls dedicatedCalls;
 extern DedicatedLoop dedicatedLoop;
 extern FILE* dedicatedOutput;                      // the start lines (stdout)
 extern volatile std::sig_atomic_t dedicatedStopRequested;
+
+// The start lines on standard output (and in the log). Each begins with the
+// words it has always begun with ("connection failed", "port:N",
+// "socketenabled:N"), which scripts look for, and says after them what they
+// mean.
+constexpr size_t DEDICATED_LINE_SIZE = 320;
+// Whether a web host named the master server (named, webHost as
+// VELMORA_MASTER_HOST gives it, null or empty when unset) and where this
+// server announces itself (address host order, 0 none).
+void FormatMasterLine(int named, const char* webHost, uint32_t address, uint16_t port, char* out, size_t size);
+// The game port as config.txt asks for it.
+void FormatPortLine(int port, char* out, size_t size);
+// The socket of that port: open (error 0) or not, with the reason (errno).
+void FormatSocketLine(int error, int port, char* out, size_t size);
 
 // The start: settings clamped, the socket bound to gamePort, the roster and
 // the world loaded, the first game reset. 0 when the world could not be set up.

@@ -145,7 +145,7 @@ int ParseMasterAnswer(const char* answer, int32_t length)
 int vl_ConnectMasterServer()
 {
     masterAddress = 0;
-    const char* host = std::getenv("VELMORA_MASTER_HOST");
+    const char* host = std::getenv(MASTER_HOST_ENV);
     if (!host || !host[0])
         return 0;
     char name[256];

@@ -7,6 +7,10 @@
 #include <cstdint>
 
 constexpr uint16_t FALLBACK_MASTER_PORT = 27592;
+// The web host that names the master server, and the master's own address
+// when no web host names it (read by the program's start-up).
+#define MASTER_HOST_ENV "VELMORA_MASTER_HOST"
+#define MASTER_ADDRESS_ENV "VELMORA_MASTER_ADDRESS"
 constexpr int MASTER_INFO_TEXTS = 8;
 constexpr int MASTER_INFO_TEXT_SIZE = 64;
 constexpr int MASTER_INFO_TEXT_CHARACTERS = 32;

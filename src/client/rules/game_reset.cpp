@@ -165,7 +165,9 @@ void ResetPlayerFields()
             p.shares = 0;
         if (gameMode == GAME_MODE_PRACTICE)
             p.corporation = 0;
+        // Ready for this game is chosen again in its team menu.
         p.role = 0;
+        p.ready = 0;
         p.menu = teamMode ? PLAYER_MENU_TEAM_CHOICE : 0;
         p.menuChoice = -1;
         p.talking = 0;
@@ -261,7 +263,6 @@ void vl_ResetGame()
 {
     vl_debug_stage("ResetGame: clear previous game state and prepare generation");
     mapName[MAP_NAME_SIZE - 1] = '\0';
-    vl_debug_log("Game mode=%u, local simulation=%u, map=%.31s", (unsigned)gameMode, (unsigned)isHost, mapName);
 
     if (!replayPlaying && replaySize > 0)
         WritePendingReplay("");
@@ -269,6 +270,9 @@ void vl_ResetGame()
     requestedGameMode = gameMode;
     if (isHost)
         ChooseMapForMode();
+    // The map this game is played on: a host has just chosen it (the name
+    // before was the last game's, empty at the first reset).
+    vl_debug_log("Game mode=%u, local simulation=%u, map=%.31s", (unsigned)gameMode, (unsigned)isHost, mapName);
     isRoundMap = std::strcmp(mapName, "round") == 0 ? 1 : 0;
     if (gameMode == GAME_MODE_ROUND)
         weeklyRounds = resetSettings.roundWeekly != 0 ? 1 : 0;

@@ -23,6 +23,16 @@
 
 namespace {
 
+// "Ready" in the team menu is one flag under two names: the role word the
+// round's pay goes by, and the ready word the modes' waits and the team
+// screen read (and the state message carries to the clients). Setting only
+// the first left every wait deaf to the button.
+void SetPlayerReady(Player* p, int ready)
+{
+    p->role = ready;
+    p->ready = ready;
+}
+
 constexpr int WEAPON_CHOICES = 4;
 constexpr int32_t baseWeapons[WEAPON_CHOICES] = {ITEM_9MM, ITEM_MP5, ITEM_AK47, ITEM_M16};
 constexpr int32_t baseAmmo[WEAPON_CHOICES] = {ITEM_9MM_MAGAZINE, ITEM_MP5_MAGAZINE, ITEM_AK47_MAGAZINE,
@@ -117,7 +127,7 @@ void TeamChoice(int player, int choice)
                 return;
             p->corporation = corporation;
             p->teamChangeDelay = TEAM_CHANGE_DELAY;
-            p->role = 0;
+            SetPlayerReady(p, 0);
         } else if (choice == CHOICE_OBSERVER) {
             if (IsCorporationIndex(p->corporation) && corporations[p->corporation].manager == player) {
                 corporations[p->corporation].manager = -1;
@@ -128,19 +138,19 @@ void TeamChoice(int player, int choice)
             p->isManager = 0;
             PostPlayerStateEvent(player);
             p->teamChangeDelay = TEAM_CHANGE_DELAY;
-            p->role = 0;
+            SetPlayerReady(p, 0);
             PostPlayerInfoEvent(player);
             return;
         }
     }
     if (choice == CHOICE_READY) {
         if (p->role == 0) {
-            p->role = 1;
+            SetPlayerReady(p, 1);
             PostPlayerInfoEvent(player);
             return;
         }
         if (roundTimer > READY_LOCK_TICKS)
-            p->role = 0;
+            SetPlayerReady(p, 0);
     }
     PostPlayerInfoEvent(player);
 }

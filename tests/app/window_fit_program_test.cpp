@@ -1,0 +1,127 @@
+// The first start of the real program on a display without a window
+// manager (an X server of its own, as a bare X session has): no window-mode
+// file beside the program asks for full screen, which nothing carries out
+// there, so the program starts in a window that fits the display and its
+// log says why the window is smaller than config.txt asks.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "support/child_process.h"
+#include "support/spawn_program.h"
+#include "support/temp_dir.h"
+#include "support/x11_driver.h"
+
+namespace {
+
+constexpr int FIT_STARTUP_MS = 240000;
+constexpr int FIT_POLL_MS = 100;
+
+bool LogHas(const std::string& log, const std::string& text)
+{
+    return ReadWholeFile(log).find(text) != std::string::npos;
+}
+
+// The sample data built beside the tests.
+std::string BuiltData()
+{
+    const std::string program = ProgramPath();   // <build>/tests/../src/client/velmora
+    return program.substr(0, program.rfind("/tests/")) + "/data";
+}
+
+}  // namespace
+
+// DISPLAY names the test's own X server while the test runs; the tests
+// after it in the same process find the display they had.
+class DisplayScope {
+public:
+    explicit DisplayScope(const std::string& name)
+    {
+        const char* before = std::getenv("DISPLAY");
+        had = before != nullptr;
+        if (had)
+            saved = before;
+        if (!name.empty())
+            setenv("DISPLAY", name.c_str(), 1);
+    }
+    ~DisplayScope()
+    {
+        if (had)
+            setenv("DISPLAY", saved.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+    DisplayScope(const DisplayScope&) = delete;
+    DisplayScope& operator=(const DisplayScope&) = delete;
+
+private:
+    bool had = false;
+    std::string saved;
+};
+
+TEST(WindowFitProgramTest, AFirstStartWithoutAWindowManagerOpensAWindowThatFits)
+{
+    PrivateDisplay display;
+    DisplayScope scope(display.Name());
+    std::string why;
+    if (display.Name().empty() || !HaveDisplayTools(&why)) {
+        if (RunningUnderCi())
+            FAIL() << why << " (CI is set: the whole-program test must run there)";
+        GTEST_SKIP() << (why.empty() ? "no X server of the test's own" : why);
+    }
+    TempDir dir;
+    ProgramCopy copy;
+    ASSERT_TRUE(PrepareProgramCopy(&copy, dir.path(), ProgramPath())) << "velmora not built beside the tests";
+    // A first start: no window-mode file beside the program (desktop full
+    // screen), and a window as large as the whole display asked for.
+    ASSERT_EQ(unlink((copy.bin + "/tarvek-window.ini").c_str()), 0);
+    std::ofstream(copy.profile + "/config.txt", std::ios::binary) << "screenwidth=1280\r\nscreenheight=720\r\n";
+    const char* data = std::getenv("VELMORA_DATA_DIR");
+    pid_t pid = StartProgramCopy(copy, {}, data != nullptr && *data ? data : BuiltData());
+    ASSERT_GT(pid, 0);
+    Deadline deadline(FIT_STARTUP_MS);
+    int status = 0;
+    bool ended = false;
+    while (!LogHas(copy.log, "Startup complete: menu ready") && !deadline.Passed()) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(FIT_POLL_MS));
+    }
+    const std::string log = ReadWholeFile(copy.log);
+    EXPECT_FALSE(ended) << ReadWholeFile(copy.out) << log;
+    EXPECT_NE(log.find("Startup complete: menu ready"), std::string::npos) << log;
+
+    // The window the X server has: the windowed size, cut to three quarters
+    // of the 1280 x 720 display, not a full-screen picture in a smaller one.
+    const std::string window = FindProcessWindow(pid, "^Velmora$", Deadline(deadline.Cap(X11_COMMAND_MS)));
+    int w = 0, h = 0;
+    EXPECT_TRUE(!window.empty() && GetWindowSize(window, &w, &h, deadline.Cap(X11_COMMAND_MS))) << log;
+    EXPECT_EQ(w, 960);
+    EXPECT_EQ(h, 540);
+    EXPECT_NE(log.find("Window 1280x720 is larger than three quarters of the display (1280x720): the windowed size "
+                       "is 960x540"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Full-screen mode 1 did not take: no window manager runs on this display, and the window "
+                       "stayed 1280x720 at 16,16 on the display's 1280x720 at 0,0"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Window 960x540, mode 0"), std::string::npos) << log;
+    // Nothing was chosen by the player: the file stays unwritten, so a start
+    // under a window manager still opens in full screen.
+    EXPECT_TRUE(ReadWholeFile(copy.bin + "/tarvek-window.ini").empty());
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
