@@ -115,6 +115,18 @@ TEST_F(SettingsFilesTest, ADamagedConfigIsKeptAsideAndEachLostLineIsTold)
     EXPECT_EQ(ReadWholeFile(profile.file("config.txt.damaged-2")), "port=5\r\nport=6\r\n");
 }
 
+// A file an editor saved with a byte order mark loses nothing: no line, not
+// kept aside.
+TEST_F(SettingsFilesTest, AByteOrderMarkIsNoLostLine)
+{
+    profile.write("config.txt", "\xEF\xBB\xBFport=27600\r\nhelp=0\r\n");
+    Load();
+    EXPECT_EQ(gamePort, 27600);
+    EXPECT_EQ(help, 0);
+    EXPECT_TRUE(ReadWholeFile(profile.file("config.txt.damaged-1")).empty());
+    EXPECT_EQ(Log().find("config.txt line"), std::string::npos);
+}
+
 // What the program writes reads back with no line and nothing kept aside.
 TEST_F(SettingsFilesTest, FilesTheProgramWroteReadWithoutALine)
 {

@@ -122,6 +122,8 @@ TEST_F(TextFile, SettingKeysCountOnlyAtTheStartOfALine)
         {"port=6\r\nport=7\r\n", "port=", 1, "6"},   // the first line counts
         {" port=6\r\n", "port=", 0, "default"},       // a blank before the key
         {"xport=6\r\nport=9", "port=", 2, "9"},
+        {"\xEF\xBB\xBFport=4\r\n", "port=", 1, "4"},   // an editor's byte order mark
+        {"\xEF\xBBport=4\r\n", "port=", 0, "default"},  // not a whole mark
     };
     for (const Case& c : cases) {
         Load(c.text);

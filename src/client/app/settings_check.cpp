@@ -63,7 +63,8 @@ int CheckLines(const char* label, const char* const* keys, int keyCount)
     const int end = textLength < 0 ? 0 : (textLength > TEXT_MAX_LENGTH ? TEXT_MAX_LENGTH : textLength);
     int problems = 0;
     int line = 1;
-    int start = 0;
+    // An editor's byte order mark is no part of the first line.
+    int start = TextStartsWithByteOrderMark() ? TEXT_BYTE_ORDER_MARK_SIZE : 0;
     while (start < end) {
         int stop = start;
         bool binary = false;

@@ -109,6 +109,12 @@ int SeekTextKey(const char* key)
     return ZDTextSkipTo(textBuffer, TextEnd(), &textCursor, key);
 }
 
+int TextStartsWithByteOrderMark()
+{
+    return TextEnd() >= TEXT_BYTE_ORDER_MARK_SIZE && (unsigned char)textBuffer[0] == 0xEF &&
+           (unsigned char)textBuffer[1] == 0xBB && (unsigned char)textBuffer[2] == 0xBF;
+}
+
 int SeekTextLineKey(const char* key)
 {
     const int end = TextEnd();
@@ -117,7 +123,8 @@ int SeekTextLineKey(const char* key)
         const int64_t start = (int64_t)textCursor - (int64_t)(key ? strlen(key) : 0);
         if (start >= end)
             return 0;  // the cursor is past the end: nothing further
-        if (start <= 0 || textBuffer[start - 1] == '\n' || textBuffer[start - 1] == '\r')
+        if (start <= 0 || textBuffer[start - 1] == '\n' || textBuffer[start - 1] == '\r' ||
+            (start == TEXT_BYTE_ORDER_MARK_SIZE && TextStartsWithByteOrderMark()))
             return found;
         // Inside a line: search on from the byte after this occurrence.
         textCursor = (int)start + 1;

@@ -74,8 +74,13 @@ int TextMatchesAtCursor(const char* key);
 int SeekTextKey(const char* key);
 
 // As SeekTextKey, but only an occurrence that starts a line (at the start
-// of the text or right after CR or LF) counts.
+// of the text, after a UTF-8 byte order mark that an editor put there, or
+// right after CR or LF) counts.
 int SeekTextLineKey(const char* key);
+
+// 1 when the text begins with the UTF-8 byte order mark (EF BB BF).
+constexpr int TEXT_BYTE_ORDER_MARK_SIZE = 3;
+int TextStartsWithByteOrderMark();
 
 // The line (from 1) that holds byte offset of the text; CR LF, LF and CR
 // each end a line. An offset past the text gives the line after the last.
