@@ -298,6 +298,7 @@ TEST(ReplayProgramTest, AHostedGameIsRecordedSavedAndPlayedBack)
     EXPECT_TRUE(server.Stop(STOP_MS));
     const std::string serverLog = server.Log();
     EXPECT_EQ(serverLog.find("Replay buffer full"), std::string::npos) << serverLog;
+    EXPECT_NE(serverLog.find("] Replay saved: " + replay + "\r\n"), std::string::npos) << serverLog;
     // The whole game is in the file: many tick frames after the header.
     const std::string bytes = ReadWholeFile(replay);
     ASSERT_GT(bytes.size(), (size_t)(REPLAY_FILE_HEADER_BYTES + REPLAY_HEADER_FRAME_BYTES + 20000));

@@ -125,10 +125,15 @@ TEST_F(PlayerFilesTest, AFailedSaveKeepsEachFileAndTheNextStartTheSamePlayer)
     const std::string password = adminPassword;
     ASSERT_EQ(password.size(), 16u);
 
-    // Each save in turn meets a full disk; the other three go through.
+    // Each save in turn meets a full disk; the others go through, except
+    // that the rule files are not written when config.txt could not be (the
+    // four stay from one run).
     for (int n = 0; n < 4; n++) {
         const std::string path = profile.file(PROFILE_FILES[n]);
         const std::string old = ReadWholeFile(path);
+        std::string olds[4];
+        for (int other = 0; other < 4; other++)
+            olds[other] = ReadWholeFile(profile.file(PROFILE_FILES[other]));
         ASSERT_FALSE(old.empty()) << path;
         gamePort = 27000 + n;
         worldConfig.startcash = 1100 + n;
@@ -145,6 +150,10 @@ TEST_F(PlayerFilesTest, AFailedSaveKeepsEachFileAndTheNextStartTheSamePlayer)
         for (int other = 0; other < 4; other++) {
             if (other == n)
                 continue;
+            if (n == 0) {
+                EXPECT_EQ(ReadWholeFile(profile.file(PROFILE_FILES[other])), olds[other]) << PROFILE_FILES[other];
+                continue;
+            }
             EXPECT_NE(ReadWholeFile(profile.file(PROFILE_FILES[other])).find(fresh[other]), std::string::npos)
                 << PROFILE_FILES[other];
         }

@@ -199,14 +199,31 @@ TEST_F(SettingsTest, IntegerReaderSkipsAcrossLineEnds)
     EXPECT_EQ(screenHeight, 700);
 }
 
-TEST_F(SettingsTest, KeyIsFoundInsideALongerKey)
+// A key counts only at the start of a line: never inside a longer key nor
+// in a value that holds another key's text.
+TEST_F(SettingsTest, KeysCountOnlyAtTheStartOfALine)
 {
-    // "name=" first occurs inside "servername=", so the player takes the
-    // server's name; files written by the program put "name=" first.
     Load("servername=Harbour Nights\r\nname=Alice\r\n");
-    EXPECT_STREQ(playerName, "Harbour Nights");
+    EXPECT_STREQ(playerName, "Alice");
     EXPECT_STREQ(serverName, "Harbour Nights");
 
+    ClearSettingsValues();
+    Load("servername=Fun maxnumofplayers=2\r\nmaxnumofplayers=128\r\n");
+    EXPECT_EQ(maxNumOfPlayers, 128);
+    EXPECT_STREQ(serverName, "Fun maxnumofplayers=2");
+    const std::string saved = Save();
+    EXPECT_EQ(SavedValue(saved, "maxnumofplayers="), "128");
+    EXPECT_EQ(SavedValue(saved, "servername="), "Fun maxnumofplayers=2");
+
+    // Without "name=" the player keeps his own default name.
+    ClearSettingsValues();
+    Load("servername=Harbour Nights\r\nserverpassword=x help=0\r\n");
+    EXPECT_EQ(std::string(playerName).rfind("Agent ", 0), 0u) << playerName;
+    EXPECT_EQ(help, 1);
+    EXPECT_STREQ(serverPassword, "x help=0");
+    EXPECT_EQ(SavedValue(Save(), "name="), std::string(playerName));
+
+    // A file the program wrote reads back as it was.
     ClearSettingsValues();
     Load("name=Alice\r\nservername=Harbour Nights\r\n");
     EXPECT_STREQ(playerName, "Alice");
@@ -238,41 +255,53 @@ TEST_F(SettingsTest, FirstOfTwoLinesCounts)
     EXPECT_EQ(gamePort, 1111);
 }
 
-TEST_F(SettingsTest, LoadedIntegersAreBroughtIntoTheMenusRanges)
+// Loaded integers are kept as read, except where the value would break the
+// program; then it is brought into range.
+TEST_F(SettingsTest, LoadedIntegersAreKeptUnlessTheyWouldBreakTheProgram)
 {
     struct Case {
         const char* line;
         int* setting;
         int expected;
     } cases[] = {
-        {"voicekey=-5", &voiceKey, 0},           {"voicekey=999", &voiceKey, 322},
+        // Kept as read: their users cope with any value.
+        {"voicekey=-5", &voiceKey, -5},          {"voicekey=999", &voiceKey, 999},
         {"voicekey=100", &voiceKey, 100},
-        // The player limit is each server's to bound (listen 1..32,
-        // dedicated 2..128): loading keeps what the file says.
         {"maxnumofplayers=0", &maxNumOfPlayers, 0},   {"maxnumofplayers=128", &maxNumOfPlayers, 128},
         {"maxnumofplayers=300", &maxNumOfPlayers, 300},
+        {"soundvolume=-3", &soundVolume, -3},    {"soundvolume=250", &soundVolume, 250},
+        {"musicvolume=101", &musicVolume, 101},  {"help=5", &help, 5},
+        {"framesmoothing=-1", &frameSmoothing, -1}, {"fullscreen=2", &fullscreen, 2},
+        {"invertmouse=0", &invertMouse, 0},      {"verticalsync=-1", &verticalSync, -1},
+        {"voiceholdtotalk=7", &voiceHoldToTalk, 7}, {"voicemin=1", &voiceMin, 1},
+        {"voicemin=99999", &voiceMin, 99999},    {"servermaxbytespersecond=-1", &serverMaxBytesPerSecond, -1},
+        {"roundtime=25", &roundTime, 25},        {"roundtime=2000000", &roundTime, 596523},
+        {"roundtime=596523", &roundTime, 596523}, {"roundtime=0", &roundTime, 1},
+        // A mode no host can start, a port a socket cannot have, looks
+        // beyond the models: brought into range.
         {"gametype=9", &gameType, 3},            {"gametype=-1", &gameType, 3},
         {"gametype=7", &gameType, 7},            {"gametype=4", &gameType, 4},
         {"gametype=5", &gameType, 5},            {"screenwidth=0", &screenWidth, 320},
         {"screenheight=-1", &screenHeight, 180}, {"screenwidth=1920", &screenWidth, 1920},
-        {"port=0", &gamePort, 1},                {"port=70000", &gamePort, 65535},
-        {"port=-80", &gamePort, 1},              {"soundvolume=-3", &soundVolume, 0},
-        {"soundvolume=250", &soundVolume, 100},  {"musicvolume=101", &musicVolume, 100},
-        {"help=5", &help, 1},                    {"framesmoothing=-1", &frameSmoothing, 1},
-        {"fullscreen=2", &fullscreen, 1},        {"invertmouse=0", &invertMouse, 0},
-        {"verticalsync=0", &verticalSync, 0},    {"voiceholdtotalk=7", &voiceHoldToTalk, 1},
-        {"roundtime=0", &roundTime, 1},          {"roundtime=2000000", &roundTime, 30},
-        {"roundtime=25", &roundTime, 25},        {"voicemin=1", &voiceMin, 16},
-        {"voicemin=99999", &voiceMin, 16384},    {"servermaxbytespersecond=-1", &serverMaxBytesPerSecond, 10000},
+        {"port=0", &gamePort, 27584},            {"port=70000", &gamePort, 27584},
+        {"port=-80", &gamePort, 27584},          {"port=65535", &gamePort, 65535},
+        {"port=99999999999", &gamePort, 27584},  {"port=1", &gamePort, 1},
         {"playergender=2", &playerGender, 1},    {"playerhead=-4", &playerHead, 0},
         {"playerhead=40", &playerHead, 4},       {"playerskincolor=6", &playerSkinColor, 5},
         {"playerhaircolor=12", &playerHairColor, 11}, {"playerhairstyle=9", &playerHairStyle, 8},
         {"playereyecolor=8", &playerEyeColor, 7}, {"playereyecolor=3", &playerEyeColor, 3},
+        // No number, or one that does not fit: the default stays.
+        {"soundvolume=99999999999", &soundVolume, 80}, {"soundvolume=-99999999999", &soundVolume, 80},
+        {"soundvolume=-", &soundVolume, 80},     {"soundvolume=2147483647", &soundVolume, 2147483647},
+        {"soundvolume=-2147483648", &soundVolume, -2147483647 - 1},
     };
     for (const Case& c : cases) {
         ClearSettingsValues();
         Load((std::string(c.line) + "\r\n").c_str());
         EXPECT_EQ(*c.setting, c.expected) << c.line;
+        // And saved as it stands.
+        const std::string key = std::string(c.line).substr(0, std::string(c.line).find('=') + 1);
+        EXPECT_EQ(SavedValue(Save(), key), std::to_string(c.expected)) << c.line;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/reset_everything.h"
 #include "app/settings.h"
 #include "foundation/input_state.h"
+#include "foundation/platform.h"
 #include "foundation/settings_values.h"
 #include "humans/human.h"
 #include "net/replays.h"
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -150,6 +152,38 @@ TEST(CommandLine, SwitchesAreExactAndTest2IsAlwaysOn)
         EXPECT_EQ(test1Option, c.test1) << c.args.size();
         EXPECT_EQ(test2Option, 1);
     }
+    ResetStartupState();
+}
+
+// The program enters the data folder before it reads its command line: a
+// relative replay name is taken from the folder it was started in, as a
+// player typing it means it.
+TEST(CommandLine, ARelativeReplayNameIsTakenFromTheStartFolder)
+{
+    struct Case {
+        const char* launch;
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        {"/home/ann/games", "round7.vlp", "/home/ann/games/round7.vlp"},
+        {"/home/ann/games", "saved/round7.vlp", "/home/ann/games/saved/round7.vlp"},
+        {"/home/ann/games", "../round7.vlp", "/home/ann/games/../round7.vlp"},
+        {"/home/ann/games", "/srv/replays/round7.vlp", "/srv/replays/round7.vlp"},
+        {"", "round7.vlp", "round7.vlp"},   // the start folder unknown: as given
+        // A name that would not fit whole is refused, never cut to another.
+        {"/home/ann/games", std::string(500, 'r'), ""},
+    };
+    char savedLaunch[sizeof launchDir];
+    std::memcpy(savedLaunch, launchDir, sizeof launchDir);
+    for (const Case& c : cases) {
+        ResetStartupState();
+        std::snprintf(launchDir, sizeof launchDir, "%s", c.launch);
+        std::string name = c.name;
+        std::vector<char*> argv = {const_cast<char*>("velmora"), const_cast<char*>("-replay"), name.data()};
+        ParseCommandLine((int)argv.size(), argv.data());
+        EXPECT_EQ(std::string(replayOption), c.expected) << c.launch << " + " << c.name.substr(0, 40);
+    }
+    std::memcpy(launchDir, savedLaunch, sizeof launchDir);
     ResetStartupState();
 }
 

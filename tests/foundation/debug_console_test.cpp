@@ -23,6 +23,8 @@
 
 #include <csignal>
 #include <setjmp.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/mman.h>
@@ -126,6 +128,47 @@ TEST_F(DebugConsoleTest, LogFileIsReplacedAtEachStart)
     std::string log = Log();
     EXPECT_EQ(CountOf(log, "first run"), 0);
     EXPECT_EQ(CountOf(log, "second run"), 1);
+}
+
+// A second copy of the program started in the same folder would truncate
+// the first one's log and mix its lines into it: it takes a log of its own
+// beside it, and both logs say which.
+TEST_F(DebugConsoleTest, ASecondCopyGetsALogOfItsOwnAndBothSaySo)
+{
+    // The first copy: its log is open and locked, with lines in it.
+    const int first = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(flock(first, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(write(first, "first copy's line\r\n", 19), 19);
+
+    vl_debug_console_start();
+    vl_debug_log("second copy's line");
+    vl_debug_console_stop(0);
+    const std::string own = dir.file("console-" + std::to_string((long)getpid()) + ".log");
+    EXPECT_STREQ(vl_debug_log_path, own.c_str());
+
+    const std::string firstLog = Log();
+    EXPECT_EQ(firstLog.rfind("first copy's line\r\n", 0), 0u) << "the first copy's lines stay";
+    EXPECT_NE(firstLog.find("] Another copy of the program (process " + std::to_string((long)getpid()) +
+                            ") started in this folder: it logs to " + own + "\r\n"),
+              std::string::npos)
+        << firstLog;
+    EXPECT_EQ(CountOf(firstLog, "second copy's line"), 0);
+    const std::string ownLog = ReadWholeFile(own);
+    EXPECT_NE(ownLog.find("] The log " + logPath + " is in use by another copy of the program: this copy logs to " +
+                          own + "\r\n"),
+              std::string::npos)
+        << ownLog;
+    EXPECT_EQ(CountOf(ownLog, "second copy's line"), 1);
+
+    // Alone again, the copy takes the named log and replaces it.
+    close(first);
+    vl_debug_console_start();
+    vl_debug_log("alone");
+    vl_debug_console_stop(0);
+    EXPECT_STREQ(vl_debug_log_path, logPath.c_str());
+    EXPECT_EQ(CountOf(Log(), "first copy's line"), 0);
+    EXPECT_EQ(CountOf(Log(), "alone"), 1);
 }
 
 TEST_F(DebugConsoleTest, MissingLogFolderKeepsConsoleGoing)

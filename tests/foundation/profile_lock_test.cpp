@@ -11,12 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,6 +153,87 @@ TEST_F(ProfileLockTest, TemporariesOfKilledSavesAreRemoved)
     EXPECT_NE(Log().find("] Removed " + profile.file(endedName) + ", left by a save that did not finish\r\n"),
               std::string::npos)
         << Log();
+}
+
+// Whatever keeps the lock from being had, this copy cannot tell whether
+// another one writes the folder: it saves nothing there, as a second copy
+// would, and the line names the cause.
+TEST_F(ProfileLockTest, AnyFailureToLockClosesTheFolderWithItsCause)
+{
+    struct Case {
+        const char* what;
+        void (*plant)(const std::string& lockPath, const std::string& folder);
+        std::string cause;  // as the line names it
+    };
+    const std::string folder = profile.path();
+    const std::string lockPath = profile.file(PROFILE_LOCK_FILE_NAME);
+    const Case cases[] = {
+        {"a folder", [](const std::string& p, const std::string&) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); },
+         lockPath + " is not a regular file"},
+        {"a link", [](const std::string& p, const std::string& f) { ASSERT_EQ(symlink((f + "/elsewhere").c_str(), p.c_str()), 0); },
+         lockPath + ": " + std::strerror(ELOOP)},
+        {"a FIFO", [](const std::string& p, const std::string&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         lockPath + " is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        ResetProfileLock();
+        std::filesystem::remove_all(lockPath);
+        c.plant(lockPath, folder);
+        const std::string config = profile.write("config.txt", "name=Other\r\n");
+        EXPECT_EQ(LockProfileFolder(folder.c_str()), 0) << c.what;
+        EXPECT_STREQ(profileClosedFolder, folder.c_str()) << c.what;
+        EXPECT_NE(std::string(profileClosedReason).find("the per-user folder cannot be locked"), std::string::npos)
+            << c.what << ": " << profileClosedReason;
+        EXPECT_EQ(ZDSaveFile(config.c_str(), "name=Mine\r\n", 11, SAVE_MODE_PRIVATE), 0) << c.what;
+        EXPECT_EQ(ReadWholeFile(config), "name=Other\r\n") << c.what;
+        vl_debug_console_stop(0);
+        EXPECT_NE(Log().find("] The per-user folder " + folder + " cannot be locked (" + c.cause +
+                             "): nothing is saved there this run\r\n"),
+                  std::string::npos)
+            << c.what << "\n" << Log();
+        vl_debug_console_start();
+    }
+    std::filesystem::remove_all(lockPath);
+}
+
+// On a read-only file system the lock file cannot be made; the line says
+// so, not that the file is missing (which the fallback open finds).
+TEST_F(ProfileLockTest, AReadOnlyFileSystemIsNamedAsTheCause)
+{
+    const std::string folder = profile.path();
+    const std::string out = logDir.file("child.txt");
+    vl_debug_console_stop(0);
+    const int status = InChild([&] {
+        // A mount of its own, private to the child, read-only over the folder.
+        if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return 77;
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return 77;
+        if (mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY, nullptr) != 0)
+            return 77;
+        FILE* f = std::freopen(out.c_str(), "w", stderr);
+        if (!f)
+            return 3;
+        vl_debug_reset();
+        ResetProfileLock();
+        const int locked = LockProfileFolder(folder.c_str());
+        std::fprintf(stderr, "reason: %s\n", profileClosedReason);
+        std::fflush(stderr);
+        return locked == 0 && std::strcmp(profileClosedFolder, folder.c_str()) == 0 ? 0 : 4;
+    });
+    if (status == 77)
+        GTEST_SKIP() << "no private read-only mount here";
+    EXPECT_EQ(status, 0);
+    const std::string text = ReadWholeFile(out);
+    EXPECT_NE(text.find("The per-user folder " + folder + " cannot be locked (" + folder + "/" +
+                        PROFILE_LOCK_FILE_NAME + ": " + std::strerror(EROFS) + "): nothing is saved there this run"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(std::string("reason: the per-user folder cannot be locked (") + PROFILE_LOCK_FILE_NAME + ": " +
+                        std::strerror(EROFS) + ")"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find(std::strerror(ENOENT)), std::string::npos) << text;
 }
 
 }  // namespace

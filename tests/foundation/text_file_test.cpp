@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -99,15 +100,77 @@ TEST_F(TextFile, MatchAtCursorStopsAtTextLength)
     EXPECT_EQ(TextMatchesAtCursor("An"), 0);
 }
 
-TEST_F(TextFile, SubstringKeyIsFoundInsideALongerKey)
+// A setting's key counts only where it starts a line: never inside a longer
+// key, nor inside a value that holds another key's text. The list readers'
+// SeekTextKey still finds its text anywhere.
+TEST_F(TextFile, SettingKeysCountOnlyAtTheStartOfALine)
 {
-    // The search has no notion of lines: "name=" is first found inside
-    // "servername=".
+    struct Case {
+        const char* text;
+        const char* key;
+        int found;         // line of the key, 0 when absent
+        const char* value; // as read (text keys), or the number (integer keys)
+    } cases[] = {
+        {"servername=Hub One\r\nname=Agent 7\r\n", "name=", 2, "Agent 7"},
+        {"servername=Hub One\r\n", "name=", 0, "default"},
+        {"servername=Fun maxnumofplayers=2\r\nmaxnumofplayers=128\r\n", "maxnumofplayers=", 2, "128"},
+        {"servername=Fun maxnumofplayers=2\r\n", "maxnumofplayers=", 0, "default"},
+        {"serverpassword=help=0\nhelp=1\n", "help=", 2, "1"},
+        {"a=1\rport=5\r", "port=", 2, "5"},            // CR alone ends a line
+        {"a=1\nport=5\n", "port=", 2, "5"},            // LF alone
+        {"\r\n\r\nport=5", "port=", 3, "5"},          // CR LF counts once
+        {"port=6\r\nport=7\r\n", "port=", 1, "6"},   // the first line counts
+        {" port=6\r\n", "port=", 0, "default"},       // a blank before the key
+        {"xport=6\r\nport=9", "port=", 2, "9"},
+        {"\xEF\xBB\xBFport=4\r\n", "port=", 1, "4"},   // an editor's byte order mark
+        {"\xEF\xBBport=4\r\n", "port=", 0, "default"},  // not a whole mark
+    };
+    for (const Case& c : cases) {
+        Load(c.text);
+        char text[30] = "default";
+        SerializeConfigString(text, c.key, sizeof text, nullptr, 0);
+        EXPECT_EQ(textKeyLine, c.found) << c.text;
+        EXPECT_EQ(textCursor, 0);
+        int number = -77;
+        SerializeConfigInt(&number, c.key, nullptr, 0);
+        EXPECT_EQ(textKeyLine, c.found) << c.text;
+        if (c.found == 0) {
+            EXPECT_STREQ(text, "default") << c.text;
+            EXPECT_EQ(number, -77) << c.text;
+        } else if (c.value[0] >= '0' && c.value[0] <= '9') {
+            EXPECT_EQ(number, std::atoi(c.value)) << c.text;
+        } else {
+            EXPECT_STREQ(text, c.value) << c.text;
+        }
+    }
+    // The plain search still finds text inside a line.
     Load("servername=Hub One\r\nname=Agent 7\r\n");
-    char name[30] = "default";
-    SerializeConfigString(name, "name=", sizeof name, nullptr, 0);
-    EXPECT_STREQ(name, "Hub One");
-    EXPECT_EQ(textCursor, 0);
+    EXPECT_EQ(SeekTextKey("name="), 1);
+    EXPECT_EQ(textCursor, 11);
+}
+
+TEST_F(TextFile, LinesAreCountedForEveryLineEnd)
+{
+    Load("a\r\nb\nc\rd\r\n\r\ne");
+    const struct {
+        int offset;
+        int line;
+    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {6, 3}, {7, 4}, {10, 5}, {12, 6}, {100, 6}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TextLineAt(c.offset), c.line) << c.offset;
+}
+
+// What the loader found, for the settings readers to tell.
+TEST_F(TextFile, LoadTellsWhatItFound)
+{
+    EXPECT_EQ(LoadTextFile(dir.write("whole.txt", "port=1\r\n").c_str()), TEXT_FILE_READ);
+    EXPECT_EQ(LoadTextFile(dir.file("absent.txt").c_str()), TEXT_FILE_MISSING);
+    EXPECT_EQ(LoadTextFile(""), TEXT_FILE_MISSING);
+    EXPECT_EQ(LoadTextFile(dir.path().c_str()), TEXT_FILE_NOT_REGULAR);
+    EXPECT_EQ(textLoadError, EISDIR);
+    EXPECT_EQ(LoadTextFile(dir.write("full.txt", std::string(TEXT_MAX_LENGTH, 'x')).c_str()), TEXT_FILE_READ);
+    EXPECT_EQ(LoadTextFile(dir.write("long.txt", std::string(TEXT_MAX_LENGTH + 1, 'x')).c_str()), TEXT_FILE_CUT);
+    EXPECT_EQ(textLength, TEXT_MAX_LENGTH);
 }
 
 TEST_F(TextFile, CrLfAndLfLineEndsReadAlike)

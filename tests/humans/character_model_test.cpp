@@ -2,6 +2,8 @@
 // the rest pose, the corner list and its upload.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -10,6 +12,8 @@
 #include "humans_fixture.h"
 #include "models/gpu_upload.h"
 #include "models/model_slots.h"
+#include "support/folder_scope.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -261,6 +265,76 @@ TEST_F(CharacterModelTest, MissingAndRefusedFilesGiveEmptyModels)
     EXPECT_EQ(characterModelRecords[4].vertexCount, 0);
     LoadCharacterModel(5, "../../etc/far_too_long_a_name_for_any_model_file");
     EXPECT_EQ(characterModelRecords[5].vertexCount, 0);
+}
+
+// Like every other model, a character model that is refused says why, and a
+// file larger than the layout holds (a sparse one costs nothing on the disk)
+// or one that is no plain file is refused before a byte of it is read.
+TEST_F(CharacterModelTest, ARefusedFileSaysWhy)
+{
+    MakeFile(2, 6);
+    const std::vector<uint8_t> good = Write();
+    const size_t firstIndexAt = 12 + 24 + 4 + 6 * (20 + 32) + 4;
+    TempDir dir;
+    CwdScope inDir(dir.path());
+    ASSERT_EQ(mkdir("data", 0700), 0);
+    ASSERT_EQ(mkdir("data/model", 0700), 0);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        std::string why;
+    };
+    auto bytesWith = [&good](size_t at, int32_t value) {
+        std::vector<uint8_t> b = good;
+        PutInt(&b, at, value);
+        return std::string(b.begin(), b.end());
+    };
+    const int64_t largest = 12 + 12 * 16 + 4 + 8192LL * (20 + 16 * 16) + 4 + 2730LL * 12;
+    const Case cases[] = {
+        {"version 3", [&](const std::string& p) { dir.write(p, bytesWith(4, 3)); },
+         "it is not a character model of version 2"},
+        {"17 bones", [&](const std::string& p) { dir.write(p, bytesWith(8, 17)); }, "its bone count is outside 0..16"},
+        {"a bad index", [&](const std::string& p) { dir.write(p, bytesWith(firstIndexAt, 6)); },
+         "a triangle names a vertex the model does not have"},
+        {"cut short", [&](const std::string& p) { dir.write(p, std::string(good.begin(), good.end() - 3)); },
+         "it ends early"},
+        {"a folder", [&](const std::string& p) { ASSERT_EQ(mkdir(dir.file(p).c_str(), 0700), 0); },
+         "it is a folder"},
+        {"a FIFO", [&](const std::string& p) { ASSERT_EQ(mkfifo(dir.file(p).c_str(), 0600), 0); },
+         "it is not a regular file"},
+        {"one byte beyond the layout",
+         [&](const std::string& p) {
+             dir.write(p, std::string(good.begin(), good.end()));
+             ASSERT_EQ(truncate(dir.file(p).c_str(), (off_t)(largest + 1)), 0);
+         },
+         "it has " + std::to_string(largest + 1) + " bytes, more than its format holds"},
+        {"2 GB",
+         [&](const std::string& p) {
+             dir.write(p, std::string(good.begin(), good.end()));
+             ASSERT_EQ(truncate(dir.file(p).c_str(), (off_t)2147483648LL), 0);
+         },
+         "it has 2147483648 bytes, more than its format holds"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "bad" + std::to_string(n++);
+        const std::string path = "data/model/" + name + ".cmc";
+        c.make(path);
+        ResetWorldFileProblems();
+        LoadCharacterModel(4, name.c_str());
+        EXPECT_EQ(characterModelRecords[4].vertexCount, 0);
+        EXPECT_EQ(worldFileProblemCount, 1);
+        EXPECT_EQ(std::string(lastWorldFileProblem), "Character model " + path + " refused: " + c.why);
+    }
+    // A file of exactly the largest size is read (and refused only for what
+    // it holds: here it runs on past its triangles, which is allowed).
+    dir.write("data/model/edge.cmc", std::string(good.begin(), good.end()));
+    ASSERT_EQ(truncate(dir.file("data/model/edge.cmc").c_str(), (off_t)largest), 0);
+    ResetWorldFileProblems();
+    LoadCharacterModel(4, "edge");
+    EXPECT_EQ(worldFileProblemCount, 0) << lastWorldFileProblem;
+    EXPECT_EQ(characterModelRecords[4].vertexCount, 6);
 }
 
 TEST_F(CharacterModelTest, TheSampleModelsLoad)

@@ -253,3 +253,40 @@ TEST_F(CModTest, BadFilesLeaveTheSlotAsItWas)
 }
 
 }  // namespace
+
+namespace {
+
+// A file larger than the layout holds (a sparse one costs nothing on the
+// disk, and its extras would be read past for gigabytes) is refused with its
+// size before a byte of it is read; one of exactly the largest size is read.
+TEST_F(CModTest, AFileLargerThanTheLayoutHoldsIsRefusedWithItsSize)
+{
+    const int slot = itemModels[11];
+    FillWorkspace(2, {{0, 0, 0, 0, 0}, {0.5f, 0, 0, 0, 0}, {0, 0.5f, 0, 0, 0}}, {{{0, 1, 2}, 0}});
+    Save("9mm");
+    LoadCModModel(slot, -1, "9mm");
+    ASSERT_EQ(modelSlots[slot].triangleCount, 1);
+
+    const struct {
+        int64_t size;
+        int refused;
+    } cases[] = {{CMOD_FILE_MAX_BYTES + 1, 1}, {2147483648LL, 1}, {CMOD_FILE_MAX_BYTES, 0}};
+    for (const auto& c : cases) {
+        FillWorkspace(2, {{0, 0, 0, 0, 0}, {0.5f, 0, 0, 0, 0}, {0, 0.5f, 0, 0, 0}}, {{{0, 1, 2}, 0}, {{2, 1, 0}, 0}});
+        Save("big");
+        ASSERT_EQ(truncate("data/model/big.cmo", (off_t)c.size), 0);
+        ResetModelTables();
+        ResetWorldFileProblems();
+        LoadCModModel(slot, -1, "big");
+        EXPECT_EQ(worldFileProblemCount, c.refused) << c.size;
+        if (c.refused) {
+            EXPECT_EQ(std::string(lastWorldFileProblem), "Model data/model/big.cmo refused: it has " +
+                                                             std::to_string(c.size) +
+                                                             " bytes, more than its format holds");
+        } else {
+            EXPECT_EQ(modelSlots[slot].triangleCount, 2);
+        }
+    }
+}
+
+}  // namespace

@@ -4,17 +4,23 @@
 // playback on the last good frame; a full buffer ends the recording.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "codec_test_support.h"
 #include "foundation/debug_console.h"
+#include "foundation/safe_file.h"
 #include "net/client_state.h"
 #include "net/listen_server.h"
 #include "net/replays.h"
@@ -515,27 +521,86 @@ TEST_F(ReplayTest, TheNextGameRecordsOnlyItsOwnEvents)
     EXPECT_STREQ(gameEvents[0].text, "tick 3");
 }
 
-TEST_F(ReplayTest, SavesTakeTheFirstFreeNumberThenOverwrite1000)
+TEST_F(ReplayTest, SavesTakeTheFirstFreeNameAndNeverReplaceAFile)
 {
     Record(3);
     const std::string folder = dir.path() + "/";
-    for (int n = 1; n <= 3; n++) {
-        char name[32];
-        std::snprintf(name, sizeof name, "replay%03d.vlp", n);
-        dir.write(name, "old");
-    }
+    auto name = [](int n) {
+        char text[32];
+        std::snprintf(text, sizeof text, "replay%03d.vlp", n);
+        return std::string(text);
+    };
+    for (int n = 1; n <= 3; n++)
+        dir.write(name(n), "old");
     EXPECT_EQ(NextReplayFileNumber(folder.c_str()), 4);
-    for (int n = 4; n <= 999; n++) {
-        char name[32];
-        std::snprintf(name, sizeof name, "replay%03d.vlp", n);
-        dir.write(name, "old");
-    }
+    // Whatever stands under a name takes it: a folder, a FIFO, a link.
+    ASSERT_EQ(mkdir(dir.file(name(4)).c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(dir.file(name(5)).c_str(), 0600), 0);
+    ASSERT_EQ(symlink("nowhere", dir.file(name(6)).c_str()), 0);
+    EXPECT_EQ(NextReplayFileNumber(folder.c_str()), 7);
+    for (int n = 7; n <= 999; n++)
+        dir.write(name(n), "old");
+    // Past 999 the numbers go on, each save to a name of its own.
     replayPendingSaves = 2;
     EXPECT_EQ(WritePendingReplay(folder.c_str()), 1000);
-    EXPECT_EQ(WritePendingReplay(folder.c_str()), 1000);
+    EXPECT_STREQ(replaySaveNote, "Replay saved: replay1000.vlp");
+    EXPECT_EQ(WritePendingReplay(folder.c_str()), 1001);
+    EXPECT_STREQ(replaySaveNote, "Replay saved: replay1001.vlp");
     EXPECT_EQ(replayPendingSaves, 0);
-    EXPECT_EQ(FileBytes(dir.file("replay1000.vlp")).size(), (size_t)(REPLAY_FILE_HEADER_BYTES + replaySize));
+    const size_t bytes = (size_t)(REPLAY_FILE_HEADER_BYTES + replaySize);
+    EXPECT_EQ(FileBytes(dir.file("replay1000.vlp")).size(), bytes);
+    EXPECT_EQ(FileBytes(dir.file("replay1001.vlp")).size(), bytes);
     EXPECT_EQ(ReadWholeFile(dir.file("replay999.vlp")), "old");
+
+    // Every name taken: the save is refused with a line, nothing replaced.
+    for (int n = 1002; n <= REPLAY_NUMBER_MAX; n++)
+        dir.write(name(n), "old");
+    EXPECT_EQ(NextReplayFileNumber(folder.c_str()), 0);
+    replayPendingSaves = 1;
+    EXPECT_EQ(WritePendingReplay(folder.c_str()), 0);
+    EXPECT_EQ(replayPendingSaves, 0);
+    EXPECT_EQ(std::string(replaySaveNote),
+              "Replay not saved: replay001.vlp to replay" + std::to_string(REPLAY_NUMBER_MAX) + ".vlp are all taken");
+    EXPECT_EQ(ReadWholeFile(dir.file(name(REPLAY_NUMBER_MAX))), "old");
+    EXPECT_EQ(FileBytes(dir.file("replay1000.vlp")).size(), bytes);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("replay10000.vlp")));
+}
+
+// The no-replace save behind it: a file that appears under the name after
+// the search is kept, and the save fails with EEXIST.
+TEST_F(ReplayTest, TheNewFileSaveNeverReplaces)
+{
+    const std::string path = dir.write("taken.vlp", "first");
+    EXPECT_EQ(ZDSaveNewFile(path.c_str(), "second", 6, SAVE_MODE_SHARED), 0);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadWholeFile(path), "first");
+    const std::string fresh = dir.file("fresh.vlp");
+    EXPECT_EQ(ZDSaveNewFile(fresh.c_str(), "second", 6, SAVE_MODE_SHARED), 1);
+    EXPECT_EQ(ReadWholeFile(fresh), "second");
+    // No temporary is left behind either way.
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        entries += e.path().filename().string().find(".saving-") == std::string::npos ? 0 : 1;
+    EXPECT_EQ(entries, 0);
+}
+
+// A file that cannot be opened as a replay is named for what it is.
+TEST_F(ReplayTest, AReplayThatIsNoPlainFileSaysWhatItIs)
+{
+    ASSERT_EQ(mkfifo(dir.file("pipe.vlp").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir.file("folder.vlp").c_str(), 0700), 0);
+    const struct {
+        std::string path;
+        std::string refusal;
+    } cases[] = {
+        {dir.file("pipe.vlp"), "it is not a regular file"},
+        {dir.file("folder.vlp"), "it is a folder"},
+        {dir.file("missing.vlp"), std::strerror(ENOENT)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LoadReplay(c.path.c_str()), 0) << c.path;
+        EXPECT_EQ(std::string(replayRefusal), c.refusal) << c.path;
+    }
 }
 
 } // namespace

@@ -26,6 +26,10 @@
 #include "rules/intel.h"
 #include "rules/map_choice.h"
 #include "rules_fixture.h"
+#include "foundation/platform.h"
+#include "support/temp_dir.h"
+#include "world/world_memory.h"
+#include "sim/game_events.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
 #include "vehicles/vehicle.h"
@@ -360,3 +364,38 @@ TEST_F(ResetTest, ThePracticeHumanStandsOnTheSampleCityAndWalksWithW)
     EXPECT_EQ(humans[h].footContact, 1);
     EXPECT_EQ(humans[h].vehicleIndex, -1);
 }
+
+namespace {
+
+// The game that "/savereplay" asked for is written by the next reset, which
+// then tells the admins on their screens where it went (or why not), with
+// the new game's first events.
+TEST_F(ResetTest, ASavedReplayIsToldToTheAdmins)
+{
+    TempDir profile;
+    const std::string before = profileDir;
+    std::snprintf(profileDir, sizeof profileDir, "%s", profile.path().c_str());
+    profile.write("replay001.vlp", "kept");
+    ASSERT_NE(replayBuffer, nullptr);
+    for (int i = 0; i < 64; i++)
+        replayBuffer[i] = (uint8_t)(i * 7 + 3);
+    replaySize = 64;
+    replayPendingSaves = 1;
+    ASSERT_TRUE(StartPracticeOnSample(5000));
+    std::snprintf(profileDir, sizeof profileDir, "%s", before.c_str());
+
+    EXPECT_EQ(ReadWholeFile(profile.file("replay001.vlp")), "kept");
+    EXPECT_EQ(ReadWholeFile(profile.file("replay002.vlp")).size(), (size_t)(12 + 64));
+    EXPECT_EQ(replayPendingSaves, 0);
+    EXPECT_STREQ(replaySaveNote, "");
+    int told = 0;
+    for (int e = 0; e < gameEventWrite && e < GAME_EVENT_RING_SIZE; e++) {
+        const GameEvent& event = gameEvents[e];
+        if (event.type == EVENT_TEXT && event.args[1] == TEXT_CHANNEL_ADMIN &&
+            std::string(event.text) == "Replay saved: replay002.vlp")
+            told++;
+    }
+    EXPECT_EQ(told, 1);
+}
+
+}  // namespace

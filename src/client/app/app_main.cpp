@@ -251,6 +251,26 @@ void InstallStartupHooks()
     dedicatedCalls.connectMaster = ConnectMasterOrFallback;
 }
 
+namespace {
+
+// A relative replay name is meant from where the program was started, not
+// from the data folder it has entered since.
+void TakeReplayOption(const char* name)
+{
+    int written;
+    if (name[0] == '/' || launchDir[0] == '\0')
+        written = std::snprintf(replayOption, sizeof replayOption, "%s", name);
+    else
+        written = std::snprintf(replayOption, sizeof replayOption, "%s/%s", launchDir, name);
+    if (written < 0 || written >= (int)sizeof replayOption) {
+        // A cut name would open another file: the whole name is refused.
+        vl_debug_log("Replay %s not loaded: its name is too long", name);
+        std::snprintf(replayOption, sizeof replayOption, "%s", "");
+    }
+}
+
+}  // namespace
+
 void ParseCommandLine(int argc, char** argv)
 {
     for (int i = 1; i < argc; i++) {
@@ -263,7 +283,7 @@ void ParseCommandLine(int argc, char** argv)
         if (std::strcmp(argv[i], "-dedicated") == 0)
             dedicatedOption = 1;
         if (std::strcmp(argv[i], "-replay") == 0 && i + 1 < argc && argv[i + 1] != nullptr) {
-            std::snprintf(replayOption, sizeof replayOption, "%s", argv[i + 1]);
+            TakeReplayOption(argv[i + 1]);
             i++;
         }
         // "-editor" or "-editor=<mode 0..3>": the world editor takes the

@@ -2,7 +2,9 @@
 // and debugconfig.txt.
 #include "app/rule_files.h"
 
+#include "app/settings_check.h"
 #include "foundation/clamp.h"
+#include "foundation/debug_console.h"
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
 #include "foundation/text_file.h"
@@ -12,6 +14,7 @@
 #include "rules/mode_services.h"
 #include "rules/money_rules.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -26,7 +29,11 @@ struct IntKey {
     const char* key;
     int* value;
     int defaultValue;
+    int low = INT_MIN;    // the range a loaded value is brought into (told
+    int high = INT_MAX;   // with its line); the whole int range for most
 };
+
+constexpr int RULE_KEYS_MAX = 16;
 
 constexpr int PATH_SIZE = 1024;
 
@@ -39,42 +46,45 @@ int ProfilePath(char* out, int size, const char* name)
 // Loads or saves one file of integer keys (and, for Versus, the map names).
 // path may be null for a file that cannot be named: loading then keeps the
 // defaults and saving writes nothing.
-void SerializeRuleFile(const char* path, IntKey* keys, int keyCount, int saving, int versusMaps, void (*limits)())
+void SerializeRuleFile(int file, const char* path, const char* label, IntKey* keys, int keyCount, int saving,
+                       int versusMaps, void (*limits)())
 {
+    char mapKeys[VERSUS_MAP_KEYS][16];
+    for (int m = 0; m < VERSUS_MAP_KEYS; m++)
+        std::snprintf(mapKeys[m], sizeof mapKeys[m], "map%02d=", m + 1);
     if (!saving) {
         for (int i = 0; i < keyCount; i++)
             *keys[i].value = keys[i].defaultValue;
-        if (path)
-            LoadTextFile(path);
-        else
-            LoadTextFile("");
-        for (int i = 0; i < keyCount; i++)
-            SerializeConfigInt(keys[i].value, keys[i].key, nullptr, 0);
-        if (versusMaps) {
-            char key[16];
-            for (int m = 0; m < VERSUS_MAP_KEYS; m++) {
-                std::snprintf(key, sizeof key, "map%02d=", m + 1);
-                SerializeConfigString(versusConfig.mapNames[m], key, VERSUS_MAP_READ_SIZE, nullptr, 0);
-            }
+        const char* fileKeys[RULE_KEYS_MAX + VERSUS_MAP_KEYS];
+        int fileKeyCount = 0;
+        for (int i = 0; i < keyCount && i < RULE_KEYS_MAX; i++)
+            fileKeys[fileKeyCount++] = keys[i].key;
+        for (int m = 0; versusMaps && m < VERSUS_MAP_KEYS; m++)
+            fileKeys[fileKeyCount++] = mapKeys[m];
+        LoadSettingsFile(file, path, label, fileKeys, fileKeyCount);
+        for (int i = 0; i < keyCount; i++) {
+            const int line = ReadSettingInt(label, keys[i].key, keys[i].value);
+            LimitSetting(label, line, keys[i].key, keys[i].value, keys[i].low, keys[i].high, "the rules' range");
         }
+        for (int m = 0; versusMaps && m < VERSUS_MAP_KEYS; m++)
+            ReadSettingText(label, mapKeys[m], versusConfig.mapNames[m], VERSUS_MAP_READ_SIZE);
         limits();
         return;
     }
     if (!path)
         return;
+    if (!SettingsFileMaySave(file)) {
+        vl_debug_log("%s is not saved this run", label);
+        return;
+    }
     // Built in memory and saved whole: a failed save keeps the old rules.
     // Like every file of the per-user folder, readable by its owner only.
     SaveStream out;
-    FILE* file = ZDBeginSaveStream(&out);
+    FILE* stream = ZDBeginSaveStream(&out);
     for (int i = 0; i < keyCount; i++)
-        SerializeConfigInt(keys[i].value, keys[i].key, file, 1);
-    if (versusMaps) {
-        char key[16];
-        for (int m = 0; m < VERSUS_MAP_KEYS; m++) {
-            std::snprintf(key, sizeof key, "map%02d=", m + 1);
-            SerializeConfigString(versusConfig.mapNames[m], key, VERSUS_MAP_NAME_SIZE, file, 1);
-        }
-    }
+        SerializeConfigInt(keys[i].value, keys[i].key, stream, 1);
+    for (int m = 0; versusMaps && m < VERSUS_MAP_KEYS; m++)
+        SerializeConfigString(versusConfig.mapNames[m], mapKeys[m], VERSUS_MAP_NAME_SIZE, stream, 1);
     limits();
     ZDFinishSaveStream(&out, path, SAVE_MODE_PRIVATE);
 }
@@ -142,20 +152,26 @@ void CopyRuleSettingsToReset()
 void SerializeRoundConfig(int saving)
 {
     IntKey keys[] = {
-        {"roundtime=", &roundConfig.roundtime, 10}, {"startcash=", &roundConfig.startcash, 250},
-        {"weekly=", &roundConfig.weekly, 0},        {"bonusratio=", &roundConfig.bonusratio, 1},
-        {"teamdamage=", &roundConfig.teamdamage, 50},
+        {"roundtime=", &roundConfig.roundtime, 10, ROUND_TIME_MIN, ROUND_TIME_MAX},
+        {"startcash=", &roundConfig.startcash, 250},
+        {"weekly=", &roundConfig.weekly, 0},
+        {"bonusratio=", &roundConfig.bonusratio, 1},
+        {"teamdamage=", &roundConfig.teamdamage, 50, 0, TEAM_DAMAGE_MAX},
     };
     char path[PATH_SIZE];
-    SerializeRuleFile(RulePath(path, sizeof path, ROUND_CONFIG_FILE_NAME), keys, 5, saving, 0, RoundLimits);
+    SerializeRuleFile(SETTINGS_FILE_ROUND, RulePath(path, sizeof path, ROUND_CONFIG_FILE_NAME),
+                      ROUND_CONFIG_FILE_NAME, keys, 5, saving, 0, RoundLimits);
 }
 
 void SerializeVersusConfig(int saving)
 {
     IntKey keys[] = {
-        {"allowrespawn=", &versusConfig.allowrespawn, 0}, {"startcash=", &versusConfig.startcash, 250},
-        {"roundtime=", &versusConfig.roundtime, 5},        {"movedelay=", &versusConfig.movedelay, 0},
-        {"bonusratio=", &versusConfig.bonusratio, 1},      {"teamdamage=", &versusConfig.teamdamage, 50},
+        {"allowrespawn=", &versusConfig.allowrespawn, 0},
+        {"startcash=", &versusConfig.startcash, 250},
+        {"roundtime=", &versusConfig.roundtime, 5, ROUND_TIME_MIN, ROUND_TIME_MAX},
+        {"movedelay=", &versusConfig.movedelay, 0},
+        {"bonusratio=", &versusConfig.bonusratio, 1},
+        {"teamdamage=", &versusConfig.teamdamage, 50, 0, TEAM_DAMAGE_MAX},
     };
     if (!saving) {
         // Entries 1 and 2 have defaults; the rest keep what they hold (empty
@@ -164,13 +180,14 @@ void SerializeVersusConfig(int saving)
         std::snprintf(versusConfig.mapNames[1], VERSUS_MAP_NAME_SIZE, "versus2");
     }
     char path[PATH_SIZE];
-    SerializeRuleFile(RulePath(path, sizeof path, VERSUS_CONFIG_FILE_NAME), keys, 6, saving, 1, VersusLimits);
+    SerializeRuleFile(SETTINGS_FILE_VERSUS, RulePath(path, sizeof path, VERSUS_CONFIG_FILE_NAME),
+                      VERSUS_CONFIG_FILE_NAME, keys, 6, saving, 1, VersusLimits);
 }
 
 void SerializeWorldConfig(int saving)
 {
     IntKey keys[] = {
-        {"traffic=", &worldConfig.traffic, 128},
+        {"traffic=", &worldConfig.traffic, 128, 0, TRAFFIC_MAX},
         {"crimecivciv=", &worldConfig.crimecivciv, 100},
         {"crimecivteam=", &worldConfig.crimecivteam, 200},
         {"crimeteamciv=", &worldConfig.crimeteamciv, 50},
@@ -179,14 +196,15 @@ void SerializeWorldConfig(int saving)
         {"crimevscriminal=", &worldConfig.crimevscriminal, 20},
         {"crimenobuy=", &worldConfig.crimenobuy, 200},
         {"crimenospawn=", &worldConfig.crimenospawn, 500},
-        {"crimekick=", &worldConfig.crimekick, 1000},
+        {"crimekick=", &worldConfig.crimekick, 1000, CRIME_KICK_MIN, INT_MAX},
         {"startcash=", &worldConfig.startcash, 1000},
         {"mincash=", &worldConfig.mincash, 500},
         {"showjoinexit=", &worldConfig.showjoinexit, 1},
         {"respawnteam=", &worldConfig.respawnteam, 0},
     };
     char path[PATH_SIZE];
-    SerializeRuleFile(RulePath(path, sizeof path, WORLD_CONFIG_FILE_NAME), keys, 14, saving, 0, WorldLimits);
+    SerializeRuleFile(SETTINGS_FILE_WORLD, RulePath(path, sizeof path, WORLD_CONFIG_FILE_NAME),
+                      WORLD_CONFIG_FILE_NAME, keys, 14, saving, 0, WorldLimits);
 }
 
 void SerializeDebugConfig(int saving)

@@ -1,9 +1,10 @@
-// config.txt: defaults, load, clamping and save.
+// config.txt: defaults, load, the values limited on load, and save.
 #include "app/settings.h"
 
 #include "app/app_main.h"
 #include "app/menu_screens.h"
 #include "app/rule_files.h"
+#include "app/settings_check.h"
 #include "draw/view.h"
 #include "foundation/clamp.h"
 #include "foundation/debug_console.h"
@@ -172,7 +173,7 @@ void SetDefaultSettings()
     stencilBits = DEFAULT_STENCIL_BITS;
     fullscreen = 0;
     soundEnabled = 1;
-    gamePort = 27584;
+    gamePort = DEFAULT_GAME_PORT;
     serverMaxBytesPerSecond = 500000;
     soundVolume = 80;
     musicVolume = 80;
@@ -222,26 +223,53 @@ void SetDefaultSettings()
     controlKeys[1] = 53;
 }
 
+namespace {
+
+// The line of each key in the file just loaded (0: not in it), for the lines
+// about values brought into range.
+int loadedLine[CONFIG_KEY_COUNT];
+
+int LineOf(const int* setting)
+{
+    for (int i = 0; i < CONFIG_KEY_COUNT; i++)
+        if (CONFIG_ROWS[i].value == setting)
+            return loadedLine[i];
+    return 0;
+}
+
+const char* KeyOf(const int* setting)
+{
+    for (const ConfigRow& row : CONFIG_ROWS)
+        if (row.value == setting)
+            return row.key;
+    return "";
+}
+
+} // namespace
+
 void ClampLoadedSettings()
 {
-    voiceKey = Clamp(voiceKey, 0, VOICE_KEY_MAX);
-    if (gameType != 3 && gameType != 4 && gameType != 5 && gameType != 7)
+    // Values are kept as read, with three kinds of exception where the value
+    // as read would break the program: each is told with its line.
+    if (gameType != 3 && gameType != 4 && gameType != 5 && gameType != 7) {
+        NoteSettingsLine(CONFIG_FILE_NAME, LineOf(&gameType),
+                         "gametype=%d is not a mode a host can start; %d is used", gameType, DEFAULT_GAME_TYPE);
         gameType = DEFAULT_GAME_TYPE;
+    }
     ClampVideoSettings();
-    gamePort = Clamp(gamePort, GAME_PORT_MIN, GAME_PORT_MAX);
-    soundVolume = Clamp(soundVolume, 0, VOLUME_MAX);
-    musicVolume = Clamp(musicVolume, 0, VOLUME_MAX);
-    // The host menu's and the options' boxes: the round length in minutes is
-    // multiplied into ticks, so an unbounded one would overflow.
-    roundTime = Clamp(roundTime, ROUND_MINUTES_MIN, ROUND_MINUTES_MAX);
-    voiceMin = Clamp(voiceMin, VOICE_MIN_LOW, VOICE_MIN_HIGH);
-    serverMaxBytesPerSecond = Clamp(serverMaxBytesPerSecond, BANDWIDTH_LOW, BANDWIDTH_HIGH);
-    // The looks select models and are packed into bit fields: each stays
-    // within the character menu's choices.
+    // A socket's port is 16 bits: another value would open another port.
+    if (gamePort < GAME_PORT_MIN || gamePort > GAME_PORT_MAX) {
+        NoteSettingsLine(CONFIG_FILE_NAME, LineOf(&gamePort), "port=%d is not a port (%d..%d); %d is used", gamePort,
+                         GAME_PORT_MIN, GAME_PORT_MAX, DEFAULT_GAME_PORT);
+        gamePort = DEFAULT_GAME_PORT;
+    }
+    // The round length in minutes is multiplied into ticks.
+    LimitSetting(CONFIG_FILE_NAME, LineOf(&roundTime), "roundtime=", &roundTime, ROUND_MINUTES_MIN,
+                 ROUND_MINUTES_LOAD_MAX, "a round must last and its ticks fit a number");
+    // The looks select models and are packed into bit fields.
     for (int i = 0; i < 6; i++)
-        *LOOKS_SETTINGS[i] = Clamp(*LOOKS_SETTINGS[i], 0, LOOKS_CHOICES[i] - 1);
-    for (int* setting : SWITCH_SETTINGS)
-        *setting = *setting != 0;
+        LimitSetting(CONFIG_FILE_NAME, LineOf(LOOKS_SETTINGS[i]), KeyOf(LOOKS_SETTINGS[i]), LOOKS_SETTINGS[i], 0,
+                     LOOKS_CHOICES[i] - 1, "the character menu's choices");
 }
 
 // [SECTION] Video settings
@@ -269,12 +297,10 @@ const VideoSetting VIDEO_SETTINGS[VIDEO_SETTING_COUNT] = {
 
 void ClampVideoSettings()
 {
+    char key[32];
     for (const VideoSetting& v : VIDEO_SETTINGS) {
-        const int clamped = Clamp(*v.value, v.low, v.high);
-        if (clamped == *v.value)
-            continue;
-        vl_debug_log("config.txt: %s=%d is outside %d..%d; %d is used", v.key, *v.value, v.low, v.high, clamped);
-        *v.value = clamped;
+        std::snprintf(key, sizeof key, "%s=", v.key);
+        LimitSetting(CONFIG_FILE_NAME, LineOf(v.value), key, v.value, v.low, v.high, "what a window can have");
     }
 }
 
@@ -304,21 +330,21 @@ namespace {
 void LoadConfig()
 {
     SetDefaultSettings();
+    ResetSettingsFiles();
 
     char path[PROFILE_PATH_SIZE];
-    if (ProfilePath(path, sizeof path, CONFIG_FILE_NAME))
-        LoadTextFile(path);
-    else
-        LoadTextFile("");
+    const bool named = ProfilePath(path, sizeof path, CONFIG_FILE_NAME);
+    LoadSettingsFile(SETTINGS_FILE_CONFIG, named ? path : nullptr, CONFIG_FILE_NAME, CONFIG_KEYS, CONFIG_KEY_COUNT);
 
     for (int i = 0; i < FIRST_TEXT_ROW; i++)
-        SerializeConfigInt(CONFIG_ROWS[i].value, CONFIG_ROWS[i].key, nullptr, 0);
+        loadedLine[i] = ReadSettingInt(CONFIG_FILE_NAME, CONFIG_ROWS[i].key, CONFIG_ROWS[i].value);
     for (int i = FIRST_TEXT_ROW; i <= LAST_TEXT_ROW; i++)
-        SerializeConfigString(CONFIG_ROWS[i].text, CONFIG_ROWS[i].key, CONFIG_ROWS[i].readSize, nullptr, 0);
+        loadedLine[i] = ReadSettingText(CONFIG_FILE_NAME, CONFIG_ROWS[i].key, CONFIG_ROWS[i].text,
+                                        CONFIG_ROWS[i].readSize);
     if (serverPassword[0])
         serverHasPassword = 1;
     for (int i = LAST_TEXT_ROW + 1; i < CONFIG_KEY_COUNT; i++)
-        SerializeConfigInt(CONFIG_ROWS[i].value, CONFIG_ROWS[i].key, nullptr, 0);
+        loadedLine[i] = ReadSettingInt(CONFIG_FILE_NAME, CONFIG_ROWS[i].key, CONFIG_ROWS[i].value);
     // Proximity voice is always on, whatever the file says.
     voiceChat = 1;
 
@@ -346,6 +372,12 @@ void SaveConfig()
     char path[PROFILE_PATH_SIZE];
     if (!ProfilePath(path, sizeof path, CONFIG_FILE_NAME))
         return;
+    // A file that could not be read whole and not be kept aside stays as it
+    // is; the rule files go with it.
+    if (!SettingsFileMaySave(SETTINGS_FILE_CONFIG)) {
+        vl_debug_log("%s is not saved this run, nor are the rule files", CONFIG_FILE_NAME);
+        return;
+    }
     // Built in memory and saved whole, readable by its owner only since it
     // holds the passwords: a full disk keeps the old file, never an empty
     // one that would bring a new name and password at the next start.
@@ -362,7 +394,10 @@ void SaveConfig()
         if (CONFIG_ROWS[i].value == &voiceChat)
             voiceChat = 1;
     }
-    ZDFinishSaveStream(&out, path, SAVE_MODE_PRIVATE);
+    // When config.txt could not be replaced, the rule files are not written
+    // either: the two stay from one run.
+    if (!ZDFinishSaveStream(&out, path, SAVE_MODE_PRIVATE))
+        return;
 
     SerializeWorldConfig(1);
     SerializeRoundConfig(1);

@@ -7,9 +7,12 @@
 // settings live in the globals of foundation/settings_values.h, which the
 // menus change.
 //
-// The file holds passwords, so it is created with mode 0600. Integers are
-// brought on load into the ranges the menus enforce (see ClampLoadedSettings),
-// so no value from the file can index past a table.
+// The file holds passwords, so it is created with mode 0600. A key counts
+// only at the start of a line. Integers are kept as read, except where a
+// value would break the program (see ClampLoadedSettings); a refused or
+// limited value, a line that is no setting and a file that could not be read
+// whole are told in the log with the file and the line, and such a file is
+// kept aside before it is saved over (app/settings_check.h).
 
 #include <cstdint>
 
@@ -22,12 +25,15 @@ constexpr int ADMIN_PASSWORD_RANDOM_BYTES = 8; // 64 bits, written as 16 hex dig
 
 #define CONFIG_FILE_NAME "config.txt"
 
-// Ranges that the menus enforce and that loading applies.
+// Ranges: the menus' and the ones loading applies.
 constexpr int VOICE_KEY_MAX = 322;           // highest scancode with a key name
 constexpr int SCREEN_WIDTH_MIN = 320;
 constexpr int SCREEN_HEIGHT_MIN = 180;
 constexpr int GAME_PORT_MIN = 1;
 constexpr int GAME_PORT_MAX = 65535;
+constexpr int DEFAULT_GAME_PORT = 27584;
+// A round length in minutes whose ticks (x 3600) still fit an int.
+constexpr int ROUND_MINUTES_LOAD_MAX = 2147483647 / 3600;
 constexpr int VOLUME_MAX = 100;
 constexpr int DEFAULT_GAME_TYPE = 3;         // Round
 constexpr int DEFAULT_VOICE_KEY = 25;        // V
@@ -64,17 +70,20 @@ void SerializeConfig(int saving);
 // administrator password and looks included). Part of loading.
 void SetDefaultSettings();
 
-// Brings loaded integers into the ranges the menus enforce: voicekey 0..322,
+// Brings loaded integers into range only where the value as read would
+// break the program, each with a line naming config.txt and the key's line:
 // gametype one of 3, 4, 5, 7 (else 3), the video settings as
-// ClampVideoSettings, port 1..65535, volumes 0..100, on/off settings to 0 or
-// 1. "maxnumofplayers=" is kept as read: the listen server (1..32) and the
-// dedicated server (2..128) each bring it into their own range when they
-// start, so one setting serves both.
+// ClampVideoSettings, a port outside 1..65535 replaced by 27584, roundtime
+// 1..596523 (its ticks fit an int), the looks within the character menu's
+// choices. Every other value is kept as read: the volumes, the bandwidth,
+// the voice level and key (whose users check it), the on/off settings (any
+// value but 0 is on) and "maxnumofplayers=" (the listen server, 1..32, and
+// the dedicated server, 2..128, each bring it into their own range).
 void ClampLoadedSettings();
 
 // Brings the video settings into what a window can have: screen 320..16384
 // x 180..16384, colordepth 16..32, depthbits 16..32, stencilbits 0..8. Each
-// value changed is logged with the one used instead.
+// value changed is logged with its line and the one used instead.
 void ClampVideoSettings();
 
 // Sets each video setting that differs from its default to the default (the

@@ -23,6 +23,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -37,6 +38,7 @@ uint32_t vl_debug_completed = 0;
 int vl_debug_bad_body_seen = 0;
 
 const char* vl_debug_log_name = VL_DEBUG_LOG_FILE_NAME;
+char vl_debug_log_path[DEBUG_LOG_PATH_SIZE] = VL_DEBUG_LOG_FILE_NAME;
 int vl_debug_to_stderr = 1;
 uint32_t vl_debug_watchdog_period_ms = DEBUG_WATCHDOG_PERIOD_MS;
 
@@ -659,6 +661,63 @@ void RemoveCrashHandler()
 
 // ---- Life cycle -------------------------------------------------------------
 
+namespace {
+
+// Opens a log file for appending and takes its lock; 1 when this process
+// holds it (or the file system has no locks: then it is used as always), 0
+// when another holds it (fd then stays open, unlocked).
+int OpenLockedLog(const char* name, int* fd)
+{
+    *fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (*fd < 0)
+        return 1;
+    while (flock(*fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        return errno == EWOULDBLOCK ? 0 : 1;
+    }
+    return 1;
+}
+
+// Opens this copy's log: the named one, replaced, unless another copy of the
+// program holds it open (its lock), which would then lose its lines to ours;
+// this copy then logs to a file of its own beside it ("<name>-<pid>.log")
+// and says so at the end of the other's log. Returns 1 in that case.
+int OpenOwnLog()
+{
+    std::snprintf(vl_debug_log_path, sizeof vl_debug_log_path, "%s", vl_debug_log_name);
+    int fd = -1;
+    if (OpenLockedLog(vl_debug_log_name, &fd)) {
+        if (fd >= 0 && ftruncate(fd, 0) != 0) {
+            // Appends after the old lines then; the log still works.
+        }
+        vl_debug_file = fd;
+        return 0;
+    }
+    const char* dot = std::strrchr(vl_debug_log_name, '.');
+    const char* slash = std::strrchr(vl_debug_log_name, '/');
+    const int stem = dot && (!slash || dot > slash) ? (int)(dot - vl_debug_log_name) : (int)std::strlen(vl_debug_log_name);
+    std::snprintf(vl_debug_log_path, sizeof vl_debug_log_path, "%.*s-%ld.log", stem, vl_debug_log_name,
+                  (long)getpid());
+    // One line for the other copy's reader, appended whole.
+    char line[DEBUG_LINE_SIZE];
+    char note[DEBUG_MESSAGE_SIZE];
+    std::snprintf(note, sizeof note, "Another copy of the program (process %ld) started in this folder: it logs to %.1200s",
+                  (long)getpid(), vl_debug_log_path);
+    const int length = vl_debug_format_line(line, DEBUG_LINE_SIZE, 0, CurrentThreadId(), note);
+    WriteAll(fd, line, length);
+    close(fd);
+    int own = -1;
+    OpenLockedLog(vl_debug_log_path, &own);
+    if (own >= 0 && ftruncate(own, 0) != 0) {
+        // As above.
+    }
+    vl_debug_file = own;
+    return 1;
+}
+
+} // namespace
+
 void vl_debug_console_start()
 {
     if (vl_debug_ready.load())
@@ -669,10 +728,13 @@ void vl_debug_console_start()
     // Past a file-size limit a write would otherwise end the process; it
     // fails instead, and the log and the saves deal with the failure.
     signal(SIGXFSZ, SIG_IGN);
-    vl_debug_file = open(vl_debug_log_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int shared = OpenOwnLog();
 
     vl_debug_ready.store(1);
     LogText("Velmora Tarvek diagnostics started. Times are seconds since launch.");
+    if (shared)
+        vl_debug_log("The log %s is in use by another copy of the program: this copy logs to %s", vl_debug_log_name,
+                     vl_debug_log_path);
 
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -682,7 +744,7 @@ void vl_debug_console_start()
     }
     if (vl_debug_file >= 0) {
         char full[PATH_MAX];
-        if (realpath(vl_debug_log_name, full))
+        if (realpath(vl_debug_log_path, full))
             vl_debug_log("Log file: %s (replaced each launch)", full);
     } else {
         LogText("Could not open the log file; console output is still available.");

@@ -58,6 +58,11 @@ extern int vl_debug_bad_body_seen;
 // copied to stderr, and the watchdog's period (VELMORA_STATUS_MS, a whole
 // number of milliseconds from 100 to 60000, replaces it at the start).
 extern const char* vl_debug_log_name;
+// The file this process logs to: vl_debug_log_name, unless another copy of
+// the program held that one open (its lock) when the console started; then
+// "<name without .log>-<pid>.log" beside it, and both logs say so.
+constexpr int DEBUG_LOG_PATH_SIZE = 4096;
+extern char vl_debug_log_path[DEBUG_LOG_PATH_SIZE];
 extern int vl_debug_to_stderr;
 extern uint32_t vl_debug_watchdog_period_ms;
 

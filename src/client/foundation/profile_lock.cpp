@@ -90,6 +90,33 @@ int ProcessIsRunning(long pid)
     return kill((pid_t)pid, 0) == 0 || errno == EPERM;
 }
 
+// A lock that cannot be had for any reason leaves this copy unable to tell
+// whether another one writes the folder: it is closed to saves, as for a
+// second copy, with the real cause (error 0: the lock file is not a plain
+// file).
+void RefuseProfileFolder(const char* folder, const char* path, int error)
+{
+    char reason[PROFILE_CLOSED_NOTE_SIZE];
+    if (error == 0)
+        std::snprintf(reason, sizeof reason, "the per-user folder cannot be locked (%s is not a regular file)",
+                      PROFILE_LOCK_FILE_NAME);
+    else
+        std::snprintf(reason, sizeof reason, "the per-user folder cannot be locked (%s: %s)", PROFILE_LOCK_FILE_NAME,
+                      std::strerror(error));
+    CloseProfileFolder(folder, reason);
+    char text[LOCK_PATH_SIZE + PROFILE_CLOSED_NOTE_SIZE + 64];
+    if (error == 0)
+        std::snprintf(text, sizeof text,
+                      "The per-user folder %s cannot be locked (%s is not a regular file): nothing is saved there "
+                      "this run",
+                      folder, path);
+    else
+        std::snprintf(text, sizeof text,
+                      "The per-user folder %s cannot be locked (%s: %s): nothing is saved there this run", folder,
+                      path, std::strerror(error));
+    NoteLine(text);
+}
+
 }  // namespace
 
 void CloseProfileFolder(const char* folder, const char* reason)
@@ -116,26 +143,29 @@ int LockProfileFolder(const char* folder)
     if (!folder || !folder[0])
         return 0;
     char path[LOCK_PATH_SIZE];
-    if (std::snprintf(path, sizeof path, "%s/%s", folder, PROFILE_LOCK_FILE_NAME) >= (int)sizeof path)
+    if (std::snprintf(path, sizeof path, "%s/%s", folder, PROFILE_LOCK_FILE_NAME) >= (int)sizeof path) {
+        RefuseProfileFolder(folder, path, ENAMETOOLONG);
         return 0;
+    }
     // The lock file holds nothing: only its lock matters. O_NOFOLLOW so that a
     // link planted under its name is not followed; a read-only folder still
     // lets an existing lock file be opened for reading and locked.
     int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0)
-        fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
-        char text[LOCK_PATH_SIZE + 128];
-        std::snprintf(text, sizeof text, "The per-user folder cannot be locked (%s: %s)", path, std::strerror(errno));
-        NoteLine(text);
-        return 0;
+        const int createError = errno;
+        fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            // With no lock file to fall back on, the reason it could not be
+            // made is the one to tell: a read-only file system, not the
+            // missing file the second try found.
+            RefuseProfileFolder(folder, path, errno == ENOENT ? createError : errno);
+            return 0;
+        }
     }
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
-        char text[LOCK_PATH_SIZE + 128];
-        std::snprintf(text, sizeof text, "The per-user folder cannot be locked (%s is not a regular file)", path);
-        NoteLine(text);
+        RefuseProfileFolder(folder, path, 0);
         return 0;
     }
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -143,18 +173,17 @@ int LockProfileFolder(const char* folder)
             continue;
         const int error = errno;
         close(fd);
-        char text[LOCK_PATH_SIZE + 256];
         if (error == EWOULDBLOCK) {
             CloseProfileFolder(folder, "another copy of the program is using the per-user folder");
+            char text[LOCK_PATH_SIZE + 256];
             std::snprintf(text, sizeof text,
                           "Another copy of the program is using the per-user folder %s: nothing is saved there "
                           "this run",
                           folder);
+            NoteLine(text);
         } else {
-            std::snprintf(text, sizeof text, "The per-user folder cannot be locked (%s: %s)", path,
-                          std::strerror(error));
+            RefuseProfileFolder(folder, path, error);
         }
-        NoteLine(text);
         return 0;
     }
     profileLockFd = fd;

@@ -25,12 +25,13 @@ extern char profileClosedFolder[PROFILE_CLOSED_NOTE_SIZE];
 extern char profileClosedReason[PROFILE_CLOSED_NOTE_SIZE];
 
 // Takes the lock on folder (creating the lock file, mode 0600, when missing).
-// Returns 1 when this process holds it afterwards. When another process holds
-// it, the folder is closed (the reason: "another copy of the program is using
-// the per-user folder"), one line says so, and 0 is returned. A lock file that cannot be
-// opened or locked for another reason (a read-only folder, a file system
-// without locks) leaves the folder open and returns 0: saves then fail or
-// succeed on their own, as without a lock.
+// Returns 1 when this process holds it afterwards. Otherwise the folder is
+// closed and one line says so: when another process holds it (the reason:
+// "another copy of the program is using the per-user folder"), and just as
+// well when the lock cannot be had for any other reason (the lock file is a
+// folder or a link, no permission, a read-only file system, a file system
+// without locks), since this copy could then not tell whether another one
+// writes the folder; the reason then names the cause. Returns 0.
 int LockProfileFolder(const char* folder);
 
 // Closes folder to saves for this run with the given reason (a phrase).

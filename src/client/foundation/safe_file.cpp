@@ -80,9 +80,9 @@ int WriteAll(int fd, const unsigned char* data, size_t size)
     return 1;
 }
 
-} // namespace
-
-int ZDSaveFile(const char* path, const void* data, size_t size, int mode)
+// Saves through a temporary as ZDSaveFile describes; with replace 0 the
+// temporary takes the name only where nothing stands under it.
+int SaveThroughTemporary(const char* path, const void* data, size_t size, int mode, int replace)
 {
     if (!path || !path[0] || (!data && size > 0)) {
         LogSaveFailure(path ? path : "(no name)", "no file name or data", EINVAL);
@@ -130,14 +130,22 @@ int ZDSaveFile(const char* path, const void* data, size_t size, int mode)
         error = errno;
         ok = 0;
     }
-    if (ok && rename(temporary, path) != 0) {
+    if (ok && replace && rename(temporary, path) != 0) {
         step = "rename";
         error = errno;
         ok = 0;
     }
+    if (ok && !replace) {
+        error = ZDRenameNoReplace(temporary, path);
+        if (error != 0) {
+            step = "rename";
+            ok = 0;
+        }
+    }
     if (!ok) {
         unlink(temporary);
         LogSaveFailure(path, step, error);
+        errno = error;
         return 0;
     }
     // The rename itself lives in the folder: flush it too, or a power cut
@@ -151,6 +159,36 @@ int ZDSaveFile(const char* path, const void* data, size_t size, int mode)
         close(dirFd);
     }
     return 1;
+}
+
+} // namespace
+
+int ZDSaveFile(const char* path, const void* data, size_t size, int mode)
+{
+    return SaveThroughTemporary(path, data, size, mode, 1);
+}
+
+int ZDSaveNewFile(const char* path, const void* data, size_t size, int mode)
+{
+    return SaveThroughTemporary(path, data, size, mode, 0);
+}
+
+int ZDRenameNoReplace(const char* from, const char* to)
+{
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    int error = errno;
+    if (error != EINVAL && error != ENOSYS)
+        return error;
+    // A file system without that rename: a link never replaces either.
+    if (link(from, to) != 0)
+        return errno;
+    if (unlink(from) != 0) {
+        error = errno;
+        unlink(to);
+        return error;
+    }
+    return 0;
 }
 
 FILE* ZDOpenRegularFile(const char* path)

@@ -27,6 +27,15 @@ constexpr int SAVE_MODE_SHARED = 0644;   // game data and files beside the progr
 // if any, is unchanged.
 int ZDSaveFile(const char* path, const void* data, size_t size, int mode);
 
+// As ZDSaveFile, but never over anything: when path exists (a file, a folder,
+// a link) by the time the new bytes are in place, the save fails (logged,
+// errno EEXIST) and the temporary is removed.
+int ZDSaveNewFile(const char* path, const void* data, size_t size, int mode);
+
+// Renames from to to unless something stands under to. Returns 0, or the
+// error (EEXIST when to exists).
+int ZDRenameNoReplace(const char* from, const char* to);
+
 // Writers built on stdio (fprintf of key lines) collect their bytes in
 // memory and then save them in one go:
 //   SaveStream out;

@@ -13,6 +13,8 @@
 #include "foundation/safe_file.h"
 #include "foundation/scan.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +25,8 @@
 char textBuffer[TEXT_BUFFER_SIZE];
 int textLength = 0;
 int textCursor = 0;
+int textLoadError = 0;
+int textKeyLine = 0;
 char textNumberScratch[TEXT_NUMBER_SCRATCH_SIZE];
 char fileCopyBuffer[FILE_COPY_BUFFER_SIZE];
 char shaderOutputText[SHADER_OUTPUT_TEXT_SIZE];
@@ -51,19 +55,34 @@ void ReadNumberToken(bool withPoint)
 // LOADING
 // ============================================================================
 
-void LoadTextFile(const char* fileName)
+int LoadTextFile(const char* fileName)
 {
     textLength = 0;
-    // Regular files only: a FIFO under a settings name would block here.
-    FILE* file = fileName ? ZDOpenRegularFile(fileName) : nullptr;
-    if (file) {
-        // A file beyond the buffer is cut at its capacity, never overrun.
-        const size_t count = ZDReadFileBytes(file, textBuffer, (size_t)TEXT_MAX_LENGTH);
-        fclose(file);
-        textBuffer[count] = '\0';
-        textLength = (int)count;
-    }
     textCursor = 0;
+    textLoadError = 0;
+    // Regular files only: a FIFO under a settings name would block here.
+    FILE* file = fileName && fileName[0] ? ZDOpenRegularFile(fileName) : nullptr;
+    if (!file) {
+        if (!fileName || !fileName[0] || errno == ENOENT)
+            return TEXT_FILE_MISSING;
+        textLoadError = errno;
+        return errno == EISDIR || errno == EINVAL ? TEXT_FILE_NOT_REGULAR : TEXT_FILE_UNREADABLE;
+    }
+    // A file beyond the buffer is cut at its capacity, never overrun.
+    const size_t count = ZDReadFileBytes(file, textBuffer, (size_t)TEXT_MAX_LENGTH);
+    int status = TEXT_FILE_READ;
+    if (std::ferror(file)) {
+        textLoadError = EIO;
+        status = TEXT_FILE_UNREADABLE;
+    } else if (count == (size_t)TEXT_MAX_LENGTH) {
+        char extra;
+        if (std::fread(&extra, 1, 1, file) == 1)
+            status = TEXT_FILE_CUT;
+    }
+    fclose(file);
+    textBuffer[count] = '\0';
+    textLength = (int)count;
+    return status;
 }
 
 void SetTextBufferText(const char* text)
@@ -88,6 +107,41 @@ int TextMatchesAtCursor(const char* key)
 int SeekTextKey(const char* key)
 {
     return ZDTextSkipTo(textBuffer, TextEnd(), &textCursor, key);
+}
+
+int TextStartsWithByteOrderMark()
+{
+    return TextEnd() >= TEXT_BYTE_ORDER_MARK_SIZE && (unsigned char)textBuffer[0] == 0xEF &&
+           (unsigned char)textBuffer[1] == 0xBB && (unsigned char)textBuffer[2] == 0xBF;
+}
+
+int SeekTextLineKey(const char* key)
+{
+    const int end = TextEnd();
+    while (true) {
+        const int found = ZDTextSkipTo(textBuffer, end, &textCursor, key);
+        const int64_t start = (int64_t)textCursor - (int64_t)(key ? strlen(key) : 0);
+        if (start >= end)
+            return 0;  // the cursor is past the end: nothing further
+        if (start <= 0 || textBuffer[start - 1] == '\n' || textBuffer[start - 1] == '\r' ||
+            (start == TEXT_BYTE_ORDER_MARK_SIZE && TextStartsWithByteOrderMark()))
+            return found;
+        // Inside a line: search on from the byte after this occurrence.
+        textCursor = (int)start + 1;
+    }
+}
+
+int TextLineAt(int offset)
+{
+    const int end = TextEnd();
+    int line = 1;
+    for (int i = 0; i < offset && i < end; i++) {
+        if (textBuffer[i] == '\n')
+            line++;
+        else if (textBuffer[i] == '\r' && (i + 1 >= end || textBuffer[i + 1] != '\n'))
+            line++;
+    }
+    return line;
 }
 
 int ReadTextInt()
@@ -150,8 +204,12 @@ void SerializeConfigInt(int* value, const char* key, FILE* file, int writing)
             fprintf(file, "%s%d\r\n", key, *value);
         return;
     }
-    if (SeekTextKey(key))
+    textKeyLine = 0;
+    textNumberScratch[0] = '\0';
+    if (SeekTextLineKey(key)) {
+        textKeyLine = TextLineAt(textCursor - (int)strlen(key));
         *value = ReadTextInt();
+    }
     textCursor = 0;
 }
 
@@ -164,7 +222,9 @@ void SerializeConfigString(char* text, const char* key, int size, FILE* file, in
             fprintf(file, "%s%.*s\r\n", key, (int)strnlen(text, (size_t)size), text);
         return;
     }
-    if (SeekTextKey(key)) {
+    textKeyLine = 0;
+    if (SeekTextLineKey(key)) {
+        textKeyLine = TextLineAt(textCursor - (int)strlen(key));
         const int end = TextEnd();
         int c = textCursor;
         int k = 0;
@@ -229,6 +289,8 @@ void ClearTextFileState()
     ZDClearTable(textBuffer, sizeof textBuffer);
     textLength = 0;
     textCursor = 0;
+    textLoadError = 0;
+    textKeyLine = 0;
     memset(textNumberScratch, 0, sizeof textNumberScratch);
     memset(fileCopyBuffer, 0, sizeof fileCopyBuffer);
     ZDClearTable(shaderOutputText, sizeof shaderOutputText);

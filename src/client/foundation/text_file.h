@@ -2,10 +2,12 @@
 // config.txt, the game-mode rule files, the server's admin and ban lists
 // and its readme.
 //
-// One whole file at a time is loaded into the shared textBuffer; keys are
-// found by plain text search from textCursor, anywhere in the text (not only
-// at line starts: "name=" is found inside "servername="), and values are read
-// from the cursor on. Reads stop at textLength, never at a NUL.
+// One whole file at a time is loaded into the shared textBuffer. The key of a
+// setting (SerializeConfigInt / SerializeConfigString) counts only where it
+// starts a line, so "name=" is never found inside "servername=" nor in a
+// value that holds another key's text; SeekTextKey, which the list readers
+// use, finds its text anywhere from textCursor. Values are read from the
+// cursor on. Reads stop at textLength, never at a NUL.
 //
 //   LoadTextFile("config.txt");
 //   SerializeConfigInt(&screenWidth, "screenwidth=", nullptr, 0);
@@ -39,11 +41,21 @@ extern char shaderOutputText[SHADER_OUTPUT_TEXT_SIZE];
 
 // ---- Loading ----------------------------------------------------------------
 
+// What LoadTextFile found.
+constexpr int TEXT_FILE_READ = 0;        // read whole
+constexpr int TEXT_FILE_MISSING = 1;     // no such file (or no name)
+constexpr int TEXT_FILE_NOT_REGULAR = 2; // a folder, FIFO, device or socket: not opened
+constexpr int TEXT_FILE_UNREADABLE = 3;  // there, but it could not be opened or read to its end
+constexpr int TEXT_FILE_CUT = 4;         // longer than TEXT_MAX_LENGTH: the rest was not read
+
 // Loads the file (binary, no line-end translation) into textBuffer: at most
 // TEXT_MAX_LENGTH bytes (a longer file is cut there), then a NUL. A file that
 // cannot be opened gives textLength 0: the old bytes stay but nothing can be
-// found. textCursor becomes 0 in every case.
-void LoadTextFile(const char* fileName);
+// found. textCursor becomes 0 in every case. Returns one of TEXT_FILE_...;
+// for TEXT_FILE_NOT_REGULAR and TEXT_FILE_UNREADABLE textLoadError holds the
+// errno.
+int LoadTextFile(const char* fileName);
+extern int textLoadError;
 
 // The direct fill used by the chat commands: copies text (cut to
 // TEXT_MAX_LENGTH bytes) with its NUL into textBuffer, sets textLength to its
@@ -60,6 +72,19 @@ int TextMatchesAtCursor(const char* key);
 // cursor. Returns 1 when at least one character follows the key; 0 when the
 // key is absent (the cursor is then past the end) or ends the text.
 int SeekTextKey(const char* key);
+
+// As SeekTextKey, but only an occurrence that starts a line (at the start
+// of the text, after a UTF-8 byte order mark that an editor put there, or
+// right after CR or LF) counts.
+int SeekTextLineKey(const char* key);
+
+// 1 when the text begins with the UTF-8 byte order mark (EF BB BF).
+constexpr int TEXT_BYTE_ORDER_MARK_SIZE = 3;
+int TextStartsWithByteOrderMark();
+
+// The line (from 1) that holds byte offset of the text; CR LF, LF and CR
+// each end a line. An offset past the text gives the line after the last.
+int TextLineAt(int offset);
 
 // Number token: skips every character that is neither a digit nor '-' (line
 // ends included), then copies the run of digits and '-' (at most 255) into
@@ -82,8 +107,12 @@ float ReadTextFloat();
 
 // ---- Key-by-key serialisation -------------------------------------------------
 // writing != 0: writes "<key><value>\r\n" to file (nothing when file is null).
-// writing == 0: when SeekTextKey(key) finds the key, the value is read after
-// it; a missing key leaves the value as it was. textCursor is 0 afterwards.
+// writing == 0: when SeekTextLineKey(key) finds the key at a line start, the
+// value is read after it; a missing key leaves the value as it was.
+// textCursor is 0 afterwards, and textKeyLine holds the line of the key (0
+// when it was not found); after an integer, textNumberScratch holds the token
+// it was read from.
+extern int textKeyLine;
 
 void SerializeConfigInt(int* value, const char* key, FILE* file, int writing);
 // Reading copies the rest of the key's line (up to CR, LF or the end of the

@@ -36,6 +36,11 @@ constexpr int CMC_NAME_MAX = 31;
 constexpr int64_t CMC_VERTEX_FIXED_BYTES = 12 + 8;
 constexpr int64_t CMC_VERTEX_BONE_BYTES = 16;
 constexpr int64_t CMC_TRIANGLE_BYTES = 12;
+// The largest file the layout holds: tag, version, bone count, the bone
+// offsets, then the vertices with every bone's influence and the triangles.
+constexpr int64_t CMC_FILE_MAX_BYTES = CMC_TAG_BYTES + 4 + 4 + 12 * CMC_MAX_BONES + 4 +
+                                       (int64_t)CMC_MAX_VERTICES * (CMC_VERTEX_FIXED_BYTES + CMC_VERTEX_BONE_BYTES * CMC_MAX_BONES) +
+                                       4 + (int64_t)CMC_MAX_TRIANGLES * CMC_TRIANGLE_BYTES;
 
 // The rest pose: the pelvis bone's place in the model, and the one length of
 // the forearm and hand bones whatever the file says.
@@ -96,11 +101,15 @@ int StreamCharacterModelFile(BinaryStream* s, CmcFile* f)
 {
     StreamBytes(s, f->tag, CMC_TAG_BYTES);
     StreamInt32(s, &f->version);
-    if (!s->error && f->version != CMC_VERSION)
+    if (!s->error && f->version != CMC_VERSION) {
+        s->problem = "it is not a character model of version 2";
         FailStream(s);
+    }
     StreamInt32(s, &f->boneCount);
-    if (!s->error && (f->boneCount < 0 || f->boneCount > CMC_MAX_BONES))
+    if (!s->error && (f->boneCount < 0 || f->boneCount > CMC_MAX_BONES)) {
+        s->problem = "its bone count is outside 0..16";
         FailStream(s);
+    }
     if (s->error)
         return 0;
     const int bones = f->boneCount;
@@ -127,8 +136,10 @@ int StreamCharacterModelFile(BinaryStream* s, CmcFile* f)
     for (int t = 0; t < triangles && !s->error; t++) {
         StreamInt32Array(s, f->triangles[t], 3);
         for (int c = 0; c < 3; c++)
-            if (f->triangles[t][c] < 0 || f->triangles[t][c] >= f->vertexCount)
+            if (!s->error && (f->triangles[t][c] < 0 || f->triangles[t][c] >= f->vertexCount)) {
+                s->problem = "a triangle names a vertex the model does not have";
                 FailStream(s);
+            }
     }
     return s->error ? 0 : 1;
 }
@@ -265,16 +276,20 @@ void LoadCharacterModel(int n, const char* name)
     CmcFile* f = &characterModelFile;
     int read = 0;
     if (length > 0 && length < (int)sizeof path && std::strlen(name) <= CMC_NAME_MAX) {
-        FILE* file = ZDOpenRegularFile(path);
+        // As every other model: a file that is no plain file or is larger
+        // than the layout holds is refused with its reason before a byte of
+        // it is read.
+        const char* why = nullptr;
+        FILE* file = OpenDataFile(path, CMC_FILE_MAX_BYTES, &why);
         if (file != nullptr) {
             BinaryStream s;
             BeginFileReader(&s, file, -1);
             read = StreamCharacterModelFile(&s, f);
             std::fclose(file);
             if (!read)
-                LogWorldFileProblem("character model: refused %s", path);
+                LogFileRefusal("Character model", path, StreamProblem(&s));
         } else {
-            LogWorldFileProblem("character model: cannot open %s", path);
+            LogFileRefusal("Character model", path, why ? why : "it is missing");
         }
     } else {
         LogWorldFileProblem("character model: the name \"%.40s\" is too long", name);

@@ -120,9 +120,8 @@ void LoadCModModel(int slot, int itemType, const char* name)
         LogWorldFileProblem("model: the name \"%.48s...\" is too long", name);
         return;
     }
-    // The list of extras has no bound of its own: any size may be a model.
     const char* why = nullptr;
-    FILE* file = OpenDataFile(path, INT64_MAX, &why);
+    FILE* file = OpenDataFile(path, CMOD_FILE_MAX_BYTES, &why);
     if (file == nullptr) {
         if (why)
             LogFileRefusal("Model", path, why);

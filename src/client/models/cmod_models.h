@@ -18,6 +18,13 @@ constexpr int CMOD_MAX_FACES = 32768;
 constexpr int CMOD_FACE_MAX_CORNERS = 8;
 constexpr int CMOD_MAX_EXTRAS = 1024;     // extras kept; any further ones are read past
 constexpr int CMOD_NAME_MAX = 48;
+// The extras a file may list (read past beyond CMOD_MAX_EXTRAS), and so the
+// largest file taken: one that claims more is refused with its size, before a
+// byte of it is read.
+constexpr int64_t CMOD_LISTED_EXTRAS_MAX = 4 * 1024 * 1024;
+constexpr int64_t CMOD_FILE_MAX_BYTES = 4 + 4 + 4 + (int64_t)CMOD_MAX_VERTICES * 24 + 4 +
+                                        (int64_t)CMOD_MAX_FACES * (4 + 4 * CMOD_FACE_MAX_CORNERS + 4 + 4) + 4 +
+                                        4 * CMOD_LISTED_EXTRAS_MAX;
 
 struct CModFace
 {

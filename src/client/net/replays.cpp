@@ -13,8 +13,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "foundation/debug_console.h"
 #include "foundation/platform.h"
+#include "foundation/profile_lock.h"
 #include "foundation/safe_file.h"
 #include "net/bit_stream.h"
 #include "net/client_state.h"
@@ -189,13 +192,12 @@ void ReplayFolder(const char* folder, char* out, size_t size)
         std::snprintf(out, size, "%s", folder);
 }
 
-bool FileExists(const char* path)
+// Anything under the name counts as taken: a folder, a FIFO or a file this
+// program cannot read is no free name either.
+bool NameTaken(const char* path)
 {
-    FILE* f = ZDOpenRegularFile(path);
-    if (f == nullptr)
-        return false;
-    std::fclose(f);
-    return true;
+    struct stat info;
+    return lstat(path, &info) == 0 || errno != ENOENT;
 }
 
 } // namespace
@@ -203,30 +205,44 @@ bool FileExists(const char* path)
 int NextReplayFileNumber(const char* folder)
 {
     char path[PATH_TEXT_SIZE + 32];
-    int number = 1;
-    for (; number < REPLAY_NAME_LIMIT; number++) {
+    for (int number = 1; number <= REPLAY_NUMBER_MAX; number++) {
         std::snprintf(path, sizeof path, "%sreplay%03d.vlp", folder, number);
-        if (!FileExists(path))
-            break;
+        if (!NameTaken(path))
+            return number;
     }
-    return number;
+    return 0;
 }
 
 int WritePendingReplay(const char* folder)
 {
+    replaySaveNote[0] = '\0';
     if (replayPendingSaves <= 0)
         return 0;
     replayPendingSaves -= 1;
     const int32_t size = replaySize;
     if (size <= 0 || replayBuffer == nullptr || size > replayCapacity) {
         vl_debug_log("Replay of %d bytes not saved: no recording in the buffer", (int)size);
+        std::snprintf(replaySaveNote, sizeof replaySaveNote, "Replay not saved: nothing was recorded");
         return 0;
     }
     char base[PATH_TEXT_SIZE + 2];
     ReplayFolder(folder != nullptr ? folder : "", base, sizeof base);
     const int number = NextReplayFileNumber(base);
+    if (number == 0) {
+        vl_debug_log("Replay not saved: replay001.vlp to replay%d.vlp are all taken in %s", REPLAY_NUMBER_MAX,
+                     base[0] ? base : "the working folder");
+        std::snprintf(replaySaveNote, sizeof replaySaveNote,
+                      "Replay not saved: replay001.vlp to replay%d.vlp are all taken", REPLAY_NUMBER_MAX);
+        return 0;
+    }
     char path[PATH_TEXT_SIZE + 32];
     std::snprintf(path, sizeof path, "%sreplay%03d.vlp", base, number);
+    const char* name = std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path;
+    if (IsInClosedProfileFolder(path)) {
+        vl_debug_log("Replay not saved: %s (%s)", path, profileClosedReason);
+        std::snprintf(replaySaveNote, sizeof replaySaveNote, "Replay not saved: %.80s", profileClosedReason);
+        return 0;
+    }
 
     ByteBuffer bytes = {};
     BinaryStream s;
@@ -235,12 +251,26 @@ int WritePendingReplay(const char* folder)
     StreamReplayFileHeader(&s, &h);
     StreamBytes(&s, replayBuffer, size);
     int saved = 0;
-    if (!s.error)
-        saved = ZDSaveFile(path, bytes.data, (size_t)bytes.size, SAVE_MODE_SHARED);
-    else
+    int error = 0;
+    if (!s.error) {
+        // Never over a file that appeared under the name since the search.
+        saved = ZDSaveNewFile(path, bytes.data, (size_t)bytes.size, SAVE_MODE_SHARED);
+        error = errno;
+    } else {
         vl_debug_log("Replay of %d bytes not saved: out of memory", (int)size);
+        error = ENOMEM;
+    }
     FreeByteBuffer(&bytes);
-    return saved ? number : 0;
+    if (!saved) {
+        std::snprintf(replaySaveNote, sizeof replaySaveNote, "Replay not saved: %.60s (%.40s)", name,
+                      std::strerror(error));
+        if (!s.error)
+            vl_debug_log("%s", replaySaveNote);
+        return 0;
+    }
+    vl_debug_log("Replay saved: %s", path);
+    std::snprintf(replaySaveNote, sizeof replaySaveNote, "Replay saved: %.100s", name);
+    return number;
 }
 
 int LoadReplay(const char* path)
@@ -254,7 +284,15 @@ int LoadReplay(const char* path)
     }
     FILE* f = ZDOpenRegularFile(path);
     if (f == nullptr) {
-        std::snprintf(replayRefusal, sizeof replayRefusal, "%s", std::strerror(errno));
+        // A folder or a FIFO is named for what it is, as the other loaders
+        // do, not by the open's "Invalid argument".
+        const int error = errno;
+        if (error == EISDIR)
+            std::snprintf(replayRefusal, sizeof replayRefusal, "it is a folder");
+        else if (error == EINVAL)
+            std::snprintf(replayRefusal, sizeof replayRefusal, "it is not a regular file");
+        else
+            std::snprintf(replayRefusal, sizeof replayRefusal, "%s", std::strerror(error));
         vl_debug_log("Replay %.200s not loaded: cannot open it (%s)", path, replayRefusal);
         return 0;
     }

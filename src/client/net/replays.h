@@ -29,8 +29,6 @@ constexpr int32_t REPLAY_FILE_MAGIC = 1;
 // play back misread.
 constexpr int32_t REPLAY_FILE_VERSION = 72;
 constexpr int REPLAY_FILE_HEADER_BYTES = 12;
-// replay001.vlp .. replay999.vlp; with all of them present replay1000.vlp is written over.
-constexpr int REPLAY_NAME_LIMIT = 1000;
 // Field widths of a tick frame's round words.
 constexpr int REPLAY_ROUND_STATE_BITS = 4;
 constexpr int REPLAY_ROUND_TIMER_BITS = 24;
@@ -57,8 +55,8 @@ int LoadReplay(const char* path);
 // line), so playback stops on the last good frame.
 void StepReplayPlayback();
 // The number of the "replay%03d.vlp" name a save would use in folder
-// ("" the working folder; with a trailing slash otherwise): the first free
-// one of 1..999, else 1000.
+// ("" the working folder; with a trailing slash otherwise): the first of
+// 1..REPLAY_NUMBER_MAX under which nothing stands, else 0 (none free).
 int NextReplayFileNumber(const char* folder);
 
 // No recording, nothing loaded (start-up state).

@@ -42,6 +42,7 @@
 #include "world/world_memory.h"
 
 int32_t replayPendingSaves;
+char replaySaveNote[REPLAY_SAVE_NOTE_SIZE];
 namespace {
 
 ResetSettings DefaultResetSettings()
@@ -328,6 +329,12 @@ void vl_ResetGame()
     resetProgressScreen("Generating game...");
     vl_srand(resetSeedSource());
     SpawnGameObjects();
+    // Told after the event ring restarted, so that the admins' screens get
+    // it with the new game.
+    if (replaySaveNote[0] != '\0') {
+        PostTextEvent(TEXT_CHANNEL_ADMIN, replaySaveNote, -1, 0);
+        replaySaveNote[0] = '\0';
+    }
     vl_debug_stage("Generating game finished: returning to the client loop");
 }
 
@@ -336,5 +343,6 @@ void ResetGameResetState()
     resetSettings = DefaultResetSettings();
     resetSeedSource = ClockSeconds;
     replayPendingSaves = 0;
+    replaySaveNote[0] = '\0';
     resetProgressScreen = ShowNoResetProgress;
 }

@@ -30,10 +30,19 @@ extern int32_t replayPendingSaves;
 
 // Writes the recorded replay bytes to the first free "replay%03d.vlp" of the
 // folder (with its trailing slash; "" the per-user folder, else the working
-// folder). Lowers replayPendingSaves whether or not the file could be
-// written. Returns the number used, or 0 when nothing was written. The
-// replay file's layout and this body live with the replay reader.
+// folder): numbers 1 to REPLAY_NUMBER_MAX, each name taken when anything
+// stands under it; never over an existing file. Lowers replayPendingSaves
+// whether or not the file could be written. Logs "Replay saved: <path>" or
+// why not, and leaves the line for the admins' screens in replaySaveNote.
+// Returns the number used, or 0 when nothing was written. The replay file's
+// layout and this body live with the replay reader.
 int WritePendingReplay(const char* folder);
+constexpr int REPLAY_NUMBER_MAX = 9999;
+// What the last WritePendingReplay that had a save to do did ("Replay
+// saved: replay003.vlp" or "Replay not saved: ..."; "" when none); the reset
+// posts it to the admins and empties it.
+constexpr int REPLAY_SAVE_NOTE_SIZE = 128;
+extern char replaySaveNote[REPLAY_SAVE_NOTE_SIZE];
 // The seed the reset gives the random generator before spawning; the clock
 // in seconds unless a test replaces it.
 extern uint32_t (*resetSeedSource)();
