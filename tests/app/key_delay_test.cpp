@@ -151,10 +151,12 @@ TEST_F(KeyDelayTest, EveryKeyChangeOfASlowFrameActsInTheFramesRightAfterIt)
                 upFrame = frame;
         }
         EXPECT_EQ(PendingCommandCount(DELAY_PLAYER) - before, c.commandsWanted) << "commands queued in all";
-        if (c.commandsWanted > 0)
+        if (c.commandsWanted > 0) {
             EXPECT_EQ(commandsFrame, c.commandsFrame) << "frame of the last command";
+        }
         EXPECT_EQ(upFrame, c.upFrame) << "frame in which the key is up";
-        if (c.upKey == SDL_SCANCODE_W)
+        if (c.upKey == SDL_SCANCODE_W) {
             EXPECT_EQ(players[DELAY_PLAYER].inputs[PLAYER_INPUT_FORWARD], 0.0f) << "he walks on";
+        }
     }
 }
