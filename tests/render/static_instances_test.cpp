@@ -271,6 +271,11 @@ TEST_F(InstancesDrawn, AModelSlotIsDrawnAtItsPlaceWithTheFirstTextureOfItsPair)
         const int pair[2] = {first, second};
         ClearTestFramebuffer(0, 0, 0, 0);
         glUseProgram(shaderPrograms[PROGRAM_OBJECT].program);
+        // The frame's instance pass has bound the shadow mask before the
+        // debris are drawn; this one lights everything.
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, zdTextures[LIT_MASK_SLOT].glName);
+        glActiveTexture(GL_TEXTURE0);
         DrawModelSlot(QUAD_MODEL, &at, &identity, mode, pair, noOffset);
         glUseProgram(0);
         EXPECT_EQ(viewMatrices.model.m[12], 0.0f);
