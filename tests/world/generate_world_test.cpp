@@ -19,6 +19,7 @@
 #include "sim/game_state.h"
 #include "support/folder_scope.h"
 #include "support/gl_context.h"
+#include "support/temp_dir.h"
 #include "world/block_type_setup.h"
 #include "world/brick_mesh.h"
 #include "world/city_chunks.h"
@@ -352,6 +353,35 @@ TEST_F(GenerateWorldTest, TheSoloGamePlacesItsOneBuildingAsAnOffice)
     EXPECT_EQ(GetItemSetCell(0, 407, 17, 367), 0);
     EXPECT_FLOAT_EQ(spawnArea.origin.x, 4.0f * 36 - 8.0f);
     EXPECT_FLOAT_EQ(spawnArea.origin.y, 25.0f);
+}
+
+// A map without a city file keeps the city its tables hold when they hold
+// this map's city (edited in place), and is never given another map's.
+TEST_F(GenerateWorldTest, AMapWithoutACityFileKeepsItsOwnCityOnly)
+{
+    TempDir maps;
+    maps.write("data/draft/.keep", "");
+    maps.write("data/other/.keep", "");
+    CwdScope inMaps(maps.path());
+    Choose("draft");
+    ASSERT_EQ(GenerateWorld(), 0);
+    EXPECT_EQ(streetCount, 0);
+
+    // A street laid into the draft's city in place, as the editor lays one.
+    ASSERT_EQ(InitCityMemory(), 1);
+    cityNodeCount = 2;
+    cityNodes[0] = CityNode{300, 10, 280};
+    cityNodes[1] = CityNode{340, 10, 280};
+    ASSERT_EQ(AddCityEdge(0, 1), 0);
+    ASSERT_EQ(GenerateWorld(), 0);
+    EXPECT_EQ(cityNodeCount, 2);
+    EXPECT_EQ(streetCount, 1);
+
+    Choose("other");
+    ASSERT_EQ(GenerateWorld(), 0);
+    EXPECT_EQ(cityNodeCount, 0);
+    EXPECT_EQ(cityEdgeCount, 0);
+    EXPECT_EQ(streetCount, 0);
 }
 
 TEST_F(GenerateWorldTest, ThePracticeGamesLevelStepKeepsALevelOnTheSameMap)

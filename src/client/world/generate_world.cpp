@@ -60,6 +60,8 @@ RaceCheckpoints raceCheckpoints;
 int32_t usedCityTextures[256];
 int32_t usedCityTextureCount;
 char generatedMapName[GENERATED_MAP_NAME_SIZE];
+// The map whose city the city tables hold ("" none).
+static char cityTablesMap[GENERATED_MAP_NAME_SIZE];
 
 namespace {
 
@@ -501,10 +503,16 @@ int32_t GenerateWorld()
         CloseWorldArchive(0);
         worldArchives[0].header.entryCount = 0;
     }
+    // The city tables hold one map's city. The load keeps what the tables
+    // hold when the map has no city file (or one of another version); that
+    // may be this map's own city, edited in place, but never another map's,
+    // which would be built inside this one.
+    if (!files || std::strncmp(cityTablesMap, mapName, sizeof(cityTablesMap)) != 0)
+        ClearCityTables();
     if (files)
         LoadCityFile();
-    else
-        ClearCityTables();
+    std::memset(cityTablesMap, 0, sizeof(cityTablesMap));
+    std::memcpy(cityTablesMap, mapName, strnlen(mapName, sizeof(cityTablesMap) - 1));
 
     ResetCityExtents();
     waterLevel = WATER_LEVEL;
@@ -648,6 +656,7 @@ void ResetLevelGeneration()
     usedCityTextureCount = 0;
     std::memset(soloBuildingName, 0, sizeof(soloBuildingName));
     std::memset(generatedMapName, 0, sizeof(generatedMapName));
+    std::memset(cityTablesMap, 0, sizeof(cityTablesMap));
     SetMapFolder("");
     ResetStreetGraph();
     ResetBuildingRotation();
