@@ -166,6 +166,8 @@ void vl_ClientMain()
     }
     if (replayOption[0] != '\0' && !windowClosed)
         StartReplayGame(replayOption);
+    else if (soloOption[0] != '\0' && !windowClosed)
+        StartSoloGame(soloOption);
     bool menuFrameShown = false;
     while (!windowClosed) {
         RunClientFrame();

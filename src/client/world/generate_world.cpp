@@ -597,11 +597,37 @@ int32_t GenerateWorld()
     return 0;
 }
 
+int32_t OpenLevelFiles()
+{
+    if (!EnterMapFolder())
+        return 0;
+    char path[MAP_FOLDER_SIZE + 32];
+    if (MapFilePath(path, (int)sizeof(path), WORLD_ARCHIVE_FILE_NAME))
+        OpenWorldArchiveAt(0, path, 0);
+    return 1;
+}
+
+void CloseLevelFiles()
+{
+    CloseWorldArchive(0);
+    SetMapFolder("");
+}
+
 // ===========================================================================
 // [SECTION] The game reset's level step
 // ===========================================================================
 
 namespace {
+
+// The solo building the level was generated with, "" for a city: a solo
+// level and a city on the same map are two levels.
+char generatedSoloBuilding[SOLO_BUILDING_NAME_SIZE];
+
+// The solo building the game being started places, "" for a city.
+const char* WantedSoloBuilding()
+{
+    return gameMode == GAME_MODE_SOLO ? soloBuildingName : "";
+}
 
 // The kept level's props lose their run-time state (broken parts), its item
 // sets spawn again, and every brick quarter mesh is dropped to be rebuilt.
@@ -629,7 +655,8 @@ void RefreshKeptLevel()
 
 int32_t KeepOrGenerateLevel()
 {
-    if (worldReady && std::strncmp(generatedMapName, mapName, GENERATED_MAP_NAME_SIZE) == 0)
+    if (worldReady && std::strncmp(generatedMapName, mapName, GENERATED_MAP_NAME_SIZE) == 0 &&
+        std::strncmp(generatedSoloBuilding, WantedSoloBuilding(), SOLO_BUILDING_NAME_SIZE) == 0)
     {
         RefreshKeptLevel();
         return 0;
@@ -640,6 +667,9 @@ int32_t KeepOrGenerateLevel()
     std::memcpy(generatedMapName, mapName,
                 MAP_NAME_SIZE < GENERATED_MAP_NAME_SIZE ? MAP_NAME_SIZE : GENERATED_MAP_NAME_SIZE);
     generatedMapName[GENERATED_MAP_NAME_SIZE - 1] = '\0';
+    const char* solo = WantedSoloBuilding();
+    std::memset(generatedSoloBuilding, 0, sizeof(generatedSoloBuilding));
+    std::memcpy(generatedSoloBuilding, solo, strnlen(solo, SOLO_BUILDING_NAME_SIZE - 1));
     if (HaveGLContext())
         simCalls.renderCityMapTexture();
     return 1;
@@ -656,6 +686,7 @@ void ResetLevelGeneration()
     usedCityTextureCount = 0;
     std::memset(soloBuildingName, 0, sizeof(soloBuildingName));
     std::memset(generatedMapName, 0, sizeof(generatedMapName));
+    std::memset(generatedSoloBuilding, 0, sizeof(generatedSoloBuilding));
     std::memset(cityTablesMap, 0, sizeof(cityTablesMap));
     SetMapFolder("");
     ResetStreetGraph();
