@@ -103,7 +103,7 @@ void BM_ReadLargeCityFromMemory(benchmark::State& state)
     for (auto _ : state) {
         BinaryStream s;
         BeginMemoryReader(&s, cityBytes.data(), (int64_t)cityBytes.size());
-        if (!ReadCityFile(&s))
+        if (ReadCityFile(&s) != CITY_FILE_READ)
             state.SkipWithError("refused");
         benchmark::DoNotOptimize(cityChunkCount);
     }

@@ -85,26 +85,28 @@ TEST_F(DataStreamSlotTest, FirstFreeSlotExplicitSlotsAndAFullItem)
 {
     const int it = MakeItem(ITEM_MEMO);
     for (int k = 0; k < 3; k++)
-        SetItemDataStream(it, 100 + k, -1);
-    SetItemDataStream(it, 7, -1);
+        EXPECT_EQ(SetItemDataStream(it, 100 + k, -1), k);
+    EXPECT_EQ(SetItemDataStream(it, 7, -1), 3);
     EXPECT_EQ(items[it].dataStreams[3], 7);
     EXPECT_EQ(items[it].streamBits[0], 0xFu);
 
-    SetItemDataStream(it, 8, 40);
+    EXPECT_EQ(SetItemDataStream(it, 8, 40), 40);
     EXPECT_EQ(items[it].dataStreams[40], 8);
     EXPECT_EQ(items[it].streamBits[1], 1u << 8);
-    SetItemDataStream(it, 9, 40);  // overwritten whether in use or not
+    EXPECT_EQ(SetItemDataStream(it, 9, 40), 40);  // overwritten whether in use or not
     EXPECT_EQ(items[it].dataStreams[40], 9);
 
     // Slots outside 0..63 are refused.
     const Item before = items[it];
     for (int slot : {64, 65, -2, 1 << 20})
-        SetItemDataStream(it, 55, slot);
+        EXPECT_EQ(SetItemDataStream(it, 55, slot), -1) << slot;
     EXPECT_EQ(std::memcmp(&before, &items[it], sizeof before), 0);
+    EXPECT_EQ(SetItemDataStream(-1, 55, 0), -1);
+    EXPECT_EQ(SetItemDataStream(MAX_ITEMS, 55, 0), -1);
 
     for (int k = 0; k < ITEM_STREAM_SLOTS; k++)
         SetItemDataStream(it, 200 + k, k);
     const Item full = items[it];
-    SetItemDataStream(it, 999, -1);
+    EXPECT_EQ(SetItemDataStream(it, 999, -1), -1);
     EXPECT_EQ(std::memcmp(&full, &items[it], sizeof full), 0);
 }

@@ -78,12 +78,15 @@ TEST_F(DataStreamTest, SeventyCharacterLineArrivesAsSixtyThree)
 
 TEST_F(DataStreamTest, AnyBlockEndsTheDocumentAtByte1023)
 {
-    items[2].dataArea[ITEM_DATA_AREA_BYTES - 1] = 'z';
+    items[2].dataArea[1023] = 'z';
+    items[2].dataArea[ITEM_DATA_AREA_BYTES - 1] = 'y';
     Make(4, DATA_STREAM_ITEM_BLOCK, 50, 2, 3, 64);
     ASSERT_EQ(RoundTrip(4), 1);
     ApplyDataStreams();
     EXPECT_EQ(items[2].dataArea[64 * 3], 'a');
-    EXPECT_EQ(items[2].dataArea[ITEM_DATA_AREA_BYTES - 1], 0);
+    EXPECT_EQ(items[2].dataArea[1023], 0);
+    // The blocks past the document keep their bytes.
+    EXPECT_EQ(items[2].dataArea[ITEM_DATA_AREA_BYTES - 1], 'y');
     // Applied records are skipped until a newer one replaces them.
     items[2].dataArea[64 * 3] = 'Q';
     ApplyDataStreams();
@@ -133,7 +136,7 @@ TEST_F(DataStreamTest, RecordsOutsideTheItemTablesAreNeverKept)
     } cases[] = {
         {"target 4000", DATA_STREAM_ITEM_BLOCK, 4000, 0, 8, 1},
         {"block length 100", DATA_STREAM_ITEM_BLOCK, 3, 0, 100, 0},
-        {"line length 64", DATA_STREAM_SCREEN_LINE, 3, 0, 64, 0},
+        {"line length 65", DATA_STREAM_SCREEN_LINE, 3, 0, 65, 0},
         {"line length 127", DATA_STREAM_SCREEN_LINE, 3, 31, 127, 0},
     };
     for (const Case& k : cases) {
@@ -150,6 +153,82 @@ TEST_F(DataStreamTest, RecordsOutsideTheItemTablesAreNeverKept)
         EXPECT_EQ(ReadDataStream(&c, 5), k.accepted);
         EXPECT_EQ(dataStreams[5].inUse, 0);
     }
+}
+
+// Writes one record field by field as it travels (kind 0 or 1) and reads it
+// back into record r: the result of the read.
+int ReceiveRecord(int r, int32_t kind, int32_t sequence, int32_t target, int32_t offset, int32_t length)
+{
+    BeginMessage(5);
+    int32_t fields[][2] = {{kind, 6}, {sequence, 28}, {target, 12}, {offset, kind == 0 ? 6 : 5}, {length, 7}};
+    for (auto& f : fields)
+        WriteBits(&f[0], f[1]);
+    uint8_t bytes[2 * 127];
+    for (int k = 0; k < (int)sizeof bytes; k++)
+        bytes[k] = (uint8_t)(0x30 + k % 71);
+    WriteBytes(bytes, 1, kind == 1 ? 2 * length : length);
+    Deliver();
+    WireCoder c = WireReader();
+    return ReadDataStream(&c, r);
+}
+
+// The longest content a record holds is 64 bytes: a block of 64, a line of
+// 64 (applied as 63); one more refuses the message. Every block number the
+// wire can carry, 0 to 63, names a block of the item's data area.
+TEST_F(DataStreamTest, LengthsAndBlocksUpToTheirLimitsAreKeptAndApplied)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t kind, offset, length;
+        int kept;
+    } const cases[] = {
+        {"block 63, 64 bytes", DATA_STREAM_ITEM_BLOCK, 63, 64, 1},
+        {"block 16, 64 bytes", DATA_STREAM_ITEM_BLOCK, 16, 64, 1},
+        {"block 41, 23 bytes", DATA_STREAM_ITEM_BLOCK, 41, 23, 1},
+        {"block 63, 65 bytes", DATA_STREAM_ITEM_BLOCK, 63, 65, 0},
+        {"line 29, 64 characters", DATA_STREAM_SCREEN_LINE, 29, 64, 1},
+        {"line 29, 63 characters", DATA_STREAM_SCREEN_LINE, 29, 63, 1},
+        {"line 29, 65 characters", DATA_STREAM_SCREEN_LINE, 29, 65, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ResetCodecTables();
+        constexpr int ITEM = 917;
+        constexpr int RECORD = 12345;
+        EXPECT_EQ(ReceiveRecord(RECORD, k.kind, 4321, ITEM, k.offset, k.length), k.kept);
+        const DataStream& d = dataStreams[RECORD];
+        EXPECT_EQ(d.inUse, k.kept);
+        if (!k.kept)
+            continue;
+        EXPECT_EQ(d.length, k.length);
+        EXPECT_EQ(d.offset, k.offset);
+        EXPECT_EQ(d.target, ITEM);
+        EXPECT_EQ(d.data[k.length - 1], (uint8_t)(0x30 + (k.length - 1) % 71));
+        items[ITEM].dataArea[ITEM_DOCUMENT_BYTES - 1] = 'z';
+        items[ITEM].screenUpToDate = 1;
+        ApplyDataStreams();
+        EXPECT_EQ(items[ITEM].screenUpToDate, 0);
+        if (k.kind == DATA_STREAM_ITEM_BLOCK) {
+            const uint8_t* block = items[ITEM].dataArea + 64 * k.offset;
+            EXPECT_EQ(block[0], 0x30);
+            EXPECT_EQ(block[k.length - 1], (uint8_t)(0x30 + (k.length - 1) % 71));
+            if (64 * k.offset + k.length < ITEM_DATA_AREA_BYTES) {
+                EXPECT_EQ(block[k.length], 0);
+            }
+            EXPECT_EQ(items[ITEM].dataArea[ITEM_DOCUMENT_BYTES - 1], 0);
+        } else {
+            const int shown = k.length < 64 ? k.length : 63;
+            EXPECT_EQ(d.length, shown);
+            EXPECT_EQ(std::strlen(items[ITEM].screenText[k.offset]), (size_t)shown);
+            EXPECT_EQ(items[ITEM].screenText[k.offset][shown - 1], (char)(0x30 + (shown - 1) % 71));
+            EXPECT_EQ(items[ITEM].screenAttributes[k.offset][shown - 1], (uint8_t)(0x30 + (k.length + shown - 1) % 71));
+            EXPECT_EQ(items[ITEM].dataArea[ITEM_DOCUMENT_BYTES - 1], 'z');
+        }
+    }
+    // The data area holds the 64 blocks the block number can name.
+    EXPECT_EQ(ITEM_DATA_AREA_BYTES, 64 * 64);
+    EXPECT_EQ(sizeof(Item::dataArea), (size_t)(64 * 64));
 }
 
 } // namespace

@@ -638,6 +638,7 @@ TEST_F(ScheduleTest, DescriptionIsResentUntilConfirmed)
 TEST_F(ScheduleTest, ANewRecordInASlotIsQueuedAgainToEveryClient)
 {
     items[3].inUse = 1;
+    clientCount = 10;
     StoreItemDataStream(3, 40, 5);
     for (int c : {0, 9})
         SetSentBit(clientStates[c].itemAcks[3].streamSent, 5);
@@ -649,6 +650,65 @@ TEST_F(ScheduleTest, ANewRecordInASlotIsQueuedAgainToEveryClient)
     EXPECT_EQ(SentBit(clientStates[0].itemAcks[3].streamSent, 6), 1);
     StoreItemDataStream(3, 42, -1);   // the first free slot, 0
     EXPECT_EQ(items[3].dataStreams[0], 42);
+}
+
+// A record stored in the first free slot clears that slot's sent bits, even
+// when an earlier slot holds the same record, and only for the connected
+// clients and the replay recorder.
+TEST_F(ScheduleTest, TheFirstFreeSlotIsQueuedAgainToTheConnectedClientsAndTheRecorder)
+{
+    constexpr int ITEM = 617;
+    constexpr int RECORD = 4141;
+    constexpr int EARLIER_SLOT = 5;   // holds RECORD already
+    constexpr int FREE_SLOT = 36;     // the first free one, in the second word
+    items[ITEM].inUse = 1;
+    for (int k = 0; k < FREE_SLOT; k++)
+        StoreItemDataStream(ITEM, k == EARLIER_SLOT ? RECORD : 100 + k, k);
+    clientCount = 6;
+    const int everyClient[] = {0, 1, 4, 5, 6, 7, 200, 254, REPLAY_RECORDER_CLIENT};
+    for (int c : everyClient)
+        for (int slot : {EARLIER_SLOT, FREE_SLOT - 1, FREE_SLOT, FREE_SLOT + 1})
+            SetSentBit(clientStates[c].itemAcks[ITEM].streamSent, slot);
+
+    StoreItemDataStream(ITEM, RECORD, -1);
+    EXPECT_EQ(items[ITEM].dataStreams[FREE_SLOT], RECORD);
+    EXPECT_EQ(items[ITEM].dataStreams[EARLIER_SLOT], RECORD);
+
+    struct Case { int client; int freeSlotSent; } const cases[] = {
+        {0, 0}, {1, 0}, {4, 0}, {5, 0},          // connected: sent again
+        {6, 1}, {7, 1}, {200, 1}, {254, 1},      // records no client holds
+        {REPLAY_RECORDER_CLIENT, 0},             // the recorder records it again
+    };
+    for (const Case& c : cases) {
+        const uint32_t* sent = clientStates[c.client].itemAcks[ITEM].streamSent;
+        EXPECT_EQ(SentBit(sent, FREE_SLOT), c.freeSlotSent) << c.client;
+        EXPECT_EQ(SentBit(sent, EARLIER_SLOT), 1) << c.client;
+        EXPECT_EQ(SentBit(sent, FREE_SLOT - 1), 1) << c.client;
+        EXPECT_EQ(SentBit(sent, FREE_SLOT + 1), 1) << c.client;
+    }
+
+    // With no client connected only the recorder's bit is cleared.
+    clientCount = 0;
+    for (int c : everyClient)
+        SetSentBit(clientStates[c].itemAcks[ITEM].streamSent, FREE_SLOT + 1);
+    StoreItemDataStream(ITEM, RECORD + 1, -1);
+    EXPECT_EQ(items[ITEM].dataStreams[FREE_SLOT + 1], RECORD + 1);
+    for (int c : everyClient)
+        EXPECT_EQ(SentBit(clientStates[c].itemAcks[ITEM].streamSent, FREE_SLOT + 1),
+                  c == REPLAY_RECORDER_CLIENT ? 0 : 1)
+            << c;
+
+    // Every slot in use: the request is dropped and no bit changes.
+    for (int k = FREE_SLOT + 2; k < ITEM_STREAM_SLOTS; k++)
+        StoreItemDataStream(ITEM, 300 + k, k);
+    clientCount = 6;
+    for (int c : everyClient)
+        for (int k = 0; k < ITEM_STREAM_SLOTS; k++)
+            SetSentBit(clientStates[c].itemAcks[ITEM].streamSent, k);
+    StoreItemDataStream(ITEM, RECORD + 2, -1);
+    for (int c : everyClient)
+        for (int word = 0; word < 2; word++)
+            EXPECT_EQ(clientStates[c].itemAcks[ITEM].streamSent[word], 0xFFFFFFFFu) << c << " " << word;
 }
 
 TEST_F(ScheduleTest, RecorderGetsEverythingAndConfirmsItsChanges)

@@ -159,8 +159,15 @@ TEST_F(DataStreamTest, ItemBlocksAreCutTo64Bytes)
     EXPECT_EQ(r.data[63], 191);
     EXPECT_FALSE(SlotPresent(3, 0));   // blocks are not put in a slot
 
-    EXPECT_EQ(StreamItemBlock(3, 15, 64), 1);
-    EXPECT_EQ(StreamItemBlock(3, 16, 1), -1);   // beyond the data area
+    // The area holds 64 blocks: the last one is 4032 .. 4095.
+    EXPECT_EQ(StreamItemBlock(3, 63, 64), 1);
+    EXPECT_EQ(dataStreams[1].offset, 63);
+    EXPECT_EQ(dataStreams[1].length, 64);
+    EXPECT_EQ(dataStreams[1].data[0], 4032 & 255);
+    EXPECT_EQ(dataStreams[1].data[63], 4095 & 255);
+    EXPECT_EQ(StreamItemBlock(3, 16, 9), 2);
+    EXPECT_EQ(dataStreams[2].data[8], (64 * 16 + 8) & 255);
+    EXPECT_EQ(StreamItemBlock(3, 64, 1), -1);   // beyond the data area
     EXPECT_EQ(StreamItemBlock(3, -1, 1), -1);
 
     for (int i = 0; i < MAX_DATA_STREAMS; i++)

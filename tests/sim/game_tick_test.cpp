@@ -637,7 +637,14 @@ TEST_F(GameTickTest, SoloRebuildPlacesTheBuildingAtItsAnchorWithoutAReset)
     };
     static Placement placed;
     static std::vector<std::string> order;
+    static int32_t filesOpen;
     order.clear();
+    filesOpen = 1;
+    simCalls.openLevelFiles = [] {
+        order.push_back("open");
+        return filesOpen;
+    };
+    simCalls.closeLevelFiles = [] { order.push_back("close"); };
     simCalls.loadBuildBlocks = [] { order.push_back("blocks"); };
     simCalls.setupBlockTypes = [] {
         order.push_back("types");
@@ -662,7 +669,8 @@ TEST_F(GameTickTest, SoloRebuildPlacesTheBuildingAtItsAnchorWithoutAReset)
         placed = Placement{map, x, y, z, sx, sy, floors, turns, last};
     };
     RebuildSoloBuilding();
-    const std::vector<std::string> expected = {"blocks", "types", "textures", "load", "prepare", "tiles", "place"};
+    const std::vector<std::string> expected = {"open",    "blocks", "types", "textures", "load",
+                                               "prepare", "tiles",  "place", "close"};
     EXPECT_EQ(order, expected);
     EXPECT_EQ(placed.map, 0);
     EXPECT_EQ(placed.x, 32);
@@ -673,6 +681,12 @@ TEST_F(GameTickTest, SoloRebuildPlacesTheBuildingAtItsAnchorWithoutAReset)
     EXPECT_EQ(placed.floors, 3);
     EXPECT_EQ(placed.turns, 0);
     EXPECT_EQ(placed.last, 0);
+
+    // A map whose files cannot be opened rebuilds nothing.
+    order.clear();
+    filesOpen = 0;
+    RebuildSoloBuilding();
+    EXPECT_EQ(order, std::vector<std::string>{"open"});
 }
 
 } // namespace

@@ -271,7 +271,7 @@ TEST_F(CityFileTest, ExtentsComeFromTheBuildingHeaders)
     EXPECT_EQ(buildingPlacements[0].extentY, 4);
 }
 
-TEST_F(CityFileTest, MissingOrRefusedFilesLeaveAnEmptyCity)
+TEST_F(CityFileTest, RefusedFilesLeaveAnEmptyCity)
 {
     struct Case
     {
@@ -286,8 +286,6 @@ TEST_F(CityFileTest, MissingOrRefusedFilesLeaveAnEmptyCity)
         return CityBytes(c);
     };
     const std::vector<Case> cases = {
-        {"version 6", with([](CitySpec& c) { c.version = 6; })},
-        {"version 13", with([](CitySpec& c) { c.version = 13; })},
         {"1025 item-set names", with([](CitySpec& c) { c.itemSetNames = 1025; })},
         {"1025 nodes", with([](CitySpec& c) { c.nodes = 1025; })},
         {"negative nodes", with([](CitySpec& c) { c.nodes = -1; })},
@@ -322,16 +320,92 @@ TEST_F(CityFileTest, MissingOrRefusedFilesLeaveAnEmptyCity)
         EXPECT_EQ(worldFileProblemCount, 1) << c.what;
     }
 
-    std::remove("city2.wkc");
-    FillCity();
-    ResetWorldFileProblems();
-    EXPECT_EQ(LoadCityFile(), 0);
-    EXPECT_EQ(cityNodeCount, 0);
-    EXPECT_EQ(buildingPlacementCount, 0);
-    EXPECT_EQ(worldFileProblemCount, 1);
-
     Write("city2.wkc", full);
     EXPECT_EQ(LoadCityFile(), 1);
+}
+
+// A map without a city file, or with one of a version the reader does not
+// know, keeps the city the tables hold. Without a file its placements are
+// measured against this map's building files; a file of another version is
+// not read at all, and the extents stay too.
+TEST_F(CityFileTest, AMissingFileOrAnotherVersionKeepsTheCity)
+{
+    static BuildingAsset hut;
+    ClearBuildingAsset(&hut);
+    hut.sizeX = 30;
+    hut.sizeY = 12;
+    hut.floors = 5;
+    hut.anchorX = 10;
+    hut.anchorY = 1;
+    hut.anchorZ = 2;
+    Write("building/.keep", "");
+    ASSERT_EQ(WriteBuildingFile(&hut, "building/hut.wkb", 14), 1);
+
+    auto version = [](int32_t v) {
+        CitySpec c;   // otherwise a whole city of another shape
+        c.version = v;
+        return CityBytes(c);
+    };
+    struct Case
+    {
+        const char* what;
+        bool file;
+        std::string bytes;
+        bool measured;
+    };
+    const std::vector<Case> cases = {
+        {"no file", false, "", true},
+        {"version 6", true, version(6), false},
+        {"version 13", true, version(13), false},
+        {"version -12", true, version(-12), false},
+        {"version 12 the other way round", true, version(0x0C000000), false},
+    };
+    for (const Case& c : cases) {
+        std::remove("city2.wkc");
+        if (c.file)
+            Write("city2.wkc", c.bytes);
+        FillCity();
+        buildingPlacements[0].extentX = 7;
+        buildingPlacements[0].extentZ = 8;
+        buildingPlacements[0].extentY = 9;
+        buildingPlacements[1].extentX = 11;
+        buildingPlacements[1].extentZ = 12;
+        buildingPlacements[1].extentY = 13;
+        ResetWorldFileProblems();
+
+        EXPECT_EQ(LoadCityFile(), 0) << c.what;
+        EXPECT_EQ(worldFileProblemCount, 1) << c.what;
+        EXPECT_EQ(cityItemSetNameCount, 2) << c.what;
+        EXPECT_STREQ(cityItemSetNames[1], "kitchen") << c.what;
+        EXPECT_EQ(cityNodeCount, 3) << c.what;
+        EXPECT_EQ(cityNodes[2].z, 288) << c.what;
+        EXPECT_EQ(cityEdgeCount, 2) << c.what;
+        EXPECT_EQ(cityEdges[1].widthB, 1) << c.what;
+        EXPECT_EQ(buildingPlacementCount, 2) << c.what;
+        EXPECT_EQ(buildingPlacements[0].x, 270) << c.what;
+        EXPECT_EQ(buildingPlacements[0].turns, 3) << c.what;
+        EXPECT_EQ(cityTextureSetCount, 1) << c.what;
+        EXPECT_STREQ(cityTextureSets[0].parts[1].textureNames[7], "granite") << c.what;
+        EXPECT_EQ(cityChunkCount, 2) << c.what;
+        EXPECT_EQ(cityChunks[1].chunkZ, -2) << c.what;
+        EXPECT_EQ(cityChunks[1].textureSetCells[100], (2 << 24) | (1 << 16)) << c.what;
+        EXPECT_EQ(cityPointCount, 2) << c.what;
+        EXPECT_EQ(cityPoints[1].z, -7.0f) << c.what;
+
+        // hut: 30 - 10, 12 - 2, 5 - 1; bank has no file: the defaults.
+        const int32_t hutExtents[3] = {20, 10, 4};
+        const int32_t bankExtents[3] = {20, 20, 4};
+        const int32_t keptHut[3] = {7, 8, 9};
+        const int32_t keptBank[3] = {11, 12, 13};
+        const int32_t* hutWanted = c.measured ? hutExtents : keptHut;
+        const int32_t* bankWanted = c.measured ? bankExtents : keptBank;
+        EXPECT_EQ(buildingPlacements[0].extentX, hutWanted[0]) << c.what;
+        EXPECT_EQ(buildingPlacements[0].extentZ, hutWanted[1]) << c.what;
+        EXPECT_EQ(buildingPlacements[0].extentY, hutWanted[2]) << c.what;
+        EXPECT_EQ(buildingPlacements[1].extentX, bankWanted[0]) << c.what;
+        EXPECT_EQ(buildingPlacements[1].extentZ, bankWanted[1]) << c.what;
+        EXPECT_EQ(buildingPlacements[1].extentY, bankWanted[2]) << c.what;
+    }
 }
 
 TEST_F(CityFileTest, TablesFullToCapacityRoundTrip)

@@ -17,15 +17,19 @@
 #include "gpu/texture_table.h"
 #include "models/item_sets.h"
 #include "sim/game_state.h"
+#include "sim/solo_rebuild.h"
 #include "support/folder_scope.h"
 #include "support/gl_context.h"
+#include "support/temp_dir.h"
 #include "world/block_type_setup.h"
+#include "world/cell_edit.h"
 #include "world/brick_mesh.h"
 #include "world/city_chunks.h"
 #include "world/city_file.h"
 #include "world/map_folder.h"
 #include "world/mesh_tables.h"
 #include "world/terrain.h"
+#include "world/world_archive.h"
 
 namespace {
 
@@ -352,6 +356,127 @@ TEST_F(GenerateWorldTest, TheSoloGamePlacesItsOneBuildingAsAnOffice)
     EXPECT_EQ(GetItemSetCell(0, 407, 17, 367), 0);
     EXPECT_FLOAT_EQ(spawnArea.origin.x, 4.0f * 36 - 8.0f);
     EXPECT_FLOAT_EQ(spawnArea.origin.y, 25.0f);
+}
+
+// A map without a city file keeps the city its tables hold when they hold
+// this map's city (edited in place), and is never given another map's.
+TEST_F(GenerateWorldTest, AMapWithoutACityFileKeepsItsOwnCityOnly)
+{
+    TempDir maps;
+    maps.write("data/draft/.keep", "");
+    maps.write("data/other/.keep", "");
+    CwdScope inMaps(maps.path());
+    Choose("draft");
+    ASSERT_EQ(GenerateWorld(), 0);
+    EXPECT_EQ(streetCount, 0);
+
+    // A street laid into the draft's city in place, as the editor lays one.
+    ASSERT_EQ(InitCityMemory(), 1);
+    cityNodeCount = 2;
+    cityNodes[0] = CityNode{300, 10, 280};
+    cityNodes[1] = CityNode{340, 10, 280};
+    ASSERT_EQ(AddCityEdge(0, 1), 0);
+    ASSERT_EQ(GenerateWorld(), 0);
+    EXPECT_EQ(cityNodeCount, 2);
+    EXPECT_EQ(streetCount, 1);
+
+    Choose("other");
+    ASSERT_EQ(GenerateWorld(), 0);
+    EXPECT_EQ(cityNodeCount, 0);
+    EXPECT_EQ(cityEdgeCount, 0);
+    EXPECT_EQ(streetCount, 0);
+}
+
+// The cells of the 64-cell cube the solo building is placed in, hashed.
+static uint32_t SoloCubeCrc(int* filled)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    *filled = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int z = 0; z < 64; ++z)
+            for (int x = 0; x < 64; ++x) {
+                const uint32_t cell = GetCell(0, 36 + x, 6 + y, 36 + z);
+                *filled += cell != 0;
+                crc = Crc(crc, &cell, sizeof cell);
+            }
+    return ~crc;
+}
+
+// F5 in a solo game reads the map's files again, as the level generation
+// did: the building stands again however its cells were changed, and the
+// map folder and archive are closed afterwards.
+TEST_F(GenerateWorldTest, TheSoloRebuildReadsTheMapsFilesAgain)
+{
+    Choose("sample");
+    gameMode = GAME_MODE_SOLO;
+    std::snprintf(soloBuildingName, sizeof(soloBuildingName), "house01");
+    ASSERT_EQ(GenerateWorld(), 0);
+    int generated = 0;
+    SoloCubeCrc(&generated);
+    ASSERT_GT(generated, 40);
+
+    RebuildSoloBuilding();
+    int rebuilt = 0;
+    const uint32_t crc = SoloCubeCrc(&rebuilt);
+    // The generation turns the building three quarter turns; the rebuild
+    // places it unturned, cell for cell the same number of cells.
+    EXPECT_EQ(rebuilt, generated);
+    EXPECT_EQ(Cell(36, 6, 36) & 0xE0000000u, 0x40000000u);
+    EXPECT_STREQ(MapFolder(), "");
+    EXPECT_EQ(worldArchives[0].file, nullptr);
+
+    // Cells broken or built over in the game come back as the files say.
+    ClearCell(0, 36, 6, 36);
+    ClearCell(0, 40, 7, 39);
+    const int16_t noFaces[CELL_FACE_VALUES] = {};
+    SetCell(0, 70, 9, 70, 0x40000000u, noFaces);
+    int changed = 0;
+    ASSERT_NE(SoloCubeCrc(&changed), crc);
+    RebuildSoloBuilding();
+    int again = 0;
+    EXPECT_EQ(SoloCubeCrc(&again), crc);
+    EXPECT_EQ(again, rebuilt);
+
+    // A map name that is no file name read no files for the level, and the
+    // rebuild reads none either: the cells stay as they are.
+    Choose("../sample");
+    ClearCell(0, 36, 6, 36);
+    const uint32_t before = SoloCubeCrc(&changed);
+    RebuildSoloBuilding();
+    EXPECT_EQ(SoloCubeCrc(&again), before);
+    EXPECT_STREQ(MapFolder(), "");
+}
+
+// A solo game's level and the city of the same map are two levels: going
+// from one to the other generates the level, and a solo game of another
+// building too.
+TEST_F(GenerateWorldTest, ASoloLevelIsKeptOnlyForTheSameBuilding)
+{
+    Choose("sample");
+    gameMode = GAME_MODE_SOLO;
+    std::snprintf(soloBuildingName, sizeof(soloBuildingName), "house01");
+    struct Step
+    {
+        int32_t mode;
+        const char* building;
+        int32_t generated;
+        int32_t streets;
+    } const steps[] = {
+        {GAME_MODE_SOLO, "house01", 1, 0},
+        {GAME_MODE_SOLO, "house01", 0, 0},
+        {GAME_MODE_PRACTICE, "house01", 1, 25},
+        {GAME_MODE_PRACTICE, "", 0, 25},
+        {GAME_MODE_SOLO, "house01", 1, 0},
+        {GAME_MODE_SOLO, "shed", 1, 0},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        gameMode = s.mode;
+        std::snprintf(soloBuildingName, sizeof(soloBuildingName), "%s", s.building);
+        EXPECT_EQ(KeepOrGenerateLevel(), s.generated) << "step " << n;
+        EXPECT_EQ(streetCount, s.streets) << "step " << n;
+        n++;
+    }
 }
 
 TEST_F(GenerateWorldTest, ThePracticeGamesLevelStepKeepsALevelOnTheSameMap)

@@ -220,6 +220,7 @@ void ShowFatalError(const char* title, const char* text)
 }
 
 char replayOption[512];
+char soloOption[SOLO_OPTION_SIZE];
 
 namespace {
 
@@ -286,6 +287,9 @@ void ParseCommandLine(int argc, char** argv)
             TakeReplayOption(argv[i + 1]);
             i++;
         }
+        // A building to look at alone, rebuilt from its files with F5.
+        if (std::strncmp(argv[i], "-solo=", 6) == 0)
+            std::snprintf(soloOption, sizeof soloOption, "%s", argv[i] + 6);
         // "-editor" or "-editor=<mode 0..3>": the world editor takes the
         // input and the view of every game; nothing in the client turns it on.
         if (std::strncmp(argv[i], "-editor", 7) == 0 && (argv[i][7] == 0 || argv[i][7] == '=')) {
@@ -304,6 +308,7 @@ void ResetStartupState()
     test2Option = 0;
     dedicatedOption = 0;
     replayOption[0] = '\0';
+    soloOption[0] = '\0';
     hasSse41 = 0;
     steamAvailable = 0;
     std::memset(&displayRequest, 0, sizeof displayRequest);

@@ -48,6 +48,10 @@ extern int hasSse41;
 extern int steamAvailable;
 // The replay file named by "-replay <file>", watched once the front end is up; "" none.
 extern char replayOption[512];
+// "-solo=<building>" or "-solo=<map>/<building>": the solo game of that
+// building started once the front end is up (StartSoloGame); "" none.
+constexpr int SOLO_OPTION_SIZE = 128;
+extern char soloOption[SOLO_OPTION_SIZE];
 extern DisplayRequest displayRequest;
 extern SDL_Window* mainWindow;
 extern void* glContext;          // SDL_GLContext
@@ -63,7 +67,8 @@ extern int pixelByteOrderFlag;
 int AppMain(int argc, char** argv);
 
 // Reads "-test1" and "-test2" (exact, case-sensitive) from argv[1..];
-// test2Option ends up 1 whatever was given.
+// test2Option ends up 1 whatever was given. Also "-dedicated",
+// "-replay <file>", "-editor[=<mode>]" and "-solo=<choice>".
 void ParseCommandLine(int argc, char** argv);
 // Start-up's own hooks at their real functions: the asset file reads and
 // writes, the window maker and the dedicated server's master connection

@@ -170,6 +170,8 @@ void vl_ClientMain()
         debugKeysEnabled = 1;
     if (replayOption[0] != '\0' && !windowClosed)
         StartReplayGame(replayOption);
+    else if (soloOption[0] != '\0' && !windowClosed)
+        StartSoloGame(soloOption);
     bool menuFrameShown = false;
     while (!windowClosed) {
         RunClientFrame();

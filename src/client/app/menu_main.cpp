@@ -1,5 +1,5 @@
 // The front-end dispatch, the main menu with its title texts, and the
-// practice start.
+// practice and solo starts.
 
 #include "app/menu_screens.h"
 
@@ -26,6 +26,7 @@
 #include "rules/map_choice.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
+#include "world/binary_io.h"
 
 namespace {
 
@@ -189,6 +190,58 @@ void StartPracticeGame()
     hostTakesPlayers = 0;
     hostListed = 0;
     StartGameSession();
+}
+
+int ParseSoloChoice(const char* choice, char map[MAP_NAME_SIZE], char building[SOLO_BUILDING_NAME_SIZE])
+{
+    static_assert(MAX_SAFE_FILE_NAME < MAP_NAME_SIZE && MAX_SAFE_FILE_NAME < SOLO_BUILDING_NAME_SIZE,
+                  "a plain file name fits both");
+    map[0] = '\0';
+    building[0] = '\0';
+    if (choice == nullptr)
+        return 0;
+    char wantedMap[MAX_SAFE_FILE_NAME + 1];
+    std::snprintf(wantedMap, sizeof wantedMap, "%s", PRACTICE_DEFAULT_MAP);
+    const char* name = choice;
+    if (const char* slash = std::strchr(choice, '/')) {
+        const size_t length = (size_t)(slash - choice);
+        if (length > MAX_SAFE_FILE_NAME)
+            return 0;
+        std::memcpy(wantedMap, choice, length);
+        wantedMap[length] = '\0';
+        name = slash + 1;
+    }
+    if (!IsSafeFileName(wantedMap) || !IsSafeFileName(name))
+        return 0;
+    std::snprintf(map, MAP_NAME_SIZE, "%s", wantedMap);
+    std::snprintf(building, SOLO_BUILDING_NAME_SIZE, "%s", name);
+    return 1;
+}
+
+int StartSoloGame(const char* choice)
+{
+    char map[MAP_NAME_SIZE];
+    char building[SOLO_BUILDING_NAME_SIZE];
+    if (!ParseSoloChoice(choice, map, building)) {
+        vl_debug_log("Solo game not started: \"%.64s\" names no building (-solo=<building> or "
+                     "-solo=<map>/<building>, plain file names)",
+                     choice ? choice : "");
+        return 0;
+    }
+    vl_debug_stage("Solo selected: start the local game of one building");
+    vl_debug_log("Solo game: building %s of map %s (F5 builds it again from its files)", building, map);
+    CaptureRelativeMouse();
+    gameMode = GAME_MODE_SOLO;
+    roundLength = PRACTICE_ROUND_TICKS;
+    std::memcpy(mapName, map, sizeof mapName);
+    std::memcpy(soloBuildingName, building, sizeof soloBuildingName);
+    CopyListenServerName();
+    maxPlayers = 1;
+    isHost = 1;
+    hostTakesPlayers = 0;
+    hostListed = 0;
+    StartGameSession();
+    return 1;
 }
 
 int StartReplayGame(const char* path)

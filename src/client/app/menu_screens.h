@@ -10,7 +10,7 @@
 // Shortcut keys are SDL scancodes: Escape (41) on every "Back"/"Cancel" and
 // on "Exit", C 6, D 7, J 13, O 18, S 22.
 //
-// Files: menu_main.cpp (dispatch, main menu, title, practice start),
+// Files: menu_main.cpp (dispatch, main menu, title, practice and solo starts),
 // menu_options.cpp, menu_host.cpp, menu_character.cpp, menu_credits.cpp
 // (credits and the in-game mute list).
 
@@ -18,6 +18,8 @@
 
 #include "draw/front_end.h"
 #include "net/server_browser.h"
+#include "records/map_choice.h"
+#include "sim/solo_rebuild.h"
 
 constexpr int SCANCODE_C = 6;
 constexpr int SCANCODE_D = 7;
@@ -71,6 +73,16 @@ void DrawMuteCell(int player, float x, float y, float w, float h, int flags);
 
 // The "Practice" button: a local game with this program as host.
 void StartPracticeGame();
+// The solo game ("-solo=<building>" or "-solo=<map>/<building>"): a local
+// game with this program as host whose level is the one building
+// data/<map>/building/<building>.wkb (map "sample" when none is named),
+// which F5 builds again from its files. 0, with one log line and no game,
+// when the choice names no building.
+int StartSoloGame(const char* choice);
+// Splits a solo choice into its map (PRACTICE_DEFAULT_MAP when it names
+// none) and its building: both must be plain file names. 1 when they are;
+// 0, with both emptied, otherwise.
+int ParseSoloChoice(const char* choice, char map[MAP_NAME_SIZE], char building[SOLO_BUILDING_NAME_SIZE]);
 // Watches a replay file (a viewer session); 0 when the file was refused,
 // and the main menu then says which file and why (replayNotice).
 int StartReplayGame(const char* path);

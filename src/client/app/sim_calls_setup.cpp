@@ -50,6 +50,7 @@
 #include "world/building_placement.h"
 #include "world/building_prep.h"
 #include "world/building_rotation.h"
+#include "world/generate_world.h"
 #include "world/material_textures.h"
 
 namespace {
@@ -94,6 +95,8 @@ SimCalls RealSimCalls()
     c.findClosestSegmentPoints = FindClosestSegmentPoints;
     c.clampReachTarget = ClampReachTarget;
     c.limitJointAngles = LimitJointAngles;
+    c.openLevelFiles = OpenLevelFiles;
+    c.closeLevelFiles = CloseLevelFiles;
     c.loadBuildBlocks = LoadBuildBlocks;
     c.setupBlockTypes = SetupBlockTypes;
     c.loadMaterialTextures = LoadMaterialTextures;

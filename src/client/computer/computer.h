@@ -40,7 +40,7 @@ constexpr int DISK_CAPACITY_LIMIT = 400;                  // below it a drive ta
 constexpr int DISK_MAX_FILES = 3;
 constexpr uint8_t ATTRIBUTE_NORMAL = 0x0F;
 constexpr char CURSOR_BLOCK = 127;                        // block glyph (cursor, progress bar)
-constexpr int DOCUMENT_TEXT_BYTES = ITEM_DATA_AREA_BYTES;
+constexpr int DOCUMENT_TEXT_BYTES = ITEM_DOCUMENT_BYTES;
 constexpr int DOCUMENT_CHUNK = 64;
 
 // Item.program values.

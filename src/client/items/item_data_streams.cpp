@@ -86,10 +86,10 @@ int GetCashValue(int item)
     return sum;
 }
 
-void SetItemDataStream(int item, int record, int slot)
+int SetItemDataStream(int item, int record, int slot)
 {
     if (!ValidItem(item))
-        return;
+        return -1;
     Item* it = &items[item];
     if (slot == -1) {
         for (int k = 0; k < ITEM_STREAM_SLOTS; k++) {
@@ -99,13 +99,14 @@ void SetItemDataStream(int item, int record, int slot)
             }
         }
         if (slot == -1)
-            return;
+            return -1;
     }
     // An explicit slot past the 64 would write past the slot array.
     if ((unsigned)slot >= (unsigned)ITEM_STREAM_SLOTS) {
         vl_debug_log("Data stream slot %d of item %d refused", slot, item);
-        return;
+        return -1;
     }
     it->dataStreams[slot] = record;
     it->streamBits[slot >> 5] |= 1u << (slot & 31);
+    return slot;
 }

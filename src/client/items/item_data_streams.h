@@ -17,5 +17,6 @@ int CashBillValue(int code);
 
 // Stores a data stream record in the item's stream slot (the first free one
 // for slot -1; any other slot outside 0..63 is refused) and sets the slot's
-// presence bit.
-void SetItemDataStream(int item, int record, int slot);
+// presence bit. Returns the slot it filled, -1 when nothing was stored (all
+// 64 slots in use for slot -1, a refused slot or item).
+int SetItemDataStream(int item, int record, int slot);

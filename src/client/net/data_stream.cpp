@@ -20,10 +20,16 @@ constexpr int TARGET_BITS = 12;
 constexpr int BLOCK_BITS = 6;
 constexpr int LINE_BITS = 5;
 constexpr int LENGTH_BITS = 7;
-constexpr int32_t ITEM_BLOCK_BYTES_MAX = 64;
+constexpr int32_t ITEM_BLOCK_BYTES_MAX = ITEM_DATA_BLOCK_BYTES;
 constexpr int32_t SCREEN_LINE_BYTES_MAX = 63;
-constexpr int32_t ITEM_BLOCK_COUNT = ITEM_DATA_AREA_BYTES / 64;
+// The longest content a record holds: a line's text and its attribute bytes
+// take 64 bytes each, so a received line of 64 is kept (and cut to 63 when
+// applied); a longer one would run past the record.
+constexpr int32_t RECEIVED_BYTES_MAX = DATA_STREAM_ATTRIBUTE_OFFSET;
+static_assert(ITEM_BLOCK_BYTES_MAX <= RECEIVED_BYTES_MAX, "a whole block fits a record");
+static_assert((1 << BLOCK_BITS) == ITEM_DATA_BLOCKS, "the block number names every block of the data area");
 
+// What this program sends: a screen line of 63 characters, a block of 64.
 int32_t LongestContent(int32_t kind)
 {
     return kind == DATA_STREAM_ITEM_BLOCK ? ITEM_BLOCK_BYTES_MAX : SCREEN_LINE_BYTES_MAX;
@@ -37,7 +43,7 @@ void CodeStreamBody(WireCoder* c, DataStream* d)
     CodeBits(c, &d->target, TARGET_BITS);
     CodeBits(c, &d->offset, d->kind == DATA_STREAM_ITEM_BLOCK ? BLOCK_BITS : LINE_BITS);
     CodeBits(c, &d->length, LENGTH_BITS);
-    if (d->length < 0 || d->length > LongestContent(d->kind)) {
+    if (d->length < 0 || d->length > RECEIVED_BYTES_MAX) {
         RefuseWire(c, "data stream longer than its record");
         return;
     }
@@ -81,8 +87,7 @@ int ReadDataStream(WireCoder* c, int record)
     if (WireFailed(c))
         return 0;
     const bool targetOk = incoming.target >= 0 && incoming.target < MAX_ITEMS;
-    const bool offsetOk = incoming.kind != DATA_STREAM_ITEM_BLOCK || incoming.offset < ITEM_BLOCK_COUNT;
-    if (!keep || !targetOk || !offsetOk) {
+    if (!keep || !targetOk) {
         scratchDataStream = incoming;
         return 1;
     }
@@ -107,10 +112,10 @@ void ApplyDataStreams()
             continue;
         Item* it = &items[d->target];
         if (d->kind == DATA_STREAM_ITEM_BLOCK) {
-            if (d->offset < 0 || d->offset >= ITEM_BLOCK_COUNT || d->length > ITEM_BLOCK_BYTES_MAX)
+            if (d->offset < 0 || d->offset >= ITEM_DATA_BLOCKS || d->length > ITEM_BLOCK_BYTES_MAX)
                 continue;
-            std::memcpy(it->dataArea + 64 * d->offset, d->data, (size_t)d->length);
-            it->dataArea[ITEM_DATA_AREA_BYTES - 1] = 0;
+            std::memcpy(it->dataArea + ITEM_DATA_BLOCK_BYTES * d->offset, d->data, (size_t)d->length);
+            it->dataArea[ITEM_DOCUMENT_BYTES - 1] = 0;
         } else {
             if (d->offset < 0 || d->offset >= ITEM_SCREEN_LINES)
                 continue;

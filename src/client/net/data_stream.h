@@ -11,9 +11,10 @@
 void WriteDataStream(int record);
 struct WireCoder;
 // Reads one record into record (or into the scratch record when record holds
-// an equal or newer sequence). A record whose target or length lies outside
-// the item's tables is never kept; a length that would overrun the record
-// refuses the message. 0 when the message failed.
+// an equal or newer sequence). A record whose target lies outside the item
+// table is never kept; a length above 64, which would overrun the record,
+// refuses the message (a screen line of 64 is kept and cut to 63 when
+// applied). 0 when the message failed.
 int ReadDataStream(WireCoder* c, int record);
 
 // Writes every complete, unapplied data stream record into its item.

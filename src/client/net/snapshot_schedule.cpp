@@ -585,23 +585,26 @@ void AcknowledgeReplayRecorder()
 void ClearItemStreamSent(int item, int slot)
 {
     VL_ASSERT_INDEX(item, ACK_ITEMS);
-    VL_ASSERT_INDEX(slot, 64);
-    for (ClientState& cs : clientStates)
-        cs.itemAcks[item].streamSent[slot >> 5] &= ~(1u << (slot & 31));
+    VL_ASSERT_INDEX(slot, ITEM_STREAM_SLOTS);
+    // The records past clientCount are cleared whole when a client leaves
+    // (ResetClientRecord), so only the connected clients and the recorder
+    // can hold a sent bit.
+    const int32_t connected = clientCount < REPLAY_RECORDER_CLIENT ? clientCount : REPLAY_RECORDER_CLIENT;
+    const uint32_t keep = ~(1u << (slot & 31));
+    for (int32_t client = 0; client < connected; client++)
+        clientStates[client].itemAcks[item].streamSent[slot >> 5] &= keep;
+    clientStates[REPLAY_RECORDER_CLIENT].itemAcks[item].streamSent[slot >> 5] &= keep;
 }
 
 void StoreItemDataStream(int item, int record, int slot)
 {
-    SetItemDataStream(item, record, slot);
-    if (item < 0 || item >= MAX_ITEMS)
+    // The slot the record went into, not the first slot that holds the same
+    // record: a record stored twice would otherwise clear the earlier slot's
+    // bits, and the new slot would never be sent.
+    const int stored = SetItemDataStream(item, record, slot);
+    if (stored < 0)
         return;
-    const Item* it = &items[item];
-    for (int k = 0; k < ITEM_STREAM_SLOTS; k++) {
-        if ((slot == -1 || slot == k) && SentBit(it->streamBits, k) && it->dataStreams[k] == record) {
-            ClearItemStreamSent(item, k);
-            return;
-        }
-    }
+    ClearItemStreamSent(item, stored);
 }
 
 void RaiseNewVehiclePriority(int vehicle)

@@ -62,11 +62,13 @@ void ApplySnapshotAck(int client);
 // frame would repeat all changes since the reset, and the ring would refuse
 // new ones once 2047 were pending).
 void AcknowledgeReplayRecorder();
-// Clears an item's stream-sent bit of slot for every client, so a new
+// Clears an item's stream-sent bit of slot for the connected clients
+// (records 0..clientCount-1) and the replay recorder (record 255), so a new
 // record in that slot is queued again.
 void ClearItemStreamSent(int item, int slot);
-// SetItemDataStream, then the stream-sent bit of the slot it used cleared
-// for every client: the simulation's hook for storing a record in an item.
+// SetItemDataStream, then the stream-sent bit of the slot it filled cleared
+// (ClearItemStreamSent): the simulation's hook for storing a record in an
+// item. Nothing is cleared when no slot was filled.
 void StoreItemDataStream(int item, int record, int slot);
 // The vehicles' creation hook on the host: a new vehicle goes to the top of
 // every client's vehicle order, so its first state follows its creation event.

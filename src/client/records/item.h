@@ -15,8 +15,13 @@ constexpr int ITEM_FILE_MAX_POINTS = 32;
 constexpr int ITEM_STREAM_SLOTS = 64;
 constexpr int ITEM_SCREEN_LINES = 32;
 constexpr int ITEM_SCREEN_COLUMNS = 64;
-// Bytes of an item's data area (a document, published in 64-byte blocks).
-constexpr int ITEM_DATA_AREA_BYTES = 1024;
+// An item's data area: 64 blocks of 64 bytes, block n at byte 64 n, every
+// block a data stream's 6-bit block number can name. A document (a memo, a
+// newspaper) uses the first 1024 bytes, and byte 1023 always ends it.
+constexpr int ITEM_DATA_BLOCK_BYTES = 64;
+constexpr int ITEM_DATA_BLOCKS = 64;
+constexpr int ITEM_DATA_AREA_BYTES = ITEM_DATA_BLOCKS * ITEM_DATA_BLOCK_BYTES;
+constexpr int ITEM_DOCUMENT_BYTES = 1024;
 // Items with a lifetime at or above this never expire.
 constexpr int32_t ITEM_LIFETIME_PERMANENT = 0xFFFF;
 
@@ -261,7 +266,7 @@ struct Item
     int32_t decrypterUsed[26];
     int32_t decrypterGuess[26];
     int32_t hintTimer;
-    uint8_t dataArea[ITEM_DATA_AREA_BYTES];  // a document; byte 1023 always ends it
+    uint8_t dataArea[ITEM_DATA_AREA_BYTES];  // 64 blocks; a document's byte 1023 always ends it
 };
 
 extern Item items[MAX_ITEMS];

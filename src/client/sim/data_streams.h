@@ -13,7 +13,7 @@
 
 constexpr int SCREEN_LINE_MAX_LENGTH = 63;
 constexpr int ITEM_BLOCK_MAX_LENGTH = 64;
-constexpr int ITEM_DATA_AREA_SIZE = 1024;
+constexpr int ITEM_DATA_AREA_SIZE = 64 * ITEM_BLOCK_MAX_LENGTH;   // 64 blocks
 
 // Publishes row `line` (0..31) of the item's text screen: its bytes before
 // the first NUL (at most 63) and as many attribute bytes. An unchanged row
@@ -32,5 +32,5 @@ int StreamItemBlock(int item, int block, int length);
 // -1 when all 1024 are in use.
 int CreateFileSystem(int capacity);
 
-// The item's data area (1024 bytes; block n at byte 64 n).
+// The item's data area (64 blocks of 64 bytes; block n at byte 64 n).
 uint8_t* ItemDataArea(int item);

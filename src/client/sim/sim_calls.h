@@ -70,7 +70,10 @@ struct SimCalls
     void (*clampReachTarget)(int human, int boneA, int boneB, Vec3* v, float radius, float scale);
     int (*limitJointAngles)(int human, int boneA, int boneB, Vec3* v);
 
-    // Solo building rebuild, in its order.
+    // Solo building rebuild, in its order, between the opening and the
+    // closing of the map's files.
+    int32_t (*openLevelFiles)();
+    void (*closeLevelFiles)();
     void (*loadBuildBlocks)();
     int32_t (*setupBlockTypes)();
     void (*loadMaterialTextures)();

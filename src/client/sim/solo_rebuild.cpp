@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/debug_console.h"
 #include "sim/sim_calls.h"
 
 namespace {
@@ -17,6 +18,13 @@ char soloBuildingName[SOLO_BUILDING_NAME_SIZE];
 
 void RebuildSoloBuilding()
 {
+    // The files are read from the map's folder and archive, as the level
+    // generation read them; a map without a usable name built its level
+    // from no files, and nothing is read in their place now.
+    if (!simCalls.openLevelFiles()) {
+        vl_debug_log("Solo building %.63s not rebuilt: the map has no files to read", soloBuildingName);
+        return;
+    }
     simCalls.loadBuildBlocks();
     simCalls.setupBlockTypes();
     simCalls.loadMaterialTextures();
@@ -27,8 +35,12 @@ void RebuildSoloBuilding()
     int32_t size[3];
     simCalls.getSoloBuildingAnchor(anchor);
     simCalls.getWorkingBuildingSize(size);
-    simCalls.placeBuilding(0, SOLO_ANCHOR_X - anchor[0], SOLO_ANCHOR_Y - anchor[1], SOLO_ANCHOR_Z - anchor[2], size[0],
-                           size[1], size[2], 0, 0);
+    const int32_t x = SOLO_ANCHOR_X - anchor[0];
+    const int32_t y = SOLO_ANCHOR_Y - anchor[1];
+    const int32_t z = SOLO_ANCHOR_Z - anchor[2];
+    simCalls.placeBuilding(0, x, y, z, size[0], size[1], size[2], 0, 0);
+    simCalls.closeLevelFiles();
+    vl_debug_log("Solo building %.63s rebuilt at cell (%d, %d, %d)", soloBuildingName, x, y, z);
 }
 
 void ResetSoloRebuild()

@@ -214,22 +214,24 @@ static void StreamCityFile(BinaryStream* s, int32_t version)
 
 int ReadCityFile(BinaryStream* s)
 {
-    ClearCityTables();
-    if (!InitCityMemory()) {
-        FailStream(s);
-        return 0;
-    }
+    // A file of a version this reader does not know is not read at all, so
+    // nothing of it can have reached the tables: the city stays as it was.
     const int32_t version = ReadStreamInt32(s);
-    if (s->error || version < CITY_FILE_MIN_VERSION || version > CITY_FILE_VERSION) {
+    if (!s->error && (version < CITY_FILE_MIN_VERSION || version > CITY_FILE_VERSION)) {
         FailStream(s);
-        return 0;
+        return CITY_FILE_OTHER_VERSION;
+    }
+    ClearCityTables();
+    if (s->error || !InitCityMemory()) {
+        FailStream(s);
+        return CITY_FILE_REFUSED;
     }
     StreamCityFile(s, version);
     if (s->error) {
         ClearCityTables();
-        return 0;
+        return CITY_FILE_REFUSED;
     }
-    return 1;
+    return CITY_FILE_READ;
 }
 
 // Placements that share a building name share its file: the extent pass
@@ -288,40 +290,52 @@ void SetBuildingPlacementExtents()
     }
 }
 
+// Reads an open city file, whole from memory when it fits: a buffered
+// stream would copy each byte twice, in thousands of small reads.
+static int ReadOpenCityFile(FILE* file)
+{
+    BinaryStream s;
+    int result = CITY_FILE_REFUSED;
+    const int64_t size = GetFileSize(file);
+    uint8_t* bytes = size > 0 ? static_cast<uint8_t*>(std::malloc((size_t)size)) : nullptr;
+    if (bytes && std::fread(bytes, 1, (size_t)size, file) == (size_t)size) {
+        BeginMemoryReader(&s, bytes, size);
+        result = ReadCityFile(&s);
+    } else {
+        // No memory for the whole file (or a short read): the stream reads
+        // it in pieces and refuses what it cannot read.
+        std::rewind(file);
+        BeginFileReader(&s, file, -1);
+        result = ReadCityFile(&s);
+    }
+    std::free(bytes);
+    return result;
+}
+
 int LoadCityFile()
 {
-    int loaded = 0;
     char path[MAP_FOLDER_SIZE + 16];
     MapFilePath(path, (int)sizeof(path), CITY_FILE_NAME);
-    if (FILE* file = ZDOpenRegularFile(path)) {
-        // The whole file is read with one call and parsed from memory: a
-        // buffered stream would copy each byte twice, in thousands of small
-        // reads.
-        BinaryStream s;
-        const int64_t size = GetFileSize(file);
-        uint8_t* bytes = size > 0 ? static_cast<uint8_t*>(std::malloc((size_t)size)) : nullptr;
-        if (bytes && std::fread(bytes, 1, (size_t)size, file) == (size_t)size) {
-            BeginMemoryReader(&s, bytes, size);
-            loaded = ReadCityFile(&s);
-        } else {
-            // No memory for the whole file (or a short read): the stream
-            // reads it in pieces and refuses what it cannot read.
-            std::rewind(file);
-            BeginFileReader(&s, file, -1);
-            loaded = ReadCityFile(&s);
-        }
-        std::free(bytes);
-        std::fclose(file);
-        if (!loaded)
-            LogWorldFileProblem("city: refused %s (wrong version, bad count or edge, or too short); the city is empty",
-                                CITY_FILE_NAME);
-    } else {
-        // Keeping the previous map's city would rebuild it inside this map.
-        ClearCityTables();
-        LogWorldFileProblem("city: no %s; the city is empty", CITY_FILE_NAME);
+    FILE* file = ZDOpenRegularFile(path);
+    if (file == nullptr) {
+        // The tables keep the city they hold; its placements are measured
+        // against this map's building files.
+        LogWorldFileProblem("city: no %s; the city is kept as it was", CITY_FILE_NAME);
+        SetBuildingPlacementExtents();
+        return 0;
     }
+    const int result = ReadOpenCityFile(file);
+    std::fclose(file);
+    if (result == CITY_FILE_OTHER_VERSION) {
+        // Nothing was read, so the held placements keep their extents too.
+        LogWorldFileProblem("city: %s is of a version other than %d..%d; the city is kept as it was", CITY_FILE_NAME,
+                            (int)CITY_FILE_MIN_VERSION, (int)CITY_FILE_VERSION);
+        return 0;
+    }
+    if (result == CITY_FILE_REFUSED)
+        LogWorldFileProblem("city: refused %s (bad count or edge, or too short); the city is empty", CITY_FILE_NAME);
     SetBuildingPlacementExtents();
-    return loaded;
+    return result == CITY_FILE_READ ? 1 : 0;
 }
 
 // ===========================================================================

@@ -71,15 +71,24 @@ extern int32_t cityPointCount;
 
 // Reads city2.wkc of the current folder (the map folder) into the city
 // tables, then sets every placement's extents from the header of its
-// building file. A missing file or a refused one (version outside 7..12, a
-// count above its table, an edge naming a node that doesn't exist or with
-// more than 16 lanes, a part count above 32, a file that ends early) leaves
-// an empty city, never the previous map's; a refused file is logged in one
-// line. Returns 1 when the file was read.
+// building file. Each way a load can fail is logged in one line:
+// - no file: the tables stay as they were, and the extent pass measures
+//   their placements;
+// - a version outside 7..12: the tables stay as they were, extents
+//   included (no extent pass);
+// - a refused file (a count above its table, an edge naming a node that
+//   doesn't exist or with more than 16 lanes, a part count above 32, a file
+//   that ends early): the city is empty.
+// Returns 1 when the file was read, else 0.
 int LoadCityFile();
 
+// Results of ReadCityFile.
+constexpr int CITY_FILE_REFUSED = 0;        // the tables are emptied
+constexpr int CITY_FILE_READ = 1;
+constexpr int CITY_FILE_OTHER_VERSION = 2;  // nothing read; the tables are as they were
+
 // The reading step alone, from a stream holding a whole city file (no
-// extents): 1 when read, 0 when refused (the city is then empty).
+// extents): CITY_FILE_*.
 int ReadCityFile(BinaryStream* s);
 
 // Sets each placement's extents from its building file's header

@@ -60,6 +60,8 @@ RaceCheckpoints raceCheckpoints;
 int32_t usedCityTextures[256];
 int32_t usedCityTextureCount;
 char generatedMapName[GENERATED_MAP_NAME_SIZE];
+// The map whose city the city tables hold ("" none).
+static char cityTablesMap[GENERATED_MAP_NAME_SIZE];
 
 namespace {
 
@@ -501,10 +503,16 @@ int32_t GenerateWorld()
         CloseWorldArchive(0);
         worldArchives[0].header.entryCount = 0;
     }
+    // The city tables hold one map's city. The load keeps what the tables
+    // hold when the map has no city file (or one of another version); that
+    // may be this map's own city, edited in place, but never another map's,
+    // which would be built inside this one.
+    if (!files || std::strncmp(cityTablesMap, mapName, sizeof(cityTablesMap)) != 0)
+        ClearCityTables();
     if (files)
         LoadCityFile();
-    else
-        ClearCityTables();
+    std::memset(cityTablesMap, 0, sizeof(cityTablesMap));
+    std::memcpy(cityTablesMap, mapName, strnlen(mapName, sizeof(cityTablesMap) - 1));
 
     ResetCityExtents();
     waterLevel = WATER_LEVEL;
@@ -589,11 +597,37 @@ int32_t GenerateWorld()
     return 0;
 }
 
+int32_t OpenLevelFiles()
+{
+    if (!EnterMapFolder())
+        return 0;
+    char path[MAP_FOLDER_SIZE + 32];
+    if (MapFilePath(path, (int)sizeof(path), WORLD_ARCHIVE_FILE_NAME))
+        OpenWorldArchiveAt(0, path, 0);
+    return 1;
+}
+
+void CloseLevelFiles()
+{
+    CloseWorldArchive(0);
+    SetMapFolder("");
+}
+
 // ===========================================================================
 // [SECTION] The game reset's level step
 // ===========================================================================
 
 namespace {
+
+// The solo building the level was generated with, "" for a city: a solo
+// level and a city on the same map are two levels.
+char generatedSoloBuilding[SOLO_BUILDING_NAME_SIZE];
+
+// The solo building the game being started places, "" for a city.
+const char* WantedSoloBuilding()
+{
+    return gameMode == GAME_MODE_SOLO ? soloBuildingName : "";
+}
 
 // The kept level's props lose their run-time state (broken parts), its item
 // sets spawn again, and every brick quarter mesh is dropped to be rebuilt.
@@ -621,7 +655,8 @@ void RefreshKeptLevel()
 
 int32_t KeepOrGenerateLevel()
 {
-    if (worldReady && std::strncmp(generatedMapName, mapName, GENERATED_MAP_NAME_SIZE) == 0)
+    if (worldReady && std::strncmp(generatedMapName, mapName, GENERATED_MAP_NAME_SIZE) == 0 &&
+        std::strncmp(generatedSoloBuilding, WantedSoloBuilding(), SOLO_BUILDING_NAME_SIZE) == 0)
     {
         RefreshKeptLevel();
         return 0;
@@ -632,6 +667,9 @@ int32_t KeepOrGenerateLevel()
     std::memcpy(generatedMapName, mapName,
                 MAP_NAME_SIZE < GENERATED_MAP_NAME_SIZE ? MAP_NAME_SIZE : GENERATED_MAP_NAME_SIZE);
     generatedMapName[GENERATED_MAP_NAME_SIZE - 1] = '\0';
+    const char* solo = WantedSoloBuilding();
+    std::memset(generatedSoloBuilding, 0, sizeof(generatedSoloBuilding));
+    std::memcpy(generatedSoloBuilding, solo, strnlen(solo, SOLO_BUILDING_NAME_SIZE - 1));
     if (HaveGLContext())
         simCalls.renderCityMapTexture();
     return 1;
@@ -648,6 +686,8 @@ void ResetLevelGeneration()
     usedCityTextureCount = 0;
     std::memset(soloBuildingName, 0, sizeof(soloBuildingName));
     std::memset(generatedMapName, 0, sizeof(generatedMapName));
+    std::memset(generatedSoloBuilding, 0, sizeof(generatedSoloBuilding));
+    std::memset(cityTablesMap, 0, sizeof(cityTablesMap));
     SetMapFolder("");
     ResetStreetGraph();
     ResetBuildingRotation();

@@ -58,11 +58,20 @@ extern char generatedMapName[GENERATED_MAP_NAME_SIZE];
 int32_t GenerateWorld();
 
 // The game reset's level step: keeps the level when mapName is the map
-// generated last and worldReady is set (its props' run-time state and item
-// spawns are reset and the brick quarter meshes dropped for rebuilding),
-// otherwise generates it and records mapName as generated. Returns 1 when
-// the level was generated, 0 when it was kept.
+// generated last, the level is of the same kind (a city, or a solo game's
+// building of the same name) and worldReady is set (its props' run-time
+// state and item spawns are reset and the brick quarter meshes dropped for
+// rebuilding), otherwise generates it and records mapName as generated.
+// Returns 1 when the level was generated, 0 when it was kept.
 int32_t KeepOrGenerateLevel();
+
+// The map's files opened as the level generation reads them: the map folder
+// data/<mapName> entered (world/map_folder.h) and its world archive opened
+// as archive 0. 0, with nothing opened, when the map name is not a safe file
+// name. The solo rebuild reads the map's files again between the two.
+int32_t OpenLevelFiles();
+// Closes archive 0 and leaves the map folder.
+void CloseLevelFiles();
 
 // One step of the generation: the hand-built cells of every city chunk into
 // the chunk's own block map (a first autotile piece becomes the piece whose

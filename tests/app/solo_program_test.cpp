@@ -1,0 +1,221 @@
+// The solo game through the whole program, as a player looking at a
+// building uses it: "velmora -solo=house01" starts a game whose level is
+// that one building of the sample map, in a 320 x 180 window on a private X
+// server; F5 builds the building again from its files while the game goes
+// on, and Shift+F5 starts the game again. Every wait is bounded; the
+// program is killed when the test ends early.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "support/child_process.h"
+#include "support/spawn_program.h"
+#include "support/temp_dir.h"
+#include "support/x11_driver.h"
+
+namespace {
+
+constexpr int START_MS = 240000;   // start-up and the solo level
+constexpr int KEY_MS = 120000;     // a key seen by the game and acted on
+constexpr int POLL_MS = 100;
+constexpr int KEY_HOLD_MS = 400;   // a few frames of the software renderer
+constexpr char RESET_STAGE[] = "ResetGame: clear previous game state";
+constexpr char REBUILT[] = "Solo building house01 rebuilt at cell (36, 6, 36)";
+
+void Pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+size_t Occurrences(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+// Points DISPLAY at the private server for xdotool, xwd and the program,
+// and back at the run's own display when the test ends.
+class SoloDisplay {
+public:
+    explicit SoloDisplay(const PrivateDisplay& display)
+    {
+        const char* old = std::getenv("DISPLAY");
+        hadOld = old != nullptr;
+        if (hadOld)
+            previous = old;
+        if (!display.Name().empty())
+            setenv("DISPLAY", display.Name().c_str(), 1);
+    }
+    ~SoloDisplay()
+    {
+        if (hadOld)
+            setenv("DISPLAY", previous.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+
+private:
+    bool hadOld = false;
+    std::string previous;
+};
+
+// The program in folders of its own, in a 320 x 180 window.
+class SoloProgram {
+public:
+    SoloProgram() { copied = PrepareProgramCopy(&copy, dir.path(), ProgramPath()); }
+    ~SoloProgram()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    bool Start(const std::string& choice)
+    {
+        if (!copied)
+            return false;
+        dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
+        const char* data = std::getenv("VELMORA_DATA_DIR");
+        pid = StartProgramCopy(copy, {"-solo=" + choice}, data ? data : "");
+        return pid > 0;
+    }
+
+    std::string Log() const { return ReadWholeFile(copy.log); }
+
+    // Waits until the log holds the text count times.
+    bool WaitForLog(const std::string& text, size_t count, int ms)
+    {
+        Deadline step(ms);
+        while (!step.Passed()) {
+            if (Occurrences(Log(), text) >= count)
+                return true;
+            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) {
+                pid = -1;
+                return Occurrences(Log(), text) >= count;
+            }
+            Pause(POLL_MS);
+        }
+        return false;
+    }
+
+    bool FindWindow(int ms)
+    {
+        window = FindProcessWindow(pid, "^Velmora$", Deadline(ms));
+        return !window.empty();
+    }
+
+    // Keys held together long enough for a frame of the software renderer
+    // to see them, released in the other order.
+    bool HoldKeys(const std::vector<std::string>& keys, int ms)
+    {
+        if (!FocusWindow(window, Deadline(X11_COMMAND_MS)))
+            return false;
+        for (const std::string& k : keys)
+            RunCommand({"xdotool", "keydown", k}, X11_COMMAND_MS);
+        Pause(ms);
+        for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+            RunCommand({"xdotool", "keyup", *k}, X11_COMMAND_MS);
+        return true;
+    }
+
+    TempDir dir;
+    ProgramCopy copy;
+    bool copied = false;
+    std::string window;
+    pid_t pid = -1;
+};
+
+// A picture of the world rather than of a progress screen (the plain
+// background colour of the menus and the progress lines).
+bool ShowsTheWorld(const WindowShot& s)
+{
+    int plain = 0;
+    for (int y = 0; y < s.height; y++)
+        for (int x = 0; x < s.width; x++) {
+            const uint8_t* p = s.At(x, y);
+            if (std::abs(p[0] - 9) <= 3 && std::abs(p[1] - 16) <= 3 && std::abs(p[2] - 21) <= 3)
+                plain++;
+        }
+    return s.width > 0 && plain * 2 < s.width * s.height;
+}
+
+// Presses the keys until the log holds the text count times: a press made
+// while the program draws a slow frame can be lost, so one that left no
+// trace is made again (each retry says why). More than one retry fails.
+bool PressUntilLogged(SoloProgram* program, const std::vector<std::string>& keys, const std::string& text,
+                      size_t count)
+{
+    for (int attempt = 0; attempt < 2; attempt++) {
+        if (attempt > 0)
+            std::fprintf(stderr, "retrying %s: \"%s\" not logged after the first press\n", keys.back().c_str(),
+                         text.c_str());
+        if (!program->HoldKeys(keys, KEY_HOLD_MS))
+            continue;
+        if (program->WaitForLog(text, count, KEY_MS / 2))
+            return true;
+    }
+    return false;
+}
+
+TEST(SoloProgramTest, TheSoloSwitchShowsTheBuildingAndF5BuildsItAgainWithoutAReset)
+{
+    PrivateDisplay display;
+    SoloDisplay use(display);
+    std::string why;
+    if (!HaveDisplayTools(&why)) {
+        if (RunningUnderCi())
+            FAIL() << why << " (CI is set: the whole-program test must run there)";
+        GTEST_SKIP() << why;
+    }
+    SoloProgram program;
+    ASSERT_TRUE(program.Start("house01"));
+    ASSERT_TRUE(program.WaitForLog("Generating game finished", 1, START_MS)) << program.Log();
+    const std::string started = program.Log();
+    EXPECT_NE(started.find("Solo game: building house01 of map sample"), std::string::npos) << started;
+    EXPECT_NE(started.find("Game mode=1, local simulation=1, map=sample"), std::string::npos) << started;
+    EXPECT_EQ(Occurrences(started, RESET_STAGE), 1u);
+    ASSERT_TRUE(program.FindWindow(60000)) << program.Log();
+
+    // The player sees the level, not the menu or a progress screen.
+    WindowShot shot;
+    Deadline shown(60000);
+    bool world = false;
+    while (!world && !shown.Passed()) {
+        world = DumpWindow(program.window, &shot, X11_COMMAND_MS) && ShowsTheWorld(shot);
+        if (!world)
+            Pause(POLL_MS);
+    }
+    if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS"))
+        std::ofstream(std::string(keep) + "/solo-start.xwd", std::ios::binary) << shot.raw;
+    ASSERT_TRUE(world) << "the solo level was never shown\n" << program.Log();
+
+    // F5: the building is built again in place; the game is not reset. (The
+    // key is not marked handled, so every step due in the frame it went
+    // down in builds it again: once or a few times.)
+    ASSERT_TRUE(PressUntilLogged(&program, {"F5"}, REBUILT, 1)) << program.Log();
+    Pause(2000);
+    const std::string rebuilt = program.Log();
+    EXPECT_EQ(Occurrences(rebuilt, RESET_STAGE), 1u) << rebuilt;
+    const size_t rebuilds = Occurrences(rebuilt, REBUILT);
+
+    // Shift+F5: the game starts again, on the same building, which is not
+    // built again for it.
+    ASSERT_TRUE(PressUntilLogged(&program, {"Shift_L", "F5"}, RESET_STAGE, 2)) << program.Log();
+    ASSERT_TRUE(program.WaitForLog("Generating game finished", 2, KEY_MS)) << program.Log();
+    const std::string reset = program.Log();
+    EXPECT_EQ(Occurrences(reset, REBUILT), rebuilds) << reset;
+    EXPECT_GE(Occurrences(reset, "Game mode=1, local simulation=1, map=sample"), 2u) << reset;
+}
+
+} // namespace
