@@ -29,8 +29,8 @@ protected:
 TEST_F(TransactionRivalsTest, ParticipantsPastTheBuyersAreRivalsWithoutCash)
 {
     const int32_t list[] = {4, 1, 5, 2, 0};
-    bool sawOneBuyer = false, sawTwoBuyers = false;
-    for (uint32_t seed = 3; seed < 80 && !(sawOneBuyer && sawTwoBuyers); seed++) {
+    bool sawOneBuyer = false, sawTwoBuyers = false, sawRivalPastABonus = false;
+    for (uint32_t seed = 3; seed < 80 && !(sawOneBuyer && sawTwoBuyers && sawRivalPastABonus); seed++) {
         SCOPED_TRACE(seed);
         ResetEverything();
         SetUp();
@@ -64,6 +64,7 @@ TEST_F(TransactionRivalsTest, ParticipantsPastTheBuyersAreRivalsWithoutCash)
                 EXPECT_EQ(corporations[c].missionBalance, 0) << c;
                 // A rival's value: the bonus and up to four more steps of 250.
                 EXPECT_TRUE(m->value >= 1000 && m->value <= 3000 && m->value % 250 == 0) << c << " " << m->value;
+                sawRivalPastABonus |= m->value > 2000;
             }
         }
         ASSERT_TRUE(buyers == 1 || buyers == 2) << buyers;
@@ -73,6 +74,7 @@ TEST_F(TransactionRivalsTest, ParticipantsPastTheBuyersAreRivalsWithoutCash)
     }
     EXPECT_TRUE(sawOneBuyer);
     EXPECT_TRUE(sawTwoBuyers);
+    EXPECT_TRUE(sawRivalPastABonus) << "no rival's value ever went past the largest bonus (2000)";
 }
 
 } // namespace
