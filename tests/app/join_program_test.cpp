@@ -33,6 +33,7 @@
 #include <thread>
 
 #include "app/main_loop.h"
+#include "support/free_ports.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
@@ -45,11 +46,10 @@ constexpr int GAME_MS = 240000;       // a game's generation
 constexpr int STEP_MS = 90000;        // any one step of play
 constexpr int POLL_MS = 250;
 constexpr int RETRY_MS = 15000;       // a key not acted on by then is pressed again
-// Ports of this test: the master, and the game port of both copies (the
-// host binds it; the joining copy's socket is not bound, its LAN query asks
-// that port of 127.0.0.1).
-constexpr int MASTER_PORT = 29240;
-constexpr int GAME_PORT = 29241;
+// Ports of this test come from the kernel: the master's, which it chooses
+// when the master binds port 0, and the game port of both copies (the host
+// binds it; the joining copy's socket is not bound, its LAN query asks that
+// port of 127.0.0.1), free a moment before the copies start.
 // A spoken line of four or five letters a few units away is a box of some
 // 25 x 9 pixels in the 320 x 180 window; a view that stands still changes
 // by a few pixels between two dumps.
@@ -177,6 +177,8 @@ protected:
     TempDir dir;
     Copy a, b;
     pid_t master = -1;
+    int masterPort = 0;
+    int gamePort = 0;
     std::string trace;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
@@ -208,11 +210,25 @@ protected:
         return text.size() > 4000 ? text.substr(text.size() - 4000) : text;
     }
 
+    // The master on a port the kernel chooses, read from what it prints.
     bool StartMaster()
     {
         const std::string exe = SelfDir() + "/../tools/stand_in_master/stand_in_master";
-        master = SpawnProgram(exe, {std::to_string(MASTER_PORT)}, dir.path(), dir.file("master.txt"), {});
-        return master > 0;
+        master = SpawnProgram(exe, {"0"}, dir.path(), dir.file("master.txt"), {});
+        if (master <= 0)
+            return false;
+        const std::string said = "listening on 127.0.0.1, port ";
+        const Deadline listening(10000);
+        while (!listening.Passed()) {
+            const std::string out = ReadWholeFile(dir.file("master.txt"));
+            const size_t at = out.find(said);
+            if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
+                masterPort = std::atoi(out.c_str() + at + said.size());
+                return masterPort > 0;
+            }
+            Pause(POLL_MS);
+        }
+        return false;
     }
 
     bool StartCopy(Copy* c, const char* name, const std::string& config)
@@ -241,7 +257,7 @@ protected:
         c->pid = SpawnProgram(c->bin + "/velmora", {}, c->run, c->out,
                               {c->display.Env(), "VELMORA_PROFILE_DIR=" + c->profile, "VELMORA_DATA_DIR=" + data,
                                "VELMORA_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy", "VELMORA_LAN_TARGETS=127.0.0.1",
-                               "VELMORA_MASTER_ADDRESS=127.0.0.1:" + std::to_string(MASTER_PORT)});
+                               "VELMORA_MASTER_ADDRESS=127.0.0.1:" + std::to_string(masterPort)});
         return c->pid > 0;
     }
 
@@ -455,8 +471,11 @@ TEST_F(JoinProgramTest, AHostAndAJoinedPlayerSeeEachOtherChatAndTheHostSeesHimLe
             FAIL() << "no private X server or display tools: " << why << " (CI is set: the test must run there)";
         GTEST_SKIP() << "no private X server or display tools: " << why;
     }
-    const std::string common = "port=" + std::to_string(GAME_PORT) + "\r\nscreenwidth=320\r\nscreenheight=180\r\n";
-    ASSERT_TRUE(StartMaster()) << "stand_in_master not built beside the tests";
+    ASSERT_TRUE(StartMaster()) << "stand_in_master not built beside the tests, or it never said its port: "
+                               << ReadWholeFile(dir.file("master.txt"));
+    gamePort = FreeUdpPort();
+    ASSERT_GT(gamePort, 0);
+    const std::string common = "port=" + std::to_string(gamePort) + "\r\nscreenwidth=320\r\nscreenheight=180\r\n";
     ASSERT_TRUE(StartCopy(&a, "A", common + "gametype=4\r\nname=Alpha\r\nservername=Alpha Town\r\n"));
     ASSERT_TRUE(StartCopy(&b, "B", common + "name=Bravo\r\n"));
     ASSERT_TRUE(WaitForLog(&a, "Startup complete: menu ready", STARTUP_MS)) << ReadWholeFile(a.out);
@@ -465,7 +484,7 @@ TEST_F(JoinProgramTest, AHostAndAJoinedPlayerSeeEachOtherChatAndTheHostSeesHimLe
     ASSERT_TRUE(FindWindow(&b));
 
     // A hosts: "Start Game" (S) shows the host screen, "Start" (S) hosts.
-    ASSERT_TRUE(Press(&a, "s", STEP_MS, [&] { return Count(a.Log(), "Hosting on UDP port " + std::to_string(GAME_PORT)); }))
+    ASSERT_TRUE(Press(&a, "s", STEP_MS, [&] { return Count(a.Log(), "Hosting on UDP port " + std::to_string(gamePort)); }))
         << "A never hosted on its game port";
     ASSERT_TRUE(WaitForLog(&a, "Generating game finished", GAME_MS));
     Trace("A hosts");

@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/free_ports.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
@@ -50,11 +51,10 @@ constexpr int STEP_MS = 60000;       // a screen after a key or a click
 constexpr int GAME_MS = 180000;      // a game generated and shown
 constexpr int POLL_MS = 200;
 
-// Ports of these tests: masters, game ports, and ports nothing listens on.
-constexpr int LAN_MASTER = 29100, LAN_SERVER = 29101;
-constexpr int LIST_MASTER = 29110, LIST_SERVER = 29111, LIST_CLIENT = 29112;
-constexpr int SILENT_MASTER = 29120, SILENT_CLIENT = 29121;
-constexpr int HOST_MASTER = 29130, HOST_A = 29131, HOST_B = 29132;
+// The ports of these tests (masters, game ports, and ports nothing listens
+// on) come from the kernel: a master binds the port it is given or, given 0,
+// one the kernel chooses and says which; the game copies get ports that were
+// free a moment before they start.
 
 // The window: 320 x 180 pixels show the 1024 x 576 virtual screen.
 constexpr float PIXELS_PER_UNIT = 320.0f / 1024.0f;
@@ -157,6 +157,7 @@ bool PortLineShown(const WindowShot& s)
 struct Copy {
     std::string name, profile, run, log, out, window;
     pid_t pid = -1;
+    int port = 0;  // a master's port
     // A windowed copy has an X server of its own: no other copy's window
     // covers it in a dump or takes its keys.
     std::unique_ptr<PrivateDisplay> display;
@@ -250,15 +251,22 @@ protected:
         return c;
     }
 
-    // The stand-in master as the README starts it, on a port of its own.
+    // The stand-in master as the README starts it, on the port given or,
+    // with 0, on one the kernel chooses; its port is the one it says it
+    // listens on.
     Copy* StartMaster(int port)
     {
-        Copy* c = NewCopy("master-" + std::to_string(port));
+        Copy* c = NewCopy("master-" + std::to_string(copies.size()));
         c->pid = SpawnProgram(SelfDir() + "/../tools/stand_in_master/stand_in_master", {std::to_string(port)}, c->run,
                               c->out, {});
         EXPECT_GT(c->pid, 0);
-        EXPECT_TRUE(WaitForText(c, c->out, "listening on 127.0.0.1, port " + std::to_string(port), 10000))
+        const std::string said = "listening on 127.0.0.1, port ";
+        EXPECT_TRUE(WaitForText(c, c->out, said + (port != 0 ? std::to_string(port) + "\n" : ""), 10000))
             << ReadWholeFile(c->out);
+        const std::string out = ReadWholeFile(c->out);
+        const size_t at = out.find(said);
+        c->port = at == std::string::npos ? 0 : std::atoi(out.c_str() + at + said.size());
+        EXPECT_GT(c->port, 0) << out;
         return c;
     }
 
@@ -471,44 +479,54 @@ protected:
 // server.
 TEST_F(LanGameTest, ADedicatedServerFoundByTheLanQueryIsJoinedFromTheBrowser)
 {
-    Copy* client = StartGame("joiner", LAN_SERVER, LAN_MASTER, {});
+    // The master starts last, on a port named to the copies before.
+    const std::vector<uint16_t> ports = FreeUdpPorts(2);
+    ASSERT_EQ(ports.size(), 2u);
+    const int masterPort = ports[0], serverPort = ports[1];
+    Copy* client = StartGame("joiner", serverPort, masterPort, {});
     ASSERT_TRUE(WaitForWindow(client));
-    Copy* server = StartGame("dedicated", LAN_SERVER, LAN_MASTER, {"-dedicated"});
+    Copy* server = StartGame("dedicated", serverPort, masterPort, {"-dedicated"});
     ASSERT_TRUE(WaitForText(server, server->out, "socketenabled:1", STARTUP_MS)) << ReadWholeFile(server->out);
     ASSERT_TRUE(WaitForText(server, server->log, "Simulation tick 2 beginning", STARTUP_MS));
-    StartMaster(LAN_MASTER);
-    JoinFromTheBrowser(client, "lan", LAN_MASTER, 0);
-    EXPECT_EQ(QueryName(LAN_SERVER, 10000), "dedicated");
+    StartMaster(masterPort);
+    JoinFromTheBrowser(client, "lan", masterPort, 0);
+    EXPECT_EQ(QueryName(serverPort, 10000), "dedicated");
 }
 
 // The master's list finds the dedicated server, whose heartbeat reached the
 // master; the LAN query goes to a port where nothing is.
 TEST_F(LanGameTest, ADedicatedServerOnTheMastersListIsJoinedFromTheBrowser)
 {
-    StartMaster(LIST_MASTER);
-    Copy* server = StartGame("dedicated", LIST_SERVER, LIST_MASTER, {"-dedicated"});
+    const int masterPort = StartMaster(0)->port;
+    const std::vector<uint16_t> ports = FreeUdpPorts(2);
+    ASSERT_EQ(ports.size(), 2u);
+    const int serverPort = ports[0], clientPort = ports[1];
+    Copy* server = StartGame("dedicated", serverPort, masterPort, {"-dedicated"});
     ASSERT_TRUE(WaitForText(server, server->out, "socketenabled:1", STARTUP_MS)) << ReadWholeFile(server->out);
     // The server is on the master's list before the joiner asks for it: on a
     // loaded machine its first heartbeat can come after the socket opens,
     // and the browser keeps the first list the master gives it.
     const Deadline listed(STARTUP_MS);
-    while (MasterListCount(LIST_MASTER) < 1 && !listed.Passed())
+    while (MasterListCount(masterPort) < 1 && !listed.Passed())
         Pause(POLL_MS);
-    ASSERT_EQ(MasterListCount(LIST_MASTER), 1) << "the dedicated server never reached the master's list";
-    Copy* client = StartGame("joiner", LIST_CLIENT, LIST_MASTER, {});
+    ASSERT_EQ(MasterListCount(masterPort), 1) << "the dedicated server never reached the master's list";
+    Copy* client = StartGame("joiner", clientPort, masterPort, {});
     ASSERT_TRUE(WaitForWindow(client));
-    JoinFromTheBrowser(client, "list", LIST_MASTER, 1);
+    JoinFromTheBrowser(client, "list", masterPort, 1);
 }
 
 // With no master answering, the browser says so where the list would be,
 // and the log says it too.
 TEST_F(LanGameTest, WithNoMasterTheBrowserSaysSo)
 {
-    Copy* client = StartGame("alone", SILENT_CLIENT, SILENT_MASTER, {});
+    const std::vector<uint16_t> ports = FreeUdpPorts(2);
+    ASSERT_EQ(ports.size(), 2u);
+    const int silentMaster = ports[0], clientPort = ports[1];
+    Copy* client = StartGame("alone", clientPort, silentMaster, {});
     ASSERT_TRUE(WaitForWindow(client));
     ASSERT_TRUE(Key(client, "j"));
     EXPECT_TRUE(WaitForText(client, client->log,
-                            "master: no answer from 127.0.0.1:" + std::to_string(SILENT_MASTER) + " to 3 login requests",
+                            "master: no answer from 127.0.0.1:" + std::to_string(silentMaster) + " to 3 login requests",
                             STEP_MS));
     WindowShot shot;
     EXPECT_TRUE(WaitForScreen(client, "no-master.xwd", STEP_MS, LineWhereTheRowsWouldBe, &shot))
@@ -521,25 +539,28 @@ TEST_F(LanGameTest, WithNoMasterTheBrowserSaysSo)
 // taken; the first copy still answers on that port.
 TEST_F(LanGameTest, CopiesHostOnTheirPortsAndATakenPortIsSaid)
 {
-    StartMaster(HOST_MASTER);
-    Copy* a = StartGame("host-a", HOST_A, HOST_MASTER, {});
-    Copy* b = StartGame("host-b", HOST_B, HOST_MASTER, {});
+    const int masterPort = StartMaster(0)->port;
+    const std::vector<uint16_t> ports = FreeUdpPorts(2);
+    ASSERT_EQ(ports.size(), 2u);
+    const int portA = ports[0], portB = ports[1];
+    Copy* a = StartGame("host-a", portA, masterPort, {});
+    Copy* b = StartGame("host-b", portB, masterPort, {});
     for (Copy* c : {a, b})
         HostFromTheMenu(c);
     for (Copy* c : {a, b}) {
-        const int port = c == a ? HOST_A : HOST_B;
+        const int port = c == a ? portA : portB;
         EXPECT_TRUE(WaitForText(c, c->log, "Hosting on UDP port " + std::to_string(port), GAME_MS)) << c->name;
         EXPECT_EQ(QueryName(port, GAME_MS), c->name);
     }
 
-    Copy* late = StartGame("host-late", HOST_A, HOST_MASTER, {});
+    Copy* late = StartGame("host-late", portA, masterPort, {});
     HostFromTheMenu(late);
-    const std::string said = "Port " + std::to_string(HOST_A) + " is taken: other players cannot join this game";
+    const std::string said = "Port " + std::to_string(portA) + " is taken: other players cannot join this game";
     EXPECT_TRUE(WaitForText(late, late->log, said, GAME_MS));
     WindowShot shot;
     EXPECT_TRUE(WaitForScreen(late, "port-taken.xwd", GAME_MS, PortLineShown, &shot))
         << "the copy whose port is taken never said so on its screen";
-    EXPECT_EQ(QueryName(HOST_A, 10000), "host-a");
+    EXPECT_EQ(QueryName(portA, 10000), "host-a");
     // The first two say nothing of the kind.
     for (Copy* c : {a, b}) {
         EXPECT_FALSE(Contains(ReadWholeFile(c->log), "is taken")) << c->name;

@@ -870,6 +870,9 @@ constexpr long LISTING_STEPS = 16;
 // driver draws the near ground many times faster than the whole city to
 // the horizon.
 constexpr float WALKING_PITCH = -1.3f;
+// Driving he looks down at the road ahead of the car, past its bonnet, for
+// the same reason: at the wheel the view starts level, at the horizon.
+constexpr float DRIVING_PITCH = -0.7f;
 constexpr long SETTLE_SHOT_STEPS = 6;
 constexpr int SETTLE_SHOTS = 4;
 // Walking: after letting go of W he walks on for about COAST_STEPS steps at
@@ -886,15 +889,23 @@ constexpr float STILL = 0.02f;
 constexpr int SETTLE_MS = 15000;
 constexpr float OFF_COURSE = 0.5f;
 constexpr float FALLEN_DROP = 0.6f;
-constexpr int GET_UP_MS = 20000, GET_UP_ATTEMPTS = 3;
+constexpr int GET_UP_MS = 20000, GET_UP_ATTEMPTS = 2;
 constexpr int UPRIGHT_LINES = 4;  // status lines in a row that find him standing
 constexpr int APPROACH_ROUNDS = 10;
-constexpr int TAKE_ATTEMPTS = 3, SEAT_ATTEMPTS = 3;
+constexpr int TAKE_ATTEMPTS = 2, SEAT_ATTEMPTS = 2;
+// A click or E acts in the step the program reads it: the state is read this
+// many steps after the first status line that follows it, and a take or a
+// seat not shown by then did not happen (rather than waiting out a time).
+constexpr long ACT_STEPS = 8;
+// Retries the whole journey may need: getting up after a fall, a click that
+// took nothing, an E that seated nobody or not at the wheel, a start again.
+// Each is logged with its cause; a second one fails the test, for each can
+// hide a fault that a player would meet.
+constexpr int JOURNEY_RETRIES = 1;
 // The practice place, and how far from it (across the ground, on foot) he
-// has been carried off; the journey is tried this many times.
+// has been carried off.
 constexpr float PRACTICE_X = 1508.0f, PRACTICE_Z = 1480.0f;
 constexpr float CARRIED_OFF = 14.0f;
-constexpr int JOURNEY_ATTEMPTS = 3;
 constexpr float DRIVE_DISTANCE = 4.0f;
 // Turning with the mouse: what a radian takes at the program's default
 // sensitivity, the largest motion sent at once (the pointer stays inside
@@ -1414,6 +1425,25 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
             s = observe(1);
         return s;
     };
+    // Observations until done() holds, for at most ACT_STEPS steps of the
+    // game: what a click or E does shows by then, or never.
+    auto observeAct = [&](const std::function<bool(const PlayerStatus&)>& done) {
+        PlayerStatus s = observe(1);
+        const long until = s.ticks + ACT_STEPS;
+        while (!done(s) && s.ticks < until && !deadline.Passed() && !Exited() && !carried)
+            s = observe(1);
+        return s;
+    };
+    // A retry, logged with its cause (Note); false, with a failure, once the
+    // journey has needed more than JOURNEY_RETRIES.
+    auto retry = [&](const std::string& why) {
+        Note(why);
+        if (notes <= JOURNEY_RETRIES)
+            return true;
+        ADD_FAILURE() << "the journey needed " << notes << " retries, more than " << JOURNEY_RETRIES
+                      << "; the last: " << why;
+        return false;
+    };
     // A key held until a status line says done() (or ms have passed), then
     // let go; the state once he has come to rest.
     // The state once he has come to rest.
@@ -1527,7 +1557,8 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
     auto getUp = [&](PlayerStatus s) {
         for (int attempt = 0;
              attempt < GET_UP_ATTEMPTS && s.y < groundY - FALLEN_DROP && !deadline.Passed() && !carried; attempt++) {
-            Trace("he lies on the ground: Left Ctrl held to get up");
+            if (!retry("he lies on the ground (" + describe(s) + "): Left Ctrl held to get up"))
+                break;
             int upright = 0;
             s = holdUntil("Control_L", GET_UP_MS, [&](const PlayerStatus& t) {
                 upright = t.y >= groundY - FALLEN_DROP / 2.0f ? upright + 1 : 0;
@@ -1661,12 +1692,17 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
         PlayerStatus holding;
         for (int attempt = 0; attempt < TAKE_ATTEMPTS && holding.rightHand == -1 && !deadline.Passed() && !carried;
              attempt++) {
+            if (attempt > 0 &&
+                !retry("the click took nothing, the computer " +
+                       std::to_string(offView(looking, computerX, computerY, computerZ)) + " off his view (" +
+                       describe(holding) + "): up to the table, aimed and clicked again"))
+                break;
             approach(computerX, computerZ, TABLE_REACH);
             looking = aimAt(computerX, computerY, computerZ, true, AIM_TOLERANCE);
             Trace("the computer is " + std::to_string(offView(looking, computerX, computerY, computerZ)) +
                   " off his view");
             click();
-            holding = observeUntil(STEP_MS * 2, [](const PlayerStatus& s) { return s.rightHand != -1; });
+            holding = observeAct([](const PlayerStatus& s) { return s.rightHand != -1; });
         }
         if (carried)
             return;
@@ -1748,10 +1784,14 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
         auto atTheWheel = [](const PlayerStatus& s) { return s.vehicle != -1 && s.vehicle == s.car && s.seat == 0; };
         for (int attempt = 0; attempt < SEAT_ATTEMPTS && !atTheWheel(seated) && !deadline.Passed() && !carried;
              attempt++) {
+            if (attempt > 0 && seated.vehicle == -1 &&
+                !retry("E seated nobody (" + describe(seated) + "): up to the door, aimed and E again"))
+                break;
             // E put him in another seat: E held gets him out again.
             if (seated.vehicle != -1) {
-                Note("E seated him in vehicle " + std::to_string(seated.vehicle) + " seat " +
-                     std::to_string(seated.seat) + ", not at the practice car's wheel: E held gets him out");
+                if (!retry("E seated him in vehicle " + std::to_string(seated.vehicle) + " seat " +
+                           std::to_string(seated.seat) + ", not at the practice car's wheel: E held gets him out"))
+                    break;
                 seated = holdUntil("e", STEP_MS * 3, [](const PlayerStatus& s) { return s.vehicle == -1; });
                 if (seated.vehicle != -1)
                     break;
@@ -1765,7 +1805,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
             const PlayerStatus there = observe(SETTLE_STEPS);
             looking = aimAt(there.seatX, there.seatY, there.seatZ, true, AIM_TOLERANCE);
             tap("e");
-            seated = observeUntil(STEP_MS * 2, [](const PlayerStatus& s) { return s.vehicle != -1; });
+            seated = observeAct([](const PlayerStatus& s) { return s.vehicle != -1; });
         }
         if (carried)
             return;
@@ -1799,7 +1839,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
     for (const bool car : {false, true}) {
         if (car)
             restart();
-        for (int attempt = 1; !HasFatalFailure(); attempt++) {
+        while (!HasFatalFailure()) {
             carried = false;
             seated = PlayerStatus{};
             if (car)
@@ -1808,14 +1848,15 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
                 computerPart();
             if (HasFatalFailure() || !carried)
                 break;
-            Note(startAgainWhy + " (" + describe(status()) + "): Shift+F5 restarts the practice game");
-            ASSERT_LT(attempt, JOURNEY_ATTEMPTS) << "every try ended so; the last: " << startAgainWhy;
+            ASSERT_TRUE(retry(startAgainWhy + " (" + describe(status()) + "): Shift+F5 restarts the practice game"));
             restart();
         }
         ASSERT_FALSE(HasFatalFailure());
     }
 
     // W held drives the car forward some metres, and the city moves past.
+    seated = tiltTo(DRIVING_PITCH);
+    ASSERT_EQ(seated.vehicle, seated.car) << "tilting his view took him out of the car";
     WindowShot parked, driven;
     ASSERT_TRUE(shot(&parked, "car-parked.xwd"));
     const PlayerStatus arrived = holdUntil("w", DRIVE_MS, [&](const PlayerStatus& s) {

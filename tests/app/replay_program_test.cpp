@@ -291,7 +291,7 @@ TEST(ReplayProgramTest, AHostedGameIsRecordedSavedAndPlayedBack)
     ServerProgram server;
     std::ofstream(server.ProfileFile("config_versus.txt"), std::ios::binary)
         << "roundtime=1\r\nallowrespawn=0\r\nmap01=sample\r\n";
-    ASSERT_TRUE(server.Start(29401, 29402, "adminpassword=opensesame\r\ngametype=7\r\n"));
+    ASSERT_TRUE(server.Start("adminpassword=opensesame\r\ngametype=7\r\n"));
     ASSERT_TRUE(server.WaitForHeartbeat(FIRST_STEP_MS)) << server.Log();
     const std::string replay = server.ProfileFile("replay001.vlp");
     ASSERT_TRUE(PlayARecordedGame(&server, replay)) << server.Log();

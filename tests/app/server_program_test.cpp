@@ -38,8 +38,7 @@ std::string SavedValue(const std::string& text, const std::string& key)
 TEST(DedicatedProgramTest, ARunKeepsTheVideoSettingsOfConfigTxt)
 {
     ServerProgram server;
-    ASSERT_TRUE(server.Start(29411, 29412,
-                             "screenwidth=800\r\nscreenheight=450\r\ncolordepth=24\r\ndepthbits=16\r\n"
+    ASSERT_TRUE(server.Start("screenwidth=800\r\nscreenheight=450\r\ncolordepth=24\r\ndepthbits=16\r\n"
                              "stencilbits=0\r\nfullscreen=1\r\nmaxnumofplayers=128\r\nroundtime=0\r\n"));
     ASSERT_TRUE(server.WaitForOutput("socketenabled:1", FIRST_STEP_MS)) << server.Output();
     EXPECT_TRUE(server.Stop(STOP_MS)) << server.Log();
@@ -72,7 +71,7 @@ int Admitted(std::vector<std::unique_ptr<TestPlayer>>& players, int count)
 TEST(DedicatedProgramTest, AServerFor128PlayersAdmits128)
 {
     ServerProgram server;
-    ASSERT_TRUE(server.Start(29421, 29422, "maxnumofplayers=128\r\n"));
+    ASSERT_TRUE(server.Start("maxnumofplayers=128\r\n"));
     ASSERT_TRUE(server.WaitForHeartbeat(FIRST_STEP_MS)) << server.Log();
     int players = -1, limit = -1;
     ASSERT_TRUE(QueryServer(server, &players, &limit, 10000));

@@ -169,3 +169,48 @@ TEST_F(VehicleSweepTest, TypeMeshUsesItsOwnCornerCountsAndTheVehiclesNodes)
     EXPECT_EQ(traceHit.nodes[2], 23);
     EXPECT_NEAR(traceHit.nodeWeights[0] + traceHit.nodeWeights[1] + traceHit.nodeWeights[2], 1.0f, 1e-5f);
 }
+
+// A face whose corners are scattered through the mesh: the contact's corners
+// and nodes are the ones the face names, in the face's triangle order, and
+// each node is the vehicle's node at that corner's own point index.
+TEST_F(VehicleSweepTest, TypeMeshNodesAreTheVehiclesNodesAtTheFacesOwnCorners)
+{
+    VehicleType& t = vehicleTypes[TYPE];
+    t.meshPointCount = 8;
+    // Points the face does not name lie off the square, where a wrong
+    // look-up would build another triangle.
+    const Vec3 points[8] = {{0.5f, -3, 0.2f}, {1, 0, -1}, {-2, 1, 0.5f}, {-1, 0, 1},
+                            {1, 0, 1},        {0, 4, 4},   {-1, 0, -1},   {3, -1, -2}};
+    for (int i = 0; i < 8; ++i)
+        t.meshPoints[i] = points[i];
+    t.meshFaceCount = 1;
+    t.meshFaces[0] = VehicleMeshFace{4, {6, 1, 4, 3}};
+    Vehicle& v = PlaceVehicle(TYPE);
+    v.physicsNodeCount = 8;
+    for (int i = 0; i < 8; ++i)
+        v.physicsNodes[i] = 40 + 3 * i;
+
+    struct Case
+    {
+        const char* name;
+        Vec3 centre;  // world: (10 + z, y, -x) of the model point
+        int nodes[3];
+        float weights[3];
+    };
+    const Case cases[] = {
+        // model (0.6, 0.3, -0.2) over triangle (6, 1, 4)
+        {"first triangle", {9.8f, 0.3f, -0.6f}, {58, 43, 52}, {0.2f, 0.4f, 0.4f}},
+        // model (-0.5, 0.3, 0.5) over triangle (6, 4, 3)
+        {"second triangle", {10.5f, 0.3f, 0.5f}, {58, 52, 49}, {0.25f, 0.25f, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(CollideSphereVehicleTypeMesh(5, &c.centre, 0.5f), 1);
+        EXPECT_NEAR(traceHit.distance, 0.3f, 1e-6f);
+        EXPECT_EQ(traceHit.vehicleFace, 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(traceHit.nodes[i], c.nodes[i]) << i;
+            EXPECT_NEAR(traceHit.nodeWeights[i], c.weights[i], 1e-5f) << i;
+        }
+    }
+}

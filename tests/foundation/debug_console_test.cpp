@@ -340,6 +340,50 @@ TEST_F(DebugConsoleTest, BodyCheckReadsTheRigidBodyTable)
     EXPECT_EQ(CountOf(Log(), "INVALID PHYSICS: body 2, angular velocity word 28 = 0x"), 1) << Log();
 }
 
+// Word by word: the checked range is 6..29 less the angular momentum (24,
+// 25 and 26), and each checked word is named by its range.
+TEST_F(DebugConsoleTest, BodyCheckNamesEachCheckedWordAndSkipsTheAngularMomentum)
+{
+    struct Case
+    {
+        int word;
+        const char* range;  // nullptr: not checked
+    };
+    const Case cases[] = {
+        {5, nullptr},          {6, "position"},          {8, "position"},    {9, "velocity"},
+        {11, "velocity"},      {12, "velocity delta"},   {14, "velocity delta"}, {15, "rotation"},
+        {23, "rotation"},      {24, nullptr},            {25, nullptr},      {26, nullptr},
+        {27, "angular velocity"}, {29, "angular velocity"}, {30, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        vl_debug_console_stop(0);
+        vl_debug_reset();
+        logPath = dir.file("console-" + std::to_string(c.word) + ".log");
+        vl_debug_log_name = logPath.c_str();
+        vl_debug_to_stderr = 0;
+        vl_debug_console_start();
+        std::vector<uint32_t> bodies(4 * FAKE_BODY_WORDS, 0);
+        for (int i = 0; i < 4; i++) {
+            bodies[i * FAKE_BODY_WORDS] = 1;
+            for (int w = 1; w < FAKE_BODY_WORDS; w++)
+                bodies[i * FAKE_BODY_WORDS + w] = FloatBits(-2.75f);
+        }
+        bodies[3 * FAKE_BODY_WORDS + c.word] = 0xFF800000u;  // minus infinity
+        vl_debug_check_body_words(bodies.data(), FAKE_BODY_WORDS, 4, "mid-step");
+        const std::string log = Log();
+        if (c.range == nullptr) {
+            EXPECT_EQ(CountOf(log, "INVALID PHYSICS"), 0) << log;
+            EXPECT_EQ(CountOf(log, "] Body check: 4 active bodies have finite transforms/velocities, mid-step\r\n"), 1)
+                << log;
+        } else {
+            const std::string line = "] INVALID PHYSICS: body 3, " + std::string(c.range) + " word " +
+                                     std::to_string(c.word) + " = 0xff800000 (NaN/infinity), mid-step, tick 0\r\n";
+            EXPECT_EQ(CountOf(log, line), 1) << log;
+        }
+    }
+}
+
 // ---- Watchdog -------------------------------------------------------------------
 
 TEST_F(DebugConsoleTest, WatchdogWritesStatusLinesAtItsPeriod)

@@ -237,8 +237,7 @@ TEST(Format, VariadicFrontHasALimitOf1024AndFitsItsBuffer)
     // Ordinary text stops at exactly 1,024 characters.
     const std::string plain(3000, 'p');
     ZDFormat(out.data(), plain.c_str());
-    EXPECT_EQ(strlen(out.data()), (size_t)FORMAT_FORMAT_LIMIT);
-    EXPECT_EQ(FORMAT_FORMAT_LIMIT, 1024);
+    EXPECT_EQ(strlen(out.data()), (size_t)1024);
 }
 
 TEST(Format, Thousands)

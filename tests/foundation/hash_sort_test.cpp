@@ -196,6 +196,26 @@ TEST_F(HashSortTest, RotateFixedTurnsByQuarterSteps)
     EXPECT_EQ(fixedSineTable[49152], -65536);
 }
 
+// Angles between the quarter turns and coordinates that are no multiples of
+// 1.0: each of the four products is rounded to nearest on its own (floor of
+// v + 0.5, so negative halves round up) before the two are added.
+TEST_F(HashSortTest, RotateFixedRoundsEachProductOfAGeneralAngle)
+{
+    struct Case { int32_t x, y; uint16_t angle; int32_t ex, ey; };
+    const Case cases[] = {
+        {100003, -70001, 0x1234, 120431, -19923},
+        {-250000, 33333, 0xA5C3, 176749, 179912},
+        {7, -3, 0x6F00, -5, 6},
+        {-91237, -45611, 0xE0F7, -97502, 29962},
+    };
+    for (const Case& c : cases) {
+        int32_t point[2] = {c.x, c.y};
+        EXPECT_EQ(ZDRotateFixed(point, c.angle), c.ey) << c.x << "," << c.y << " by " << c.angle;
+        EXPECT_EQ(point[0], c.ex) << c.x << "," << c.y << " by " << c.angle;
+        EXPECT_EQ(point[1], c.ey) << c.x << "," << c.y << " by " << c.angle;
+    }
+}
+
 TEST_F(HashSortTest, RotateFixedOfExtremeCoordinatesWrapsWithoutOverflow)
 {
     int32_t point[2] = {INT32_MIN, INT32_MIN};

@@ -31,6 +31,76 @@ TEST_F(ItemTypesTest, InverseInertiaPerUnitMassFollowsTheBoxAndTheBall)
     EXPECT_TRUE(std::isfinite(itemTypes[ITEM_UZI].inertia.x));
 }
 
+// Every type's name, shop price, mass and capacity, as the shops, the
+// inventories and item creation read them.
+TEST_F(ItemTypesTest, EachTypeHasItsNamePriceMassAndCapacity)
+{
+    struct Row
+    {
+        int type;
+        const char* name;
+        int32_t price;
+        float mass;
+        int32_t capacity;
+    };
+    const Row rows[] = {
+        {0, "Auto 5", 500, 3.5f, 300},
+        {1, "AK-47", 500, 5.0f, 0},
+        {2, "AK-47 Magazine", 50, 0.75f, 30},
+        {3, "M-16", 750, 3.25f, 0},
+        {4, "M-16 Magazine", 75, 0.75f, 30},
+        {5, "Magnum", 10000, 1.25f, 0},
+        {6, ".45 Bullets", 1000, 0.5f, 6},
+        {7, "MP5", 300, 2.5f, 0},
+        {8, "MP5 Magazine", 30, 0.625f, 30},
+        {9, "Uzi", 1000, 2.5f, 0},
+        {10, "Uzi Magazine", 100, 0.625f, 30},
+        {11, "9mm", 50, 1.0f, 0},
+        {12, "9mm Magazine", 5, 0.5f, 12},
+        {13, "Grenade", 1000, 0.75f, 1},
+        {14, "Bandage", 10, 1.0f, 2},
+        {15, "Briefcase", 50, 4.0f, 0},
+        {16, "Open Briefcase", 0, 4.0f, 0},
+        {17, "Cash", 0, 0.1f, 0},
+        {18, "Cash", 0, 0.1f, 0},
+        {19, "Black Disk", 20, 1.0f, 0},
+        {20, "Green Disk", 0, 1.0f, 0},
+        {21, "Blue Disk", 0, 1.0f, 0},
+        {22, "White Disk", 0, 1.0f, 0},
+        {23, "Gold Disk", 0, 1.0f, 0},
+        {24, "Red Disk", 0, 1.0f, 0},
+        {25, "Cell Phone", 0, 1.0f, 0},
+        {26, "Walkie-talkie", 100, 0.75f, 0},
+        {27, "Key", 0, 1.0f, 0},
+        {28, "Door", 0, 20.0f, 0},
+        {29, "Newspaper", 0, 0.5f, 0},
+        {30, "Burger", 0, 1.0f, 8},
+        {31, "Desk", 0, 16.0f, 0},
+        {32, "Lamp", 0, 16.0f, 0},
+        {33, "Pay Phone", 0, 1.0f, 0},
+        {34, "Memo", 0, 0.5f, 0},
+        {35, "Soccer Ball", 100, 0.45f, 1},
+        {36, "Rope", 100, 2.0f, 0},
+        {37, "Box", 0, 20.0f, 0},
+        {38, "Big Box", 0, 20.0f, 0},
+        {39, "computer", 0, 40.0f, 0},
+        {40, "arcade", 0, 40.0f, 0},
+        {41, "Table", 0, 320.0f, 0},
+        {42, "tabletest2", 0, 40.0f, 0},
+        {43, "cubewall", 0, 80.0f, 0},
+        {44, "Bottle", 0, 4.0f, 0},
+        {45, "Watermelon", 10, 4.0f, 0},
+    };
+    ASSERT_EQ((int)(sizeof rows / sizeof rows[0]), ITEM_TYPE_DEFINED_COUNT);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.type);
+        EXPECT_STREQ(itemTypes[r.type].name, r.name);
+        EXPECT_EQ(itemTypes[r.type].price, r.price);
+        EXPECT_EQ(itemTypes[r.type].mass, r.mass);
+        EXPECT_EQ(itemTypes[r.type].capacity, r.capacity);
+    }
+}
+
 TEST_F(ItemTypesTest, TypesPastTheLastDefinedStayEmpty)
 {
     for (int t = ITEM_TYPE_DEFINED_COUNT; t < MAX_ITEM_TYPES; t++) {

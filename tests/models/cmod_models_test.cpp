@@ -98,7 +98,9 @@ TEST_F(CModTest, CorrectionsGiveTheWorkedValues)
     const Case cases[] = {
         {"fhead1", headModels[0], {0, 0.5f, 0.2f}, {0, 0.4453125f, -0.2f}},
         {"mhead1", headModels[16], {0, 0.5f, 0.2f}, {0, 0.4765625f, -0.2f}},
+        {"fhead5", headModels[15], {0, 0.5f, 0.2f}, {0, 0.4453125f, -0.2f}},  // the last female entry
         {"fhair1", hairModels[15], {0, 0.5f, 0.2f}, {0, 0.4453125f, -0.2f}},
+        {"mhair1", hairModels[16], {0.3f, -0.25f, 0.7f}, {-0.3f, -0.2734375f, -0.7f}},  // the first male entry
         {"mhair9", hairModels[24], {0, 0.5f, 0.2f}, {0, 0.4765625f, -0.2f}},
         {"walkietalkie", itemModels[26], {1, 2, 3}, {-0.09375f, 0.1875f, -0.28125f}},
         {"m16", itemModels[3], {0.1f, 0, 0.5f}, {-0.1f, 0, -0.46875f}},

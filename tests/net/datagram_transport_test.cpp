@@ -251,7 +251,8 @@ TEST_F(TransportTest, DamagedDatagramsAreDropped)
 // (about 200 KB) holds fewer than a hundred full datagrams.
 TEST_F(TransportTest, TheReceiveBufferHoldsTwoStepsOfAFullServer)
 {
-    EXPECT_EQ(RECEIVE_BUFFER_BYTES, 614400);
+    // Two steps of 256 clients of 1,200 bytes: 614,400 bytes asked for.
+    constexpr int TWO_FULL_STEPS = 2 * 256 * 1200;
     int size = 0;
     socklen_t length = sizeof size;
     ASSERT_EQ(getsockopt(clientSockets[RECEIVER_SLOT], SOL_SOCKET, SO_RCVBUF, &size, &length), 0);
@@ -264,8 +265,8 @@ TEST_F(TransportTest, TheReceiveBufferHoldsTwoStepsOfAFullServer)
         std::fclose(f);
     }
     const bool mayForce = geteuid() == 0;
-    if (mayForce || cap >= RECEIVE_BUFFER_BYTES) {
-        EXPECT_GE(size, 2 * RECEIVE_BUFFER_BYTES);
+    if (mayForce || cap >= TWO_FULL_STEPS) {
+        EXPECT_GE(size, 2 * TWO_FULL_STEPS);
     } else {
         EXPECT_GE(size, 2 * cap);
         return;   // the burst below needs the whole buffer

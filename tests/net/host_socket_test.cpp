@@ -18,12 +18,11 @@
 #include "net/listen_server.h"
 #include "net/net_reset.h"
 #include "net_test_support.h"
+#include "support/free_ports.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-constexpr int FREE_PORT = 29140;
-constexpr int TAKEN_PORT = 29141;
 
 // A socket that holds port on every address, as another program would; -1
 // when the port could not be had.
@@ -73,39 +72,46 @@ protected:
 
 TEST_F(HostSocketTest, TheHostListensOnTheGamePortAndFreesItAfterTheGame)
 {
-    gamePort = FREE_PORT;
+    // A port free a moment ago, from the kernel: another run of the tests
+    // on this machine takes others.
+    const uint16_t port = FreeUdpPort();
+    ASSERT_NE(port, 0);
+    gamePort = port;
     ASSERT_EQ(BindHostSocket(), 1);
     EXPECT_EQ(hostPortTaken, 0);
     EXPECT_EQ(ProblemLine(), "");
-    EXPECT_EQ(socketPort, FREE_PORT);
+    EXPECT_EQ(socketPort, port);
     EXPECT_EQ(clientSocketOpen[1], 1);
 
     // A datagram to the game port reaches the host's socket.
     uint16_t senderPort = 0;
     const int sender = OpenRawSocket(&senderPort);
     ASSERT_GE(sender, 0);
-    SendRaw(sender, FREE_PORT, "7DFPx", 5);
+    SendRaw(sender, port, "7DFPx", 5);
     EXPECT_TRUE(WaitReadable(clientSockets[1], 2000));
-    EXPECT_EQ(HoldPort(FREE_PORT), -1) << "the host holds the port";
+    EXPECT_EQ(HoldPort(port), -1) << "the host holds the port";
 
     ReleaseHostSocket();
     EXPECT_EQ(clientSocketOpen[1], 1) << "an unbound socket serves the menus again";
-    const int again = HoldPort(FREE_PORT);
+    const int again = HoldPort(port);
     EXPECT_GE(again, 0) << "the port is free after the game";
     if (again >= 0)
         close(again);
     close(sender);
-    EXPECT_NE(ReadWholeFile(log).find("Hosting on UDP port 29140"), std::string::npos) << ReadWholeFile(log);
+    EXPECT_NE(ReadWholeFile(log).find("Hosting on UDP port " + std::to_string(port)), std::string::npos)
+        << ReadWholeFile(log);
 }
 
 TEST_F(HostSocketTest, ATakenPortIsSaidAndTheGameGoesOnUnreachable)
 {
-    const int other = HoldPort(TAKEN_PORT);
+    const uint16_t port = FreeUdpPort();
+    const int other = HoldPort(port);
     ASSERT_GE(other, 0);
-    gamePort = TAKEN_PORT;
+    gamePort = port;
     EXPECT_EQ(BindHostSocket(), 0);
-    EXPECT_EQ(hostPortTaken, TAKEN_PORT);
-    EXPECT_EQ(ProblemLine(), "Port 29141 is taken: other players cannot join this game");
+    EXPECT_EQ(hostPortTaken, port);
+    const std::string taken = "Port " + std::to_string(port) + " is taken: other players cannot join this game";
+    EXPECT_EQ(ProblemLine(), taken);
     // The socket is open (unbound), so the master and the browser still work.
     ASSERT_EQ(clientSocketOpen[1], 1);
     uint16_t masterPort = 0;
@@ -117,8 +123,7 @@ TEST_F(HostSocketTest, ATakenPortIsSaidAndTheGameGoesOnUnreachable)
     to.sin_port = htons(masterPort);
     ASSERT_EQ(sendto(clientSockets[1], "7DFPx", 5, 0, (const sockaddr*)&to, sizeof to), 5);
     EXPECT_TRUE(WaitReadable(master, 2000));
-    EXPECT_NE(ReadWholeFile(log).find("Port 29141 is taken: other players cannot join this game (another program uses it)"),
-              std::string::npos)
+    EXPECT_NE(ReadWholeFile(log).find(taken + " (another program uses it)"), std::string::npos)
         << ReadWholeFile(log);
 
     // Leaving the game clears the problem; the socket stays as it is.

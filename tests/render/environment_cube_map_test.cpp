@@ -163,4 +163,26 @@ TEST(CubeFaceBases, FacesLookAlongTheMirroredAxes)
     }
 }
 
+TEST(CubeFaceBases, RightAndUpAreTheFacesTextureDirections)
+{
+    // A face's picture runs right along s and up along t of its texels; GL
+    // gives each face's s and t axes in cube-map coordinates (+X: -z, -y;
+    // -X: +z, -y; +Y: +x, +z; -Y: +x, -z; +Z: +x, -y; -Z: -x, -y), here
+    // mirrored into world axes (x, -y, -z). Rows: right, up, back.
+    const float rows[6][9] = {
+        {0, 0, 1, 0, 1, 0, -1, 0, 0},   // +X
+        {0, 0, -1, 0, 1, 0, 1, 0, 0},   // -X
+        {1, 0, 0, 0, 0, -1, 0, 1, 0},   // +Y
+        {1, 0, 0, 0, 0, 1, 0, -1, 0},   // -Y
+        {1, 0, 0, 0, 1, 0, 0, 0, 1},    // +Z
+        {-1, 0, 0, 0, 1, 0, 0, 0, -1},  // -Z
+    };
+    for (int face = 0; face < 6; face++) {
+        Mat3 basis;
+        CubeFaceBasis(face, &basis);
+        for (int k = 0; k < 9; k++)
+            EXPECT_NEAR(basis.m[k], rows[face][k], 1e-6f) << "face " << face << " row " << k / 3 << " axis " << k % 3;
+    }
+}
+
 }  // namespace

@@ -134,11 +134,23 @@ TEST_F(VisibilityRaysTest, ExtensionsMarkTheBrickOfTheirOriginCell)
     EXPECT_EQ(Marks(propOrigin), "1:1111");
 }
 
-TEST_F(VisibilityRaysTest, NothingHappensWithoutTheBlockWorld)
+// The rays walk map 0 only while it is in use, and never make the block
+// world: a Brick the rays reach stays unmarked on a map not in use, and
+// without the block world nothing is allocated.
+TEST_F(VisibilityRaysTest, NothingIsMarkedOnAMapNotInUseOrWithoutTheBlockWorld)
 {
-    ResetEverything();
+    const int32_t ahead = Brick(8, 0, 10);
+    blockMaps[0].inUse = 0;
     CastVisibilityRays();
-    SUCCEED();
+    EXPECT_EQ(Marks(ahead), "0:0000");
+    blockMaps[0].inUse = 1;
+    CastVisibilityRays();
+    EXPECT_EQ(Marks(ahead), "1:1111") << "the same Brick on the map in use";
+
+    ResetEverything();
+    ASSERT_EQ(bricks, nullptr);
+    CastVisibilityRays();
+    EXPECT_EQ(bricks, nullptr);
 }
 
 }  // namespace

@@ -61,7 +61,6 @@ TEST_F(BotTest, TheAimYawIsClampedToSevenEighthsOfAHalfTurn)
         EXPECT_FLOAT_EQ(players[0].inputs[4], c.expected) << c.word4 << " " << c.facing << " " << c.word8;
         EXPECT_EQ(players[0].inputs[8], c.facing);
     }
-    EXPECT_EQ(BOT_AIM_YAW_LIMIT, 2.7488935f);
 }
 
 TEST_F(BotTest, AFallenBotCrouchesOnSixtyThreeOfEvery128Ticks)

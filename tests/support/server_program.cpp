@@ -19,6 +19,7 @@
 #include "net/datagram_transport.h"
 #include "net/master_server.h"
 #include "support/child_process.h"
+#include "support/free_ports.h"
 #include "support/join_request.h"
 #include "support/spawn_program.h"
 
@@ -92,13 +93,13 @@ ServerProgram::~ServerProgram()
         close(masterFd);
 }
 
-bool ServerProgram::Start(uint16_t gamePort, uint16_t masterPort, const std::string& config)
+bool ServerProgram::Start(const std::string& config)
 {
-    port = gamePort;
-    masterFd = OpenLoopbackSocket(masterPort, nullptr);
-    if (masterFd < 0)
+    masterFd = OpenLoopbackSocket(0, &masterPort);
+    port = FreeUdpPort();
+    if (masterFd < 0 || port == 0)
         return false;
-    std::ofstream(profile + "/config.txt", std::ios::binary) << config << "port=" << gamePort << "\r\n";
+    std::ofstream(profile + "/config.txt", std::ios::binary) << config << "port=" << port << "\r\n";
     const char* data = std::getenv("VELMORA_DATA_DIR");
     pid = SpawnProgram(ProgramPath(), {"-dedicated"}, run, out,
                        {"VELMORA_PROFILE_DIR=" + profile, "VELMORA_DATA_DIR=" + std::string(data ? data : ""),

@@ -21,10 +21,12 @@ public:
     ServerProgram& operator=(const ServerProgram&) = delete;
 
     // Writes config.txt into the profile (port= is added) and starts
-    // "velmora -dedicated" with its master at 127.0.0.1:masterPort, which
-    // this object holds. False when the master port cannot be had or the
-    // program cannot be started.
-    bool Start(uint16_t port, uint16_t masterPort, const std::string& config);
+    // "velmora -dedicated" with its master at 127.0.0.1:masterPort. Both
+    // ports come from the kernel: the master's socket, which this object
+    // holds, is bound to a port it chooses, and the game port is one that
+    // was free a moment before the start. False when a port cannot be had
+    // or the program cannot be started.
+    bool Start(const std::string& config);
     // Waits until the program's standard output holds the text.
     bool WaitForOutput(const std::string& text, int ms);
     bool WaitForLog(const std::string& text, int ms);
@@ -40,7 +42,8 @@ public:
     // A file of the profile folder.
     std::string ProfileFile(const std::string& name) const { return profile + "/" + name; }
 
-    uint16_t port = 0;
+    uint16_t port = 0;        // the game port
+    uint16_t masterPort = 0;  // the master socket's port
     int masterFd = -1;
     pid_t pid = -1;
     int status = -1;

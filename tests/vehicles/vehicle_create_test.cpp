@@ -103,6 +103,29 @@ TEST_F(VehicleCreateTest, EachTypeStartsWithItsClassEngineListsAndBodies)
     }
 }
 
+// A created Limo carries its type's parts: the toughness that a hit is
+// taken against and which parts are panes that can be shot off.
+TEST_F(VehicleCreateTest, ALimosPartsKeepTheirToughnessAndPanes)
+{
+    ClearVehicleWorld();
+    TempDir empty;
+    SetUpVehicleTypesIn(empty.path());
+    const int v = Create(VEHICLE_LIMO);
+    ASSERT_EQ(v, 0);
+    const Vehicle& r = vehicles[v];
+    ASSERT_EQ(r.partCount, 22);
+    // Parts 13..21: side panes front, middle, rear (left), the windscreen,
+    // side panes (right), the rear window and the roof.
+    const float toughness[9] = {0, 6, 0, 6, 0, 6, 0, 0, 1};
+    const int32_t breakable[9] = {1, 1, 1, 1, 1, 1, 1, 1, 0};
+    for (int p = 0; p < r.partCount; p++) {
+        EXPECT_EQ(r.parts[p].toughness, p < 13 ? 1.0f : toughness[p - 13]) << "part " << p;
+        EXPECT_EQ(r.parts[p].breakable, p < 13 ? 0 : breakable[p - 13]) << "part " << p;
+    }
+    EXPECT_EQ(r.parts[14].cornerLinks[3], 12);
+    EXPECT_EQ(r.parts[18].cornerFractions[2], 0.375f);
+}
+
 TEST_F(VehicleCreateTest, BodyAndWheelsArePlacedByTheTurnedMassCentreAndRestPlaces)
 {
     // A quarter turn about y: body x goes to world -z, body z to world x.

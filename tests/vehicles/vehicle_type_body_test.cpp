@@ -130,6 +130,38 @@ TEST_F(VehicleTypeBodyTest, WindowPanesCarryTheirCornerLinks)
     EXPECT_EQ(body.parts[7].corners[0], 13);  // the right side of the middle station
 }
 
+// The toughness and breakability of every part of the three lattice cars:
+// the shell parts 1.0 and never broken, then each cabin part its own.
+TEST_F(VehicleTypeBodyTest, EachCabinPartOfTheLatticeCarsHasItsToughness)
+{
+    struct Cabin
+    {
+        int type;
+        int partCount;
+        float toughness[9];
+        int32_t breakable[9];
+    };
+    const Cabin cabins[] = {
+        {1, 20, {0, 0, 6, 0, 0, 0, 1}, {1, 1, 1, 1, 1, 1, 0}},
+        {2, 18, {0, 4, 0, 0, 0}, {1, 1, 1, 1, 0}},
+        // The Limo: front, middle and rear side panes, its middle ones as
+        // tough as the windscreen.
+        {3, 22, {0, 6, 0, 6, 0, 6, 0, 0, 1}, {1, 1, 1, 1, 1, 1, 1, 1, 0}},
+    };
+    for (const Cabin& c : cabins) {
+        SCOPED_TRACE(c.type);
+        std::memset(&body, 0, sizeof(body));
+        ASSERT_EQ(BuildCarLatticeBody(&body, c.type), 1);
+        ASSERT_EQ(body.partCount, c.partCount);
+        for (int p = 0; p < c.partCount; p++) {
+            const bool shell = p < 13;
+            EXPECT_EQ(body.parts[p].toughness, shell ? 1.0f : c.toughness[p - 13]) << "part " << p;
+            EXPECT_EQ(body.parts[p].breakable, shell ? 0 : c.breakable[p - 13]) << "part " << p;
+            EXPECT_EQ(body.parts[p].param, 1.0f) << "part " << p;
+        }
+    }
+}
+
 TEST_F(VehicleTypeBodyTest, TruckAndTrailerHaveTheirCountsWheelsAndPanes)
 {
     struct Wheel {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "rules/map_choice.h"
 #include "world/test_track.h"
@@ -154,6 +155,39 @@ TEST_F(TrackTest, QuadSlopesLiftTheInnerRowsAlongTheEdgeNormals)
     const TrackPiece& r = trackPieces[1];
     for (int j = 1; j < 16; j++)
         EXPECT_NEAR(r.positions[j].x, 10.0f, 1e-3f);
+}
+
+// A quadrilateral with no two sides alike, its start edge and sides askew
+// to the axes, its corners at four heights and slopes that differ at its two
+// ends: the sides' lengths, the edge normals and the slopes each land on
+// their own rows and columns of the patch.
+TEST_F(TrackTest, AGeneralQuadPieceFollowsItsOwnSidesNormalsAndSlopes)
+{
+    const Vec3 corners[4] = {{100, 4, 50}, {112, 6, 47}, {118, 9, 75}, {97, 7, 70}};
+    BuildQuadTrackPiece(1, corners, 3.0f, -1.5f);
+    const TrackPiece& q = trackPieces[0];
+    ASSERT_EQ(q.vertexCount, 289);
+    ExpectNear(q.centre, 106.75f, 6.5f, 60.5f);
+    struct Sample
+    {
+        int i, j;
+        Vec3 want;
+    };
+    const Sample samples[] = {
+        {0, 7, {105.25f, 4.875f, 48.6875f}},  // on the start edge
+        {16, 9, {108.8125f, 8.125f, 72.8125f}},  // on the end edge
+        {3, 5, {104.5699f, 4.6305f, 53.2481f}},
+        {8, 8, {108.1979f, 5.9375f, 60.4919f}},
+        {13, 11, {112.0691f, 7.6840f, 68.6733f}},
+        {1, 15, {111.7094f, 5.8153f, 48.8942f}},
+        {15, 2, {99.9356f, 7.0460f, 69.3278f}},
+        {6, 0, {100.1810f, 23.0f, 57.4730f}},
+        {10, 16, {117.6835f, 23.0f, 64.5017f}},
+    };
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(std::to_string(s.i) + "," + std::to_string(s.j));
+        ExpectNear(q.positions[17 * s.i + s.j], s.want.x, s.want.y, s.want.z, 2e-3f);
+    }
 }
 
 TEST_F(TrackTest, FinishFilesEachPieceInTheGridSquaresOfItsBox)
