@@ -20,6 +20,7 @@
 #include "net/bit_stream.h"
 #include "net/data_stream.h"
 #include "net/snapshot_schedule.h"
+#include "net/state_reuse.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
@@ -589,7 +590,7 @@ bool CodeVehiclePart(SnapshotPass* p)
     int32_t count = cs ? p->choice->vehicleCount : 0;
     CodeBits(c, &count, VEHICLE_COUNT_BITS);
     for (int k = 0; k < count; k++) {
-        int32_t v = 0, level = 0, driver = -1, baseline = 0, revs = 0;
+        int32_t v = 0, level = 0, driver = -1, baseline = 0, revs = 0, ackTick = 0;
         int allowed = 1;
         if (cs) {
             v = p->choice->vehicles[k];
@@ -597,6 +598,7 @@ bool CodeVehiclePart(SnapshotPass* p)
             const Vehicle* ve = &vehicles[v];
             driver = (ve->aiDriver >= 0 && ve->aiDriver < MAX_AI_DRIVERS) ? ve->aiDriver : -1;
             const VehicleAck& ack = cs->vehicleAcks[v];
+            ackTick = ack.tick;
             baseline = ack.tick & SNAPSHOT_RING_MASK;
             allowed = BaselineUsable(ack.tick, snapshotTick);
             revs = Clamp(ve->engineRevs, 0, (1 << ENGINE_REVS_BITS) - 1);
@@ -606,9 +608,13 @@ bool CodeVehiclePart(SnapshotPass* p)
         CodeIndex(c, &driver, VEHICLE_DRIVER_BITS);
         CodeBits(c, &baseline, BASELINE_BYTE_BITS);
         if (cs) {
-            VehicleSnapshot cur = worldSnapshots[p->current].vehicles[v];
-            CodeVehicleState(c, &cur, &worldSnapshots[baseline].vehicles[v], allowed);
-            CodeBits(c, &revs, ENGINE_REVS_BITS);
+            if (!WriteReusedState(REUSED_VEHICLE, v, p->current, ackTick, 0)) {
+                const uint32_t from = StateBitCursor();
+                VehicleSnapshot cur = worldSnapshots[p->current].vehicles[v];
+                CodeVehicleState(c, &cur, &worldSnapshots[baseline].vehicles[v], allowed);
+                CodeBits(c, &revs, ENGINE_REVS_BITS);
+                KeepReusedState(REUSED_VEHICLE, v, p->current, ackTick, 0, from);
+            }
             SetSentBit(cs->sentSets[p->current].vehicles, v);
             continue;
         }
@@ -692,9 +698,13 @@ bool CodeTrafficPart(SnapshotPass* p)
             th.vehicleType = a->vehicleType & 63;
             th.colour = a->colour & 15;
             CodeBits(c, &th.baseline, BASELINE_BYTE_BITS);
-            TrafficSnapshot cur = worldSnapshots[p->current].traffic[t];
-            CodeTrafficRecord(c, &th, &cur, &worldSnapshots[th.baseline].traffic[t],
-                              BaselineUsable(ack.tick, snapshotTick));
+            if (!WriteReusedState(REUSED_TRAFFIC, t, p->current, ack.tick, th.described)) {
+                const uint32_t from = StateBitCursor();
+                TrafficSnapshot cur = worldSnapshots[p->current].traffic[t];
+                CodeTrafficRecord(c, &th, &cur, &worldSnapshots[th.baseline].traffic[t],
+                                  BaselineUsable(ack.tick, snapshotTick));
+                KeepReusedState(REUSED_TRAFFIC, t, p->current, ack.tick, th.described, from);
+            }
             SetSentBit(cs->sentSets[p->current].traffic, t);
         } else {
             CodeBits(c, &th.baseline, BASELINE_BYTE_BITS);
