@@ -1,5 +1,7 @@
 #include "net/state_reuse.h"
 
+#include <cstring>
+
 #include "foundation/clear_table.h"
 #include "foundation/invariant.h"
 #include "net/bit_stream.h"
@@ -36,28 +38,26 @@ uint8_t reusedBits[REUSED_STATE_BITS / 8 + 8];
 uint32_t reusedBitsUsed;
 uint32_t reusedBitsStep;
 
-// n (1..24) bits at bit `at` of data.
+// n (1..31) bits at bit `at` of data, read with one word-wide load (both
+// buffers have slack bytes after their end).
 uint32_t PeekBits(const uint8_t* data, uint32_t at, int n)
 {
-    const uint8_t* p = data + (at >> 3);
-    const uint32_t word = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-    return (word >> (at & 7)) & ((1u << n) - 1);
+    uint64_t word;
+    std::memcpy(&word, data + (at >> 3), sizeof word);
+    return (uint32_t)(word >> (at & 7)) & ((1u << n) - 1);
 }
 
-// Sets n (1..24) bits at bit `at` of data to value, keeping the others.
+// Sets n (1..31) bits at bit `at` of data to value, keeping the others.
 void PokeBits(uint8_t* data, uint32_t at, uint32_t value, int n)
 {
-    uint8_t* p = data + (at >> 3);
-    uint32_t word = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-    const uint32_t mask = ((1u << n) - 1) << (at & 7);
-    word = (word & ~mask) | ((value << (at & 7)) & mask);
-    p[0] = (uint8_t)word;
-    p[1] = (uint8_t)(word >> 8);
-    p[2] = (uint8_t)(word >> 16);
-    p[3] = (uint8_t)(word >> 24);
+    uint64_t word;
+    std::memcpy(&word, data + (at >> 3), sizeof word);
+    const uint64_t mask = (((uint64_t)1 << n) - 1) << (at & 7);
+    word = (word & ~mask) | (((uint64_t)value << (at & 7)) & mask);
+    std::memcpy(data + (at >> 3), &word, sizeof word);
 }
 
-constexpr int COPY_CHUNK_BITS = 24;
+constexpr int COPY_CHUNK_BITS = MAX_FIELD_BITS;
 
 ReusedStates* EntityStates(int kind, int entity)
 {
