@@ -526,6 +526,18 @@ bool CodeStreamPart(SnapshotPass* p)
     return true;
 }
 
+// Writes *count 0 bits, as many to a field as a field holds, and sets
+// *count to 0.
+void WriteZeroBits(WireCoder* c, int32_t* count)
+{
+    while (*count > 0) {
+        const int n = *count < MAX_FIELD_BITS ? *count : MAX_FIELD_BITS;
+        int32_t zero = 0;
+        CodeBits(c, &zero, n);
+        *count -= n;
+    }
+}
+
 // One bit per slot in use, in the order of the slot table both sides keep
 // alike; a chosen slot then says whether its description follows, and
 // carries its entity's state.
@@ -534,6 +546,9 @@ bool CodeSlotPart(SnapshotPass* p)
     WireCoder* c = p->c;
     ClientState* cs = c->reading ? nullptr : PassClient(p);
     const ReplicationSlot* slots = cs ? cs->slots : rx.slots;
+    // Writing, the 0 bits of the slots left out are gathered into runs and
+    // go out in a few wide fields: the same bits, a fraction of the calls.
+    int32_t leftOut = 0;
     for (int i = 0; i < REPLICATION_SLOT_COUNT; i++) {
         const ReplicationSlot* s = &slots[i];
         if (!s->inUse)
@@ -541,6 +556,11 @@ bool CodeSlotPart(SnapshotPass* p)
         const int e = s->entity;
         const bool human = s->kind == SLOT_KIND_HUMAN;
         int32_t isSent = cs ? p->choice->slotChosen[i] : 0;
+        if (cs && !isSent) {
+            leftOut++;
+            continue;
+        }
+        WriteZeroBits(c, &leftOut);
         CodeBits(c, &isSent, 1);
         if (isSent) {
             int32_t described = 0;
@@ -578,6 +598,7 @@ bool CodeSlotPart(SnapshotPass* p)
         if (c->reading && WireFailed(c))
             return false;
     }
+    WriteZeroBits(c, &leftOut);
     return true;
 }
 
