@@ -430,26 +430,31 @@ int ZDRenderSource(int voice, int source, int32_t w, int32_t frames)
     const int32_t length = slot->frames;
     const float* samples = slot->samples;
     float* history = mixerHistory[voice];
+    // The read position in a local: through the record, every store into
+    // the history (a float, as the position is) would make the compiler
+    // store and reload it around each sample.
+    float position = s->position;
     for (int32_t n = 0; n < frames; n++) {
-        int32_t i = (int32_t)s->position;
-        const float f = s->position - (float)i;
+        int32_t i = (int32_t)position;
+        const float f = position - (float)i;
         if (i >= length || i < 0)
             i = 0;
         const float next = i + 1 < length ? samples[i + 1] : 0.0f;
         history[w] += (samples[i] * (1.0f - f) + next * f) * volume;
-        s->position += pitch;
+        position += pitch;
         volume += volumeStep;
         pitch += pitchStep;
-        if (s->position >= (float)length) {
+        if (position >= (float)length) {
             if (!s->loop) {
                 s->enabled = 0;
                 s->state = SOURCE_STATE_ENDED;
                 break;
             }
-            s->position -= (float)length;
+            position -= (float)length;
         }
         w = (w + 1) & VOICE_HISTORY_MASK;
     }
+    s->position = position;
     slot->playPos = (int32_t)s->position;
     return s->enabled;
 }
@@ -696,6 +701,23 @@ void ZDMixVoice(int voice, int32_t n)
         v->active = 0;
 }
 
+namespace {
+
+// out[k] += voiceOut[k], four at a time: each sum is the same single
+// addition in either form.
+void AddVoiceOut(float* out, const float* voiceOut, int32_t count)
+{
+    int32_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= count; k += 4)
+        _mm_storeu_ps(out + k, _mm_add_ps(_mm_loadu_ps(out + k), _mm_loadu_ps(voiceOut + k)));
+#endif
+    for (; k < count; k++)
+        out[k] += voiceOut[k];
+}
+
+}  // namespace
+
 void ZDMixFrames(float* out, int32_t frames)
 {
     VL_ASSERT(frames >= 0 && frames <= VOICE_OUT_FRAMES);
@@ -706,11 +728,7 @@ void ZDMixFrames(float* out, int32_t frames)
         if (mixerVoices[v].active == 0)
             continue;
         ZDMixVoice(v, frames);
-        const float(*vo)[2] = mixerVoiceOut[v];
-        for (int32_t i = 0; i < frames; i++) {
-            out[2 * i] += vo[i][0];
-            out[2 * i + 1] += vo[i][1];
-        }
+        AddVoiceOut(out, &mixerVoiceOut[v][0][0], 2 * frames);
         voicesMixed++;
     }
     for (int32_t i = 0; i < 2 * frames; i++)

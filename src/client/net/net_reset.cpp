@@ -25,6 +25,7 @@
 #include "net/snapshot_schedule.h"
 #include "net/state_messages.h"
 #include "net/state_records.h"
+#include "net/state_reuse.h"
 #include "net/world_snapshot.h"
 #include "vehicles/vehicle.h"
 
@@ -52,6 +53,7 @@ void ResetNetState()
     ResetReceiveBufferNote();
     ResetSnapshotRings();
     ResetSnapshotSchedule();
+    ResetStateReuse();
     ResetSnapshotReceiver();
     ResetGameEventWire();
     ResetReplays();

@@ -99,6 +99,8 @@ struct ScheduleView
 
 ScheduleView view;
 int32_t stepOpen;
+// Counts the steps begun; not reset, so that a number never comes back.
+uint32_t stepSerial;
 
 void GatherView(ScheduleView* w)
 {
@@ -167,12 +169,20 @@ void BeginSnapshotStep()
     VL_ASSERT(!stepOpen);
     GatherView(&view);
     stepOpen = 1;
+    stepSerial += 1;
+    if (stepSerial == 0)
+        stepSerial = 1;
 }
 
 void EndSnapshotStep()
 {
     VL_ASSERT(stepOpen);
     stepOpen = 0;
+}
+
+uint32_t OpenSnapshotStep()
+{
+    return stepOpen ? stepSerial : 0;
 }
 
 void ResetSnapshotSchedule()

@@ -42,6 +42,10 @@ struct SnapshotChoice
 // not change in between. A call outside such a pair gathers its own view.
 void BeginSnapshotStep();
 void EndSnapshotStep();
+// The open step's number (steps are counted for the life of the process,
+// never 0), or 0 outside a step: what is worked out once for a step is
+// known to be for this one.
+uint32_t OpenSnapshotStep();
 // No step open (start-up state).
 void ResetSnapshotSchedule();
 

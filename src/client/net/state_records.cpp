@@ -13,6 +13,7 @@
 #include "humans/human.h"
 #include "items/item.h"
 #include "net/client_state.h"
+#include "net/state_reuse.h"
 #include "sim/game_state.h"
 #include "vehicles/extrapolation.h"
 
@@ -114,6 +115,9 @@ void WriteItemState(int client, int slot, int item)
     VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
     VL_ASSERT_INDEX(item, SNAPSHOT_ITEMS);
     const ItemAck& ack = clientStates[client].itemAcks[item];
+    if (WriteReusedState(REUSED_ITEM, item, slot, ack.tick, 0))
+        return;
+    const uint32_t from = StateBitCursor();
     const int allowed = BaselineUsable(ack.tick, snapshotTick);
     int32_t baseline = ack.tick & SNAPSHOT_RING_MASK;
     WireCoder c = WireWriter();
@@ -121,6 +125,7 @@ void WriteItemState(int client, int slot, int item)
     ItemSnapshot current = worldSnapshots[slot & SNAPSHOT_RING_MASK].items[item];
     CodeItemPose(&c, &current, &worldSnapshots[baseline].items[item], allowed);
     CodeItemTypeFields(&c, &items[item]);
+    KeepReusedState(REUSED_ITEM, item, slot, ack.tick, 0, from);
 }
 
 void ReadItemState(WireCoder* c, int slot, int item)
@@ -188,6 +193,9 @@ void WriteHumanState(int client, int slot, int human)
     VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
     VL_ASSERT_INDEX(human, SNAPSHOT_HUMANS);
     const HumanAck& ack = clientStates[client].humanAcks[human];
+    if (WriteReusedState(REUSED_HUMAN, human, slot, ack.tick, 0))
+        return;
+    const uint32_t from = StateBitCursor();
     const int allowed = BaselineUsable(ack.tick, snapshotTick);
     const Human* h = &humans[human];
     int32_t baseline = ack.tick & SNAPSHOT_RING_MASK;
@@ -203,6 +211,7 @@ void WriteHumanState(int client, int slot, int human)
     CodeBits(&c, &bleeding, 1);
     HumanSnapshot current = worldSnapshots[slot & SNAPSHOT_RING_MASK].humans[human];
     CodeHumanPose(&c, &current, &worldSnapshots[baseline].humans[human], allowed);
+    KeepReusedState(REUSED_HUMAN, human, slot, ack.tick, 0, from);
 }
 
 void ReadHumanState(WireCoder* c, int slot, int human)

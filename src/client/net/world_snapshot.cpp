@@ -20,6 +20,7 @@
 #include "net/bit_stream.h"
 #include "net/data_stream.h"
 #include "net/snapshot_schedule.h"
+#include "net/state_reuse.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
@@ -525,6 +526,18 @@ bool CodeStreamPart(SnapshotPass* p)
     return true;
 }
 
+// Writes *count 0 bits, as many to a field as a field holds, and sets
+// *count to 0.
+void WriteZeroBits(WireCoder* c, int32_t* count)
+{
+    while (*count > 0) {
+        const int n = *count < MAX_FIELD_BITS ? *count : MAX_FIELD_BITS;
+        int32_t zero = 0;
+        CodeBits(c, &zero, n);
+        *count -= n;
+    }
+}
+
 // One bit per slot in use, in the order of the slot table both sides keep
 // alike; a chosen slot then says whether its description follows, and
 // carries its entity's state.
@@ -533,6 +546,9 @@ bool CodeSlotPart(SnapshotPass* p)
     WireCoder* c = p->c;
     ClientState* cs = c->reading ? nullptr : PassClient(p);
     const ReplicationSlot* slots = cs ? cs->slots : rx.slots;
+    // Writing, the 0 bits of the slots left out are gathered into runs and
+    // go out in a few wide fields: the same bits, a fraction of the calls.
+    int32_t leftOut = 0;
     for (int i = 0; i < REPLICATION_SLOT_COUNT; i++) {
         const ReplicationSlot* s = &slots[i];
         if (!s->inUse)
@@ -540,6 +556,11 @@ bool CodeSlotPart(SnapshotPass* p)
         const int e = s->entity;
         const bool human = s->kind == SLOT_KIND_HUMAN;
         int32_t isSent = cs ? p->choice->slotChosen[i] : 0;
+        if (cs && !isSent) {
+            leftOut++;
+            continue;
+        }
+        WriteZeroBits(c, &leftOut);
         CodeBits(c, &isSent, 1);
         if (isSent) {
             int32_t described = 0;
@@ -577,6 +598,7 @@ bool CodeSlotPart(SnapshotPass* p)
         if (c->reading && WireFailed(c))
             return false;
     }
+    WriteZeroBits(c, &leftOut);
     return true;
 }
 
@@ -589,7 +611,7 @@ bool CodeVehiclePart(SnapshotPass* p)
     int32_t count = cs ? p->choice->vehicleCount : 0;
     CodeBits(c, &count, VEHICLE_COUNT_BITS);
     for (int k = 0; k < count; k++) {
-        int32_t v = 0, level = 0, driver = -1, baseline = 0, revs = 0;
+        int32_t v = 0, level = 0, driver = -1, baseline = 0, revs = 0, ackTick = 0;
         int allowed = 1;
         if (cs) {
             v = p->choice->vehicles[k];
@@ -597,6 +619,7 @@ bool CodeVehiclePart(SnapshotPass* p)
             const Vehicle* ve = &vehicles[v];
             driver = (ve->aiDriver >= 0 && ve->aiDriver < MAX_AI_DRIVERS) ? ve->aiDriver : -1;
             const VehicleAck& ack = cs->vehicleAcks[v];
+            ackTick = ack.tick;
             baseline = ack.tick & SNAPSHOT_RING_MASK;
             allowed = BaselineUsable(ack.tick, snapshotTick);
             revs = Clamp(ve->engineRevs, 0, (1 << ENGINE_REVS_BITS) - 1);
@@ -606,9 +629,13 @@ bool CodeVehiclePart(SnapshotPass* p)
         CodeIndex(c, &driver, VEHICLE_DRIVER_BITS);
         CodeBits(c, &baseline, BASELINE_BYTE_BITS);
         if (cs) {
-            VehicleSnapshot cur = worldSnapshots[p->current].vehicles[v];
-            CodeVehicleState(c, &cur, &worldSnapshots[baseline].vehicles[v], allowed);
-            CodeBits(c, &revs, ENGINE_REVS_BITS);
+            if (!WriteReusedState(REUSED_VEHICLE, v, p->current, ackTick, 0)) {
+                const uint32_t from = StateBitCursor();
+                VehicleSnapshot cur = worldSnapshots[p->current].vehicles[v];
+                CodeVehicleState(c, &cur, &worldSnapshots[baseline].vehicles[v], allowed);
+                CodeBits(c, &revs, ENGINE_REVS_BITS);
+                KeepReusedState(REUSED_VEHICLE, v, p->current, ackTick, 0, from);
+            }
             SetSentBit(cs->sentSets[p->current].vehicles, v);
             continue;
         }
@@ -692,9 +719,13 @@ bool CodeTrafficPart(SnapshotPass* p)
             th.vehicleType = a->vehicleType & 63;
             th.colour = a->colour & 15;
             CodeBits(c, &th.baseline, BASELINE_BYTE_BITS);
-            TrafficSnapshot cur = worldSnapshots[p->current].traffic[t];
-            CodeTrafficRecord(c, &th, &cur, &worldSnapshots[th.baseline].traffic[t],
-                              BaselineUsable(ack.tick, snapshotTick));
+            if (!WriteReusedState(REUSED_TRAFFIC, t, p->current, ack.tick, th.described)) {
+                const uint32_t from = StateBitCursor();
+                TrafficSnapshot cur = worldSnapshots[p->current].traffic[t];
+                CodeTrafficRecord(c, &th, &cur, &worldSnapshots[th.baseline].traffic[t],
+                                  BaselineUsable(ack.tick, snapshotTick));
+                KeepReusedState(REUSED_TRAFFIC, t, p->current, ack.tick, th.described, from);
+            }
             SetSentBit(cs->sentSets[p->current].traffic, t);
         } else {
             CodeBits(c, &th.baseline, BASELINE_BYTE_BITS);

@@ -1,0 +1,127 @@
+#include "net/state_reuse.h"
+
+#include <cstring>
+
+#include "foundation/clear_table.h"
+#include "foundation/invariant.h"
+#include "net/bit_stream.h"
+#include "net/snapshot_schedule.h"
+#include "net/state_records.h"
+
+namespace {
+
+constexpr int REUSED_ENTITY_COUNT = 1024;
+static_assert(SNAPSHOT_HUMANS <= REUSED_ENTITY_COUNT && SNAPSHOT_ITEMS <= REUSED_ENTITY_COUNT &&
+              SNAPSHOT_VEHICLES <= REUSED_ENTITY_COUNT && SNAPSHOT_TRAFFIC <= REUSED_ENTITY_COUNT);
+
+struct ReusedState
+{
+    int32_t slot;
+    int32_t baselineTick;
+    int32_t variant;
+    uint32_t bitStart;
+    uint32_t bitCount;
+};
+
+// The records kept of one entity; they belong to the step `step` only.
+struct ReusedStates
+{
+    uint32_t step;
+    int32_t count;
+    ReusedState states[REUSED_STATES_PER_ENTITY];
+};
+
+ReusedStates reused[REUSED_KIND_COUNT][REUSED_ENTITY_COUNT];
+// The kept bits, least significant bit first like the message; a few bytes
+// of slack let a field's bytes be read and written whole.
+uint8_t reusedBits[REUSED_STATE_BITS / 8 + 8];
+uint32_t reusedBitsUsed;
+uint32_t reusedBitsStep;
+
+// n (1..31) bits at bit `at` of data, read with one word-wide load (both
+// buffers have slack bytes after their end).
+uint32_t PeekBits(const uint8_t* data, uint32_t at, int n)
+{
+    uint64_t word;
+    std::memcpy(&word, data + (at >> 3), sizeof word);
+    return (uint32_t)(word >> (at & 7)) & ((1u << n) - 1);
+}
+
+// Sets n (1..31) bits at bit `at` of data to value, keeping the others.
+void PokeBits(uint8_t* data, uint32_t at, uint32_t value, int n)
+{
+    uint64_t word;
+    std::memcpy(&word, data + (at >> 3), sizeof word);
+    const uint64_t mask = (((uint64_t)1 << n) - 1) << (at & 7);
+    word = (word & ~mask) | (((uint64_t)value << (at & 7)) & mask);
+    std::memcpy(data + (at >> 3), &word, sizeof word);
+}
+
+constexpr int COPY_CHUNK_BITS = MAX_FIELD_BITS;
+
+ReusedStates* EntityStates(int kind, int entity)
+{
+    VL_ASSERT_INDEX(kind, REUSED_KIND_COUNT);
+    VL_ASSERT_INDEX(entity, REUSED_ENTITY_COUNT);
+    return &reused[kind][entity];
+}
+
+} // namespace
+
+uint32_t StateBitCursor()
+{
+    return (uint32_t)sendStream.size * 8 + (uint32_t)sendStream.writeBit;
+}
+
+int WriteReusedState(int kind, int entity, int slot, int32_t baselineTick, int32_t variant)
+{
+    const uint32_t step = OpenSnapshotStep();
+    const ReusedStates* e = EntityStates(kind, entity);
+    if (step == 0 || e->step != step || sendStream.overflowed)
+        return 0;
+    for (int k = 0; k < e->count; k++) {
+        const ReusedState* s = &e->states[k];
+        if (s->slot != slot || s->baselineTick != baselineTick || s->variant != variant)
+            continue;
+        for (uint32_t done = 0; done < s->bitCount; done += COPY_CHUNK_BITS) {
+            const int n = s->bitCount - done < COPY_CHUNK_BITS ? (int)(s->bitCount - done) : COPY_CHUNK_BITS;
+            const int32_t bits = (int32_t)PeekBits(reusedBits, s->bitStart + done, n);
+            WriteBits(&bits, n);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+void KeepReusedState(int kind, int entity, int slot, int32_t baselineTick, int32_t variant, uint32_t from)
+{
+    const uint32_t step = OpenSnapshotStep();
+    ReusedStates* e = EntityStates(kind, entity);
+    const uint32_t to = StateBitCursor();
+    if (step == 0 || sendStream.overflowed || to < from)
+        return;
+    if (reusedBitsStep != step) {
+        reusedBitsStep = step;
+        reusedBitsUsed = 0;
+    }
+    if (e->step != step) {
+        e->step = step;
+        e->count = 0;
+    }
+    const uint32_t count = to - from;
+    if (e->count >= REUSED_STATES_PER_ENTITY || count > (uint32_t)REUSED_STATE_BITS - reusedBitsUsed)
+        return;
+    for (uint32_t done = 0; done < count; done += COPY_CHUNK_BITS) {
+        const int n = count - done < COPY_CHUNK_BITS ? (int)(count - done) : COPY_CHUNK_BITS;
+        PokeBits(reusedBits, reusedBitsUsed + done, PeekBits(sendStream.data, from + done, n), n);
+    }
+    e->states[e->count++] = ReusedState{slot, baselineTick, variant, reusedBitsUsed, count};
+    reusedBitsUsed += count;
+}
+
+void ResetStateReuse()
+{
+    ZDClearTable(reused, sizeof reused);
+    reusedBitsUsed = 0;
+    reusedBitsStep = 0;
+}
