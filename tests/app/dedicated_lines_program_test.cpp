@@ -21,24 +21,6 @@ namespace {
 constexpr int LINES_FIRST_STEP_MS = 240000;
 constexpr int LINES_STOP_MS = 60000;
 
-// A UDP port of the loopback that the kernel has free now (0 when it gave
-// none).
-uint16_t KernelFreePort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof local;
-    uint16_t port = 0;
-    if (bind(fd, (const sockaddr*)&local, sizeof local) == 0 && getsockname(fd, (sockaddr*)&local, &length) == 0)
-        port = ntohs(local.sin_port);
-    close(fd);
-    return port;
-}
-
 // The first log line that holds the text, without its time stamp ("" when
 // none does).
 std::string FirstLogLineWith(const std::string& log, const std::string& text)
@@ -57,13 +39,10 @@ std::string FirstLogLineWith(const std::string& log, const std::string& text)
 
 TEST(DedicatedProgramTest, TheStartLinesSayWhatTheyMeanAndTheLogNamesThePortTheMasterAndTheMap)
 {
-    const uint16_t gamePort = KernelFreePort();
-    const uint16_t masterPort = KernelFreePort();
-    ASSERT_NE(gamePort, 0);
-    ASSERT_NE(masterPort, 0);
-    ASSERT_NE(gamePort, masterPort);
     ServerProgram server;
-    ASSERT_TRUE(server.Start(gamePort, masterPort, "gametype=3\r\n"));
+    ASSERT_TRUE(server.Start("gametype=3\r\n"));
+    const uint16_t gamePort = server.port;
+    const uint16_t masterPort = server.masterPort;
     ASSERT_TRUE(server.WaitForOutput("socketenabled:", LINES_FIRST_STEP_MS)) << server.Output();
     const std::string port = std::to_string(gamePort);
     const std::string master = "127.0.0.1:" + std::to_string(masterPort);
