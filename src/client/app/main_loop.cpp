@@ -184,6 +184,8 @@ void RunClientFrame()
 {
     frameStartTime = vl_GetTicks();
     PollInputEvents();
+    // Before the menus and the controls take this frame's keys.
+    const bool screenshotKey = KeyWentDownThisFrame(SCANCODE_SCREENSHOT);
     ZDUpdateGui(inGame == 1 && playerMenuOpen == 0 ? GUI_KEEP_POINTER | GUI_SHORTCUTS : GUI_SHORTCUTS);
     RunSteamCallbacks();
     TakePendingPlatformJoin();
@@ -241,7 +243,7 @@ void RunClientFrame()
     if (inGame == 1)
         PaceGameTick();
     UpdateLocalStatusNote();
-    PresentFrame(KeyPressed(SCANCODE_SCREENSHOT));
+    PresentFrame(screenshotKey);
 }
 
 // ---- Frame steps -----------------------------------------------------------------
