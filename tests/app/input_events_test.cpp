@@ -96,6 +96,40 @@ TEST_F(InputEventsTest, PressAndReleaseGiveTwoEntries)
     EXPECT_EQ(keyEventFrameStart, 2);
 }
 
+TEST_F(InputEventsTest, KeyWentDownThisFrameSeesAPressOfThisFrameOnly)
+{
+    struct Case {
+        const char* what;
+        std::initializer_list<int> downs;   // 1 press, 0 release, 2 auto-repeat press
+        int scancode;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a press", {1}, SDL_SCANCODE_F12, true},
+        {"a press and its release", {1, 0}, SDL_SCANCODE_F12, true},
+        {"a release only", {0}, SDL_SCANCODE_F12, false},
+        {"an auto-repeat", {2}, SDL_SCANCODE_F12, false},
+        {"another key", {1}, SDL_SCANCODE_F11, false},
+    };
+    for (const Case& c : cases) {
+        for (int down : c.downs) {
+            SDL_Event e = {};
+            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.key.repeat = down == 2 ? 1 : 0;
+            e.key.keysym.scancode = (SDL_Scancode)c.scancode;
+            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        }
+        PollInputEvents();
+        EXPECT_EQ(KeyWentDownThisFrame(SDL_SCANCODE_F12), c.expected) << c.what;
+        // Reading leaves the frame's events to the menus and the controls.
+        EXPECT_EQ(FrameEventCount(), (int)c.downs.size()) << c.what;
+        // The next frame no longer holds it.
+        PollInputEvents();
+        EXPECT_FALSE(KeyWentDownThisFrame(SDL_SCANCODE_F12)) << c.what;
+    }
+}
+
 TEST_F(InputEventsTest, AltEnterWritesNoReturnPressButItsRelease)
 {
     fullscreenActive = 0;

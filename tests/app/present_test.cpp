@@ -8,8 +8,13 @@
 #include "app/main_loop.h"
 #include "draw/gl.h"
 #include "draw/view.h"
+#include "foundation/platform.h"
 #include "render/render_targets.h"
 #include "support/gl_context.h"
+#include "support/temp_dir.h"
+
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -90,4 +95,60 @@ TEST_F(PresentTest, WideWindowGetsBarsLeftAndRight)
     EXPECT_EQ(CountTestPixels(144, 600, 855, 1000, red), 711 * 400);
     EXPECT_EQ(CountTestPixels(0, 600, 144, 1000, red), 0);
     EXPECT_EQ(CountTestPixels(855, 600, 1000, 1000, red), 0);
+}
+
+TEST_F(PresentTest, AScreenshotIsTheLowerLeftOfThePresentedPictureInTheProfileFolder)
+{
+    // A 700 x 600 window shows a 700 x 394 image from GL row 103: the
+    // screenshot's 512 x 512 corner holds the lower bar, the picture and,
+    // in its top rows, the upper bar.
+    windowWidth = 700;
+    windowHeight = 600;
+    ResetRenderTargets();
+    ApplyWindowResize();
+    ASSERT_EQ(renderWidth, 700);
+    ASSERT_EQ(renderHeight, 394);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[sceneFramebuffer].framebuffer);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // A blue box at scene columns 40..129 and rows 10..29 (GL rows, bottom up).
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(40, 10, 90, 20);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    ClearTestFramebuffer(0, 1, 0, 1);
+
+    TempDir dir;
+    char savedProfile[PATH_TEXT_SIZE];
+    std::memcpy(savedProfile, profileDir, sizeof savedProfile);
+    std::snprintf(profileDir, sizeof profileDir, "%s", dir.path().c_str());
+    presentFramebuffer = TestFramebufferName();
+    PresentFrame(false);
+    const bool noShotWithoutTheKey = ReadWholeFile(dir.file("scsht000.tga")).empty();
+    PresentFrame(true);
+    std::memcpy(profileDir, savedProfile, sizeof savedProfile);
+    EXPECT_TRUE(noShotWithoutTheKey);
+
+    const std::string file = ReadWholeFile(dir.file("scsht000.tga"));
+    ASSERT_EQ(file.size(), 786450u);
+    EXPECT_EQ((uint8_t)file[2], 2);
+    EXPECT_EQ((uint8_t)file[12] | (uint8_t)file[13] << 8, 512);
+    // Blue, green, red of the pixel at column x, GL row y (row 0 first).
+    auto bgr = [&](int x, int y) {
+        const size_t at = 18 + ((size_t)y * 512 + x) * 3;
+        return std::string{file[at], file[at + 1], file[at + 2]};
+    };
+    const std::string black("\0\0\0", 3), red("\0\0\xff", 3), blue("\xff\0\0", 3);
+    struct Case {
+        int x, y;
+        std::string colour;
+    };
+    const Case cases[] = {
+        {0, 0, black},     {511, 102, black}, {0, 103, red},    {511, 103, red},   {39, 113, red},
+        {40, 113, blue},   {129, 113, blue},  {130, 113, red},  {60, 132, blue},   {60, 133, red},
+        {60, 112, red},    {300, 496, red},   {300, 497, black}, {511, 511, black},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bgr(c.x, c.y), c.colour) << c.x << "," << c.y;
 }

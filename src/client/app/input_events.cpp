@@ -135,6 +135,18 @@ void PollInputEvents()
     }
 }
 
+bool KeyWentDownThisFrame(int scancode)
+{
+    if (keyEventFrameStart < 0 || keyEventFrameStart >= KEY_EVENT_RING)
+        return false;
+    for (int i = keyEventFrameStart; i != keyEventWrite; i = (i + 1) % KEY_EVENT_RING) {
+        const KeyEvent& e = keyEvents[i];
+        if (e.scancode == scancode && !e.released && !e.repeat)
+            return true;
+    }
+    return false;
+}
+
 void GetKeyboardSnapshot(uint8_t* out)
 {
     if (!out)

@@ -23,6 +23,11 @@ constexpr float RELATIVE_MOUSE_Y = 320.0f;
 
 void PollInputEvents();
 
+// Whether this frame's events (from keyEventFrameStart on, read without
+// moving the cursor) hold a press of the key; an auto-repeat is not one.
+// Menus and the game alike see it: keyDown follows the keys only in a game.
+bool KeyWentDownThisFrame(int scancode);
+
 // SDL's key state of scancodes 0..322 (1 = held) into out.
 void GetKeyboardSnapshot(uint8_t* out);
 // Pointer in virtual-screen units and buttons; returns the right-button flag.

@@ -40,6 +40,7 @@
 #include "foundation/clock.h"
 #include "foundation/debug_console.h"
 #include "foundation/input_state.h"
+#include "foundation/platform.h"
 #include "hud/dev_views.h"
 #include "hud/help_lines.h"
 #include "hud/hud_prompts.h"
@@ -189,6 +190,8 @@ void RunClientFrame()
 {
     frameStartTime = vl_GetTicks();
     PollInputEvents();
+    // Before the menus and the controls take this frame's keys.
+    const bool screenshotKey = KeyWentDownThisFrame(SCANCODE_SCREENSHOT);
     ZDUpdateGui(inGame == 1 && playerMenuOpen == 0 ? GUI_KEEP_POINTER | GUI_SHORTCUTS : GUI_SHORTCUTS);
     RunSteamCallbacks();
     TakePendingPlatformJoin();
@@ -246,7 +249,7 @@ void RunClientFrame()
     if (inGame == 1)
         PaceGameTick();
     UpdateLocalStatusNote();
-    PresentFrame();
+    PresentFrame(screenshotKey);
 }
 
 // ---- Frame steps -----------------------------------------------------------------
@@ -494,7 +497,7 @@ void ComputePresentOffset(int32_t windowW, int32_t windowH, int32_t renderW, int
 
 uint32_t presentFramebuffer;
 
-void PresentFrame()
+void PresentFrame(bool takeScreenshot)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, presentFramebuffer);
     // The passes into textures leave alpha writes off; the bars are cleared whole.
@@ -508,6 +511,18 @@ void PresentFrame()
     glBlitFramebuffer(0, 0, renderWidth, renderHeight, dx, dy, renderWidth + dx, renderHeight + dy,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // The picture is read from the back buffer, so before it is swapped out.
+    if (takeScreenshot) {
+        char path[PATH_TEXT_SIZE + sizeof SCREENSHOT_FILE_NAME + 1];
+        ScreenshotPath(path, (int)sizeof path);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, presentFramebuffer);
+        const int saved = SaveScreenshot();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        if (saved)
+            vl_debug_log("Screenshot saved: %s", path);
+        else
+            vl_debug_log("Screenshot not saved: %s cannot be written", path);
+    }
     if (mainWindow != nullptr && presentFramebuffer == 0)
         SDL_GL_SwapWindow(mainWindow);
 }

@@ -29,6 +29,7 @@ constexpr int SERVER_FRAME_WAIT_PASSES = 50; // joined client without smoothing
 constexpr int CHAT_LINE_X = 60;
 constexpr int CHAT_LINE_Y = 320;
 constexpr int ESCAPE_QUIT = 2;
+constexpr int SCANCODE_SCREENSHOT = 69;     // F12: a press saves the screenshot
 
 // The clear colour of the front end and the start-up splash (9, 16, 21, 0).
 extern const float BACKGROUND_COLOR[4];
@@ -110,8 +111,10 @@ int PaceGameTick();
 // Where the render target lands in the window (centred, never negative).
 void ComputePresentOffset(int32_t windowW, int32_t windowH, int32_t renderW, int32_t renderH,
                           int32_t* dx, int32_t* dy);
-// Blits the scene target letterboxed into the window and swaps.
-void PresentFrame();
+// Blits the scene target letterboxed into the window and swaps; with
+// takeScreenshot, the window's picture is saved as the screenshot before the
+// swap.
+void PresentFrame(bool takeScreenshot = false);
 // The GL framebuffer the present step draws into: 0, the window. Tests aim it
 // at a target of their own to read the result back.
 extern uint32_t presentFramebuffer;

@@ -164,9 +164,13 @@ constexpr int SCREENSHOT_FILE_SIZE = TGA_HEADER_SIZE + SCREENSHOT_SIZE * SCREENS
 // written.
 int WriteTgaImage(const char* path, const uint8_t* rgbaBottomUp, int width, int height);
 
+// The screenshot's file: "scsht000.tga" in the per-user folder, or in the
+// working directory when there is none. 0 when it does not fit out.
+int ScreenshotPath(char* out, int size);
+
 // Reads the 512 x 512 lower-left corner of the back buffer of the current GL
-// context and writes it to "scsht000.tga" in the working directory, replacing
-// the previous one. Returns 1 when written, 0 otherwise (no context, no file).
+// context and writes it to the screenshot's file, replacing the previous
+// one. Returns 1 when written, 0 otherwise (no context, no file).
 int SaveScreenshot();
 
 // ---- All platform tables ----------------------------------------------------

@@ -1,5 +1,8 @@
 // The screenshot file: the lower-left 512 x 512 pixels of the back buffer as
 // an uncompressed 24-bit TGA. The writer is separate from the GL read-back.
+// The file goes into the per-user folder beside the settings: the working
+// directory is the game's data folder, which a player may not be able to
+// write and which every copy of the program shares.
 
 #include "foundation/platform.h"
 
@@ -85,21 +88,37 @@ int WriteTgaImage(const char* path, const uint8_t* rgbaBottomUp, int width, int 
     return ok;
 }
 
+int ScreenshotPath(char* out, int size)
+{
+    const int n = profileDir[0] ? snprintf(out, (size_t)size, "%s/%s", profileDir, SCREENSHOT_FILE_NAME)
+                                : snprintf(out, (size_t)size, "%s", SCREENSHOT_FILE_NAME);
+    return n > 0 && n < size;
+}
+
 int SaveScreenshot()
 {
+    char path[PATH_TEXT_SIZE + sizeof SCREENSHOT_FILE_NAME + 1];
+    if (!ScreenshotPath(path, (int)sizeof path))
+        return 0;
     if (!SDL_GL_GetCurrentContext())
         return 0;
     PFNGLREADBUFFERPROC readBuffer = (PFNGLREADBUFFERPROC)SDL_GL_GetProcAddress("glReadBuffer");
     PFNGLREADPIXELSPROC readPixels = (PFNGLREADPIXELSPROC)SDL_GL_GetProcAddress("glReadPixels");
-    if (!readBuffer || !readPixels)
+    PFNGLGETINTEGERVPROC getIntegerv = (PFNGLGETINTEGERVPROC)SDL_GL_GetProcAddress("glGetIntegerv");
+    if (!readBuffer || !readPixels || !getIntegerv)
         return 0;
     const size_t bytes = (size_t)SCREENSHOT_SIZE * SCREENSHOT_SIZE * 4;
     uint8_t* pixels = (uint8_t*)calloc(bytes, 1);
     if (!pixels)
         return 0;
-    readBuffer(GL_BACK);
+    // The window's back buffer; a framebuffer object bound for reading in its
+    // place (the picture presented into a target of its own) is read from
+    // its first colour attachment.
+    GLint readFramebuffer = 0;
+    getIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    readBuffer(readFramebuffer == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
     readPixels(0, 0, SCREENSHOT_SIZE, SCREENSHOT_SIZE, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    const int ok = WriteTgaImage(SCREENSHOT_FILE_NAME, pixels, SCREENSHOT_SIZE, SCREENSHOT_SIZE);
+    const int ok = WriteTgaImage(path, pixels, SCREENSHOT_SIZE, SCREENSHOT_SIZE);
     free(pixels);
     return ok;
 }

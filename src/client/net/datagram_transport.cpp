@@ -18,6 +18,7 @@
 #include "foundation/debug_console.h"
 #include "foundation/settings_values.h"
 #include "net/bit_stream.h"
+#include "net/library_sockets.h"
 #include "net/receive_buffer.h"
 
 int32_t currentConnection;
@@ -143,7 +144,8 @@ void SendPacket(uint32_t address, uint16_t port, uint64_t peer)
     // Every piece goes out at once; nothing is kept for a resend. A message
     // of 16,384 bytes or more needs more pieces than a receiver accepts.
     const int pieces = length / FRAGMENT_PAYLOAD_SIZE + 1;
-    uint8_t datagram[FRAGMENT_HEADER_SIZE + FRAGMENT_PAYLOAD_SIZE];
+    ZDSerialStream& fragment = zdSerialStreams[ZD_FRAGMENT_STREAM];
+    uint8_t* datagram = fragment.data;
     for (int i = 0; i < pieces; i++) {
         const int start = FRAGMENT_PAYLOAD_SIZE * i;
         int n = length - start;
@@ -154,9 +156,13 @@ void SendPacket(uint32_t address, uint16_t port, uint64_t peer)
         datagram[5] = (uint8_t)(fragmentId >> 8);
         datagram[6] = (uint8_t)i;
         datagram[7] = (uint8_t)pieces;
-        if (n > 0)
-            std::memcpy(datagram + FRAGMENT_HEADER_SIZE, sendStream.data + start, (size_t)n);
-        SendDatagram(address, port, peer, datagram, FRAGMENT_HEADER_SIZE + n);
+        fragment.position = FRAGMENT_HEADER_SIZE;
+        fragment.bitPosition = 0;
+        fragment.size = 0;
+        fragment.reading = 0;
+        // At most 1024 bytes after an 8-byte header: always within the stream.
+        ZDSerializeBytes(ZD_FRAGMENT_STREAM, sendStream.data + start, 1, n);
+        SendDatagram(address, port, peer, datagram, fragment.position);
     }
     fragmentId = (uint16_t)(fragmentId + 1);
 }

@@ -1,13 +1,15 @@
 // The library's own datagram layer: bit-stream records read or written by
 // one set of functions whose direction is a flag, and socket records with
 // their own three-byte magic, sender fields and fragment reassembly
-// (1400-byte pieces). The game's transport does not use it.
+// (1400-byte pieces). The game's transport uses only its byte copy, to fill
+// the fragments it sends.
 #pragma once
 
 #include <cstdint>
 
 constexpr int ZD_BIT_STREAM_COUNT = 9;        // record 8 is the fragment scratch
 constexpr int ZD_SERIAL_STREAM_COUNT = 1;
+constexpr int ZD_FRAGMENT_STREAM = 0;        // the game transport builds its fragments here
 constexpr int ZD_SOCKET_COUNT = 4;
 constexpr int ZD_STREAM_BYTES = 65536;
 constexpr int ZD_FRAGMENT_PAYLOAD = 1400;

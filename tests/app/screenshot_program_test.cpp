@@ -1,0 +1,132 @@
+// The screenshot as a player takes one: the program shows its main menu in a
+// 320 x 180 window on a private X server, F12 is pressed, and scsht000.tga
+// appears in the per-user folder, a 512 x 512 24-bit TGA whose lower-left
+// corner is the menu's picture. Every wait is bounded; the program is killed
+// when the test ends early.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "support/spawn_program.h"
+#include "support/temp_dir.h"
+#include "support/x11_driver.h"
+
+namespace screenshot_program {
+
+constexpr int STARTUP_MS = 60000;  // to the menu (the sanitizer build on a loaded machine is slow)
+constexpr int STEP_MS = 20000;
+constexpr int STOP_MS = 10000;
+constexpr int POLL_MS = 100;
+constexpr int WINDOW_W = 320;
+constexpr int WINDOW_H = 180;
+// The menu's background colour, red, green, blue.
+const uint8_t MENU_BACKGROUND[3] = {9, 16, 21};
+
+std::string SelfDir()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    path[n] = 0;
+    const std::string s(path);
+    return s.substr(0, s.rfind('/'));
+}
+
+std::string DataDir()
+{
+    const char* env = std::getenv("VELMORA_DATA_DIR");
+    return env && *env ? env : SelfDir() + "/../data";
+}
+
+bool WaitFor(const std::string& path, const std::string& text, pid_t pid, int ms)
+{
+    Deadline deadline(ms);
+    while (!deadline.Passed()) {
+        if (ReadWholeFile(path).find(text) != std::string::npos)
+            return true;
+        if (waitpid(pid, nullptr, WNOHANG) != 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+    }
+    return false;
+}
+
+class ScreenshotProgramTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        Deadline end(STOP_MS);
+        while (!end.Passed() && waitpid(pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+        if (waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    TempDir dir;
+    PrivateDisplay display;
+    pid_t pid = -1;
+};
+
+}  // namespace screenshot_program
+
+using screenshot_program::ScreenshotProgramTest;
+namespace sp = screenshot_program;
+
+TEST_F(ScreenshotProgramTest, F12InTheMenuSavesThePictureIntoTheProfileFolder)
+{
+    if (!display.Name().empty())
+        setenv("DISPLAY", display.Name().c_str(), 1);
+    std::string why;
+    if (!HaveDisplayTools(&why)) {
+        if (RunningUnderCi())
+            FAIL() << why << " (CI is set: the whole-program test must run there)";
+        GTEST_SKIP() << why;
+    }
+    ProgramCopy copy;
+    ASSERT_TRUE(PrepareProgramCopy(&copy, dir.path(), sp::SelfDir() + "/../src/client/velmora"));
+    dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
+    ASSERT_EQ(copy.profile, dir.file("profile"));
+    pid = StartProgramCopy(copy, {}, sp::DataDir(), {display.Env()});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(sp::WaitFor(copy.log, "Startup complete: menu ready", pid, sp::STARTUP_MS)) << ReadWholeFile(copy.out);
+    Deadline deadline(sp::STEP_MS * 2);
+    const std::string window = FindProcessWindow(pid, "^Velmora$", Deadline(deadline.Cap(sp::STEP_MS)));
+    ASSERT_FALSE(window.empty());
+    const std::string shot = copy.profile + "/scsht000.tga";
+    EXPECT_TRUE(ReadWholeFile(shot).empty()) << "a screenshot before the key";
+
+    ASSERT_NE(PressKey(window, "F12", deadline), KEY_NOT_SENT);
+    ASSERT_TRUE(sp::WaitFor(copy.log, "Screenshot saved: " + shot, pid, deadline.Cap(sp::STEP_MS))) << ReadWholeFile(copy.log);
+    const std::string file = ReadWholeFile(shot);
+    ASSERT_EQ(file.size(), 786450u);
+    const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x02, 0x00, 0x02, 24, 0};
+    for (int i = 0; i < 18; i++)
+        EXPECT_EQ((uint8_t)file[i], header[i]) << "header byte " << i;
+    // The window is the lower-left 320 x 180 of the picture: mostly the
+    // menu's background, stored blue, green, red.
+    int background = 0;
+    for (int y = 0; y < sp::WINDOW_H; y++)
+        for (int x = 0; x < sp::WINDOW_W; x++) {
+            const size_t at = 18 + ((size_t)y * 512 + x) * 3;
+            if ((uint8_t)file[at] == sp::MENU_BACKGROUND[2] && (uint8_t)file[at + 1] == sp::MENU_BACKGROUND[1] &&
+                (uint8_t)file[at + 2] == sp::MENU_BACKGROUND[0])
+                background++;
+        }
+    EXPECT_GT(background, sp::WINDOW_W * sp::WINDOW_H / 2);
+    // Nothing is written into the shared data folder.
+    EXPECT_TRUE(ReadWholeFile(sp::DataDir() + "/scsht000.tga").empty());
+}
