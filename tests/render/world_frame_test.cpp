@@ -577,6 +577,10 @@ TEST_F(WorldFrameTest, AVehiclesWindowPaneIsDrawnUntilItBreaks)
     v->rotorBody = -1;
     v->position = {1000, 50, 995};  // 5 units ahead of the camera
     v->rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    // The frame draws the vehicle from its blended state.
+    renderState.vehicles[0].inUse = 1;
+    renderState.vehicles[0].position = v->position;
+    renderState.vehicles[0].rotation = v->rotation;
     // The first frames settle what the frame keeps from one to the next.
     for (int f = 0; f < 3; f++)
         RenderWorldFrame();
