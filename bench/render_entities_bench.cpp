@@ -12,6 +12,7 @@
 #include "models/model_builder.h"
 #include "models/model_slots.h"
 #include "models/startup_textures.h"
+#include "records/render_interpolation.h"
 #include "render/entity_draw_list.h"
 #include "render/skinning.h"
 #include "render/static_instances.h"
@@ -69,6 +70,9 @@ void FillTables()
         vehicles[v].position = Vec3{(float)(v % 32) * 16.0f, 0, (float)(v / 32) * 16.0f};
         vehicles[v].rotorBody = -1;
         vehicles[v].wheelCount = 4;
+        renderState.vehicles[v].inUse = 1;
+        renderState.vehicles[v].position = vehicles[v].position;
+        renderState.vehicles[v].rotation = vehicles[v].rotation;
         for (int w = 0; w < 4; w++, body++) {
             rigidBodies[body].inUse = 1;
             rigidBodies[body].rotation = Identity();

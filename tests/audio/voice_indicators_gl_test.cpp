@@ -79,4 +79,45 @@ TEST_F(VoiceIndicatorGL, TheIconStandsOverTheSpeakersHeadAndThe2DViewComesBack)
     EXPECT_EQ(ReadTestPixel(512, 288).r, 0);
 }
 
+// Inside the world frame the icons are drawn with the view the frame has
+// set, which they leave as it was (no 2D view), the model transform back at
+// the identity; nobody speaking draws nothing.
+TEST_F(VoiceIndicatorGL, InTheWorldFrameTheIconsKeepTheFramesView)
+{
+    worldCameraPosition = Vec3{3, 1, -2};
+    worldCameraBasis = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    worldCameraTangent = 1.0f;
+    micTexture = 5;
+    zdTextures[5].glName = batchWhiteTexture;
+    zdTextures[5].width = 16;
+    zdTextures[5].height = 16;
+    TalkerStream* t = &talkerStreams[2];
+    t->active = 1;
+    t->speakerHuman = 9;
+    t->readIndex = 4;   // the frame decoded last is slot 3
+    for (int16_t& s : t->frames[3])
+        s = -20000;
+    humanRenderStates[9].position = Vec3{3, 1 - 1.125f, -4};
+
+    ZDSetSceneViewport(0, 0, (int32_t)VIRTUAL_SCREEN_WIDTH, (int32_t)VIRTUAL_SCREEN_HEIGHT, SCENE_NEAR, SCENE_FAR,
+                       1.0f);
+    ZDSetCamera(&worldCameraPosition, &worldCameraBasis);
+    const ViewMatrices before = viewMatrices;
+    ClearTestFramebuffer(0, 0, 0, 1);
+    DrawWorldVoiceIndicators();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_GT(ReadTestPixel(512, 288).r, 200);
+    EXPECT_EQ(ReadTestPixel(100, 288).r, 0);
+    for (int i = 0; i < 16; i++) {
+        EXPECT_EQ(viewMatrices.projection.m[i], before.projection.m[i]) << i;
+        EXPECT_EQ(viewMatrices.view.m[i], before.view.m[i]) << i;
+        EXPECT_FLOAT_EQ(viewMatrices.model.m[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+    }
+
+    ClearTestFramebuffer(0, 0, 0, 1);
+    t->active = 0;
+    DrawWorldVoiceIndicators();
+    EXPECT_EQ(ReadTestPixel(512, 288).r, 0);
+}
+
 }  // namespace

@@ -163,4 +163,28 @@ TEST_F(HandsPanelTest, MovingIconTravelsBetweenSlotAnchors)
     EXPECT_EQ(Calls(HUD_CALL_ATLAS).size(), 1u);
 }
 
+// The chosen pocket's number is drawn at size 24, the others at 12, each at
+// its pocket's anchor; a choice that names a hand or no slot enlarges none.
+TEST_F(HandsPanelTest, TheChosenPocketsNumberIsDrawnLarger)
+{
+    const struct {
+        int selected;
+        int largeNumber;   // 0: none
+    } cases[] = {{4, 3}, {2, 1}, {6, 5}, {0, 0}, {1, 0}, {7, 0}};
+    for (const auto& c : cases) {
+        ClearHudRecorder(&recorder);
+        players[0].selectedPocket = c.selected;
+        DrawHandsPanel(0, 0);
+        for (int n = 1; n <= 5; n++) {
+            const HudCall* number = FindText(std::to_string(n));
+            ASSERT_NE(number, nullptr) << n;
+            EXPECT_EQ(number->size, n == c.largeNumber ? 24 : 12) << "chosen " << c.selected << " number " << n;
+            EXPECT_EQ(number->x, 212 + 140 * (n - 1));
+            EXPECT_EQ(number->y, 544 - 32);
+            EXPECT_EQ(number->flags, HUD_BOTTOM);
+            EXPECT_EQ(number->font, 1);
+        }
+    }
+}
+
 }  // namespace

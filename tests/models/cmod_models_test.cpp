@@ -13,6 +13,7 @@
 #include "models/model_builder.h"
 #include "models/model_file_blocks.h"
 #include "models/model_slots.h"
+#include "records/item.h"
 #include "support/folder_scope.h"
 #include "support/temp_dir.h"
 
@@ -252,6 +253,116 @@ TEST_F(CModTest, BadFilesLeaveTheSlotAsItWas)
     dir.write("data/model/9mm.cmo", longExtras);
     LoadCModModel(slot, -1, "9mm");
     EXPECT_EQ(modelSlots[slot].triangleCount, 2);
+}
+
+// Item mode scales every file position by 0.375 and nothing else (no slot
+// correction, no half turn, even in the phone's slot), makes the triangles
+// as a plain model does, and gives the item type's hull the scaled vertices
+// and one face per file face, whatever its corner count or quad flag.
+TEST_F(CModTest, ItemModeScalesForTheItemAndFillsTheTypesHull)
+{
+    const int type = 41;
+    ItemModelHull* hull = &itemTypes[type].modelHull;
+    *hull = ItemModelHull{};
+    const std::vector<Vertex> file = {
+        {0.8f, -1.2f, 2.0f, 0, 0}, {-0.4f, 0.6f, 0.2f, 0, 0}, {1.6f, 0.4f, -0.8f, 0, 0}, {0.0f, -2.0f, 0.4f, 0, 0}};
+    FillWorkspace(2, file, {{{0, 1, 2}, 0}, {{0, 1, 2, 3}, 1}, {{3, 2, 1, 0, 2}, 0}, {{1, 2}, 0}});
+    Save("cellphone");
+    const int slot = itemModels[25];
+    LoadCModModel(slot, type, "cellphone");
+
+    ASSERT_EQ(modelSlots[slot].triangleCount, 1);   // only the triangle: the flagged quad is left out
+    ASSERT_EQ(hull->pointCount, 4);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_FLOAT_EQ(hull->points[i].x, 0.375f * file[i].x) << i;
+        EXPECT_FLOAT_EQ(hull->points[i].y, 0.375f * file[i].y) << i;
+        EXPECT_FLOAT_EQ(hull->points[i].z, 0.375f * file[i].z) << i;
+        EXPECT_FLOAT_EQ(modelBuilder.positions[i].x, 0.375f * file[i].x) << i;
+    }
+    const Vec3 corner = Position(slot, 0, 2);   // corner 2 of the triangle is vertex 2
+    EXPECT_FLOAT_EQ(corner.x, 0.6f);
+    EXPECT_FLOAT_EQ(corner.y, 0.15f);
+    EXPECT_FLOAT_EQ(corner.z, -0.3f);
+    ASSERT_EQ(hull->faceCount, 4);
+    const std::vector<std::vector<int32_t>> faces = {{0, 1, 2}, {0, 1, 2, 3}, {3, 2, 1, 0, 2}, {1, 2}};
+    for (int f = 0; f < 4; f++) {
+        ASSERT_EQ(hull->faces[f].cornerCount, (int32_t)faces[f].size()) << f;
+        for (size_t c = 0; c < faces[f].size(); c++)
+            EXPECT_EQ(hull->faces[f].corners[c], faces[f][c]) << f << " " << c;
+    }
+
+    // The plain load of the same file into the same slot: the phone's scale
+    // and the half turn, and no hull.
+    *hull = ItemModelHull{};
+    FillWorkspace(2, {{6, 0, 4, 0, 0}, {0, 0, 0, 0, 0}, {0, 1, 0, 0, 0}}, {{{0, 1, 2}, 0}});
+    Save("cellphone");
+    LoadCModModel(slot, -1, "cellphone");
+    ASSERT_EQ(modelSlots[slot].triangleCount, 1);
+    EXPECT_FLOAT_EQ(Position(slot, 0, 0).x, -0.75f);
+    EXPECT_FLOAT_EQ(Position(slot, 0, 0).z, -0.5f);
+    EXPECT_EQ(hull->pointCount, 0);
+    EXPECT_EQ(hull->faceCount, 0);
+}
+
+// Item mode keeps the unit-sphere rule after its scale (2.6 units is 0.975,
+// 2.7 units 1.0125: vertices kept, no triangles, no hull faces), and refuses
+// a model that overfills the hull, with one line and the slot and the type
+// as they were; a plain model of the same size loads.
+TEST_F(CModTest, ItemModeKeepsTheSphereRuleAndRefusesWhatOverfillsTheHull)
+{
+    const int type = 8;
+    ItemModelHull* hull = &itemTypes[type].modelHull;
+    auto fan = [](int vertices, int faces, int corners) {
+        std::vector<Vertex> v;
+        for (int i = 0; i < vertices; i++)
+            v.push_back({0.01f * (float)(i % 7), 0.5f, -0.02f * (float)(i % 5), 0, 0});
+        std::vector<Face> f;
+        for (int k = 0; k < faces; k++) {
+            Face face{{}, 0};
+            for (int c = 0; c < corners; c++)
+                face.corners.push_back((k + c) % vertices);
+            f.push_back(face);
+        }
+        return std::make_pair(v, f);
+    };
+    const struct {
+        const char* what;
+        int vertices, faces, corners, itemType;
+        float farZ;
+        bool refused;
+        int triangles, hullFaces;
+    } cases[] = {
+        {"within the sphere", 3, 1, 3, type, 2.6f, false, 1, 1},
+        {"beyond the sphere", 3, 1, 3, type, 2.7f, false, 0, 0},
+        {"64 vertices, 64 faces of 5 corners", 64, 64, 5, type, 0.0f, false, 0, 64},
+        {"65 vertices", 65, 1, 3, type, 0.0f, true, 0, 0},
+        {"65 faces", 3, 65, 3, type, 0.0f, true, 0, 0},
+        {"a face of 6 corners", 6, 1, 6, type, 0.0f, true, 0, 0},
+        {"65 vertices as a plain model", 65, 65, 3, -1, 0.0f, false, 65, 0},
+    };
+    const int slot = itemModels[13];
+    for (const auto& c : cases) {
+        auto model = fan(c.vertices, c.faces, c.corners);
+        if (c.farZ != 0.0f)
+            model.first[0] = {0, 0, c.farZ, 0, 0};
+        FillWorkspace(1, model.first, model.second);
+        Save("grenade");
+        *hull = ItemModelHull{};
+        hull->pointCount = 7;   // what an earlier load left
+        modelSlots[slot].triangleCount = 99;
+        ResetWorldFileProblems();
+        LoadCModModel(slot, c.itemType, "grenade");
+        EXPECT_EQ(worldFileProblemCount, c.refused ? 1 : 0) << c.what;
+        if (c.refused) {
+            EXPECT_EQ(modelSlots[slot].triangleCount, 99) << c.what;
+            EXPECT_EQ(hull->pointCount, 7) << c.what;
+            continue;
+        }
+        EXPECT_EQ(modelSlots[slot].triangleCount, c.triangles) << c.what;
+        EXPECT_EQ(hull->pointCount, c.itemType >= 0 ? c.vertices : 7) << c.what;
+        EXPECT_EQ(hull->faceCount, c.hullFaces) << c.what;
+    }
+    *hull = ItemModelHull{};
 }
 
 }  // namespace

@@ -276,7 +276,9 @@ TEST_F(RenderClockTest, AChildTurnsInItsParentsFrame)
     EXPECT_NEAR(bone.position.z, toJoint.z + fromJoint.z, 1e-4f);
 }
 
-// A wheel's spin and skid are captured; its spin angle is accumulated from
+// A wheel's spin and suspension offset (the mount's extension plus the
+// spring's travel) are captured, and the offset is blended linearly between
+// two ticks; its spin angle is accumulated from
 // the spin over the ticks between two stores and kept within -pi..pi; between
 // two ticks it turns on from the older angle by the newer tick's spin, so a
 // wheel whose angle wrapped still turns forward. Only the front pair steers.
@@ -291,7 +293,9 @@ TEST_F(RenderClockTest, WheelsTurnOnByTheNewerSpin)
     const float angles[4] = {1.0f, -2.0f, 0.5f, 3.0f};
     for (int w = 0; w < 4; w++) {
         v->wheels[w].spin = spins[w];
-        v->wheels[w].skid = 0.125f * (float)w;
+        v->wheels[w].skid = 0.5f;   // not a place: never drawn from
+        v->wheels[w].heightOffset = -0.0625f - 0.03125f * (float)w;
+        v->wheels[w].travel = 0.125f * (float)w;
         tickStates[7].vehicles[3].wheels[w].spinAngle = angles[w];
     }
     lastTickSlot = 7;
@@ -299,15 +303,17 @@ TEST_F(RenderClockTest, WheelsTurnOnByTheNewerSpin)
     StoreTickState();   // two ticks after slot 7
     for (int w = 0; w < 4; w++) {
         EXPECT_FLOAT_EQ(tickStates[9].vehicles[3].wheels[w].spinSpeed, spins[w]) << w;
-        EXPECT_FLOAT_EQ(tickStates[9].vehicles[3].wheels[w].syncA, 0.125f * (float)w) << w;
+        EXPECT_FLOAT_EQ(tickStates[9].vehicles[3].wheels[w].suspensionOffset, -0.0625f + 0.09375f * (float)w) << w;
     }
     // Wheel 3: 3.0 + 2 x 0.5 = 4.0 wraps to 4.0 - 2 pi.
     const float at9[4] = {1.4f, -2.2f, 0.5f, 4.0f - 6.2831853f};
     for (int w = 0; w < 4; w++)
         EXPECT_NEAR(tickStates[9].vehicles[3].wheels[w].spinAngle, at9[w], 1e-5f) << w;
 
-    for (int w = 0; w < 4; w++)
+    for (int w = 0; w < 4; w++) {
         v->wheels[w].spin = newSpins[w];
+        v->wheels[w].travel = 0.25f * (float)w + 0.1f;
+    }
     v->steerAngle = 0.75f;
     gameTick = 10;
     StoreTickState();
@@ -322,6 +328,9 @@ TEST_F(RenderClockTest, WheelsTurnOnByTheNewerSpin)
     EXPECT_NEAR(renderState.vehicles[3].wheels[0].steerAngle, 0.5f, 1e-6f);
     EXPECT_NEAR(renderState.vehicles[3].wheels[1].steerAngle, 0.5f, 1e-6f);
     EXPECT_FLOAT_EQ(renderState.vehicles[3].wheels[2].steerAngle, 0.0f);
+    // Halfway from -0.0625 + 0.09375 w to 0.0375 + 0.21875 w.
+    for (int w = 0; w < 4; w++)
+        EXPECT_NEAR(renderState.vehicles[3].wheels[w].suspensionOffset, -0.0125f + 0.15625f * (float)w, 1e-6f) << w;
 
     // From slot 10 to itself is a whole turn of the ring: 64 ticks.
     tickStates[10].vehicles[3].wheels[2].spinAngle = 0.0f;

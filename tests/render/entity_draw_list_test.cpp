@@ -51,6 +51,25 @@ Mat3 TippedForward()
     return m;
 }
 
+// A general turn: about the axis (x, y, z), scaled to length 1, by angle.
+Mat3 Turned(float x, float y, float z, float angle)
+{
+    const float length = std::sqrt(x * x + y * y + z * z);
+    Vec3 axis = {x / length, y / length, z / length};
+    Mat3 m = Identity();
+    ZDRotateMat3(&m, &axis, angle);
+    return m;
+}
+
+void ExpectPlaced(const StaticInstance* s, Vec3 position, const Mat3& orientation, const char* what)
+{
+    EXPECT_NEAR(s->position.x, position.x, 1e-5f) << what;
+    EXPECT_NEAR(s->position.y, position.y, 1e-5f) << what;
+    EXPECT_NEAR(s->position.z, position.z, 1e-5f) << what;
+    for (int k = 0; k < 9; k++)
+        EXPECT_NEAR(s->orientation.m[k], orientation.m[k], 1e-6f) << what << " " << k;
+}
+
 std::vector<const StaticInstance*> InstancesOfModel(int model)
 {
     std::vector<const StaticInstance*> out;
@@ -102,7 +121,17 @@ protected:
         vehicles[v].rotorBody = -1;
         vehicles[v].position = position;
         vehicles[v].rotation = Identity();
+        renderState.vehicles[v].inUse = 1;
+        renderState.vehicles[v].position = position;
+        renderState.vehicles[v].rotation = Identity();
         return v;
+    }
+
+    // The place and turn the frame draws a vehicle at (its blended state).
+    void DrawnPose(int v, Vec3 position, Mat3 rotation)
+    {
+        renderState.vehicles[v].position = position;
+        renderState.vehicles[v].rotation = rotation;
     }
 
     int AddItem(int i, int type, Vec3 position)
@@ -248,23 +277,24 @@ TEST_F(EntityDrawList, VehiclesWrecksAndTheWheelShadowDistance)
     EXPECT_EQ(InstancesOfModel(vehicleModelSlots[2]).size(), 2u);
 }
 
-// A wheel stands at its type's rest place let down by its suspension (the
-// mount's extension plus the spring travel), all in the body's axes; it is
-// steered about the body's up axis first and then spun about its turned
-// axle. The body here is tipped forward, so a mix-up of the body's rows and
-// columns moves the wheel.
+// A wheel stands at its type's rest place raised by its blended suspension
+// offset, all in the body's blended axes; it is steered about the body's up
+// axis first and then spun about its turned axle. The body here is tipped
+// forward, so a mix-up of the body's rows and columns moves the wheel; the
+// live record's place, turn and suspension are elsewhere and must not count.
 TEST_F(EntityDrawList, WheelsStandAtTheirTypesRestPlacesSteeredThenSpun)
 {
     const Vec3 rest = {1.0f, 0.5f, 2.0f};
     vehicleTypes[6].body.wheelCount = 1;
     vehicleTypes[6].body.wheels[0].restPosition = rest;
     const Vec3 p = {10.0f, 20.0f, 30.0f};
-    AddVehicle(4, 6, p);
-    vehicles[4].rotation = TippedForward();
+    AddVehicle(4, 6, Vec3{-40.0f, 3.0f, 7.0f});
+    DrawnPose(4, p, TippedForward());
     vehicles[4].wheelCount = 1;
     vehicles[4].wheels[0].kind = 2;
-    vehicles[4].wheels[0].heightOffset = -0.125f;
-    vehicles[4].wheels[0].travel = 0.25f;
+    vehicles[4].wheels[0].heightOffset = -0.5f;
+    vehicles[4].wheels[0].travel = 0.75f;
+    renderState.vehicles[4].wheels[0].suspensionOffset = 0.125f;
     const float steer = 0.5f, spin = 1.25f;
     renderState.vehicles[4].wheels[0].steerAngle = steer;
     renderState.vehicles[4].wheels[0].spinAngle = spin;
@@ -316,8 +346,8 @@ TEST_F(EntityDrawList, VehicleGlassPanesBecomeTransparentFacesUntilBroken)
         for (int c = 0; c < 4; c++)
             model->panels[h].corners[c] = VecAdd(pane[c], Vec3{0, 0, (float)h});
     const Vec3 p = {100.0f, 0.0f, 0.0f};
-    AddVehicle(0, type, p);
-    vehicles[0].rotation = TippedForward();
+    AddVehicle(0, type, Vec3{60.0f, 9.0f, -3.0f});
+    DrawnPose(0, p, TippedForward());
     worldCameraPosition = Vec3{100.5f, -5.0f, 0.5f};
     BuildEntityDrawList();
     ASSERT_EQ(transparentFaceCount, 2);
@@ -638,6 +668,224 @@ TEST_F(EntityDrawList, ChunkItemSetsAndTrafficLightsWithTheirSigns)
     visibleChunkList.count = 0;
     ResetItemSets();
     ResetStreetGraph();
+}
+
+// With frame smoothing the frame draws what lies between two ticks, as the
+// camera sees it: a vehicle, a lying item, a cash stack and a human's head
+// go where the blended state puts them, not where the live records (a tick
+// ahead) are. An item that has no blended state yet goes where it is.
+TEST_F(EntityDrawList, VehiclesItemsAndHeadsArePlacedFromTheBlendedState)
+{
+    const Mat3 drawnTurn = Turned(1, 2, 3, 0.7f);
+    const Mat3 liveTurn = Turned(-2, 1, 0.5f, 1.9f);
+
+    AddVehicle(2, 5, Vec3{3, 4, 5});
+    vehicles[2].rotation = liveTurn;
+    const Vec3 drawnCar = {-12.5f, 7.25f, 30.75f};
+    DrawnPose(2, drawnCar, drawnTurn);
+
+    AddItem(3, ITEM_WALKIE_TALKIE, Vec3{1, 1, 1});
+    items[3].rotation = liveTurn;
+    renderState.items[3].inUse = 1;
+    renderState.items[3].position = Vec3{2.5f, -1.75f, 9.125f};
+    renderState.items[3].rotation = drawnTurn;
+
+    AddItem(4, ITEM_CASH_STACK, Vec3{-6, 2, 0});
+    items[4].cashTop = 1;
+    renderState.items[4].inUse = 1;
+    renderState.items[4].position = Vec3{0.5f, 3.0f, -2.25f};
+    renderState.items[4].rotation = drawnTurn;
+
+    AddItem(5, ITEM_AK47_MAGAZINE, Vec3{7.5f, 0.25f, -1.0f});
+    items[5].rotation = liveTurn;
+    renderState.items[5].inUse = 0;   // came into use after the tick the frame draws
+    renderState.items[5].position = Vec3{99, 99, 99};
+
+    BuildEntityDrawList();
+
+    auto car = InstancesOfModel(vehicleModelSlots[5]);
+    ASSERT_EQ(car.size(), 1u);
+    ExpectPlaced(car[0], drawnCar, drawnTurn, "vehicle");
+    auto walkie = InstancesOfModel(itemModels[ITEM_WALKIE_TALKIE]);
+    ASSERT_EQ(walkie.size(), 1u);
+    ExpectPlaced(walkie[0], Vec3{2.5f, -1.75f, 9.125f}, drawnTurn, "item");
+    auto magazine = InstancesOfModel(itemModels[ITEM_AK47_MAGAZINE]);
+    ASSERT_EQ(magazine.size(), 1u);
+    ExpectPlaced(magazine[0], Vec3{7.5f, 0.25f, -1.0f}, liveTurn, "new item");
+    // Two bills half a bill's spacing either side of the blended place,
+    // along the blended up axis.
+    auto bills = InstancesOfModel(itemModels[ITEM_CASH_STACK]);
+    ASSERT_EQ(bills.size(), 2u);
+    const Vec3 up = Mat3Row(drawnTurn, 1);
+    ExpectPlaced(bills[0], VecAdd(Vec3{0.5f, 3.0f, -2.25f}, VecScale(up, 0.0068359375f)), drawnTurn, "bill 0");
+    ExpectPlaced(bills[1], VecSub(Vec3{0.5f, 3.0f, -2.25f}, VecScale(up, 0.0068359375f)), drawnTurn, "bill 1");
+}
+
+TEST_F(EntityDrawList, TheHeadSitsOnTheBlendedPoseOfItsHuman)
+{
+    BoneTemplate saved[HUMAN_BONE_COUNT];
+    for (int k = 0; k < HUMAN_BONE_COUNT; k++) {
+        saved[k] = boneTemplates[k];
+        // A chain of bones with offsets that differ bone by bone.
+        boneTemplates[k].parent = k - 1;
+        boneTemplates[k].offset = Vec3{0.01f * (float)k, 0.1f, -0.02f * (float)k};
+        boneTemplates[k].jointAnchor = Vec3{0.0f, 0.05f * (float)k, 0.01f};
+    }
+    const int h = AddHuman(6);
+    humans[h].head = 1;
+    const Mat3 a = Turned(0.3f, 1, -0.4f, 0.9f), b = Turned(1, -0.2f, 0.6f, -1.3f);
+    const Vec3 pelvisA = {3.5f, 1.25f, -7.75f}, pelvisB = {10.0f, 0.5f, 2.0f};
+    auto poseLive = [&](const Mat3& r, Vec3 pelvis) {
+        for (int k = 0; k < HUMAN_BONE_COUNT; k++)
+            humans[h].bones[k].rotation = r;
+        humans[h].bones[BONE_PELVIS].position = pelvis;
+    };
+    auto headPlace = [&]() {
+        BuildEntityDrawList();
+        auto head = InstancesOfModel(headModels[1]);
+        EXPECT_EQ(head.size(), 1u);
+        return head.empty() ? StaticInstance{} : *head[0];
+    };
+
+    // The reference: pose A held live, with no blended pose yet.
+    poseLive(a, pelvisA);
+    const StaticInstance fromLiveA = headPlace();
+    poseLive(b, pelvisB);
+    const StaticInstance fromLiveB = headPlace();
+    EXPECT_GT(std::fabs(fromLiveA.position.x - fromLiveB.position.x), 1.0f);
+
+    // Live pose B, blended pose A: the head is drawn as pose A puts it.
+    renderState.humans[h].inUse = 1;
+    for (int k = 0; k < HUMAN_BONE_COUNT; k++)
+        renderState.humans[h].bones[k].worldRotation = a;
+    renderState.humans[h].bones[BONE_PELVIS].position = pelvisA;
+    const StaticInstance drawn = headPlace();
+    ExpectPlaced(&drawn, fromLiveA.position, a, "head");
+    // The skinned body hangs from the blended pelvis, 1/8 down its own up axis.
+    const Vec3 pelvis = VecSub(pelvisA, VecScale(Mat3Row(a, 1), 0.125f));
+    EXPECT_NEAR(skinPoses[h].boneposition[0].x, pelvis.x, 1e-5f);
+    EXPECT_NEAR(skinPoses[h].boneposition[0].y, pelvis.y, 1e-5f);
+    EXPECT_NEAR(skinPoses[h].boneposition[0].z, pelvis.z, 1e-5f);
+    for (int k = 0; k < 9; k++)
+        EXPECT_EQ(skinPoses[h].boneorientation[BONE_HEAD].m[k], a.m[k]) << k;
+
+    for (int k = 0; k < HUMAN_BONE_COUNT; k++)
+        boneTemplates[k] = saved[k];
+}
+
+// A vehicle without a blended state yet (it came into use after the tick
+// the frame draws) is not drawn; a traffic car whose vehicle that is comes
+// from its driver record meanwhile, and only from the vehicle once it has one.
+TEST_F(EntityDrawList, AVehicleWithoutABlendedStateIsLeftToItsDriver)
+{
+    aiDriverCount = 1;
+    aiDrivers[0].vehicleType = 4;
+    aiDrivers[0].vehicleIndex = 0;
+    aiDrivers[0].rotation = Identity();
+    aiDrivers[0].position = Vec3{0, 0, 20};
+    AddVehicle(0, 4, Vec3{0, 0, 20});
+    vehicles[0].aiDriver = 0;
+    renderState.vehicles[0].inUse = 0;
+    BuildEntityDrawList();
+    EXPECT_EQ(InstancesOfModel(vehicleModelSlots[4]).size(), 0u);
+    EXPECT_EQ(InstancesOfModel(trafficModelSlots[4]).size(), 1u);
+
+    renderState.vehicles[0].inUse = 1;
+    BuildEntityDrawList();
+    EXPECT_EQ(InstancesOfModel(vehicleModelSlots[4]).size(), 1u);
+    EXPECT_EQ(InstancesOfModel(trafficModelSlots[4]).size(), 0u);
+
+    // A blended state left over from a vehicle no longer in use draws nothing.
+    vehicles[0].inUse = 0;
+    BuildEntityDrawList();
+    EXPECT_EQ(InstancesOfModel(vehicleModelSlots[4]).size(), 0u);
+    EXPECT_EQ(InstancesOfModel(trafficModelSlots[4]).size(), 1u);
+}
+
+// The second line of a team's phone pair is drawn in palette column 3; the
+// first line, another kind of phone and any other word keep column 0.
+TEST_F(EntityDrawList, TheSecondTeamPhoneWearsPaletteColumnThree)
+{
+    const struct {
+        int type, line;
+        float column;
+    } cases[] = {
+        {ITEM_CELL_PHONE, 1, 0.21875f},
+        {ITEM_CELL_PHONE, 0, 0.0f},
+        {ITEM_CELL_PHONE, 2, 0.0f},
+        {ITEM_PAY_PHONE, 1, 0.0f},
+    };
+    for (const auto& c : cases) {
+        ResetItemTables();
+        AddItem(9, c.type, Vec3{1, 2, 3});
+        items[9].phoneLine = c.line;
+        BuildEntityDrawList();
+        auto phone = InstancesOfModel(itemModels[c.type]);
+        ASSERT_EQ(phone.size(), 1u) << c.type;
+        EXPECT_EQ(phone[0]->texcoordOffset[0], c.column) << c.type << " line " << c.line;
+        EXPECT_EQ(phone[0]->texcoordOffset[1], 0.0f);
+    }
+}
+
+// The pickup's coupled part is a body of its own: drawn with the vehicles'
+// texture where that body is, only while the pickup has it.
+TEST_F(EntityDrawList, ThePickupsCoupledPartIsDrawnWhereItsBodyIs)
+{
+    entityTextures.vehicle = 321;
+    const int body = 11;
+    rigidBodies[body].inUse = 1;
+    rigidBodies[body].position = Vec3{4.25f, 1.5f, -9.0f};
+    rigidBodies[body].rotation = Turned(0.2f, 1, 0.1f, 2.2f);
+    const struct {
+        int type, links, body, drawn;
+    } cases[] = {
+        {VEHICLE_PICKUP, 1, body, 1},
+        {VEHICLE_PICKUP, 0, body, 0},   // not coupled
+        {VEHICLE_PICKUP, 1, -1, 0},     // no body
+        {3, 1, body, 0},                // only the pickup has the part
+    };
+    for (const auto& c : cases) {
+        ResetVehicleTables();
+        AddVehicle(1, c.type, Vec3{-20, 0, 0});
+        vehicles[1].linkCount = c.links;
+        vehicles[1].linkBody = c.body;
+        BuildEntityDrawList();
+        auto part = InstancesOfModel(vehiclePartModels[VEHICLE_PICKUP][0]);
+        ASSERT_EQ((int)part.size(), c.drawn) << c.type << " " << c.links << " " << c.body;
+        if (c.drawn) {
+            ExpectPlaced(part[0], rigidBodies[body].position, rigidBodies[body].rotation, "part");
+            EXPECT_EQ(part[0]->texture, 321);
+            EXPECT_EQ(part[0]->flags, INSTANCE_CASTS_SHADOW);
+        }
+    }
+}
+
+// A helicopter's two blades stand 1.5 up its blended up axis, turned about
+// that axis by the rotor's angle and half a turn apart; they need no rotor
+// body, so a helicopter a joined client sees has its blades too.
+TEST_F(EntityDrawList, TheRotorBladesTurnByTheRotorsAngleAboutTheBodysUpAxis)
+{
+    const Mat3 r = Turned(0.5f, 1, -0.25f, 0.8f);
+    const Vec3 p = {14.0f, 22.5f, -3.75f};
+    AddVehicle(7, VEHICLE_HELICOPTER, Vec3{0, 0, 0});
+    DrawnPose(7, p, r);
+    vehicles[7].rotorBody = -1;
+    vehicles[7].wheels[0].angle = 0.7f;
+    vehicles[7].wheels[1].angle = -2.0f;   // the second rotor part is not the blades' angle
+    BuildEntityDrawList();
+    auto blades = InstancesOfModel(rotorModel);
+    ASSERT_EQ(blades.size(), 2u);
+    Vec3 up = Mat3Row(r, 1);
+    const Vec3 hub = VecAdd(p, VecScale(up, 1.5f));
+    Mat3 first = r;
+    ZDRotateMat3(&first, &up, 0.7f);
+    Mat3 second = first;
+    Vec3 axis = Mat3Row(first, 1);
+    ZDRotateMat3(&second, &axis, 3.14159265358979f);
+    ExpectPlaced(blades[0], hub, first, "blade 0");
+    ExpectPlaced(blades[1], hub, second, "blade 1");
+    for (auto* b : blades)
+        EXPECT_EQ(b->flags, INSTANCE_CASTS_SHADOW);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "humans/human.h"
 #include "models/model_builder.h"
 #include "models/model_slots.h"
+#include "net/render_interpolation.h"
 #include "render/skinning.h"
 
 namespace {
@@ -38,6 +39,7 @@ protected:
             saved[k] = boneTemplates[k];
         ResetSkinning();
         ResetHumanTables();
+        ResetRenderInterpolation();   // no blended pose: the live bones pose
         ResetModelTables();
         AssignModelSlotNumbers();
         humans[0].inUse = 1;
@@ -214,6 +216,7 @@ protected:
         AssignModelSlotNumbers();
         ResetSkinning();
         ResetHumanTables();
+        ResetRenderInterpolation();
         renderWidth = renderHeight = 16;
         SetupShaderPrograms();
         ASSERT_TRUE(shaderPrograms[PROGRAM_SKINNING].built);

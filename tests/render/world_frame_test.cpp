@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "audio/voice.h"
 #include "draw/batch.h"
 #include "draw/font.h"
 #include "draw/gl.h"
@@ -33,12 +35,17 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "sim/sim_calls.h"
 #include "support/folder_scope.h"
 #include "support/gl_context.h"
 #include "support/world_frame_setup.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_model.h"
 #include "world/world_memory.h"
+
+// The speaking icon's texture slot (the models' start-up textures; their
+// header and the drawing layer's each name a different "batchWhiteTexture").
+extern int32_t micTexture;
 
 namespace {
 
@@ -577,6 +584,10 @@ TEST_F(WorldFrameTest, AVehiclesWindowPaneIsDrawnUntilItBreaks)
     v->rotorBody = -1;
     v->position = {1000, 50, 995};  // 5 units ahead of the camera
     v->rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    // The frame draws the vehicle from its blended state.
+    renderState.vehicles[0].inUse = 1;
+    renderState.vehicles[0].position = v->position;
+    renderState.vehicles[0].rotation = v->rotation;
     // The first frames settle what the frame keeps from one to the next.
     for (int f = 0; f < 3; f++)
         RenderWorldFrame();
@@ -599,6 +610,98 @@ TEST_F(WorldFrameTest, AVehiclesWindowPaneIsDrawnUntilItBreaks)
     EXPECT_EQ(corner, 0);
     ResetVehicleTables();
     ResetVehicleTypeTables();
+}
+
+// The world frame draws the speaking icons into its scene (the HUD draws
+// them again over the picture), after the effects and before the tags pass
+// ends, once a frame while the HUD is shown and not while F4 hides it.
+std::vector<std::string> voicePassOrder;
+
+void NoteWorldVoiceIcons()
+{
+    voicePassOrder.push_back("voice icons");
+}
+
+void NoteVoicePass(const char* pass)
+{
+    voicePassOrder.push_back(pass);
+}
+
+TEST_F(WorldFrameTest, TheSpeakingIconsAreDrawnInTheSceneWhileTheHudIsShown)
+{
+    simCalls.drawWorldVoiceIndicators = NoteWorldVoiceIcons;
+    worldFramePassDone = NoteVoicePass;
+    const struct {
+        int hudHidden, calls;
+    } cases[] = {{0, 1}, {1, 0}};
+    for (const auto& c : cases) {
+        voicePassOrder.clear();
+        hudHidden = c.hudHidden;
+        RenderWorldFrame();
+        int calls = 0;
+        for (size_t i = 0; i < voicePassOrder.size(); i++) {
+            if (voicePassOrder[i] != "voice icons")
+                continue;
+            calls++;
+            ASSERT_GT(i, 0u);
+            ASSERT_LT(i + 1, voicePassOrder.size());
+            EXPECT_EQ(voicePassOrder[i - 1], "effects");
+            EXPECT_EQ(voicePassOrder[i + 1], "items, debug, tags");
+        }
+        EXPECT_EQ(calls, c.calls) << "hudHidden " << c.hudHidden;
+    }
+    hudHidden = 0;
+    worldFramePassDone = nullptr;
+    ResetSimCalls();
+}
+
+// A loud talker three quarters of a unit ahead of the camera: his white
+// icon shows in the world frame's own picture, and not while the HUD is
+// hidden or while nobody speaks.
+TEST_F(WorldFrameTest, ATalkersIconShowsInTheWorldFramesPicture)
+{
+    ResetSimCalls();
+    ResetVoiceState();
+    const int32_t savedMic = micTexture;
+    // A texture slot the renderer does not use.
+    int slot = ZD_TEXTURE_COUNT - 1;
+    while (slot > 0 && zdTextures[slot].glName != 0)
+        slot--;
+    const ZDTexture savedTexture = zdTextures[slot];
+    micTexture = slot;
+    zdTextures[slot].glName = batchWhiteTexture;
+    zdTextures[slot].width = 16;
+    zdTextures[slot].height = 16;
+    TalkerStream* t = &talkerStreams[0];
+    t->speakerHuman = 1;
+    t->readIndex = 0;   // the frame decoded last is slot 63
+    for (int16_t& sample : t->frames[63])
+        sample = 20000;
+    humanRenderStates[1].position = Vec3{1000, 50 - 1.125f, 999.25f};
+
+    const struct {
+        int active, hudHidden;
+        bool icon;
+    } cases[] = {{0, 0, false}, {1, 0, true}, {1, 1, false}};
+    t->active = 0;
+    hudHidden = 0;
+    // The first frames settle what the frame keeps from one to the next.
+    for (int f = 0; f < 3; f++)
+        RenderWorldFrame();
+    const int baseline = BrightPixelsNearCentre(OutputPixels());
+    for (const auto& c : cases) {
+        t->active = c.active;
+        hudHidden = c.hudHidden;
+        RenderWorldFrame();
+        const int bright = BrightPixelsNearCentre(OutputPixels());
+        EXPECT_EQ(bright > baseline + 8, c.icon) << "active " << c.active << " hudHidden " << c.hudHidden << ": "
+                                                 << bright << " against " << baseline;
+    }
+    hudHidden = 0;
+    ResetVoiceState();
+    zdTextures[slot] = savedTexture;
+    micTexture = savedMic;
+    humanRenderStates[1] = HumanRenderState{};
 }
 
 }  // namespace

@@ -139,6 +139,7 @@ SimCalls RealSimCalls()
     c.invalidateTerrainPatches = InvalidateTerrainPatches;
     c.uploadTerrainTileMesh = UploadTerrainTileMesh;
     c.updateProximityVoice = UpdateProximityVoice;
+    c.drawWorldVoiceIndicators = DrawWorldVoiceIndicators;
     return c;
 }
 

@@ -41,8 +41,13 @@ int ChooseVoiceSlot(int client, float ratio);
 // The talker step of the sound scene (decode, ring, voice placement).
 void UpdateTalkerStreams(const Vec3* listenerVelocity);
 
-// Draws who is speaking, over the HUD.
+// Draws who is speaking, over the HUD: a microphone icon over the head of
+// every human whose voice plays, drawn from the frame's camera over the
+// whole picture; the HUD's 2D view is set again after.
 void DrawVoiceIndicators();
+// The same icons inside the world frame, with the view and depth test the
+// frame has set (so a wall hides them), leaving that view as it was.
+void DrawWorldVoiceIndicators();
 // The alpha of the speaking icon for a decoded frame.
 float VoiceIndicatorAlpha(const int16_t* frame);
 

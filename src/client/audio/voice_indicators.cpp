@@ -35,18 +35,19 @@ float VoiceIndicatorAlpha(const int16_t* frame)
     return ICON_ALPHA * level;
 }
 
-void DrawVoiceIndicators()
+static bool AnyTalkerWithAHuman()
 {
-    bool any = false;
     for (int t = 0; t < TALKER_STREAMS; t++)
-        any = any || (talkerStreams[t].active && talkerStreams[t].speakerHuman >= 0);
-    if (!any)
-        return;
-    // The icons stand in the world: draw them from the frame's camera, then
-    // hand the 2D view back to the HUD.
-    ZDSetSceneViewport(0, 0, (int32_t)VIRTUAL_SCREEN_WIDTH, (int32_t)VIRTUAL_SCREEN_HEIGHT, SCENE_NEAR, SCENE_FAR,
-                       worldCameraTangent);
-    ZDSetCamera(&worldCameraPosition, &worldCameraBasis);
+        if (talkerStreams[t].active && talkerStreams[t].speakerHuman >= 0)
+            return true;
+    return false;
+}
+
+// Each talker's icon with the view that is set: turned to face the camera,
+// over the speaker's blended head; the model transform goes back to the
+// identity after each.
+static void DrawVoiceIcons()
+{
     const ZDTexture* icon = micTexture >= 0 && micTexture < ZD_TEXTURE_COUNT ? &zdTextures[micTexture] : nullptr;
     // The icon keeps the picture's own proportions.
     const float width = icon != nullptr && icon->height > 0 ? ICON_HEIGHT * (float)icon->width / (float)icon->height
@@ -62,6 +63,25 @@ void DrawVoiceIndicators()
         ZDSetModelTransform(&p, &worldCameraBasis);
         glBindTexture(GL_TEXTURE_2D, icon != nullptr ? icon->glName : 0);
         ZDDrawTextureRect(0, 0, width, ICON_HEIGHT, ICON_FLAGS, 1, 1, 1, VoiceIndicatorAlpha(s->frames[j]));
+        ZDSetModelTransform(nullptr, nullptr);
     }
+}
+
+void DrawVoiceIndicators()
+{
+    if (!AnyTalkerWithAHuman())
+        return;
+    // The icons stand in the world: draw them from the frame's camera, then
+    // hand the 2D view back to the HUD.
+    ZDSetSceneViewport(0, 0, (int32_t)VIRTUAL_SCREEN_WIDTH, (int32_t)VIRTUAL_SCREEN_HEIGHT, SCENE_NEAR, SCENE_FAR,
+                       worldCameraTangent);
+    ZDSetCamera(&worldCameraPosition, &worldCameraBasis);
+    DrawVoiceIcons();
     ZDBegin2D();
+}
+
+void DrawWorldVoiceIndicators()
+{
+    if (AnyTalkerWithAHuman())
+        DrawVoiceIcons();
 }

@@ -109,8 +109,8 @@ void DrawHandsPanel(int player, int human)
         SlotAnchor(slot, &x, &y);
         HudRect(x + 8, y, 64, 32, HUD_CENTER_X | HUD_BOTTOM, 0, 0, 0, 0.25f);
         HudRect(x + 8, y + 32, 64, 32, HUD_CENTER_X | HUD_BOTTOM, 0, 0, 0, 0.25f);
-        // Nothing chooses a pocket yet, so every number shows at the small size.
-        const float size = 12;
+        // The chosen pocket's number stands out at twice the size.
+        const float size = players[player].selectedPocket == slot ? 24 : 12;
         HudTextf(x, y - 32, size, HUD_BOTTOM, 1, 1, 1, 1, "%d", n);
         const bool held = keyDown[SCANCODE_1 + n - 1] && !dialling;
         for (int j = 0; j < HudSummaryCount(player, slot); j++) {

@@ -10,6 +10,7 @@
 #include "foundation/safe_file.h"
 #include "models/model_builder.h"
 #include "models/model_slots.h"
+#include "records/item.h"
 
 CModWorkspace cmodWorkspace;
 
@@ -110,9 +111,48 @@ static Vec3 CorrectPosition(int slot, Vec3 p)
     return p;
 }
 
+// The model position of a file position: an item mode model is scaled for
+// its item and nothing more.
+static Vec3 ModelPosition(int slot, int itemType, Vec3 p)
+{
+    if (itemType >= 0)
+        return Vec3{p.x * CMOD_ITEM_SCALE, p.y * CMOD_ITEM_SCALE, p.z * CMOD_ITEM_SCALE};
+    return CorrectPosition(slot, p);
+}
+
+// Item mode: the hull has room for every vertex and every face, and each
+// face's corners fit a hull face.
+static bool FitsItemHull(const CModWorkspace* w, int faces)
+{
+    if (w->vertexCount > ITEM_MODEL_HULL_POINTS || faces > ITEM_MODEL_HULL_FACES)
+        return false;
+    for (int f = 0; f < faces; f++)
+        if (w->faces[f].cornerCount > ITEM_MODEL_HULL_FACE_CORNERS)
+            return false;
+    return true;
+}
+
+// The item type's model hull from the finished builder's positions and the
+// file's faces.
+static void FillItemHull(int itemType, const CModWorkspace* w, int faces)
+{
+    ItemModelHull* hull = &itemTypes[itemType].modelHull;
+    hull->pointCount = modelBuilder.vertexCount;
+    for (int i = 0; i < modelBuilder.vertexCount; i++)
+        hull->points[i] = modelBuilder.positions[i];
+    hull->faceCount = 0;
+    for (int f = 0; f < faces; f++) {
+        ItemModelHullFace* face = &hull->faces[hull->faceCount++];
+        *face = ItemModelHullFace{};
+        face->cornerCount = w->faces[f].cornerCount;
+        for (int c = 0; c < face->cornerCount; c++)
+            face->corners[c] = w->faces[f].corners[c];
+    }
+}
+
 void LoadCModModel(int slot, int itemType, const char* name)
 {
-    VL_ASSERT(itemType == -1);
+    VL_ASSERT(itemType >= -1 && itemType < MAX_ITEM_TYPES);
     VL_ASSERT_INDEX(slot, MAX_MODELS);
     char path[64];
     const int length = std::snprintf(path, sizeof path, "data/model/%s.cmo", name);
@@ -147,20 +187,27 @@ void LoadCModModel(int slot, int itemType, const char* name)
         return;
     }
 
-    ModelBuilder* b = &modelBuilder;
-    b->vertexCount = w->vertexCount;
+    // A model beyond the unit sphere was made at the wrong scale: it keeps its
+    // vertices and is drawn with no triangles.
     bool tooLarge = false;
     for (int i = 0; i < w->vertexCount; i++) {
-        const Vec3 p = CorrectPosition(slot, w->positions[i]);
-        b->positions[i] = p;
-        b->vertexUV[i][0] = w->version == 3 ? w->vertexUV[i][0] : 0.0f;
-        b->vertexUV[i][1] = w->version == 3 ? w->vertexUV[i][1] : 0.0f;
+        const Vec3 p = ModelPosition(slot, itemType, w->positions[i]);
         if (p.x * p.x + p.y * p.y + p.z * p.z > 1.0f)
             tooLarge = true;
     }
-    // A model beyond the unit sphere was made at the wrong scale: it keeps its
-    // vertices and is drawn with no triangles.
     const int faces = tooLarge ? 0 : w->faceCount;
+    if (itemType >= 0 && !FitsItemHull(w, faces)) {
+        LogWorldFileProblem("model: %s does not fit the collision hull of item type %d", path, itemType);
+        return;
+    }
+
+    ModelBuilder* b = &modelBuilder;
+    b->vertexCount = w->vertexCount;
+    for (int i = 0; i < w->vertexCount; i++) {
+        b->positions[i] = ModelPosition(slot, itemType, w->positions[i]);
+        b->vertexUV[i][0] = w->version == 3 ? w->vertexUV[i][0] : 0.0f;
+        b->vertexUV[i][1] = w->version == 3 ? w->vertexUV[i][1] : 0.0f;
+    }
 
     b->triangleCount = 0;
     auto append = [b, w](const int32_t* corners, int a, int c1, int c2, float u, float v) {
@@ -182,6 +229,8 @@ void LoadCModModel(int slot, int itemType, const char* name)
             append(face.corners, 0, 2, 3, 0.0f, 0.0f);
         }
     }
+    if (itemType >= 0)
+        FillItemHull(itemType, w, faces);
     FinishModel(slot, 1);
 }
 

@@ -18,6 +18,7 @@ constexpr int CMOD_MAX_FACES = 32768;
 constexpr int CMOD_FACE_MAX_CORNERS = 8;
 constexpr int CMOD_MAX_EXTRAS = 1024;     // extras kept; any further ones are read past
 constexpr int CMOD_NAME_MAX = 48;
+constexpr float CMOD_ITEM_SCALE = 0.375f;     // item mode's scale of every position
 // The extras a file may list (read past beyond CMOD_MAX_EXTRAS), and so the
 // largest file taken: one that claims more is refused with its size, before a
 // byte of it is read.
@@ -56,13 +57,17 @@ extern CModWorkspace cmodWorkspace;
 // then emptied.
 int StreamCModFile(BinaryStream* s);
 
-// Reads "data/model/<name>.cmo" into model slot `slot` with the per-model
-// corrections of the slot (phone and walkie-talkie scales, head and hair
-// offsets, the M-16 shift, a half turn about y) and finishes it flat. A
-// model reaching beyond the unit sphere keeps its vertices and gets no
-// triangles. A missing or refused file leaves the slot untouched (a refusal
-// logs one line). itemType must be -1: the item mode, which no caller uses,
-// is not provided.
+// Reads "data/model/<name>.cmo" into model slot `slot` and finishes it flat.
+// With itemType -1 (a plain model) the slot decides the corrections (phone
+// and walkie-talkie scales, head and hair offsets, the M-16 shift, a half
+// turn about y). With an item type (item mode) every position is scaled by
+// 0.375 and nothing else, and the type's model hull (ItemType.modelHull)
+// gets the scaled vertices and one face per file face (its corner count and
+// corners, whatever the count or quad flag). A model reaching beyond the
+// unit sphere keeps its vertices and gets no triangles (nor hull faces). A
+// missing or refused file leaves the slot (and the type) untouched; a
+// refusal logs one line. Item mode refuses a model whose vertices or faces
+// overfill the hull or whose face has more corners than a hull face holds.
 void LoadCModModel(int slot, int itemType, const char* name);
 
 // Empties the workspace.

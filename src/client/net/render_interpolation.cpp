@@ -119,9 +119,11 @@ void CaptureTickState(int slot, int previous)
         out->position = vehicle.position;
         out->rotation = vehicle.rotation;
         // The spin angle is the store's to accumulate, so it is left alone.
+        // The suspension offset is the mount's extension plus the spring's
+        // travel, where the drawn wheel stands on its rest place.
         for (int w = 0; w < TICK_WHEELS; w++) {
             out->wheels[w].spinSpeed = vehicle.wheels[w].spin;
-            out->wheels[w].syncA = vehicle.wheels[w].skid;
+            out->wheels[w].suspensionOffset = vehicle.wheels[w].heightOffset + vehicle.wheels[w].travel;
             out->wheels[w].steerAngle = w < 2 ? vehicle.steerAngle : 0.0f;
         }
     }
@@ -191,7 +193,7 @@ void BlendVehicle(TickVehicle* out, const TickVehicle& a, const TickVehicle& b, 
     for (int w = 0; w < TICK_WHEELS; w++) {
         out->wheels[w].spinAngle = a.wheels[w].spinAngle + t * b.wheels[w].spinSpeed;
         out->wheels[w].steerAngle = LerpFloat(a.wheels[w].steerAngle, b.wheels[w].steerAngle, t);
-        out->wheels[w].syncA = LerpFloat(a.wheels[w].syncA, b.wheels[w].syncA, t);
+        out->wheels[w].suspensionOffset = LerpFloat(a.wheels[w].suspensionOffset, b.wheels[w].suspensionOffset, t);
     }
 }
 

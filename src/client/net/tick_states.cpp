@@ -71,7 +71,7 @@ void FillVehicle(TickVehicle* d, const TickVehicle& o, const TickVehicle& n, flo
     for (int w = 0; w < TICK_WHEELS; w++) {
         d->wheels[w].spinAngle = LerpFloat(o.wheels[w].spinAngle, n.wheels[w].spinAngle, t);
         d->wheels[w].steerAngle = LerpFloat(o.wheels[w].steerAngle, n.wheels[w].steerAngle, t);
-        d->wheels[w].syncA = LerpFloat(o.wheels[w].syncA, n.wheels[w].syncA, t);
+        d->wheels[w].suspensionOffset = LerpFloat(o.wheels[w].suspensionOffset, n.wheels[w].suspensionOffset, t);
         d->wheels[w].spinSpeed = LerpFloat(o.wheels[w].spinSpeed, n.wheels[w].spinSpeed, t);
     }
 }

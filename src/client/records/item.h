@@ -129,17 +129,20 @@ struct ItemRenderMesh
 
 constexpr int ITEM_MODEL_HULL_POINTS = 64;
 constexpr int ITEM_MODEL_HULL_FACES = 64;
+constexpr int ITEM_MODEL_HULL_FACE_CORNERS = 5;
 
-// A face of an item type's model hull: 3 or 4 point indices.
+// A face of an item type's model hull: its corner count and point indices
+// (the traces test the faces of 3 and 4 corners).
 struct ItemModelHullFace
 {
     int32_t cornerCount;
-    int32_t corners[4];
+    int32_t corners[ITEM_MODEL_HULL_FACE_CORNERS];
     int32_t flags;
 };
 
-// The model hull of an item type, in the type's own frame. No model file
-// fills it today, so it is empty; the traces that read it check every index.
+// The model hull of an item type, in the type's own frame, filled by the
+// item mode of the CMod model reader (which no start-up model uses, so it
+// stays empty today); the traces that read it check every index.
 struct ItemModelHull
 {
     int32_t pointCount;

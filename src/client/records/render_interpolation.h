@@ -43,7 +43,7 @@ struct TickWheel
 {
     float spinAngle;      // accumulated from the spin speed; -pi..pi in the newest slot
     float steerAngle;     // front pair: the vehicle's steering angle; rear pair 0
-    float syncA;          // the wheel's skid, 0..1
+    float suspensionOffset;  // how far the wheel stands above its rest place along the body's up axis
     float spinSpeed;      // radians a tick
 };
 

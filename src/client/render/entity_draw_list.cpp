@@ -25,6 +25,7 @@
 #include "records/render_interpolation.h"
 #include "records/vehicle.h"
 #include "records/vehicle_model.h"
+#include "records/vehicle_type_names.h"
 #include "render/chunk_visibility.h"
 #include "render/skinning.h"
 #include "render/static_instances.h"
@@ -193,8 +194,10 @@ static void QueueHuman(int h)
         staticInstances[body].shadowModel = IsModel(source) ? source : slot;
     }
 
+    // The head and hair sit on the head bone as the frame poses it (the
+    // skinning wrote the bone's posed position a moment ago).
     const HumanBone* headBone = &human->bones[BONE_HEAD];
-    const Mat3& r = headBone->rotation;
+    const Mat3& r = HumanDrawnBoneRotation(h, BONE_HEAD);
     Vec3 position = VecAdd(headBone->renderPosition, VecScale(Mat3Row(r, 1), HEAD_LIFT));
     int look = HUMAN_LOOK_VARIANTS * gender;
     int head = (human->head >= 0 && human->head < HUMAN_LOOK_VARIANTS)
@@ -228,15 +231,25 @@ static int TypeWheelCount(int type)
     return count < 0 ? 0 : (count < VEHICLE_TYPE_MAX_WHEELS ? count : VEHICLE_TYPE_MAX_WHEELS);
 }
 
+static_assert(TICK_VEHICLES >= MAX_VEHICLES, "every vehicle has an interpolated state");
+
+// A vehicle is drawn from the frame's blended state, which trails the live
+// record by a fraction of a tick as the camera does; until it has one (it
+// came into use since the tick the frame draws) it is not drawn.
+static bool HasVehiclePose(int v)
+{
+    return vehicles[v].inUse && renderState.vehicles[v].inUse != 0;
+}
+
 // A computer driver's car is drawn from the driver record unless its own
-// vehicle exists and drives under this driver (then the vehicle draws it):
-// the body 1.5 units behind the driver's point and the type's wheels at
-// their rest places, neither steered nor turning.
+// vehicle is drawn, with a pose, under this driver: the body 1.5 units
+// behind the driver's point and the type's wheels at their rest places,
+// neither steered nor turning.
 static void QueueTrafficCar(int d)
 {
     const AIDriver* driver = &aiDrivers[d];
     int v = driver->vehicleIndex;
-    if (v >= 0 && v < MAX_VEHICLES && vehicles[v].inUse && vehicles[v].aiDriver == d)
+    if (v >= 0 && v < MAX_VEHICLES && HasVehiclePose(v) && vehicles[v].aiDriver == d)
         return;
     const Mat3& r = driver->rotation;
     Vec3 position = VecSub(driver->position, VecScale(Mat3Row(r, 2), TRAFFIC_BODY_BACK));
@@ -256,7 +269,7 @@ static void QueueTrafficCar(int d)
 
 // The unbroken window panes of a vehicle whose type comes from a model
 // file, as transparent faces in the world, while the list has room.
-static void QueueVehicleGlass(const Vehicle* vehicle, const Vec3& camera)
+static void QueueVehicleGlass(const Vehicle* vehicle, const Vec3& p, const Mat3& r, const Vec3& camera)
 {
     if (vehicle->type < 0 || vehicle->type >= VEHICLE_TYPE_COUNT || !vehicleTypes[vehicle->type].hasModelFile)
         return;
@@ -271,8 +284,8 @@ static void QueueVehicleGlass(const Vehicle* vehicle, const Vec3& camera)
         for (int c = 0; c < 4; c++)
         {
             Vec3 turned;
-            ZDMultiplyVec3Mat3(&turned, &model->panels[h].corners[c], &vehicle->rotation);
-            face->corners[c] = VecAdd(vehicle->position, turned);
+            ZDMultiplyVec3Mat3(&turned, &model->panels[h].corners[c], &r);
+            face->corners[c] = VecAdd(p, turned);
             sum = VecAdd(sum, face->corners[c]);
         }
         const Vec3 cross = VecCross(VecSub(face->corners[2], face->corners[0]),
@@ -286,31 +299,45 @@ static void QueueVehicleGlass(const Vehicle* vehicle, const Vec3& camera)
     }
 }
 
-static_assert(TICK_VEHICLES >= MAX_VEHICLES, "every vehicle has an interpolated state");
-
-// The wheel angles a frame draws with: spin and steer from the interpolated
-// state for the wheels it keeps, else the wheel's own rolling angle.
-static void WheelAngles(int v, int w, float* spin, float* steer)
+// A wheel as the frame draws it: spin, steer and suspension offset from the
+// interpolated state for the wheels it keeps, else the wheel's own rolling
+// angle and suspension, unsteered.
+static void WheelPose(int v, int w, float* spin, float* steer, float* suspension)
 {
-    const Vehicle* vehicle = &vehicles[v];
+    const VehicleWheel* wheel = &vehicles[v].wheels[w];
     if (w < TICK_WHEELS)
     {
-        *spin = renderState.vehicles[v].wheels[w].spinAngle;
-        *steer = renderState.vehicles[v].wheels[w].steerAngle;
+        const TickWheel* blended = &renderState.vehicles[v].wheels[w];
+        *spin = blended->spinAngle;
+        *steer = blended->steerAngle;
+        *suspension = blended->suspensionOffset;
         return;
     }
-    *spin = vehicle->wheels[w].angle;
+    *spin = wheel->angle;
     *steer = 0.0f;
+    *suspension = wheel->heightOffset + wheel->travel;
+}
+
+// The pickup's coupled part, simulated as a body of its own, drawn where
+// that body is.
+static void QueuePickupPart(const Vehicle* vehicle)
+{
+    if (vehicle->type != VEHICLE_PICKUP || vehicle->linkCount <= 0 || !IsRigidBodyInUse(vehicle->linkBody))
+        return;
+    const RigidBody* part = &rigidBodies[vehicle->linkBody];
+    Add(vehiclePartModels[VEHICLE_PICKUP][0], entityTextures.vehicle, INSTANCE_CASTS_SHADOW, part->position,
+        part->rotation);
 }
 
 static void QueueVehicle(int v, const Vec3& camera)
 {
     const Vehicle* vehicle = &vehicles[v];
-    const Vec3& p = vehicle->position;
-    const Mat3& r = vehicle->rotation;
+    const Vec3& p = renderState.vehicles[v].position;
+    const Mat3& r = renderState.vehicles[v].rotation;
     int body = Add(VehicleType(vehicle->type, vehicleModelSlots), entityTextures.vehicle, INSTANCE_CASTS_SHADOW,
                    p, r);
     SetColumn(body, 0, vehicle->health < 1 ? WRECK_PALETTE_COLUMN : vehicle->spawnKind);
+    QueuePickupPart(vehicle);
 
     // The wheels from the type's definitions: each at its rest place, let
     // down by its suspension, steered about the body's up axis and then
@@ -324,11 +351,11 @@ static void QueueVehicle(int v, const Vec3& camera)
     {
         const VehicleWheel* wheel = &vehicle->wheels[w];
         const Vec3& rest = vehicleTypes[vehicle->type].body.wheels[w].restPosition;
-        const Vec3 local = {rest.x, rest.y + wheel->heightOffset + wheel->travel, rest.z};
+        float spin, steer, suspension;
+        WheelPose(v, w, &spin, &steer, &suspension);
+        const Vec3 local = {rest.x, rest.y + suspension, rest.z};
         Vec3 offset;
         ZDMultiplyVec3Mat3(&offset, &local, &r);
-        float spin, steer;
-        WheelAngles(v, w, &spin, &steer);
         Mat3 turned = r;
         Vec3 axis = Mat3Row(turned, 1);
         ZDRotateMat3(&turned, &axis, steer);
@@ -338,18 +365,21 @@ static void QueueVehicle(int v, const Vec3& camera)
             turned);
     }
 
-    if (vehicle->type == VEHICLE_HELICOPTER && IsRigidBodyInUse(vehicle->rotorBody))
+    if (vehicle->type == VEHICLE_HELICOPTER)
     {
-        // Two blades half a turn apart, turned as the rotor's body turns.
+        // Two blades half a turn apart on the mast, turned about the body's
+        // up axis by the rotor's angle (the helicopter step keeps it in
+        // wheel 0's rolling angle).
         Vec3 up = Mat3Row(r, 1);
         Vec3 hub = VecAdd(p, VecScale(up, ROTOR_LIFT));
-        Mat3 blade = rigidBodies[vehicle->rotorBody].rotation;
+        Mat3 blade = r;
+        ZDRotateMat3(&blade, &up, vehicle->wheels[0].angle);
         Add(rotorModel, entityTextures.wheel, INSTANCE_CASTS_SHADOW, hub, blade);
         Vec3 axis = Mat3Row(blade, 1);
         ZDRotateMat3(&blade, &axis, PI_F);
         Add(rotorModel, entityTextures.wheel, INSTANCE_CASTS_SHADOW, hub, blade);
     }
-    QueueVehicleGlass(vehicle, camera);
+    QueueVehicleGlass(vehicle, p, r, camera);
 }
 
 // [SECTION] Items
@@ -367,18 +397,35 @@ static bool IsItemVisible(const Item* item)
     return p->holderHuman == -1 || p->slot < 3;
 }
 
+static_assert(TICK_ITEMS >= MAX_ITEMS, "every item has an interpolated state");
+
+// An item is placed from the frame's blended state, which trails the live
+// record by a fraction of a tick as the camera does; an item that has none
+// yet (it came into use since the tick the frame draws) from its record.
+static void ItemPlacement(int i, Vec3* position, Mat3* rotation)
+{
+    if (renderState.items[i].inUse)
+    {
+        *position = renderState.items[i].position;
+        *rotation = renderState.items[i].rotation;
+        return;
+    }
+    *position = items[i].position;
+    *rotation = items[i].rotation;
+}
+
 // A cash stack: one bill model per bill, piled along the stack's up axis
 // and, in a hand, fanned out sideways.
-static void QueueCashStack(const Item* item)
+static void QueueCashStack(const Item* item, const Vec3& position, const Mat3& rotation)
 {
     int top = item->cashTop;
     if (top < 0)
         return;
     if (top >= CASH_STACK_MAX_BILLS)
         top = CASH_STACK_MAX_BILLS - 1;
-    Mat3 m = item->rotation;
+    Mat3 m = rotation;
     Vec3 up = Mat3Row(m, 1);
-    Vec3 s = VecAdd(item->position, VecScale(up, (float)top * CASH_HALF_SPACING));
+    Vec3 s = VecAdd(position, VecScale(up, (float)top * CASH_HALF_SPACING));
     float fan = 0.0f;
     if (item->holderHuman != -1)
         fan = item->slot == 0 ? -CASH_FAN_STEP : (item->slot == 1 ? CASH_FAN_STEP : 0.0f);
@@ -405,18 +452,26 @@ static void QueueCashStack(const Item* item)
     }
 }
 
-static void QueueItem(const Item* item)
+static void QueueItem(int i)
 {
+    const Item* item = &items[i];
     int type = item->type;
     if (type < 0 || type >= MODEL_TABLE_ITEM_TYPES)
         return;
+    Vec3 position;
+    Mat3 rotation;
+    ItemPlacement(i, &position, &rotation);
     if (type == ITEM_CASH_STACK)
     {
-        QueueCashStack(item);
+        QueueCashStack(item, position, rotation);
         return;
     }
-    Add(itemModels[type], ItemDrawTexture(type, item->screenSlot), INSTANCE_CASTS_SHADOW, item->position,
-        item->rotation);
+    int record = Add(itemModels[type], ItemDrawTexture(type, item->screenSlot), INSTANCE_CASTS_SHADOW, position,
+                     rotation);
+    // The second line of a team's phone pair wears another colour, so the
+    // two phones lying side by side are told apart.
+    if (type == ITEM_CELL_PHONE && item->phoneLine == 1)
+        SetColumn(record, 0, PHONE_ROLE_PALETTE_COLUMN);
 }
 
 // A bullet in flight: its kind's cartridge, turned by its flight frame. The
@@ -534,7 +589,7 @@ void BuildEntityDrawList()
         QueueTrafficCar(d);
 
     for (int v = 0; v < MAX_VEHICLES; v++)
-        if (vehicles[v].inUse && vehicles[v].vehicleClass != 3)
+        if (HasVehiclePose(v) && vehicles[v].vehicleClass != 3)
             QueueVehicle(v, worldCameraPosition);
 
     const int flying = bulletCount < MAX_BULLETS ? bulletCount : MAX_BULLETS;
@@ -543,7 +598,7 @@ void BuildEntityDrawList()
 
     for (int i = 0; i < MAX_ITEMS; i++)
         if (items[i].inUse && IsItemVisible(&items[i]))
-            QueueItem(&items[i]);
+            QueueItem(i);
 
     // The chunks drawn in detail, as the previous frame's visibility pass
     // listed them (this list is built before it in the frame).

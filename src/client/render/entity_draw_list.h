@@ -7,6 +7,13 @@
 // and the item sets and fixtures of the chunks drawn in detail; last it
 // sorts the list by texture. It draws nothing itself.
 //
+// Humans, vehicles and items are placed from the frame's blended state
+// (renderState), which trails the simulation by a fraction of a tick just
+// as the camera does, so that what the camera rides with stays where it is
+// drawn; a human or item without a blended state yet is placed from its
+// live record, a vehicle without one is not drawn (a traffic car then comes
+// from its driver record).
+//
 // Every index that comes from a record another machine or a file could have
 // set (looks, types, slot numbers, bill counts, set entries, street names)
 // is range-checked here before it selects a table entry: a bad one drops

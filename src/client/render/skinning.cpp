@@ -11,6 +11,7 @@
 #include "gpu/gpu_buffers.h"
 #include "models/model_builder.h"
 #include "models/model_slots.h"
+#include "records/render_interpolation.h"
 #include "render/shader_programs.h"
 
 CharacterModel characterModelData[CHARACTER_MODEL_COUNT];
@@ -66,15 +67,37 @@ HumanClothing ChooseHumanClothing(int human)
     return c;
 }
 
+static_assert(TICK_HUMANS == MAX_HUMANS && TICK_BONES >= SKIN_BONES, "a blended pose for every human and bone");
+
+// The frame draws a human from its blended pose, which trails the live
+// bones by a fraction of a tick as the camera does; a human that has no
+// blended pose yet (it came into use since the last stored tick) is drawn
+// from its live bones.
+static bool HasBlendedPose(int human)
+{
+    return renderState.humans[human].inUse != 0;
+}
+
+const Mat3& HumanDrawnBoneRotation(int human, int bone)
+{
+    VL_ASSERT_INDEX(human, MAX_HUMANS);
+    VL_ASSERT_INDEX(bone, SKIN_BONES);
+    if (HasBlendedPose(human))
+        return renderState.humans[human].bones[bone].worldRotation;
+    return humans[human].bones[bone].rotation;
+}
+
 void ComputeSkinPose(int human, int body)
 {
     VL_ASSERT_INDEX(human, MAX_HUMANS);
     Human* h = &humans[human];
     SkinPose* pose = &skinPoses[human];
     for (int k = 0; k < SKIN_BONES; k++)
-        pose->boneorientation[k] = h->bones[k].rotation;
+        pose->boneorientation[k] = HumanDrawnBoneRotation(human, k);
     const Mat3& pelvis = pose->boneorientation[BONE_PELVIS];
-    pose->boneposition[0] = VecSub(h->bones[BONE_PELVIS].position, VecScale(Mat3Row(pelvis, 1), PELVIS_SKIN_DROP));
+    const Vec3 root = HasBlendedPose(human) ? renderState.humans[human].bones[BONE_PELVIS].position
+                                            : h->bones[BONE_PELVIS].position;
+    pose->boneposition[0] = VecSub(root, VecScale(Mat3Row(pelvis, 1), PELVIS_SKIN_DROP));
     for (int k = 1; k < SKIN_BONES; k++)
     {
         int p = boneTemplates[k].parent;

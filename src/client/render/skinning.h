@@ -65,8 +65,14 @@ struct HumanClothing
 // fall back to the plain choice) and drops what would overrun the buffer.
 HumanClothing ChooseHumanClothing(int human);
 
-// Fills skinPoses[human] for body variant `body` from the human's bones and
-// writes the posed bone positions into HumanBone.renderPosition (1..15).
+// The orientation of a bone as the frame draws it: the frame's blended pose
+// (renderState) once the human has one, else the bone's live rotation.
+const Mat3& HumanDrawnBoneRotation(int human, int bone);
+
+// Fills skinPoses[human] for body variant `body` from the human's pose as
+// the frame draws it (the blended pose once the human has one, else its live
+// bones) and writes the posed bone positions into HumanBone.renderPosition
+// (1..15).
 void ComputeSkinPose(int human, int body);
 
 // Poses the human into model slot `slot` (GL context current): sets the

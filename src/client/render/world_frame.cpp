@@ -42,6 +42,7 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "sim/sim_calls.h"
 #include "world/world_memory.h"
 
 // [SECTION] Globals
@@ -567,7 +568,10 @@ int RenderWorldFrame()
     glDepthMask(GL_FALSE);
     DrawNameTags();
     DrawSaviorTags();
-    // The voice indicators are drawn by the main loop's 2D overlay pass.
+    // The speaking icons in the scene, where walls hide them; the HUD draws
+    // them again over the whole picture.
+    if (hudHidden == 0 && simCalls.drawWorldVoiceIndicators != nullptr)
+        simCalls.drawWorldVoiceIndicators();
     DrawEliminatorMarker();
     PassDone("items, debug, tags");
 

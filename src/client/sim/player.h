@@ -222,6 +222,9 @@ struct Player
     int32_t prevControlMode;
     int32_t padGear;
     char menuText[PLAYER_MENU_TEXT_SIZE];
+    // The carrying slot (2..6, pockets 1..5) the hands panel shows as
+    // chosen, with a larger number; 0 none. Nothing chooses one yet.
+    int32_t selectedPocket;
 };
 
 // The Player.appearance words, in record order (the order the player-info

@@ -132,6 +132,9 @@ struct SimCalls
     // The host's voice relay: the audio's proximity routing of a client's
     // voice slots.
     void (*updateProximityVoice)(int clientRecord, int player);
+
+    // The world frame's drawing of the audio's speaking icons.
+    void (*drawWorldVoiceIndicators)();
 };
 
 extern SimCalls simCalls;
