@@ -496,8 +496,8 @@ TEST_F(ProgramStartup, ImpossibleVideoSettingsStillGiveAWindow)
                              "Startup complete: menu ready");
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 0) << r.log;
-    EXPECT_NE(r.log.find("] config.txt: depthbits=64 is outside 16..32; 32 is used\r\n"), std::string::npos) << r.log;
-    EXPECT_NE(r.log.find("] config.txt: screenwidth=100000 is outside 320..16384; 16384 is used\r\n"),
+    EXPECT_NE(r.log.find("] config.txt line 1: depthbits=64 is outside 16..32 (what a window can have); 32 is used\r\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("] config.txt line 2: screenwidth=100000 is outside 320..16384 (what a window can have); 16384 is used\r\n"),
               std::string::npos)
         << r.log;
     EXPECT_NE(r.log.find("Startup complete: menu ready"), std::string::npos) << r.log;
