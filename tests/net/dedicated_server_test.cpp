@@ -14,6 +14,7 @@
 #include <string>
 
 #include "codec_test_support.h"
+#include "foundation/debug_console.h"
 #include "foundation/platform.h"
 #include "foundation/settings_values.h"
 #include "net/client_state.h"
@@ -156,6 +157,10 @@ TEST_F(DedicatedServerTest, TheStartClampsTheSettingsAndPrintsItsLines)
          "config.txt: roundtime=31 is more than a dedicated server admits (1..30); 30 is used, the file keeps 31\n"},
         {1, 128, 3, 1, 128, GAME_MODE_ROUND, ""},
     };
+    const std::string log = dir.file("dedicated.log");
+    vl_debug_log_name = log.c_str();
+    vl_debug_to_stderr = 0;
+    vl_debug_console_start();
     size_t printedBefore = 0;
     for (const Case& c : cases) {
         roundTime = c.roundTime;
@@ -188,7 +193,20 @@ TEST_F(DedicatedServerTest, TheStartClampsTheSettingsAndPrintsItsLines)
         EXPECT_EQ(printed.rfind(first, 0), 0u) << printed;
         EXPECT_EQ(printed.find("(UDP port 0 "), std::string::npos) << "the port the kernel gave for port 0 is named";
     }
+    vl_debug_console_stop(0);
+    vl_debug_reset();
+    vl_debug_log_name = VL_DEBUG_LOG_FILE_NAME;
+    vl_debug_to_stderr = 1;
     EXPECT_EQ(resets, 7);
+    // The same lines go to the log.
+    const std::string logged = ReadWholeFile(log);
+    for (const char* line :
+         {"Dedicated server: config.txt: maxnumofplayers=500 is more than a dedicated server admits (2..128); 128 is "
+          "used, the file keeps 500",
+          "Dedicated server: config.txt: roundtime=45 is more than a dedicated server admits (1..30); 30 is used, the "
+          "file keeps 45"})
+        EXPECT_NE(logged.find(line), std::string::npos) << line << "\n" << logged;
+    EXPECT_EQ(logged.find("maxnumofplayers=16 "), std::string::npos) << "a value in range has no line";
 }
 
 // Each start line keeps the words it begins with and says what they mean:
