@@ -195,12 +195,55 @@ TEST_F(MenuTest, PracticeStartsALocalGame)
 }
 
 // One "maxnumofplayers=" serves both servers: the listen server keeps to the
-// host menu's 1..32 whatever a dedicated server's limit left in the setting.
+// host menu's 1..32 whatever the setting holds for a dedicated server.
 TEST(HostPlayerLimit, TheListenServerTakesTheMenusRange)
 {
     const int cases[][2] = {{-5, 1}, {0, 1}, {1, 1}, {12, 12}, {32, 32}, {33, 32}, {128, 32}};
     for (const auto& c : cases)
         EXPECT_EQ(HostPlayerLimit(c[0]), c[1]) << c[0];
+}
+
+// A player limit of config.txt beyond the host menu's range: the game runs
+// with the range's end, says so in the log, and the setting (so the file)
+// keeps what was written.
+TEST_F(MenuTest, HostStartKeepsAPlayerLimitBeyondTheMenusRange)
+{
+    struct Case {
+        int setting, used;
+        const char* line;   // "" none
+    } cases[] = {
+        {77, 32, "config.txt: maxnumofplayers=77 is more than a game hosted from the menu admits (1..32); 32 is used, "
+                 "the file keeps 77"},
+        {-3, 1, "config.txt: maxnumofplayers=-3 is less than a game hosted from the menu admits (1..32); 1 is used, "
+                "the file keeps -3"},
+        {23, 23, ""},
+    };
+    for (const Case& c : cases) {
+        gameType = 3;
+        maxNumOfPlayers = c.setting;
+        roundTime = 5;
+        std::strcpy(serverName, "Host");
+        menuScreen = MENU_HOST;
+        TempDir dir;
+        const std::string log = dir.file("host.log");
+        vl_debug_log_name = log.c_str();
+        vl_debug_to_stderr = 0;
+        vl_debug_console_start();
+        Press(SC_S);
+        vl_debug_console_stop(0);
+        vl_debug_reset();
+        vl_debug_log_name = VL_DEBUG_LOG_FILE_NAME;
+        vl_debug_to_stderr = 1;
+        EXPECT_EQ(inGame, 1);
+        EXPECT_EQ(maxPlayers, c.used) << c.setting;
+        EXPECT_EQ(maxNumOfPlayers, c.setting);
+        const std::string text = ReadWholeFile(log);
+        if (c.line[0])
+            EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        else
+            EXPECT_EQ(text.find("maxnumofplayers="), std::string::npos) << text;
+        inGame = 0;
+    }
 }
 
 TEST_F(MenuTest, HostStartValues)

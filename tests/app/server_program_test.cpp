@@ -33,13 +33,14 @@ std::string SavedValue(const std::string& text, const std::string& key)
 }
 
 // A windowless run saves config.txt at its end; the video settings it read
-// go back as they were (the next windowed start gets its window), the player
-// limit as the dedicated server's range has it.
+// go back as they were (the next windowed start gets its window), and so
+// does a player limit beyond the dedicated server's range: the server runs
+// with 128 and says so, the file keeps what its owner wrote.
 TEST(DedicatedProgramTest, ARunKeepsTheVideoSettingsOfConfigTxt)
 {
     ServerProgram server;
     ASSERT_TRUE(server.Start("screenwidth=800\r\nscreenheight=450\r\ncolordepth=24\r\ndepthbits=16\r\n"
-                             "stencilbits=0\r\nfullscreen=1\r\nmaxnumofplayers=128\r\nroundtime=0\r\n"));
+                             "stencilbits=0\r\nfullscreen=1\r\nmaxnumofplayers=500\r\nroundtime=0\r\n"));
     ASSERT_TRUE(server.WaitForOutput("socketenabled:1", FIRST_STEP_MS)) << server.Output();
     EXPECT_TRUE(server.Stop(STOP_MS)) << server.Log();
     const std::string saved = ReadWholeFile(server.ProfileFile("config.txt"));
@@ -49,8 +50,12 @@ TEST(DedicatedProgramTest, ARunKeepsTheVideoSettingsOfConfigTxt)
     EXPECT_EQ(SavedValue(saved, "depthbits="), "16");
     EXPECT_EQ(SavedValue(saved, "stencilbits="), "0");
     EXPECT_EQ(SavedValue(saved, "fullscreen="), "1");
-    EXPECT_EQ(SavedValue(saved, "maxnumofplayers="), "128");
-    EXPECT_EQ(SavedValue(saved, "roundtime="), "1");   // the server's 1..30 minutes
+    EXPECT_EQ(SavedValue(saved, "maxnumofplayers="), "500");
+    EXPECT_EQ(SavedValue(saved, "roundtime="), "1");   // brought to 1 when read: a round must last
+    const std::string limitLine = "config.txt: maxnumofplayers=500 is more than a dedicated server admits (2..128); "
+                                  "128 is used, the file keeps 500";
+    EXPECT_NE(server.Output().find(limitLine + "\n"), std::string::npos) << server.Output();
+    EXPECT_NE(server.Log().find("Dedicated server: " + limitLine), std::string::npos) << server.Log();
 }
 
 constexpr int PLAYERS = 128;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "codec_test_support.h"
+#include "foundation/debug_console.h"
 #include "foundation/platform.h"
 #include "foundation/settings_values.h"
 #include "net/client_state.h"
@@ -136,22 +137,43 @@ TEST_F(DedicatedServerTest, TheStartClampsTheSettingsAndPrintsItsLines)
     {
         int roundTime, players, type;
         int wantRoundTime, wantPlayers, wantMode;
+        const char* limitLines;   // printed between the master and the port line
     } cases[] = {
-        {0, 500, 6, 1, 128, GAME_MODE_ROUND},
-        {45, 1, 4, 30, 2, GAME_MODE_WORLD},
-        {10, 16, 7, 10, 16, GAME_MODE_VERSUS},
-        {10, 16, 2, 10, 16, GAME_MODE_ROUND},
+        {0, 500, 6, 1, 128, GAME_MODE_ROUND,
+         "config.txt: roundtime=0 is less than a dedicated server admits (1..30); 1 is used, the file keeps 0\n"
+         "config.txt: maxnumofplayers=500 is more than a dedicated server admits (2..128); 128 is used, the file "
+         "keeps 500\n"},
+        {45, 1, 4, 30, 2, GAME_MODE_WORLD,
+         "config.txt: roundtime=45 is more than a dedicated server admits (1..30); 30 is used, the file keeps 45\n"
+         "config.txt: maxnumofplayers=1 is less than a dedicated server admits (2..128); 2 is used, the file keeps "
+         "1\n"},
+        {10, 16, 7, 10, 16, GAME_MODE_VERSUS, ""},
+        {10, 16, 2, 10, 16, GAME_MODE_ROUND, ""},
+        {-7, 129, 5, 1, 128, GAME_MODE_ELIMINATOR,
+         "config.txt: roundtime=-7 is less than a dedicated server admits (1..30); 1 is used, the file keeps -7\n"
+         "config.txt: maxnumofplayers=129 is more than a dedicated server admits (2..128); 128 is used, the file "
+         "keeps 129\n"},
+        {31, 2, 3, 30, 2, GAME_MODE_ROUND,
+         "config.txt: roundtime=31 is more than a dedicated server admits (1..30); 30 is used, the file keeps 31\n"},
+        {1, 128, 3, 1, 128, GAME_MODE_ROUND, ""},
     };
+    const std::string log = dir.file("dedicated.log");
+    vl_debug_log_name = log.c_str();
+    vl_debug_to_stderr = 0;
+    vl_debug_console_start();
+    size_t printedBefore = 0;
     for (const Case& c : cases) {
         roundTime = c.roundTime;
         maxNumOfPlayers = c.players;
         gameType = c.type;
         std::snprintf(serverName, sizeof serverName, "%s", "A name much longer than thirty-one characters");
         ASSERT_EQ(StartDedicatedServer(), 1);
-        EXPECT_EQ(roundTime, c.wantRoundTime);
-        EXPECT_EQ(maxNumOfPlayers, c.wantPlayers);
-        EXPECT_EQ(maxPlayers, c.wantPlayers);
-        EXPECT_EQ(roundLength, c.wantRoundTime * 3600);
+        // The server runs with its range; the settings (and so config.txt
+        // at the next save) keep what was written.
+        EXPECT_EQ(roundTime, c.roundTime);
+        EXPECT_EQ(maxNumOfPlayers, c.players);
+        EXPECT_EQ(maxPlayers, c.wantPlayers) << c.players;
+        EXPECT_EQ(roundLength, c.wantRoundTime * 3600) << c.roundTime;
         EXPECT_EQ(gameMode, c.wantMode);
         EXPECT_EQ(warmupPreset, 3600);
         EXPECT_EQ(roundEndTime, 1260);
@@ -160,15 +182,31 @@ TEST_F(DedicatedServerTest, TheStartClampsTheSettingsAndPrintsItsLines)
         EXPECT_EQ(hostListed, 1);
         EXPECT_EQ(isHost, 1);
         CloseClientSocket(0);
+        const std::string all = Printed();
+        const std::string printed = all.substr(printedBefore);
+        printedBefore = all.size();
+        const std::string first = std::string("connection failed: no master server address; this server is not "
+                                              "announced\n")
+                                  + c.limitLines
+                                  + "port:0 (the game port, port= of config.txt: players join on this UDP port)\n"
+                                    "socketenabled:1 (UDP port ";
+        EXPECT_EQ(printed.rfind(first, 0), 0u) << printed;
+        EXPECT_EQ(printed.find("(UDP port 0 "), std::string::npos) << "the port the kernel gave for port 0 is named";
     }
-    EXPECT_EQ(resets, 4);
-    const std::string printed = Printed();
-    const std::string first =
-        "connection failed: no master server address; this server is not announced\n"
-        "port:0 (the game port, port= of config.txt: players join on this UDP port)\n"
-        "socketenabled:1 (UDP port ";
-    EXPECT_EQ(printed.rfind(first, 0), 0u) << printed;
-    EXPECT_EQ(printed.find("(UDP port 0 "), std::string::npos) << "the port the kernel gave for port 0 is named";
+    vl_debug_console_stop(0);
+    vl_debug_reset();
+    vl_debug_log_name = VL_DEBUG_LOG_FILE_NAME;
+    vl_debug_to_stderr = 1;
+    EXPECT_EQ(resets, 7);
+    // The same lines go to the log.
+    const std::string logged = ReadWholeFile(log);
+    for (const char* line :
+         {"Dedicated server: config.txt: maxnumofplayers=500 is more than a dedicated server admits (2..128); 128 is "
+          "used, the file keeps 500",
+          "Dedicated server: config.txt: roundtime=45 is more than a dedicated server admits (1..30); 30 is used, the "
+          "file keeps 45"})
+        EXPECT_NE(logged.find(line), std::string::npos) << line << "\n" << logged;
+    EXPECT_EQ(logged.find("maxnumofplayers=16 "), std::string::npos) << "a value in range has no line";
 }
 
 // Each start line keeps the words it begins with and says what they mean:

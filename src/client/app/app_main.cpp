@@ -443,7 +443,8 @@ int AppMain(int argc, char** argv)
     if (dedicatedOption) {
         // The game server alone: settings and rules are read, the world's
         // tables set up without a window, and the loop runs until SIGINT or
-        // SIGTERM; the clamped settings are written back at the end.
+        // SIGTERM; the settings are written back at the end as they were
+        // read (the server's own limits are not saved into them).
         vl_debug_stage("Startup: dedicated server");
         // No window is made, but the save at the end writes the video
         // settings from the display request: it holds the values read, so

@@ -279,7 +279,14 @@ void StartHostedGame()
     CopyListenServerName();
     // The host screen edits the round length of the rule files.
     CopyRuleSettingsToReset();
+    // One setting serves a dedicated server too, which takes more players:
+    // the game runs with the menu's range and the setting keeps its value.
     maxPlayers = HostPlayerLimit(maxNumOfPlayers);
+    if (maxPlayers != maxNumOfPlayers)
+        vl_debug_log("config.txt: maxnumofplayers=%d is %s than a game hosted from the menu admits (%d..%d); %d is "
+                     "used, the file keeps %d",
+                     maxNumOfPlayers, maxNumOfPlayers < HOST_PLAYERS_MIN ? "less" : "more", HOST_PLAYERS_MIN,
+                     HOST_PLAYERS_MAX, maxPlayers, maxNumOfPlayers);
     warmupPreset = HOST_WARMUP_TICKS;
     roundEndTime = HOST_ROUND_END_TICKS;
     gameSerial = 0;

@@ -132,6 +132,19 @@ void FormatSocketLine(int error, int port, char* out, size_t size)
                       port, error > 0 ? std::strerror(error) : "no socket");
 }
 
+int FormatLimitLine(const char* key, int value, int low, int high, char* out, size_t size)
+{
+    const int used = Clamp(value, low, high);
+    if (size == 0)
+        return used;
+    out[0] = 0;
+    if (used != value)
+        std::snprintf(out, size,
+                      "config.txt: %s%d is %s than a dedicated server admits (%d..%d); %d is used, the file keeps %d",
+                      key, value, value < low ? "less" : "more", low, high, used, value);
+    return used;
+}
+
 int StartDedicatedServer()
 {
     const int named = dedicatedCalls.connectMaster != nullptr && dedicatedCalls.connectMaster() != 0 ? 1 : 0;
@@ -139,14 +152,22 @@ int StartDedicatedServer()
     FormatMasterLine(named, std::getenv(MASTER_HOST_ENV), masterAddress, masterPort, line, sizeof line);
     PrintStartLine(line);
 
-    roundTime = Clamp(roundTime, DEDICATED_ROUND_TIME_MIN, DEDICATED_ROUND_TIME_MAX);
-    maxNumOfPlayers = Clamp(maxNumOfPlayers, DEDICATED_PLAYERS_MIN, DEDICATED_PLAYERS_MAX);
+    // The server runs with its own range; config.txt keeps what its owner
+    // wrote, so a listen server started later from it sees the same value.
+    const int minutes =
+        FormatLimitLine("roundtime=", roundTime, DEDICATED_ROUND_TIME_MIN, DEDICATED_ROUND_TIME_MAX, line, sizeof line);
+    if (line[0])
+        PrintStartLine(line);
+    const int playerLimit = FormatLimitLine("maxnumofplayers=", maxNumOfPlayers, DEDICATED_PLAYERS_MIN,
+                                            DEDICATED_PLAYERS_MAX, line, sizeof line);
+    if (line[0])
+        PrintStartLine(line);
     std::memset(listenServerName, 0, sizeof listenServerName);
     std::memcpy(listenServerName, serverName, strnlen(serverName, LISTEN_SERVER_NAME_SIZE - 1));
-    maxPlayers = maxNumOfPlayers;
+    maxPlayers = playerLimit;
     warmupPreset = DEDICATED_WARMUP_TICKS;
     roundEndTime = DEDICATED_ROUND_END_TICKS;
-    roundLength = roundTime * DEDICATED_TICKS_PER_MINUTE;
+    roundLength = minutes * DEDICATED_TICKS_PER_MINUTE;
     hostTakesPlayers = 1;
     hostListed = 1;
 

@@ -70,9 +70,15 @@ void FormatMasterLine(int named, const char* webHost, uint32_t address, uint16_t
 void FormatPortLine(int port, char* out, size_t size);
 // The socket of that port: open (error 0) or not, with the reason (errno).
 void FormatSocketLine(int error, int port, char* out, size_t size);
+// A setting of config.txt (key with its "=") outside low..high: the value
+// within the range that the server uses, and the line that says so in out
+// (empty when the value is within the range).
+int FormatLimitLine(const char* key, int value, int low, int high, char* out, size_t size);
 
-// The start: settings clamped, the socket bound to gamePort, the roster and
-// the world loaded, the first game reset. 0 when the world could not be set up.
+// The start: the round length and player limit taken within the server's
+// range (the settings keep their values, a line names each one changed), the
+// socket bound to gamePort, the roster and the world loaded, the first game
+// reset. 0 when the world could not be set up.
 int StartDedicatedServer();
 // One pass after a sleep: a first player on an empty server resets the
 // game; then the due steps, at most five.
