@@ -432,7 +432,7 @@ TEST_F(GameTickTest, F5OnTheHostResetsOrRebuildsTheSoloBuilding)
     EXPECT_EQ(Count("soloRebuild"), 1);
     EXPECT_EQ(Count("reset"), 0);
     EXPECT_EQ(gameTick, 1);   // the step still runs
-    EXPECT_EQ(keyWasDown[SCANCODE_F5], 0);
+    EXPECT_EQ(keyWasDown[SCANCODE_F5], 1);
 
     calls.clear();
     NextFrame();
@@ -459,6 +459,29 @@ TEST_F(GameTickTest, F5OnTheHostResetsOrRebuildsTheSoloBuilding)
     vl_AdvanceScriptedClock(STEP_LENGTH_MS);
     ASSERT_EQ(RunGameTick(0), 1);
     EXPECT_EQ(Count("reset"), 0);
+}
+
+TEST_F(GameTickTest, OneF5PressRebuildsTheSoloBuildingOnceInAFrameOfSeveralSteps)
+{
+    isHost = 1;
+    gameMode = GAME_MODE_SOLO;
+    Press(SCANCODE_F5);
+    // Three steps fall due before the controls look at the keys again.
+    for (int i = 0; i < 3; i++)
+        ASSERT_EQ(DueCall(), 1);
+    EXPECT_EQ(Count("soloRebuild"), 1);
+    EXPECT_EQ(Count("reset"), 0);
+    EXPECT_EQ(gameTick, 3);
+    // Held into the next frame it does nothing more; a new press rebuilds.
+    NextFrame();
+    ASSERT_EQ(DueCall(), 1);
+    EXPECT_EQ(Count("soloRebuild"), 1);
+    keyDown[SCANCODE_F5] = 0;
+    NextFrame();
+    Press(SCANCODE_F5);
+    ASSERT_EQ(DueCall(), 1);
+    ASSERT_EQ(DueCall(), 1);
+    EXPECT_EQ(Count("soloRebuild"), 2);
 }
 
 TEST_F(GameTickTest, WaterPhaseWrapsPastPi)
