@@ -98,7 +98,7 @@ TEST_F(CallTablesTest, TheStartUpFillsEveryEntryOfEveryTable)
 {
     EmptyEveryTable();
     FillCallTables();
-    ExpectEveryEntryFilled<SimCalls, 81>(simCalls, "simCalls");
+    ExpectEveryEntryFilled<SimCalls, 78>(simCalls, "simCalls");
     ExpectEveryEntryFilled<SessionCalls, 6>(sessionCalls, "sessionCalls");
     ExpectEveryEntryFilled<WeaponRuleCalls, 3>(weaponRuleCalls, "weaponRuleCalls");
     ExpectEveryEntryFilled<ItemsComputerCalls, 2>(itemsComputerCalls, "itemsComputerCalls");
