@@ -98,7 +98,7 @@ TEST_F(CallTablesTest, TheStartUpFillsEveryEntryOfEveryTable)
 {
     EmptyEveryTable();
     FillCallTables();
-    ExpectEveryEntryFilled<SimCalls, 82>(simCalls, "simCalls");
+    ExpectEveryEntryFilled<SimCalls, 79>(simCalls, "simCalls");
     ExpectEveryEntryFilled<SessionCalls, 6>(sessionCalls, "sessionCalls");
     ExpectEveryEntryFilled<WeaponRuleCalls, 3>(weaponRuleCalls, "weaponRuleCalls");
     ExpectEveryEntryFilled<ItemsComputerCalls, 2>(itemsComputerCalls, "itemsComputerCalls");

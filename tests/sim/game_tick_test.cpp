@@ -432,7 +432,7 @@ TEST_F(GameTickTest, F5OnTheHostResetsOrRebuildsTheSoloBuilding)
     EXPECT_EQ(Count("soloRebuild"), 1);
     EXPECT_EQ(Count("reset"), 0);
     EXPECT_EQ(gameTick, 1);   // the step still runs
-    EXPECT_EQ(keyWasDown[SCANCODE_F5], 0);
+    EXPECT_EQ(keyWasDown[SCANCODE_F5], 1);
 
     calls.clear();
     NextFrame();
@@ -459,6 +459,29 @@ TEST_F(GameTickTest, F5OnTheHostResetsOrRebuildsTheSoloBuilding)
     vl_AdvanceScriptedClock(STEP_LENGTH_MS);
     ASSERT_EQ(RunGameTick(0), 1);
     EXPECT_EQ(Count("reset"), 0);
+}
+
+TEST_F(GameTickTest, OneF5PressRebuildsTheSoloBuildingOnceInAFrameOfSeveralSteps)
+{
+    isHost = 1;
+    gameMode = GAME_MODE_SOLO;
+    Press(SCANCODE_F5);
+    // Three steps fall due before the controls look at the keys again.
+    for (int i = 0; i < 3; i++)
+        ASSERT_EQ(DueCall(), 1);
+    EXPECT_EQ(Count("soloRebuild"), 1);
+    EXPECT_EQ(Count("reset"), 0);
+    EXPECT_EQ(gameTick, 3);
+    // Held into the next frame it does nothing more; a new press rebuilds.
+    NextFrame();
+    ASSERT_EQ(DueCall(), 1);
+    EXPECT_EQ(Count("soloRebuild"), 1);
+    keyDown[SCANCODE_F5] = 0;
+    NextFrame();
+    Press(SCANCODE_F5);
+    ASSERT_EQ(DueCall(), 1);
+    ASSERT_EQ(DueCall(), 1);
+    EXPECT_EQ(Count("soloRebuild"), 2);
 }
 
 TEST_F(GameTickTest, WaterPhaseWrapsPastPi)
@@ -629,13 +652,8 @@ TEST_F(GameTickTest, PickupItemIsTheNearestFreeItemOnTheViewLine)
     EXPECT_EQ(pickupItem, 2);
 }
 
-TEST_F(GameTickTest, SoloRebuildPlacesTheBuildingAtItsAnchorWithoutAReset)
+TEST_F(GameTickTest, SoloRebuildReadsTheFilesAgainAndPlacesTheBuildingWithoutAReset)
 {
-    struct Placement
-    {
-        int map, x, y, z, sx, sy, floors, turns, last;
-    };
-    static Placement placed;
     static std::vector<std::string> order;
     static int32_t filesOpen;
     order.clear();
@@ -651,9 +669,7 @@ TEST_F(GameTickTest, SoloRebuildPlacesTheBuildingAtItsAnchorWithoutAReset)
         return (int32_t)0;
     };
     simCalls.loadMaterialTextures = [] { order.push_back("textures"); };
-    simCalls.loadSoloBuilding = [] { order.push_back("load"); };
-    simCalls.prepareBuilding = [] { order.push_back("prepare"); };
-    simCalls.buildBuildingTiles = [] { order.push_back("tiles"); };
+    simCalls.placeSoloBuilding = [] { order.push_back("place"); };
     simCalls.getSoloBuildingAnchor = [](int32_t a[3]) {
         a[0] = 4;
         a[1] = 1;
@@ -664,23 +680,12 @@ TEST_F(GameTickTest, SoloRebuildPlacesTheBuildingAtItsAnchorWithoutAReset)
         s[1] = 20;
         s[2] = 3;
     };
-    simCalls.placeBuilding = [](int map, int x, int y, int z, int sx, int sy, int floors, int turns, int last) {
-        order.push_back("place");
-        placed = Placement{map, x, y, z, sx, sy, floors, turns, last};
-    };
     RebuildSoloBuilding();
-    const std::vector<std::string> expected = {"open",    "blocks", "types", "textures", "load",
-                                               "prepare", "tiles",  "place", "close"};
+    // The building is placed after the blocks, block types and textures
+    // are read again, and before the files close.
+    const std::vector<std::string> expected = {"open", "blocks", "types", "textures", "place", "close"};
     EXPECT_EQ(order, expected);
-    EXPECT_EQ(placed.map, 0);
-    EXPECT_EQ(placed.x, 32);
-    EXPECT_EQ(placed.y, 5);
-    EXPECT_EQ(placed.z, 26);
-    EXPECT_EQ(placed.sx, 24);
-    EXPECT_EQ(placed.sy, 20);
-    EXPECT_EQ(placed.floors, 3);
-    EXPECT_EQ(placed.turns, 0);
-    EXPECT_EQ(placed.last, 0);
+    EXPECT_EQ(Count("reset"), 0);
 
     // A map whose files cannot be opened rebuilds nothing.
     order.clear();

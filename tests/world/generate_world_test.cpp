@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "city_fixture.h"
@@ -22,6 +23,7 @@
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "world/block_type_setup.h"
+#include "world/building_file.h"
 #include "world/cell_edit.h"
 #include "world/brick_mesh.h"
 #include "world/city_chunks.h"
@@ -418,8 +420,6 @@ TEST_F(GenerateWorldTest, TheSoloRebuildReadsTheMapsFilesAgain)
     RebuildSoloBuilding();
     int rebuilt = 0;
     const uint32_t crc = SoloCubeCrc(&rebuilt);
-    // The generation turns the building three quarter turns; the rebuild
-    // places it unturned, cell for cell the same number of cells.
     EXPECT_EQ(rebuilt, generated);
     EXPECT_EQ(Cell(36, 6, 36) & 0xE0000000u, 0x40000000u);
     EXPECT_STREQ(MapFolder(), "");
@@ -445,6 +445,81 @@ TEST_F(GenerateWorldTest, TheSoloRebuildReadsTheMapsFilesAgain)
     RebuildSoloBuilding();
     EXPECT_EQ(SoloCubeCrc(&again), before);
     EXPECT_STREQ(MapFolder(), "");
+}
+
+// A rebuild of unchanged files leaves the solo level as the generation
+// built it: the building turned alike, cell for cell, in the same one
+// record with the same eight parking slots, however often F5 is pressed.
+TEST_F(GenerateWorldTest, TheSoloRebuildPlacesTheBuildingAsTheGenerationDid)
+{
+    Choose("sample");
+    gameMode = GAME_MODE_SOLO;
+    std::snprintf(soloBuildingName, sizeof(soloBuildingName), "house01");
+    ASSERT_EQ(GenerateWorld(), 0);
+    int generated = 0;
+    const uint32_t crc = SoloCubeCrc(&generated);
+    ASSERT_GT(generated, 40);
+    ASSERT_EQ(placedBuildingCount, 1);
+    const PlacedBuilding record = placedBuildings[0];
+    const Corporation office = corporations[0];
+    ASSERT_EQ(office.parkingSlotCount, 8);
+    // house01 is not the same turned a quarter: an unturned or otherwise
+    // turned building fills other cells than these.
+
+    for (int press = 1; press <= 3; press++) {
+        RebuildSoloBuilding();
+        int rebuilt = 0;
+        EXPECT_EQ(SoloCubeCrc(&rebuilt), crc) << "press " << press;
+        EXPECT_EQ(rebuilt, generated) << "press " << press;
+        ASSERT_EQ(placedBuildingCount, 1) << "press " << press;
+        EXPECT_EQ(std::memcmp(&placedBuildings[0], &record, sizeof record), 0) << "press " << press;
+        ASSERT_EQ(corporations[0].parkingSlotCount, 8) << "press " << press;
+        for (int k = 0; k < 8; k++) {
+            EXPECT_EQ(std::memcmp(&corporations[0].parkingSlots[k], &office.parkingSlots[k],
+                                  sizeof office.parkingSlots[k]),
+                      0)
+                << "press " << press << " slot " << k;
+        }
+        EXPECT_EQ(std::memcmp(&corporations[0].garageDoors, &office.garageDoors, sizeof office.garageDoors), 0);
+        EXPECT_EQ(std::memcmp(&corporations[0].safeBoxMin, &office.safeBoxMin, sizeof office.safeBoxMin), 0);
+        EXPECT_EQ(std::memcmp(&corporations[0].officePoint, &office.officePoint, sizeof office.officePoint), 0);
+    }
+}
+
+// A building that is not the same turned: house01 with its first three
+// columns taken away, on a copy of the sample map. The rebuild turns it as
+// the generation did, so F5 on unchanged files changes no cell.
+TEST_F(GenerateWorldTest, TheSoloRebuildTurnsALopsidedBuildingAsTheGenerationDid)
+{
+    TempDir maps;
+    std::error_code error;
+    std::filesystem::create_directories(maps.path() + "/data", error);
+    std::filesystem::copy("data/sample", maps.path() + "/data/sample", std::filesystem::copy_options::recursive,
+                          error);
+    ASSERT_FALSE(error) << error.message();
+    CwdScope inMaps(maps.path());
+    Choose("sample");
+    gameMode = GAME_MODE_SOLO;
+    ASSERT_EQ(OpenLevelFiles(), 1);
+    const int loaded = LoadBuildingFile(&loadedBuilding, "house01", 0);
+    CloseLevelFiles();
+    ASSERT_EQ(loaded, 1);
+    ASSERT_GT(loadedBuilding.sizeX, 4);
+    for (auto& floor : loadedBuilding.cells)
+        for (auto& row : floor)
+            for (int c = 0; c < 3; c++)
+                row[c] = BuildingCell{};
+    ASSERT_EQ(WriteBuildingFile(&loadedBuilding, "data/sample/building/wing.wkb", BUILDING_FILE_MAX_VERSION), 1);
+    std::snprintf(soloBuildingName, sizeof(soloBuildingName), "wing");
+    ASSERT_EQ(GenerateWorld(), 0);
+    int generated = 0;
+    const uint32_t crc = SoloCubeCrc(&generated);
+    ASSERT_GT(generated, 10);
+    RebuildSoloBuilding();
+    int rebuilt = 0;
+    EXPECT_EQ(SoloCubeCrc(&rebuilt), crc);
+    EXPECT_EQ(rebuilt, generated);
+    EXPECT_EQ(placedBuildingCount, 1);
 }
 
 // A solo game's level and the city of the same map are two levels: going

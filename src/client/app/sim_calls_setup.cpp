@@ -100,10 +100,7 @@ SimCalls RealSimCalls()
     c.loadBuildBlocks = LoadBuildBlocks;
     c.setupBlockTypes = SetupBlockTypes;
     c.loadMaterialTextures = LoadMaterialTextures;
-    c.loadSoloBuilding = LoadSoloBuilding;
-    c.prepareBuilding = PrepareBuilding;
-    c.buildBuildingTiles = BuildBuildingTiles;
-    c.placeBuilding = PlaceBuilding;
+    c.placeSoloBuilding = PlaceSoloBuilding;
     c.getSoloBuildingAnchor = GetSoloBuildingAnchor;
     c.getWorkingBuildingSize = GetWorkingBuildingSize;
     c.updateHumanBounds = UpdateHumanBounds;

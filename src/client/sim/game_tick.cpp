@@ -381,9 +381,12 @@ int RunGameTick(int handleInput)
             if (HandleReplaySeekKeys())
                 return 1;
         } else if (isHost && PressEdge(SCANCODE_F5)) {
-            if (gameMode == GAME_MODE_SOLO && !keyDown[SCANCODE_LEFT_SHIFT])
+            if (gameMode == GAME_MODE_SOLO && !keyDown[SCANCODE_LEFT_SHIFT]) {
+                // Several steps can be due in one frame; the press rebuilds
+                // the building once, not once per step.
+                keyWasDown[SCANCODE_F5] = 1;
                 simCalls.rebuildSoloBuilding();
-            else
+            } else
                 simCalls.resetGame();
         }
     }

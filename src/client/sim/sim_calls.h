@@ -77,11 +77,7 @@ struct SimCalls
     void (*loadBuildBlocks)();
     int32_t (*setupBlockTypes)();
     void (*loadMaterialTextures)();
-    void (*loadSoloBuilding)();
-    void (*prepareBuilding)();
-    void (*buildBuildingTiles)();
-    void (*placeBuilding)(int map, int x, int y, int z, int sizeX, int sizeY, int floors, int quarterTurns,
-                          int last);
+    void (*placeSoloBuilding)();
     void (*getSoloBuildingAnchor)(int32_t anchor[3]);
     void (*getWorkingBuildingSize)(int32_t size[3]);
 

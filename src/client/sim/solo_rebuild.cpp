@@ -28,9 +28,9 @@ void RebuildSoloBuilding()
     simCalls.loadBuildBlocks();
     simCalls.setupBlockTypes();
     simCalls.loadMaterialTextures();
-    simCalls.loadSoloBuilding();
-    simCalls.prepareBuilding();
-    simCalls.buildBuildingTiles();
+    // Placed by the same steps as the level generation placed it (turned
+    // alike, in the same record), so an unchanged building stays as it was.
+    simCalls.placeSoloBuilding();
     int32_t anchor[3];
     int32_t size[3];
     simCalls.getSoloBuildingAnchor(anchor);
@@ -38,9 +38,9 @@ void RebuildSoloBuilding()
     const int32_t x = SOLO_ANCHOR_X - anchor[0];
     const int32_t y = SOLO_ANCHOR_Y - anchor[1];
     const int32_t z = SOLO_ANCHOR_Z - anchor[2];
-    simCalls.placeBuilding(0, x, y, z, size[0], size[1], size[2], 0, 0);
     simCalls.closeLevelFiles();
-    vl_debug_log("Solo building %.63s rebuilt at cell (%d, %d, %d)", soloBuildingName, x, y, z);
+    vl_debug_log("Solo building %.63s rebuilt at cell (%d, %d, %d), %d by %d cells, %d floors", soloBuildingName, x,
+                 y, z, size[0], size[1], size[2]);
 }
 
 void ResetSoloRebuild()

@@ -360,32 +360,6 @@ void PlaceBuildingPlacement(const BuildingPlacement& p)
                   workingBuilding.floors, kind, turns);
 }
 
-// The solo game's one building: turned three times, placed unturned at the
-// solo anchor, as corporation 0's office. Its box, grid anchor and frame
-// are set like a placement's so that placement reads defined values.
-void PlaceSoloBuilding()
-{
-    LoadBuildingFile(&loadedBuilding, soloBuildingName, 0);
-    PrepareBuilding();
-    const int32_t ax = loadedBuilding.anchorX;
-    const int32_t ay = loadedBuilding.anchorY;
-    const int32_t az = loadedBuilding.anchorZ;
-    buildingBoxes[0] = BuildingBox{ax, ay, az, loadedBuilding.sizeX - ax, loadedBuilding.floors,
-                                   loadedBuilding.sizeY - az};
-    for (int t = 0; t < SOLO_TEST_BUILDING_TURNS; t++)
-        RotateBuildingQuarterTurn();
-    workingBuilding.anchorX = ax;
-    workingBuilding.anchorY = ay;
-    workingBuilding.anchorZ = az;
-    buildingFrame.orientation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    buildingFrame.origin = Vec3{CELL_SIZE * (float)(SOLO_ANCHOR_X - ax), CELL_SIZE * (float)(SOLO_ANCHOR_Y - ay),
-                                CELL_SIZE * (float)(SOLO_ANCHOR_Z - az)};
-    corporations[0].baseHeading = PI;
-    BuildBuildingTiles();
-    PlaceBuilding(CITY_MAP, SOLO_ANCHOR_X - ax, SOLO_ANCHOR_Y - ay, SOLO_ANCHOR_Z - az, workingBuilding.sizeX,
-                  workingBuilding.sizeY, workingBuilding.floors, 0, 0);
-}
-
 void PlaceTest2ItemSets()
 {
     for (const int32_t x : TEST2_ITEM_SET_X)
@@ -424,6 +398,37 @@ void MeshChangedBricks()
 }
 
 } // namespace
+
+// The solo game's one building: turned three times, placed unturned at the
+// solo anchor, as corporation 0's office. Its box, grid anchor and frame
+// are set like a placement's so that placement reads defined values. The
+// solo level holds this building alone, so its record and its office's
+// parking slots are always the first: a rebuild takes them over instead of
+// adding a record and eight slots more each time.
+void PlaceSoloBuilding()
+{
+    placedBuildingCount = 0;
+    corporations[0].parkingSlotCount = 0;
+    LoadSoloBuilding();
+    PrepareBuilding();
+    const int32_t ax = loadedBuilding.anchorX;
+    const int32_t ay = loadedBuilding.anchorY;
+    const int32_t az = loadedBuilding.anchorZ;
+    buildingBoxes[0] = BuildingBox{ax, ay, az, loadedBuilding.sizeX - ax, loadedBuilding.floors,
+                                   loadedBuilding.sizeY - az};
+    for (int t = 0; t < SOLO_TEST_BUILDING_TURNS; t++)
+        RotateBuildingQuarterTurn();
+    workingBuilding.anchorX = ax;
+    workingBuilding.anchorY = ay;
+    workingBuilding.anchorZ = az;
+    buildingFrame.orientation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    buildingFrame.origin = Vec3{CELL_SIZE * (float)(SOLO_ANCHOR_X - ax), CELL_SIZE * (float)(SOLO_ANCHOR_Y - ay),
+                                CELL_SIZE * (float)(SOLO_ANCHOR_Z - az)};
+    corporations[0].baseHeading = PI;
+    BuildBuildingTiles();
+    PlaceBuilding(CITY_MAP, SOLO_ANCHOR_X - ax, SOLO_ANCHOR_Y - ay, SOLO_ANCHOR_Z - az, workingBuilding.sizeX,
+                  workingBuilding.sizeY, workingBuilding.floors, 0, 0);
+}
 
 void PlaceCityChunkCells()
 {

@@ -73,6 +73,12 @@ int32_t OpenLevelFiles();
 // Closes archive 0 and leaves the map folder.
 void CloseLevelFiles();
 
+// The solo game's building (soloBuildingName) read from the open map files
+// and written into the block map where and as the level generation puts it;
+// it takes over the level's one building record. The generation places it,
+// and F5 in a solo game places it again from its edited files.
+void PlaceSoloBuilding();
+
 // One step of the generation: the hand-built cells of every city chunk into
 // the chunk's own block map (a first autotile piece becomes the piece whose
 // open sides are the cell's empty authored neighbours) and their item-set
