@@ -476,7 +476,9 @@ TEST_F(ProgramStartup, TheProgramWatchesAReplayFile)
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, 0) << r.log;
     EXPECT_NE(r.log.find("Replay selected: load the file and start the viewer"), std::string::npos) << r.log;
-    EXPECT_EQ(r.log.find("refused"), std::string::npos) << r.log;
+    // The replay itself is taken (the small data set's missing models are
+    // refused on their own lines).
+    EXPECT_EQ(r.log.find("] Replay " + cwd.file("replay001.vlp") + " refused"), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("map=sample"), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("Generating game finished"), std::string::npos) << r.log;
 }
