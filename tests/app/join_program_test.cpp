@@ -173,6 +173,9 @@ struct Copy
 class JoinProgramTest : public ::testing::Test
 {
 protected:
+    // The copies point DISPLAY at their servers in turn; it names the run's
+    // own display again once the test is over.
+    DisplayScope restoreDisplay;
     Deadline deadline{SCENARIO_MS};
     TempDir dir;
     Copy a, b;

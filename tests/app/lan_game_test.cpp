@@ -165,6 +165,9 @@ struct Copy {
 
 class LanGameTest : public ::testing::Test {
 protected:
+    // The copies point DISPLAY at their servers in turn; it names the run's
+    // own display again once the test is over.
+    DisplayScope restoreDisplay;
     Deadline deadline{SCENARIO_MS};
     TempDir dir;
     std::string bin;

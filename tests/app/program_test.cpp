@@ -50,6 +50,7 @@
 #include <fstream>
 #include <functional>
 #include <numeric>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -250,6 +251,9 @@ protected:
     // The program runs on an X server of its own: no other test's window can
     // cover it, take its focus or leave pixels in its dumps.
     PrivateDisplay display;
+    // DISPLAY names the private server while the test runs, and the run's
+    // own display again after it (destroyed before the server).
+    std::unique_ptr<DisplayScope> displayScope;
     bool ownDisplay = false;
     int windowW = 0, windowH = 0, renderW = 0, renderH = 0, dx = 0, dy = 0;
     // Spots handed out so far, so that no spot comes again soon.
@@ -696,7 +700,7 @@ TEST_F(ProgramTest, StartsShowsMenusSavesASettingAndExits)
 {
     if (!display.Name().empty()) {
         // xdotool, xwd and the program all go to the private server.
-        setenv("DISPLAY", display.Name().c_str(), 1);
+        displayScope = std::make_unique<DisplayScope>(display);
         ownDisplay = true;
     }
     std::string why;
@@ -1175,7 +1179,7 @@ TEST_F(ProgramTest, APracticeGameStartsInTheCityAndHoldingWWalksThePlayerForward
 {
     deadline = Deadline(PLAY_MS);
     if (!display.Name().empty()) {
-        setenv("DISPLAY", display.Name().c_str(), 1);
+        displayScope = std::make_unique<DisplayScope>(display);
         ownDisplay = true;
     }
     std::string why;
@@ -1356,7 +1360,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
 {
     deadline = Deadline(PLAY_MS);
     if (!display.Name().empty()) {
-        setenv("DISPLAY", display.Name().c_str(), 1);
+        displayScope = std::make_unique<DisplayScope>(display);
         ownDisplay = true;
     }
     std::string why;
@@ -1885,7 +1889,7 @@ TEST_F(ProgramTest, TheEditorPlacesABuildingAndF9SavesTheCityAndSaysSo)
 {
     deadline = Deadline(EDITOR_DRIVE_MS);
     if (!display.Name().empty()) {
-        setenv("DISPLAY", display.Name().c_str(), 1);
+        displayScope = std::make_unique<DisplayScope>(display);
         ownDisplay = true;
     }
     std::string why;

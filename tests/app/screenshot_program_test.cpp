@@ -88,8 +88,7 @@ namespace sp = screenshot_program;
 
 TEST_F(ScreenshotProgramTest, F12InTheMenuSavesThePictureIntoTheProfileFolder)
 {
-    if (!display.Name().empty())
-        setenv("DISPLAY", display.Name().c_str(), 1);
+    DisplayScope use(display);
     std::string why;
     if (!HaveDisplayTools(&why)) {
         if (RunningUnderCi())

@@ -43,32 +43,6 @@ size_t Occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
-// Points DISPLAY at the private server for xdotool, xwd and the program,
-// and back at the run's own display when the test ends.
-class SoloDisplay {
-public:
-    explicit SoloDisplay(const PrivateDisplay& display)
-    {
-        const char* old = std::getenv("DISPLAY");
-        hadOld = old != nullptr;
-        if (hadOld)
-            previous = old;
-        if (!display.Name().empty())
-            setenv("DISPLAY", display.Name().c_str(), 1);
-    }
-    ~SoloDisplay()
-    {
-        if (hadOld)
-            setenv("DISPLAY", previous.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-    }
-
-private:
-    bool hadOld = false;
-    std::string previous;
-};
-
 // The program in folders of its own, in a 320 x 180 window.
 class SoloProgram {
 public:
@@ -171,7 +145,7 @@ bool PressUntilLogged(SoloProgram* program, const std::vector<std::string>& keys
 TEST(SoloProgramTest, TheSoloSwitchShowsTheBuildingAndF5BuildsItAgainWithoutAReset)
 {
     PrivateDisplay display;
-    SoloDisplay use(display);
+    DisplayScope use(display);
     std::string why;
     if (!HaveDisplayTools(&why)) {
         if (RunningUnderCi())

@@ -39,38 +39,10 @@ std::string BuiltData()
 
 }  // namespace
 
-// DISPLAY names the test's own X server while the test runs; the tests
-// after it in the same process find the display they had.
-class DisplayScope {
-public:
-    explicit DisplayScope(const std::string& name)
-    {
-        const char* before = std::getenv("DISPLAY");
-        had = before != nullptr;
-        if (had)
-            saved = before;
-        if (!name.empty())
-            setenv("DISPLAY", name.c_str(), 1);
-    }
-    ~DisplayScope()
-    {
-        if (had)
-            setenv("DISPLAY", saved.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-    }
-    DisplayScope(const DisplayScope&) = delete;
-    DisplayScope& operator=(const DisplayScope&) = delete;
-
-private:
-    bool had = false;
-    std::string saved;
-};
-
 TEST(WindowFitProgramTest, AFirstStartWithoutAWindowManagerOpensAWindowThatFits)
 {
     PrivateDisplay display;
-    DisplayScope scope(display.Name());
+    DisplayScope scope(display);
     std::string why;
     if (display.Name().empty() || !HaveDisplayTools(&why)) {
         if (RunningUnderCi())

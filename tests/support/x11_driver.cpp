@@ -418,3 +418,29 @@ bool PrivateDisplay::Usable() const
     const char* d = std::getenv("DISPLAY");
     return !name.empty() || (d && d[0]);
 }
+
+DisplayScope::DisplayScope(const PrivateDisplay& display)
+{
+    const char* old = std::getenv("DISPLAY");
+    hadOld = old != nullptr;
+    if (hadOld)
+        previous = old;
+    if (!display.Name().empty())
+        setenv("DISPLAY", display.Name().c_str(), 1);
+}
+
+DisplayScope::DisplayScope()
+{
+    const char* old = std::getenv("DISPLAY");
+    hadOld = old != nullptr;
+    if (hadOld)
+        previous = old;
+}
+
+DisplayScope::~DisplayScope()
+{
+    if (hadOld)
+        setenv("DISPLAY", previous.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}

@@ -128,3 +128,21 @@ private:
     pid_t server = -1;
     std::string name;
 };
+
+// Points DISPLAY at a private server (for xdotool, xwd and the program) and
+// back at the run's own display when it ends: a later test of the same
+// process that opens a window must not meet a server that is gone.
+class DisplayScope {
+public:
+    explicit DisplayScope(const PrivateDisplay& display);
+    // Only puts DISPLAY back at its end, for a test that points it at
+    // several servers in turn.
+    DisplayScope();
+    ~DisplayScope();
+    DisplayScope(const DisplayScope&) = delete;
+    DisplayScope& operator=(const DisplayScope&) = delete;
+
+private:
+    bool hadOld = false;
+    std::string previous;
+};
