@@ -249,37 +249,10 @@ bool ShowsTheWorld(const WindowShot& s)
     return s.width > 0 && plain * 2 < s.width * s.height;
 }
 
-// Points DISPLAY at the private server for xdotool, xwd and the program,
-// and back at the run's own display when the test ends (the test binary may
-// run other tests in the same process).
-class DisplayFor {
-public:
-    explicit DisplayFor(const PrivateDisplay& display)
-    {
-        const char* old = std::getenv("DISPLAY");
-        hadOld = old != nullptr;
-        if (hadOld)
-            previous = old;
-        if (!display.Name().empty())
-            setenv("DISPLAY", display.Name().c_str(), 1);
-    }
-    ~DisplayFor()
-    {
-        if (hadOld)
-            setenv("DISPLAY", previous.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-    }
-
-private:
-    bool hadOld = false;
-    std::string previous;
-};
-
 TEST(ReplayProgramTest, AHostedGameIsRecordedSavedAndPlayedBack)
 {
     PrivateDisplay display;
-    DisplayFor use(display);
+    DisplayScope use(display);
     std::string why;
     if (!HaveDisplayTools(&why)) {
         if (RunningUnderCi())
@@ -355,7 +328,7 @@ TEST(ReplayProgramTest, AHostedGameIsRecordedSavedAndPlayedBack)
 TEST(ReplayProgramTest, AReplayThatCannotBePlayedIsNamedOnTheMenuWithTheReason)
 {
     PrivateDisplay display;
-    DisplayFor use(display);
+    DisplayScope use(display);
     std::string why;
     if (!HaveDisplayTools(&why)) {
         if (RunningUnderCi())

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "support/child_process.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
@@ -96,7 +97,7 @@ TEST_F(ScreenshotProgramTest, F12InTheMenuSavesThePictureIntoTheProfileFolder)
         GTEST_SKIP() << why;
     }
     ProgramCopy copy;
-    ASSERT_TRUE(PrepareProgramCopy(&copy, dir.path(), sp::SelfDir() + "/../src/client/velmora"));
+    ASSERT_TRUE(PrepareProgramCopy(&copy, dir.path(), ProgramPath()));
     dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
     ASSERT_EQ(copy.profile, dir.file("profile"));
     pid = StartProgramCopy(copy, {}, sp::DataDir(), {display.Env()});
