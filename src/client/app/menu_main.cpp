@@ -174,6 +174,22 @@ void CaptureRelativeMouse()
     mouseState.dy = (float)dy;
 }
 
+namespace {
+
+// A game this program hosts for its own player alone: nobody joins it and
+// it is announced nowhere.
+void StartSinglePlayerSession()
+{
+    CopyListenServerName();
+    maxPlayers = 1;
+    isHost = 1;
+    hostTakesPlayers = 0;
+    hostListed = 0;
+    StartGameSession();
+}
+
+}  // namespace
+
 void StartPracticeGame()
 {
     vl_debug_stage("Practice selected: start local game setup");
@@ -184,12 +200,7 @@ void StartPracticeGame()
     // city that ships with the program.
     if (mapName[0] == '\0')
         std::snprintf(mapName, sizeof mapName, "%s", PRACTICE_DEFAULT_MAP);
-    CopyListenServerName();
-    maxPlayers = 1;
-    isHost = 1;
-    hostTakesPlayers = 0;
-    hostListed = 0;
-    StartGameSession();
+    StartSinglePlayerSession();
 }
 
 int ParseSoloChoice(const char* choice, char map[MAP_NAME_SIZE], char building[SOLO_BUILDING_NAME_SIZE])
@@ -235,12 +246,7 @@ int StartSoloGame(const char* choice)
     roundLength = PRACTICE_ROUND_TICKS;
     std::memcpy(mapName, map, sizeof mapName);
     std::memcpy(soloBuildingName, building, sizeof soloBuildingName);
-    CopyListenServerName();
-    maxPlayers = 1;
-    isHost = 1;
-    hostTakesPlayers = 0;
-    hostListed = 0;
-    StartGameSession();
+    StartSinglePlayerSession();
     return 1;
 }
 
