@@ -56,7 +56,7 @@ void BM_HumanAndPhysicsStep(benchmark::State& state)
         StepPhysics();
         gameTick++;
     }
-    physicsStageHook = nullptr;
+    physicsStageHook = IgnorePhysicsStage;
     state.counters["humans"] = count;
 }
 BENCHMARK(BM_HumanAndPhysicsStep)->Arg(1)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);

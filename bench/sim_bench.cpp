@@ -115,7 +115,7 @@ void BM_StepPhysicsStages(benchmark::State& state)
         AddRagdollFloorContacts();
         StepPhysics();
     }
-    physicsStageHook = nullptr;
+    physicsStageHook = IgnorePhysicsStage;
     double total = 0.0;
     for (int s = 0; s < PHYSICS_STAGE_COUNT; s++)
         total += stageSeconds[s];
