@@ -1,7 +1,5 @@
 #include "sim/bone_row_batch.h"
 
-#include <cmath>
-
 #include "foundation/invariant.h"
 #include "sim/lane_math.h"
 #include "sim/rigid_body.h"
@@ -43,19 +41,6 @@ void SubFrom(Vec3* to, __m128 v)
 }
 
 const float POINT_CLAMP_COMPARE = FloatBelowOrAt(solver_rows::POINT_JOINT_MAX_CORRECTION);
-
-// The largest float whose square root is at most bound. The square root
-// rounds correctly and never falls as its argument grows, so for a float x,
-// sqrt(x) > bound exactly when x > this (and a NaN is neither).
-float SquareBelowOrAt(float bound)
-{
-    float x = bound * bound;
-    while (std::sqrt(x) > bound)
-        x = std::nextafter(x, 0.0f);
-    while (std::sqrt(std::nextafter(x, INFINITY)) <= bound)
-        x = std::nextafter(x, INFINITY);
-    return x;
-}
 
 const float POINT_CLAMP_SQUARE_COMPARE = SquareBelowOrAt(POINT_CLAMP_COMPARE);
 
