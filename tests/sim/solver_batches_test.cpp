@@ -14,6 +14,7 @@
 #include "foundation/vec3_ops.h"
 #include "sim/joint.h"
 #include "sim/joint_solver.h"
+#include "sim/lane_math.h"
 #include "sim/physics_step.h"
 #include "sim/rigid_body.h"
 #include "sim/rotation_lanes.h"
@@ -248,6 +249,38 @@ TEST_F(SolverBatchTest, TheRotationStepOfFourBodiesIsTheOneBodyStep)
                 << count << " bodies, body " << i;
             EXPECT_EQ(std::memcmp(&rigidBodies[bodies[i]].angularVelocity, &spin[i], sizeof(Vec3)), 0)
                 << count << " bodies, body " << i;
+        }
+    }
+}
+
+// The clamps test a squared length against a threshold in place of the
+// length against the bound: the two must agree on every float, at the
+// threshold and on both sides of it.
+TEST(LaneMathTest, ASquareOverTheThresholdIsExactlyALengthOverTheBound)
+{
+    struct Case { float bound; float threshold; } cases[] = {
+        {1.0f, std::nextafter(1.0f, 2.0f)},   // sqrt(1 + 2^-23) still rounds to 1
+        {lane_math::FloatBelowOrAt(0.033333335), 0.0f},
+        {0.0068055559f, 0.0f},
+        {0.000244140625f, 0.0f},
+        {3.7f, 0.0f},
+        {123.456f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const float t = lane_math::SquareBelowOrAt(c.bound);
+        if (c.threshold != 0.0f) {
+            EXPECT_EQ(t, c.threshold) << c.bound;
+        }
+        EXPECT_LE(std::sqrt(t), c.bound) << c.bound;
+        EXPECT_GT(std::sqrt(std::nextafter(t, INFINITY)), c.bound) << c.bound;
+        float below = t;
+        float above = t;
+        for (int i = 0; i < 300; i++) {
+            below = std::nextafter(below, 0.0f);
+            above = std::nextafter(above, INFINITY);
+            for (float x : {below, above}) {
+                ASSERT_EQ(std::sqrt(x) > c.bound, x > t) << c.bound << " at " << x;
+            }
         }
     }
 }

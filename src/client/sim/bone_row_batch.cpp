@@ -42,6 +42,15 @@ void SubFrom(Vec3* to, __m128 v)
 
 const float POINT_CLAMP_COMPARE = FloatBelowOrAt(solver_rows::POINT_JOINT_MAX_CORRECTION);
 
+const float POINT_CLAMP_SQUARE_COMPARE = SquareBelowOrAt(POINT_CLAMP_COMPARE);
+
+void Store(float (&to)[3][BONE_BATCH_LANES], const Lanes3& v)
+{
+    _mm_store_ps(to[0], v.x);
+    _mm_store_ps(to[1], v.y);
+    _mm_store_ps(to[2], v.z);
+}
+
 } // namespace
 
 bool FitsBoneRowBatch(const JointRow& row, int32_t group)
@@ -78,6 +87,19 @@ void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count)
         batch->bodyA[lane] = row.indexA;
         batch->bodyB[lane] = row.indexB;
     }
+
+    // The same operations the passes made on these values, made once.
+    const Lanes3 drive = Load(batch->axisDrive);
+    const __m128 driveLen = _mm_sqrt_ps(Dot(drive, drive));
+    const Lanes3 axis = Select(_mm_cmpneq_ps(driveLen, _mm_setzero_ps()),
+                               Lanes3{_mm_div_ps(drive.x, driveLen), _mm_div_ps(drive.y, driveLen),
+                                      _mm_div_ps(drive.z, driveLen)},
+                               Zero3());
+    Store(batch->axis, axis);
+    Store(batch->steeredDrive, Scale(drive, _mm_set1_ps(solver_rows::STEER_GAIN)));
+    const __m128 angularScale = _mm_load_ps(batch->angularScale);
+    _mm_store_ps(batch->turnScaleA, _mm_mul_ps(angularScale, _mm_load_ps(batch->shareA)));
+    _mm_store_ps(batch->turnScaleB, _mm_mul_ps(angularScale, _mm_load_ps(batch->shareB)));
 }
 
 void SolveBoneRowBatch(const BoneRowBatch& batch, SolverMotion* motion)
@@ -96,9 +118,15 @@ void SolveBoneRowBatch(const BoneRowBatch& batch, SolverMotion* motion)
     const Lanes3 pointA = Add(va, Cross(armA, wa));
     const Lanes3 pointB = Add(vb, Cross(armB, wb));
     Lanes3 q = Add(Load(batch.bias), Scale(Sub(pointA, pointB), _mm_load_ps(batch.gain)));
-    const __m128 qLen = _mm_sqrt_ps(Dot(q, q));
-    const __m128 qLong = _mm_cmpgt_ps(qLen, _mm_set1_ps(POINT_CLAMP_COMPARE));
-    q = Select(qLong, Scale(q, _mm_div_ps(_mm_set1_ps((float)solver_rows::POINT_JOINT_MAX_CORRECTION), qLen)), q);
+    // Few corrections reach the clamp: its square root and division are
+    // made only when one lane needs them.
+    const __m128 qSquare = Dot(q, q);
+    if (_mm_movemask_ps(_mm_cmpgt_ps(qSquare, _mm_set1_ps(POINT_CLAMP_SQUARE_COMPARE))) != 0) {
+        const __m128 qLen = _mm_sqrt_ps(qSquare);
+        const __m128 qLong = _mm_cmpgt_ps(qLen, _mm_set1_ps(POINT_CLAMP_COMPARE));
+        q = Select(qLong, Scale(q, _mm_div_ps(_mm_set1_ps((float)solver_rows::POINT_JOINT_MAX_CORRECTION), qLen)),
+                   q);
+    }
     const __m128 minusShareA = _mm_xor_ps(shareA, _mm_set1_ps(-0.0f));   // -shareA, the sign bit flipped
     const PerLane velocityA = Split(Scale(q, minusShareA));
     const PerLane momentumA = Split(Scale(Cross(q, armA), minusShareA));
@@ -115,20 +143,13 @@ void SolveBoneRowBatch(const BoneRowBatch& batch, SolverMotion* motion)
     u = Select(_mm_cmpneq_ps(limit, _mm_setzero_ps()), blended, u);
 
     // The axis drive and the relative spin about its axis.
-    const Lanes3 drive = Load(batch.axisDrive);
-    const __m128 driveLen = _mm_sqrt_ps(Dot(drive, drive));
-    const Lanes3 zero{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-    const Lanes3 axis = Select(_mm_cmpneq_ps(driveLen, _mm_setzero_ps()),
-                               Lanes3{_mm_div_ps(drive.x, driveLen), _mm_div_ps(drive.y, driveLen),
-                                      _mm_div_ps(drive.z, driveLen)},
-                               zero);
+    const Lanes3 axis = Load(batch.axis);
     const __m128 spin = Dot(axis, relative);
     const __m128 steer = _mm_set1_ps(solver_rows::STEER_GAIN);
-    const Lanes3 driven = Add(u, Add(Scale(drive, steer), Scale(Scale(axis, spin), steer)));
+    const Lanes3 driven = Add(u, Add(Load(batch.steeredDrive), Scale(Scale(axis, spin), steer)));
     u = Select(_mm_castsi128_ps(_mm_load_si128((const __m128i*)batch.axisDriveOn)), driven, u);
-    const __m128 angularScale = _mm_load_ps(batch.angularScale);
-    const PerLane turnA = Split(Scale(u, _mm_mul_ps(angularScale, shareA)));
-    const PerLane turnB = Split(Scale(u, _mm_mul_ps(angularScale, shareB)));
+    const PerLane turnA = Split(Scale(u, _mm_load_ps(batch.turnScaleA)));
+    const PerLane turnB = Split(Scale(u, _mm_load_ps(batch.turnScaleB)));
 
     for (int lane = 0; lane < batch.count; lane++) {
         SolverMotion* a = &motion[batch.bodyA[lane]];

@@ -22,6 +22,13 @@ struct BoneRowBatch
     alignas(16) float bias[3][BONE_BATCH_LANES];
     alignas(16) float carriedDrive[3][BONE_BATCH_LANES];
     alignas(16) float axisDrive[3][BONE_BATCH_LANES];   // 0 where the drive is off
+    // What the passes would otherwise work out again from the row in every
+    // pass: the drive's unit axis (0 for a zero drive), the drive times the
+    // steer gain and the turn's scale per body (angular scale x share).
+    alignas(16) float axis[3][BONE_BATCH_LANES];
+    alignas(16) float steeredDrive[3][BONE_BATCH_LANES];
+    alignas(16) float turnScaleA[BONE_BATCH_LANES];
+    alignas(16) float turnScaleB[BONE_BATCH_LANES];
     alignas(16) int32_t axisDriveOn[BONE_BATCH_LANES];  // all ones where on, else 0
     alignas(16) float gain[BONE_BATCH_LANES];
     alignas(16) float shareA[BONE_BATCH_LANES];

@@ -277,7 +277,10 @@ void ApplyBodyChanges(int blockCount, bool clear)
         }
         Lanes3 l = Add(block->angularMomentum, Lanes3{c0, c1, c2});
         const __m128 len = _mm_sqrt_ps(Dot(l, l));
-        l = Select(_mm_cmpgt_ps(len, block->bound), Scale(l, _mm_div_ps(block->bound, len)), l);
+        // The division only where a lane is over its bound, which is rare.
+        const __m128 over = _mm_cmpgt_ps(len, block->bound);
+        if (_mm_movemask_ps(over) != 0)
+            l = Select(over, Scale(l, _mm_div_ps(block->bound, len)), l);
         block->angularMomentum = l;
         const PerLane w = Split(AngularVelocity(l, block->rotation, block->inverseInertia));
         for (int lane = 0; lane < block->count; lane++)

@@ -79,6 +79,20 @@ inline float FloatBelowOrAt(double bound)
     return f;
 }
 
+// The largest float whose square root is at most bound. The square root
+// rounds correctly and never falls as its argument grows, so for a float x,
+// sqrt(x) > bound exactly when x > this (a NaN is neither): a length can be
+// held against a bound without its square root.
+inline float SquareBelowOrAt(float bound)
+{
+    float x = bound * bound;
+    while (std::sqrt(x) > bound)
+        x = std::nextafter(x, 0.0f);
+    while (std::sqrt(std::nextafter(x, INFINITY)) <= bound)
+        x = std::nextafter(x, INFINITY);
+    return x;
+}
+
 // An orientation per lane: element e of the row-major matrix in m[e].
 struct Lanes33
 {
