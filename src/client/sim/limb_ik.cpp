@@ -254,15 +254,16 @@ void MeasureBoneSegments(const Human& h, BoneSegments* out)
 }
 
 // True when the gap between [lowA, highA] and [lowB, highB] is surely wider
-// than reach: by a sixteenth and by far more than the rounding of any
-// closest-point distance between the segments, so that the closest-point
-// test would find no contact either. NaN never counts as apart.
+// than reach: by 1/256 and by several times the rounding of any
+// closest-point distance between the segments (a few float steps of the
+// largest coordinate, under 2^-21 of it), so that the closest-point test
+// would find no contact either. NaN never counts as apart.
 bool SurelyApart(float lowA, float highA, float lowB, float highB, float reach)
 {
     const float gapAB = lowB - highA;
     const float gapBA = lowA - highB;
     const float scale = std::fabs(lowA) + std::fabs(highA) + std::fabs(lowB) + std::fabs(highB);
-    const float margin = reach + 0.0625f + scale * (1.0f / 4096.0f);
+    const float margin = reach + (1.0f / 256.0f) + scale * (1.0f / 1048576.0f);
     return gapAB > margin || gapBA > margin;
 }
 
