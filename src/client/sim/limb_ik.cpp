@@ -235,10 +235,17 @@ struct BoneSegments
     Vec3 end[HUMAN_CONTACT_BONE_COUNT];
     Vec3 boxMin[HUMAN_CONTACT_BONE_COUNT];
     Vec3 boxMax[HUMAN_CONTACT_BONE_COUNT];
+    Vec3 allMin;       // the box of every valid segment
+    Vec3 allMax;
+    float maxRadius;   // the widest capsule radius of the contact bones
 };
 
 void MeasureBoneSegments(const Human& h, BoneSegments* out)
 {
+    out->allMin = Vec3{NO_CONTACT_DISTANCE, NO_CONTACT_DISTANCE, NO_CONTACT_DISTANCE};
+    out->allMax = Vec3{-NO_CONTACT_DISTANCE, -NO_CONTACT_DISTANCE, -NO_CONTACT_DISTANCE};
+    out->maxRadius = 0.0f;
+    bool any = false;
     for (int n = 0; n < HUMAN_CONTACT_BONE_COUNT; n++) {
         const int k = HUMAN_CONTACT_BONES[n];
         const HumanBone& bone = h.bones[k];
@@ -250,6 +257,17 @@ void MeasureBoneSegments(const Human& h, BoneSegments* out)
         const Vec3& b = out->end[n];
         out->boxMin[n] = Vec3{std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z)};
         out->boxMax[n] = Vec3{std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z)};
+        out->maxRadius = std::fmax(out->maxRadius, boneTemplates[k].capsuleRadius);
+        if (!any) {
+            out->allMin = out->boxMin[n];
+            out->allMax = out->boxMax[n];
+            any = true;
+            continue;
+        }
+        out->allMin = Vec3{std::fmin(out->allMin.x, out->boxMin[n].x), std::fmin(out->allMin.y, out->boxMin[n].y),
+                           std::fmin(out->allMin.z, out->boxMin[n].z)};
+        out->allMax = Vec3{std::fmax(out->allMax.x, out->boxMax[n].x), std::fmax(out->allMax.y, out->boxMax[n].y),
+                           std::fmax(out->allMax.z, out->boxMax[n].z)};
     }
 }
 
@@ -265,6 +283,25 @@ bool SurelyApart(float lowA, float highA, float lowB, float highB, float reach)
     const float scale = std::fabs(lowA) + std::fabs(highA) + std::fabs(lowB) + std::fabs(highB);
     const float margin = reach + (1.0f / 256.0f) + scale * (1.0f / 1048576.0f);
     return gapAB > margin || gapBA > margin;
+}
+
+// True when segment n of a is surely apart from every segment of b: the
+// gap to the box of all of b's segments is wider than the margin of any
+// one pair (the widest reach, and the coordinates of b's box counted twice,
+// since each segment box of b lies within it), so that every pair would be
+// passed over one by one too.
+bool SegmentSurelyApartFromAll(const BoneSegments& a, int n, const BoneSegments& b, float reach)
+{
+    const auto apart = [reach](float lowA, float highA, float lowB, float highB) {
+        const float gapAB = lowB - highA;
+        const float gapBA = lowA - highB;
+        const float scale = std::fabs(lowA) + std::fabs(highA) + 2.0f * (std::fabs(lowB) + std::fabs(highB));
+        const float margin = reach + (1.0f / 256.0f) + scale * (1.0f / 1048576.0f);
+        return gapAB > margin || gapBA > margin;
+    };
+    return apart(a.boxMin[n].x, a.boxMax[n].x, b.allMin.x, b.allMax.x) ||
+           apart(a.boxMin[n].y, a.boxMax[n].y, b.allMin.y, b.allMax.y) ||
+           apart(a.boxMin[n].z, a.boxMax[n].z, b.allMin.z, b.allMax.z);
 }
 
 bool SegmentsSurelyApart(const BoneSegments& a, int n, const BoneSegments& b, int m, float reach)
@@ -303,6 +340,9 @@ void SweepOtherHumans(int hIndex)
                 continue;
             const int k = HUMAN_CONTACT_BONES[n];
             const HumanBone& boneK = h.bones[k];
+            if (SegmentSurelyApartFromAll(ownSegments, n, otherSegments,
+                                          boneTemplates[k].capsuleRadius + otherSegments.maxRadius))
+                continue;
             for (int q = 0; q < HUMAN_CONTACT_BONE_COUNT; q++) {
                 if (!otherSegments.valid[q])
                     continue;
