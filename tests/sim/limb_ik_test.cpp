@@ -11,6 +11,7 @@
 #include "models/track_queries.h"
 #include "sim/joint.h"
 #include "sim/limb_ik.h"
+#include "sim/query_primitives.h"
 #include "sim/rigid_body.h"
 #include "simb_fixture.h"
 #include "world/block_map.h"
@@ -429,7 +430,9 @@ TEST_F(BoneSweepTest, HumanPairsUseTheUpperBodyAndThighsOnly)
         return segments.size() == 1 ? 1 : 0;
     };
     humans[5].bones[0].rotation = Mat3{{0, 1, 0, 0, 0, 1, 1, 0, 0}};   // row 1 along +z
-    humans[5].bones[0].position = Vec3{0, 1, 4};
+    // Within reach of every bone of human 0, so that every pair still comes
+    // to the closest-point test (pairs surely apart are passed over).
+    humans[5].bones[0].position = Vec3{0, 1, 0.25f};
     SweepHumanBones(0);
     ASSERT_EQ(segments.size(), 144u);
     EXPECT_EQ(segments[0], (std::vector<float>{0.85f, 1.15f, 1.0f, 1.0f, 0.2f}));
@@ -449,6 +452,109 @@ TEST_F(BoneSweepTest, HumanPairsUseTheUpperBodyAndThighsOnly)
     MakeHuman(255);
     SweepHumanBones(255);
     EXPECT_TRUE(ContactsOfKind(JOINT_BODY_CONTACT).empty());
+}
+
+// A crowd in general poses, swept with the real closest-point test: the
+// contacts are those of every bone pair in reach, made in the order of the
+// plain loop over all pairs, whatever pairs the sweep passes over.
+TEST_F(BoneSweepTest, HumanPairsInACrowdMakeTheContactsOfThePlainLoop)
+{
+    simCalls.collectTrackTriangles = [](TrackTriangleList* list, const Vec3*, const Vec3*, int) { list->count = 0; };
+    simCalls.findClosestSegmentPoints = FindClosestSegmentPoints;
+    const float radius[HUMAN_BONE_COUNT] = {0.16f, 0.14f, 0.15f, 0.12f, 0.07f, 0.06f, 0.05f, 0.07f,
+                                            0.06f, 0.05f, 0.09f, 0.07f, 0.06f, 0.09f, 0.07f, 0.06f};
+    for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+        boneTemplates[b].capsuleRadius = radius[b];
+        boneTemplates[b].capsuleLength = 0.21f + 0.017f * (float)b;
+        boneTemplates[b].capsuleAxis = b % 3;
+    }
+    constexpr int CROWD = 5;
+    for (int i = 0; i < CROWD; i++) {
+        MakeHuman(i);
+        Human* h = &humans[i];
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            const float t = 0.37f * (float)(i * HUMAN_BONE_COUNT + b);
+            h->bones[b].position = Vec3{0.31f * (float)i + 0.23f * std::sin(t), 0.9f + 0.07f * (float)b - 0.4f * std::cos(1.3f * t),
+                                        -0.17f * (float)i + 0.29f * std::cos(0.7f * t)};
+            Mat3 r;
+            const Vec3 axis = VecNormalized(Vec3{std::sin(t), 0.5f, std::cos(2.0f * t)});
+            const Mat3 identity = IdentityMat3();
+            r = identity;
+            ZDRotateAndNormalizeMat3(&r, &axis, 1.1f * t);
+            h->bones[b].rotation = r;
+            rigidBodies[h->bones[b].bodyIndex].position = Vec3{h->bones[b].position.x + 0.01f, h->bones[b].position.y,
+                                                             h->bones[b].position.z - 0.02f};
+        }
+        const float box[6] = {-5, -5, -5, 5, 5, 5};
+        for (int k = 0; k < 6; k++)
+            h->bounds[k] = box[k];
+    }
+
+    // The plain loop: every pair of humans, every pair of contact bones.
+    struct Expected { int bodyA, bodyB; Vec3 armA, armB, normal; float depth; };
+    std::vector<Expected> expected;
+    const int contactBones[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13};
+    int near = 0;
+    int apart = 0;
+    for (int i = 0; i < CROWD; i++) {
+        for (int j = i + 1; j < CROWD; j++) {
+            for (int k : contactBones) {
+                for (int m : contactBones) {
+                    const auto segment = [](const HumanBone& bone, int n, Vec3* a, Vec3* b) {
+                        const Vec3 half = VecScale(Mat3Row(bone.rotation, boneTemplates[n].capsuleAxis),
+                                                   boneTemplates[n].capsuleLength / 2.0f);
+                        *a = VecSub(bone.position, half);
+                        *b = VecAdd(bone.position, half);
+                    };
+                    Vec3 k0, k1, m0, m1, pk, pm;
+                    segment(humans[i].bones[k], k, &k0, &k1);
+                    segment(humans[j].bones[m], m, &m0, &m1);
+                    const float r = radius[k] + radius[m];
+                    float dist = 0.0f;
+                    if (!FindClosestSegmentPoints(&pk, &pm, &dist, &k0, &k1, &m0, &m1, r)) {
+                        apart++;
+                        continue;
+                    }
+                    near++;
+                    Vec3 normal;
+                    const Vec3 d = VecSub(pm, pk);
+                    ZDNormalizeVec3(&normal, &d);
+                    const Vec3 mid = VecScale(VecAdd(pk, pm), 0.5f);
+                    const int a = humans[j].bones[m].bodyIndex;
+                    const int b = humans[i].bones[k].bodyIndex;
+                    expected.push_back({a, b, VecSub(mid, rigidBodies[a].position), VecSub(mid, rigidBodies[b].position),
+                                        normal, r - dist});
+                }
+            }
+        }
+    }
+    ASSERT_GT(near, 10);
+    ASSERT_GT(apart, 100);
+
+    std::vector<Expected> made;
+    for (int i = 0; i < CROWD; i++) {
+        SweepHumanBones(i);
+        for (int j : ContactsOfKind(JOINT_BODY_CONTACT)) {
+            const JointRow& row = jointRows[j];
+            made.push_back({row.indexA, row.indexB, row.armA, row.armB, row.direction, 0.0f});
+            ReleaseJoint(j);
+        }
+    }
+    // Each human's contacts come out in index order of the joint table; the
+    // plain loop's are in making order: compare each human's as sets of
+    // exact values, human by human through the body pairs.
+    ASSERT_EQ(made.size(), expected.size());
+    const auto key = [](const Expected& e) {
+        return std::vector<float>{(float)e.bodyA, (float)e.bodyB, e.armA.x, e.armA.y, e.armA.z, e.armB.x, e.armB.y,
+                                  e.armB.z, e.normal.x, e.normal.y, e.normal.z};
+    };
+    std::multiset<std::vector<float>> want;
+    std::multiset<std::vector<float>> got;
+    for (const Expected& e : expected)
+        want.insert(key(e));
+    for (const Expected& e : made)
+        got.insert(key(e));
+    EXPECT_TRUE(want == got);
 }
 
 } // namespace

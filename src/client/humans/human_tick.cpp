@@ -312,7 +312,15 @@ void UpdateHumans()
 
         for (int b = 0; b < HUMAN_BONE_COUNT; b++)
             CopyFromBody(&h->bones[b]);
-        ControlHuman(i);
+        // A dead or unconscious body goes limp below (nothing in between
+        // heals it), and the limp joints replace every bone joint drive of
+        // the control and the posture: a limp body skips those drives.
+        const bool limp = h->health <= 0 || h->blood <= HUMAN_UNCONSCIOUS_BLOOD;
+        const bool handsEmpty = h->slots[SLOT_LEFT_HAND].count <= 0 && h->slots[SLOT_RIGHT_HAND].count <= 0;
+        if (limp && handsEmpty)
+            ControlLimpHuman(i);
+        else
+            ControlHuman(i);
 
         if (h->bones[BONE_PELVIS].rotation.m[4] < TIPPED_PELVIS_UP)
             h->jumpCharge = 0;
@@ -337,6 +345,8 @@ void UpdateHumans()
             PoseHangingLegs(i);
         } else if (h->moveMode == MOVE_JUMP_TAKE_OFF) {
             JumpTakeOff(i);
+        } else if (limp) {
+            UpdateLimpHumanPosture(i);
         } else {
             UpdateHumanPosture(i);
         }

@@ -54,17 +54,11 @@ float Cubic(float u, float t, float p0, float p1, float p2, float p3)
     return u * u * u * p0 + 3.0f * u * u * t * p1 + 3.0f * u * t * t * p2 + t * t * t * p3;
 }
 
-// The leg targets and the limb solver call of one foot.
-void SolveLeg(int human, int f, float legScale, float speedFactor, const Vec3& hip, const Vec3& ankle,
-              const Vec3& hipTarget, Vec3 footSpin, const Mat3& pelvisFrame)
+// 1. The contact joint made this tick, tuned by the foot's state.
+void TuneFootContact(const Human* h, int f, float speedFactor)
 {
-    Human* h = &humans[human];
-    const int footBone = BONE_LEFT_FOOT + 3 * f;
-    const HumanBone& foot = h->bones[footBone];
-    const HumanBone& pelvis = h->bones[BONE_PELVIS];
+    const HumanBone& foot = h->bones[BONE_LEFT_FOOT + 3 * f];
     const HumanFoot& F = h->feet[f];
-
-    // 1. The contact joint made this tick, tuned by the foot's state.
     if (foot.contactCount != 0 && (unsigned)F.contactJoint < (unsigned)MAX_JOINTS && joints[F.contactJoint].inUse) {
         Joint* j = &joints[F.contactJoint];
         j->anchorA = Vec3{0, 0, 0};
@@ -83,6 +77,17 @@ void SolveLeg(int human, int f, float legScale, float speedFactor, const Vec3& h
             j->gains[1] = g;
         }
     }
+}
+
+// The leg targets and the limb solver call of one foot.
+void SolveLeg(int human, int f, float legScale, const Vec3& hip, const Vec3& ankle, const Vec3& hipTarget,
+              Vec3 footSpin, const Mat3& pelvisFrame)
+{
+    Human* h = &humans[human];
+    const int footBone = BONE_LEFT_FOOT + 3 * f;
+    const HumanBone& foot = h->bones[footBone];
+    const HumanBone& pelvis = h->bones[BONE_PELVIS];
+    const HumanFoot& F = h->feet[f];
 
     // 2, 3. The foot frame relative to the pelvis frame.
     Mat3 a = HeadingFrame(F.state == FOOT_PLANTED ? F.plantHeading : h->yaw);
@@ -387,7 +392,11 @@ int UpdateSwingFoot(int human, int foot, const Vec3& hip, const Mat3& heading)
     return 0;
 }
 
-int UpdateHumanPosture(int human)
+namespace {
+
+// The posture step; driveLegs false leaves out the leg targets and the limb
+// solver calls, whose drives a limp body's joints replace in the same tick.
+void UpdatePosture(int human, bool driveLegs)
 {
     VL_ASSERT_INDEX(human, MAX_HUMANS);
     Human* h = &humans[human];
@@ -482,6 +491,11 @@ int UpdateHumanPosture(int human)
             UpdateSwingFoot(human, f, hip[f], heading);
     }
 
+    for (int f = 0; f < 2; f++)
+        TuneFootContact(h, f, speedFactor);
+    if (!driveLegs)
+        return;
+
     // 12. This tick's torso frame: a part of the way toward the lean.
     const Vec3 err = OrientationError(torsoTarget, pelvis.rotation);
     const float k = 0.25f * std::fmax(std::fmin(h->torsoBasis.m[4] + 0.5f, 1.0f), 0.125f);
@@ -494,6 +508,21 @@ int UpdateHumanPosture(int human)
     }
 
     for (int f = 0; f < 2; f++)
-        SolveLeg(human, f, legScale[f], speedFactor, hip[f], ankle[f], hipTarget[f], footSpin[f], pelvisFrame);
+        SolveLeg(human, f, legScale[f], hip[f], ankle[f], hipTarget[f], footSpin[f], pelvisFrame);
+}
+
+} // namespace
+
+int UpdateHumanPosture(int human)
+{
+    UpdatePosture(human, true);
+    return 0;
+}
+
+int UpdateLimpHumanPosture(int human)
+{
+    VL_ASSERT_INDEX(human, MAX_HUMANS);
+    VL_ASSERT(humans[human].health <= 0 || humans[human].blood <= HUMAN_UNCONSCIOUS_BLOOD);
+    UpdatePosture(human, false);
     return 0;
 }

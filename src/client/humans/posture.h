@@ -8,6 +8,12 @@
 // One tick of posture for a human in mode 0, 1 or 5. Always 0.
 int UpdateHumanPosture(int human);
 
+// UpdateHumanPosture for a dead or unconscious body: the same support,
+// balance, step and foot-contact state, without the leg targets and limb
+// solver calls, whose drives the limp joints of the same tick replace.
+// Always 0.
+int UpdateLimpHumanPosture(int human);
+
 // Which foot steps, when a swing lands, when a free foot plants, and lying
 // down and getting up. hip and ankle: the joint points of this tick.
 int PlanHumanSteps(int human, const Vec3 hip[2], const Vec3 ankle[2]);

@@ -178,19 +178,40 @@ UpperBodyState MeasureUpperBody(int human)
     return s;
 }
 
-int ControlHuman(int human)
+namespace {
+
+// The throw wind-up and the gait reset: the only state of its own the
+// control keeps from one tick to the next.
+void KeepWindUpAndGait(Human* h)
 {
-    VL_ASSERT_INDEX(human, MAX_HUMANS);
-    Human* h = &humans[human];
     if ((h->controlFlags & CONTROL_WIND_UP) && h->actionKind != ACTION_RELEASE)
         h->armSwing = WIND_UP_GAIN * h->aimOffsetPitch;
     if (h->moveMode == MOVE_UNSUPPORTED && h->torsoVelocity.y < 0.0f)
         h->gaitPhase = 0.0f;
+}
+
+} // namespace
+
+int ControlHuman(int human)
+{
+    VL_ASSERT_INDEX(human, MAX_HUMANS);
+    Human* h = &humans[human];
+    KeepWindUpAndGait(h);
     const UpperBodyState state = MeasureUpperBody(human);
     AimSpineAndHead(human, state);
     for (int arm = 0; arm < 2; arm++)
         DriveArm(human, arm, state, ComputeArmPose(human, arm, state));
     SoftenJoints(human);
+    return 0;
+}
+
+int ControlLimpHuman(int human)
+{
+    VL_ASSERT_INDEX(human, MAX_HUMANS);
+    Human* h = &humans[human];
+    VL_ASSERT(h->health <= 0 || h->blood <= HUMAN_UNCONSCIOUS_BLOOD);
+    VL_ASSERT(h->slots[SLOT_LEFT_HAND].count <= 0 && h->slots[SLOT_RIGHT_HAND].count <= 0);
+    KeepWindUpAndGait(h);
     return 0;
 }
 

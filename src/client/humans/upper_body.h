@@ -18,6 +18,12 @@ struct UpperBodyState
 // Always 0.
 int ControlHuman(int human);
 
+// ControlHuman for a dead or unconscious body with both hands empty: the
+// limp joints of the same tick replace every drive, limit and correction
+// the control would set on the spine and arm joints, and no hand holds an
+// item to link, so only the wind-up and the gait reset are kept. Always 0.
+int ControlLimpHuman(int human);
+
 // The values of ControlHuman's first steps, without driving anything.
 UpperBodyState MeasureUpperBody(int human);
 

@@ -225,36 +225,137 @@ void BoneSegment(const HumanBone& bone, int boneNumber, Vec3* start, Vec3* end)
     *end = VecAdd(bone.position, half);
 }
 
+constexpr int HUMAN_CONTACT_BONE_COUNT = (int)(sizeof HUMAN_CONTACT_BONES / sizeof HUMAN_CONTACT_BONES[0]);
+
+// The contact bones' segments of one human, with the box of each segment.
+struct BoneSegments
+{
+    bool valid[HUMAN_CONTACT_BONE_COUNT];
+    Vec3 start[HUMAN_CONTACT_BONE_COUNT];
+    Vec3 end[HUMAN_CONTACT_BONE_COUNT];
+    Vec3 boxMin[HUMAN_CONTACT_BONE_COUNT];
+    Vec3 boxMax[HUMAN_CONTACT_BONE_COUNT];
+    Vec3 allMin;       // the box of every valid segment
+    Vec3 allMax;
+    float maxRadius;   // the widest capsule radius of the contact bones
+};
+
+void MeasureBoneSegments(const Human& h, BoneSegments* out)
+{
+    out->allMin = Vec3{NO_CONTACT_DISTANCE, NO_CONTACT_DISTANCE, NO_CONTACT_DISTANCE};
+    out->allMax = Vec3{-NO_CONTACT_DISTANCE, -NO_CONTACT_DISTANCE, -NO_CONTACT_DISTANCE};
+    out->maxRadius = 0.0f;
+    bool any = false;
+    for (int n = 0; n < HUMAN_CONTACT_BONE_COUNT; n++) {
+        const int k = HUMAN_CONTACT_BONES[n];
+        const HumanBone& bone = h.bones[k];
+        out->valid[n] = BodyValid(bone.bodyIndex);
+        if (!out->valid[n])
+            continue;
+        BoneSegment(bone, k, &out->start[n], &out->end[n]);
+        const Vec3& a = out->start[n];
+        const Vec3& b = out->end[n];
+        out->boxMin[n] = Vec3{std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z)};
+        out->boxMax[n] = Vec3{std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z)};
+        out->maxRadius = std::fmax(out->maxRadius, boneTemplates[k].capsuleRadius);
+        if (!any) {
+            out->allMin = out->boxMin[n];
+            out->allMax = out->boxMax[n];
+            any = true;
+            continue;
+        }
+        out->allMin = Vec3{std::fmin(out->allMin.x, out->boxMin[n].x), std::fmin(out->allMin.y, out->boxMin[n].y),
+                           std::fmin(out->allMin.z, out->boxMin[n].z)};
+        out->allMax = Vec3{std::fmax(out->allMax.x, out->boxMax[n].x), std::fmax(out->allMax.y, out->boxMax[n].y),
+                           std::fmax(out->allMax.z, out->boxMax[n].z)};
+    }
+}
+
+// True when the gap between [lowA, highA] and [lowB, highB] is surely wider
+// than reach: by 1/256 and by several times the rounding of any
+// closest-point distance between the segments (a few float steps of the
+// largest coordinate, under 2^-21 of it), so that the closest-point test
+// would find no contact either. NaN never counts as apart.
+bool SurelyApart(float lowA, float highA, float lowB, float highB, float reach)
+{
+    const float gapAB = lowB - highA;
+    const float gapBA = lowA - highB;
+    const float scale = std::fabs(lowA) + std::fabs(highA) + std::fabs(lowB) + std::fabs(highB);
+    const float margin = reach + (1.0f / 256.0f) + scale * (1.0f / 1048576.0f);
+    return gapAB > margin || gapBA > margin;
+}
+
+// True when segment n of a is surely apart from every segment of b: the
+// gap to the box of all of b's segments is wider than the margin of any
+// one pair (the widest reach, and the coordinates of b's box counted twice,
+// since each segment box of b lies within it), so that every pair would be
+// passed over one by one too.
+bool SegmentSurelyApartFromAll(const BoneSegments& a, int n, const BoneSegments& b, float reach)
+{
+    const auto apart = [reach](float lowA, float highA, float lowB, float highB) {
+        const float gapAB = lowB - highA;
+        const float gapBA = lowA - highB;
+        const float scale = std::fabs(lowA) + std::fabs(highA) + 2.0f * (std::fabs(lowB) + std::fabs(highB));
+        const float margin = reach + (1.0f / 256.0f) + scale * (1.0f / 1048576.0f);
+        return gapAB > margin || gapBA > margin;
+    };
+    return apart(a.boxMin[n].x, a.boxMax[n].x, b.allMin.x, b.allMax.x) ||
+           apart(a.boxMin[n].y, a.boxMax[n].y, b.allMin.y, b.allMax.y) ||
+           apart(a.boxMin[n].z, a.boxMax[n].z, b.allMin.z, b.allMax.z);
+}
+
+bool SegmentsSurelyApart(const BoneSegments& a, int n, const BoneSegments& b, int m, float reach)
+{
+    return SurelyApart(a.boxMin[n].x, a.boxMax[n].x, b.boxMin[m].x, b.boxMax[m].x, reach) ||
+           SurelyApart(a.boxMin[n].y, a.boxMax[n].y, b.boxMin[m].y, b.boxMax[m].y, reach) ||
+           SurelyApart(a.boxMin[n].z, a.boxMax[n].z, b.boxMin[m].z, b.boxMax[m].z, reach);
+}
+
+// The scratch segments of the human being swept and of the other one.
+BoneSegments ownSegments;
+BoneSegments otherSegments;
+
 void SweepOtherHumans(int hIndex)
 {
     const Human& h = humans[hIndex];
     const Vec3 hMin = HumanBoxMin(h);
     const Vec3 hMax = HumanBoxMax(h);
+    bool measured = false;
     for (int j = hIndex + 1; j < MAX_HUMANS; j++) {
         const Human& other = humans[j];
         if (!other.inUse || other.vehicleIndex != -1)
             continue;
         if (!BoxesOverlap(HumanBoxMin(other), HumanBoxMax(other), hMin, hMax))
             continue;
-        for (int k : HUMAN_CONTACT_BONES) {
-            const HumanBone& boneK = h.bones[k];
-            if (!BodyValid(boneK.bodyIndex))
+        // Each segment is measured once per pair of humans instead of once
+        // per pair of bones, and bone pairs whose segments lie well apart
+        // are passed over without the closest-point test.
+        if (!measured) {
+            MeasureBoneSegments(h, &ownSegments);
+            measured = true;
+        }
+        MeasureBoneSegments(other, &otherSegments);
+        for (int n = 0; n < HUMAN_CONTACT_BONE_COUNT; n++) {
+            if (!ownSegments.valid[n])
                 continue;
-            Vec3 startK;
-            Vec3 endK;
-            BoneSegment(boneK, k, &startK, &endK);
-            for (int m : HUMAN_CONTACT_BONES) {
-                const HumanBone& boneM = other.bones[m];
-                if (!BodyValid(boneM.bodyIndex))
+            const int k = HUMAN_CONTACT_BONES[n];
+            const HumanBone& boneK = h.bones[k];
+            if (SegmentSurelyApartFromAll(ownSegments, n, otherSegments,
+                                          boneTemplates[k].capsuleRadius + otherSegments.maxRadius))
+                continue;
+            for (int q = 0; q < HUMAN_CONTACT_BONE_COUNT; q++) {
+                if (!otherSegments.valid[q])
                     continue;
-                Vec3 startM;
-                Vec3 endM;
-                BoneSegment(boneM, m, &startM, &endM);
+                const int m = HUMAN_CONTACT_BONES[q];
+                const HumanBone& boneM = other.bones[m];
                 const float r = boneTemplates[k].capsuleRadius + boneTemplates[m].capsuleRadius;
+                if (SegmentsSurelyApart(ownSegments, n, otherSegments, q, r))
+                    continue;
                 Vec3 pk;
                 Vec3 pm;
                 float dist = 0.0f;
-                if (!simCalls.findClosestSegmentPoints(&pk, &pm, &dist, &startK, &endK, &startM, &endM, r))
+                if (!simCalls.findClosestSegmentPoints(&pk, &pm, &dist, &ownSegments.start[n], &ownSegments.end[n],
+                                                       &otherSegments.start[q], &otherSegments.end[q], r))
                     continue;
                 const Vec3 normal = Normalized(VecSub(pm, pk));
                 const Vec3 mid = VecScale(VecAdd(pk, pm), 0.5f);
