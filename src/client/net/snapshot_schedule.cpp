@@ -364,19 +364,18 @@ int RankIndex(uint64_t rank)
     return (int)(uint32_t)rank;
 }
 
-// The highest ranks offered so far, kept as a heap with the lowest of them
-// at the top: most offers fall below it and cost one comparison, the others
-// a few steps down the heap. A full sort would order hundreds of entries to
-// find ten.
+// The ranks offered, of which the highest `keep` are kept: all are
+// gathered, then one partition finds the highest (a heap of the highest
+// so far cost a few steps down it for most offers, as the priorities that
+// grow every tick keep passing its lowest).
 struct TopRanks
 {
     int32_t count;
     int32_t keep;
-    uint64_t ranks[SNAPSHOT_VEHICLE_RECORDS];
+    uint64_t ranks[REPLICATION_SLOT_COUNT];
 };
 
-static_assert(SNAPSHOT_MAX_HUMANS <= SNAPSHOT_VEHICLE_RECORDS && SNAPSHOT_MAX_ITEMS <= SNAPSHOT_VEHICLE_RECORDS &&
-              SNAPSHOT_MAX_TRAFFIC <= SNAPSHOT_VEHICLE_RECORDS && RECORDER_MAX_TRAFFIC <= SNAPSHOT_VEHICLE_RECORDS);
+static_assert(SNAPSHOT_VEHICLE_RECORDS <= REPLICATION_SLOT_COUNT && ACK_TRAFFIC <= REPLICATION_SLOT_COUNT);
 
 void StartRanks(TopRanks* top, int keep)
 {
@@ -385,45 +384,18 @@ void StartRanks(TopRanks* top, int keep)
     top->keep = keep;
 }
 
-void PushRank(TopRanks* top, uint64_t rank)
-{
-    uint64_t* heap = top->ranks;
-    int i = top->count++;
-    while (i > 0) {
-        const int parent = (i - 1) / 2;
-        if (heap[parent] < rank)
-            break;
-        heap[i] = heap[parent];
-        i = parent;
-    }
-    heap[i] = rank;
-}
-
-void ReplaceLowestRank(TopRanks* top, uint64_t rank)
-{
-    uint64_t* heap = top->ranks;
-    const int n = top->count;
-    int i = 0;
-    for (;;) {
-        int child = 2 * i + 1;
-        if (child >= n)
-            break;
-        if (child + 1 < n && heap[child + 1] < heap[child])
-            child++;
-        if (rank < heap[child])
-            break;
-        heap[i] = heap[child];
-        i = child;
-    }
-    heap[i] = rank;
-}
-
 inline void OfferRank(TopRanks* top, uint64_t rank)
 {
-    if (top->count < top->keep)
-        PushRank(top, rank);
-    else if (rank > top->ranks[0])
-        ReplaceLowestRank(top, rank);
+    top->ranks[top->count++] = rank;
+}
+
+// Leaves the highest `keep` of the offered ranks, in no order.
+void KeepTopRanks(TopRanks* top)
+{
+    if (top->count <= top->keep)
+        return;
+    std::nth_element(top->ranks, top->ranks + top->keep, top->ranks + top->count, std::greater<uint64_t>());
+    top->count = top->keep;
 }
 
 // The kept ranks highest first.
@@ -507,6 +479,8 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
                 OfferRank(&itemTop, Rank(s->priority, i));
             }
         }
+    KeepTopRanks(&humanTop);
+    KeepTopRanks(&itemTop);
     if (recorder) {
         std::memcpy(choice->slotChosenBits, cs->slotsInUse, sizeof choice->slotChosenBits);
     } else {
@@ -547,6 +521,7 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
         ack->priority = AddPriority(ack->priority, increment);
         OfferRank(&vehicleTop, Rank(ack->priority, v));
     }
+    KeepTopRanks(&vehicleTop);
     SortRanks(&vehicleTop);
     for (int k = 0; k < vehicleTop.count; k++) {
         const int v = RankIndex(vehicleTop.ranks[k]);
@@ -574,6 +549,7 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
         ack->priority = AddPriority(ack->priority, increment);
         OfferRank(&trafficTop, Rank(ack->priority, t));
     }
+    KeepTopRanks(&trafficTop);
     for (int k = 0; k < trafficTop.count; k++) {
         const int t = RankIndex(trafficTop.ranks[k]);
         cs->trafficAcks[t].priority = 0;
