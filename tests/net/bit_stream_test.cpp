@@ -231,6 +231,71 @@ TEST_F(BitStreamTest, WritesAreRefusedWhenTheFieldDoesNotFit)
     EXPECT_EQ(ReadBytes(&dest, 1 << 16, 1 << 16), 0);
 }
 
+// A run of bits copied from another buffer comes out as the same bits
+// written field by field: source and cursor at uneven bit offsets, runs
+// shorter than a field, across one and several words, and the bits after
+// the run cleared as a field's are.
+TEST_F(BitStreamTest, ACopiedRunOfBitsEqualsTheSameBitsWrittenAsFields)
+{
+    uint8_t source[64 + 8];
+    for (size_t i = 0; i < sizeof source; i++)
+        source[i] = (uint8_t)(i * 157 + 91);
+    struct Case
+    {
+        uint32_t sourceBit;
+        uint32_t count;
+        int lead;   // bits written before the run
+    };
+    const Case cases[] = {{0, 1, 0}, {3, 5, 13}, {11, 57, 7}, {5, 63, 61}, {13, 130, 29}, {1, 377, 3}, {7, 500, 64}};
+    for (const Case& c : cases) {
+        uint8_t expected[256];
+        const int32_t lead = 0x5A3C96E1 & ((1 << (c.lead % 31)) - 1);
+        BeginMessage(9);
+        std::memset(sendStream.data + 5, 0xC3, sizeof expected);
+        WriteBits(&lead, c.lead % 31);
+        for (int k = c.lead % 31; k < c.lead; k++) {
+            const int32_t one = k & 1;
+            WriteBits(&one, 1);
+        }
+        for (uint32_t k = 0; k < c.count; k++) {
+            const uint32_t at = c.sourceBit + k;
+            const int32_t bit = (source[at >> 3] >> (at & 7)) & 1;
+            WriteBits(&bit, 1);
+        }
+        const int32_t size = SentMessageSize();
+        const int32_t writeBit = sendStream.writeBit;
+        std::memcpy(expected, sendStream.data, sizeof expected);
+
+        BeginMessage(9);
+        std::memset(sendStream.data + 5, 0x3C, sizeof expected);
+        WriteBits(&lead, c.lead % 31);
+        for (int k = c.lead % 31; k < c.lead; k++) {
+            const int32_t one = k & 1;
+            WriteBits(&one, 1);
+        }
+        EXPECT_EQ(WriteBitsFrom(source, c.sourceBit, c.count), 1) << c.count;
+        EXPECT_EQ(SentMessageSize(), size) << c.count;
+        EXPECT_EQ(sendStream.writeBit, writeBit) << c.count;
+        EXPECT_EQ(std::memcmp(sendStream.data, expected, (size_t)size), 0) << c.count;
+    }
+}
+
+TEST_F(BitStreamTest, ACopiedRunThatDoesNotFitWholeIsRefused)
+{
+    const uint8_t source[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    BeginMessageAt(MESSAGE_BUFFER_SIZE - 2);
+    sendStream.writeBit = 3;
+    EXPECT_EQ(WriteBitsFrom(source, 2, 14), 0);
+    EXPECT_EQ(sendStream.size, MESSAGE_BUFFER_SIZE - 2);
+    EXPECT_EQ(sendStream.writeBit, 3);
+    EXPECT_EQ(MessageWriteFailed(), 1);
+    BeginMessageAt(MESSAGE_BUFFER_SIZE - 2);
+    sendStream.writeBit = 3;
+    EXPECT_EQ(WriteBitsFrom(source, 2, 13), 1);
+    EXPECT_EQ(sendStream.size, MESSAGE_BUFFER_SIZE);
+    EXPECT_EQ(sendStream.data[MESSAGE_BUFFER_SIZE], 0);   // slack untouched
+}
+
 // Every start position near the end of the buffer, every width: a field is
 // written exactly when all its bits fit, and the bytes after the buffer stay
 // as they were (the word-wide path stores back what it loaded).

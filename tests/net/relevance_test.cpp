@@ -85,6 +85,50 @@ TEST_F(RelevanceTest, AnItemShownAgainIsDescribedAgain)
     EXPECT_EQ(clientStates[0].itemAcks[0].version, -1);
 }
 
+// Inside a send step the slots in use are walked by their bits, which the
+// relevance changes keep: after every update, whatever entered, left or
+// was refused by a full ring, each slot's bit is its inUse, and the slots
+// fill from the lowest free one as entities come and go.
+TEST_F(RelevanceTest, TheBitsOfTheSlotsInUseFollowEveryChangeInsideAStep)
+{
+    constexpr int COUNT = 70;
+    for (int n = 0; n < COUNT; n++) {
+        items[n] = items[0];
+        items[n].position = {(float)(n * 7 % 61) * 4.5f - 20.0f, 0, (float)(n % 5) * 3.0f};
+    }
+    humans[3].inUse = 1;
+    humans[40].inUse = 1;
+    const Vec3 origin = {0, 0, 0};
+    ClientState* cs = &clientStates[0];
+    for (int step = 0; step < 12; step++) {
+        // Items cross the ranges both ways, some are hidden, a human leaves.
+        for (int n = 0; n < COUNT; n++) {
+            if ((n + step) % 9 == 0)
+                items[n].position.x += step % 2 ? 180.0f : -180.0f;
+            items[n].concealed = (n * 3 + step) % 13 == 0;
+        }
+        humans[40].inUse = step % 4 != 3;
+        // From the sixth step on the client stops confirming, so its ring
+        // fills and changes are refused.
+        if (step < 6)
+            cs->relevanceAck = cs->relevanceWrite;
+        else
+            cs->relevanceAck = (cs->relevanceWrite + 3) & RELEVANCE_RING_MASK;
+        BeginSnapshotStep();
+        UpdateClientRelevance(0, &origin);
+        EndSnapshotStep();
+        int inUse = 0;
+        for (int i = 0; i < REPLICATION_SLOT_COUNT; i++) {
+            ASSERT_EQ(SentBit(cs->slotsInUse, i), cs->slots[i].inUse) << "step " << step << " slot " << i;
+            inUse += cs->slots[i].inUse;
+        }
+        EXPECT_GT(inUse, 2) << step;
+    }
+    // Slot 0 went to the first live human at the first update.
+    EXPECT_EQ(cs->slots[0].kind, SLOT_KIND_HUMAN);
+    EXPECT_EQ(cs->slots[0].entity, 3);
+}
+
 TEST_F(RelevanceTest, AConfirmationCountsWithin191SnapshotsAndNotFromTheFuture)
 {
     struct Case

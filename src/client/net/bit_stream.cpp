@@ -83,6 +83,40 @@ int WriteBitsRefused(int n)
     return RefuseWrite();
 }
 
+int WriteBitsFrom(const uint8_t* data, uint32_t at, uint32_t count)
+{
+    MessageStream& s = sendStream;
+    uint32_t to = (uint32_t)s.size * 8 + (uint32_t)s.writeBit;
+    if (s.overflowed || count > (uint32_t)MESSAGE_BUFFER_SIZE * 8 - to)
+        return RefuseWrite();
+    // Pieces of at most 56 bits: a piece and its offset in its first
+    // source byte fit one word-wide load.
+    constexpr uint32_t PIECE_BITS = 56;
+    while (count > 0) {
+        const uint32_t n = count < PIECE_BITS ? count : PIECE_BITS;
+        uint64_t piece;
+        std::memcpy(&piece, data + (at >> 3), sizeof piece);
+        piece = (piece >> (at & 7)) & ((1ull << n) - 1);
+        uint8_t* word = s.data + (to >> 6) * 8;
+        const uint32_t shift = to & 63;
+        uint64_t w;
+        std::memcpy(&w, word, sizeof w);
+        // As in WriteBits: the bits past the cursor are cleared.
+        w = (w & ((1ull << shift) - 1)) | (piece << shift);
+        std::memcpy(word, &w, sizeof w);
+        if (shift + n > 64) {
+            w = piece >> (64 - shift);
+            std::memcpy(word + 8, &w, sizeof w);
+        }
+        to += n;
+        at += n;
+        count -= n;
+    }
+    s.size = (int32_t)(to >> 3);
+    s.writeBit = (int32_t)(to & 7);
+    return 1;
+}
+
 int WriteSignedBits(const int32_t* value, int n)
 {
     return WriteBits(value, n);

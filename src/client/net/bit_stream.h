@@ -64,6 +64,12 @@ void BeginMessage(int type);
 void BeginMessageAt(int32_t at);
 // Appends the low n bits of *value (n <= 0 writes nothing and succeeds).
 inline int WriteBits(const int32_t* value, int n);
+// Appends count bits copied from data, starting at its bit `at` (least
+// significant bit first, as a message holds them): the same bits as
+// WriteBits of them in pieces, a few words a call. data must have 8
+// readable bytes past the byte of its last bit. A copy that does not fit
+// whole is refused.
+int WriteBitsFrom(const uint8_t* data, uint32_t at, uint32_t count);
 // WriteBits of a signed value (two's complement in n bits).
 int WriteSignedBits(const int32_t* value, int n);
 // WriteBits of an index; -1 goes out as n one bits.

@@ -127,6 +127,10 @@ struct ClientState
     int32_t snapshotAck;                 // echoed tick, plus one per snapshot written since
     int32_t eventAck;                    // GameEvent index the client has events up to
     ReplicationSlot slots[REPLICATION_SLOT_COUNT];
+    // One bit per slot in use, changed with the slot table by its relevance
+    // changes: the send step walks the few hundred slots in use by these
+    // bits instead of all 1024 slots three times a client.
+    uint32_t slotsInUse[REPLICATION_SLOT_COUNT / 32];
     RelevanceChange relevance[RELEVANCE_RING_SIZE];
     int32_t relevanceWrite;
     int32_t relevanceApply;

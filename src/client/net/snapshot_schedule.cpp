@@ -73,6 +73,7 @@ struct ScheduleView
     Vec3 humanPositions[MAX_HUMANS];
     int32_t liveHumans[MAX_HUMANS];          // in use, ascending
     int32_t liveHumanCount;
+    uint32_t liveHumanBits[MAX_HUMANS / 32];
 
     uint8_t itemVisible[MAX_ITEMS];          // in use and not concealed
     uint8_t itemHasStreams[MAX_ITEMS];       // some data-stream slot filled
@@ -82,6 +83,7 @@ struct ScheduleView
     Vec3 itemPositions[MAX_ITEMS];
     int32_t visibleItems[MAX_ITEMS];         // ascending
     int32_t visibleItemCount;
+    uint32_t visibleItemBits[MAX_ITEMS / 32];
 
     // The vehicle records that compete, ascending.
     int32_t vehicleCount;
@@ -105,13 +107,17 @@ uint32_t stepSerial;
 void GatherView(ScheduleView* w)
 {
     w->liveHumanCount = 0;
+    std::memset(w->liveHumanBits, 0, sizeof w->liveHumanBits);
+    std::memset(w->visibleItemBits, 0, sizeof w->visibleItemBits);
     for (int h = 0; h < MAX_HUMANS; h++) {
         const Human* hu = &humans[h];
         w->humanLive[h] = hu->inUse != 0;
         w->humanSeated[h] = hu->vehicleIndex >= 0;
         w->humanPositions[h] = hu->position;
-        if (hu->inUse)
+        if (hu->inUse) {
             w->liveHumans[w->liveHumanCount++] = h;
+            SetSentBit(w->liveHumanBits, h);
+        }
     }
     w->visibleItemCount = 0;
     for (int n = 0; n < MAX_ITEMS; n++) {
@@ -124,8 +130,10 @@ void GatherView(ScheduleView* w)
         w->itemHandHolders[n] = held ? it->holderHuman : -1;
         w->itemTypes[n] = it->type;
         w->itemPositions[n] = it->position;
-        if (visible)
+        if (visible) {
             w->visibleItems[w->visibleItemCount++] = n;
+            SetSentBit(w->visibleItemBits, n);
+        }
     }
     w->vehicleCount = 0;
     for (int v = 0; v < SNAPSHOT_VEHICLE_RECORDS; v++) {
@@ -194,6 +202,20 @@ void ResetSnapshotSchedule()
 
 namespace {
 
+static_assert(MAX_HUMANS == ACK_HUMANS && MAX_ITEMS == ACK_ITEMS);
+
+// Outside a step the slot table may have been filled by other means than
+// relevance changes: its bits are built again from it.
+void SyncSlotsInUse(ClientState* cs)
+{
+    if (stepOpen)
+        return;
+    std::memset(cs->slotsInUse, 0, sizeof cs->slotsInUse);
+    for (int i = 0; i < REPLICATION_SLOT_COUNT; i++)
+        if (cs->slots[i].inUse)
+            SetSentBit(cs->slotsInUse, i);
+}
+
 bool QueueChange(ClientState* cs, const RelevanceChange* change)
 {
     const int32_t next = (cs->relevanceWrite + 1) & RELEVANCE_RING_MASK;
@@ -214,18 +236,25 @@ void ApplyQueuedChanges(ClientState* cs)
             s->kind = ch.kind;
             s->entity = ch.entity;
             s->priority = NEW_SLOT_PRIORITY;
+            SetSentBit(cs->slotsInUse, ch.slot);
         } else {
             std::memset(s, 0, sizeof *s);
+            cs->slotsInUse[ch.slot >> 5] &= ~(1u << (ch.slot & 31));
         }
         cs->relevanceApply = (cs->relevanceApply + 1) & RELEVANCE_RING_MASK;
     }
 }
 
+// The first slot from `from` on that is not in use, or -1.
 int FreeSlot(const ClientState* cs, int from)
 {
-    for (int i = from; i < REPLICATION_SLOT_COUNT; i++)
-        if (!cs->slots[i].inUse)
-            return i;
+    for (int word = from >> 5; word < REPLICATION_SLOT_COUNT / 32; word++) {
+        uint32_t free = ~cs->slotsInUse[word];
+        if (word == from >> 5)
+            free &= ~0u << (from & 31);
+        if (free != 0)
+            return word * 32 + std::countr_zero(free);
+    }
     return -1;
 }
 
@@ -237,62 +266,63 @@ void UpdateClientRelevance(int client, const Vec3* viewpoint)
     ClientState* cs = &clientStates[client];
     const ScheduleView* w = CurrentView();
     const bool recorder = client == REPLAY_RECORDER_CLIENT;
+    SyncSlotsInUse(cs);
     ApplyQueuedChanges(cs);
 
-    static uint8_t humanShown[MAX_HUMANS];
-    static uint8_t itemShown[MAX_ITEMS];
-    std::memset(humanShown, 0, sizeof humanShown);
-    std::memset(itemShown, 0, sizeof itemShown);
+    // The entities this client's slots go on showing after the removals.
+    uint32_t humanShown[MAX_HUMANS / 32] = {};
+    uint32_t itemShown[MAX_ITEMS / 32] = {};
 
-    for (int i = 0; i < REPLICATION_SLOT_COUNT; i++) {
-        ReplicationSlot* s = &cs->slots[i];
-        if (!s->inUse)
-            continue;
-        bool keep;
-        if (s->kind == SLOT_KIND_HUMAN) {
-            keep = w->humanLive[s->entity] != 0;
-        } else {
-            // A concealed item is out of sight wherever it is.
-            keep = w->itemVisible[s->entity] != 0 &&
-                   (recorder || SquaredDistance(&w->itemPositions[s->entity], viewpoint) <= RELEVANCE_REMOVE_SQUARED);
+    for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
+        for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
+            const int i = word * 32 + std::countr_zero(bits);
+            ReplicationSlot* s = &cs->slots[i];
+            bool keep;
+            if (s->kind == SLOT_KIND_HUMAN) {
+                keep = w->humanLive[s->entity] != 0;
+            } else {
+                // A concealed item is out of sight wherever it is.
+                keep = w->itemVisible[s->entity] != 0 &&
+                       (recorder ||
+                        SquaredDistance(&w->itemPositions[s->entity], viewpoint) <= RELEVANCE_REMOVE_SQUARED);
+            }
+            if (keep) {
+                SetSentBit(s->kind == SLOT_KIND_HUMAN ? humanShown : itemShown, s->entity);
+                continue;
+            }
+            const RelevanceChange change = {i, RELEVANCE_REMOVE, s->kind, 0, s->entity};
+            if (QueueChange(cs, &change))
+                ApplyQueuedChanges(cs);
+            else
+                SetSentBit(s->kind == SLOT_KIND_HUMAN ? humanShown : itemShown, s->entity);
         }
-        if (keep) {
-            (s->kind == SLOT_KIND_HUMAN ? humanShown : itemShown)[s->entity] = 1;
-            continue;
-        }
-        const RelevanceChange change = {i, RELEVANCE_REMOVE, s->kind, 0, s->entity};
-        if (QueueChange(cs, &change))
-            ApplyQueuedChanges(cs);
-        else
-            (s->kind == SLOT_KIND_HUMAN ? humanShown : itemShown)[s->entity] = 1;
-    }
 
+    // The live humans and visible items not shown yet, in ascending order
+    // while free slots last.
     int slot = FreeSlot(cs, 0);
-    for (int k = 0; k < w->liveHumanCount && slot >= 0; k++) {
-        const int h = w->liveHumans[k];
-        if (humanShown[h])
-            continue;
-        const RelevanceChange change = {slot, RELEVANCE_ADD, SLOT_KIND_HUMAN, 0, h};
-        if (!QueueChange(cs, &change))
-            return;
-        ApplyQueuedChanges(cs);
-        slot = FreeSlot(cs, slot + 1);
-    }
-    for (int k = 0; k < w->visibleItemCount && slot >= 0; k++) {
-        const int n = w->visibleItems[k];
-        if (itemShown[n])
-            continue;
-        if (!recorder && !(SquaredDistance(&w->itemPositions[n], viewpoint) < RELEVANCE_ADD_SQUARED))
-            continue;
-        const RelevanceChange change = {slot, RELEVANCE_ADD, SLOT_KIND_ITEM, w->itemTypes[n], n};
-        if (!QueueChange(cs, &change))
-            return;
-        // An item coming back into view gets its description sent again,
-        // whatever the client held of it before.
-        cs->itemAcks[n].version = -1;
-        ApplyQueuedChanges(cs);
-        slot = FreeSlot(cs, slot + 1);
-    }
+    for (int word = 0; word < MAX_HUMANS / 32; word++)
+        for (uint32_t bits = w->liveHumanBits[word] & ~humanShown[word]; bits != 0 && slot >= 0; bits &= bits - 1) {
+            const int h = word * 32 + std::countr_zero(bits);
+            const RelevanceChange change = {slot, RELEVANCE_ADD, SLOT_KIND_HUMAN, 0, h};
+            if (!QueueChange(cs, &change))
+                return;
+            ApplyQueuedChanges(cs);
+            slot = FreeSlot(cs, slot + 1);
+        }
+    for (int word = 0; word < MAX_ITEMS / 32; word++)
+        for (uint32_t bits = w->visibleItemBits[word] & ~itemShown[word]; bits != 0 && slot >= 0; bits &= bits - 1) {
+            const int n = word * 32 + std::countr_zero(bits);
+            if (!recorder && !(SquaredDistance(&w->itemPositions[n], viewpoint) < RELEVANCE_ADD_SQUARED))
+                continue;
+            const RelevanceChange change = {slot, RELEVANCE_ADD, SLOT_KIND_ITEM, w->itemTypes[n], n};
+            if (!QueueChange(cs, &change))
+                return;
+            // An item coming back into view gets its description sent again,
+            // whatever the client held of it before.
+            cs->itemAcks[n].version = -1;
+            ApplyQueuedChanges(cs);
+            slot = FreeSlot(cs, slot + 1);
+        }
 }
 
 // [SECTION] Priorities and choice
@@ -334,19 +364,18 @@ int RankIndex(uint64_t rank)
     return (int)(uint32_t)rank;
 }
 
-// The highest ranks offered so far, kept as a heap with the lowest of them
-// at the top: most offers fall below it and cost one comparison, the others
-// a few steps down the heap. A full sort would order hundreds of entries to
-// find ten.
+// The ranks offered, of which the highest `keep` are kept: all are
+// gathered, then one partition finds the highest (a heap of the highest
+// so far cost a few steps down it for most offers, as the priorities that
+// grow every tick keep passing its lowest).
 struct TopRanks
 {
     int32_t count;
     int32_t keep;
-    uint64_t ranks[SNAPSHOT_VEHICLE_RECORDS];
+    uint64_t ranks[REPLICATION_SLOT_COUNT];
 };
 
-static_assert(SNAPSHOT_MAX_HUMANS <= SNAPSHOT_VEHICLE_RECORDS && SNAPSHOT_MAX_ITEMS <= SNAPSHOT_VEHICLE_RECORDS &&
-              SNAPSHOT_MAX_TRAFFIC <= SNAPSHOT_VEHICLE_RECORDS && RECORDER_MAX_TRAFFIC <= SNAPSHOT_VEHICLE_RECORDS);
+static_assert(SNAPSHOT_VEHICLE_RECORDS <= REPLICATION_SLOT_COUNT && ACK_TRAFFIC <= REPLICATION_SLOT_COUNT);
 
 void StartRanks(TopRanks* top, int keep)
 {
@@ -355,45 +384,18 @@ void StartRanks(TopRanks* top, int keep)
     top->keep = keep;
 }
 
-void PushRank(TopRanks* top, uint64_t rank)
-{
-    uint64_t* heap = top->ranks;
-    int i = top->count++;
-    while (i > 0) {
-        const int parent = (i - 1) / 2;
-        if (heap[parent] < rank)
-            break;
-        heap[i] = heap[parent];
-        i = parent;
-    }
-    heap[i] = rank;
-}
-
-void ReplaceLowestRank(TopRanks* top, uint64_t rank)
-{
-    uint64_t* heap = top->ranks;
-    const int n = top->count;
-    int i = 0;
-    for (;;) {
-        int child = 2 * i + 1;
-        if (child >= n)
-            break;
-        if (child + 1 < n && heap[child + 1] < heap[child])
-            child++;
-        if (rank < heap[child])
-            break;
-        heap[i] = heap[child];
-        i = child;
-    }
-    heap[i] = rank;
-}
-
 inline void OfferRank(TopRanks* top, uint64_t rank)
 {
-    if (top->count < top->keep)
-        PushRank(top, rank);
-    else if (rank > top->ranks[0])
-        ReplaceLowestRank(top, rank);
+    top->ranks[top->count++] = rank;
+}
+
+// Leaves the highest `keep` of the offered ranks, in no order.
+void KeepTopRanks(TopRanks* top)
+{
+    if (top->count <= top->keep)
+        return;
+    std::nth_element(top->ranks, top->ranks + top->keep, top->ranks + top->count, std::greater<uint64_t>());
+    top->count = top->keep;
 }
 
 // The kept ranks highest first.
@@ -441,50 +443,57 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
     StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS);
     StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS);
 
-    // Humans and items, in one walk of the slots: the recorder takes every
-    // one of them, a client the highest few of each kind.
-    for (int i = 0; i < REPLICATION_SLOT_COUNT; i++) {
-        ReplicationSlot* s = &cs->slots[i];
-        if (!s->inUse)
-            continue;
-        const int e = s->entity;
-        if (s->kind == SLOT_KIND_HUMAN) {
-            const int32_t increment = recorder ? 1 : HumanIncrement(w, e, own, viewpoint);
+    // Humans and items, in one walk of the slots in use: the recorder takes
+    // every one of them, a client the highest few of each kind.
+    SyncSlotsInUse(cs);
+    for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
+        for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
+            const int i = word * 32 + std::countr_zero(bits);
+            ReplicationSlot* s = &cs->slots[i];
+            const int e = s->entity;
+            if (s->kind == SLOT_KIND_HUMAN) {
+                const int32_t increment = recorder ? 1 : HumanIncrement(w, e, own, viewpoint);
+                s->priority = AddPriority(s->priority, increment);
+                if (recorder) {
+                    choice->slotChosen[i] = 1;
+                    s->priority = 0;
+                } else {
+                    OfferRank(&humanTop, Rank(s->priority, i));
+                }
+                continue;
+            }
+            const float d = std::sqrt(SquaredDistance(&w->itemPositions[e], viewpoint));
+            if (w->itemHasStreams[e] && (recorder || d < STREAM_QUEUE_RANGE))
+                QueueItemStreams(cs, e);
+            int32_t increment = 1;
+            if (!recorder) {
+                increment = ItemIncrement(w, e, own, d);
+                if (cs->itemAcks[e].version != itemChangeCounter[e])
+                    increment += 256;
+            }
             s->priority = AddPriority(s->priority, increment);
             if (recorder) {
                 choice->slotChosen[i] = 1;
                 s->priority = 0;
             } else {
-                OfferRank(&humanTop, Rank(s->priority, i));
+                OfferRank(&itemTop, Rank(s->priority, i));
             }
-            continue;
         }
-        const float d = std::sqrt(SquaredDistance(&w->itemPositions[e], viewpoint));
-        if (w->itemHasStreams[e] && (recorder || d < STREAM_QUEUE_RANGE))
-            QueueItemStreams(cs, e);
-        int32_t increment = 1;
-        if (!recorder) {
-            increment = ItemIncrement(w, e, own, d);
-            if (cs->itemAcks[e].version != itemChangeCounter[e])
-                increment += 256;
-        }
-        s->priority = AddPriority(s->priority, increment);
-        if (recorder) {
-            choice->slotChosen[i] = 1;
-            s->priority = 0;
-        } else {
-            OfferRank(&itemTop, Rank(s->priority, i));
-        }
-    }
-    if (!recorder) {
+    KeepTopRanks(&humanTop);
+    KeepTopRanks(&itemTop);
+    if (recorder) {
+        std::memcpy(choice->slotChosenBits, cs->slotsInUse, sizeof choice->slotChosenBits);
+    } else {
         for (int k = 0; k < humanTop.count; k++) {
             const int i = RankIndex(humanTop.ranks[k]);
             choice->slotChosen[i] = 1;
+            SetSentBit(choice->slotChosenBits, i);
             cs->slots[i].priority = 0;
         }
         for (int k = 0; k < itemTop.count; k++) {
             const int i = RankIndex(itemTop.ranks[k]);
             choice->slotChosen[i] = 1;
+            SetSentBit(choice->slotChosenBits, i);
             cs->slots[i].priority = 0;
         }
     }
@@ -512,6 +521,7 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
         ack->priority = AddPriority(ack->priority, increment);
         OfferRank(&vehicleTop, Rank(ack->priority, v));
     }
+    KeepTopRanks(&vehicleTop);
     SortRanks(&vehicleTop);
     for (int k = 0; k < vehicleTop.count; k++) {
         const int v = RankIndex(vehicleTop.ranks[k]);
@@ -539,6 +549,7 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
         ack->priority = AddPriority(ack->priority, increment);
         OfferRank(&trafficTop, Rank(ack->priority, t));
     }
+    KeepTopRanks(&trafficTop);
     for (int k = 0; k < trafficTop.count; k++) {
         const int t = RankIndex(trafficTop.ranks[k]);
         cs->trafficAcks[t].priority = 0;

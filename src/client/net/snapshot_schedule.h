@@ -29,6 +29,7 @@ constexpr int32_t OWN_PRIORITY = 65536;
 struct SnapshotChoice
 {
     uint8_t slotChosen[REPLICATION_SLOT_COUNT];
+    uint32_t slotChosenBits[REPLICATION_SLOT_COUNT / 32];   // the same, one bit a slot
     int32_t vehicleCount;
     int32_t vehicles[SNAPSHOT_VEHICLE_RECORDS];
     int32_t vehicleLevels[SNAPSHOT_VEHICLE_RECORDS];   // detail level 0, 1 or 2
@@ -49,6 +50,10 @@ uint32_t OpenSnapshotStep();
 // No step open (start-up state).
 void ResetSnapshotSchedule();
 
+// Inside a step a client's slotsInUse bits are trusted as its relevance
+// changes left them; a call outside a step first builds them again from
+// the slot table, which may have been filled by other means.
+//
 // Queues the relevance changes of this tick for client and applies them to
 // its slot table: humans in use are added, items within range; slots whose
 // entity is gone (or, for items, out of range) are removed. A change is

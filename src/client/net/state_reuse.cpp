@@ -83,11 +83,7 @@ int WriteReusedState(int kind, int entity, int slot, int32_t baselineTick, int32
         const ReusedState* s = &e->states[k];
         if (s->slot != slot || s->baselineTick != baselineTick || s->variant != variant)
             continue;
-        for (uint32_t done = 0; done < s->bitCount; done += COPY_CHUNK_BITS) {
-            const int n = s->bitCount - done < COPY_CHUNK_BITS ? (int)(s->bitCount - done) : COPY_CHUNK_BITS;
-            const int32_t bits = (int32_t)PeekBits(reusedBits, s->bitStart + done, n);
-            WriteBits(&bits, n);
-        }
+        WriteBitsFrom(reusedBits, s->bitStart, s->bitCount);
         return 1;
     }
     return 0;

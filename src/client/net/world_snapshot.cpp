@@ -8,6 +8,7 @@
 // [SECTION] Writer and reader
 #include "net/world_snapshot.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -538,50 +539,77 @@ void WriteZeroBits(WireCoder* c, int32_t* count)
     }
 }
 
+// The state of the entity in a chosen slot after its 1 bit: whether its
+// description follows, the description, and its state record.
+void WriteChosenSlot(SnapshotPass* p, ClientState* cs, const ReplicationSlot* s, int32_t leftOut)
+{
+    const int e = s->entity;
+    const bool human = s->kind == SLOT_KIND_HUMAN;
+    const int32_t described = human ? cs->humanAcks[e].version != humanChangeCounter[e]
+                                    : cs->itemAcks[e].version != itemChangeCounter[e];
+    // The 0 bits of the slots left out before it, its 1 bit and the
+    // described bit, least significant first: one field when they fit.
+    const int32_t marks = 1 | described << 1;
+    if (leftOut + 2 <= MAX_FIELD_BITS) {
+        const int32_t field = marks << leftOut;
+        WriteBits(&field, leftOut + 2);
+    } else {
+        WriteZeroBits(p->c, &leftOut);
+        WriteBits(&marks, 2);
+    }
+    SnapshotSentSet* sent = &cs->sentSets[p->current];
+    if (human) {
+        if (described)
+            WriteHumanLooks(e);
+        WriteHumanState(p->client, p->current, e);
+        SetSentBit(sent->humans, e);
+    } else {
+        if (described)
+            WriteItemLinks(e);
+        WriteItemState(p->client, p->current, e);
+        SetSentBit(sent->items, e);
+    }
+}
+
 // One bit per slot in use, in the order of the slot table both sides keep
 // alike; a chosen slot then says whether its description follows, and
 // carries its entity's state.
 bool CodeSlotPart(SnapshotPass* p)
 {
     WireCoder* c = p->c;
-    ClientState* cs = c->reading ? nullptr : PassClient(p);
-    const ReplicationSlot* slots = cs ? cs->slots : rx.slots;
-    // Writing, the 0 bits of the slots left out are gathered into runs and
-    // go out in a few wide fields: the same bits, a fraction of the calls.
-    int32_t leftOut = 0;
+    if (!c->reading) {
+        // Writing, only the chosen slots are visited, in slot order: the
+        // slots in use between two of them are counted from the bits of
+        // the slots in use (ChooseSnapshotEntities has just made them
+        // true), and their 0 bits go out in a few wide fields.
+        ClientState* cs = PassClient(p);
+        int32_t leftOut = 0;
+        for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++) {
+            uint32_t rest = cs->slotsInUse[word];
+            for (uint32_t chosen = p->choice->slotChosenBits[word] & rest; chosen != 0; chosen &= chosen - 1) {
+                const int bit = std::countr_zero(chosen);
+                const uint32_t before = rest & ((1u << bit) - 1);
+                leftOut += std::popcount(before);
+                rest &= ~before & ~(1u << bit);
+                WriteChosenSlot(p, cs, &cs->slots[word * 32 + bit], leftOut);
+                leftOut = 0;
+            }
+            leftOut += std::popcount(rest);
+        }
+        WriteZeroBits(c, &leftOut);
+        return true;
+    }
     for (int i = 0; i < REPLICATION_SLOT_COUNT; i++) {
-        const ReplicationSlot* s = &slots[i];
+        const ReplicationSlot* s = &rx.slots[i];
         if (!s->inUse)
             continue;
         const int e = s->entity;
-        const bool human = s->kind == SLOT_KIND_HUMAN;
-        int32_t isSent = cs ? p->choice->slotChosen[i] : 0;
-        if (cs && !isSent) {
-            leftOut++;
-            continue;
-        }
-        WriteZeroBits(c, &leftOut);
+        int32_t isSent = 0;
         CodeBits(c, &isSent, 1);
         if (isSent) {
             int32_t described = 0;
-            if (cs)
-                described = human ? cs->humanAcks[e].version != humanChangeCounter[e]
-                                  : cs->itemAcks[e].version != itemChangeCounter[e];
             CodeBits(c, &described, 1);
-            if (cs) {
-                SnapshotSentSet* sent = &cs->sentSets[p->current];
-                if (human) {
-                    if (described)
-                        WriteHumanLooks(e);
-                    WriteHumanState(p->client, p->current, e);
-                    SetSentBit(sent->humans, e);
-                } else {
-                    if (described)
-                        WriteItemLinks(e);
-                    WriteItemState(p->client, p->current, e);
-                    SetSentBit(sent->items, e);
-                }
-            } else if (human) {
+            if (s->kind == SLOT_KIND_HUMAN) {
                 if (described)
                     ReadHumanLooks(c, e);
                 ReadHumanState(c, p->current, e);
@@ -595,10 +623,9 @@ bool CodeSlotPart(SnapshotPass* p)
                 ReadItemState(c, p->current, e);
             }
         }
-        if (c->reading && WireFailed(c))
+        if (WireFailed(c))
             return false;
     }
-    WriteZeroBits(c, &leftOut);
     return true;
 }
 
