@@ -166,7 +166,15 @@ static void LogFirstMenuFrame()
 
 void vl_ClientMain()
 {
-    ClientStartup();
+    // A game started from the command line needs the assets before its
+    // first frame; otherwise the menu shows first and the games' assets load
+    // right after its first frame, before any input of the next one.
+    const bool gameAtStart = replayOption[0] != '\0' || soloOption[0] != '\0';
+    bool assetsLoaded = gameAtStart;
+    if (gameAtStart)
+        ClientStartup();
+    else
+        StartClientForMenu();
     if (DebugKeysRequested())
         debugKeysEnabled = 1;
     if (replayOption[0] != '\0' && !windowClosed)
@@ -179,6 +187,10 @@ void vl_ClientMain()
         if (!menuFrameShown && inGame == 0) {
             menuFrameShown = true;
             LogFirstMenuFrame();
+        }
+        if (!assetsLoaded) {
+            assetsLoaded = true;
+            FinishClientStartup();
         }
         if (escapeState >= ESCAPE_QUIT)
             break;
