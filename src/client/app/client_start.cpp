@@ -323,8 +323,13 @@ void StartClientForMenu()
 
 void FinishClientStartup()
 {
-    if (LoadClientWorld())
-        vl_debug_stage("Startup complete: menu ready");
+    if (!LoadClientWorld())
+        return;
+    // The render targets and programs of the first frame were made without
+    // the world's slots (the shadow mask's among them): the next frame makes
+    // them again, as after a resize.
+    windowResized = 1;
+    vl_debug_stage("Startup complete: menu ready");
 }
 
 void ClientShutdown()
