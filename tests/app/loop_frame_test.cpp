@@ -35,6 +35,7 @@
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "world/city_chunks.h"
+#include "world/world_memory.h"
 
 namespace {
 
@@ -147,6 +148,53 @@ TEST_F(ClientFrameTest, StartupMenuExitAndShutdown)
                               "Startup: connect to master server", "Startup complete: menu ready"}) {
         size_t next = text.find(stage, at);
         ASSERT_NE(next, std::string::npos) << stage;
+        at = next;
+    }
+}
+
+// The program's own start-up draws the menu before the games' assets load:
+// the first half leaves them unloaded and the menu draws without them; the
+// second half loads them, and its stage lines follow the connection's.
+TEST_F(ClientFrameTest, TheMenuDrawsBeforeTheAssetsLoadAndTheyLoadAfter)
+{
+    TempDir dir;
+    std::string log = dir.file("client.log");
+    vl_debug_log_name = log.c_str();
+    vl_debug_to_stderr = 0;
+    vl_debug_console_start();
+    unsetenv(MASTER_ADDRESS_ENV);
+    ResetKeyNames();
+    editorStreetWidthA = editorStreetWidthB = 0;
+
+    StartClientForMenu();
+    EXPECT_EQ(editorStreetWidthA, 3);
+    EXPECT_EQ(currentConnection, 1);
+    EXPECT_EQ(clientSocketOpen[1], 1);
+    EXPECT_EQ(guiFont, 2);
+    EXPECT_STREQ(keyNames[0], "") << "the assets are not loaded before the first menu frame";
+
+    RunClientFrame();
+    EXPECT_GE(Placed("Practice"), 0);
+    EXPECT_EQ(inGame, 0);
+
+    FinishClientStartup();
+    EXPECT_STREQ(keyNames[0], "None");
+    EXPECT_EQ(WorldMemoryReady(), 1);
+
+    ClientShutdown();
+    vl_debug_console_stop(0);
+    vl_debug_reset();
+    vl_debug_log_name = VL_DEBUG_LOG_FILE_NAME;
+    vl_debug_to_stderr = 1;
+
+    std::string text = ReadWholeFile(log);
+    size_t at = 0;
+    for (const char* stage : {"Startup: connect to master server",
+                              "Startup: load world assets, entity types and audio (0x139E90)",
+                              "Initial asset loading returned", "Startup: prepare client world (0x13CDF0)",
+                              "Startup complete: menu ready"}) {
+        size_t next = text.find(stage, at);
+        ASSERT_NE(next, std::string::npos) << stage << "\n" << text;
         at = next;
     }
 }

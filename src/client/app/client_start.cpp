@@ -244,13 +244,21 @@ int ChooseMenuFont()
     return GUI_FONT_SLOT;
 }
 
-void ClientStartup()
+namespace {
+
+// The seed, the camera and the GUI: what every start-up begins with.
+void BeginClientStartup()
 {
     ResetFrameCamera();
     vl_srand((uint32_t)std::time(nullptr));
     ZDResetGui();
-    DrawStartupSplash("generating");
+}
 
+// The models, textures, sounds and world tables the games need; the menus
+// draw none of them. Returns 0 when the world memory could not be set up:
+// its message has been shown and the program ends.
+int LoadClientWorld()
+{
     vl_debug_stage("Startup: load world assets, entity types and audio (0x139E90)");
     LoadWorldAssets();
     // Debris bakes the casing and chip models just built.
@@ -262,11 +270,16 @@ void ClientStartup()
     // A failed world memory set-up has shown its message and ends the
     // program: nothing below may run on the missing memory and numbers.
     if (windowClosed)
-        return;
+        return 0;
     vl_debug_stage("Startup: prepare client world (0x13CDF0)");
     PrepareClientWorld();
-    DrawStartupSplash("connecting");
+    return 1;
+}
 
+// The master server, the server files, the platform identity, the client
+// socket and the menu's state.
+void ConnectClient()
+{
     vl_debug_stage("Startup: connect to master server");
     if (vl_ConnectMasterServer() == 0)
         UseFallbackMaster();
@@ -286,6 +299,35 @@ void ClientStartup()
     editorStreetWidthB = EDITOR_STREET_WIDTH_DEFAULT;
     // The first frame sizes the render target to 16:9 and makes it: the
     // window may never send a size event of its own.
+    windowResized = 1;
+}
+
+}  // namespace
+
+void ClientStartup()
+{
+    BeginClientStartup();
+    DrawStartupSplash("generating");
+    if (!LoadClientWorld())
+        return;
+    DrawStartupSplash("connecting");
+    ConnectClient();
+    vl_debug_stage("Startup complete: menu ready");
+}
+
+void StartClientForMenu()
+{
+    BeginClientStartup();
+    ConnectClient();
+}
+
+void FinishClientStartup()
+{
+    if (!LoadClientWorld())
+        return;
+    // The render targets and programs of the first frame were made without
+    // the world's slots (the shadow mask's among them): the next frame makes
+    // them again, as after a resize.
     windowResized = 1;
     vl_debug_stage("Startup complete: menu ready");
 }

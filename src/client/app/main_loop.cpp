@@ -111,6 +111,11 @@ int32_t ClampPacketLength(int32_t length)
 
 GameTickFunction gameTickFunction = DefaultGameTick;
 
+// 1 while the first menu frame is made before the games' assets load: the
+// menu draws with the drawing layer's own program, so the world's programs
+// are built with the assets (the resize after them builds everything).
+static int menuOnlyFrame;
+
 // ---- The loop ------------------------------------------------------------------
 
 // The developer keys clear the figures the statistics overlay shows as
@@ -166,7 +171,16 @@ static void LogFirstMenuFrame()
 
 void vl_ClientMain()
 {
-    ClientStartup();
+    // A game started from the command line needs the assets before its
+    // first frame; otherwise the menu shows first and the games' assets load
+    // right after its first frame, before any input of the next one.
+    const bool gameAtStart = replayOption[0] != '\0' || soloOption[0] != '\0';
+    bool assetsLoaded = gameAtStart;
+    menuOnlyFrame = gameAtStart ? 0 : 1;
+    if (gameAtStart)
+        ClientStartup();
+    else
+        StartClientForMenu();
     if (DebugKeysRequested())
         debugKeysEnabled = 1;
     if (replayOption[0] != '\0' && !windowClosed)
@@ -179,6 +193,11 @@ void vl_ClientMain()
         if (!menuFrameShown && inGame == 0) {
             menuFrameShown = true;
             LogFirstMenuFrame();
+        }
+        if (!assetsLoaded) {
+            assetsLoaded = true;
+            menuOnlyFrame = 0;
+            FinishClientStartup();
         }
         if (escapeState >= ESCAPE_QUIT)
             break;
@@ -290,7 +309,8 @@ void ApplyWindowResize()
     renderWidth = drawableWidth = w;
     renderHeight = drawableHeight = h;
     CreateFramebuffers();
-    SetupShaderPrograms();
+    if (!menuOnlyFrame)
+        SetupShaderPrograms();
     windowResized = 0;
     vl_debug_log("Render target %dx%d in a window of %dx%d", (int)renderWidth, (int)renderHeight,
                  (int)windowWidth, (int)windowHeight);
@@ -539,4 +559,5 @@ void ResetMainLoopState()
     averageFrameTime = 0;
     gameTickFunction = DefaultGameTick;
     presentFramebuffer = 0;
+    menuOnlyFrame = 0;
 }

@@ -69,6 +69,14 @@ void vl_ClientMain();
 void ClientStartup();
 void ClientShutdown();
 
+// The same start-up in two halves, so that the menu shows before the games'
+// assets load: StartClientForMenu does all but the world assets (no splash
+// is drawn), FinishClientStartup loads them and prepares the client world
+// (the menu is ready for input then). The loop calls the second after the
+// first menu frame.
+void StartClientForMenu();
+void FinishClientStartup();
+
 // The loop's hooks at their real functions: the game tick, the reset's
 // progress screen and the developer keys' calls (which only run while the
 // developer keys are switched on).
