@@ -882,14 +882,15 @@ constexpr float DRIVING_PITCH = -0.7f;
 constexpr long SETTLE_SHOT_STEPS = 6;
 constexpr int SETTLE_SHOTS = 4;
 // Walking: after letting go of W he walks on for about COAST_STEPS steps at
-// the pace he had, so W is let go that much before the goal; a hold lasts at
+// the pace he had (1.2 units in 44 steps from a pace of 0.038 a step was
+// measured), so W is let go that much before the goal; a hold lasts at
 // most MAX_HOLD_MS, and is let go early when his body's heading drifts
 // OFF_COURSE from the goal. He stands still once two status lines a few
 // steps apart find him less than STILL apart, which takes at most
 // SETTLE_MS. Lower than FALLEN_DROP under the height he stood at, he lies on
 // the ground (walked into the car, or knocked over): Left Ctrl held gets him
 // up, for at most GET_UP_MS a try.
-constexpr float COAST_STEPS = 16.0f;
+constexpr float COAST_STEPS = 32.0f;
 constexpr int MAX_HOLD_MS = 30000;
 constexpr float STILL = 0.02f;
 constexpr int SETTLE_MS = 15000;
