@@ -855,14 +855,14 @@ constexpr float HEAD_ABOVE = 0.77f;
 // (it is taken from up to about 1.9 away, and the table is about 0.7 from
 // it), back from the table to this far ahead of the start, clear of its
 // corner, and up to the place this far out from the driver's seat, level
-// with it, until he is within BESIDE_DOOR of that place (E seats him from a
-// view whose middle, 1.5 long from his head, passes within 1.375 of the
-// seat: from up to some 2.5 away. The car's side is about half a unit from
-// the seat, and he walks on for half a unit or more after W is let go: the
-// place keeps him clear of the side, which he would walk into and climb).
+// with it, until he is within BESIDE_DOOR of that place (E seats him when
+// the middle of his view, 0.75 ahead of his head, is within 1.375 of the
+// seat: from no more than about 1.6 away across the ground, as measured;
+// the car's side is about half a unit from the seat, and he would climb it
+// when he walks into it).
 constexpr float TABLE_REACH = 1.5f;
 constexpr float BACK_TO = 0.5f;
-constexpr float SEAT_CLOSE = 1.8f;
+constexpr float SEAT_CLOSE = 1.2f;
 constexpr float BESIDE_DOOR = 0.4f;
 // The view pitch (radians, down negative) he first reads the computer in
 // his hands from, what he tilts by when its screen's top is out of the
