@@ -855,9 +855,11 @@ constexpr float HEAD_ABOVE = 0.77f;
 // (it is taken from up to about 1.9 away, and the table is about 0.7 from
 // it), back from the table to this far ahead of the start, clear of its
 // corner, and up to the place this far out from the driver's seat, level
-// with it, until he is within BESIDE_DOOR of that place (E seats him from a
-// view whose middle is within 1.375 of the seat; the car's side is about
-// half a unit from the seat).
+// with it, until he is within BESIDE_DOOR of that place (E seats him when
+// the middle of his view, 0.75 ahead of his head, is within 1.375 of the
+// seat: from no more than about 1.6 away across the ground, as measured;
+// the car's side is about half a unit from the seat, and he would climb it
+// when he walks into it).
 constexpr float TABLE_REACH = 1.5f;
 constexpr float BACK_TO = 0.5f;
 constexpr float SEAT_CLOSE = 1.2f;
@@ -880,14 +882,15 @@ constexpr float DRIVING_PITCH = -0.7f;
 constexpr long SETTLE_SHOT_STEPS = 6;
 constexpr int SETTLE_SHOTS = 4;
 // Walking: after letting go of W he walks on for about COAST_STEPS steps at
-// the pace he had, so W is let go that much before the goal; a hold lasts at
-// most MAX_HOLD_MS, and is let go early when his heading drifts OFF_COURSE
-// from the goal. He stands still once two status lines a few steps apart
-// find him less than STILL apart, which takes at most SETTLE_MS. Lower than
-// FALLEN_DROP under the height he stood at, he lies on the ground (walked
-// into the car, or knocked over): Left Ctrl held gets him up, for at most
-// GET_UP_MS a try.
-constexpr float COAST_STEPS = 16.0f;
+// the pace he had (1.2 units in 44 steps from a pace of 0.038 a step was
+// measured), so W is let go that much before the goal; a hold lasts at
+// most MAX_HOLD_MS, and is let go early when his body's heading drifts
+// OFF_COURSE from the goal. He stands still once two status lines a few
+// steps apart find him less than STILL apart, which takes at most
+// SETTLE_MS. Lower than FALLEN_DROP under the height he stood at, he lies on
+// the ground (walked into the car, or knocked over): Left Ctrl held gets him
+// up, for at most GET_UP_MS a try.
+constexpr float COAST_STEPS = 32.0f;
 constexpr int MAX_HOLD_MS = 30000;
 constexpr float STILL = 0.02f;
 constexpr int SETTLE_MS = 15000;
@@ -896,7 +899,7 @@ constexpr float FALLEN_DROP = 0.6f;
 constexpr int GET_UP_MS = 20000, GET_UP_ATTEMPTS = 2;
 constexpr int UPRIGHT_LINES = 4;  // status lines in a row that find him standing
 constexpr int APPROACH_ROUNDS = 10;
-constexpr int TAKE_ATTEMPTS = 3, SEAT_ATTEMPTS = 3;
+constexpr int TAKE_ATTEMPTS = 2, SEAT_ATTEMPTS = 2;
 // A click or E acts in the step the program reads it: the state is read this
 // many steps after the first status line that follows it, and a take or a
 // seat not shown by then did not happen (rather than waiting out a time).
@@ -904,10 +907,8 @@ constexpr long ACT_STEPS = 8;
 // Retries the whole journey may need: getting up after a fall, a click that
 // took nothing, an E that seated nobody or not at the wheel, a start again.
 // Each is logged with its cause, for each can hide a fault that a player
-// would meet; a third one fails the test. Two are allowed while the walk to
-// the driver's door still stops short of it at times (the view tilts down
-// as he walks), which costs the first E.
-constexpr int JOURNEY_RETRIES = 2;
+// would meet; a second one fails the test.
+constexpr int JOURNEY_RETRIES = 1;
 // The practice place, and how far from it (across the ground, on foot) he
 // has been carried off.
 constexpr float PRACTICE_X = 1508.0f, PRACTICE_Z = 1480.0f;
@@ -1543,11 +1544,13 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
         }
         return s;
     };
-    // Tilts his view to a pitch with the mouse (the computer in his hands
-    // shows its whole screen from a view a little down).
-    auto tiltTo = [&](float pitch) {
+    // Tilts his view to a pitch with the mouse, within the tolerance: close
+    // for reading the computer in his hands, which shows its whole screen
+    // from a view a little down; looking down at the road to walk or drive
+    // needs no more than TURN_TOLERANCE, and each round costs frames.
+    auto tiltTo = [&](float pitch, float tolerance) {
         PlayerStatus s = observe(SETTLE_STEPS);
-        for (int round = 0; round < AIM_ROUNDS && std::fabs(pitch - s.viewPitch) > AIM_TOLERANCE / 2.0f &&
+        for (int round = 0; round < AIM_ROUNDS && std::fabs(pitch - s.viewPitch) > tolerance &&
                             !deadline.Passed() && !Exited() && !carried;
              round++) {
             const int my =
@@ -1583,16 +1586,25 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
             if (Across(tx - s.x, tz - s.z) <= reach)
                 break;
             if (std::fabs(s.viewPitch - WALKING_PITCH) > TURN_TOLERANCE)
-                tiltTo(WALKING_PITCH);
+                tiltTo(WALKING_PITCH, TURN_TOLERANCE);
             s = aimAt(tx, 0.0f, tz, false, TURN_TOLERANCE);
             PlayerStatus last = s;
             s = holdUntil("w", MAX_HOLD_MS, [&](const PlayerStatus& t) {
                 const float pace =
                     t.ticks > last.ticks ? Across(t.x - last.x, t.z - last.z) / (float)(t.ticks - last.ticks) : 0.0f;
                 last = t;
-                const float heading = Wrapped(std::atan2(tx - t.x, -(tz - t.z)) - t.viewYaw);
-                return Across(tx - t.x, tz - t.z) <= reach + pace * COAST_STEPS || t.y < groundY - FALLEN_DROP ||
-                       std::fabs(heading) > OFF_COURSE;
+                // W walks him along his body's heading. (Not the view's: as
+                // he sets off his head dips from the walking pitch to nearly
+                // straight down, where the view's heading is no more than
+                // noise.)
+                const float heading = Wrapped(std::atan2(tx - t.x, -(tz - t.z)) - t.yaw);
+                const char* why = Across(tx - t.x, tz - t.z) <= reach + pace * COAST_STEPS ? "within reach"
+                                  : t.y < groundY - FALLEN_DROP                            ? "fallen"
+                                  : std::fabs(heading) > OFF_COURSE                        ? "off course"
+                                                                                           : nullptr;
+                if (why)
+                    Trace(std::string("  W let go: ") + why);
+                return why != nullptr;
             });
             s = getUp(s);
         }
@@ -1654,7 +1666,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
     // the gun away. The computer is taken with an empty right hand, and the
     // car is driven with both hands free.
     auto freeHands = [&]() {
-        tiltTo(WALKING_PITCH);
+        tiltTo(WALKING_PITCH, TURN_TOLERANCE);
         EXPECT_EQ(start.leftHand, ITEM_M16_MAGAZINE) << "the practice kit";
         tap("r");
         const PlayerStatus loaded = observeUntil(STEP_MS * 3, [](const PlayerStatus& s) { return s.leftHand == -1; });
@@ -1721,7 +1733,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
         // he took it.)
         float pitch = READING_PITCH, tilt = READING_TILT, lastTilt = 0.0f;
         for (int round = 0; round < READING_ROUNDS && !deadline.Passed() && !carried; round++) {
-            tiltTo(pitch);
+            tiltTo(pitch, AIM_TOLERANCE / 2.0f);
             // The computer in his hands settles into place over some steps.
             WindowShot before, now;
             ASSERT_TRUE(shot(&before, "computer-held.xwd"));
@@ -1861,7 +1873,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
     }
 
     // W held drives the car forward some metres, and the city moves past.
-    seated = tiltTo(DRIVING_PITCH);
+    seated = tiltTo(DRIVING_PITCH, TURN_TOLERANCE);
     ASSERT_EQ(seated.vehicle, seated.car) << "tilting his view took him out of the car";
     WindowShot parked, driven;
     ASSERT_TRUE(shot(&parked, "car-parked.xwd"));

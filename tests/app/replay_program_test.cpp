@@ -43,6 +43,9 @@ constexpr int STOP_MS = 60000;
 constexpr int VIEWER_START_MS = 240000; // the viewer's start and level
 constexpr int PLAYBACK_MS = 300000;     // the playback to "Replay End"
 constexpr int POLL_MS = 100;
+// Light pixels of the main menu's title ("Velmora" over the version) in a
+// 320 x 180 window: 15 were counted.
+constexpr int TITLE_PIXELS = 8;
 // Versus: the side is chosen in the team menu (2); choice 1 is the first side.
 constexpr int TEAM_MENU = 2;
 constexpr int FIRST_SIDE = 1;
@@ -340,19 +343,24 @@ TEST(ReplayProgramTest, AReplayThatCannotBePlayedIsNamedOnTheMenuWithTheReason)
     ASSERT_TRUE(viewer.WaitForLog("Startup complete: menu ready", VIEWER_START_MS)) << viewer.Log();
     ASSERT_TRUE(viewer.WaitForLog("not loaded: cannot open it (No such file or directory)", 10000)) << viewer.Log();
     ASSERT_TRUE(viewer.FindWindow(60000)) << viewer.Log();
-    // The two lines between the title and the buttons; the menu as always.
+    // The two lines between the title and the buttons; the menu as always,
+    // its title above them. (The title's two short lines of 16 units come
+    // out 15 light pixels in this window: the wait asks no more of it than
+    // the check below, or it would run to its end every time.)
     WindowShot shot;
     Deadline shown(60000);
-    int lines = 0;
+    int lines = 0, title = 0;
     while (!shown.Passed()) {
         if (DumpWindow(viewer.window, &shot, X11_COMMAND_MS)) {
             lines = LightPixels(shot, 312, 228, 712, 272);
-            if (lines > 20 && LightPixels(shot, 452, 150, 572, 195) > 20)
+            title = LightPixels(shot, 452, 150, 572, 195);
+            if (lines > 20 && title > TITLE_PIXELS)
                 break;
         }
         Pause(POLL_MS);
     }
     EXPECT_GT(lines, 20) << "no notice on the main menu";
+    EXPECT_GT(title, TITLE_PIXELS) << "no title over the notice";
     // Each of the two lines has text.
     EXPECT_GT(LightPixels(shot, 312, 228, 712, 250), 10);
     EXPECT_GT(LightPixels(shot, 312, 250, 712, 272), 10);

@@ -56,6 +56,55 @@ TEST(SweepSphereTriangle, CasesOfRadiusOne)
     }
 }
 
+TEST(SweepSphereTriangle, TiltedTriangleAwayFromTheOrigin)
+{
+    // A triangle in a plane of normal (2,3,6)/7 through (1,-2,0.5): its sides
+    // from the first corner are 4(0,2,-1) and 4(3,0,-1), whose cross product
+    // (third minus first, crossed with second minus first) points along the
+    // normal. (4,0,-1.5) lies over its interior, a quarter along each side.
+    const Vec3 a{1, -2, 0.5f}, b{1, 6, -3.5f}, c{13, -2, -3.5f};
+    const Vec3 n{2.0f / 7.0f, 3.0f / 7.0f, 6.0f / 7.0f};
+    const Vec3 foot{4, 0, -1.5f};
+    const Vec3 side{3, 0, -1};  // in the plane
+    auto at = [&](float along, float height) {
+        return Vec3{foot.x + along * side.x + height * n.x, foot.y + along * side.y + height * n.y,
+                    foot.z + along * side.z + height * n.z};
+    };
+    struct Case
+    {
+        const char* name;
+        Vec3 start, end;
+        float radius;
+        int hit;
+        Vec3 point;
+        float distance;
+    };
+    const Case cases[] = {
+        {"down to 0.25 over the interior: foot of the end", at(-0.5f, 2), at(0, 0.25f), 1, 1, foot, 0.25f},
+        {"up from 0.25: foot of the start", at(0, 0.25f), at(0.5f, 2), 1, 1, foot, 0.25f},
+        {"through from 2 to -1", at(0, 2), at(0, -1), 1, 1, foot, 0.0f},
+        {"both ends behind", at(0, -0.5f), at(0.5f, -0.25f), 1, 0, {}, 0},
+        {"both ends at the radius or more", at(0, 1.5f), at(0.5f, 3), 1, 0, {}, 0},
+        // The face probe reaches 1.125 radii, so a sphere of radius 2 finds
+        // the face from 1.5 away (one of radius 1 could not).
+        {"radius 2, down to 1.5", at(-0.5f, 4), at(0, 1.5f), 2, 1, foot, 1.5f},
+        {"radius 0.5, down to 0.4", at(0.5f, 3), at(0, 0.4f), 0.5f, 1, foot, 0.4f},
+        {"radius 0.5, both ends beyond it", at(0.5f, 3), at(0, 0.75f), 0.5f, 0, {}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Vec3 point{99, 99, 99}, normal{99, 99, 99};
+        float distance = -1;
+        const int hit = SweepSphereTriangle(&point, &normal, &distance, &k.start, &k.end, k.radius, &a, &b, &c);
+        ASSERT_EQ(hit, k.hit);
+        if (!hit)
+            continue;
+        ExpectVecNear(point, k.point.x, k.point.y, k.point.z);
+        ExpectVecNear(normal, n.x, n.y, n.z);
+        EXPECT_NEAR(distance, k.distance, 1e-5f);
+    }
+}
+
 TEST(SweepSphereTriangle, AReversedTriangleIsSolidFromBelowOnly)
 {
     // The same triangle wound the other way faces down: a sphere resting

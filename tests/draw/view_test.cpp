@@ -114,6 +114,36 @@ TEST(Perspective, StandardFormMapsNearAndFarToMinusOneAndOne)
     EXPECT_FLOAT_EQ(clip[0] / clip[3], 1.0f);
 }
 
+TEST(Perspective, WideViewportWithANarrowTangentMapsTheFrustumEdges)
+{
+    // 1280 x 720 with tangent 0.75: at 8 in front the right edge lies at
+    // x = 6 and the top edge at y = 6 x 720 / 1280 = 3.375.
+    struct Case
+    {
+        int reversed;
+        float x, y, z;
+        float wantX, wantY, wantDepth;
+    };
+    const Case cases[] = {
+        {0, 6.0f, 3.375f, -8.0f, 1.0f, 1.0f, 0.9391159f}, // (8 x 300.25 - 150) / 299.75 / 8
+        {0, -3.0f, 1.6875f, -8.0f, -0.5f, 0.5f, 0.9391159f},
+        {0, 0.0f, 0.0f, -0.25f, 0.0f, 0.0f, -1.0f},
+        {0, 0.0f, 0.0f, -300.0f, 0.0f, 0.0f, 1.0f},
+        {1, 6.0f, -3.375f, -8.0f, 1.0f, -1.0f, 0.03125f},
+        {1, -1.5f, 0.84375f, -2.0f, -1.0f, 1.0f, 0.125f},
+    };
+    for (const Case& c : cases)
+    {
+        Mat4 m;
+        ZDMakePerspectiveMatrix(&m, 0.25f, 300.0f, 0.75f, 1280, 720, c.reversed);
+        float clip[4];
+        TransformRow(m, c.x, c.y, c.z, clip);
+        EXPECT_NEAR(clip[0] / clip[3], c.wantX, 1e-5f) << c.reversed << " " << c.z;
+        EXPECT_NEAR(clip[1] / clip[3], c.wantY, 1e-5f) << c.reversed << " " << c.z;
+        EXPECT_NEAR(clip[2] / clip[3], c.wantDepth, 1e-5f) << c.reversed << " " << c.z;
+    }
+}
+
 TEST(Transforms, CameraModelAndScale)
 {
     ZDResetViewState();
@@ -150,6 +180,15 @@ TEST(Transforms, CameraModelAndScale)
     EXPECT_FLOAT_EQ(out[0], 12.0f);
     EXPECT_FLOAT_EQ(out[1], 20.0f);
     EXPECT_FLOAT_EQ(out[2], 30.0f);
+
+    // An unequal scale under a turn: (1,1,1) scales to (2,3,5) first, whose
+    // turn is 2 x (0,-1,0) + 3 x (1,0,0) + 5 x (0,0,1) = (3,-2,5).
+    ZDSetModelTransform(&q, &m);
+    ZDScaleModel(2, 3, 5);
+    TransformRow(viewMatrices.model, 1, 1, 1, out);
+    EXPECT_FLOAT_EQ(out[0], 13.0f);
+    EXPECT_FLOAT_EQ(out[1], 18.0f);
+    EXPECT_FLOAT_EQ(out[2], 35.0f);
 
     // Products: modelView = model * view, mvp = modelView * projection.
     Mat4 expected;

@@ -229,6 +229,55 @@ TEST(PointSegmentDistance, Regions)
     EXPECT_FLOAT_EQ(ZDPointSegmentDistance(&a, &a, &p), 5.0f);
 }
 
+TEST(PointSegmentDistance, SegmentAwayFromTheOriginAndOffAxis)
+{
+    // Segment from (1,2,3) along (3,4,0): length 5, unit direction (0.6,0.8,0).
+    const Vec3 a = {1, 2, 3}, b = {4, 6, 3};
+    struct Case
+    {
+        const char* what;
+        Vec3 p;
+        float want;
+    };
+    const Case cases[] = {
+        // Foot (2.5,4,3) at 2.5 along; offset (-1.6,1.2,1).
+        {"beside the middle", {0.9f, 5.2f, 4}, sqrtf(5.0f)},
+        {"beyond b", {7, 6, 3}, 3.0f},
+        {"before a", {0, 1, 5}, sqrtf(6.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_NEAR(ZDPointSegmentDistance(&a, &b, &c.p), c.want, 2e-6f) << c.what;
+        EXPECT_NEAR(ZDPointSegmentDistance(&b, &a, &c.p), c.want, 2e-6f) << c.what << " (reversed)";
+    }
+}
+
+TEST(SegmentClosestPoints, ObliqueSkewSegments)
+{
+    // Built backwards: closest points at s = 0.25 on a and t = 0.75 on b,
+    // joined along half of d1 x d2 = (4,-8,-6), so the distance is sqrt(29).
+    const Vec3 a0 = {0, 0, 0}, a1 = {4, 2, 0};
+    const Vec3 b0 = {2.25f, -2.75f, -4.5f}, b1 = {3.25f, -3.75f, -2.5f};
+    Vec3 onA = UNTOUCHED, onB = UNTOUCHED;
+    float dist = UNTOUCHED_T;
+    ASSERT_EQ(ZDFindSegmentClosestPoints(&onA, &onB, &dist, &a0, &a1, &b0, &b1), 1);
+    EXPECT_NEAR(onA.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(onA.y, 0.5f, 1e-6f);
+    EXPECT_NEAR(onA.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(onB.x, 3.0f, 1e-6f);
+    EXPECT_NEAR(onB.y, -3.5f, 1e-6f);
+    EXPECT_NEAR(onB.z, -3.0f, 1e-6f);
+    EXPECT_NEAR(dist, sqrtf(29.0f), 1e-5f);
+
+    // The same pair with the segments given the other way round.
+    ASSERT_EQ(ZDFindSegmentClosestPoints(&onA, &onB, &dist, &b0, &b1, &a0, &a1), 1);
+    EXPECT_NEAR(onA.x, 3.0f, 1e-6f);
+    EXPECT_NEAR(onA.y, -3.5f, 1e-6f);
+    EXPECT_NEAR(onB.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(onB.y, 0.5f, 1e-6f);
+    EXPECT_NEAR(dist, sqrtf(29.0f), 1e-5f);
+}
+
 TEST(SegmentClosestPoints, CrossingSegments)
 {
     const Vec3 a0 = {-1, 0, 0}, a1 = {1, 0, 0};
@@ -291,6 +340,18 @@ TEST(RaySphere, EntryExitAndMiss)
     const Vec3 inside = {0, 0, 0.5f};
     EXPECT_EQ(ZDRaySphereEntryDistance(&inside, &d, 1.0f), -1.5f);
     EXPECT_EQ(ZDRaySphereExitDistance(&inside, &d, 1.0f), 0.5f);
+}
+
+TEST(RaySphere, OffAxisRayAndOrigin)
+{
+    // The line passes (0,3,0), 3 from the centre, at 7 along the ray: with
+    // radius 5 the half chord is 4, so entry 3 and exit 11.
+    const Vec3 d = {0.6f, 0, 0.8f};
+    const Vec3 o = {-4.2f, 3, -5.6f};
+    EXPECT_NEAR(ZDRaySphereEntryDistance(&o, &d, 5.0f), 3.0f, 1e-5f);
+    EXPECT_NEAR(ZDRaySphereExitDistance(&o, &d, 5.0f), 11.0f, 1e-5f);
+    // Radius 2 is below the 3 of the closest approach: a miss.
+    EXPECT_TRUE(std::isnan(ZDRaySphereEntryDistance(&o, &d, 2.0f)));
 }
 
 TEST(EvalBezier, EndsAtTheLastArgumentForEveryDegree)

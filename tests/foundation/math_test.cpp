@@ -374,6 +374,32 @@ TEST(OrthoMatrix, VirtualScreenTopLeftOrigin)
         EXPECT_EQ(m.m[i], 0.0f) << i;
 }
 
+TEST(OrthoMatrix, OffCentreBoxAndDepthRange)
+{
+    // A box whose every range is off centre and of a different size, with
+    // near and far both in front: a sign or swap in any translation shows.
+    Mat4 m;
+    ZDMakeOrthoMatrix(&m, -2, 6, -1, 3, 0.5f, 4.5f);
+    struct Case
+    {
+        Vec3 p;
+        Vec3 want;
+    };
+    const Case cases[] = {
+        {{-2, -1, -0.5f}, {-1, -1, -1}}, // left, bottom, near plane
+        {{6, 3, -4.5f}, {1, 1, 1}},      // right, top, far plane
+        {{0, 0, -1.5f}, {-0.5f, -0.5f, -0.5f}},
+        {{4, 2, -3.5f}, {0.5f, 0.5f, 0.5f}},
+    };
+    for (const Case& c : cases)
+    {
+        const Vec3 got = TransformPoint(m, c.p);
+        EXPECT_NEAR(got.x, c.want.x, 1e-6f) << c.p.x;
+        EXPECT_NEAR(got.y, c.want.y, 1e-6f) << c.p.y;
+        EXPECT_NEAR(got.z, c.want.z, 1e-6f) << c.p.z;
+    }
+}
+
 TEST(InvertMat4, IdentityAndGeneralAffine)
 {
     Mat4 inv;

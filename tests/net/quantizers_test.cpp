@@ -47,6 +47,11 @@ TEST_F(QuantizerTest, AngleCodes)
         {2 * pi, 16, 0, 0.0f},
         {-0.0f, 16, 0, 0.0f},
         {pi / 2, 24, 1 << 21, pi / 2},
+        // General angles truncate toward zero: 5215.19, 814.87 and 325.95
+        // steps of a turn over 2^(n-1).
+        {1.0f, 16, 5215, 0.99996373f},
+        {-2.5f, 12, 814 | 0x800, -2.4973207f},
+        {4.0f, 10, 325, 3.9883500f},
     };
     for (const Case& c : cases) {
         BeginMessage(5);
@@ -249,6 +254,32 @@ TEST_F(QuantizerTest, RotationPackingGoldens)
     const RotationRecord tooBig = {3, {9000, 9000, 9000}};
     UnpackRotation(&back, &tooBig);
     EXPECT_TRUE(std::isfinite(back.m[0]));
+}
+
+TEST_F(QuantizerTest, RotationPartsOfAGeneralTurnInRecordOrder)
+{
+    // q = (0.1, -0.3, 0.9, 0.3): z is largest, so the parts are w, y, x, each
+    // of a different value or sign, so any swap or lost sign shows.
+    const Quat q = {0.1f, -0.3f, 0.9f, 0.3f};
+    Mat3 m;
+    ZDMakeMat3FromQuat(&m, &q);
+    RotationRecord r;
+    PackRotation(&r, &m);
+    EXPECT_EQ(r.index, 2);
+    EXPECT_NEAR(r.part[0], 1737, 1);   // 0.3 x 8191 / sqrt 2 = 1737.57
+    EXPECT_NEAR(r.part[1], -1737, 1);
+    EXPECT_NEAR(r.part[2], 579, 1);    // 0.1 x 8191 / sqrt 2 = 579.19
+    Mat3 back;
+    UnpackRotation(&back, &r);
+    ExpectNearMatrix(back, m, 1e-3f);
+
+    PackRotationBits(&r, &m, 12);
+    EXPECT_EQ(r.index, 2);
+    EXPECT_NEAR(r.part[0], 434, 1);    // 0.3 x 2047 / sqrt 2 = 434.23
+    EXPECT_NEAR(r.part[1], -434, 1);
+    EXPECT_NEAR(r.part[2], 144, 1);    // 0.1 x 2047 / sqrt 2 = 144.74
+    UnpackRotationBits(&back, &r, 12);
+    ExpectNearMatrix(back, m, 4e-3f);
 }
 
 TEST_F(QuantizerTest, StreamRotationRoundTrip)
