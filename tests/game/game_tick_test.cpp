@@ -13,7 +13,7 @@
 #include "items/particles.h"
 #include "sim/player.h"
 #include "sim/solo_rebuild.h"
-#include "simb_fixture.h"
+#include "sim/simb_fixture.h"
 
 namespace {
 
