@@ -27,6 +27,7 @@
 #include "controls/escape_menu.h"
 #include "controls/local_input.h"
 #include "controls/world_editor.h"
+#include "game/game_tick.h"
 #include "items/computer_calls.h"
 #include "items/positional_sound.h"
 #include "net/dedicated_server.h"
@@ -67,6 +68,7 @@ void EmptyEveryTable()
     missionCalls = MissionCalls{};
     rosterCalls = RosterCalls{};
     dedicatedCalls = DedicatedCalls{};
+    gameTickStages = GameTickStages{};
     escapeMenuHooks = EscapeMenuHooks{};
     debugKeyHooks = DebugKeyHooks{};
     replayFrameRecorder = nullptr;
@@ -98,13 +100,14 @@ TEST_F(CallTablesTest, TheStartUpFillsEveryEntryOfEveryTable)
 {
     EmptyEveryTable();
     FillCallTables();
-    ExpectEveryEntryFilled<SimCalls, 79>(simCalls, "simCalls");
+    ExpectEveryEntryFilled<SimCalls, 51>(simCalls, "simCalls");
     ExpectEveryEntryFilled<SessionCalls, 6>(sessionCalls, "sessionCalls");
     ExpectEveryEntryFilled<WeaponRuleCalls, 3>(weaponRuleCalls, "weaponRuleCalls");
     ExpectEveryEntryFilled<ItemsComputerCalls, 2>(itemsComputerCalls, "itemsComputerCalls");
     ExpectEveryEntryFilled<MissionCalls, 3>(missionCalls, "missionCalls");
     ExpectEveryEntryFilled<RosterCalls, 4>(rosterCalls, "rosterCalls");
-    ExpectEveryEntryFilled<DedicatedCalls, 12>(dedicatedCalls, "dedicatedCalls");
+    ExpectEveryEntryFilled<DedicatedCalls, 5>(dedicatedCalls, "dedicatedCalls");
+    ExpectEveryEntryFilled<GameTickStages, 22>(gameTickStages, "gameTickStages");
     ExpectEveryEntryFilled<EscapeMenuHooks, 7>(escapeMenuHooks, "escapeMenuHooks");
     ExpectEveryEntryFilled<DebugKeyHooks, 3>(debugKeyHooks, "debugKeyHooks");
 }

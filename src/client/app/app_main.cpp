@@ -19,6 +19,7 @@
 #include "foundation/platform.h"
 #include "foundation/profile_lock.h"
 #include "foundation/utility.h"
+#include "game/dedicated_loop.h"
 #include "net/dedicated_server.h"
 #include "net/master_server.h"
 #include "sim/physics_debug.h"

@@ -8,6 +8,7 @@
 #include "collision/trace_ray.h"
 #include "controls/local_input.h"
 #include "controls/world_editor.h"
+#include "game/game_tick.h"
 #include "net/dedicated_server.h"
 #include "net/game_event_wire.h"
 #include "net/replays.h"
@@ -31,6 +32,7 @@
 void FillCallTables()
 {
     ResetSimCalls();
+    ResetGameTickStages();
     ResetSessionCalls();
     InstallWeaponRuleCalls();
     InstallVehicleWeaponCalls();

@@ -58,28 +58,8 @@ namespace {
 SimCalls RealSimCalls()
 {
     SimCalls c{};
-    c.moveFreeCamera = MoveFreeCamera;
     c.stepReplayPlayback = StepReplayPlayback;
     c.resetGame = vl_ResetGame;
-    c.controlBotPlayer = ControlBotPlayer;
-    c.updateServerHeartbeat = UpdateServerHeartbeat;
-    c.receiveClientMessages = ReceiveClientMessages;
-    c.updatePlayers = UpdatePlayers;
-    c.stepPhysics = StepPhysics;
-    c.updateGameRules = UpdateGameRules;
-    c.sendSnapshots = SendSnapshots;
-    c.sendClientInput = SendClientInput;
-    c.receiveServerMessages = ReceiveServerMessages;
-    c.updateBullets = UpdateBullets;
-    c.playEventEffects = PlayEventEffects;
-    c.applyDataStreams = ApplyDataStreams;
-    c.placeSeatedHumans = PlaceSeatedHumans;
-    c.placeCarriedItems = PlaceCarriedItems;
-    c.updateParticles = UpdateParticles;
-    c.updateDebris = UpdateDebris;
-    c.expireBullets = ExpireBullets;
-    c.storeTickState = StoreTickState;
-    c.rebuildSoloBuilding = RebuildSoloBuilding;
     c.takeItemFromHuman = TakeItemFromHuman;
     c.takeItemFromContainer = TakeItemFromContainer;
     c.releaseItemSetItem = ReleaseItemSetItem;
@@ -103,14 +83,6 @@ SimCalls RealSimCalls()
     c.placeSoloBuilding = PlaceSoloBuilding;
     c.getSoloBuildingAnchor = GetSoloBuildingAnchor;
     c.getWorkingBuildingSize = GetWorkingBuildingSize;
-    c.updateHumanBounds = UpdateHumanBounds;
-    c.updateHumans = UpdateHumans;
-    c.syncItemBodies = SyncItemBodies;
-    c.stepItemPhysics = StepItemPhysics;
-    c.updateItemLogic = UpdateItemLogic;
-    c.updateVehicleBounds = UpdateVehicleBounds;
-    c.stepVehicles = StepVehicles;
-    c.expireVehicles = ExpireVehicles;
     c.advanceVehiclePartStates = AdvanceVehiclePartStates;
     c.prepareVehiclePartContacts = PrepareVehiclePartContacts;
     c.putItem = PutItem;

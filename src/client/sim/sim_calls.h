@@ -20,29 +20,11 @@ struct TrackTriangleList;
 
 struct SimCalls
 {
-    // Game tick: controls, replication, rules, effects, physics.
-    void (*moveFreeCamera)(int view);
+    // The session's first replay frame and game reset. Both are calls down
+    // from the network (its own replays, the rules); the entries stay as the
+    // session tests' seam.
     void (*stepReplayPlayback)();
     void (*resetGame)();
-    void (*controlBotPlayer)(int player);
-    void (*updateServerHeartbeat)();
-    void (*receiveClientMessages)();
-    void (*updatePlayers)();
-    void (*stepPhysics)();
-    void (*updateGameRules)();
-    void (*sendSnapshots)();
-    void (*sendClientInput)();
-    void (*receiveServerMessages)();
-    void (*updateBullets)();
-    void (*playEventEffects)();
-    void (*applyDataStreams)();
-    void (*placeSeatedHumans)();
-    void (*placeCarriedItems)();
-    void (*updateParticles)();
-    void (*updateDebris)();
-    void (*expireBullets)();
-    void (*storeTickState)();
-    void (*rebuildSoloBuilding)();
 
     // Deletes.
     void (*takeItemFromHuman)(int item, int human, int slot);
@@ -81,16 +63,8 @@ struct SimCalls
     void (*getSoloBuildingAnchor)(int32_t anchor[3]);
     void (*getWorkingBuildingSize)(int32_t size[3]);
 
-    // The physics step and the joint solver: the per-step work of the
-    // humans, items and vehicles whose records the core moves.
-    void (*updateHumanBounds)();
-    void (*updateHumans)();
-    void (*syncItemBodies)();
-    void (*stepItemPhysics)();
-    void (*updateItemLogic)();
-    void (*updateVehicleBounds)();
-    void (*stepVehicles)();
-    void (*expireVehicles)();
+    // The joint solver's calls into the vehicles, inside its iterations: a
+    // lower step that must call a higher rule.
     void (*advanceVehiclePartStates)();
     void (*prepareVehiclePartContacts)();
 
