@@ -28,6 +28,7 @@
 #include "controls/local_input.h"
 #include "controls/world_editor.h"
 #include "game/game_tick.h"
+#include "game/solo_rebuild.h"
 #include "items/computer_calls.h"
 #include "items/positional_sound.h"
 #include "net/dedicated_server.h"
@@ -69,6 +70,7 @@ void EmptyEveryTable()
     rosterCalls = RosterCalls{};
     dedicatedCalls = DedicatedCalls{};
     gameTickStages = GameTickStages{};
+    soloRebuildSteps = SoloRebuildSteps{};
     escapeMenuHooks = EscapeMenuHooks{};
     debugKeyHooks = DebugKeyHooks{};
     replayFrameRecorder = nullptr;
@@ -100,7 +102,7 @@ TEST_F(CallTablesTest, TheStartUpFillsEveryEntryOfEveryTable)
 {
     EmptyEveryTable();
     FillCallTables();
-    ExpectEveryEntryFilled<SimCalls, 51>(simCalls, "simCalls");
+    ExpectEveryEntryFilled<SimCalls, 34>(simCalls, "simCalls");
     ExpectEveryEntryFilled<SessionCalls, 6>(sessionCalls, "sessionCalls");
     ExpectEveryEntryFilled<WeaponRuleCalls, 3>(weaponRuleCalls, "weaponRuleCalls");
     ExpectEveryEntryFilled<ItemsComputerCalls, 2>(itemsComputerCalls, "itemsComputerCalls");
@@ -108,6 +110,7 @@ TEST_F(CallTablesTest, TheStartUpFillsEveryEntryOfEveryTable)
     ExpectEveryEntryFilled<RosterCalls, 4>(rosterCalls, "rosterCalls");
     ExpectEveryEntryFilled<DedicatedCalls, 5>(dedicatedCalls, "dedicatedCalls");
     ExpectEveryEntryFilled<GameTickStages, 22>(gameTickStages, "gameTickStages");
+    ExpectEveryEntryFilled<SoloRebuildSteps, 8>(soloRebuildSteps, "soloRebuildSteps");
     ExpectEveryEntryFilled<EscapeMenuHooks, 7>(escapeMenuHooks, "escapeMenuHooks");
     ExpectEveryEntryFilled<DebugKeyHooks, 3>(debugKeyHooks, "debugKeyHooks");
 }

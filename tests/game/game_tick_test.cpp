@@ -14,6 +14,7 @@
 #include "items/message_feed.h"
 #include "items/particles.h"
 #include "sim/player.h"
+#include "game/solo_rebuild.h"
 #include "sim/solo_rebuild.h"
 #include "sim/simb_fixture.h"
 
@@ -89,6 +90,7 @@ protected:
     void TearDown() override
     {
         ResetGameTickStages();
+        ResetSoloRebuildSteps();
         SimCoreTest::TearDown();
     }
 
@@ -721,24 +723,24 @@ TEST_F(GameTickTest, SoloRebuildReadsTheFilesAgainAndPlacesTheBuildingWithoutARe
     static int32_t filesOpen;
     order.clear();
     filesOpen = 1;
-    simCalls.openLevelFiles = [] {
+    soloRebuildSteps.openLevelFiles = [] {
         order.push_back("open");
         return filesOpen;
     };
-    simCalls.closeLevelFiles = [] { order.push_back("close"); };
-    simCalls.loadBuildBlocks = [] { order.push_back("blocks"); };
-    simCalls.setupBlockTypes = [] {
+    soloRebuildSteps.closeLevelFiles = [] { order.push_back("close"); };
+    soloRebuildSteps.loadBuildBlocks = [] { order.push_back("blocks"); };
+    soloRebuildSteps.setupBlockTypes = [] {
         order.push_back("types");
         return (int32_t)0;
     };
-    simCalls.loadMaterialTextures = [] { order.push_back("textures"); };
-    simCalls.placeSoloBuilding = [] { order.push_back("place"); };
-    simCalls.getSoloBuildingAnchor = [](int32_t a[3]) {
+    soloRebuildSteps.loadMaterialTextures = [] { order.push_back("textures"); };
+    soloRebuildSteps.placeSoloBuilding = [] { order.push_back("place"); };
+    soloRebuildSteps.getSoloBuildingAnchor = [](int32_t a[3]) {
         a[0] = 4;
         a[1] = 1;
         a[2] = 10;
     };
-    simCalls.getWorkingBuildingSize = [](int32_t s[3]) {
+    soloRebuildSteps.getWorkingBuildingSize = [](int32_t s[3]) {
         s[0] = 24;
         s[1] = 20;
         s[2] = 3;

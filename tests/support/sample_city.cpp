@@ -11,6 +11,7 @@
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/random.h"
+#include "game/startup_loader.h"
 #include "models/world_assets.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"

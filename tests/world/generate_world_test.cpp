@@ -15,6 +15,7 @@
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "foundation/hash_sort.h"
+#include "game/solo_rebuild.h"
 #include "gpu/texture_table.h"
 #include "models/item_sets.h"
 #include "sim/game_state.h"

@@ -9,6 +9,7 @@
 #include "controls/local_input.h"
 #include "controls/world_editor.h"
 #include "game/game_tick.h"
+#include "game/solo_rebuild.h"
 #include "net/dedicated_server.h"
 #include "net/game_event_wire.h"
 #include "net/replays.h"
@@ -33,6 +34,7 @@ void FillCallTables()
 {
     ResetSimCalls();
     ResetGameTickStages();
+    ResetSoloRebuildSteps();
     ResetSessionCalls();
     InstallWeaponRuleCalls();
     InstallVehicleWeaponCalls();

@@ -1,26 +1,21 @@
-#include "game/entity_step.h"
 #include "game/game_tick.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "controls/camera_views.h"
 #include "foundation/clock.h"
 #include "foundation/geometry.h"
 #include "foundation/input_state.h"
 #include "foundation/settings_values.h"
-#include "records/hud_notices.h"
-#include "records/human.h"
-#include "records/item.h"
-#include "records/message_feed.h"
-#include "records/particles.h"
-#include "sim/game_state.h"
-#include "sim/player.h"
-#include "controls/camera_views.h"
+#include "game/entity_step.h"
+#include "game/solo_rebuild.h"
 #include "humans/seated_humans.h"
 #include "items/bullets.h"
 #include "items/carrying.h"
 #include "items/debris.h"
 #include "items/particles.h"
+#include "net/client_messages.h"
 #include "net/data_stream.h"
 #include "net/dedicated_server.h"
 #include "net/event_effects.h"
@@ -28,14 +23,17 @@
 #include "net/replays.h"
 #include "net/snapshot_schedule.h"
 #include "net/tick_states.h"
+#include "records/hud_notices.h"
+#include "records/human.h"
+#include "records/item.h"
+#include "records/message_feed.h"
+#include "records/particles.h"
 #include "rules/bot_players.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
 #include "rules/player_step.h"
-#include "sim/physics_step.h"
-#include "sim/solo_rebuild.h"
-#include "net/client_messages.h"
-
+#include "sim/game_state.h"
+#include "sim/player.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "foundation/random.h"
 #include "foundation/settings_values.h"
 #include "items/bullets.h"
-#include "models/world_assets.h"
 #include "net/account_roster.h"
 #include "net/client_state.h"
 #include "net/datagram_transport.h"
@@ -201,7 +200,9 @@ void InstallDedicatedCalls()
     dedicatedCalls.clockMs = MonotonicMs;
     dedicatedCalls.sleepMs = SleepMs;
     dedicatedCalls.connectMaster = vl_ConnectMasterServer;
-    dedicatedCalls.initWorld = LoadWorldTables;
+    // The world set-up is the start-up loader's (game/startup_loader.h), above
+    // this folder: the program's start-up puts it in.
+    dedicatedCalls.initWorld = nullptr;
     dedicatedCalls.resetGame = vl_ResetGame;
 }
 

@@ -52,17 +52,6 @@ struct SimCalls
     void (*clampReachTarget)(int human, int boneA, int boneB, Vec3* v, float radius, float scale);
     int (*limitJointAngles)(int human, int boneA, int boneB, Vec3* v);
 
-    // Solo building rebuild, in its order, between the opening and the
-    // closing of the map's files.
-    int32_t (*openLevelFiles)();
-    void (*closeLevelFiles)();
-    void (*loadBuildBlocks)();
-    int32_t (*setupBlockTypes)();
-    void (*loadMaterialTextures)();
-    void (*placeSoloBuilding)();
-    void (*getSoloBuildingAnchor)(int32_t anchor[3]);
-    void (*getWorkingBuildingSize)(int32_t size[3]);
-
     // The joint solver's calls into the vehicles, inside its iterations: a
     // lower step that must call a higher rule.
     void (*advanceVehiclePartStates)();
@@ -77,18 +66,8 @@ struct SimCalls
     void (*setPlayerCorporation)(int player, int corporation);
     void (*announceDeath)(int player);
 
-    // The start-up loader's steps that belong to the bones, the character
-    // models, the item and vehicle types and the renderer's GPU resources.
-    void (*setupBoneTemplates)();
-    void (*loadCharacterModels)();
-    void (*setupItemTypes)();
-    void (*setupVehicleTypes)();
-    void (*assignProceduralTextureSlots)();
-    void (*generateStartupTextures)();
+    // The start-up textures' flat texture, which the renderer draws.
     void (*generateFlatTexture)(int slot, int mipmaps, int wrapS, int wrapT, int magFilter, int minFilter);
-    void (*assignScreenTextureSlots)();
-    void (*renderComputerScreenTexture)(int item, int textureSlot);
-    int (*initTerrainDrawing)();
 
     // The level generation's steps that belong to the assets, the renderer
     // and the traffic, and the meshers' and the terrain's uploads.
