@@ -25,7 +25,7 @@
 #include "models/model_slots.h"
 #include "models/procedural_models.h"
 #include "net/render_interpolation.h"
-#include "render/frame_pass_standins.h"  // the Eliminator roles until the game rules land
+#include "render/eliminator_roles.h"
 #include "render/gl_state_restore.h"
 #include "render/light_state.h"
 #include "render/render_reset.h"
@@ -35,7 +35,6 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
-#include "sim/sim_calls.h"
 #include "support/folder_scope.h"
 #include "support/gl_context.h"
 #include "support/world_frame_setup.h"
@@ -629,7 +628,7 @@ void NoteVoicePass(const char* pass)
 
 TEST_F(WorldFrameTest, TheSpeakingIconsAreDrawnInTheSceneWhileTheHudIsShown)
 {
-    simCalls.drawWorldVoiceIndicators = NoteWorldVoiceIcons;
+    worldFrameCalls.drawWorldVoiceIndicators = NoteWorldVoiceIcons;
     worldFramePassDone = NoteVoicePass;
     const struct {
         int hudHidden, calls;
@@ -652,7 +651,7 @@ TEST_F(WorldFrameTest, TheSpeakingIconsAreDrawnInTheSceneWhileTheHudIsShown)
     }
     hudHidden = 0;
     worldFramePassDone = nullptr;
-    ResetSimCalls();
+    worldFrameCalls = WorldFrameCalls{};
 }
 
 // A loud talker three quarters of a unit ahead of the camera: his white
@@ -660,7 +659,7 @@ TEST_F(WorldFrameTest, TheSpeakingIconsAreDrawnInTheSceneWhileTheHudIsShown)
 // hidden or while nobody speaks.
 TEST_F(WorldFrameTest, ATalkersIconShowsInTheWorldFramesPicture)
 {
-    ResetSimCalls();
+    worldFrameCalls.drawWorldVoiceIndicators = DrawWorldVoiceIndicators;
     ResetVoiceState();
     const int32_t savedMic = micTexture;
     // A texture slot the renderer does not use.
@@ -702,6 +701,7 @@ TEST_F(WorldFrameTest, ATalkersIconShowsInTheWorldFramesPicture)
     zdTextures[slot] = savedTexture;
     micTexture = savedMic;
     humanRenderStates[1] = HumanRenderState{};
+    worldFrameCalls = WorldFrameCalls{};
 }
 
 }  // namespace
