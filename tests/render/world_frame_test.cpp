@@ -654,6 +654,39 @@ TEST_F(WorldFrameTest, TheSpeakingIconsAreDrawnInTheSceneWhileTheHudIsShown)
     worldFrameCalls = WorldFrameCalls{};
 }
 
+// The world editor's guides are drawn inside the scene after the effects,
+// in the pass that ends with the tags, once a frame while the editor is
+// open and never while it is closed.
+std::vector<std::string> editorPassOrder;
+
+TEST_F(WorldFrameTest, TheEditorGuidesAreDrawnInTheSceneWhileTheEditorIsOpen)
+{
+    worldFrameCalls.drawEditorOverlay = [] { editorPassOrder.push_back("editor guides"); };
+    worldFramePassDone = [](const char* pass) { editorPassOrder.push_back(pass); };
+    const struct {
+        int editorActive, calls;
+    } cases[] = {{1, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        editorPassOrder.clear();
+        editorActive = c.editorActive;
+        RenderWorldFrame();
+        int calls = 0;
+        for (size_t i = 0; i < editorPassOrder.size(); i++) {
+            if (editorPassOrder[i] != "editor guides")
+                continue;
+            calls++;
+            ASSERT_GT(i, 0u);
+            ASSERT_LT(i + 1, editorPassOrder.size());
+            EXPECT_EQ(editorPassOrder[i - 1], "effects");
+            EXPECT_EQ(editorPassOrder[i + 1], "items, debug, tags");
+        }
+        EXPECT_EQ(calls, c.calls) << "editorActive " << c.editorActive;
+    }
+    editorActive = 0;
+    worldFramePassDone = nullptr;
+    worldFrameCalls = WorldFrameCalls{};
+}
+
 // A loud talker three quarters of a unit ahead of the camera: his white
 // icon shows in the world frame's own picture, and not while the HUD is
 // hidden or while nobody speaks.
