@@ -65,10 +65,8 @@ SimCalls RealSimCalls()
     c.releaseItemSetItem = ReleaseItemSetItem;
     c.createVehicle = vl_CreateVehicle;
     c.setItemDataStream = StoreItemDataStream;
-    c.corporationMissionWords = CorporationMissionWords;
     c.corporationSharePrice = CorporationSharePrice;
     c.removeCorporationShares = RemoveCorporationShares;
-    c.setCorporationPriceTenths = SetCorporationPriceTenths;
     c.collectTrackTriangles = CollectTrackTriangles;
     c.sweepSphereTriangle = SweepSphereTriangle;
     c.sweepSphereMesh = SweepSphereMesh;
@@ -91,7 +89,6 @@ SimCalls RealSimCalls()
     c.invalidateTerrainPatches = InvalidateTerrainPatches;
     c.uploadTerrainTileMesh = UploadTerrainTileMesh;
     c.updateProximityVoice = UpdateProximityVoice;
-    c.drawWorldVoiceIndicators = DrawWorldVoiceIndicators;
     return c;
 }
 

@@ -1,5 +1,5 @@
 // The calls that a folder makes into a folder above it (the game tick, the
-// deletes, the event ring, the bone contacts, the solo rebuild, the physics
+// deletes, the data streams, the bone contacts, the solo rebuild, the physics
 // step, the human tick, the start-up loader, the level generation, the
 // meshers and the voice relay), gathered in one table of function pointers,
 // so that no folder includes a folder above it. At start-up every entry points at the real function
@@ -26,22 +26,27 @@ struct SimCalls
     void (*stepReplayPlayback)();
     void (*resetGame)();
 
-    // Deletes.
+    // Deletes: removing a human or an item from the core must first undo
+    // the items' holding records (hands, containers, item sets), which the
+    // items own; the coupled train's spawn creates its vehicles through the
+    // vehicles (and its tests script the creations: no type is a wagon yet).
     void (*takeItemFromHuman)(int item, int human, int slot);
     void (*takeItemFromContainer)(int item, int container);
     void (*releaseItemSetItem)(int item);
     int (*createVehicle)(int type, const Vec3* position, const Vec3* velocity, const Mat3* rotation, int spawnKind);
 
-    // Data streams.
+    // Data streams: a record stored in an item must clear the net's
+    // per-client sent bits of the slot, which the snapshot schedule owns.
     void (*setItemDataStream)(int item, int record, int slot);
 
-    // Corporation events.
-    int32_t* (*corporationMissionWords)(int corporation, int slot);
+    // Corporation events: a human's death in the human tick pays his
+    // shares back at the rules' price.
     float (*corporationSharePrice)(int corporation);
     void (*removeCorporationShares)(int corporation, int32_t count);
-    void (*setCorporationPriceTenths)(int corporation, int32_t tenths);
 
-    // Bone contacts.
+    // Bone contacts: the limb reach, in the middle of the solver's step,
+    // sweeps against the track and the item meshes (collision) and clamps to
+    // the humans' joint limits (humans).
     void (*collectTrackTriangles)(TrackTriangleList* list, const Vec3* boxMin, const Vec3* boxMax, int groupMask);
     int (*sweepSphereTriangle)(Vec3* point, Vec3* normal, float* distance, const Vec3* start, const Vec3* end,
                                float radius, const Vec3* p, const Vec3* q, const Vec3* w);
@@ -57,8 +62,10 @@ struct SimCalls
     void (*advanceVehiclePartStates)();
     void (*prepareVehiclePartContacts)();
 
-    // The human tick and the hands: items into hands, the garage door's
-    // members, item sets woken by a human's box, a death's rules.
+    // The human tick and the hands: in the middle of a human's step the
+    // items' rules (items into hands, item sets woken by a human's box) and
+    // the game rules (the garage door's members, a death's shares, team and
+    // announcement) act at once, before the next human moves.
     int (*putItem)(int a, int b, int human, int slot);
     int (*isInCorporationBase)(const Vec3* point, int corporation, float margin);
     int (*spawnItemSetItem)(int value, int entry, int map, int x, int y, int z);
@@ -78,12 +85,9 @@ struct SimCalls
     void (*invalidateTerrainPatches)();
     void (*uploadTerrainTileMesh)(int tile, const float* vertices, int vertexCount);
 
-    // The host's voice relay: the audio's proximity routing of a client's
-    // voice slots.
+    // The host's voice relay: receiving a client's state, the net hands his
+    // voice slots to the audio's proximity routing at once.
     void (*updateProximityVoice)(int clientRecord, int player);
-
-    // The world frame's drawing of the audio's speaking icons.
-    void (*drawWorldVoiceIndicators)();
 };
 
 extern SimCalls simCalls;
