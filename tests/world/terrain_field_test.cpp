@@ -357,3 +357,62 @@ TEST_F(ShapingTest, WholePassFillsShapesAndSharesEdges)
 }
 
 }  // namespace
+
+namespace {
+
+// The bilinear value of sample (x, z) from the coarse grid, worked out
+// sample by sample as the fill is meant to give it.
+float CoarseBlend(int x, int z)
+{
+    const int i = x / 8, j = z / 8;
+    const float u = 0.125f * (float)(x % 8), v = 0.125f * (float)(z % 8);
+    const float* c0 = coarseTerrainHeights + (size_t)j * COARSE_TERRAIN_SIZE;
+    const float* c1 = c0 + COARSE_TERRAIN_SIZE;
+    const float a = (1.0f - v) * c0[i] + v * c1[i];
+    const float b = (1.0f - v) * c0[i + 1] + v * c1[i + 1];
+    return (1.0f - u) * a + u * b;
+}
+
+// A coarse grid with no plane, symmetry or repeat in it: every sample of the
+// fill must equal the sample-by-sample blend bit for bit, in its own tile and
+// in each shared copy, whatever order the fill writes the tiles in; the far
+// edges stay 0.
+TEST_F(TerrainTest, FillFromCoarseGivesEverySampleItsBlendAndEveryCopyTheSame)
+{
+    uint32_t state = 2463534242u;
+    for (int k = 0; k < COARSE_TERRAIN_SIZE * COARSE_TERRAIN_SIZE; k++) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        coarseTerrainHeights[k] = 3.0f + (float)(state % 100003u) * 0.000731f;
+    }
+    FillTerrainFromCoarse();
+    // Samples in every tile, on and next to the tile seams.
+    const int lines[] = {0, 1, 7, 9, 1023, 2046, 2047, 2048, 2049, 6143, 6144, 10245, 14335, 14336, 16382, 16383};
+    for (const int z : lines)
+        for (const int x : lines)
+            ASSERT_EQ(GetTerrainHeight(x, z), CoarseBlend(x, z)) << x << ", " << z;
+    for (int k = 0; k < 4000; k++) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const int x = (int)(state % 16384u), z = (int)((state >> 14) % 16384u);
+        ASSERT_EQ(GetTerrainHeight(x, z), CoarseBlend(x, z)) << x << ", " << z;
+    }
+    // The shared copies, through every tile's last row and column.
+    for (int tz = 0; tz < 8; tz++) {
+        for (int tx = 0; tx < 8; tx++) {
+            for (int l = 3; l < 2048; l += 211) {
+                const float column = TileSample(tx, tz, 2048, l);
+                const float row = TileSample(tx, tz, l, 2048);
+                EXPECT_EQ(column, tx < 7 ? CoarseBlend(2048 * (tx + 1), 2048 * tz + l) : 0.0f) << tx << ", " << tz;
+                EXPECT_EQ(row, tz < 7 ? CoarseBlend(2048 * tx + l, 2048 * (tz + 1)) : 0.0f) << tx << ", " << tz;
+            }
+            const float corner = TileSample(tx, tz, 2048, 2048);
+            EXPECT_EQ(corner, tx < 7 && tz < 7 ? CoarseBlend(2048 * (tx + 1), 2048 * (tz + 1)) : 0.0f)
+                << tx << ", " << tz;
+        }
+    }
+}
+
+}  // namespace

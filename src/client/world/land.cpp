@@ -215,8 +215,10 @@ void ResetCityExtents()
 
 void ClearLandHeights()
 {
-    if (landHeights)
-        std::memset(landHeights, 0, LAND_HEIGHT_BYTES);
+    // The pages go back to the system rather than being written with zeros:
+    // a level raises only the few pages under its city, and the first
+    // level's table is already zero without a page of it committed.
+    ZeroMappedMemory(landHeights, LAND_HEIGHT_BYTES);
 }
 
 void SetWholeLandMask()

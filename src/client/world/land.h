@@ -56,7 +56,8 @@ void RaiseLand(int x, int z, float h);
 
 // Level start: the extents at their start values (no cell inside).
 void ResetCityExtents();
-// Level start: every landHeights entry 0.
+// Level start: every landHeights entry 0 (the pages are given back, not
+// written).
 void ClearLandHeights();
 // Level start: every land-mask bit set (terrain everywhere).
 void SetWholeLandMask();

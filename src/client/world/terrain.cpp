@@ -90,48 +90,55 @@ void ClearTerrainHeights()
 // FILL
 // ===========================================================================
 
-static constexpr int COARSE_CELLS = COARSE_TERRAIN_SIZE - 1;  // 2048
 static constexpr int COARSE_SPAN = 8;                         // samples per coarse cell
+
+// One row of tile (tx, tz) at local row lz, the shared column 2048 included
+// when the tile has a +x neighbour (it repeats that neighbour's column 0, so
+// it is worked out by the same expression).
+static void FillTileRow(float* row, int tx, int tz, int lz)
+{
+    const int z = TERRAIN_TILE_SAMPLES * tz + lz;
+    const int j = z / COARSE_SPAN;
+    const float v = 0.125f * (float)(z % COARSE_SPAN);
+    const float* c0 = coarseTerrainHeights + (size_t)j * COARSE_TERRAIN_SIZE;
+    const float* c1 = c0 + COARSE_TERRAIN_SIZE;
+    const int firstCell = tx * (TERRAIN_TILE_SAMPLES / COARSE_SPAN);
+    for (int ci = 0; ci < TERRAIN_TILE_SAMPLES / COARSE_SPAN; ci++) {
+        const int i = firstCell + ci;
+        const float a = (1.0f - v) * c0[i] + v * c1[i];
+        const float b = (1.0f - v) * c0[i + 1] + v * c1[i + 1];
+        float* out = row + COARSE_SPAN * ci;
+        for (int dx = 0; dx < COARSE_SPAN; dx++) {
+            const float u = 0.125f * (float)dx;
+            out[dx] = (1.0f - u) * a + u * b;
+        }
+    }
+    if (tx + 1 < TERRAIN_TILES_PER_SIDE) {
+        const int i = firstCell + TERRAIN_TILE_SAMPLES / COARSE_SPAN;
+        const float a = (1.0f - v) * c0[i] + v * c1[i];
+        const float b = (1.0f - v) * c0[i + 1] + v * c1[i + 1];
+        row[TERRAIN_TILE_SAMPLES] = (1.0f - 0.0f) * a + 0.0f * b;
+    }
+}
 
 void FillTerrainFromCoarse()
 {
     if (!terrainTiles[0].heights || !coarseTerrainHeights)
         return;
-    // Each sample is written once, so writing the tile arrays row by row gives
-    // what a sample-by-sample fill through SetTerrainHeight gives. The two
-    // column blends a and b of a coarse cell row are shared by its 8 samples.
-    for (int j = 0; j < COARSE_CELLS; j++) {
-        const float* c0 = coarseTerrainHeights + (size_t)j * COARSE_TERRAIN_SIZE;
-        const float* c1 = c0 + COARSE_TERRAIN_SIZE;
-        for (int dz = 0; dz < COARSE_SPAN; dz++) {
-            const float v = 0.125f * (float)dz;
-            const int z = COARSE_SPAN * j + dz;
-            const int tz = z >> TILE_SHIFT, lz = z & TILE_MASK;
-            for (int tx = 0; tx < TERRAIN_TILES_PER_SIDE; tx++) {
-                float* row = TileHeights(tx, tz) + (size_t)lz * TERRAIN_TILE_STRIDE;
-                const int firstCell = tx * (TERRAIN_TILE_SAMPLES / COARSE_SPAN);
-                for (int ci = 0; ci < TERRAIN_TILE_SAMPLES / COARSE_SPAN; ci++) {
-                    const int i = firstCell + ci;
-                    const float a = (1.0f - v) * c0[i] + v * c1[i];
-                    const float b = (1.0f - v) * c0[i + 1] + v * c1[i + 1];
-                    float* out = row + COARSE_SPAN * ci;
-                    for (int dx = 0; dx < COARSE_SPAN; dx++) {
-                        const float u = 0.125f * (float)dx;
-                        out[dx] = (1.0f - u) * a + u * b;
-                    }
-                }
-                // The shared copies: this row's local column 0 into the -x
-                // tile's column 2048; a local row 0 into the -z tiles' row 2048.
-                if (tx > 0)
-                    TileHeights(tx - 1, tz)[(size_t)lz * TERRAIN_TILE_STRIDE + TERRAIN_TILE_SAMPLES] = row[0];
-                if (lz == 0 && tz > 0) {
-                    float* up = TileHeights(tx, tz - 1) + (size_t)TERRAIN_TILE_SAMPLES * TERRAIN_TILE_STRIDE;
-                    std::memcpy(up, row, sizeof(float) * TERRAIN_TILE_SAMPLES);
-                    if (tx > 0)
-                        TileHeights(tx - 1, tz - 1)[(size_t)TERRAIN_TILE_SAMPLES * TERRAIN_TILE_STRIDE +
-                                                    TERRAIN_TILE_SAMPLES] = row[0];
-                }
-            }
+    // Each sample is written once, tile after tile and row after row, so the
+    // writes run through the table's memory in address order: a fresh page is
+    // zeroed by the system at its first write and filled while it is still in
+    // the cache, and the system meets one page at a time. A tile's shared
+    // last row and column (its +x and +z neighbours' first ones) are worked
+    // out by the same expressions as the neighbours' own samples, so they
+    // stay equal to them; the terrain's far edges have no neighbour and stay
+    // 0.
+    for (int tz = 0; tz < TERRAIN_TILES_PER_SIDE; tz++) {
+        const int rows = tz + 1 < TERRAIN_TILES_PER_SIDE ? TERRAIN_TILE_STRIDE : TERRAIN_TILE_SAMPLES;
+        for (int tx = 0; tx < TERRAIN_TILES_PER_SIDE; tx++) {
+            float* heights = TileHeights(tx, tz);
+            for (int lz = 0; lz < rows; lz++)
+                FillTileRow(heights + (size_t)lz * TERRAIN_TILE_STRIDE, tx, tz, lz);
         }
     }
 }
