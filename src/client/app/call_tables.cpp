@@ -37,10 +37,10 @@
 
 void FillCallTables()
 {
-    ResetSimCalls();
+    FillSimCalls();
     ResetGameTickStages();
     ResetSoloRebuildSteps();
-    ResetSessionCalls();
+    FillSessionCalls();
     InstallWeaponRuleCalls();
     InstallVehicleWeaponCalls();
     InstallComputerCalls();

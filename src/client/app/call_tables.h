@@ -15,3 +15,9 @@
 // platform layer's ticket and peer packets) are filled by that resource's
 // set-up; hooks that only tests set stay empty.
 void FillCallTables();
+
+// The simulation core's table (simCalls) and the session's (sessionCalls,
+// with the client's view source) at their real functions; FillCallTables
+// makes both calls.
+void FillSimCalls();
+void FillSessionCalls();

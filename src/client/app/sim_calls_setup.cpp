@@ -1,6 +1,7 @@
 // The real functions behind the simulation core's call table (simCalls). The
 // app fills it because the app is the one folder that may include every
 // subsystem the core calls.
+#include "app/call_tables.h"
 #include "sim/sim_calls.h"
 
 #include "audio/voice.h"
@@ -94,9 +95,8 @@ SimCalls RealSimCalls()
 
 } // namespace
 
-SimCalls simCalls = RealSimCalls();
-
-void ResetSimCalls()
+void FillSimCalls()
 {
-    simCalls = RealSimCalls();
+    const SimCalls calls = RealSimCalls();
+    InstallSimCalls(&calls);
 }

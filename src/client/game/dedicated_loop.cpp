@@ -1,6 +1,7 @@
 #include "game/dedicated_loop.h"
 
 #include "game/game_tick.h"
+#include "net/account_roster.h"
 #include "net/datagram_transport.h"
 #include "net/host_receive.h"
 #include "net/session.h"

@@ -2,12 +2,12 @@
 // deletes, the data streams, the bone contacts, the solo rebuild, the physics
 // step, the human tick, the start-up loader, the level generation, the
 // meshers and the voice relay), gathered in one table of function pointers,
-// so that no folder includes a folder above it. At start-up every entry points at the real function
-// (the table is defined and filled by app/sim_calls_setup.cpp, the one
-// folder that may include every subsystem); a test replaces entries to
-// record the order of the calls or to script their effects (a replay that
-// advances the tick, a sweep that reports a contact), and ResetSimCalls puts
-// the real functions back.
+// so that no folder includes a folder above it. The table is defined here,
+// empty; the program's start-up (FillCallTables in the app, the one folder
+// that may include every subsystem) installs the real functions. A test
+// replaces entries to record the order of the calls or to script their
+// effects (a replay that advances the tick, a sweep that reports a contact),
+// and ResetSimCalls puts the installed functions back.
 #pragma once
 
 #include <cstdint>
@@ -92,5 +92,8 @@ struct SimCalls
 
 extern SimCalls simCalls;
 
-// Points every entry at the real function.
+// Makes calls the running table and the one ResetSimCalls restores (the
+// app's start-up passes the real functions).
+void InstallSimCalls(const SimCalls* calls);
+// Every entry back to the installed function; empty before the install.
 void ResetSimCalls();
