@@ -116,7 +116,7 @@ TEST_F(CallTablesTest, TheStartUpFillsEveryEntryOfEveryTable)
 {
     EmptyEveryTable();
     FillCallTables();
-    ExpectEveryEntryFilled<SimCalls, 31>(simCalls, "simCalls");
+    ExpectEveryEntryFilled<SimCalls, 27>(simCalls, "simCalls");
     ExpectEveryEntryFilled<SessionCalls, 6>(sessionCalls, "sessionCalls");
     ExpectEveryEntryFilled<WeaponRuleCalls, 3>(weaponRuleCalls, "weaponRuleCalls");
     ExpectEveryEntryFilled<ItemsComputerCalls, 2>(itemsComputerCalls, "itemsComputerCalls");
@@ -125,7 +125,7 @@ TEST_F(CallTablesTest, TheStartUpFillsEveryEntryOfEveryTable)
     ExpectEveryEntryFilled<DedicatedCalls, 5>(dedicatedCalls, "dedicatedCalls");
     ExpectEveryEntryFilled<GameTickStages, 22>(gameTickStages, "gameTickStages");
     ExpectEveryEntryFilled<SoloRebuildSteps, 8>(soloRebuildSteps, "soloRebuildSteps");
-    ExpectEveryEntryFilled<RulesCalls, 4>(rulesCalls, "rulesCalls");
+    ExpectEveryEntryFilled<RulesCalls, 5>(rulesCalls, "rulesCalls");
     ExpectEveryEntryFilled<EscapeMenuHooks, 7>(escapeMenuHooks, "escapeMenuHooks");
     ExpectEveryEntryFilled<DebugKeyHooks, 3>(debugKeyHooks, "debugKeyHooks");
     ExpectEveryEntryFilled<WorldFrameCalls, 2>(worldFrameCalls, "worldFrameCalls");

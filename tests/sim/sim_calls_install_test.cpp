@@ -36,18 +36,18 @@ TEST_F(SimCallsInstallTest, TheResetPutsBackTheInstalledEntriesNotTheOnesATestSe
 
     simCalls.advanceVehiclePartStates = AdvanceB;
     simCalls.corporationSharePrice = PriceB;
-    simCalls.buildNavGraph = nullptr;
+    simCalls.invalidateTerrainPatches = nullptr;
     ResetSimCalls();
     EXPECT_EQ(simCalls.advanceVehiclePartStates, AdvanceA);
     EXPECT_EQ(simCalls.corporationSharePrice, PriceA);
-    EXPECT_EQ(simCalls.buildNavGraph, real.buildNavGraph);
+    EXPECT_EQ(simCalls.invalidateTerrainPatches, real.invalidateTerrainPatches);
     EXPECT_EQ(simCalls.corporationSharePrice(3), 4.5f);
 }
 
 TEST_F(SimCallsInstallTest, EveryTestStartsFromTheFilledTable)
 {
     // The tests' main fills the tables as the program's start-up does.
-    EXPECT_NE(real.buildNavGraph, nullptr);
+    EXPECT_NE(real.invalidateTerrainPatches, nullptr);
     EXPECT_NE(real.sweepSphereMesh, nullptr);
     EXPECT_NE(real.updateProximityVoice, nullptr);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/reset_everything.h"
+#include "game/level_generation.h"
 #include "draw/batch.h"
 #include "draw/texture.h"
 #include "draw/view.h"

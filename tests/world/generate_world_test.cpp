@@ -12,6 +12,7 @@
 
 #include "city_fixture.h"
 #include "draw/batch.h"
+#include "game/level_generation.h"
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "foundation/hash_sort.h"

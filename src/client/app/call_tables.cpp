@@ -11,6 +11,7 @@
 #include "controls/local_input.h"
 #include "controls/world_editor.h"
 #include "game/game_tick.h"
+#include "game/level_generation.h"
 #include "game/solo_rebuild.h"
 #include "net/account_roster.h"
 #include "net/chat_filter.h"
@@ -45,7 +46,7 @@ void FillCallTables()
     InstallVehicleWeaponCalls();
     InstallComputerCalls();
     InstallMissionCalls();
-    rulesCalls = RulesCalls{RunChatCommand, SaveServerRoster, ComputerKeyInput, WritePendingReplay};
+    rulesCalls = RulesCalls{RunChatCommand, SaveServerRoster, ComputerKeyInput, WritePendingReplay, KeepOrGenerateLevel};
     rosterCalls = RosterCalls{ServerAccountCount, ServerAccountName, ServerAccountMoney, AddServerAccountMoney};
     InstallDedicatedCalls();
     InstallStartupHooks();

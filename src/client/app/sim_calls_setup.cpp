@@ -83,10 +83,6 @@ SimCalls RealSimCalls()
     c.setPlayerCorporation = SetPlayerCorporation;
     c.announceDeath = AnnounceDeath;
     c.generateFlatTexture = GenerateFlatTexture;
-    c.renderTextureArrayLayers = RenderTextureArrayLayers;
-    c.renderSignTexture = RenderSignTexture;
-    c.renderCityMapTexture = RenderCityMapTexture;
-    c.buildNavGraph = BuildNavGraph;
     c.invalidateTerrainPatches = InvalidateTerrainPatches;
     c.uploadTerrainTileMesh = UploadTerrainTileMesh;
     c.updateProximityVoice = UpdateProximityVoice;

@@ -324,7 +324,8 @@ void vl_ResetGame()
 
     vl_debug_stage("Generating level: prepare map geometry");
     resetProgressScreen("Generating level...");
-    KeepOrGenerateLevel();
+    if (rulesCalls.keepOrGenerateLevel != nullptr)
+        rulesCalls.keepOrGenerateLevel();
     vl_debug_stage("Generating level: finalize render state");
     SetupCorporationOffices();
     vl_debug_stage("Generating game: spawn humans, vehicles, items and joints");

@@ -1,6 +1,6 @@
 // The calls that a folder makes into a folder above it (the game tick, the
 // deletes, the data streams, the bone contacts, the solo rebuild, the physics
-// step, the human tick, the start-up loader, the level generation, the
+// step, the human tick, the start-up loader, the terrain's meshing, the
 // meshers and the voice relay), gathered in one table of function pointers,
 // so that no folder includes a folder above it. The table is defined here,
 // empty; the program's start-up (FillCallTables in the app, the one folder
@@ -76,12 +76,8 @@ struct SimCalls
     // The start-up textures' flat texture, which the renderer draws.
     void (*generateFlatTexture)(int slot, int mipmaps, int wrapS, int wrapT, int magFilter, int minFilter);
 
-    // The level generation's steps that belong to the assets, the renderer
-    // and the traffic, and the meshers' and the terrain's uploads.
-    void (*renderTextureArrayLayers)(int number, int mipmaps, int wrapS, int wrapT, int magFilter, int minFilter);
-    void (*renderSignTexture)(int slot, int n);
-    void (*renderCityMapTexture)();
-    void (*buildNavGraph)();
+    // The terrain's uploads, made by the terrain's meshing tile by tile
+    // (the level generation, the editor's land changes).
     void (*invalidateTerrainPatches)();
     void (*uploadTerrainTileMesh)(int tile, const float* vertices, int vertexCount);
 
