@@ -31,6 +31,7 @@
 #include "controls/local_input.h"
 #include "controls/world_editor.h"
 #include "game/game_tick.h"
+#include "game/level_generation.h"
 #include "game/solo_rebuild.h"
 #include "items/computer_calls.h"
 #include "items/positional_sound.h"
@@ -189,6 +190,7 @@ TEST_F(CallTablesTest, OnlyTheStartUpFillsTheTablesOfTheFoldersBelow)
     EXPECT_EQ(rulesCalls.saveServerRoster, &SaveServerRoster);
     EXPECT_EQ(rulesCalls.computerKeyInput, &ComputerKeyInput);
     EXPECT_EQ(rulesCalls.writePendingReplay, &WritePendingReplay);
+    EXPECT_EQ(rulesCalls.keepOrGenerateLevel, &KeepOrGenerateLevel);
     EXPECT_EQ(worldFrameCalls.drawEditorOverlay, &DrawEditorOverlay);
     EXPECT_EQ(worldFrameCalls.drawWorldVoiceIndicators, &DrawWorldVoiceIndicators);
 }
