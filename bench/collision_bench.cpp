@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "collision/trace.h"
+#include "game/level_generation.h"
 #include "collision/trace_ray.h"
 #include "rules/map_choice.h"
 #include "world/block_map.h"

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "game/level_generation.h"
 #include "models/item_sets.h"
 #include "rules/corporation.h"
 #include "rules/map_choice.h"

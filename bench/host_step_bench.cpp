@@ -25,6 +25,7 @@
 #include "app/reset_everything.h"
 #include "foundation/clock.h"
 #include "foundation/settings_values.h"
+#include "game/game_tick.h"
 #include "humans/human.h"
 #include "items/item_types.h"
 #include "net/bit_stream.h"

@@ -4,6 +4,7 @@
 
 #include "app/reset_everything.h"
 #include "foundation/vec3_ops.h"
+#include "game/entity_step.h"
 #include "humans/human.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"

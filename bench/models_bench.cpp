@@ -129,6 +129,7 @@ BENCHMARK(BM_CollectTrackTriangles)->Arg(5)->Arg(50);
 #include "gpu/geometry_pool.h"
 #include "models/models_reset.h"
 #include "models/world_assets.h"
+#include "game/startup_loader.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_shader.h"
 #include "world/block_type_setup.h"

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "foundation/vec3_ops.h"
+#include "game/entity_step.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "sim/game_state.h"

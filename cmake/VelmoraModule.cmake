@@ -79,7 +79,7 @@ function(velmora_tests folder)
   set(target test_${folder})
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${target} PRIVATE vl_test_support velmora_core ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE vl_test_support velmora_core ${ARG_LIBS} GTest::gtest GTest::gmock vl_test_main)
   # The test sources are most of what a build compiles, and most of each one's
   # time went to parsing GoogleTest and optimising the bodies of its test
   # macros. The code under test keeps the build's level (it lives in the

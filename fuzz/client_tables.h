@@ -4,6 +4,7 @@
 // meets the same state and a finding reproduces from its one saved input.
 #pragma once
 
+#include "app/call_tables.h"
 #include "audio/voice.h"
 #include "humans/humans_reset.h"
 #include "items/item.h"
@@ -16,6 +17,10 @@ namespace fuzz_client {
 
 inline void ResetClientTables()
 {
+    // The calls up into the rules, the audio and the items, as the program's
+    // start-up fills them, once per process.
+    static const bool callTablesFilled = (FillCallTables(), true);
+    (void)callTablesFilled;
     ResetSimState();
     ResetHumansState();
     ResetItemsState();

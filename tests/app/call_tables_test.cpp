@@ -23,20 +23,34 @@
 #include "app/call_tables.h"
 #include "app/main_loop.h"
 #include "app/reset_everything.h"
+#include "audio/voice.h"
+#include "computer/computer.h"
 #include "controls/debug_keys.h"
+#include "controls/editor_overlay.h"
 #include "controls/escape_menu.h"
 #include "controls/local_input.h"
 #include "controls/world_editor.h"
+#include "game/game_tick.h"
+#include "game/level_generation.h"
+#include "game/solo_rebuild.h"
 #include "items/computer_calls.h"
 #include "items/positional_sound.h"
+#include "net/account_roster.h"
+#include "net/chat_filter.h"
 #include "net/dedicated_server.h"
 #include "net/game_event_wire.h"
+#include "net/net_reset.h"
+#include "net/replays.h"
 #include "net/session.h"
+#include "net/snapshot_schedule.h"
 #include "net/state_messages.h"
 #include "records/server_roster.h"
+#include "render/world_frame.h"
 #include "rules/game_reset.h"
 #include "rules/missions.h"
+#include "rules/money_rules.h"
 #include "rules/random_traffic.h"
+#include "rules/rules_calls.h"
 #include "rules/settlement.h"
 #include "rules/shops.h"
 #include "sim/game_events.h"
@@ -45,6 +59,7 @@
 #include "sim/sim_calls.h"
 #include "sim/weapon_rules.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_damage.h"
 
 namespace {
 
@@ -66,7 +81,11 @@ void EmptyEveryTable()
     itemsComputerCalls = ItemsComputerCalls{};
     missionCalls = MissionCalls{};
     rosterCalls = RosterCalls{};
+    rulesCalls = RulesCalls{};
     dedicatedCalls = DedicatedCalls{};
+    gameTickStages = GameTickStages{};
+    soloRebuildSteps = SoloRebuildSteps{};
+    worldFrameCalls = WorldFrameCalls{};
     escapeMenuHooks = EscapeMenuHooks{};
     debugKeyHooks = DebugKeyHooks{};
     replayFrameRecorder = nullptr;
@@ -98,15 +117,19 @@ TEST_F(CallTablesTest, TheStartUpFillsEveryEntryOfEveryTable)
 {
     EmptyEveryTable();
     FillCallTables();
-    ExpectEveryEntryFilled<SimCalls, 79>(simCalls, "simCalls");
+    ExpectEveryEntryFilled<SimCalls, 27>(simCalls, "simCalls");
     ExpectEveryEntryFilled<SessionCalls, 6>(sessionCalls, "sessionCalls");
     ExpectEveryEntryFilled<WeaponRuleCalls, 3>(weaponRuleCalls, "weaponRuleCalls");
     ExpectEveryEntryFilled<ItemsComputerCalls, 2>(itemsComputerCalls, "itemsComputerCalls");
     ExpectEveryEntryFilled<MissionCalls, 3>(missionCalls, "missionCalls");
     ExpectEveryEntryFilled<RosterCalls, 4>(rosterCalls, "rosterCalls");
-    ExpectEveryEntryFilled<DedicatedCalls, 12>(dedicatedCalls, "dedicatedCalls");
+    ExpectEveryEntryFilled<DedicatedCalls, 5>(dedicatedCalls, "dedicatedCalls");
+    ExpectEveryEntryFilled<GameTickStages, 22>(gameTickStages, "gameTickStages");
+    ExpectEveryEntryFilled<SoloRebuildSteps, 8>(soloRebuildSteps, "soloRebuildSteps");
+    ExpectEveryEntryFilled<RulesCalls, 5>(rulesCalls, "rulesCalls");
     ExpectEveryEntryFilled<EscapeMenuHooks, 7>(escapeMenuHooks, "escapeMenuHooks");
     ExpectEveryEntryFilled<DebugKeyHooks, 3>(debugKeyHooks, "debugKeyHooks");
+    ExpectEveryEntryFilled<WorldFrameCalls, 2>(worldFrameCalls, "worldFrameCalls");
 }
 
 TEST_F(CallTablesTest, TheStartUpFillsEveryLooseHook)
@@ -138,6 +161,38 @@ TEST_F(CallTablesTest, TheStartUpFillsEveryLooseHook)
     };
     for (const Hook& h : hooks)
         EXPECT_TRUE(h.filled) << h.name << " is empty after the start-up";
+}
+
+// The folders' own resets leave the tables of the folders below them alone:
+// the start-up is the one place that fills them, each with its real function.
+TEST_F(CallTablesTest, OnlyTheStartUpFillsTheTablesOfTheFoldersBelow)
+{
+    EmptyEveryTable();
+    ResetComputerState();
+    ResetMoneyRules();
+    ResetMissions();
+    ResetNetState();
+    EXPECT_EQ(itemsComputerCalls.boot, nullptr);
+    EXPECT_EQ(itemsComputerCalls.step, nullptr);
+    EXPECT_EQ(weaponRuleCalls.addCrimePoints, nullptr);
+    EXPECT_EQ(missionCalls.spawnMissionCar, nullptr);
+    EXPECT_EQ(vehicleCreationHook, nullptr);
+
+    FillCallTables();
+    EXPECT_EQ(itemsComputerCalls.boot, &BootComputer);
+    EXPECT_EQ(itemsComputerCalls.step, &StepComputer);
+    EXPECT_EQ(weaponRuleCalls.addCrimePoints, &AddCrimePoints);
+    EXPECT_EQ(weaponRuleCalls.hitVehicle, &HitVehicleWithBullet);
+    EXPECT_EQ(missionCalls.spawnMissionCar, &SpawnMissionCar);
+    EXPECT_EQ(missionCalls.landmarkPosition, &LandmarkPosition);
+    EXPECT_EQ(vehicleCreationHook, &RaiseNewVehiclePriority);
+    EXPECT_EQ(rulesCalls.runChatCommand, &RunChatCommand);
+    EXPECT_EQ(rulesCalls.saveServerRoster, &SaveServerRoster);
+    EXPECT_EQ(rulesCalls.computerKeyInput, &ComputerKeyInput);
+    EXPECT_EQ(rulesCalls.writePendingReplay, &WritePendingReplay);
+    EXPECT_EQ(rulesCalls.keepOrGenerateLevel, &KeepOrGenerateLevel);
+    EXPECT_EQ(worldFrameCalls.drawEditorOverlay, &DrawEditorOverlay);
+    EXPECT_EQ(worldFrameCalls.drawWorldVoiceIndicators, &DrawWorldVoiceIndicators);
 }
 
 TEST_F(CallTablesTest, TheTestsStartFromTheSameFilling)

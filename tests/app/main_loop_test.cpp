@@ -20,6 +20,7 @@
 #include "foundation/clock.h"
 #include "foundation/input_state.h"
 #include "foundation/settings_values.h"
+#include "game/game_tick.h"
 #include "hud/dev_views.h"
 #include "humans/human.h"
 #include "net/client_messages.h"

@@ -12,6 +12,7 @@
 #include "app/reset_everything.h"
 #include "foundation/clock.h"
 #include "foundation/input_state.h"
+#include "game/game_tick.h"
 #include "humans/human.h"
 #include "net/listen_server.h"
 #include "rules/game_rules.h"

@@ -7,6 +7,7 @@
 
 #include "collision/trace.h"
 #include "foundation/vec3_ops.h"
+#include "game/entity_step.h"
 #include "humans/human_tick.h"
 #include "humans/joint_limits.h"
 #include "humans/seated_legs.h"

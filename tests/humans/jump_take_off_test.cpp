@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/vec3_ops.h"
+#include "game/entity_step.h"
 #include "humans/human_tick.h"
 #include "humans/jump_take_off.h"
 #include "humans_fixture.h"

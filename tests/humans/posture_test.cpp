@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/vec3_ops.h"
+#include "game/entity_step.h"
 #include "humans/balance.h"
 #include "humans/posture.h"
 #include "humans_fixture.h"

@@ -13,6 +13,7 @@
 #include "draw/batch.h"
 #include "draw/gl.h"
 #include "foundation/input_state.h"
+#include "game/startup_loader.h"
 #include "gpu/geometry_pool.h"
 #include "gpu/gpu_buffers.h"
 #include "gpu/texture_table.h"

@@ -17,6 +17,8 @@
 #include "foundation/debug_console.h"
 #include "foundation/platform.h"
 #include "foundation/settings_values.h"
+#include "game/dedicated_loop.h"
+#include "game/game_tick.h"
 #include "net/client_state.h"
 #include "net/datagram_transport.h"
 #include "net/dedicated_server.h"
@@ -100,13 +102,13 @@ protected:
         dedicatedCalls.connectMaster = NoMaster;
         dedicatedCalls.initWorld = WorldReady;
         dedicatedCalls.resetGame = RecordReset;
-        dedicatedCalls.stepPhysics = RecordPhysics;
-        dedicatedCalls.updateGameRules = RecordRules;
-        dedicatedCalls.updatePlayers = RecordPlayers;
-        dedicatedCalls.updateBullets = RecordBullets;
-        dedicatedCalls.expireBullets = RecordExpire;
-        dedicatedCalls.playEventEffects = RecordEffects;
-        dedicatedCalls.controlBot = RecordBot;
+        gameTickStages.stepPhysics = RecordPhysics;
+        gameTickStages.updateGameRules = RecordRules;
+        gameTickStages.updatePlayers = RecordPlayers;
+        gameTickStages.updateBullets = RecordBullets;
+        gameTickStages.expireBullets = RecordExpire;
+        gameTickStages.playEventEffects = RecordEffects;
+        gameTickStages.controlBotPlayer = RecordBot;
         output = std::tmpfile();
         dedicatedOutput = output;
         gamePort = 0;
@@ -114,6 +116,7 @@ protected:
 
     void TearDown() override
     {
+        ResetGameTickStages();
         CloseClientSocket(0);
         std::fclose(output);
         std::memcpy(profileDir, savedProfile, sizeof savedProfile);

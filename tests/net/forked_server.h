@@ -14,6 +14,8 @@
 
 #include "foundation/platform.h"
 #include "foundation/settings_values.h"
+#include "game/dedicated_loop.h"
+#include "game/game_tick.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "net/dedicated_server.h"

@@ -67,8 +67,8 @@ void RulesThatEndOneGame()
 // In the server's child: its rules step ends one game.
 void EndOneGame()
 {
-    realRules = dedicatedCalls.updateGameRules;
-    dedicatedCalls.updateGameRules = RulesThatEndOneGame;
+    realRules = gameTickStages.updateGameRules;
+    gameTickStages.updateGameRules = RulesThatEndOneGame;
 }
 
 class MasterJoinProcessTest : public ::testing::Test

@@ -521,7 +521,8 @@ TEST_F(ScheduleTest, VehicleLevelsBacklogAndTheFirst128Records)
 // creations (it has none to announce) change nothing.
 TEST_F(ScheduleTest, ANewVehicleLeadsEveryClientsNextSnapshot)
 {
-    ASSERT_EQ(vehicleCreationHook, &RaiseNewVehiclePriority);
+    // The hook the program's start-up fills (app/call_tables.cpp).
+    vehicleCreationHook = RaiseNewVehiclePriority;
     for (int v = 0; v < 20; v++) {
         vehicles[v].inUse = 1;
         vehicles[v].vehicleClass = 1;

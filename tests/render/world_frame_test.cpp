@@ -25,7 +25,7 @@
 #include "models/model_slots.h"
 #include "models/procedural_models.h"
 #include "net/render_interpolation.h"
-#include "render/frame_pass_standins.h"  // the Eliminator roles until the game rules land
+#include "render/eliminator_roles.h"
 #include "render/gl_state_restore.h"
 #include "render/light_state.h"
 #include "render/render_reset.h"
@@ -35,7 +35,6 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
-#include "sim/sim_calls.h"
 #include "support/folder_scope.h"
 #include "support/gl_context.h"
 #include "support/world_frame_setup.h"
@@ -629,7 +628,7 @@ void NoteVoicePass(const char* pass)
 
 TEST_F(WorldFrameTest, TheSpeakingIconsAreDrawnInTheSceneWhileTheHudIsShown)
 {
-    simCalls.drawWorldVoiceIndicators = NoteWorldVoiceIcons;
+    worldFrameCalls.drawWorldVoiceIndicators = NoteWorldVoiceIcons;
     worldFramePassDone = NoteVoicePass;
     const struct {
         int hudHidden, calls;
@@ -652,7 +651,40 @@ TEST_F(WorldFrameTest, TheSpeakingIconsAreDrawnInTheSceneWhileTheHudIsShown)
     }
     hudHidden = 0;
     worldFramePassDone = nullptr;
-    ResetSimCalls();
+    worldFrameCalls = WorldFrameCalls{};
+}
+
+// The world editor's guides are drawn inside the scene after the effects,
+// in the pass that ends with the tags, once a frame while the editor is
+// open and never while it is closed.
+std::vector<std::string> editorPassOrder;
+
+TEST_F(WorldFrameTest, TheEditorGuidesAreDrawnInTheSceneWhileTheEditorIsOpen)
+{
+    worldFrameCalls.drawEditorOverlay = [] { editorPassOrder.push_back("editor guides"); };
+    worldFramePassDone = [](const char* pass) { editorPassOrder.push_back(pass); };
+    const struct {
+        int editorActive, calls;
+    } cases[] = {{1, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        editorPassOrder.clear();
+        editorActive = c.editorActive;
+        RenderWorldFrame();
+        int calls = 0;
+        for (size_t i = 0; i < editorPassOrder.size(); i++) {
+            if (editorPassOrder[i] != "editor guides")
+                continue;
+            calls++;
+            ASSERT_GT(i, 0u);
+            ASSERT_LT(i + 1, editorPassOrder.size());
+            EXPECT_EQ(editorPassOrder[i - 1], "effects");
+            EXPECT_EQ(editorPassOrder[i + 1], "items, debug, tags");
+        }
+        EXPECT_EQ(calls, c.calls) << "editorActive " << c.editorActive;
+    }
+    editorActive = 0;
+    worldFramePassDone = nullptr;
+    worldFrameCalls = WorldFrameCalls{};
 }
 
 // A loud talker three quarters of a unit ahead of the camera: his white
@@ -660,7 +692,7 @@ TEST_F(WorldFrameTest, TheSpeakingIconsAreDrawnInTheSceneWhileTheHudIsShown)
 // hidden or while nobody speaks.
 TEST_F(WorldFrameTest, ATalkersIconShowsInTheWorldFramesPicture)
 {
-    ResetSimCalls();
+    worldFrameCalls.drawWorldVoiceIndicators = DrawWorldVoiceIndicators;
     ResetVoiceState();
     const int32_t savedMic = micTexture;
     // A texture slot the renderer does not use.
@@ -702,6 +734,7 @@ TEST_F(WorldFrameTest, ATalkersIconShowsInTheWorldFramesPicture)
     zdTextures[slot] = savedTexture;
     micTexture = savedMic;
     humanRenderStates[1] = HumanRenderState{};
+    worldFrameCalls = WorldFrameCalls{};
 }
 
 }  // namespace

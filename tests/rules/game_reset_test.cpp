@@ -11,6 +11,7 @@
 #include "draw/front_end.h"
 #include "foundation/clock.h"
 #include "foundation/input_state.h"
+#include "game/game_tick.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "items/message_feed.h"

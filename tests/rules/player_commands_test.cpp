@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "items/item_data_streams.h"
+#include "records/effect_sounds.h"
 #include "player_rules_fixture.h"
 #include "rules/pending_calls.h"
 #include "rules/player_commands.h"
@@ -141,7 +142,7 @@ TEST_F(CommandRulesTest, DiallingFourOnesCallsElevenEleven)
     items[phone].phoneState = 1;
     items[phone].cooldown = 0;
     for (int d = 0; d < 10; d++)
-        keypadToneSounds[d] = 40 + d;
+        effectSounds.keypadTone[d] = 40 + d;
     const int eventsBefore = gameEventWrite;
     for (int k = 0; k < 4; k++)
         Queue(0, COMMAND_ITEM_KEY, phone, 1);
@@ -163,7 +164,7 @@ TEST_F(CommandRulesTest, DiallingFourOnesCallsElevenEleven)
     UpdatePlayerRules(0);
     EXPECT_EQ(items[phone].dialedNumber, 1111);
     for (int d = 0; d < 10; d++)
-        keypadToneSounds[d] = -1;
+        effectSounds.keypadTone[d] = -1;
 }
 
 TEST_F(CommandRulesTest, TheDialBufferStopsBeforeItOverflows)

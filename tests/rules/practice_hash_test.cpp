@@ -7,6 +7,7 @@
 
 #include "draw/front_end.h"
 #include "foundation/clock.h"
+#include "game/game_tick.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "reset_fixture.h"

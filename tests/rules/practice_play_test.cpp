@@ -15,6 +15,7 @@
 #include "foundation/clock.h"
 #include "foundation/geometry.h"
 #include "foundation/input_state.h"
+#include "game/game_tick.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "items/item_types.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/rule_files.h"
+#include "net/replays.h"
 #include "player_rules_fixture.h"
 #include "rules/corporation.h"
 #include "rules/game_reset.h"

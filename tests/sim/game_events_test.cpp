@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/corporation_events.h"
 #include "sim/event_packing.h"
 #include "sim/player.h"
 #include "sim/sim_calls.h"
@@ -317,9 +318,13 @@ TEST_F(GameEventTest, MissionSlotRoundTripCarriesTheTimeInSeconds)
         EXPECT_EQ(UnpackMissionSlot(bad, &corp, &slot, back), 0) << c;
     }
     // When the rules hold no such record, nothing is posted.
-    simCalls.corporationMissionWords = [](int, int) -> int32_t* { return nullptr; };
-    EXPECT_EQ(PostCorporationSlotEvent(0, 0), 0);
-    ResetSimCalls();
+    const struct {
+        int corporation, slot;
+    } missing[] = {{-1, 3}, {6, 2}, {4, -1}, {1, CORPORATION_MISSION_SLOTS}};
+    const int32_t writeBefore = gameEventWrite;
+    for (const auto& c : missing)
+        EXPECT_EQ(PostCorporationSlotEvent(c.corporation, c.slot), 0) << c.corporation << " " << c.slot;
+    EXPECT_EQ(gameEventWrite, writeBefore);
 
     // The record field is 3 bits wide: records 8..15 (and corporations that
     // do not exist) are not posted, so no client's record 0..7 or other

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/reset_everything.h"
+#include "game/entity_step.h"
 #include "sim/physics_step.h"
 #include "sim/rigid_body.h"
 #include "support/ragdolls.h"

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <vector>
 
+#include "game/entity_step.h"
 #include "sim/joint.h"
 #include "sim/physics_node.h"
 #include "sim/physics_step.h"

@@ -3,6 +3,7 @@
 // that the integration, the bone joints and the contacts work together.
 #include <cmath>
 
+#include "game/entity_step.h"
 #include "sim/joint.h"
 #include "sim/physics_step.h"
 #include "sim/rigid_body.h"

@@ -7,10 +7,12 @@
 #include <cstdlib>
 
 #include "app/reset_everything.h"
+#include "game/level_generation.h"
 #include "draw/batch.h"
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/random.h"
+#include "game/startup_loader.h"
 #include "models/world_assets.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"

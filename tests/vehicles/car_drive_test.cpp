@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "foundation/vec3_ops.h"
+#include "game/entity_step.h"
 #include "sim/game_state.h"
 #include "sim/physics_step.h"
 #include "sim/rigid_body.h"

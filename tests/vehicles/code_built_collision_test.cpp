@@ -8,6 +8,7 @@
 #include "collision/trace.h"
 #include "collision/vehicle_traces.h"
 #include "foundation/vec3_ops.h"
+#include "game/entity_step.h"
 #include "sim/game_state.h"
 #include "sim/physics_step.h"
 #include "sim/rigid_body.h"

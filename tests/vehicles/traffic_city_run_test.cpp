@@ -9,6 +9,7 @@
 
 #include "../world/city_fixture.h"
 #include "foundation/vec3_ops.h"
+#include "game/level_generation.h"
 #include "vehicles/nav_graph.h"
 #include "vehicles/traffic.h"
 #include "vehicles/vehicle.h"

@@ -12,9 +12,11 @@
 
 #include "city_fixture.h"
 #include "draw/batch.h"
+#include "game/level_generation.h"
 #include "draw/gl.h"
 #include "draw/texture.h"
 #include "foundation/hash_sort.h"
+#include "game/solo_rebuild.h"
 #include "gpu/texture_table.h"
 #include "models/item_sets.h"
 #include "sim/game_state.h"

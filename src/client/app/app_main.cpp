@@ -19,6 +19,8 @@
 #include "foundation/platform.h"
 #include "foundation/profile_lock.h"
 #include "foundation/utility.h"
+#include "game/dedicated_loop.h"
+#include "game/startup_loader.h"
 #include "net/dedicated_server.h"
 #include "net/master_server.h"
 #include "sim/physics_debug.h"
@@ -250,6 +252,7 @@ void InstallStartupHooks()
     assetFileRead = std::fread;
     startupWindowMaker = vl_create_startup_window;
     dedicatedCalls.connectMaster = ConnectMasterOrFallback;
+    dedicatedCalls.initWorld = LoadWorldTables;
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include "computer/computer.h"
 #include "controls/escape_menu.h"
 #include "foundation/clear_table.h"
+#include "game/startup_loader.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
 #include "audio/voice.h"

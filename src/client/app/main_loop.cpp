@@ -41,6 +41,7 @@
 #include "foundation/debug_console.h"
 #include "foundation/input_state.h"
 #include "foundation/platform.h"
+#include "game/game_tick.h"
 #include "hud/dev_views.h"
 #include "hud/help_lines.h"
 #include "hud/hud_prompts.h"

@@ -3,6 +3,8 @@
 // in folders above the network layer, so the app fills the table.
 #include "net/session.h"
 
+#include "app/call_tables.h"
+
 #include <SDL2/SDL.h>
 
 #include "app/camera.h"
@@ -75,10 +77,9 @@ SessionCalls RealSessionCalls()
 
 } // namespace
 
-SessionCalls sessionCalls = RealSessionCalls();
-
-void ResetSessionCalls()
+void FillSessionCalls()
 {
-    sessionCalls = RealSessionCalls();
-    clientViewSource = ClientViewSource{&cameraPosition, &followedHuman};
+    const SessionCalls calls = RealSessionCalls();
+    const ClientViewSource viewSource{&cameraPosition, &followedHuman};
+    InstallSessionCalls(&calls, &viewSource);
 }

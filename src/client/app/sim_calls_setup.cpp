@@ -1,6 +1,7 @@
 // The real functions behind the simulation core's call table (simCalls). The
 // app fills it because the app is the one folder that may include every
 // subsystem the core calls.
+#include "app/call_tables.h"
 #include "sim/sim_calls.h"
 
 #include "audio/voice.h"
@@ -58,59 +59,21 @@ namespace {
 SimCalls RealSimCalls()
 {
     SimCalls c{};
-    c.moveFreeCamera = MoveFreeCamera;
     c.stepReplayPlayback = StepReplayPlayback;
     c.resetGame = vl_ResetGame;
-    c.controlBotPlayer = ControlBotPlayer;
-    c.updateServerHeartbeat = UpdateServerHeartbeat;
-    c.receiveClientMessages = ReceiveClientMessages;
-    c.updatePlayers = UpdatePlayers;
-    c.stepPhysics = StepPhysics;
-    c.updateGameRules = UpdateGameRules;
-    c.sendSnapshots = SendSnapshots;
-    c.sendClientInput = SendClientInput;
-    c.receiveServerMessages = ReceiveServerMessages;
-    c.updateBullets = UpdateBullets;
-    c.playEventEffects = PlayEventEffects;
-    c.applyDataStreams = ApplyDataStreams;
-    c.placeSeatedHumans = PlaceSeatedHumans;
-    c.placeCarriedItems = PlaceCarriedItems;
-    c.updateParticles = UpdateParticles;
-    c.updateDebris = UpdateDebris;
-    c.expireBullets = ExpireBullets;
-    c.storeTickState = StoreTickState;
-    c.rebuildSoloBuilding = RebuildSoloBuilding;
     c.takeItemFromHuman = TakeItemFromHuman;
     c.takeItemFromContainer = TakeItemFromContainer;
     c.releaseItemSetItem = ReleaseItemSetItem;
     c.createVehicle = vl_CreateVehicle;
     c.setItemDataStream = StoreItemDataStream;
-    c.corporationMissionWords = CorporationMissionWords;
     c.corporationSharePrice = CorporationSharePrice;
     c.removeCorporationShares = RemoveCorporationShares;
-    c.setCorporationPriceTenths = SetCorporationPriceTenths;
     c.collectTrackTriangles = CollectTrackTriangles;
     c.sweepSphereTriangle = SweepSphereTriangle;
     c.sweepSphereMesh = SweepSphereMesh;
     c.findClosestSegmentPoints = FindClosestSegmentPoints;
     c.clampReachTarget = ClampReachTarget;
     c.limitJointAngles = LimitJointAngles;
-    c.openLevelFiles = OpenLevelFiles;
-    c.closeLevelFiles = CloseLevelFiles;
-    c.loadBuildBlocks = LoadBuildBlocks;
-    c.setupBlockTypes = SetupBlockTypes;
-    c.loadMaterialTextures = LoadMaterialTextures;
-    c.placeSoloBuilding = PlaceSoloBuilding;
-    c.getSoloBuildingAnchor = GetSoloBuildingAnchor;
-    c.getWorkingBuildingSize = GetWorkingBuildingSize;
-    c.updateHumanBounds = UpdateHumanBounds;
-    c.updateHumans = UpdateHumans;
-    c.syncItemBodies = SyncItemBodies;
-    c.stepItemPhysics = StepItemPhysics;
-    c.updateItemLogic = UpdateItemLogic;
-    c.updateVehicleBounds = UpdateVehicleBounds;
-    c.stepVehicles = StepVehicles;
-    c.expireVehicles = ExpireVehicles;
     c.advanceVehiclePartStates = AdvanceVehiclePartStates;
     c.prepareVehiclePartContacts = PrepareVehiclePartContacts;
     c.putItem = PutItem;
@@ -119,32 +82,17 @@ SimCalls RealSimCalls()
     c.sellShares = SellShares;
     c.setPlayerCorporation = SetPlayerCorporation;
     c.announceDeath = AnnounceDeath;
-    c.setupBoneTemplates = SetupBoneTemplates;
-    c.loadCharacterModels = LoadCharacterModels;
-    c.setupItemTypes = vl_SetupItemTypes;
-    c.setupVehicleTypes = vl_SetupVehicleTypes;
-    c.assignProceduralTextureSlots = AssignProceduralTextureSlots;
-    c.generateStartupTextures = GenerateStartupTextures;
     c.generateFlatTexture = GenerateFlatTexture;
-    c.assignScreenTextureSlots = AssignScreenTextureSlots;
-    c.renderComputerScreenTexture = RenderComputerScreenTexture;
-    c.initTerrainDrawing = InitTerrainDrawing;
-    c.renderTextureArrayLayers = RenderTextureArrayLayers;
-    c.renderSignTexture = RenderSignTexture;
-    c.renderCityMapTexture = RenderCityMapTexture;
-    c.buildNavGraph = BuildNavGraph;
     c.invalidateTerrainPatches = InvalidateTerrainPatches;
     c.uploadTerrainTileMesh = UploadTerrainTileMesh;
     c.updateProximityVoice = UpdateProximityVoice;
-    c.drawWorldVoiceIndicators = DrawWorldVoiceIndicators;
     return c;
 }
 
 } // namespace
 
-SimCalls simCalls = RealSimCalls();
-
-void ResetSimCalls()
+void FillSimCalls()
 {
-    simCalls = RealSimCalls();
+    const SimCalls calls = RealSimCalls();
+    InstallSimCalls(&calls);
 }

@@ -11,10 +11,9 @@
 #include "items/debris.h"
 #include "items/item.h"
 #include "items/positional_sound.h"
-#include "rules/pending_calls.h"
+#include "records/effect_sounds.h"
 
 GameSoundSlots gameSounds;
-int32_t keypadToneSounds[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 namespace {
 
@@ -58,7 +57,7 @@ void ResetGameSounds()
     for (size_t k = 0; k < sizeof gameSounds / sizeof(int32_t); k++)
         words[k] = -1;
     for (int k = 0; k < 10; k++)
-        keypadToneSounds[k] = -1;
+        effectSounds.keypadTone[k] = -1;
     nextSlot = 0;
 }
 
@@ -101,7 +100,7 @@ void LoadGameSounds()
     for (int k = 0; k < KEYPAD_TONE_COUNT; k++)
         SynthesizeSounds(nextSlot++, KEYPAD_REF);
     for (int k = 0; k < 10; k++)
-        keypadToneSounds[k] = keypadToneFirstSlot + k;
+        effectSounds.keypadTone[k] = keypadToneFirstSlot + k;
     effectSounds.busyTone = keypadToneFirstSlot + KEYPAD_TONE_COUNT - 1;
 
     effectSounds.reload = Load("reload01.wav", NEAR_REF);

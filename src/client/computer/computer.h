@@ -22,6 +22,7 @@
 
 #include "computer/file_system.h"
 #include "items/item.h"
+#include "items/item_documents.h"
 #include "sim/data_streams.h"
 
 constexpr int COMPUTER_LINES = ITEM_SCREEN_LINES;         // the ring of lines
@@ -41,7 +42,7 @@ constexpr int DISK_MAX_FILES = 3;
 constexpr uint8_t ATTRIBUTE_NORMAL = 0x0F;
 constexpr char CURSOR_BLOCK = 127;                        // block glyph (cursor, progress bar)
 constexpr int DOCUMENT_TEXT_BYTES = ITEM_DOCUMENT_BYTES;
-constexpr int DOCUMENT_CHUNK = 64;
+constexpr int DOCUMENT_CHUNK = ITEM_DOCUMENT_CHUNK;
 
 // Item.program values.
 constexpr int32_t COMPUTER_SHELL = 0;
@@ -238,16 +239,10 @@ void SnakeKeyInput(int item, int key);               // arrows and Ctrl-X
 void StepSnakeGame(int item);                        // each tick
 void DrawSnakeGame(int item);                        // lines 0..23, published
 
-// [SECTION] Documents
-
-// Replaces an item's document text (at most 1023 characters) and publishes
-// it in 64-byte chunks (the rules declare it too, in rules/mode_services.h).
-void SetDiskText(int item, const char* text);
-
 // [SECTION] Set-up
 
-// Clears the computer tables and the file systems, and installs the calls
-// that the items and the rules make into the computer.
+// Clears the computer tables and the file systems.
 void ResetComputerState();
-// Every entry of itemsComputerCalls at its real function.
+// Every entry of itemsComputerCalls at its real function (the program's
+// start-up calls it).
 void InstallComputerCalls();

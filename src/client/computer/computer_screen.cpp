@@ -1,6 +1,6 @@
 // The computer's text screen: the ring of 32 lines, line endings and the
 // scrolling window, the boot text, the clearing and filling that programs
-// share, document texts published in chunks, and the set-up of the calls
+// share, and the set-up of the calls
 // the items and the rules make into the computer.
 
 #include <cstring>
@@ -18,7 +18,6 @@
 ComputerState computerStates[MAX_ITEMS];
 // Filled from the program's start: nothing has to run first for items to
 // boot and step their computers.
-ItemsComputerCalls itemsComputerCalls = {BootComputer, StepComputer};
 ComputerSoundSlots computerSounds = {-1, -1};
 
 void TakeComputerSounds()
@@ -132,39 +131,6 @@ void PublishProgramScreen(int item)
         StreamScreenLine(item, line);
 }
 
-// [SECTION] Documents
-
-void SetDiskText(int item, const char* text)
-{
-    if (item < 0 || item >= MAX_ITEMS || text == nullptr) {
-        vl_debug_log("Document text for item %d refused", item);
-        return;
-    }
-    Item* it = &items[item];
-    for (int slot = 0; slot < ITEM_STREAM_SLOTS; slot++) {
-        if (it->streamBits[slot >> 5] & (1u << (slot & 31))) {
-            const int record = it->dataStreams[slot];
-            if (record >= 0 && record < MAX_DATA_STREAMS)
-                dataStreams[record].inUse = 0;
-        }
-    }
-    it->streamBits[0] = 0;
-    it->streamBits[1] = 0;
-    // The whole area is cleared first: the last chunk travels whole, and
-    // bytes past the terminator must not carry an earlier document.
-    std::memset(it->dataArea, 0, sizeof it->dataArea);
-    const size_t length = strnlen(text, DOCUMENT_TEXT_BYTES - 1);
-    std::memcpy(it->dataArea, text, length);
-    const size_t n = length + 1 < (size_t)(DOCUMENT_TEXT_BYTES - 1) ? length + 1 : DOCUMENT_TEXT_BYTES - 1;
-    const int lastChunk = (int)(n / DOCUMENT_CHUNK);
-    for (int c = 0; c <= lastChunk; c++) {
-        const int record = StreamItemBlock(item, c, DOCUMENT_CHUNK);
-        if (record < 0)
-            continue;  // the table is full: this chunk stays unsent
-        StoreItemDataStream(item, record, -1);
-    }
-}
-
 // [SECTION] Set-up
 
 void ResetComputerState()
@@ -172,7 +138,6 @@ void ResetComputerState()
     ZDClearTable(computerStates, sizeof computerStates);
     computerSounds = {-1, -1};
     ResetFileSystems();
-    InstallComputerCalls();
 }
 
 void InstallComputerCalls()

@@ -1,6 +1,6 @@
 // The calls the items make into the in-game computer, which lies above the
-// items. The table is defined and filled by the computer folder (from the
-// program's start, and again by its reset).
+// items: a computer item created or stepped needs its screen and program at
+// once. The program's start-up fills the table (app/call_tables.cpp).
 #pragma once
 
 struct ItemsComputerCalls

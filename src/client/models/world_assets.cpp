@@ -1,4 +1,5 @@
-// The start-up loader.
+// The start-up loader's buffer pair numbers and its step reports; the
+// loader itself stands in game/startup_loader.h.
 #include "models/world_assets.h"
 
 #include <ctime>
@@ -22,7 +23,6 @@
 #include "models/startup_textures.h"
 #include "models/tst_models.h"
 #include "records/human.h"
-#include "sim/sim_calls.h"
 #include "world/block_type_setup.h"
 #include "world/world_memory.h"
 
@@ -58,97 +58,10 @@ void AssignBufferPairNumbers()
     effectStreamBufferIndex = next++;
 }
 
-static void ReserveDynamicBuffer(int pair, int64_t bytes)
-{
-    if (pair < 0 || pair >= gpuBufferPairCount || gpuBufferPairs[pair].arrayBuffer == 0)
-        return;
-    glBindBuffer(GL_ARRAY_BUFFER, gpuBufferPairs[pair].arrayBuffer);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, nullptr, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-}
-
 StartupStepFunction startupStepHook;
 
 void NoteStartupStep(const char* step)
 {
     if (startupStepHook)
         startupStepHook(step);
-}
-
-int LoadWorldTables()
-{
-    NoteStartupStep("world memory");
-    if (!InitWorldMemory())
-        return 0;
-    simCalls.setupBoneTemplates();
-    NoteStartupStep("model slot numbers");
-    AssignModelSlotNumbers();
-    NoteStartupStep("texture slot numbers");
-    AssignStartupTextureSlots();
-    simCalls.assignProceduralTextureSlots();
-    simCalls.assignScreenTextureSlots();
-    NoteStartupStep("bullet kinds");
-    SetupBulletKinds();
-    NoteStartupStep("block types");
-    SetupBlockTypes();
-    NoteStartupStep("item types");
-    simCalls.setupItemTypes();
-    // The vehicle models and mesh files, then each type's body.
-    NoteStartupStep("vehicle types");
-    simCalls.setupVehicleTypes();
-    NoteStartupStep("item sets");
-    LoadItemSets();
-    return 1;
-}
-
-void LoadWorldAssets()
-{
-    // The texture slots share the drawing layer's GL textures.
-    NoteStartupStep("texture names");
-    AdoptLibraryTextureNames();
-    // The numbered pairs first, so that their numbers are the table numbers;
-    // later users take theirs from the counter.
-    NoteStartupStep("buffer pairs");
-    while (gpuBufferPairCount < FIXED_BUFFER_PAIRS)
-        if (CreateGpuBufferPair() < 0)
-            break;
-    NoteStartupStep("random seed");
-    ZDRandomSeed((uint32_t)std::time(nullptr));
-    NoteStartupStep("buffer pair numbers");
-    AssignBufferPairNumbers();
-    NoteStartupStep("geometry pools");
-    CreateGeometryPoolRecords();
-    NoteStartupStep("sphere meshes");
-    BuildSphereMeshes();
-    if (!LoadWorldTables()) {
-        vl_debug_log("World memory set-up failed; no assets loaded");
-        return;
-    }
-
-    NoteStartupStep("dynamic buffers");
-    ReserveDynamicBuffer(sceneStreamBufferIndex, SCENE_STREAM_BYTES);
-    ReserveDynamicBuffer(effectStreamBufferIndex, EFFECT_STREAM_BYTES);
-    ReserveDynamicBuffer(dynamicBufferIndex[0], DYNAMIC_BUFFER_0_BYTES);
-    ReserveDynamicBuffer(dynamicBufferIndex[1], DYNAMIC_BUFFER_1_BYTES);
-    for (int h = 0; h < MODEL_TABLE_HUMAN_POSES; h++)
-        ReserveDynamicBuffer(modelBufferIndex[humanPoseModels[h]], HUMAN_POSE_BUFFER_BYTES);
-
-    // The terrain's level-of-detail pools and index lists live in GPU
-    // buffers of their own and its program is built once, here.
-    NoteStartupStep("terrain drawing");
-    if (!simCalls.initTerrainDrawing())
-        vl_debug_log("Terrain drawing set-up failed: the terrain program did not build");
-
-    LoadStartupModels();
-    simCalls.generateStartupTextures();
-    LoadStartupTextures();
-    simCalls.loadCharacterModels();
-    // The screen of a computer that has nothing to show yet.
-    if (glFunctions.p_glGenFramebuffers != nullptr)
-        simCalls.renderComputerScreenTexture(-1, screenTextures[SCREEN_TEXTURE_COUNT - 1]);
-    // The tables of the sound stage (the sounds load with the audio engine).
-    NoteStartupStep("sine table");
-    ZDBuildSinCosTable();
-    NoteStartupStep("key names");
-    FillKeyNames();
 }

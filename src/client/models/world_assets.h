@@ -1,7 +1,5 @@
-// The start-up loading of everything that lives for the whole process: GL
-// buffer pairs and their numbering, the random seed, the geometry pools,
-// sphere meshes, world memory and block types, the item sets, then every
-// model, the texture names and the tables of the sound stage.
+// The numbering of the GPU buffer pairs that the start-up loader
+// (game/startup_loader.h) creates, and the report of its steps.
 #pragma once
 
 #include <cstdint>
@@ -39,17 +37,6 @@ extern int32_t effectStreamBufferIndex;
 // scene stream 1395 and the effect stream 1396.
 void AssignBufferPairNumbers();
 
-// Loads every start-up asset (GL context current). Stops after the world
-// memory set-up when that fails (its message shown, windowClosed set):
-// nothing later could be numbered or kept.
-void LoadWorldAssets();
-
-// Loads everything that needs no GL context: the world memory, the model and
-// texture slot numbers (icons -1), bullet kinds, block types, the item
-// types' model files, the vehicle types' mesh files and the item sets (the
-// part of LoadWorldAssets tests without a window can run). 0 when the world
-// memory set-up failed; nothing else has then run.
-int LoadWorldTables();
 
 // When set, receives the name of each start-up step as it begins, in the
 // order they run (tests record it).

@@ -27,6 +27,8 @@ int SaveServerRosterFile(const char* path);
 // 1 when the roster file found at start-up could be neither read nor kept
 // aside: saving would destroy it.
 extern int rosterSavesOff;
+// Saves the roster to its file in the per-user folder (nothing without one).
+void SaveServerRoster();
 // The roster file's path in the per-user folder.
 void ServerRosterPath(char* out, int size);
 

@@ -11,7 +11,6 @@
 #include "foundation/random.h"
 #include "foundation/settings_values.h"
 #include "items/bullets.h"
-#include "models/world_assets.h"
 #include "net/account_roster.h"
 #include "net/client_state.h"
 #include "net/datagram_transport.h"
@@ -37,8 +36,6 @@ volatile std::sig_atomic_t dedicatedStopRequested;
 DedicatedCalls dedicatedCalls;
 
 namespace {
-
-constexpr int DEDICATED_SOCKET_SLOT = 0;
 
 // A 64-bit monotonic clock: no wrap in the life of any process.
 int64_t MonotonicMs()
@@ -68,16 +65,6 @@ void PrintStartLine(const char* line)
 int HeartbeatSeconds()
 {
     return (int)((HEARTBEAT_TICK_MASK + 1) * DEDICATED_STEP_MS / 1000);
-}
-
-void BanTick()
-{
-    if (--dedicatedLoop.banCountdown > 0)
-        return;
-    dedicatedLoop.banCountdown = DEDICATED_BAN_TICK_STEPS;
-    for (int32_t a = 0; a < serverAccountCount && a < MAX_SERVER_ACCOUNTS; a++)
-        if (serverAccounts[a].banCountdown > 0)
-            serverAccounts[a].banCountdown--;
 }
 
 }  // namespace
@@ -145,6 +132,16 @@ int FormatLimitLine(const char* key, int value, int low, int high, char* out, si
     return used;
 }
 
+void CountDownBans()
+{
+    if (--dedicatedLoop.banCountdown > 0)
+        return;
+    dedicatedLoop.banCountdown = DEDICATED_BAN_TICK_STEPS;
+    for (int32_t a = 0; a < serverAccountCount && a < MAX_SERVER_ACCOUNTS; a++)
+        if (serverAccounts[a].banCountdown > 0)
+            serverAccounts[a].banCountdown--;
+}
+
 int StartDedicatedServer()
 {
     const int named = dedicatedCalls.connectMaster != nullptr && dedicatedCalls.connectMaster() != 0 ? 1 : 0;
@@ -198,81 +195,15 @@ int StartDedicatedServer()
     return 1;
 }
 
-void RunDedicatedStep()
-{
-    BanTick();
-    if (roundState == ROUND_STATE_RUNNING)
-        for (int p = 0; p < MAX_PLAYERS; p++)
-            if (players[p].inUse && players[p].isBot)
-                dedicatedCalls.controlBot(p);
-    UpdateServerHeartbeat();
-    ReceiveClientMessages();
-    dedicatedCalls.updatePlayers();
-    if (roundState <= ROUND_STATE_RUNNING)
-        dedicatedCalls.stepPhysics();
-    dedicatedCalls.updateGameRules();
-    SendSnapshots();
-    gameTick++;
-    if (roundState <= ROUND_STATE_RUNNING)
-        dedicatedCalls.updateBullets();
-    dedicatedCalls.playEventEffects();
-    if (roundState <= ROUND_STATE_RUNNING)
-        dedicatedCalls.expireBullets();
-    dedicatedLoop.steps++;
-}
-
-void RunDedicatedPass()
-{
-    const int32_t humansNow = CountHumanPlayers();
-    if (humansNow > 0 && dedicatedLoop.previousHumans == 0) {
-        roundNumber = DEDICATED_FIRST_PLAYER_ROUND;
-        dedicatedCalls.resetGame();
-    }
-    dedicatedLoop.previousHumans = humansNow;
-    for (int burst = 0;;) {
-        const int64_t now = dedicatedCalls.clockMs();
-        if (now - dedicatedLoop.dueMs < DEDICATED_STEP_MS || burst >= DEDICATED_BURST_LIMIT)
-            return;
-        burst++;
-        if (burst <= DEDICATED_BURST_CATCH_UP)
-            dedicatedLoop.dueMs += DEDICATED_STEP_MS;
-        else
-            dedicatedLoop.dueMs = dedicatedCalls.clockMs();
-        RunDedicatedStep();
-    }
-}
-
-int RunDedicatedServer()
-{
-    if (!StartDedicatedServer())
-        return 1;
-    while (!dedicatedStopRequested) {
-        dedicatedCalls.sleepMs(1);
-        RunDedicatedPass();
-    }
-    // A normal stop keeps what the players did since the last save.
-    for (int p = 0; p < MAX_PLAYERS; p++)
-        if (players[p].inUse)
-            RemovePlayer(p);
-    SaveServerRoster();
-    CloseClientSocket(DEDICATED_SOCKET_SLOT);
-    return 0;
-}
-
 void InstallDedicatedCalls()
 {
     dedicatedCalls.clockMs = MonotonicMs;
     dedicatedCalls.sleepMs = SleepMs;
     dedicatedCalls.connectMaster = vl_ConnectMasterServer;
-    dedicatedCalls.initWorld = LoadWorldTables;
+    // The world set-up is the start-up loader's (game/startup_loader.h), above
+    // this folder: the program's start-up puts it in.
+    dedicatedCalls.initWorld = nullptr;
     dedicatedCalls.resetGame = vl_ResetGame;
-    dedicatedCalls.controlBot = ControlBotPlayer;
-    dedicatedCalls.updatePlayers = UpdatePlayers;
-    dedicatedCalls.stepPhysics = StepPhysics;
-    dedicatedCalls.updateGameRules = UpdateGameRules;
-    dedicatedCalls.updateBullets = UpdateBullets;
-    dedicatedCalls.expireBullets = ExpireBullets;
-    dedicatedCalls.playEventEffects = PlayEventEffects;
 }
 
 void ResetDedicatedServer()

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
+constexpr int DEDICATED_SOCKET_SLOT = 0;
 constexpr int64_t DEDICATED_STEP_MS = 16;
 constexpr int DEDICATED_BURST_LIMIT = 5;          // steps between two sleeps at most
 constexpr int DEDICATED_BURST_CATCH_UP = 3;       // steps that keep the due time's backlog
@@ -34,8 +35,10 @@ struct DedicatedLoop
     int64_t steps;             // host steps taken
 };
 
-// What the loop calls of the simulation and the world; the defaults are
-// the real functions, tests replace entries to record or skip them.
+// The server's clock, sleep, master look-up, world set-up and game reset: a
+// test seam (tests script the clock, skip the master and the world's load and
+// count the resets; the program's start-up puts in a master look-up with its
+// fallback). The step itself is the game tick's (game/game_tick.h).
 struct DedicatedCalls
 {
     int64_t (*clockMs)();          // monotonic milliseconds
@@ -43,13 +46,6 @@ struct DedicatedCalls
     int (*connectMaster)();        // 1 when the master server answered
     int (*initWorld)();            // world memory and type tables; 0 failed
     void (*resetGame)();
-    void (*controlBot)(int player);
-    void (*updatePlayers)();
-    void (*stepPhysics)();
-    void (*updateGameRules)();
-    void (*updateBullets)();
-    void (*expireBullets)();
-    void (*playEventEffects)();
 };
 
 extern DedicatedCalls dedicatedCalls;
@@ -80,14 +76,9 @@ int FormatLimitLine(const char* key, int value, int low, int high, char* out, si
 // socket bound to gamePort, the roster and the world loaded, the first game
 // reset. 0 when the world could not be set up.
 int StartDedicatedServer();
-// One pass after a sleep: a first player on an empty server resets the
-// game; then the due steps, at most five.
-void RunDedicatedPass();
-// One host step.
-void RunDedicatedStep();
-// Start, then passes with 1 ms sleeps until a stop is requested; the
-// players leave and the roster is saved. The process's exit status.
-int RunDedicatedServer();
+// The ban tick: on the first step and then every 3600 steps, each ban
+// counts down one.
+void CountDownBans();
 
 // Every entry of dedicatedCalls at its real function.
 void InstallDedicatedCalls();

@@ -59,5 +59,4 @@ void ResetNetState()
     ResetReplays();
     ResetChatFilter();
     snapshotTick = 0;
-    vehicleCreationHook = RaiseNewVehiclePriority;
 }

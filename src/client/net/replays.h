@@ -9,12 +9,22 @@
 // (replayPlaying, replayPosition, replaySize, replaySeekTick and
 // replaySnapshotCount in sim/game_tick.h; replayBuffer and replayCapacity in
 // world/world_memory.h); the save requests are the rules'
-// (replayPendingSaves, WritePendingReplay in rules/game_reset.h); the
+// (replayPendingSaves in rules/game_reset.h), written by WritePendingReplay
+// below; the
 // recorder's position in the game event ring is the ring's
 // (replayEventRead in sim/game_events.h).
 #pragma once
 
 #include <cstdint>
+
+// Writes the recorded replay bytes to the first free "replay%03d.vlp" of the
+// folder (with its trailing slash; "" the per-user folder, else the working
+// folder): numbers 1 to REPLAY_NUMBER_MAX, each name taken when anything
+// stands under it; never over an existing file. Lowers replayPendingSaves
+// whether or not the file could be written. Logs "Replay saved: <path>" or
+// why not, and leaves the line for the admins' screens in replaySaveNote.
+// Returns the number used, or 0 when nothing was written.
+int WritePendingReplay(const char* folder);
 
 // Frame type bytes.
 constexpr int32_t REPLAY_FRAME_HEADER = 6;

@@ -13,6 +13,7 @@
 #include "foundation/settings_values.h"
 #include "humans/human.h"
 #include "items/message_feed.h"
+#include "net/account_roster.h"
 #include "net/bit_stream.h"
 #include "net/datagram_transport.h"
 #include "net/listen_server.h"

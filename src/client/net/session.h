@@ -6,6 +6,8 @@
 
 #include "foundation/math.h"
 
+struct ClientViewSource;
+
 // The join token of the host's own ticket; its account is found with it.
 constexpr int32_t HOST_JOIN_TOKEN = 0x484F5354;
 // Where the free camera starts, over the middle of the city.
@@ -16,9 +18,10 @@ constexpr float SPECTATOR_START_UP = 16.0f;
 constexpr int32_t MIN_HOST_START_MONEY = 1000;
 
 // The calls into the folders above the network layer (cameras, menus, HUD,
-// mixer) that a session start and leave make. The table is defined and
-// filled by the app (the one folder that may include them all); a test
-// replaces entries to record the calls.
+// mixer) that a session start and leave make. The table is defined here,
+// empty; the program's start-up (FillCallTables in the app, the one folder
+// that may include them all) installs the real functions; a test replaces
+// entries to record the calls.
 struct SessionCalls
 {
     // Free camera to FREE_CAMERA_START, camera smoothing reset, the
@@ -55,5 +58,10 @@ void SanitizePlayerName(int player);
 
 // Mouse free (start-up state).
 void ResetSession();
-// Every entry of sessionCalls back to the real function (defined by the app).
+// Makes calls the running table and viewSource the client's view source,
+// and both what ResetSessionCalls restores (the app's start-up passes the
+// real functions and its camera).
+void InstallSessionCalls(const SessionCalls* calls, const ClientViewSource* viewSource);
+// Every entry of sessionCalls and the client's view source back to what was
+// installed; empty before the install.
 void ResetSessionCalls();

@@ -1,5 +1,5 @@
 // The sound slots of the effect sounds, which the asset loader fills and the
-// event player, the hands and the vehicle hits play.
+// event player, the hands, the vehicle hits and the keypads play.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +21,6 @@ struct EffectSoundSlots
     int32_t phoneRing;
     int32_t busyTone;
     int32_t reload;            // a magazine going into or out of a gun
+    int32_t keypadTone[10];    // the tone of each keypad digit 0..9
 };
 extern EffectSoundSlots effectSounds;

@@ -1,5 +1,5 @@
 // The Eliminator roles this client was told about, which the world frame
-// draws (the game rules define and clear them; the role messages set them).
+// draws (the game rules clear them; the role messages set them).
 #pragma once
 
 #include <cstdint>

@@ -22,27 +22,39 @@
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/hash_sort.h"
+#include "foundation/math.h"
 #include "foundation/settings_values.h"
 #include "gpu/geometry_pool.h"
 #include "gpu/gpu_buffers.h"
 #include "models/model_builder.h"
 #include "models/model_slots.h"
+#include "models/track_buffers.h"
 #include "records/human.h"
 #include "records/item.h"
 #include "records/render_interpolation.h"
 #include "render/atmosphere.h"
+#include "render/building_batches.h"
+#include "render/chunk_visibility.h"
+#include "render/city_draw.h"
+#include "render/debris_lists.h"
+#include "render/debug_objects.h"
+#include "render/effects.h"
+#include "render/eliminator_roles.h"
+#include "render/entity_draw_list.h"
 #include "render/environment_cube_map.h"
-#include "render/frame_pass_standins.h"  // owned by another part of the renderer; replaced by its header at merge
 #include "render/light_state.h"
+#include "render/muzzle_flash.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
+#include "render/shadow_mask.h"
 #include "render/shadow_volumes.h"
 #include "render/sky.h"
+#include "render/static_instances.h"
 #include "render/terrain_draw.h"
+#include "render/transparent_faces.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
-#include "sim/sim_calls.h"
 #include "world/world_memory.h"
 
 // [SECTION] Globals
@@ -61,6 +73,7 @@ Vec3 atmospherePosition;
 
 int32_t wireframeMode;
 void (*worldFramePassDone)(const char* pass);
+WorldFrameCalls worldFrameCalls;
 int32_t debugObjectPass;
 int32_t showNameTags;
 
@@ -563,15 +576,15 @@ int RenderWorldFrame()
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    if (editorActive)
-        DrawEditorOverlay();
+    if (editorActive && worldFrameCalls.drawEditorOverlay != nullptr)
+        worldFrameCalls.drawEditorOverlay();
     glDepthMask(GL_FALSE);
     DrawNameTags();
     DrawSaviorTags();
     // The speaking icons in the scene, where walls hide them; the HUD draws
     // them again over the whole picture.
-    if (hudHidden == 0 && simCalls.drawWorldVoiceIndicators != nullptr)
-        simCalls.drawWorldVoiceIndicators();
+    if (hudHidden == 0 && worldFrameCalls.drawWorldVoiceIndicators != nullptr)
+        worldFrameCalls.drawWorldVoiceIndicators();
     DrawEliminatorMarker();
     PassDone("items, debug, tags");
 

@@ -45,6 +45,18 @@ int RenderWorldFrame();
 // benchmark times the passes with it); null in the program.
 extern void (*worldFramePassDone)(const char* pass);
 
+// The overlays of the scene that folders above the renderer draw in the
+// middle of the frame, after the items with the depth test on and blending
+// set, before the name tags: the world editor's 3D guides (while the editor
+// is open) and the speaking icons (while the HUD shows). The start-up fills
+// both; an empty entry draws nothing.
+struct WorldFrameCalls
+{
+    void (*drawEditorOverlay)();
+    void (*drawWorldVoiceIndicators)();
+};
+extern WorldFrameCalls worldFrameCalls;
+
 // The water plane at height 23 over the reflection texture (blending as the
 // frame set it). Returns 0.
 int DrawWaterPlane();

@@ -186,5 +186,4 @@ void InstallWeaponRuleCalls()
 void ResetMoneyRules()
 {
     moneySettings = DEFAULT_MONEY_SETTINGS;
-    InstallWeaponRuleCalls();
 }

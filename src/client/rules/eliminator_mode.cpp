@@ -29,9 +29,6 @@ EliminatorTeam eliminatorTeams[ELIMINATOR_MAX_TEAMS];
 int32_t eliminatorTeamCount;
 int32_t eliminatorPlayerCount;
 Vec3 lastSaviorPosition;
-int32_t eliminatorSavior = -1;
-int32_t eliminatorPartner = -1;
-Vec3 eliminatorMarker;
 
 namespace {
 

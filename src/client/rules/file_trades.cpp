@@ -9,6 +9,7 @@
 #include "foundation/game_random.h"
 #include "foundation/vec3_ops.h"
 #include "items/item.h"
+#include "items/item_documents.h"
 #include "items/item_types.h"
 #include "records/file_system.h"
 #include "rules/corporation.h"

@@ -28,6 +28,7 @@
 #include "rules/missions.h"
 #include "rules/mode_services.h"
 #include "rules/player_commands.h"
+#include "rules/rules_calls.h"
 #include "rules/server_texts.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
@@ -265,8 +266,8 @@ void vl_ResetGame()
     vl_debug_stage("ResetGame: clear previous game state and prepare generation");
     mapName[MAP_NAME_SIZE - 1] = '\0';
 
-    if (!replayPlaying && replaySize > 0)
-        WritePendingReplay("");
+    if (!replayPlaying && replaySize > 0 && rulesCalls.writePendingReplay != nullptr)
+        rulesCalls.writePendingReplay("");
     resetProgressScreen("Generating...");
     requestedGameMode = gameMode;
     if (isHost)
@@ -284,7 +285,8 @@ void vl_ResetGame()
     speechRange = 1;
 
     if (isHost && (gameMode == GAME_MODE_RACE || gameMode == GAME_MODE_ROUND || gameMode == GAME_MODE_VERSUS)) {
-        SaveServerRoster();
+        if (rulesCalls.saveServerRoster != nullptr)
+            rulesCalls.saveServerRoster();
         WriteServerStats();
     }
     if (isHost) {
@@ -322,7 +324,8 @@ void vl_ResetGame()
 
     vl_debug_stage("Generating level: prepare map geometry");
     resetProgressScreen("Generating level...");
-    KeepOrGenerateLevel();
+    if (rulesCalls.keepOrGenerateLevel != nullptr)
+        rulesCalls.keepOrGenerateLevel();
     vl_debug_stage("Generating level: finalize render state");
     SetupCorporationOffices();
     vl_debug_stage("Generating game: spawn humans, vehicles, items and joints");

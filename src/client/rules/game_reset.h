@@ -28,15 +28,8 @@ extern ResetSettings resetSettings;
 // Recordings that "/savereplay" asked for; the reset writes one and lowers it.
 extern int32_t replayPendingSaves;
 
-// Writes the recorded replay bytes to the first free "replay%03d.vlp" of the
-// folder (with its trailing slash; "" the per-user folder, else the working
-// folder): numbers 1 to REPLAY_NUMBER_MAX, each name taken when anything
-// stands under it; never over an existing file. Lowers replayPendingSaves
-// whether or not the file could be written. Logs "Replay saved: <path>" or
-// why not, and leaves the line for the admins' screens in replaySaveNote.
-// Returns the number used, or 0 when nothing was written. The replay file's
-// layout and this body live with the replay reader.
-int WritePendingReplay(const char* folder);
+// The reset writes a pending recording through rulesCalls.writePendingReplay
+// (net/replays.h).
 constexpr int REPLAY_NUMBER_MAX = 9999;
 // What the last WritePendingReplay that had a save to do did ("Replay
 // saved: replay003.vlp" or "Replay not saved: ..."; "" when none); the reset

@@ -15,6 +15,7 @@
 #include "records/file_system.h"
 #include "records/vehicle_type_names.h"
 #include "rules/corporation.h"
+#include "rules/corporation_events.h"
 #include "rules/game_rules.h"
 #include "rules/inventory_save.h"
 #include "rules/map_choice.h"

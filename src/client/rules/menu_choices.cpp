@@ -11,6 +11,7 @@
 #include "items/item_data_streams.h"
 #include "items/item_types.h"
 #include "rules/corporation.h"
+#include "rules/corporation_events.h"
 #include "rules/game_rules.h"
 #include "rules/pending_calls.h"
 #include "rules/player_step.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "items/item.h"
+#include "rules/corporation_events.h"
 #include "rules/missions.h"
 #include "rules/mode_services.h"
 #include "sim/game_events.h"

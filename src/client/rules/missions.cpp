@@ -233,7 +233,6 @@ void ResetMissions()
         missionTargets[i] = -1;
     missionContentId = 0;
     missionCount = 0;
-    InstallMissionCalls();
 }
 
 void InstallMissionCalls()

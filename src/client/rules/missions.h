@@ -117,7 +117,8 @@ int CloseMission(int corporation, int record, int success, int cash);
 // The World rules' expiry closing (CloseMission with cash = bonus).
 void FinishCorporationMission(int corporation, int slot, int success, int bonus);
 
-// Start-up state of the mission globals (counter, serial, targets, hooks).
+// Start-up state of the mission globals (counter, serial, targets); the
+// mission calls are filled by the program's start-up.
 void ResetMissions();
 // Every entry of missionCalls at its real function.
 void InstallMissionCalls();

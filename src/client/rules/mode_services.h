@@ -9,6 +9,8 @@
 #include "rules/inventory_save.h"
 #include "rules/mode_settings.h"
 #include "rules/random_traffic.h"
+#include "rules/rules_calls.h"
+#include "rules/server_accounts.h"
 #include "rules/shops.h"
 #include "vehicles/nav_graph.h"
 #include "vehicles/traffic.h"
@@ -35,21 +37,10 @@ void PayOutCorporationPool(int corporation);
 // save's (savedVehicleCount); traffic drivers and trains are the vehicles'.
 
 // ---- Server roster ------------------------------------------------------------
-// Money stored in a roster account, 0 for none.
-int32_t ServerAccountMoney(int account);
-// Best race time of an account (0 none); storing ignores a missing account.
-int32_t ServerAccountBestRaceTime(int account);
-void SetServerAccountBestRaceTime(int account, int32_t ticks);
-// The World day's roster upkeep: +5 minutes of play, name holds, crime fade.
-void AddServerAccountPlayTime(int account, int32_t minutes);
-void AgeServerAccounts();
-void FadeServerAccountCrime(int32_t amount);
-void SaveServerRoster();
+// The accounts are in rules/server_accounts.h; the roster file is saved
+// through rulesCalls.saveServerRoster.
+// The server's statistics page (rules/server_texts.cpp).
 void WriteServerStats();
-
-// ---- Computer files ---------------------------------------------------------
-// Gives an item the text (cut to 1023 characters) its screen shows.
-void SetDiskText(int item, const char* text);
 
 // ---- The game reset ------------------------------------------------------------
 // What every new game clears of the modes' tables: file contents (record 0

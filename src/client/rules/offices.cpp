@@ -11,6 +11,7 @@
 #include "items/item_types.h"
 #include "items/telephones.h"
 #include "rules/corporation.h"
+#include "rules/corporation_events.h"
 #include "rules/file_trades.h"
 #include "rules/missions.h"
 #include "rules/money_rules.h"

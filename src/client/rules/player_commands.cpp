@@ -11,8 +11,10 @@
 #include "items/item.h"
 #include "items/item_data_streams.h"
 #include "items/item_types.h"
+#include "records/effect_sounds.h"
 #include "rules/menu_choices.h"
 #include "rules/pending_calls.h"
+#include "rules/rules_calls.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
@@ -223,8 +225,8 @@ void DialDigit(int item, int digit)
         return;
     const int32_t number = it->shownNumber * 10 + digit;
     it->shownNumber = number;
-    if (isHost && keypadToneSounds[digit] >= 0)
-        PostItemSoundEvent(keypadToneSounds[digit], item, 1.0f, 1.0f);
+    if (isHost && effectSounds.keypadTone[digit] >= 0)
+        PostItemSoundEvent(effectSounds.keypadTone[digit], item, 1.0f, 1.0f);
     it->dialedNumber = number;
     PostItemStateEvent(item);
 }
@@ -246,7 +248,8 @@ void ApplyHeldItemInput(int player, const PlayerCommand* c)
     if (hand == -1)
         return;
     if (items[item].type == ITEM_COMPUTER)
-        ComputerKeyInput(item, c->b);
+        if (rulesCalls.computerKeyInput != nullptr)
+            rulesCalls.computerKeyInput(item, c->b);
     if (!ItemValid(item))
         return;
     const int type = items[item].type;
@@ -269,7 +272,7 @@ void ApplyChat(int player, int entry)
     // The text came over the network: terminate it inside its field before
     // any reader takes it for a string.
     c->text[sizeof c->text - 1] = '\0';
-    if (RunChatCommand(player, c->text) == 0)
+    if (rulesCalls.runChatCommand == nullptr || rulesCalls.runChatCommand(player, c->text) == 0)
         SpeakCommandText(player, entry);
 }
 

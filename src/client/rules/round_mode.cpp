@@ -12,6 +12,7 @@
 #include "items/item.h"
 #include "items/item_types.h"
 #include "rules/corporation.h"
+#include "rules/corporation_events.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
 #include "rules/game_spawn.h"

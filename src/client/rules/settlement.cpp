@@ -6,6 +6,7 @@
 #include "items/item_data_streams.h"
 #include "records/file_system.h"
 #include "rules/corporation.h"
+#include "rules/corporation_events.h"
 #include "rules/eliminator_mode.h"
 #include "rules/game_rules.h"
 #include "rules/missions.h"

@@ -9,8 +9,10 @@
 #include "humans/human.h"
 #include "items/carrying.h"
 #include "items/item.h"
+#include "items/item_documents.h"
 #include "items/item_types.h"
 #include "rules/corporation.h"
+#include "rules/corporation_events.h"
 #include "rules/file_trades.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
@@ -19,6 +21,7 @@
 #include "rules/lab_guards.h"
 #include "rules/mode_helpers.h"
 #include "rules/mode_services.h"
+#include "rules/rules_calls.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
@@ -153,7 +156,8 @@ void EndDay()
         p->savedVehicle = h->vehicleIndex;
         p->savedSeat = h->seat;
     }
-    SaveServerRoster();
+    if (rulesCalls.saveServerRoster != nullptr)
+        rulesCalls.saveServerRoster();
     vl_ResetGame();
 }
 
@@ -182,7 +186,8 @@ void Upkeep()
                                                                           : h.energy - WORLD_HUNGER_STEP;
     RestockStores();
     RestockGunShops();
-    SaveServerRoster();
+    if (rulesCalls.saveServerRoster != nullptr)
+        rulesCalls.saveServerRoster();
     for (const Player& p : players)
         if (p.inUse && p.accountIndex != -1)
             AddServerAccountPlayTime(p.accountIndex, WORLD_PLAY_MINUTES);

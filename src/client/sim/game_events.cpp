@@ -8,7 +8,6 @@
 #include "sim/event_packing.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
-#include "sim/sim_calls.h"
 
 GameEvent gameEvents[GAME_EVENT_RING_SIZE];
 int32_t gameEventWrite;
@@ -202,13 +201,6 @@ int PostCorporationSlotEventFrom(int corporation, int slot, const int32_t* missi
     return FinishEvent();
 }
 
-int PostCorporationSlotEvent(int corporation, int slot)
-{
-    if (!isHost)
-        return 0;
-    return PostCorporationSlotEventFrom(corporation, slot, simCalls.corporationMissionWords(corporation, slot));
-}
-
 int PostStockPricesEventFrom(const float prices[], int32_t tenthsOut[])
 {
     if (!isHost)
@@ -221,20 +213,6 @@ int PostStockPricesEventFrom(const float prices[], int32_t tenthsOut[])
     GameEvent* e = BeginEvent(EVENT_STOCK_PRICES);
     PackStockPrices(e->args, tenths);
     return FinishEvent();
-}
-
-int PostStockPricesEvent()
-{
-    if (!isHost)
-        return 0;
-    float prices[CORPORATION_COUNT];
-    int32_t tenths[CORPORATION_COUNT];
-    for (int k = 0; k < CORPORATION_COUNT; k++)
-        prices[k] = simCalls.corporationSharePrice(k);
-    PostStockPricesEventFrom(prices, tenths);
-    for (int k = 0; k < CORPORATION_COUNT; k++)
-        simCalls.setCorporationPriceTenths(k, tenths[k]);
-    return 1;
 }
 
 int PostSaleEvent(int offerWord, int offerIndex, int offerA, int offerB)
@@ -327,14 +305,6 @@ int PostCorporationTextEventFrom(int corporation, int slot, int chunk, int count
     return FinishEvent();
 }
 
-int PostCorporationTextEvent(int corporation, int slot, int chunk, int count)
-{
-    if (!isHost)
-        return 0;
-    return PostCorporationTextEventFrom(corporation, slot, chunk, count,
-                                        simCalls.corporationMissionWords(corporation, slot));
-}
-
 int PostCorporationTextEventsFrom(int corporation, int slot, const int32_t* missionWords)
 {
     if (!isHost || !missionWords)
@@ -346,9 +316,3 @@ int PostCorporationTextEventsFrom(int corporation, int slot, const int32_t* miss
     return posted;
 }
 
-int PostCorporationTextEvents(int corporation, int slot)
-{
-    if (!isHost)
-        return 0;
-    return PostCorporationTextEventsFrom(corporation, slot, simCalls.corporationMissionWords(corporation, slot));
-}

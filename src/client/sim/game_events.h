@@ -149,12 +149,8 @@ int PostPlayerInfoEvent(int player);
 int PostPlayerStateEvent(int player);
 int PostSoundEvent(int sound, const Vec3* position, float volume, float pitch);
 int PostDoorEvent(int corporation, int state);
-// The mission record is taken from the game rules (CorporationMissionWords);
-// posts nothing when the rules hold no such record, or for a corporation
-// outside 0..5 or a record outside 0..7 (the event names only records 0..7;
-// the texts of every record travel as EVENT_MISSION_TEXT).
-int PostCorporationSlotEvent(int corporation, int slot);
-int PostStockPricesEvent();
+// The events of the corporations' records and share prices that take them
+// from the game rules are the rules' (rules/corporation_events.h).
 int PostSaleEvent(int offerWord, int offerIndex, int offerA, int offerB);
 int PostPropSetEvent(int map, int x, int y, int z, int value, int flag);
 int PostPropHitEvent(int map, int x, int y, int z, int propWord, int part, const Vec3* point, const Vec3* direction);
@@ -162,11 +158,6 @@ int PostBlockChangeEvent(int map, int x, int y, int z, int value);
 int PostItemSoundEvent(int sound, int item, float volume, float pitch);
 int PostExplosionEvent(const Vec3* position);
 int PostPlayerMessageEvent(int player, int subtype, int valueA, int valueB, const Vec3* vector);
-// One chunk of a mission text: count (cut to 64) bytes from offset 64 x
-// chunk. Posts nothing for a chunk outside 0..15 (beyond the 1024-byte text).
-int PostCorporationTextEvent(int corporation, int slot, int chunk, int count);
-// Every chunk of the mission text, each with 64 bytes.
-int PostCorporationTextEvents(int corporation, int slot);
 
 // The same operations with the rules' data passed in, for the wrappers
 // above and for tests: the mission record as MISSION_RECORD_WORDS words,

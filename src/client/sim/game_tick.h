@@ -1,22 +1,8 @@
-// The game tick: the one entry from the client main loop into the
-// simulation. The simulation runs in fixed steps of 16 ms of real time (100
-// ms in slow motion; in a replay 16 ms, 3 ms while F is held and no wait
-// while G is held); each call of RunGameTick performs at most one step, and
-// the main loop calls it again to catch up after a slow frame. A clock that
-// has fallen 250 ms or more behind is resynchronised and the missed steps are
-// dropped.
-//
-// A due call runs one of three paths: the host path (advance gameTick, bots,
-// client messages, players, physics, rules, snapshots), the replay path
-// (feed recorded frames, seek), or the online path of a joined client (send
-// input, decode the server's messages). A common tail follows: event effects,
-// bullets, particles, the tick-state store, the local human's screen effects
-// and the item he could pick up. The tick also handles the debug and viewer
-// keys F1, F3, F4, F11 (toggles), F5 (reset, solo rebuild, replay restart),
-// F and G (replay speed) and R, T, Y (replay seek back 5, 15, 30 seconds).
-//
-// Time comes from vl_GetTicks (foundation/clock.h) and is compared in
-// unsigned 32-bit arithmetic, so the clock's wrap is harmless.
+// The words of the game tick that the subsystems read and write: the step
+// clock, the replay playback words, the game and round state the tick reads,
+// and the values it produces for the renderer, the HUD and the controls. They
+// live here, below every folder that reads them; the tick itself
+// (game/game_tick.h) stands at the top and calls down.
 #pragma once
 
 #include <cstdint>
@@ -88,12 +74,6 @@ extern int32_t pickupItem;         // the item the local human could pick up, -1
 extern int32_t clientStepCount;
 extern int32_t lastStoredTick;
 extern int32_t debugMarkerCounts[2];
-
-// One call of the game tick. handleInput non-zero lets it move the free
-// cameras and act on the replay seek keys and F5 (the main loop passes 1).
-// Returns 0 when no step was due (only the toggle keys were looked at), 1
-// when a step was due, whether or not the simulation advanced.
-int RunGameTick(int handleInput);
 
 // Puts every global of this file back to its start-up state.
 void ResetGameTick();

@@ -5,23 +5,14 @@
 #include "records/item.h"
 #include "records/vehicle.h"
 #include "sim/entity_delete.h"
-#include "sim/item_grid.h"
-#include "sim/joint_solver.h"
-#include "sim/physics_node.h"
 #include "sim/rigid_body.h"
 #include "sim/rotation_lanes.h"
-#include "sim/sim_calls.h"
 
 void IgnorePhysicsStage(PhysicsStage) {}
 
 void (*physicsStageHook)(PhysicsStage stage) = IgnorePhysicsStage;
 
 namespace {
-
-void Stage(PhysicsStage stage)
-{
-    physicsStageHook(stage);
-}
 
 // A copy of r turned about k / |k| by |k| x fraction; a stage vector of
 // length 2^-16 or less leaves the copy unturned.
@@ -35,6 +26,8 @@ Mat3 TurnedCopy(const Mat3& r, const Vec3& k, float fraction)
     }
     return copy;
 }
+
+} // namespace
 
 // Each body's step touches only its own record, so the rotations go four
 // bodies at a time.
@@ -73,7 +66,11 @@ void CountDownItemLifetimes()
     }
 }
 
-} // namespace
+void ClearBandageProgress()
+{
+    for (int h = 0; h < MAX_HUMANS; h++)
+        humans[h].bandageProgress = 0;
+}
 
 const char* PhysicsStageLabel(PhysicsStage stage)
 {
@@ -115,52 +112,4 @@ void IntegrateRotation(Mat3* rotation, const Vec3* angularMomentum, Vec3* angula
         ZDNormalizeVec3(&axis, &w);
         ZDRotateAndNormalizeMat3(rotation, &axis, len);
     }
-}
-
-void StepPhysics()
-{
-    Stage(PHYSICS_TICK_BEGIN);
-    Stage(PHYSICS_CHECK_START);
-    for (int h = 0; h < MAX_HUMANS; h++)
-        humans[h].bandageProgress = 0;
-
-    Stage(PHYSICS_INTEGRATE_BODIES);
-    IntegrateBodies();
-    Stage(PHYSICS_CHECK_INTEGRATED);
-
-    Stage(PHYSICS_VEHICLE_BOUNDS);
-    simCalls.updateVehicleBounds();
-    Stage(PHYSICS_HUMAN_BOUNDS);
-    simCalls.updateHumanBounds();
-    Stage(PHYSICS_ITEM_BOUNDS);
-    simCalls.syncItemBodies();
-    Stage(PHYSICS_ITEM_GRID);
-    RebuildItemGrid();
-
-    Stage(PHYSICS_NODES);
-    IntegratePhysicsNodes();
-    Stage(PHYSICS_VEHICLES);
-    simCalls.stepVehicles();
-
-    Stage(PHYSICS_HUMANS);
-    simCalls.updateHumans();
-    Stage(PHYSICS_CHECK_HUMANS);
-    Stage(PHYSICS_ITEM_PHYSICS);
-    simCalls.stepItemPhysics();
-    Stage(PHYSICS_ITEM_LOGIC);
-    simCalls.updateItemLogic();
-
-    Stage(PHYSICS_SOLVE);
-    SolveJoints();
-    Stage(PHYSICS_CHECK_SOLVED);
-
-    Stage(PHYSICS_ITEM_EXPIRY);
-    CountDownItemLifetimes();
-    Stage(PHYSICS_EXPIRE_VEHICLES);
-    simCalls.expireVehicles();
-    Stage(PHYSICS_EXPIRE_NODES);
-    ExpirePhysicsNodes();
-    Stage(PHYSICS_EXPIRE_JOINTS);
-    ExpireJoints();
-    Stage(PHYSICS_TICK_END);
 }

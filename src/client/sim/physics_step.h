@@ -1,6 +1,7 @@
-// The physics step: advances the physical world by one tick on the program
-// that runs the game, in a fixed order of stages (each stage reads what the
-// stages before it wrote in the same tick).
+// The stages of the physics step that the simulation core owns (the bodies'
+// integration, the items' lifetimes) and the stage hook. The step itself,
+// which orders these stages with the humans', items' and vehicles' steps,
+// stands in game/entity_step.h.
 #pragma once
 
 #include "foundation/math.h"
@@ -49,7 +50,14 @@ void IgnorePhysicsStage(PhysicsStage stage);
 // A short label of a stage, for the diagnostics console.
 const char* PhysicsStageLabel(PhysicsStage stage);
 
-void StepPhysics();
+// Gravity and the velocity move every awake body, then its rotation turns
+// by one tick.
+void IntegrateBodies();
+// Counts down each item's lifetime (a permanent item keeps its own) and
+// deletes the items whose time is up.
+void CountDownItemLifetimes();
+// The bandage in progress of every human starts again each tick.
+void ClearBandageProgress();
 
 // One tick of rotation with the angular momentum held: fourth-order
 // Runge-Kutta over the orientation, writing the angular velocity.

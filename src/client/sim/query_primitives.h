@@ -11,14 +11,11 @@
 #include <cstdint>
 
 #include "foundation/math.h"
+#include "sim/unit_cube.h"
 
-// The corners of the unit cube, the four corners of each face and each
-// face's outward normal, in face order -y, +z, -x, -z, +x, +y (the order of
-// a cube cell's visible-face and face-texture bits). The tables are defined
-// once, beside the brick mesher's staging tables, which use the same faces.
-extern const Vec3 CUBE_CORNERS[8];
-extern const int32_t CUBE_FACE_CORNERS[6][4];
-extern const Vec3 CUBE_FACE_NORMALS[6];
+// The unit-cube tables (corners, face corners, face normals) are in
+// sim/unit_cube.h, in face order -y, +z, -x, -z, +x, +y (the order of a
+// cube cell's visible-face and face-texture bits).
 
 // 1 when p0->p1 crosses the plane of (a, b, c) from the front of normal to
 // its back inside the triangle. The crossing point and fraction are written

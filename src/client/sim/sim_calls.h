@@ -1,13 +1,13 @@
 // The calls that a folder makes into a folder above it (the game tick, the
-// deletes, the event ring, the bone contacts, the solo rebuild, the physics
-// step, the human tick, the start-up loader, the level generation, the
+// deletes, the data streams, the bone contacts, the solo rebuild, the physics
+// step, the human tick, the start-up loader, the terrain's meshing, the
 // meshers and the voice relay), gathered in one table of function pointers,
-// so that no folder includes a folder above it. At start-up every entry points at the real function
-// (the table is defined and filled by app/sim_calls_setup.cpp, the one
-// folder that may include every subsystem); a test replaces entries to
-// record the order of the calls or to script their effects (a replay that
-// advances the tick, a sweep that reports a contact), and ResetSimCalls puts
-// the real functions back.
+// so that no folder includes a folder above it. The table is defined here,
+// empty; the program's start-up (FillCallTables in the app, the one folder
+// that may include every subsystem) installs the real functions. A test
+// replaces entries to record the order of the calls or to script their
+// effects (a replay that advances the tick, a sweep that reports a contact),
+// and ResetSimCalls puts the installed functions back.
 #pragma once
 
 #include <cstdint>
@@ -20,46 +20,33 @@ struct TrackTriangleList;
 
 struct SimCalls
 {
-    // Game tick: controls, replication, rules, effects, physics.
-    void (*moveFreeCamera)(int view);
+    // The session's first replay frame and game reset. Both are calls down
+    // from the network (its own replays, the rules); the entries stay as the
+    // session tests' seam.
     void (*stepReplayPlayback)();
     void (*resetGame)();
-    void (*controlBotPlayer)(int player);
-    void (*updateServerHeartbeat)();
-    void (*receiveClientMessages)();
-    void (*updatePlayers)();
-    void (*stepPhysics)();
-    void (*updateGameRules)();
-    void (*sendSnapshots)();
-    void (*sendClientInput)();
-    void (*receiveServerMessages)();
-    void (*updateBullets)();
-    void (*playEventEffects)();
-    void (*applyDataStreams)();
-    void (*placeSeatedHumans)();
-    void (*placeCarriedItems)();
-    void (*updateParticles)();
-    void (*updateDebris)();
-    void (*expireBullets)();
-    void (*storeTickState)();
-    void (*rebuildSoloBuilding)();
 
-    // Deletes.
+    // Deletes: removing a human or an item from the core must first undo
+    // the items' holding records (hands, containers, item sets), which the
+    // items own; the coupled train's spawn creates its vehicles through the
+    // vehicles (and its tests script the creations: no type is a wagon yet).
     void (*takeItemFromHuman)(int item, int human, int slot);
     void (*takeItemFromContainer)(int item, int container);
     void (*releaseItemSetItem)(int item);
     int (*createVehicle)(int type, const Vec3* position, const Vec3* velocity, const Mat3* rotation, int spawnKind);
 
-    // Data streams.
+    // Data streams: a record stored in an item must clear the net's
+    // per-client sent bits of the slot, which the snapshot schedule owns.
     void (*setItemDataStream)(int item, int record, int slot);
 
-    // Corporation events.
-    int32_t* (*corporationMissionWords)(int corporation, int slot);
+    // Corporation events: a human's death in the human tick pays his
+    // shares back at the rules' price.
     float (*corporationSharePrice)(int corporation);
     void (*removeCorporationShares)(int corporation, int32_t count);
-    void (*setCorporationPriceTenths)(int corporation, int32_t tenths);
 
-    // Bone contacts.
+    // Bone contacts: the limb reach, in the middle of the solver's step,
+    // sweeps against the track and the item meshes (collision) and clamps to
+    // the humans' joint limits (humans).
     void (*collectTrackTriangles)(TrackTriangleList* list, const Vec3* boxMin, const Vec3* boxMax, int groupMask);
     int (*sweepSphereTriangle)(Vec3* point, Vec3* normal, float* distance, const Vec3* start, const Vec3* end,
                                float radius, const Vec3* p, const Vec3* q, const Vec3* w);
@@ -70,32 +57,15 @@ struct SimCalls
     void (*clampReachTarget)(int human, int boneA, int boneB, Vec3* v, float radius, float scale);
     int (*limitJointAngles)(int human, int boneA, int boneB, Vec3* v);
 
-    // Solo building rebuild, in its order, between the opening and the
-    // closing of the map's files.
-    int32_t (*openLevelFiles)();
-    void (*closeLevelFiles)();
-    void (*loadBuildBlocks)();
-    int32_t (*setupBlockTypes)();
-    void (*loadMaterialTextures)();
-    void (*placeSoloBuilding)();
-    void (*getSoloBuildingAnchor)(int32_t anchor[3]);
-    void (*getWorkingBuildingSize)(int32_t size[3]);
-
-    // The physics step and the joint solver: the per-step work of the
-    // humans, items and vehicles whose records the core moves.
-    void (*updateHumanBounds)();
-    void (*updateHumans)();
-    void (*syncItemBodies)();
-    void (*stepItemPhysics)();
-    void (*updateItemLogic)();
-    void (*updateVehicleBounds)();
-    void (*stepVehicles)();
-    void (*expireVehicles)();
+    // The joint solver's calls into the vehicles, inside its iterations: a
+    // lower step that must call a higher rule.
     void (*advanceVehiclePartStates)();
     void (*prepareVehiclePartContacts)();
 
-    // The human tick and the hands: items into hands, the garage door's
-    // members, item sets woken by a human's box, a death's rules.
+    // The human tick and the hands: in the middle of a human's step the
+    // items' rules (items into hands, item sets woken by a human's box) and
+    // the game rules (the garage door's members, a death's shares, team and
+    // announcement) act at once, before the next human moves.
     int (*putItem)(int a, int b, int human, int slot);
     int (*isInCorporationBase)(const Vec3* point, int corporation, float margin);
     int (*spawnItemSetItem)(int value, int entry, int map, int x, int y, int z);
@@ -103,37 +73,23 @@ struct SimCalls
     void (*setPlayerCorporation)(int player, int corporation);
     void (*announceDeath)(int player);
 
-    // The start-up loader's steps that belong to the bones, the character
-    // models, the item and vehicle types and the renderer's GPU resources.
-    void (*setupBoneTemplates)();
-    void (*loadCharacterModels)();
-    void (*setupItemTypes)();
-    void (*setupVehicleTypes)();
-    void (*assignProceduralTextureSlots)();
-    void (*generateStartupTextures)();
+    // The start-up textures' flat texture, which the renderer draws.
     void (*generateFlatTexture)(int slot, int mipmaps, int wrapS, int wrapT, int magFilter, int minFilter);
-    void (*assignScreenTextureSlots)();
-    void (*renderComputerScreenTexture)(int item, int textureSlot);
-    int (*initTerrainDrawing)();
 
-    // The level generation's steps that belong to the assets, the renderer
-    // and the traffic, and the meshers' and the terrain's uploads.
-    void (*renderTextureArrayLayers)(int number, int mipmaps, int wrapS, int wrapT, int magFilter, int minFilter);
-    void (*renderSignTexture)(int slot, int n);
-    void (*renderCityMapTexture)();
-    void (*buildNavGraph)();
+    // The terrain's uploads, made by the terrain's meshing tile by tile
+    // (the level generation, the editor's land changes).
     void (*invalidateTerrainPatches)();
     void (*uploadTerrainTileMesh)(int tile, const float* vertices, int vertexCount);
 
-    // The host's voice relay: the audio's proximity routing of a client's
-    // voice slots.
+    // The host's voice relay: receiving a client's state, the net hands his
+    // voice slots to the audio's proximity routing at once.
     void (*updateProximityVoice)(int clientRecord, int player);
-
-    // The world frame's drawing of the audio's speaking icons.
-    void (*drawWorldVoiceIndicators)();
 };
 
 extern SimCalls simCalls;
 
-// Points every entry at the real function.
+// Makes calls the running table and the one ResetSimCalls restores (the
+// app's start-up passes the real functions).
+void InstallSimCalls(const SimCalls* calls);
+// Every entry back to the installed function; empty before the install.
 void ResetSimCalls();

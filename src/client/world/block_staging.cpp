@@ -7,24 +7,6 @@
 
 BrickMeshStaging brickMeshStaging;
 
-const Vec3 CUBE_CORNERS[8] = {
-    {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1},
-    {0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1},
-};
-
-const int32_t CUBE_FACE_CORNERS[6][4] = {
-    {3, 2, 1, 0},  // -y
-    {7, 6, 2, 3},  // +z
-    {4, 7, 3, 0},  // -x
-    {5, 4, 0, 1},  // -z
-    {6, 5, 1, 2},  // +x
-    {4, 5, 6, 7},  // +y
-};
-
-const Vec3 CUBE_FACE_NORMALS[6] = {
-    {0, -1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0},
-};
-
 void ResetStaging()
 {
     BrickMeshStaging& s = brickMeshStaging;

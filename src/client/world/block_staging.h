@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "foundation/math.h"
+#include "sim/unit_cube.h"
 
 constexpr int STAGING_MAX_VERTICES = 16384;
 constexpr int STAGING_MAX_POLYGONS = 16384;
@@ -107,15 +108,7 @@ struct BrickMeshStaging
 
 extern BrickMeshStaging brickMeshStaging;
 
-// ---------------------------------------------------------------------------
-// Unit-cube tables. Faces are numbered as the cube face bits of a cube cell
-// word: 0 -y, 1 +z, 2 -x, 3 -z, 4 +x, 5 +y (also the box faces of the box
-// builders). With these corner lists (P2 - P0) x (P1 - P0) points out of the
-// cube.
-// ---------------------------------------------------------------------------
-extern const Vec3 CUBE_CORNERS[8];
-extern const int32_t CUBE_FACE_CORNERS[6][4];
-extern const Vec3 CUBE_FACE_NORMALS[6];
+// The unit-cube tables are the core's (sim/unit_cube.h).
 
 // Sets every count to 0 and clears the overflow flag.
 void ResetStaging();

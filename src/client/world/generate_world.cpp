@@ -24,7 +24,6 @@
 #include "records/item_sets.h"
 #include "records/map_choice.h"
 #include "sim/game_state.h"
-#include "sim/sim_calls.h"
 #include "world/binary_io.h"
 #include "world/block_map.h"
 #include "world/block_type_setup.h"
@@ -492,7 +491,12 @@ int32_t BuildingKindForName(const char* name, int roundMap)
 // [SECTION] GenerateWorld
 // ===========================================================================
 
-int32_t GenerateWorld()
+int32_t LevelOnGpu()
+{
+    return HaveGLContext() ? 1 : 0;
+}
+
+int32_t StartLevelGeneration()
 {
     const bool gpu = HaveGLContext();
     ClearLandHeights();
@@ -568,7 +572,15 @@ int32_t GenerateWorld()
             SetIntersectionBox(i);
         for (int32_t s = 0; s < streetCount; s++)
             BuildStreetGeometry(s);
-        simCalls.buildNavGraph();
+    }
+    return solo ? 0 : 1;
+}
+
+void PlaceLevelCity()
+{
+    const bool solo = gameMode == GAME_MODE_SOLO;
+    if (!solo)
+    {
         PlaceCityChunkCells();
         ResolveCityTextureNames();
         const int32_t placements = buildingPlacementCount < MAX_BUILDING_PLACEMENTS ? buildingPlacementCount
@@ -588,18 +600,18 @@ int32_t GenerateWorld()
         raceCheckpoints.count = 0;
     for (int32_t i = 0; i < raceCheckpoints.count; i++)
         raceCheckpoints.points[i] = cityPoints[i];
+}
 
-    if (gpu)
-    {
-        simCalls.renderTextureArrayLayers(textureArrayMaterial, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
-        MeshChangedBricks();
-        UploadLandMaskTexture();
-        for (int n = 0; n < SIGN_TEXTURE_COUNT; n++)
-            simCalls.renderSignTexture(signTextures[n], n);
-    }
+void MeshLevel()
+{
+    MeshChangedBricks();
+    UploadLandMaskTexture();
+}
+
+void FinishLevelGeneration()
+{
     SetMapFolder("");
     worldReady = 1;
-    return 0;
 }
 
 int32_t OpenLevelFiles()
@@ -658,16 +670,20 @@ void RefreshKeptLevel()
 
 } // namespace
 
-int32_t KeepOrGenerateLevel()
+int32_t KeepLevel()
 {
     if (worldReady && std::strncmp(generatedMapName, mapName, GENERATED_MAP_NAME_SIZE) == 0 &&
         std::strncmp(generatedSoloBuilding, WantedSoloBuilding(), SOLO_BUILDING_NAME_SIZE) == 0)
     {
         RefreshKeptLevel();
-        return 0;
+        return 1;
     }
     worldReady = 0;
-    GenerateWorld();
+    return 0;
+}
+
+void RecordGeneratedLevel()
+{
     std::memset(generatedMapName, 0, sizeof(generatedMapName));
     std::memcpy(generatedMapName, mapName,
                 MAP_NAME_SIZE < GENERATED_MAP_NAME_SIZE ? MAP_NAME_SIZE : GENERATED_MAP_NAME_SIZE);
@@ -675,9 +691,6 @@ int32_t KeepOrGenerateLevel()
     const char* solo = WantedSoloBuilding();
     std::memset(generatedSoloBuilding, 0, sizeof(generatedSoloBuilding));
     std::memcpy(generatedSoloBuilding, solo, strnlen(solo, SOLO_BUILDING_NAME_SIZE - 1));
-    if (HaveGLContext())
-        simCalls.renderCityMapTexture();
-    return 1;
 }
 
 void ResetLevelGeneration()

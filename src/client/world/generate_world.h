@@ -1,4 +1,4 @@
-// Level generation: GenerateWorld turns the map folder data/<mapName>/ (city
+// Level generation: GenerateWorld (game/level_generation.h) turns the map folder data/<mapName>/ (city
 // file, world archive, build blocks, a few pictures) into the level the game
 // is played on: the street graph, the city's block map (streets,
 // intersections, hand-built cells, placed buildings), the land heightmap and
@@ -51,19 +51,40 @@ extern int32_t usedCityTextureCount;
 // The map whose level was generated last ("" before the first).
 extern char generatedMapName[GENERATED_MAP_NAME_SIZE];
 
-// Builds the level of mapName. Runs on the main thread; the GPU steps
-// (textures, meshing, the land-mask texture, sign textures) run only when a
-// GL context is current, so the level's tables can also be built headless.
-// World memory (world/world_memory.h) must be set up. Returns 0.
-int32_t GenerateWorld();
+// The world's steps of the level generation, which the game's sequence
+// (game/level_generation.cpp) runs in this order, with the street navigation
+// graph, the texture array's layers, the sign textures and the city map
+// texture between them. World memory (world/world_memory.h) must be set up.
 
-// The game reset's level step: keeps the level when mapName is the map
-// generated last, the level is of the same kind (a city, or a solo game's
-// building of the same name) and worldReady is set (its props' run-time
-// state and item spawns are reset and the brick quarter meshes dropped for
-// rebuilding), otherwise generates it and records mapName as generated.
-// Returns 1 when the level was generated, 0 when it was kept.
-int32_t KeepOrGenerateLevel();
+// 1 when a GL context is current: the GPU steps (textures, meshing, the
+// land-mask texture, sign textures) run only then, so the level's tables can
+// also be built headless.
+int32_t LevelOnGpu();
+// From the map's files to the street geometry: the land cleared, the world
+// archive and the city file, the build blocks and block types, the fixed and
+// city textures and the geometry pools (GPU), the terrain heights and land
+// mask, the empty city block map, the street graph (a city) or the solo
+// building, the city's item sets, and a city's street and intersection
+// blocks and street geometry. 1 for a city (whose navigation graph comes
+// next), 0 for a solo game.
+int32_t StartLevelGeneration();
+// A city's hand-built cells, texture names, placed buildings and style
+// cells; then the world archive closed, the terrain heightfield and its
+// meshes, the spawn area and the race checkpoints.
+void PlaceLevelCity();
+// The changed bricks' meshes and the land-mask texture (GPU only).
+void MeshLevel();
+// The map folder left and worldReady set.
+void FinishLevelGeneration();
+
+// The game reset's test: 1 when the level is kept (mapName is the map
+// generated last, the level is of the same kind, a city or a solo game's
+// building of the same name, and worldReady is set; its props' run-time
+// state and item spawns are then reset and the brick quarter meshes dropped
+// for rebuilding), otherwise 0 with worldReady cleared.
+int32_t KeepLevel();
+// Records mapName (and the solo building) as the level generated last.
+void RecordGeneratedLevel();
 
 // The map's files opened as the level generation reads them: the map folder
 // data/<mapName> entered (world/map_folder.h) and its world archive opened

@@ -6,14 +6,17 @@
 #include <vector>
 
 #include "foundation/settings_values.h"
+#include "game/game_tick.h"
+#include "net/dedicated_server.h"
 #include "hud/hud_prompts.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "items/message_feed.h"
 #include "items/particles.h"
 #include "sim/player.h"
+#include "game/solo_rebuild.h"
 #include "sim/solo_rebuild.h"
-#include "simb_fixture.h"
+#include "sim/simb_fixture.h"
 
 namespace {
 
@@ -52,36 +55,43 @@ protected:
         SimCoreTest::SetUp();
         calls.clear();
         effectTicks.clear();
-        simCalls.moveFreeCamera = [](int view) { Record(view == 0 ? "camera0" : "camera2"); };
-        simCalls.stepReplayPlayback = FakeReplayStep;
-        simCalls.resetGame = FakeReset;
-        simCalls.controlBotPlayer = [](int p) { calls.push_back("bot" + std::to_string(p)); };
-        simCalls.updateServerHeartbeat = [] { Record("heartbeat"); };
-        simCalls.receiveClientMessages = [] { Record("receiveClients"); };
-        simCalls.updatePlayers = [] { Record("players"); };
-        simCalls.stepPhysics = [] { Record("physics"); };
-        simCalls.updateGameRules = [] { Record("rules"); };
-        simCalls.sendSnapshots = [] { Record("snapshots"); };
-        simCalls.sendClientInput = [] { Record("sendInput"); };
-        simCalls.receiveServerMessages = [] { Record("receiveServer"); };
-        simCalls.updateBullets = [] { Record("bullets"); };
-        simCalls.playEventEffects = [] {
+        gameTickStages.moveFreeCamera = [](int view) { Record(view == 0 ? "camera0" : "camera2"); };
+        gameTickStages.stepReplayPlayback = FakeReplayStep;
+        gameTickStages.resetGame = FakeReset;
+        gameTickStages.controlBotPlayer = [](int p) { calls.push_back("bot" + std::to_string(p)); };
+        gameTickStages.updateServerHeartbeat = [] { Record("heartbeat"); };
+        gameTickStages.receiveClientMessages = [] { Record("receiveClients"); };
+        gameTickStages.updatePlayers = [] { Record("players"); };
+        gameTickStages.stepPhysics = [] { Record("physics"); };
+        gameTickStages.updateGameRules = [] { Record("rules"); };
+        gameTickStages.sendSnapshots = [] { Record("snapshots"); };
+        gameTickStages.sendClientInput = [] { Record("sendInput"); };
+        gameTickStages.receiveServerMessages = [] { Record("receiveServer"); };
+        gameTickStages.updateBullets = [] { Record("bullets"); };
+        gameTickStages.playEventEffects = [] {
             Record("effects");
             effectTicks.push_back(gameTick);
         };
-        simCalls.applyDataStreams = [] { Record("streams"); };
-        simCalls.placeSeatedHumans = [] { Record("seated"); };
-        simCalls.placeCarriedItems = [] { Record("carried"); };
-        simCalls.updateParticles = [] { Record("particles"); };
-        simCalls.updateDebris = [] { Record("debris"); };
-        simCalls.expireBullets = [] { Record("expireBullets"); };
-        simCalls.storeTickState = [] {
+        gameTickStages.applyDataStreams = [] { Record("streams"); };
+        gameTickStages.placeSeatedHumans = [] { Record("seated"); };
+        gameTickStages.placeCarriedItems = [] { Record("carried"); };
+        gameTickStages.updateParticles = [] { Record("particles"); };
+        gameTickStages.updateDebris = [] { Record("debris"); };
+        gameTickStages.expireBullets = [] { Record("expireBullets"); };
+        gameTickStages.storeTickState = [] {
             Record("store");
             lastStoredTick = gameTick;
         };
-        simCalls.rebuildSoloBuilding = [] { Record("soloRebuild"); };
+        gameTickStages.rebuildSoloBuilding = [] { Record("soloRebuild"); };
         lastStepTime = vl_GetTicks();
         localPlayer = 0;   // the free camera is not moved
+    }
+
+    void TearDown() override
+    {
+        ResetGameTickStages();
+        ResetSoloRebuildSteps();
+        SimCoreTest::TearDown();
     }
 
     // Advances the clock by one step and makes a call.
@@ -233,7 +243,7 @@ TEST_F(GameTickTest, PausedCallsCountDownAndRecordButDoNotStep)
     feedMessages[3].life = 5;
     hudNotices[7].ticksLeft = 2;
     worldClock = 1296000;   // six game hours
-    simCalls.updatePlayers = [] {
+    gameTickStages.updatePlayers = [] {
         Record("players");
     };
     EXPECT_EQ(DueCall(), 1);
@@ -292,12 +302,67 @@ TEST_F(GameTickTest, HostPathOrder)
     EXPECT_EQ(worldClock, 3);   // World mode's rules advance the clock
 }
 
+// The dedicated server steps through the same host stages in the same order
+// as the program's host, with the bullets and effects of the same tail; it
+// counts the tick after the snapshots (they carry the tick they were made
+// in) and leaves out what only a player's screen needs.
+TEST_F(GameTickTest, TheDedicatedStepRunsTheHostStagesOfTheSameTick)
+{
+    static std::vector<int32_t> snapshotTicks;
+    snapshotTicks.clear();
+    gameTickStages.sendSnapshots = [] {
+        Record("snapshots");
+        snapshotTicks.push_back(gameTick);
+    };
+    isHost = 1;
+    localPlayer = -1;
+    roundState = ROUND_STATE_RUNNING;
+    gameMode = GAME_MODE_ROUND;
+    players[2].inUse = players[2].isBot = 1;
+    players[7].inUse = players[7].isBot = 1;
+    gameTick = 40;
+    ASSERT_EQ(DueCall(), 1);
+    const std::vector<std::string> hostCalls = calls;
+    EXPECT_EQ(gameTick, 41);
+    EXPECT_EQ(worldClock, 3);
+
+    calls.clear();
+    dedicatedLoop.steps = 6;
+    RunDedicatedStep();
+    const std::vector<std::string> expected = {"bot2",      "bot7",    "heartbeat", "receiveClients", "players", "physics",
+                                               "rules",     "snapshots", "bullets", "effects",        "expireBullets"};
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(gameTick, 42);
+    EXPECT_EQ(snapshotTicks, (std::vector<int32_t>{41, 41}));
+    EXPECT_EQ(worldClock, 3) << "the dedicated server keeps the world clock still";
+    EXPECT_EQ(clientStepCount, 1);
+    EXPECT_EQ(dedicatedLoop.steps, 7);
+
+    // Every stage of the dedicated step is a stage of the host's tick, in
+    // the same order.
+    size_t at = 0;
+    for (const std::string& c : calls) {
+        while (at < hostCalls.size() && hostCalls[at] != c)
+            at++;
+        ASSERT_LT(at, hostCalls.size()) << c << " is not in the host's order";
+        at++;
+    }
+
+    // A finished round: no bots, physics or bullets on either.
+    roundState = ROUND_STATE_OVER;
+    calls.clear();
+    RunDedicatedStep();
+    const std::vector<std::string> over = {"heartbeat", "receiveClients", "players", "rules", "snapshots", "effects"};
+    EXPECT_EQ(calls, over);
+    EXPECT_EQ(gameTick, 43);
+}
+
 TEST_F(GameTickTest, OnlinePathResetsOncePerNewGame)
 {
     roundState = ROUND_STATE_RUNNING;
     gameSerial = 4;
     serverGameSerial = 5;
-    simCalls.resetGame = [] {
+    gameTickStages.resetGame = [] {
         Record("reset");
         gameSerial = serverGameSerial;
     };
@@ -385,7 +450,7 @@ TEST_F(GameTickTest, ReplayFeedingStopsAtTheEndOfDataAndAtAFinishedRound)
     EXPECT_EQ(gameTick, 5);
 
     // A feeder that reads nothing cannot make the leading-frame loop spin.
-    simCalls.stepReplayPlayback = [] { Record("replay"); };
+    gameTickStages.stepReplayPlayback = [] { Record("replay"); };
     replayPosition = 0;
     replaySnapshotCount = 0;
     ASSERT_EQ(DueCall(), 1);
@@ -399,7 +464,7 @@ TEST_F(GameTickTest, ReplayFeedingStopsAtTheEndOfDataAndAtAFinishedRound)
 TEST_F(GameTickTest, LeadingReplayFramesWithEmptySnapshotsAreFedInOneCall)
 {
     // Frames of 10 bytes; the first three tick frames hold no entity.
-    simCalls.stepReplayPlayback = [] {
+    gameTickStages.stepReplayPlayback = [] {
         Record("replay");
         if (replayPosition >= replaySize)
             return;
@@ -528,7 +593,7 @@ TEST_F(GameTickTest, SunAngleTurnsOncePerGameDay)
 TEST_F(GameTickTest, StepTimesAverageOverThe32Entries)
 {
     isHost = 1;
-    simCalls.stepPhysics = [] { vl_AdvanceScriptedClock(5); };
+    gameTickStages.stepPhysics = [] { vl_AdvanceScriptedClock(5); };
     ASSERT_EQ(DueCall(), 1);
     EXPECT_EQ(stepTimes[0], 5);
     EXPECT_FLOAT_EQ(averageStepTime, 5.0f * 0.03125f);
@@ -658,24 +723,24 @@ TEST_F(GameTickTest, SoloRebuildReadsTheFilesAgainAndPlacesTheBuildingWithoutARe
     static int32_t filesOpen;
     order.clear();
     filesOpen = 1;
-    simCalls.openLevelFiles = [] {
+    soloRebuildSteps.openLevelFiles = [] {
         order.push_back("open");
         return filesOpen;
     };
-    simCalls.closeLevelFiles = [] { order.push_back("close"); };
-    simCalls.loadBuildBlocks = [] { order.push_back("blocks"); };
-    simCalls.setupBlockTypes = [] {
+    soloRebuildSteps.closeLevelFiles = [] { order.push_back("close"); };
+    soloRebuildSteps.loadBuildBlocks = [] { order.push_back("blocks"); };
+    soloRebuildSteps.setupBlockTypes = [] {
         order.push_back("types");
         return (int32_t)0;
     };
-    simCalls.loadMaterialTextures = [] { order.push_back("textures"); };
-    simCalls.placeSoloBuilding = [] { order.push_back("place"); };
-    simCalls.getSoloBuildingAnchor = [](int32_t a[3]) {
+    soloRebuildSteps.loadMaterialTextures = [] { order.push_back("textures"); };
+    soloRebuildSteps.placeSoloBuilding = [] { order.push_back("place"); };
+    soloRebuildSteps.getSoloBuildingAnchor = [](int32_t a[3]) {
         a[0] = 4;
         a[1] = 1;
         a[2] = 10;
     };
-    simCalls.getWorkingBuildingSize = [](int32_t s[3]) {
+    soloRebuildSteps.getWorkingBuildingSize = [](int32_t s[3]) {
         s[0] = 24;
         s[1] = 20;
         s[2] = 3;

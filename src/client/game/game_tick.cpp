@@ -1,57 +1,78 @@
-#include "sim/game_tick.h"
+#include "game/game_tick.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "controls/camera_views.h"
 #include "foundation/clock.h"
 #include "foundation/geometry.h"
 #include "foundation/input_state.h"
 #include "foundation/settings_values.h"
+#include "game/entity_step.h"
+#include "game/solo_rebuild.h"
+#include "humans/seated_humans.h"
+#include "items/bullets.h"
+#include "items/carrying.h"
+#include "items/debris.h"
+#include "items/particles.h"
+#include "net/client_messages.h"
+#include "net/data_stream.h"
+#include "net/dedicated_server.h"
+#include "net/event_effects.h"
+#include "net/listen_server.h"
+#include "net/replays.h"
+#include "net/snapshot_schedule.h"
+#include "net/tick_states.h"
 #include "records/hud_notices.h"
 #include "records/human.h"
 #include "records/item.h"
 #include "records/message_feed.h"
 #include "records/particles.h"
+#include "rules/bot_players.h"
+#include "rules/game_reset.h"
+#include "rules/game_rules.h"
+#include "rules/player_step.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
-#include "sim/sim_calls.h"
 
+namespace {
 
-uint32_t lastStepTime;
-uint32_t stepStartTime;
-int32_t stepTimes[STEP_TIME_RING];
-int32_t stepTimeIndex;
-float averageStepTime;
-int32_t slowMotion;
-int32_t simulationPaused;
-int32_t singleStepRequest;
-int32_t editorActive;
+GameTickStages RealGameTickStages()
+{
+    GameTickStages s{};
+    s.moveFreeCamera = MoveFreeCamera;
+    s.stepReplayPlayback = StepReplayPlayback;
+    s.resetGame = vl_ResetGame;
+    s.controlBotPlayer = ControlBotPlayer;
+    s.updateServerHeartbeat = UpdateServerHeartbeat;
+    s.receiveClientMessages = ReceiveClientMessages;
+    s.updatePlayers = UpdatePlayers;
+    s.stepPhysics = StepPhysics;
+    s.updateGameRules = UpdateGameRules;
+    s.sendSnapshots = SendSnapshots;
+    s.sendClientInput = SendClientInput;
+    s.receiveServerMessages = ReceiveServerMessages;
+    s.updateBullets = UpdateBullets;
+    s.playEventEffects = PlayEventEffects;
+    s.applyDataStreams = ApplyDataStreams;
+    s.placeSeatedHumans = PlaceSeatedHumans;
+    s.placeCarriedItems = PlaceCarriedItems;
+    s.updateParticles = UpdateParticles;
+    s.updateDebris = UpdateDebris;
+    s.expireBullets = ExpireBullets;
+    s.storeTickState = StoreTickState;
+    s.rebuildSoloBuilding = RebuildSoloBuilding;
+    return s;
+}
 
-int32_t replayPlaying;
-int32_t replayPosition;
-int32_t replaySize;
-int32_t replaySeekTick;
-int32_t replaySnapshotCount;
+} // namespace
 
-int32_t roundElapsed;
-int32_t gameSerial;
-int32_t serverGameSerial;
-int32_t worldClock;
+GameTickStages gameTickStages = RealGameTickStages();
 
-int32_t showPing;
-int32_t gamepadControl;
-int32_t hudHidden;
-float waterPhase;
-float sunAngle;
-float sunTilt;
-float damageFlash;
-int32_t lastLocalHealth;
-float hurtOverlayAlpha;
-float micTextAlpha;
-int32_t pickupItem = -1;
-int32_t clientStepCount;
-int32_t lastStoredTick;
-int32_t debugMarkerCounts[2];
+void ResetGameTickStages()
+{
+    gameTickStages = RealGameTickStages();
+}
 
 namespace {
 
@@ -88,7 +109,7 @@ bool FeedReplayFrame()
 {
     const int32_t before = replayPosition;
     const int32_t tickBefore = gameTick;
-    simCalls.stepReplayPlayback();
+    gameTickStages.stepReplayPlayback();
     return replayPosition != before || gameTick != tickBefore;
 }
 
@@ -100,8 +121,8 @@ bool ReplayDataLeft()
 void RestartReplay()
 {
     replayPosition = 0;
-    simCalls.stepReplayPlayback();
-    simCalls.resetGame();
+    gameTickStages.stepReplayPlayback();
+    gameTickStages.resetGame();
 }
 
 // Input step 5.2: R, T, Y seek back 5, 15, 30 seconds; F5 restarts at normal
@@ -134,23 +155,29 @@ bool HandleReplaySeekKeys()
     return true;
 }
 
-void RunHostPath()
+// The host's step, the same for the program's host and the dedicated
+// server. The program's host counts the tick first and turns the world
+// clock; the dedicated server counts the tick after the snapshots.
+void RunHostPath(bool dedicated)
 {
-    gameTick += 1;
+    if (!dedicated)
+        gameTick += 1;
     if (roundState == ROUND_STATE_RUNNING) {
         for (int p = 0; p < MAX_PLAYERS; p++) {
             if (players[p].inUse && players[p].isBot)
-                simCalls.controlBotPlayer(p);
+                gameTickStages.controlBotPlayer(p);
         }
     }
-    simCalls.updateServerHeartbeat();
-    simCalls.receiveClientMessages();
-    simCalls.updatePlayers();
+    gameTickStages.updateServerHeartbeat();
+    gameTickStages.receiveClientMessages();
+    gameTickStages.updatePlayers();
     if (roundState <= ROUND_STATE_RUNNING)
-        simCalls.stepPhysics();
-    simCalls.updateGameRules();
-    simCalls.sendSnapshots();
-    if (gameMode != GAME_MODE_WORLD)
+        gameTickStages.stepPhysics();
+    gameTickStages.updateGameRules();
+    gameTickStages.sendSnapshots();
+    if (dedicated)
+        gameTick += 1;
+    else if (gameMode != GAME_MODE_WORLD)
         worldClock += WORLD_CLOCK_STEP;
 }
 
@@ -167,9 +194,9 @@ void RunReplayPath()
             progressed = true;
             while (progressed && gameTick < replaySeekTick - 1 && ReplayDataLeft())
                 progressed = FeedReplayFrame();
-            simCalls.playEventEffects();
-            simCalls.applyDataStreams();
-            simCalls.stepReplayPlayback();
+            gameTickStages.playEventEffects();
+            gameTickStages.applyDataStreams();
+            gameTickStages.stepReplayPlayback();
         }
     }
     if (roundState == ROUND_STATE_RUNNING)
@@ -178,12 +205,12 @@ void RunReplayPath()
 
 void RunOnlinePath()
 {
-    simCalls.sendClientInput();
-    simCalls.receiveServerMessages();
+    gameTickStages.sendClientInput();
+    gameTickStages.receiveServerMessages();
     if (roundState == ROUND_STATE_RUNNING)
         roundElapsed += 1;
     if (gameSerial != serverGameSerial)
-        simCalls.resetGame();
+        gameTickStages.resetGame();
 }
 
 // Walks the dense particle table; a removed particle's place is taken by the
@@ -292,28 +319,41 @@ void UpdateLocalScreenEffects()
         micTextAlpha = 0.0f;
 }
 
-void RunCommonTail()
+// The tail of every step. The dedicated server has no player's screen: it
+// runs the bullets and the event effects in the same order and leaves out
+// the rest.
+void RunCommonTail(bool dedicated)
 {
-    const float phase = (float)((double)waterPhase + WATER_PHASE_STEP);
-    waterPhase = (double)phase > PI_DOUBLE ? (float)((double)phase - TWO_PI_DOUBLE) : phase;
-    clientStepCount += 1;
+    if (!dedicated) {
+        const float phase = (float)((double)waterPhase + WATER_PHASE_STEP);
+        waterPhase = (double)phase > PI_DOUBLE ? (float)((double)phase - TWO_PI_DOUBLE) : phase;
+        clientStepCount += 1;
+    }
     if (roundState <= ROUND_STATE_RUNNING)
-        simCalls.updateBullets();
-    simCalls.playEventEffects();
-    simCalls.applyDataStreams();
-    if (!isHost || replayPlaying) {
-        simCalls.placeSeatedHumans();
-        simCalls.placeCarriedItems();
+        gameTickStages.updateBullets();
+    gameTickStages.playEventEffects();
+    if (!dedicated) {
+        gameTickStages.applyDataStreams();
+        if (!isHost || replayPlaying) {
+            gameTickStages.placeSeatedHumans();
+            gameTickStages.placeCarriedItems();
+        }
     }
     if (roundState <= ROUND_STATE_RUNNING) {
-        simCalls.updateParticles();
-        simCalls.updateDebris();
-        simCalls.expireBullets();
-        CountDownParticles();
-        FindPickupItem();
+        if (!dedicated) {
+            gameTickStages.updateParticles();
+            gameTickStages.updateDebris();
+        }
+        gameTickStages.expireBullets();
+        if (!dedicated) {
+            CountDownParticles();
+            FindPickupItem();
+        }
     }
+    if (dedicated)
+        return;
     if (gameTick != lastStoredTick)
-        simCalls.storeTickState();
+        gameTickStages.storeTickState();
     UpdateLocalScreenEffects();
 }
 
@@ -374,9 +414,9 @@ int RunGameTick(int handleInput)
 
     if (handleInput) {
         if (localPlayer == -1)
-            simCalls.moveFreeCamera(0);
+            gameTickStages.moveFreeCamera(0);
         if (editorActive)
-            simCalls.moveFreeCamera(2);
+            gameTickStages.moveFreeCamera(2);
         if (replayPlaying) {
             if (HandleReplaySeekKeys())
                 return 1;
@@ -385,9 +425,9 @@ int RunGameTick(int handleInput)
                 // Several steps can be due in one frame; the press rebuilds
                 // the building once, not once per step.
                 keyWasDown[SCANCODE_F5] = 1;
-                simCalls.rebuildSoloBuilding();
+                gameTickStages.rebuildSoloBuilding();
             } else
-                simCalls.resetGame();
+                gameTickStages.resetGame();
         }
     }
 
@@ -399,50 +439,21 @@ int RunGameTick(int handleInput)
         debugMarkerCounts[0] = 0;
         debugMarkerCounts[1] = 0;
         if (isHost)
-            RunHostPath();
+            RunHostPath(false);
         else if (replayPlaying)
             RunReplayPath();
         else
             RunOnlinePath();
-        RunCommonTail();
+        RunCommonTail(false);
     }
     RunDueCallTail();
     return 1;
 }
 
-void ResetGameTick()
+void RunDedicatedStep()
 {
-    lastStepTime = 0;
-    stepStartTime = 0;
-    std::memset(stepTimes, 0, sizeof stepTimes);
-    stepTimeIndex = 0;
-    averageStepTime = 0.0f;
-    slowMotion = 0;
-    simulationPaused = 0;
-    singleStepRequest = 0;
-    editorActive = 0;
-    replayPlaying = 0;
-    replayPosition = 0;
-    replaySize = 0;
-    replaySeekTick = 0;
-    replaySnapshotCount = 0;
-    roundElapsed = 0;
-    gameSerial = 0;
-    serverGameSerial = 0;
-    worldClock = 0;
-    showPing = 0;
-    gamepadControl = 0;
-    hudHidden = 0;
-    waterPhase = 0.0f;
-    sunAngle = 0.0f;
-    sunTilt = 0.0f;
-    damageFlash = 0.0f;
-    lastLocalHealth = 0;
-    hurtOverlayAlpha = 0.0f;
-    micTextAlpha = 0.0f;
-    pickupItem = -1;
-    clientStepCount = 0;
-    lastStoredTick = 0;
-    debugMarkerCounts[0] = 0;
-    debugMarkerCounts[1] = 0;
+    CountDownBans();
+    RunHostPath(true);
+    RunCommonTail(true);
+    dedicatedLoop.steps++;
 }

@@ -1,0 +1,3 @@
+#include "items/computer_calls.h"
+
+ItemsComputerCalls itemsComputerCalls;

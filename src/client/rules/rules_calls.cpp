@@ -1,0 +1,3 @@
+#include "rules/rules_calls.h"
+
+RulesCalls rulesCalls;
