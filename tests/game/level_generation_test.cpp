@@ -3,46 +3,14 @@
 // reset's level step keeps a level it generated without building it again.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-
-#include "../world/city_fixture.h"
+#include "../vehicles/sample_city_fixture.h"
 #include "game/level_generation.h"
 #include "vehicles/nav_graph.h"
 #include "vehicles/vehicle.h"
 
 namespace {
 
-class LevelGenerationTest : public CityGenerationTest
-{
-protected:
-    void SetUp() override
-    {
-        CityGenerationTest::SetUp();
-        ResetVehicleTables();
-        const char* data = std::getenv("VELMORA_DATA_DIR");
-        ASSERT_NE(data, nullptr);
-        ASSERT_NE(getcwd(startFolder, sizeof(startFolder)), nullptr);
-        ASSERT_EQ(chdir(data), 0);
-        entered = true;
-        std::snprintf(mapName, sizeof(mapName), "%s", "sample");
-        isRoundMap = 0;
-        isHost = 1;
-    }
-    void TearDown() override
-    {
-        if (entered) {
-            EXPECT_EQ(chdir(startFolder), 0);
-        }
-        ResetVehicleTables();
-        CityGenerationTest::TearDown();
-    }
-
-    char startFolder[4096] = {};
-    bool entered = false;
-};
+class LevelGenerationTest : public SampleCityTest {};
 
 } // namespace
 

@@ -2,12 +2,8 @@
 // drive for 2000 ticks, stay on the streets and Intersections, and never
 // drive into an Intersection against a red light.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "../world/city_fixture.h"
+#include "sample_city_fixture.h"
 #include "foundation/vec3_ops.h"
 #include "game/level_generation.h"
 #include "vehicles/nav_graph.h"
@@ -16,30 +12,8 @@
 
 namespace {
 
-class TrafficCityRunTest : public CityGenerationTest {
+class TrafficCityRunTest : public SampleCityTest {
 protected:
-    void SetUp() override
-    {
-        CityGenerationTest::SetUp();
-        ResetVehicleTables();
-        const char* data = std::getenv("VELMORA_DATA_DIR");
-        ASSERT_NE(data, nullptr);
-        ASSERT_NE(getcwd(startFolder, sizeof(startFolder)), nullptr);
-        ASSERT_EQ(chdir(data), 0);
-        entered = true;
-        std::snprintf(mapName, sizeof(mapName), "%s", "sample");
-        isRoundMap = 0;
-        isHost = 1;
-    }
-    void TearDown() override
-    {
-        if (entered) {
-            EXPECT_EQ(chdir(startFolder), 0);
-        }
-        ResetVehicleTables();
-        CityGenerationTest::TearDown();
-    }
-
     static bool OnTheRoads(const Vec3& p, float margin)
     {
         for (int s = 0; s < streetCount; s++) {
@@ -57,8 +31,6 @@ protected:
         return false;
     }
 
-    char startFolder[4096] = {};
-    bool entered = false;
 };
 
 TEST_F(TrafficCityRunTest, CarsFollowTheStreetsAndStopAtRedLights)
