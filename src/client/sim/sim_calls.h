@@ -1,13 +1,14 @@
-// The calls that a folder makes into a folder above it (the game tick, the
-// deletes, the data streams, the bone contacts, the solo rebuild, the physics
-// step, the human tick, the start-up loader, the terrain's meshing, the
-// meshers and the voice relay), gathered in one table of function pointers,
-// so that no folder includes a folder above it. The table is defined here,
-// empty; the program's start-up (FillCallTables in the app, the one folder
-// that may include every subsystem) installs the real functions. A test
-// replaces entries to record the order of the calls or to script their
-// effects (a replay that advances the tick, a sweep that reports a contact),
-// and ResetSimCalls puts the installed functions back.
+// The calls a lower folder must make into a higher one in the middle of its
+// own step (the deletes, the data streams, the bone contacts of the limb
+// reach, the solver's vehicle parts, the human tick's rules, the terrain's
+// uploads, the voice relay), and the session's two seams, gathered in one
+// table of function pointers, so that no folder includes a folder above it.
+// The order of the game's steps is not here: the game folder calls down.
+// The table is defined here, empty; the program's start-up (FillCallTables
+// in the app, the one folder that may include every subsystem) installs the
+// real functions. A test replaces entries to record the order of the calls
+// or to script their effects (a sweep that reports a contact), and
+// ResetSimCalls puts the installed functions back.
 #pragma once
 
 #include <cstdint>
