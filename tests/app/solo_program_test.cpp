@@ -178,10 +178,20 @@ TEST(SoloProgramTest, TheSoloSwitchShowsTheBuildingAndF5BuildsItAgainWithoutARes
     // key is not marked handled, so every step due in the frame it went
     // down in builds it again: once or a few times.)
     ASSERT_TRUE(PressUntilLogged(&program, {"F5"}, REBUILT, 1)) << program.Log();
-    Pause(2000);
-    const std::string rebuilt = program.Log();
+    // The steps of that frame may still be running (a slow frame runs
+    // several): the count is taken once two looks 2 s apart agree.
+    std::string rebuilt = program.Log();
+    size_t rebuilds = Occurrences(rebuilt, REBUILT);
+    Deadline steady(KEY_MS);
+    for (;;) {
+        Pause(2000);
+        rebuilt = program.Log();
+        const size_t now = Occurrences(rebuilt, REBUILT);
+        if (now == rebuilds || steady.Passed())
+            break;
+        rebuilds = now;
+    }
     EXPECT_EQ(Occurrences(rebuilt, RESET_STAGE), 1u) << rebuilt;
-    const size_t rebuilds = Occurrences(rebuilt, REBUILT);
 
     // Shift+F5: the game starts again, on the same building, which is not
     // built again for it.
