@@ -261,4 +261,46 @@ TEST_F(MixerTest, AnApproachingSourceIsReadFasterAndARecedingOneSlower)
     }
 }
 
+// A listener away from the origin, turned off every axis (rows (2, 2, 1) / 3,
+// (-2, 1, 2) / 3, (1, -2, 2) / 3): the source's offset is read in the
+// listener's rows, and distance, delay and gain are taken from the
+// listener's position.
+TEST_F(MixerTest, ATurnedListenerReadsTheDirectionInItsOwnAxes)
+{
+    static HrtfFile f;
+    MakeShadowHrtf(&f, 9, 16);
+    const std::vector<uint8_t> bytes = HrtfImage(&f);
+    ASSERT_EQ(ParseHrtf(bytes.data(), (int64_t)bytes.size()), 1);
+    ConstantSound(1, 40000, 0.5f, 10.0f);
+    const Vec3 listener{3, -2, 7};
+    struct Case {
+        Vec3 offset;       // from the listener, in world axes
+        int elevation;     // int((el + pi / 2) x 9 / pi)
+        int azimuth;       // int((az + 2 pi) x 16 / (2 pi)) mod 16
+        float gain;        // min(1, 10 / (distance + 0.0625))
+        float delay;       // (distance + 8) x 139.94169
+    };
+    const Case cases[] = {
+        // Local (6, 3, -9): ahead, right and up; az = atan2(6, 9), el = atan2(3, sqrt 117).
+        {{-1, 11, -2}, 5, 1, 10.0f / (std::sqrt(126.0f) + 0.0625f), (std::sqrt(126.0f) + 8) * 139.94169f},
+        // Local (-3, -6, 6): behind, left and down, 9 away: within the reference distance.
+        {{4, -8, -1}, 2, 9, 1.0f, 17 * 139.94169f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.azimuth);
+        ResetMixer();
+        listeners[activeListener].position = listener;
+        listeners[activeListener].axes = Mat3{{2.0f / 3, 2.0f / 3, 1.0f / 3, -2.0f / 3, 1.0f / 3, 2.0f / 3,
+                                               1.0f / 3, -2.0f / 3, 2.0f / 3}};
+        const Vec3 at{listener.x + c.offset.x, listener.y + c.offset.y, listener.z + c.offset.z};
+        const int v = ZDPlaySound(1, &at, 1.0f, 1.0f, 0);
+        ASSERT_GE(v, 0);
+        Mix();
+        EXPECT_EQ(mixerVoices[v].elevation, c.elevation);
+        EXPECT_EQ(mixerVoices[v].azimuth, c.azimuth);
+        EXPECT_NEAR(mixerVoices[v].gain, c.gain, 1e-5f);
+        EXPECT_NEAR(mixerVoices[v].delay, c.delay, 1e-2f);
+    }
+}
+
 }  // namespace

@@ -279,3 +279,39 @@ TEST_F(DiscWorldTest, TrackPieceGroupWithinReachOfItsCentreOnly)
     EXPECT_EQ(CollideDiscTrackPieceGroup(&p, &n, &d, &rim, &axis, 0.5f, 0, 1), 0);
     EXPECT_EQ(d, -2);
 }
+
+// A triangle on the slope u . p = 5 (u = (0, 0.8, 0.6)), away from the
+// origin, and a rim whose axis (0.6, 0, 0.8) is neither along a world axis
+// nor square to u. The face point is the point of the line where the two
+// planes meet nearest to the centre: P - alpha u - beta v with
+// alpha + 0.48 beta = u . P - 5 = 0.7 and 0.48 alpha + beta = 0.
+TEST(CollideDiscTriangle, TiltedTriangleOffTheOriginAndATiltedAxis)
+{
+    const Vec3 a{-3, 2.2f, 5.4f}, b{0, 6.4f, -0.2f}, c{5, 2.8f, 4.6f};
+    const Vec3 u{0, 0.8f, 0.6f}, axis{0.6f, 0, 0.8f};
+    const float alpha = 0.7f / (1 - 0.48f * 0.48f), beta = -0.48f * alpha;
+    struct Case
+    {
+        const char* name;
+        Vec3 centre;
+        float radius;
+        int hit;
+    } cases[] = {
+        {"within the radius", {1, 4.5f, 3.5f}, 1.0f, 1},
+        {"the face point 0.798 away, the radius 0.79", {1, 4.5f, 3.5f}, 0.79f, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Vec3 point{}, normal = u;
+        float distance = -1;
+        ASSERT_EQ(CollideDiscTriangle(&point, &normal, &distance, &k.centre, &axis, k.radius, &a, &b, &c), k.hit);
+        ExpectVecNear(normal, u.x, u.y, u.z);
+        if (!k.hit) {
+            EXPECT_EQ(distance, k.radius);
+            continue;
+        }
+        const Vec3 s{k.centre.x - beta * axis.x, k.centre.y - alpha * u.y, k.centre.z - alpha * u.z - beta * axis.z};
+        ExpectVecNear(point, s.x, s.y, s.z);  // (1.26195, 3.77235, 3.30353)
+        EXPECT_NEAR(distance, std::sqrt(0.7f * alpha), 1e-5f);  // 0.79793
+    }
+}

@@ -239,4 +239,29 @@ TEST_F(PhysicsStepTest, ABodyRestingOnAContactStaysPut)
     EXPECT_EQ(FindFreeJoint(), 0) << "no contact outlives its step";
 }
 
+// The spin of a body turned off every axis (rows (2, 2, 1) / 3,
+// (-2, 1, 2) / 3, (1, -2, 2) / 3) with three unequal inertias: each row takes
+// its own share of L, w = sum of row_k x inverse_k x (L . row_k). With
+// L = (0.9, -0.3, 0.6) the shares are 0.6, -0.3 and 0.9, so
+// w = 0.6 row_0 - 0.15 row_1 + 0.225 row_2 = (0.575, 0.2, 0.25).
+TEST_F(PhysicsStepTest, AngularVelocityOfATurnedUnequalBodyTakesEachRowsShare)
+{
+    const Mat3 r{{2.0f / 3, 2.0f / 3, 1.0f / 3, -2.0f / 3, 1.0f / 3, 2.0f / 3, 1.0f / 3, -2.0f / 3, 2.0f / 3}};
+    const float inverse[3] = {1.0f, 0.5f, 0.25f};
+    struct Case
+    {
+        Vec3 L;
+        Vec3 w;
+    } cases[] = {
+        {{0.9f, -0.3f, 0.6f}, {0.575f, 0.2f, 0.25f}},
+        // Along row 1 alone: w = 0.5 x 1.5 x row_1.
+        {{-1.0f, 0.5f, 1.0f}, {-0.5f, 0.25f, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        Vec3 w;
+        ComputeAngularVelocity(&w, &c.L, &r, inverse);
+        ExpectVec3Near(w, c.w.x, c.w.y, c.w.z, 1e-6f);
+    }
+}
+
 } // namespace
