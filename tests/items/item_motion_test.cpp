@@ -178,3 +178,90 @@ TEST_F(ItemMotionTest, TheSoccerBallTouchesTheNearestBlockMapAndKeepsItInTheTrac
     EXPECT_EQ(traceHit.distance, 65536.0f);
     ExpectNear(b->angularMomentum, {0.3f * 0.9375f, -0.2f * 0.9375f, 0.125f * 0.9375f});
 }
+
+// A box turned off every axis (rows (0.36, 0.48, -0.8), (-0.8, 0.6, 0),
+// (0.48, 0.64, 0.6)): its corners at +-0.25 along the rows span, about the
+// centre, 0.25 times the sum of the rows' sizes along each world axis:
+// 0.25 x (0.36 + 0.8 + 0.48, 0.48 + 0.6 + 0.64, 0.8 + 0 + 0.6) =
+// (0.41, 0.43, 0.35). The rows' own sums (1.64, 1.4, 1.72) would be wrong.
+TEST_F(ItemMotionTest, TheBoxOfATurnedItemSpansItsRowsAlongEachAxis)
+{
+    const int box = MakeItem(ITEM_BOX, {5, 6, -7});
+    StepItemPhysics();
+    ASSERT_EQ(items[box].stepped, 1);
+    RigidBody* b = &rigidBodies[items[box].bodyIndex];
+    b->position = {5.5f, 6, -7.5f};
+    b->rotation = Mat3{{0.36f, 0.48f, -0.8f, -0.8f, 0.6f, 0, 0.48f, 0.64f, 0.6f}};
+    SyncItemBodies();
+    ExpectNear(items[box].boxMin, {5.09f, 5.57f, -7.85f}, 1e-5f);
+    ExpectNear(items[box].boxMax, {5.91f, 6.43f, -7.15f}, 1e-5f);
+    // Cells: 5.09 / 4 = 1.27, 6.43 / 4 = 1.61, -7.85 / 4 = -1.96, -7.15 / 4 = -1.79, all toward zero.
+    EXPECT_EQ(items[box].cellMin[0], 1);
+    EXPECT_EQ(items[box].cellMax[1], 1);
+    EXPECT_EQ(items[box].cellMin[2], -1);
+    EXPECT_EQ(items[box].cellMax[2], -1);
+}
+
+// The ball against a bone within 0.36 of its centre: the contact point is on
+// the ball's surface towards the bone, the normal points from the ball to
+// the bone, the depth is 0.36 less the distance, and the bone's body is the
+// first of the pair. The bone's body sits apart from the bone's point so that
+// each arm shows which position it was taken from.
+TEST_F(ItemMotionTest, TheBallTouchesTheBonesWithinReach)
+{
+    const Vec3 P{2.3f, 1.1f, -4.6f};
+    const int ball = MakeItem(ITEM_SOCCER_BALL, P);
+    const int ballBody = items[ball].bodyIndex;
+    const Mat3 r = Identity();
+    const float inertia[3] = {1, 1, 1};
+    const Vec3 boneBodyAt{2.0f, 1.3f, -4.5f};
+    humans[0].inUse = 1;
+    for (HumanBone& bone : humans[0].bones)
+        bone.bodyIndex = -1;
+    struct Case
+    {
+        int bone;
+        Vec3 offset;  // bone point less the ball's centre
+        int contacts;
+    } cases[] = {
+        {3, {-0.12f, 0.16f, -0.15f}, 1},    // 0.25 away
+        {12, {-0.12f, 0.16f, -0.15f}, 1},
+        {5, {-0.12f, 0.16f, -0.15f}, 0},    // not among the bones the ball meets
+        {3, {0.0f, -0.37f, 0.0f}, 0},       // beyond reach
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bone);
+        ResetJointTables();
+        for (HumanBone& bone : humans[0].bones)
+            if (bone.bodyIndex >= 0) {
+                rigidBodies[bone.bodyIndex].inUse = 0;
+                bone.bodyIndex = -1;
+            }
+        HumanBone& bone = humans[0].bones[c.bone];
+        bone.bodyIndex = CreateRigidBody(BODY_HUMAN_BONE, &boneBodyAt, &r, nullptr, 3.0f, inertia);
+        ASSERT_GE(bone.bodyIndex, 0);
+        bone.position = {P.x + c.offset.x, P.y + c.offset.y, P.z + c.offset.z};
+        CollideBallWithBones(ball);
+        int found = -1, count = 0;
+        for (int j = 0; j < MAX_JOINTS; j++)
+            if (joints[j].inUse && joints[j].kind == JOINT_BODY_CONTACT) {
+                found = j;
+                count++;
+            }
+        ASSERT_EQ(count, c.contacts);
+        if (!c.contacts)
+            continue;
+        // n = (ball - bone) / 0.25 = (0.48, -0.64, 0.6); point = P - 0.11 n.
+        const Vec3 point{P.x - 0.0528f, P.y + 0.0704f, P.z - 0.066f};
+        const JointRow& row = jointRows[found];
+        EXPECT_EQ(row.indexA, bone.bodyIndex);
+        EXPECT_EQ(row.indexB, ballBody);
+        ExpectNear(row.direction, {-0.48f, 0.64f, -0.6f}, 1e-5f);
+        ExpectNear(row.armA, {point.x - boneBodyAt.x, point.y - boneBodyAt.y, point.z - boneBodyAt.z}, 1e-5f);
+        ExpectNear(row.armB, {-0.0528f, 0.0704f, -0.066f}, 1e-5f);
+        EXPECT_NEAR(row.bias, 0.11f / 32.0f, 1e-6f);
+        EXPECT_EQ(row.friction, 0.4f);
+        EXPECT_EQ(row.gain, 1.0f / 16.0f);
+        ExpectNear(traceHit.point, point, 1e-5f);
+    }
+}

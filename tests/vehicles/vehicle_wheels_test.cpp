@@ -238,4 +238,36 @@ TEST_F(WheelDriveTest, TheAxleJointDampsRelativeTurnsButNotTheSpin)
     ExpectVecNear(WheelBody(*v, 3).angularMomentumChange, {0.0f, -0.5f * 0.4f * I * fW, 0.0f}, 1e-7f);
 }
 
+// One wheel of a body turned off every axis (rows (0.36, 0.48, -0.8),
+// (-0.8, 0.6, 0), (0.48, 0.64, 0.6)), away from the origin, moving and
+// turning, with the wheel out of place in every direction, moving and
+// wobbling. Worked from the mount's definition: the mount point
+// a = m.x row0 + (m.y + heightOffset) row1 + m.z row2 = (0.45, 0.35, 1.35),
+// the error e = tuneA (B + a - W), the relative velocity
+// q = tuneB (vB + a x wB - vW), the sideways part of e + q and the spring
+// along row1 shared 1000 : 12, the body's turn from (impulse x (W - B)) and
+// the axle joint damping wB - wW but the spin about row0, and turning the
+// wheel's x axis toward row0.
+TEST_F(WheelDriveTest, TheMountOfATurnedMovingBodyWorksInItsOwnAxes)
+{
+    Vehicle* v = WithWheels(0, 1, 4);
+    for (int w : {0, 1, 3})
+        v->wheels[w].bodyIndex = -1;
+    v->wheels[2].heightOffset = 0.1f;
+    RigidBody& B = rigidBodies[v->bodyIndex];
+    B.rotation = Mat3{{0.36f, 0.48f, -0.8f, -0.8f, 0.6f, 0, 0.48f, 0.64f, 0.6f}};
+    B.position = {10, 2, -3};
+    B.velocity = {0.2f, -0.1f, 0.3f};
+    B.angularVelocity = {0.05f, -0.02f, 0.04f};
+    RigidBody& W = WheelBody(*v, 2);
+    W.position = {10.48f, 2.3f, -1.63f};  // B + a + (0.03, -0.05, 0.02)
+    W.velocity = {0.25f, -0.05f, 0.2f};
+    W.angularVelocity = {1.5f, 0.1f, -0.2f};
+    SolveWheelMounts();
+    ExpectVecNear(W.velocityChange, {0.00103569664f, 0.00243468997f, 0.0313735178f}, 2e-7f);
+    ExpectVecNear(B.velocityChange, {-1.24283597e-05f, -2.92162796e-05f, -0.000376482213f}, 1e-8f);
+    ExpectVecNear(W.angularMomentumChange, {-0.023377635f, -0.00298410738f, -0.0123104002f}, 2e-7f);
+    ExpectVecNear(B.angularMomentumChange, {0.000353449981f, -0.000127875321f, 0.000158020109f}, 1e-8f);
+}
+
 } // namespace
