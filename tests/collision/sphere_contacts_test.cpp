@@ -343,3 +343,69 @@ TEST_F(SphereMapTest, VehicleFacesUseTheirNodesPositionsAndWeights)
     EXPECT_EQ(CollideSphereVehicle(2, &away, 0.5f), 0);
     EXPECT_EQ(traceHit.distance, 0.125f);
 }
+
+// A triangle on the slope u . p = 5 (u = (0, 0.8, 0.6)), off the origin, with
+// corners o - 3 s - 2 t, o + 4 s - 2 t and o + 5 t about o = (0, 4, 3) along
+// s = (1, 0, 0) and t = (0, 0.6, -0.8): the face rule measures the height
+// above the plane through the corners, and the edge rule the distance to the
+// edge o + k s - 2 t.
+TEST(CollideSphereTriangle, ASlopeOffTheOrigin)
+{
+    const Vec3 a{-3, 2.8f, 4.6f}, b{0, 7, -1}, c{4, 2.8f, 4.6f};
+    const Vec3 u{0, 0.8f, 0.6f};
+    const StaticCase cases[] = {
+        // o + 1.2 s - 0.4 t + 0.6 u.
+        {"0.6 above the slope over the interior", {1.2f, 4.24f, 3.68f}, 1, 1, {1.2f, 3.76f, 3.32f}, u, 0.6f},
+        {"the same 0.6 above, radius 0.5", {1.2f, 4.24f, 3.68f}, 0.5f, 0, {}, {}, 0},
+        // o + s - 2.3 t + 0.4 u: 0.3 beyond the edge and 0.4 above the slope.
+        {"beside the edge", {1, 2.94f, 5.08f}, 1, 1, {1, 2.8f, 4.6f}, {0, 0.28f, 0.96f}, 0.5f},
+        // o + 1.2 s - 0.4 t - 0.2 u.
+        {"0.2 behind the slope", {1.2f, 3.6f, 3.2f}, 1, 0, {}, {}, 0},
+    };
+    for (const StaticCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        Vec3 point{}, normal = u;
+        float distance = -1;
+        ASSERT_EQ(CollideSphereTriangle(&point, &normal, &distance, &k.centre, k.radius, &a, &b, &c), k.hit);
+        if (!k.hit) {
+            EXPECT_EQ(distance, SWEEP_NO_CONTACT);
+            continue;
+        }
+        ExpectVecNear(point, k.point.x, k.point.y, k.point.z);
+        ExpectVecNear(normal, k.normal.x, k.normal.y, k.normal.z);
+        EXPECT_NEAR(distance, k.distance, 1e-5f);
+    }
+}
+
+// A segment off the origin along e = (2, -1, 2) / 3, from (1, -2, 3) to
+// (5, -4, 7): the foot of the perpendicular is measured from its start, the
+// normal along (2, 2, -1) / 3.
+TEST(CollideSphereSegment, ASkewSegmentOffTheOrigin)
+{
+    const Vec3 a{1, -2, 3}, b{5, -4, 7};
+    struct Case
+    {
+        const char* name;
+        Vec3 centre;
+        int hit;
+        Vec3 point;
+        float distance;
+    } cases[] = {
+        {"3 along, 0.6 aside", {3.4f, -2.6f, 4.8f}, 1, {3, -3, 5}, 0.6f},
+        {"0.5 along, 0.3 aside", {1.53333333f, -1.96666667f, 3.23333333f}, 1, {1.33333333f, -2.16666667f, 3.33333333f},
+         0.3f},
+        {"beyond the end: 6.2 along", {5.33333333f, -3.86666667f, 7.03333333f}, 0, {}, 0},
+        {"3 along, 1.2 aside", {3.8f, -2.2f, 4.6f}, 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vec3 p{}, n{};
+        float d = -1;
+        ASSERT_EQ(CollideSphereSegment(&p, &n, &d, &c.centre, 1.0f, &a, &b), c.hit);
+        if (!c.hit)
+            continue;
+        ExpectVecNear(p, c.point.x, c.point.y, c.point.z);
+        ExpectVecNear(n, 2.0f / 3, 2.0f / 3, -1.0f / 3);
+        EXPECT_NEAR(d, c.distance, 1e-5f);
+    }
+}
