@@ -80,4 +80,30 @@ TEST_F(MapCellWalkTest, AnEmptyRangeOnAnyAxisVisitsNothing)
         EXPECT_TRUE(Walk(c.lo, c.hi).empty()) << c.lo[0] << " " << c.lo[1] << " " << c.lo[2];
 }
 
+// A map turned off every axis (rows (0.36, 0.48, -0.8), (-0.8, 0.6, 0),
+// (0.48, 0.64, 0.6)) at (10, -2, 5): a world point is read along the rows
+// from the origin, and a local point or direction goes back as a sum of the
+// rows.
+TEST(MapFrame, ATurnedMapReadsAlongItsRowsAndGoesBackByThem)
+{
+    BlockMap map{};
+    map.origin = Vec3{10, -2, 5};
+    map.rotation = Mat3{{0.36f, 0.48f, -0.8f, -0.8f, 0.6f, 0, 0.48f, 0.64f, 0.6f}};
+    struct Case
+    {
+        Vec3 world;
+        Vec3 local;  // rows . (world - origin)
+    } cases[] = {
+        {{11, 1, 7}, {0.2f, 1.0f, 3.6f}},
+        {{9, -2.5f, 4}, {0.2f, 0.5f, -1.4f}},
+    };
+    for (const Case& c : cases) {
+        ExpectVecNear(MapLocalPoint(map, c.world), c.local.x, c.local.y, c.local.z);
+        ExpectVecNear(MapWorldPoint(map, c.local), c.world.x, c.world.y, c.world.z);
+        const Vec3 d = VecSub(c.world, map.origin);
+        ExpectVecNear(MapLocalVector(map, d), c.local.x, c.local.y, c.local.z);
+        ExpectVecNear(MapWorldVector(map, c.local), d.x, d.y, d.z);
+    }
+}
+
 }  // namespace

@@ -294,4 +294,41 @@ TEST_F(FootContactTest, TheRecentVehicleIsForgottenWhenItsTimeRunsOut)
     EXPECT_EQ(humans[h].position.y, humans[h].bones[BONE_PELVIS].position.y);
 }
 
+// A foot turned by 0.2 about the tilted axis k = (0.48, 0.64, 0.6) away from
+// the wanted frame of a planted foot (its heading 0.7, then its pitch 0.3
+// about the turned side axis) is steered back about k by 0.2. The sense is
+// the one a foot turned about the vertical alone is steered back with.
+TEST_F(FootContactTest, AFootTurnedAboutATiltedAxisIsSteeredBackAboutThatAxis)
+{
+    const float angle = 0.2f;
+    auto steer = [this](float heading, float pitch, Vec3 axis, float by) {
+        ResetJointTables();
+        const int h = Make(Vec3{20, 5, 20});
+        PutLeftFoot(h, -0.03f);  // the probe reaches 0.0241 below the foot at pitch 0.3
+        humans[h].yaw = heading;
+        humans[h].feet[0].plantHeading = heading;
+        humans[h].feet[0].pitch = pitch;
+        humans[h].feet[0].state = FOOT_PLANTED;
+        Mat3 wanted = IdentityMat3();
+        const Vec3 up{0, 1, 0};
+        ZDRotateAndNormalizeMat3(&wanted, &up, heading);
+        const Vec3 side = Mat3Row(wanted, 0);
+        ZDRotateAndNormalizeMat3(&wanted, &side, -pitch);
+        ZDRotateAndNormalizeMat3(&wanted, &axis, by);
+        humans[h].bones[BONE_LEFT_FOOT].rotation = wanted;
+        PlaceFootContact(h, 0);
+        EXPECT_GE(humans[h].feet[0].contactJoint, 0);
+        const Vec3 v = humans[h].feet[0].contactJoint >= 0 ? joints[humans[h].feet[0].contactJoint].worldPoint
+                                                           : Vec3{0, 0, 0};
+        DeleteHuman(h);
+        return v;
+    };
+    const Vec3 level = steer(0.0f, 0.0f, Vec3{0, 1, 0}, angle);
+    ASSERT_NEAR(std::fabs(level.y), angle, 1e-4f);
+    const float sense = level.y > 0 ? 1.0f : -1.0f;
+    const Vec3 k{0.48f, 0.64f, 0.6f};
+    const Vec3 v = steer(0.7f, 0.3f, k, angle);
+    ExpectVec3Near(v, sense * angle * k.x, sense * angle * k.y, sense * angle * k.z, 1e-4f);
+}
+
 } // namespace
