@@ -111,4 +111,39 @@ TEST_F(HumanTraceTest, TiedFractionsKeepTheLowerBone)
     EXPECT_EQ(traceHit.nodes[0], 5);
 }
 
+// Bone 10 (its capsule along its y row, 0.375 long, radius 0.09375) turned
+// off every axis (rows (0.36, 0.48, -0.8), (-0.8, 0.6, 0), (0.48, 0.64, 0.6))
+// at (2, 1, -1): the capsule runs along u = (-0.8, 0.6, 0) and ends 0.1875
+// either side. Segments along z pass it at a point `along` u and `aside`
+// w = (0.6, 0.8, 0) from the bone, both square to z, so the nearest
+// approach is at z = -1, halfway.
+TEST_F(HumanTraceTest, ATurnedBonesCapsuleLiesAlongItsOwnRow)
+{
+    Place(10, {2, 1, -1});
+    humans[4].bones[10].rotation = Mat3{{0.36f, 0.48f, -0.8f, -0.8f, 0.6f, 0, 0.48f, 0.64f, 0.6f}};
+    const Vec3 u{-0.8f, 0.6f, 0}, w{0.6f, 0.8f, 0};
+    struct Case
+    {
+        float along, aside, radius;
+        int hit;
+    } cases[] = {
+        {0.1f, 0.12f, 0, 0},       // 0.12 from the axis: outside 0.09375
+        {0.1f, 0.12f, 0.05f, 1},   // within 0.14375
+        {0.3f, 0.12f, 0.05f, 0},   // past the end: 0.1645 from it
+        {-0.15f, 0.08f, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.along);
+        const Vec3 at{2 + c.along * u.x + c.aside * w.x, 1 + c.along * u.y + c.aside * w.y, -1};
+        const Vec3 p0{at.x, at.y, -3}, p1{at.x, at.y, 1};
+        ASSERT_EQ(TraceHuman(4, &p0, &p1, c.radius), c.hit);
+        if (!c.hit)
+            continue;
+        EXPECT_EQ(traceHit.nodes[0], 10);
+        EXPECT_NEAR(traceHit.fraction, 0.5f, 1e-5f);
+        ExpectVecNear(traceHit.point, at, 1e-5f);
+        ExpectVecNear(traceHit.normal, {-w.x, -w.y, 0}, 1e-5f);
+    }
+}
+
 }  // namespace
