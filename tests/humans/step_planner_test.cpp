@@ -243,4 +243,23 @@ TEST_F(StepPlannerTest, MidSwingTheFootRisesWithTheBodysSpeedAndLandsByItsPitch)
     }
 }
 
+// A free foot that touches ground beside a planted one is planted facing
+// the way it points: a foot turned about the vertical by the heading t, as
+// the support contact builds the frame it steers a planted foot to, is
+// planted with heading t, in every quarter of the turn.
+TEST_F(StepPlannerTest, AFreeFootIsPlantedFacingItsOwnHeading)
+{
+    for (float heading : {0.7f, 2.9f, -2.3f, -0.4f}) {
+        SCOPED_TRACE(heading);
+        TearDown();
+        SetUp();
+        humans[h].feet[1].state = FOOT_FREE;
+        humans[h].bones[BONE_RIGHT_FOOT].rotation = AxisAngleMat3(Vec3{0, 1, 0}, heading);
+        PlanHumanSteps(h, hip, ankle);
+        EXPECT_EQ(humans[h].feet[1].state, FOOT_PLANTED);
+        EXPECT_NEAR(humans[h].feet[1].plantHeading, heading, 1e-5f);
+        EXPECT_EQ(humans[h].feet[1].liftTimer, 5);
+    }
+}
+
 } // namespace
