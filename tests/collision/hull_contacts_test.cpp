@@ -208,3 +208,46 @@ TEST_F(HullContactTest, ShapeEdgePairsNeedTheDirectionAndBothFans)
     EXPECT_EQ(CollideMeshes(bodyA, bodyB, &a, &b, &pA, &turnA, &apart, &turnB), 0);
     EXPECT_TRUE(RecordedContacts().empty());
 }
+
+// A small box whose part stands off its body's position, at local
+// (0.5, 0, 0.25), on a body turned about the vertical (rows (0.6, 0, -0.8),
+// (0, 1, 0), (0.8, 0, 0.6)) at (0.1, 1.15, -0.2): the part's centre is at
+// (0.6, 1.15, -0.45) and its bottom corners, 0.2 out along both turned
+// rows, lie 0.05 into the big box's top. Each corner is probed from the
+// part's centre, so the probe crosses the top a quarter of the way back:
+// at the centre plus 0.15 along each row.
+TEST_F(HullContactTest, AnOffCentrePartOfATurnedShapeIsProbedFromItsOwnCentre)
+{
+    ItemMesh big, small;
+    MakeBoxShape(&big, Vec3{1, 1, 1});
+    MakeBoxShape(&small, Vec3{0.2f, 0.2f, 0.2f});
+    const Vec3 offset{0.5f, 0, 0.25f};
+    for (int i = 0; i < small.vertexCount; ++i)
+        small.vertices[i] = VecAdd(small.vertices[i], offset);
+    small.parts[0].centre = offset;
+    const Mat3 turned{{0.6f, 0, -0.8f, 0, 1, 0, 0.8f, 0, 0.6f}};
+    const Mat3 I = Identity3();
+    const Vec3 pBig{0, 0, 0}, pSmall{0.1f, 1.15f, -0.2f};
+    const int bodyBig = MakeBody(pBig), bodySmall = MakeBody(pSmall);
+    ASSERT_EQ(CollideMeshes(bodySmall, bodyBig, &small, &big, &pSmall, &turned, &pBig, &I), 1);
+    const auto contacts = RecordedContacts();
+    ASSERT_EQ(contacts.size(), 4u);
+    const Vec3 expected[4] = {{0.81f, 1, -0.48f}, {0.57f, 1, -0.66f}, {0.63f, 1, -0.24f}, {0.39f, 1, -0.42f}};
+    for (const Vec3& want : expected) {
+        SCOPED_TRACE(want.x);
+        int found = 0;
+        for (const RecordedContact& c : contacts) {
+            const Vec3 point = VecAdd(c.armA, pSmall);
+            if (std::fabs(point.x - want.x) > 1e-4f || std::fabs(point.z - want.z) > 1e-4f)
+                continue;
+            found++;
+            EXPECT_EQ(c.bodyA, bodySmall);
+            EXPECT_EQ(c.bodyB, bodyBig);
+            EXPECT_NEAR(point.y, 1.0f, 1e-5f);
+            ExpectVecNear(VecAdd(c.armB, pBig), want.x, want.y, want.z, 1e-4f);
+            ExpectVecNear(c.normal, 0, 1, 0);
+            EXPECT_NEAR(c.bias, 0.05f * HULL_CONTACT_DEPTH_FACTOR, 1e-6f);
+        }
+        EXPECT_EQ(found, 1);
+    }
+}
