@@ -318,4 +318,36 @@ TEST_F(JointLimitsTest, TheLimbSolverKeepsTheHipInsideItsLimits)
     EXPECT_LE(jointRows[10].direction.x, -0.25f * (a - boneTemplates[10].angleMax.x) + 1e-6f);
 }
 
+// A knee past its upper limit under a thigh turned off every axis (rows
+// (0.36, 0.48, -0.8), (-0.8, 0.6, 0), (0.48, 0.64, 0.6)): the joint turn is
+// the same 0.3 about the thigh's x as with an unturned thigh, so the push
+// back is the same -0.25 x 2 sin(0.15), given along the thigh's own x row.
+TEST_F(JointLimitsTest, APushBackUnderATurnedParentFollowsTheParentsRows)
+{
+    const float sense = QuaternionSense();
+    const Mat3 parent{{0.36f, 0.48f, -0.8f, -0.8f, 0.6f, 0, 0.48f, 0.64f, 0.6f}};
+    // parent x transpose(child) = turn  =>  child = transpose(turn) x parent.
+    auto bendKnee = [&parent](float angle) {
+        const Mat3 turn = AxisAngleMat3(Vec3{1, 0, 0}, angle);
+        Mat3 child{};
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++)
+                for (int k = 0; k < 3; k++)
+                    child.m[3 * i + j] += turn.m[3 * k + i] * parent.m[3 * k + j];
+        humans[0].bones[10].rotation = parent;
+        humans[0].bones[11].rotation = child;
+    };
+    bendKnee(sense * 0.3f);
+    Vec3 v{0, 0, 0};
+    LimitJointAngles(0, 10, 11, &v);
+    const float push = -0.25f * 2 * std::sin(0.15f);
+    ExpectVec3Near(v, push * 0.36f, push * 0.48f, push * -0.8f, 1e-6f);
+
+    // Inside the limits a vector given in world axes comes back unchanged.
+    bendKnee(sense * -0.5f);
+    v = Vec3{0.125f, -0.25f, 0.5f};
+    LimitJointAngles(0, 10, 11, &v);
+    ExpectVec3Near(v, 0.125f, -0.25f, 0.5f, 1e-6f);
+}
+
 } // namespace
