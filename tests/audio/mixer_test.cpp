@@ -303,4 +303,40 @@ TEST_F(MixerTest, ATurnedListenerReadsTheDirectionInItsOwnAxes)
     }
 }
 
+// Without a direction data set a sound is panned by level from the side it
+// lies on: with x the listener-frame direction's side part, the left ear
+// takes (1 - x) / 2 and the right (1 + x) / 2.
+TEST_F(MixerTest, WithoutADataSetTheSoundIsPannedByItsSide)
+{
+    ASSERT_EQ(hrtfAvailable, 0);
+    ConstantSound(1, 60000, 0.5f, 10.0f);
+    struct Case {
+        Vec3 at;
+        double rightOverLeft;
+    };
+    const Case cases[] = {
+        {{3, 0, -4}, 0.8 / 0.2},        // x = 0.6
+        {{-2, 1, 2}, (1 - 2.0 / 3) / (1 + 2.0 / 3)},  // x = -2/3, behind and up
+        {{0, 0, -5}, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at.x);
+        ResetMixer();
+        masterGain = 1.0f;
+        ASSERT_GE(ZDPlaySound(1, &c.at, 1.0f, 1.0f, 0), 0);
+        double left = 0, right = 0;
+        for (int b = 0; b < 4; b++) {
+            Mix();
+            if (b < 2)
+                continue;  // past the distance delay and the first block's ramp
+            for (int i = 0; i < 1024; i++) {
+                left += std::fabs(out[2 * (size_t)i]);
+                right += std::fabs(out[2 * (size_t)i + 1]);
+            }
+        }
+        ASSERT_GT(left, 0.0);
+        EXPECT_NEAR(right / left, c.rightOverLeft, 1e-3 * c.rightOverLeft);
+    }
+}
+
 }  // namespace
