@@ -50,3 +50,36 @@ void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count);
 // One pass of the batch's rows in lane order, on the motion table indexed by
 // body.
 void SolveBoneRowBatch(const BoneRowBatch& batch, SolverMotion* motion);
+
+// Four skeletons side by side, one per lane: the bone joint rows of four
+// owners (four humans) whose rows pair the same bones in the same order.
+// Row i of every skeleton goes into BoneRowBatch i of the skeleton batch,
+// and each bone's motion is gathered once per pass into a slot of four
+// lanes, so the rows read and add into registers instead of gathering and
+// scattering four bodies per row. The skeletons share no body, so each body
+// still receives its additions in the order of its rows.
+constexpr int SKELETON_MAX_ROWS = 16;
+constexpr int SKELETON_MAX_SLOTS = 32;
+
+struct BoneSkeletonBatch
+{
+    int32_t firstBatch;                       // the first of rowCount bone row batches
+    int32_t rowCount;                         // rows per skeleton
+    int32_t slotCount;                        // bodies per skeleton
+    int32_t startsClear;                      // 1: the bodies' accumulators are zero when the batch runs
+    int8_t slotA[SKELETON_MAX_ROWS];          // row i's body a and body b, by slot
+    int8_t slotB[SKELETON_MAX_ROWS];
+    int32_t bodies[SKELETON_MAX_SLOTS][BONE_BATCH_LANES];   // slot k of skeleton s
+};
+
+// How many rows per skeleton the first 4 x n of rows (available built bone
+// joint rows that fit a batch, in pass order) make a skeleton batch of, with
+// the batch's slots filled in; 0 when they make none. A skeleton is a run
+// of rows whose bodies all have the same kind and owner; the four owners
+// must differ and their runs pair the same slots in every row.
+int FitBoneSkeletonBatch(BoneSkeletonBatch* skeleton, const int32_t* rows, int available);
+
+// One pass of a skeleton batch whose rows are batches[0 .. rowCount - 1].
+// The caller sets startsClear where no earlier work of the pass adds into
+// the batch's bodies; the batch then starts their sums from zero.
+void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatch* batches, SolverMotion* motion);

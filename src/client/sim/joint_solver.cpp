@@ -93,11 +93,16 @@ ActiveRow activeRows[MAX_JOINTS];
 // CONTACT_BATCH, joint = the batch).
 constexpr int32_t BONE_BATCH = -1;
 constexpr int32_t CONTACT_BATCH = -2;
+// Four skeletons' bone joint rows side by side (joint = the skeleton batch).
+constexpr int32_t SKELETON_BATCH = -3;
 constexpr int MAX_BONE_BATCHES = MAX_JOINTS / BONE_BATCH_LANES;
 constexpr int MAX_CONTACT_BATCHES = MAX_JOINTS / CONTACT_BATCH_LANES;
+// A skeleton batch takes at least two rows per skeleton.
+constexpr int MAX_SKELETON_BATCHES = MAX_JOINTS / (2 * BONE_BATCH_LANES);
 ActiveRow passRows[MAX_JOINTS];
 BoneRowBatch boneBatches[MAX_BONE_BATCHES];
 ContactRowBatch contactBatches[MAX_CONTACT_BATCHES];
+BoneSkeletonBatch skeletonBatches[MAX_SKELETON_BATCHES];
 
 // The batch kind a row can go into, or 0.
 int32_t BatchKindOf(const ActiveRow& active)
@@ -109,18 +114,109 @@ int32_t BatchKindOf(const ActiveRow& active)
     return 0;
 }
 
+// The bodies the rows listed so far in this solve name: bodyTouched[b] ==
+// touchStamp. A skeleton batch whose bodies no earlier row names finds
+// their accumulators as the pass start cleared them.
+int32_t touchStamp = 0;
+int32_t bodyTouched[MAX_RIGID_BODIES];
+
+void MarkTouched(int b)
+{
+    if (b >= 0 && b < MAX_RIGID_BODIES)
+        bodyTouched[b] = touchStamp;
+}
+
+void MarkRowsTouched(int first, int count)
+{
+    for (int r = first; r < first + count; r++) {
+        const int j = activeRows[r].joint;
+        const JointRow& row = jointRows[j];
+        switch (activeRows[r].kind) {
+        case JOINT_NODE_LINK:
+            break;
+        case JOINT_SUPPORT:
+            MarkTouched(joints[j].bodyA);
+            break;
+        case JOINT_PIN:
+        case JOINT_WORLD_CONTACT:
+            MarkTouched(row.indexA);
+            break;
+        default:
+            MarkTouched(row.indexA);
+            MarkTouched(row.indexB);
+            break;
+        }
+    }
+}
+
+// 1 when the pass start leaves the body's accumulators zero for the rows:
+// no row listed before names it and the vehicles' per-pass work leaves it
+// alone.
+bool StartsClear(int b)
+{
+    const int32_t kind = rigidBodies[b].kind;
+    return bodyTouched[b] != touchStamp && kind != BODY_VEHICLE && kind != BODY_VEHICLE_PART;
+}
+
+// Packs the bone joint rows from activeRows[r] on into a skeleton batch
+// when four skeletons start there; returns the rows taken (0 for none).
+int ListSkeletonBatch(int r, int rowCount, int* boneBatchCount, int* skeletonBatchCount)
+{
+    if (*skeletonBatchCount == MAX_SKELETON_BATCHES)
+        return 0;
+    int32_t ahead[BONE_BATCH_LANES * (SKELETON_MAX_ROWS + 1)];
+    int available = 0;
+    while (available < BONE_BATCH_LANES * (SKELETON_MAX_ROWS + 1) && r + available < rowCount &&
+           BatchKindOf(activeRows[r + available]) == BONE_BATCH) {
+        ahead[available] = activeRows[r + available].joint;
+        available++;
+    }
+    BoneSkeletonBatch* skeleton = &skeletonBatches[*skeletonBatchCount];
+    const int length = available >= 2 * BONE_BATCH_LANES ? FitBoneSkeletonBatch(skeleton, ahead, available) : 0;
+    if (length == 0 || *boneBatchCount + length > MAX_BONE_BATCHES)
+        return 0;
+    skeleton->firstBatch = *boneBatchCount;
+    skeleton->startsClear = 1;
+    for (int k = 0; k < skeleton->slotCount; k++)
+        for (int lane = 0; lane < BONE_BATCH_LANES; lane++)
+            if (!StartsClear(skeleton->bodies[k][lane]))
+                skeleton->startsClear = 0;
+    for (int i = 0; i < length; i++) {
+        const int32_t lanes[BONE_BATCH_LANES] = {ahead[i], ahead[length + i], ahead[2 * length + i],
+                                                 ahead[3 * length + i]};
+        PackBoneRowBatch(&boneBatches[(*boneBatchCount)++], lanes, BONE_BATCH_LANES);
+    }
+    (*skeletonBatchCount)++;
+    return BONE_BATCH_LANES * length;
+}
+
 // Lists the rows for the passes, in the same order; returns their count.
+// A skeleton batch solves the rows of four skeletons row by row across the
+// four: each skeleton's bodies are its own, so every body still takes its
+// additions in the order of its rows.
 int ListPassRows(int rowCount)
 {
     int count = 0;
     int boneBatchCount = 0;
     int contactBatchCount = 0;
+    int skeletonBatchCount = 0;
+    touchStamp++;
     int r = 0;
     while (r < rowCount) {
         const int32_t kind = BatchKindOf(activeRows[r]);
+        if (kind == BONE_BATCH) {
+            const int taken = ListSkeletonBatch(r, rowCount, &boneBatchCount, &skeletonBatchCount);
+            if (taken > 0) {
+                passRows[count++] = ActiveRow{skeletonBatchCount - 1, 0, SKELETON_BATCH, 0.0f};
+                MarkRowsTouched(r, taken);
+                r += taken;
+                continue;
+            }
+        }
         const bool room = kind == BONE_BATCH ? boneBatchCount < MAX_BONE_BATCHES
                                              : contactBatchCount < MAX_CONTACT_BATCHES;
         if (kind == 0 || !room) {
+            MarkRowsTouched(r, 1);
             passRows[count++] = activeRows[r++];
             continue;
         }
@@ -138,6 +234,7 @@ int ListPassRows(int rowCount)
             PackContactRowBatch(&contactBatches[contactBatchCount], run, lanes);
             passRows[count++] = ActiveRow{contactBatchCount++, 0, CONTACT_BATCH, 0.0f};
         }
+        MarkRowsTouched(r, lanes);
         r += lanes;
     }
     return count;
@@ -185,6 +282,11 @@ void SolveRow(const ActiveRow& active)
     }
     if (active.kind == CONTACT_BATCH) {
         SolveContactRowBatch(contactBatches[j], solverMotion, solverScrape);
+        return;
+    }
+    if (active.kind == SKELETON_BATCH) {
+        const BoneSkeletonBatch& skeleton = skeletonBatches[j];
+        SolveBoneSkeletonBatch(skeleton, &boneBatches[skeleton.firstBatch], solverMotion);
         return;
     }
     const JointRow& row = jointRows[j];
