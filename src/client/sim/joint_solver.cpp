@@ -353,40 +353,50 @@ int PackSpinBlocks(int movingCount)
     return blockCount;
 }
 
+// The pass end of one block of count moving bodies. Always inlined, so that
+// the full blocks get their lane loops unrolled.
+[[gnu::always_inline]] inline void ApplyBlockChanges(SpinBlock* block, int count, bool clear)
+{
+    using namespace lane_math;
+    SolverMotion* m[4];
+    for (int lane = 0; lane < 4; lane++)
+        m[lane] = &solverMotion[block->bodies[lane]];
+    for (int lane = 0; lane < count; lane++)
+        _mm_store_ps(&m[lane]->velocity.x,
+                     _mm_add_ps(_mm_load_ps(&m[lane]->velocity.x), _mm_load_ps(&m[lane]->velocityChange.x)));
+    __m128 c0 = _mm_load_ps(&m[0]->angularMomentumChange.x);
+    __m128 c1 = _mm_load_ps(&m[1]->angularMomentumChange.x);
+    __m128 c2 = _mm_load_ps(&m[2]->angularMomentumChange.x);
+    __m128 c3 = _mm_load_ps(&m[3]->angularMomentumChange.x);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    if (clear) {
+        for (int lane = 0; lane < count; lane++) {
+            _mm_store_ps(&m[lane]->velocityChange.x, _mm_setzero_ps());
+            _mm_store_ps(&m[lane]->angularMomentumChange.x, _mm_setzero_ps());
+        }
+    }
+    Lanes3 l = Add(block->angularMomentum, Lanes3{c0, c1, c2});
+    const __m128 len = _mm_sqrt_ps(Dot(l, l));
+    // The division only where a lane is over its bound, which is rare.
+    const __m128 over = _mm_cmpgt_ps(len, block->bound);
+    if (_mm_movemask_ps(over) != 0)
+        l = Select(over, Scale(l, _mm_div_ps(block->bound, len)), l);
+    block->angularMomentum = l;
+    const PerLane w = Split(AngularVelocity(l, block->rotation, block->inverseInertia));
+    for (int lane = 0; lane < count; lane++)
+        _mm_store_ps(&m[lane]->angularVelocity.x, w.lane[lane]);
+}
+
 // The pass end of the moving bodies: the summed changes added, the angular
 // momentum bounded, the angular velocity taken from it.
 void ApplyBodyChanges(int blockCount, bool clear)
 {
-    using namespace lane_math;
     for (int i = 0; i < blockCount; i++) {
         SpinBlock* block = &spinBlocks[i];
-        SolverMotion* m[4];
-        for (int lane = 0; lane < 4; lane++)
-            m[lane] = &solverMotion[block->bodies[lane]];
-        for (int lane = 0; lane < block->count; lane++)
-            _mm_store_ps(&m[lane]->velocity.x,
-                         _mm_add_ps(_mm_load_ps(&m[lane]->velocity.x), _mm_load_ps(&m[lane]->velocityChange.x)));
-        __m128 c0 = _mm_load_ps(&m[0]->angularMomentumChange.x);
-        __m128 c1 = _mm_load_ps(&m[1]->angularMomentumChange.x);
-        __m128 c2 = _mm_load_ps(&m[2]->angularMomentumChange.x);
-        __m128 c3 = _mm_load_ps(&m[3]->angularMomentumChange.x);
-        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-        if (clear) {
-            for (int lane = 0; lane < block->count; lane++) {
-                _mm_store_ps(&m[lane]->velocityChange.x, _mm_setzero_ps());
-                _mm_store_ps(&m[lane]->angularMomentumChange.x, _mm_setzero_ps());
-            }
-        }
-        Lanes3 l = Add(block->angularMomentum, Lanes3{c0, c1, c2});
-        const __m128 len = _mm_sqrt_ps(Dot(l, l));
-        // The division only where a lane is over its bound, which is rare.
-        const __m128 over = _mm_cmpgt_ps(len, block->bound);
-        if (_mm_movemask_ps(over) != 0)
-            l = Select(over, Scale(l, _mm_div_ps(block->bound, len)), l);
-        block->angularMomentum = l;
-        const PerLane w = Split(AngularVelocity(l, block->rotation, block->inverseInertia));
-        for (int lane = 0; lane < block->count; lane++)
-            _mm_store_ps(&m[lane]->angularVelocity.x, w.lane[lane]);
+        if (block->count == 4)
+            ApplyBlockChanges(block, 4, clear);
+        else
+            ApplyBlockChanges(block, block->count, clear);
     }
 }
 
