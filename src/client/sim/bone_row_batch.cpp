@@ -286,7 +286,9 @@ int FitBoneSkeletonBatch(BoneSkeletonBatch* skeleton, const int32_t* rows, int a
     return length;
 }
 
-void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatch* batches, SolverMotion* motion)
+void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatch* batches,
+                            const SkeletonContact* contacts, const ContactRowBatch* contactBatches,
+                            SolverMotion* motion, float* scrape)
 {
     VL_ASSERT(skeleton.slotCount >= 1 && skeleton.slotCount <= SKELETON_MAX_SLOTS);
     VL_ASSERT(skeleton.rowCount >= 1 && skeleton.rowCount <= SKELETON_MAX_ROWS);
@@ -323,6 +325,12 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
         momentumChange[b] = Add(momentumChange[b], sums.momentumB);
         momentumChange[a] = Add(momentumChange[a], sums.turnA);
         momentumChange[b] = Sub(momentumChange[b], sums.turnB);
+    }
+    for (int c = 0; c < skeleton.contactCount; c++) {
+        const int k = contacts[c].slot;
+        VL_ASSERT(k >= 0 && k < skeleton.slotCount);
+        SolveContactRowLanes(contactBatches[c], contacts[c].mask, velocity[k], angularVelocity[k], &velocityChange[k],
+                             &momentumChange[k], scrape, skeleton.bodies[k]);
     }
     for (int k = 0; k < skeleton.slotCount; k++) {
         SolverMotion& m0 = motion[skeleton.bodies[k][0]];

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "sim/contact_row_batch.h"
 #include "sim/joint.h"
 #include "sim/solver_rows.h"
 
@@ -67,6 +68,8 @@ struct BoneSkeletonBatch
     int32_t rowCount;                         // rows per skeleton
     int32_t slotCount;                        // bodies per skeleton
     int32_t startsClear;                      // 1: the bodies' accumulators are zero when the batch runs
+    int32_t firstContact;                     // the world contacts solved after the rows
+    int32_t contactCount;
     int8_t slotA[SKELETON_MAX_ROWS];          // row i's body a and body b, by slot
     int8_t slotB[SKELETON_MAX_ROWS];
     int32_t bodies[SKELETON_MAX_SLOTS][BONE_BATCH_LANES];   // slot k of skeleton s
@@ -79,7 +82,19 @@ struct BoneSkeletonBatch
 // must differ and their runs pair the same slots in every row.
 int FitBoneSkeletonBatch(BoneSkeletonBatch* skeleton, const int32_t* rows, int available);
 
-// One pass of a skeleton batch whose rows are batches[0 .. rowCount - 1].
+// One pass of a skeleton batch whose rows are batches[0 .. rowCount - 1]
+// and whose contacts are contacts[0 .. contactCount - 1], each with the
+// contact batch of the same index.
 // The caller sets startsClear where no earlier work of the pass adds into
 // the batch's bodies; the batch then starts their sums from zero.
-void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatch* batches, SolverMotion* motion);
+// After the rows, the batch solves contactCount world contact batches
+// contacts[0 ..] (lanes = skeletons, on the body of one slot), in order.
+struct SkeletonContact
+{
+    int32_t slot;
+    int32_t mask;   // the lanes that have a contact, bit per lane
+};
+
+void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatch* batches,
+                            const SkeletonContact* contacts, const ContactRowBatch* contactBatches,
+                            SolverMotion* motion, float* scrape);

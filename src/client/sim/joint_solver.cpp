@@ -3,6 +3,8 @@
 // joints, support joints) are in steered_rows.cpp.
 #include "sim/joint_solver.h"
 
+#include <algorithm>
+
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "records/vehicle.h"
@@ -119,11 +121,20 @@ int32_t BatchKindOf(const ActiveRow& active)
 // their accumulators as the pass start cleared them.
 int32_t touchStamp = 0;
 int32_t bodyTouched[MAX_RIGID_BODIES];
+// Per body, valid while bodyInSkeleton[b] == touchStamp: its skeleton batch,
+// slot and lane, and the contacts taken in so far.
+int32_t bodyInSkeleton[MAX_RIGID_BODIES];
+int32_t bodySkeleton[MAX_RIGID_BODIES];
+int8_t bodySlot[MAX_RIGID_BODIES];
+int8_t bodyLane[MAX_RIGID_BODIES];
+int32_t bodyLayers[MAX_RIGID_BODIES];
 
 void MarkTouched(int b)
 {
-    if (b >= 0 && b < MAX_RIGID_BODIES)
+    if (b >= 0 && b < MAX_RIGID_BODIES) {
         bodyTouched[b] = touchStamp;
+        bodyInSkeleton[b] = 0;
+    }
 }
 
 void MarkRowsTouched(int first, int count)
@@ -190,6 +201,80 @@ int ListSkeletonBatch(int r, int rowCount, int* boneBatchCount, int* skeletonBat
     return BONE_BATCH_LANES * length;
 }
 
+// World contacts taken into a skeleton batch: a contact on a skeleton's
+// body that no row listed after the batch has named yet is solved inside the
+// batch, right after its rows, while the body's motion is in the lanes.
+// Each body then still takes its additions (and its scrape) in row order.
+// The contacts of one slot, one per lane (the first, second, ... contact of
+// each body: its layer), make a batch with the lanes that have none masked.
+struct AbsorbedContact
+{
+    int32_t skeleton;
+    int32_t layer;
+    int32_t slot;
+    int32_t lane;
+    int32_t joint;
+};
+constexpr int MAX_SKELETON_CONTACTS = MAX_JOINTS / 4;
+AbsorbedContact absorbedContacts[MAX_SKELETON_CONTACTS];
+SkeletonContact skeletonContacts[MAX_SKELETON_CONTACTS];
+ContactRowBatch skeletonContactBatches[MAX_SKELETON_CONTACTS];
+
+// Takes contact row r into its body's skeleton batch when it can; 1 when
+// taken.
+bool AbsorbContact(int r, int* absorbedCount)
+{
+    const ActiveRow& active = activeRows[r];
+    if (active.kind != JOINT_WORLD_CONTACT || !FitsContactRowBatch(active.group) ||
+        *absorbedCount == MAX_SKELETON_CONTACTS)
+        return false;
+    const int b = jointRows[active.joint].indexA;
+    if (b >= MAX_RIGID_BODIES || bodyInSkeleton[b] != touchStamp)
+        return false;
+    absorbedContacts[(*absorbedCount)++] =
+        AbsorbedContact{bodySkeleton[b], bodyLayers[b]++, bodySlot[b], bodyLane[b], active.joint};
+    return true;
+}
+
+// Orders the taken contacts by skeleton batch, layer and slot, and packs
+// each slot's lanes of a layer into one batch.
+void PackAbsorbedContacts(int absorbedCount, int skeletonBatchCount)
+{
+    std::sort(absorbedContacts, absorbedContacts + absorbedCount,
+              [](const AbsorbedContact& x, const AbsorbedContact& y) {
+                  if (x.skeleton != y.skeleton)
+                      return x.skeleton < y.skeleton;
+                  if (x.layer != y.layer)
+                      return x.layer < y.layer;
+                  if (x.slot != y.slot)
+                      return x.slot < y.slot;
+                  return x.lane < y.lane;
+              });
+    for (int k = 0; k < skeletonBatchCount; k++) {
+        skeletonBatches[k].firstContact = 0;
+        skeletonBatches[k].contactCount = 0;
+    }
+    int count = 0;
+    int i = 0;
+    while (i < absorbedCount) {
+        const AbsorbedContact& first = absorbedContacts[i];
+        int32_t lanes[CONTACT_BATCH_LANES] = {first.joint, first.joint, first.joint, first.joint};
+        int32_t mask = 0;
+        while (i < absorbedCount && absorbedContacts[i].skeleton == first.skeleton &&
+               absorbedContacts[i].layer == first.layer && absorbedContacts[i].slot == first.slot) {
+            lanes[absorbedContacts[i].lane] = absorbedContacts[i].joint;
+            mask |= 1 << absorbedContacts[i].lane;
+            i++;
+        }
+        PackContactRowBatch(&skeletonContactBatches[count], lanes, CONTACT_BATCH_LANES);
+        BoneSkeletonBatch* skeleton = &skeletonBatches[first.skeleton];
+        if (skeleton->contactCount == 0)
+            skeleton->firstContact = count;
+        skeleton->contactCount++;
+        skeletonContacts[count++] = SkeletonContact{first.slot, mask};
+    }
+}
+
 // Lists the rows for the passes, in the same order; returns their count.
 // A skeleton batch solves the rows of four skeletons row by row across the
 // four: each skeleton's bodies are its own, so every body still takes its
@@ -200,6 +285,7 @@ int ListPassRows(int rowCount)
     int boneBatchCount = 0;
     int contactBatchCount = 0;
     int skeletonBatchCount = 0;
+    int absorbedCount = 0;
     touchStamp++;
     int r = 0;
     while (r < rowCount) {
@@ -209,9 +295,23 @@ int ListPassRows(int rowCount)
             if (taken > 0) {
                 passRows[count++] = ActiveRow{skeletonBatchCount - 1, 0, SKELETON_BATCH, 0.0f};
                 MarkRowsTouched(r, taken);
+                const BoneSkeletonBatch& skeleton = skeletonBatches[skeletonBatchCount - 1];
+                for (int k = 0; k < skeleton.slotCount; k++)
+                    for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
+                        const int b = skeleton.bodies[k][lane];
+                        bodyInSkeleton[b] = touchStamp;
+                        bodySkeleton[b] = skeletonBatchCount - 1;
+                        bodySlot[b] = (int8_t)k;
+                        bodyLane[b] = (int8_t)lane;
+                        bodyLayers[b] = 0;
+                    }
                 r += taken;
                 continue;
             }
+        }
+        if (AbsorbContact(r, &absorbedCount)) {
+            r++;
+            continue;
         }
         const bool room = kind == BONE_BATCH ? boneBatchCount < MAX_BONE_BATCHES
                                              : contactBatchCount < MAX_CONTACT_BATCHES;
@@ -223,10 +323,17 @@ int ListPassRows(int rowCount)
         static_assert(BONE_BATCH_LANES == 4 && CONTACT_BATCH_LANES == 4, "one run size for both batch kinds");
         int32_t run[4];
         int lanes = 0;
-        while (r + lanes < rowCount && lanes < 4 && BatchKindOf(activeRows[r + lanes]) == kind) {
-            run[lanes] = activeRows[r + lanes].joint;
-            lanes++;
+        while (r < rowCount && lanes < 4 && BatchKindOf(activeRows[r]) == kind) {
+            if (AbsorbContact(r, &absorbedCount)) {
+                r++;
+                continue;
+            }
+            run[lanes++] = activeRows[r].joint;
+            MarkRowsTouched(r, 1);
+            r++;
         }
+        if (lanes == 0)
+            continue;
         if (kind == BONE_BATCH) {
             PackBoneRowBatch(&boneBatches[boneBatchCount], run, lanes);
             passRows[count++] = ActiveRow{boneBatchCount++, 0, BONE_BATCH, 0.0f};
@@ -234,9 +341,8 @@ int ListPassRows(int rowCount)
             PackContactRowBatch(&contactBatches[contactBatchCount], run, lanes);
             passRows[count++] = ActiveRow{contactBatchCount++, 0, CONTACT_BATCH, 0.0f};
         }
-        MarkRowsTouched(r, lanes);
-        r += lanes;
     }
+    PackAbsorbedContacts(absorbedCount, skeletonBatchCount);
     return count;
 }
 
@@ -286,7 +392,8 @@ void SolveRow(const ActiveRow& active)
     }
     if (active.kind == SKELETON_BATCH) {
         const BoneSkeletonBatch& skeleton = skeletonBatches[j];
-        SolveBoneSkeletonBatch(skeleton, &boneBatches[skeleton.firstBatch], solverMotion);
+        SolveBoneSkeletonBatch(skeleton, &boneBatches[skeleton.firstBatch], &skeletonContacts[skeleton.firstContact],
+                               &skeletonContactBatches[skeleton.firstContact], solverMotion, solverScrape);
         return;
     }
     const JointRow& row = jointRows[j];
