@@ -234,7 +234,8 @@ struct SkeletonScene
     int otherPattern;     // skeleton whose last row pairs other bodies, or -1
     int sharedOwner;      // skeleton owned by skeleton 0's human, or -1
     int longChain;        // 1: skeleton 0 is a chain of 20 rows
-    int contactsAfter;    // 1: world contacts on every body after the bone joints
+    int contactsAfter;    // world contacts on every body after the bone joints: 0, 1 or 2 rounds
+    int pinAfter;         // skeleton whose body 1 a pin made after the bone joints holds, or -1
 };
 
 class SkeletonBatchTest : public SolverBatchTest
@@ -274,27 +275,39 @@ protected:
                     jointRows[j].angularBlend = 0.375f;
             }
         }
-        if (scene.contactsAfter) {
-            const Vec3 up{0, 1, 0};
-            for (int s = 0; s < scene.skeletons; s++)
-                for (int b : bodies[s]) {
-                    const Vec3 arm = random->NextVec(0.2f);
-                    AddWorldContact(b, &arm, &up, random->Next(0.0f, 0.1f), random->Next(0.1f, 1.0f), 0.0625f,
-                                    0.25f);
-                }
+        if (scene.pinAfter >= 0) {
+            const Vec3 anchor = random->NextVec(0.2f);
+            const Vec3 point = random->NextVec(1.0f);
+            PinBodyToWorld(bodies[scene.pinAfter][1], &anchor, &point);
         }
+        const Vec3 up{0, 1, 0};
+        const Vec3 slanted = VecNormalized(Vec3{-0.4f, 1.0f, 0.7f});
+        for (int round = 0; round < scene.contactsAfter; round++)
+            for (int s = 0; s < scene.skeletons; s++)
+                for (size_t k = 0; k < bodies[s].size(); k++) {
+                    // Some bodies go without, so that lanes of a slot are
+                    // missing; the second round pulls some away.
+                    if ((s + (int)k + round) % 5 == 3)
+                        continue;
+                    const Vec3 arm = random->NextVec(0.2f);
+                    const float depth = round == 1 && k % 2 ? -0.3f : random->Next(0.0f, 0.1f);
+                    AddWorldContact(bodies[s][k], &arm, k % 3 == 1 ? &slanted : &up, depth,
+                                    random->Next(0.05f, 1.0f), 0.0625f, 0.25f);
+                }
     }
 };
 
 TEST_F(SkeletonBatchTest, FourSkeletonsSideBySideGiveTheOneRowResultsBitForBit)
 {
     const SkeletonScene scenes[] = {
-        {4, -1, -1, -1, 0, 0},   // one batch, sums from zero
-        {9, -1, -1, -1, 0, 1},   // two batches, one skeleton four rows at a time, contacts after
-        {4, 2, -1, -1, 0, 1},    // a pin before: the batch starts from the sums so far
-        {5, -1, 1, -1, 0, 0},    // a skeleton of another pattern
-        {6, -1, -1, 2, 0, 0},    // one human's bones in two skeletons
-        {5, -1, -1, -1, 1, 1},   // a skeleton too long for a batch
+        {4, -1, -1, -1, 0, 0, -1},   // one batch, sums from zero
+        {9, -1, -1, -1, 0, 1, -1},   // two batches, one skeleton four rows at a time, contacts after
+        {4, 2, -1, -1, 0, 1, -1},    // a pin before: the batch starts from the sums so far
+        {5, -1, 1, -1, 0, 0, -1},    // a skeleton of another pattern
+        {6, -1, -1, 2, 0, 0, -1},    // one human's bones in two skeletons
+        {5, -1, -1, -1, 1, 1, -1},   // a skeleton too long for a batch
+        {8, -1, -1, -1, 0, 2, -1},   // two contacts on most bodies, in their order
+        {4, -1, -1, -1, 0, 2, 1},    // a pin between the bones and the contacts of one body
     };
     for (uint32_t seed = 3; seed <= 4; seed++) {
         for (const SkeletonScene& scene : scenes) {
@@ -330,11 +343,11 @@ TEST_F(SkeletonBatchTest, FourSkeletonsSideBySideGiveTheOneRowResultsBitForBit)
 TEST_F(SkeletonBatchTest, FourRunsOfOnePatternAndFourOwnersMakeABatch)
 {
     const struct { SkeletonScene scene; int rowsPerSkeleton; } cases[] = {
-        {{4, -1, -1, -1, 0, 0}, SKELETON_ROWS},
-        {{3, -1, -1, -1, 0, 0}, 0},   // too few skeletons
-        {{4, -1, 3, -1, 0, 0}, 0},    // the last skeleton pairs other bodies
-        {{4, -1, -1, 2, 0, 0}, 0},    // two skeletons of one owner
-        {{5, -1, -1, -1, 1, 0}, 0},   // the first run is longer than a batch takes
+        {{4, -1, -1, -1, 0, 0, -1}, SKELETON_ROWS},
+        {{3, -1, -1, -1, 0, 0, -1}, 0},   // too few skeletons
+        {{4, -1, 3, -1, 0, 0, -1}, 0},    // the last skeleton pairs other bodies
+        {{4, -1, -1, 2, 0, 0, -1}, 0},    // two skeletons of one owner
+        {{5, -1, -1, -1, 1, 0, -1}, 0},   // the first run is longer than a batch takes
     };
     for (const auto& c : cases) {
         ResetEverything();
