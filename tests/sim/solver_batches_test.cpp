@@ -250,6 +250,9 @@ protected:
                 const int b = Body(random, 0.5f);
                 rigidBodies[b].owner = scene.sharedOwner == s ? 100 : 100 + s;
                 rigidBodies[b].ownerPart = k;
+                // A resting body in one skeleton: its lane takes sums but
+                // keeps its motion.
+                rigidBodies[b].resting = s == 2 && k == 4;
                 bodies[s].push_back(b);
                 all->push_back(b);
             }

@@ -288,7 +288,7 @@ int FitBoneSkeletonBatch(BoneSkeletonBatch* skeleton, const int32_t* rows, int a
 
 void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatch* batches,
                             const SkeletonContact* contacts, const ContactRowBatch* contactBatches,
-                            SolverMotion* motion, float* scrape)
+                            SolverMotion* motion, float* scrape, SkeletonSpin* spins, bool lastPass)
 {
     VL_ASSERT(skeleton.slotCount >= 1 && skeleton.slotCount <= SKELETON_MAX_SLOTS);
     VL_ASSERT(skeleton.rowCount >= 1 && skeleton.rowCount <= SKELETON_MAX_ROWS);
@@ -297,6 +297,13 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
     Lanes3 velocityChange[SKELETON_MAX_SLOTS];
     Lanes3 momentumChange[SKELETON_MAX_SLOTS];
     for (int k = 0; k < skeleton.slotCount; k++) {
+        if (spins != nullptr) {
+            velocity[k] = spins[k].velocity;
+            angularVelocity[k] = spins[k].angularVelocity;
+            velocityChange[k] = Zero3();
+            momentumChange[k] = Zero3();
+            continue;
+        }
         SolverMotion& m0 = motion[skeleton.bodies[k][0]];
         SolverMotion& m1 = motion[skeleton.bodies[k][1]];
         SolverMotion& m2 = motion[skeleton.bodies[k][2]];
@@ -332,11 +339,36 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
         SolveContactRowLanes(contactBatches[c], contacts[c].mask, velocity[k], angularVelocity[k], &velocityChange[k],
                              &momentumChange[k], scrape, skeleton.bodies[k]);
     }
+    if (spins != nullptr) {
+        // The pass end of the moving bodies, as the solver's pass end makes
+        // it: the sums added, the angular momentum bounded, the angular
+        // velocity taken from it.
+        for (int k = 0; k < skeleton.slotCount; k++) {
+            SkeletonSpin* spin = &spins[k];
+            const __m128 moving = spin->moving;
+            spin->velocity = Select(moving, Add(velocity[k], velocityChange[k]), velocity[k]);
+            Lanes3 l = Add(spin->angularMomentum, momentumChange[k]);
+            const __m128 len = _mm_sqrt_ps(Dot(l, l));
+            const __m128 over = _mm_cmpgt_ps(len, spin->bound);
+            if (_mm_movemask_ps(over) != 0)
+                l = Select(over, Scale(l, _mm_div_ps(spin->bound, len)), l);
+            spin->angularMomentum = Select(moving, l, spin->angularMomentum);
+            spin->angularVelocity =
+                Select(moving, AngularVelocity(l, spin->rotation, spin->inverseInertia), angularVelocity[k]);
+        }
+        if (!lastPass)
+            return;
+    }
     for (int k = 0; k < skeleton.slotCount; k++) {
         SolverMotion& m0 = motion[skeleton.bodies[k][0]];
         SolverMotion& m1 = motion[skeleton.bodies[k][1]];
         SolverMotion& m2 = motion[skeleton.bodies[k][2]];
         SolverMotion& m3 = motion[skeleton.bodies[k][3]];
+        if (spins != nullptr) {
+            StoreLanes(spins[k].velocity, &m0.velocity, &m1.velocity, &m2.velocity, &m3.velocity);
+            StoreLanes(spins[k].angularVelocity, &m0.angularVelocity, &m1.angularVelocity, &m2.angularVelocity,
+                       &m3.angularVelocity);
+        }
         StoreLanes(velocityChange[k], &m0.velocityChange, &m1.velocityChange, &m2.velocityChange, &m3.velocityChange);
         StoreLanes(momentumChange[k], &m0.angularMomentumChange, &m1.angularMomentumChange,
                    &m2.angularMomentumChange, &m3.angularMomentumChange);

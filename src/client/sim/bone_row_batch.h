@@ -70,6 +70,7 @@ struct BoneSkeletonBatch
     int32_t startsClear;                      // 1: the bodies' accumulators are zero when the batch runs
     int32_t firstContact;                     // the world contacts solved after the rows
     int32_t contactCount;
+    int32_t firstSpin;                        // -1, or the first of slotCount lane motions (see SkeletonSpin)
     int8_t slotA[SKELETON_MAX_ROWS];          // row i's body a and body b, by slot
     int8_t slotB[SKELETON_MAX_ROWS];
     int32_t bodies[SKELETON_MAX_SLOTS][BONE_BATCH_LANES];   // slot k of skeleton s
@@ -95,6 +96,25 @@ struct SkeletonContact
     int32_t mask;   // the lanes that have a contact, bit per lane
 };
 
+// The motion of one slot's four bodies kept in lanes from pass to pass,
+// for a skeleton batch whose bodies no other row of the passes names: the
+// batch then makes the pass end of its own bodies right after its rows
+// (what the pass end does is each body's own), and the motion table gets
+// their motion and sums only in the last pass.
+struct SkeletonSpin
+{
+    lane_math::Lanes3 velocity;
+    lane_math::Lanes3 angularVelocity;
+    lane_math::Lanes3 angularMomentum;
+    __m128 bound;                      // the angular momentum's bound
+    lane_math::Lanes33 rotation;
+    __m128 inverseInertia[3];
+    __m128 moving;                     // all ones where the body is not resting
+};
+
+// spins: null, or the batch's slotCount lane motions (then the bodies'
+// sums start from zero and lastPass says when to put the motion and the
+// sums into the table).
 void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatch* batches,
                             const SkeletonContact* contacts, const ContactRowBatch* contactBatches,
-                            SolverMotion* motion, float* scrape);
+                            SolverMotion* motion, float* scrape, SkeletonSpin* spins, bool lastPass);

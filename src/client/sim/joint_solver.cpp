@@ -4,6 +4,7 @@
 #include "sim/joint_solver.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
@@ -219,6 +220,12 @@ constexpr int MAX_SKELETON_CONTACTS = MAX_JOINTS / 4;
 AbsorbedContact absorbedContacts[MAX_SKELETON_CONTACTS];
 SkeletonContact skeletonContacts[MAX_SKELETON_CONTACTS];
 ContactRowBatch skeletonContactBatches[MAX_SKELETON_CONTACTS];
+// The skeleton batches of the solve, and the lane motions of those that
+// make their own bodies' pass end (each slot holds four bodies).
+int listedSkeletonBatches = 0;
+SkeletonSpin skeletonSpins[MAX_RIGID_BODIES / BONE_BATCH_LANES];
+int32_t bodyInSpin[MAX_RIGID_BODIES];   // == touchStamp: the body's pass end is its skeleton batch's
+int passOfSolve = 0;
 
 // Takes contact row r into its body's skeleton batch when it can; 1 when
 // taken.
@@ -343,7 +350,85 @@ int ListPassRows(int rowCount)
         }
     }
     PackAbsorbedContacts(absorbedCount, skeletonBatchCount);
+    listedSkeletonBatches = skeletonBatchCount;
     return count;
+}
+
+// Gives lane motions to the skeleton batches whose bodies no other row of
+// the passes names (none before the batch, none after it) and are no
+// vehicle's; returns the number of slots given.
+int AssignSkeletonSpins()
+{
+    int count = 0;
+    for (int x = 0; x < listedSkeletonBatches; x++) {
+        BoneSkeletonBatch* skeleton = &skeletonBatches[x];
+        skeleton->firstSpin = -1;
+        bool alone = skeleton->startsClear != 0;
+        for (int k = 0; k < skeleton->slotCount && alone; k++)
+            for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
+                const int b = skeleton->bodies[k][lane];
+                if (bodyInSkeleton[b] != touchStamp || bodySkeleton[b] != x)
+                    alone = false;
+            }
+        if (!alone)
+            continue;
+        skeleton->firstSpin = count;
+        for (int k = 0; k < skeleton->slotCount; k++) {
+            alignas(16) float values[23][4];
+            for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
+                const int b = skeleton->bodies[k][lane];
+                const RigidBody& body = rigidBodies[b];
+                bodyInSpin[b] = touchStamp;
+                const Vec3* vectors[3] = {&body.velocity, &body.angularVelocity, &body.angularMomentum};
+                for (int v = 0; v < 3; v++) {
+                    values[3 * v][lane] = vectors[v]->x;
+                    values[3 * v + 1][lane] = vectors[v]->y;
+                    values[3 * v + 2][lane] = vectors[v]->z;
+                }
+                values[9][lane] = MAX_MOMENTUM_PER_INERTIA * body.minInertia;
+                for (int e = 0; e < 9; e++)
+                    values[10 + e][lane] = body.rotation.m[e];
+                for (int i = 0; i < 3; i++)
+                    values[19 + i][lane] = body.inverseInertia[i];
+                int32_t moving = body.resting ? 0 : -1;
+                std::memcpy(&values[22][lane], &moving, sizeof moving);
+            }
+            SkeletonSpin* spin = &skeletonSpins[count++];
+            const auto lanes3 = [&](int first) {
+                return lane_math::Lanes3{_mm_load_ps(values[first]), _mm_load_ps(values[first + 1]),
+                                         _mm_load_ps(values[first + 2])};
+            };
+            spin->velocity = lanes3(0);
+            spin->angularVelocity = lanes3(3);
+            spin->angularMomentum = lanes3(6);
+            spin->bound = _mm_load_ps(values[9]);
+            for (int e = 0; e < 9; e++)
+                spin->rotation.m[e] = _mm_load_ps(values[10 + e]);
+            for (int i = 0; i < 3; i++)
+                spin->inverseInertia[i] = _mm_load_ps(values[19 + i]);
+            spin->moving = _mm_load_ps(values[22]);
+        }
+    }
+    return count;
+}
+
+// The angular momentum of the bodies whose pass end their skeleton batch
+// made, back into their records.
+void PutSkeletonMomentum()
+{
+    for (int x = 0; x < listedSkeletonBatches; x++) {
+        const BoneSkeletonBatch& skeleton = skeletonBatches[x];
+        if (skeleton.firstSpin < 0)
+            continue;
+        for (int k = 0; k < skeleton.slotCount; k++) {
+            const lane_math::PerLane l = lane_math::Split(skeletonSpins[skeleton.firstSpin + k].angularMomentum);
+            for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
+                alignas(16) float v[4];
+                _mm_store_ps(v, l.lane[lane]);
+                rigidBodies[skeleton.bodies[k][lane]].angularMomentum = Vec3{v[0], v[1], v[2]};
+            }
+        }
+    }
 }
 
 // The motion and scrape sum of every body in use during the passes, by body
@@ -393,7 +478,9 @@ void SolveRow(const ActiveRow& active)
     if (active.kind == SKELETON_BATCH) {
         const BoneSkeletonBatch& skeleton = skeletonBatches[j];
         SolveBoneSkeletonBatch(skeleton, &boneBatches[skeleton.firstBatch], &skeletonContacts[skeleton.firstContact],
-                               &skeletonContactBatches[skeleton.firstContact], solverMotion, solverScrape);
+                               &skeletonContactBatches[skeleton.firstContact], solverMotion, solverScrape,
+                               skeleton.firstSpin >= 0 ? &skeletonSpins[skeleton.firstSpin] : nullptr,
+                               passOfSolve + 1 == SOLVER_PASSES);
         return;
     }
     const JointRow& row = jointRows[j];
@@ -708,12 +795,19 @@ void SolveJoints()
         anyVehicle = vehicles[v].inUse != 0;
 
     const int passRowCount = ListPassRows(rowCount);
+    AssignSkeletonSpins();
+    int kept = 0;
+    for (int i = 0; i < movingCount; i++)
+        if (bodyInSpin[movingBodies[i]] != touchStamp)
+            movingBodies[kept++] = movingBodies[i];
+    movingCount = kept;
     const int spinBlockCount = PackSpinBlocks(movingCount);
 
     // 4. The passes. Each pass starts with cleared accumulators: the pass end
     // clears the moving bodies' as it reads them (but keeps the last pass's
     // for the body records), the resting bodies' are cleared here.
     for (int pass = 0; pass < SOLVER_PASSES; pass++) {
+        passOfSolve = pass;
         for (int n = 0; n < physicsNodeCount; n++)
             nodeScratch[n].change = Vec3{0.0f, 0.0f, 0.0f};
         for (int i = 0; i < restingCount; i++) {
@@ -754,6 +848,7 @@ void SolveJoints()
         body->angularMomentumChange = m.angularMomentumChange;
         body->scrape = solverScrape[b];
     }
+    PutSkeletonMomentum();
     for (int i = 0; i < spinBlockCount; i++) {
         const SpinBlock& block = spinBlocks[i];
         const lane_math::PerLane l = lane_math::Split(block.angularMomentum);
