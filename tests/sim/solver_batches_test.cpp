@@ -234,7 +234,7 @@ struct SkeletonScene
     int otherPattern;     // skeleton whose last row pairs other bodies, or -1
     int sharedOwner;      // skeleton owned by skeleton 0's human, or -1
     int longChain;        // 1: skeleton 0 is a chain of 20 rows
-    int contactsAfter;    // world contacts on every body after the bone joints: 0, 1 or 2 rounds
+    int contactsAfter;    // rounds of world contacts on every body after the bone joints
     int pinAfter;         // skeleton whose body 1 a pin made after the bone joints holds, or -1
 };
 
@@ -311,6 +311,7 @@ TEST_F(SkeletonBatchTest, FourSkeletonsSideBySideGiveTheOneRowResultsBitForBit)
         {5, -1, -1, -1, 1, 1, -1},   // a skeleton too long for a batch
         {8, -1, -1, -1, 0, 2, -1},   // two contacts on most bodies, in their order
         {4, -1, -1, -1, 0, 2, 1},    // a pin between the bones and the contacts of one body
+        {4, -1, -1, -1, 0, 6, -1},   // more contacts on a body than a batch takes in
     };
     for (uint32_t seed = 3; seed <= 4; seed++) {
         for (const SkeletonScene& scene : scenes) {

@@ -3,7 +3,6 @@
 // joints, support joints) are in steered_rows.cpp.
 #include "sim/joint_solver.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "foundation/invariant.h"
@@ -217,6 +216,8 @@ struct AbsorbedContact
     int32_t joint;
 };
 constexpr int MAX_SKELETON_CONTACTS = MAX_JOINTS / 4;
+// A body's contacts past this many go the usual way.
+constexpr int MAX_CONTACT_LAYERS = 4;
 AbsorbedContact absorbedContacts[MAX_SKELETON_CONTACTS];
 SkeletonContact skeletonContacts[MAX_SKELETON_CONTACTS];
 ContactRowBatch skeletonContactBatches[MAX_SKELETON_CONTACTS];
@@ -236,27 +237,39 @@ bool AbsorbContact(int r, int* absorbedCount)
         *absorbedCount == MAX_SKELETON_CONTACTS)
         return false;
     const int b = jointRows[active.joint].indexA;
-    if (b >= MAX_RIGID_BODIES || bodyInSkeleton[b] != touchStamp)
+    if (b >= MAX_RIGID_BODIES || bodyInSkeleton[b] != touchStamp || bodyLayers[b] == MAX_CONTACT_LAYERS)
         return false;
     absorbedContacts[(*absorbedCount)++] =
         AbsorbedContact{bodySkeleton[b], bodyLayers[b]++, bodySlot[b], bodyLane[b], active.joint};
     return true;
 }
 
+// A stable counting sort of the taken contacts by key(contact), 0..keys-1.
+int32_t keyCounts[MAX_SKELETON_BATCHES + 1];
+AbsorbedContact sortedContacts[MAX_SKELETON_CONTACTS];
+
+template <typename Key>
+void SortAbsorbedContacts(int count, int keys, Key key)
+{
+    for (int k = 0; k <= keys; k++)
+        keyCounts[k] = 0;
+    for (int i = 0; i < count; i++)
+        keyCounts[key(absorbedContacts[i]) + 1]++;
+    for (int k = 0; k < keys; k++)
+        keyCounts[k + 1] += keyCounts[k];
+    for (int i = 0; i < count; i++)
+        sortedContacts[keyCounts[key(absorbedContacts[i])]++] = absorbedContacts[i];
+    std::memcpy(absorbedContacts, sortedContacts, sizeof(AbsorbedContact) * (size_t)count);
+}
+
 // Orders the taken contacts by skeleton batch, layer and slot, and packs
 // each slot's lanes of a layer into one batch.
 void PackAbsorbedContacts(int absorbedCount, int skeletonBatchCount)
 {
-    std::sort(absorbedContacts, absorbedContacts + absorbedCount,
-              [](const AbsorbedContact& x, const AbsorbedContact& y) {
-                  if (x.skeleton != y.skeleton)
-                      return x.skeleton < y.skeleton;
-                  if (x.layer != y.layer)
-                      return x.layer < y.layer;
-                  if (x.slot != y.slot)
-                      return x.slot < y.slot;
-                  return x.lane < y.lane;
-              });
+    // Three stable counting sorts, by slot, then layer, then batch.
+    SortAbsorbedContacts(absorbedCount, SKELETON_MAX_SLOTS, [](const AbsorbedContact& c) { return c.slot; });
+    SortAbsorbedContacts(absorbedCount, MAX_CONTACT_LAYERS, [](const AbsorbedContact& c) { return c.layer; });
+    SortAbsorbedContacts(absorbedCount, skeletonBatchCount, [](const AbsorbedContact& c) { return c.skeleton; });
     for (int k = 0; k < skeletonBatchCount; k++) {
         skeletonBatches[k].firstContact = 0;
         skeletonBatches[k].contactCount = 0;
