@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/vec3_ops.h"
+#include "sim/bone_row_batch.h"
 #include "sim/joint.h"
 #include "sim/joint_solver.h"
 #include "sim/lane_math.h"
@@ -216,6 +217,170 @@ TEST_F(SolverBatchTest, TheSolveGivesTheOneRowResultsBitForBit)
     for (const auto& scene : scenes) {
         ResetEverything();
         ExpectSameAsOneRowAtATime(scene.seed, scene.speed);
+    }
+}
+
+// Skeletons of six bodies and five bone joints each (an uneven tree), the
+// bodies owned by one human per skeleton, for the skeleton batches that lay
+// four of them side by side.
+constexpr int SKELETON_BODIES = 6;
+constexpr int SKELETON_ROWS = 5;
+constexpr int SKELETON_PARENT[SKELETON_ROWS] = {0, 0, 2, 1, 2};   // row i joins body parent[i] to body i + 1
+
+struct SkeletonScene
+{
+    int skeletons;
+    int pinBefore;        // skeleton whose body 3 a pin made before the bone joints holds, or -1
+    int otherPattern;     // skeleton whose last row pairs other bodies, or -1
+    int sharedOwner;      // skeleton owned by skeleton 0's human, or -1
+    int longChain;        // 1: skeleton 0 is a chain of 20 rows
+    int contactsAfter;    // rounds of world contacts on every body after the bone joints
+    int pinAfter;         // skeleton whose body 1 a pin made after the bone joints holds, or -1
+};
+
+class SkeletonBatchTest : public SolverBatchTest
+{
+protected:
+    void BuildSkeletons(Lcg* random, const SkeletonScene& scene, std::vector<int>* all)
+    {
+        std::vector<std::vector<int>> bodies(scene.skeletons);
+        for (int s = 0; s < scene.skeletons; s++) {
+            const int count = scene.longChain && s == 0 ? 21 : SKELETON_BODIES;
+            for (int k = 0; k < count; k++) {
+                const int b = Body(random, 0.5f);
+                rigidBodies[b].owner = scene.sharedOwner == s ? 100 : 100 + s;
+                rigidBodies[b].ownerPart = k;
+                // A resting body in one skeleton: its lane takes sums but
+                // keeps its motion.
+                rigidBodies[b].resting = s == 2 && k == 4;
+                bodies[s].push_back(b);
+                all->push_back(b);
+            }
+        }
+        if (scene.pinBefore >= 0) {
+            const Vec3 anchor = random->NextVec(0.2f);
+            const Vec3 point = random->NextVec(1.0f);
+            PinBodyToWorld(bodies[scene.pinBefore][3], &anchor, &point);
+        }
+        const float limits[] = {0.05f, 0.0f, 0.002f, NAN, 0.3f, 0.0007f};
+        for (int s = 0; s < scene.skeletons; s++) {
+            const int rows = scene.longChain && s == 0 ? 20 : SKELETON_ROWS;
+            for (int i = 0; i < rows; i++) {
+                int parent = rows == SKELETON_ROWS ? SKELETON_PARENT[i] : i;
+                if (s == scene.otherPattern && i == rows - 1)
+                    parent = 4;
+                const int j = BoneJoint(random, bodies[s][parent], bodies[s][i + 1], limits[(s + i) % 6]);
+                if ((s + i) % 3 == 1) {
+                    jointRows[j].axisDriveOn = 1;
+                    jointRows[j].axisDrive = random->NextVec(0.02f);
+                }
+                if ((s + 2 * i) % 5 == 2)
+                    jointRows[j].angularBlend = 0.375f;
+            }
+        }
+        if (scene.pinAfter >= 0) {
+            const Vec3 anchor = random->NextVec(0.2f);
+            const Vec3 point = random->NextVec(1.0f);
+            PinBodyToWorld(bodies[scene.pinAfter][1], &anchor, &point);
+        }
+        const Vec3 up{0, 1, 0};
+        const Vec3 slanted = VecNormalized(Vec3{-0.4f, 1.0f, 0.7f});
+        for (int round = 0; round < scene.contactsAfter; round++)
+            for (int s = 0; s < scene.skeletons; s++)
+                for (size_t k = 0; k < bodies[s].size(); k++) {
+                    // Some bodies go without, so that lanes of a slot are
+                    // missing; the second round pulls some away.
+                    if ((s + (int)k + round) % 5 == 3)
+                        continue;
+                    const Vec3 arm = random->NextVec(0.2f);
+                    const float depth = round == 1 && k % 2 ? -0.3f : random->Next(0.0f, 0.1f);
+                    AddWorldContact(bodies[s][k], &arm, k % 3 == 1 ? &slanted : &up, depth,
+                                    random->Next(0.05f, 1.0f), 0.0625f, 0.25f);
+                }
+    }
+};
+
+TEST_F(SkeletonBatchTest, FourSkeletonsSideBySideGiveTheOneRowResultsBitForBit)
+{
+    const SkeletonScene scenes[] = {
+        {4, -1, -1, -1, 0, 0, -1},   // one batch, sums from zero
+        {9, -1, -1, -1, 0, 1, -1},   // two batches, one skeleton four rows at a time, contacts after
+        {4, 2, -1, -1, 0, 1, -1},    // a pin before: the batch starts from the sums so far
+        {5, -1, 1, -1, 0, 0, -1},    // a skeleton of another pattern
+        {6, -1, -1, 2, 0, 0, -1},    // one human's bones in two skeletons
+        {5, -1, -1, -1, 1, 1, -1},   // a skeleton too long for a batch
+        {8, -1, -1, -1, 0, 2, -1},   // two contacts on most bodies, in their order
+        {4, -1, -1, -1, 0, 2, 1},    // a pin between the bones and the contacts of one body
+        {4, -1, -1, -1, 0, 6, -1},   // more contacts on a body than a batch takes in
+    };
+    for (uint32_t seed = 3; seed <= 4; seed++) {
+        for (const SkeletonScene& scene : scenes) {
+            ResetEverything();
+            Lcg random{seed * 31 + (uint32_t)scene.skeletons};
+            std::vector<int> bodies;
+            BuildSkeletons(&random, scene, &bodies);
+            for (int b : bodies)
+                rigidBodies[b].velocity = VecScale(rigidBodies[b].velocity, seed == 3 ? 2.0f : 30.0f);
+
+            static RigidBody bodiesBefore[MAX_RIGID_BODIES];
+            static Joint jointsBefore[MAX_JOINTS];
+            static JointRow rowsBefore[MAX_JOINTS];
+            std::memcpy(bodiesBefore, rigidBodies, sizeof rigidBodies);
+            std::memcpy(jointsBefore, joints, sizeof joints);
+            std::memcpy(rowsBefore, jointRows, sizeof jointRows);
+            SolveOneRowAtATime();
+            static RigidBody expected[MAX_RIGID_BODIES];
+            std::memcpy(expected, rigidBodies, sizeof rigidBodies);
+            std::memcpy(rigidBodies, bodiesBefore, sizeof rigidBodies);
+            std::memcpy(joints, jointsBefore, sizeof joints);
+            std::memcpy(jointRows, rowsBefore, sizeof jointRows);
+            SolveJoints();
+            for (int b : bodies)
+                ASSERT_EQ(std::memcmp(&rigidBodies[b], &expected[b], sizeof(RigidBody)), 0)
+                    << "seed " << seed << ", " << scene.skeletons << " skeletons, body " << b << ": velocity "
+                    << rigidBodies[b].velocity.x << " vs " << expected[b].velocity.x;
+        }
+    }
+}
+
+// Which runs of rows make a skeleton batch, and its slots.
+TEST_F(SkeletonBatchTest, FourRunsOfOnePatternAndFourOwnersMakeABatch)
+{
+    const struct { SkeletonScene scene; int rowsPerSkeleton; } cases[] = {
+        {{4, -1, -1, -1, 0, 0, -1}, SKELETON_ROWS},
+        {{3, -1, -1, -1, 0, 0, -1}, 0},   // too few skeletons
+        {{4, -1, 3, -1, 0, 0, -1}, 0},    // the last skeleton pairs other bodies
+        {{4, -1, -1, 2, 0, 0, -1}, 0},    // two skeletons of one owner
+        {{5, -1, -1, -1, 1, 0, -1}, 0},   // the first run is longer than a batch takes
+    };
+    for (const auto& c : cases) {
+        ResetEverything();
+        Lcg random{21};
+        std::vector<int> bodies;
+        BuildSkeletons(&random, c.scene, &bodies);
+        std::vector<int32_t> rows;
+        for (int j = 0; j < MAX_JOINTS; j++)
+            if (joints[j].inUse && joints[j].kind == JOINT_BONE) {
+                BuildBoneJointRow(j);
+                rows.push_back(j);
+            }
+        BoneSkeletonBatch skeleton{};
+        EXPECT_EQ(FitBoneSkeletonBatch(&skeleton, rows.data(), (int)rows.size()), c.rowsPerSkeleton)
+            << c.scene.skeletons << " skeletons";
+        if (c.rowsPerSkeleton == 0)
+            continue;
+        EXPECT_EQ(skeleton.rowCount, SKELETON_ROWS);
+        ASSERT_EQ(skeleton.slotCount, SKELETON_BODIES);
+        // Slots by first appearance: body 0, 1, then 2 (row 1), 3, 4, 5.
+        const int8_t slotA[SKELETON_ROWS] = {0, 0, 2, 1, 2};
+        const int8_t slotB[SKELETON_ROWS] = {1, 2, 3, 4, 5};
+        for (int i = 0; i < SKELETON_ROWS; i++) {
+            EXPECT_EQ(skeleton.slotA[i], slotA[i]) << "row " << i;
+            EXPECT_EQ(skeleton.slotB[i], slotB[i]) << "row " << i;
+        }
+        for (int s = 0; s < 4; s++)
+            for (int k = 0; k < SKELETON_BODIES; k++)
+                EXPECT_EQ(skeleton.bodies[k][s], bodies[s * SKELETON_BODIES + k]) << "skeleton " << s << ", slot " << k;
     }
 }
 

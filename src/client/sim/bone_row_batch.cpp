@@ -1,5 +1,6 @@
 #include "sim/bone_row_batch.h"
 
+
 #include "foundation/invariant.h"
 #include "sim/lane_math.h"
 #include "sim/rigid_body.h"
@@ -102,11 +103,20 @@ void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count)
     _mm_store_ps(batch->turnScaleB, _mm_mul_ps(angularScale, _mm_load_ps(batch->shareB)));
 }
 
-void SolveBoneRowBatch(const BoneRowBatch& batch, SolverMotion* motion)
+namespace {
+
+// What the rows of a batch add into their bodies' accumulators, in the
+// order of the one-row code: velocity and momentum of a, of b, then the
+// turn of a (added) and of b (taken off).
+struct BoneRowSums
 {
-    Lanes3 va, wa, vb, wb;
-    GatherMotion(motion, batch.bodyA, &va, &wa);
-    GatherMotion(motion, batch.bodyB, &vb, &wb);
+    Lanes3 velocityA, momentumA, velocityB, momentumB, turnA, turnB;
+};
+
+// Always inlined: a call would pass the six sums through memory.
+[[gnu::always_inline]] inline BoneRowSums ComputeBoneRows(const BoneRowBatch& batch, const Lanes3& va, const Lanes3& wa, const Lanes3& vb,
+                                   const Lanes3& wb)
+{
     const Lanes3 armA = Load(batch.armA);
     const Lanes3 armB = Load(batch.armB);
     const __m128 shareA = _mm_load_ps(batch.shareA);
@@ -128,10 +138,11 @@ void SolveBoneRowBatch(const BoneRowBatch& batch, SolverMotion* motion)
                    q);
     }
     const __m128 minusShareA = _mm_xor_ps(shareA, _mm_set1_ps(-0.0f));   // -shareA, the sign bit flipped
-    const PerLane velocityA = Split(Scale(q, minusShareA));
-    const PerLane momentumA = Split(Scale(Cross(q, armA), minusShareA));
-    const PerLane velocityB = Split(Scale(q, shareB));
-    const PerLane momentumB = Split(Scale(Cross(q, armB), shareB));
+    BoneRowSums sums;
+    sums.velocityA = Scale(q, minusShareA);
+    sums.momentumA = Scale(Cross(q, armA), minusShareA);
+    sums.velocityB = Scale(q, shareB);
+    sums.momentumB = Scale(Cross(q, armB), shareB);
 
     // Angular part: the carried drive and the relative spin, clamped to the
     // limit (when there is one) before the blend.
@@ -148,8 +159,45 @@ void SolveBoneRowBatch(const BoneRowBatch& batch, SolverMotion* motion)
     const __m128 steer = _mm_set1_ps(solver_rows::STEER_GAIN);
     const Lanes3 driven = Add(u, Add(Load(batch.steeredDrive), Scale(Scale(axis, spin), steer)));
     u = Select(_mm_castsi128_ps(_mm_load_si128((const __m128i*)batch.axisDriveOn)), driven, u);
-    const PerLane turnA = Split(Scale(u, _mm_load_ps(batch.turnScaleA)));
-    const PerLane turnB = Split(Scale(u, _mm_load_ps(batch.turnScaleB)));
+    sums.turnA = Scale(u, _mm_load_ps(batch.turnScaleA));
+    sums.turnB = Scale(u, _mm_load_ps(batch.turnScaleB));
+    return sums;
+}
+
+// Two vectors of four bodies each into lanes: the x, y and z of the body of
+// lane s in lane s.
+inline void GatherPair(const Vec3& a0, const Vec3& a1, const Vec3& a2, const Vec3& a3, Lanes3* a)
+{
+    __m128 r0 = _mm_load_ps(&a0.x), r1 = _mm_load_ps(&a1.x), r2 = _mm_load_ps(&a2.x), r3 = _mm_load_ps(&a3.x);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    *a = Lanes3{r0, r1, r2};
+}
+
+// The fourth float of every motion vector is zero: the rows and the pass
+// end only ever add zero to it.
+inline void StoreLanes(const Lanes3& v, Vec3* a0, Vec3* a1, Vec3* a2, Vec3* a3)
+{
+    const PerLane split = Split(v);
+    _mm_store_ps(&a0->x, split.lane[0]);
+    _mm_store_ps(&a1->x, split.lane[1]);
+    _mm_store_ps(&a2->x, split.lane[2]);
+    _mm_store_ps(&a3->x, split.lane[3]);
+}
+
+} // namespace
+
+void SolveBoneRowBatch(const BoneRowBatch& batch, SolverMotion* motion)
+{
+    Lanes3 va, wa, vb, wb;
+    GatherMotion(motion, batch.bodyA, &va, &wa);
+    GatherMotion(motion, batch.bodyB, &vb, &wb);
+    const BoneRowSums sums = ComputeBoneRows(batch, va, wa, vb, wb);
+    const PerLane velocityA = Split(sums.velocityA);
+    const PerLane momentumA = Split(sums.momentumA);
+    const PerLane velocityB = Split(sums.velocityB);
+    const PerLane momentumB = Split(sums.momentumB);
+    const PerLane turnA = Split(sums.turnA);
+    const PerLane turnB = Split(sums.turnB);
 
     for (int lane = 0; lane < batch.count; lane++) {
         SolverMotion* a = &motion[batch.bodyA[lane]];
@@ -160,5 +208,169 @@ void SolveBoneRowBatch(const BoneRowBatch& batch, SolverMotion* motion)
         AddTo(&b->angularMomentumChange, momentumB.lane[lane]);
         AddTo(&a->angularMomentumChange, turnA.lane[lane]);
         SubFrom(&b->angularMomentumChange, turnB.lane[lane]);
+    }
+}
+
+namespace {
+
+// The slot of body b in a skeleton's slot list, added at the end when new;
+// -1 when the list is full.
+int SlotOf(int32_t* slots, int* slotCount, int32_t b)
+{
+    for (int k = 0; k < *slotCount; k++)
+        if (slots[k] == b)
+            return k;
+    if (*slotCount == SKELETON_MAX_SLOTS)
+        return -1;
+    slots[*slotCount] = b;
+    return (*slotCount)++;
+}
+
+struct BodyOwner
+{
+    int32_t kind;
+    int32_t owner;
+};
+
+BodyOwner OwnerOf(int32_t b) { return BodyOwner{rigidBodies[b].kind, rigidBodies[b].owner}; }
+
+bool SameOwner(BodyOwner a, BodyOwner b) { return a.kind == b.kind && a.owner == b.owner; }
+
+} // namespace
+
+int FitBoneSkeletonBatch(BoneSkeletonBatch* skeleton, const int32_t* rows, int available)
+{
+    // The first skeleton's run sets the length and the slots.
+    const BodyOwner first = OwnerOf(jointRows[rows[0]].indexA);
+    int length = 0;
+    while (length < available && length <= SKELETON_MAX_ROWS) {
+        const JointRow& row = jointRows[rows[length]];
+        if (!SameOwner(OwnerOf(row.indexA), first) || !SameOwner(OwnerOf(row.indexB), first))
+            break;
+        length++;
+    }
+    if (length < 2 || length > SKELETON_MAX_ROWS || 4 * length > available)
+        return 0;
+    BodyOwner owners[BONE_BATCH_LANES];
+    int32_t slots[BONE_BATCH_LANES][SKELETON_MAX_SLOTS];
+    int slotCounts[BONE_BATCH_LANES] = {0, 0, 0, 0};
+    for (int s = 0; s < BONE_BATCH_LANES; s++) {
+        owners[s] = OwnerOf(jointRows[rows[s * length]].indexA);
+        for (int t = 0; t < s; t++)
+            if (SameOwner(owners[t], owners[s]))
+                return 0;
+        for (int i = 0; i < length; i++) {
+            const JointRow& row = jointRows[rows[s * length + i]];
+            if (!SameOwner(OwnerOf(row.indexA), owners[s]) || !SameOwner(OwnerOf(row.indexB), owners[s]))
+                return 0;
+            const int a = SlotOf(slots[s], &slotCounts[s], row.indexA);
+            const int b = SlotOf(slots[s], &slotCounts[s], row.indexB);
+            if (a < 0 || b < 0)
+                return 0;
+            if (s == 0) {
+                skeleton->slotA[i] = (int8_t)a;
+                skeleton->slotB[i] = (int8_t)b;
+            } else if (skeleton->slotA[i] != a || skeleton->slotB[i] != b) {
+                return 0;
+            }
+        }
+        // The next skeleton's first row must start a new owner's run.
+        if (s + 1 < BONE_BATCH_LANES && SameOwner(OwnerOf(jointRows[rows[(s + 1) * length]].indexA), owners[s]))
+            return 0;
+    }
+    skeleton->rowCount = length;
+    skeleton->slotCount = slotCounts[0];
+    for (int k = 0; k < slotCounts[0]; k++)
+        for (int s = 0; s < BONE_BATCH_LANES; s++)
+            skeleton->bodies[k][s] = slots[s][k];
+    return length;
+}
+
+void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatch* batches,
+                            const SkeletonContact* contacts, const ContactRowBatch* contactBatches,
+                            SolverMotion* motion, float* scrape, SkeletonSpin* spins, bool lastPass)
+{
+    VL_ASSERT(skeleton.slotCount >= 1 && skeleton.slotCount <= SKELETON_MAX_SLOTS);
+    VL_ASSERT(skeleton.rowCount >= 1 && skeleton.rowCount <= SKELETON_MAX_ROWS);
+    Lanes3 velocity[SKELETON_MAX_SLOTS];
+    Lanes3 angularVelocity[SKELETON_MAX_SLOTS];
+    Lanes3 velocityChange[SKELETON_MAX_SLOTS];
+    Lanes3 momentumChange[SKELETON_MAX_SLOTS];
+    for (int k = 0; k < skeleton.slotCount; k++) {
+        if (spins != nullptr) {
+            velocity[k] = spins[k].velocity;
+            angularVelocity[k] = spins[k].angularVelocity;
+            velocityChange[k] = Zero3();
+            momentumChange[k] = Zero3();
+            continue;
+        }
+        SolverMotion& m0 = motion[skeleton.bodies[k][0]];
+        SolverMotion& m1 = motion[skeleton.bodies[k][1]];
+        SolverMotion& m2 = motion[skeleton.bodies[k][2]];
+        SolverMotion& m3 = motion[skeleton.bodies[k][3]];
+        GatherPair(m0.velocity, m1.velocity, m2.velocity, m3.velocity, &velocity[k]);
+        GatherPair(m0.angularVelocity, m1.angularVelocity, m2.angularVelocity, m3.angularVelocity,
+                   &angularVelocity[k]);
+        if (skeleton.startsClear) {
+            velocityChange[k] = Zero3();
+            momentumChange[k] = Zero3();
+        } else {
+            GatherPair(m0.velocityChange, m1.velocityChange, m2.velocityChange, m3.velocityChange,
+                       &velocityChange[k]);
+            GatherPair(m0.angularMomentumChange, m1.angularMomentumChange, m2.angularMomentumChange,
+                       m3.angularMomentumChange, &momentumChange[k]);
+        }
+    }
+    for (int i = 0; i < skeleton.rowCount; i++) {
+        const int a = skeleton.slotA[i];
+        const int b = skeleton.slotB[i];
+        const BoneRowSums sums =
+            ComputeBoneRows(batches[i], velocity[a], angularVelocity[a], velocity[b], angularVelocity[b]);
+        velocityChange[a] = Add(velocityChange[a], sums.velocityA);
+        momentumChange[a] = Add(momentumChange[a], sums.momentumA);
+        velocityChange[b] = Add(velocityChange[b], sums.velocityB);
+        momentumChange[b] = Add(momentumChange[b], sums.momentumB);
+        momentumChange[a] = Add(momentumChange[a], sums.turnA);
+        momentumChange[b] = Sub(momentumChange[b], sums.turnB);
+    }
+    for (int c = 0; c < skeleton.contactCount; c++) {
+        const int k = contacts[c].slot;
+        VL_ASSERT(k >= 0 && k < skeleton.slotCount);
+        SolveContactRowLanes(contactBatches[c], contacts[c].mask, velocity[k], angularVelocity[k], &velocityChange[k],
+                             &momentumChange[k], scrape, skeleton.bodies[k]);
+    }
+    if (spins != nullptr) {
+        // The pass end of the moving bodies, as the solver's pass end makes
+        // it: the sums added, the angular momentum bounded, the angular
+        // velocity taken from it.
+        for (int k = 0; k < skeleton.slotCount; k++) {
+            SkeletonSpin* spin = &spins[k];
+            const __m128 moving = spin->moving;
+            spin->velocity = Select(moving, Add(velocity[k], velocityChange[k]), velocity[k]);
+            Lanes3 l = Add(spin->angularMomentum, momentumChange[k]);
+            const __m128 len = _mm_sqrt_ps(Dot(l, l));
+            const __m128 over = _mm_cmpgt_ps(len, spin->bound);
+            if (_mm_movemask_ps(over) != 0)
+                l = Select(over, Scale(l, _mm_div_ps(spin->bound, len)), l);
+            spin->angularMomentum = Select(moving, l, spin->angularMomentum);
+            spin->angularVelocity =
+                Select(moving, AngularVelocity(l, spin->rotation, spin->inverseInertia), angularVelocity[k]);
+        }
+        if (!lastPass)
+            return;
+    }
+    for (int k = 0; k < skeleton.slotCount; k++) {
+        SolverMotion& m0 = motion[skeleton.bodies[k][0]];
+        SolverMotion& m1 = motion[skeleton.bodies[k][1]];
+        SolverMotion& m2 = motion[skeleton.bodies[k][2]];
+        SolverMotion& m3 = motion[skeleton.bodies[k][3]];
+        if (spins != nullptr) {
+            StoreLanes(spins[k].velocity, &m0.velocity, &m1.velocity, &m2.velocity, &m3.velocity);
+            StoreLanes(spins[k].angularVelocity, &m0.angularVelocity, &m1.angularVelocity, &m2.angularVelocity,
+                       &m3.angularVelocity);
+        }
+        StoreLanes(velocityChange[k], &m0.velocityChange, &m1.velocityChange, &m2.velocityChange, &m3.velocityChange);
+        StoreLanes(momentumChange[k], &m0.angularMomentumChange, &m1.angularMomentumChange,
+                   &m2.angularMomentumChange, &m3.angularMomentumChange);
     }
 }

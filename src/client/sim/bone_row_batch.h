@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "sim/contact_row_batch.h"
 #include "sim/joint.h"
 #include "sim/solver_rows.h"
 
@@ -50,3 +51,70 @@ void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count);
 // One pass of the batch's rows in lane order, on the motion table indexed by
 // body.
 void SolveBoneRowBatch(const BoneRowBatch& batch, SolverMotion* motion);
+
+// Four skeletons side by side, one per lane: the bone joint rows of four
+// owners (four humans) whose rows pair the same bones in the same order.
+// Row i of every skeleton goes into BoneRowBatch i of the skeleton batch,
+// and each bone's motion is gathered once per pass into a slot of four
+// lanes, so the rows read and add into registers instead of gathering and
+// scattering four bodies per row. The skeletons share no body, so each body
+// still receives its additions in the order of its rows.
+constexpr int SKELETON_MAX_ROWS = 16;
+constexpr int SKELETON_MAX_SLOTS = 32;
+
+struct BoneSkeletonBatch
+{
+    int32_t firstBatch;                       // the first of rowCount bone row batches
+    int32_t rowCount;                         // rows per skeleton
+    int32_t slotCount;                        // bodies per skeleton
+    int32_t startsClear;                      // 1: the bodies' accumulators are zero when the batch runs
+    int32_t firstContact;                     // the world contacts solved after the rows
+    int32_t contactCount;
+    int32_t firstSpin;                        // -1, or the first of slotCount lane motions (see SkeletonSpin)
+    int8_t slotA[SKELETON_MAX_ROWS];          // row i's body a and body b, by slot
+    int8_t slotB[SKELETON_MAX_ROWS];
+    int32_t bodies[SKELETON_MAX_SLOTS][BONE_BATCH_LANES];   // slot k of skeleton s
+};
+
+// How many rows per skeleton the first 4 x n of rows (available built bone
+// joint rows that fit a batch, in pass order) make a skeleton batch of, with
+// the batch's slots filled in; 0 when they make none. A skeleton is a run
+// of rows whose bodies all have the same kind and owner; the four owners
+// must differ and their runs pair the same slots in every row.
+int FitBoneSkeletonBatch(BoneSkeletonBatch* skeleton, const int32_t* rows, int available);
+
+// One pass of a skeleton batch whose rows are batches[0 .. rowCount - 1]
+// and whose contacts are contacts[0 .. contactCount - 1], each with the
+// contact batch of the same index.
+// The caller sets startsClear where no earlier work of the pass adds into
+// the batch's bodies; the batch then starts their sums from zero.
+// After the rows, the batch solves contactCount world contact batches
+// contacts[0 ..] (lanes = skeletons, on the body of one slot), in order.
+struct SkeletonContact
+{
+    int32_t slot;
+    int32_t mask;   // the lanes that have a contact, bit per lane
+};
+
+// The motion of one slot's four bodies kept in lanes from pass to pass,
+// for a skeleton batch whose bodies no other row of the passes names: the
+// batch then makes the pass end of its own bodies right after its rows
+// (what the pass end does is each body's own), and the motion table gets
+// their motion and sums only in the last pass.
+struct SkeletonSpin
+{
+    lane_math::Lanes3 velocity;
+    lane_math::Lanes3 angularVelocity;
+    lane_math::Lanes3 angularMomentum;
+    __m128 bound;                      // the angular momentum's bound
+    lane_math::Lanes33 rotation;
+    __m128 inverseInertia[3];
+    __m128 moving;                     // all ones where the body is not resting
+};
+
+// spins: null, or the batch's slotCount lane motions (then the bodies'
+// sums start from zero and lastPass says when to put the motion and the
+// sums into the table).
+void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatch* batches,
+                            const SkeletonContact* contacts, const ContactRowBatch* contactBatches,
+                            SolverMotion* motion, float* scrape, SkeletonSpin* spins, bool lastPass);

@@ -42,32 +42,33 @@ void PackContactRowBatch(ContactRowBatch* batch, const int32_t* rows, int count)
     }
 }
 
-void SolveContactRowBatch(const ContactRowBatch& batch, SolverMotion* motion, float* scrape)
+namespace {
+
+// What a batch's contacts push with: the impulse and its turn at the arm,
+// the slide to scrape, and the lanes that push (bit per lane).
+struct ContactPush
 {
-    const SolverMotion* m[CONTACT_BATCH_LANES];
-    for (int lane = 0; lane < CONTACT_BATCH_LANES; lane++)
-        m[lane] = &motion[batch.body[lane]];
-    __m128 v0 = _mm_load_ps(&m[0]->velocity.x);
-    __m128 v1 = _mm_load_ps(&m[1]->velocity.x);
-    __m128 v2 = _mm_load_ps(&m[2]->velocity.x);
-    __m128 v3 = _mm_load_ps(&m[3]->velocity.x);
-    _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
-    __m128 w0 = _mm_load_ps(&m[0]->angularVelocity.x);
-    __m128 w1 = _mm_load_ps(&m[1]->angularVelocity.x);
-    __m128 w2 = _mm_load_ps(&m[2]->angularVelocity.x);
-    __m128 w3 = _mm_load_ps(&m[3]->angularVelocity.x);
-    _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
+    Lanes3 impulse;
+    Lanes3 momentum;
+    __m128 slide;
+    int acting;
+};
+
+[[gnu::always_inline]] inline ContactPush ComputeContactRows(const ContactRowBatch& batch, const Lanes3& v,
+                                                             const Lanes3& w)
+{
+    ContactPush push;
     const Lanes3 n = Load(batch.normal);
     const Lanes3 r = Load(batch.arm);
-    const Lanes3 point = Add(Lanes3{v0, v1, v2}, Cross(r, Lanes3{w0, w1, w2}));
+    const Lanes3 point = Add(v, Cross(r, w));
     const Lanes3 q = Sub(Scale(n, _mm_load_ps(batch.bias)), Scale(point, _mm_load_ps(batch.gain)));
     const __m128 zero = _mm_setzero_ps();
     const __m128 qn = Dot(q, n);
     // Only a push acts: a lane whose qn is at or below zero adds nothing (a
     // NaN qn still acts, as in the one-row code).
-    const int acting = _mm_movemask_ps(_mm_cmpnle_ps(qn, zero));
-    if (acting == 0)
-        return;
+    push.acting = _mm_movemask_ps(_mm_cmpnle_ps(qn, zero));
+    if (push.acting == 0)
+        return push;
     const Lanes3 normalPart = Scale(n, qn);
     const Lanes3 tangent = Sub(q, normalPart);
     const __m128 normalLen = _mm_sqrt_ps(Dot(normalPart, normalPart));
@@ -87,15 +88,38 @@ void SolveContactRowBatch(const ContactRowBatch& batch, SolverMotion* motion, fl
     keep = Select(capped, cap, keep);
     const __m128 sliding = _mm_cmpgt_ps(tangentLen, zero);
     const Lanes3 kept = Add(normalPart, Scale(tangent, _mm_div_ps(keep, tangentLen)));
-    const Lanes3 impulse = Select(sliding, kept, normalPart);
-    slide = Select(sliding, slide, zero);
+    push.impulse = Select(sliding, kept, normalPart);
+    push.momentum = Cross(push.impulse, r);
+    push.slide = Select(sliding, slide, zero);
+    return push;
+}
 
-    const PerLane velocity = Split(impulse);
-    const PerLane momentum = Split(Cross(impulse, r));
+} // namespace
+
+void SolveContactRowBatch(const ContactRowBatch& batch, SolverMotion* motion, float* scrape)
+{
+    const SolverMotion* m[CONTACT_BATCH_LANES];
+    for (int lane = 0; lane < CONTACT_BATCH_LANES; lane++)
+        m[lane] = &motion[batch.body[lane]];
+    __m128 v0 = _mm_load_ps(&m[0]->velocity.x);
+    __m128 v1 = _mm_load_ps(&m[1]->velocity.x);
+    __m128 v2 = _mm_load_ps(&m[2]->velocity.x);
+    __m128 v3 = _mm_load_ps(&m[3]->velocity.x);
+    _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+    __m128 w0 = _mm_load_ps(&m[0]->angularVelocity.x);
+    __m128 w1 = _mm_load_ps(&m[1]->angularVelocity.x);
+    __m128 w2 = _mm_load_ps(&m[2]->angularVelocity.x);
+    __m128 w3 = _mm_load_ps(&m[3]->angularVelocity.x);
+    _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
+    const ContactPush push = ComputeContactRows(batch, Lanes3{v0, v1, v2}, Lanes3{w0, w1, w2});
+    if (push.acting == 0)
+        return;
+    const PerLane velocity = Split(push.impulse);
+    const PerLane momentum = Split(push.momentum);
     alignas(16) float slides[CONTACT_BATCH_LANES];
-    _mm_store_ps(slides, slide);
+    _mm_store_ps(slides, push.slide);
     for (int lane = 0; lane < batch.count; lane++) {
-        if (!(acting & (1 << lane)))
+        if (!(push.acting & (1 << lane)))
             continue;
         const int b = batch.body[lane];
         SolverMotion* to = &motion[b];
@@ -104,4 +128,22 @@ void SolveContactRowBatch(const ContactRowBatch& batch, SolverMotion* motion, fl
         _mm_store_ps(&to->angularMomentumChange.x,
                      _mm_add_ps(_mm_load_ps(&to->angularMomentumChange.x), momentum.lane[lane]));
     }
+}
+
+void SolveContactRowLanes(const ContactRowBatch& batch, int mask, const Lanes3& v, const Lanes3& w, Lanes3* dv,
+                          Lanes3* dl, float* scrape, const int32_t* bodies)
+{
+    const ContactPush push = ComputeContactRows(batch, v, w);
+    const int acting = push.acting & mask;
+    if (acting == 0)
+        return;
+    const __m128i bits = _mm_set_epi32(8, 4, 2, 1);
+    const __m128 on = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(acting), bits), bits));
+    *dv = Select(on, Add(*dv, push.impulse), *dv);
+    *dl = Select(on, Add(*dl, push.momentum), *dl);
+    alignas(16) float slides[CONTACT_BATCH_LANES];
+    _mm_store_ps(slides, push.slide);
+    for (int lane = 0; lane < CONTACT_BATCH_LANES; lane++)
+        if (acting & (1 << lane))
+            scrape[bodies[lane]] += slides[lane];
 }

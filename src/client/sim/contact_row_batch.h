@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "sim/joint.h"
+#include "sim/lane_math.h"
 #include "sim/solver_rows.h"
 
 constexpr int CONTACT_BATCH_LANES = 4;
@@ -34,3 +35,10 @@ void PackContactRowBatch(ContactRowBatch* batch, const int32_t* rows, int count)
 // One pass of the batch's rows in lane order, on the motion and scrape
 // tables indexed by body.
 void SolveContactRowBatch(const ContactRowBatch& batch, SolverMotion* motion, float* scrape);
+
+// One pass of a batch whose bodies' motion is already in lanes (velocity v
+// and angular velocity w, one body per lane): the lanes in mask (bit per
+// lane) add into the sums dv and dl, and into the scrape of bodies[lane].
+void SolveContactRowLanes(const ContactRowBatch& batch, int mask, const lane_math::Lanes3& v,
+                          const lane_math::Lanes3& w, lane_math::Lanes3* dv, lane_math::Lanes3* dl, float* scrape,
+                          const int32_t* bodies);

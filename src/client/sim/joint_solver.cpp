@@ -3,6 +3,8 @@
 // joints, support joints) are in steered_rows.cpp.
 #include "sim/joint_solver.h"
 
+#include <cstring>
+
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "records/vehicle.h"
@@ -93,11 +95,16 @@ ActiveRow activeRows[MAX_JOINTS];
 // CONTACT_BATCH, joint = the batch).
 constexpr int32_t BONE_BATCH = -1;
 constexpr int32_t CONTACT_BATCH = -2;
+// Four skeletons' bone joint rows side by side (joint = the skeleton batch).
+constexpr int32_t SKELETON_BATCH = -3;
 constexpr int MAX_BONE_BATCHES = MAX_JOINTS / BONE_BATCH_LANES;
 constexpr int MAX_CONTACT_BATCHES = MAX_JOINTS / CONTACT_BATCH_LANES;
+// A skeleton batch takes at least two rows per skeleton.
+constexpr int MAX_SKELETON_BATCHES = MAX_JOINTS / (2 * BONE_BATCH_LANES);
 ActiveRow passRows[MAX_JOINTS];
 BoneRowBatch boneBatches[MAX_BONE_BATCHES];
 ContactRowBatch contactBatches[MAX_CONTACT_BATCHES];
+BoneSkeletonBatch skeletonBatches[MAX_SKELETON_BATCHES];
 
 // The batch kind a row can go into, or 0.
 int32_t BatchKindOf(const ActiveRow& active)
@@ -109,28 +116,244 @@ int32_t BatchKindOf(const ActiveRow& active)
     return 0;
 }
 
+// The bodies the rows listed so far in this solve name: bodyTouched[b] ==
+// touchStamp. A skeleton batch whose bodies no earlier row names finds
+// their accumulators as the pass start cleared them.
+int32_t touchStamp = 0;
+int32_t bodyTouched[MAX_RIGID_BODIES];
+// Per body, valid while bodyInSkeleton[b] == touchStamp: its skeleton batch,
+// slot and lane, and the contacts taken in so far.
+int32_t bodyInSkeleton[MAX_RIGID_BODIES];
+int32_t bodySkeleton[MAX_RIGID_BODIES];
+int8_t bodySlot[MAX_RIGID_BODIES];
+int8_t bodyLane[MAX_RIGID_BODIES];
+int32_t bodyLayers[MAX_RIGID_BODIES];
+
+void MarkTouched(int b)
+{
+    if (b >= 0 && b < MAX_RIGID_BODIES) {
+        bodyTouched[b] = touchStamp;
+        bodyInSkeleton[b] = 0;
+    }
+}
+
+void MarkRowsTouched(int first, int count)
+{
+    for (int r = first; r < first + count; r++) {
+        const int j = activeRows[r].joint;
+        const JointRow& row = jointRows[j];
+        switch (activeRows[r].kind) {
+        case JOINT_NODE_LINK:
+            break;
+        case JOINT_SUPPORT:
+            MarkTouched(joints[j].bodyA);
+            break;
+        case JOINT_PIN:
+        case JOINT_WORLD_CONTACT:
+            MarkTouched(row.indexA);
+            break;
+        default:
+            MarkTouched(row.indexA);
+            MarkTouched(row.indexB);
+            break;
+        }
+    }
+}
+
+// 1 when the pass start leaves the body's accumulators zero for the rows:
+// no row listed before names it and the vehicles' per-pass work leaves it
+// alone.
+bool StartsClear(int b)
+{
+    const int32_t kind = rigidBodies[b].kind;
+    return bodyTouched[b] != touchStamp && kind != BODY_VEHICLE && kind != BODY_VEHICLE_PART;
+}
+
+// Packs the bone joint rows from activeRows[r] on into a skeleton batch
+// when four skeletons start there; returns the rows taken (0 for none).
+int ListSkeletonBatch(int r, int rowCount, int* boneBatchCount, int* skeletonBatchCount)
+{
+    if (*skeletonBatchCount == MAX_SKELETON_BATCHES)
+        return 0;
+    int32_t ahead[BONE_BATCH_LANES * (SKELETON_MAX_ROWS + 1)];
+    int available = 0;
+    while (available < BONE_BATCH_LANES * (SKELETON_MAX_ROWS + 1) && r + available < rowCount &&
+           BatchKindOf(activeRows[r + available]) == BONE_BATCH) {
+        ahead[available] = activeRows[r + available].joint;
+        available++;
+    }
+    BoneSkeletonBatch* skeleton = &skeletonBatches[*skeletonBatchCount];
+    const int length = available >= 2 * BONE_BATCH_LANES ? FitBoneSkeletonBatch(skeleton, ahead, available) : 0;
+    if (length == 0 || *boneBatchCount + length > MAX_BONE_BATCHES)
+        return 0;
+    skeleton->firstBatch = *boneBatchCount;
+    skeleton->startsClear = 1;
+    for (int k = 0; k < skeleton->slotCount; k++)
+        for (int lane = 0; lane < BONE_BATCH_LANES; lane++)
+            if (!StartsClear(skeleton->bodies[k][lane]))
+                skeleton->startsClear = 0;
+    for (int i = 0; i < length; i++) {
+        const int32_t lanes[BONE_BATCH_LANES] = {ahead[i], ahead[length + i], ahead[2 * length + i],
+                                                 ahead[3 * length + i]};
+        PackBoneRowBatch(&boneBatches[(*boneBatchCount)++], lanes, BONE_BATCH_LANES);
+    }
+    (*skeletonBatchCount)++;
+    return BONE_BATCH_LANES * length;
+}
+
+// World contacts taken into a skeleton batch: a contact on a skeleton's
+// body that no row listed after the batch has named yet is solved inside the
+// batch, right after its rows, while the body's motion is in the lanes.
+// Each body then still takes its additions (and its scrape) in row order.
+// The contacts of one slot, one per lane (the first, second, ... contact of
+// each body: its layer), make a batch with the lanes that have none masked.
+struct AbsorbedContact
+{
+    int32_t skeleton;
+    int32_t layer;
+    int32_t slot;
+    int32_t lane;
+    int32_t joint;
+};
+constexpr int MAX_SKELETON_CONTACTS = MAX_JOINTS / 4;
+// A body's contacts past this many go the usual way.
+constexpr int MAX_CONTACT_LAYERS = 4;
+AbsorbedContact absorbedContacts[MAX_SKELETON_CONTACTS];
+SkeletonContact skeletonContacts[MAX_SKELETON_CONTACTS];
+ContactRowBatch skeletonContactBatches[MAX_SKELETON_CONTACTS];
+// The skeleton batches of the solve, and the lane motions of those that
+// make their own bodies' pass end (each slot holds four bodies).
+int listedSkeletonBatches = 0;
+SkeletonSpin skeletonSpins[MAX_RIGID_BODIES / BONE_BATCH_LANES];
+int32_t bodyInSpin[MAX_RIGID_BODIES];   // == touchStamp: the body's pass end is its skeleton batch's
+int passOfSolve = 0;
+
+// Takes contact row r into its body's skeleton batch when it can; 1 when
+// taken.
+bool AbsorbContact(int r, int* absorbedCount)
+{
+    const ActiveRow& active = activeRows[r];
+    if (active.kind != JOINT_WORLD_CONTACT || !FitsContactRowBatch(active.group) ||
+        *absorbedCount == MAX_SKELETON_CONTACTS)
+        return false;
+    const int b = jointRows[active.joint].indexA;
+    if (b >= MAX_RIGID_BODIES || bodyInSkeleton[b] != touchStamp || bodyLayers[b] == MAX_CONTACT_LAYERS)
+        return false;
+    absorbedContacts[(*absorbedCount)++] =
+        AbsorbedContact{bodySkeleton[b], bodyLayers[b]++, bodySlot[b], bodyLane[b], active.joint};
+    return true;
+}
+
+// A stable counting sort of the taken contacts by key(contact), 0..keys-1.
+int32_t keyCounts[MAX_SKELETON_BATCHES + 1];
+AbsorbedContact sortedContacts[MAX_SKELETON_CONTACTS];
+
+template <typename Key>
+void SortAbsorbedContacts(int count, int keys, Key key)
+{
+    for (int k = 0; k <= keys; k++)
+        keyCounts[k] = 0;
+    for (int i = 0; i < count; i++)
+        keyCounts[key(absorbedContacts[i]) + 1]++;
+    for (int k = 0; k < keys; k++)
+        keyCounts[k + 1] += keyCounts[k];
+    for (int i = 0; i < count; i++)
+        sortedContacts[keyCounts[key(absorbedContacts[i])]++] = absorbedContacts[i];
+    std::memcpy(absorbedContacts, sortedContacts, sizeof(AbsorbedContact) * (size_t)count);
+}
+
+// Orders the taken contacts by skeleton batch, layer and slot, and packs
+// each slot's lanes of a layer into one batch.
+void PackAbsorbedContacts(int absorbedCount, int skeletonBatchCount)
+{
+    // Three stable counting sorts, by slot, then layer, then batch.
+    SortAbsorbedContacts(absorbedCount, SKELETON_MAX_SLOTS, [](const AbsorbedContact& c) { return c.slot; });
+    SortAbsorbedContacts(absorbedCount, MAX_CONTACT_LAYERS, [](const AbsorbedContact& c) { return c.layer; });
+    SortAbsorbedContacts(absorbedCount, skeletonBatchCount, [](const AbsorbedContact& c) { return c.skeleton; });
+    for (int k = 0; k < skeletonBatchCount; k++) {
+        skeletonBatches[k].firstContact = 0;
+        skeletonBatches[k].contactCount = 0;
+    }
+    int count = 0;
+    int i = 0;
+    while (i < absorbedCount) {
+        const AbsorbedContact& first = absorbedContacts[i];
+        int32_t lanes[CONTACT_BATCH_LANES] = {first.joint, first.joint, first.joint, first.joint};
+        int32_t mask = 0;
+        while (i < absorbedCount && absorbedContacts[i].skeleton == first.skeleton &&
+               absorbedContacts[i].layer == first.layer && absorbedContacts[i].slot == first.slot) {
+            lanes[absorbedContacts[i].lane] = absorbedContacts[i].joint;
+            mask |= 1 << absorbedContacts[i].lane;
+            i++;
+        }
+        PackContactRowBatch(&skeletonContactBatches[count], lanes, CONTACT_BATCH_LANES);
+        BoneSkeletonBatch* skeleton = &skeletonBatches[first.skeleton];
+        if (skeleton->contactCount == 0)
+            skeleton->firstContact = count;
+        skeleton->contactCount++;
+        skeletonContacts[count++] = SkeletonContact{first.slot, mask};
+    }
+}
+
 // Lists the rows for the passes, in the same order; returns their count.
+// A skeleton batch solves the rows of four skeletons row by row across the
+// four: each skeleton's bodies are its own, so every body still takes its
+// additions in the order of its rows.
 int ListPassRows(int rowCount)
 {
     int count = 0;
     int boneBatchCount = 0;
     int contactBatchCount = 0;
+    int skeletonBatchCount = 0;
+    int absorbedCount = 0;
+    touchStamp++;
     int r = 0;
     while (r < rowCount) {
         const int32_t kind = BatchKindOf(activeRows[r]);
+        if (kind == BONE_BATCH) {
+            const int taken = ListSkeletonBatch(r, rowCount, &boneBatchCount, &skeletonBatchCount);
+            if (taken > 0) {
+                passRows[count++] = ActiveRow{skeletonBatchCount - 1, 0, SKELETON_BATCH, 0.0f};
+                MarkRowsTouched(r, taken);
+                const BoneSkeletonBatch& skeleton = skeletonBatches[skeletonBatchCount - 1];
+                for (int k = 0; k < skeleton.slotCount; k++)
+                    for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
+                        const int b = skeleton.bodies[k][lane];
+                        bodyInSkeleton[b] = touchStamp;
+                        bodySkeleton[b] = skeletonBatchCount - 1;
+                        bodySlot[b] = (int8_t)k;
+                        bodyLane[b] = (int8_t)lane;
+                        bodyLayers[b] = 0;
+                    }
+                r += taken;
+                continue;
+            }
+        }
+        if (AbsorbContact(r, &absorbedCount)) {
+            r++;
+            continue;
+        }
         const bool room = kind == BONE_BATCH ? boneBatchCount < MAX_BONE_BATCHES
                                              : contactBatchCount < MAX_CONTACT_BATCHES;
         if (kind == 0 || !room) {
+            MarkRowsTouched(r, 1);
             passRows[count++] = activeRows[r++];
             continue;
         }
         static_assert(BONE_BATCH_LANES == 4 && CONTACT_BATCH_LANES == 4, "one run size for both batch kinds");
         int32_t run[4];
         int lanes = 0;
-        while (r + lanes < rowCount && lanes < 4 && BatchKindOf(activeRows[r + lanes]) == kind) {
-            run[lanes] = activeRows[r + lanes].joint;
-            lanes++;
+        while (r < rowCount && lanes < 4 && BatchKindOf(activeRows[r]) == kind) {
+            if (AbsorbContact(r, &absorbedCount)) {
+                r++;
+                continue;
+            }
+            run[lanes++] = activeRows[r].joint;
+            MarkRowsTouched(r, 1);
+            r++;
         }
+        if (lanes == 0)
+            continue;
         if (kind == BONE_BATCH) {
             PackBoneRowBatch(&boneBatches[boneBatchCount], run, lanes);
             passRows[count++] = ActiveRow{boneBatchCount++, 0, BONE_BATCH, 0.0f};
@@ -138,9 +361,87 @@ int ListPassRows(int rowCount)
             PackContactRowBatch(&contactBatches[contactBatchCount], run, lanes);
             passRows[count++] = ActiveRow{contactBatchCount++, 0, CONTACT_BATCH, 0.0f};
         }
-        r += lanes;
+    }
+    PackAbsorbedContacts(absorbedCount, skeletonBatchCount);
+    listedSkeletonBatches = skeletonBatchCount;
+    return count;
+}
+
+// Gives lane motions to the skeleton batches whose bodies no other row of
+// the passes names (none before the batch, none after it) and are no
+// vehicle's; returns the number of slots given.
+int AssignSkeletonSpins()
+{
+    int count = 0;
+    for (int x = 0; x < listedSkeletonBatches; x++) {
+        BoneSkeletonBatch* skeleton = &skeletonBatches[x];
+        skeleton->firstSpin = -1;
+        bool alone = skeleton->startsClear != 0;
+        for (int k = 0; k < skeleton->slotCount && alone; k++)
+            for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
+                const int b = skeleton->bodies[k][lane];
+                if (bodyInSkeleton[b] != touchStamp || bodySkeleton[b] != x)
+                    alone = false;
+            }
+        if (!alone)
+            continue;
+        skeleton->firstSpin = count;
+        for (int k = 0; k < skeleton->slotCount; k++) {
+            alignas(16) float values[23][4];
+            for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
+                const int b = skeleton->bodies[k][lane];
+                const RigidBody& body = rigidBodies[b];
+                bodyInSpin[b] = touchStamp;
+                const Vec3* vectors[3] = {&body.velocity, &body.angularVelocity, &body.angularMomentum};
+                for (int v = 0; v < 3; v++) {
+                    values[3 * v][lane] = vectors[v]->x;
+                    values[3 * v + 1][lane] = vectors[v]->y;
+                    values[3 * v + 2][lane] = vectors[v]->z;
+                }
+                values[9][lane] = MAX_MOMENTUM_PER_INERTIA * body.minInertia;
+                for (int e = 0; e < 9; e++)
+                    values[10 + e][lane] = body.rotation.m[e];
+                for (int i = 0; i < 3; i++)
+                    values[19 + i][lane] = body.inverseInertia[i];
+                int32_t moving = body.resting ? 0 : -1;
+                std::memcpy(&values[22][lane], &moving, sizeof moving);
+            }
+            SkeletonSpin* spin = &skeletonSpins[count++];
+            const auto lanes3 = [&](int first) {
+                return lane_math::Lanes3{_mm_load_ps(values[first]), _mm_load_ps(values[first + 1]),
+                                         _mm_load_ps(values[first + 2])};
+            };
+            spin->velocity = lanes3(0);
+            spin->angularVelocity = lanes3(3);
+            spin->angularMomentum = lanes3(6);
+            spin->bound = _mm_load_ps(values[9]);
+            for (int e = 0; e < 9; e++)
+                spin->rotation.m[e] = _mm_load_ps(values[10 + e]);
+            for (int i = 0; i < 3; i++)
+                spin->inverseInertia[i] = _mm_load_ps(values[19 + i]);
+            spin->moving = _mm_load_ps(values[22]);
+        }
     }
     return count;
+}
+
+// The angular momentum of the bodies whose pass end their skeleton batch
+// made, back into their records.
+void PutSkeletonMomentum()
+{
+    for (int x = 0; x < listedSkeletonBatches; x++) {
+        const BoneSkeletonBatch& skeleton = skeletonBatches[x];
+        if (skeleton.firstSpin < 0)
+            continue;
+        for (int k = 0; k < skeleton.slotCount; k++) {
+            const lane_math::PerLane l = lane_math::Split(skeletonSpins[skeleton.firstSpin + k].angularMomentum);
+            for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
+                alignas(16) float v[4];
+                _mm_store_ps(v, l.lane[lane]);
+                rigidBodies[skeleton.bodies[k][lane]].angularMomentum = Vec3{v[0], v[1], v[2]};
+            }
+        }
+    }
 }
 
 // The motion and scrape sum of every body in use during the passes, by body
@@ -185,6 +486,14 @@ void SolveRow(const ActiveRow& active)
     }
     if (active.kind == CONTACT_BATCH) {
         SolveContactRowBatch(contactBatches[j], solverMotion, solverScrape);
+        return;
+    }
+    if (active.kind == SKELETON_BATCH) {
+        const BoneSkeletonBatch& skeleton = skeletonBatches[j];
+        SolveBoneSkeletonBatch(skeleton, &boneBatches[skeleton.firstBatch], &skeletonContacts[skeleton.firstContact],
+                               &skeletonContactBatches[skeleton.firstContact], solverMotion, solverScrape,
+                               skeleton.firstSpin >= 0 ? &skeletonSpins[skeleton.firstSpin] : nullptr,
+                               passOfSolve + 1 == SOLVER_PASSES);
         return;
     }
     const JointRow& row = jointRows[j];
@@ -251,40 +560,50 @@ int PackSpinBlocks(int movingCount)
     return blockCount;
 }
 
+// The pass end of one block of count moving bodies. Always inlined, so that
+// the full blocks get their lane loops unrolled.
+[[gnu::always_inline]] inline void ApplyBlockChanges(SpinBlock* block, int count, bool clear)
+{
+    using namespace lane_math;
+    SolverMotion* m[4];
+    for (int lane = 0; lane < 4; lane++)
+        m[lane] = &solverMotion[block->bodies[lane]];
+    for (int lane = 0; lane < count; lane++)
+        _mm_store_ps(&m[lane]->velocity.x,
+                     _mm_add_ps(_mm_load_ps(&m[lane]->velocity.x), _mm_load_ps(&m[lane]->velocityChange.x)));
+    __m128 c0 = _mm_load_ps(&m[0]->angularMomentumChange.x);
+    __m128 c1 = _mm_load_ps(&m[1]->angularMomentumChange.x);
+    __m128 c2 = _mm_load_ps(&m[2]->angularMomentumChange.x);
+    __m128 c3 = _mm_load_ps(&m[3]->angularMomentumChange.x);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    if (clear) {
+        for (int lane = 0; lane < count; lane++) {
+            _mm_store_ps(&m[lane]->velocityChange.x, _mm_setzero_ps());
+            _mm_store_ps(&m[lane]->angularMomentumChange.x, _mm_setzero_ps());
+        }
+    }
+    Lanes3 l = Add(block->angularMomentum, Lanes3{c0, c1, c2});
+    const __m128 len = _mm_sqrt_ps(Dot(l, l));
+    // The division only where a lane is over its bound, which is rare.
+    const __m128 over = _mm_cmpgt_ps(len, block->bound);
+    if (_mm_movemask_ps(over) != 0)
+        l = Select(over, Scale(l, _mm_div_ps(block->bound, len)), l);
+    block->angularMomentum = l;
+    const PerLane w = Split(AngularVelocity(l, block->rotation, block->inverseInertia));
+    for (int lane = 0; lane < count; lane++)
+        _mm_store_ps(&m[lane]->angularVelocity.x, w.lane[lane]);
+}
+
 // The pass end of the moving bodies: the summed changes added, the angular
 // momentum bounded, the angular velocity taken from it.
 void ApplyBodyChanges(int blockCount, bool clear)
 {
-    using namespace lane_math;
     for (int i = 0; i < blockCount; i++) {
         SpinBlock* block = &spinBlocks[i];
-        SolverMotion* m[4];
-        for (int lane = 0; lane < 4; lane++)
-            m[lane] = &solverMotion[block->bodies[lane]];
-        for (int lane = 0; lane < block->count; lane++)
-            _mm_store_ps(&m[lane]->velocity.x,
-                         _mm_add_ps(_mm_load_ps(&m[lane]->velocity.x), _mm_load_ps(&m[lane]->velocityChange.x)));
-        __m128 c0 = _mm_load_ps(&m[0]->angularMomentumChange.x);
-        __m128 c1 = _mm_load_ps(&m[1]->angularMomentumChange.x);
-        __m128 c2 = _mm_load_ps(&m[2]->angularMomentumChange.x);
-        __m128 c3 = _mm_load_ps(&m[3]->angularMomentumChange.x);
-        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-        if (clear) {
-            for (int lane = 0; lane < block->count; lane++) {
-                _mm_store_ps(&m[lane]->velocityChange.x, _mm_setzero_ps());
-                _mm_store_ps(&m[lane]->angularMomentumChange.x, _mm_setzero_ps());
-            }
-        }
-        Lanes3 l = Add(block->angularMomentum, Lanes3{c0, c1, c2});
-        const __m128 len = _mm_sqrt_ps(Dot(l, l));
-        // The division only where a lane is over its bound, which is rare.
-        const __m128 over = _mm_cmpgt_ps(len, block->bound);
-        if (_mm_movemask_ps(over) != 0)
-            l = Select(over, Scale(l, _mm_div_ps(block->bound, len)), l);
-        block->angularMomentum = l;
-        const PerLane w = Split(AngularVelocity(l, block->rotation, block->inverseInertia));
-        for (int lane = 0; lane < block->count; lane++)
-            _mm_store_ps(&m[lane]->angularVelocity.x, w.lane[lane]);
+        if (block->count == 4)
+            ApplyBlockChanges(block, 4, clear);
+        else
+            ApplyBlockChanges(block, block->count, clear);
     }
 }
 
@@ -489,12 +808,19 @@ void SolveJoints()
         anyVehicle = vehicles[v].inUse != 0;
 
     const int passRowCount = ListPassRows(rowCount);
+    AssignSkeletonSpins();
+    int kept = 0;
+    for (int i = 0; i < movingCount; i++)
+        if (bodyInSpin[movingBodies[i]] != touchStamp)
+            movingBodies[kept++] = movingBodies[i];
+    movingCount = kept;
     const int spinBlockCount = PackSpinBlocks(movingCount);
 
     // 4. The passes. Each pass starts with cleared accumulators: the pass end
     // clears the moving bodies' as it reads them (but keeps the last pass's
     // for the body records), the resting bodies' are cleared here.
     for (int pass = 0; pass < SOLVER_PASSES; pass++) {
+        passOfSolve = pass;
         for (int n = 0; n < physicsNodeCount; n++)
             nodeScratch[n].change = Vec3{0.0f, 0.0f, 0.0f};
         for (int i = 0; i < restingCount; i++) {
@@ -535,6 +861,7 @@ void SolveJoints()
         body->angularMomentumChange = m.angularMomentumChange;
         body->scrape = solverScrape[b];
     }
+    PutSkeletonMomentum();
     for (int i = 0; i < spinBlockCount; i++) {
         const SpinBlock& block = spinBlocks[i];
         const lane_math::PerLane l = lane_math::Split(block.angularMomentum);
