@@ -58,29 +58,35 @@ int32_t AddPriority(int32_t priority, int32_t increment)
 // what does not depend on the client (a vehicle's steering and speed
 // divisors), computed with the very same single-precision operations.
 
-// How an item's priority grows apart from its distance.
-enum ItemRule : uint8_t
+// What the choice reads of a human for every client, in one 16-byte record.
+struct HumanLook
 {
-    ITEM_BY_DISTANCE = 0,
-    ITEM_SLOW = 1,        // asleep: 16, unless it is in the hands of the client's own human
-    ITEM_POCKETED = 2,    // held in a slot past the hands: 16 always
+    Vec3 position;
+    float distanceScale;     // 2 in a vehicle (counts twice as far), else 1
+};
+
+// What the relevance and the choice read of an item for every client, in
+// one record: the distance rule folded into an owner to match and a fixed
+// increment.
+struct ItemLook
+{
+    Vec3 position;
+    int32_t ownMatch;        // the human whose own item it is while in the hands, else -2 (matches no one)
+    uint8_t fixedIncrement;  // 16 for an item asleep or pocketed, 0 by distance
+    uint8_t visible;         // in use and not concealed
+    uint8_t hasStreams;      // some data-stream slot filled
 };
 
 struct ScheduleView
 {
     uint8_t humanLive[MAX_HUMANS];
-    uint8_t humanSeated[MAX_HUMANS];         // in a vehicle: counts twice as far
-    Vec3 humanPositions[MAX_HUMANS];
+    HumanLook humanLooks[MAX_HUMANS];
     int32_t liveHumans[MAX_HUMANS];          // in use, ascending
     int32_t liveHumanCount;
     uint32_t liveHumanBits[MAX_HUMANS / 32];
 
-    uint8_t itemVisible[MAX_ITEMS];          // in use and not concealed
-    uint8_t itemHasStreams[MAX_ITEMS];       // some data-stream slot filled
-    uint8_t itemRules[MAX_ITEMS];
-    int32_t itemHandHolders[MAX_ITEMS];      // the holding human while in the hands, else -1
+    ItemLook itemLooks[MAX_ITEMS];
     int32_t itemTypes[MAX_ITEMS];
-    Vec3 itemPositions[MAX_ITEMS];
     int32_t visibleItems[MAX_ITEMS];         // ascending
     int32_t visibleItemCount;
     uint32_t visibleItemBits[MAX_ITEMS / 32];
@@ -112,8 +118,8 @@ void GatherView(ScheduleView* w)
     for (int h = 0; h < MAX_HUMANS; h++) {
         const Human* hu = &humans[h];
         w->humanLive[h] = hu->inUse != 0;
-        w->humanSeated[h] = hu->vehicleIndex >= 0;
-        w->humanPositions[h] = hu->position;
+        // A distance times 1 is the distance itself, bit for bit.
+        w->humanLooks[h] = HumanLook{hu->position, hu->vehicleIndex >= 0 ? 2.0f : 1.0f};
         if (hu->inUse) {
             w->liveHumans[w->liveHumanCount++] = h;
             SetSentBit(w->liveHumanBits, h);
@@ -123,13 +129,17 @@ void GatherView(ScheduleView* w)
     for (int n = 0; n < MAX_ITEMS; n++) {
         const Item* it = &items[n];
         const bool visible = it->inUse != 0 && !it->concealed;
-        w->itemVisible[n] = visible;
-        w->itemHasStreams[n] = (it->streamBits[0] | it->streamBits[1]) != 0;
+        // Held in a slot past the hands: 16 always. In the hands: its
+        // holder's own. Asleep: 16 unless its holder's own. Else by distance.
         const bool held = it->holderHuman >= 0;
-        w->itemRules[n] = held && it->slot > 2 ? ITEM_POCKETED : (it->asleep ? ITEM_SLOW : ITEM_BY_DISTANCE);
-        w->itemHandHolders[n] = held ? it->holderHuman : -1;
+        const bool pocketed = held && it->slot > 2;
+        ItemLook* look = &w->itemLooks[n];
+        look->position = it->position;
+        look->ownMatch = held && !pocketed ? it->holderHuman : -2;
+        look->fixedIncrement = pocketed || it->asleep ? 16 : 0;
+        look->visible = visible;
+        look->hasStreams = (it->streamBits[0] | it->streamBits[1]) != 0;
         w->itemTypes[n] = it->type;
-        w->itemPositions[n] = it->position;
         if (visible) {
             w->visibleItems[w->visibleItemCount++] = n;
             SetSentBit(w->visibleItemBits, n);
@@ -282,9 +292,9 @@ void UpdateClientRelevance(int client, const Vec3* viewpoint)
                 keep = w->humanLive[s->entity] != 0;
             } else {
                 // A concealed item is out of sight wherever it is.
-                keep = w->itemVisible[s->entity] != 0 &&
-                       (recorder ||
-                        SquaredDistance(&w->itemPositions[s->entity], viewpoint) <= RELEVANCE_REMOVE_SQUARED);
+                const ItemLook* look = &w->itemLooks[s->entity];
+                keep = look->visible != 0 &&
+                       (recorder || SquaredDistance(&look->position, viewpoint) <= RELEVANCE_REMOVE_SQUARED);
             }
             if (keep) {
                 SetSentBit(s->kind == SLOT_KIND_HUMAN ? humanShown : itemShown, s->entity);
@@ -312,7 +322,7 @@ void UpdateClientRelevance(int client, const Vec3* viewpoint)
     for (int word = 0; word < MAX_ITEMS / 32; word++)
         for (uint32_t bits = w->visibleItemBits[word] & ~itemShown[word]; bits != 0 && slot >= 0; bits &= bits - 1) {
             const int n = word * 32 + std::countr_zero(bits);
-            if (!recorder && !(SquaredDistance(&w->itemPositions[n], viewpoint) < RELEVANCE_ADD_SQUARED))
+            if (!recorder && !(SquaredDistance(&w->itemLooks[n].position, viewpoint) < RELEVANCE_ADD_SQUARED))
                 continue;
             const RelevanceChange change = {slot, RELEVANCE_ADD, SLOT_KIND_ITEM, w->itemTypes[n], n};
             if (!QueueChange(cs, &change))
@@ -406,9 +416,8 @@ void SortRanks(TopRanks* top)
 
 int32_t HumanIncrement(const ScheduleView* w, int h, int own, const Vec3* viewpoint)
 {
-    float d = std::sqrt(SquaredDistance(&w->humanPositions[h], viewpoint));
-    if (w->humanSeated[h])
-        d *= 2.0f;
+    const HumanLook* look = &w->humanLooks[h];
+    const float d = std::sqrt(SquaredDistance(&look->position, viewpoint)) * look->distanceScale;
     int32_t increment = (int32_t)(256.0f - d);
     if (increment < 16)
         increment = 16;
@@ -417,14 +426,12 @@ int32_t HumanIncrement(const ScheduleView* w, int h, int own, const Vec3* viewpo
     return increment;
 }
 
-int32_t ItemIncrement(const ScheduleView* w, int n, int own, float d)
+int32_t ItemIncrement(const ItemLook* look, int own, float d)
 {
-    if (w->itemRules[n] == ITEM_POCKETED)
-        return 16;
-    if (w->itemHandHolders[n] >= 0 && w->itemHandHolders[n] == own)
+    if (look->ownMatch == own)
         return OWN_PRIORITY;
-    if (w->itemRules[n] == ITEM_SLOW)
-        return 16;
+    if (look->fixedIncrement != 0)
+        return look->fixedIncrement;
     const int32_t increment = (int32_t)(256.0f - d);
     return increment < 16 ? 16 : increment;
 }
@@ -446,39 +453,39 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
     // Humans and items, in one walk of the slots in use: the recorder takes
     // every one of them, a client the highest few of each kind.
     SyncSlotsInUse(cs);
-    for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
-        for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
-            const int i = word * 32 + std::countr_zero(bits);
-            ReplicationSlot* s = &cs->slots[i];
-            const int e = s->entity;
-            if (s->kind == SLOT_KIND_HUMAN) {
-                const int32_t increment = recorder ? 1 : HumanIncrement(w, e, own, viewpoint);
-                s->priority = AddPriority(s->priority, increment);
-                if (recorder) {
-                    choice->slotChosen[i] = 1;
-                    s->priority = 0;
-                } else {
-                    OfferRank(&humanTop, Rank(s->priority, i));
-                }
-                continue;
-            }
-            const float d = std::sqrt(SquaredDistance(&w->itemPositions[e], viewpoint));
-            if (w->itemHasStreams[e] && (recorder || d < STREAM_QUEUE_RANGE))
-                QueueItemStreams(cs, e);
-            int32_t increment = 1;
-            if (!recorder) {
-                increment = ItemIncrement(w, e, own, d);
-                if (cs->itemAcks[e].version != itemChangeCounter[e])
-                    increment += 256;
-            }
-            s->priority = AddPriority(s->priority, increment);
-            if (recorder) {
+    if (recorder) {
+        for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
+            for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
+                const int i = word * 32 + std::countr_zero(bits);
+                ReplicationSlot* s = &cs->slots[i];
+                const int e = s->entity;
+                if (s->kind != SLOT_KIND_HUMAN && w->itemLooks[e].hasStreams)
+                    QueueItemStreams(cs, e);
                 choice->slotChosen[i] = 1;
                 s->priority = 0;
-            } else {
+            }
+    } else {
+        for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
+            for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
+                const int i = word * 32 + std::countr_zero(bits);
+                ReplicationSlot* s = &cs->slots[i];
+                const int e = s->entity;
+                if (s->kind == SLOT_KIND_HUMAN) {
+                    s->priority = AddPriority(s->priority, HumanIncrement(w, e, own, viewpoint));
+                    OfferRank(&humanTop, Rank(s->priority, i));
+                    continue;
+                }
+                const ItemLook* look = &w->itemLooks[e];
+                const float d = std::sqrt(SquaredDistance(&look->position, viewpoint));
+                if (look->hasStreams && d < STREAM_QUEUE_RANGE)
+                    QueueItemStreams(cs, e);
+                int32_t increment = ItemIncrement(look, own, d);
+                if (cs->itemAcks[e].version != itemChangeCounter[e])
+                    increment += 256;
+                s->priority = AddPriority(s->priority, increment);
                 OfferRank(&itemTop, Rank(s->priority, i));
             }
-        }
+    }
     KeepTopRanks(&humanTop);
     KeepTopRanks(&itemTop);
     if (recorder) {
