@@ -436,56 +436,48 @@ int32_t ItemIncrement(const ItemLook* look, int own, float d)
     return increment < 16 ? 16 : increment;
 }
 
-} // namespace
+TopRanks humanTop, itemTop, vehicleTop, trafficTop;
 
-void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, SnapshotChoice* choice)
+// A client's walk of its slots in use (not the recorder's): each slot's
+// priority grows and its rank is offered; the items whose data streams are
+// due are listed by slot, for the caller to queue in slot order.
+struct ClientChoice
 {
-    VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
-    ClientState* cs = &clientStates[client];
-    const ScheduleView* w = CurrentView();
-    const bool recorder = client == REPLAY_RECORDER_CLIENT;
-    std::memset(choice, 0, sizeof *choice);
+    ClientState* cs;
+    const ScheduleView* w;
+    int own;
+    const Vec3* viewpoint;
+    int32_t streamCount;
+    int16_t streamSlots[REPLICATION_SLOT_COUNT];
+};
 
-    static TopRanks humanTop, itemTop, vehicleTop, trafficTop;
-    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS);
-    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS);
-
-    // Humans and items, in one walk of the slots in use: the recorder takes
-    // every one of them, a client the highest few of each kind.
-    SyncSlotsInUse(cs);
-    if (recorder) {
-        for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
-            for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
-                const int i = word * 32 + std::countr_zero(bits);
-                ReplicationSlot* s = &cs->slots[i];
-                const int e = s->entity;
-                if (s->kind != SLOT_KIND_HUMAN && w->itemLooks[e].hasStreams)
-                    QueueItemStreams(cs, e);
-                choice->slotChosen[i] = 1;
-                s->priority = 0;
-            }
-    } else {
-        for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
-            for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
-                const int i = word * 32 + std::countr_zero(bits);
-                ReplicationSlot* s = &cs->slots[i];
-                const int e = s->entity;
-                if (s->kind == SLOT_KIND_HUMAN) {
-                    s->priority = AddPriority(s->priority, HumanIncrement(w, e, own, viewpoint));
-                    OfferRank(&humanTop, Rank(s->priority, i));
-                    continue;
-                }
-                const ItemLook* look = &w->itemLooks[e];
-                const float d = std::sqrt(SquaredDistance(&look->position, viewpoint));
-                if (look->hasStreams && d < STREAM_QUEUE_RANGE)
-                    QueueItemStreams(cs, e);
-                int32_t increment = ItemIncrement(look, own, d);
-                if (cs->itemAcks[e].version != itemChangeCounter[e])
-                    increment += 256;
-                s->priority = AddPriority(s->priority, increment);
-                OfferRank(&itemTop, Rank(s->priority, i));
-            }
+// Slot i, in use; d2 is its item's squared distance from the viewpoint
+// (SquaredDistance; unused for a human). Inlined in the walks: a call
+// for each of a few hundred slots a client cost a tenth of the walk.
+__attribute__((always_inline)) inline void OfferClientSlot(ClientChoice* cc, int i, float d2)
+{
+    ReplicationSlot* s = &cc->cs->slots[i];
+    const int e = s->entity;
+    if (s->kind == SLOT_KIND_HUMAN) {
+        s->priority = AddPriority(s->priority, HumanIncrement(cc->w, e, cc->own, cc->viewpoint));
+        OfferRank(&humanTop, Rank(s->priority, i));
+        return;
     }
+    const ItemLook* look = &cc->w->itemLooks[e];
+    const float d = std::sqrt(d2);
+    if (look->hasStreams && d < STREAM_QUEUE_RANGE)
+        cc->streamSlots[cc->streamCount++] = (int16_t)i;
+    int32_t increment = ItemIncrement(look, cc->own, d);
+    if (cc->cs->itemAcks[e].version != itemChangeCounter[e])
+        increment += 256;
+    s->priority = AddPriority(s->priority, increment);
+    OfferRank(&itemTop, Rank(s->priority, i));
+}
+
+// The rest of a choice once the slots in use have offered their ranks:
+// the chosen slots marked, then the vehicles and the traffic cars.
+void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const Vec3* viewpoint, SnapshotChoice* choice)
+{
     KeepTopRanks(&humanTop);
     KeepTopRanks(&itemTop);
     if (recorder) {
@@ -563,6 +555,157 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
         SetSentBit(choice->trafficChosen, t);
     }
     choice->trafficCount = trafficTop.count;
+}
+
+} // namespace
+
+void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, SnapshotChoice* choice)
+{
+    VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
+    ClientState* cs = &clientStates[client];
+    const ScheduleView* w = CurrentView();
+    const bool recorder = client == REPLAY_RECORDER_CLIENT;
+    std::memset(choice, 0, sizeof *choice);
+
+    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS);
+    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS);
+
+    // Humans and items, in one walk of the slots in use: the recorder takes
+    // every one of them, a client the highest few of each kind.
+    SyncSlotsInUse(cs);
+    if (recorder) {
+        for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
+            for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
+                const int i = word * 32 + std::countr_zero(bits);
+                ReplicationSlot* s = &cs->slots[i];
+                const int e = s->entity;
+                if (s->kind != SLOT_KIND_HUMAN && w->itemLooks[e].hasStreams)
+                    QueueItemStreams(cs, e);
+                choice->slotChosen[i] = 1;
+                s->priority = 0;
+            }
+    } else {
+        static ClientChoice cc;
+        cc.cs = cs;
+        cc.w = w;
+        cc.own = own;
+        cc.viewpoint = viewpoint;
+        cc.streamCount = 0;
+        for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
+            for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
+                const int i = word * 32 + std::countr_zero(bits);
+                const ReplicationSlot* s = &cs->slots[i];
+                const float d2 = s->kind == SLOT_KIND_HUMAN
+                                     ? 0.0f
+                                     : SquaredDistance(&w->itemLooks[s->entity].position, viewpoint);
+                OfferClientSlot(&cc, i, d2);
+                // The walk is in slot order: a due stream is queued at once.
+                if (cc.streamCount > 0)
+                    QueueItemStreams(cs, cs->slots[cc.streamSlots[--cc.streamCount]].entity);
+            }
+    }
+    FinishChoice(cs, w, recorder, viewpoint, choice);
+}
+
+namespace {
+
+// The live humans and visible items in range that cc->cs does not show
+// yet go into its free slots, in ascending order while free slots last, as
+// in UpdateClientRelevance; each new slot then offers its rank.
+void AddNewSlots(ClientChoice* cc, const uint32_t* humanShown, const uint32_t* itemShown)
+{
+    ClientState* cs = cc->cs;
+    const ScheduleView* w = cc->w;
+    int slot = FreeSlot(cs, 0);
+    for (int word = 0; word < MAX_HUMANS / 32; word++)
+        for (uint32_t bits = w->liveHumanBits[word] & ~humanShown[word]; bits != 0 && slot >= 0; bits &= bits - 1) {
+            const int h = word * 32 + std::countr_zero(bits);
+            const RelevanceChange change = {slot, RELEVANCE_ADD, SLOT_KIND_HUMAN, 0, h};
+            if (!QueueChange(cs, &change))
+                return;
+            ApplyQueuedChanges(cs);
+            OfferClientSlot(cc, slot, 0.0f);
+            slot = FreeSlot(cs, slot + 1);
+        }
+    for (int word = 0; word < MAX_ITEMS / 32; word++)
+        for (uint32_t bits = w->visibleItemBits[word] & ~itemShown[word]; bits != 0 && slot >= 0; bits &= bits - 1) {
+            const int n = word * 32 + std::countr_zero(bits);
+            const float d2 = SquaredDistance(&w->itemLooks[n].position, cc->viewpoint);
+            if (!(d2 < RELEVANCE_ADD_SQUARED))
+                continue;
+            const RelevanceChange change = {slot, RELEVANCE_ADD, SLOT_KIND_ITEM, w->itemTypes[n], n};
+            if (!QueueChange(cs, &change))
+                return;
+            cs->itemAcks[n].version = -1;
+            ApplyQueuedChanges(cs);
+            OfferClientSlot(cc, slot, d2);
+            slot = FreeSlot(cs, slot + 1);
+        }
+}
+
+} // namespace
+
+void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, SnapshotChoice* choice)
+{
+    VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
+    if (!stepOpen || client == REPLAY_RECORDER_CLIENT) {
+        UpdateClientRelevance(client, viewpoint);
+        ChooseSnapshotEntities(client, own, viewpoint, choice);
+        return;
+    }
+    ClientState* cs = &clientStates[client];
+    const ScheduleView* w = &view;
+    ApplyQueuedChanges(cs);
+    std::memset(choice, 0, sizeof *choice);
+    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS);
+    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS);
+    static ClientChoice cc;
+    cc.cs = cs;
+    cc.w = w;
+    cc.own = own;
+    cc.viewpoint = viewpoint;
+    cc.streamCount = 0;
+
+    // The slots in use: a slot whose entity is gone or out of range is
+    // removed; every slot that stays offers its rank, its item's distance
+    // worked out once for both.
+    uint32_t humanShown[MAX_HUMANS / 32] = {};
+    uint32_t itemShown[MAX_ITEMS / 32] = {};
+    for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
+        for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
+            const int i = word * 32 + std::countr_zero(bits);
+            const ReplicationSlot* s = &cs->slots[i];
+            const bool human = s->kind == SLOT_KIND_HUMAN;
+            float d2 = 0.0f;
+            bool keep;
+            if (human) {
+                keep = w->humanLive[s->entity] != 0;
+            } else {
+                const ItemLook* look = &w->itemLooks[s->entity];
+                d2 = SquaredDistance(&look->position, viewpoint);
+                keep = look->visible != 0 && d2 <= RELEVANCE_REMOVE_SQUARED;
+            }
+            if (!keep) {
+                const RelevanceChange change = {i, RELEVANCE_REMOVE, s->kind, 0, s->entity};
+                if (QueueChange(cs, &change)) {
+                    ApplyQueuedChanges(cs);
+                    continue;
+                }
+            }
+            SetSentBit(human ? humanShown : itemShown, s->entity);
+            OfferClientSlot(&cc, i, d2);
+        }
+    const int kept = cc.streamCount;
+    AddNewSlots(&cc, humanShown, itemShown);
+
+    // The due data streams in slot order: the kept slots' list and the new
+    // slots' list are each ascending.
+    for (int a = 0, b = kept; a < kept || b < cc.streamCount;) {
+        const bool takeKept = b == cc.streamCount || (a < kept && cc.streamSlots[a] < cc.streamSlots[b]);
+        const int slot = takeKept ? cc.streamSlots[a++] : cc.streamSlots[b++];
+        QueueItemStreams(cs, cs->slots[slot].entity);
+    }
+    FinishChoice(cs, w, false, viewpoint, choice);
 }
 
 // [SECTION] Acknowledgements

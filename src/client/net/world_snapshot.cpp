@@ -589,8 +589,8 @@ bool CodeSlotPart(SnapshotPass* p)
     if (!c->reading) {
         // Writing, only the chosen slots are visited, in slot order: the
         // slots in use between two of them are counted from the bits of
-        // the slots in use (ChooseSnapshotEntities has just made them
-        // true), and their 0 bits go out in a few wide fields.
+        // the slots in use (UpdateAndChooseSnapshotEntities has just made
+        // them true), and their 0 bits go out in a few wide fields.
         ClientState* cs = PassClient(p);
         int32_t leftOut = 0;
         for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++) {
@@ -880,9 +880,8 @@ void WriteWorldSnapshot(int client, int player)
     // What the client sees changes first; then what this snapshot carries
     // is chosen (which queues the data streams of nearby items), and this
     // tick's sent set starts empty for the parts to mark what they carry.
-    UpdateClientRelevance(client, &viewpoint);
     static SnapshotChoice choice;
-    ChooseSnapshotEntities(client, own, &viewpoint, &choice);
+    UpdateAndChooseSnapshotEntities(client, own, &viewpoint, &choice);
     const int current = snapshotTick & SNAPSHOT_RING_MASK;
     std::memset(&cs->sentSets[current], 0, sizeof cs->sentSets[current]);
 
