@@ -536,14 +536,18 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
 
     // Traffic cars.
     StartRanks(&trafficTop, recorder ? RECORDER_MAX_TRAFFIC : SNAPSHOT_MAX_TRAFFIC);
-    for (int t = 0; t < w->trafficCount; t++) {
-        int32_t increment = 1;
-        if (!recorder) {
-            const float d = std::sqrt(SquaredDistance(&w->trafficPositions[t], viewpoint)) / w->trafficSteerDivisors[t];
-            increment = (int32_t)(256.0f - 0.5f * d / w->trafficSpeedDivisors[t]);
-            if (increment < 16)
-                increment = 16;
-        }
+    // The recorder's cars grow by 1; a client's loop has no other test.
+    const Vec3 at = *viewpoint;
+    for (int t = 0; t < w->trafficCount && recorder; t++) {
+        TrafficAck* ack = &cs->trafficAcks[t];
+        ack->priority = AddPriority(ack->priority, 1);
+        OfferRank(&trafficTop, Rank(ack->priority, t));
+    }
+    for (int t = 0; t < w->trafficCount && !recorder; t++) {
+        const float d = std::sqrt(SquaredDistance(&w->trafficPositions[t], &at)) / w->trafficSteerDivisors[t];
+        int32_t increment = (int32_t)(256.0f - 0.5f * d / w->trafficSpeedDivisors[t]);
+        if (increment < 16)
+            increment = 16;
         TrafficAck* ack = &cs->trafficAcks[t];
         ack->priority = AddPriority(ack->priority, increment);
         OfferRank(&trafficTop, Rank(ack->priority, t));
