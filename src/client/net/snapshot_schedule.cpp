@@ -58,29 +58,35 @@ int32_t AddPriority(int32_t priority, int32_t increment)
 // what does not depend on the client (a vehicle's steering and speed
 // divisors), computed with the very same single-precision operations.
 
-// How an item's priority grows apart from its distance.
-enum ItemRule : uint8_t
+// What the choice reads of a human for every client, in one 16-byte record.
+struct HumanLook
 {
-    ITEM_BY_DISTANCE = 0,
-    ITEM_SLOW = 1,        // asleep: 16, unless it is in the hands of the client's own human
-    ITEM_POCKETED = 2,    // held in a slot past the hands: 16 always
+    Vec3 position;
+    float distanceScale;     // 2 in a vehicle (counts twice as far), else 1
+};
+
+// What the relevance and the choice read of an item for every client, in
+// one record: the distance rule folded into an owner to match and a fixed
+// increment.
+struct ItemLook
+{
+    Vec3 position;
+    int32_t ownMatch;        // the human whose own item it is while in the hands, else -2 (matches no one)
+    uint8_t fixedIncrement;  // 16 for an item asleep or pocketed, 0 by distance
+    uint8_t visible;         // in use and not concealed
+    uint8_t hasStreams;      // some data-stream slot filled
 };
 
 struct ScheduleView
 {
     uint8_t humanLive[MAX_HUMANS];
-    uint8_t humanSeated[MAX_HUMANS];         // in a vehicle: counts twice as far
-    Vec3 humanPositions[MAX_HUMANS];
+    HumanLook humanLooks[MAX_HUMANS];
     int32_t liveHumans[MAX_HUMANS];          // in use, ascending
     int32_t liveHumanCount;
     uint32_t liveHumanBits[MAX_HUMANS / 32];
 
-    uint8_t itemVisible[MAX_ITEMS];          // in use and not concealed
-    uint8_t itemHasStreams[MAX_ITEMS];       // some data-stream slot filled
-    uint8_t itemRules[MAX_ITEMS];
-    int32_t itemHandHolders[MAX_ITEMS];      // the holding human while in the hands, else -1
+    ItemLook itemLooks[MAX_ITEMS];
     int32_t itemTypes[MAX_ITEMS];
-    Vec3 itemPositions[MAX_ITEMS];
     int32_t visibleItems[MAX_ITEMS];         // ascending
     int32_t visibleItemCount;
     uint32_t visibleItemBits[MAX_ITEMS / 32];
@@ -112,8 +118,8 @@ void GatherView(ScheduleView* w)
     for (int h = 0; h < MAX_HUMANS; h++) {
         const Human* hu = &humans[h];
         w->humanLive[h] = hu->inUse != 0;
-        w->humanSeated[h] = hu->vehicleIndex >= 0;
-        w->humanPositions[h] = hu->position;
+        // A distance times 1 is the distance itself, bit for bit.
+        w->humanLooks[h] = HumanLook{hu->position, hu->vehicleIndex >= 0 ? 2.0f : 1.0f};
         if (hu->inUse) {
             w->liveHumans[w->liveHumanCount++] = h;
             SetSentBit(w->liveHumanBits, h);
@@ -123,13 +129,17 @@ void GatherView(ScheduleView* w)
     for (int n = 0; n < MAX_ITEMS; n++) {
         const Item* it = &items[n];
         const bool visible = it->inUse != 0 && !it->concealed;
-        w->itemVisible[n] = visible;
-        w->itemHasStreams[n] = (it->streamBits[0] | it->streamBits[1]) != 0;
+        // Held in a slot past the hands: 16 always. In the hands: its
+        // holder's own. Asleep: 16 unless its holder's own. Else by distance.
         const bool held = it->holderHuman >= 0;
-        w->itemRules[n] = held && it->slot > 2 ? ITEM_POCKETED : (it->asleep ? ITEM_SLOW : ITEM_BY_DISTANCE);
-        w->itemHandHolders[n] = held ? it->holderHuman : -1;
+        const bool pocketed = held && it->slot > 2;
+        ItemLook* look = &w->itemLooks[n];
+        look->position = it->position;
+        look->ownMatch = held && !pocketed ? it->holderHuman : -2;
+        look->fixedIncrement = pocketed || it->asleep ? 16 : 0;
+        look->visible = visible;
+        look->hasStreams = (it->streamBits[0] | it->streamBits[1]) != 0;
         w->itemTypes[n] = it->type;
-        w->itemPositions[n] = it->position;
         if (visible) {
             w->visibleItems[w->visibleItemCount++] = n;
             SetSentBit(w->visibleItemBits, n);
@@ -282,9 +292,9 @@ void UpdateClientRelevance(int client, const Vec3* viewpoint)
                 keep = w->humanLive[s->entity] != 0;
             } else {
                 // A concealed item is out of sight wherever it is.
-                keep = w->itemVisible[s->entity] != 0 &&
-                       (recorder ||
-                        SquaredDistance(&w->itemPositions[s->entity], viewpoint) <= RELEVANCE_REMOVE_SQUARED);
+                const ItemLook* look = &w->itemLooks[s->entity];
+                keep = look->visible != 0 &&
+                       (recorder || SquaredDistance(&look->position, viewpoint) <= RELEVANCE_REMOVE_SQUARED);
             }
             if (keep) {
                 SetSentBit(s->kind == SLOT_KIND_HUMAN ? humanShown : itemShown, s->entity);
@@ -312,7 +322,7 @@ void UpdateClientRelevance(int client, const Vec3* viewpoint)
     for (int word = 0; word < MAX_ITEMS / 32; word++)
         for (uint32_t bits = w->visibleItemBits[word] & ~itemShown[word]; bits != 0 && slot >= 0; bits &= bits - 1) {
             const int n = word * 32 + std::countr_zero(bits);
-            if (!recorder && !(SquaredDistance(&w->itemPositions[n], viewpoint) < RELEVANCE_ADD_SQUARED))
+            if (!recorder && !(SquaredDistance(&w->itemLooks[n].position, viewpoint) < RELEVANCE_ADD_SQUARED))
                 continue;
             const RelevanceChange change = {slot, RELEVANCE_ADD, SLOT_KIND_ITEM, w->itemTypes[n], n};
             if (!QueueChange(cs, &change))
@@ -406,9 +416,8 @@ void SortRanks(TopRanks* top)
 
 int32_t HumanIncrement(const ScheduleView* w, int h, int own, const Vec3* viewpoint)
 {
-    float d = std::sqrt(SquaredDistance(&w->humanPositions[h], viewpoint));
-    if (w->humanSeated[h])
-        d *= 2.0f;
+    const HumanLook* look = &w->humanLooks[h];
+    const float d = std::sqrt(SquaredDistance(&look->position, viewpoint)) * look->distanceScale;
     int32_t increment = (int32_t)(256.0f - d);
     if (increment < 16)
         increment = 16;
@@ -417,68 +426,58 @@ int32_t HumanIncrement(const ScheduleView* w, int h, int own, const Vec3* viewpo
     return increment;
 }
 
-int32_t ItemIncrement(const ScheduleView* w, int n, int own, float d)
+int32_t ItemIncrement(const ItemLook* look, int own, float d)
 {
-    if (w->itemRules[n] == ITEM_POCKETED)
-        return 16;
-    if (w->itemHandHolders[n] >= 0 && w->itemHandHolders[n] == own)
+    if (look->ownMatch == own)
         return OWN_PRIORITY;
-    if (w->itemRules[n] == ITEM_SLOW)
-        return 16;
+    if (look->fixedIncrement != 0)
+        return look->fixedIncrement;
     const int32_t increment = (int32_t)(256.0f - d);
     return increment < 16 ? 16 : increment;
 }
 
-} // namespace
+TopRanks humanTop, itemTop, vehicleTop, trafficTop;
 
-void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, SnapshotChoice* choice)
+// A client's walk of its slots in use (not the recorder's): each slot's
+// priority grows and its rank is offered; the items whose data streams are
+// due are listed by slot, for the caller to queue in slot order.
+struct ClientChoice
 {
-    VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
-    ClientState* cs = &clientStates[client];
-    const ScheduleView* w = CurrentView();
-    const bool recorder = client == REPLAY_RECORDER_CLIENT;
-    std::memset(choice, 0, sizeof *choice);
+    ClientState* cs;
+    const ScheduleView* w;
+    int own;
+    const Vec3* viewpoint;
+    int32_t streamCount;
+    int16_t streamSlots[REPLICATION_SLOT_COUNT];
+};
 
-    static TopRanks humanTop, itemTop, vehicleTop, trafficTop;
-    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS);
-    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS);
+// Slot i, in use; d2 is its item's squared distance from the viewpoint
+// (SquaredDistance; unused for a human). Inlined in the walks: a call
+// for each of a few hundred slots a client cost a tenth of the walk.
+__attribute__((always_inline)) inline void OfferClientSlot(ClientChoice* cc, int i, float d2)
+{
+    ReplicationSlot* s = &cc->cs->slots[i];
+    const int e = s->entity;
+    if (s->kind == SLOT_KIND_HUMAN) {
+        s->priority = AddPriority(s->priority, HumanIncrement(cc->w, e, cc->own, cc->viewpoint));
+        OfferRank(&humanTop, Rank(s->priority, i));
+        return;
+    }
+    const ItemLook* look = &cc->w->itemLooks[e];
+    const float d = std::sqrt(d2);
+    if (look->hasStreams && d < STREAM_QUEUE_RANGE)
+        cc->streamSlots[cc->streamCount++] = (int16_t)i;
+    int32_t increment = ItemIncrement(look, cc->own, d);
+    if (cc->cs->itemAcks[e].version != itemChangeCounter[e])
+        increment += 256;
+    s->priority = AddPriority(s->priority, increment);
+    OfferRank(&itemTop, Rank(s->priority, i));
+}
 
-    // Humans and items, in one walk of the slots in use: the recorder takes
-    // every one of them, a client the highest few of each kind.
-    SyncSlotsInUse(cs);
-    for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
-        for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
-            const int i = word * 32 + std::countr_zero(bits);
-            ReplicationSlot* s = &cs->slots[i];
-            const int e = s->entity;
-            if (s->kind == SLOT_KIND_HUMAN) {
-                const int32_t increment = recorder ? 1 : HumanIncrement(w, e, own, viewpoint);
-                s->priority = AddPriority(s->priority, increment);
-                if (recorder) {
-                    choice->slotChosen[i] = 1;
-                    s->priority = 0;
-                } else {
-                    OfferRank(&humanTop, Rank(s->priority, i));
-                }
-                continue;
-            }
-            const float d = std::sqrt(SquaredDistance(&w->itemPositions[e], viewpoint));
-            if (w->itemHasStreams[e] && (recorder || d < STREAM_QUEUE_RANGE))
-                QueueItemStreams(cs, e);
-            int32_t increment = 1;
-            if (!recorder) {
-                increment = ItemIncrement(w, e, own, d);
-                if (cs->itemAcks[e].version != itemChangeCounter[e])
-                    increment += 256;
-            }
-            s->priority = AddPriority(s->priority, increment);
-            if (recorder) {
-                choice->slotChosen[i] = 1;
-                s->priority = 0;
-            } else {
-                OfferRank(&itemTop, Rank(s->priority, i));
-            }
-        }
+// The rest of a choice once the slots in use have offered their ranks:
+// the chosen slots marked, then the vehicles and the traffic cars.
+void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const Vec3* viewpoint, SnapshotChoice* choice)
+{
     KeepTopRanks(&humanTop);
     KeepTopRanks(&itemTop);
     if (recorder) {
@@ -537,14 +536,18 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
 
     // Traffic cars.
     StartRanks(&trafficTop, recorder ? RECORDER_MAX_TRAFFIC : SNAPSHOT_MAX_TRAFFIC);
-    for (int t = 0; t < w->trafficCount; t++) {
-        int32_t increment = 1;
-        if (!recorder) {
-            const float d = std::sqrt(SquaredDistance(&w->trafficPositions[t], viewpoint)) / w->trafficSteerDivisors[t];
-            increment = (int32_t)(256.0f - 0.5f * d / w->trafficSpeedDivisors[t]);
-            if (increment < 16)
-                increment = 16;
-        }
+    // The recorder's cars grow by 1; a client's loop has no other test.
+    const Vec3 at = *viewpoint;
+    for (int t = 0; t < w->trafficCount && recorder; t++) {
+        TrafficAck* ack = &cs->trafficAcks[t];
+        ack->priority = AddPriority(ack->priority, 1);
+        OfferRank(&trafficTop, Rank(ack->priority, t));
+    }
+    for (int t = 0; t < w->trafficCount && !recorder; t++) {
+        const float d = std::sqrt(SquaredDistance(&w->trafficPositions[t], &at)) / w->trafficSteerDivisors[t];
+        int32_t increment = (int32_t)(256.0f - 0.5f * d / w->trafficSpeedDivisors[t]);
+        if (increment < 16)
+            increment = 16;
         TrafficAck* ack = &cs->trafficAcks[t];
         ack->priority = AddPriority(ack->priority, increment);
         OfferRank(&trafficTop, Rank(ack->priority, t));
@@ -556,6 +559,157 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
         SetSentBit(choice->trafficChosen, t);
     }
     choice->trafficCount = trafficTop.count;
+}
+
+} // namespace
+
+void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, SnapshotChoice* choice)
+{
+    VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
+    ClientState* cs = &clientStates[client];
+    const ScheduleView* w = CurrentView();
+    const bool recorder = client == REPLAY_RECORDER_CLIENT;
+    std::memset(choice, 0, sizeof *choice);
+
+    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS);
+    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS);
+
+    // Humans and items, in one walk of the slots in use: the recorder takes
+    // every one of them, a client the highest few of each kind.
+    SyncSlotsInUse(cs);
+    if (recorder) {
+        for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
+            for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
+                const int i = word * 32 + std::countr_zero(bits);
+                ReplicationSlot* s = &cs->slots[i];
+                const int e = s->entity;
+                if (s->kind != SLOT_KIND_HUMAN && w->itemLooks[e].hasStreams)
+                    QueueItemStreams(cs, e);
+                choice->slotChosen[i] = 1;
+                s->priority = 0;
+            }
+    } else {
+        static ClientChoice cc;
+        cc.cs = cs;
+        cc.w = w;
+        cc.own = own;
+        cc.viewpoint = viewpoint;
+        cc.streamCount = 0;
+        for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
+            for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
+                const int i = word * 32 + std::countr_zero(bits);
+                const ReplicationSlot* s = &cs->slots[i];
+                const float d2 = s->kind == SLOT_KIND_HUMAN
+                                     ? 0.0f
+                                     : SquaredDistance(&w->itemLooks[s->entity].position, viewpoint);
+                OfferClientSlot(&cc, i, d2);
+                // The walk is in slot order: a due stream is queued at once.
+                if (cc.streamCount > 0)
+                    QueueItemStreams(cs, cs->slots[cc.streamSlots[--cc.streamCount]].entity);
+            }
+    }
+    FinishChoice(cs, w, recorder, viewpoint, choice);
+}
+
+namespace {
+
+// The live humans and visible items in range that cc->cs does not show
+// yet go into its free slots, in ascending order while free slots last, as
+// in UpdateClientRelevance; each new slot then offers its rank.
+void AddNewSlots(ClientChoice* cc, const uint32_t* humanShown, const uint32_t* itemShown)
+{
+    ClientState* cs = cc->cs;
+    const ScheduleView* w = cc->w;
+    int slot = FreeSlot(cs, 0);
+    for (int word = 0; word < MAX_HUMANS / 32; word++)
+        for (uint32_t bits = w->liveHumanBits[word] & ~humanShown[word]; bits != 0 && slot >= 0; bits &= bits - 1) {
+            const int h = word * 32 + std::countr_zero(bits);
+            const RelevanceChange change = {slot, RELEVANCE_ADD, SLOT_KIND_HUMAN, 0, h};
+            if (!QueueChange(cs, &change))
+                return;
+            ApplyQueuedChanges(cs);
+            OfferClientSlot(cc, slot, 0.0f);
+            slot = FreeSlot(cs, slot + 1);
+        }
+    for (int word = 0; word < MAX_ITEMS / 32; word++)
+        for (uint32_t bits = w->visibleItemBits[word] & ~itemShown[word]; bits != 0 && slot >= 0; bits &= bits - 1) {
+            const int n = word * 32 + std::countr_zero(bits);
+            const float d2 = SquaredDistance(&w->itemLooks[n].position, cc->viewpoint);
+            if (!(d2 < RELEVANCE_ADD_SQUARED))
+                continue;
+            const RelevanceChange change = {slot, RELEVANCE_ADD, SLOT_KIND_ITEM, w->itemTypes[n], n};
+            if (!QueueChange(cs, &change))
+                return;
+            cs->itemAcks[n].version = -1;
+            ApplyQueuedChanges(cs);
+            OfferClientSlot(cc, slot, d2);
+            slot = FreeSlot(cs, slot + 1);
+        }
+}
+
+} // namespace
+
+void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, SnapshotChoice* choice)
+{
+    VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
+    if (!stepOpen || client == REPLAY_RECORDER_CLIENT) {
+        UpdateClientRelevance(client, viewpoint);
+        ChooseSnapshotEntities(client, own, viewpoint, choice);
+        return;
+    }
+    ClientState* cs = &clientStates[client];
+    const ScheduleView* w = &view;
+    ApplyQueuedChanges(cs);
+    std::memset(choice, 0, sizeof *choice);
+    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS);
+    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS);
+    static ClientChoice cc;
+    cc.cs = cs;
+    cc.w = w;
+    cc.own = own;
+    cc.viewpoint = viewpoint;
+    cc.streamCount = 0;
+
+    // The slots in use: a slot whose entity is gone or out of range is
+    // removed; every slot that stays offers its rank, its item's distance
+    // worked out once for both.
+    uint32_t humanShown[MAX_HUMANS / 32] = {};
+    uint32_t itemShown[MAX_ITEMS / 32] = {};
+    for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
+        for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
+            const int i = word * 32 + std::countr_zero(bits);
+            const ReplicationSlot* s = &cs->slots[i];
+            const bool human = s->kind == SLOT_KIND_HUMAN;
+            float d2 = 0.0f;
+            bool keep;
+            if (human) {
+                keep = w->humanLive[s->entity] != 0;
+            } else {
+                const ItemLook* look = &w->itemLooks[s->entity];
+                d2 = SquaredDistance(&look->position, viewpoint);
+                keep = look->visible != 0 && d2 <= RELEVANCE_REMOVE_SQUARED;
+            }
+            if (!keep) {
+                const RelevanceChange change = {i, RELEVANCE_REMOVE, s->kind, 0, s->entity};
+                if (QueueChange(cs, &change)) {
+                    ApplyQueuedChanges(cs);
+                    continue;
+                }
+            }
+            SetSentBit(human ? humanShown : itemShown, s->entity);
+            OfferClientSlot(&cc, i, d2);
+        }
+    const int kept = cc.streamCount;
+    AddNewSlots(&cc, humanShown, itemShown);
+
+    // The due data streams in slot order: the kept slots' list and the new
+    // slots' list are each ascending.
+    for (int a = 0, b = kept; a < kept || b < cc.streamCount;) {
+        const bool takeKept = b == cc.streamCount || (a < kept && cc.streamSlots[a] < cc.streamSlots[b]);
+        const int slot = takeKept ? cc.streamSlots[a++] : cc.streamSlots[b++];
+        QueueItemStreams(cs, cs->slots[slot].entity);
+    }
+    FinishChoice(cs, w, false, viewpoint, choice);
 }
 
 // [SECTION] Acknowledgements

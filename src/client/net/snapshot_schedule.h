@@ -62,6 +62,10 @@ void UpdateClientRelevance(int client, const Vec3* viewpoint);
 // Accumulates priorities and fills choice; queues the data streams of items
 // near the viewpoint. own is the client's own living human or -1.
 void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, SnapshotChoice* choice);
+// UpdateClientRelevance then ChooseSnapshotEntities, with the very same
+// effects; inside a step, for a client other than the recorder, in one
+// walk of the slots in use.
+void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, SnapshotChoice* choice);
 // Confirms the snapshot tick in ClientState.snapshotAck: the entities it
 // carried take it as baseline (humans, items and traffic also its versions).
 // An acknowledgement older than 191 ticks changes nothing.

@@ -527,6 +527,15 @@ bool CodeStreamPart(SnapshotPass* p)
     return true;
 }
 
+// The set bits of a word, counted inline: the build targets the base
+// instruction set, where std::popcount is a library call.
+int CountSetBits(uint32_t v)
+{
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    return (int)((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+
 // Writes *count 0 bits, as many to a field as a field holds, and sets
 // *count to 0.
 void WriteZeroBits(WireCoder* c, int32_t* count)
@@ -580,8 +589,8 @@ bool CodeSlotPart(SnapshotPass* p)
     if (!c->reading) {
         // Writing, only the chosen slots are visited, in slot order: the
         // slots in use between two of them are counted from the bits of
-        // the slots in use (ChooseSnapshotEntities has just made them
-        // true), and their 0 bits go out in a few wide fields.
+        // the slots in use (UpdateAndChooseSnapshotEntities has just made
+        // them true), and their 0 bits go out in a few wide fields.
         ClientState* cs = PassClient(p);
         int32_t leftOut = 0;
         for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++) {
@@ -589,12 +598,12 @@ bool CodeSlotPart(SnapshotPass* p)
             for (uint32_t chosen = p->choice->slotChosenBits[word] & rest; chosen != 0; chosen &= chosen - 1) {
                 const int bit = std::countr_zero(chosen);
                 const uint32_t before = rest & ((1u << bit) - 1);
-                leftOut += std::popcount(before);
+                leftOut += CountSetBits(before);
                 rest &= ~before & ~(1u << bit);
                 WriteChosenSlot(p, cs, &cs->slots[word * 32 + bit], leftOut);
                 leftOut = 0;
             }
-            leftOut += std::popcount(rest);
+            leftOut += CountSetBits(rest);
         }
         WriteZeroBits(c, &leftOut);
         return true;
@@ -692,6 +701,23 @@ bool CodeReservedPart(SnapshotPass* p)
     return true;
 }
 
+// The first traffic record from `from` on (below count) that is chosen, or
+// count: the runs between chosen cars are found a word of bits at a time.
+static_assert(SNAPSHOT_TRAFFIC <= ACK_TRAFFIC);
+int NextChosenTraffic(const uint32_t* chosen, int from, int count)
+{
+    for (int word = from >> 5; word * 32 < count; word++) {
+        uint32_t bits = chosen[word];
+        if (word == from >> 5)
+            bits &= ~0u << (from & 31);
+        if (bits != 0) {
+            const int t = word * 32 + std::countr_zero(bits);
+            return t < count ? t : count;
+        }
+    }
+    return count;
+}
+
 // The traffic cars: their count, how many are sent, then in record order a
 // 1 bit and the record of each sent car, a 0 bit and the length of each run
 // of cars between them that are not.
@@ -718,8 +744,7 @@ bool CodeTrafficPart(SnapshotPass* p)
     for (int t = 0; t < count;) {
         int32_t bit = 0, run = 0;
         if (cs) {
-            while (t + run < count && !SentBit(p->choice->trafficChosen, t + run))
-                run++;
+            run = NextChosenTraffic(p->choice->trafficChosen, t, count) - t;
             bit = run == 0;
         }
         CodeBits(c, &bit, 1);
@@ -855,9 +880,8 @@ void WriteWorldSnapshot(int client, int player)
     // What the client sees changes first; then what this snapshot carries
     // is chosen (which queues the data streams of nearby items), and this
     // tick's sent set starts empty for the parts to mark what they carry.
-    UpdateClientRelevance(client, &viewpoint);
     static SnapshotChoice choice;
-    ChooseSnapshotEntities(client, own, &viewpoint, &choice);
+    UpdateAndChooseSnapshotEntities(client, own, &viewpoint, &choice);
     const int current = snapshotTick & SNAPSHOT_RING_MASK;
     std::memset(&cs->sentSets[current], 0, sizeof cs->sentSets[current]);
 
