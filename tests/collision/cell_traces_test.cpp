@@ -23,6 +23,17 @@ TEST_F(CellTraceTest, CubeCellReportsTheEntryFaceOfVisibleTexturedFaces)
         {"from -x", SOLID_CUBE, {0, 10, 14}, {10, 10, 14}, 1, {-1, 0, 0}, 0.4f},
         {"from above", SOLID_CUBE, {6, 20, 14}, {6, 0, 14}, 1, {0, 1, 0}, 0.4f},
         {"from +z", SOLID_CUBE, {6, 10, 26}, {6, 10, 6}, 1, {0, 0, 1}, 0.5f},
+        {"from below", SOLID_CUBE, {6, 0, 14}, {6, 20, 14}, 1, {0, -1, 0}, 0.4f},
+        {"from -z", SOLID_CUBE, {6, 10, 2}, {6, 10, 22}, 1, {0, 0, -1}, 0.5f},
+        {"from +x", SOLID_CUBE, {13, 10, 14}, {3, 10, 14}, 1, {1, 0, 0}, 0.5f},
+        // Slanting rays: each enters through one face and crosses the
+        // planes of others outside the cube.
+        {"slanting from -x", SOLID_CUBE, {0, 9, 13}, {10, 11, 15.5f}, 1, {-1, 0, 0}, 0.4f},
+        {"slanting from above", SOLID_CUBE, {5, 14, 13}, {7, 6, 15}, 1, {0, 1, 0}, 0.25f},
+        {"slanting from +z", SOLID_CUBE, {7.5f, 9, 18}, {3.5f, 11, 10}, 1, {0, 0, 1}, 0.25f},
+        // Ending short of the face, or starting past it, meets nothing.
+        {"short of the top", SOLID_CUBE, {6, 20, 14}, {6, 12.5f, 14}, 0, {}, 0},
+        {"beyond -z", SOLID_CUBE, {6, 10, 26}, {6, 10, 16.5f}, 0, {}, 0},
         {"visible but untextured", CELL_KIND_CUBE | 0x3Fu, {0, 10, 14}, {10, 10, 14}, 0, {}, 0},
         {"textured but hidden", CELL_KIND_CUBE | 0xFC0u, {0, 10, 14}, {10, 10, 14}, 0, {}, 0},
         // With the +x face hidden by a neighbour a ray from +x enters

@@ -39,7 +39,10 @@ static void TraceTrack(const Vec3* p0, const Vec3* p1)
     const int col0 = Clamp(TrackGridSquare(lo.x), 0, TRACK_GRID_SIZE), col1 = Clamp(TrackGridSquare(hi.x), -1, TRACK_GRID_SIZE - 1);
     const int row0 = Clamp(TrackGridSquare(lo.z), 0, TRACK_GRID_SIZE), row1 = Clamp(TrackGridSquare(hi.z), -1, TRACK_GRID_SIZE - 1);
     int count = 0;
-    TrackTriangleList list;
+    // The gathered triangles (about 48 KB) are kept out of the call's frame,
+    // which every probe would otherwise lay out and touch; collision queries
+    // are not re-entrant, so one list serves every call.
+    static TrackTriangleList list;
     list.count = 0;
     // A piece filed in several squares is listed once per square; the
     // repeats cannot win over the first copy, they only take room. The
