@@ -9,6 +9,7 @@
 #include "foundation/vec3_ops.h"
 #include "sim/query_primitives.h"
 #include "world/land.h"
+#include "world/terrain.h"
 #include "world/world_memory.h"
 
 static constexpr int TILE_SHIFT = 11;
@@ -25,14 +26,13 @@ struct TerrainCell
 
 static void ReadTerrainCell(TerrainCell* c, int x, int z)
 {
-    const TerrainTile* tile = &terrainTiles[(z >> TILE_SHIFT) * TERRAIN_TILES_PER_SIDE + (x >> TILE_SHIFT)];
+    const int t = (z >> TILE_SHIFT) * TERRAIN_TILES_PER_SIDE + (x >> TILE_SHIFT);
+    const TerrainTile* tile = &terrainTiles[t];
     const int lx = x & TILE_MASK, lz = z & TILE_MASK;
-    const float* row0 = tile->heights + (size_t)lz * TERRAIN_TILE_STRIDE;
-    const float* row1 = row0 + TERRAIN_TILE_STRIDE;
-    c->h00 = row0[lx];
-    c->h10 = row0[lx + 1];
-    c->h11 = row1[lx + 1];
-    c->h01 = row1[lx];
+    c->h00 = GetTerrainTileSample(t, lx, lz);
+    c->h10 = GetTerrainTileSample(t, lx + 1, lz);
+    c->h11 = GetTerrainTileSample(t, lx + 1, lz + 1);
+    c->h01 = GetTerrainTileSample(t, lx, lz + 1);
     const float x0 = tile->originX + (float)lx, x1 = tile->originX + (float)(lx + 1);
     const float z0 = tile->originZ + (float)lz, z1 = tile->originZ + (float)(lz + 1);
     c->v00 = Vec3{x0, c->h00 + tile->originY, z0};

@@ -19,6 +19,7 @@
 #include "world/hull_shape.h"
 #include "world/land.h"
 #include "world/mesh_tables.h"
+#include "world/terrain.h"
 
 TerrainTile terrainTiles[TERRAIN_TILE_COUNT];
 Vec3 terrainOrigin;
@@ -189,6 +190,8 @@ int WorldMemoryReady()
 
 void ResetWorldMemory()
 {
+    // The terrain's row marks go with the table they describe.
+    ClearTerrainHeights();
     FreeLandTables();
     UnmapZeroedMemory(terrainHeightMemory, TERRAIN_HEIGHT_BYTES);
     terrainHeightMemory = nullptr;
