@@ -500,3 +500,42 @@ TEST_F(TerrainTest, FillCommitsNoRowAndAWriteFillsOnlyTheRowsItLandsIn)
 }
 
 }  // namespace
+
+namespace {
+
+// The pair read gives what two single reads give, bit for bit: inside a
+// coarse cell, across a cell's edge (its second sample from the next cell),
+// at a tile's last sample (the shared column, 0 in the last tiles), in a
+// row the shaping filled and in the far row; nothing outside the tile.
+TEST_F(TerrainTest, PairReadsEqualSingleReads)
+{
+    XorshiftCoarseGrid();
+    FillTerrainFromCoarse();
+    SetTerrainHeight(5 * 2048 + 1500, 3 * 2048 + 77, 12.625f);
+    struct Case {
+        int tile, lx, lz;
+    };
+    const Case cases[] = {
+        {29, 1498, 77},  {29, 1499, 77}, {29, 1500, 77}, {29, 1501, 78}, {13, 3, 1000},  {13, 7, 1000},
+        {13, 15, 2048},  {6, 2047, 513}, {7, 2047, 513}, {63, 2047, 9},  {63, 1023, 2048}, {42, 0, 0},
+        {58, 1606, 2047}, {0, 2047, 2048},
+    };
+    for (const Case& c : cases) {
+        float h0 = -1.0f, h1 = -1.0f;
+        GetTerrainTileSamplePair(c.tile, c.lx, c.lz, &h0, &h1);
+        EXPECT_EQ(h0, GetTerrainTileSample(c.tile, c.lx, c.lz)) << c.tile << ": " << c.lx << ", " << c.lz;
+        EXPECT_EQ(h1, GetTerrainTileSample(c.tile, c.lx + 1, c.lz)) << c.tile << ": " << c.lx << ", " << c.lz;
+    }
+    EXPECT_EQ(GetTerrainTileSample(29, 1500, 77), 12.625f);
+    EXPECT_EQ(GetTerrainTileSample(7, 2048, 513), 0.0f);
+    EXPECT_NE(GetTerrainTileSample(6, 2048, 513), 0.0f);
+    const Case outside[] = {{-1, 5, 5}, {64, 5, 5}, {3, 2048, 5}, {3, -1, 5}, {3, 5, 2049}};
+    for (const Case& c : outside) {
+        float h0 = -1.0f, h1 = -1.0f;
+        GetTerrainTileSamplePair(c.tile, c.lx, c.lz, &h0, &h1);
+        EXPECT_EQ(h0, 0.0f);
+        EXPECT_EQ(h1, 0.0f);
+    }
+}
+
+}  // namespace

@@ -132,6 +132,45 @@ float GetTerrainTileSample(int tile, int lx, int lz)
     return ReadTileSample(tile % TERRAIN_TILES_PER_SIDE, tile / TERRAIN_TILES_PER_SIDE, lx, lz);
 }
 
+void GetTerrainTileSamplePair(int tile, int lx, int lz, float* h0, float* h1)
+{
+    if ((unsigned)tile >= (unsigned)TERRAIN_TILE_COUNT || (unsigned)lx >= (unsigned)TERRAIN_TILE_SAMPLES ||
+        (unsigned)lz > (unsigned)TERRAIN_TILE_SAMPLES || !terrainTiles[tile].heights) {
+        *h0 = *h1 = 0.0f;
+        return;
+    }
+    const int tx = tile % TERRAIN_TILES_PER_SIDE, tz = tile / TERRAIN_TILES_PER_SIDE;
+    if (!coarseRows[tile][lz]) {
+        const float* row = terrainTiles[tile].heights + (size_t)lz * TERRAIN_TILE_STRIDE;
+        *h0 = row[lx];
+        *h1 = row[lx + 1];
+        return;
+    }
+    // Both from one coarse cell when they share it (the blends along z of
+    // its corners worked out once), else the second from the next cell,
+    // whose first blend is this cell's second.
+    const int z = TERRAIN_TILE_SAMPLES * tz + lz;
+    const int j = z / COARSE_SPAN;
+    const float v = 0.125f * (float)(z % COARSE_SPAN);
+    const float* c0 = coarseTerrainHeights + (size_t)j * COARSE_TERRAIN_SIZE;
+    const float* c1 = c0 + COARSE_TERRAIN_SIZE;
+    const int i = tx * (TERRAIN_TILE_SAMPLES / COARSE_SPAN) + lx / COARSE_SPAN;
+    const float a = (1.0f - v) * c0[i] + v * c1[i];
+    const float b = (1.0f - v) * c0[i + 1] + v * c1[i + 1];
+    const int dx = lx % COARSE_SPAN;
+    const float u = 0.125f * (float)dx;
+    *h0 = (1.0f - u) * a + u * b;
+    if (dx + 1 < COARSE_SPAN) {
+        const float u1 = 0.125f * (float)(dx + 1);
+        *h1 = (1.0f - u1) * a + u1 * b;
+    } else if (lx + 1 == TERRAIN_TILE_SAMPLES && tx + 1 == TERRAIN_TILES_PER_SIDE) {
+        *h1 = 0.0f;
+    } else {
+        const float b1 = (1.0f - v) * c0[i + 2] + v * c1[i + 2];
+        *h1 = (1.0f - 0.0f) * b + 0.0f * b1;
+    }
+}
+
 void ClearTerrainHeights()
 {
     std::memset(coarseRows, 0, sizeof(coarseRows));

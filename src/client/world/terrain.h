@@ -53,6 +53,9 @@ float GetTerrainHeight(int x, int z);
 // tiles through this, never through the table itself (rows the shaping has
 // not written are not held there).
 float GetTerrainTileSample(int tile, int lx, int lz);
+// Local (lx, lz) and (lx + 1, lz) of tile 0..63 at once (lx 0..2047, lz
+// 0..2048), as GetTerrainTileSample gives them; both 0 outside those.
+void GetTerrainTileSamplePair(int tile, int lx, int lz, float* h0, float* h1);
 
 // Shapes the block whose low corner is Intersection intersection; leaves the
 // terrain as it is when the walk around the block finds a Street missing,

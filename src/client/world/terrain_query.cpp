@@ -29,10 +29,8 @@ static void ReadTerrainCell(TerrainCell* c, int x, int z)
     const int t = (z >> TILE_SHIFT) * TERRAIN_TILES_PER_SIDE + (x >> TILE_SHIFT);
     const TerrainTile* tile = &terrainTiles[t];
     const int lx = x & TILE_MASK, lz = z & TILE_MASK;
-    c->h00 = GetTerrainTileSample(t, lx, lz);
-    c->h10 = GetTerrainTileSample(t, lx + 1, lz);
-    c->h11 = GetTerrainTileSample(t, lx + 1, lz + 1);
-    c->h01 = GetTerrainTileSample(t, lx, lz + 1);
+    GetTerrainTileSamplePair(t, lx, lz, &c->h00, &c->h10);
+    GetTerrainTileSamplePair(t, lx, lz + 1, &c->h01, &c->h11);
     const float x0 = tile->originX + (float)lx, x1 = tile->originX + (float)(lx + 1);
     const float z0 = tile->originZ + (float)lz, z1 = tile->originZ + (float)(lz + 1);
     c->v00 = Vec3{x0, c->h00 + tile->originY, z0};
