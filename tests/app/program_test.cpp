@@ -867,8 +867,8 @@ constexpr float BESIDE_DOOR = 0.4f;
 // Closer than DOOR_SIDE out from the driver's seat (the car's side is about
 // half a unit from it) he is not on the door's side of the car: the straight
 // way to the door would cross the car, so he goes round its nearer end,
-// CLEAR_END along the car from the seat (the car reaches about 2.5 either
-// way), by corners he walks to within CORNER_REACH of.
+// CLEAR_END along the car from the seat (past either end of the practice
+// car with room to spare), by corners he walks to within CORNER_REACH of.
 constexpr float DOOR_SIDE = 0.6f;
 constexpr float CLEAR_END = 3.5f;
 constexpr float CORNER_REACH = 0.6f;
