@@ -1,6 +1,6 @@
-// Terrain benchmarks: a plain write of the terrain tables (the memory
-// bandwidth floor of a level generation) beside the coarse terrain and the
-// heightfield fill; terrain rays and boxes per second; and the CPU cost of a
+// Terrain benchmarks: a plain write of the terrain tables (what a fill that
+// wrote every sample would cost at the least) beside the coarse terrain and
+// the heightfield fill (which only marks the rows); terrain rays and boxes per second; and the CPU cost of a
 // terrain frame's patch selection along a camera path, with the draws a pass
 // would issue.
 //

@@ -50,6 +50,44 @@ function(velmora_core_library)
   endforeach()
 endfunction()
 
+# The compile settings of every test binary. They are the same for all, so
+# one precompiled GoogleTest serves them all: vl_test_pch makes it once a
+# build (made once a binary, it took each of them several seconds).
+function(velmora_test_compile_settings target)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE vl_test_support velmora_core GTest::gtest GTest::gmock vl_test_main)
+  # The test sources are most of what a build compiles, and most of each one's
+  # time went to parsing GoogleTest and optimising the bodies of its test
+  # macros. The code under test keeps the build's level (it lives in the
+  # libraries); the tests themselves need no more than -Og, and GoogleTest is
+  # parsed once per build.
+  target_compile_options(${target} PRIVATE -Og)
+  # Debug information more than doubled a test object's compile time and the
+  # size of each precompiled header. The sanitizer build keeps its line
+  # tables, which its reports need.
+  if(NOT VELMORA_SANITIZE AND NOT VELMORA_FUZZ)
+    target_compile_options(${target} PRIVATE -g0)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # The font tests index the per-character tables with character literals,
+    # which are never negative.
+    target_compile_options(${target} PRIVATE -Wno-char-subscripts)
+  endif()
+  if(target STREQUAL "vl_test_pch")
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  else()
+    if(NOT TARGET vl_test_pch)
+      set(pch_source ${CMAKE_BINARY_DIR}/tests/test_pch.cpp)
+      if(NOT EXISTS ${pch_source})
+        file(WRITE ${pch_source} "// Only the precompiled GoogleTest of the test binaries.\n")
+      endif()
+      add_library(vl_test_pch OBJECT ${pch_source})
+      velmora_test_compile_settings(vl_test_pch)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM vl_test_pch)
+  endif()
+endfunction()
+
 # velmora_tests(<folder> [LABELS <label>...] [SLOW <pattern>...] [TIMEOUT <seconds>]
 #               [NO_UNITY <file>...])
 # One GoogleTest binary per test folder; each test case becomes a CTest test.
@@ -78,20 +116,9 @@ function(velmora_tests folder)
   set(VELMORA_SLOW_TEST_TIMEOUT 900)
   set(target test_${folder})
   add_executable(${target} ${sources})
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${target} PRIVATE vl_test_support velmora_core ${ARG_LIBS} GTest::gtest GTest::gmock vl_test_main)
-  # The test sources are most of what a build compiles, and most of each one's
-  # time went to parsing GoogleTest and optimising the bodies of its test
-  # macros. The code under test keeps the build's level (it lives in the
-  # libraries); the tests themselves need no more than -Og, and GoogleTest is
-  # parsed once per binary.
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
-  target_compile_options(${target} PRIVATE -Og)
-  # Debug information more than doubled a test object's compile time and the
-  # size of each precompiled header. The sanitizer build keeps its line
-  # tables, which its reports need.
-  if(NOT VELMORA_SANITIZE AND NOT VELMORA_FUZZ)
-    target_compile_options(${target} PRIVATE -g0)
+  velmora_test_compile_settings(${target})
+  if(ARG_LIBS)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   endif()
   # Loading the precompiled GoogleTest (about 90 MB) was the largest share of
   # a small test object's time: the sources are compiled eight to a unit.
@@ -107,11 +134,6 @@ function(velmora_tests folder)
       set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/${folder}/${file}
         TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()
-  endif()
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    # The font tests index the per-character tables with character literals,
-    # which are never negative.
-    target_compile_options(${target} PRIVATE -Wno-char-subscripts)
   endif()
   set(profile ${CMAKE_BINARY_DIR}/test-profile)
   file(MAKE_DIRECTORY ${profile})

@@ -19,8 +19,10 @@
 #include "controls/camera_views.h"
 #include "controls/controls_reset.h"
 #include "controls/debug_keys.h"
+#include "draw/font.h"
 #include "draw/front_end.h"
 #include "draw/gui.h"
+#include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/clock.h"
 #include "foundation/debug_console.h"
@@ -32,6 +34,8 @@
 #include "render/render_targets.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
+#include "support/draw_layer.h"
+#include "support/folder_scope.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "world/city_chunks.h"
@@ -197,6 +201,61 @@ TEST_F(ClientFrameTest, TheMenuDrawsBeforeTheAssetsLoadAndTheyLoadAfter)
         ASSERT_NE(next, std::string::npos) << stage << "\n" << text;
         at = next;
     }
+}
+
+// The first menu frame decodes only the menus' font and makes only the
+// target the menus draw into; the other start-up fonts follow with the
+// assets, and the frame after them makes the cube map and the world's
+// targets.
+TEST_F(ClientFrameTest, TheFirstMenuFrameMakesOnlyWhatTheMenusDraw)
+{
+    DataDirScope data;
+    ASSERT_TRUE(data.ok());
+    unsetenv(MASTER_ADDRESS_ENV);
+    // The drawing layer as the program starts it: no font, no target made.
+    StartTestDrawLayer();
+    windowWidth = 1100;
+    windowHeight = 700;
+
+    ASSERT_EQ(LoadMenuStartupFont(), 1);
+    const int otherFonts[] = {0, 1, 3, 4};
+    EXPECT_EQ(fontRecords[2].loaded, 1);
+    for (int slot : otherFonts)
+        EXPECT_EQ(fontRecords[slot].loaded, 0) << slot;
+
+    StartClientForMenu();
+    EXPECT_EQ(menuOnlyFrame, 1);
+    windowResized = 1;
+    RunClientFrame();
+    EXPECT_GE(Placed("Practice"), 0);
+    // 1100 x 700 letterboxes to 1100 x 619.
+    EXPECT_EQ(zdTextures[OUTPUT_TEXTURE_SLOT].width, 1100);
+    EXPECT_EQ(zdTextures[OUTPUT_TEXTURE_SLOT].height, 619);
+    for (int slot : {SCENE_COLOR_TEXTURE_SLOT, REFLECTION_TEXTURE_SLOT, DISTANCE_TEXTURE_SLOT, CUBE_MAP_TEXTURE_SLOT})
+        EXPECT_EQ(zdTextures[slot].width, 0) << "slot " << slot << " is made only with the assets";
+    EXPECT_EQ(framebuffers[SCENE_FRAMEBUFFER].complete, 1);
+    EXPECT_EQ(framebuffers[SCENE_FRAMEBUFFER].depthStencil, 0u);
+    EXPECT_EQ(framebuffers[CUBE_MAP_FRAMEBUFFER].framebuffer, 0u);
+    for (int slot : otherFonts)
+        EXPECT_EQ(fontRecords[slot].loaded, 0) << slot;
+
+    FinishClientStartup();
+    EXPECT_EQ(menuOnlyFrame, 0);
+    for (int slot : otherFonts)
+        EXPECT_EQ(fontRecords[slot].loaded, 1) << slot;
+    EXPECT_EQ(windowResized, 1);
+    RunClientFrame();
+    EXPECT_EQ(zdTextures[CUBE_MAP_TEXTURE_SLOT].width, CUBE_MAP_SIZE);
+    for (int slot : {SCENE_COLOR_TEXTURE_SLOT, REFLECTION_TEXTURE_SLOT, DISTANCE_TEXTURE_SLOT}) {
+        EXPECT_EQ(zdTextures[slot].width, 1100) << slot;
+        EXPECT_EQ(zdTextures[slot].height, 619) << slot;
+    }
+    EXPECT_NE(framebuffers[SCENE_FRAMEBUFFER].depthStencil, 0u);
+    EXPECT_EQ(framebuffers[SCENE_FRAMEBUFFER].complete, 1);
+    EXPECT_EQ(framebuffers[CUBE_MAP_FRAMEBUFFER].complete, 1);
+    EXPECT_GE(Placed("Practice"), 0);
+
+    ClientShutdown();
 }
 
 TEST_F(ClientFrameTest, FallbackMasterAddressFromTheEnvironment)

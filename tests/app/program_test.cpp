@@ -864,6 +864,16 @@ constexpr float TABLE_REACH = 1.5f;
 constexpr float BACK_TO = 0.5f;
 constexpr float SEAT_CLOSE = 1.2f;
 constexpr float BESIDE_DOOR = 0.4f;
+// Closer than DOOR_SIDE out from the driver's seat (the car's side is about
+// half a unit from it) he is not on the door's side of the car: the straight
+// way to the door would cross the car, so he goes round its nearer end,
+// CLEAR_END along the car from the seat (past either end of the practice
+// car with room to spare), by corners he walks to within CORNER_REACH of.
+constexpr float DOOR_SIDE = 0.6f;
+constexpr float CLEAR_END = 3.5f;
+constexpr float CORNER_REACH = 0.6f;
+// E measures from the point this far ahead of his head along his view.
+constexpr float VIEW_MIDDLE = 0.75f;
 // The view pitch (radians, down negative) he first reads the computer in
 // his hands from, what he tilts by when its screen's top is out of the
 // picture, at most how far, and in how many rounds; at each, pictures this
@@ -899,7 +909,7 @@ constexpr float FALLEN_DROP = 0.6f;
 constexpr int GET_UP_MS = 20000, GET_UP_ATTEMPTS = 2;
 constexpr int UPRIGHT_LINES = 4;  // status lines in a row that find him standing
 constexpr int APPROACH_ROUNDS = 10;
-constexpr int TAKE_ATTEMPTS = 2, SEAT_ATTEMPTS = 3;
+constexpr int TAKE_ATTEMPTS = 2, SEAT_ATTEMPTS = 2;
 // A click or E acts in the step the program reads it: the state is read this
 // many steps after the first status line that follows it, and a take or a
 // seat not shown by then did not happen (rather than waiting out a time).
@@ -907,10 +917,8 @@ constexpr long ACT_STEPS = 8;
 // Retries the whole journey may need: getting up after a fall, a click that
 // took nothing, an E that seated nobody or not at the wheel, a start again.
 // Each is logged with its cause, for each can hide a fault that a player
-// would meet. Two are allowed while the walk to the driver's door at times
-// ends where E reaches a passenger's seat first (seat 1, then seat 3, in one
-// run); a third fails the test.
-constexpr int JOURNEY_RETRIES = 2;
+// would meet; one is allowed, a second fails the test.
+constexpr int JOURNEY_RETRIES = 1;
 // The practice place, and how far from it (across the ground, on foot) he
 // has been carried off.
 constexpr float PRACTICE_X = 1508.0f, PRACTICE_Z = 1480.0f;
@@ -1794,6 +1802,40 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
             return;
         ASSERT_EQ(putDown.rightHand, -1) << "the click did not put the computer down";
     };
+    // Where he stands from the place out from the driver's door, and how far
+    // the point E measures from (ahead of his head along his view) is from
+    // the driver's seat: from beside the door, aimed at the seat, it lies
+    // between his head and the seat, nearer that seat than any other.
+    auto besideTheDoor = [&](const PlayerStatus& s) {
+        const float placeX = s.seatX + s.doorX * SEAT_CLOSE, placeZ = s.seatZ + s.doorZ * SEAT_CLOSE;
+        const float ax = s.x + VIEW_MIDDLE * std::sin(s.viewYaw) * std::cos(s.viewPitch),
+                    ay = s.y + HEAD_ABOVE + VIEW_MIDDLE * std::sin(s.viewPitch),
+                    az = s.z - VIEW_MIDDLE * std::cos(s.viewYaw) * std::cos(s.viewPitch);
+        const float ex = ax - s.seatX, ey = ay - s.seatY, ez = az - s.seatZ;
+        return describe(s) + ", " + std::to_string(Across(s.x - placeX, s.z - placeZ)) +
+               " from the place out from the driver's door, the point ahead of his head " +
+               std::to_string(std::sqrt(ex * ex + ey * ey + ez * ez)) + " from the driver's seat";
+    };
+    // Up to the place out from the driver's door. Off the door's side (where
+    // getting out of a passenger's seat puts him) the straight way crosses
+    // the car, and he would climb it: he goes round the car's nearer end,
+    // first along his side, then out to the door's side.
+    auto toTheDoor = [&](const PlayerStatus& s) {
+        // The car's back across the ground is a quarter turn from the way
+        // out of its driver's door.
+        const float backX = s.doorZ, backZ = -s.doorX;
+        const float out = (s.x - s.seatX) * s.doorX + (s.z - s.seatZ) * s.doorZ;
+        const float along = (s.x - s.seatX) * backX + (s.z - s.seatZ) * backZ;
+        if (out < DOOR_SIDE) {
+            const float end = along < 0.0f ? -CLEAR_END : CLEAR_END;
+            Trace("off the door's side (" + std::to_string(out) + " out from the seat): round the car's " +
+                  (end < 0.0f ? "front" : "back"));
+            approach(s.seatX + backX * end + s.doorX * out, s.seatZ + backZ * end + s.doorZ * out, CORNER_REACH);
+            approach(s.seatX + backX * end + s.doorX * SEAT_CLOSE, s.seatZ + backZ * end + s.doorZ * SEAT_CLOSE,
+                     CORNER_REACH);
+        }
+        return approach(s.seatX + s.doorX * SEAT_CLOSE, s.seatZ + s.doorZ * SEAT_CLOSE, BESIDE_DOOR);
+    };
     // Up to the car's left side (the way there keeps clear of its front and
     // back), and E seats him at the wheel.
     auto carPart = [&]() {
@@ -1810,7 +1852,8 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
             // E put him in another seat: E held gets him out again.
             if (seated.vehicle != -1) {
                 if (!retry("E seated him in vehicle " + std::to_string(seated.vehicle) + " seat " +
-                           std::to_string(seated.seat) + ", not at the practice car's wheel: E held gets him out"))
+                           std::to_string(seated.seat) + ", not at the practice car's wheel, from " +
+                           besideTheDoor(looking) + ": E held gets him out"))
                     break;
                 seated = holdUntil("e", STEP_MS * 3, [](const PlayerStatus& s) { return s.vehicle == -1; });
                 if (seated.vehicle != -1)
@@ -1821,9 +1864,10 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
             // status says it is now.
             const PlayerStatus before = observe(SETTLE_STEPS);
             ASSERT_NE(before.car, -1) << "no practice car on the status line";
-            approach(before.seatX + before.doorX * SEAT_CLOSE, before.seatZ + before.doorZ * SEAT_CLOSE, BESIDE_DOOR);
+            toTheDoor(before);
             const PlayerStatus there = observe(SETTLE_STEPS);
             looking = aimAt(there.seatX, there.seatY, there.seatZ, true, AIM_TOLERANCE);
+            Trace("E from " + besideTheDoor(looking));
             tap("e");
             seated = observeAct([](const PlayerStatus& s) { return s.vehicle != -1; });
         }

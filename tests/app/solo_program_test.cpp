@@ -27,6 +27,11 @@ constexpr int START_MS = 240000;   // start-up and the solo level
 constexpr int KEY_MS = 120000;     // a key seen by the game and acted on
 constexpr int POLL_MS = 100;
 constexpr int KEY_HOLD_MS = 400;   // a few frames of the software renderer
+// A game's generation ended, as the game's own thread logs it: the status
+// line, written every few seconds by another thread, repeats the current
+// step's text ("STATUS: Generating game finished ..."), so the bare text
+// is counted once more for each status line that caught the step.
+constexpr const char* GAME_READY = "] Generating game finished";
 constexpr char RESET_STAGE[] = "ResetGame: clear previous game state";
 constexpr char REBUILT[] = "Solo building house01 rebuilt at cell (36, 6, 36)";
 
@@ -154,7 +159,7 @@ TEST(SoloProgramTest, TheSoloSwitchShowsTheBuildingAndF5BuildsItAgainWithoutARes
     }
     SoloProgram program;
     ASSERT_TRUE(program.Start("house01"));
-    ASSERT_TRUE(program.WaitForLog("Generating game finished", 1, START_MS)) << program.Log();
+    ASSERT_TRUE(program.WaitForLog(GAME_READY, 1, START_MS)) << program.Log();
     const std::string started = program.Log();
     EXPECT_NE(started.find("Solo game: building house01 of map sample"), std::string::npos) << started;
     EXPECT_NE(started.find("Game mode=1, local simulation=1, map=sample"), std::string::npos) << started;
@@ -196,7 +201,7 @@ TEST(SoloProgramTest, TheSoloSwitchShowsTheBuildingAndF5BuildsItAgainWithoutARes
     // Shift+F5: the game starts again, on the same building, which is not
     // built again for it.
     ASSERT_TRUE(PressUntilLogged(&program, {"Shift_L", "F5"}, RESET_STAGE, 2)) << program.Log();
-    ASSERT_TRUE(program.WaitForLog("Generating game finished", 2, KEY_MS)) << program.Log();
+    ASSERT_TRUE(program.WaitForLog(GAME_READY, 2, KEY_MS)) << program.Log();
     const std::string reset = program.Log();
     EXPECT_EQ(Occurrences(reset, REBUILT), rebuilds) << reset;
     EXPECT_GE(Occurrences(reset, "Game mode=1, local simulation=1, map=sample"), 2u) << reset;

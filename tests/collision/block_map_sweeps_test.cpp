@@ -232,3 +232,37 @@ TEST_F(MapSweepTest, WorldSweepResetsAndPrefersTheLowerMap)
     ASSERT_EQ(SweepSphere(&s, &e, 0.5f), 1);
     EXPECT_EQ(traceHit.blockMap, 1);
 }
+
+TEST_F(MapSweepTest, ATurnedMapOffTheOriginSweepsInItsOwnRowsAndAnswersInTheWorld)
+{
+    // Map rows (2, -1, 2) / 3, (2, 2, -1) / 3, (-1, 2, 2) / 3 about
+    // (3, -2, 5). Cell (1, 0, 1) shows its top (local y = 4). In the map the
+    // sphere of radius 0.5 runs from (5.5, 6, 6.5) to (6.5, 4.3, 5.5): it
+    // ends 0.3 above the top, over (6.5, 4, 5.5). The same points placed by
+    // hand in the world:
+    BlockMap& bm = blockMaps[0];
+    bm.origin = Vec3{3, -2, 5};
+    bm.rotation = Mat3{{2.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3, 2.0f / 3, -1.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3}};
+    bm.boxMin = Vec3{-300, -300, -300};
+    bm.boxMax = Vec3{300, 300, 300};
+    StoreCell(0, 1, 0, 1, CubeWord(0x20));
+    PoisonDetails();
+    const Vec3 start{8.5f, 4.5f, 11}, end{3 + 16.1f / 3, -2 + 13.1f / 3, 5 + 19.7f / 3};
+    Vec3 p, n;
+    float d;
+    ASSERT_EQ(SweepSphereBlockMap(&p, &n, &d, 0, &start, &end, 0.5f), 1);
+    EXPECT_NEAR(d, 0.3f, 1e-4f);
+    ExpectVecNear(n, 2.0f / 3, 2.0f / 3, -1.0f / 3, 1e-5f);
+    ExpectVecNear(p, 3 + 15.5f / 3, -2 + 12.5f / 3, 5 + 20.0f / 3, 1e-4f);
+    EXPECT_EQ(traceHit.cell[0], 1);
+    EXPECT_EQ(traceHit.cell[1], 0);
+    EXPECT_EQ(traceHit.cell[2], 1);
+    EXPECT_EQ(traceHit.cellValue, CubeWord(0x20));
+
+    // The world sweep gives the same answer, from map 0.
+    ASSERT_EQ(SweepSphere(&start, &end, 0.5f), 1);
+    EXPECT_EQ(traceHit.blockMap, 0);
+    EXPECT_NEAR(traceHit.distance, 0.3f, 1e-4f);
+    ExpectVecNear(traceHit.normal, 2.0f / 3, 2.0f / 3, -1.0f / 3, 1e-5f);
+    ExpectVecNear(traceHit.point, 3 + 15.5f / 3, -2 + 12.5f / 3, 5 + 20.0f / 3, 1e-4f);
+}

@@ -23,6 +23,17 @@ TEST_F(CellTraceTest, CubeCellReportsTheEntryFaceOfVisibleTexturedFaces)
         {"from -x", SOLID_CUBE, {0, 10, 14}, {10, 10, 14}, 1, {-1, 0, 0}, 0.4f},
         {"from above", SOLID_CUBE, {6, 20, 14}, {6, 0, 14}, 1, {0, 1, 0}, 0.4f},
         {"from +z", SOLID_CUBE, {6, 10, 26}, {6, 10, 6}, 1, {0, 0, 1}, 0.5f},
+        {"from below", SOLID_CUBE, {6, 0, 14}, {6, 20, 14}, 1, {0, -1, 0}, 0.4f},
+        {"from -z", SOLID_CUBE, {6, 10, 2}, {6, 10, 22}, 1, {0, 0, -1}, 0.5f},
+        {"from +x", SOLID_CUBE, {13, 10, 14}, {3, 10, 14}, 1, {1, 0, 0}, 0.5f},
+        // Slanting rays: each enters through one face and crosses the
+        // planes of others outside the cube.
+        {"slanting from -x", SOLID_CUBE, {0, 9, 13}, {10, 11, 15.5f}, 1, {-1, 0, 0}, 0.4f},
+        {"slanting from above", SOLID_CUBE, {5, 14, 13}, {7, 6, 15}, 1, {0, 1, 0}, 0.25f},
+        {"slanting from +z", SOLID_CUBE, {7.5f, 9, 18}, {3.5f, 11, 10}, 1, {0, 0, 1}, 0.25f},
+        // Ending short of the face, or starting past it, meets nothing.
+        {"short of the top", SOLID_CUBE, {6, 20, 14}, {6, 12.5f, 14}, 0, {}, 0},
+        {"beyond -z", SOLID_CUBE, {6, 10, 26}, {6, 10, 16.5f}, 0, {}, 0},
         {"visible but untextured", CELL_KIND_CUBE | 0x3Fu, {0, 10, 14}, {10, 10, 14}, 0, {}, 0},
         {"textured but hidden", CELL_KIND_CUBE | 0xFC0u, {0, 10, 14}, {10, 10, 14}, 0, {}, 0},
         // With the +x face hidden by a neighbour a ray from +x enters
@@ -178,6 +189,76 @@ TEST_F(CellTraceTest, EmptyBlockTypeIsTransparent)
                                  4.0f),
               0);
     EXPECT_EQ(fraction, 1.0f);
+}
+
+
+// Oblique rays entering a face near each of its four corners: the two
+// triangles a face is split into each take their share, whichever way the
+// diagonal runs. Every ray enters at q after three quarters of its length,
+// moving (4, -0.8, 1.2) or (1.2, -4, 0.8) per length.
+TEST_F(CellTraceTest, ObliqueRaysNearEveryCornerOfAFaceEnterThroughIt)
+{
+    struct Case {
+        const char* name;
+        Vec3 q;
+        Vec3 move;  // p1 - p0
+        Vec3 normal;
+    };
+    const Vec3 east{4, -0.8f, 1.2f}, down{1.2f, -4, 0.8f};
+    // Cube cell (1, 2, 3) at size 4 spans x 4..8, y 8..12, z 12..16; block
+    // cell (2, 0, 2) spans x 8..12, y 0..4, z 8..12.
+    const Case cubeCases[] = {
+        {"-x low y low z", {4, 8.5f, 12.5f}, east, {-1, 0, 0}},
+        {"-x high y low z", {4, 11.5f, 12.5f}, east, {-1, 0, 0}},
+        {"-x high y high z", {4, 11.5f, 15.5f}, east, {-1, 0, 0}},
+        {"-x low y high z", {4, 8.5f, 15.5f}, east, {-1, 0, 0}},
+        {"+y low x low z", {4.5f, 12, 12.5f}, down, {0, 1, 0}},
+        {"+y high x low z", {7.5f, 12, 12.5f}, down, {0, 1, 0}},
+        {"+y high x high z", {7.5f, 12, 15.5f}, down, {0, 1, 0}},
+        {"+y low x high z", {4.5f, 12, 15.5f}, down, {0, 1, 0}},
+    };
+    const int32_t cubeCell[3] = {1, 2, 3};
+    for (const Case& c : cubeCases) {
+        const Vec3 p0 = VecSub(c.q, VecScale(c.move, 0.75f));
+        const Vec3 p1 = VecAdd(c.q, VecScale(c.move, 0.25f));
+        Vec3 point, normal;
+        float fraction = -1;
+        ASSERT_EQ(TraceCubeCell(&point, &normal, &fraction, &p0, &p1, cubeCell, SOLID_CUBE, 4.0f), 1) << c.name;
+        ExpectVecNear(normal, c.normal, 0);
+        EXPECT_NEAR(fraction, 0.75f, 1e-5f) << c.name;
+        ExpectVecNear(point, c.q, 1e-4f);
+    }
+
+    UnitBlock b;
+    SetTestBlockType(b.vertices, 8, b.faces, 6, nullptr, 0);
+    const int32_t blockCell[3] = {2, 0, 2};
+    const Case blockCases[] = {
+        {"-x low y low z", {8, 0.5f, 8.5f}, east, {-1, 0, 0}},
+        {"-x high y low z", {8, 3.5f, 8.5f}, east, {-1, 0, 0}},
+        {"-x high y high z", {8, 3.5f, 11.5f}, east, {-1, 0, 0}},
+        {"-x low y high z", {8, 0.5f, 11.5f}, east, {-1, 0, 0}},
+        {"+y low x low z", {8.5f, 4, 8.5f}, down, {0, 1, 0}},
+        {"+y high x low z", {11.5f, 4, 8.5f}, down, {0, 1, 0}},
+        {"+y high x high z", {11.5f, 4, 11.5f}, down, {0, 1, 0}},
+        {"+y low x high z", {8.5f, 4, 11.5f}, down, {0, 1, 0}},
+    };
+    const int32_t faceOf[2] = {2, 5};  // -x, +y
+    int k = 0;
+    for (const Case& c : blockCases) {
+        const Vec3 p0 = VecSub(c.q, VecScale(c.move, 0.75f));
+        const Vec3 p1 = VecAdd(c.q, VecScale(c.move, 0.25f));
+        Vec3 point, normal;
+        float fraction = -1;
+        int32_t part = -5;
+        ASSERT_EQ(TraceBlockTypeCell(&point, &normal, &fraction, &part, &p0, &p1, blockCell,
+                                     CELL_KIND_BLOCK | TEST_BLOCK_TYPE, 4.0f),
+                  1)
+            << c.name;
+        EXPECT_EQ(part, faceOf[k++ / 4]) << c.name;
+        ExpectVecNear(normal, c.normal);
+        EXPECT_NEAR(fraction, 0.75f, 1e-5f) << c.name;
+        ExpectVecNear(point, c.q, 1e-4f);
+    }
 }
 
 }  // namespace

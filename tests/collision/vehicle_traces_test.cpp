@@ -389,4 +389,45 @@ TEST_F(VehicleTraceTest, OfTwoFacesAtTheSameFractionTheLowerIndexStays)
     EXPECT_EQ(traceHit.vehicleFace, 1);
 }
 
+TEST_F(VehicleTraceTest, ModelFacesAndPanelsOfAVehicleTurnedOffEveryAxis)
+{
+    // Rows (model x, y, z in the world) (2, -1, 2) / 3, (2, 2, -1) / 3 and
+    // (-1, 2, 2) / 3. In the model the segment runs from (5, -0.4, 2.1) to
+    // (1, 0.8, 1.3): through the panel at x = 3 at half its length, at
+    // (3, 0.2, 1.7), then into the +x face at three quarters, at
+    // (2, 0.5, 1.5). The same points placed by hand about (100, 0, 0):
+    Vehicle& v = vehicles[MODEL_BASED];
+    v.rotation = Mat3{{2.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3, 2.0f / 3, -1.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3}};
+    SetBox(&v, {90, -10, -10}, {110, 10, 10});
+    const Vec3 p0{100 + 7.1f / 3, -1.6f / 3, 14.6f / 3}, p1{100 + 2.3f / 3, 3.2f / 3, 3.8f / 3};
+    const Vec3 atPanel{100 + 4.7f / 3, 0.8f / 3, 9.2f / 3}, atFace{100 + 3.5f / 3, 2.0f / 3, 6.5f / 3};
+    const Vec3 modelX{2.0f / 3, -1.0f / 3, 2.0f / 3};
+
+    ASSERT_EQ(TraceVehicle(MODEL_BASED, &p0, &p1, 0), 1);
+    EXPECT_EQ(traceHit.vehicleFaceKind, 1);
+    EXPECT_EQ(traceHit.vehicleFace, 0);
+    EXPECT_NEAR(traceHit.fraction, 0.5f, 1e-5f);
+    ExpectVecNear(traceHit.point, atPanel, 1e-4f);
+    // The panel's own normal, (c - a) x (b - a) of its corners: model -x,
+    // whichever side the segment comes from.
+    ExpectVecNear(traceHit.normal, VecScale(modelX, -1.0f), 1e-5f);
+
+    v.partBroken[0] = 1;
+    ASSERT_EQ(TraceVehicle(MODEL_BASED, &p0, &p1, 0), 1);
+    EXPECT_EQ(traceHit.vehicleFaceKind, 0);
+    EXPECT_EQ(traceHit.vehicleFace, 4);  // +x
+    EXPECT_NEAR(traceHit.fraction, 0.75f, 1e-5f);
+    ExpectVecNear(traceHit.point, atFace, 1e-4f);
+    ExpectVecNear(traceHit.normal, modelX, 1e-5f);
+
+    SegmentHit hit{};
+    ASSERT_EQ(SegmentHitsVehicleModel(&hit, MODEL_BASED, &p0, &p1, 0), 1);
+    EXPECT_EQ(hit.face, 4);
+    EXPECT_NEAR(hit.fraction, 0.75f, 1e-5f);
+    ExpectVecNear(hit.point, atFace, 1e-4f);
+    ExpectVecNear(hit.normal, modelX, 1e-5f);
+    // Back the other way the segment leaves from inside: no face meets it.
+    EXPECT_EQ(SegmentHitsVehicleModel(&hit, MODEL_BASED, &p1, &p0, 0), 0);
+}
+
 }  // namespace

@@ -201,3 +201,33 @@ TEST_F(ControlsTest, TurnViewTowardClosesAnEighthBeyondTheDeadZone)
     EXPECT_NEAR(v->pitch, 0.78539816f / 8.0f, 1e-6f);
     EXPECT_EQ(v->yaw, 0.0f);
 }
+
+// A view away from the origin at a general yaw and zoom: the wanted yaw and
+// pitch come from the target's offset from the view (worked out by hand),
+// the pitch over the full ground distance, and each closes an eighth of its
+// error beyond the dead zone pi / 64 * (1 - zoom).
+TEST_F(ControlsTest, TurnViewTowardFromAViewOffTheOriginAtAGeneralYawAndZoom)
+{
+    struct Case
+    {
+        CameraView view;
+        Vec3 target;
+        float yaw, pitch;
+    };
+    const Case cases[] = {
+        // Offset (6, -6, -8): yaw atan2(6, 8) = 0.6435011, pitch
+        // atan2(6, 10) = 0.5404195, dead zone 0.0343612.
+        {{3.0f, 7.0f, -2.0f, 0.4f, 0.1f, 0.3f, 0.3f}, {9.0f, 1.0f, -10.0f}, 0.4f + 0.0261425f, 0.1f + 0.0507573f},
+        // Offset (-5, 13, 12): yaw atan2(-5, -12) = -2.7468015, pitch
+        // atan2(-13, 13) = -pi / 4, dead zone 0.0098175.
+        {{-4.0f, 2.0f, 5.0f, -2.0f, 0.0f, 0.8f, 0.8f}, {-9.0f, 15.0f, 17.0f}, -2.0f - 0.0921230f, -0.0969476f},
+    };
+    for (const Case& c : cases) {
+        cameraViews[1] = c.view;
+        TurnViewToward(1, &c.target);
+        EXPECT_NEAR(cameraViews[1].yaw, c.yaw, 2e-6f);
+        EXPECT_NEAR(cameraViews[1].pitch, c.pitch, 2e-6f);
+        EXPECT_EQ(cameraViews[1].x, c.view.x);  // turning never moves the view
+        EXPECT_EQ(cameraViews[1].distance, c.view.distance);
+    }
+}

@@ -188,12 +188,13 @@ TEST_F(BatchTest, QuadIndicesMakeTwoTrianglesPerQuad)
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
     EXPECT_EQ((GLuint)bound, batchProgram.vertexArray);
 
-    // Buffers sized once: 65,536 vertices of 36 bytes; 16,384 quads of six
-    // 16-bit indices.
+    // The stream buffer starts at 64 KiB (it grows with the batches); the
+    // index buffer is sized once: 16,384 quads of six 16-bit indices.
     GLint size = 0;
     glBindBuffer(GL_ARRAY_BUFFER, batchStreamBuffer);
     glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
-    EXPECT_EQ(size, 2359296);
+    EXPECT_EQ(size, 65536);
+    EXPECT_EQ(batchStreamBytes, 65536);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer);
     glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
     EXPECT_EQ(size, 196608);
@@ -214,4 +215,60 @@ TEST_F(BatchTest, QuadIndicesMakeTwoTrianglesPerQuad)
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
     for (uint8_t c : texel)
         EXPECT_EQ(c, 255);
+}
+
+TEST(BatchStreamSizeTest, DoublesFromTheStartUntilTheBatchFitsUpToTheWholeBatch)
+{
+    struct Case {
+        int32_t current;
+        int32_t bytes;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {0, 1, 65536},                  // before the set-up: the start size
+        {65536, 36, 65536},             // fits: unchanged
+        {65536, 65536, 65536},          // exactly full still fits
+        {65536, 65537, 131072},
+        {65536, 300000, 524288},        // three doublings
+        {262144, 100, 262144},          // never shrinks
+        {1048576, 2000000, 2097152},
+        {2097152, 2097153, 2359296},    // the last step stops at the whole batch
+        {65536, 2359296, 2359296},
+        {65536, 5000000, 2359296},      // never past the whole batch
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BatchStreamBytesFor(c.current, c.bytes), c.expected) << c.current << " " << c.bytes;
+}
+
+// A batch larger than the stream buffer grows it before its upload: the
+// triangle at its end is drawn, and the buffer is the next doubling.
+TEST_F(BatchTest, ABatchPastTheStreamBufferGrowsItAndDrawsWhole)
+{
+    ASSERT_EQ(batchStreamBytes, BATCH_STREAM_START_BYTES);
+    Begin(BATCH_TRIANGLES, 0, 0, 1, 1);
+    // 4,998 vertices of 36 bytes (179,928 bytes): 1,665 empty triangles,
+    // then a blue one at the end.
+    for (int i = 0; i < 4995; i++)
+        ZDVertex2f(0, 0);
+    ZDVertex2f(130, 70);
+    ZDVertex2f(330, 70);
+    ZDVertex2f(130, 170);
+    ZDFlushBatch();
+    EXPECT_EQ(batchStreamBytes, 262144);
+    GLint size = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, batchStreamBuffer);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    EXPECT_EQ(size, 262144);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_TRUE(IsColour(ReadTestPixel(140, 80), 0, 0, 255));
+    EXPECT_EQ(ReadTestPixel(320, 160).a, 0);   // the other half of the rectangle
+
+    // A smaller batch after it keeps the grown buffer.
+    Begin(BATCH_TRIANGLES, 1, 0, 0, 1);
+    ZDVertex2f(500, 300);
+    ZDVertex2f(560, 300);
+    ZDVertex2f(500, 390);
+    ZDFlushBatch();
+    EXPECT_EQ(batchStreamBytes, 262144);
+    EXPECT_TRUE(IsColour(ReadTestPixel(505, 305), 255, 0, 0));
 }

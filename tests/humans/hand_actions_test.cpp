@@ -9,7 +9,11 @@
 #include "items/positional_sound.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
+#include "foundation/vec3_ops.h"
+#include "records/vehicle_type_names.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_type_defs.h"
+#include <cmath>
 
 namespace {
 
@@ -225,6 +229,89 @@ TEST_F(HandActionsTest, PickUpChoosesAHandAndElseASeat)
     ProcessHandActions(h);
     EXPECT_EQ(humans[h].vehicleIndex, 5);
     EXPECT_EQ(humans[h].seat, 1);
+}
+
+// A car turned to a heading (forward (sin, 0, -cos)): its rows are its
+// right, up and back axes in the world.
+Mat3 Heading(float heading)
+{
+    const float c = std::cos(heading), s = std::sin(heading);
+    Mat3 m = IdentityMat3();
+    m.m[0] = c, m.m[1] = 0, m.m[2] = s;
+    m.m[3] = 0, m.m[4] = 1, m.m[5] = 0;
+    m.m[6] = -s, m.m[7] = 0, m.m[8] = c;
+    return m;
+}
+
+// A head looking along a heading and pitch: its third row points backwards.
+Mat3 View(float yaw, float pitch)
+{
+    const Vec3 back{-std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
+    const Vec3 right{std::cos(yaw), 0, std::sin(yaw)};
+    const Vec3 up = VecCross(back, right);
+    Mat3 m;
+    m.m[0] = right.x, m.m[1] = right.y, m.m[2] = right.z;
+    m.m[3] = up.x, m.m[4] = up.y, m.m[5] = up.z;
+    m.m[6] = back.x, m.m[7] = back.y, m.m[8] = back.z;
+    return m;
+}
+
+// A player on foot beside a four-seat car's door, looking at the seat
+// behind it, is seated there by E: the car's layout turned by its heading
+// puts each seat by its own door, whichever way the car faces and wherever
+// beside the door (up to 0.4 off the place 1.2 out from the seat) he
+// stands, with his view off the seat by up to 0.08 either way. His head is
+// 1.33 over the seat, as on the practice square.
+TEST_F(HandActionsTest, EFromBesideADoorSeatsHimInTheSeatBehindItHoweverTheCarIsTurned)
+{
+    const BuiltInVehicleType& beamer = *GetBuiltInVehicleType(VEHICLE_BEAMER);
+    ASSERT_EQ(beamer.seatCount, 4);
+    constexpr int CAR = 9;
+    const Vec3 carAt{37.25f, 4.5f, -12.75f};
+    const float headings[] = {0.0f, 0.6435f, -2.2143f, 2.9f};
+    // Where he stands from the place out from the seat, in the car's own
+    // right and back axes.
+    struct Stand {
+        float right, back;
+    };
+    const Stand stands[] = {{0, 0}, {0, -0.4f}, {0, 0.4f}, {0.28f, 0.28f}, {-0.28f, -0.28f}};
+    const float aimErrors[] = {0.0f, 0.08f, -0.08f};
+    for (const float heading : headings) {
+        const Mat3 turn = Heading(heading);
+        vehicles[CAR] = Vehicle{};
+        vehicles[CAR].inUse = 1;
+        vehicles[CAR].position = carAt;
+        vehicles[CAR].rotation = turn;
+        vehicles[CAR].seatCount = beamer.seatCount;
+        for (int s = 0; s < beamer.seatCount; s++)
+            vehicles[CAR].seats[s] = beamer.seats[s];
+        for (int seat = 0; seat < beamer.seatCount; seat++) {
+            // Seats left of the middle have their door on the left.
+            const float out = beamer.seats[seat].x < 0.0f ? -1.0f : 1.0f;
+            const Vec3 seatAt = VecAdd(carAt, VecFromFrame(turn, beamer.seats[seat]));
+            for (const Stand& stand : stands) {
+                for (const float aimError : aimErrors) {
+                    SCOPED_TRACE(::testing::Message() << "heading " << heading << " seat " << seat << " stand "
+                                                      << stand.right << " " << stand.back << " aim " << aimError);
+                    const Vec3 local{beamer.seats[seat].x + out * 1.2f + stand.right, beamer.seats[seat].y + 1.33f,
+                                     beamer.seats[seat].z + stand.back};
+                    const Vec3 head = VecAdd(carAt, VecFromFrame(turn, local));
+                    const Vec3 to = VecSub(seatAt, head);
+                    const float yaw = std::atan2(to.x, -to.z) + aimError;
+                    const float pitch = std::atan2(to.y, std::sqrt(to.x * to.x + to.z * to.z));
+                    Human* hu = &humans[h];
+                    hu->vehicleIndex = -1;
+                    hu->seat = -1;
+                    hu->bones[BONE_HEAD].position = head;
+                    hu->bones[BONE_HEAD].rotation = View(yaw, pitch);
+                    PushHandAction(h, HAND_ACTION_PICK_UP, 3, 0);
+                    ProcessHandActions(h);
+                    EXPECT_EQ(hu->vehicleIndex, CAR);
+                    EXPECT_EQ(hu->seat, seat);
+                }
+            }
+        }
+    }
 }
 
 // The use key asks for the pick-up request: a computer or a table in view is

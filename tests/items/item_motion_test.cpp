@@ -265,3 +265,37 @@ TEST_F(ItemMotionTest, TheBallTouchesTheBonesWithinReach)
         ExpectNear(traceHit.point, point, 1e-5f);
     }
 }
+
+// A big box (half sizes 1, 0.125, 0.5) turned off every axis (rows
+// (0.36, 0.48, -0.8), (-0.8, 0.6, 0), (0.48, 0.64, 0.6)) with its centre
+// 0.6 short of a wall at x = 8. Its corners lie at the centre plus
+// +-1 row0 +- 0.125 row1 +- 0.5 row2; along x these reach 0.36 + 0.1 + 0.24
+// = 0.7 at most (+ row0, - row1, + row2), the next 0.5, so one corner only,
+// (8.1, 2.825, 1.4), is behind the wall. Its ray from the centre crosses
+// x = 8 at six sevenths: (8, 2.1 + 0.725 * 6 / 7, 1.9 - 0.5 * 6 / 7), 0.1
+// short of the corner.
+TEST_F(ItemMotionTest, TheCornerOfATurnedBoxBehindAWallPushesBackFromWhereItsRayCrossed)
+{
+    ASSERT_EQ(InitBlockWorldMemory(), 1);
+    const Vec3 origin = {0, 0, 0};
+    InitBlockMap(0, &origin, 1, 1, 1, 4.0f);
+    StoreCell(0, 2, 0, 0, CELL_KIND_CUBE | 0xFFFu);  // x 8..12, y 0..4, z 0..4
+    const int box = MakeItem(ITEM_BIG_BOX, {7.4f, 2.1f, 1.9f});
+    const Mat3 turned{{0.36f, 0.48f, -0.8f, -0.8f, 0.6f, 0, 0.48f, 0.64f, 0.6f}};
+    items[box].rotation = turned;
+    rigidBodies[items[box].bodyIndex].rotation = turned;
+    StepItemPhysics();
+
+    int contact = -1, contacts = 0;
+    for (int j = 0; j < MAX_JOINTS; j++)
+        if (joints[j].inUse && joints[j].kind == JOINT_WORLD_CONTACT) {
+            contact = j;
+            contacts++;
+        }
+    ASSERT_EQ(contacts, 1);
+    const JointRow& row = jointRows[contact];
+    EXPECT_EQ(row.indexA, items[box].bodyIndex);
+    ExpectNear(row.armA, {0.6f, 0.725f * 6 / 7, -0.5f * 6 / 7}, 1e-5f);
+    ExpectNear(row.direction, {-1, 0, 0});
+    EXPECT_NEAR(row.bias, 0.1f / 64.0f, 1e-7f);
+}

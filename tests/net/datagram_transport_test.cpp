@@ -398,4 +398,160 @@ TEST_F(TransportTest, PeerPacketWhenUdpHasNothing)
     EXPECT_EQ(ReceivePacket(), 0);
 }
 
+
+// Batched sending: the datagrams leave in the order sent with their bytes
+// unchanged, a datagram the system refuses (port 0) is lost alone, and the
+// queued ones leave before a platform packet, a close or the batch's end.
+struct BatchedMessage
+{
+    int size;
+    int seed;
+    int target;   // 0 the raw socket, 1 a second raw socket, 2 port 0 (refused)
+};
+
+using Datagrams = std::vector<std::vector<uint8_t>>;
+
+Datagrams ReceiveDatagrams(int fd)
+{
+    Datagrams out;
+    uint8_t buffer[2048];
+    int got;
+    while ((got = (int)recv(fd, buffer, sizeof buffer, 0)) > 0 || WaitReadable(fd, 200))
+        if (got > 0)
+            out.emplace_back(buffer, buffer + got);
+    return out;
+}
+
+class BatchTest : public TransportTest
+{
+protected:
+    void SetUp() override
+    {
+        TransportTest::SetUp();
+        rawB = OpenRawSocket(&portB);
+    }
+    void TearDown() override
+    {
+        close(rawB);
+        TransportTest::TearDown();
+    }
+    uint16_t PortOf(int target) const { return target == 0 ? rawPort : target == 1 ? portB : 0; }
+    // Each message sent alone, caught per target: the bytes a batch must match.
+    void ExpectedDatagrams(const std::vector<BatchedMessage>& messages, Datagrams* a, Datagrams* b)
+    {
+        fragmentId = 0;
+        for (const BatchedMessage& m : messages) {
+            BuildMessage(m.size, m.seed);
+            currentConnection = SENDER_SLOT;
+            SendPacket(LOOPBACK, PortOf(m.target), 0);
+        }
+        *a = ReceiveDatagrams(rawSocket);
+        *b = ReceiveDatagrams(rawB);
+        fragmentId = 0;
+    }
+    int rawB = -1;
+    uint16_t portB = 0;
+};
+
+TEST_F(BatchTest, EveryDatagramLeavesInOrderAndARefusedOneIsLostAlone)
+{
+    // Refused messages stay whole (under 1200 bytes), so both runs number
+    // their split messages alike.
+    const std::vector<BatchedMessage> messages = {
+        {37, 11, 0}, {1200, 3, 1}, {3001, 7, 0}, {19, 5, 2}, {513, 29, 1}, {911, 2, 0}, {6, 0, 2}, {1201, 13, 1},
+    };
+    Datagrams expectedA, expectedB;
+    ExpectedDatagrams(messages, &expectedA, &expectedB);
+    ASSERT_EQ(expectedA.size(), 1u + 3u + 1u);
+    ASSERT_EQ(expectedB.size(), 1u + 1u + 2u);
+
+    currentConnection = SENDER_SLOT;
+    BeginDatagramBatch();
+    for (const BatchedMessage& m : messages) {
+        BuildMessage(m.size, m.seed);
+        SendPacket(LOOPBACK, PortOf(m.target), 0);
+    }
+    EXPECT_EQ(datagramBatchCount, 1 + 1 + 3 + 1 + 1 + 1 + 1 + 2);
+    EXPECT_FALSE(WaitReadable(rawSocket, 0));
+    EXPECT_FALSE(WaitReadable(rawB, 0));
+    EndDatagramBatch();
+    EXPECT_EQ(datagramBatchCount, 0);
+    EXPECT_EQ(ReceiveDatagrams(rawSocket), expectedA);
+    EXPECT_EQ(ReceiveDatagrams(rawB), expectedB);
+
+    // After the batch, a send leaves at once again.
+    BuildMessage(44, 8);
+    SendPacket(LOOPBACK, rawPort, 0);
+    EXPECT_EQ(datagramBatchCount, 0);
+    EXPECT_EQ(ReceiveDatagrams(rawSocket).size(), 1u);
+}
+
+// More datagrams than the queue holds, refused ones at both ends of a
+// system call's share and inside it.
+TEST_F(BatchTest, AFullQueueLeavesAndTheRestFollowInOrder)
+{
+    std::vector<BatchedMessage> messages;
+    for (int i = 0; i < DATAGRAM_BATCH_CAPACITY * 2 + 9; i++) {
+        const bool refused = i == 0 || i == 17 || i == 18 || i == DATAGRAM_BATCH_CAPACITY - 1 ||
+                             i == DATAGRAM_BATCH_CAPACITY || i % 23 == 5;
+        messages.push_back({MESSAGE_HEADER_SIZE + (i * 37) % 151, i, refused ? 2 : (i * 5) % 3 == 1 ? 1 : 0});
+    }
+    Datagrams expectedA, expectedB;
+    ExpectedDatagrams(messages, &expectedA, &expectedB);
+    int refusedCount = 0;
+    for (const BatchedMessage& m : messages)
+        refusedCount += m.target == 2;
+    ASSERT_EQ(expectedA.size() + expectedB.size(), messages.size() - (size_t)refusedCount);
+
+    currentConnection = SENDER_SLOT;
+    BeginDatagramBatch();
+    for (const BatchedMessage& m : messages) {
+        BuildMessage(m.size, m.seed);
+        SendPacket(LOOPBACK, PortOf(m.target), 0);
+    }
+    EXPECT_EQ(datagramBatchCount, 9);
+    EndDatagramBatch();
+    EXPECT_EQ(ReceiveDatagrams(rawSocket), expectedA);
+    EXPECT_EQ(ReceiveDatagrams(rawB), expectedB);
+}
+
+// The datagrams the raw socket held when each platform packet went out.
+std::vector<int> heldAtPeerSend;
+int peerRawSocket = -1;
+void CountHeldDatagrams(uint64_t, const void*, uint32_t)
+{
+    heldAtPeerSend.push_back((int)ReceiveDatagrams(peerRawSocket).size());
+}
+
+TEST_F(BatchTest, QueuedDatagramsLeaveBeforeAPlatformPacketAndAClose)
+{
+    heldAtPeerSend.clear();
+    peerRawSocket = rawSocket;
+    peerPacketSend = CountHeldDatagrams;
+    currentConnection = SENDER_SLOT;
+    BeginDatagramBatch();
+    const int sizes[] = {21, 2500, 300};   // one, three, one datagrams
+    for (int size : sizes) {
+        BuildMessage(size, size & 0xFF);
+        SendPacket(LOOPBACK, rawPort, 0);
+        BuildMessage(9, 1);
+        SendPacket(0, 0, 77);
+    }
+    EXPECT_EQ(heldAtPeerSend, (std::vector<int>{1, 3, 1}));
+
+    BuildMessage(64, 4);
+    SendPacket(LOOPBACK, rawPort, 0);
+    BuildMessage(65, 5);
+    SendPacket(LOOPBACK, rawPort, 0);
+    EXPECT_EQ(datagramBatchCount, 2);
+    CloseClientSocket(SENDER_SLOT);
+    EXPECT_EQ(datagramBatchCount, 0);
+    const Datagrams got = ReceiveDatagrams(rawSocket);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].size(), 64u);
+    EXPECT_EQ(got[1].size(), 65u);
+    EndDatagramBatch();
+    peerPacketSend = nullptr;
+}
+
 }  // namespace

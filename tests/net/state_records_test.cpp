@@ -190,4 +190,38 @@ TEST_F(StateRecordTest, LinksOutsideTheTablesAreRefused)
     }
 }
 
+// Positions in 1/4096 of a unit, the horizontal axes offset by 2^24, each
+// product and sum in single precision and truncated toward zero. Below 2^24
+// the sum already rounds to a whole number (-13.3758 gives 16722428.72,
+// stored 16722429); at and above it the sum comes in steps of 2 (100.3
+// gives 17188044.81, stored 17188044). The height keeps its fraction until
+// the truncation (-5.1 gives -20889.6, stored -20889).
+TEST(PositionQuantizerTest, OffsetScaledTruncatedAndBack)
+{
+    struct Case
+    {
+        Vec3 position;
+        int32_t stored[3];
+        Vec3 back;
+    };
+    const Case cases[] = {
+        {{-13.375f, 5.1f, 100.3f}, {16722432, 20889, 17188044}, {-13.375f, 5.099853515625f, 100.2998046875f}},
+        {{-13.3758f, -5.1f, -0.3f},
+         {16722429, -20889, 16775987},
+         {-13.375732421875f, -5.099853515625f, -0.300048828125f}},
+        {{-4096.0f, 0.00012f, 2.7502f}, {0, 0, 16788480}, {-4096.0f, 0.0f, 2.75f}},
+    };
+    for (const Case& c : cases) {
+        int32_t q[3];
+        QuantizePosition(&c.position, q);
+        EXPECT_EQ(q[0], c.stored[0]) << c.position.x;
+        EXPECT_EQ(q[1], c.stored[1]) << c.position.y;
+        EXPECT_EQ(q[2], c.stored[2]) << c.position.z;
+        const Vec3 back = DequantizePosition(c.stored);
+        EXPECT_EQ(back.x, c.back.x);
+        EXPECT_EQ(back.y, c.back.y);
+        EXPECT_EQ(back.z, c.back.z);
+    }
+}
+
 } // namespace

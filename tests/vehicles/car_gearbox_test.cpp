@@ -281,4 +281,29 @@ TEST_F(CarGearboxTest, EngineSoundAndTheStoppedEngine)
     }
 }
 
+// A track of 1.5 and a wheel base of 2.75: the outer wheel turns about the
+// same centre as the inner one, atan(2.75 / (1.5 + 2.75 cot a)): 0.2587444
+// at a = 0.3 and 0.3651725 at a = 0.45. Steering left (negative) puts wheel 0
+// inside.
+TEST_F(CarGearboxTest, AckermannOnATrackNarrowerThanTheWheelBase)
+{
+    struct Case
+    {
+        float steer;
+        float wheel0, wheel1;
+    };
+    const Case cases[] = {{0.3f, 0.2587444f, 0.3f}, {-0.45f, -0.45f, -0.3651725f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steer);
+        Vehicle* v = Car();
+        v->wheelSpanX = 1.5f;
+        v->wheelSpanZ = 2.75f;
+        v->steer = c.steer;
+        UpdateCarGearbox(0);
+        EXPECT_NEAR(v->wheels[0].steer, c.wheel0, 2e-6f);
+        EXPECT_NEAR(v->wheels[1].steer, c.wheel1, 2e-6f);
+        EXPECT_EQ(v->wheels[2].steer, 0.0f);
+    }
+}
+
 } // namespace

@@ -450,4 +450,25 @@ TEST_F(VehicleStepTest, AVehicleTouchingAnItemMakesContactsAndWakesIt)
     EXPECT_GT(contacts, 0);
 }
 
+// A body turned off every axis (rows (2, -1, 2) / 3, (2, 2, -1) / 3,
+// (-1, 2, 2) / 3) at (30, 20, -10), wheel 0 resting at (-0.75, -0.25, -1.25)
+// with its mount 0.125 higher: the mount is the body's point (-0.75,
+// -0.125, -1.25). The wheel stands at (-0.45, 0.275, -1.45) in the body's
+// rows, placed by hand: 0.4 above its mount along the body's up, whatever
+// it is off sideways.
+TEST_F(VehicleStepTest, TheSpringTravelOfATurnedBodyIsMeasuredAlongItsOwnUp)
+{
+    Vehicle* v = WithWheels(0, 1, 1);
+    v->vehicleClass = 0;
+    RigidBody& body = rigidBodies[v->bodyIndex];
+    body.position = {30.0f, 20.0f, -10.0f};
+    body.rotation = Mat3{{2.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3, 2.0f / 3, -1.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3}};
+    v->position = body.position;
+    v->rotation = body.rotation;
+    v->wheels[0].heightOffset = 0.125f;
+    rigidBodies[v->wheels[0].bodyIndex].position = {30.0f + 1.1f / 3, 20.0f - 1.9f / 3, -10.0f - 4.075f / 3};
+    StepVehicles();
+    EXPECT_NEAR(v->wheels[0].travel, 0.4f, 1e-5f);
+}
+
 } // namespace

@@ -270,4 +270,34 @@ TEST_F(WheelDriveTest, TheMountOfATurnedMovingBodyWorksInItsOwnAxes)
     ExpectVecNear(B.angularMomentumChange, {0.000353449981f, -0.000127875321f, 0.000158020109f}, 1e-8f);
 }
 
+// A car turned off every axis (rows x (2, -1, 2) / 3, up (2, 2, -1) / 3,
+// z (-1, 2, 2) / 3): a steered wheel's axle is the car's x turned about the
+// car's up by the steering angle, x cos a + (x cross up) sin a = x cos a +
+// z sin a. A wheel turning at x + 0.4 z + 0.7 up = (1, 0.4, 0.7) spins at
+// cos a + 0.4 sin a about it: 1.0693528 at a = 0.5 and 0.6858124 at
+// a = -0.5; an unsteered wheel at 1.
+TEST_F(WheelDriveTest, ASteeredWheelOfATurnedCarSpinsAboutItsAxleTurnedAboutTheCarsUp)
+{
+    struct Case
+    {
+        float steer;
+        float spin;
+    };
+    const Case cases[] = {{0.5f, 1.0693528f}, {-0.5f, 0.6858124f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steer);
+        ResetVehicleTables();
+        Vehicle* v = WithWheels(0, 1, 4);
+        v->drivenWheelCount = 0;
+        v->rotation = Mat3{{2.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3, 2.0f / 3, -1.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3}};
+        for (int w : {1, 3}) {
+            v->wheels[w].steer = c.steer;
+            WheelBody(*v, w).angularVelocity = {1.0f, 0.4f, 0.7f};
+        }
+        StepWheelDrive();
+        EXPECT_NEAR(v->wheels[1].spin, c.spin, 1e-5f);
+        EXPECT_NEAR(v->wheels[3].spin, 1.0f, 1e-5f);  // a rear wheel keeps the car's axle
+    }
+}
+
 } // namespace

@@ -1,5 +1,8 @@
 #include "world_fixture.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -367,4 +370,53 @@ TEST_F(WorldTest, InitBlockMapDiscardsItsBricksAndFreesEveryMeshRecord)
     EXPECT_EQ(nextBrickMesh, 0);
     // Both records' GPU slots went back to pools 0, 3 and 5.
     EXPECT_EQ(released.size(), 6u);
+}
+
+// Pages of the Brick pool the system holds for the process.
+static size_t ResidentBrickPoolPages()
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t first = (uintptr_t)bricks & ~(uintptr_t)(page - 1);
+    const size_t bytes = (uintptr_t)bricks + sizeof(Brick) * MAX_BRICKS - first;
+    std::vector<unsigned char> states((bytes + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(first), bytes, states.data()) != 0)
+        return (size_t)-1;
+    size_t resident = 0;
+    for (const unsigned char s : states)
+        resident += s & 1u;
+    return resident;
+}
+
+// Setting up a map on a fresh pool touches none of its records (the pool is
+// about 100 MB of zeroed memory, committed only where touched); the walks
+// stop past the highest record ever handed out, which stays put when the
+// map discards its Bricks and their records are taken again.
+TEST_F(WorldTest, BrickPoolWalksStopPastTheHighestRecordHandedOut)
+{
+    ResetBlockMaps();
+    ASSERT_EQ(InitBlockWorldMemory(), 1);
+    EXPECT_EQ(brickPoolExtent, 0);
+    MakeMap(0, 3, 2, 2);
+    MakeMap(1, 1, 1, 1);
+    EXPECT_LT(ResidentBrickPoolPages(), (size_t)64);
+
+    StoreCell(0, 70, 9, 3, CELL_KIND_CUBE);
+    StoreCell(1, 5, 60, 41, CELL_KIND_CUBE);
+    StoreCell(0, 130, 100, 77, CELL_KIND_CUBE);
+    EXPECT_EQ(brickPoolExtent, 3);
+    const int32_t kept = GetBrickIndex(1, 5, 60, 41);
+    ASSERT_EQ(kept, 1);
+
+    MakeMap(0, 3, 2, 2);
+    EXPECT_EQ(bricks[0].inUse, 0);
+    EXPECT_EQ(bricks[2].inUse, 0);
+    EXPECT_EQ(bricks[1].inUse, 1);
+    EXPECT_EQ(brickPoolExtent, 3);
+    StoreCell(0, 11, 70, 100, CELL_KIND_CUBE);
+    EXPECT_EQ(GetBrickIndex(0, 11, 70, 100), 0);
+    EXPECT_EQ(brickPoolExtent, 3);
+    EXPECT_EQ(GetCell(1, 5, 60, 41), CELL_KIND_CUBE);
+
+    ResetBlockMaps();
+    EXPECT_EQ(brickPoolExtent, 0);
 }

@@ -1,5 +1,8 @@
 #include "terrain_fixture.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -20,7 +23,7 @@ std::set<Place> ChangedPlaces(int x, int z)
     for (int tz = 0; tz < 8; tz++)
         for (int tx = 0; tx < 8; tx++)
             for (const auto& s : spots)
-                if (terrainTiles[tz * 8 + tx].heights[s[1] * TERRAIN_TILE_STRIDE + s[0]] != 0.0f)
+                if (GetTerrainTileSample(tz * 8 + tx, s[0], s[1]) != 0.0f)
                     changed.insert(Place{tx, tz, s[0], s[1]});
     return changed;
 }
@@ -412,6 +415,126 @@ TEST_F(TerrainTest, FillFromCoarseGivesEverySampleItsBlendAndEveryCopyTheSame)
             EXPECT_EQ(corner, tx < 7 && tz < 7 ? CoarseBlend(2048 * (tx + 1), 2048 * (tz + 1)) : 0.0f)
                 << tx << ", " << tz;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Pages of [memory, memory + bytes) the system holds for the process
+// (memory page-aligned).
+size_t ResidentPages(const void* memory, size_t bytes)
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> states((bytes + page - 1) / page);
+    if (mincore(const_cast<void*>(memory), bytes, states.data()) != 0)
+        return (size_t)-1;
+    size_t resident = 0;
+    for (const unsigned char s : states)
+        resident += s & 1u;
+    return resident;
+}
+
+float XorshiftCoarseGrid()
+{
+    uint32_t state = 88675123u;
+    for (int k = 0; k < COARSE_TERRAIN_SIZE * COARSE_TERRAIN_SIZE; k++) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        coarseTerrainHeights[k] = -2.0f + (float)(state % 65521u) * 0.000913f;
+    }
+    return coarseTerrainHeights[0];
+}
+
+// The fill commits none of the gigabyte table: a row reads the coarse blend
+// until a write lands in it, and that write fills the whole row (its other
+// samples keep their blend, bit for bit), shared copies and the terrain's
+// far column included; the next fill takes every row back to the blend.
+TEST_F(TerrainTest, FillCommitsNoRowAndAWriteFillsOnlyTheRowsItLandsIn)
+{
+    XorshiftCoarseGrid();
+    const size_t tableBytes = sizeof(float) * (size_t)TERRAIN_TILE_STRIDE * TERRAIN_TILE_STRIDE * TERRAIN_TILE_COUNT;
+    FillTerrainFromCoarse();
+    // At most a few large pages of the table's 1.07 GB (the test process
+    // may have touched some before); the whole table before.
+    EXPECT_LT(ResidentPages(terrainTiles[0].heights, tableBytes) * (size_t)sysconf(_SC_PAGESIZE), (size_t)8 << 20);
+
+    struct Write {
+        int x, z;
+        float h;
+    };
+    // Inside tile (2, 5); on the seam of tiles (3, 4) and (2, 4) (a copy
+    // into the -x tile's last column); in tile (7, 6) next to the far column.
+    const Write writes[] = {{2 * 2048 + 613, 5 * 2048 + 1401, 17.375f},
+                            {3 * 2048, 4 * 2048 + 290, -6.5f},
+                            {16383, 6 * 2048 + 37, 9.25f}};
+    for (const Write& w : writes)
+        SetTerrainHeight(w.x, w.z, w.h);
+    EXPECT_LT(ResidentPages(terrainTiles[0].heights, tableBytes) * (size_t)sysconf(_SC_PAGESIZE), (size_t)16 << 20);
+
+    for (const Write& w : writes) {
+        EXPECT_EQ(GetTerrainHeight(w.x, w.z), w.h) << w.x << ", " << w.z;
+        const int columns[] = {0, 1, 5, 611, 1030, 2047};
+        for (const int lx : columns) {
+            const int x = (w.x & ~2047) + lx;
+            if (x == w.x)
+                continue;
+            EXPECT_EQ(GetTerrainHeight(x, w.z), CoarseBlend(x, w.z)) << x << ", " << w.z;
+            EXPECT_EQ(GetTerrainHeight(x, w.z + 1), CoarseBlend(x, w.z + 1)) << x << ", " << w.z + 1;
+        }
+    }
+    // The seam write's copy and the rest of the row it filled in tile (2, 4).
+    EXPECT_EQ(TileSample(2, 4, 2048, 290), -6.5f);
+    EXPECT_EQ(TileSample(2, 4, 777, 290), CoarseBlend(2 * 2048 + 777, 4 * 2048 + 290));
+    // The far column of a filled row stays 0, beside the written sample.
+    EXPECT_EQ(TileSample(7, 6, 2047, 37), 9.25f);
+    EXPECT_EQ(TileSample(7, 6, 2048, 37), 0.0f);
+    EXPECT_EQ(TileSample(7, 6, 1234, 37), CoarseBlend(7 * 2048 + 1234, 6 * 2048 + 37));
+
+    FillTerrainFromCoarse();
+    for (const Write& w : writes)
+        EXPECT_EQ(GetTerrainHeight(w.x, w.z), CoarseBlend(w.x, w.z)) << w.x << ", " << w.z;
+    EXPECT_EQ(TileSample(2, 4, 2048, 290), CoarseBlend(3 * 2048, 4 * 2048 + 290));
+}
+
+}  // namespace
+
+namespace {
+
+// The pair read gives what two single reads give, bit for bit: inside a
+// coarse cell, across a cell's edge (its second sample from the next cell),
+// at a tile's last sample (the shared column, 0 in the last tiles), in a
+// row the shaping filled and in the far row; nothing outside the tile.
+TEST_F(TerrainTest, PairReadsEqualSingleReads)
+{
+    XorshiftCoarseGrid();
+    FillTerrainFromCoarse();
+    SetTerrainHeight(5 * 2048 + 1500, 3 * 2048 + 77, 12.625f);
+    struct Case {
+        int tile, lx, lz;
+    };
+    const Case cases[] = {
+        {29, 1498, 77},  {29, 1499, 77}, {29, 1500, 77}, {29, 1501, 78}, {13, 3, 1000},  {13, 7, 1000},
+        {13, 15, 2048},  {6, 2047, 513}, {7, 2047, 513}, {63, 2047, 9},  {63, 1023, 2048}, {42, 0, 0},
+        {58, 1606, 2047}, {0, 2047, 2048},
+    };
+    for (const Case& c : cases) {
+        float h0 = -1.0f, h1 = -1.0f;
+        GetTerrainTileSamplePair(c.tile, c.lx, c.lz, &h0, &h1);
+        EXPECT_EQ(h0, GetTerrainTileSample(c.tile, c.lx, c.lz)) << c.tile << ": " << c.lx << ", " << c.lz;
+        EXPECT_EQ(h1, GetTerrainTileSample(c.tile, c.lx + 1, c.lz)) << c.tile << ": " << c.lx << ", " << c.lz;
+    }
+    EXPECT_EQ(GetTerrainTileSample(29, 1500, 77), 12.625f);
+    EXPECT_EQ(GetTerrainTileSample(7, 2048, 513), 0.0f);
+    EXPECT_NE(GetTerrainTileSample(6, 2048, 513), 0.0f);
+    const Case outside[] = {{-1, 5, 5}, {64, 5, 5}, {3, 2048, 5}, {3, -1, 5}, {3, 5, 2049}};
+    for (const Case& c : outside) {
+        float h0 = -1.0f, h1 = -1.0f;
+        GetTerrainTileSamplePair(c.tile, c.lx, c.lz, &h0, &h1);
+        EXPECT_EQ(h0, 0.0f);
+        EXPECT_EQ(h1, 0.0f);
     }
 }
 

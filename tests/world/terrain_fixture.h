@@ -36,9 +36,9 @@ protected:
     }
     void TearDown() override { ResetAll(); }
 
-    // The raw value at local (lx, lz) of tile (tx, tz), shared edge included.
+    // The value at local (lx, lz) of tile (tx, tz), shared edge included.
     static float TileSample(int tx, int tz, int lx, int lz)
     {
-        return terrainTiles[tz * TERRAIN_TILES_PER_SIDE + tx].heights[lz * TERRAIN_TILE_STRIDE + lx];
+        return GetTerrainTileSample(tz * TERRAIN_TILES_PER_SIDE + tx, lx, lz);
     }
 };

@@ -62,6 +62,9 @@ struct StartupFont {
     int flags;
 };
 
+// The menus draw with slot 2 only.
+constexpr int MENU_FONT_SLOT = 2;
+
 const StartupFont STARTUP_FONTS[FONT_COUNT_AT_START] = {
     {0, "vcr", 0}, {1, "osd-white", 2}, {2, "rockwell", 0}, {3, "fixedsys", 1}, {4, "overpass", 0},
 };
@@ -88,18 +91,6 @@ int EnterDataFolder()
     return 1;
 }
 
-// Loads the start-up fonts; returns how many could be loaded. Each one that
-// could not is logged with its files by the loader.
-int LoadStartupFonts()
-{
-    int loaded = 0;
-    for (const StartupFont& font : STARTUP_FONTS)
-        loaded += LoadBitmapFont(font.slot, font.name, font.flags) ? 1 : 0;
-    if (loaded < FONT_COUNT_AT_START)
-        vl_debug_log("%d of %d fonts loaded", loaded, FONT_COUNT_AT_START);
-    return loaded;
-}
-
 // Without any font the menus would show buttons without text.
 void ShowNoFontError()
 {
@@ -109,6 +100,31 @@ void ShowNoFontError()
                   getcwd(cwd, sizeof cwd) ? cwd : ".");
     ShowFatalError("Error", text);
 }
+
+}  // namespace
+
+int LoadRemainingStartupFonts()
+{
+    int loaded = 0;
+    for (const StartupFont& font : STARTUP_FONTS) {
+        if (!fontRecords[font.slot].loaded)
+            LoadBitmapFont(font.slot, font.name, font.flags);
+        loaded += fontRecords[font.slot].loaded ? 1 : 0;
+    }
+    if (loaded < FONT_COUNT_AT_START)
+        vl_debug_log("%d of %d fonts loaded", loaded, FONT_COUNT_AT_START);
+    return loaded;
+}
+
+int LoadMenuStartupFont()
+{
+    for (const StartupFont& font : STARTUP_FONTS)
+        if (font.slot == MENU_FONT_SLOT && LoadBitmapFont(font.slot, font.name, font.flags))
+            return 1;
+    return LoadRemainingStartupFonts();
+}
+
+namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitizer builds only: marks every shared library loaded so far (the GL
@@ -532,7 +548,7 @@ int AppMain(int argc, char** argv)
     ZDInit(0);
 
     vl_debug_stage("Startup: fonts");
-    if (LoadStartupFonts() == 0) {
+    if (LoadMenuStartupFont() == 0) {
         ShowNoFontError();
         return APP_EXIT_STARTUP_FAILED;
     }

@@ -75,6 +75,17 @@ void ParseCommandLine(int argc, char** argv);
 // (which falls back to the fixed master address).
 void InstallStartupHooks();
 
+// The start-up fonts (slots 0 to 4) in two steps, so that the first menu
+// frame decodes only the font it draws with. LoadMenuStartupFont loads the
+// menus' font (slot 2) and, when it cannot, every other start-up font at
+// once, so that the menus have one to fall back on; it returns how many
+// fonts are loaded (0: none could be). LoadRemainingStartupFonts loads every
+// start-up font not loaded yet (the games and the HUD draw with them) and
+// returns how many of the five are loaded then. Each font that cannot be
+// loaded is logged with its files by the loader.
+int LoadMenuStartupFont();
+int LoadRemainingStartupFonts();
+
 // Sets the GL attributes and creates the window at (16, 16) with a GL 3.3
 // core context from displayRequest. Returns STARTUP_WINDOW_*.
 int vl_create_startup_window();

@@ -307,7 +307,9 @@ void ConnectClient()
 
 void ClientStartup()
 {
+    menuOnlyFrame = 0;
     BeginClientStartup();
+    LoadRemainingStartupFonts();
     DrawStartupSplash("generating");
     if (!LoadClientWorld())
         return;
@@ -318,12 +320,17 @@ void ClientStartup()
 
 void StartClientForMenu()
 {
+    menuOnlyFrame = 1;
     BeginClientStartup();
     ConnectClient();
 }
 
 void FinishClientStartup()
 {
+    menuOnlyFrame = 0;
+    // The HUD's, the signs' and the tools' fonts: the first menu frame drew
+    // with the menus' own only.
+    LoadRemainingStartupFonts();
     if (!LoadClientWorld())
         return;
     // The render targets and programs of the first frame were made without

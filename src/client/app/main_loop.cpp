@@ -112,10 +112,7 @@ int32_t ClampPacketLength(int32_t length)
 
 GameTickFunction gameTickFunction = DefaultGameTick;
 
-// 1 while the first menu frame is made before the games' assets load: the
-// menu draws with the drawing layer's own program, so the world's programs
-// are built with the assets (the resize after them builds everything).
-static int menuOnlyFrame;
+int menuOnlyFrame;
 
 // ---- The loop ------------------------------------------------------------------
 
@@ -177,7 +174,6 @@ void vl_ClientMain()
     // right after its first frame, before any input of the next one.
     const bool gameAtStart = replayOption[0] != '\0' || soloOption[0] != '\0';
     bool assetsLoaded = gameAtStart;
-    menuOnlyFrame = gameAtStart ? 0 : 1;
     if (gameAtStart)
         ClientStartup();
     else
@@ -197,7 +193,6 @@ void vl_ClientMain()
         }
         if (!assetsLoaded) {
             assetsLoaded = true;
-            menuOnlyFrame = 0;
             FinishClientStartup();
         }
         if (escapeState >= ESCAPE_QUIT)
@@ -309,9 +304,12 @@ void ApplyWindowResize()
     ComputeRenderSize(windowWidth, windowHeight, &w, &h);
     renderWidth = drawableWidth = w;
     renderHeight = drawableHeight = h;
-    CreateFramebuffers();
-    if (!menuOnlyFrame)
+    if (menuOnlyFrame) {
+        CreateMenuFramebuffers();
+    } else {
+        CreateFramebuffers();
         SetupShaderPrograms();
+    }
     windowResized = 0;
     vl_debug_log("Render target %dx%d in a window of %dx%d", (int)renderWidth, (int)renderHeight,
                  (int)windowWidth, (int)windowHeight);

@@ -71,11 +71,18 @@ void ClientShutdown();
 
 // The same start-up in two halves, so that the menu shows before the games'
 // assets load: StartClientForMenu does all but the world assets (no splash
-// is drawn), FinishClientStartup loads them and prepares the client world
-// (the menu is ready for input then). The loop calls the second after the
-// first menu frame.
+// is drawn), FinishClientStartup loads them and the start-up fonts other
+// than the menus' own and prepares the client world (the menu is ready for
+// input then). The loop calls the second after the first menu frame.
+// ClientStartup loads those fonts too.
 void StartClientForMenu();
 void FinishClientStartup();
+
+// 1 from StartClientForMenu until FinishClientStartup: the frames of that
+// time draw only the menu, with the drawing layer's own program, so a
+// resize then makes only the menu's render targets (the cube map and the
+// world's targets and programs are made by the resize after the assets).
+extern int menuOnlyFrame;
 
 // The loop's hooks at their real functions: the game tick, the reset's
 // progress screen and the developer keys' calls (which only run while the

@@ -169,9 +169,17 @@ static void TraceCell(CellWalk* w, const int32_t c[3])
 
 // A cell coordinate far outside any map is pulled in to where an int holds
 // it and every step count; such cells are skipped anyway.
+constexpr double CELL_REACH = 1073741824.0;
+
 static int32_t CellOf(double v)
 {
-    const double reach = 1073741824.0;
+    const double reach = CELL_REACH;
+    // Within the reach the integer part is exact and a negative fraction
+    // rounds down by one: the floor without the library call.
+    if (v > -reach && v < reach) {
+        const int32_t i = (int32_t)v;
+        return (double)i > v ? i - 1 : i;
+    }
     const double f = std::floor(v);
     return (int32_t)(f < -reach ? -reach : f > reach ? reach : f);
 }
@@ -218,7 +226,10 @@ int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detai
             next[a] = INFINITY;  // an axis the segment does not move along is never taken
             delta[a] = INFINITY;
         } else {
-            const double boundary = step[a] > 0 ? std::floor((double)L0[a]) + 1.0 : std::floor((double)L0[a]);
+            // c[a] is the floor itself where it was not pulled in.
+            const double l = (double)L0[a];
+            const double lower = l > -CELL_REACH && l < CELL_REACH ? (double)c[a] : std::floor(l);
+            const double boundary = step[a] > 0 ? lower + 1.0 : lower;
             next[a] = (boundary - (double)L0[a]) / d;
             delta[a] = 1.0 / std::fabs(d);
         }

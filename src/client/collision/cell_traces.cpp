@@ -6,6 +6,8 @@
 #include "world/block_types.h"
 
 constexpr CellValue CUBE_FACE_TEXTURE_SHIFT = 6;
+// The axis each cube face's normal lies along, in face order.
+static const int FACE_AXES[6] = {1, 2, 0, 2, 0, 1};
 
 // (corner + cell) * cellSize, in map-local units.
 static Vec3 CellCorner(const Vec3& corner, const int32_t cell[3], float cellSize)
@@ -17,9 +19,23 @@ static Vec3 CellCorner(const Vec3& corner, const int32_t cell[3], float cellSize
 int TraceCubeCell(Vec3* point, Vec3* normal, float* fraction, const Vec3* p0, const Vec3* p1, const int32_t cell[3],
                   CellValue value, float cellSize)
 {
+    const float ends[2][3] = {{p0->x, p0->y, p0->z}, {p1->x, p1->y, p1->z}};
     for (int f = 0; f < 6; f++) {
         // A face hidden by a neighbour or carrying no texture is open to rays.
         if (!(value & (1u << f)) || !(value & (1u << (f + CUBE_FACE_TEXTURE_SHIFT))))
+            continue;
+        // A face is crossed only from its front to its back or plane. Both
+        // of its triangles share its first corner and its normal, which has
+        // one non-zero component of size 1, so the side test of the triangle
+        // test reduces to that one coordinate; a segment it refuses is left
+        // before the face's corners are placed. (With a non-finite end the
+        // triangle test refuses every face anyway.)
+        const int axis = FACE_AXES[f];
+        const float s = axis == 0 ? CUBE_FACE_NORMALS[f].x : axis == 1 ? CUBE_FACE_NORMALS[f].y : CUBE_FACE_NORMALS[f].z;
+        const Vec3& first = CUBE_CORNERS[CUBE_FACE_CORNERS[f][0]];
+        const float corner = axis == 0 ? first.x : axis == 1 ? first.y : first.z;
+        const float plane = ((float)cell[axis] + corner) * cellSize;
+        if (s * (plane - ends[1][axis]) < 0.0f || s * (plane - ends[0][axis]) > 0.0f)
             continue;
         Vec3 c[4];
         for (int k = 0; k < 4; k++)

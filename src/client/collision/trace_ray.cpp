@@ -38,30 +38,35 @@ static void TraceTrack(const Vec3* p0, const Vec3* p1)
     const Vec3 hi{std::fmax(p0->x, p1->x), std::fmax(p0->y, p1->y), std::fmax(p0->z, p1->z)};
     const int col0 = Clamp(TrackGridSquare(lo.x), 0, TRACK_GRID_SIZE), col1 = Clamp(TrackGridSquare(hi.x), -1, TRACK_GRID_SIZE - 1);
     const int row0 = Clamp(TrackGridSquare(lo.z), 0, TRACK_GRID_SIZE), row1 = Clamp(TrackGridSquare(hi.z), -1, TRACK_GRID_SIZE - 1);
-    int32_t candidates[TRACE_RAY_MAX_TRACK_CANDIDATES];
     int count = 0;
+    // The gathered triangles (about 48 KB) are kept out of the call's frame,
+    // which every probe would otherwise lay out and touch; collision queries
+    // are not re-entrant, so one list serves every call.
+    static TrackTriangleList list;
+    list.count = 0;
     // A piece filed in several squares is listed once per square; the
-    // repeats cannot win over the first copy, they only take room.
+    // repeats cannot win over the first copy, they only take room. The
+    // pieces are taken in grid order, up to the candidate limit, and those
+    // whose box the segment's box overlaps give their triangles.
     for (int row = row0; row <= row1; row++) {
         for (int col = col0; col <= col1; col++) {
             const TrackGridCell& cell = trackGrid[row][col];
             const int n = cell.count < TRACK_GRID_CELL_PIECES ? cell.count : TRACK_GRID_CELL_PIECES;
-            for (int i = 0; i < n && count < TRACE_RAY_MAX_TRACK_CANDIDATES; i++)
-                candidates[count++] = cell.pieces[i];
+            for (int i = 0; i < n && count < TRACE_RAY_MAX_TRACK_CANDIDATES; i++) {
+                count++;
+                const int32_t p = cell.pieces[i];
+                if (p < 0 || p >= MAX_TRACK_PIECES)
+                    continue;
+                const float* box = trackPieces[p].box;
+                if (box[0] <= hi.x && box[1] <= hi.y && box[2] <= hi.z && box[3] >= lo.x && box[4] >= lo.y &&
+                    box[5] >= lo.z)
+                    GatherTrackTrianglesInBox(&list, &lo, &hi, p, TRACK_SURFACE_GROUP);
+            }
         }
     }
-    if (count == 0)
+    // No triangle under the segment: nothing to hit.
+    if (list.count <= 0)
         return;
-    TrackTriangleList list;
-    list.count = 0;
-    for (int i = 0; i < count; i++) {
-        const int32_t p = candidates[i];
-        if (p < 0 || p >= MAX_TRACK_PIECES)
-            continue;
-        const float* box = trackPieces[p].box;
-        if (box[0] <= hi.x && box[1] <= hi.y && box[2] <= hi.z && box[3] >= lo.x && box[4] >= lo.y && box[5] >= lo.z)
-            GatherTrackTrianglesInBox(&list, &lo, &hi, p, TRACK_SURFACE_GROUP);
-    }
     SegmentHit hit;
     if (TraceTriangleList(&hit, &list, p0, p1) && hit.fraction < traceHit.fraction) {
         traceHit.point = hit.point;

@@ -18,6 +18,7 @@ RectScratch rectScratch;
 float batchColor[4];
 float batchTexCoord[2];
 uint32_t batchStreamBuffer;
+int32_t batchStreamBytes;
 uint32_t quadIndexBuffer;
 uint16_t quadIndices[BATCH_QUAD_COUNT * 6];
 int zdVirtualFollowsWindow;
@@ -57,8 +58,6 @@ static const char* const BATCH_FRAGMENT_SOURCE =
     "  {\n"
     "  fragcolor=texture(tex_color,texcoord)*color;\n"
     "  }";
-
-static constexpr int BATCH_STREAM_BYTES = BATCH_MAX_VERTICES * BATCH_FLOATS_PER_VERTEX * 4;
 
 int ZDInit(int flags)
 {
@@ -112,7 +111,8 @@ void ZDInitBatchRenderer()
     glBindVertexArray(batchProgram.vertexArray);
 
     glBindBuffer(GL_ARRAY_BUFFER, batchStreamBuffer);
-    glBufferData(GL_ARRAY_BUFFER, BATCH_STREAM_BYTES, nullptr, GL_STREAM_DRAW);
+    batchStreamBytes = BATCH_STREAM_START_BYTES;
+    glBufferData(GL_ARRAY_BUFFER, batchStreamBytes, nullptr, GL_STREAM_DRAW);
 
     for (int k = 0; k < BATCH_QUAD_COUNT; k++) {
         const uint16_t base = (uint16_t)(4 * k);
@@ -186,6 +186,14 @@ void SetBatchTexCoord(float u, float v)
 // Flushing
 // ---------------------------------------------------------------------------
 
+int32_t BatchStreamBytesFor(int32_t current, int32_t bytes)
+{
+    int32_t size = current > 0 ? current : BATCH_STREAM_START_BYTES;
+    while (size < bytes && size < BATCH_STREAM_MAX_BYTES)
+        size = size > BATCH_STREAM_MAX_BYTES / 2 ? BATCH_STREAM_MAX_BYTES : size * 2;
+    return size;
+}
+
 static void DrawBatch(int useProgram)
 {
     int count = batchState.vertexCount;
@@ -200,7 +208,12 @@ static void DrawBatch(int useProgram)
         count = maxCount;
 
     glBindBuffer(GL_ARRAY_BUFFER, batchStreamBuffer);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)count * fpv * 4, batchState.vertices);
+    const int32_t bytes = count * fpv * 4;
+    if (bytes > batchStreamBytes) {
+        batchStreamBytes = BatchStreamBytesFor(batchStreamBytes, bytes);
+        glBufferData(GL_ARRAY_BUFFER, batchStreamBytes, nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, batchState.vertices);
     if (useProgram) {
         glUseProgram(batchProgram.program);
         glUniformMatrix4fv(batchProgram.mvpLocation, 1, GL_FALSE, viewMatrices.mvp.m);
@@ -260,6 +273,7 @@ void ZDResetBatchState()
     std::memset(batchColor, 0, sizeof(batchColor));
     std::memset(batchTexCoord, 0, sizeof(batchTexCoord));
     batchStreamBuffer = 0;
+    batchStreamBytes = 0;
     quadIndexBuffer = 0;
     zdVirtualFollowsWindow = 0;
     zdNetworkStarted = 0;

@@ -27,6 +27,11 @@ constexpr int BATCH_FLOATS_PER_VERTEX = 9;        // x y z, u v, r g b a
 constexpr int BATCH_TRIANGLE_LIMIT = 65532;       // 21,844 whole triangles
 constexpr int BATCH_QUAD_COUNT = 16384;           // quads in quadIndexBuffer
 constexpr int BATCH_MAX_QUAD_INDICES = 98304;     // BATCH_QUAD_COUNT * 6
+// The stream buffer starts at 64 KiB (1,820 vertices, more than a menu
+// screen draws in one batch) and doubles as a batch needs more, up to the
+// whole batch: the driver clears what it is given at once.
+constexpr int BATCH_STREAM_START_BYTES = 65536;
+constexpr int BATCH_STREAM_MAX_BYTES = BATCH_MAX_VERTICES * BATCH_FLOATS_PER_VERTEX * 4;
 constexpr int RECT_SCRATCH_MAX_VERTICES = 4000;   // 1,000 glyphs of 4 vertices
 constexpr int RECT_SCRATCH_MAX_FLOATS_PER_VERTEX = 5;
 
@@ -72,6 +77,7 @@ extern RectScratch rectScratch;
 extern float batchColor[4];       // r g b a given to each pushed vertex
 extern float batchTexCoord[2];    // u v given to each pushed vertex
 extern uint32_t batchStreamBuffer;
+extern int32_t batchStreamBytes;  // the stream buffer's size in bytes, 0 before ZDInitBatchRenderer
 extern uint32_t quadIndexBuffer;
 extern uint16_t quadIndices[BATCH_QUAD_COUNT * 6];
 
@@ -99,8 +105,13 @@ void ZDVertex2fv(const float* p);
 void ZDVertex3f(float x, float y, float z);
 void ZDVertex3fv(const float* p);
 
+// The stream buffer's size for a batch of `bytes`: the current size
+// doubled (from BATCH_STREAM_START_BYTES) until it holds them, at most
+// BATCH_STREAM_MAX_BYTES; the current size when it holds them already.
+int32_t BatchStreamBytesFor(int32_t current, int32_t bytes);
+
 // Draws the queued vertices with the 2D program and the current mvp in the
-// batch's mode. Does not change vertexCount; an empty batch makes no GL call.
+// batch's mode (the stream buffer grows first when they do not fit). Does not change vertexCount; an empty batch makes no GL call.
 void ZDFlushBatch();
 
 // The same draw for a caller that bound its own program and uniforms.

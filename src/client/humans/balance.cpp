@@ -122,7 +122,10 @@ int UpdateBalancePoint(int human)
         h->stanceHeight = target;
 
     const Mat3 a = HeadingFrame(h->yaw);
-    SampleGroundAhead(human);
+    // The pelvis and the world stand still until the balance height below,
+    // so one probe under the pelvis serves both.
+    const float pelvisGround = PelvisGroundHeight(human);
+    SampleGroundAhead(human, pelvisGround);
 
     // 4. The point may lead the torso's own motion only a little.
     const Vec3 d = VecSub(h->balanceVelocity, h->torsoRelativeVelocity);
@@ -186,6 +189,6 @@ int UpdateBalancePoint(int human)
 
     h->balanceVelocity.y = 0.0f;
     VecAddTo(&h->balancePoint, h->balanceVelocity);
-    UpdateBalanceHeight(human);
+    UpdateBalanceHeight(human, pelvisGround);
     return 0;
 }

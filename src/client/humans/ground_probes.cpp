@@ -45,21 +45,23 @@ int VerticalProbe(int human, const Vec3& q)
     return ProbeWorldForHuman(human, &from, &to);
 }
 
-float PelvisGround(int human, const Vec3& p)
+} // namespace
+
+float PelvisGroundHeight(int human)
 {
+    VL_ASSERT_INDEX(human, MAX_HUMANS);
+    const Vec3 p = humans[human].bones[BONE_PELVIS].position;
     const Vec3 to{p.x, p.y - PELVIS_PROBE_DEPTH, p.z};
     return ProbeWorldForHuman(human, &p, &to) ? traceHit.point.y : p.y;
 }
 
-} // namespace
-
-int SampleGroundAhead(int human)
+int SampleGroundAhead(int human, float pelvisGround)
 {
     VL_ASSERT_INDEX(human, MAX_HUMANS);
     Human* h = &humans[human];
     const Vec3 heading = HeadingRow(h->yaw);
     const Vec3 p = h->bones[BONE_PELVIS].position;
-    const float g0 = PelvisGround(human, p);
+    const float g0 = pelvisGround;
 
     Vec3 v{h->balanceVelocity.x, 0.0f, h->balanceVelocity.z};
     const float s = std::sqrt(v.x * v.x + v.z * v.z);
@@ -104,13 +106,13 @@ int SampleGroundAhead(int human)
     return 0;
 }
 
-int UpdateBalanceHeight(int human)
+int UpdateBalanceHeight(int human, float pelvisGround)
 {
     VL_ASSERT_INDEX(human, MAX_HUMANS);
     Human* h = &humans[human];
     const Vec3 heading = HeadingRow(h->yaw);
     const Vec3 p = h->bones[BONE_PELVIS].position;
-    const float g0 = PelvisGround(human, p);
+    const float g0 = pelvisGround;
 
     const Vec3 step = VecScale(
         VecSub(Vec3{h->balanceVelocity.x, 0.0f, h->balanceVelocity.z}, VecScale(heading, STILL_DRIFT)),

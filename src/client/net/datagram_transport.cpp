@@ -33,6 +33,10 @@ FragmentSlot fragmentSlots[FRAGMENT_SLOT_COUNT];
 uint32_t fragmentAge;
 PeerPacketSendFunction peerPacketSend;
 PeerPacketReadFunction peerPacketRead;
+QueuedDatagram datagramBatch[DATAGRAM_BATCH_CAPACITY];
+int32_t datagramBatchCount;
+int32_t datagramBatchOpen;
+int datagramBatchSocket = -1;
 
 // [SECTION] Sockets
 
@@ -97,18 +101,54 @@ void CloseClientSocket(int slot)
     if (!SlotValid(slot))
         return;
     // Only a socket this layer opened is closed: a stale descriptor number
-    // may by now belong to something else.
-    if (clientSocketOpen[slot] && clientSockets[slot] >= 0)
+    // may by now belong to something else. Datagrams queued on it leave
+    // first, as they would have before the close when sent one by one.
+    if (clientSocketOpen[slot] && clientSockets[slot] >= 0) {
+        if (datagramBatchSocket == clientSockets[slot])
+            FlushDatagramBatch();
         close(clientSockets[slot]);
+    }
     clientSockets[slot] = -1;
     clientSocketOpen[slot] = 0;
 }
 
 // [SECTION] Sending
 
+void FlushDatagramBatch()
+{
+    const int count = datagramBatchCount;
+    if (count > 0) {
+        mmsghdr headers[DATAGRAM_BATCH_CAPACITY];
+        iovec parts[DATAGRAM_BATCH_CAPACITY];
+        sockaddr_in addresses[DATAGRAM_BATCH_CAPACITY];
+        for (int i = 0; i < count; i++) {
+            QueuedDatagram& q = datagramBatch[i];
+            std::memcpy(&addresses[i], q.to, sizeof addresses[i]);
+            parts[i].iov_base = q.data;
+            parts[i].iov_len = (size_t)q.size;
+            headers[i] = mmsghdr{};
+            headers[i].msg_hdr.msg_name = &addresses[i];
+            headers[i].msg_hdr.msg_namelen = sizeof addresses[i];
+            headers[i].msg_hdr.msg_iov = &parts[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        // The system stops at the first datagram it refuses; that one is
+        // lost, as a failed send of it alone would be, and the rest follow.
+        int next = 0;
+        while (next < count) {
+            const int sent = sendmmsg(datagramBatchSocket, headers + next, (unsigned)(count - next), 0);
+            next += sent > 0 ? sent : 1;
+        }
+    }
+    datagramBatchCount = 0;
+    datagramBatchSocket = -1;
+}
+
 static void SendDatagram(uint32_t address, uint16_t port, uint64_t peer, const uint8_t* data, int size)
 {
     if (address == 0) {
+        // Queued datagrams go first, so that everything leaves in the order sent.
+        FlushDatagramBatch();
         if (peerPacketSend)
             peerPacketSend(peer, data, (uint32_t)size);
         return;
@@ -119,8 +159,32 @@ static void SendDatagram(uint32_t address, uint16_t port, uint64_t peer, const u
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(address);
     to.sin_port = htons(port);
+    const int fd = clientSockets[currentConnection];
+    if (datagramBatchOpen && size <= MAX_DATAGRAM_SIZE) {
+        if (datagramBatchCount == DATAGRAM_BATCH_CAPACITY || (datagramBatchCount > 0 && datagramBatchSocket != fd))
+            FlushDatagramBatch();
+        QueuedDatagram& q = datagramBatch[datagramBatchCount++];
+        static_assert(sizeof q.to == sizeof to, "a queued address holds one IPv4 socket address");
+        std::memcpy(q.to, &to, sizeof to);
+        q.size = size;
+        std::memcpy(q.data, data, (size_t)size);
+        datagramBatchSocket = fd;
+        return;
+    }
+    FlushDatagramBatch();
     // A failed send is a lost datagram, like any other on UDP.
-    (void)sendto(clientSockets[currentConnection], data, (size_t)size, 0, (const sockaddr*)&to, sizeof to);
+    (void)sendto(fd, data, (size_t)size, 0, (const sockaddr*)&to, sizeof to);
+}
+
+void BeginDatagramBatch()
+{
+    datagramBatchOpen = 1;
+}
+
+void EndDatagramBatch()
+{
+    FlushDatagramBatch();
+    datagramBatchOpen = 0;
 }
 
 void SendPacket(uint32_t address, uint16_t port, uint64_t peer)
@@ -306,4 +370,7 @@ void ResetDatagramTransport()
     ZDClearTable(fragmentSlots, sizeof fragmentSlots);
     peerPacketSend = nullptr;
     peerPacketRead = nullptr;
+    datagramBatchCount = 0;
+    datagramBatchOpen = 0;
+    datagramBatchSocket = -1;
 }

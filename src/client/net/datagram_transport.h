@@ -17,6 +17,7 @@ constexpr int FRAGMENT_PAYLOAD_SIZE = 1024;
 constexpr int MAX_FRAGMENT_PIECES = 16;
 constexpr int MAX_REASSEMBLED_SIZE = FRAGMENT_PAYLOAD_SIZE * MAX_FRAGMENT_PIECES;
 constexpr int FRAGMENT_SLOT_COUNT = 64;
+constexpr int DATAGRAM_BATCH_CAPACITY = 64;       // datagrams handed to the system in one call
 
 // Message types of the game protocol (the master's are in master_server.h).
 constexpr int MSG_SERVER_QUERY = 0;
@@ -44,6 +45,15 @@ struct FragmentSlot
     uint8_t data[MAX_REASSEMBLED_SIZE];
 };
 
+// A UDP datagram waiting in the send batch: its destination (a sockaddr_in)
+// and its bytes.
+struct QueuedDatagram
+{
+    uint8_t to[16];
+    int32_t size;
+    uint8_t data[MAX_DATAGRAM_SIZE];
+};
+
 extern int32_t currentConnection;                       // the socket slot in use
 extern int clientSockets[CLIENT_SOCKET_SLOTS];          // descriptors, -1 none
 extern int32_t clientSocketOpen[CLIENT_SOCKET_SLOTS];   // 1 while the slot's socket is open
@@ -54,6 +64,10 @@ extern uint64_t serverPeer;                             // the server's platform
 extern uint16_t fragmentId;                             // id of the next message that is split
 extern FragmentSlot fragmentSlots[FRAGMENT_SLOT_COUNT];
 extern uint32_t fragmentAge;
+extern QueuedDatagram datagramBatch[DATAGRAM_BATCH_CAPACITY];   // in the order sent
+extern int32_t datagramBatchCount;
+extern int32_t datagramBatchOpen;                        // 1 between BeginDatagramBatch and EndDatagramBatch
+extern int datagramBatchSocket;                          // the descriptor the queued datagrams leave by, -1 none
 
 // Platform peer-to-peer packets, installed by the program when the platform
 // offers them; null sends nothing and reads nothing.
@@ -74,6 +88,14 @@ void CloseClientSocket(int slot);
 // Sends the message in sendStream to address:port, or to the platform peer
 // when address is 0; messages over 1200 bytes go as fragments.
 void SendPacket(uint32_t address, uint16_t port, uint64_t peer);
+// Between these two, UDP datagrams are queued in the order sent and handed
+// to the system many to a call (when the queue is full, another socket or a
+// platform peer is sent to, a socket closes, and at the end); each datagram
+// the system refuses is lost alone, as when sent by itself.
+void BeginDatagramBatch();
+void EndDatagramBatch();
+// Sends the queued datagrams now.
+void FlushDatagramBatch();
 // Takes the next whole message into receiveStream (reader at the type byte,
 // sender fields set); its size, or 0 or less when none waits.
 int32_t ReceivePacket();

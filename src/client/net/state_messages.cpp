@@ -350,6 +350,8 @@ void SendSnapshots()
     if (replayFrameRecorder != nullptr)
         replayFrameRecorder();
     UpdatePlayerDirectory();
+    // One system call carries many clients' datagrams.
+    BeginDatagramBatch();
     for (int k = 0; k < n; k++) {
         ClientState* cs = &clientStates[k];
         if (cs->sendCredit > 0)
@@ -369,6 +371,7 @@ void SendSnapshots()
     for (int k = 0; k < n; k++)
         if (clientStates[k].isAdmin && ((gameTick ^ k) & DIRECTORY_TICK_MASK) == 0)
             SendPlayerDirectory(k);
+    EndDatagramBatch();
 }
 
 void ResetStateMessages()

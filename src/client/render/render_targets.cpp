@@ -183,6 +183,27 @@ void CreateFramebuffers()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void CreateMenuFramebuffers()
+{
+    if (glFunctions.p_glGenFramebuffers == nullptr)
+        return;  // no GL context
+    const int32_t w = renderWidth > 0 ? renderWidth : 1;
+    const int32_t h = renderHeight > 0 ? renderHeight : 1;
+    MakeTarget2D(outputTexture, GL_RGBA8, GL_UNSIGNED_BYTE, GL_LINEAR, w, h);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    Framebuffer* scene = &framebuffers[sceneFramebuffer];
+    EnsureFramebufferNames(scene, false);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene->framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, TextureName(outputTexture), 0);
+    // A depth buffer of an earlier size is let go of: the menus draw none.
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    scene->complete = FramebufferComplete();
+    if (!scene->complete)
+        ReportFramebufferError("Unable to create framebuffer");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void CreateSolidTexture(int slot, int wrapS, int wrapT, int magFilter, int minFilter, int red, int green, int blue,
                         int alpha)
 {

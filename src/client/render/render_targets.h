@@ -53,6 +53,15 @@ extern int32_t cubeMapTexture;        // slot of the environment cube map
 // 24/8. Leaves framebuffer 0 bound. Nothing happens without a GL context.
 void CreateFramebuffers();
 
+// The targets of the menus before the world's assets load, for
+// renderWidth x renderHeight (at least 1 x 1): only the output texture,
+// attached to the scene framebuffer with no depth-stencil buffer (the 2D pass
+// tests no depth). The scene colour, reflection, distance and shadow mask
+// targets and the cube map are left unmade: CreateFramebuffers makes them
+// with the assets. Leaves framebuffer 0 bound. Nothing happens without a GL
+// context.
+void CreateMenuFramebuffers();
+
 // CreateSolidTexture (the missing-image placeholders) is declared in
 // render/level_textures.h.
 

@@ -315,14 +315,13 @@ int BuildTerrainPatchVertices(int tile, int patch, int level)
     const float fs = (float)s;
     const int px = TERRAIN_PATCH_SAMPLES * record->column;
     const int pz = TERRAIN_PATCH_SAMPLES * record->row;
-    const float* heights = t->heights;
     float* out = terrainVertexStaging;
     int count = 0;
     for (int r = -1; r <= TERRAIN_PATCH_SAMPLES + 1; r = NextPatchLine(r, s)) {
         const int rc = ClampPatchLocal(r);
         for (int j = -1; j <= TERRAIN_PATCH_SAMPLES + 1; j = NextPatchLine(j, s)) {
             const int cc = ClampPatchLocal(j);
-            float h = heights ? heights[(size_t)(pz + rc) * TERRAIN_TILE_STRIDE + (size_t)(px + cc)] : 0.0f;
+            float h = GetTerrainTileSample(tile, px + cc, pz + rc);
             if (r != rc || j != cc)
                 h -= (float)TERRAIN_SKIRT_DEPTH;
             const int X = TERRAIN_TILE_SAMPLES * t->column + px + cc;

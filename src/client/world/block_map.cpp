@@ -19,6 +19,7 @@
 
 BlockMap blockMaps[MAX_BLOCK_MAPS];
 Brick* bricks;
+int32_t brickPoolExtent;
 int32_t* itemGridChunkIndex[MAX_BLOCK_MAPS];
 
 // Largest chunk index a map may have (a 64 x 8 x 64 city uses 32768).
@@ -32,6 +33,7 @@ int InitBlockWorldMemory()
 {
     if (!bricks) {
         bricks = static_cast<Brick*>(std::calloc(MAX_BRICKS, sizeof(Brick)));
+        brickPoolExtent = 0;
         if (!bricks) {
             std::fprintf(stderr, "world: cannot allocate the Brick pool\n");
             return 0;
@@ -60,6 +62,7 @@ void ResetBlockMaps()
     }
     std::free(bricks);
     bricks = nullptr;
+    brickPoolExtent = 0;
     std::free(brickMeshes);
     brickMeshes = nullptr;
     nextBrickMesh = 0;
@@ -138,7 +141,7 @@ void InitBlockMap(int32_t map, const Vec3* origin, int32_t sizeX, int32_t sizeY,
     // that none of them keeps naming a record that a new owner will take.
     ResetBrickMeshRing();
     if (bricks) {
-        for (int32_t b = 0; b < MAX_BRICKS; ++b) {
+        for (int32_t b = 0; b < brickPoolExtent; ++b) {
             Brick& br = bricks[b];
             if (br.map == map) {
                 br.inUse = 0;
@@ -188,6 +191,8 @@ int32_t AllocBrick(int32_t map, int32_t chunkNumber, int32_t bx, int32_t by, int
         if (br.inUse)
             continue;
         br.inUse = 1;
+        if (b >= brickPoolExtent)
+            brickPoolExtent = b + 1;
         br.map = map;
         br.brickX = bx;
         br.brickY = by;

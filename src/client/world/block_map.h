@@ -53,6 +53,12 @@ struct Brick
 // InitBlockWorldMemory).
 extern Brick* bricks;
 
+// One past the highest Brick record handed out since the pool was made:
+// every record from it on is still as the pool came, all zero and not in
+// use, so a walk over the pool stops there rather than touching (and so
+// committing) the pages of records no level has used.
+extern int32_t brickPoolExtent;
+
 // ---------------------------------------------------------------------------
 // Memory and state
 // ---------------------------------------------------------------------------

@@ -80,7 +80,7 @@ void ResetBrickMeshes()
 {
     if (!bricks)
         return;
-    for (int32_t b = 0; b < MAX_BRICKS; ++b) {
+    for (int32_t b = 0; b < brickPoolExtent; ++b) {
         Brick& br = bricks[b];
         if (!br.inUse)
             continue;

@@ -361,7 +361,7 @@ int32_t MeshDirtyBricks()
     if (!bricks || !brickMeshingFlag)
         return 0;
     int32_t meshed = 0;
-    for (int32_t b = 0; b < MAX_BRICKS; ++b) {
+    for (int32_t b = 0; b < brickPoolExtent; ++b) {
         Brick& br = bricks[b];
         if (!br.inUse)
             continue;

@@ -391,7 +391,7 @@ void MeshChangedBricks()
 {
     if (!bricks)
         return;
-    for (int32_t b = 0; b < MAX_BRICKS; b++)
+    for (int32_t b = 0; b < brickPoolExtent; b++)
         if (bricks[b].inUse && bricks[b].dirty)
             RebuildBrick(b);
 }
@@ -652,7 +652,7 @@ void RefreshKeptLevel()
 {
     if (!bricks)
         return;
-    for (int32_t b = 0; b < MAX_BRICKS; b++)
+    for (int32_t b = 0; b < brickPoolExtent; b++)
     {
         Brick& brick = bricks[b];
         if (!brick.inUse)

@@ -38,9 +38,57 @@ static inline float* TileHeights(int tx, int tz)
     return terrainTiles[tz * TERRAIN_TILES_PER_SIDE + tx].heights;
 }
 
+static constexpr int COARSE_SPAN = 8;  // samples per coarse cell
+
+// 1 where a tile row is not held in the table but worked out from the coarse
+// terrain when it is read: the fill marks every row it covers, and the first
+// write into a marked row fills that row in the table. So a level commits
+// only the rows its street shaping writes (a few megabytes under the city)
+// rather than the whole gigabyte table, whose fresh pages the system makes
+// slowly and at a cost that varies from one run to the next. 0 where the
+// table holds the row (before the first fill, the last tiles' far row, rows
+// written since the fill).
+static uint8_t coarseRows[TERRAIN_TILE_COUNT][TERRAIN_TILE_STRIDE];
+
+// The filled value of local (lx, lz) of tile (tx, tz): the coarse cell's
+// corners blended along z, then along x, by the same expressions as
+// FillTileRow, so a row read from the coarse terrain and a row filled in the
+// table are the same bits. The last tiles' far column is never filled: 0.
+static inline float CoarseTileSample(int tx, int tz, int lx, int lz)
+{
+    if (lx == TERRAIN_TILE_SAMPLES && tx + 1 == TERRAIN_TILES_PER_SIDE)
+        return 0.0f;
+    const int z = TERRAIN_TILE_SAMPLES * tz + lz;
+    const int j = z / COARSE_SPAN;
+    const float v = 0.125f * (float)(z % COARSE_SPAN);
+    const float* c0 = coarseTerrainHeights + (size_t)j * COARSE_TERRAIN_SIZE;
+    const float* c1 = c0 + COARSE_TERRAIN_SIZE;
+    const int i = tx * (TERRAIN_TILE_SAMPLES / COARSE_SPAN) + lx / COARSE_SPAN;
+    const float a = (1.0f - v) * c0[i] + v * c1[i];
+    const float b = (1.0f - v) * c0[i + 1] + v * c1[i + 1];
+    const float u = 0.125f * (float)(lx % COARSE_SPAN);
+    return (1.0f - u) * a + u * b;
+}
+
+static void FillTileRow(float* row, int tx, int tz, int lz);
+
+static inline float ReadTileSample(int tx, int tz, int lx, int lz)
+{
+    const int t = tz * TERRAIN_TILES_PER_SIDE + tx;
+    if (coarseRows[t][lz])
+        return CoarseTileSample(tx, tz, lx, lz);
+    return terrainTiles[t].heights[(size_t)lz * TERRAIN_TILE_STRIDE + (size_t)lx];
+}
+
 static inline void WriteTileSample(int tx, int tz, int lx, int lz, float h)
 {
-    TileHeights(tx, tz)[(size_t)lz * TERRAIN_TILE_STRIDE + (size_t)lx] = h;
+    const int t = tz * TERRAIN_TILES_PER_SIDE + tx;
+    float* row = terrainTiles[t].heights + (size_t)lz * TERRAIN_TILE_STRIDE;
+    if (coarseRows[t][lz]) {
+        FillTileRow(row, tx, tz, lz);
+        coarseRows[t][lz] = 0;
+    }
+    row[lx] = h;
 }
 
 // Writes a sample known to lie inside the terrain, with the copies that the
@@ -73,12 +121,59 @@ float GetTerrainHeight(int x, int z)
         return 0.0f;
     if (!terrainTiles[0].heights)
         return 0.0f;
-    return TileHeights(x >> TILE_SHIFT, z >> TILE_SHIFT)[(size_t)(z & TILE_MASK) * TERRAIN_TILE_STRIDE +
-                                                         (size_t)(x & TILE_MASK)];
+    return ReadTileSample(x >> TILE_SHIFT, z >> TILE_SHIFT, x & TILE_MASK, z & TILE_MASK);
+}
+
+float GetTerrainTileSample(int tile, int lx, int lz)
+{
+    if ((unsigned)tile >= (unsigned)TERRAIN_TILE_COUNT || (unsigned)lx > (unsigned)TERRAIN_TILE_SAMPLES ||
+        (unsigned)lz > (unsigned)TERRAIN_TILE_SAMPLES || !terrainTiles[tile].heights)
+        return 0.0f;
+    return ReadTileSample(tile % TERRAIN_TILES_PER_SIDE, tile / TERRAIN_TILES_PER_SIDE, lx, lz);
+}
+
+void GetTerrainTileSamplePair(int tile, int lx, int lz, float* h0, float* h1)
+{
+    if ((unsigned)tile >= (unsigned)TERRAIN_TILE_COUNT || (unsigned)lx >= (unsigned)TERRAIN_TILE_SAMPLES ||
+        (unsigned)lz > (unsigned)TERRAIN_TILE_SAMPLES || !terrainTiles[tile].heights) {
+        *h0 = *h1 = 0.0f;
+        return;
+    }
+    const int tx = tile % TERRAIN_TILES_PER_SIDE, tz = tile / TERRAIN_TILES_PER_SIDE;
+    if (!coarseRows[tile][lz]) {
+        const float* row = terrainTiles[tile].heights + (size_t)lz * TERRAIN_TILE_STRIDE;
+        *h0 = row[lx];
+        *h1 = row[lx + 1];
+        return;
+    }
+    // Both from one coarse cell when they share it (the blends along z of
+    // its corners worked out once), else the second from the next cell,
+    // whose first blend is this cell's second.
+    const int z = TERRAIN_TILE_SAMPLES * tz + lz;
+    const int j = z / COARSE_SPAN;
+    const float v = 0.125f * (float)(z % COARSE_SPAN);
+    const float* c0 = coarseTerrainHeights + (size_t)j * COARSE_TERRAIN_SIZE;
+    const float* c1 = c0 + COARSE_TERRAIN_SIZE;
+    const int i = tx * (TERRAIN_TILE_SAMPLES / COARSE_SPAN) + lx / COARSE_SPAN;
+    const float a = (1.0f - v) * c0[i] + v * c1[i];
+    const float b = (1.0f - v) * c0[i + 1] + v * c1[i + 1];
+    const int dx = lx % COARSE_SPAN;
+    const float u = 0.125f * (float)dx;
+    *h0 = (1.0f - u) * a + u * b;
+    if (dx + 1 < COARSE_SPAN) {
+        const float u1 = 0.125f * (float)(dx + 1);
+        *h1 = (1.0f - u1) * a + u1 * b;
+    } else if (lx + 1 == TERRAIN_TILE_SAMPLES && tx + 1 == TERRAIN_TILES_PER_SIDE) {
+        *h1 = 0.0f;
+    } else {
+        const float b1 = (1.0f - v) * c0[i + 2] + v * c1[i + 2];
+        *h1 = (1.0f - 0.0f) * b + 0.0f * b1;
+    }
 }
 
 void ClearTerrainHeights()
 {
+    std::memset(coarseRows, 0, sizeof(coarseRows));
     if (!terrainTiles[0].heights)
         return;
     // The tiles are one mapping, tile 0 first.
@@ -89,8 +184,6 @@ void ClearTerrainHeights()
 // ===========================================================================
 // FILL
 // ===========================================================================
-
-static constexpr int COARSE_SPAN = 8;                         // samples per coarse cell
 
 // One row of tile (tx, tz) at local row lz, the shared column 2048 included
 // when the tile has a +x neighbour (it repeats that neighbour's column 0, so
@@ -125,21 +218,16 @@ void FillTerrainFromCoarse()
 {
     if (!terrainTiles[0].heights || !coarseTerrainHeights)
         return;
-    // Each sample is written once, tile after tile and row after row, so the
-    // writes run through the table's memory in address order: a fresh page is
-    // zeroed by the system at its first write and filled while it is still in
-    // the cache, and the system meets one page at a time. A tile's shared
-    // last row and column (its +x and +z neighbours' first ones) are worked
-    // out by the same expressions as the neighbours' own samples, so they
-    // stay equal to them; the terrain's far edges have no neighbour and stay
-    // 0.
+    // Every sample takes the coarse terrain's bilinear value; the rows are
+    // only marked, and each is written into the table when the shaping first
+    // writes into it (WriteTileSample). A tile's shared last row and column
+    // (its +x and +z neighbours' first ones) are worked out by the same
+    // expressions as the neighbours' own samples, so they stay equal to them;
+    // the terrain's far edges have no neighbour and stay 0.
     for (int tz = 0; tz < TERRAIN_TILES_PER_SIDE; tz++) {
         const int rows = tz + 1 < TERRAIN_TILES_PER_SIDE ? TERRAIN_TILE_STRIDE : TERRAIN_TILE_SAMPLES;
-        for (int tx = 0; tx < TERRAIN_TILES_PER_SIDE; tx++) {
-            float* heights = TileHeights(tx, tz);
-            for (int lz = 0; lz < rows; lz++)
-                FillTileRow(heights + (size_t)lz * TERRAIN_TILE_STRIDE, tx, tz, lz);
-        }
+        for (int tx = 0; tx < TERRAIN_TILES_PER_SIDE; tx++)
+            std::memset(coarseRows[tz * TERRAIN_TILES_PER_SIDE + tx], 1, (size_t)rows);
     }
 }
 
@@ -427,7 +515,7 @@ void BuildTerrainTileMesh(int tile)
         for (int j = -1; j <= TERRAIN_TILE_SAMPLES + 1; j = NextTileMeshLine(j)) {
             const int d = ClampTileLocal(i);
             const int f = ClampTileLocal(j);
-            float h = t->heights[(size_t)d * TERRAIN_TILE_STRIDE + (size_t)f];
+            float h = ReadTileSample(t->column, t->row, f, d);
             if (i != d || j != f)
                 h -= (float)TERRAIN_SKIRT_DEPTH;
             const int X = TERRAIN_TILE_SAMPLES * t->column + f;

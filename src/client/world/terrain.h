@@ -36,7 +36,9 @@ constexpr int TERRAIN_VERTEX_FLOATS = 6;    // position, then normal
 void BuildTerrainHeightfield();
 
 // The bilinear fill of every sample from coarseTerrainHeights (the first step
-// of BuildTerrainHeightfield).
+// of BuildTerrainHeightfield). The table's rows are only marked: a marked row
+// reads the coarse terrain's bilinear value until a write fills it in the
+// table, so the coarse terrain must stay as it is while the level lasts.
 void FillTerrainFromCoarse();
 
 // Writes sample (x, z) and its shared copies in the neighbouring tiles;
@@ -45,6 +47,15 @@ void SetTerrainHeight(int x, int z, float h);
 
 // The height of sample (x, z); 0 outside 0..16383.
 float GetTerrainHeight(int x, int z);
+
+// The height at local (lx, lz) of tile 0..63, its shared last column and row
+// (local 2048) included; 0 outside those. Meshes and collision read the
+// tiles through this, never through the table itself (rows the shaping has
+// not written are not held there).
+float GetTerrainTileSample(int tile, int lx, int lz);
+// Local (lx, lz) and (lx + 1, lz) of tile 0..63 at once (lx 0..2047, lz
+// 0..2048), as GetTerrainTileSample gives them; both 0 outside those.
+void GetTerrainTileSamplePair(int tile, int lx, int lz, float* h0, float* h1);
 
 // Shapes the block whose low corner is Intersection intersection; leaves the
 // terrain as it is when the walk around the block finds a Street missing,

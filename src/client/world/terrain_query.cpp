@@ -9,6 +9,7 @@
 #include "foundation/vec3_ops.h"
 #include "sim/query_primitives.h"
 #include "world/land.h"
+#include "world/terrain.h"
 #include "world/world_memory.h"
 
 static constexpr int TILE_SHIFT = 11;
@@ -25,14 +26,11 @@ struct TerrainCell
 
 static void ReadTerrainCell(TerrainCell* c, int x, int z)
 {
-    const TerrainTile* tile = &terrainTiles[(z >> TILE_SHIFT) * TERRAIN_TILES_PER_SIDE + (x >> TILE_SHIFT)];
+    const int t = (z >> TILE_SHIFT) * TERRAIN_TILES_PER_SIDE + (x >> TILE_SHIFT);
+    const TerrainTile* tile = &terrainTiles[t];
     const int lx = x & TILE_MASK, lz = z & TILE_MASK;
-    const float* row0 = tile->heights + (size_t)lz * TERRAIN_TILE_STRIDE;
-    const float* row1 = row0 + TERRAIN_TILE_STRIDE;
-    c->h00 = row0[lx];
-    c->h10 = row0[lx + 1];
-    c->h11 = row1[lx + 1];
-    c->h01 = row1[lx];
+    GetTerrainTileSamplePair(t, lx, lz, &c->h00, &c->h10);
+    GetTerrainTileSamplePair(t, lx, lz + 1, &c->h01, &c->h11);
     const float x0 = tile->originX + (float)lx, x1 = tile->originX + (float)(lx + 1);
     const float z0 = tile->originZ + (float)lz, z1 = tile->originZ + (float)(lz + 1);
     c->v00 = Vec3{x0, c->h00 + tile->originY, z0};

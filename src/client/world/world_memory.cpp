@@ -19,6 +19,7 @@
 #include "world/hull_shape.h"
 #include "world/land.h"
 #include "world/mesh_tables.h"
+#include "world/terrain.h"
 
 TerrainTile terrainTiles[TERRAIN_TILE_COUNT];
 Vec3 terrainOrigin;
@@ -55,9 +56,9 @@ void* MapZeroedMemory(size_t bytes)
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED)
         return nullptr;
-    // Large pages cut the page faults of a level generation's first fill
-    // (about a gigabyte written at once) by a factor of 512 where the system
-    // offers them; refused, the mapping works the same with small pages.
+    // Large pages cut the page faults of the rows a level writes (runs of
+    // neighbouring rows under the city) where the system offers them;
+    // refused, the mapping works the same with small pages.
     madvise(p, bytes, MADV_HUGEPAGE);
     return p;
 }
@@ -189,6 +190,8 @@ int WorldMemoryReady()
 
 void ResetWorldMemory()
 {
+    // The terrain's row marks go with the table they describe.
+    ClearTerrainHeights();
     FreeLandTables();
     UnmapZeroedMemory(terrainHeightMemory, TERRAIN_HEIGHT_BYTES);
     terrainHeightMemory = nullptr;

@@ -7,7 +7,10 @@
 // The big height tables are anonymous memory mapped at set-up: zero when
 // first read and committed page by page only where something is written, so
 // a process that never generates a level (most test binaries) costs nothing
-// for them, and the terrain's never-written far edge reads as 0.
+// for them, and the terrain's never-written far edge reads as 0. A level
+// writes only the terrain rows its street shaping changes (the others are
+// read from the coarse terrain), so it commits a few megabytes of the tile
+// heights, not the gigabyte: fresh pages are slow and unsteady to come by.
 #pragma once
 
 #include <cstddef>
