@@ -141,6 +141,8 @@ TEST_F(LimpBodyTest, TheShortWayLeavesTheTablesOfTheWholeControlAndPosture)
         std::memcpy(joints, savedJoints, sizeof joints);
         std::memcpy(jointRows, savedRows, sizeof jointRows);
         std::memcpy(rigidBodies, savedBodies, sizeof rigidBodies);
+        RescanJointHighMark();
+        RescanRigidBodyHighMark();
         ControlLimpHuman(h);
         UpdateLimpHumanPosture(h);
         MakeJointsLimp(h);

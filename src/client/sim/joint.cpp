@@ -13,6 +13,7 @@
 
 Joint joints[MAX_JOINTS];
 JointRow jointRows[MAX_JOINTS];
+int32_t jointHighMark = 0;
 
 namespace {
 
@@ -26,6 +27,9 @@ void NoteJointFree(int j)
 {
     if (j < jointSearchStart)
         jointSearchStart = j;
+    if (j + 1 == jointHighMark)
+        while (jointHighMark > 0 && joints[jointHighMark - 1].inUse == 0)
+            jointHighMark--;
 }
 
 // Claims the lowest free record: clears the joint after its in-use word and
@@ -43,6 +47,8 @@ int Claim(int32_t kind, int32_t lifetime, int32_t group)
     joint->group = group;
     std::memset(&jointRows[j], 0, sizeof(JointRow));
     jointSearchStart = j + 1;
+    if (j >= jointHighMark)
+        jointHighMark = j + 1;
     return j;
 }
 
@@ -341,9 +347,28 @@ void RescanFreeJoints()
     jointSearchStart = j;
 }
 
+void RescanJointHighMark()
+{
+    int j = MAX_JOINTS;
+    while (j > 0 && joints[j - 1].inUse == 0)
+        j--;
+    jointHighMark = j;
+}
+
+bool JointHighMarkHolds()
+{
+    if (jointHighMark < 0 || jointHighMark > MAX_JOINTS)
+        return false;
+    for (int j = jointHighMark; j < MAX_JOINTS; j++)
+        if (joints[j].inUse != 0)
+            return false;
+    return true;
+}
+
 void ResetJointTables()
 {
     ZDClearTable(joints, sizeof(joints));
     ZDClearTable(jointRows, sizeof(jointRows));
     jointSearchStart = 0;
+    jointHighMark = 0;
 }

@@ -82,6 +82,12 @@ struct JointRow
 extern Joint joints[MAX_JOINTS];
 extern JointRow jointRows[MAX_JOINTS];
 
+// One past the highest joint in use (0 when none), so that the per-step
+// walks stop there instead of reading the whole table. Claims raise it, frees
+// at the top lower it, the reset clears it. Code that writes in-use words by
+// other means (a table copied back) calls RescanJointHighMark.
+extern int32_t jointHighMark;
+
 // The lowest free joint index, or -1 when all are used.
 int FindFreeJoint();
 
@@ -123,6 +129,13 @@ void DeleteStepJointsOfFreedBodies();
 // lists themselves (a deleted human's bone joints). Keeps the lowest-free
 // search exact, so use it instead of clearing inUse directly.
 void ReleaseJoint(int joint);
+
+// Finds the high mark anew from the whole table, after a copy back.
+void RescanJointHighMark();
+
+// True when no joint at or above the high mark is in use (a whole-table
+// check for the debug checks and tests).
+bool JointHighMarkHolds();
 
 // Clears every joint (the game reset and tests).
 void ResetJointTables();

@@ -743,7 +743,8 @@ void SolveJoints()
     // and nodes and writes only its own row, so one walk over the table does
     // both; the joints in use are listed in index order for the passes.
     int rowCount = 0;
-    for (int j = 0; j < MAX_JOINTS; j++) {
+    const int jointMark = jointHighMark;
+    for (int j = 0; j < jointMark; j++) {
         const Joint& joint = joints[j];
         if (!joint.inUse)
             continue;
@@ -785,7 +786,8 @@ void SolveJoints()
     int movingCount = 0;
     int restingCount = 0;
     int vehicleCount = 0;
-    for (int b = 0; b < MAX_RIGID_BODIES; b++) {
+    const int bodyMark = rigidBodyHighMark;
+    for (int b = 0; b < bodyMark; b++) {
         const RigidBody& body = rigidBodies[b];
         if (!body.inUse)
             continue;
@@ -882,7 +884,9 @@ void SolveJoints()
 
 void ExpireJoints()
 {
-    for (int j = 0; j < MAX_JOINTS; j++) {
+    // RemoveJoint lowers the mark as the top joints go, which only ends the
+    // walk where no joint above is in use.
+    for (int j = 0; j < jointHighMark; j++) {
         Joint* joint = &joints[j];
         if (!joint->inUse)
             continue;

@@ -35,9 +35,14 @@ void IntegrateBodies()
 {
     int32_t pending[ROTATION_LANES];
     int count = 0;
-    for (int b = 0; b < MAX_RIGID_BODIES; b++) {
+    int highest = -1;
+    const int mark = rigidBodyHighMark;
+    for (int b = 0; b < mark; b++) {
         RigidBody* body = &rigidBodies[b];
-        if (!body->inUse || body->resting)
+        if (!body->inUse)
+            continue;
+        highest = b;
+        if (body->resting)
             continue;
         body->velocity.y = (float)((double)body->velocity.y - BODY_GRAVITY);
         body->position.x += body->velocity.x;
@@ -51,6 +56,8 @@ void IntegrateBodies()
     }
     if (count > 0)
         IntegrateRotationLanes(pending, count);
+    // Bodies freed at the top since the last step lower the bound here.
+    rigidBodyHighMark = highest + 1;
 }
 
 void CountDownItemLifetimes()

@@ -7,6 +7,7 @@
 #include "sim/fixed_table.h"
 
 RigidBody rigidBodies[MAX_RIGID_BODIES];
+int32_t rigidBodyHighMark = 0;
 
 int CreateRigidBody(int kind, const Vec3* position, const Mat3* rotation, const Vec3* velocity, float mass,
                     const float inertia[3])
@@ -18,6 +19,8 @@ int CreateRigidBody(int kind, const Vec3* position, const Mat3* rotation, const 
         ClearAfterInUse(b);
         b->mass = mass;
         b->inUse = 1;
+        if (i >= rigidBodyHighMark)
+            rigidBodyHighMark = i + 1;
         b->kind = kind;
         b->coefficients[0] = 0.5f;
         b->coefficients[1] = 0.25f;
@@ -64,7 +67,26 @@ void ComputeAngularVelocity(Vec3* w, const Vec3* angularMomentum, const Mat3* ro
     *w = sum;
 }
 
+void RescanRigidBodyHighMark()
+{
+    int b = MAX_RIGID_BODIES;
+    while (b > 0 && rigidBodies[b - 1].inUse == 0)
+        b--;
+    rigidBodyHighMark = b;
+}
+
+bool RigidBodyHighMarkHolds()
+{
+    if (rigidBodyHighMark < 0 || rigidBodyHighMark > MAX_RIGID_BODIES)
+        return false;
+    for (int b = rigidBodyHighMark; b < MAX_RIGID_BODIES; b++)
+        if (rigidBodies[b].inUse != 0)
+            return false;
+    return true;
+}
+
 void ResetRigidBodies()
 {
     ZDClearTable(rigidBodies, sizeof(rigidBodies));
+    rigidBodyHighMark = 0;
 }

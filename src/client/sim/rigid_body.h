@@ -45,6 +45,20 @@ struct RigidBody
 
 extern RigidBody rigidBodies[MAX_RIGID_BODIES];
 
+// No body at or above this index is in use, so that the per-step walks stop
+// there. A creation raises it; frees leave it (it stays a bound) until the
+// integrate stage, which walks below it anyway, lowers it to one past the
+// highest body in use; the reset clears it. Code that writes in-use words by
+// other means (a table copied back) calls RescanRigidBodyHighMark.
+extern int32_t rigidBodyHighMark;
+
+// Finds the high mark anew from the whole table, after a copy back.
+void RescanRigidBodyHighMark();
+
+// True when no body at or above the high mark is in use (a whole-table check
+// for the debug checks and tests).
+bool RigidBodyHighMarkHolds();
+
 // 1 when b names a body in use.
 inline bool IsRigidBodyInUse(int b)
 {
