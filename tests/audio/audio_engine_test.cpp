@@ -121,8 +121,14 @@ TEST_F(AudioEngineTest, TheMicrophoneStreamIsCapturedAndEncoded)
     CreateVoiceCodec();
     voiceHoldToTalk = 0;
     voiceMin = 1024;
-    SDL_Delay(300);
-    CaptureVoice(2);
+    // The capture thread delivers at the device's pace, which a loaded
+    // machine slows: take what has come each frame, as the game does, until
+    // a few packets are out (bounded, so a dead device still ends the test).
+    const Uint32 start = SDL_GetTicks();
+    while (playerVoices[2].packetWriteIndex <= 3 && SDL_GetTicks() - start < 10000) {
+        SDL_Delay(50);
+        CaptureVoice(2);
+    }
     ZDCloseAudio();
     ASSERT_GT(playerVoices[2].packetWriteIndex, 3);
     EXPECT_EQ(playerVoices[2].silent, 0);

@@ -19,7 +19,7 @@ void QueueBuildingBatches()
     ClearCityDrawLists();
     if (isRoundMap || !bricks)
         return;
-    for (int32_t b = 0; b < MAX_BRICKS; ++b) {
+    for (int32_t b = 0; b < brickPoolExtent; ++b) {
         const Brick& br = bricks[b];
         if (!br.inUse)
             continue;

@@ -136,7 +136,7 @@ static bool ChunkIsCandidate(const Brick& br, float cellSize, float d2)
 
 static void MarkDetailChunks(float cellSize)
 {
-    for (int32_t b = 0; b < MAX_BRICKS; ++b) {
+    for (int32_t b = 0; b < brickPoolExtent; ++b) {
         Brick& br = bricks[b];
         if (!br.inUse)
             continue;
@@ -156,7 +156,7 @@ static void MarkDetailChunks(float cellSize)
 // returns at once for built or empty quarters and once the budget is spent.
 static void MeshWantedQuarters()
 {
-    for (int32_t b = 0; b < MAX_BRICKS; ++b) {
+    for (int32_t b = 0; b < brickPoolExtent; ++b) {
         const Brick& br = bricks[b];
         if (!br.inUse || !br.visible)
             continue;
@@ -171,7 +171,7 @@ static void MeshWantedQuarters()
 // the others lose their detail mark for this frame.
 static void ListNearChunks(float cellSize)
 {
-    for (int32_t b = 0; b < MAX_BRICKS; ++b) {
+    for (int32_t b = 0; b < brickPoolExtent; ++b) {
         Brick& br = bricks[b];
         if (!br.inUse || !br.visible)
             continue;
@@ -191,7 +191,7 @@ static void ListNearChunks(float cellSize)
 
 static void QueueCellMeshes()
 {
-    for (int32_t b = 0; b < MAX_BRICKS; ++b) {
+    for (int32_t b = 0; b < brickPoolExtent; ++b) {
         const Brick& br = bricks[b];
         if (!br.inUse)
             continue;

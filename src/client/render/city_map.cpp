@@ -56,7 +56,7 @@ bool MakeMapFramebuffer(uint32_t texture)
 int QueueMaterial(int m)
 {
     int count = 0;
-    for (int32_t b = 0; b < MAX_BRICKS; b++) {
+    for (int32_t b = 0; b < brickPoolExtent; b++) {
         const Brick& brick = bricks[b];
         if (!brick.inUse || brick.groupCount <= 0)
             continue;

@@ -189,7 +189,7 @@ void DrawChunkShadowVolumes()
     glBindBuffer(GL_ARRAY_BUFFER, geometryPools[GEOMETRY_POOL_CELL_VERTICES].buffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometryPools[GEOMETRY_POOL_CELL_ADJACENCY].buffer);
     glEnableVertexAttribArray(0);
-    for (int b = 0; b < MAX_BRICKS; b++)
+    for (int b = 0; b < brickPoolExtent; b++)
     {
         const Brick* brick = &bricks[b];
         if (!brick->inUse)
