@@ -475,6 +475,8 @@ void UploadSquare(int brick, float x, float z, float h, int material)
     ASSERT_EQ(UploadGeometrySlot(GEOMETRY_POOL_CELL_INDICES, brick, indices, sizeof indices), 1);
     Brick& b = bricks[brick];
     b.inUse = 1;
+    if (brick >= brickPoolExtent)   // as the pool's allocator marks what it handed out
+        brickPoolExtent = brick + 1;
     b.groupCount = 1;
     b.groups[0].material = (uint8_t)material;
     b.groups[0].first = 0;
@@ -517,6 +519,7 @@ TEST_F(CityMap, TheCentreOfTheCoveredSquareLandsInTheMiddleOfThePicture)
     UploadSquare(1, 1000.0f, 1000.0f, 16.0f, 6);   // 104 units from the corner in x and z
     // A Brick whose index slot holds nothing is left out.
     bricks[2] = bricks[1];
+    brickPoolExtent = 3;
     RenderCityMapTexture();
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     EXPECT_FLOAT_EQ(mapOrigin.x, 896.0f);
