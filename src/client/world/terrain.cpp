@@ -54,18 +54,39 @@ static uint8_t coarseRows[TERRAIN_TILE_COUNT][TERRAIN_TILE_STRIDE];
 // corners blended along z, then along x, by the same expressions as
 // FillTileRow, so a row read from the coarse terrain and a row filled in the
 // table are the same bits. The last tiles' far column is never filled: 0.
+// The coarse cell under local (lx, lz) of tile (tx, tz): its two rows of
+// corners, the first corner's column and the blend weight along z.
+struct CoarseCell {
+    const float* c0;
+    const float* c1;
+    int i;
+    float v;
+};
+
+static inline CoarseCell CoarseCellAt(int tx, int tz, int lx, int lz)
+{
+    const int z = TERRAIN_TILE_SAMPLES * tz + lz;
+    CoarseCell c;
+    c.c0 = coarseTerrainHeights + (size_t)(z / COARSE_SPAN) * COARSE_TERRAIN_SIZE;
+    c.c1 = c.c0 + COARSE_TERRAIN_SIZE;
+    c.i = tx * (TERRAIN_TILE_SAMPLES / COARSE_SPAN) + lx / COARSE_SPAN;
+    c.v = 0.125f * (float)(z % COARSE_SPAN);
+    return c;
+}
+
+// The blend along z of the cell's corner column k columns on.
+static inline float BlendAlongZ(const CoarseCell& c, int k)
+{
+    return (1.0f - c.v) * c.c0[c.i + k] + c.v * c.c1[c.i + k];
+}
+
 static inline float CoarseTileSample(int tx, int tz, int lx, int lz)
 {
     if (lx == TERRAIN_TILE_SAMPLES && tx + 1 == TERRAIN_TILES_PER_SIDE)
         return 0.0f;
-    const int z = TERRAIN_TILE_SAMPLES * tz + lz;
-    const int j = z / COARSE_SPAN;
-    const float v = 0.125f * (float)(z % COARSE_SPAN);
-    const float* c0 = coarseTerrainHeights + (size_t)j * COARSE_TERRAIN_SIZE;
-    const float* c1 = c0 + COARSE_TERRAIN_SIZE;
-    const int i = tx * (TERRAIN_TILE_SAMPLES / COARSE_SPAN) + lx / COARSE_SPAN;
-    const float a = (1.0f - v) * c0[i] + v * c1[i];
-    const float b = (1.0f - v) * c0[i + 1] + v * c1[i + 1];
+    const CoarseCell c = CoarseCellAt(tx, tz, lx, lz);
+    const float a = BlendAlongZ(c, 0);
+    const float b = BlendAlongZ(c, 1);
     const float u = 0.125f * (float)(lx % COARSE_SPAN);
     return (1.0f - u) * a + u * b;
 }
@@ -149,14 +170,9 @@ void GetTerrainTileSamplePair(int tile, int lx, int lz, float* h0, float* h1)
     // Both from one coarse cell when they share it (the blends along z of
     // its corners worked out once), else the second from the next cell,
     // whose first blend is this cell's second.
-    const int z = TERRAIN_TILE_SAMPLES * tz + lz;
-    const int j = z / COARSE_SPAN;
-    const float v = 0.125f * (float)(z % COARSE_SPAN);
-    const float* c0 = coarseTerrainHeights + (size_t)j * COARSE_TERRAIN_SIZE;
-    const float* c1 = c0 + COARSE_TERRAIN_SIZE;
-    const int i = tx * (TERRAIN_TILE_SAMPLES / COARSE_SPAN) + lx / COARSE_SPAN;
-    const float a = (1.0f - v) * c0[i] + v * c1[i];
-    const float b = (1.0f - v) * c0[i + 1] + v * c1[i + 1];
+    const CoarseCell c = CoarseCellAt(tx, tz, lx, lz);
+    const float a = BlendAlongZ(c, 0);
+    const float b = BlendAlongZ(c, 1);
     const int dx = lx % COARSE_SPAN;
     const float u = 0.125f * (float)dx;
     *h0 = (1.0f - u) * a + u * b;
@@ -166,7 +182,7 @@ void GetTerrainTileSamplePair(int tile, int lx, int lz, float* h0, float* h1)
     } else if (lx + 1 == TERRAIN_TILE_SAMPLES && tx + 1 == TERRAIN_TILES_PER_SIDE) {
         *h1 = 0.0f;
     } else {
-        const float b1 = (1.0f - v) * c0[i + 2] + v * c1[i + 2];
+        const float b1 = BlendAlongZ(c, 2);
         *h1 = (1.0f - 0.0f) * b + 0.0f * b1;
     }
 }
