@@ -340,3 +340,60 @@ TEST_F(MixerTest, WithoutADataSetTheSoundIsPannedByItsSide)
 }
 
 }  // namespace
+
+// The pitch shift of a moving source heard by a moving listener, neither on
+// an axis: only the relative velocity along the line between them counts.
+// Listener at (3, -2, 7) turned off every axis, moving (-0.4, 0.3, -0.5)
+// units per 1/60 s; the source starts (-36, 12, -48) from it, moving
+// (0.5, -0.2, 0.6). Both move on by their velocity x 1.28 (1024 samples of
+// 1/800 s ticks) before each block. The stored slope is the change of the
+// distance delay over the block, (D - (|b| + 8) spu) / n with b the offset
+// one block earlier; the read rate once the lead-in has passed is the
+// Doppler factor 1 + 60 v / 343, v the closing speed along the line (per
+// 1/60 s), here about 1.257: both ends move toward each other.
+TEST_F(MixerTest, AMovingSourceOffTheAxesShiftsByTheClosingSpeedAlongTheLine)
+{
+    ConstantSound(1, 200000, 0.5f, 10.0f);
+    const double spu = 48000.0 / 343.0;
+    const double Lv[3] = {-0.4, 0.3, -0.5};
+    const double Vv[3] = {0.5, -0.2, 0.6};
+    double L[3] = {3, -2, 7};
+    double S[3] = {3 - 36, -2 + 12, 7 - 48};
+    listeners[activeListener].axes = Mat3{{2.0f / 3, 2.0f / 3, 1.0f / 3, -2.0f / 3, 1.0f / 3, 2.0f / 3, 1.0f / 3,
+                                           -2.0f / 3, 2.0f / 3}};
+    listeners[activeListener].velocity = Vec3{(float)Lv[0], (float)Lv[1], (float)Lv[2]};
+    const Vec3 at{(float)S[0], (float)S[1], (float)S[2]};
+    const int v = ZDPlaySound(1, &at, 1.0f, 1.0f, 1);
+    ASSERT_GE(v, 0);
+    mixerVoices[v].velocity = Vec3{(float)Vv[0], (float)Vv[1], (float)Vv[2]};
+    for (int block = 0; block < 13; block++) {
+        listeners[activeListener].position = Vec3{(float)L[0], (float)L[1], (float)L[2]};
+        mixerVoices[v].position = Vec3{(float)S[0], (float)S[1], (float)S[2]};
+        double d[3], b[3];
+        for (int k = 0; k < 3; k++) {
+            d[k] = S[k] - L[k];
+            b[k] = d[k] - 1024 * 0.00125 * (Vv[k] - Lv[k]);
+        }
+        const double dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        const double slope =
+            ((dist + 8) * spu - (std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]) + 8) * spu) / 1024;
+        const float before = mixerVoices[v].readPos;
+        Mix();
+        if (block == 0)
+            EXPECT_EQ(mixerVoices[v].delaySlope, 0.0f);   // a first block has no slope yet
+        else
+            EXPECT_NEAR(mixerVoices[v].delaySlope, slope, 2e-4) << block;
+        if (block == 12) {
+            ASSERT_EQ(mixerVoices[v].leadIn, 0);
+            ASSERT_GT(before, 0.0f);
+            double closing = 0;
+            for (int k = 0; k < 3; k++)
+                closing -= d[k] / dist * (Vv[k] - Lv[k]);
+            EXPECT_NEAR((mixerVoices[v].readPos - before) / 1024, 1 + 60 * closing / 343, 1.5e-3);
+        }
+        for (int k = 0; k < 3; k++) {
+            L[k] += 1.28 * Lv[k];
+            S[k] += 1.28 * Vv[k];
+        }
+    }
+}

@@ -314,4 +314,63 @@ TEST_F(LocalCameraTest, TheFirstPersonFrameTakesItsOrientationFromTheCamera)
     ExpectMat3Near(cameraBasis, view, 0.0f);
 }
 
+// The spring toward the head from a camera turned off every axis (rows
+// (2, -1, 2) / 3, (2, 2, -1) / 3, (-1, 2, 2) / 3) to a head turned off every
+// axis another way (rows (0.36, 0.48, -0.8), (-0.8, 0.6, 0), (0.48, 0.64,
+// 0.6)): the two are acos((0.08 - 1) / 2) = 2.0488 apart. The turn rate is
+// a world rotation vector along the one shortest turn between them, so the
+// camera stays on that turn: after the first step it has gone a sixteenth
+// of the way (rate 0.5 x (0 + 1/8 of the turn)) and the rest remains; after
+// the second the rate is 0.5 x (1/16 + 1/8 x 15/16) of the turn more, in
+// all 1/16 + 1/32 + 15/256 = 39/256.
+TEST_F(LocalCameraTest, TheSpringTurnsATurnedCameraAlongTheShortestTurnToATurnedHead)
+{
+    const Mat3 start{{2.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3, 2.0f / 3, -1.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3}};
+    const Mat3 head{{0.36f, 0.48f, -0.8f, -0.8f, 0.6f, 0.0f, 0.48f, 0.64f, 0.6f}};
+    const float apart = std::acos((0.08f - 1.0f) / 2.0f);
+    PlaceHead(Vec3{1, 2, 3}, start);
+    ComputeLocalCamera(1);
+    ASSERT_NEAR(AngleBetween(LocalCamera.basis, start), 0.0f, 1e-3f);
+    PlaceHead(Vec3{1, 2, 3}, head);
+    const float gone[2] = {apart / 16.0f, apart * 39.0f / 256.0f};
+    for (int step = 0; step < 2; step++) {
+        SCOPED_TRACE(step);
+        ComputeLocalCamera(1);
+        EXPECT_NEAR(AngleBetween(LocalCamera.basis, start), gone[step], 2e-4f);
+        EXPECT_NEAR(AngleBetween(LocalCamera.basis, head), apart - gone[step], 2e-4f);
+    }
+}
+
+// The look turn from a camera turned off every axis, at the head so that
+// the spring rests: the look orientation is the identity turned about its
+// own row 1 by yaw + pending yaw / 2 = 0.8, about its own row 0 by pitch / 2
+// + 0.75 pending pitch = 0.075, about row 1 by 0.1 and about row 0 by
+// 0.125. The camera turns along the shortest turn toward it by the eighth
+// of pi faded by the cube of its up row's height, (2/3)^3: the turn to the
+// look is longer than twice that.
+TEST_F(LocalCameraTest, TheLookTurnOfATurnedCameraClosesAlongTheShortestTurnUpToItsFadedLimit)
+{
+    const Mat3 start{{2.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3, 2.0f / 3, -1.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3}};
+    PlaceHead(Vec3{1, 2, 3}, start);
+    ComputeLocalCamera(1);
+    Mat3 look = Turned(1, 0.8f);
+    const float turns[3][2] = {{0, 0.075f}, {1, 0.1f}, {0, 0.125f}};
+    for (const auto& t : turns) {
+        const int row = (int)t[0];
+        const Vec3 axis{look.m[3 * row], look.m[3 * row + 1], look.m[3 * row + 2]};
+        ZDRotateAndNormalizeMat3(&look, &axis, t[1]);
+    }
+    const float apart = AngleBetween(start, look);
+    const float limit = PI_8 * (8.0f / 27.0f);
+    ASSERT_GT(apart / 2, limit);
+    H().turnEnabled = 1;
+    H().yaw = 0.7f;
+    H().pitch = 0.3f;
+    P().inputs[PLAYER_INPUT_PENDING_YAW] = 0.2f;
+    P().inputs[PLAYER_INPUT_PENDING_PITCH] = -0.1f;
+    ComputeLocalCamera(1);
+    EXPECT_NEAR(AngleBetween(LocalCamera.basis, start), limit, 2e-4f);
+    EXPECT_NEAR(AngleBetween(LocalCamera.basis, look), apart - limit, 2e-4f);
+}
+
 } // namespace

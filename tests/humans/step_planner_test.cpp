@@ -262,4 +262,41 @@ TEST_F(StepPlannerTest, AFreeFootIsPlantedFacingItsOwnHeading)
     }
 }
 
+// Standing with the pelvis turned by a general yaw (rows (0.8, 0, -0.6),
+// (0, 1, 0), (0.6, 0, 0.8)) and the balance point and the torso moving:
+// centre = torso centre + 16 balance velocity + 8 relative velocity
+// = (20.3 + 0.048 - 0.032, 19.6 - 0.032 + 0.012) = (20.316, 19.58); the
+// side s = 0.09375 (0.8, -0.6) = (0.075, -0.05625) and the back
+// b = 0.03125 (0.6, 0.8) = (0.01875, 0.025) put the left spot at
+// centre - s - b = (20.22225, 19.61125) and the right at centre + s - b =
+// (20.37225, 19.49875). One foot at a time is set off its spot in eight
+// directions, none along an axis: 0.115 off it stays, 0.135 off it steps
+// (the midpoint stays within 0.1125 of the torso centre throughout), so a
+// spot misplaced by more than about a hundredth shows in some direction.
+TEST_F(StepPlannerTest, TheStandingSpotsFollowATurnedPelvisAndTheMovingCentre)
+{
+    const Vec3 spot[2] = {{20.22225f, 0.05f, 19.61125f}, {20.37225f, 0.05f, 19.49875f}};
+    for (int f = 0; f < 2; f++) {
+        for (float radius : {0.115f, 0.135f}) {
+            for (int k = 0; k < 8; k++) {
+                const float angle = 0.17f + 0.7853982f * (float)k;
+                SCOPED_TRACE(testing::Message() << "foot " << f << " off " << radius << " at " << angle);
+                TearDown();
+                SetUp();
+                Human* hu = &humans[h];
+                hu->bones[BONE_PELVIS].rotation = Mat3{{0.8f, 0, -0.6f, 0, 1, 0, 0.6f, 0, 0.8f}};
+                hu->torsoCentre = Vec3{20.3f, 1.0f, 19.6f};
+                hu->balanceVelocity = Vec3{0.003f, 0.0f, -0.002f};
+                hu->torsoRelativeVelocity = Vec3{-0.004f, 0.0f, 0.0015f};
+                hu->bones[BONE_LEFT_FOOT + 3 * f].position =
+                    VecAdd(spot[f], Vec3{radius * std::cos(angle), 0.0f, radius * std::sin(angle)});
+                hu->bones[BONE_LEFT_FOOT + 3 * (1 - f)].position = spot[1 - f];
+                PlanHumanSteps(h, hip, ankle);
+                EXPECT_EQ(hu->feet[f].state, radius < 0.125f ? FOOT_PLANTED : FOOT_STEPPING);
+                EXPECT_EQ(hu->feet[1 - f].state, FOOT_PLANTED);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -300,4 +300,45 @@ TEST_F(WheelDriveTest, ASteeredWheelOfATurnedCarSpinsAboutItsAxleTurnedAboutTheC
     }
 }
 
+// The axle joint of a steered front wheel of a car turned off every axis
+// (rows x (2, -1, 2) / 3, up (2, 2, -1) / 3, z (-1, 2, 2) / 3): the wheel
+// sits at its mount (the body's point (-0.75, -0.25, -1.25) from (4, 1, -2)
+// is (3.75, 0.25, -3.25)) and neither body moves, so only the axle joint
+// acts. Its axle is the car's x turned about the car's up by the steering
+// angle a, x0 = x cos a + z sin a. With the wheel turning at
+// w = (0.9, -0.3, 0.5) and its own x still along the car's x, the joint
+// damps half of -w less its part along x0 (the spin stays) and turns the
+// wheel's x toward x0 by a quarter of x0 cross x = sin a up; worked by hand
+// for a = 0.4 and -0.4, in units of the wheel's smallest inertia.
+TEST_F(WheelDriveTest, TheAxleJointOfASteeredWheelHoldsItToTheSteeredAxleOfATurnedCar)
+{
+    struct Case
+    {
+        float steer;
+        Vec3 change;   // the wheel's turn change over its smallest inertia, before the 1000 : 12 share
+    };
+    const Case cases[] = {{0.4f, {-0.1703728f, 0.1938809f, 0.1049524f}},
+                          {-0.4f, {-0.1367812f, -0.2029411f, -0.0373808f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steer);
+        ResetVehicleTables();
+        Vehicle* v = WithWheels(0, 1, 4);
+        for (int w : {1, 2, 3})
+            v->wheels[w].bodyIndex = -1;
+        v->wheels[0].steer = c.steer;
+        RigidBody& B = rigidBodies[v->bodyIndex];
+        B.rotation = Mat3{{2.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3, 2.0f / 3, -1.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3}};
+        B.position = {4.0f, 1.0f, -2.0f};
+        RigidBody& W = WheelBody(*v, 0);
+        W.position = {3.75f, 0.25f, -3.25f};
+        W.rotation = B.rotation;
+        W.angularVelocity = {0.9f, -0.3f, 0.5f};
+        SolveWheelMounts();
+        const float I = W.minInertia;
+        ExpectVecNear(W.velocityChange, {0, 0, 0}, 1e-6f);
+        ExpectVecNear(W.angularMomentumChange, VecScale(c.change, I * 1000.0f / 1012.0f), 2e-6f * I);
+        ExpectVecNear(B.angularMomentumChange, VecScale(c.change, -I * 12.0f / 1012.0f), 1e-7f * I);
+    }
+}
+
 } // namespace
