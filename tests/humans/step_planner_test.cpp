@@ -270,14 +270,14 @@ TEST_F(StepPlannerTest, AFreeFootIsPlantedFacingItsOwnHeading)
 // b = 0.03125 (0.6, 0.8) = (0.01875, 0.025) put the left spot at
 // centre - s - b = (20.22225, 19.61125) and the right at centre + s - b =
 // (20.37225, 19.49875). One foot at a time is set off its spot in eight
-// directions, none along an axis: 0.115 off it stays, 0.135 off it steps
-// (the midpoint stays within 0.1125 of the torso centre throughout), so a
-// spot misplaced by more than about a hundredth shows in some direction.
+// directions, none along an axis: 0.12 off it stays, 0.13 off it steps
+// (the midpoint stays within 0.11 of the torso centre throughout), so a
+// spot misplaced by more than about 0.0055 shows in some direction.
 TEST_F(StepPlannerTest, TheStandingSpotsFollowATurnedPelvisAndTheMovingCentre)
 {
     const Vec3 spot[2] = {{20.22225f, 0.05f, 19.61125f}, {20.37225f, 0.05f, 19.49875f}};
     for (int f = 0; f < 2; f++) {
-        for (float radius : {0.115f, 0.135f}) {
+        for (float radius : {0.12f, 0.13f}) {
             for (int k = 0; k < 8; k++) {
                 const float angle = 0.17f + 0.7853982f * (float)k;
                 SCOPED_TRACE(testing::Message() << "foot " << f << " off " << radius << " at " << angle);
