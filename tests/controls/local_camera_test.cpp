@@ -302,6 +302,52 @@ TEST_F(LocalCameraSkeletonTest, SeatedTheTargetTurnsByTheLookTheBodyHasNotTaken)
     ExpectMat3Near(LocalCamera.basis, Turned(1, 0.4f), 1e-3f);
 }
 
+// From the render copy the spring takes the same shortest turn, from the
+// quaternions of the two orientations: a camera turned off every axis goes
+// a sixteenth of the way to a head turned off every axis another way, 1.6635
+// apart, on the first step.
+TEST_F(LocalCameraSkeletonTest, TheSpringTurnsATurnedCameraAlongTheShortestTurnToATurnedHead)
+{
+    const Mat3 start{{2.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3, 2.0f / 3, -1.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3}};
+    const Mat3 head{{-1.0f / 81, -76.0f / 81, -28.0f / 81, 44.0f / 81, 23.0f / 81, -64.0f / 81, 68.0f / 81, -16.0f / 81,
+                     41.0f / 81}};
+    const float apart = std::acos((198.0f / 243 - 1.0f) / 2.0f);
+    Copy().bones[BONE_HEAD].worldRotation = start;
+    ComputeLocalCameraFromSkeleton();
+    Copy().bones[BONE_HEAD].worldRotation = head;
+    ComputeLocalCameraFromSkeleton();
+    EXPECT_NEAR(AngleBetween(LocalCamera.basis, start), apart / 16.0f, 2e-4f);
+    EXPECT_NEAR(AngleBetween(LocalCamera.basis, head), apart * 15.0f / 16.0f, 2e-4f);
+}
+
+// Seated, with a head turned off every axis (rows (16, -4, 13) / 21,
+// (8, 19, -4) / 21, (-11, 8, 16) / 21) and both look inputs beyond what the
+// body took (yaw 0.7 - 0.3, pitch -0.5 - 0.1): the camera settles on the head
+// turned about its own row 1 by 0.2, its own row 0 by -0.3, row 1 by 0.2 and
+// row 0 by -0.3.
+TEST_F(LocalCameraSkeletonTest, SeatedATurnedHeadIsTurnedByHalfTheLookYawAndPitchTwice)
+{
+    Seat(0, 0);
+    const Mat3 head{{16.0f / 21, -4.0f / 21, 13.0f / 21, 8.0f / 21, 19.0f / 21, -4.0f / 21, -11.0f / 21, 8.0f / 21,
+                     16.0f / 21}};
+    Copy().bones[BONE_HEAD].worldRotation = head;
+    ComputeLocalCameraFromSkeleton();
+    P().inputs[PLAYER_INPUT_LOOK_YAW] = 0.7f;
+    P().inputs[PLAYER_INPUT_LOOK_PITCH] = -0.5f;
+    Copy().viewAngleA = 0.3f;
+    Copy().viewAngleB = 0.1f;
+    for (int k = 0; k < 300; k++)
+        ComputeLocalCameraFromSkeleton();
+    Mat3 want = head;
+    const float turns[4][2] = {{1, 0.2f}, {0, -0.3f}, {1, 0.2f}, {0, -0.3f}};
+    for (const auto& t : turns) {
+        const int row = (int)t[0];
+        const Vec3 axis{want.m[3 * row], want.m[3 * row + 1], want.m[3 * row + 2]};
+        ZDRotateAndNormalizeMat3(&want, &axis, t[1]);
+    }
+    ExpectMat3Near(LocalCamera.basis, want, 1e-3f);
+}
+
 TEST_F(LocalCameraTest, TheFirstPersonFrameTakesItsOrientationFromTheCamera)
 {
     H().health = 100;
@@ -316,8 +362,9 @@ TEST_F(LocalCameraTest, TheFirstPersonFrameTakesItsOrientationFromTheCamera)
 
 // The spring toward the head from a camera turned off every axis (rows
 // (2, -1, 2) / 3, (2, 2, -1) / 3, (-1, 2, 2) / 3) to a head turned off every
-// axis another way (rows (0.36, 0.48, -0.8), (-0.8, 0.6, 0), (0.48, 0.64,
-// 0.6)): the two are acos((0.08 - 1) / 2) = 2.0488 apart. The turn rate is
+// axis another way, about an axis with three unlike parts (the quaternion
+// (6, 2, -4, 5) / 9: rows (-1, -76, -28) / 81, (44, 23, -64) / 81,
+// (68, -16, 41) / 81): the two are acos((198/243 - 1) / 2) = 1.6635 apart. The turn rate is
 // a world rotation vector along the one shortest turn between them, so the
 // camera stays on that turn: after the first step it has gone a sixteenth
 // of the way (rate 0.5 x (0 + 1/8 of the turn)) and the rest remains; after
@@ -326,8 +373,9 @@ TEST_F(LocalCameraTest, TheFirstPersonFrameTakesItsOrientationFromTheCamera)
 TEST_F(LocalCameraTest, TheSpringTurnsATurnedCameraAlongTheShortestTurnToATurnedHead)
 {
     const Mat3 start{{2.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3, 2.0f / 3, -1.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3}};
-    const Mat3 head{{0.36f, 0.48f, -0.8f, -0.8f, 0.6f, 0.0f, 0.48f, 0.64f, 0.6f}};
-    const float apart = std::acos((0.08f - 1.0f) / 2.0f);
+    const Mat3 head{{-1.0f / 81, -76.0f / 81, -28.0f / 81, 44.0f / 81, 23.0f / 81, -64.0f / 81, 68.0f / 81, -16.0f / 81,
+                     41.0f / 81}};
+    const float apart = std::acos((198.0f / 243 - 1.0f) / 2.0f);
     PlaceHead(Vec3{1, 2, 3}, start);
     ComputeLocalCamera(1);
     ASSERT_NEAR(AngleBetween(LocalCamera.basis, start), 0.0f, 1e-3f);
@@ -343,34 +391,61 @@ TEST_F(LocalCameraTest, TheSpringTurnsATurnedCameraAlongTheShortestTurnToATurned
 
 // The look turn from a camera turned off every axis, at the head so that
 // the spring rests: the look orientation is the identity turned about its
-// own row 1 by yaw + pending yaw / 2 = 0.8, about its own row 0 by pitch / 2
-// + 0.75 pending pitch = 0.075, about row 1 by 0.1 and about row 0 by
-// 0.125. The camera turns along the shortest turn toward it by the eighth
-// of pi faded by the cube of its up row's height, (2/3)^3: the turn to the
-// look is longer than twice that.
-TEST_F(LocalCameraTest, TheLookTurnOfATurnedCameraClosesAlongTheShortestTurnUpToItsFadedLimit)
+// own row 1 by yaw + y + pending yaw / 2, about its own row 0 by pitch / 2 +
+// 0.75 pending pitch, about row 1 by pending yaw / 2 and about row 0 by
+// pitch / 2 + 0.25 pending pitch. The camera turns along the shortest turn
+// toward it by half the way, at most by the eighth of pi faded by the cube
+// of its up row's height: (2/3)^3 for rows (2, -1, 2) / 3, (2, 2, -1) / 3,
+// (-1, 2, 2) / 3, whose turn to the look is longer than twice the faded
+// limit; (19/21)^3 for rows (16, -4, 13) / 21, (8, 19, -4) / 21,
+// (-11, 8, 16) / 21, whose turn to the look is shorter.
+TEST_F(LocalCameraTest, TheLookTurnOfATurnedCameraClosesHalfTheShortestTurnUpToItsFadedLimit)
 {
-    const Mat3 start{{2.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3, 2.0f / 3, -1.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3}};
-    PlaceHead(Vec3{1, 2, 3}, start);
-    ComputeLocalCamera(1);
-    Mat3 look = Turned(1, 0.8f);
-    const float turns[3][2] = {{0, 0.075f}, {1, 0.1f}, {0, 0.125f}};
-    for (const auto& t : turns) {
-        const int row = (int)t[0];
-        const Vec3 axis{look.m[3 * row], look.m[3 * row + 1], look.m[3 * row + 2]};
-        ZDRotateAndNormalizeMat3(&look, &axis, t[1]);
+    struct Case
+    {
+        Mat3 start;
+        float up;
+        float yaw, pitch, pendingYaw, pendingPitch;
+        bool limited;
+    };
+    const Case cases[] = {
+        {{{2.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3, 2.0f / 3, -1.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3}},
+         2.0f / 3, 0.7f, 0.3f, 0.2f, -0.1f, true},
+        {{{16.0f / 21, -4.0f / 21, 13.0f / 21, 8.0f / 21, 19.0f / 21, -4.0f / 21, -11.0f / 21, 8.0f / 21, 16.0f / 21}},
+         19.0f / 21, 0.35f, 0.5f, 0.3f, 0.2f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.yaw);
+        ResetLocalCamera();
+        H().turnEnabled = 0;
+        H().yaw = 0.0f;
+        H().pitch = 0.0f;
+        P().inputs[PLAYER_INPUT_PENDING_YAW] = 0.0f;
+        P().inputs[PLAYER_INPUT_PENDING_PITCH] = 0.0f;
+        PlaceHead(Vec3{1, 2, 3}, c.start);
+        ComputeLocalCamera(1);
+        Mat3 look = Turned(1, c.yaw + c.pendingYaw / 2);
+        const float turns[3][2] = {{0, c.pitch / 2 + 0.75f * c.pendingPitch},
+                                   {1, c.pendingYaw / 2},
+                                   {0, c.pitch / 2 + 0.25f * c.pendingPitch}};
+        for (const auto& t : turns) {
+            const int row = (int)t[0];
+            const Vec3 axis{look.m[3 * row], look.m[3 * row + 1], look.m[3 * row + 2]};
+            ZDRotateAndNormalizeMat3(&look, &axis, t[1]);
+        }
+        const float apart = AngleBetween(c.start, look);
+        const float limit = PI_8 * c.up * c.up * c.up;
+        ASSERT_EQ(apart / 2 > limit, c.limited) << apart;
+        const float turned = c.limited ? limit : apart / 2;
+        H().turnEnabled = 1;
+        H().yaw = c.yaw;
+        H().pitch = c.pitch;
+        P().inputs[PLAYER_INPUT_PENDING_YAW] = c.pendingYaw;
+        P().inputs[PLAYER_INPUT_PENDING_PITCH] = c.pendingPitch;
+        ComputeLocalCamera(1);
+        EXPECT_NEAR(AngleBetween(LocalCamera.basis, c.start), turned, 2e-4f);
+        EXPECT_NEAR(AngleBetween(LocalCamera.basis, look), apart - turned, 2e-4f);
     }
-    const float apart = AngleBetween(start, look);
-    const float limit = PI_8 * (8.0f / 27.0f);
-    ASSERT_GT(apart / 2, limit);
-    H().turnEnabled = 1;
-    H().yaw = 0.7f;
-    H().pitch = 0.3f;
-    P().inputs[PLAYER_INPUT_PENDING_YAW] = 0.2f;
-    P().inputs[PLAYER_INPUT_PENDING_PITCH] = -0.1f;
-    ComputeLocalCamera(1);
-    EXPECT_NEAR(AngleBetween(LocalCamera.basis, start), limit, 2e-4f);
-    EXPECT_NEAR(AngleBetween(LocalCamera.basis, look), apart - limit, 2e-4f);
 }
 
 } // namespace
