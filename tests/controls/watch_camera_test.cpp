@@ -221,6 +221,10 @@ TEST_F(ControlsTest, TurnViewTowardFromAViewOffTheOriginAtAGeneralYawAndZoom)
         // Offset (-5, 13, 12): yaw atan2(-5, -12) = -2.7468015, pitch
         // atan2(-13, 13) = -pi / 4, dead zone 0.0098175.
         {{-4.0f, 2.0f, 5.0f, -2.0f, 0.0f, 0.8f, 0.8f}, {-9.0f, 15.0f, 17.0f}, -2.0f - 0.0921230f, -0.0969476f},
+        // Zooming out (zoom 0.15 on its way to 0.9: the dead zone follows
+        // the zoom reached, 0.0417243). Offset (3, -4, 4): yaw
+        // atan2(3, -4) = 2.4980915, pitch atan2(4, 5) = 0.6747409.
+        {{-6.0f, 3.5f, -1.0f, 2.9f, -0.2f, 0.15f, 0.9f}, {-3.0f, -0.5f, 3.0f}, 2.9f - 0.0450230f, -0.2f + 0.1041271f},
     };
     for (const Case& c : cases) {
         cameraViews[1] = c.view;
