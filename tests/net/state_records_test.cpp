@@ -195,7 +195,10 @@ TEST_F(StateRecordTest, LinksOutsideTheTablesAreRefused)
 // the sum already rounds to a whole number (-13.3758 gives 16722428.72,
 // stored 16722429); at and above it the sum comes in steps of 2 (100.3
 // gives 17188044.81, stored 17188044). The height keeps its fraction until
-// the truncation (-5.1 gives -20889.6, stored -20889).
+// the truncation (-5.1 gives -20889.6, stored -20889). The offset is added
+// before the truncation: 37.1 gives 151961.59 + 2^24 = 16929177.59, which
+// single precision holds as 16929178 (truncating first would store
+// 16929177), and 250.6 gives 17803673.63, held as 17803674.
 TEST(PositionQuantizerTest, OffsetScaledTruncatedAndBack)
 {
     struct Case
@@ -210,6 +213,7 @@ TEST(PositionQuantizerTest, OffsetScaledTruncatedAndBack)
          {16722429, -20889, 16775987},
          {-13.375732421875f, -5.099853515625f, -0.300048828125f}},
         {{-4096.0f, 0.00012f, 2.7502f}, {0, 0, 16788480}, {-4096.0f, 0.0f, 2.75f}},
+        {{37.1f, -0.7f, 250.6f}, {16929178, -2867, 17803674}, {37.10009765625f, -0.699951171875f, 250.60009765625f}},
     };
     for (const Case& c : cases) {
         int32_t q[3];
