@@ -180,6 +180,36 @@ TEST_F(ExtrapolationTest, SampleVelocityDividesByThePositiveTickGapOnly)
     }
 }
 
+// Samples three ticks apart that differ in every axis, by unlike amounts:
+// (96.25, 201.5, -52.25) at tick 97 and (100, 200, -50) at tick 100 give
+// the velocity (3.75, -1.5, 2.25) / 3 = (1.25, -0.5, 0.75) per tick, and
+// five ticks on (game tick 105, no ground below) a vehicle and an item are
+// carried to (106.25, 197.5, -46.25).
+TEST_F(ExtrapolationTest, SamplesApartInEveryAxisGiveTheVelocityAndTheCarryOfEachAxis)
+{
+    const Vec3 at = {100.0f, 200.0f, -50.0f};
+    const int v = vl_CreateVehicle(VEHICLE_METRO, &at, nullptr, &IDENTITY, 1);
+    ASSERT_GE(v, 0);
+    Vehicle* r = &vehicles[v];
+    r->latestSample = {100, {100.0f, 200.0f, -50.0f}};
+    r->previousSample = {97, {96.25f, 201.5f, -52.25f}};
+    items[9].inUse = 1;
+    items[9].sampleTick = 100;
+    items[9].samplePosition = {100.0f, 200.0f, -50.0f};
+    items[9].previousSampleTick = 97;
+    items[9].previousSamplePosition = {96.25f, 201.5f, -52.25f};
+    gameTick = 105;
+    ExtrapolateMovingObjects();
+    EXPECT_FLOAT_EQ(r->velocity.x, 1.25f);
+    EXPECT_FLOAT_EQ(r->velocity.y, -0.5f);
+    EXPECT_FLOAT_EQ(r->velocity.z, 0.75f);
+    for (const Vec3& p : {r->position, items[9].position}) {
+        EXPECT_FLOAT_EQ(p.x, 106.25f);
+        EXPECT_FLOAT_EQ(p.y, 197.5f);
+        EXPECT_FLOAT_EQ(p.z, -46.25f);
+    }
+}
+
 TEST_F(ExtrapolationTest, VehiclesAndItemsAreCarriedAtMost64TicksPastTheirLastSample)
 {
     struct Case {
