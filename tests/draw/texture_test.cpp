@@ -94,6 +94,19 @@ TEST(ConvertPixels, ComponentCountsExpandToRgba)
     ASSERT_TRUE(ZDConvertPixels(rgba.data(), 1, 1, 4, out));
     EXPECT_EQ(out[0], Texel(1, 2, 3, 4));
 
+    // Three pixels a row, two rows: each row lands whole, the file's first
+    // row last, its pixels in order.
+    uint32_t wide[6];
+    const std::vector<uint8_t> rows = {11, 12, 13, 14, 21, 22, 23, 24, 31, 32, 33, 34,
+                                       41, 42, 43, 44, 51, 52, 53, 54, 61, 62, 63, 64};
+    ASSERT_TRUE(ZDConvertPixels(rows.data(), 3, 2, 4, wide));
+    EXPECT_EQ(wide[0], Texel(41, 42, 43, 44));
+    EXPECT_EQ(wide[1], Texel(51, 52, 53, 54));
+    EXPECT_EQ(wide[2], Texel(61, 62, 63, 64));
+    EXPECT_EQ(wide[3], Texel(11, 12, 13, 14));
+    EXPECT_EQ(wide[4], Texel(21, 22, 23, 24));
+    EXPECT_EQ(wide[5], Texel(31, 32, 33, 34));
+
     EXPECT_FALSE(ZDConvertPixels(rgba.data(), 1, 1, 5, out));
     EXPECT_FALSE(ZDConvertPixels(rgba.data(), 1, 1, 0, out));
 }

@@ -114,6 +114,15 @@ GameTickFunction gameTickFunction = DefaultGameTick;
 
 int menuOnlyFrame;
 
+// A menu-only frame whose render target would fill the window exactly draws
+// straight into the window: the copy would change no pixel, and without it
+// the first frame makes no output target and has the driver build no copy
+// program. A letterboxed window keeps the target and its bars.
+static bool MenuDrawsIntoWindow()
+{
+    return menuOnlyFrame && renderWidth == windowWidth && renderHeight == windowHeight;
+}
+
 // ---- The loop ------------------------------------------------------------------
 
 // The developer keys clear the figures the statistics overlay shows as
@@ -249,7 +258,10 @@ void RunClientFrame()
 
     if (inGame == 1 && isHost)
         ForwardHostVoice();
-    UpdateAudioScene(&cameraPosition, &cameraBasis, &cameraVelocity);
+    // Before the assets no sound is loaded, no vehicle or talker exists and
+    // no game runs: the scene has nothing to start, move or stop.
+    if (!menuOnlyFrame)
+        UpdateAudioScene(&cameraPosition, &cameraBasis, &cameraVelocity);
     // Without a local player the microphone only feeds its trace: player 0's
     // record is a remote player's voice on a host.
     CaptureVoice(localPlayer);
@@ -304,7 +316,9 @@ void ApplyWindowResize()
     ComputeRenderSize(windowWidth, windowHeight, &w, &h);
     renderWidth = drawableWidth = w;
     renderHeight = drawableHeight = h;
-    if (menuOnlyFrame) {
+    if (MenuDrawsIntoWindow()) {
+        // The first frame after the assets makes the targets, as after a resize.
+    } else if (menuOnlyFrame) {
         CreateMenuFramebuffers();
     } else {
         CreateFramebuffers();
@@ -366,10 +380,14 @@ void ForwardHostVoice()
 void DrawOverlayPass()
 {
     const bool inWorld = inGame == 1 && menuScreen != MENU_OPTIONS;
-    const Framebuffer* scene = &framebuffers[sceneFramebuffer];
-    glBindFramebuffer(GL_FRAMEBUFFER, scene->framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           zdTextures[outputTexture].glName, 0);
+    if (MenuDrawsIntoWindow()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, presentFramebuffer);
+    } else {
+        const Framebuffer* scene = &framebuffers[sceneFramebuffer];
+        glBindFramebuffer(GL_FRAMEBUFFER, scene->framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               zdTextures[outputTexture].glName, 0);
+    }
     if (!inWorld) {
         glClearColor(BACKGROUND_COLOR[0], BACKGROUND_COLOR[1], BACKGROUND_COLOR[2], BACKGROUND_COLOR[3]);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -519,17 +537,19 @@ uint32_t presentFramebuffer;
 void PresentFrame(bool takeScreenshot)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, presentFramebuffer);
-    // The passes into textures leave alpha writes off; the bars are cleared whole.
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    int32_t dx, dy;
-    ComputePresentOffset(windowWidth, windowHeight, renderWidth, renderHeight, &dx, &dy);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[sceneFramebuffer].framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, presentFramebuffer);
-    glBlitFramebuffer(0, 0, renderWidth, renderHeight, dx, dy, renderWidth + dx, renderHeight + dy,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    if (!MenuDrawsIntoWindow()) {
+        // The passes into textures leave alpha writes off; the bars are cleared whole.
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        int32_t dx, dy;
+        ComputePresentOffset(windowWidth, windowHeight, renderWidth, renderHeight, &dx, &dy);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[sceneFramebuffer].framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, presentFramebuffer);
+        glBlitFramebuffer(0, 0, renderWidth, renderHeight, dx, dy, renderWidth + dx, renderHeight + dy,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    }
     // The picture is read from the back buffer, so before it is swapped out.
     if (takeScreenshot) {
         char path[PATH_TEXT_SIZE + sizeof SCREENSHOT_FILE_NAME + 1];

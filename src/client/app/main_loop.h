@@ -82,6 +82,9 @@ void FinishClientStartup();
 // time draw only the menu, with the drawing layer's own program, so a
 // resize then makes only the menu's render targets (the cube map and the
 // world's targets and programs are made by the resize after the assets).
+// Where the render size is the window's (no bars), such a frame draws
+// straight into the window and makes no target at all; the sound scene
+// waits for the assets too.
 extern int menuOnlyFrame;
 
 // The loop's hooks at their real functions: the game tick, the reset's

@@ -9,6 +9,7 @@
 
 #include "stb_image.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,14 @@ int ZDConvertPixels(const uint8_t* src, int width, int height, int components, u
         const uint8_t* row = src + (size_t)r * width * components;
         // The file's top row becomes the last row: v = 0 is the bottom edge.
         uint32_t* dst = out + (size_t)(height - 1 - r) * width;
+        // Bytes r, g, b, a are already the texel in memory order: the row
+        // is copied whole (every font is such a picture).
+        if constexpr (std::endian::native == std::endian::little) {
+            if (components == 4) {
+                std::memcpy(dst, row, (size_t)width * 4);
+                continue;
+            }
+        }
         for (int k = 0; k < width; k++) {
             const uint8_t* p = row + (size_t)k * components;
             uint32_t red = p[0], green, blue, alpha = 255;

@@ -1,0 +1,150 @@
+// The menu-only frames before the assets load: where the render size is the
+// window's, the menu is drawn straight into the window (no output target, no
+// copy) and shows the very picture the target and its copy show; a
+// letterboxed window keeps the target. The sound scene waits for the assets.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/app_main.h"
+#include "app/camera.h"
+#include "app/client_start.h"
+#include "app/main_loop.h"
+#include "app/menu_screens.h"
+#include "audio/mixer.h"
+#include "controls/controls_reset.h"
+#include "draw/gui.h"
+#include "draw/texture.h"
+#include "draw/view.h"
+#include "foundation/input_state.h"
+#include "net/master_server.h"
+#include "net/net_reset.h"
+#include "render/render_targets.h"
+#include "sim/player.h"
+#include "support/draw_layer.h"
+#include "support/folder_scope.h"
+#include "support/gl_context.h"
+
+namespace {
+
+class MenuFirstFrameTest : public GLTestBase {
+protected:
+    void SetUp() override
+    {
+        GLTestBase::SetUp();
+        Clear();
+        virtualScreenWidth = VIRTUAL_SCREEN_WIDTH;
+        virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override
+    {
+        Clear();
+        BindTestFramebuffer();
+    }
+    static void Clear()
+    {
+        ResetMainLoopState();
+        ResetMenuState();
+        ResetNetState();
+        ResetRenderTargets();
+        ResetFrameCamera();
+        ResetControlsState();
+        ClearInputState();
+        localPlayer = -1;
+        ResetClientStartState();
+        ZDResetGui();
+        isHost = 0;
+    }
+    // The program's start up to its first frame, with the frames presented
+    // into the test's framebuffer.
+    static void StartForMenu(int width, int height)
+    {
+        StartTestDrawLayer();
+        windowWidth = drawableWidth = width;
+        windowHeight = drawableHeight = height;
+        ASSERT_EQ(LoadMenuStartupFont(), 1);
+        StartClientForMenu();
+        ASSERT_EQ(menuOnlyFrame, 1);
+        windowResized = 1;
+        presentFramebuffer = TestFramebufferName();
+        ClearTestFramebuffer(0, 1, 0, 1);   // what no frame step draws over shows green
+    }
+};
+
+}  // namespace
+
+TEST_F(MenuFirstFrameTest, AWindowOfTheRenderSizeGetsTheMenuWithoutATargetAndTheSamePicture)
+{
+    DataDirScope data;
+    ASSERT_TRUE(data.ok());
+    unsetenv(MASTER_ADDRESS_ENV);
+    StartForMenu(1024, 576);
+    RunClientFrame();
+    EXPECT_EQ(renderWidth, 1024);
+    EXPECT_EQ(renderHeight, 576);
+    EXPECT_EQ(zdTextures[OUTPUT_TEXTURE_SLOT].width, 0);
+    EXPECT_EQ(framebuffers[SCENE_FRAMEBUFFER].framebuffer, 0u);
+    const std::vector<uint8_t> direct = ReadTestPixels();
+    // The menu's background fills the window: no green is left.
+    EXPECT_EQ(CountTestPixelsRgb(0, 0, 1024, 576, TestPixel{0, 255, 0, 255}, 0), 0);
+
+    // The same menu frame through the target and its copy, as every frame
+    // after the assets draws it.
+    menuOnlyFrame = 0;
+    windowResized = 1;
+    ClearTestFramebuffer(0, 1, 0, 1);
+    RunClientFrame();
+    EXPECT_EQ(zdTextures[OUTPUT_TEXTURE_SLOT].width, 1024);
+    EXPECT_NE(framebuffers[SCENE_FRAMEBUFFER].framebuffer, 0u);
+    const std::vector<uint8_t> copied = ReadTestPixels();
+    ASSERT_EQ(direct.size(), copied.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < direct.size(); i++)
+        differing += direct[i] != copied[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+    ClientShutdown();
+}
+
+TEST_F(MenuFirstFrameTest, ALetterboxedWindowKeepsTheTargetAndItsBars)
+{
+    DataDirScope data;
+    ASSERT_TRUE(data.ok());
+    unsetenv(MASTER_ADDRESS_ENV);
+    // 1024 x 576 of the test's framebuffer, a window of 1024 x 600: a
+    // 1024 x 576 picture from GL row 12 up, so the framebuffer's lowest 12
+    // rows (top-down rows 564 to 575) are the lower bar.
+    StartForMenu(1024, 600);
+    RunClientFrame();
+    EXPECT_EQ(renderWidth, 1024);
+    EXPECT_EQ(renderHeight, 576);
+    EXPECT_EQ(zdTextures[OUTPUT_TEXTURE_SLOT].width, 1024);
+    EXPECT_EQ(zdTextures[OUTPUT_TEXTURE_SLOT].height, 576);
+    EXPECT_EQ(framebuffers[SCENE_FRAMEBUFFER].complete, 1);
+    const TestPixel black = {0, 0, 0, 0};
+    EXPECT_EQ(CountTestPixels(0, 564, 1024, 576, black, 0), 1024 * 12);
+    EXPECT_EQ(CountTestPixelsRgb(0, 0, 1024, 564, TestPixel{0, 255, 0, 255}, 0), 0);
+    ClientShutdown();
+}
+
+TEST_F(MenuFirstFrameTest, TheSoundSceneWaitsForTheAssets)
+{
+    DataDirScope data;
+    ASSERT_TRUE(data.ok());
+    unsetenv(MASTER_ADDRESS_ENV);
+    StartForMenu(1024, 576);
+    // A gain no scene update leaves: the menu-only frame does not set it.
+    masterGain = -1.0f;
+    RunClientFrame();
+    EXPECT_EQ(masterGain, -1.0f);
+    menuOnlyFrame = 0;
+    windowResized = 1;
+    RunClientFrame();
+    EXPECT_NE(masterGain, -1.0f);
+    ClientShutdown();
+}
