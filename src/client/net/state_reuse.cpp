@@ -32,9 +32,11 @@ struct ReusedStates
 };
 
 ReusedStates reused[REUSED_KIND_COUNT][REUSED_ENTITY_COUNT];
-// The kept bits, least significant bit first like the message; a few bytes
-// of slack let a field's bytes be read and written whole.
-uint8_t reusedBits[REUSED_STATE_BITS / 8 + 8];
+// The kept bits, least significant bit first like the message, each
+// record from the start of a word so that it is copied a word at a time;
+// a word of slack lets a field's bytes be read and written whole.
+uint64_t reusedWords[REUSED_STATE_BITS / 64 + 1];
+uint8_t* const reusedBits = reinterpret_cast<uint8_t*>(reusedWords);
 uint32_t reusedBitsUsed;
 uint32_t reusedBitsStep;
 
@@ -83,7 +85,7 @@ int WriteReusedState(int kind, int entity, int slot, int32_t baselineTick, int32
         const ReusedState* s = &e->states[k];
         if (s->slot != slot || s->baselineTick != baselineTick || s->variant != variant)
             continue;
-        WriteBitsFrom(reusedBits, s->bitStart, s->bitCount);
+        WriteWordBitsFrom(&reusedWords[s->bitStart / 64], s->bitCount);
         return 1;
     }
     return 0;
@@ -105,14 +107,16 @@ void KeepReusedState(int kind, int entity, int slot, int32_t baselineTick, int32
         e->count = 0;
     }
     const uint32_t count = to - from;
-    if (e->count >= REUSED_STATES_PER_ENTITY || count > (uint32_t)REUSED_STATE_BITS - reusedBitsUsed)
+    const uint32_t start = (reusedBitsUsed + 63) & ~63u;
+    if (e->count >= REUSED_STATES_PER_ENTITY || start > (uint32_t)REUSED_STATE_BITS ||
+        count > (uint32_t)REUSED_STATE_BITS - start)
         return;
     for (uint32_t done = 0; done < count; done += COPY_CHUNK_BITS) {
         const int n = count - done < COPY_CHUNK_BITS ? (int)(count - done) : COPY_CHUNK_BITS;
-        PokeBits(reusedBits, reusedBitsUsed + done, PeekBits(sendStream.data, from + done, n), n);
+        PokeBits(reusedBits, start + done, PeekBits(sendStream.data, from + done, n), n);
     }
-    e->states[e->count++] = ReusedState{slot, baselineTick, variant, reusedBitsUsed, count};
-    reusedBitsUsed += count;
+    e->states[e->count++] = ReusedState{slot, baselineTick, variant, start, count};
+    reusedBitsUsed = start + count;
 }
 
 void ResetStateReuse()
