@@ -14,21 +14,15 @@ constexpr int REUSED_ENTITY_COUNT = 1024;
 static_assert(SNAPSHOT_HUMANS <= REUSED_ENTITY_COUNT && SNAPSHOT_ITEMS <= REUSED_ENTITY_COUNT &&
               SNAPSHOT_VEHICLES <= REUSED_ENTITY_COUNT && SNAPSHOT_TRAFFIC <= REUSED_ENTITY_COUNT);
 
-struct ReusedState
-{
-    int32_t slot;
-    int32_t baselineTick;
-    int32_t variant;
-    uint32_t bitStart;
-    uint32_t bitCount;
-};
-
 // The records kept of one entity; they belong to the step `step` only.
+// A record is found by one compare of its key (StateKey).
 struct ReusedStates
 {
     uint32_t step;
     int32_t count;
-    ReusedState states[REUSED_STATES_PER_ENTITY];
+    uint64_t keys[REUSED_STATES_PER_ENTITY];
+    uint32_t firstWords[REUSED_STATES_PER_ENTITY];   // where its bits start, in words
+    uint32_t bitCounts[REUSED_STATES_PER_ENTITY];
 };
 
 ReusedStates reused[REUSED_KIND_COUNT][REUSED_ENTITY_COUNT];
@@ -61,6 +55,14 @@ void PokeBits(uint8_t* data, uint32_t at, uint32_t value, int n)
 
 constexpr int COPY_CHUNK_BITS = MAX_FIELD_BITS;
 
+// The baseline tick, ring slot and variant of a record in one word.
+uint64_t StateKey(int slot, int32_t baselineTick, int32_t variant)
+{
+    VL_ASSERT_INDEX(slot, 1 << 16);
+    VL_ASSERT_INDEX(variant, 1 << 16);
+    return (uint64_t)(uint32_t)baselineTick << 32 | (uint32_t)slot << 16 | (uint32_t)variant;
+}
+
 ReusedStates* EntityStates(int kind, int entity)
 {
     VL_ASSERT_INDEX(kind, REUSED_KIND_COUNT);
@@ -81,13 +83,12 @@ int WriteReusedState(int kind, int entity, int slot, int32_t baselineTick, int32
     const ReusedStates* e = EntityStates(kind, entity);
     if (step == 0 || e->step != step || sendStream.overflowed)
         return 0;
-    for (int k = 0; k < e->count; k++) {
-        const ReusedState* s = &e->states[k];
-        if (s->slot != slot || s->baselineTick != baselineTick || s->variant != variant)
-            continue;
-        WriteWordBitsFrom(&reusedWords[s->bitStart / 64], s->bitCount);
-        return 1;
-    }
+    const uint64_t key = StateKey(slot, baselineTick, variant);
+    for (int k = 0; k < e->count; k++)
+        if (e->keys[k] == key) {
+            WriteWordBitsFrom(&reusedWords[e->firstWords[k]], e->bitCounts[k]);
+            return 1;
+        }
     return 0;
 }
 
@@ -115,7 +116,10 @@ void KeepReusedState(int kind, int entity, int slot, int32_t baselineTick, int32
         const int n = count - done < COPY_CHUNK_BITS ? (int)(count - done) : COPY_CHUNK_BITS;
         PokeBits(reusedBits, start + done, PeekBits(sendStream.data, from + done, n), n);
     }
-    e->states[e->count++] = ReusedState{slot, baselineTick, variant, start, count};
+    e->keys[e->count] = StateKey(slot, baselineTick, variant);
+    e->firstWords[e->count] = start / 64;
+    e->bitCounts[e->count] = count;
+    e->count += 1;
     reusedBitsUsed = start + count;
 }
 
