@@ -674,6 +674,9 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
     std::memset(choice, 0, sizeof *choice);
     StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS);
     StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS);
+    // A copy of the viewpoint that no store can reach stays in registers.
+    const Vec3 at = *viewpoint;
+    viewpoint = &at;
     ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, 0, 0, 0};
 
     // The slots in use: a slot whose entity is gone or out of range is
