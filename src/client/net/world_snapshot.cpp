@@ -431,10 +431,16 @@ bool CodeHeaderPart(SnapshotPass* p)
         SetDeltaParameters(&deltaEncode, small, medium, 0);
         tick = snapshotTick;
     }
-    CodeBits(c, &small, 4);
-    CodeBits(c, &medium, 4);
-    CodeBits(c, &reserved, 1);
-    CodeBits(c, &zeroFlag, 1);
+    if (c->reading) {
+        CodeBits(c, &small, 4);
+        CodeBits(c, &medium, 4);
+        CodeBits(c, &reserved, 1);
+        CodeBits(c, &zeroFlag, 1);
+    } else {
+        // The four widths and flags in one field, as the four would go.
+        const int32_t field = (small & 15) | (medium & 15) << 4 | (reserved & 1) << 8 | (zeroFlag & 1) << 9;
+        WriteBits(&field, 10);
+    }
     CodeRaw(c, &tick, 4);
     p->current = tick & SNAPSHOT_RING_MASK;
     if (!c->reading)
@@ -639,7 +645,7 @@ bool CodeSlotPart(SnapshotPass* p)
 }
 
 static_assert(VEHICLE_INDEX_BITS + 2 + VEHICLE_DRIVER_BITS + BASELINE_BYTE_BITS <= MAX_FIELD_BITS &&
-              1 + TRAFFIC_RUN_BITS <= MAX_FIELD_BITS);
+              1 + TRAFFIC_RUN_BITS <= MAX_FIELD_BITS && INTERSECTION_BITS + 8 <= MAX_FIELD_BITS);
 
 // The chosen vehicles: index, detail level, AI driver and baseline tick,
 // the record against that baseline, and the engine revs.
@@ -825,11 +831,17 @@ bool CodeLightPart(SnapshotPass* p)
         for (int side = 0; side < 4; side++)
             lights[side] = intersections[k].lights[side] & 3;
     }
+    if (!c->reading) {
+        // The intersection and its four sides in one field, as the five would go.
+        int32_t field = k & ((1 << INTERSECTION_BITS) - 1);
+        for (int side = 0; side < 4; side++)
+            field |= (lights[side] & 3) << (INTERSECTION_BITS + 2 * side);
+        WriteBits(&field, INTERSECTION_BITS + 8);
+        return true;
+    }
     CodeBits(c, &k, INTERSECTION_BITS);
     for (int side = 0; side < 4; side++)
         CodeBits(c, &lights[side], 2);
-    if (!c->reading)
-        return true;
     if (WireFailed(c))
         return false;
     if (intersectionCount > 0) {
