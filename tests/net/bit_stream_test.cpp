@@ -280,6 +280,67 @@ TEST_F(BitStreamTest, ACopiedRunOfBitsEqualsTheSameBitsWrittenAsFields)
     }
 }
 
+// A run copied from the start of whole words comes out as the same bits
+// written field by field, the bits of its last word past the run left out
+// and those after it in the message cleared: the cursor at every offset of
+// a word, runs of one bit, a word exactly, past a word and several words.
+TEST_F(BitStreamTest, ACopiedRunOfWholeWordsEqualsTheSameBitsWrittenAsFields)
+{
+    uint64_t words[4];
+    for (int i = 0; i < 4; i++)
+        words[i] = 0x9E3779B97F4A7C15ull * (uint64_t)(2 * i + 3) ^ 0xC2B2AE3D27D4EB4Full;
+    const uint32_t counts[] = {1, 13, 63, 64, 65, 127, 128, 200};
+    for (const uint32_t count : counts)
+        for (int lead = 0; lead < 64; lead++) {
+            uint8_t expected[64];
+            const int32_t first = 0x2D1B5A97 & ((1 << (lead % 31)) - 1);
+            BeginMessage(9);
+            std::memset(sendStream.data + 5, 0xA5, sizeof expected);
+            WriteBits(&first, lead % 31);
+            for (int k = lead % 31; k < lead; k++) {
+                const int32_t one = (k * 5 + 1) & 1;
+                WriteBits(&one, 1);
+            }
+            for (uint32_t k = 0; k < count; k++) {
+                const int32_t bit = (int32_t)((words[k >> 6] >> (k & 63)) & 1);
+                WriteBits(&bit, 1);
+            }
+            const int32_t size = SentMessageSize();
+            const int32_t writeBit = sendStream.writeBit;
+            std::memcpy(expected, sendStream.data, sizeof expected);
+
+            BeginMessage(9);
+            std::memset(sendStream.data + 5, 0x5A, sizeof expected);
+            WriteBits(&first, lead % 31);
+            for (int k = lead % 31; k < lead; k++) {
+                const int32_t one = (k * 5 + 1) & 1;
+                WriteBits(&one, 1);
+            }
+            EXPECT_EQ(WriteWordBitsFrom(words, count), 1) << count << " after " << lead;
+            EXPECT_EQ(SentMessageSize(), size) << count << " after " << lead;
+            EXPECT_EQ(sendStream.writeBit, writeBit) << count << " after " << lead;
+            EXPECT_EQ(std::memcmp(sendStream.data, expected, (size_t)size), 0) << count << " after " << lead;
+        }
+}
+
+TEST_F(BitStreamTest, ACopiedRunOfWholeWordsThatDoesNotFitIsRefused)
+{
+    const uint64_t words[2] = {~0ull, ~0ull};
+    BeginMessageAt(MESSAGE_BUFFER_SIZE - 2);
+    sendStream.writeBit = 3;
+    EXPECT_EQ(WriteWordBitsFrom(words, 14), 0);
+    EXPECT_EQ(sendStream.size, MESSAGE_BUFFER_SIZE - 2);
+    EXPECT_EQ(sendStream.writeBit, 3);
+    EXPECT_EQ(MessageWriteFailed(), 1);
+    EXPECT_EQ(WriteWordBitsFrom(words, 1), 0);   // overflow is sticky
+    BeginMessageAt(MESSAGE_BUFFER_SIZE - 2);
+    sendStream.writeBit = 3;
+    EXPECT_EQ(WriteWordBitsFrom(words, 13), 1);
+    EXPECT_EQ(sendStream.size, MESSAGE_BUFFER_SIZE);
+    EXPECT_EQ(sendStream.writeBit, 0);
+    EXPECT_EQ(sendStream.data[MESSAGE_BUFFER_SIZE], 0);   // slack untouched
+}
+
 TEST_F(BitStreamTest, ACopiedRunThatDoesNotFitWholeIsRefused)
 {
     const uint8_t source[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};

@@ -83,37 +83,71 @@ int WriteBitsRefused(int n)
     return RefuseWrite();
 }
 
+namespace {
+
+// The 64 bits from bit b (0-7) of the 16 bytes lo, hi (lo first): one
+// double shift.
+inline uint64_t BitsAcross(uint64_t lo, uint64_t hi, uint32_t b)
+{
+    return (uint64_t)((((unsigned __int128)hi << 64) | lo) >> (b & 7));
+}
+
+// The 64 bits of data from its bit `at`; the first 57 come from one
+// word-wide load, the rest from the byte after it.
+inline uint64_t SourceBits(const uint8_t* data, uint32_t at)
+{
+    uint64_t lo;
+    std::memcpy(&lo, data + (at >> 3), sizeof lo);
+    return BitsAcross(lo, data[(at >> 3) + 8], at & 7);
+}
+
+} // namespace
+
 int WriteBitsFrom(const uint8_t* data, uint32_t at, uint32_t count)
 {
     MessageStream& s = sendStream;
-    uint32_t to = (uint32_t)s.size * 8 + (uint32_t)s.writeBit;
+    const uint32_t to = (uint32_t)s.size * 8 + (uint32_t)s.writeBit;
     if (s.overflowed || count > (uint32_t)MESSAGE_BUFFER_SIZE * 8 - to)
         return RefuseWrite();
-    // Pieces of at most 56 bits: a piece and its offset in its first
-    // source byte fit one word-wide load.
-    constexpr uint32_t PIECE_BITS = 56;
-    while (count > 0) {
-        const uint32_t n = count < PIECE_BITS ? count : PIECE_BITS;
-        uint64_t piece;
-        std::memcpy(&piece, data + (at >> 3), sizeof piece);
-        piece = (piece >> (at & 7)) & ((1ull << n) - 1);
-        uint8_t* word = s.data + (to >> 6) * 8;
-        const uint32_t shift = to & 63;
+    const uint32_t end = to + count;
+    uint8_t* word = s.data + (to >> 6) * 8;
+    // First the rest of the message's word at the cursor, as in WriteBits:
+    // the bits before the cursor kept, those past the copy cleared.
+    const uint32_t shift = to & 63;
+    if (count > 0 && shift != 0) {
+        const uint32_t n = count < 64 - shift ? count : 64 - shift;
+        const uint64_t piece = SourceBits(data, at) & ((1ull << n) - 1);
         uint64_t w;
         std::memcpy(&w, word, sizeof w);
-        // As in WriteBits: the bits past the cursor are cleared.
         w = (w & ((1ull << shift) - 1)) | (piece << shift);
         std::memcpy(word, &w, sizeof w);
-        if (shift + n > 64) {
-            w = piece >> (64 - shift);
-            std::memcpy(word + 8, &w, sizeof w);
-        }
-        to += n;
+        word += 8;
         at += n;
         count -= n;
     }
-    s.size = (int32_t)(to >> 3);
-    s.writeBit = (int32_t)(to & 7);
+    // Then whole words of the message, each made of two source words: the
+    // copy's offset within its source byte stays the same all along.
+    if (count > 0) {
+        const uint8_t* from = data + (at >> 3);
+        const uint32_t b = at & 7;
+        uint64_t lo;
+        std::memcpy(&lo, from, sizeof lo);
+        for (; count >= 64; count -= 64) {
+            uint64_t hi;
+            std::memcpy(&hi, from + 8, sizeof hi);
+            const uint64_t piece = BitsAcross(lo, hi, b);
+            std::memcpy(word, &piece, sizeof piece);
+            word += 8;
+            from += 8;
+            lo = hi;
+        }
+        if (count > 0) {
+            const uint64_t piece = BitsAcross(lo, from[8], b) & ((1ull << count) - 1);
+            std::memcpy(word, &piece, sizeof piece);
+        }
+    }
+    s.size = (int32_t)(end >> 3);
+    s.writeBit = (int32_t)(end & 7);
     return 1;
 }
 

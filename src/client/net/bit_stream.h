@@ -70,6 +70,9 @@ inline int WriteBits(const int32_t* value, int n);
 // readable bytes past the byte of its last bit. A copy that does not fit
 // whole is refused.
 int WriteBitsFrom(const uint8_t* data, uint32_t at, uint32_t count);
+// WriteBitsFrom of count bits from the start of whole words, inline: the
+// same bits, one word of them at a time.
+inline int WriteWordBitsFrom(const uint64_t* words, uint32_t count);
 // WriteBits of a signed value (two's complement in n bits).
 int WriteSignedBits(const int32_t* value, int n);
 // WriteBits of an index; -1 goes out as n one bits.
@@ -147,6 +150,41 @@ inline int WriteBits(const int32_t* value, int n)
         std::memcpy(word + 8, &w, sizeof w);
     }
     const uint32_t end = at + (uint32_t)n;
+    s.size = (int32_t)(end >> 3);
+    s.writeBit = (int32_t)(end & 7);
+    return 1;
+}
+
+inline int WriteWordBitsFrom(const uint64_t* words, uint32_t count)
+{
+    MessageStream& s = sendStream;
+    const uint32_t to = (uint32_t)s.size * 8 + (uint32_t)s.writeBit;
+    if (s.overflowed || count == 0 || count > (uint32_t)MESSAGE_BUFFER_SIZE * 8 - to)
+        return WriteBitsFrom(reinterpret_cast<const uint8_t*>(words), 0, count);
+    uint8_t* word = s.data + (to >> 6) * 8;
+    const uint32_t shift = to & 63;
+    uint64_t w;
+    std::memcpy(&w, word, sizeof w);
+    w &= (1ull << shift) - 1;
+    // Each source word fills the rest of the message's word and starts the
+    // next; (x >> 1) >> (63 - shift) is x >> (64 - shift), and 0 at shift 0.
+    uint32_t left = count;
+    for (; left > 64; left -= 64) {
+        const uint64_t piece = *words++;
+        w |= piece << shift;
+        std::memcpy(word, &w, sizeof w);
+        word += 8;
+        w = (piece >> 1) >> (63 - shift);
+    }
+    // The last 1 to 64 bits; as in WriteBits, those past the copy cleared.
+    const uint64_t piece = *words & (~0ull >> (64 - left));
+    w |= piece << shift;
+    std::memcpy(word, &w, sizeof w);
+    if (shift + left > 64) {
+        w = (piece >> 1) >> (63 - shift);
+        std::memcpy(word + 8, &w, sizeof w);
+    }
+    const uint32_t end = to + count;
     s.size = (int32_t)(end >> 3);
     s.writeBit = (int32_t)(end & 7);
     return 1;

@@ -394,11 +394,6 @@ void StartRanks(TopRanks* top, int keep)
     top->keep = keep;
 }
 
-inline void OfferRank(TopRanks* top, uint64_t rank)
-{
-    top->ranks[top->count++] = rank;
-}
-
 // Leaves the highest `keep` of the offered ranks, in no order.
 void KeepTopRanks(TopRanks* top)
 {
@@ -440,16 +435,29 @@ TopRanks humanTop, itemTop, vehicleTop, trafficTop;
 
 // A client's walk of its slots in use (not the recorder's): each slot's
 // priority grows and its rank is offered; the items whose data streams are
-// due are listed by slot, for the caller to queue in slot order.
+// due are listed by slot, for the caller to queue in slot order. The walk
+// is a local of its caller, and its counts stay in registers: counts in
+// memory were loaded again after every priority stored.
 struct ClientChoice
 {
     ClientState* cs;
     const ScheduleView* w;
     int own;
     const Vec3* viewpoint;
+    int16_t* streamSlots;
+    int32_t humanCount;    // ranks offered to humanTop
+    int32_t itemCount;     // ranks offered to itemTop
     int32_t streamCount;
-    int16_t streamSlots[REPLICATION_SLOT_COUNT];
 };
+
+int16_t dueStreamSlots[REPLICATION_SLOT_COUNT];
+
+// The counts of a finished walk into the rank lists.
+void EndClientWalk(const ClientChoice* cc)
+{
+    humanTop.count = cc->humanCount;
+    itemTop.count = cc->itemCount;
+}
 
 // Slot i, in use; d2 is its item's squared distance from the viewpoint
 // (SquaredDistance; unused for a human). Inlined in the walks: a call
@@ -460,7 +468,7 @@ __attribute__((always_inline)) inline void OfferClientSlot(ClientChoice* cc, int
     const int e = s->entity;
     if (s->kind == SLOT_KIND_HUMAN) {
         s->priority = AddPriority(s->priority, HumanIncrement(cc->w, e, cc->own, cc->viewpoint));
-        OfferRank(&humanTop, Rank(s->priority, i));
+        humanTop.ranks[cc->humanCount++] = Rank(s->priority, i);
         return;
     }
     const ItemLook* look = &cc->w->itemLooks[e];
@@ -471,7 +479,7 @@ __attribute__((always_inline)) inline void OfferClientSlot(ClientChoice* cc, int
     if (cc->cs->itemAcks[e].version != itemChangeCounter[e])
         increment += 256;
     s->priority = AddPriority(s->priority, increment);
-    OfferRank(&itemTop, Rank(s->priority, i));
+    itemTop.ranks[cc->itemCount++] = Rank(s->priority, i);
 }
 
 // The rest of a choice once the slots in use have offered their ranks:
@@ -499,8 +507,11 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
 
     // Vehicles: the highest 16 in order of rank (the recorder all of them),
     // the first two in full detail, the next six in medium.
+    // The counts are locals, as in the slot walk.
     StartRanks(&vehicleTop, recorder ? SNAPSHOT_VEHICLE_RECORDS : SNAPSHOT_MAX_VEHICLES);
-    for (int k = 0; k < w->vehicleCount; k++) {
+    const int vehicleCount = w->vehicleCount;
+    int offered = 0;
+    for (int k = 0; k < vehicleCount; k++) {
         const int v = w->vehicleRecords[k];
         int32_t increment = 1;
         if (!recorder) {
@@ -518,8 +529,9 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
         }
         VehicleAck* ack = &cs->vehicleAcks[v];
         ack->priority = AddPriority(ack->priority, increment);
-        OfferRank(&vehicleTop, Rank(ack->priority, v));
+        vehicleTop.ranks[offered++] = Rank(ack->priority, v);
     }
+    vehicleTop.count = offered;
     KeepTopRanks(&vehicleTop);
     SortRanks(&vehicleTop);
     for (int k = 0; k < vehicleTop.count; k++) {
@@ -538,20 +550,23 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
     StartRanks(&trafficTop, recorder ? RECORDER_MAX_TRAFFIC : SNAPSHOT_MAX_TRAFFIC);
     // The recorder's cars grow by 1; a client's loop has no other test.
     const Vec3 at = *viewpoint;
-    for (int t = 0; t < w->trafficCount && recorder; t++) {
+    const int trafficCount = w->trafficCount;
+    offered = 0;
+    for (int t = 0; t < trafficCount && recorder; t++) {
         TrafficAck* ack = &cs->trafficAcks[t];
         ack->priority = AddPriority(ack->priority, 1);
-        OfferRank(&trafficTop, Rank(ack->priority, t));
+        trafficTop.ranks[offered++] = Rank(ack->priority, t);
     }
-    for (int t = 0; t < w->trafficCount && !recorder; t++) {
+    for (int t = 0; t < trafficCount && !recorder; t++) {
         const float d = std::sqrt(SquaredDistance(&w->trafficPositions[t], &at)) / w->trafficSteerDivisors[t];
         int32_t increment = (int32_t)(256.0f - 0.5f * d / w->trafficSpeedDivisors[t]);
         if (increment < 16)
             increment = 16;
         TrafficAck* ack = &cs->trafficAcks[t];
         ack->priority = AddPriority(ack->priority, increment);
-        OfferRank(&trafficTop, Rank(ack->priority, t));
+        trafficTop.ranks[offered++] = Rank(ack->priority, t);
     }
+    trafficTop.count = offered;
     KeepTopRanks(&trafficTop);
     for (int k = 0; k < trafficTop.count; k++) {
         const int t = RankIndex(trafficTop.ranks[k]);
@@ -589,12 +604,7 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
                 s->priority = 0;
             }
     } else {
-        static ClientChoice cc;
-        cc.cs = cs;
-        cc.w = w;
-        cc.own = own;
-        cc.viewpoint = viewpoint;
-        cc.streamCount = 0;
+        ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, 0, 0, 0};
         for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
             for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
                 const int i = word * 32 + std::countr_zero(bits);
@@ -607,6 +617,7 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
                 if (cc.streamCount > 0)
                     QueueItemStreams(cs, cs->slots[cc.streamSlots[--cc.streamCount]].entity);
             }
+        EndClientWalk(&cc);
     }
     FinishChoice(cs, w, recorder, viewpoint, choice);
 }
@@ -616,7 +627,7 @@ namespace {
 // The live humans and visible items in range that cc->cs does not show
 // yet go into its free slots, in ascending order while free slots last, as
 // in UpdateClientRelevance; each new slot then offers its rank.
-void AddNewSlots(ClientChoice* cc, const uint32_t* humanShown, const uint32_t* itemShown)
+__attribute__((always_inline)) inline void AddNewSlots(ClientChoice* cc, const uint32_t* humanShown, const uint32_t* itemShown)
 {
     ClientState* cs = cc->cs;
     const ScheduleView* w = cc->w;
@@ -663,12 +674,10 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
     std::memset(choice, 0, sizeof *choice);
     StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS);
     StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS);
-    static ClientChoice cc;
-    cc.cs = cs;
-    cc.w = w;
-    cc.own = own;
-    cc.viewpoint = viewpoint;
-    cc.streamCount = 0;
+    // A copy of the viewpoint that no store can reach stays in registers.
+    const Vec3 at = *viewpoint;
+    viewpoint = &at;
+    ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, 0, 0, 0};
 
     // The slots in use: a slot whose entity is gone or out of range is
     // removed; every slot that stays offers its rank, its item's distance
@@ -709,6 +718,7 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
         const int slot = takeKept ? cc.streamSlots[a++] : cc.streamSlots[b++];
         QueueItemStreams(cs, cs->slots[slot].entity);
     }
+    EndClientWalk(&cc);
     FinishChoice(cs, w, false, viewpoint, choice);
 }
 

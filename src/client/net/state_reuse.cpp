@@ -14,27 +14,23 @@ constexpr int REUSED_ENTITY_COUNT = 1024;
 static_assert(SNAPSHOT_HUMANS <= REUSED_ENTITY_COUNT && SNAPSHOT_ITEMS <= REUSED_ENTITY_COUNT &&
               SNAPSHOT_VEHICLES <= REUSED_ENTITY_COUNT && SNAPSHOT_TRAFFIC <= REUSED_ENTITY_COUNT);
 
-struct ReusedState
-{
-    int32_t slot;
-    int32_t baselineTick;
-    int32_t variant;
-    uint32_t bitStart;
-    uint32_t bitCount;
-};
-
 // The records kept of one entity; they belong to the step `step` only.
+// A record is found by one compare of its key (StateKey).
 struct ReusedStates
 {
     uint32_t step;
     int32_t count;
-    ReusedState states[REUSED_STATES_PER_ENTITY];
+    uint64_t keys[REUSED_STATES_PER_ENTITY];
+    uint32_t firstWords[REUSED_STATES_PER_ENTITY];   // where its bits start, in words
+    uint32_t bitCounts[REUSED_STATES_PER_ENTITY];
 };
 
 ReusedStates reused[REUSED_KIND_COUNT][REUSED_ENTITY_COUNT];
-// The kept bits, least significant bit first like the message; a few bytes
-// of slack let a field's bytes be read and written whole.
-uint8_t reusedBits[REUSED_STATE_BITS / 8 + 8];
+// The kept bits, least significant bit first like the message, each
+// record from the start of a word so that it is copied a word at a time;
+// a word of slack lets a field's bytes be read and written whole.
+uint64_t reusedWords[REUSED_STATE_BITS / 64 + 1];
+uint8_t* const reusedBits = reinterpret_cast<uint8_t*>(reusedWords);
 uint32_t reusedBitsUsed;
 uint32_t reusedBitsStep;
 
@@ -59,6 +55,14 @@ void PokeBits(uint8_t* data, uint32_t at, uint32_t value, int n)
 
 constexpr int COPY_CHUNK_BITS = MAX_FIELD_BITS;
 
+// The baseline tick, ring slot and variant of a record in one word.
+uint64_t StateKey(int slot, int32_t baselineTick, int32_t variant)
+{
+    VL_ASSERT_INDEX(slot, 1 << 16);
+    VL_ASSERT_INDEX(variant, 1 << 16);
+    return (uint64_t)(uint32_t)baselineTick << 32 | (uint32_t)slot << 16 | (uint32_t)variant;
+}
+
 ReusedStates* EntityStates(int kind, int entity)
 {
     VL_ASSERT_INDEX(kind, REUSED_KIND_COUNT);
@@ -79,13 +83,12 @@ int WriteReusedState(int kind, int entity, int slot, int32_t baselineTick, int32
     const ReusedStates* e = EntityStates(kind, entity);
     if (step == 0 || e->step != step || sendStream.overflowed)
         return 0;
-    for (int k = 0; k < e->count; k++) {
-        const ReusedState* s = &e->states[k];
-        if (s->slot != slot || s->baselineTick != baselineTick || s->variant != variant)
-            continue;
-        WriteBitsFrom(reusedBits, s->bitStart, s->bitCount);
-        return 1;
-    }
+    const uint64_t key = StateKey(slot, baselineTick, variant);
+    for (int k = 0; k < e->count; k++)
+        if (e->keys[k] == key) {
+            WriteWordBitsFrom(&reusedWords[e->firstWords[k]], e->bitCounts[k]);
+            return 1;
+        }
     return 0;
 }
 
@@ -105,14 +108,19 @@ void KeepReusedState(int kind, int entity, int slot, int32_t baselineTick, int32
         e->count = 0;
     }
     const uint32_t count = to - from;
-    if (e->count >= REUSED_STATES_PER_ENTITY || count > (uint32_t)REUSED_STATE_BITS - reusedBitsUsed)
+    const uint32_t start = (reusedBitsUsed + 63) & ~63u;
+    if (e->count >= REUSED_STATES_PER_ENTITY || start > (uint32_t)REUSED_STATE_BITS ||
+        count > (uint32_t)REUSED_STATE_BITS - start)
         return;
     for (uint32_t done = 0; done < count; done += COPY_CHUNK_BITS) {
         const int n = count - done < COPY_CHUNK_BITS ? (int)(count - done) : COPY_CHUNK_BITS;
-        PokeBits(reusedBits, reusedBitsUsed + done, PeekBits(sendStream.data, from + done, n), n);
+        PokeBits(reusedBits, start + done, PeekBits(sendStream.data, from + done, n), n);
     }
-    e->states[e->count++] = ReusedState{slot, baselineTick, variant, reusedBitsUsed, count};
-    reusedBitsUsed += count;
+    e->keys[e->count] = StateKey(slot, baselineTick, variant);
+    e->firstWords[e->count] = start / 64;
+    e->bitCounts[e->count] = count;
+    e->count += 1;
+    reusedBitsUsed = start + count;
 }
 
 void ResetStateReuse()

@@ -431,10 +431,16 @@ bool CodeHeaderPart(SnapshotPass* p)
         SetDeltaParameters(&deltaEncode, small, medium, 0);
         tick = snapshotTick;
     }
-    CodeBits(c, &small, 4);
-    CodeBits(c, &medium, 4);
-    CodeBits(c, &reserved, 1);
-    CodeBits(c, &zeroFlag, 1);
+    if (c->reading) {
+        CodeBits(c, &small, 4);
+        CodeBits(c, &medium, 4);
+        CodeBits(c, &reserved, 1);
+        CodeBits(c, &zeroFlag, 1);
+    } else {
+        // The four widths and flags in one field, as the four would go.
+        const int32_t field = (small & 15) | (medium & 15) << 4 | (reserved & 1) << 8 | (zeroFlag & 1) << 9;
+        WriteBits(&field, 10);
+    }
     CodeRaw(c, &tick, 4);
     p->current = tick & SNAPSHOT_RING_MASK;
     if (!c->reading)
@@ -638,6 +644,9 @@ bool CodeSlotPart(SnapshotPass* p)
     return true;
 }
 
+static_assert(VEHICLE_INDEX_BITS + 2 + VEHICLE_DRIVER_BITS + BASELINE_BYTE_BITS <= MAX_FIELD_BITS &&
+              1 + TRAFFIC_RUN_BITS <= MAX_FIELD_BITS && INTERSECTION_BITS + 8 <= MAX_FIELD_BITS);
+
 // The chosen vehicles: index, detail level, AI driver and baseline tick,
 // the record against that baseline, and the engine revs.
 bool CodeVehiclePart(SnapshotPass* p)
@@ -660,11 +669,13 @@ bool CodeVehiclePart(SnapshotPass* p)
             allowed = BaselineUsable(ack.tick, snapshotTick);
             revs = Clamp(ve->engineRevs, 0, (1 << ENGINE_REVS_BITS) - 1);
         }
-        CodeBits(c, &v, VEHICLE_INDEX_BITS);
-        CodeBits(c, &level, 2);
-        CodeIndex(c, &driver, VEHICLE_DRIVER_BITS);
-        CodeBits(c, &baseline, BASELINE_BYTE_BITS);
         if (cs) {
+            // Index, level, driver and baseline in one field, as the four
+            // would have been written.
+            const int32_t head = (v & ((1 << VEHICLE_INDEX_BITS) - 1)) | (level & 3) << VEHICLE_INDEX_BITS |
+                                 (driver & ((1 << VEHICLE_DRIVER_BITS) - 1)) << (VEHICLE_INDEX_BITS + 2) |
+                                 (baseline & ((1 << BASELINE_BYTE_BITS) - 1)) << (VEHICLE_INDEX_BITS + 2 + VEHICLE_DRIVER_BITS);
+            WriteBits(&head, VEHICLE_INDEX_BITS + 2 + VEHICLE_DRIVER_BITS + BASELINE_BYTE_BITS);
             if (!WriteReusedState(REUSED_VEHICLE, v, p->current, ackTick, 0)) {
                 const uint32_t from = StateBitCursor();
                 VehicleSnapshot cur = worldSnapshots[p->current].vehicles[v];
@@ -675,6 +686,10 @@ bool CodeVehiclePart(SnapshotPass* p)
             SetSentBit(cs->sentSets[p->current].vehicles, v);
             continue;
         }
+        CodeBits(c, &v, VEHICLE_INDEX_BITS);
+        CodeBits(c, &level, 2);
+        CodeIndex(c, &driver, VEHICLE_DRIVER_BITS);
+        CodeBits(c, &baseline, BASELINE_BYTE_BITS);
         if (WireFailed(c))
             return false;
         if (v >= SNAPSHOT_VEHICLES || driver >= MAX_AI_DRIVERS) {
@@ -747,10 +762,15 @@ bool CodeTrafficPart(SnapshotPass* p)
             run = NextChosenTraffic(p->choice->trafficChosen, t, count) - t;
             bit = run == 0;
         }
-        CodeBits(c, &bit, 1);
+        // Writing, the bit and what follows it go out as one field.
+        if (!cs)
+            CodeBits(c, &bit, 1);
         if (bit == 0) {
-            CodeBits(c, &run, TRAFFIC_RUN_BITS);
-            if (!cs) {
+            if (cs) {
+                const int32_t field = (run & ((1 << TRAFFIC_RUN_BITS) - 1)) << 1;
+                WriteBits(&field, 1 + TRAFFIC_RUN_BITS);
+            } else {
+                CodeBits(c, &run, TRAFFIC_RUN_BITS);
                 if (WireFailed(c))
                     return false;
                 if (run == 0 || run > count - t) {
@@ -770,7 +790,8 @@ bool CodeTrafficPart(SnapshotPass* p)
             th.described = ack.version != trafficChangeCounter[t];
             th.vehicleType = a->vehicleType & 63;
             th.colour = a->colour & 15;
-            CodeBits(c, &th.baseline, BASELINE_BYTE_BITS);
+            const int32_t field = 1 | th.baseline << 1;
+            WriteBits(&field, 1 + BASELINE_BYTE_BITS);
             if (!WriteReusedState(REUSED_TRAFFIC, t, p->current, ack.tick, th.described)) {
                 const uint32_t from = StateBitCursor();
                 TrafficSnapshot cur = worldSnapshots[p->current].traffic[t];
@@ -810,11 +831,17 @@ bool CodeLightPart(SnapshotPass* p)
         for (int side = 0; side < 4; side++)
             lights[side] = intersections[k].lights[side] & 3;
     }
+    if (!c->reading) {
+        // The intersection and its four sides in one field, as the five would go.
+        int32_t field = k & ((1 << INTERSECTION_BITS) - 1);
+        for (int side = 0; side < 4; side++)
+            field |= (lights[side] & 3) << (INTERSECTION_BITS + 2 * side);
+        WriteBits(&field, INTERSECTION_BITS + 8);
+        return true;
+    }
     CodeBits(c, &k, INTERSECTION_BITS);
     for (int side = 0; side < 4; side++)
         CodeBits(c, &lights[side], 2);
-    if (!c->reading)
-        return true;
     if (WireFailed(c))
         return false;
     if (intersectionCount > 0) {
