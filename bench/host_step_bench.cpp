@@ -219,6 +219,10 @@ void ClientsSide(int clients, int tick, int64_t* bytes)
         SendBenchClientInput(c, tick);
 }
 
+// The measured step alone, apart from the settling ones, so that a
+// profiler can collect just it (valgrind --toggle-collect='*MeasuredHostStep*').
+[[gnu::noinline]] void MeasuredHostStep() { RunGameTick(0); }
+
 void BM_HostStep(benchmark::State& state)
 {
     const int clients = (int)state.range(0);
@@ -244,7 +248,7 @@ void BM_HostStep(benchmark::State& state)
         ClientsSide(clients, tick++, &bytes);
         vl_AdvanceScriptedClock(STEP_LENGTH_MS);
         state.ResumeTiming();
-        RunGameTick(0);
+        MeasuredHostStep();
     }
     int walking = 0;
     double walked = 0.0;
