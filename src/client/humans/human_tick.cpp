@@ -256,6 +256,7 @@ void FindNearVehicles(int human)
 
 void UpdateHumans()
 {
+    BeginHumanBoneSweeps();
     for (int i = 0; i < MAX_HUMANS; i++) {
         Human* h = &humans[i];
         if (!h->inUse)
@@ -364,6 +365,7 @@ void UpdateHumans()
         h->previousControlFlags = h->controlFlags;
         UpdateRelativeBoneAngles(i);
     }
+    EndHumanBoneSweeps();
 }
 
 // [SECTION] Death
