@@ -240,49 +240,34 @@ void WakeItemSetItems(const int32_t cells[6])
     }
 }
 
+namespace {
+
+// The vehicles in use at the last ListVehiclesInUse, in index order.
+int32_t listedVehicles[MAX_VEHICLES];
+int listedVehicleCount = 0;
+
+} // namespace
+
+void ListVehiclesInUse()
+{
+    listedVehicleCount = 0;
+    for (int v = 0; v < MAX_VEHICLES; v++)
+        if (vehicles[v].inUse)
+            listedVehicles[listedVehicleCount++] = v;
+}
+
 void FindNearVehicles(int human)
 {
     Human* h = &humans[human];
     h->nearVehicleCount = 0;
-    for (int v = 0; v < MAX_VEHICLES && h->nearVehicleCount < MAX_NEAR_VEHICLES; v++) {
+    for (int i = 0; i < listedVehicleCount && h->nearVehicleCount < MAX_NEAR_VEHICLES; i++) {
+        const int v = listedVehicles[i];
         if (!vehicles[v].inUse)
             continue;
         if (BoxesOverlap(h->bounds, vehicles[v].bounds))
             h->nearVehicles[h->nearVehicleCount++] = v;
     }
 }
-
-namespace {
-
-// The vehicles in use as the humans' step begins, in index order. No
-// human's step makes a vehicle, so each human's search walks this list
-// (asking each still whether it is in use) instead of the whole table, and
-// finds what FindNearVehicles finds.
-int32_t vehiclesAtStep[MAX_VEHICLES];
-int vehiclesAtStepCount = 0;
-
-void ListVehiclesInUse()
-{
-    vehiclesAtStepCount = 0;
-    for (int v = 0; v < MAX_VEHICLES; v++)
-        if (vehicles[v].inUse)
-            vehiclesAtStep[vehiclesAtStepCount++] = v;
-}
-
-void FindNearListedVehicles(int human)
-{
-    Human* h = &humans[human];
-    h->nearVehicleCount = 0;
-    for (int i = 0; i < vehiclesAtStepCount && h->nearVehicleCount < MAX_NEAR_VEHICLES; i++) {
-        const int v = vehiclesAtStep[i];
-        if (!vehicles[v].inUse)
-            continue;
-        if (BoxesOverlap(h->bounds, vehicles[v].bounds))
-            h->nearVehicles[h->nearVehicleCount++] = v;
-    }
-}
-
-} // namespace
 
 // [SECTION] The tick
 
@@ -296,7 +281,7 @@ void UpdateHumans()
             continue;
         const bool seatedAtStart = h->vehicleIndex != -1;
 
-        FindNearListedVehicles(i);
+        FindNearVehicles(i);
         UpdateHumanVitals(i);
         if ((gameTick & 31) == 0) {
             if (h->stamina > h->energy)
