@@ -14,7 +14,7 @@ Lanes3 Load(const float (&v)[3][BODY_CONTACT_BATCH_LANES])
 }
 
 // The velocities (v, w) of the four lanes' bodies, one body per lane.
-void Gather(const SolverMotion* motion, const int32_t* bodies, Lanes3* v, Lanes3* w)
+[[gnu::always_inline]] inline void Gather(const SolverMotion* motion, const int32_t* bodies, Lanes3* v, Lanes3* w)
 {
     const SolverMotion* m[BODY_CONTACT_BATCH_LANES];
     for (int lane = 0; lane < BODY_CONTACT_BATCH_LANES; lane++)
@@ -33,7 +33,7 @@ void Gather(const SolverMotion* motion, const int32_t* bodies, Lanes3* v, Lanes3
     *w = Lanes3{w0, w1, w2};
 }
 
-void AddInto(SolverMotion* to, __m128 velocity, __m128 momentum)
+[[gnu::always_inline]] inline void AddInto(SolverMotion* to, __m128 velocity, __m128 momentum)
 {
     _mm_store_ps(&to->velocityChange.x, _mm_add_ps(_mm_load_ps(&to->velocityChange.x), velocity));
     _mm_store_ps(&to->angularMomentumChange.x, _mm_add_ps(_mm_load_ps(&to->angularMomentumChange.x), momentum));
