@@ -41,11 +41,14 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "sim/rigid_body.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_type_setup.h"
 #include "world/block_map.h"
 #include "world/generate_world.h"
 #include "world/world_memory.h"
+
+#include "support/table_hash.h"
 
 namespace {
 
@@ -219,6 +222,10 @@ void ClientsSide(int clients, int tick, int64_t* bytes)
         SendBenchClientInput(c, tick);
 }
 
+// The measured step alone, apart from the settling ones, so that a
+// profiler can collect just it (valgrind --toggle-collect='*MeasuredHostStep*').
+[[gnu::noinline]] void MeasuredHostStep() { RunGameTick(0); }
+
 void BM_HostStep(benchmark::State& state)
 {
     const int clients = (int)state.range(0);
@@ -244,7 +251,7 @@ void BM_HostStep(benchmark::State& state)
         ClientsSide(clients, tick++, &bytes);
         vl_AdvanceScriptedClock(STEP_LENGTH_MS);
         state.ResumeTiming();
-        RunGameTick(0);
+        MeasuredHostStep();
     }
     int walking = 0;
     double walked = 0.0;
@@ -257,6 +264,10 @@ void BM_HostStep(benchmark::State& state)
     state.counters["humans_of_clients"] = (double)walking;
     state.counters["walked_per_human"] = walking > 0 ? walked / walking : 0.0;
     state.counters["traffic_cars"] = (double)aiDriverCount;
+    // The body table after the steps: two builds that ran the same steps
+    // (--benchmark_min_time=0 runs one) show the same value when their
+    // physics is bit for bit the same.
+    state.counters["body_table_hash"] = (double)(HashTableBytes(rigidBodies, sizeof rigidBodies) & 0xFFFFFFFFu);
     state.counters["bytes_per_client_per_tick"] =
         (double)bytes / ((double)(state.iterations() > 0 ? state.iterations() : 1) * clients);
     CloseFullServer(clients);

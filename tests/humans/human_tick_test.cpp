@@ -164,11 +164,54 @@ TEST_F(HumanTickTest, NearVehiclesKeepTheEightLowestOverlapping)
         const float vb[6] = {1 + off, 0, 0, 2 + off, 1, 1};  // touching counts
         std::memcpy(vehicles[v].bounds, vb, sizeof vb);
     }
+    ListVehiclesInUse();
     FindNearVehicles(0);
     ASSERT_EQ(humans[0].nearVehicleCount, 8);
     const int want[8] = {0, 1, 3, 4, 6, 7, 8, 9};
     for (int k = 0; k < 8; k++)
         EXPECT_EQ(humans[0].nearVehicles[k], want[k]);
+}
+
+// The humans' step lists the vehicles in use as it begins and finds the
+// near ones among them: a hole, one beyond, one far up the table, and more
+// than eight overlapping; one taken out of use after the listing is passed
+// over.
+TEST_F(HumanTickTest, TheStepFindsTheNearVehiclesOfTheWholeTable)
+{
+    const int h = Make(Vec3{0, 1, 0}, -1);
+    const float box[6] = {-1, -1, -1, 1, 1, 1};
+    const int used[] = {0, 1, 3, 4, 5, 6, 7, 300, 301, 302, 511};
+    for (int v : used) {
+        vehicles[v].inUse = 1;
+        const float off = v == 5 || v == 301 ? 10.0f : 0.0f;  // beyond in x
+        const float vb[6] = {1 + off, 0, 0, 2 + off, 1, 1};   // touching counts
+        std::memcpy(vehicles[v].bounds, vb, sizeof vb);
+    }
+    std::memcpy(humans[h].bounds, box, sizeof box);
+    ListVehiclesInUse();
+    FindNearVehicles(h);
+    const int want[8] = {0, 1, 3, 4, 6, 7, 300, 302};
+    ASSERT_EQ(humans[h].nearVehicleCount, 8);
+    for (int k = 0; k < 8; k++)
+        EXPECT_EQ(humans[h].nearVehicles[k], want[k]);
+    humans[h].nearVehicleCount = 0;
+    UpdateHumans();
+    ASSERT_EQ(humans[h].nearVehicleCount, 8);
+    for (int k = 0; k < 8; k++)
+        EXPECT_EQ(humans[h].nearVehicles[k], want[k]);
+    ListVehiclesInUse();
+    vehicles[3].inUse = 0;
+    FindNearVehicles(h);
+    const int without3[8] = {0, 1, 4, 6, 7, 300, 302, 511};
+    ASSERT_EQ(humans[h].nearVehicleCount, 8);
+    for (int k = 0; k < 8; k++)
+        EXPECT_EQ(humans[h].nearVehicles[k], without3[k]);
+    vehicles[3].inUse = 1;
+    humans[h].nearVehicleCount = 0;
+    UpdateHumans();
+    ASSERT_EQ(humans[h].nearVehicleCount, 8);
+    for (int k = 0; k < 8; k++)
+        EXPECT_EQ(humans[h].nearVehicles[k], want[k]);
 }
 
 TEST_F(HumanTickTest, UpkeepCountersAndCrimeLevel)

@@ -1,6 +1,8 @@
 // Limb IK drives (bend, height cap, clamps, flags) and the bone filters and
 // contact values of the bone sweeps.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -231,6 +233,11 @@ int FakeSegments(Vec3* onA, Vec3* onB, float* distance, const Vec3*, const Vec3*
     return 1;
 }
 
+// The crowd's capsule radii by bone.
+constexpr float CROWD_RADIUS[HUMAN_BONE_COUNT] = {0.16f, 0.14f, 0.15f, 0.12f, 0.07f, 0.06f, 0.05f, 0.07f,
+                                                  0.06f, 0.05f, 0.09f, 0.07f, 0.06f, 0.09f, 0.07f, 0.06f};
+constexpr int CROWD = 5;
+
 class BoneSweepTest : public SimCoreTest
 {
 protected:
@@ -277,6 +284,41 @@ protected:
         const int cells[6] = {0, 0, 0, 0, 0, 0};
         for (int k = 0; k < 6; k++)
             h->boundsCells[k] = cells[k];
+    }
+
+    // A crowd of five humans standing into each other, bones turned every
+    // way, with the contact bones' capsule radii of a human, swept with the
+    // real closest-point test.
+    static void MakeCrowd()
+    {
+        simCalls.collectTrackTriangles = [](TrackTriangleList* list, const Vec3*, const Vec3*, int) { list->count = 0; };
+        simCalls.findClosestSegmentPoints = FindClosestSegmentPoints;
+        const float* radius = CROWD_RADIUS;
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            boneTemplates[b].capsuleRadius = radius[b];
+            boneTemplates[b].capsuleLength = 0.21f + 0.017f * (float)b;
+            boneTemplates[b].capsuleAxis = b % 3;
+        }
+        for (int i = 0; i < CROWD; i++) {
+            MakeHuman(i);
+            Human* h = &humans[i];
+            for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+                const float t = 0.37f * (float)(i * HUMAN_BONE_COUNT + b);
+                h->bones[b].position = Vec3{0.31f * (float)i + 0.23f * std::sin(t), 0.9f + 0.07f * (float)b - 0.4f * std::cos(1.3f * t),
+                                            -0.17f * (float)i + 0.29f * std::cos(0.7f * t)};
+                Mat3 r;
+                const Vec3 axis = VecNormalized(Vec3{std::sin(t), 0.5f, std::cos(2.0f * t)});
+                const Mat3 identity = IdentityMat3();
+                r = identity;
+                ZDRotateAndNormalizeMat3(&r, &axis, 1.1f * t);
+                h->bones[b].rotation = r;
+                rigidBodies[h->bones[b].bodyIndex].position = Vec3{h->bones[b].position.x + 0.01f, h->bones[b].position.y,
+                                                                 h->bones[b].position.z - 0.02f};
+            }
+            const float box[6] = {-5, -5, -5, 5, 5, 5};
+            for (int k = 0; k < 6; k++)
+                h->bounds[k] = box[k];
+        }
     }
 
     static std::vector<int> ContactsOfKind(int kind)
@@ -459,37 +501,8 @@ TEST_F(BoneSweepTest, HumanPairsUseTheUpperBodyAndThighsOnly)
 // plain loop over all pairs, whatever pairs the sweep passes over.
 TEST_F(BoneSweepTest, HumanPairsInACrowdMakeTheContactsOfThePlainLoop)
 {
-    simCalls.collectTrackTriangles = [](TrackTriangleList* list, const Vec3*, const Vec3*, int) { list->count = 0; };
-    simCalls.findClosestSegmentPoints = FindClosestSegmentPoints;
-    const float radius[HUMAN_BONE_COUNT] = {0.16f, 0.14f, 0.15f, 0.12f, 0.07f, 0.06f, 0.05f, 0.07f,
-                                            0.06f, 0.05f, 0.09f, 0.07f, 0.06f, 0.09f, 0.07f, 0.06f};
-    for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
-        boneTemplates[b].capsuleRadius = radius[b];
-        boneTemplates[b].capsuleLength = 0.21f + 0.017f * (float)b;
-        boneTemplates[b].capsuleAxis = b % 3;
-    }
-    constexpr int CROWD = 5;
-    for (int i = 0; i < CROWD; i++) {
-        MakeHuman(i);
-        Human* h = &humans[i];
-        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
-            const float t = 0.37f * (float)(i * HUMAN_BONE_COUNT + b);
-            h->bones[b].position = Vec3{0.31f * (float)i + 0.23f * std::sin(t), 0.9f + 0.07f * (float)b - 0.4f * std::cos(1.3f * t),
-                                        -0.17f * (float)i + 0.29f * std::cos(0.7f * t)};
-            Mat3 r;
-            const Vec3 axis = VecNormalized(Vec3{std::sin(t), 0.5f, std::cos(2.0f * t)});
-            const Mat3 identity = IdentityMat3();
-            r = identity;
-            ZDRotateAndNormalizeMat3(&r, &axis, 1.1f * t);
-            h->bones[b].rotation = r;
-            rigidBodies[h->bones[b].bodyIndex].position = Vec3{h->bones[b].position.x + 0.01f, h->bones[b].position.y,
-                                                             h->bones[b].position.z - 0.02f};
-        }
-        const float box[6] = {-5, -5, -5, 5, 5, 5};
-        for (int k = 0; k < 6; k++)
-            h->bounds[k] = box[k];
-    }
-
+    MakeCrowd();
+    const float* radius = CROWD_RADIUS;
     // The plain loop: every pair of humans, every pair of contact bones.
     struct Expected { int bodyA, bodyB; Vec3 armA, armB, normal; float depth; };
     std::vector<Expected> expected;
@@ -555,6 +568,90 @@ TEST_F(BoneSweepTest, HumanPairsInACrowdMakeTheContactsOfThePlainLoop)
     for (const Expected& e : made)
         got.insert(key(e));
     EXPECT_TRUE(want == got);
+}
+
+// The body contacts made so far, in joint order, taken out of the table.
+std::vector<JointRow> TakeBodyContacts()
+{
+    std::vector<JointRow> rows;
+    for (int j = 0; j < MAX_JOINTS; j++) {
+        if (joints[j].inUse && joints[j].kind == JOINT_BODY_CONTACT) {
+            rows.push_back(jointRows[j]);
+            ReleaseJoint(j);
+        }
+    }
+    return rows;
+}
+
+// Moves every bone of human i by d, as his own step moves his bones.
+void MoveHumanBones(int i, const Vec3& d)
+{
+    for (int b = 0; b < HUMAN_BONE_COUNT; b++)
+        humans[i].bones[b].position = VecAdd(humans[i].bones[b].position, d);
+}
+
+// The humans' step in small: each human moves his own bones, then sweeps.
+// Inside a round the others' segments are kept from their first measure,
+// and the contacts are those of sweeps that measure every pair afresh.
+TEST_F(BoneSweepTest, ARoundOfSweepsMakesTheContactsOfFreshSweeps)
+{
+    MakeCrowd();
+    const Vec3 step{0.013f, -0.021f, 0.034f};
+    std::vector<HumanBone> start;
+    for (int i = 0; i < CROWD; i++)
+        start.insert(start.end(), humans[i].bones, humans[i].bones + HUMAN_BONE_COUNT);
+    std::vector<std::vector<JointRow>> fresh;
+    for (int i = 0; i < CROWD; i++) {
+        MoveHumanBones(i, step);
+        SweepHumanBones(i);
+        fresh.push_back(TakeBodyContacts());
+    }
+    for (int i = 0; i < CROWD; i++)
+        std::copy(start.begin() + i * HUMAN_BONE_COUNT, start.begin() + (i + 1) * HUMAN_BONE_COUNT, humans[i].bones);
+    BeginHumanBoneSweeps();
+    std::vector<std::vector<JointRow>> kept;
+    for (int i = 0; i < CROWD; i++) {
+        MoveHumanBones(i, step);
+        SweepHumanBones(i);
+        kept.push_back(TakeBodyContacts());
+    }
+    EndHumanBoneSweeps();
+    int total = 0;
+    for (int i = 0; i < CROWD; i++) {
+        ASSERT_EQ(fresh[i].size(), kept[i].size()) << "human " << i;
+        total += (int)fresh[i].size();
+        for (size_t k = 0; k < fresh[i].size(); k++)
+            EXPECT_EQ(0, std::memcmp(&fresh[i][k], &kept[i][k], sizeof(JointRow))) << "human " << i << " contact " << k;
+    }
+    EXPECT_GT(total, 10);
+}
+
+// A new round, and a sweep outside any round, measure the other humans
+// again: a human carried out of reach between rounds touches no one.
+TEST_F(BoneSweepTest, ANewRoundMeasuresTheOtherHumansAgain)
+{
+    MakeCrowd();
+    const auto touchesHuman = [](const std::vector<JointRow>& rows, int human) {
+        for (const JointRow& row : rows)
+            for (int b = 0; b < HUMAN_BONE_COUNT; b++)
+                if (row.indexA == humans[human].bones[b].bodyIndex || row.indexB == humans[human].bones[b].bodyIndex)
+                    return true;
+        return false;
+    };
+    BeginHumanBoneSweeps();
+    SweepHumanBones(0);
+    EndHumanBoneSweeps();
+    ASSERT_TRUE(touchesHuman(TakeBodyContacts(), 1));
+
+    MoveHumanBones(1, Vec3{3.0f, 0.0f, 0.0f});
+    BeginHumanBoneSweeps();
+    SweepHumanBones(0);
+    EndHumanBoneSweeps();
+    EXPECT_FALSE(touchesHuman(TakeBodyContacts(), 1));
+
+    MoveHumanBones(1, Vec3{-3.0f, 0.0f, 0.0f});
+    SweepHumanBones(0);
+    EXPECT_TRUE(touchesHuman(TakeBodyContacts(), 1));
 }
 
 } // namespace

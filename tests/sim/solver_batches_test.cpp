@@ -183,6 +183,13 @@ protected:
         const Vec3 zero{0, 0, 0};
         AddWorldContact(straight, &zero, &up, 0.01f, 0.5f, 0.0625f, 0.25f);
 
+        ExpectSolveMatchesOneRow(bodies, seed);
+    }
+
+    // Runs the scene both ways from the same start and compares the body
+    // tables byte for byte.
+    static void ExpectSolveMatchesOneRow(const std::vector<int>& bodies, uint32_t seed)
+    {
         static RigidBody bodiesBefore[MAX_RIGID_BODIES];
         static Joint jointsBefore[MAX_JOINTS];
         static JointRow rowsBefore[MAX_JOINTS];
@@ -206,6 +213,58 @@ protected:
         EXPECT_EQ(std::memcmp(rigidBodies, expected, sizeof rigidBodies), 0);
     }
 };
+
+// Body contacts as a crowd makes them: runs of one to nine, four to a
+// batch, between other rows; pushing, pulling, straight along the normal,
+// inside and outside their friction cone, a body in several lanes and at
+// both ends of one row, and bodies of no other row.
+TEST_F(SolverBatchTest, BodyContactBatchesGiveTheOneRowResultsBitForBit)
+{
+    const struct { uint32_t seed; float speed; } scenes[] = {{5, 0.01f}, {6, 0.3f}, {7, 2.0f}, {91, 0.8f}};
+    for (const auto& scene : scenes) {
+        ResetEverything();
+        Lcg random{scene.seed};
+        std::vector<int> bodies;
+        for (int i = 0; i < 24; i++)
+            bodies.push_back(Body(&random, scene.speed * 40.0f));
+        for (int b : bodies)
+            rigidBodies[b].velocity = VecScale(rigidBodies[b].velocity, scene.speed * 20.0f);
+        rigidBodies[bodies[3]].resting = 1;
+        const int runs[] = {1, 9, 4, 3, 6};
+        int made = 0;
+        for (int run = 0; run < 5; run++) {
+            for (int k = 0; k < runs[run]; k++, made++) {
+                const int a = bodies[(made * 5) % 24];
+                int b = bodies[(made * 7 + 2) % 24];
+                if (made == 6)
+                    b = a;   // one body at both ends
+                if (made == 7 || made == 8)
+                    b = bodies[(6 * 7 + 2) % 24];   // the body of the row before, in the next lanes
+                const Vec3 armA = random.NextVec(0.2f);
+                const Vec3 armB = random.NextVec(0.2f);
+                const Vec3 normal = VecNormalized(random.NextVec(1.0f));
+                const float depth = made % 5 == 4 ? -0.3f : random.Next(0.0f, 0.1f);
+                const float friction = made % 4 == 0 ? 0.0f : (made % 4 == 1 ? 40.0f : random.Next(0.1f, 1.0f));
+                AddBodyContact(a, b, &armA, &armB, &normal, depth, friction, 0.0625f, random.Next(0.1f, 0.4f));
+            }
+            // Another kind between the runs.
+            const Vec3 arm = random.NextVec(0.2f);
+            const Vec3 up{0, 1, 0};
+            AddWorldContact(bodies[(run * 3 + 1) % 24], &arm, &up, 0.02f, 0.5f, 0.0625f, 0.25f);
+        }
+        // Two still bodies pressed along the normal: no tangent.
+        const int still[2] = {bodies[22], bodies[23]};
+        for (int b : still) {
+            rigidBodies[b].velocity = Vec3{0, 0, 0};
+            rigidBodies[b].angularMomentum = Vec3{0, 0, 0};
+            rigidBodies[b].angularVelocity = Vec3{0, 0, 0};
+        }
+        const Vec3 zero{0, 0, 0};
+        const Vec3 side{1, 0, 0};
+        AddBodyContact(still[0], still[1], &zero, &zero, &side, 0.05f, 0.5f, 0.0625f, 0.25f);
+        ExpectSolveMatchesOneRow(bodies, scene.seed);
+    }
+}
 
 TEST_F(SolverBatchTest, TheSolveGivesTheOneRowResultsBitForBit)
 {

@@ -240,11 +240,28 @@ void WakeItemSetItems(const int32_t cells[6])
     }
 }
 
+namespace {
+
+// The vehicles in use at the last ListVehiclesInUse, in index order.
+int32_t listedVehicles[MAX_VEHICLES];
+int listedVehicleCount = 0;
+
+} // namespace
+
+void ListVehiclesInUse()
+{
+    listedVehicleCount = 0;
+    for (int v = 0; v < MAX_VEHICLES; v++)
+        if (vehicles[v].inUse)
+            listedVehicles[listedVehicleCount++] = v;
+}
+
 void FindNearVehicles(int human)
 {
     Human* h = &humans[human];
     h->nearVehicleCount = 0;
-    for (int v = 0; v < MAX_VEHICLES && h->nearVehicleCount < MAX_NEAR_VEHICLES; v++) {
+    for (int i = 0; i < listedVehicleCount && h->nearVehicleCount < MAX_NEAR_VEHICLES; i++) {
+        const int v = listedVehicles[i];
         if (!vehicles[v].inUse)
             continue;
         if (BoxesOverlap(h->bounds, vehicles[v].bounds))
@@ -256,6 +273,8 @@ void FindNearVehicles(int human)
 
 void UpdateHumans()
 {
+    BeginHumanBoneSweeps();
+    ListVehiclesInUse();
     for (int i = 0; i < MAX_HUMANS; i++) {
         Human* h = &humans[i];
         if (!h->inUse)
@@ -364,6 +383,7 @@ void UpdateHumans()
         h->previousControlFlags = h->controlFlags;
         UpdateRelativeBoneAngles(i);
     }
+    EndHumanBoneSweeps();
 }
 
 // [SECTION] Death

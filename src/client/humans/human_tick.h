@@ -15,8 +15,13 @@ void UpdateHeading(int human);
 // The pitch of both feet from where they lie ahead of the pelvis.
 void UpdateFootPitch(int human);
 
-// The nearby vehicles: those whose boxes overlap the human's, at most 8, the
-// lowest indices first.
+// Lists the vehicles in use, for FindNearVehicles. The humans' step lists
+// them as it begins: no human's step makes a vehicle, so each human's search
+// walks the list instead of the whole vehicle table.
+void ListVehiclesInUse();
+
+// The nearby vehicles: those of the last ListVehiclesInUse still in use
+// whose boxes overlap the human's, at most 8, the lowest indices first.
 void FindNearVehicles(int human);
 
 // A dead body sheds the first item of each of slots 0-6.

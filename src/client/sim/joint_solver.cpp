@@ -8,6 +8,7 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "records/vehicle.h"
+#include "sim/body_contact_batch.h"
 #include "sim/bone_row_batch.h"
 #include "sim/contact_row_batch.h"
 #include "sim/joint.h"
@@ -101,7 +102,12 @@ constexpr int MAX_BONE_BATCHES = MAX_JOINTS / BONE_BATCH_LANES;
 constexpr int MAX_CONTACT_BATCHES = MAX_JOINTS / CONTACT_BATCH_LANES;
 // A skeleton batch takes at least two rows per skeleton.
 constexpr int MAX_SKELETON_BATCHES = MAX_JOINTS / (2 * BONE_BATCH_LANES);
+// Up to four body contact rows one after another, of one group, side by
+// side (joint = the batch).
+constexpr int32_t BODY_CONTACT_BATCH = -4;
+constexpr int MAX_BODY_CONTACT_BATCHES = MAX_JOINTS / BODY_CONTACT_BATCH_LANES;
 ActiveRow passRows[MAX_JOINTS];
+BodyContactBatch bodyContactBatches[MAX_BODY_CONTACT_BATCHES];
 BoneRowBatch boneBatches[MAX_BONE_BATCHES];
 ContactRowBatch contactBatches[MAX_CONTACT_BATCHES];
 BoneSkeletonBatch skeletonBatches[MAX_SKELETON_BATCHES];
@@ -306,6 +312,7 @@ int ListPassRows(int rowCount)
     int contactBatchCount = 0;
     int skeletonBatchCount = 0;
     int absorbedCount = 0;
+    int bodyContactBatchCount = 0;
     touchStamp++;
     int r = 0;
     while (r < rowCount) {
@@ -331,6 +338,20 @@ int ListPassRows(int rowCount)
         }
         if (AbsorbContact(r, &absorbedCount)) {
             r++;
+            continue;
+        }
+        if (activeRows[r].kind == JOINT_BODY_CONTACT && bodyContactBatchCount < MAX_BODY_CONTACT_BATCHES) {
+            // The batch takes the body contact rows that follow, of one group.
+            const int32_t group = activeRows[r].group;
+            int32_t lanes[BODY_CONTACT_BATCH_LANES];
+            int taken = 0;
+            while (taken < BODY_CONTACT_BATCH_LANES && r < rowCount && activeRows[r].kind == JOINT_BODY_CONTACT &&
+                   activeRows[r].group == group) {
+                MarkRowsTouched(r, 1);
+                lanes[taken++] = activeRows[r++].joint;
+            }
+            PackBodyContactBatch(&bodyContactBatches[bodyContactBatchCount], lanes, taken);
+            passRows[count++] = ActiveRow{bodyContactBatchCount++, group, BODY_CONTACT_BATCH, 0.0f};
             continue;
         }
         const bool room = kind == BONE_BATCH ? boneBatchCount < MAX_BONE_BATCHES
@@ -480,6 +501,10 @@ void SolveRow(const ActiveRow& active)
 {
     using namespace solver_rows;
     const int j = active.joint;
+    if (active.kind == BODY_CONTACT_BATCH) {
+        SolveBodyContactBatch(bodyContactBatches[j], solverMotion);
+        return;
+    }
     if (active.kind == BONE_BATCH) {
         SolveBoneRowBatch(boneBatches[j], solverMotion);
         return;

@@ -311,9 +311,29 @@ bool SegmentsSurelyApart(const BoneSegments& a, int n, const BoneSegments& b, in
            SurelyApart(a.boxMin[n].z, a.boxMax[n].z, b.boxMin[m].z, b.boxMax[m].z, reach);
 }
 
-// The scratch segments of the human being swept and of the other one.
+// The scratch segments of the human being swept and of the other one
+// outside a round.
 BoneSegments ownSegments;
-BoneSegments otherSegments;
+BoneSegments freshSegments;
+// Within a round of sweeps, the segments of each human measured as the
+// other one: valid while segmentsRound[h] == sweepRound.
+bool sweepRoundOpen = false;
+uint32_t sweepRound = 0;
+uint32_t segmentsRound[MAX_HUMANS];
+BoneSegments segmentsOfHuman[MAX_HUMANS];
+
+const BoneSegments& SegmentsOfOther(int human)
+{
+    if (!sweepRoundOpen) {
+        MeasureBoneSegments(humans[human], &freshSegments);
+        return freshSegments;
+    }
+    if (segmentsRound[human] != sweepRound) {
+        MeasureBoneSegments(humans[human], &segmentsOfHuman[human]);
+        segmentsRound[human] = sweepRound;
+    }
+    return segmentsOfHuman[human];
+}
 
 void SweepOtherHumans(int hIndex)
 {
@@ -334,7 +354,7 @@ void SweepOtherHumans(int hIndex)
             MeasureBoneSegments(h, &ownSegments);
             measured = true;
         }
-        MeasureBoneSegments(other, &otherSegments);
+        const BoneSegments& otherSegments = SegmentsOfOther(j);
         for (int n = 0; n < HUMAN_CONTACT_BONE_COUNT; n++) {
             if (!ownSegments.valid[n])
                 continue;
@@ -469,6 +489,21 @@ void SolveLimbIK(int human, int rootBone, int upperBone, const Vec3* target, con
         joints[j].angularLimit = limits[k];
     }
 }
+
+void BeginHumanBoneSweeps()
+{
+    // A new round number makes every kept segment stale; on the rare wrap
+    // the records are cleared so that none can match by chance.
+    sweepRound += 1;
+    if (sweepRound == 0) {
+        for (int h = 0; h < MAX_HUMANS; h++)
+            segmentsRound[h] = 0;
+        sweepRound = 1;
+    }
+    sweepRoundOpen = true;
+}
+
+void EndHumanBoneSweeps() { sweepRoundOpen = false; }
 
 int SweepHumanBones(int human)
 {

@@ -51,3 +51,12 @@ float LimbBendAngle(float targetLength, float reach, int flags);
 
 // Makes the bone contacts of human h (0..255) for this step; always 0.
 int SweepHumanBones(int human);
+
+// The humans' step opens a round of sweeps around its walk over the humans:
+// within the round each human's contact bone segments, once measured as the
+// other human of a pair, serve every later pair that names him. In that walk
+// a human's bones change only in his own step, and only the humans stepped
+// before him sweep against him, so the kept segments are the ones a new
+// measure would give. Outside a round every sweep measures afresh.
+void BeginHumanBoneSweeps();
+void EndHumanBoneSweeps();

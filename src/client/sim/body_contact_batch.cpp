@@ -1,0 +1,106 @@
+#include "sim/body_contact_batch.h"
+
+#include "foundation/invariant.h"
+#include "sim/lane_math.h"
+#include "sim/rigid_body.h"
+
+namespace {
+
+using namespace lane_math;
+
+Lanes3 Load(const float (&v)[3][BODY_CONTACT_BATCH_LANES])
+{
+    return Lanes3{_mm_load_ps(v[0]), _mm_load_ps(v[1]), _mm_load_ps(v[2])};
+}
+
+// The velocities (v, w) of the four lanes' bodies, one body per lane.
+[[gnu::always_inline]] inline void Gather(const SolverMotion* motion, const int32_t* bodies, Lanes3* v, Lanes3* w)
+{
+    const SolverMotion* m[BODY_CONTACT_BATCH_LANES];
+    for (int lane = 0; lane < BODY_CONTACT_BATCH_LANES; lane++)
+        m[lane] = &motion[bodies[lane]];
+    __m128 v0 = _mm_load_ps(&m[0]->velocity.x);
+    __m128 v1 = _mm_load_ps(&m[1]->velocity.x);
+    __m128 v2 = _mm_load_ps(&m[2]->velocity.x);
+    __m128 v3 = _mm_load_ps(&m[3]->velocity.x);
+    _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+    __m128 w0 = _mm_load_ps(&m[0]->angularVelocity.x);
+    __m128 w1 = _mm_load_ps(&m[1]->angularVelocity.x);
+    __m128 w2 = _mm_load_ps(&m[2]->angularVelocity.x);
+    __m128 w3 = _mm_load_ps(&m[3]->angularVelocity.x);
+    _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
+    *v = Lanes3{v0, v1, v2};
+    *w = Lanes3{w0, w1, w2};
+}
+
+[[gnu::always_inline]] inline void AddInto(SolverMotion* to, __m128 velocity, __m128 momentum)
+{
+    _mm_store_ps(&to->velocityChange.x, _mm_add_ps(_mm_load_ps(&to->velocityChange.x), velocity));
+    _mm_store_ps(&to->angularMomentumChange.x, _mm_add_ps(_mm_load_ps(&to->angularMomentumChange.x), momentum));
+}
+
+} // namespace
+
+void PackBodyContactBatch(BodyContactBatch* batch, const int32_t* rows, int count)
+{
+    VL_ASSERT(count >= 1 && count <= BODY_CONTACT_BATCH_LANES);
+    batch->count = count;
+    for (int lane = 0; lane < BODY_CONTACT_BATCH_LANES; lane++) {
+        const JointRow& row = jointRows[rows[lane < count ? lane : 0]];
+        VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
+        const Vec3* vectors[3] = {&row.direction, &row.armA, &row.armB};
+        float(*to[3])[BODY_CONTACT_BATCH_LANES] = {batch->normal, batch->armA, batch->armB};
+        for (int k = 0; k < 3; k++) {
+            to[k][0][lane] = vectors[k]->x;
+            to[k][1][lane] = vectors[k]->y;
+            to[k][2][lane] = vectors[k]->z;
+        }
+        batch->bias[lane] = row.bias;
+        batch->gain[lane] = row.gain;
+        batch->friction[lane] = row.friction;
+        batch->shareA[lane] = row.shareA;
+        batch->shareB[lane] = -row.shareB;
+        batch->bodyA[lane] = row.indexA;
+        batch->bodyB[lane] = row.indexB;
+    }
+}
+
+void SolveBodyContactBatch(const BodyContactBatch& batch, SolverMotion* motion)
+{
+    Lanes3 va, wa, vb, wb;
+    Gather(motion, batch.bodyA, &va, &wa);
+    Gather(motion, batch.bodyB, &vb, &wb);
+    const Lanes3 n = Load(batch.normal);
+    const Lanes3 ra = Load(batch.armA);
+    const Lanes3 rb = Load(batch.armB);
+    const Lanes3 relative = Sub(Add(vb, Cross(rb, wb)), Add(va, Cross(ra, wa)));
+    const Lanes3 q = Add(Scale(n, _mm_load_ps(batch.bias)), Scale(relative, _mm_load_ps(batch.gain)));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 qn = Dot(q, n);
+    // Only a push acts: a lane whose qn is at or below zero adds nothing (a
+    // NaN qn still acts, as in the one-row code).
+    const int acting = _mm_movemask_ps(_mm_cmpnle_ps(qn, zero));
+    if (acting == 0)
+        return;
+    const Lanes3 normalPart = Scale(n, qn);
+    const Lanes3 tangent = Sub(q, normalPart);
+    const __m128 tangentLen = _mm_sqrt_ps(Dot(tangent, tangent));
+    // The friction cone: the tangent kept is the smaller of its length and
+    // friction x |normal part|.
+    const __m128 allowed = _mm_mul_ps(_mm_load_ps(batch.friction), _mm_sqrt_ps(Dot(normalPart, normalPart)));
+    const __m128 keep = Select(_mm_cmplt_ps(tangentLen, allowed), tangentLen, allowed);
+    const Lanes3 kept = Add(normalPart, Scale(tangent, _mm_div_ps(keep, tangentLen)));
+    const Lanes3 impulse = Select(_mm_cmpgt_ps(tangentLen, zero), kept, normalPart);
+    const __m128 shareA = _mm_load_ps(batch.shareA);
+    const __m128 shareB = _mm_load_ps(batch.shareB);
+    const PerLane velocityA = Split(Scale(impulse, shareA));
+    const PerLane momentumA = Split(Scale(Cross(impulse, ra), shareA));
+    const PerLane velocityB = Split(Scale(impulse, shareB));
+    const PerLane momentumB = Split(Scale(Cross(impulse, rb), shareB));
+    for (int lane = 0; lane < batch.count; lane++) {
+        if (!(acting & (1 << lane)))
+            continue;
+        AddInto(&motion[batch.bodyA[lane]], velocityA.lane[lane], momentumA.lane[lane]);
+        AddInto(&motion[batch.bodyB[lane]], velocityB.lane[lane], momentumB.lane[lane]);
+    }
+}
