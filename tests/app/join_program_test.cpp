@@ -55,14 +55,14 @@ constexpr int HOLD_RETRY_MS = 30000;  // a held key not acted on by then is held
 // A spoken line of four or five letters a few units away is a box of some
 // 25 x 9 pixels in the 320 x 180 window; a view that stands still changes
 // by a few pixels between two dumps.
-// The label is a box of pure white (it fades only after some hundreds of
-// steps) with black letters: a row of 12 new white pixels above a few new
-// dark ones within the box's height.
-constexpr int NEW_LABEL_PIXELS = 24;
+// The label is a light box with black letters: a row of 12 new light or
+// dark pixels, most of them light, above a few new dark ones within the
+// box's height.
+constexpr int NEW_LABEL_PIXELS = 12;
 constexpr int LABEL_RUN_PIXELS = 12;
 constexpr int LABEL_ROWS = 12;
 constexpr int LABEL_LETTER_PIXELS = 4;
-constexpr int LABEL_WHITE = 245;
+constexpr int LABEL_CHANGE = 150;
 constexpr int LABEL_DARK = 64;
 
 void Pause(int ms)
@@ -94,47 +94,64 @@ bool IsLight(const uint8_t* p)
     return p[0] > 160 && p[1] > 160 && p[2] > 160;
 }
 
-bool IsWhite(const uint8_t* p)
-{
-    return p[0] >= LABEL_WHITE && p[1] >= LABEL_WHITE && p[2] >= LABEL_WHITE;
-}
-
 bool IsDark(const uint8_t* p)
 {
     return p[0] < LABEL_DARK && p[1] < LABEL_DARK && p[2] < LABEL_DARK;
 }
 
-// What a new spoken line adds to a view: its label, a white box with dark
-// letters. Counts the new white pixels of every row that holds a run of them
-// as wide as a short label's box and has new dark pixels (the letters) between
-// that run's ends in the rows just below it; 0 when no row does. A road
-// marking that sways, a lit wall or an item in a hand is never that white
-// with dark letters in it; the hands panel at the bottom is left out.
+int Difference(const uint8_t* p, const uint8_t* q)
+{
+    return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+}
+
+// What a new spoken line adds to a view: its label, a light box (white, or
+// grey for a speaker behind the viewer, and paler once it fades) with dark
+// letters. Counts the new light pixels of every row that holds a run of new
+// light and new dark pixels as wide as a short label's box, over two rows
+// mostly new as well, with new dark pixels (the letters) inside that run's
+// span in the rows from it down to a box's height; 0 when no row does. A
+// road marking that sways, a line across the view, a lit wall or an item in
+// a hand is no such box; the hands panel at the bottom is left out.
 int NewLabel(const WindowShot& before, const WindowShot& after)
 {
     if (before.width != after.width || before.height != after.height)
         return 0;
     const int bottom = after.height * 85 / 100;
-    const auto freshWhite = [&](int x, int y) { return IsWhite(after.At(x, y)) && !IsWhite(before.At(x, y)); };
+    const auto freshLight = [&](int x, int y) {
+        return IsLight(after.At(x, y)) && Difference(after.At(x, y), before.At(x, y)) > LABEL_CHANGE;
+    };
     const auto freshDark = [&](int x, int y) { return IsDark(after.At(x, y)) && !IsDark(before.At(x, y)); };
+    const auto fresh = [&](int x, int y) { return freshLight(x, y) || freshDark(x, y); };
     int n = 0;
-    for (int y = 0; y < bottom; y++) {
+    for (int y = 0; y + 2 < bottom; y++) {
         for (int x = 0; x < after.width;) {
-            if (!freshWhite(x, y)) {
+            if (!fresh(x, y)) {
                 x++;
                 continue;
             }
             const int start = x;
-            while (x < after.width && freshWhite(x, y))
-                x++;
-            if (x - start < LABEL_RUN_PIXELS)
+            int light = 0;
+            for (; x < after.width && fresh(x, y); x++)
+                light += freshLight(x, y) ? 1 : 0;
+            if (x - start < LABEL_RUN_PIXELS || light * 2 < x - start)
+                continue;
+            // A box, not a line across the view: the two rows below are
+            // mostly new too.
+            bool box = true;
+            for (int row = y + 1; row <= y + 2; row++) {
+                int filled = 0;
+                for (int col = start; col < x; col++)
+                    filled += fresh(col, row) ? 1 : 0;
+                box = box && filled * 2 >= x - start;
+            }
+            if (!box)
                 continue;
             int letters = 0;
-            for (int row = y + 1; row < std::min(bottom, y + LABEL_ROWS); row++)
+            for (int row = y; row < std::min(bottom, y + LABEL_ROWS); row++)
                 for (int col = start; col < x; col++)
                     letters += freshDark(col, row) ? 1 : 0;
             if (letters >= LABEL_LETTER_PIXELS)
-                n += x - start;
+                n += light;
         }
     }
     return n;
@@ -471,6 +488,12 @@ protected:
             ASSERT_TRUE(Hold(speaker, "Return", STEP_MS,
                              [&] { return Count(speaker->Log(), "Chat line opened") > opened; }))
                 << speaker->name << ": the chat line never opened";
+            // The line takes keys from the frame after the one that shows it
+            // first: a key that comes before is the game's, and lost to the
+            // line. The text is typed once a picture shows the line.
+            WindowShot s;
+            ASSERT_TRUE(WaitForShot(speaker, STEP_MS, [&](const WindowShot& shot) { return ChatOpen(speaker, shot); }, &s))
+                << speaker->name << ": the chat line was never shown";
             speaker->Use();
             ASSERT_TRUE(FocusWindow(speaker->window, deadline));
             RunCommand({"xdotool", "windowfocus", "--sync", speaker->window, "type", "--delay", "150", text},
