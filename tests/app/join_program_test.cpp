@@ -55,14 +55,13 @@ constexpr int HOLD_RETRY_MS = 30000;  // a held key not acted on by then is held
 // A spoken line of four or five letters a few units away is a box of some
 // 25 x 9 pixels in the 320 x 180 window; a view that stands still changes
 // by a few pixels between two dumps.
-// The label is a light box with black letters: a row of 12 new light or
-// dark pixels, most of them light, above a few new dark ones within the
-// box's height.
+// The label is a light box with black letters (see NewLabel).
 constexpr int NEW_LABEL_PIXELS = 12;
 constexpr int LABEL_RUN_PIXELS = 12;
+constexpr int LABEL_MIN_ROWS = 3;
 constexpr int LABEL_ROWS = 12;
 constexpr int LABEL_LETTER_PIXELS = 4;
-constexpr int LABEL_CHANGE = 150;
+constexpr int LABEL_LETTER_SHARE = 10;
 constexpr int LABEL_DARK = 64;
 
 void Pause(int ms)
@@ -99,59 +98,52 @@ bool IsDark(const uint8_t* p)
     return p[0] < LABEL_DARK && p[1] < LABEL_DARK && p[2] < LABEL_DARK;
 }
 
-int Difference(const uint8_t* p, const uint8_t* q)
-{
-    return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
-}
-
 // What a new spoken line adds to a view: its label, a light box (white, or
-// grey for a speaker behind the viewer, and paler once it fades) with dark
-// letters. Counts the new light pixels of every row that holds a run of new
-// light and new dark pixels as wide as a short label's box, over two rows
-// mostly new as well, with new dark pixels (the letters) inside that run's
-// span in the rows from it down to a box's height; 0 when no row does. A
-// road marking that sways, a line across the view, a lit wall or an item in
-// a hand is no such box; the hands panel at the bottom is left out.
+// grey for a speaker behind the viewer) with dark letters, wherever it
+// stands: over the sky, or over a light crate that hides the box's own edge.
+// A box is a run of light pixels (or new dark ones) as wide as a short
+// label's, over at least LABEL_MIN_ROWS rows mostly of the same; its letters
+// are the new dark pixels inside it, at least one in LABEL_LETTER_SHARE of
+// the box. Returns the letters of every such box; 0 when there is none. A
+// road marking that sways, a thin line across the view, a lit wall or the
+// light haze at the horizon has no such letters in it; the hands panel at
+// the bottom is left out.
 int NewLabel(const WindowShot& before, const WindowShot& after)
 {
     if (before.width != after.width || before.height != after.height)
         return 0;
     const int bottom = after.height * 85 / 100;
-    const auto freshLight = [&](int x, int y) {
-        return IsLight(after.At(x, y)) && Difference(after.At(x, y), before.At(x, y)) > LABEL_CHANGE;
-    };
-    const auto freshDark = [&](int x, int y) { return IsDark(after.At(x, y)) && !IsDark(before.At(x, y)); };
-    const auto fresh = [&](int x, int y) { return freshLight(x, y) || freshDark(x, y); };
+    const auto letter = [&](int x, int y) { return IsDark(after.At(x, y)) && !IsDark(before.At(x, y)); };
+    const auto boxed = [&](int x, int y) { return IsLight(after.At(x, y)) || letter(x, y); };
     int n = 0;
-    for (int y = 0; y + 2 < bottom; y++) {
+    for (int y = 0; y + LABEL_MIN_ROWS <= bottom; y++) {
         for (int x = 0; x < after.width;) {
-            if (!fresh(x, y)) {
+            if (!boxed(x, y)) {
                 x++;
                 continue;
             }
             const int start = x;
-            int light = 0;
-            for (; x < after.width && fresh(x, y); x++)
-                light += freshLight(x, y) ? 1 : 0;
-            if (x - start < LABEL_RUN_PIXELS || light * 2 < x - start)
+            while (x < after.width && boxed(x, y))
+                x++;
+            const int width = x - start;
+            if (width < LABEL_RUN_PIXELS)
                 continue;
-            // A box, not a line across the view: the two rows below are
-            // mostly new too.
-            bool box = true;
-            for (int row = y + 1; row <= y + 2; row++) {
+            int rows = 1;
+            for (; rows < LABEL_ROWS && y + rows < bottom; rows++) {
                 int filled = 0;
                 for (int col = start; col < x; col++)
-                    filled += fresh(col, row) ? 1 : 0;
-                box = box && filled * 2 >= x - start;
+                    filled += boxed(col, y + rows) ? 1 : 0;
+                if (filled * 2 < width)
+                    break;
             }
-            if (!box)
+            if (rows < LABEL_MIN_ROWS)
                 continue;
             int letters = 0;
-            for (int row = y; row < std::min(bottom, y + LABEL_ROWS); row++)
+            for (int row = y; row < y + rows; row++)
                 for (int col = start; col < x; col++)
-                    letters += freshDark(col, row) ? 1 : 0;
-            if (letters >= LABEL_LETTER_PIXELS)
-                n += light;
+                    letters += letter(col, row) ? 1 : 0;
+            if (letters >= LABEL_LETTER_PIXELS && letters * LABEL_LETTER_SHARE >= width * rows)
+                n += letters;
         }
     }
     return n;
@@ -536,7 +528,7 @@ protected:
                         continue;
                     l.fresh = NewLabel(*l.before, l.last);
                     l.seen = l.fresh >= NEW_LABEL_PIXELS;
-                    Trace(std::string(l.copy->name) + ": " + std::to_string(l.fresh) + " new label pixels");
+                    Trace(std::string(l.copy->name) + ": " + std::to_string(l.fresh) + " new letter pixels");
                 }
                 if (!speaker->Running() || !listener->Running())
                     break;
@@ -547,7 +539,7 @@ protected:
                 EXPECT_GT(Count(l.copy->Log(), shown), l.logged)
                     << l.copy->name << " never logged " << speaker->name << "'s line of " << length;
                 EXPECT_TRUE(l.seen) << l.copy->name << " never showed " << speaker->name << "'s line ("
-                                    << l.fresh << " new label pixels in the last picture)";
+                                    << l.fresh << " new letter pixels in the last picture)";
             }
             Trace(std::string(listener->name) + " shows the line");
             return;
