@@ -53,10 +53,10 @@ constexpr int HOLD_RETRY_MS = 30000;  // a held key not acted on by then is held
 // binds it; the joining copy's socket is not bound, its LAN query asks that
 // port of 127.0.0.1), free a moment before the copies start.
 // A spoken line of four or five letters a few units away is a box of some
-// 25 x 9 pixels in the 320 x 180 window; a view that stands still changes
-// by a few pixels between two dumps.
-// The label is a light box with black letters (see NewLabel).
-constexpr int NEW_LABEL_PIXELS = 12;
+// 25 x 9 pixels in the 320 x 180 window, with 40 to 200 pixels of letters
+// (see NewLabel); a view that stands still changes by a few pixels between
+// two dumps.
+constexpr int NEW_LABEL_PIXELS = 24;
 constexpr int LABEL_RUN_PIXELS = 12;
 constexpr int LABEL_MIN_ROWS = 3;
 constexpr int LABEL_ROWS = 12;
