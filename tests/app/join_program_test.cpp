@@ -104,7 +104,8 @@ bool IsDark(const uint8_t* p)
 // A box is a run of light pixels (or new dark ones) as wide as a short
 // label's, over at least LABEL_MIN_ROWS rows mostly of the same; its letters
 // are the new dark pixels inside it, at least one in LABEL_LETTER_SHARE of
-// the box. Returns the letters of every such box; 0 when there is none. A
+// the rectangle they span. Returns the letters of every such box; 0 when
+// there is none. A
 // road marking that sways, a thin line across the view, a lit wall or the
 // light haze at the horizon has no such letters in it; the hands panel at
 // the bottom is left out.
@@ -138,11 +139,21 @@ int NewLabel(const WindowShot& before, const WindowShot& after)
             }
             if (rows < LABEL_MIN_ROWS)
                 continue;
-            int letters = 0;
+            // The letters lie close together: at least one pixel in
+            // LABEL_LETTER_SHARE of the rectangle around them (a box that
+            // touches a light crate keeps its letters' share).
+            int letters = 0, left = x, right = start, top = y + rows, lowest = y;
             for (int row = y; row < y + rows; row++)
                 for (int col = start; col < x; col++)
-                    letters += letter(col, row) ? 1 : 0;
-            if (letters >= LABEL_LETTER_PIXELS && letters * LABEL_LETTER_SHARE >= width * rows)
+                    if (letter(col, row)) {
+                        letters++;
+                        left = std::min(left, col);
+                        right = std::max(right, col);
+                        top = std::min(top, row);
+                        lowest = std::max(lowest, row);
+                    }
+            if (letters >= LABEL_LETTER_PIXELS &&
+                letters * LABEL_LETTER_SHARE >= (right - left + 1) * (lowest - top + 1))
                 n += letters;
         }
     }
