@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -46,15 +47,22 @@ constexpr int GAME_MS = 240000;       // a game's generation
 constexpr int STEP_MS = 90000;        // any one step of play
 constexpr int POLL_MS = 250;
 constexpr int RETRY_MS = 15000;       // a key not acted on by then is pressed again
+constexpr int HOLD_RETRY_MS = 30000;  // a held key not acted on by then is held again
 // Ports of this test come from the kernel: the master's, which it chooses
 // when the master binds port 0, and the game port of both copies (the host
 // binds it; the joining copy's socket is not bound, its LAN query asks that
 // port of 127.0.0.1), free a moment before the copies start.
 // A spoken line of four or five letters a few units away is a box of some
-// 25 x 9 pixels in the 320 x 180 window; a view that stands still changes
-// by a few pixels between two dumps.
-constexpr int NEW_LABEL_PIXELS = 40;
+// 25 x 9 pixels in the 320 x 180 window, with 40 to 200 pixels of letters
+// (see NewLabel); a view that stands still changes by a few pixels between
+// two dumps.
+constexpr int NEW_LABEL_PIXELS = 24;
 constexpr int LABEL_RUN_PIXELS = 12;
+constexpr int LABEL_MIN_ROWS = 3;
+constexpr int LABEL_ROWS = 12;
+constexpr int LABEL_LETTER_PIXELS = 4;
+constexpr int LABEL_LETTER_SHARE = 10;
+constexpr int LABEL_DARK = 64;
 
 void Pause(int ms)
 {
@@ -85,29 +93,71 @@ bool IsLight(const uint8_t* p)
     return p[0] > 160 && p[1] > 160 && p[2] > 160;
 }
 
-// Light pixels of `after` that differ much from `before`: what a new label
-// (a light box with dark text) adds to a view that stands still. 0 unless
-// one row holds a run of them as wide as a short label's box, so that a
-// road marking or an edge that sways by a pixel does not count. The hands
-// panel at the bottom is left out.
-int NewLight(const WindowShot& before, const WindowShot& after)
+bool IsDark(const uint8_t* p)
+{
+    return p[0] < LABEL_DARK && p[1] < LABEL_DARK && p[2] < LABEL_DARK;
+}
+
+// What a new spoken line adds to a view: its label, a light box (white, or
+// grey for a speaker behind the viewer) with dark letters, wherever it
+// stands: over the sky, or over a light crate that hides the box's own edge.
+// A box is a run of light pixels (or new dark ones) as wide as a short
+// label's, over at least LABEL_MIN_ROWS rows mostly of the same; its letters
+// are the new dark pixels inside it, at least one in LABEL_LETTER_SHARE of
+// the rectangle they span. Returns the letters of every such box; 0 when
+// there is none. A
+// road marking that sways, a thin line across the view, a lit wall or the
+// light haze at the horizon has no such letters in it; the hands panel at
+// the bottom is left out.
+int NewLabel(const WindowShot& before, const WindowShot& after)
 {
     if (before.width != after.width || before.height != after.height)
         return 0;
-    int n = 0, longest = 0;
-    for (int y = 0; y < after.height * 85 / 100; y++) {
-        int run = 0;
-        for (int x = 0; x < after.width; x++) {
-            const uint8_t* p = after.At(x, y);
-            const uint8_t* q = before.At(x, y);
-            const bool fresh =
-                IsLight(p) && std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 150;
-            run = fresh ? run + 1 : 0;
-            longest = std::max(longest, run);
-            n += fresh ? 1 : 0;
+    const int bottom = after.height * 85 / 100;
+    const auto letter = [&](int x, int y) { return IsDark(after.At(x, y)) && !IsDark(before.At(x, y)); };
+    const auto boxed = [&](int x, int y) { return IsLight(after.At(x, y)) || letter(x, y); };
+    int n = 0;
+    for (int y = 0; y + LABEL_MIN_ROWS <= bottom; y++) {
+        for (int x = 0; x < after.width;) {
+            if (!boxed(x, y)) {
+                x++;
+                continue;
+            }
+            const int start = x;
+            while (x < after.width && boxed(x, y))
+                x++;
+            const int width = x - start;
+            if (width < LABEL_RUN_PIXELS)
+                continue;
+            int rows = 1;
+            for (; rows < LABEL_ROWS && y + rows < bottom; rows++) {
+                int filled = 0;
+                for (int col = start; col < x; col++)
+                    filled += boxed(col, y + rows) ? 1 : 0;
+                if (filled * 2 < width)
+                    break;
+            }
+            if (rows < LABEL_MIN_ROWS)
+                continue;
+            // The letters lie close together: at least one pixel in
+            // LABEL_LETTER_SHARE of the rectangle around them (a box that
+            // touches a light crate keeps its letters' share).
+            int letters = 0, left = x, right = start, top = y + rows, lowest = y;
+            for (int row = y; row < y + rows; row++)
+                for (int col = start; col < x; col++)
+                    if (letter(col, row)) {
+                        letters++;
+                        left = std::min(left, col);
+                        right = std::max(right, col);
+                        top = std::min(top, row);
+                        lowest = std::max(lowest, row);
+                    }
+            if (letters >= LABEL_LETTER_PIXELS &&
+                letters * LABEL_LETTER_SHARE >= (right - left + 1) * (lowest - top + 1))
+                n += letters;
         }
     }
-    return longest >= LABEL_RUN_PIXELS ? n : 0;
+    return n;
 }
 
 // Buttons of the Escape menu (a column of 240 x 32 from (392, 192), 36
@@ -183,6 +233,7 @@ protected:
     int masterPort = 0;
     int gamePort = 0;
     std::string trace;
+    int retries = 0;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
     void Trace(const std::string& text)
@@ -194,6 +245,11 @@ protected:
 
     void TearDown() override
     {
+        if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS")) {
+            for (Copy* c : {&a, &b})
+                std::ofstream(std::string(keep) + "/" + c->name + ".log", std::ios::binary) << c->Log();
+            std::ofstream(std::string(keep) + "/drive.txt", std::ios::binary) << trace;
+        }
         if (HasFailure()) {
             std::fprintf(stderr, "[ join test ] the drive:\n%s", trace.c_str());
             for (Copy* c : {&a, &b})
@@ -327,18 +383,28 @@ protected:
 
     // A key held until done(), for what the copy reads from the held state
     // (Escape and Return in play): a press and release inside one frame
-    // would cancel out.
+    // would cancel out. A hold the copy has not acted on after HOLD_RETRY_MS
+    // is let go and held again, a retry with the copy's last chat note as
+    // its cause (a chat line still open takes the key for itself).
     bool Hold(Copy* c, const char* key, int ms, const std::function<bool()>& done)
     {
-        c->Use();
-        if (!FocusWindow(c->window, deadline))
-            return false;
-        RunCommand({"xdotool", "windowfocus", "--sync", c->window, "keydown", key}, deadline.Cap(X11_COMMAND_MS));
-        Trace(std::string(c->name) + ": holding " + key);
-        const bool ok = WaitUntil(c, ms, done);
-        c->Use();
-        RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
-        return ok;
+        Deadline step(deadline.Cap(ms));
+        for (;;) {
+            c->Use();
+            if (!FocusWindow(c->window, deadline))
+                return false;
+            RunCommand({"xdotool", "windowfocus", "--sync", c->window, "keydown", key}, deadline.Cap(X11_COMMAND_MS));
+            Trace(std::string(c->name) + ": holding " + key);
+            const bool ok = WaitUntil(c, step.Cap(HOLD_RETRY_MS), done);
+            c->Use();
+            RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
+            if (ok)
+                return true;
+            if (!c->Running() || step.Passed())
+                return false;
+            Retry(std::string(c->name) + " did not act on " + key + " held " + std::to_string(HOLD_RETRY_MS / 1000) +
+                  " s; its last chat note: " + LastLine(c->Log(), "Chat line "));
+        }
     }
 
     // Clicks the spot again while done() has not come about.
@@ -410,38 +476,103 @@ protected:
             std::ofstream(std::string(keep) + "/" + c->name + "-" + name + ".xwd", std::ios::binary) << s.raw;
     }
 
-    // The speaker opens the chat line, types the text and sends it; the
-    // speaker then shows his own line (the host took it), and the listener
-    // shows it at the speaker's human.
+    // The speaker opens the chat line, types the text and sends it. Each copy
+    // logs the line when it joins its feed ("Spoken line of human H shown: N
+    // characters"): the speaker's own line once the host has taken it, the
+    // listener's at the speaker's human. The label is up from that step on,
+    // so each copy's picture is taken once its log says so, the two copies in
+    // turn: a slow copy does not keep the other's picture waiting.
     void Chat(Copy* speaker, Copy* listener, const char* text)
     {
-        WindowShot s;
-        ASSERT_TRUE(Hold(speaker, "Return", STEP_MS, [&] { return Shot(speaker, &s) && ChatOpen(speaker, s); }))
-            << speaker->name << ": the chat line never opened";
-        speaker->Use();
-        ASSERT_TRUE(FocusWindow(speaker->window, deadline));
-        RunCommand({"xdotool", "windowfocus", "--sync", speaker->window, "type", "--delay", "150", text},
-                   deadline.Cap(STEP_MS));
-        WindowShot own, heard;
-        ASSERT_TRUE(Shot(speaker, &own));
-        ASSERT_TRUE(Shot(listener, &heard));
-        Keep(listener, (std::string(text) + "-before").c_str(), heard);
-        ASSERT_TRUE(Press(speaker, "Return", STEP_MS, [&] { return Shot(speaker, &s) && !ChatOpen(speaker, s); }))
-            << speaker->name << ": the chat line never closed";
-        Trace(std::string(speaker->name) + " said \"" + text + "\"");
-        int fresh = 0;
-        const auto newLine = [&](const WindowShot& before) {
-            return [&fresh, &before](const WindowShot& shot) {
-                return (fresh = NewLight(before, shot)) >= NEW_LABEL_PIXELS;
-            };
-        };
-        EXPECT_TRUE(WaitForShot(speaker, STEP_MS, newLine(own), &s))
-            << speaker->name << " never showed his own line (" << fresh << " new light pixels)";
-        Keep(speaker, (std::string(text) + "-own").c_str(), s);
-        EXPECT_TRUE(WaitForShot(listener, STEP_MS, newLine(heard), &s))
-            << listener->name << " never showed " << speaker->name << "'s line (" << fresh << " new light pixels)";
-        Keep(listener, (std::string(text) + "-heard").c_str(), s);
-        Trace(std::string(listener->name) + " shows the line");
+        const std::string length = std::to_string(std::strlen(text)) + " characters";
+        const std::string shown = "shown: " + length;
+        for (int attempt = 0;; attempt++) {
+            const int opened = Count(speaker->Log(), "Chat line opened");
+            ASSERT_TRUE(Hold(speaker, "Return", STEP_MS,
+                             [&] { return Count(speaker->Log(), "Chat line opened") > opened; }))
+                << speaker->name << ": the chat line never opened";
+            // The line takes keys from the frame after the one that shows it
+            // first: a key that comes before is the game's, and lost to the
+            // line. The text is typed once a picture shows the line.
+            WindowShot s;
+            ASSERT_TRUE(WaitForShot(speaker, STEP_MS, [&](const WindowShot& shot) { return ChatOpen(speaker, shot); }, &s))
+                << speaker->name << ": the chat line was never shown";
+            speaker->Use();
+            ASSERT_TRUE(FocusWindow(speaker->window, deadline));
+            RunCommand({"xdotool", "windowfocus", "--sync", speaker->window, "type", "--delay", "150", text},
+                       deadline.Cap(STEP_MS));
+            WindowShot own, heard;
+            ASSERT_TRUE(Shot(speaker, &own));
+            ASSERT_TRUE(Shot(listener, &heard));
+            Keep(speaker, std::string(text) + "-before", own);
+            Keep(listener, std::string(text) + "-before", heard);
+            const int sent = Count(speaker->Log(), "Chat line sent: ");
+            const int sentWhole = Count(speaker->Log(), "Chat line sent: " + length);
+            const int ownShown = Count(speaker->Log(), shown);
+            const int heardShown = Count(listener->Log(), shown);
+            ASSERT_TRUE(Press(speaker, "Return", STEP_MS, [&] { return Count(speaker->Log(), "Chat line sent: ") > sent; }))
+                << speaker->name << ": the chat line was never sent";
+            if (Count(speaker->Log(), "Chat line sent: " + length) == sentWhole) {
+                // A key of the text that the copy never took: the line is
+                // typed again.
+                Retry(std::string(speaker->name) + " sent another line than the " + length + " typed: " +
+                      LastLine(speaker->Log(), "Chat line sent: "));
+                ASSERT_EQ(attempt, 0) << "the typed line came out wrong twice";
+                continue;
+            }
+            Trace(std::string(speaker->name) + " said \"" + text + "\"");
+            struct Look
+            {
+                Copy* copy;
+                const WindowShot* before;
+                int logged;
+                const char* what;
+                bool seen = false;
+                int fresh = 0;
+                WindowShot last;
+            } looks[2] = {{listener, &heard, heardShown, "-heard", false, 0, {}},
+                          {speaker, &own, ownShown, "-own", false, 0, {}}};
+            Deadline step(deadline.Cap(STEP_MS));
+            while (!(looks[0].seen && looks[1].seen) && !step.Passed()) {
+                for (Look& l : looks) {
+                    if (l.seen || Count(l.copy->Log(), shown) <= l.logged || !Shot(l.copy, &l.last))
+                        continue;
+                    l.fresh = NewLabel(*l.before, l.last);
+                    l.seen = l.fresh >= NEW_LABEL_PIXELS;
+                    Trace(std::string(l.copy->name) + ": " + std::to_string(l.fresh) + " new letter pixels");
+                }
+                if (!speaker->Running() || !listener->Running())
+                    break;
+                Pause(POLL_MS);
+            }
+            for (Look& l : looks) {
+                Keep(l.copy, text + std::string(l.what), l.last);
+                EXPECT_GT(Count(l.copy->Log(), shown), l.logged)
+                    << l.copy->name << " never logged " << speaker->name << "'s line of " << length;
+                EXPECT_TRUE(l.seen) << l.copy->name << " never showed " << speaker->name << "'s line ("
+                                    << l.fresh << " new letter pixels in the last picture)";
+            }
+            Trace(std::string(listener->name) + " shows the line");
+            return;
+        }
+    }
+
+    // The last line of a log that holds the text, for a retry's cause.
+    static std::string LastLine(const std::string& log, const std::string& text)
+    {
+        const size_t at = log.rfind(text);
+        if (at == std::string::npos)
+            return "(none)";
+        const size_t end = log.find('\n', at);
+        return log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+
+    // A step done again because the copy did not act on the first try: the
+    // cause goes into the drive's trace, and the test allows one.
+    void Retry(const std::string& cause)
+    {
+        retries++;
+        Trace("retry: " + cause);
     }
 
     // The Escape menu's main page ("Return to Game" first) and its mute
@@ -561,4 +692,5 @@ TEST_F(JoinProgramTest, AHostAndAJoinedPlayerSeeEachOtherChatAndTheHostSeesHimLe
     }
     Keep(&a, "player-list-after", s);
     EXPECT_TRUE(dropped) << "A's player list still shows B after he left";
+    EXPECT_LE(retries, 1) << "the drive needed more than one retry";
 }

@@ -18,6 +18,7 @@
 #include "draw/front_end.h"
 #include "draw/gui_fixture.h"
 #include "foundation/clock.h"
+#include "foundation/debug_console.h"
 #include "foundation/input_state.h"
 #include "foundation/settings_values.h"
 #include "game/game_tick.h"
@@ -31,6 +32,7 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -303,6 +305,39 @@ TEST_F(ChatLineTest, EmptyLineIsSentEscapeSendsNothing)
     Run({});
     EXPECT_EQ(Run({Down(SC_ESCAPE), Up(SC_ESCAPE)}), 0);
     EXPECT_EQ(players[0].commandWrite, 1);
+}
+
+// The log says how each line ended: sent, with its length (not its words),
+// or closed unsent.
+TEST_F(ChatLineTest, TheLineSentWithItsLengthOrClosedUnsentIsLogged)
+{
+    TempDir dir;
+    const std::string log = dir.file("chat.log");
+    vl_debug_log_name = log.c_str();
+    vl_debug_to_stderr = 0;
+    vl_debug_console_start();
+    localPlayer = 3;
+    players[3].inUse = 1;
+    Run({});
+    keyEventFrameStart = keyEventWrite;
+    TypeKeys("hey");
+    ZDUpdateGui(GUI_KEEP_POINTER | GUI_SHORTCUTS);
+    RunChatLine();
+    EXPECT_EQ(Run({Down(SC_RETURN), Up(SC_RETURN)}), 0);
+    chatOpen = 1;
+    Run({});
+    EXPECT_EQ(Run({Down(SC_ESCAPE), Up(SC_ESCAPE)}), 0);
+    vl_debug_console_stop(0);
+    vl_debug_reset();
+    vl_debug_log_name = VL_DEBUG_LOG_FILE_NAME;
+    vl_debug_to_stderr = 1;
+    const std::string logged = ReadWholeFile(log);
+    const size_t sent = logged.find("] Chat line sent: 3 characters\r\n");
+    const size_t closed = logged.find("] Chat line closed unsent\r\n");
+    EXPECT_NE(sent, std::string::npos) << logged;
+    EXPECT_NE(closed, std::string::npos) << logged;
+    EXPECT_LT(sent, closed) << logged;
+    EXPECT_EQ(logged.find("hey"), std::string::npos) << "the words stay out of the log";
 }
 
 TEST_F(ChatLineTest, ReturnWithoutLocalPlayerQueuesNothing)

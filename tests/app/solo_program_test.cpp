@@ -32,7 +32,9 @@ constexpr int KEY_HOLD_MS = 400;   // a few frames of the software renderer
 // step's text ("STATUS: Generating game finished ..."), so the bare text
 // is counted once more for each status line that caught the step.
 constexpr const char* GAME_READY = "] Generating game finished";
-constexpr char RESET_STAGE[] = "ResetGame: clear previous game state";
+// The stage's own line: a STATUS line that names the stage it finds
+// running (a slow reset) says "STATUS: ResetGame: ..." and is not counted.
+constexpr char RESET_STAGE[] = "] ResetGame: clear previous game state";
 constexpr char REBUILT[] = "Solo building house01 rebuilt at cell (36, 6, 36)";
 
 void Pause(int ms)

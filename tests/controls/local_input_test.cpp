@@ -10,9 +10,11 @@
 #include "controls_fixture.h"
 #include "draw/front_end.h"
 #include "draw/gui.h"
+#include "foundation/debug_console.h"
 #include "foundation/settings_values.h"
 #include "items/item.h"
 #include "rules/player_commands.h"
+#include "support/temp_dir.h"
 #include "vehicles/vehicle_type_defs.h"
 
 namespace {
@@ -278,6 +280,35 @@ TEST_F(ControlsTest, ReturnOpensTheChatAndTChangesTheRangeOnlyWhileItIsClosed)
     Press(SCAN_T);
     Step();
     EXPECT_EQ(speechRange, 1);
+}
+
+// Opening the chat line is logged once per opening; a Return while it is
+// open belongs to the line and opens nothing.
+TEST_F(ControlsTest, OpeningTheChatLineIsLoggedOnce)
+{
+    TempDir dir;
+    const std::string log = dir.file("controls.log");
+    vl_debug_log_name = log.c_str();
+    vl_debug_to_stderr = 0;
+    vl_debug_console_start();
+    Press(SCAN_RETURN);
+    Step();
+    Step();   // still held: no second opening
+    Release(SCAN_RETURN);
+    Step();
+    Press(SCAN_RETURN);
+    Step();
+    vl_debug_console_stop(0);
+    vl_debug_reset();
+    vl_debug_log_name = VL_DEBUG_LOG_FILE_NAME;
+    vl_debug_to_stderr = 1;
+    EXPECT_EQ(chatOpen, 1);
+    const std::string logged = ReadWholeFile(log);
+    size_t lines = 0;
+    for (size_t at = logged.find("] Chat line opened\r\n"); at != std::string::npos;
+         at = logged.find("] Chat line opened\r\n", at + 1))
+        lines++;
+    EXPECT_EQ(lines, 1u) << logged;
 }
 
 TEST_F(ControlsTest, TabOpensOnlyAMenuThatExistsAndCAndMToggleTheMaps)

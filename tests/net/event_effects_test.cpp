@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/debug_console.h"
 #include "humans/human.h"
 #include "humans/humans_reset.h"
 #include "items/bullets.h"
@@ -30,6 +31,7 @@
 #include "vehicles/extrapolation.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_model.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -166,6 +168,56 @@ TEST_F(EventEffectsTest, TextLinesEnterTheFeedByFreshnessAndChannel)
             EXPECT_EQ(feedMessages[0].subject, 4);
         }
     }
+}
+
+// Each spoken line that joins the feed is logged with its speaker and its
+// length (not its words), once, when the copy plays it: what a whole-program
+// run waits for before it looks for the label. A stale line, a notice and a
+// phone line are not.
+TEST_F(EventEffectsTest, ASpokenLineShownIsLoggedWithItsSpeakerAndLength)
+{
+    TempDir dir;
+    const std::string log = dir.file("effects.log");
+    vl_debug_log_name = log.c_str();
+    vl_debug_to_stderr = 0;
+    vl_debug_console_start();
+    struct Case {
+        int channel;
+        int32_t age;
+        int speaker;
+        const char* text;
+    };
+    const Case cases[] = {
+        {TEXT_CHANNEL_SPEECH, 5, 7, "hullo"},
+        {TEXT_CHANNEL_SPEECH, 5000, 9, "stale"},
+        {TEXT_CHANNEL_NOTICE, 5, 11, "notice"},
+        {TEXT_CHANNEL_PHONE, 5, 13, "ring"},
+        {TEXT_CHANNEL_SPEECH, 0, 12, "hi you"},
+    };
+    for (const Case& c : cases) {
+        GameEvent* e = Push(EVENT_TEXT, c.age);
+        e->args[1] = c.channel;
+        e->args[2] = c.speaker;
+        std::memset(e->text, 'y', sizeof e->text);   // unterminated from the wire
+        std::memcpy(e->text, c.text, std::strlen(c.text));
+        e->args[0] = (int32_t)std::strlen(c.text);
+    }
+    PlayEventEffects();
+    vl_debug_console_stop(0);
+    vl_debug_reset();
+    vl_debug_log_name = VL_DEBUG_LOG_FILE_NAME;
+    vl_debug_to_stderr = 1;
+    const std::string logged = ReadWholeFile(log);
+    const size_t first = logged.find("] Spoken line of human 7 shown: 5 characters\r\n");
+    const size_t second = logged.find("] Spoken line of human 12 shown: 6 characters\r\n");
+    EXPECT_NE(first, std::string::npos) << logged;
+    EXPECT_NE(second, std::string::npos) << logged;
+    EXPECT_LT(first, second) << "in the order played";
+    size_t lines = 0;
+    for (size_t at = logged.find("Spoken line"); at != std::string::npos; at = logged.find("Spoken line", at + 1))
+        lines++;
+    EXPECT_EQ(lines, 2u) << logged;
+    EXPECT_EQ(logged.find("hullo"), std::string::npos) << "the words stay out of the log";
 }
 
 // A player's state carries his phone number: the mute flag follows the

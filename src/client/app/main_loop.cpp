@@ -340,8 +340,11 @@ void RunChatLine()
         return;
     // Without a local player there is no command ring to queue the line in:
     // Return only closes it.
-    if (guiEdit.ended == GUI_EDIT_ENDED_RETURN && localPlayer >= 0 && localPlayer < MAX_PLAYERS)
+    if (guiEdit.ended == GUI_EDIT_ENDED_RETURN && localPlayer >= 0 && localPlayer < MAX_PLAYERS) {
         QueueTextCommand(localPlayer, chatText);
+        vl_debug_log("Chat line sent: %d characters", (int)strnlen(chatText, sizeof chatText));
+    } else
+        vl_debug_log("Chat line closed unsent");
     chatOpen = 0;
 }
 

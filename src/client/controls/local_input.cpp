@@ -368,6 +368,7 @@ int UpdateLocalControls(int player)
         if (KeyPressed(SCAN_RETURN)) {
             chatText[0] = 0;
             chatOpen = 1;
+            vl_debug_log("Chat line opened");
         }
         if (KeyPressed(SCAN_T))
             speechRange = (speechRange + 1) % SPEECH_RANGE_COUNT;

@@ -90,7 +90,7 @@ void PlayTextLine(GameEvent* e, bool fresh)
     const int32_t channel = e->args[1];
     if (!fresh && channel != TEXT_CHANNEL_DEATH && channel != TEXT_CHANNEL_GAME_TEXT)
         return;
-    UnpackTextLine(e);
+    const int length = UnpackTextLine(e);
     switch (channel) {
     case TEXT_CHANNEL_NOTICE:
         if (IsPlayerIndex(e->args[2]) && playerMuted[e->args[2]])
@@ -98,6 +98,11 @@ void PlayTextLine(GameEvent* e, bool fresh)
         AddFeedMessage(channel, e->text, e->args[2], e->args[3]);
         break;
     case TEXT_CHANNEL_SPEECH:
+        // The line's length and speaker, not its words: they are another
+        // player's, and the log is a trace of what the copy showed.
+        vl_debug_log("Spoken line of human %d shown: %d characters", e->args[2], length);
+        AddFeedMessage(channel, e->text, e->args[2], e->args[3]);
+        break;
     case TEXT_CHANNEL_PHONE:
     case TEXT_CHANNEL_DEATH:
     case TEXT_CHANNEL_ADMIN:
