@@ -292,26 +292,28 @@ int JudgeKeyPress(const std::string& window, int status, const std::string& out,
     // known either.
     if (status == -1)
         return KEY_FOCUS_LOST;
-    // The window ids the run wrote: the focus before the press, and after
-    // the release (xdotool stops at the first step that fails).
-    std::vector<std::string> reads;
+    // What the run wrote: the window that had the focus before the press
+    // (the geometry's WINDOW= line), and the focus after the release (a line
+    // of its own). xdotool stops at the first step that fails.
+    const std::string before = ShellValue(out, "WINDOW");
+    std::string after;
     size_t at = 0;
     while (at < out.size()) {
         size_t end = out.find('\n', at);
         if (end == std::string::npos)
             end = out.size();
-        const std::string line = out.substr(at, end - at);
-        if (!line.empty() && line[0] >= '0' && line[0] <= '9')
-            reads.push_back(line);
+        if (end > at && out[at] >= '0' && out[at] <= '9')
+            after = out.substr(at, end - at);
         at = end + 1;
     }
-    if (reads.empty())
+    if (before.empty())
         return status == 0 ? KEY_FOCUS_LOST : KEY_NOT_SENT;  // the first read failed: nothing was pressed
-    if (!SameWindow(reads[0], window))
+    if (!SameWindow(before, window))
         return KEY_FOCUS_LOST;  // the press went to the window that had the focus
     // The read after the release failed: the press went out all the same,
     // and the focus read on its own says whether it stayed.
-    const std::string& after = reads.size() >= 2 ? reads[1] : focusAfter;
+    if (after.empty())
+        after = focusAfter;
     return SameWindow(after, window) ? KEY_FOCUS_KEPT : KEY_FOCUS_LOST;
 }
 
@@ -330,12 +332,16 @@ int PressKey(const std::string& window, const char* key, const Deadline& deadlin
     // and still ours at the end was ours for the whole press: only this test
     // gives the window the focus. (No waiting for the focus inside the run:
     // xdotool's own wait would outlast the run's limit, and the read before
-    // the press says all the same whether the press went to this window.)
+    // the press says all the same whether the press went to this window.
+    // xdotool writes a window it reads only at the end of the run, so the
+    // first read is written by the geometry of the window it found, which
+    // the press then goes to.)
     const auto began = std::chrono::steady_clock::now();
     const int limit = deadline.Cap(KEY_COMMAND_MS);
     int status = -1;
-    std::string out = RunCommand({"xdotool", "windowfocus", window, "getwindowfocus", "-f", "keydown", key, "sleep",
-                                  KEY_HOLD_SECONDS, "keyup", key, "getwindowfocus", "-f"},
+    std::string out = RunCommand({"xdotool", "windowfocus", window, "getwindowfocus", "-f", "getwindowgeometry",
+                                  "--shell", "keydown", key, "sleep", KEY_HOLD_SECONDS, "keyup", key,
+                                  "getwindowfocus", "-f"},
                                  limit, &status);
     const auto took = std::chrono::steady_clock::now() - began;
     if (status == -1) {

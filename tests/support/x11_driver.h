@@ -99,10 +99,11 @@ constexpr int KEY_COMMAND_MS = 60000;
 // exit status, how long it took and what it wrote.
 int PressKey(const std::string& window, const char* key, const Deadline& deadline, std::string* why = nullptr);
 
-// The outcome of a press from its xdotool run ("getwindowfocus -f", the
-// press, the release, "getwindowfocus -f" again): status as RunCommand gives
-// it (-1 killed), out what it wrote; focusAfter is the focus read once more
-// on its own, used only when the run's last read failed.
+// The outcome of a press from its xdotool run (the focus read and the
+// geometry of that window written, the press, the release, the focus read
+// and written again): status as RunCommand gives it (-1 killed), out what
+// it wrote; focusAfter is the focus read once more on its own, used only
+// when the run's last read failed.
 int JudgeKeyPress(const std::string& window, int status, const std::string& out, const std::string& focusAfter);
 
 // The top-level window under the pointer ("" when unknown).
