@@ -952,6 +952,7 @@ constexpr float DRIVE_DISTANCE = 4.0f;
 constexpr float NOMINAL_PIXELS_PER_RADIAN = 512.0f;
 constexpr float MIN_PIXELS_PER_RADIAN = 100.0f, MAX_PIXELS_PER_RADIAN = 2000.0f;
 constexpr int MOUSE_STEP = 150;
+constexpr int MOUSE_STEPS_AT_ONCE = 5;
 constexpr int AIM_ROUNDS = 12;
 constexpr float AIM_TOLERANCE = 0.08f;
 constexpr float TURN_TOLERANCE = 0.12f;
@@ -1592,6 +1593,26 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
                                std::fabs(b.viewPitch - a.viewPitch) < VIEW_STILL);
         });
     };
+    // The pointer moved by (mx, my) pixels in pieces of at most MOUSE_STEP
+    // a frame apart (a status line that has come after the piece, and a step
+    // more), at most MOUSE_STEPS_AT_ONCE of them: a long turn takes one
+    // settling of his view rather than one a piece.
+    auto moveMouse = [&](int mx, int my) {
+        mx = std::clamp(mx, -MOUSE_STEP * MOUSE_STEPS_AT_ONCE, MOUSE_STEP * MOUSE_STEPS_AT_ONCE);
+        my = std::clamp(my, -MOUSE_STEP * MOUSE_STEPS_AT_ONCE, MOUSE_STEP * MOUSE_STEPS_AT_ONCE);
+        Trace("mouse by " + std::to_string(mx) + " " + std::to_string(my));
+        FocusWindow(window, deadline);
+        for (int leftX = mx, leftY = my; (leftX != 0 || leftY != 0) && !deadline.Passed() && !Exited();) {
+            const int px = std::clamp(leftX, -MOUSE_STEP, MOUSE_STEP), py = std::clamp(leftY, -MOUSE_STEP, MOUSE_STEP);
+            RunCommand({"xdotool", "mousemove_relative", "--", std::to_string(px), std::to_string(py)},
+                       deadline.Cap(X11_COMMAND_MS));
+            leftX -= px;
+            leftY -= py;
+            if (leftX != 0 || leftY != 0)
+                observe(1);
+        }
+        return std::pair<int, int>(mx, my);
+    };
     auto aimAt = [&](float tx, float ty, float tz, bool pitch, float tolerance) {
         PlayerStatus s = observe(SETTLE_STEPS);
         for (int round = 0; round < AIM_ROUNDS && !deadline.Passed() && !Exited() && !carried; round++) {
@@ -1600,12 +1621,8 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
             const float pitchError = pitch ? std::atan2(dy, Across(dx, dz)) - s.viewPitch : 0.0f;
             if (std::fabs(yawError) < tolerance && std::fabs(pitchError) < tolerance)
                 break;
-            const int mx = std::clamp((int)std::lround(yawError * pixelsPerYaw), -MOUSE_STEP, MOUSE_STEP);
-            const int my = std::clamp((int)std::lround(-pitchError * pixelsPerPitch), -MOUSE_STEP, MOUSE_STEP);
-            Trace("mouse by " + std::to_string(mx) + " " + std::to_string(my));
-            FocusWindow(window, deadline);
-            RunCommand({"xdotool", "mousemove_relative", "--", std::to_string(mx), std::to_string(my)},
-                       deadline.Cap(X11_COMMAND_MS));
+            const auto [mx, my] = moveMouse((int)std::lround(yawError * pixelsPerYaw),
+                                            (int)std::lround(-pitchError * pixelsPerPitch));
             const PlayerStatus next = viewSettled();
             // Learnt only from a turn made standing where he stood.
             if (Across(next.x - s.x, next.z - s.z) < 0.2f) {
@@ -1629,11 +1646,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
         for (int round = 0; round < AIM_ROUNDS && std::fabs(pitch - s.viewPitch) > tolerance &&
                             !deadline.Passed() && !Exited() && !carried;
              round++) {
-            const int my =
-                std::clamp((int)std::lround(-(pitch - s.viewPitch) * pixelsPerPitch), -MOUSE_STEP, MOUSE_STEP);
-            Trace("mouse by 0 " + std::to_string(my));
-            FocusWindow(window, deadline);
-            RunCommand({"xdotool", "mousemove_relative", "--", "0", std::to_string(my)}, deadline.Cap(X11_COMMAND_MS));
+            moveMouse(0, (int)std::lround(-(pitch - s.viewPitch) * pixelsPerPitch));
             s = viewSettled();
         }
         return s;
@@ -1975,8 +1988,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
                 ASSERT_NE(before.car, -1) << "no practice car on the status line";
                 toTheDoor(before);
                 const PlayerStatus there = observe(SETTLE_STEPS);
-                aimAt(there.seatX, there.seatY, there.seatZ, true, AIM_TOLERANCE);
-                looking = settle();
+                looking = aimAt(there.seatX, there.seatY, there.seatZ, true, AIM_TOLERANCE);
                 const ToEnter e = toEnter(looking);
                 ready = e.ready;
                 if (!ready)
@@ -1998,6 +2010,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
         }
         if (carried)
             return;
+        ASSERT_FALSE(deadline.Passed()) << "the journey took longer than " << PLAY_MS << " ms";
         ASSERT_NE(seated.vehicle, -1) << "E did not seat him: " << describe(looking);
         if (!atTheWheel(seated)) {
             carried = true;
@@ -2042,6 +2055,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
         }
         ASSERT_FALSE(HasFatalFailure());
     }
+    ASSERT_FALSE(deadline.Passed()) << "the journey took longer than " << PLAY_MS << " ms";
 
     // W held drives the car forward some metres, and the city moves past.
     seated = tiltTo(DRIVING_PITCH, TURN_TOLERANCE);
@@ -2056,6 +2070,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
     EXPECT_GE(Across(arrived.x - seated.x, arrived.z - seated.z), DRIVE_DISTANCE * 0.75f)
         << "the car did not drive: " << describe(seated) << " to " << describe(arrived);
     EXPECT_GT(ChangedPixels(parked, driven), parked.width * parked.height / 20) << "the view did not move";
+    EXPECT_FALSE(deadline.Passed()) << "the journey took longer than " << PLAY_MS << " ms";
     EXPECT_FALSE(HasFailure()) << logText();
 }
 
