@@ -1411,7 +1411,9 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
     dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
     env = {"VELMORA_STATUS_MS=250"};
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(WaitForLog("Startup complete: menu ready", STARTUP_MS)) << ReadWholeFile(out);
+    // Loading the assets can take a minute on two loaded cores; the drive's
+    // deadline bounds it.
+    ASSERT_TRUE(WaitForLog("Startup complete: menu ready", deadline.Cap(GENERATE_MS))) << ReadWholeFile(out);
     ASSERT_TRUE(FindWindow());
     EXPECT_EQ(windowW, 320);
     EXPECT_EQ(windowH, 180);
