@@ -952,7 +952,13 @@ constexpr float DRIVE_DISTANCE = 4.0f;
 constexpr float NOMINAL_PIXELS_PER_RADIAN = 512.0f;
 constexpr float MIN_PIXELS_PER_RADIAN = 100.0f, MAX_PIXELS_PER_RADIAN = 2000.0f;
 constexpr int MOUSE_STEP = 150;
+// A turn or tilt of up to MOUSE_STEPS_AT_ONCE motions, a frame apart, is
+// made before his view is let settle; a turn only one motion at a time
+// while his view is steeper than STEADY_PITCH (its heading is noise then)
+// or he stands LEANING_DROP lower than on the road (leaning on the car).
 constexpr int MOUSE_STEPS_AT_ONCE = 5;
+constexpr float STEADY_PITCH = 1.2f;
+constexpr float LEANING_DROP = 0.2f;
 constexpr int AIM_ROUNDS = 12;
 constexpr float AIM_TOLERANCE = 0.08f;
 constexpr float TURN_TOLERANCE = 0.12f;
@@ -1597,11 +1603,11 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
     };
     // The pointer moved by (mx, my) pixels in pieces of at most MOUSE_STEP
     // a frame apart (a status line that has come after the piece, and a step
-    // more), at most MOUSE_STEPS_AT_ONCE of them: a long turn takes one
-    // settling of his view rather than one a piece.
-    auto moveMouse = [&](int mx, int my) {
-        mx = std::clamp(mx, -MOUSE_STEP * MOUSE_STEPS_AT_ONCE, MOUSE_STEP * MOUSE_STEPS_AT_ONCE);
-        my = std::clamp(my, -MOUSE_STEP * MOUSE_STEPS_AT_ONCE, MOUSE_STEP * MOUSE_STEPS_AT_ONCE);
+    // more), at most `pieces` of them: a long turn takes one settling of his
+    // view rather than one a piece.
+    auto moveMouse = [&](int mx, int my, int pieces) {
+        mx = std::clamp(mx, -MOUSE_STEP * pieces, MOUSE_STEP * pieces);
+        my = std::clamp(my, -MOUSE_STEP * pieces, MOUSE_STEP * pieces);
         Trace("mouse by " + std::to_string(mx) + " " + std::to_string(my));
         FocusWindow(window, deadline);
         for (int leftX = mx, leftY = my; (leftX != 0 || leftY != 0) && !deadline.Passed() && !Exited();) {
@@ -1623,8 +1629,14 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
             const float pitchError = pitch ? std::atan2(dy, Across(dx, dz)) - s.viewPitch : 0.0f;
             if (std::fabs(yawError) < tolerance && std::fabs(pitchError) < tolerance)
                 break;
+            // The view's heading is known well enough for a long turn only
+            // while he stands upright looking no steeper than STEADY_PITCH:
+            // looking nearly straight down it is noise, and leaning on
+            // something his head turns away from his body.
+            const bool steady = std::fabs(s.viewPitch) < STEADY_PITCH && s.y > groundY - LEANING_DROP;
             const auto [mx, my] = moveMouse((int)std::lround(yawError * pixelsPerYaw),
-                                            (int)std::lround(-pitchError * pixelsPerPitch));
+                                            (int)std::lround(-pitchError * pixelsPerPitch),
+                                            steady ? MOUSE_STEPS_AT_ONCE : 1);
             const PlayerStatus next = viewSettled();
             // Learnt only from a turn made standing where he stood.
             if (Across(next.x - s.x, next.z - s.z) < 0.2f) {
@@ -1648,7 +1660,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
         for (int round = 0; round < AIM_ROUNDS && std::fabs(pitch - s.viewPitch) > tolerance &&
                             !deadline.Passed() && !Exited() && !carried;
              round++) {
-            moveMouse(0, (int)std::lround(-(pitch - s.viewPitch) * pixelsPerPitch));
+            moveMouse(0, (int)std::lround(-(pitch - s.viewPitch) * pixelsPerPitch), MOUSE_STEPS_AT_ONCE);
             s = viewSettled();
         }
         return s;
