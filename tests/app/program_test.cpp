@@ -876,13 +876,16 @@ constexpr float CLEAR_END = 3.5f;
 constexpr float CORNER_REACH = 0.6f;
 // E measures from the point this far ahead of his head along his view, and
 // takes the free seat nearest it within SEAT_REACH. E is pressed only once
-// that point is within SEAT_REACH less ENTER_MARGIN of the driver's seat and
+// that point is within SEAT_REACH less REACH_MARGIN of the driver's seat and
 // nearer it by ENTER_MARGIN than any other seat of the car (the head is
 // taken to be HEAD_ABOVE over the place he stands at, which its bob and
 // tilt make good only to some centimetres); else he walks up to the door
-// and aims again, at most DOOR_ROUNDS times.
+// again, to within half of BESIDE_DOOR, and aims again, at most DOOR_ROUNDS
+// times. (The seat is low: from the place out from the door the point is
+// about 1.05 from it, and 1.28 was measured 0.32 further out.)
 constexpr float VIEW_MIDDLE = 0.75f;
 constexpr float SEAT_REACH = 1.375f;
+constexpr float REACH_MARGIN = 0.08f;
 constexpr float ENTER_MARGIN = 0.15f;
 constexpr int DOOR_ROUNDS = 4;
 // The practice car is a Beamer: its seats in the car's frame.
@@ -1936,7 +1939,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
                 e.other = k;
             }
         }
-        e.ready = e.fromDoor <= BESIDE_DOOR && e.toDriver <= SEAT_REACH - ENTER_MARGIN &&
+        e.ready = e.fromDoor <= BESIDE_DOOR && e.toDriver <= SEAT_REACH - REACH_MARGIN &&
                   e.toDriver + ENTER_MARGIN <= e.toOther;
         e.text = describe(s) + ", " + std::to_string(e.fromDoor) +
                  " from the place out from the driver's door, the point ahead of his head " +
@@ -1949,7 +1952,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
     // getting out of a passenger's seat puts him) the straight way crosses
     // the car, and he would climb it: he goes round the car's nearer end,
     // first along his side, then out to the door's side.
-    auto toTheDoor = [&](const PlayerStatus& s) {
+    auto toTheDoor = [&](const PlayerStatus& s, float reach) {
         // The car's back across the ground is a quarter turn from the way
         // out of its driver's door.
         const float backX = s.doorZ, backZ = -s.doorX;
@@ -1963,7 +1966,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
             approach(s.seatX + backX * end + s.doorX * SEAT_CLOSE, s.seatZ + backZ * end + s.doorZ * SEAT_CLOSE,
                      CORNER_REACH);
         }
-        return approach(s.seatX + s.doorX * SEAT_CLOSE, s.seatZ + s.doorZ * SEAT_CLOSE, BESIDE_DOOR);
+        return approach(s.seatX + s.doorX * SEAT_CLOSE, s.seatZ + s.doorZ * SEAT_CLOSE, reach);
     };
     // Up to the car's left side (the way there keeps clear of its front and
     // back), and E seats him at the wheel.
@@ -2000,7 +2003,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
                  round++) {
                 const PlayerStatus before = observe(SETTLE_STEPS);
                 ASSERT_NE(before.car, -1) << "no practice car on the status line";
-                toTheDoor(before);
+                toTheDoor(before, round == 0 ? BESIDE_DOOR : BESIDE_DOOR / 2.0f);
                 const PlayerStatus there = observe(SETTLE_STEPS);
                 looking = aimAt(there.seatX, there.seatY, there.seatZ, true, AIM_TOLERANCE);
                 const ToEnter e = toEnter(looking);
