@@ -286,29 +286,86 @@ bool FocusWindow(const std::string& window, const Deadline& deadline)
     }
 }
 
-int PressKey(const std::string& window, const char* key, const Deadline& deadline)
+int JudgeKeyPress(const std::string& window, int status, const std::string& out, const std::string& focusAfter)
+{
+    // Killed: the press may or may not have gone out, and where to is not
+    // known either.
+    if (status == -1)
+        return KEY_FOCUS_LOST;
+    // What the run wrote: the window that had the focus before the press
+    // (the geometry's WINDOW= line), and the focus after the release (a line
+    // of its own). xdotool stops at the first step that fails.
+    const std::string before = ShellValue(out, "WINDOW");
+    std::string after;
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos)
+            end = out.size();
+        if (end > at && out[at] >= '0' && out[at] <= '9')
+            after = out.substr(at, end - at);
+        at = end + 1;
+    }
+    if (before.empty())
+        return status == 0 ? KEY_FOCUS_LOST : KEY_NOT_SENT;  // the first read failed: nothing was pressed
+    if (!SameWindow(before, window))
+        return KEY_FOCUS_LOST;  // the press went to the window that had the focus
+    // The read after the release failed: the press went out all the same,
+    // and the focus read on its own says whether it stayed.
+    if (after.empty())
+        after = focusAfter;
+    return SameWindow(after, window) ? KEY_FOCUS_KEPT : KEY_FOCUS_LOST;
+}
+
+int PressKey(const std::string& window, const char* key, const Deadline& deadline, std::string* why)
 {
     // First the focus on its own.
-    if (!FocusWindow(window, deadline))
+    if (!FocusWindow(window, deadline)) {
+        if (why)
+            *why = "the window did not get the focus";
         return KEY_NOT_SENT;
+    }
 
-    // Then, in one run: focus again and wait for it (in case it was taken
-    // since), the press, the hold, the release, and the focus read back. One
-    // connection keeps the order, so a focus still ours at the end was ours
-    // for the whole press: only this test gives the window the focus.
+    // Then, in one run: the focus again (in case it was taken since), read
+    // back, the press, the hold, the release, and the focus read back once
+    // more. One connection keeps the order, so a focus ours before the press
+    // and still ours at the end was ours for the whole press: only this test
+    // gives the window the focus. (No waiting for the focus inside the run:
+    // xdotool's own wait would outlast the run's limit, and the read before
+    // the press says all the same whether the press went to this window.
+    // xdotool writes a window it reads only at the end of the run, so the
+    // first read is written by the geometry of the window it found, which
+    // the press then goes to.)
+    const auto began = std::chrono::steady_clock::now();
+    const int limit = deadline.Cap(KEY_COMMAND_MS);
     int status = -1;
-    std::string out = RunCommand({"xdotool", "windowfocus", "--sync", window, "keydown", key, "sleep",
-                                  KEY_HOLD_SECONDS, "keyup", key, "getwindowfocus", "-f"},
-                                 deadline.Cap(X11_COMMAND_MS), &status);
+    std::string out = RunCommand({"xdotool", "windowfocus", window, "getwindowfocus", "-f", "getwindowgeometry",
+                                  "--shell", "keydown", key, "sleep", KEY_HOLD_SECONDS, "keyup", key,
+                                  "getwindowfocus", "-f"},
+                                 limit, &status);
+    const auto took = std::chrono::steady_clock::now() - began;
     if (status == -1) {
         // Killed, perhaps between the press and the release: let go of the
         // key so it does not stay down for the whole server.
         RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
-        return KEY_FOCUS_LOST;
     }
-    if (status != 0 && out.empty())
-        return KEY_NOT_SENT;  // the focus step failed: nothing was pressed
-    return SameWindow(LastLine(out), window) ? KEY_FOCUS_KEPT : KEY_FOCUS_LOST;
+    std::string focusAfter;
+    if (status != 0 && status != -1)
+        focusAfter = FocusedWindow(X11_COMMAND_MS);
+    const int outcome = JudgeKeyPress(window, status, out, focusAfter);
+    if (why && outcome != KEY_FOCUS_KEPT) {
+        std::string text = out;
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        const std::string ended = status == -1             ? "killed"
+                                  : WIFEXITED(status)      ? "exit " + std::to_string(WEXITSTATUS(status))
+                                  : WIFSIGNALED(status)    ? "signal " + std::to_string(WTERMSIG(status))
+                                                           : "status " + std::to_string(status);
+        *why = "xdotool " + ended + " after " +
+               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) + " ms (limit " +
+               std::to_string(limit) + " ms), wrote \"" + text + "\"" +
+               (focusAfter.empty() ? "" : ", the focus then " + focusAfter);
+    }
+    return outcome;
 }
 
 std::string WindowUnderPointer(int timeoutMs)

@@ -86,10 +86,25 @@ constexpr int KEY_FOCUS_KEPT = 1;   // the window had the focus from before the
 constexpr int KEY_FOCUS_LOST = 2;   // sent, but another window took the focus
                                     // meanwhile: the key may have gone there
 
+// The longest the one xdotool run of a key press may take: it is killed only
+// when the X server is hung, since a press killed half way cannot be told
+// from one delivered (the server is fast, but its start-up and its turn on a
+// loaded machine can take seconds).
+constexpr int KEY_COMMAND_MS = 60000;
+
 // Gives the window the focus, then presses and releases one key (an X key
 // name such as "o" or "Escape") with a pause between, all in one xdotool run
-// so that nothing runs between the focus check and the press.
-int PressKey(const std::string& window, const char* key, const Deadline& deadline);
+// so that nothing runs between the focus check and the press. When the
+// outcome is not KEY_FOCUS_KEPT, *why (if given) says what the run did: its
+// exit status, how long it took and what it wrote.
+int PressKey(const std::string& window, const char* key, const Deadline& deadline, std::string* why = nullptr);
+
+// The outcome of a press from its xdotool run (the focus read and the
+// geometry of that window written, the press, the release, the focus read
+// and written again): status as RunCommand gives it (-1 killed), out what
+// it wrote; focusAfter is the focus read once more on its own, used only
+// when the run's last read failed.
+int JudgeKeyPress(const std::string& window, int status, const std::string& out, const std::string& focusAfter);
 
 // The top-level window under the pointer ("" when unknown).
 std::string WindowUnderPointer(int timeoutMs);
