@@ -61,7 +61,14 @@ function(velmora_test_compile_settings target)
   # macros. The code under test keeps the build's level (it lives in the
   # libraries); the tests themselves need no more than -Og, and GoogleTest is
   # parsed once per build.
-  target_compile_options(${target} PRIVATE -Og)
+  # In the sanitizer build (clang) the test code is not optimised at all:
+  # instrumented, -Og (clang's -O1) took twice as long to compile as -O0,
+  # and the tests' run time is spent in the libraries, which keep -O1.
+  if(VELMORA_SANITIZE OR VELMORA_FUZZ)
+    target_compile_options(${target} PRIVATE -O0)
+  else()
+    target_compile_options(${target} PRIVATE -Og)
+  endif()
   # Debug information more than doubled a test object's compile time and the
   # size of each precompiled header. The sanitizer build keeps its line
   # tables, which its reports need.
