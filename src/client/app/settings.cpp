@@ -81,12 +81,6 @@ const ConfigRow CONFIG_ROWS[CONFIG_KEY_COUNT] = {
 constexpr int FIRST_TEXT_ROW = 12;   // "name="
 constexpr int LAST_TEXT_ROW = 15;    // "serverpassword="
 
-// The on/off settings: anything but 0 means on.
-int* const SWITCH_SETTINGS[] = {
-    &fullscreen, &joystick, &soundEnabled, &invertMouse, &setCpuAffinity, &voiceChat, &voiceHoldToTalk,
-    &help, &occlusion, &verticalSync, &manualHands, &floatDepthBuffer, &frameSmoothing, &spriteModels,
-};
-
 // Looks: each default is a random value modulo the number of choices.
 constexpr int LOOKS_CHOICES[6] = {2, 5, 6, 12, 9, 8};
 int* const LOOKS_SETTINGS[6] = {&playerGender, &playerHead, &playerSkinColor,

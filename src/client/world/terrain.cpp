@@ -33,11 +33,6 @@ static_assert((1 << TILE_SHIFT) == TERRAIN_TILE_SAMPLES, "tile addressing uses s
 // SAMPLES
 // ===========================================================================
 
-static inline float* TileHeights(int tx, int tz)
-{
-    return terrainTiles[tz * TERRAIN_TILES_PER_SIDE + tx].heights;
-}
-
 static constexpr int COARSE_SPAN = 8;  // samples per coarse cell
 
 // 1 where a tile row is not held in the table but worked out from the coarse
