@@ -85,6 +85,11 @@ TEST_F(MenuFirstFrameTest, AWindowOfTheRenderSizeGetsTheMenuWithoutATargetAndThe
     ASSERT_TRUE(data.ok());
     unsetenv(MASTER_ADDRESS_ENV);
     StartForMenu(1024, 576);
+    // Two menu-only frames: a button under the pointer (wherever an earlier
+    // test left it) is lit from the frame after the one that first sees it,
+    // so the picture compared is the second's, as steady as the copied one.
+    RunClientFrame();
+    ClearTestFramebuffer(0, 1, 0, 1);
     RunClientFrame();
     EXPECT_EQ(renderWidth, 1024);
     EXPECT_EQ(renderHeight, 576);
