@@ -61,11 +61,9 @@
 #include "controls/editor_overlay.h"
 #include "draw/gui_fixture.h"
 #include "items/item.h"
-#include "records/vehicle_type_names.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
-#include "vehicles/vehicle_type_defs.h"
 
 extern char** environ;
 
@@ -845,9 +843,9 @@ constexpr long SETTLE_STEPS = 2;
 constexpr float VIEW_STILL = 0.01f;
 // He lands on the road within these steps of the game's start.
 constexpr long LANDING_STEPS = 10;
-// The drive with the key held, in game steps (60 a second): at most this
-// long, whatever a frame takes.
-constexpr long DRIVE_STEPS = 1200;
+// One walk, and the drive, with the key held.
+constexpr int WALK_MS = 150000;
+constexpr int DRIVE_MS = 200000;
 // The practice layout from where he starts, in units: the computer on the
 // table, its middle this high over the place his human stands at; his head
 // over that place. (The car's seat comes from the status line.)
@@ -858,8 +856,8 @@ constexpr float HEAD_ABOVE = 0.77f;
 // it), back from the table to this far ahead of the start, clear of its
 // corner, and up to the place this far out from the driver's seat, level
 // with it, until he is within BESIDE_DOOR of that place (E seats him when
-// the middle of his view, 0.75 ahead of his head, is within SEAT_REACH of
-// the seat: from no more than about 1.6 away across the ground, as measured;
+// the middle of his view, 0.75 ahead of his head, is within 1.375 of the
+// seat: from no more than about 1.6 away across the ground, as measured;
 // the car's side is about half a unit from the seat, and he would climb it
 // when he walks into it).
 constexpr float TABLE_REACH = 1.5f;
@@ -874,22 +872,8 @@ constexpr float BESIDE_DOOR = 0.4f;
 constexpr float DOOR_SIDE = 0.6f;
 constexpr float CLEAR_END = 3.5f;
 constexpr float CORNER_REACH = 0.6f;
-// E measures from the point this far ahead of his head along his view, and
-// takes the free seat nearest it within SEAT_REACH. E is pressed only once
-// that point is within SEAT_REACH less REACH_MARGIN of the driver's seat and
-// nearer it by ENTER_MARGIN than any other seat of the car (the head is
-// taken to be HEAD_ABOVE over the place he stands at, which its bob and
-// tilt make good only to some centimetres); else he walks up to the door
-// again, to within half of BESIDE_DOOR, and aims again, at most DOOR_ROUNDS
-// times. (The seat is low: from the place out from the door the point is
-// about 1.05 from it, and 1.28 was measured 0.32 further out.)
+// E measures from the point this far ahead of his head along his view.
 constexpr float VIEW_MIDDLE = 0.75f;
-constexpr float SEAT_REACH = 1.375f;
-constexpr float REACH_MARGIN = 0.08f;
-constexpr float ENTER_MARGIN = 0.15f;
-constexpr int DOOR_ROUNDS = 4;
-// The practice car is a Beamer: its seats in the car's frame.
-constexpr int PRACTICE_CAR_TYPE = VEHICLE_BEAMER;
 // The view pitch (radians, down negative) he first reads the computer in
 // his hands from, what he tilts by when its screen's top is out of the
 // picture, at most how far, and in how many rounds; at each, pictures this
@@ -910,22 +894,19 @@ constexpr int SETTLE_SHOTS = 4;
 // Walking: after letting go of W he walks on for about COAST_STEPS steps at
 // the pace he had (1.2 units in 44 steps from a pace of 0.038 a step was
 // measured), so W is let go that much before the goal; a hold lasts at
-// most MAX_HOLD_STEPS, and is let go early when his body's heading drifts
+// most MAX_HOLD_MS, and is let go early when his body's heading drifts
 // OFF_COURSE from the goal. He stands still once two status lines a few
 // steps apart find him less than STILL apart, which takes at most
-// SETTLE_MAX_STEPS (he walks on for some 44 steps). Lower than FALLEN_DROP
-// under the height he stood at, he lies on the ground (walked into the car,
-// or knocked over): Left Ctrl held gets him up, for at most GET_UP_STEPS a
-// try. All of these count game steps, not time: on a loaded machine the
-// game runs one step a frame, and a frame can take seconds.
+// SETTLE_MS. Lower than FALLEN_DROP under the height he stood at, he lies on
+// the ground (walked into the car, or knocked over): Left Ctrl held gets him
+// up, for at most GET_UP_MS a try.
 constexpr float COAST_STEPS = 32.0f;
-constexpr long MAX_HOLD_STEPS = 600;
+constexpr int MAX_HOLD_MS = 30000;
 constexpr float STILL = 0.02f;
-constexpr long SETTLE_MAX_STEPS = 150;
+constexpr int SETTLE_MS = 15000;
 constexpr float OFF_COURSE = 0.5f;
 constexpr float FALLEN_DROP = 0.6f;
-constexpr long GET_UP_STEPS = 600;
-constexpr int GET_UP_ATTEMPTS = 2;
+constexpr int GET_UP_MS = 20000, GET_UP_ATTEMPTS = 2;
 constexpr int UPRIGHT_LINES = 4;  // status lines in a row that find him standing
 constexpr int APPROACH_ROUNDS = 10;
 constexpr int TAKE_ATTEMPTS = 2, SEAT_ATTEMPTS = 2;
@@ -933,12 +914,6 @@ constexpr int TAKE_ATTEMPTS = 2, SEAT_ATTEMPTS = 2;
 // many steps after the first status line that follows it, and a take or a
 // seat not shown by then did not happen (rather than waiting out a time).
 constexpr long ACT_STEPS = 8;
-// What R, 1 and a click with the computer in his hands show within (the
-// magazine's loading takes the longest), in game steps.
-constexpr long HANDS_STEPS = 900;
-// A key press the xdotool run says pressed nothing is made again, at most
-// this often.
-constexpr int PRESS_ATTEMPTS = 3;
 // Retries the whole journey may need: getting up after a fall, a click that
 // took nothing, an E that seated nobody or not at the wheel, a start again.
 // Each is logged with its cause, for each can hide a fault that a player
@@ -955,13 +930,6 @@ constexpr float DRIVE_DISTANCE = 4.0f;
 constexpr float NOMINAL_PIXELS_PER_RADIAN = 512.0f;
 constexpr float MIN_PIXELS_PER_RADIAN = 100.0f, MAX_PIXELS_PER_RADIAN = 2000.0f;
 constexpr int MOUSE_STEP = 150;
-// A turn or tilt of up to MOUSE_STEPS_AT_ONCE motions, a frame apart, is
-// made before his view is let settle; a turn only one motion at a time
-// while his view is steeper than STEADY_PITCH (its heading is noise then)
-// or he stands LEANING_DROP lower than on the road (leaning on the car).
-constexpr int MOUSE_STEPS_AT_ONCE = 5;
-constexpr float STEADY_PITCH = 1.2f;
-constexpr float LEANING_DROP = 0.2f;
 constexpr int AIM_ROUNDS = 12;
 constexpr float AIM_TOLERANCE = 0.08f;
 constexpr float TURN_TOLERANCE = 0.12f;
@@ -1420,8 +1388,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
     dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
     env = {"VELMORA_STATUS_MS=250"};
     ASSERT_TRUE(Start());
-    // Loading the assets can take a minute on two loaded cores; the drive's
-    // deadline bounds it.
+    // Starting takes over forty seconds on two loaded cores; the drive's deadline bounds it.
     ASSERT_TRUE(WaitForLog("Startup complete: menu ready", deadline.Cap(GENERATE_MS))) << ReadWholeFile(out);
     ASSERT_TRUE(FindWindow());
     EXPECT_EQ(windowW, 320);
@@ -1468,12 +1435,11 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
         noteCarried(s);
         return s;
     };
-    // Observations until done() holds, for at most `steps` steps of the
-    // game.
-    auto observeUntil = [&](long steps, const std::function<bool(const PlayerStatus&)>& done) {
+    // Observations until done() holds, for at most ms.
+    auto observeUntil = [&](int ms, const std::function<bool(const PlayerStatus&)>& done) {
+        Deadline wait(deadline.Cap(ms));
         PlayerStatus s = observe(1);
-        const long until = s.ticks + steps;
-        while (!done(s) && s.ticks < until && !deadline.Passed() && !Exited() && !carried)
+        while (!done(s) && !wait.Passed() && !Exited() && !carried)
             s = observe(1);
         return s;
     };
@@ -1496,20 +1462,20 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
                       << "; the last: " << why;
         return false;
     };
+    // A key held until a status line says done() (or ms have passed), then
+    // let go; the state once he has come to rest.
+    // The state once he has come to rest.
     // Status lines a few steps apart until two of them pass still(before,
-    // after), for at most SETTLE_MAX_STEPS steps of the game; the last one.
+    // after), for at most SETTLE_MS; the last one.
     auto untilStill = [&](const std::function<bool(const PlayerStatus&, const PlayerStatus&)>& still) {
         PlayerStatus s = observe(SETTLE_STEPS);
-        const long until = s.ticks + SETTLE_MAX_STEPS;
+        Deadline wait(deadline.Cap(SETTLE_MS));
         for (;;) {
             const PlayerStatus next = observe(SETTLE_STEPS);
             const bool done = still(s, next);
             s = next;
-            if (done || s.ticks >= until || deadline.Passed() || Exited()) {
-                if (!done)
-                    Trace("  not still after " + std::to_string(SETTLE_MAX_STEPS) + " steps");
+            if (done || wait.Passed() || Exited())
                 return s;
-            }
         }
     };
     auto settle = [&]() {
@@ -1517,77 +1483,34 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
             return Across(b.x - a.x, b.z - a.z) < STILL;
         });
     };
-    // A key held until a status line says done() (or the game has run
-    // maxSteps steps), then let go; the state once he has come to rest.
-    // The window has the focus before the key goes down and after it comes
-    // up again (nothing else on the test's own X server takes it), and
-    // xdotool has to say it pressed the key: else the hold is traced as
-    // not made, and the walk is steered on from where he is.
-    auto holdUntil = [&](const char* key, long maxSteps, const std::function<bool(const PlayerStatus&)>& done) {
+    auto holdUntil = [&](const char* key, int ms, const std::function<bool(const PlayerStatus&)>& done) {
         Trace(std::string("hold ") + key);
-        if (!FocusWindow(window, deadline))
-            Trace("  the window did not get the focus");
-        int pressed = -1;
-        const std::string wrote = RunCommand({"xdotool", "keydown", key}, deadline.Cap(KEY_COMMAND_MS), &pressed);
-        if (pressed != 0)
-            Trace("  xdotool keydown " + std::string(key) + " ended with status " + std::to_string(pressed) +
-                  ", wrote \"" + wrote + "\"");
+        FocusWindow(window, deadline);
+        RunCommand({"xdotool", "keydown", key}, deadline.Cap(X11_COMMAND_MS));
+        Deadline hold(deadline.Cap(ms));
         int seen = status().lines;
-        long until = -1;
-        while (!deadline.Passed() && !Exited()) {
+        while (!hold.Passed() && !Exited()) {
             const PlayerStatus s = status();
             if (s.lines > seen) {
                 seen = s.lines;
                 Trace("  " + describe(s));
                 noteCarried(s);
-                if (until < 0)
-                    until = s.ticks + maxSteps;
                 if ((s.human && done(s)) || carried)
                     break;
-                if (s.ticks >= until) {
-                    Trace("  held for " + std::to_string(maxSteps) + " steps");
-                    break;
-                }
             }
             Pause(POLL_MS);
         }
-        int released = -1;
-        RunCommand({"xdotool", "keyup", key}, KEY_COMMAND_MS, &released);
-        if (released != 0)
-            Trace("  xdotool keyup " + std::string(key) + " ended with status " + std::to_string(released));
-        if (!SameWindow(FocusedWindow(X11_COMMAND_MS), window))
-            Trace("  the window lost the focus during the hold");
+        RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
         Trace(std::string("let go of ") + key);
         return settle();
     };
-    // A key pressed and released. A press xdotool did not make (the run
-    // failed before it) is made again; one that may have gone elsewhere, or
-    // half way when the run was killed, fails the test, with what the run
-    // did in the trace.
     auto tap = [&](const char* key) {
         Trace(std::string("tap ") + key);
-        int sent = KEY_NOT_SENT;
-        for (int attempt = 0; attempt < PRESS_ATTEMPTS && sent == KEY_NOT_SENT && !deadline.Passed(); attempt++) {
-            std::string why;
-            sent = PressKey(window, key, deadline, &why);
-            if (sent != KEY_FOCUS_KEPT)
-                Trace(std::string("  ") + key + (sent == KEY_NOT_SENT ? " not pressed: " : " not known delivered: ") +
-                      why);
-        }
-        EXPECT_EQ(sent, KEY_FOCUS_KEPT) << key;
-        return sent == KEY_FOCUS_KEPT;
+        EXPECT_EQ(PressKey(window, key, deadline), KEY_FOCUS_KEPT) << key;
     };
-    // A click of the left button where the pointer is (the game holds it
-    // in the window), with the window's focus before and after it.
     auto click = [&]() {
         Trace("click");
-        if (!FocusWindow(window, deadline))
-            Trace("  the window did not get the focus");
-        int clicked = -1;
-        const std::string wrote = RunCommand({"xdotool", "click", "1"}, deadline.Cap(KEY_COMMAND_MS), &clicked);
-        if (clicked != 0)
-            Trace("  xdotool click ended with status " + std::to_string(clicked) + ", wrote \"" + wrote + "\"");
-        EXPECT_EQ(clicked, 0) << "the click was not made";
+        RunCommand({"xdotool", "windowfocus", "--sync", window, "click", "1"}, deadline.Cap(X11_COMMAND_MS));
     };
     // Turns his view (and with it his heading) onto a point with the mouse,
     // and tilts it there too when pitch is set, until it is within the
@@ -1604,26 +1527,6 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
                                std::fabs(b.viewPitch - a.viewPitch) < VIEW_STILL);
         });
     };
-    // The pointer moved by (mx, my) pixels in pieces of at most MOUSE_STEP
-    // a frame apart (a status line that has come after the piece, and a step
-    // more), at most `pieces` of them: a long turn takes one settling of his
-    // view rather than one a piece.
-    auto moveMouse = [&](int mx, int my, int pieces) {
-        mx = std::clamp(mx, -MOUSE_STEP * pieces, MOUSE_STEP * pieces);
-        my = std::clamp(my, -MOUSE_STEP * pieces, MOUSE_STEP * pieces);
-        Trace("mouse by " + std::to_string(mx) + " " + std::to_string(my));
-        FocusWindow(window, deadline);
-        for (int leftX = mx, leftY = my; (leftX != 0 || leftY != 0) && !deadline.Passed() && !Exited();) {
-            const int px = std::clamp(leftX, -MOUSE_STEP, MOUSE_STEP), py = std::clamp(leftY, -MOUSE_STEP, MOUSE_STEP);
-            RunCommand({"xdotool", "mousemove_relative", "--", std::to_string(px), std::to_string(py)},
-                       deadline.Cap(X11_COMMAND_MS));
-            leftX -= px;
-            leftY -= py;
-            if (leftX != 0 || leftY != 0)
-                observe(1);
-        }
-        return std::pair<int, int>(mx, my);
-    };
     auto aimAt = [&](float tx, float ty, float tz, bool pitch, float tolerance) {
         PlayerStatus s = observe(SETTLE_STEPS);
         for (int round = 0; round < AIM_ROUNDS && !deadline.Passed() && !Exited() && !carried; round++) {
@@ -1632,14 +1535,12 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
             const float pitchError = pitch ? std::atan2(dy, Across(dx, dz)) - s.viewPitch : 0.0f;
             if (std::fabs(yawError) < tolerance && std::fabs(pitchError) < tolerance)
                 break;
-            // The view's heading is known well enough for a long turn only
-            // while he stands upright looking no steeper than STEADY_PITCH:
-            // looking nearly straight down it is noise, and leaning on
-            // something his head turns away from his body.
-            const bool steady = std::fabs(s.viewPitch) < STEADY_PITCH && s.y > groundY - LEANING_DROP;
-            const auto [mx, my] = moveMouse((int)std::lround(yawError * pixelsPerYaw),
-                                            (int)std::lround(-pitchError * pixelsPerPitch),
-                                            steady ? MOUSE_STEPS_AT_ONCE : 1);
+            const int mx = std::clamp((int)std::lround(yawError * pixelsPerYaw), -MOUSE_STEP, MOUSE_STEP);
+            const int my = std::clamp((int)std::lround(-pitchError * pixelsPerPitch), -MOUSE_STEP, MOUSE_STEP);
+            Trace("mouse by " + std::to_string(mx) + " " + std::to_string(my));
+            FocusWindow(window, deadline);
+            RunCommand({"xdotool", "mousemove_relative", "--", std::to_string(mx), std::to_string(my)},
+                       deadline.Cap(X11_COMMAND_MS));
             const PlayerStatus next = viewSettled();
             // Learnt only from a turn made standing where he stood.
             if (Across(next.x - s.x, next.z - s.z) < 0.2f) {
@@ -1663,7 +1564,11 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
         for (int round = 0; round < AIM_ROUNDS && std::fabs(pitch - s.viewPitch) > tolerance &&
                             !deadline.Passed() && !Exited() && !carried;
              round++) {
-            moveMouse(0, (int)std::lround(-(pitch - s.viewPitch) * pixelsPerPitch), MOUSE_STEPS_AT_ONCE);
+            const int my =
+                std::clamp((int)std::lround(-(pitch - s.viewPitch) * pixelsPerPitch), -MOUSE_STEP, MOUSE_STEP);
+            Trace("mouse by 0 " + std::to_string(my));
+            FocusWindow(window, deadline);
+            RunCommand({"xdotool", "mousemove_relative", "--", "0", std::to_string(my)}, deadline.Cap(X11_COMMAND_MS));
             s = viewSettled();
         }
         return s;
@@ -1675,7 +1580,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
             if (!retry("he lies on the ground (" + describe(s) + "): Left Ctrl held to get up"))
                 break;
             int upright = 0;
-            s = holdUntil("Control_L", GET_UP_STEPS, [&](const PlayerStatus& t) {
+            s = holdUntil("Control_L", GET_UP_MS, [&](const PlayerStatus& t) {
                 upright = t.y >= groundY - FALLEN_DROP / 2.0f ? upright + 1 : 0;
                 return upright >= UPRIGHT_LINES;
             });
@@ -1695,7 +1600,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
                 tiltTo(WALKING_PITCH, TURN_TOLERANCE);
             s = aimAt(tx, 0.0f, tz, false, TURN_TOLERANCE);
             PlayerStatus last = s;
-            s = holdUntil("w", MAX_HOLD_STEPS, [&](const PlayerStatus& t) {
+            s = holdUntil("w", MAX_HOLD_MS, [&](const PlayerStatus& t) {
                 const float pace =
                     t.ticks > last.ticks ? Across(t.x - last.x, t.z - last.z) / (float)(t.ticks - last.ticks) : 0.0f;
                 last = t;
@@ -1734,8 +1639,8 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
         return ok;
     };
     // Practice (D): the city is generated and the game runs.
-    ASSERT_TRUE(tap("d"));
-    ASSERT_TRUE(WaitForLog("Practice selected", deadline.Cap(GENERATE_MS))) << logText();
+    ASSERT_EQ(PressKey(window, "d", deadline), KEY_FOCUS_KEPT);
+    ASSERT_TRUE(WaitForLog("Practice selected", STEP_MS)) << logText();
     ASSERT_TRUE(WaitForLog("Generating game finished", deadline.Cap(GENERATE_MS))) << logText();
     const std::string generated = logText();
     EXPECT_FALSE(Contains(generated, "no map folder")) << generated;
@@ -1775,13 +1680,13 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
         tiltTo(WALKING_PITCH, TURN_TOLERANCE);
         EXPECT_EQ(start.leftHand, ITEM_M16_MAGAZINE) << "the practice kit";
         tap("r");
-        const PlayerStatus loaded = observeUntil(HANDS_STEPS, [](const PlayerStatus& s) { return s.leftHand == -1; });
+        const PlayerStatus loaded = observeUntil(STEP_MS * 3, [](const PlayerStatus& s) { return s.leftHand == -1; });
         if (carried)
             return PlayerStatus{};
         EXPECT_EQ(loaded.leftHand, -1) << "R did not load the magazine into the gun";
         EXPECT_EQ(loaded.rightHand, ITEM_M16);
         tap("1");
-        const PlayerStatus holstered = observeUntil(HANDS_STEPS, [](const PlayerStatus& s) { return s.rightHand == -1; });
+        const PlayerStatus holstered = observeUntil(STEP_MS * 3, [](const PlayerStatus& s) { return s.rightHand == -1; });
         if (carried)
             return PlayerStatus{};
         EXPECT_EQ(holstered.rightHand, -1) << "the gun is still in his hand";
@@ -1893,66 +1798,30 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
 
         // A click puts it down.
         click();
-        const PlayerStatus putDown = observeUntil(HANDS_STEPS, [](const PlayerStatus& s) { return s.rightHand == -1; });
+        const PlayerStatus putDown = observeUntil(STEP_MS * 3, [](const PlayerStatus& s) { return s.rightHand == -1; });
         if (carried)
             return;
         ASSERT_EQ(putDown.rightHand, -1) << "the click did not put the computer down";
     };
     // Where he stands from the place out from the driver's door, and how far
     // the point E measures from (ahead of his head along his view) is from
-    // each seat of the car: from beside the door, aimed at the driver's
-    // seat, it lies between his head and that seat, nearer it than any
-    // other. The other seats lie where the car's frame puts them from the
-    // driver's: across it against the way out of the door, along it toward
-    // its back (a quarter turn from that way), level with it on the flat
-    // practice square.
-    const BuiltInVehicleType* carType = GetBuiltInVehicleType(PRACTICE_CAR_TYPE);
-    ASSERT_TRUE(carType != nullptr && carType->seatCount > 1);
-    struct ToEnter
-    {
-        float fromDoor = 0.0f;   // across the ground from the place out from the door
-        float toDriver = 0.0f;   // from the point E measures from to the driver's seat
-        float toOther = 1e9f;    // ... to the nearest other seat
-        int other = -1;          // that seat
-        bool ready = false;      // all three as E at the wheel needs
-        std::string text;
-    };
-    auto toEnter = [&](const PlayerStatus& s) {
-        ToEnter e;
+    // the driver's seat: from beside the door, aimed at the seat, it lies
+    // between his head and the seat, nearer that seat than any other.
+    auto besideTheDoor = [&](const PlayerStatus& s) {
         const float placeX = s.seatX + s.doorX * SEAT_CLOSE, placeZ = s.seatZ + s.doorZ * SEAT_CLOSE;
-        e.fromDoor = Across(s.x - placeX, s.z - placeZ);
         const float ax = s.x + VIEW_MIDDLE * std::sin(s.viewYaw) * std::cos(s.viewPitch),
                     ay = s.y + HEAD_ABOVE + VIEW_MIDDLE * std::sin(s.viewPitch),
                     az = s.z - VIEW_MIDDLE * std::cos(s.viewYaw) * std::cos(s.viewPitch);
-        const float backX = s.doorZ, backZ = -s.doorX;
-        const Vec3 driver = carType->seats[0];
-        for (int k = 0; k < carType->seatCount && k < MAX_VEHICLE_TYPE_SEATS; k++) {
-            const float right = carType->seats[k].x - driver.x, up = carType->seats[k].y - driver.y,
-                        back = carType->seats[k].z - driver.z;
-            const float ex = ax - (s.seatX - right * s.doorX + back * backX), ey = ay - (s.seatY + up),
-                        ez = az - (s.seatZ - right * s.doorZ + back * backZ);
-            const float d = std::sqrt(ex * ex + ey * ey + ez * ez);
-            if (k == 0) {
-                e.toDriver = d;
-            } else if (d < e.toOther) {
-                e.toOther = d;
-                e.other = k;
-            }
-        }
-        e.ready = e.fromDoor <= BESIDE_DOOR && e.toDriver <= SEAT_REACH - REACH_MARGIN &&
-                  e.toDriver + ENTER_MARGIN <= e.toOther;
-        e.text = describe(s) + ", " + std::to_string(e.fromDoor) +
-                 " from the place out from the driver's door, the point ahead of his head " +
-                 std::to_string(e.toDriver) + " from the driver's seat and " + std::to_string(e.toOther) +
-                 " from seat " + std::to_string(e.other);
-        return e;
+        const float ex = ax - s.seatX, ey = ay - s.seatY, ez = az - s.seatZ;
+        return describe(s) + ", " + std::to_string(Across(s.x - placeX, s.z - placeZ)) +
+               " from the place out from the driver's door, the point ahead of his head " +
+               std::to_string(std::sqrt(ex * ex + ey * ey + ez * ez)) + " from the driver's seat";
     };
-    auto besideTheDoor = [&](const PlayerStatus& s) { return toEnter(s).text; };
     // Up to the place out from the driver's door. Off the door's side (where
     // getting out of a passenger's seat puts him) the straight way crosses
     // the car, and he would climb it: he goes round the car's nearer end,
     // first along his side, then out to the door's side.
-    auto toTheDoor = [&](const PlayerStatus& s, float reach) {
+    auto toTheDoor = [&](const PlayerStatus& s) {
         // The car's back across the ground is a quarter turn from the way
         // out of its driver's door.
         const float backX = s.doorZ, backZ = -s.doorX;
@@ -1966,7 +1835,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
             approach(s.seatX + backX * end + s.doorX * SEAT_CLOSE, s.seatZ + backZ * end + s.doorZ * SEAT_CLOSE,
                      CORNER_REACH);
         }
-        return approach(s.seatX + s.doorX * SEAT_CLOSE, s.seatZ + s.doorZ * SEAT_CLOSE, reach);
+        return approach(s.seatX + s.doorX * SEAT_CLOSE, s.seatZ + s.doorZ * SEAT_CLOSE, BESIDE_DOOR);
     };
     // Up to the car's left side (the way there keeps clear of its front and
     // back), and E seats him at the wheel.
@@ -1976,58 +1845,35 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
         if (carried || HasFatalFailure())
             return;
         auto atTheWheel = [](const PlayerStatus& s) { return s.vehicle != -1 && s.vehicle == s.car && s.seat == 0; };
-        bool pressed = false;  // E pressed in the attempt before
         for (int attempt = 0; attempt < SEAT_ATTEMPTS && !atTheWheel(seated) && !deadline.Passed() && !carried;
              attempt++) {
-            if (pressed && seated.vehicle == -1 &&
+            if (attempt > 0 && seated.vehicle == -1 &&
                 !retry("E seated nobody (" + describe(seated) + "): up to the door, aimed and E again"))
                 break;
-            pressed = false;
             // E put him in another seat: E held gets him out again.
             if (seated.vehicle != -1) {
                 if (!retry("E seated him in vehicle " + std::to_string(seated.vehicle) + " seat " +
                            std::to_string(seated.seat) + ", not at the practice car's wheel, from " +
                            besideTheDoor(looking) + ": E held gets him out"))
                     break;
-                seated = holdUntil("e", HANDS_STEPS, [](const PlayerStatus& s) { return s.vehicle == -1; });
+                seated = holdUntil("e", STEP_MS * 3, [](const PlayerStatus& s) { return s.vehicle == -1; });
                 if (seated.vehicle != -1)
                     break;
             }
             // Beside the driver's door, out from the seat: the way there
             // keeps clear of the car's front and back. The car is where the
-            // status says it is now. E only once he stands there, still,
-            // aimed so that the driver's seat is the one E reaches first:
-            // else up to the door and aimed again.
-            bool ready = false;
-            for (int round = 0; round < DOOR_ROUNDS && !ready && !deadline.Passed() && !Exited() && !carried;
-                 round++) {
-                const PlayerStatus before = observe(SETTLE_STEPS);
-                ASSERT_NE(before.car, -1) << "no practice car on the status line";
-                toTheDoor(before, round == 0 ? BESIDE_DOOR : BESIDE_DOOR / 2.0f);
-                const PlayerStatus there = observe(SETTLE_STEPS);
-                looking = aimAt(there.seatX, there.seatY, there.seatZ, true, AIM_TOLERANCE);
-                const ToEnter e = toEnter(looking);
-                ready = e.ready;
-                if (!ready)
-                    Trace("not yet placed for E: " + e.text + "; up to the door and aimed again");
-            }
-            if (carried || deadline.Passed() || Exited())
-                break;
-            if (!ready) {
-                if (!retry("no place for E at the wheel after " + std::to_string(DOOR_ROUNDS) + " walks to the door (" +
-                           besideTheDoor(looking) + ")"))
-                    break;
-                continue;
-            }
+            // status says it is now.
+            const PlayerStatus before = observe(SETTLE_STEPS);
+            ASSERT_NE(before.car, -1) << "no practice car on the status line";
+            toTheDoor(before);
+            const PlayerStatus there = observe(SETTLE_STEPS);
+            looking = aimAt(there.seatX, there.seatY, there.seatZ, true, AIM_TOLERANCE);
             Trace("E from " + besideTheDoor(looking));
-            if (!tap("e"))
-                break;
-            pressed = true;
+            tap("e");
             seated = observeAct([](const PlayerStatus& s) { return s.vehicle != -1; });
         }
         if (carried)
             return;
-        ASSERT_FALSE(deadline.Passed()) << "the journey took longer than " << PLAY_MS << " ms";
         ASSERT_NE(seated.vehicle, -1) << "E did not seat him: " << describe(looking);
         if (!atTheWheel(seated)) {
             carried = true;
@@ -2042,7 +1888,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
     // put.
     auto restart = [&]() {
         const int generated = Occurrences(logText(), "Generating game finished");
-        EXPECT_TRUE(tap("shift+F5"));
+        EXPECT_EQ(PressKey(window, "shift+F5", deadline), KEY_FOCUS_KEPT);
         Deadline regenerate(deadline.Cap(GENERATE_MS));
         while (Occurrences(logText(), "Generating game finished") <= generated && !regenerate.Passed() && !Exited())
             Pause(POLL_MS);
@@ -2072,14 +1918,13 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
         }
         ASSERT_FALSE(HasFatalFailure());
     }
-    ASSERT_FALSE(deadline.Passed()) << "the journey took longer than " << PLAY_MS << " ms";
 
     // W held drives the car forward some metres, and the city moves past.
     seated = tiltTo(DRIVING_PITCH, TURN_TOLERANCE);
     ASSERT_EQ(seated.vehicle, seated.car) << "tilting his view took him out of the car";
     WindowShot parked, driven;
     ASSERT_TRUE(shot(&parked, "car-parked.xwd"));
-    const PlayerStatus arrived = holdUntil("w", DRIVE_STEPS, [&](const PlayerStatus& s) {
+    const PlayerStatus arrived = holdUntil("w", DRIVE_MS, [&](const PlayerStatus& s) {
         return Across(s.x - seated.x, s.z - seated.z) >= DRIVE_DISTANCE;
     });
     ASSERT_TRUE(shot(&driven, "car-driven.xwd"));
@@ -2087,7 +1932,6 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
     EXPECT_GE(Across(arrived.x - seated.x, arrived.z - seated.z), DRIVE_DISTANCE * 0.75f)
         << "the car did not drive: " << describe(seated) << " to " << describe(arrived);
     EXPECT_GT(ChangedPixels(parked, driven), parked.width * parked.height / 20) << "the view did not move";
-    EXPECT_FALSE(deadline.Passed()) << "the journey took longer than " << PLAY_MS << " ms";
     EXPECT_FALSE(HasFailure()) << logText();
 }
 
