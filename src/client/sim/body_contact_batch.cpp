@@ -2,44 +2,10 @@
 
 #include "foundation/invariant.h"
 #include "sim/lane_math.h"
+#include "sim/lane_motion.h"
 #include "sim/rigid_body.h"
 
-namespace {
-
 using namespace lane_math;
-
-Lanes3 Load(const float (&v)[3][BODY_CONTACT_BATCH_LANES])
-{
-    return Lanes3{_mm_load_ps(v[0]), _mm_load_ps(v[1]), _mm_load_ps(v[2])};
-}
-
-// The velocities (v, w) of the four lanes' bodies, one body per lane.
-[[gnu::always_inline]] inline void Gather(const SolverMotion* motion, const int32_t* bodies, Lanes3* v, Lanes3* w)
-{
-    const SolverMotion* m[BODY_CONTACT_BATCH_LANES];
-    for (int lane = 0; lane < BODY_CONTACT_BATCH_LANES; lane++)
-        m[lane] = &motion[bodies[lane]];
-    __m128 v0 = _mm_load_ps(&m[0]->velocity.x);
-    __m128 v1 = _mm_load_ps(&m[1]->velocity.x);
-    __m128 v2 = _mm_load_ps(&m[2]->velocity.x);
-    __m128 v3 = _mm_load_ps(&m[3]->velocity.x);
-    _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
-    __m128 w0 = _mm_load_ps(&m[0]->angularVelocity.x);
-    __m128 w1 = _mm_load_ps(&m[1]->angularVelocity.x);
-    __m128 w2 = _mm_load_ps(&m[2]->angularVelocity.x);
-    __m128 w3 = _mm_load_ps(&m[3]->angularVelocity.x);
-    _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
-    *v = Lanes3{v0, v1, v2};
-    *w = Lanes3{w0, w1, w2};
-}
-
-[[gnu::always_inline]] inline void AddInto(SolverMotion* to, __m128 velocity, __m128 momentum)
-{
-    _mm_store_ps(&to->velocityChange.x, _mm_add_ps(_mm_load_ps(&to->velocityChange.x), velocity));
-    _mm_store_ps(&to->angularMomentumChange.x, _mm_add_ps(_mm_load_ps(&to->angularMomentumChange.x), momentum));
-}
-
-} // namespace
 
 void PackBodyContactBatch(BodyContactBatch* batch, const int32_t* rows, int count)
 {
@@ -68,11 +34,11 @@ void PackBodyContactBatch(BodyContactBatch* batch, const int32_t* rows, int coun
 void SolveBodyContactBatch(const BodyContactBatch& batch, SolverMotion* motion)
 {
     Lanes3 va, wa, vb, wb;
-    Gather(motion, batch.bodyA, &va, &wa);
-    Gather(motion, batch.bodyB, &vb, &wb);
-    const Lanes3 n = Load(batch.normal);
-    const Lanes3 ra = Load(batch.armA);
-    const Lanes3 rb = Load(batch.armB);
+    GatherMotion(motion, batch.bodyA, &va, &wa);
+    GatherMotion(motion, batch.bodyB, &vb, &wb);
+    const Lanes3 n = Load3(batch.normal);
+    const Lanes3 ra = Load3(batch.armA);
+    const Lanes3 rb = Load3(batch.armB);
     const Lanes3 relative = Sub(Add(vb, Cross(rb, wb)), Add(va, Cross(ra, wa)));
     const Lanes3 q = Add(Scale(n, _mm_load_ps(batch.bias)), Scale(relative, _mm_load_ps(batch.gain)));
     const __m128 zero = _mm_setzero_ps();
@@ -100,7 +66,7 @@ void SolveBodyContactBatch(const BodyContactBatch& batch, SolverMotion* motion)
     for (int lane = 0; lane < batch.count; lane++) {
         if (!(acting & (1 << lane)))
             continue;
-        AddInto(&motion[batch.bodyA[lane]], velocityA.lane[lane], momentumA.lane[lane]);
-        AddInto(&motion[batch.bodyB[lane]], velocityB.lane[lane], momentumB.lane[lane]);
+        AddMotion(&motion[batch.bodyA[lane]], velocityA.lane[lane], momentumA.lane[lane]);
+        AddMotion(&motion[batch.bodyB[lane]], velocityB.lane[lane], momentumB.lane[lane]);
     }
 }

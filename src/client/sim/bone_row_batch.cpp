@@ -3,33 +3,12 @@
 
 #include "foundation/invariant.h"
 #include "sim/lane_math.h"
+#include "sim/lane_motion.h"
 #include "sim/rigid_body.h"
 
 namespace {
 
 using namespace lane_math;
-
-Lanes3 Load(const float (&v)[3][BONE_BATCH_LANES])
-{
-    return Lanes3{_mm_load_ps(v[0]), _mm_load_ps(v[1]), _mm_load_ps(v[2])};
-}
-
-// The velocity and angular velocity of four bodies, one lane each.
-void GatherMotion(const SolverMotion* motion, const int32_t* bodies, Lanes3* velocity, Lanes3* angularVelocity)
-{
-    __m128 r0 = _mm_load_ps(&motion[bodies[0]].velocity.x);
-    __m128 r1 = _mm_load_ps(&motion[bodies[1]].velocity.x);
-    __m128 r2 = _mm_load_ps(&motion[bodies[2]].velocity.x);
-    __m128 r3 = _mm_load_ps(&motion[bodies[3]].velocity.x);
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    __m128 s0 = _mm_load_ps(&motion[bodies[0]].angularVelocity.x);
-    __m128 s1 = _mm_load_ps(&motion[bodies[1]].angularVelocity.x);
-    __m128 s2 = _mm_load_ps(&motion[bodies[2]].angularVelocity.x);
-    __m128 s3 = _mm_load_ps(&motion[bodies[3]].angularVelocity.x);
-    _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
-    *velocity = Lanes3{r0, r1, r2};
-    *angularVelocity = Lanes3{s0, s1, s2};
-}
 
 void AddTo(Vec3* to, __m128 v)
 {
@@ -90,7 +69,7 @@ void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count)
     }
 
     // The same operations the passes made on these values, made once.
-    const Lanes3 drive = Load(batch->axisDrive);
+    const Lanes3 drive = Load3(batch->axisDrive);
     const __m128 driveLen = _mm_sqrt_ps(Dot(drive, drive));
     const Lanes3 axis = Select(_mm_cmpneq_ps(driveLen, _mm_setzero_ps()),
                                Lanes3{_mm_div_ps(drive.x, driveLen), _mm_div_ps(drive.y, driveLen),
@@ -117,8 +96,8 @@ struct BoneRowSums
 [[gnu::always_inline]] inline BoneRowSums ComputeBoneRows(const BoneRowBatch& batch, const Lanes3& va, const Lanes3& wa, const Lanes3& vb,
                                    const Lanes3& wb)
 {
-    const Lanes3 armA = Load(batch.armA);
-    const Lanes3 armB = Load(batch.armB);
+    const Lanes3 armA = Load3(batch.armA);
+    const Lanes3 armB = Load3(batch.armB);
     const __m128 shareA = _mm_load_ps(batch.shareA);
     const __m128 shareB = _mm_load_ps(batch.shareB);
     const Lanes3 relative = Sub(wb, wa);
@@ -127,7 +106,7 @@ struct BoneRowSums
     // clamped to a thirtieth.
     const Lanes3 pointA = Add(va, Cross(armA, wa));
     const Lanes3 pointB = Add(vb, Cross(armB, wb));
-    Lanes3 q = Add(Load(batch.bias), Scale(Sub(pointA, pointB), _mm_load_ps(batch.gain)));
+    Lanes3 q = Add(Load3(batch.bias), Scale(Sub(pointA, pointB), _mm_load_ps(batch.gain)));
     // Few corrections reach the clamp: its square root and division are
     // made only when one lane needs them.
     const __m128 qSquare = Dot(q, q);
@@ -146,7 +125,7 @@ struct BoneRowSums
 
     // Angular part: the carried drive and the relative spin, clamped to the
     // limit (when there is one) before the blend.
-    Lanes3 u = Add(Load(batch.carriedDrive), Scale(relative, _mm_set1_ps(solver_rows::STEER_GAIN)));
+    Lanes3 u = Add(Load3(batch.carriedDrive), Scale(relative, _mm_set1_ps(solver_rows::STEER_GAIN)));
     const __m128 limit = _mm_load_ps(batch.limit);
     const __m128 uLen = _mm_sqrt_ps(Dot(u, u));
     const Lanes3 clamped = Select(_mm_cmpgt_ps(uLen, limit), Scale(u, _mm_div_ps(limit, uLen)), u);
@@ -154,10 +133,10 @@ struct BoneRowSums
     u = Select(_mm_cmpneq_ps(limit, _mm_setzero_ps()), blended, u);
 
     // The axis drive and the relative spin about its axis.
-    const Lanes3 axis = Load(batch.axis);
+    const Lanes3 axis = Load3(batch.axis);
     const __m128 spin = Dot(axis, relative);
     const __m128 steer = _mm_set1_ps(solver_rows::STEER_GAIN);
-    const Lanes3 driven = Add(u, Add(Load(batch.steeredDrive), Scale(Scale(axis, spin), steer)));
+    const Lanes3 driven = Add(u, Add(Load3(batch.steeredDrive), Scale(Scale(axis, spin), steer)));
     u = Select(_mm_castsi128_ps(_mm_load_si128((const __m128i*)batch.axisDriveOn)), driven, u);
     sums.turnA = Scale(u, _mm_load_ps(batch.turnScaleA));
     sums.turnB = Scale(u, _mm_load_ps(batch.turnScaleB));

@@ -2,6 +2,7 @@
 
 #include "foundation/invariant.h"
 #include "sim/lane_math.h"
+#include "sim/lane_motion.h"
 #include "sim/rigid_body.h"
 
 namespace {
@@ -9,11 +10,6 @@ namespace {
 using namespace lane_math;
 
 const float SLIDE_CAP_COMPARE = FloatBelowOrAt(solver_rows::WORLD_CONTACT_SLIDE_CAP);
-
-Lanes3 Load(const float (&v)[3][CONTACT_BATCH_LANES])
-{
-    return Lanes3{_mm_load_ps(v[0]), _mm_load_ps(v[1]), _mm_load_ps(v[2])};
-}
 
 } // namespace
 
@@ -58,8 +54,8 @@ struct ContactPush
                                                              const Lanes3& w)
 {
     ContactPush push;
-    const Lanes3 n = Load(batch.normal);
-    const Lanes3 r = Load(batch.arm);
+    const Lanes3 n = Load3(batch.normal);
+    const Lanes3 r = Load3(batch.arm);
     const Lanes3 point = Add(v, Cross(r, w));
     const Lanes3 q = Sub(Scale(n, _mm_load_ps(batch.bias)), Scale(point, _mm_load_ps(batch.gain)));
     const __m128 zero = _mm_setzero_ps();
@@ -98,20 +94,9 @@ struct ContactPush
 
 void SolveContactRowBatch(const ContactRowBatch& batch, SolverMotion* motion, float* scrape)
 {
-    const SolverMotion* m[CONTACT_BATCH_LANES];
-    for (int lane = 0; lane < CONTACT_BATCH_LANES; lane++)
-        m[lane] = &motion[batch.body[lane]];
-    __m128 v0 = _mm_load_ps(&m[0]->velocity.x);
-    __m128 v1 = _mm_load_ps(&m[1]->velocity.x);
-    __m128 v2 = _mm_load_ps(&m[2]->velocity.x);
-    __m128 v3 = _mm_load_ps(&m[3]->velocity.x);
-    _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
-    __m128 w0 = _mm_load_ps(&m[0]->angularVelocity.x);
-    __m128 w1 = _mm_load_ps(&m[1]->angularVelocity.x);
-    __m128 w2 = _mm_load_ps(&m[2]->angularVelocity.x);
-    __m128 w3 = _mm_load_ps(&m[3]->angularVelocity.x);
-    _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
-    const ContactPush push = ComputeContactRows(batch, Lanes3{v0, v1, v2}, Lanes3{w0, w1, w2});
+    Lanes3 v, w;
+    GatherMotion(motion, batch.body, &v, &w);
+    const ContactPush push = ComputeContactRows(batch, v, w);
     if (push.acting == 0)
         return;
     const PerLane velocity = Split(push.impulse);
@@ -122,11 +107,8 @@ void SolveContactRowBatch(const ContactRowBatch& batch, SolverMotion* motion, fl
         if (!(push.acting & (1 << lane)))
             continue;
         const int b = batch.body[lane];
-        SolverMotion* to = &motion[b];
         scrape[b] += slides[lane];
-        _mm_store_ps(&to->velocityChange.x, _mm_add_ps(_mm_load_ps(&to->velocityChange.x), velocity.lane[lane]));
-        _mm_store_ps(&to->angularMomentumChange.x,
-                     _mm_add_ps(_mm_load_ps(&to->angularMomentumChange.x), momentum.lane[lane]));
+        AddMotion(&motion[b], velocity.lane[lane], momentum.lane[lane]);
     }
 }
 

@@ -54,6 +54,12 @@ inline Lanes3 Select(__m128 mask, const Lanes3& a, const Lanes3& b)
     return Lanes3{Select(mask, a.x, b.x), Select(mask, a.y, b.y), Select(mask, a.z, b.z)};
 }
 
+// Three rows of four lanes, as the batches store a vector of each lane.
+inline Lanes3 Load3(const float (&v)[3][4])
+{
+    return Lanes3{_mm_load_ps(v[0]), _mm_load_ps(v[1]), _mm_load_ps(v[2])};
+}
+
 inline Lanes3 Zero3() { return Lanes3{_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()}; }
 
 // Four lanes of a Vec3 turned into one vector per lane (x, y, z, 0).
