@@ -1350,17 +1350,17 @@ TEST_F(ProgramTest, APracticeGameStartsInTheCityAndHoldingWWalksThePlayerForward
     // along the street, and a passing car may fill the lower half of it.)
 }
 
-// The practice journey as a player makes it, in a 320 x 180 window. D on
-// the main menu starts the game, and the city stands around him (streets
-// and buildings, not an empty field) at the practice place. He loads the
-// magazine into his gun (R) and puts the gun away (1), walks to the table
-// (W: his view moves with him), turns the mouse onto the computer on it and
-// clicks: it is in his right hand. He types dir and Return: the keys go to
-// the computer, not to his legs, and its screen fills with the listing. A
-// click puts it down. Then, in the game started again with Shift+F5, he
-// frees his hands the same way, walks up to the car's left side and presses
-// E: he sits in the driver's seat. W held drives the car some metres, and
-// the city moves past.
+// The practice journey as a player makes it, in a 320 x 180 window, in two
+// legs, each a test of its own with its own program. D on the main menu
+// starts the game, and the city stands around him (streets and buildings,
+// not an empty field) at the practice place. He loads the magazine into his
+// gun (R) and puts the gun away (1). The computer's leg: he walks to the
+// table (W: his view moves with him), turns the mouse onto the computer on
+// it and clicks: it is in his right hand. He types dir and Return: the keys
+// go to the computer, not to his legs, and its screen fills with the
+// listing. A click puts it down. The car's leg: he walks up to the car's
+// left side and presses E: he sits in the driver's seat. W held drives the
+// car some metres, and the city moves past.
 //
 // Where he is, which way he and his head face, his seat and what his hands
 // hold come from the status line the program writes every quarter second
@@ -1369,7 +1369,23 @@ TEST_F(ProgramTest, APracticeGameStartsInTheCityAndHoldingWWalksThePlayerForward
 // and the game then runs one step a frame, so every move is steered by what
 // the status says, not timed; walking, he looks down at the road, which
 // that driver draws many times faster than the city to the horizon.
-TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheCar)
+class PracticeJourneyTest : public ProgramTest {
+protected:
+    enum Leg { COMPUTER_LEG, CAR_LEG };
+    void Journey(Leg leg);
+};
+
+TEST_F(PracticeJourneyTest, TakesTheComputerAndListsItsDrive)
+{
+    Journey(COMPUTER_LEG);
+}
+
+TEST_F(PracticeJourneyTest, GetsIntoTheCarAndDrivesIt)
+{
+    Journey(CAR_LEG);
+}
+
+void PracticeJourneyTest::Journey(Leg leg)
 {
     deadline = Deadline(PLAY_MS);
     if (!display.Name().empty()) {
@@ -1669,7 +1685,7 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
 
     // Should anything carry him off from here (the practice square is out
     // of the traffic's way, but a body knocked over slides), Shift+F5
-    // restarts the practice game and the journey begins again at the
+    // restarts the practice game and the leg begins again at the
     // practice place, as a player would do.
     PlayerStatus seated;
     // He looks down at the road and frees his hands: R (on release) loads
@@ -1898,25 +1914,23 @@ TEST_F(ProgramTest, ThePracticeJourneyTakesTheComputerListsItsDriveAndDrivesTheC
         ASSERT_LT(Across(start.x - PRACTICE_X, start.z - PRACTICE_Z), 1.0f) << "not back at the practice place";
         groundY = start.y;
     };
-    // The computer first, then the car, in the game started again (as a
-    // player would), so that the car stands where it was put; and again
-    // whenever something carried him off.
-    for (const bool car : {false, true}) {
-        if (car)
-            restart();
-        while (!HasFatalFailure()) {
-            carried = false;
-            seated = PlayerStatus{};
-            if (car)
-                carPart();
-            else
-                computerPart();
-            if (HasFatalFailure() || !carried)
-                break;
-            ASSERT_TRUE(retry(startAgainWhy + " (" + describe(status()) + "): Shift+F5 restarts the practice game"));
-            restart();
-        }
-        ASSERT_FALSE(HasFatalFailure());
+    // The leg, begun again whenever something carried him off.
+    while (!HasFatalFailure()) {
+        carried = false;
+        seated = PlayerStatus{};
+        if (leg == CAR_LEG)
+            carPart();
+        else
+            computerPart();
+        if (HasFatalFailure() || !carried)
+            break;
+        ASSERT_TRUE(retry(startAgainWhy + " (" + describe(status()) + "): Shift+F5 restarts the practice game"));
+        restart();
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    if (leg == COMPUTER_LEG) {
+        EXPECT_FALSE(HasFailure()) << logText();
+        return;
     }
 
     // W held drives the car forward some metres, and the city moves past.
