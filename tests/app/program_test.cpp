@@ -904,6 +904,12 @@ constexpr float COAST_STEPS = 32.0f;
 constexpr int MAX_HOLD_MS = 30000;
 constexpr float STILL = 0.02f;
 constexpr int SETTLE_MS = 15000;
+// A wait of the drive measured in time lasts at least this many steps of the
+// game as well: at a step or two a second (a loaded machine drawing the city
+// in software) its time alone would cut a walk or a settling short, where a
+// fast machine runs hundreds of steps in it. A walk's hold then covers some
+// five units, a settling twice his coast.
+constexpr long MIN_WAIT_STEPS = 90;
 constexpr float OFF_COURSE = 0.5f;
 constexpr float FALLEN_DROP = 0.6f;
 constexpr int GET_UP_MS = 20000, GET_UP_ATTEMPTS = 2;
@@ -1452,10 +1458,17 @@ void PracticeJourneyTest::Journey(Leg leg)
         return s;
     };
     // Observations until done() holds, for at most ms.
+    // Whether a wait of ms that began at step `from` is over at s: its time
+    // has passed and so have MIN_WAIT_STEPS steps, or the drive's own
+    // deadline has.
+    auto waitOver = [&](const Deadline& wait, long from, const PlayerStatus& s) {
+        return deadline.Passed() || (wait.Passed() && s.ticks >= from + MIN_WAIT_STEPS);
+    };
     auto observeUntil = [&](int ms, const std::function<bool(const PlayerStatus&)>& done) {
         Deadline wait(deadline.Cap(ms));
         PlayerStatus s = observe(1);
-        while (!done(s) && !wait.Passed() && !Exited() && !carried)
+        const long from = s.ticks;
+        while (!done(s) && !waitOver(wait, from, s) && !Exited() && !carried)
             s = observe(1);
         return s;
     };
@@ -1486,11 +1499,12 @@ void PracticeJourneyTest::Journey(Leg leg)
     auto untilStill = [&](const std::function<bool(const PlayerStatus&, const PlayerStatus&)>& still) {
         PlayerStatus s = observe(SETTLE_STEPS);
         Deadline wait(deadline.Cap(SETTLE_MS));
+        const long from = s.ticks;
         for (;;) {
             const PlayerStatus next = observe(SETTLE_STEPS);
             const bool done = still(s, next);
             s = next;
-            if (done || wait.Passed() || Exited())
+            if (done || waitOver(wait, from, s) || Exited())
                 return s;
         }
     };
@@ -1504,9 +1518,11 @@ void PracticeJourneyTest::Journey(Leg leg)
         FocusWindow(window, deadline);
         RunCommand({"xdotool", "keydown", key}, deadline.Cap(X11_COMMAND_MS));
         Deadline hold(deadline.Cap(ms));
-        int seen = status().lines;
-        while (!hold.Passed() && !Exited()) {
-            const PlayerStatus s = status();
+        PlayerStatus s = status();
+        const long from = s.ticks;
+        int seen = s.lines;
+        while (!waitOver(hold, from, s) && !Exited()) {
+            s = status();
             if (s.lines > seen) {
                 seen = s.lines;
                 Trace("  " + describe(s));
