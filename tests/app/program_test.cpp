@@ -1035,6 +1035,15 @@ int Occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
+float Wrapped(float angle)
+{
+    while (angle > 3.14159265f)
+        angle -= 6.28318531f;
+    while (angle < -3.14159265f)
+        angle += 6.28318531f;
+    return angle;
+}
+
 PlayerStatus LastStatus(const std::string& log)
 {
     PlayerStatus s;
@@ -1056,21 +1065,22 @@ PlayerStatus LastStatus(const std::string& log)
         s.human = std::sscanf(line.c_str() + human + 17, "%f %f %f facing %f view %f %f vehicle %d seat %d hands %d %d",
                               &s.x, &s.y, &s.z, &s.yaw, &s.viewYaw, &s.viewPitch, &s.vehicle, &s.seat, &s.rightHand,
                               &s.leftHand) == 10;
+    // The view is the head's forward axis. Tipped past straight down (he
+    // looks at his feet while his hands load or holster the gun) it points a
+    // little backwards, and its heading reads half a turn from where his
+    // face is turned. On foot his head never turns a quarter turn from his
+    // body, so such a reading is the tipped one: the same axis as a heading
+    // half a turn back and a pitch past a quarter turn.
+    if (s.human && s.vehicle == -1 && std::fabs(Wrapped(s.viewYaw - s.yaw)) > 1.5707963f) {
+        s.viewYaw = Wrapped(s.viewYaw + 3.14159265f);
+        s.viewPitch = (s.viewPitch < 0.0f ? -3.14159265f : 3.14159265f) - s.viewPitch;
+    }
     const size_t car = line.find(" practice car ");
     if (car != std::string::npos &&
         std::sscanf(line.c_str() + car + 14, "%d seat at %f %f %f door %f %f", &s.car, &s.seatX, &s.seatY, &s.seatZ,
                     &s.doorX, &s.doorZ) != 6)
         s.car = -1;
     return s;
-}
-
-float Wrapped(float angle)
-{
-    while (angle > 3.14159265f)
-        angle -= 6.28318531f;
-    while (angle < -3.14159265f)
-        angle += 6.28318531f;
-    return angle;
 }
 
 float Across(float dx, float dz)
