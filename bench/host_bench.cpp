@@ -38,7 +38,7 @@ void SetUpWorld()
     SetUpNetBenchWorld(WORLD);
     // A server that has run for a few seconds holds every entry of its
     // snapshot ring in memory; a fresh one would fault in the pages of each
-    // new entry (170 KB a tick) during the first 256 ticks measured.
+    // new entry (about 180 KB a tick) during the first 256 ticks measured.
     std::memset(worldSnapshots, 0, sizeof worldSnapshots);
     isHost = 1;
     roundState = ROUND_STATE_RUNNING;

@@ -230,6 +230,86 @@ TEST_F(WorldSnapshotTest, EmptySnapshotLayout)
     EXPECT_EQ(BitsWritten(), 10 + 6 + 32 + 22 + 16 + 8 + 8 + 11 + 8 + 10 + 8);
 }
 
+// An entry keeps the rest run of the entry one snapshot before while the
+// values its state record is written from stay the same, and takes a new
+// number when any of them changes: a record written against one baseline is
+// reused for another only when both hold the same values.
+TEST_F(WorldSnapshotTest, AnEntryKeepsItsRestRunWhileTheValuesItsRecordReadsStayTheSame)
+{
+    enum Kind { ITEM, VEHICLE, TRAFFIC };
+    struct Case
+    {
+        const char* change;
+        void (*apply)();
+        bool itemNew, vehicleNew, trafficNew;
+    };
+    constexpr int I = 4, V = 2, T = 3;
+    const Case cases[] = {
+        {"nothing", [] {}, false, false, false},
+        {"item moved a 4096th along z", [] { items[I].position.z += 1.0f / 4096.0f; }, true, false, false},
+        {"item turned", [] { items[I].rotation = Mat3{{0.8f, 0, -0.6f, 0, 1, 0, 0.6f, 0, 0.8f}}; }, true, false, false},
+        {"item described again", [] { itemChangeCounter[I]++; }, false, false, false},
+        // Out of use, an entry keeps what its ring entry held a lap before
+        // (here nothing), which differs from the entry before it.
+        {"item out of use", [] { items[I].inUse = 0; }, true, false, false},
+        {"vehicle steered", [] { vehicles[V].steerAngle = -0.21f; }, false, true, false},
+        {"vehicle's last wheel's skid before", [] { vehicles[V].wheels[3].previousSkid = 0.37f; }, false, true, false},
+        {"vehicle out of use", [] { vehicles[V].inUse = 0; }, false, true, false},
+        {"car turned", [] { aiDrivers[T].heading = 1.3f; }, false, false, true},
+        {"car repainted", [] { aiDrivers[T].colour = 9; }, false, false, false},
+        {"car moved up", [] { aiDrivers[T].position.y += 0.5f; }, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        ResetCodecTables();
+        items[I].inUse = 1;
+        items[I].type = ITEM_BRIEFCASE;
+        items[I].position = Vec3{12.3f, 4.5f, -7.8f};
+        items[I].rotation = Mat3{{0.6f, 0, 0.8f, 0, 1, 0, -0.8f, 0, 0.6f}};
+        vehicles[V].inUse = 1;
+        vehicles[V].wheelCount = 4;
+        vehicles[V].position = Vec3{-31.0f, 2.5f, 17.25f};
+        vehicles[V].rotation = Mat3{{0.28f, 0, -0.96f, 0, 1, 0, 0.96f, 0, 0.28f}};
+        vehicles[V].steerAngle = 0.13f;
+        vehicles[V].wheels[1].spin = -0.42f;
+        vehicles[V].wheels[3].previousSkid = 0.11f;
+        aiDriverCount = 6;
+        aiDrivers[T].vehicleType = 5;
+        aiDrivers[T].colour = 2;
+        aiDrivers[T].position = Vec3{40.5f, 1.0f, -12.75f};
+        aiDrivers[T].heading = 0.7f;
+        snapshotTick = 300;
+        for (int k = 0; k < 3; k++) {
+            snapshotTick++;
+            BuildWorldSnapshot();
+        }
+        const WorldSnapshot& before = worldSnapshots[snapshotTick & SNAPSHOT_RING_MASK];
+        const uint32_t runs[3] = {before.items[I].restRun, before.vehicles[V].restRun, before.traffic[T].restRun};
+        // Three builds without a change keep one run, and a built entry
+        // is never run 0.
+        EXPECT_EQ(runs[ITEM], worldSnapshots[(snapshotTick - 2) & SNAPSHOT_RING_MASK].items[I].restRun);
+        EXPECT_EQ(runs[VEHICLE], worldSnapshots[(snapshotTick - 2) & SNAPSHOT_RING_MASK].vehicles[V].restRun);
+        EXPECT_EQ(runs[TRAFFIC], worldSnapshots[(snapshotTick - 2) & SNAPSHOT_RING_MASK].traffic[T].restRun);
+        EXPECT_NE(runs[ITEM], 0u);
+        EXPECT_NE(runs[VEHICLE], 0u);
+        EXPECT_NE(runs[TRAFFIC], 0u);
+        // Entries of other entities that were never in use stay the same too.
+        const uint32_t otherItem = before.items[I + 1].restRun;
+
+        c.apply();
+        snapshotTick++;
+        BuildWorldSnapshot();
+        const WorldSnapshot& after = worldSnapshots[snapshotTick & SNAPSHOT_RING_MASK];
+        EXPECT_EQ(after.items[I].restRun != runs[ITEM], c.itemNew);
+        EXPECT_EQ(after.vehicles[V].restRun != runs[VEHICLE], c.vehicleNew);
+        EXPECT_EQ(after.traffic[T].restRun != runs[TRAFFIC], c.trafficNew);
+        EXPECT_EQ(after.items[I + 1].restRun, otherItem);
+        // A new run is a number no entry of the ring holds yet.
+        for (int k = 1; k < 4 && c.itemNew; k++)
+            EXPECT_NE(worldSnapshots[(snapshotTick - k) & SNAPSHOT_RING_MASK].items[I].restRun, after.items[I].restRun);
+    }
+}
+
 // A snapshot of a world with something in every part, cut short at every
 // length: the reader refuses each cut whole (whichever part the cut falls
 // in) and takes the whole snapshot.

@@ -12,6 +12,7 @@
 #include "foundation/invariant.h"
 #include "humans/human.h"
 #include "items/item.h"
+#include "net/bit_stream.h"
 #include "net/client_state.h"
 #include "net/state_reuse.h"
 #include "sim/game_state.h"
@@ -115,17 +116,21 @@ void WriteItemState(int client, int slot, int item)
     VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
     VL_ASSERT_INDEX(item, SNAPSHOT_ITEMS);
     const ItemAck& ack = clientStates[client].itemAcks[item];
-    if (WriteReusedState(REUSED_ITEM, item, slot, ack.tick, 0))
+    const int allowed = BaselineUsable(ack.tick, snapshotTick);
+    const int32_t baseline = ack.tick & SNAPSHOT_RING_MASK;
+    WriteBits(&baseline, BASELINE_BYTE_BITS);
+    // What follows the baseline byte depends on the baseline's values, not
+    // on its tick: an item at rest has one record for every baseline.
+    const ItemSnapshot* reference = &worldSnapshots[baseline].items[item];
+    const int32_t run = (int32_t)reference->restRun;
+    if (WriteReusedState(REUSED_ITEM, item, slot, run, allowed))
         return;
     const uint32_t from = StateBitCursor();
-    const int allowed = BaselineUsable(ack.tick, snapshotTick);
-    int32_t baseline = ack.tick & SNAPSHOT_RING_MASK;
     WireCoder c = WireWriter();
-    CodeBits(&c, &baseline, BASELINE_BYTE_BITS);
     ItemSnapshot current = worldSnapshots[slot & SNAPSHOT_RING_MASK].items[item];
-    CodeItemPose(&c, &current, &worldSnapshots[baseline].items[item], allowed);
+    CodeItemPose(&c, &current, reference, allowed);
     CodeItemTypeFields(&c, &items[item]);
-    KeepReusedState(REUSED_ITEM, item, slot, ack.tick, 0, from);
+    KeepReusedState(REUSED_ITEM, item, slot, run, allowed, from);
 }
 
 void ReadItemState(WireCoder* c, int slot, int item)

@@ -58,11 +58,18 @@ struct HumanSnapshot
     int32_t version;                        // humanChangeCounter at the build
 };
 
+// restRun (host only): the entries of one entity in the ring that carry
+// the same number hold the same values of everything before their version
+// (of everything before restRun for a vehicle), so a state record written
+// against one of them as baseline is the record against any of them. The
+// build gives an entry the number of the entry before it when the values
+// are the same, else a new number; 0 is an entry never built (all zero).
 struct ItemSnapshot
 {
     int32_t position[3];
     RotationRecord rotation;
     int32_t version;
+    uint32_t restRun;
 };
 
 struct VehicleSnapshot
@@ -71,6 +78,7 @@ struct VehicleSnapshot
     RotationRecord rotation;
     int32_t steering;                         // radians x 255 / pi
     int32_t wheels[SNAPSHOT_WHEELS][3];       // x 255: 0..255, -255..255, 0..255
+    uint32_t restRun;
 };
 
 struct TrafficSnapshot
@@ -78,6 +86,7 @@ struct TrafficSnapshot
     int32_t position[3];
     int32_t heading;                          // radians x 255 / pi
     int32_t version;
+    uint32_t restRun;
 };
 
 // One tick of quantized world state.

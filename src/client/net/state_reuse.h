@@ -30,7 +30,11 @@ constexpr int REUSED_STATE_BITS = 1 << 22;
 // baseline tick, variant) at the message's cursor; 1 when there was one, 0
 // (nothing written) when the caller must encode it. The variant tells apart
 // records that differ in something else the caller knows of (0 if nothing).
-// Ring slot and variant are 0..65535.
+// Ring slot and variant are 0..65535. In place of the baseline tick a caller
+// may name the baseline by anything that tells its values apart as surely,
+// such as the rest run of its ring entry (the records of an entity at rest
+// are then one for every baseline), as long as it names all the records of
+// that kind so.
 int WriteReusedState(int kind, int entity, int slot, int32_t baselineTick, int32_t variant);
 // The message's write cursor in bits, to give KeepReusedState.
 uint32_t StateBitCursor();

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "foundation/clamp.h"
@@ -145,11 +146,28 @@ int32_t QuantizeWheel(float value, int32_t lo)
     return (int32_t)scaled;
 }
 
+// The last rest run numbered; numbers are not used twice (0 is an entry
+// never built).
+uint32_t lastRestRun;
+
+// The rest run of an entry whose values are its first `bytes` bytes, given
+// the entry of the same entity one snapshot before and that one's run.
+uint32_t RestRun(const void* entry, const void* before, size_t bytes, uint32_t beforeRun)
+{
+    if (std::memcmp(entry, before, bytes) == 0)
+        return beforeRun;
+    lastRestRun += 1;
+    if (lastRestRun == 0)
+        lastRestRun = 1;
+    return lastRestRun;
+}
+
 } // namespace
 
 void BuildWorldSnapshot()
 {
     WorldSnapshot* s = &worldSnapshots[snapshotTick & SNAPSHOT_RING_MASK];
+    const WorldSnapshot* before = &worldSnapshots[(snapshotTick - 1) & SNAPSHOT_RING_MASK];
     s->tick = snapshotTick;
     for (int h = 0; h < SNAPSHOT_HUMANS; h++) {
         const Human* hu = &humans[h];
@@ -166,16 +184,21 @@ void BuildWorldSnapshot()
         const Item* it = &items[i];
         ItemSnapshot* e = &s->items[i];
         e->version = itemChangeCounter[i];
-        if (!it->inUse)
-            continue;
-        QuantizePosition(&it->position, e->position);
-        PackRotation(&e->rotation, &it->rotation);
+        if (it->inUse) {
+            QuantizePosition(&it->position, e->position);
+            PackRotation(&e->rotation, &it->rotation);
+        }
+        // Out of use, the entry keeps the values it held a lap of the ring
+        // before; its run follows them all the same.
+        e->restRun = RestRun(e, &before->items[i], offsetof(ItemSnapshot, version), before->items[i].restRun);
     }
     for (int v = 0; v < SNAPSHOT_VEHICLES; v++) {
         const Vehicle* ve = &vehicles[v];
-        if (!ve->inUse)
-            continue;
         VehicleSnapshot* e = &s->vehicles[v];
+        if (!ve->inUse) {
+            e->restRun = RestRun(e, &before->vehicles[v], offsetof(VehicleSnapshot, restRun), before->vehicles[v].restRun);
+            continue;
+        }
         QuantizePosition(&ve->position, e->position);
         PackRotation(&e->rotation, &ve->rotation);
         e->steering = QuantizeAngle(ve->steerAngle);
@@ -187,6 +210,7 @@ void BuildWorldSnapshot()
             e->wheels[w][1] = present ? QuantizeWheel(ve->wheels[w].spin, -255) : 0;
             e->wheels[w][2] = present ? QuantizeWheel(ve->wheels[w].previousSkid, 0) : 0;
         }
+        e->restRun = RestRun(e, &before->vehicles[v], offsetof(VehicleSnapshot, restRun), before->vehicles[v].restRun);
     }
     for (int t = 0; t < SNAPSHOT_TRAFFIC; t++) {
         const AIDriver* a = &aiDrivers[t];
@@ -200,6 +224,7 @@ void BuildWorldSnapshot()
         QuantizePosition(&a->position, e->position);
         e->heading = QuantizeAngle(a->heading);
         e->version = trafficChangeCounter[t];
+        e->restRun = RestRun(e, &before->traffic[t], offsetof(TrafficSnapshot, version), before->traffic[t].restRun);
     }
 }
 
@@ -656,7 +681,7 @@ bool CodeVehiclePart(SnapshotPass* p)
     int32_t count = cs ? p->choice->vehicleCount : 0;
     CodeBits(c, &count, VEHICLE_COUNT_BITS);
     for (int k = 0; k < count; k++) {
-        int32_t v = 0, level = 0, driver = -1, baseline = 0, revs = 0, ackTick = 0;
+        int32_t v = 0, level = 0, driver = -1, baseline = 0, revs = 0;
         int allowed = 1;
         if (cs) {
             v = p->choice->vehicles[k];
@@ -664,7 +689,6 @@ bool CodeVehiclePart(SnapshotPass* p)
             const Vehicle* ve = &vehicles[v];
             driver = (ve->aiDriver >= 0 && ve->aiDriver < MAX_AI_DRIVERS) ? ve->aiDriver : -1;
             const VehicleAck& ack = cs->vehicleAcks[v];
-            ackTick = ack.tick;
             baseline = ack.tick & SNAPSHOT_RING_MASK;
             allowed = BaselineUsable(ack.tick, snapshotTick);
             revs = Clamp(ve->engineRevs, 0, (1 << ENGINE_REVS_BITS) - 1);
@@ -676,12 +700,17 @@ bool CodeVehiclePart(SnapshotPass* p)
                                  (driver & ((1 << VEHICLE_DRIVER_BITS) - 1)) << (VEHICLE_INDEX_BITS + 2) |
                                  (baseline & ((1 << BASELINE_BYTE_BITS) - 1)) << (VEHICLE_INDEX_BITS + 2 + VEHICLE_DRIVER_BITS);
             WriteBits(&head, VEHICLE_INDEX_BITS + 2 + VEHICLE_DRIVER_BITS + BASELINE_BYTE_BITS);
-            if (!WriteReusedState(REUSED_VEHICLE, v, p->current, ackTick, 0)) {
+            // The record depends on the baseline's values, not on its tick:
+            // a parked vehicle has one record for every baseline (the revs
+            // are the step's).
+            const VehicleSnapshot* reference = &worldSnapshots[baseline].vehicles[v];
+            const int32_t run = (int32_t)reference->restRun;
+            if (!WriteReusedState(REUSED_VEHICLE, v, p->current, run, allowed)) {
                 const uint32_t from = StateBitCursor();
                 VehicleSnapshot cur = worldSnapshots[p->current].vehicles[v];
-                CodeVehicleState(c, &cur, &worldSnapshots[baseline].vehicles[v], allowed);
+                CodeVehicleState(c, &cur, reference, allowed);
                 CodeBits(c, &revs, ENGINE_REVS_BITS);
-                KeepReusedState(REUSED_VEHICLE, v, p->current, ackTick, 0, from);
+                KeepReusedState(REUSED_VEHICLE, v, p->current, run, allowed, from);
             }
             SetSentBit(cs->sentSets[p->current].vehicles, v);
             continue;
@@ -792,12 +821,17 @@ bool CodeTrafficPart(SnapshotPass* p)
             th.colour = a->colour & 15;
             const int32_t field = 1 | th.baseline << 1;
             WriteBits(&field, 1 + BASELINE_BYTE_BITS);
-            if (!WriteReusedState(REUSED_TRAFFIC, t, p->current, ack.tick, th.described)) {
+            // By the baseline's values, as a vehicle's: a car standing still
+            // has one record for every baseline.
+            const TrafficSnapshot* reference = &worldSnapshots[th.baseline].traffic[t];
+            const int32_t run = (int32_t)reference->restRun;
+            const int allowed = BaselineUsable(ack.tick, snapshotTick);
+            const int32_t variant = th.described | allowed << 1;
+            if (!WriteReusedState(REUSED_TRAFFIC, t, p->current, run, variant)) {
                 const uint32_t from = StateBitCursor();
                 TrafficSnapshot cur = worldSnapshots[p->current].traffic[t];
-                CodeTrafficRecord(c, &th, &cur, &worldSnapshots[th.baseline].traffic[t],
-                                  BaselineUsable(ack.tick, snapshotTick));
-                KeepReusedState(REUSED_TRAFFIC, t, p->current, ack.tick, th.described, from);
+                CodeTrafficRecord(c, &th, &cur, reference, allowed);
+                KeepReusedState(REUSED_TRAFFIC, t, p->current, run, variant, from);
             }
             SetSentBit(cs->sentSets[p->current].traffic, t);
         } else {
