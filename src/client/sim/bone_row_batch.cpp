@@ -267,7 +267,8 @@ int FitBoneSkeletonBatch(BoneSkeletonBatch* skeleton, const int32_t* rows, int a
 
 void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatch* batches,
                             const SkeletonContact* contacts, const ContactRowBatch* contactBatches,
-                            SolverMotion* motion, float* scrape, SkeletonSpin* spins, bool lastPass)
+                            const SupportRowBatch* supportBatches, SolverMotion* motion, float* scrape,
+                            SkeletonSpin* spins, bool lastPass)
 {
     VL_ASSERT(skeleton.slotCount >= 1 && skeleton.slotCount <= SKELETON_MAX_SLOTS);
     VL_ASSERT(skeleton.rowCount >= 1 && skeleton.rowCount <= SKELETON_MAX_ROWS);
@@ -315,8 +316,12 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
     for (int c = 0; c < skeleton.contactCount; c++) {
         const int k = contacts[c].slot;
         VL_ASSERT(k >= 0 && k < skeleton.slotCount);
-        SolveContactRowLanes(contactBatches[c], contacts[c].mask, velocity[k], angularVelocity[k], &velocityChange[k],
-                             &momentumChange[k], scrape, skeleton.bodies[k]);
+        if (contacts[c].support)
+            SolveSupportRowLanes(supportBatches[c], contacts[c].mask, velocity[k], angularVelocity[k],
+                                 &velocityChange[k], &momentumChange[k]);
+        else
+            SolveContactRowLanes(contactBatches[c], contacts[c].mask, velocity[k], angularVelocity[k],
+                                 &velocityChange[k], &momentumChange[k], scrape, skeleton.bodies[k]);
     }
     if (spins != nullptr) {
         // The pass end of the moving bodies, as the solver's pass end makes

@@ -12,6 +12,7 @@
 #include "sim/contact_row_batch.h"
 #include "sim/joint.h"
 #include "sim/solver_rows.h"
+#include "sim/support_row_batch.h"
 
 constexpr int BONE_BATCH_LANES = 4;
 
@@ -88,12 +89,14 @@ int FitBoneSkeletonBatch(BoneSkeletonBatch* skeleton, const int32_t* rows, int a
 // contact batch of the same index.
 // The caller sets startsClear where no earlier work of the pass adds into
 // the batch's bodies; the batch then starts their sums from zero.
-// After the rows, the batch solves contactCount world contact batches
-// contacts[0 ..] (lanes = skeletons, on the body of one slot), in order.
+// After the rows, the batch solves contactCount world contact or support
+// joint batches contacts[0 ..] (lanes = skeletons, on the body of one
+// slot), in order; contact c is contactBatches[c] or supportBatches[c].
 struct SkeletonContact
 {
     int32_t slot;
-    int32_t mask;   // the lanes that have a contact, bit per lane
+    int32_t mask;      // the lanes that have a contact, bit per lane
+    int32_t support;   // 1: a batch of support joints, not of world contacts
 };
 
 // The motion of one slot's four bodies kept in lanes from pass to pass,
@@ -117,4 +120,5 @@ struct SkeletonSpin
 // sums into the table).
 void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatch* batches,
                             const SkeletonContact* contacts, const ContactRowBatch* contactBatches,
-                            SolverMotion* motion, float* scrape, SkeletonSpin* spins, bool lastPass);
+                            const SupportRowBatch* supportBatches, SolverMotion* motion, float* scrape,
+                            SkeletonSpin* spins, bool lastPass);

@@ -17,6 +17,7 @@
 #include "sim/rigid_body.h"
 #include "sim/sim_calls.h"
 #include "sim/solver_rows.h"
+#include "sim/support_row_batch.h"
 
 NodeScratch nodeScratch[MAX_PHYSICS_NODES];
 
@@ -207,12 +208,13 @@ int ListSkeletonBatch(int r, int rowCount, int* boneBatchCount, int* skeletonBat
     return BONE_BATCH_LANES * length;
 }
 
-// World contacts taken into a skeleton batch: a contact on a skeleton's
-// body that no row listed after the batch has named yet is solved inside the
-// batch, right after its rows, while the body's motion is in the lanes.
-// Each body then still takes its additions (and its scrape) in row order.
-// The contacts of one slot, one per lane (the first, second, ... contact of
-// each body: its layer), make a batch with the lanes that have none masked.
+// World contacts and support joints taken into a skeleton batch: such a row
+// on a skeleton's body that no row listed after the batch has named yet is
+// solved inside the batch, right after its rows, while the body's motion is
+// in the lanes. Each body then still takes its additions (and its scrape)
+// in row order. The rows of one kind on one slot, one per lane (the first,
+// second, ... taken row of each body: its layer), make a batch with the
+// lanes that have none masked.
 struct AbsorbedContact
 {
     int32_t skeleton;
@@ -220,13 +222,16 @@ struct AbsorbedContact
     int32_t slot;
     int32_t lane;
     int32_t joint;
+    int32_t support;   // 1: a support joint, 0: a world contact
 };
 constexpr int MAX_SKELETON_CONTACTS = MAX_JOINTS / 4;
 // A body's contacts past this many go the usual way.
 constexpr int MAX_CONTACT_LAYERS = 4;
 AbsorbedContact absorbedContacts[MAX_SKELETON_CONTACTS];
 SkeletonContact skeletonContacts[MAX_SKELETON_CONTACTS];
+// Entry c is filled in the one of the two its skeleton contact names.
 ContactRowBatch skeletonContactBatches[MAX_SKELETON_CONTACTS];
+SupportRowBatch skeletonSupportBatches[MAX_SKELETON_CONTACTS];
 // The skeleton batches of the solve, and the lane motions of those that
 // make their own bodies' pass end (each slot holds four bodies).
 int listedSkeletonBatches = 0;
@@ -239,14 +244,15 @@ int passOfSolve = 0;
 bool AbsorbContact(int r, int* absorbedCount)
 {
     const ActiveRow& active = activeRows[r];
-    if (active.kind != JOINT_WORLD_CONTACT || !FitsContactRowBatch(active.group) ||
-        *absorbedCount == MAX_SKELETON_CONTACTS)
+    const bool contact = active.kind == JOINT_WORLD_CONTACT && FitsContactRowBatch(active.group);
+    const bool support = active.kind == JOINT_SUPPORT && FitsSupportRowBatch(active.group);
+    if ((!contact && !support) || *absorbedCount == MAX_SKELETON_CONTACTS)
         return false;
-    const int b = jointRows[active.joint].indexA;
-    if (b >= MAX_RIGID_BODIES || bodyInSkeleton[b] != touchStamp || bodyLayers[b] == MAX_CONTACT_LAYERS)
+    const int b = support ? joints[active.joint].bodyA : jointRows[active.joint].indexA;
+    if (b < 0 || b >= MAX_RIGID_BODIES || bodyInSkeleton[b] != touchStamp || bodyLayers[b] == MAX_CONTACT_LAYERS)
         return false;
     absorbedContacts[(*absorbedCount)++] =
-        AbsorbedContact{bodySkeleton[b], bodyLayers[b]++, bodySlot[b], bodyLane[b], active.joint};
+        AbsorbedContact{bodySkeleton[b], bodyLayers[b]++, bodySlot[b], bodyLane[b], active.joint, support ? 1 : 0};
     return true;
 }
 
@@ -268,11 +274,12 @@ void SortAbsorbedContacts(int count, int keys, Key key)
     std::memcpy(absorbedContacts, sortedContacts, sizeof(AbsorbedContact) * (size_t)count);
 }
 
-// Orders the taken contacts by skeleton batch, layer and slot, and packs
-// each slot's lanes of a layer into one batch.
+// Orders the taken rows by skeleton batch, layer, slot and kind, and packs
+// each slot's lanes of a layer and kind into one batch.
 void PackAbsorbedContacts(int absorbedCount, int skeletonBatchCount)
 {
-    // Three stable counting sorts, by slot, then layer, then batch.
+    // Four stable counting sorts, by kind, then slot, then layer, then batch.
+    SortAbsorbedContacts(absorbedCount, 2, [](const AbsorbedContact& c) { return c.support; });
     SortAbsorbedContacts(absorbedCount, SKELETON_MAX_SLOTS, [](const AbsorbedContact& c) { return c.slot; });
     SortAbsorbedContacts(absorbedCount, MAX_CONTACT_LAYERS, [](const AbsorbedContact& c) { return c.layer; });
     SortAbsorbedContacts(absorbedCount, skeletonBatchCount, [](const AbsorbedContact& c) { return c.skeleton; });
@@ -287,17 +294,21 @@ void PackAbsorbedContacts(int absorbedCount, int skeletonBatchCount)
         int32_t lanes[CONTACT_BATCH_LANES] = {first.joint, first.joint, first.joint, first.joint};
         int32_t mask = 0;
         while (i < absorbedCount && absorbedContacts[i].skeleton == first.skeleton &&
-               absorbedContacts[i].layer == first.layer && absorbedContacts[i].slot == first.slot) {
+               absorbedContacts[i].layer == first.layer && absorbedContacts[i].slot == first.slot &&
+               absorbedContacts[i].support == first.support) {
             lanes[absorbedContacts[i].lane] = absorbedContacts[i].joint;
             mask |= 1 << absorbedContacts[i].lane;
             i++;
         }
-        PackContactRowBatch(&skeletonContactBatches[count], lanes, CONTACT_BATCH_LANES);
+        if (first.support)
+            PackSupportRowBatch(&skeletonSupportBatches[count], lanes);
+        else
+            PackContactRowBatch(&skeletonContactBatches[count], lanes, CONTACT_BATCH_LANES);
         BoneSkeletonBatch* skeleton = &skeletonBatches[first.skeleton];
         if (skeleton->contactCount == 0)
             skeleton->firstContact = count;
         skeleton->contactCount++;
-        skeletonContacts[count++] = SkeletonContact{first.slot, mask};
+        skeletonContacts[count++] = SkeletonContact{first.slot, mask, first.support};
     }
 }
 
@@ -516,7 +527,8 @@ void SolveRow(const ActiveRow& active)
     if (active.kind == SKELETON_BATCH) {
         const BoneSkeletonBatch& skeleton = skeletonBatches[j];
         SolveBoneSkeletonBatch(skeleton, &boneBatches[skeleton.firstBatch], &skeletonContacts[skeleton.firstContact],
-                               &skeletonContactBatches[skeleton.firstContact], solverMotion, solverScrape,
+                               &skeletonContactBatches[skeleton.firstContact],
+                               &skeletonSupportBatches[skeleton.firstContact], solverMotion, solverScrape,
                                skeleton.firstSpin >= 0 ? &skeletonSpins[skeleton.firstSpin] : nullptr,
                                passOfSolve + 1 == SOLVER_PASSES);
         return;
