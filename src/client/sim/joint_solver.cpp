@@ -218,11 +218,11 @@ int ListSkeletonBatch(int r, int rowCount, int* boneBatchCount, int* skeletonBat
 struct AbsorbedContact
 {
     int32_t skeleton;
-    int32_t layer;
-    int32_t slot;
-    int32_t lane;
     int32_t joint;
-    int32_t support;   // 1: a support joint, 0: a world contact
+    int8_t layer;
+    int8_t slot;
+    int8_t lane;
+    int8_t support;   // 1: a support joint, 0: a world contact
 };
 constexpr int MAX_SKELETON_CONTACTS = MAX_JOINTS / 4;
 // A body's contacts past this many go the usual way.
@@ -244,15 +244,22 @@ int passOfSolve = 0;
 bool AbsorbContact(int r, int* absorbedCount)
 {
     const ActiveRow& active = activeRows[r];
-    const bool contact = active.kind == JOINT_WORLD_CONTACT && FitsContactRowBatch(active.group);
-    const bool support = active.kind == JOINT_SUPPORT && FitsSupportRowBatch(active.group);
-    if ((!contact && !support) || *absorbedCount == MAX_SKELETON_CONTACTS)
+    int b;
+    int8_t support;
+    if (active.kind == JOINT_WORLD_CONTACT && FitsContactRowBatch(active.group)) {
+        b = jointRows[active.joint].indexA;
+        support = 0;
+    } else if (active.kind == JOINT_SUPPORT && FitsSupportRowBatch(active.group)) {
+        b = joints[active.joint].bodyA;
+        support = 1;
+    } else {
         return false;
-    const int b = support ? joints[active.joint].bodyA : jointRows[active.joint].indexA;
-    if (b < 0 || b >= MAX_RIGID_BODIES || bodyInSkeleton[b] != touchStamp || bodyLayers[b] == MAX_CONTACT_LAYERS)
+    }
+    if (*absorbedCount == MAX_SKELETON_CONTACTS || (unsigned)b >= (unsigned)MAX_RIGID_BODIES ||
+        bodyInSkeleton[b] != touchStamp || bodyLayers[b] == MAX_CONTACT_LAYERS)
         return false;
     absorbedContacts[(*absorbedCount)++] =
-        AbsorbedContact{bodySkeleton[b], bodyLayers[b]++, bodySlot[b], bodyLane[b], active.joint, support ? 1 : 0};
+        AbsorbedContact{bodySkeleton[b], active.joint, (int8_t)bodyLayers[b]++, bodySlot[b], bodyLane[b], support};
     return true;
 }
 
@@ -274,18 +281,19 @@ void SortAbsorbedContacts(int count, int keys, Key key)
     std::memcpy(absorbedContacts, sortedContacts, sizeof(AbsorbedContact) * (size_t)count);
 }
 
-// Orders the taken rows by skeleton batch, layer, slot and kind, and packs
-// each slot's lanes of a layer and kind into one batch.
+// Orders the taken rows by skeleton batch, layer and slot, and packs each
+// run of one kind among a slot's lanes of a layer into one batch (the lanes
+// are different bodies, so their rows may go in any order).
 void PackAbsorbedContacts(int absorbedCount, int skeletonBatchCount)
 {
-    // Four stable counting sorts, by kind, then slot, then layer, then batch.
-    SortAbsorbedContacts(absorbedCount, 2, [](const AbsorbedContact& c) { return c.support; });
+    // Three stable counting sorts, by slot, then layer, then batch.
     SortAbsorbedContacts(absorbedCount, SKELETON_MAX_SLOTS, [](const AbsorbedContact& c) { return c.slot; });
     SortAbsorbedContacts(absorbedCount, MAX_CONTACT_LAYERS, [](const AbsorbedContact& c) { return c.layer; });
     SortAbsorbedContacts(absorbedCount, skeletonBatchCount, [](const AbsorbedContact& c) { return c.skeleton; });
     for (int k = 0; k < skeletonBatchCount; k++) {
         skeletonBatches[k].firstContact = 0;
         skeletonBatches[k].contactCount = 0;
+        skeletonBatches[k].supportCount = 0;
     }
     int count = 0;
     int i = 0;
@@ -308,7 +316,8 @@ void PackAbsorbedContacts(int absorbedCount, int skeletonBatchCount)
         if (skeleton->contactCount == 0)
             skeleton->firstContact = count;
         skeleton->contactCount++;
-        skeletonContacts[count++] = SkeletonContact{first.slot, mask, first.support};
+        skeleton->supportCount += first.support;
+        skeletonContacts[count++] = SkeletonContact{first.slot, first.support ? mask | SKELETON_SUPPORT : mask};
     }
 }
 
@@ -526,11 +535,18 @@ void SolveRow(const ActiveRow& active)
     }
     if (active.kind == SKELETON_BATCH) {
         const BoneSkeletonBatch& skeleton = skeletonBatches[j];
-        SolveBoneSkeletonBatch(skeleton, &boneBatches[skeleton.firstBatch], &skeletonContacts[skeleton.firstContact],
-                               &skeletonContactBatches[skeleton.firstContact],
-                               &skeletonSupportBatches[skeleton.firstContact], solverMotion, solverScrape,
-                               skeleton.firstSpin >= 0 ? &skeletonSpins[skeleton.firstSpin] : nullptr,
-                               passOfSolve + 1 == SOLVER_PASSES);
+        SkeletonSpin* spins = skeleton.firstSpin >= 0 ? &skeletonSpins[skeleton.firstSpin] : nullptr;
+        const bool lastPass = passOfSolve + 1 == SOLVER_PASSES;
+        const BoneRowBatch* rows = &boneBatches[skeleton.firstBatch];
+        const SkeletonContact* contacts = &skeletonContacts[skeleton.firstContact];
+        const ContactRowBatch* contactBatches = &skeletonContactBatches[skeleton.firstContact];
+        const SupportRowBatch* supportBatches = &skeletonSupportBatches[skeleton.firstContact];
+        if (skeleton.supportCount == 0)
+            SolveBoneSkeletonBatch<false>(skeleton, rows, contacts, contactBatches, supportBatches, solverMotion,
+                                          solverScrape, spins, lastPass);
+        else
+            SolveBoneSkeletonBatch<true>(skeleton, rows, contacts, contactBatches, supportBatches, solverMotion,
+                                         solverScrape, spins, lastPass);
         return;
     }
     const JointRow& row = jointRows[j];
