@@ -813,6 +813,62 @@ TEST_F(HostTest, StaleOrRepeatedInputNeverRerunsOldCommands)
     EXPECT_EQ(pl->commands[4].a, 8);
 }
 
+// The host reads every message into one record: a field a command's kind
+// leaves off the wire must not keep what an earlier message put there.
+TEST_F(HostTest, ACommandTakesNothingOfAnEarlierMessagesCommand)
+{
+    Join(client, JoinFields{});
+    const int p = clientStates[0].playerIndex;
+    Player* pl = &players[p];
+    ClientInputMessage* m = Input();
+    m->commandCount = 1;
+    m->firstCommand = 0;
+    m->commands[0] = {INPUT_COMMAND_ACTION, 5, 6, 77, {}};
+    m->voice[2].slot = 9;
+    m->voice[2].length = 5;
+    m->voice[2].range = 1;
+    std::memcpy(m->voice[2].packet, "\x11\x22\x33\x44\x55", 5);
+    m->pingSequence = 1;
+    SendInput(client, m);
+    Pump();
+    ASSERT_EQ(pl->commandWrite, 1);
+    ASSERT_EQ(pl->commands[0].c, 77);
+
+    // A text command carries no third argument.
+    m = Input();
+    m->commandCount = 1;
+    m->firstCommand = 1;
+    m->commands[0] = {INPUT_COMMAND_TEXT, 11, 2, 0, {}};
+    std::memcpy(m->commands[0].data, "hello there", 11);
+    m->voice[2].slot = 9;
+    m->voice[2].length = 2;
+    m->voice[2].packet[0] = 0x66;
+    m->voice[2].packet[1] = 0x77;
+    m->pingSequence = 2;
+    SendInput(client, m);
+    Pump();
+    ASSERT_EQ(pl->commandWrite, 2);
+    EXPECT_EQ(pl->commands[1].c, 0);
+    EXPECT_STREQ(pl->commands[1].text, "hello there");
+    // The second packet into the same slot.
+    EXPECT_EQ(playerVoices[p].packetLengths[9], 2);
+    EXPECT_EQ(playerVoices[p].packets[9][1], 0x77);
+
+    // A slot command carries no text and no third argument.
+    m = Input();
+    m->commandCount = 1;
+    m->firstCommand = 2;
+    m->commands[0] = {INPUT_COMMAND_SLOT, 3, 4, 0, {}};
+    m->pingSequence = 3;
+    SendInput(client, m);
+    Pump();
+    ASSERT_EQ(pl->commandWrite, 3);
+    EXPECT_EQ(pl->commands[2].a, 3);
+    EXPECT_EQ(pl->commands[2].b, 4);
+    EXPECT_EQ(pl->commands[2].c, 0);
+    EXPECT_STREQ(pl->commands[2].text, "");
+}
+
 TEST_F(HostTest, InputFromAStrangerIsDropped)
 {
     Join(client, JoinFields{});

@@ -570,6 +570,116 @@ TEST_F(BoneSweepTest, HumanPairsInACrowdMakeTheContactsOfThePlainLoop)
     EXPECT_TRUE(want == got);
 }
 
+// The crowd around the origin with a few contact bones that have no body
+// (in the first, second and last place of a human's contact bones): no pair
+// names them, and the pairs of the others are those of the plain loop.
+TEST_F(BoneSweepTest, HumanPairsInACrowdPassOverBonesWithoutABody)
+{
+    MakeCrowd();
+    const Vec3 shift{-0.43f, -1.21f, 0.11f};
+    for (int i = 0; i < CROWD; i++)
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            humans[i].bones[b].position = VecAdd(humans[i].bones[b].position, shift);
+            Vec3* body = &rigidBodies[humans[i].bones[b].bodyIndex].position;
+            *body = VecAdd(*body, shift);
+        }
+    struct Removed { int human, bone; };
+    const Removed removed[] = {{0, 0}, {1, 5}, {2, 13}, {4, 1}, {4, 13}};
+    for (const Removed& r : removed)
+        humans[r.human].bones[r.bone].bodyIndex = -1;
+
+    std::vector<std::vector<float>> expected;
+    const int contactBones[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13};
+    int near = 0;
+    for (int i = 0; i < CROWD; i++) {
+        for (int j = i + 1; j < CROWD; j++) {
+            for (int k : contactBones) {
+                for (int m : contactBones) {
+                    const HumanBone& boneK = humans[i].bones[k];
+                    const HumanBone& boneM = humans[j].bones[m];
+                    if (boneK.bodyIndex < 0 || boneM.bodyIndex < 0)
+                        continue;
+                    const auto segment = [](const HumanBone& bone, int n, Vec3* a, Vec3* b) {
+                        const Vec3 half = VecScale(Mat3Row(bone.rotation, boneTemplates[n].capsuleAxis),
+                                                   boneTemplates[n].capsuleLength / 2.0f);
+                        *a = VecSub(bone.position, half);
+                        *b = VecAdd(bone.position, half);
+                    };
+                    Vec3 k0, k1, m0, m1, pk, pm;
+                    segment(boneK, k, &k0, &k1);
+                    segment(boneM, m, &m0, &m1);
+                    const float r = CROWD_RADIUS[k] + CROWD_RADIUS[m];
+                    float dist = 0.0f;
+                    if (!FindClosestSegmentPoints(&pk, &pm, &dist, &k0, &k1, &m0, &m1, r))
+                        continue;
+                    near++;
+                    const Vec3 mid = VecScale(VecAdd(pk, pm), 0.5f);
+                    const Vec3 armA = VecSub(mid, rigidBodies[boneM.bodyIndex].position);
+                    const Vec3 armB = VecSub(mid, rigidBodies[boneK.bodyIndex].position);
+                    expected.push_back({(float)boneM.bodyIndex, (float)boneK.bodyIndex, armA.x, armA.y, armA.z, armB.x,
+                                        armB.y, armB.z});
+                }
+            }
+        }
+    }
+    ASSERT_GT(near, 10);
+
+    std::vector<std::vector<float>> made;
+    for (int i = 0; i < CROWD; i++) {
+        SweepHumanBones(i);
+        for (int j : ContactsOfKind(JOINT_BODY_CONTACT)) {
+            const JointRow& row = jointRows[j];
+            made.push_back({(float)row.indexA, (float)row.indexB, row.armA.x, row.armA.y, row.armA.z, row.armB.x,
+                            row.armB.y, row.armB.z});
+            ReleaseJoint(j);
+        }
+    }
+    EXPECT_EQ(std::multiset<std::vector<float>>(made.begin(), made.end()),
+              std::multiset<std::vector<float>>(expected.begin(), expected.end()));
+}
+
+// Two humans whose bones all stand at one x each, far out where the
+// rounding allowance counts: a bone pair comes to the closest-point test
+// unless the gap is wider than the reach (0.2) by 1/256 and by 2^-20 of the
+// four box coordinates' sizes (about 0.0038 at x = 1000).
+TEST_F(BoneSweepTest, ABonePairIsPassedOverOnlyBeyondTheReachAndItsAllowance)
+{
+    simCalls.collectTrackTriangles = [](TrackTriangleList* list, const Vec3*, const Vec3*, int) { list->count = 0; };
+    static int tested;
+    simCalls.findClosestSegmentPoints = [](Vec3*, Vec3*, float*, const Vec3*, const Vec3*, const Vec3*, const Vec3*,
+                                           float) {
+        tested++;
+        return 0;
+    };
+    MakeHuman(7);
+    struct Case { float ownX, otherX; int tested; };
+    const Case cases[] = {
+        {1000.0f, 1000.2072f, 144},   // past reach + 1/256, within the allowance
+        {1000.0f, 1000.2085f, 0},     // past the allowance too
+        {1000.0f, 999.7928f, 144},    // the other side
+        {1000.0f, 999.7915f, 0},
+        {-1000.0f, -1000.2072f, 144},
+        {-1000.0f, -999.7915f, 0},
+        {0.0f, 0.2030f, 144},         // near the origin the allowance is tiny
+        {0.0f, 0.2041f, 0},
+    };
+    for (const Case& c : cases) {
+        const int humansOfCase[2] = {0, 7};
+        const float xs[2] = {c.ownX, c.otherX};
+        for (int i = 0; i < 2; i++) {
+            Human* h = &humans[humansOfCase[i]];
+            for (int b = 0; b < HUMAN_BONE_COUNT; b++)
+                h->bones[b].position = Vec3{xs[i], 1.0f, 0.37f};
+            const float box[6] = {-2000, -5, -5, 2000, 5, 5};
+            for (int k = 0; k < 6; k++)
+                h->bounds[k] = box[k];
+        }
+        tested = 0;
+        SweepHumanBones(0);
+        EXPECT_EQ(tested, c.tested) << c.ownX << " " << c.otherX;
+    }
+}
+
 // The body contacts made so far, in joint order, taken out of the table.
 std::vector<JointRow> TakeBodyContacts()
 {

@@ -295,6 +295,7 @@ struct SkeletonScene
     int longChain;        // 1: skeleton 0 is a chain of 20 rows
     int contactsAfter;    // rounds of world contacts on every body after the bone joints
     int pinAfter;         // skeleton whose body 1 a pin made after the bone joints holds, or -1
+    int mixedAfter;       // rounds of support joints and world contacts mixed, after the rest
 };
 
 class SkeletonBatchTest : public SolverBatchTest
@@ -356,21 +357,64 @@ protected:
                     AddWorldContact(bodies[s][k], &arm, k % 3 == 1 ? &slanted : &up, depth,
                                     random->Next(0.05f, 1.0f), 0.0625f, 0.25f);
                 }
+        for (int round = 0; round < scene.mixedAfter; round++)
+            for (int s = 0; s < scene.skeletons; s++)
+                for (size_t k = 0; k < bodies[s].size(); k++) {
+                    const int variant = (s + (int)k + round) % 6;
+                    if (variant == 5)
+                        continue;
+                    if (((int)k + round) % 3 == 2) {
+                        const Vec3 arm = random->NextVec(0.2f);
+                        AddWorldContact(bodies[s][k], &arm, &slanted, random->Next(0.0f, 0.1f),
+                                        random->Next(0.05f, 1.0f), 0.0625f, 0.25f);
+                        continue;
+                    }
+                    Support(random, bodies[s][k], variant, k % 2 ? slanted : up);
+                }
+    }
+
+    // A support joint on body b of the kind a foot gets, by variant: 0
+    // pushing inside its friction cone, 1 sliding past it, 2 pulling (adds
+    // nothing), 3 straight along an upright normal (no tangent), 4 a bare
+    // touch (qn far under 1/1024, so the turn is scaled down).
+    void Support(Lcg* random, int b, int variant, const Vec3& normal)
+    {
+        const int j = ClaimJoint(JOINT_SUPPORT, 0, 0);
+        Joint* joint = &joints[j];
+        joint->bodyA = b;
+        joint->normal = variant == 3 ? Vec3{0, 1, 0} : normal;
+        joint->gains[0] = random->Next(0.05f, 0.4f);
+        joint->gains[1] = variant == 3 ? 0.0f : random->Next(0.05f, 0.4f);
+        joint->anchorA = variant == 3 ? Vec3{0, random->Next(-0.02f, 0.02f), 0} : random->NextVec(0.02f);
+        joint->restLength = variant == 2 ? -0.6f : variant == 4 ? 0.0002f : random->Next(0.01f, 0.1f);
+        joint->friction = variant == 1 ? 0.02f : random->Next(0.6f, 1.2f);
+        joint->surfaceVelocity = variant == 4 ? rigidBodies[b].velocity : random->NextVec(0.01f);
+        if (variant == 4) {
+            joint->gains[1] = 0.0f;
+            joint->anchorA = Vec3{0, 0, 0};
+        }
+        joint->verticalFactor = random->Next(0.3f, 1.0f);
+        joint->angularFactor = random->Next(0.2f, 1.0f);
+        joint->worldPoint = random->NextVec(0.05f);
     }
 };
 
 TEST_F(SkeletonBatchTest, FourSkeletonsSideBySideGiveTheOneRowResultsBitForBit)
 {
     const SkeletonScene scenes[] = {
-        {4, -1, -1, -1, 0, 0, -1},   // one batch, sums from zero
-        {9, -1, -1, -1, 0, 1, -1},   // two batches, one skeleton four rows at a time, contacts after
-        {4, 2, -1, -1, 0, 1, -1},    // a pin before: the batch starts from the sums so far
-        {5, -1, 1, -1, 0, 0, -1},    // a skeleton of another pattern
-        {6, -1, -1, 2, 0, 0, -1},    // one human's bones in two skeletons
-        {5, -1, -1, -1, 1, 1, -1},   // a skeleton too long for a batch
-        {8, -1, -1, -1, 0, 2, -1},   // two contacts on most bodies, in their order
-        {4, -1, -1, -1, 0, 2, 1},    // a pin between the bones and the contacts of one body
-        {4, -1, -1, -1, 0, 6, -1},   // more contacts on a body than a batch takes in
+        {4, -1, -1, -1, 0, 0, -1, 0},   // one batch, sums from zero
+        {9, -1, -1, -1, 0, 1, -1, 0},   // two batches, one skeleton four rows at a time, contacts after
+        {4, 2, -1, -1, 0, 1, -1, 0},    // a pin before: the batch starts from the sums so far
+        {5, -1, 1, -1, 0, 0, -1, 0},    // a skeleton of another pattern
+        {6, -1, -1, 2, 0, 0, -1, 0},    // one human's bones in two skeletons
+        {5, -1, -1, -1, 1, 1, -1, 0},   // a skeleton too long for a batch
+        {8, -1, -1, -1, 0, 2, -1, 0},   // two contacts on most bodies, in their order
+        {4, -1, -1, -1, 0, 2, 1, 0},    // a pin between the bones and the contacts of one body
+        {4, -1, -1, -1, 0, 6, -1, 0},   // more contacts on a body than a batch takes in
+        {4, -1, -1, -1, 0, 0, -1, 1},   // support joints, a lane of each kind missing
+        {8, -1, -1, -1, 0, 1, -1, 3},   // contacts, then supports and contacts mixed on one body
+        {4, 2, -1, -1, 0, 0, 1, 2},     // supports with pins before and between
+        {4, -1, -1, -1, 0, 2, -1, 3},   // more rows on a body than a batch takes in, of both kinds
     };
     for (uint32_t seed = 3; seed <= 4; seed++) {
         for (const SkeletonScene& scene : scenes) {
@@ -406,11 +450,11 @@ TEST_F(SkeletonBatchTest, FourSkeletonsSideBySideGiveTheOneRowResultsBitForBit)
 TEST_F(SkeletonBatchTest, FourRunsOfOnePatternAndFourOwnersMakeABatch)
 {
     const struct { SkeletonScene scene; int rowsPerSkeleton; } cases[] = {
-        {{4, -1, -1, -1, 0, 0, -1}, SKELETON_ROWS},
-        {{3, -1, -1, -1, 0, 0, -1}, 0},   // too few skeletons
-        {{4, -1, 3, -1, 0, 0, -1}, 0},    // the last skeleton pairs other bodies
-        {{4, -1, -1, 2, 0, 0, -1}, 0},    // two skeletons of one owner
-        {{5, -1, -1, -1, 1, 0, -1}, 0},   // the first run is longer than a batch takes
+        {{4, -1, -1, -1, 0, 0, -1, 0}, SKELETON_ROWS},
+        {{3, -1, -1, -1, 0, 0, -1, 0}, 0},   // too few skeletons
+        {{4, -1, 3, -1, 0, 0, -1, 0}, 0},    // the last skeleton pairs other bodies
+        {{4, -1, -1, 2, 0, 0, -1, 0}, 0},    // two skeletons of one owner
+        {{5, -1, -1, -1, 1, 0, -1, 0}, 0},   // the first run is longer than a batch takes
     };
     for (const auto& c : cases) {
         ResetEverything();

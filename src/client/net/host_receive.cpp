@@ -3,6 +3,7 @@
 // message that is cut short is dropped whole.
 #include "net/host_receive.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -318,8 +319,19 @@ void ApplyClientInput()
     ClientState* cs = &clientStates[i];
     cs->timeout = 0;
 
+    // The record is cleared before every read, so that no field the wire
+    // leaves out (a command kind's unused arguments and text) keeps an
+    // earlier message's value. The six voice packets are nearly all of its
+    // 14 KB and only a packet's own length of them is ever read, always
+    // after the read wrote them: their bytes are left as they are.
     static ClientInputMessage m;
-    std::memset(&m, 0, sizeof m);
+    std::memset(&m, 0, offsetof(ClientInputMessage, voice));
+    for (InputVoiceRecord& r : m.voice) {
+        r.slot = 0;
+        r.length = 0;
+        r.range = 0;
+    }
+    std::memset(&m.silent, 0, sizeof m - offsetof(ClientInputMessage, silent));
     WireCoder c = WireReader();
     CodeClientInput(&c, &m);
     if (WireFailed(&c))

@@ -265,9 +265,39 @@ int FitBoneSkeletonBatch(BoneSkeletonBatch* skeleton, const int32_t* rows, int a
     return length;
 }
 
+namespace {
+
+// The contacts of a skeleton batch that has support joints among them, in
+// their order. Kept out of the batch's own code, which most batches run
+// without any.
+[[gnu::noinline]] void SolveMixedSkeletonContacts(const BoneSkeletonBatch& skeleton, const SkeletonContact* contacts,
+                                                  const ContactRowBatch* contactBatches,
+                                                  const SupportRowBatch* supportBatches, const Lanes3* velocity,
+                                                  const Lanes3* angularVelocity, Lanes3* velocityChange,
+                                                  Lanes3* momentumChange, float* scrape)
+{
+    for (int c = 0; c < skeleton.contactCount; c++) {
+        const int k = contacts[c].slot;
+        VL_ASSERT(k >= 0 && k < skeleton.slotCount);
+        if (contacts[c].mask & SKELETON_SUPPORT)
+            SolveSupportRowLanes(supportBatches[c], contacts[c].mask & ~SKELETON_SUPPORT, velocity[k],
+                                 angularVelocity[k], &velocityChange[k], &momentumChange[k]);
+        else
+            SolveContactRowLanes(contactBatches[c], contacts[c].mask, velocity[k], angularVelocity[k],
+                                 &velocityChange[k], &momentumChange[k], scrape, skeleton.bodies[k]);
+    }
+}
+
+// One pass of a skeleton batch; WITH_SUPPORTS: some of its contacts are
+// support joint batches. Made twice, so that the batches without (most of
+// them) run the contact loop with no test of the kind.
+} // namespace
+
+template <bool WITH_SUPPORTS>
 void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatch* batches,
                             const SkeletonContact* contacts, const ContactRowBatch* contactBatches,
-                            SolverMotion* motion, float* scrape, SkeletonSpin* spins, bool lastPass)
+                            const SupportRowBatch* supportBatches, SolverMotion* motion, float* scrape,
+                            SkeletonSpin* spins, bool lastPass)
 {
     VL_ASSERT(skeleton.slotCount >= 1 && skeleton.slotCount <= SKELETON_MAX_SLOTS);
     VL_ASSERT(skeleton.rowCount >= 1 && skeleton.rowCount <= SKELETON_MAX_ROWS);
@@ -312,11 +342,16 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
         momentumChange[a] = Add(momentumChange[a], sums.turnA);
         momentumChange[b] = Sub(momentumChange[b], sums.turnB);
     }
-    for (int c = 0; c < skeleton.contactCount; c++) {
-        const int k = contacts[c].slot;
-        VL_ASSERT(k >= 0 && k < skeleton.slotCount);
-        SolveContactRowLanes(contactBatches[c], contacts[c].mask, velocity[k], angularVelocity[k], &velocityChange[k],
-                             &momentumChange[k], scrape, skeleton.bodies[k]);
+    if (WITH_SUPPORTS) {
+        SolveMixedSkeletonContacts(skeleton, contacts, contactBatches, supportBatches, velocity, angularVelocity,
+                                   velocityChange, momentumChange, scrape);
+    } else {
+        for (int c = 0; c < skeleton.contactCount; c++) {
+            const int k = contacts[c].slot;
+            VL_ASSERT(k >= 0 && k < skeleton.slotCount);
+            SolveContactRowLanes(contactBatches[c], contacts[c].mask, velocity[k], angularVelocity[k],
+                                 &velocityChange[k], &momentumChange[k], scrape, skeleton.bodies[k]);
+        }
     }
     if (spins != nullptr) {
         // The pass end of the moving bodies, as the solver's pass end makes
@@ -353,3 +388,10 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
                    &m2.angularMomentumChange, &m3.angularMomentumChange);
     }
 }
+
+template void SolveBoneSkeletonBatch<false>(const BoneSkeletonBatch&, const BoneRowBatch*, const SkeletonContact*,
+                                            const ContactRowBatch*, const SupportRowBatch*, SolverMotion*, float*,
+                                            SkeletonSpin*, bool);
+template void SolveBoneSkeletonBatch<true>(const BoneSkeletonBatch&, const BoneRowBatch*, const SkeletonContact*,
+                                           const ContactRowBatch*, const SupportRowBatch*, SolverMotion*, float*,
+                                           SkeletonSpin*, bool);

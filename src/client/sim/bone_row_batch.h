@@ -12,6 +12,7 @@
 #include "sim/contact_row_batch.h"
 #include "sim/joint.h"
 #include "sim/solver_rows.h"
+#include "sim/support_row_batch.h"
 
 constexpr int BONE_BATCH_LANES = 4;
 
@@ -70,6 +71,7 @@ struct BoneSkeletonBatch
     int32_t startsClear;                      // 1: the bodies' accumulators are zero when the batch runs
     int32_t firstContact;                     // the world contacts solved after the rows
     int32_t contactCount;
+    int32_t supportCount;                     // of those, the support joint batches
     int32_t firstSpin;                        // -1, or the first of slotCount lane motions (see SkeletonSpin)
     int8_t slotA[SKELETON_MAX_ROWS];          // row i's body a and body b, by slot
     int8_t slotB[SKELETON_MAX_ROWS];
@@ -88,13 +90,17 @@ int FitBoneSkeletonBatch(BoneSkeletonBatch* skeleton, const int32_t* rows, int a
 // contact batch of the same index.
 // The caller sets startsClear where no earlier work of the pass adds into
 // the batch's bodies; the batch then starts their sums from zero.
-// After the rows, the batch solves contactCount world contact batches
-// contacts[0 ..] (lanes = skeletons, on the body of one slot), in order.
+// After the rows, the batch solves contactCount world contact or support
+// joint batches contacts[0 ..] (lanes = skeletons, on the body of one
+// slot), in order.
 struct SkeletonContact
 {
     int32_t slot;
-    int32_t mask;   // the lanes that have a contact, bit per lane
+    int32_t mask;   // the lanes that have a contact, bit per lane, and SKELETON_SUPPORT for a support batch
 };
+// In a skeleton contact's mask: a batch of support joints, not of world
+// contacts.
+constexpr int32_t SKELETON_SUPPORT = 1 << 4;
 
 // The motion of one slot's four bodies kept in lanes from pass to pass,
 // for a skeleton batch whose bodies no other row of the passes names: the
@@ -115,6 +121,17 @@ struct SkeletonSpin
 // spins: null, or the batch's slotCount lane motions (then the bodies'
 // sums start from zero and lastPass says when to put the motion and the
 // sums into the table).
+// WITH_SUPPORTS: some of the batch's contacts are support joint batches
+// (contact c is then contactBatches[c] or, for a support, supportBatches[c]);
+// false (supportCount 0) runs the contacts with no test of their kind.
+template <bool WITH_SUPPORTS>
 void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatch* batches,
                             const SkeletonContact* contacts, const ContactRowBatch* contactBatches,
-                            SolverMotion* motion, float* scrape, SkeletonSpin* spins, bool lastPass);
+                            const SupportRowBatch* supportBatches, SolverMotion* motion, float* scrape,
+                            SkeletonSpin* spins, bool lastPass);
+extern template void SolveBoneSkeletonBatch<false>(const BoneSkeletonBatch&, const BoneRowBatch*,
+                                                   const SkeletonContact*, const ContactRowBatch*,
+                                                   const SupportRowBatch*, SolverMotion*, float*, SkeletonSpin*, bool);
+extern template void SolveBoneSkeletonBatch<true>(const BoneSkeletonBatch&, const BoneRowBatch*,
+                                                  const SkeletonContact*, const ContactRowBatch*,
+                                                  const SupportRowBatch*, SolverMotion*, float*, SkeletonSpin*, bool);

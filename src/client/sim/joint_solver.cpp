@@ -17,6 +17,7 @@
 #include "sim/rigid_body.h"
 #include "sim/sim_calls.h"
 #include "sim/solver_rows.h"
+#include "sim/support_row_batch.h"
 
 NodeScratch nodeScratch[MAX_PHYSICS_NODES];
 
@@ -207,26 +208,30 @@ int ListSkeletonBatch(int r, int rowCount, int* boneBatchCount, int* skeletonBat
     return BONE_BATCH_LANES * length;
 }
 
-// World contacts taken into a skeleton batch: a contact on a skeleton's
-// body that no row listed after the batch has named yet is solved inside the
-// batch, right after its rows, while the body's motion is in the lanes.
-// Each body then still takes its additions (and its scrape) in row order.
-// The contacts of one slot, one per lane (the first, second, ... contact of
-// each body: its layer), make a batch with the lanes that have none masked.
+// World contacts and support joints taken into a skeleton batch: such a row
+// on a skeleton's body that no row listed after the batch has named yet is
+// solved inside the batch, right after its rows, while the body's motion is
+// in the lanes. Each body then still takes its additions (and its scrape)
+// in row order. The rows of one kind on one slot, one per lane (the first,
+// second, ... taken row of each body: its layer), make a batch with the
+// lanes that have none masked.
 struct AbsorbedContact
 {
     int32_t skeleton;
-    int32_t layer;
-    int32_t slot;
-    int32_t lane;
     int32_t joint;
+    int8_t layer;
+    int8_t slot;
+    int8_t lane;
+    int8_t support;   // 1: a support joint, 0: a world contact
 };
 constexpr int MAX_SKELETON_CONTACTS = MAX_JOINTS / 4;
 // A body's contacts past this many go the usual way.
 constexpr int MAX_CONTACT_LAYERS = 4;
 AbsorbedContact absorbedContacts[MAX_SKELETON_CONTACTS];
 SkeletonContact skeletonContacts[MAX_SKELETON_CONTACTS];
+// Entry c is filled in the one of the two its skeleton contact names.
 ContactRowBatch skeletonContactBatches[MAX_SKELETON_CONTACTS];
+SupportRowBatch skeletonSupportBatches[MAX_SKELETON_CONTACTS];
 // The skeleton batches of the solve, and the lane motions of those that
 // make their own bodies' pass end (each slot holds four bodies).
 int listedSkeletonBatches = 0;
@@ -239,14 +244,22 @@ int passOfSolve = 0;
 bool AbsorbContact(int r, int* absorbedCount)
 {
     const ActiveRow& active = activeRows[r];
-    if (active.kind != JOINT_WORLD_CONTACT || !FitsContactRowBatch(active.group) ||
-        *absorbedCount == MAX_SKELETON_CONTACTS)
+    int b;
+    int8_t support;
+    if (active.kind == JOINT_WORLD_CONTACT && FitsContactRowBatch(active.group)) {
+        b = jointRows[active.joint].indexA;
+        support = 0;
+    } else if (active.kind == JOINT_SUPPORT && FitsSupportRowBatch(active.group)) {
+        b = joints[active.joint].bodyA;
+        support = 1;
+    } else {
         return false;
-    const int b = jointRows[active.joint].indexA;
-    if (b >= MAX_RIGID_BODIES || bodyInSkeleton[b] != touchStamp || bodyLayers[b] == MAX_CONTACT_LAYERS)
+    }
+    if (*absorbedCount == MAX_SKELETON_CONTACTS || (unsigned)b >= (unsigned)MAX_RIGID_BODIES ||
+        bodyInSkeleton[b] != touchStamp || bodyLayers[b] == MAX_CONTACT_LAYERS)
         return false;
     absorbedContacts[(*absorbedCount)++] =
-        AbsorbedContact{bodySkeleton[b], bodyLayers[b]++, bodySlot[b], bodyLane[b], active.joint};
+        AbsorbedContact{bodySkeleton[b], active.joint, (int8_t)bodyLayers[b]++, bodySlot[b], bodyLane[b], support};
     return true;
 }
 
@@ -268,8 +281,9 @@ void SortAbsorbedContacts(int count, int keys, Key key)
     std::memcpy(absorbedContacts, sortedContacts, sizeof(AbsorbedContact) * (size_t)count);
 }
 
-// Orders the taken contacts by skeleton batch, layer and slot, and packs
-// each slot's lanes of a layer into one batch.
+// Orders the taken rows by skeleton batch, layer and slot, and packs each
+// run of one kind among a slot's lanes of a layer into one batch (the lanes
+// are different bodies, so their rows may go in any order).
 void PackAbsorbedContacts(int absorbedCount, int skeletonBatchCount)
 {
     // Three stable counting sorts, by slot, then layer, then batch.
@@ -279,6 +293,7 @@ void PackAbsorbedContacts(int absorbedCount, int skeletonBatchCount)
     for (int k = 0; k < skeletonBatchCount; k++) {
         skeletonBatches[k].firstContact = 0;
         skeletonBatches[k].contactCount = 0;
+        skeletonBatches[k].supportCount = 0;
     }
     int count = 0;
     int i = 0;
@@ -287,17 +302,22 @@ void PackAbsorbedContacts(int absorbedCount, int skeletonBatchCount)
         int32_t lanes[CONTACT_BATCH_LANES] = {first.joint, first.joint, first.joint, first.joint};
         int32_t mask = 0;
         while (i < absorbedCount && absorbedContacts[i].skeleton == first.skeleton &&
-               absorbedContacts[i].layer == first.layer && absorbedContacts[i].slot == first.slot) {
+               absorbedContacts[i].layer == first.layer && absorbedContacts[i].slot == first.slot &&
+               absorbedContacts[i].support == first.support) {
             lanes[absorbedContacts[i].lane] = absorbedContacts[i].joint;
             mask |= 1 << absorbedContacts[i].lane;
             i++;
         }
-        PackContactRowBatch(&skeletonContactBatches[count], lanes, CONTACT_BATCH_LANES);
+        if (first.support)
+            PackSupportRowBatch(&skeletonSupportBatches[count], lanes);
+        else
+            PackContactRowBatch(&skeletonContactBatches[count], lanes, CONTACT_BATCH_LANES);
         BoneSkeletonBatch* skeleton = &skeletonBatches[first.skeleton];
         if (skeleton->contactCount == 0)
             skeleton->firstContact = count;
         skeleton->contactCount++;
-        skeletonContacts[count++] = SkeletonContact{first.slot, mask};
+        skeleton->supportCount += first.support;
+        skeletonContacts[count++] = SkeletonContact{first.slot, first.support ? mask | SKELETON_SUPPORT : mask};
     }
 }
 
@@ -515,10 +535,18 @@ void SolveRow(const ActiveRow& active)
     }
     if (active.kind == SKELETON_BATCH) {
         const BoneSkeletonBatch& skeleton = skeletonBatches[j];
-        SolveBoneSkeletonBatch(skeleton, &boneBatches[skeleton.firstBatch], &skeletonContacts[skeleton.firstContact],
-                               &skeletonContactBatches[skeleton.firstContact], solverMotion, solverScrape,
-                               skeleton.firstSpin >= 0 ? &skeletonSpins[skeleton.firstSpin] : nullptr,
-                               passOfSolve + 1 == SOLVER_PASSES);
+        SkeletonSpin* spins = skeleton.firstSpin >= 0 ? &skeletonSpins[skeleton.firstSpin] : nullptr;
+        const bool lastPass = passOfSolve + 1 == SOLVER_PASSES;
+        const BoneRowBatch* rows = &boneBatches[skeleton.firstBatch];
+        const SkeletonContact* contacts = &skeletonContacts[skeleton.firstContact];
+        const ContactRowBatch* contactBatches = &skeletonContactBatches[skeleton.firstContact];
+        const SupportRowBatch* supportBatches = &skeletonSupportBatches[skeleton.firstContact];
+        if (skeleton.supportCount == 0)
+            SolveBoneSkeletonBatch<false>(skeleton, rows, contacts, contactBatches, supportBatches, solverMotion,
+                                          solverScrape, spins, lastPass);
+        else
+            SolveBoneSkeletonBatch<true>(skeleton, rows, contacts, contactBatches, supportBatches, solverMotion,
+                                         solverScrape, spins, lastPass);
         return;
     }
     const JointRow& row = jointRows[j];

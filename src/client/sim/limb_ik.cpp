@@ -1,6 +1,8 @@
 #include "sim/limb_ik.h"
 
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>
 
 #include "foundation/vec3_ops.h"
 #include "records/human.h"
@@ -227,6 +229,9 @@ void BoneSegment(const HumanBone& bone, int boneNumber, Vec3* start, Vec3* end)
 
 constexpr int HUMAN_CONTACT_BONE_COUNT = (int)(sizeof HUMAN_CONTACT_BONES / sizeof HUMAN_CONTACT_BONES[0]);
 
+constexpr int CONTACT_BONE_GROUPS = (HUMAN_CONTACT_BONE_COUNT + 3) / 4;
+static_assert(HUMAN_CONTACT_BONE_COUNT <= 32, "a bit per contact bone");
+
 // The contact bones' segments of one human, with the box of each segment.
 struct BoneSegments
 {
@@ -238,6 +243,14 @@ struct BoneSegments
     Vec3 allMin;       // the box of every valid segment
     Vec3 allMax;
     float maxRadius;   // the widest capsule radius of the contact bones
+    // The boxes and capsule radii again, four contact bones to a group, one
+    // per lane (lane l of group g is contact bone 4 g + l), so that one bone
+    // of the other human of a pair is tested against four at once. Lanes of
+    // no valid segment hold zeros and are off in validMask.
+    alignas(16) float laneMin[CONTACT_BONE_GROUPS][3][4];
+    alignas(16) float laneMax[CONTACT_BONE_GROUPS][3][4];
+    alignas(16) float laneRadius[CONTACT_BONE_GROUPS][4];
+    uint32_t validMask;   // bit n: segment n is valid
 };
 
 void MeasureBoneSegments(const Human& h, BoneSegments* out)
@@ -245,6 +258,10 @@ void MeasureBoneSegments(const Human& h, BoneSegments* out)
     out->allMin = Vec3{NO_CONTACT_DISTANCE, NO_CONTACT_DISTANCE, NO_CONTACT_DISTANCE};
     out->allMax = Vec3{-NO_CONTACT_DISTANCE, -NO_CONTACT_DISTANCE, -NO_CONTACT_DISTANCE};
     out->maxRadius = 0.0f;
+    out->validMask = 0;
+    std::memset(out->laneMin, 0, sizeof out->laneMin);
+    std::memset(out->laneMax, 0, sizeof out->laneMax);
+    std::memset(out->laneRadius, 0, sizeof out->laneRadius);
     bool any = false;
     for (int n = 0; n < HUMAN_CONTACT_BONE_COUNT; n++) {
         const int k = HUMAN_CONTACT_BONES[n];
@@ -258,6 +275,14 @@ void MeasureBoneSegments(const Human& h, BoneSegments* out)
         out->boxMin[n] = Vec3{std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z)};
         out->boxMax[n] = Vec3{std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z)};
         out->maxRadius = std::fmax(out->maxRadius, boneTemplates[k].capsuleRadius);
+        const float low[3] = {out->boxMin[n].x, out->boxMin[n].y, out->boxMin[n].z};
+        const float high[3] = {out->boxMax[n].x, out->boxMax[n].y, out->boxMax[n].z};
+        for (int axis = 0; axis < 3; axis++) {
+            out->laneMin[n / 4][axis][n % 4] = low[axis];
+            out->laneMax[n / 4][axis][n % 4] = high[axis];
+        }
+        out->laneRadius[n / 4][n % 4] = boneTemplates[k].capsuleRadius;
+        out->validMask |= 1u << n;
         if (!any) {
             out->allMin = out->boxMin[n];
             out->allMax = out->boxMax[n];
@@ -269,20 +294,6 @@ void MeasureBoneSegments(const Human& h, BoneSegments* out)
         out->allMax = Vec3{std::fmax(out->allMax.x, out->boxMax[n].x), std::fmax(out->allMax.y, out->boxMax[n].y),
                            std::fmax(out->allMax.z, out->boxMax[n].z)};
     }
-}
-
-// True when the gap between [lowA, highA] and [lowB, highB] is surely wider
-// than reach: by 1/256 and by several times the rounding of any
-// closest-point distance between the segments (a few float steps of the
-// largest coordinate, under 2^-21 of it), so that the closest-point test
-// would find no contact either. NaN never counts as apart.
-bool SurelyApart(float lowA, float highA, float lowB, float highB, float reach)
-{
-    const float gapAB = lowB - highA;
-    const float gapBA = lowA - highB;
-    const float scale = std::fabs(lowA) + std::fabs(highA) + std::fabs(lowB) + std::fabs(highB);
-    const float margin = reach + (1.0f / 256.0f) + scale * (1.0f / 1048576.0f);
-    return gapAB > margin || gapBA > margin;
 }
 
 // True when segment n of a is surely apart from every segment of b: the
@@ -304,11 +315,41 @@ bool SegmentSurelyApartFromAll(const BoneSegments& a, int n, const BoneSegments&
            apart(a.boxMin[n].z, a.boxMax[n].z, b.allMin.z, b.allMax.z);
 }
 
-bool SegmentsSurelyApart(const BoneSegments& a, int n, const BoneSegments& b, int m, float reach)
+// The valid segments q of b (bit q) that segment n of a, of capsule radius
+// radiusN, is not surely apart from, four segments of b at a time. A pair
+// is surely apart when on some axis the gap between the two boxes is wider
+// than the reach (radiusN + the radius of q) by 1/256 and by several times
+// the rounding of any closest-point distance between the segments (a few
+// float steps of the largest coordinate, under 2^-21 of it), so that the
+// closest-point test would find no contact either. NaN never counts as
+// apart.
+uint32_t SegmentsNotSurelyApart(const BoneSegments& a, int n, const BoneSegments& b, float radiusN)
 {
-    return SurelyApart(a.boxMin[n].x, a.boxMax[n].x, b.boxMin[m].x, b.boxMax[m].x, reach) ||
-           SurelyApart(a.boxMin[n].y, a.boxMax[n].y, b.boxMin[m].y, b.boxMax[m].y, reach) ||
-           SurelyApart(a.boxMin[n].z, a.boxMax[n].z, b.boxMin[m].z, b.boxMax[m].z, reach);
+    const float low[3] = {a.boxMin[n].x, a.boxMin[n].y, a.boxMin[n].z};
+    const float high[3] = {a.boxMax[n].x, a.boxMax[n].y, a.boxMax[n].z};
+    const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    uint32_t near = 0;
+    for (int g = 0; g < CONTACT_BONE_GROUPS; g++) {
+        const __m128 reach = _mm_add_ps(_mm_set1_ps(radiusN), _mm_load_ps(b.laneRadius[g]));
+        __m128 apart = _mm_setzero_ps();
+        for (int axis = 0; axis < 3; axis++) {
+            const __m128 lowA = _mm_set1_ps(low[axis]);
+            const __m128 highA = _mm_set1_ps(high[axis]);
+            const __m128 lowB = _mm_load_ps(b.laneMin[g][axis]);
+            const __m128 highB = _mm_load_ps(b.laneMax[g][axis]);
+            const __m128 gapAB = _mm_sub_ps(lowB, highA);
+            const __m128 gapBA = _mm_sub_ps(lowA, highB);
+            const __m128 scale = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_and_ps(lowA, signless), _mm_and_ps(highA, signless)),
+                           _mm_and_ps(lowB, signless)),
+                _mm_and_ps(highB, signless));
+            const __m128 margin = _mm_add_ps(_mm_add_ps(reach, _mm_set1_ps(1.0f / 256.0f)),
+                                             _mm_mul_ps(scale, _mm_set1_ps(1.0f / 1048576.0f)));
+            apart = _mm_or_ps(apart, _mm_or_ps(_mm_cmpgt_ps(gapAB, margin), _mm_cmpgt_ps(gapBA, margin)));
+        }
+        near |= (uint32_t)(~_mm_movemask_ps(apart) & 0xF) << (4 * g);
+    }
+    return near & b.validMask;
 }
 
 // The scratch segments of the human being swept and of the other one
@@ -363,14 +404,13 @@ void SweepOtherHumans(int hIndex)
             if (SegmentSurelyApartFromAll(ownSegments, n, otherSegments,
                                           boneTemplates[k].capsuleRadius + otherSegments.maxRadius))
                 continue;
-            for (int q = 0; q < HUMAN_CONTACT_BONE_COUNT; q++) {
-                if (!otherSegments.valid[q])
-                    continue;
+            // The pairs still in reach, in the order of the other's bones.
+            uint32_t near = SegmentsNotSurelyApart(ownSegments, n, otherSegments, boneTemplates[k].capsuleRadius);
+            for (; near != 0; near &= near - 1) {
+                const int q = __builtin_ctz(near);
                 const int m = HUMAN_CONTACT_BONES[q];
                 const HumanBone& boneM = other.bones[m];
                 const float r = boneTemplates[k].capsuleRadius + boneTemplates[m].capsuleRadius;
-                if (SegmentsSurelyApart(ownSegments, n, otherSegments, q, r))
-                    continue;
                 Vec3 pk;
                 Vec3 pm;
                 float dist = 0.0f;
