@@ -5,6 +5,8 @@
 
 int main(int argc, char** argv)
 {
+    // The status lines start once SDL is up (AppMain).
+    vl_debug_watchdog_later = 1;
     vl_debug_console_start();
     vl_debug_stage(STARTUP_STAGE_TEXT);
     int result = AppMain(argc, argv);

@@ -17,6 +17,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <regex>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -403,6 +404,50 @@ TEST_F(DebugConsoleTest, WatchdogWritesStatusLinesAtItsPeriod)
     int lines = CountOf(log, "STATUS: ");
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(CountOf(Log(), "STATUS: "), lines);
+}
+
+// The threads of this process, as the kernel lists them.
+int ThreadCount()
+{
+    int n = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        n++;
+    return n;
+}
+
+// The program leaves the watchdog for later, so that its start-up runs with
+// one thread: the console's start makes none, vl_debug_start_watchdog makes
+// the one that writes the status lines (once only, and only while the
+// console is on), and a reset brings back the start that makes it.
+TEST_F(DebugConsoleTest, AWatchdogLeftForLaterStartsOnlyWhenAsked)
+{
+    const int before = ThreadCount();
+    vl_debug_start_watchdog();
+    EXPECT_EQ(ThreadCount(), before) << "the console is not on";
+    vl_debug_watchdog_period_ms = 20;
+    vl_debug_watchdog_later = 1;
+    vl_debug_console_start();
+    vl_debug_stage("Waiting in the test");
+    EXPECT_EQ(ThreadCount(), before);
+    vl_debug_start_watchdog();
+    EXPECT_EQ(ThreadCount(), before + 1);
+    vl_debug_start_watchdog();
+    EXPECT_EQ(ThreadCount(), before + 1);
+    for (int i = 0; i < 500 && CountOf(Log(), "STATUS: ") < 1; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(CountOf(Log(), "] STATUS: Waiting in the test | in this step "), 1) << Log();
+    vl_debug_console_stop(0);
+    EXPECT_EQ(ThreadCount(), before);
+
+    vl_debug_reset();
+    EXPECT_EQ(vl_debug_watchdog_later, 0);
+    vl_debug_log_name = logPath.c_str();
+    vl_debug_to_stderr = 0;
+    vl_debug_console_start();
+    EXPECT_EQ(ThreadCount(), before + 1);
+    vl_debug_console_stop(0);
 }
 
 // VELMORA_STATUS_MS sets the period at the start when it is a whole number

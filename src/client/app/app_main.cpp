@@ -428,6 +428,19 @@ int vl_create_startup_window()
     return glContext ? STARTUP_WINDOW_OK : STARTUP_WINDOW_NO_CONTEXT;
 }
 
+void OpenGamepadsAndSound()
+{
+    vl_debug_stage("Startup: game controllers");
+    if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0)
+        vl_debug_log("SDL game controllers did not start: %s", SDL_GetError());
+    OpenGamepads();
+
+    vl_debug_stage("Startup: audio");
+    ZDInitAudio();
+    // The libraries the sound system opened stay, as the window's did.
+    KeepLoadedLibrariesMapped();
+}
+
 int AppMain(int argc, char** argv)
 {
     RememberLaunchFolder();
@@ -475,6 +488,7 @@ int AppMain(int argc, char** argv)
         InstallStartupHooks();
         std::signal(SIGINT, RequestDedicatedStop);
         std::signal(SIGTERM, RequestDedicatedStop);
+        vl_debug_start_watchdog();
         const int status = RunDedicatedServer();
         SerializeConfig(1);
         return status == 0 ? APP_EXIT_OK : APP_EXIT_STARTUP_FAILED;
@@ -486,13 +500,15 @@ int AppMain(int argc, char** argv)
     joystick = 1;
 
     vl_debug_stage("Startup: SDL");
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
-        // SDL takes back every subsystem when one fails; without sound the
-        // game still runs, so the others are started again on their own.
+    // Only what the first menu frame needs: the pads and the sound device
+    // start after it (OpenGamepadsAndSound), each on its own, so that a
+    // missing sound system costs only the sound. The video part reads the
+    // keyboard's compose table a character at a time, which the C library
+    // does without locks only while the process has one thread: SDL's timer
+    // thread and the watchdog's start after it.
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
         vl_debug_log("SDL_Init: %s", SDL_GetError());
-        if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0)
-            vl_debug_log("SDL_Init without audio: %s", SDL_GetError());
-    }
+    vl_debug_start_watchdog();
     SDL_ShowCursor(0);
 
     CopyScreenSettings();
@@ -556,12 +572,6 @@ int AppMain(int argc, char** argv)
     virtualScreenHeight = VIRTUAL_SCREEN_HEIGHT;
 
     KeepLoadedLibrariesMapped();
-
-    vl_debug_stage("Startup: game controllers");
-    OpenGamepads();
-
-    vl_debug_stage("Startup: audio");
-    ZDInitAudio();
 
     // Sockets need no library start here.
 

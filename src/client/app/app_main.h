@@ -2,8 +2,9 @@
 
 // The process from its entry to its exit: command-line switches, the
 // per-user folder, settings, Steam, SDL, the window with its GL 3.3 core
-// context, the drawing layer and fonts, gamepads, audio, then the client main
-// loop, then shut-down in a fixed order. Everything runs on the main thread.
+// context, the drawing layer and fonts, then the client main loop (which
+// opens the gamepads and the sound after its first menu frame), then
+// shut-down in a fixed order. Everything runs on the main thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +66,12 @@ extern int pixelByteOrderFlag;
 // process exit status: APP_EXIT_OK after a normal end, APP_EXIT_STARTUP_FAILED
 // when start-up had to stop.
 int AppMain(int argc, char** argv);
+
+// The game pads (SDL's joystick and controller parts) and the sound device
+// (SDL audio, the mixer thread, playback and capture): the program opens
+// them after its first menu frame, which needs neither, or before a game
+// started from the command line.
+void OpenGamepadsAndSound();
 
 // Reads "-test1" and "-test2" (exact, case-sensitive) from argv[1..];
 // test2Option ends up 1 whatever was given. Also "-dedicated",

@@ -178,15 +178,17 @@ static void LogFirstMenuFrame()
 
 void vl_ClientMain()
 {
-    // A game started from the command line needs the assets before its
-    // first frame; otherwise the menu shows first and the games' assets load
-    // right after its first frame, before any input of the next one.
+    // A game started from the command line needs the assets, the pads and
+    // the sound before its first frame; otherwise the menu shows first and
+    // they start right after its first frame, before any input of the next.
     const bool gameAtStart = replayOption[0] != '\0' || soloOption[0] != '\0';
     bool assetsLoaded = gameAtStart;
-    if (gameAtStart)
+    if (gameAtStart) {
+        OpenGamepadsAndSound();
         ClientStartup();
-    else
+    } else {
         StartClientForMenu();
+    }
     if (DebugKeysRequested())
         debugKeysEnabled = 1;
     if (replayOption[0] != '\0' && !windowClosed)
@@ -202,6 +204,7 @@ void vl_ClientMain()
         }
         if (!assetsLoaded) {
             assetsLoaded = true;
+            OpenGamepadsAndSound();
             FinishClientStartup();
         }
         if (escapeState >= ESCAPE_QUIT)

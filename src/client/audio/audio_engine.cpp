@@ -169,6 +169,8 @@ int ZDInitAudio()
     SDL_PauseAudioDevice(outputDevice, 0);
     if (inputDevice != 0)
         SDL_PauseAudioDevice(inputDevice, 0);
+    vl_debug_log("Sound started: playback in blocks of %d frames, %s", blockFrames,
+                 inputDevice != 0 ? "voice capture open" : "no voice capture");
     return 1;
 }
 

@@ -41,6 +41,7 @@ const char* vl_debug_log_name = VL_DEBUG_LOG_FILE_NAME;
 char vl_debug_log_path[DEBUG_LOG_PATH_SIZE] = VL_DEBUG_LOG_FILE_NAME;
 int vl_debug_to_stderr = 1;
 uint32_t vl_debug_watchdog_period_ms = DEBUG_WATCHDOG_PERIOD_MS;
+int vl_debug_watchdog_later = 0;
 
 namespace {
 
@@ -766,6 +767,14 @@ void vl_debug_console_start()
         }
     }
 
+    if (!vl_debug_watchdog_later)
+        vl_debug_start_watchdog();
+}
+
+void vl_debug_start_watchdog()
+{
+    if (!vl_debug_ready.load() || watchdogRunning)
+        return;
     {
         std::lock_guard<std::mutex> hold(watchdogMutex);
         watchdogStop = false;
@@ -812,6 +821,7 @@ void vl_debug_reset()
     vl_debug_log_name = VL_DEBUG_LOG_FILE_NAME;
     vl_debug_to_stderr = 1;
     vl_debug_watchdog_period_ms = DEBUG_WATCHDOG_PERIOD_MS;
+    vl_debug_watchdog_later = 0;
     std::memset(limitedKinds, 0, sizeof limitedKinds);
     limitedKindCount = 0;
     statusNote[0] = 0;

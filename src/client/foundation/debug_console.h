@@ -65,12 +65,20 @@ constexpr int DEBUG_LOG_PATH_SIZE = 4096;
 extern char vl_debug_log_path[DEBUG_LOG_PATH_SIZE];
 extern int vl_debug_to_stderr;
 extern uint32_t vl_debug_watchdog_period_ms;
+// 1: vl_debug_console_start leaves the watchdog thread to
+// vl_debug_start_watchdog. Until a process makes its second thread the C
+// library skips the locks of every getc and malloc, and the program's
+// window system start reads a large table a character at a time before the
+// status lines are needed.
+extern int vl_debug_watchdog_later;
 
 // ---- Life cycle -------------------------------------------------------------
 
 // Starts everything: lock, clock origin, log file (replaced), "started" lines,
 // the crash handler and the watchdog thread. Does nothing when already on.
 void vl_debug_console_start();
+// Starts the watchdog thread once the console is on; nothing when it runs.
+void vl_debug_start_watchdog();
 
 // Logs "Tarvek returned with exit code %lu. Last step: %s", stops the
 // watchdog, removes the crash handler and closes the log file.

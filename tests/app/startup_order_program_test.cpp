@@ -1,0 +1,93 @@
+// The order of the real program's start-up: the first menu frame comes
+// before the game pads and the sound device start (neither is needed to
+// draw the menu), and both then start, as do the watchdog's status lines.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "support/child_process.h"
+#include "support/spawn_program.h"
+#include "support/temp_dir.h"
+#include "support/x11_driver.h"
+
+namespace {
+
+constexpr int ORDER_STARTUP_MS = 240000;
+constexpr int ORDER_POLL_MS = 100;
+
+// The sample data built beside the tests.
+std::string BuiltData()
+{
+    const std::string program = ProgramPath();   // <build>/tests/../src/client/velmora
+    return program.substr(0, program.rfind("/tests/")) + "/data";
+}
+
+}  // namespace
+
+TEST(StartupOrderProgramTest, TheMenuShowsBeforeThePadsAndTheSoundStartAndThenBothStart)
+{
+    PrivateDisplay display;
+    DisplayScope scope(display);
+    std::string why;
+    if (display.Name().empty() || !HaveDisplayTools(&why)) {
+        if (RunningUnderCi())
+            FAIL() << why << " (CI is set: the whole-program test must run there)";
+        GTEST_SKIP() << (why.empty() ? "no X server of the test's own" : why);
+    }
+    TempDir dir;
+    ProgramCopy copy;
+    ASSERT_TRUE(PrepareProgramCopy(&copy, dir.path(), ProgramPath())) << "velmora not built beside the tests";
+    const char* data = std::getenv("VELMORA_DATA_DIR");
+    // SDL's dummy sound driver (StartProgramCopy) opens a device as a real
+    // one would; status lines every 100 ms.
+    pid_t pid = StartProgramCopy(copy, {}, data != nullptr && *data ? data : BuiltData(), {"VELMORA_STATUS_MS=100"});
+    ASSERT_GT(pid, 0);
+    Deadline deadline(ORDER_STARTUP_MS);
+    int status = 0;
+    bool ended = false;
+    auto ready = [&] {
+        const std::string log = ReadWholeFile(copy.log);
+        return log.find("Startup complete: menu ready") != std::string::npos &&
+               log.find("] STATUS: ") != std::string::npos;
+    };
+    while (!ready() && !deadline.Passed()) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(ORDER_POLL_MS));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    const std::string log = ReadWholeFile(copy.log);
+    EXPECT_FALSE(ended) << ReadWholeFile(copy.out) << log;
+    const char* const order[] = {
+        "] Startup: SDL\r\n",
+        "] First menu frame after ",
+        "] Startup: game controllers\r\n",
+        "] Startup: audio\r\n",
+        "] Sound started: playback in blocks of 1024 frames, ",
+        "] Startup complete: menu ready\r\n",
+    };
+    size_t previous = 0;
+    for (const char* line : order) {
+        const size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+        EXPECT_GT(at, previous) << line << " comes too early\n" << log;
+        previous = at;
+    }
+    // Once each: neither starts a second time when the assets come.
+    for (const char* line : {"] Startup: game controllers\r\n", "] Startup: audio\r\n", "] Sound started: "})
+        EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("did not start"), std::string::npos) << log;
+    EXPECT_NE(log.find("] STATUS: "), std::string::npos) << log;
+}
