@@ -49,14 +49,7 @@ void SolveBodyContactBatch(const BodyContactBatch& batch, SolverMotion* motion)
     if (acting == 0)
         return;
     const Lanes3 normalPart = Scale(n, qn);
-    const Lanes3 tangent = Sub(q, normalPart);
-    const __m128 tangentLen = _mm_sqrt_ps(Dot(tangent, tangent));
-    // The friction cone: the tangent kept is the smaller of its length and
-    // friction x |normal part|.
-    const __m128 allowed = _mm_mul_ps(_mm_load_ps(batch.friction), _mm_sqrt_ps(Dot(normalPart, normalPart)));
-    const __m128 keep = Select(_mm_cmplt_ps(tangentLen, allowed), tangentLen, allowed);
-    const Lanes3 kept = Add(normalPart, Scale(tangent, _mm_div_ps(keep, tangentLen)));
-    const Lanes3 impulse = Select(_mm_cmpgt_ps(tangentLen, zero), kept, normalPart);
+    const Lanes3 impulse = LimitToFrictionCone(q, normalPart, _mm_load_ps(batch.friction), normalPart);
     const __m128 shareA = _mm_load_ps(batch.shareA);
     const __m128 shareB = _mm_load_ps(batch.shareB);
     const PerLane velocityA = Split(Scale(impulse, shareA));

@@ -54,6 +54,19 @@ inline Lanes3 Select(__m128 mask, const Lanes3& a, const Lanes3& b)
     return Lanes3{Select(mask, a.x, b.x), Select(mask, a.y, b.y), Select(mask, a.z, b.z)};
 }
 
+// The friction cone, lane by lane: q's part along the normal, plus its
+// tangent cut to at most friction x that part's length. A lane with no
+// tangent at all gets `without`.
+inline Lanes3 LimitToFrictionCone(const Lanes3& q, const Lanes3& normalPart, __m128 friction, const Lanes3& without)
+{
+    const Lanes3 tangent = Sub(q, normalPart);
+    const __m128 tangentLen = _mm_sqrt_ps(Dot(tangent, tangent));
+    const __m128 allowed = _mm_mul_ps(friction, _mm_sqrt_ps(Dot(normalPart, normalPart)));
+    const __m128 keep = Select(_mm_cmplt_ps(tangentLen, allowed), tangentLen, allowed);
+    const Lanes3 kept = Add(normalPart, Scale(tangent, _mm_div_ps(keep, tangentLen)));
+    return Select(_mm_cmpgt_ps(tangentLen, _mm_setzero_ps()), kept, without);
+}
+
 // Three rows of four lanes, as the batches store a vector of each lane.
 inline Lanes3 Load3(const float (&v)[3][4])
 {

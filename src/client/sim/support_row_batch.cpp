@@ -48,15 +48,8 @@ void SolveSupportRowLanes(const SupportRowBatch& batch, int mask, const Lanes3& 
     const int acting = _mm_movemask_ps(_mm_cmpnle_ps(qn, zero)) & mask;
     if (acting == 0)
         return;
-    const Lanes3 normalPart = Scale(n, qn);
-    const Lanes3 tangent = Sub(q, normalPart);
-    const __m128 tangentLen = _mm_sqrt_ps(Dot(tangent, tangent));
-    // The friction cone: the tangent kept is the smaller of its length and
-    // friction x |normal part|; without a tangent q stays as it is.
-    const __m128 allowed = _mm_mul_ps(_mm_load_ps(batch.friction), _mm_sqrt_ps(Dot(normalPart, normalPart)));
-    const __m128 keep = Select(_mm_cmplt_ps(tangentLen, allowed), tangentLen, allowed);
-    const Lanes3 kept = Add(normalPart, Scale(tangent, _mm_div_ps(keep, tangentLen)));
-    q = Select(_mm_cmpgt_ps(tangentLen, zero), kept, q);
+    // Without a tangent q stays as it is.
+    q = LimitToFrictionCone(q, Scale(n, qn), _mm_load_ps(batch.friction), q);
     const Lanes3 push{q.x, _mm_mul_ps(_mm_load_ps(batch.verticalFactor), q.y), q.z};
     __m128 k = _mm_mul_ps(qn, _mm_set1_ps(1024.0f));
     const __m128 one = _mm_set1_ps(1.0f);
