@@ -21,14 +21,6 @@ namespace {
 
 constexpr int ORDER_STARTUP_MS = 240000;
 constexpr int ORDER_POLL_MS = 100;
-
-// The sample data built beside the tests.
-std::string BuiltData()
-{
-    const std::string program = ProgramPath();   // <build>/tests/../src/client/velmora
-    return program.substr(0, program.rfind("/tests/")) + "/data";
-}
-
 }  // namespace
 
 TEST(StartupOrderProgramTest, TheMenuShowsBeforeThePadsAndTheSoundStartAndThenBothStart)
@@ -47,7 +39,7 @@ TEST(StartupOrderProgramTest, TheMenuShowsBeforeThePadsAndTheSoundStartAndThenBo
     const char* data = std::getenv("VELMORA_DATA_DIR");
     // SDL's dummy sound driver (StartProgramCopy) opens a device as a real
     // one would; status lines every 100 ms.
-    pid_t pid = StartProgramCopy(copy, {}, data != nullptr && *data ? data : BuiltData(), {"VELMORA_STATUS_MS=100"});
+    pid_t pid = StartProgramCopy(copy, {}, data != nullptr && *data ? data : BuiltDataPath(), {"VELMORA_STATUS_MS=100"});
     ASSERT_GT(pid, 0);
     Deadline deadline(ORDER_STARTUP_MS);
     int status = 0;

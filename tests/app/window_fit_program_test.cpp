@@ -29,14 +29,6 @@ bool LogHas(const std::string& log, const std::string& text)
 {
     return ReadWholeFile(log).find(text) != std::string::npos;
 }
-
-// The sample data built beside the tests.
-std::string BuiltData()
-{
-    const std::string program = ProgramPath();   // <build>/tests/../src/client/velmora
-    return program.substr(0, program.rfind("/tests/")) + "/data";
-}
-
 }  // namespace
 
 TEST(WindowFitProgramTest, AFirstStartWithoutAWindowManagerOpensAWindowThatFits)
@@ -57,7 +49,7 @@ TEST(WindowFitProgramTest, AFirstStartWithoutAWindowManagerOpensAWindowThatFits)
     ASSERT_EQ(unlink((copy.bin + "/tarvek-window.ini").c_str()), 0);
     std::ofstream(copy.profile + "/config.txt", std::ios::binary) << "screenwidth=1280\r\nscreenheight=720\r\n";
     const char* data = std::getenv("VELMORA_DATA_DIR");
-    pid_t pid = StartProgramCopy(copy, {}, data != nullptr && *data ? data : BuiltData());
+    pid_t pid = StartProgramCopy(copy, {}, data != nullptr && *data ? data : BuiltDataPath());
     ASSERT_GT(pid, 0);
     Deadline deadline(FIT_STARTUP_MS);
     int status = 0;

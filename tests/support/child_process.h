@@ -50,3 +50,10 @@ inline std::string ProgramPath()
     dir = dir.substr(0, dir.rfind('/'));
     return dir + "/../src/client/velmora";
 }
+
+// The sample data built beside the tests (<build>/data).
+inline std::string BuiltDataPath()
+{
+    const std::string program = ProgramPath();  // <build>/tests/../src/client/velmora
+    return program.substr(0, program.rfind("/tests/")) + "/data";
+}
