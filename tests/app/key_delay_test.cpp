@@ -160,3 +160,49 @@ TEST_F(KeyDelayTest, EveryKeyChangeOfASlowFrameActsInTheFramesRightAfterIt)
         }
     }
 }
+
+// A key pressed while a modifier is held acts with the modifier, though the
+// modifier was let go in the same slow frame (Shift held, F5 tapped, Shift
+// let go, all between two frames): the modifier's release waits a frame.
+// Released before the press, or a key that is no modifier, goes up at once.
+TEST_F(KeyDelayTest, AModifierLetGoInTheFrameOfAPressIsHeldForThatPress)
+{
+    struct Case {
+        const char* name;
+        SDL_Scancode heldBefore;
+        std::vector<QueuedKey> events;
+        SDL_Scancode pressed;         // down in frame 1, with its press edge
+        bool heldWithPress;           // whether heldBefore is still down in frame 1
+        int heldUpFrame;              // frame in which heldBefore is up
+    } cases[] = {
+        {"left Shift held, F5 tapped, Shift let go", SDL_SCANCODE_LSHIFT,
+         {{1, SDL_SCANCODE_F5}, {0, SDL_SCANCODE_F5}, {0, SDL_SCANCODE_LSHIFT}}, SDL_SCANCODE_F5, true, 2},
+        {"right Ctrl held, E pressed, Ctrl let go", SDL_SCANCODE_RCTRL,
+         {{1, SDL_SCANCODE_E}, {0, SDL_SCANCODE_RCTRL}}, SDL_SCANCODE_E, true, 2},
+        {"left Shift let go before F5 went down", SDL_SCANCODE_LSHIFT,
+         {{0, SDL_SCANCODE_LSHIFT}, {1, SDL_SCANCODE_F5}, {0, SDL_SCANCODE_F5}}, SDL_SCANCODE_F5, false, 1},
+        {"W let go in the frame E went down", SDL_SCANCODE_W, {{1, SDL_SCANCODE_E}, {0, SDL_SCANCODE_W}},
+         SDL_SCANCODE_E, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Queue({1, c.heldBefore});
+        Frame();
+        ASSERT_EQ(keyDown[c.heldBefore], 1);
+        for (const QueuedKey& k : c.events)
+            Queue(k);
+        Frame();
+        EXPECT_EQ(keyDown[c.pressed], 1) << "the press is not seen";
+        EXPECT_EQ(keyWasDown[c.pressed], 0) << "no press edge";
+        EXPECT_EQ(keyDown[c.heldBefore], c.heldWithPress ? 1 : 0);
+        int upFrame = keyDown[c.heldBefore] == 0 ? 1 : NEVER;
+        for (int frame = 2; frame <= FRAMES_WATCHED && upFrame == NEVER; frame++) {
+            Frame();
+            if (keyDown[c.heldBefore] == 0)
+                upFrame = frame;
+        }
+        EXPECT_EQ(upFrame, c.heldUpFrame);
+    }
+}

@@ -148,6 +148,9 @@ int LivingHuman(int player)
 // released and pressed again within a frame shows the release. Only changes
 // count: an auto-repeat press (the key is already down, or the Escape menu
 // took it and a repeat must not open the menu again) changes nothing.
+// A modifier (Shift, Ctrl, Alt) let go after another key went down in the
+// same frame's events waits for the next frame as well, so the press acts
+// with it: Shift+F5 tapped between two slow frames is Shift+F5, not F5.
 void ApplyKeyEvents()
 {
     std::memcpy(keyWasDown, keyDown, KEY_EDGE_COUNT);
@@ -159,21 +162,26 @@ void ApplyKeyEvents()
         keyDeferred[k]--;
         changed[k] = true;
     }
+    bool pressed = false;  // a key other than a modifier went down in this frame's events so far
     for (int i = 0; i < frameKeyCount; i++) {
         const FrameKey& f = frameKeys[i];
         if (f.handled || f.repeat || f.scancode < KEY_DOWN_FIRST || f.scancode > KEY_DOWN_LAST)
             continue;
         const int k = f.scancode;
         const uint8_t state = f.released ? 0 : 1;
+        const bool modifier = k >= SCAN_MODIFIER_FIRST && k <= SCAN_MODIFIER_LAST;
         // The state the key is in once its waiting changes have applied.
         const uint8_t last = (keyDeferred[k] & 1) ? (uint8_t)!keyDown[k] : keyDown[k];
         if (state == last)
             continue;
-        if (!changed[k]) {
+        if (state == 1 && !modifier)
+            pressed = true;
+        if (!changed[k] && !(modifier && state == 0 && pressed)) {
             keyDown[k] = state;
             changed[k] = true;
         } else if (keyDeferred[k] < KEY_DEFERRED_MAX) {
             keyDeferred[k]++;
+            changed[k] = true;
         } else {
             keyDeferred[k]--;   // this change undoes the last waiting one
         }

@@ -43,6 +43,9 @@ constexpr int SCAN_KP_1 = 89;  // keypad 1..9 at 89..97, 0 at 98
 constexpr int SCAN_KP_0 = 98;
 constexpr int SCAN_LCTRL = 224;
 constexpr int SCAN_LSHIFT = 225;
+// The modifier keys: Ctrl, Shift, Alt and the system key, left then right.
+constexpr int SCAN_MODIFIER_FIRST = 224;
+constexpr int SCAN_MODIFIER_LAST = 231;
 
 // keyWasDown takes only this many entries of keyDown each frame, so a key
 // above the last of them never shows an edge.
