@@ -195,21 +195,20 @@ void BuildWorldSnapshot()
     for (int v = 0; v < SNAPSHOT_VEHICLES; v++) {
         const Vehicle* ve = &vehicles[v];
         VehicleSnapshot* e = &s->vehicles[v];
-        if (!ve->inUse) {
-            e->restRun = RestRun(e, &before->vehicles[v], offsetof(VehicleSnapshot, restRun), before->vehicles[v].restRun);
-            continue;
+        if (ve->inUse) {
+            QuantizePosition(&ve->position, e->position);
+            PackRotation(&e->rotation, &ve->rotation);
+            e->steering = QuantizeAngle(ve->steerAngle);
+            // Per wheel: its skid (0..1), its spin speed (-1..1) and the skid
+            // of the step before.
+            for (int w = 0; w < SNAPSHOT_WHEELS; w++) {
+                const bool present = w < ve->wheelCount;
+                e->wheels[w][0] = present ? QuantizeWheel(ve->wheels[w].skid, 0) : 0;
+                e->wheels[w][1] = present ? QuantizeWheel(ve->wheels[w].spin, -255) : 0;
+                e->wheels[w][2] = present ? QuantizeWheel(ve->wheels[w].previousSkid, 0) : 0;
+            }
         }
-        QuantizePosition(&ve->position, e->position);
-        PackRotation(&e->rotation, &ve->rotation);
-        e->steering = QuantizeAngle(ve->steerAngle);
-        // Per wheel: its skid (0..1), its spin speed (-1..1) and the skid of
-        // the step before.
-        for (int w = 0; w < SNAPSHOT_WHEELS; w++) {
-            const bool present = w < ve->wheelCount;
-            e->wheels[w][0] = present ? QuantizeWheel(ve->wheels[w].skid, 0) : 0;
-            e->wheels[w][1] = present ? QuantizeWheel(ve->wheels[w].spin, -255) : 0;
-            e->wheels[w][2] = present ? QuantizeWheel(ve->wheels[w].previousSkid, 0) : 0;
-        }
+        // Out of use, as an item's.
         e->restRun = RestRun(e, &before->vehicles[v], offsetof(VehicleSnapshot, restRun), before->vehicles[v].restRun);
     }
     for (int t = 0; t < SNAPSHOT_TRAFFIC; t++) {
