@@ -6,9 +6,14 @@
 set(VELMORA_SRC_ROOT ${PROJECT_SOURCE_DIR}/src/client)
 set_property(GLOBAL PROPERTY VELMORA_MODULES "")
 
-# velmora_module(<folder> [LIBS <extra link libraries>...])
+# velmora_module(<folder> [LIBS <extra link libraries>...] [NO_UNITY <file>...])
+# With VELMORA_UNITY the folder's sources are compiled VELMORA_UNITY_BATCH to a
+# unit: most of a source's compile time went to parsing the same standard and
+# project headers again. NO_UNITY names the files that must stay units of
+# their own (a file-local name that another file of the folder also uses, a
+# macro or a using-directive that would reach the files after it).
 function(velmora_module folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;NO_UNITY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        ${VELMORA_SRC_ROOT}/${folder}/*.cpp ${VELMORA_SRC_ROOT}/${folder}/*.c)
   set(target vl_${folder})
@@ -17,6 +22,17 @@ function(velmora_module folder)
     target_include_directories(${target} PUBLIC ${VELMORA_SRC_ROOT})
     target_include_directories(${target} SYSTEM PUBLIC ${STB_INCLUDE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+    if(VELMORA_UNITY)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+        UNITY_BUILD_BATCH_SIZE ${VELMORA_UNITY_BATCH})
+      foreach(file IN LISTS ARG_NO_UNITY)
+        if(NOT EXISTS ${VELMORA_SRC_ROOT}/${folder}/${file})
+          message(FATAL_ERROR "velmora_module(${folder}): NO_UNITY names ${file}, which is not in the folder")
+        endif()
+        set_source_files_properties(${VELMORA_SRC_ROOT}/${folder}/${file}
+          TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endforeach()
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${VELMORA_SRC_ROOT})
