@@ -11,7 +11,10 @@ set_property(GLOBAL PROPERTY VELMORA_MODULES "")
 # unit: most of a source's compile time went to parsing the same standard and
 # project headers again. NO_UNITY names the files that must stay units of
 # their own (a file-local name that another file of the folder also uses, a
-# macro or a using-directive that would reach the files after it).
+# macro or a using-directive that would reach the files after it). The units
+# take the sources in name order, so a new file can move others into another
+# unit: a "redefinition" error in a unity_N_cxx.cxx names the file to list.
+# A touched source rebuilds only its own unit.
 function(velmora_module folder)
   cmake_parse_arguments(ARG "" "" "LIBS;NO_UNITY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
