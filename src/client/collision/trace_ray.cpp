@@ -124,7 +124,10 @@ int TraceRay(const Vec3* p0, const Vec3* p1, int withMovingHulls)
     }
 
     if (withMovingHulls) {
-        for (int i = 0; i < MAX_MOVING_HULLS; i++) {
+        // Every ray of the game asks for them, and most games put none in
+        // use: the walk stops at the highest record ever used.
+        const int mark = movingHullHighMark < MAX_MOVING_HULLS ? movingHullHighMark : MAX_MOVING_HULLS;
+        for (int i = 0; i < mark; i++) {
             if (!movingHulls[i].inUse)
                 continue;
             Vec3 point, normal;
