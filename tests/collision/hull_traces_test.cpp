@@ -61,8 +61,8 @@ TEST_F(HullTraceTest, ThreeCorneredFacesAreOneTriangle)
 
 TEST_F(HullTraceTest, MovingHullUsesItsOwnShapeAndPose)
 {
+    UseMovingHull(3);
     MovingHull& m = movingHulls[3];
-    m.inUse = 1;
     m.shape = SHAPE;
     m.position = Vec3{0, 20, 0};
     m.rotation = identity;
@@ -74,6 +74,24 @@ TEST_F(HullTraceTest, MovingHullUsesItsOwnShapeAndPose)
     ExpectVecNear(point, {0, 21, 0});
     ResetMovingHulls();
     EXPECT_EQ(movingHulls[3].inUse, 0);
+}
+
+// The world ray trace walks the records below the mark only, so putting a
+// record in use must raise the mark past it, a lower record must not lower
+// it, and the reset must bring it back to none.
+TEST_F(HullTraceTest, UsingAMovingHullRaisesTheMarkTheResetClears)
+{
+    EXPECT_EQ(movingHullHighMark, 0);
+    UseMovingHull(5);
+    EXPECT_EQ(movingHulls[5].inUse, 1);
+    EXPECT_EQ(movingHullHighMark, 6);
+    UseMovingHull(2);
+    EXPECT_EQ(movingHullHighMark, 6);
+    UseMovingHull(MAX_MOVING_HULLS - 1);
+    EXPECT_EQ(movingHullHighMark, MAX_MOVING_HULLS);
+    ResetMovingHulls();
+    EXPECT_EQ(movingHullHighMark, 0);
+    EXPECT_EQ(movingHulls[5].inUse, 0);
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ inline void BuildWorld()
     StoreCell(0, 50, 0, 50, 0);
     SetItemSetCell(0, 50, 0, 50, 2 | 3 << 24);
     movingHulls[0] = MovingHull{1, HULL_SHAPE_TRAFFIC_LIGHT, {60, 0, 60}, {1, 0, 0}, {{1, 0, 0, 0, 1, 0, 0, 0, 1}}};
+    UseMovingHull(0);
     if (EnsureTrackPieces()) {
         TrackPiece& p = trackPieces[0];
         p.vertexCount = 4;

@@ -65,8 +65,8 @@ protected:
             AddBoxToHull(shape, 0, 0, 0, 2, 2, 2);
             hullShapes[shape].bound = 2;
         }
+        UseMovingHull(index);
         MovingHull& m = movingHulls[index];
-        m.inUse = 1;
         m.shape = shape;
         m.position = position;
         m.velocity = velocity;
@@ -155,6 +155,20 @@ TEST_F(TraceRayTest, MovingHullsOnlyOnRequestWithTheirVelocity)
     movingHulls[9].inUse = 0;
     ASSERT_EQ(TraceRay(&DOWN_FROM, &DOWN_TO, 1), 1);
     EXPECT_EQ(traceHit.blockMap, 0);
+}
+
+// The walk over the moving hulls reaches the last record and a record put
+// in use after a higher one.
+TEST_F(TraceRayTest, MovingHullsAtTheTableEndAndBelowTheMarkAreTraced)
+{
+    MovingBox(MAX_MOVING_HULLS - 1, {10, 2, 10}, {0.25f, 0, 0});  // y 1..3
+    ASSERT_EQ(TraceRay(&DOWN_FROM, &DOWN_TO, 1), 1);
+    EXPECT_FLOAT_EQ(traceHit.fraction, 0.35f);
+    ExpectVecNear(traceHit.velocity, {0.25f, 0, 0}, 0);
+    MovingBox(4, {10, 5, 10}, {0, 0, 0.75f});  // y 4..6
+    ASSERT_EQ(TraceRay(&DOWN_FROM, &DOWN_TO, 1), 1);
+    EXPECT_FLOAT_EQ(traceHit.fraction, 0.2f);
+    ExpectVecNear(traceHit.velocity, {0, 0, 0.75f}, 0);
 }
 
 TEST_F(TraceRayTest, TrackBetweenMinus64AndZeroIsFoundInTheFirstSquare)

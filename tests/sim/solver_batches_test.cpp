@@ -484,6 +484,14 @@ TEST_F(SkeletonBatchTest, FourRunsOfOnePatternAndFourOwnersMakeABatch)
         for (int s = 0; s < 4; s++)
             for (int k = 0; k < SKELETON_BODIES; k++)
                 EXPECT_EQ(skeleton.bodies[k][s], bodies[s * SKELETON_BODIES + k]) << "skeleton " << s << ", slot " << k;
+        // The same rows fitted again (as every step fits them) find their
+        // bodies anew, not in the slots the last fit gave them.
+        BoneSkeletonBatch again{};
+        ASSERT_EQ(FitBoneSkeletonBatch(&again, rows.data(), (int)rows.size()), c.rowsPerSkeleton);
+        EXPECT_EQ(again.slotCount, skeleton.slotCount);
+        EXPECT_EQ(std::memcmp(again.slotA, skeleton.slotA, sizeof again.slotA), 0);
+        EXPECT_EQ(std::memcmp(again.slotB, skeleton.slotB, sizeof again.slotB), 0);
+        EXPECT_EQ(std::memcmp(again.bodies, skeleton.bodies, sizeof(int32_t) * BONE_BATCH_LANES * SKELETON_BODIES), 0);
     }
 }
 

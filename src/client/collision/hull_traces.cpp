@@ -9,10 +9,20 @@
 #include "world/hull_shape.h"
 
 MovingHull movingHulls[MAX_MOVING_HULLS];
+int32_t movingHullHighMark = 0;
 
 void ResetMovingHulls()
 {
     std::memset(movingHulls, 0, sizeof movingHulls);
+    movingHullHighMark = 0;
+}
+
+void UseMovingHull(int index)
+{
+    VL_ASSERT_INDEX(index, MAX_MOVING_HULLS);
+    movingHulls[index].inUse = 1;
+    if (movingHullHighMark <= index)
+        movingHullHighMark = index + 1;
 }
 
 // position + p . rotation.

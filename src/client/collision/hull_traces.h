@@ -21,9 +21,17 @@ struct MovingHull
 };
 
 extern MovingHull movingHulls[MAX_MOVING_HULLS];
+// One past the highest record ever put in use since the last reset: the
+// world ray trace walks the records below it only. A record is put in use
+// through UseMovingHull, which keeps the mark; taking it out of use is just
+// clearing its word.
+extern int32_t movingHullHighMark;
 
 // Clears the in-use word of every moving hull (a game reset does this).
 void ResetMovingHulls();
+
+// Puts record `index` in use (its other fields are the caller's to fill).
+void UseMovingHull(int index);
 
 // 1 when p0->p1 hits hull shape `shape` placed at position + point . rotation.
 // A segment whose box misses the shape's bound returns 0 with nothing

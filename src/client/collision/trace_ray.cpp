@@ -10,6 +10,7 @@
 #include "foundation/clamp.h"
 #include "foundation/vec3_ops.h"
 #include "models/track_queries.h"
+#include "sim/float_order.h"
 #include "world/block_map.h"
 #include "world/terrain_query.h"
 #include "world/track_store.h"
@@ -34,8 +35,8 @@ static void TraceTrack(const Vec3* p0, const Vec3* p1)
 {
     if (!trackPieces)
         return;
-    const Vec3 lo{std::fmin(p0->x, p1->x), std::fmin(p0->y, p1->y), std::fmin(p0->z, p1->z)};
-    const Vec3 hi{std::fmax(p0->x, p1->x), std::fmax(p0->y, p1->y), std::fmax(p0->z, p1->z)};
+    const Vec3 lo{LesserOf(p0->x, p1->x), LesserOf(p0->y, p1->y), LesserOf(p0->z, p1->z)};
+    const Vec3 hi{GreaterOf(p0->x, p1->x), GreaterOf(p0->y, p1->y), GreaterOf(p0->z, p1->z)};
     const int col0 = Clamp(TrackGridSquare(lo.x), 0, TRACK_GRID_SIZE), col1 = Clamp(TrackGridSquare(hi.x), -1, TRACK_GRID_SIZE - 1);
     const int row0 = Clamp(TrackGridSquare(lo.z), 0, TRACK_GRID_SIZE), row1 = Clamp(TrackGridSquare(hi.z), -1, TRACK_GRID_SIZE - 1);
     int count = 0;
@@ -124,7 +125,10 @@ int TraceRay(const Vec3* p0, const Vec3* p1, int withMovingHulls)
     }
 
     if (withMovingHulls) {
-        for (int i = 0; i < MAX_MOVING_HULLS; i++) {
+        // Every ray of the game asks for them, and most games put none in
+        // use: the walk stops at the highest record ever used.
+        const int mark = movingHullHighMark < MAX_MOVING_HULLS ? movingHullHighMark : MAX_MOVING_HULLS;
+        for (int i = 0; i < mark; i++) {
             if (!movingHulls[i].inUse)
                 continue;
             Vec3 point, normal;

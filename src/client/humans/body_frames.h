@@ -8,14 +8,14 @@
 #include "foundation/math.h"
 #include "foundation/vec3_ops.h"
 
-// The identity turned by yaw about the vertical axis.
-inline Mat3 HeadingFrame(float yaw)
-{
-    Mat3 m{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    const Vec3 up{0, 1, 0};
-    ZDRotateAndNormalizeMat3(&m, &up, yaw);
-    return m;
-}
+// The identity turned by yaw about the vertical axis. A human's step asks
+// for the frames of the same few headings many times over (his yaw, his
+// feet's planted headings), so the last few are kept by the yaw's bits:
+// the frame given back is the very one the turn makes.
+Mat3 HeadingFrame(float yaw);
+
+// Forgets the kept frames (the humans' reset).
+void ResetHeadingFrames();
 
 // The rotation vector that turns frame current onto frame target (the
 // shorter way); zero when they agree.

@@ -7,6 +7,7 @@
 #include "foundation/clamp.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
+#include "humans/body_frames.h"
 #include "humans/human.h"
 #include "humans/world_probe.h"
 #include "records/vehicle.h"
@@ -30,13 +31,7 @@ constexpr float BALANCE_BAND = 0.125f;
 constexpr float BALANCE_EASE = 0.25f;
 
 // The heading's third row: (-sin yaw, 0, cos yaw).
-Vec3 HeadingRow(float yaw)
-{
-    Mat3 m{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    const Vec3 up{0, 1, 0};
-    ZDRotateAndNormalizeMat3(&m, &up, yaw);
-    return Mat3Row(m, 2);
-}
+Vec3 HeadingRow(float yaw) { return Mat3Row(HeadingFrame(yaw), 2); }
 
 int VerticalProbe(int human, const Vec3& q)
 {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "humans/body_frames.h"
 #include "humans/character_model.h"
 #include "humans/human.h"
 
@@ -10,4 +11,5 @@ void ResetHumansState()
     ResetHumanTables();
     std::memset(boneTemplates, 0, sizeof boneTemplates);
     ResetCharacterModels();
+    ResetHeadingFrames();
 }

@@ -192,16 +192,35 @@ void SolveBoneRowBatch(const BoneRowBatch& batch, SolverMotion* motion)
 
 namespace {
 
-// The slot of body b in a skeleton's slot list, added at the end when new;
-// -1 when the list is full.
+// The slot list being built: a body's slot in it is valid while its
+// stamp is the list's, so that a body is found without walking the list.
+uint32_t slotListStamp = 0;
+uint32_t bodySlotStamp[MAX_RIGID_BODIES];
+int8_t bodySlotInList[MAX_RIGID_BODIES];
+
+// Starts a new, empty slot list.
+void BeginSlotList()
+{
+    if (++slotListStamp == 0) {
+        // Past the last stamp: no body may keep one that the count meets again.
+        for (int b = 0; b < MAX_RIGID_BODIES; b++)
+            bodySlotStamp[b] = 0;
+        slotListStamp = 1;
+    }
+}
+
+// The slot of body b in the slot list begun last, added at the end when
+// new; -1 when the list is full.
 int SlotOf(int32_t* slots, int* slotCount, int32_t b)
 {
-    for (int k = 0; k < *slotCount; k++)
-        if (slots[k] == b)
-            return k;
+    VL_ASSERT_INDEX(b, MAX_RIGID_BODIES);
+    if (bodySlotStamp[b] == slotListStamp)
+        return bodySlotInList[b];
     if (*slotCount == SKELETON_MAX_SLOTS)
         return -1;
     slots[*slotCount] = b;
+    bodySlotStamp[b] = slotListStamp;
+    bodySlotInList[b] = (int8_t)*slotCount;
     return (*slotCount)++;
 }
 
@@ -234,6 +253,7 @@ int FitBoneSkeletonBatch(BoneSkeletonBatch* skeleton, const int32_t* rows, int a
     int32_t slots[BONE_BATCH_LANES][SKELETON_MAX_SLOTS];
     int slotCounts[BONE_BATCH_LANES] = {0, 0, 0, 0};
     for (int s = 0; s < BONE_BATCH_LANES; s++) {
+        BeginSlotList();
         owners[s] = OwnerOf(jointRows[rows[s * length]].indexA);
         for (int t = 0; t < s; t++)
             if (SameOwner(owners[t], owners[s]))

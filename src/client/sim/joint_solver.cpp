@@ -499,6 +499,7 @@ struct SpinBlock
     lane_math::Lanes33 rotation;
     __m128 inverseInertia[3];
     int32_t bodies[4];
+    SolverMotion* motion[4];   // the bodies' motion records, lane by lane
     int32_t count;
 };
 constexpr int MAX_SPIN_BLOCKS = MAX_RIGID_BODIES / 4;
@@ -593,6 +594,7 @@ int PackSpinBlocks(int movingCount)
             const int b = movingBodies[first + (lane < block->count ? lane : 0)];
             const RigidBody& body = rigidBodies[b];
             block->bodies[lane] = b;
+            block->motion[lane] = &solverMotion[b];
             values[0][lane] = body.angularMomentum.x;
             values[1][lane] = body.angularMomentum.y;
             values[2][lane] = body.angularMomentum.z;
@@ -618,9 +620,8 @@ int PackSpinBlocks(int movingCount)
 [[gnu::always_inline]] inline void ApplyBlockChanges(SpinBlock* block, int count, bool clear)
 {
     using namespace lane_math;
-    SolverMotion* m[4];
-    for (int lane = 0; lane < 4; lane++)
-        m[lane] = &solverMotion[block->bodies[lane]];
+    SolverMotion* const* m = block->motion;
+#pragma GCC unroll 4
     for (int lane = 0; lane < count; lane++)
         _mm_store_ps(&m[lane]->velocity.x,
                      _mm_add_ps(_mm_load_ps(&m[lane]->velocity.x), _mm_load_ps(&m[lane]->velocityChange.x)));
@@ -630,6 +631,7 @@ int PackSpinBlocks(int movingCount)
     __m128 c3 = _mm_load_ps(&m[3]->angularMomentumChange.x);
     _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
     if (clear) {
+#pragma GCC unroll 4
         for (int lane = 0; lane < count; lane++) {
             _mm_store_ps(&m[lane]->velocityChange.x, _mm_setzero_ps());
             _mm_store_ps(&m[lane]->angularMomentumChange.x, _mm_setzero_ps());
@@ -643,6 +645,7 @@ int PackSpinBlocks(int movingCount)
         l = Select(over, Scale(l, _mm_div_ps(block->bound, len)), l);
     block->angularMomentum = l;
     const PerLane w = Split(AngularVelocity(l, block->rotation, block->inverseInertia));
+#pragma GCC unroll 4
     for (int lane = 0; lane < count; lane++)
         _mm_store_ps(&m[lane]->angularVelocity.x, w.lane[lane]);
 }

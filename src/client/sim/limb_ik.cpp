@@ -9,6 +9,7 @@
 #include "records/item.h"
 #include "records/sweep_hit.h"
 #include "records/track_triangles.h"
+#include "sim/float_order.h"
 #include "sim/item_grid.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
@@ -272,9 +273,9 @@ void MeasureBoneSegments(const Human& h, BoneSegments* out)
         BoneSegment(bone, k, &out->start[n], &out->end[n]);
         const Vec3& a = out->start[n];
         const Vec3& b = out->end[n];
-        out->boxMin[n] = Vec3{std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z)};
-        out->boxMax[n] = Vec3{std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z)};
-        out->maxRadius = std::fmax(out->maxRadius, boneTemplates[k].capsuleRadius);
+        out->boxMin[n] = Vec3{LesserOf(a.x, b.x), LesserOf(a.y, b.y), LesserOf(a.z, b.z)};
+        out->boxMax[n] = Vec3{GreaterOf(a.x, b.x), GreaterOf(a.y, b.y), GreaterOf(a.z, b.z)};
+        out->maxRadius = GreaterOf(out->maxRadius, boneTemplates[k].capsuleRadius);
         const float low[3] = {out->boxMin[n].x, out->boxMin[n].y, out->boxMin[n].z};
         const float high[3] = {out->boxMax[n].x, out->boxMax[n].y, out->boxMax[n].z};
         for (int axis = 0; axis < 3; axis++) {
@@ -289,10 +290,10 @@ void MeasureBoneSegments(const Human& h, BoneSegments* out)
             any = true;
             continue;
         }
-        out->allMin = Vec3{std::fmin(out->allMin.x, out->boxMin[n].x), std::fmin(out->allMin.y, out->boxMin[n].y),
-                           std::fmin(out->allMin.z, out->boxMin[n].z)};
-        out->allMax = Vec3{std::fmax(out->allMax.x, out->boxMax[n].x), std::fmax(out->allMax.y, out->boxMax[n].y),
-                           std::fmax(out->allMax.z, out->boxMax[n].z)};
+        out->allMin = Vec3{LesserOf(out->allMin.x, out->boxMin[n].x), LesserOf(out->allMin.y, out->boxMin[n].y),
+                           LesserOf(out->allMin.z, out->boxMin[n].z)};
+        out->allMax = Vec3{GreaterOf(out->allMax.x, out->boxMax[n].x), GreaterOf(out->allMax.y, out->boxMax[n].y),
+                           GreaterOf(out->allMax.z, out->boxMax[n].z)};
     }
 }
 

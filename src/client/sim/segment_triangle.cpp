@@ -4,6 +4,7 @@
 
 #include "foundation/vec3_ops.h"
 #include "records/trace.h"
+#include "sim/float_order.h"
 #include "sim/query_primitives.h"
 
 TraceHit traceHit;
@@ -45,7 +46,7 @@ int SegmentHitsTriangle(Vec3* point, const Vec3* normal, float* fraction, const 
     return 1;
 }
 
-static float Clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
+static float Clamp01(float v) { return LesserOf(GreaterOf(v, 0.0f), 1.0f); }
 
 int FindClosestSegmentPoints(Vec3* onA, Vec3* onB, float* distance, const Vec3* a0, const Vec3* a1, const Vec3* b0,
                              const Vec3* b1, float radius)
