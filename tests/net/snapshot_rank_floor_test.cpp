@@ -15,7 +15,7 @@
 #include "net/client_state.h"
 #include "net/snapshot_schedule.h"
 
-namespace {
+namespace rank_floor_test {
 
 constexpr int CHOOSER = 0;
 constexpr int STEPS = 12;
@@ -152,4 +152,4 @@ TEST_F(SnapshotRankFloorTest, AClientThatChoseBeforeChoosesAsAFreshCopyOfItsReco
     }
 }
 
-}  // namespace
+}  // namespace rank_floor_test

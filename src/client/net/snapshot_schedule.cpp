@@ -17,6 +17,7 @@
 #include "items/item.h"
 #include "items/item_data_streams.h"
 #include "net/data_stream.h"
+#include "net/rank_selection.h"
 #include "net/state_records.h"
 #include "records/vehicle_type_names.h"
 #include "sim/game_events.h"
@@ -451,8 +452,11 @@ void KeepTopRanks(TopRanks* top, uint64_t* floor)
         count = top->nearCount;
     }
     if (count > top->keep) {
-        std::nth_element(ranks, ranks + top->keep, ranks + count, std::greater<uint64_t>());
-        *floor = NextRankFloor(ranks[top->keep]);
+        SelectHighestRanks(ranks, count, top->keep);
+        uint64_t best = 0;
+        for (int32_t k = top->keep; k < count; k++)
+            best = std::max(best, ranks[k]);
+        *floor = NextRankFloor(best);
     }
     if (ranks != top->ranks)
         std::memcpy(top->ranks, ranks, sizeof ranks[0] * (size_t)top->keep);
@@ -723,6 +727,31 @@ __attribute__((always_inline)) inline void AddNewSlots(ClientChoice* cc, const u
         }
 }
 
+// Asks the memory for the bytes [at, at + bytes) ahead of their use.
+void FetchAhead(const void* at, size_t bytes)
+{
+    const char* p = static_cast<const char*>(at);
+    for (size_t k = 0; k < bytes; k += 64)
+        __builtin_prefetch(p + k, 1, 2);
+}
+
+// The parts of a client's record that its choice reads and writes.
+void FetchClientAhead(const ClientState* cs, const ScheduleView* w)
+{
+    int last = -1;
+    for (int word = REPLICATION_SLOT_COUNT / 32 - 1; word >= 0 && last < 0; word--)
+        if (cs->slotsInUse[word] != 0)
+            last = word * 32 + 31 - std::countl_zero(cs->slotsInUse[word]);
+    FetchAhead(cs->slots, sizeof cs->slots[0] * (size_t)(last + 1));
+    if (w->visibleItemCount > 0)
+        FetchAhead(cs->itemAcks, sizeof cs->itemAcks[0] * (size_t)(w->visibleItems[w->visibleItemCount - 1] + 1));
+    if (w->liveHumanCount > 0)
+        FetchAhead(cs->humanAcks, sizeof cs->humanAcks[0] * (size_t)(w->liveHumans[w->liveHumanCount - 1] + 1));
+    if (w->vehicleCount > 0)
+        FetchAhead(cs->vehicleAcks, sizeof cs->vehicleAcks[0] * (size_t)(w->vehicleRecords[w->vehicleCount - 1] + 1));
+    FetchAhead(cs->trafficAcks, sizeof cs->trafficAcks[0] * (size_t)w->trafficCount);
+}
+
 } // namespace
 
 void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, SnapshotChoice* choice)
@@ -735,6 +764,8 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
     }
     ClientState* cs = &clientStates[client];
     const ScheduleView* w = &view;
+    if (client + 1 < clientCount && client + 1 < REPLAY_RECORDER_CLIENT)
+        FetchClientAhead(&clientStates[client + 1], w);
     ApplyQueuedChanges(cs);
     std::memset(choice, 0, sizeof *choice);
     StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS, rankFloors[client][RANK_HUMANS]);
