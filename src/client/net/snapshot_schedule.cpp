@@ -17,6 +17,7 @@
 #include "items/item.h"
 #include "items/item_data_streams.h"
 #include "net/data_stream.h"
+#include "net/rank_selection.h"
 #include "net/state_records.h"
 #include "records/vehicle_type_names.h"
 #include "sim/game_events.h"
@@ -106,6 +107,22 @@ struct ScheduleView
 };
 
 ScheduleView view;
+
+// The lists a choice ranks. Each client keeps a floor per list from its
+// last choice: the priorities of the entities left out change little from
+// one tick to the next, so a floor a little under the best one left out
+// lets through few more than are kept. Any floor gives the same choice;
+// a floor too high only costs the partition of all the ranks.
+enum RankList
+{
+    RANK_HUMANS = 0,
+    RANK_ITEMS = 1,
+    RANK_VEHICLES = 2,
+    RANK_TRAFFIC = 3,
+    RANK_LIST_COUNT = 4,
+};
+
+uint64_t rankFloors[CLIENT_STATE_COUNT][RANK_LIST_COUNT];
 int32_t stepOpen;
 // Counts the steps begun; not reset, so that a number never comes back.
 uint32_t stepSerial;
@@ -206,6 +223,7 @@ uint32_t OpenSnapshotStep()
 void ResetSnapshotSchedule()
 {
     stepOpen = 0;
+    std::memset(rankFloors, 0, sizeof rankFloors);
 }
 
 // [SECTION] Relevance
@@ -377,29 +395,71 @@ int RankIndex(uint64_t rank)
 // The ranks offered, of which the highest `keep` are kept: all are
 // gathered, then one partition finds the highest (a heap of the highest
 // so far cost a few steps down it for most offers, as the priorities that
-// grow every tick keep passing its lowest).
+// grow every tick keep passing its lowest). The partition's compares go
+// either way at random, so its cost is mostly mispredicted branches, and
+// it grows with the ranks it is given: those at or above a floor are
+// also gathered apart (near), and when they are at least `keep`, the
+// highest of all are among them and only they are partitioned.
 struct TopRanks
 {
     int32_t count;
     int32_t keep;
+    int32_t nearCount;
+    uint64_t floor;
     uint64_t ranks[REPLICATION_SLOT_COUNT];
+    uint64_t near[REPLICATION_SLOT_COUNT];
 };
 
 static_assert(SNAPSHOT_VEHICLE_RECORDS <= REPLICATION_SLOT_COUNT && ACK_TRAFFIC <= REPLICATION_SLOT_COUNT);
 
-void StartRanks(TopRanks* top, int keep)
+void StartRanks(TopRanks* top, int keep, uint64_t floor)
 {
     VL_ASSERT(keep >= 1 && keep <= SNAPSHOT_VEHICLE_RECORDS);
     top->count = 0;
     top->keep = keep;
+    top->nearCount = 0;
+    top->floor = floor;
 }
 
-// Leaves the highest `keep` of the offered ranks, in no order.
-void KeepTopRanks(TopRanks* top)
+// Offers rank r at *count of top, and at *nearCount of its near ranks
+// when it reaches the floor (stored either way, counted only then: no
+// branch). The counts are the caller's locals.
+__attribute__((always_inline)) inline void OfferRank(TopRanks* top, int32_t* count, int32_t* nearCount, uint64_t r)
+{
+    top->ranks[(*count)++] = r;
+    top->near[*nearCount] = r;
+    *nearCount += r >= top->floor;
+}
+
+// The floor of the next choice from the best rank left out now: an
+// eighth of its priority under it.
+uint64_t NextRankFloor(uint64_t bestLeftOut)
+{
+    const uint32_t priority = (uint32_t)(bestLeftOut >> 32);
+    return (uint64_t)(priority - priority / 8) << 32;
+}
+
+// Leaves the highest `keep` of the offered ranks, in no order, and sets
+// *floor for the next choice of the list.
+void KeepTopRanks(TopRanks* top, uint64_t* floor)
 {
     if (top->count <= top->keep)
         return;
-    std::nth_element(top->ranks, top->ranks + top->keep, top->ranks + top->count, std::greater<uint64_t>());
+    uint64_t* ranks = top->ranks;
+    int32_t count = top->count;
+    if (top->nearCount >= top->keep) {
+        ranks = top->near;
+        count = top->nearCount;
+    }
+    if (count > top->keep) {
+        SelectHighestRanks(ranks, count, top->keep);
+        uint64_t best = 0;
+        for (int32_t k = top->keep; k < count; k++)
+            best = std::max(best, ranks[k]);
+        *floor = NextRankFloor(best);
+    }
+    if (ranks != top->ranks)
+        std::memcpy(top->ranks, ranks, sizeof ranks[0] * (size_t)top->keep);
     top->count = top->keep;
 }
 
@@ -448,6 +508,8 @@ struct ClientChoice
     int32_t humanCount;    // ranks offered to humanTop
     int32_t itemCount;     // ranks offered to itemTop
     int32_t streamCount;
+    int32_t humanNear;     // of them, at or above the list's floor
+    int32_t itemNear;
 };
 
 int16_t dueStreamSlots[REPLICATION_SLOT_COUNT];
@@ -457,6 +519,8 @@ void EndClientWalk(const ClientChoice* cc)
 {
     humanTop.count = cc->humanCount;
     itemTop.count = cc->itemCount;
+    humanTop.nearCount = cc->humanNear;
+    itemTop.nearCount = cc->itemNear;
 }
 
 // Slot i, in use; d2 is its item's squared distance from the viewpoint
@@ -468,7 +532,7 @@ __attribute__((always_inline)) inline void OfferClientSlot(ClientChoice* cc, int
     const int e = s->entity;
     if (s->kind == SLOT_KIND_HUMAN) {
         s->priority = AddPriority(s->priority, HumanIncrement(cc->w, e, cc->own, cc->viewpoint));
-        humanTop.ranks[cc->humanCount++] = Rank(s->priority, i);
+        OfferRank(&humanTop, &cc->humanCount, &cc->humanNear, Rank(s->priority, i));
         return;
     }
     const ItemLook* look = &cc->w->itemLooks[e];
@@ -479,15 +543,17 @@ __attribute__((always_inline)) inline void OfferClientSlot(ClientChoice* cc, int
     if (cc->cs->itemAcks[e].version != itemChangeCounter[e])
         increment += 256;
     s->priority = AddPriority(s->priority, increment);
-    itemTop.ranks[cc->itemCount++] = Rank(s->priority, i);
+    OfferRank(&itemTop, &cc->itemCount, &cc->itemNear, Rank(s->priority, i));
 }
 
 // The rest of a choice once the slots in use have offered their ranks:
 // the chosen slots marked, then the vehicles and the traffic cars.
-void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const Vec3* viewpoint, SnapshotChoice* choice)
+// floors: the client's floors of its rank lists.
+void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const Vec3* viewpoint, SnapshotChoice* choice,
+                  uint64_t* floors)
 {
-    KeepTopRanks(&humanTop);
-    KeepTopRanks(&itemTop);
+    KeepTopRanks(&humanTop, &floors[RANK_HUMANS]);
+    KeepTopRanks(&itemTop, &floors[RANK_ITEMS]);
     if (recorder) {
         std::memcpy(choice->slotChosenBits, cs->slotsInUse, sizeof choice->slotChosenBits);
     } else {
@@ -508,9 +574,9 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
     // Vehicles: the highest 16 in order of rank (the recorder all of them),
     // the first two in full detail, the next six in medium.
     // The counts are locals, as in the slot walk.
-    StartRanks(&vehicleTop, recorder ? SNAPSHOT_VEHICLE_RECORDS : SNAPSHOT_MAX_VEHICLES);
+    StartRanks(&vehicleTop, recorder ? SNAPSHOT_VEHICLE_RECORDS : SNAPSHOT_MAX_VEHICLES, floors[RANK_VEHICLES]);
     const int vehicleCount = w->vehicleCount;
-    int offered = 0;
+    int32_t offered = 0, near = 0;
     for (int k = 0; k < vehicleCount; k++) {
         const int v = w->vehicleRecords[k];
         int32_t increment = 1;
@@ -529,10 +595,11 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
         }
         VehicleAck* ack = &cs->vehicleAcks[v];
         ack->priority = AddPriority(ack->priority, increment);
-        vehicleTop.ranks[offered++] = Rank(ack->priority, v);
+        OfferRank(&vehicleTop, &offered, &near, Rank(ack->priority, v));
     }
     vehicleTop.count = offered;
-    KeepTopRanks(&vehicleTop);
+    vehicleTop.nearCount = near;
+    KeepTopRanks(&vehicleTop, &floors[RANK_VEHICLES]);
     SortRanks(&vehicleTop);
     for (int k = 0; k < vehicleTop.count; k++) {
         const int v = RankIndex(vehicleTop.ranks[k]);
@@ -547,15 +614,16 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
         choice->vehicleCount = 2;
 
     // Traffic cars.
-    StartRanks(&trafficTop, recorder ? RECORDER_MAX_TRAFFIC : SNAPSHOT_MAX_TRAFFIC);
+    StartRanks(&trafficTop, recorder ? RECORDER_MAX_TRAFFIC : SNAPSHOT_MAX_TRAFFIC, floors[RANK_TRAFFIC]);
     // The recorder's cars grow by 1; a client's loop has no other test.
     const Vec3 at = *viewpoint;
     const int trafficCount = w->trafficCount;
     offered = 0;
+    near = 0;
     for (int t = 0; t < trafficCount && recorder; t++) {
         TrafficAck* ack = &cs->trafficAcks[t];
         ack->priority = AddPriority(ack->priority, 1);
-        trafficTop.ranks[offered++] = Rank(ack->priority, t);
+        OfferRank(&trafficTop, &offered, &near, Rank(ack->priority, t));
     }
     for (int t = 0; t < trafficCount && !recorder; t++) {
         const float d = std::sqrt(SquaredDistance(&w->trafficPositions[t], &at)) / w->trafficSteerDivisors[t];
@@ -564,10 +632,11 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
             increment = 16;
         TrafficAck* ack = &cs->trafficAcks[t];
         ack->priority = AddPriority(ack->priority, increment);
-        trafficTop.ranks[offered++] = Rank(ack->priority, t);
+        OfferRank(&trafficTop, &offered, &near, Rank(ack->priority, t));
     }
     trafficTop.count = offered;
-    KeepTopRanks(&trafficTop);
+    trafficTop.nearCount = near;
+    KeepTopRanks(&trafficTop, &floors[RANK_TRAFFIC]);
     for (int k = 0; k < trafficTop.count; k++) {
         const int t = RankIndex(trafficTop.ranks[k]);
         cs->trafficAcks[t].priority = 0;
@@ -586,8 +655,8 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
     const bool recorder = client == REPLAY_RECORDER_CLIENT;
     std::memset(choice, 0, sizeof *choice);
 
-    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS);
-    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS);
+    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS, rankFloors[client][RANK_HUMANS]);
+    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS, rankFloors[client][RANK_ITEMS]);
 
     // Humans and items, in one walk of the slots in use: the recorder takes
     // every one of them, a client the highest few of each kind.
@@ -604,7 +673,7 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
                 s->priority = 0;
             }
     } else {
-        ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, 0, 0, 0};
+        ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, 0, 0, 0, 0, 0};
         for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
             for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
                 const int i = word * 32 + std::countr_zero(bits);
@@ -619,7 +688,7 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
             }
         EndClientWalk(&cc);
     }
-    FinishChoice(cs, w, recorder, viewpoint, choice);
+    FinishChoice(cs, w, recorder, viewpoint, choice, rankFloors[client]);
 }
 
 namespace {
@@ -658,6 +727,31 @@ __attribute__((always_inline)) inline void AddNewSlots(ClientChoice* cc, const u
         }
 }
 
+// Asks the memory for the bytes [at, at + bytes) ahead of their use.
+void FetchAhead(const void* at, size_t bytes)
+{
+    const char* p = static_cast<const char*>(at);
+    for (size_t k = 0; k < bytes; k += 64)
+        __builtin_prefetch(p + k, 1, 2);
+}
+
+// The parts of a client's record that its choice reads and writes.
+void FetchClientAhead(const ClientState* cs, const ScheduleView* w)
+{
+    int last = -1;
+    for (int word = REPLICATION_SLOT_COUNT / 32 - 1; word >= 0 && last < 0; word--)
+        if (cs->slotsInUse[word] != 0)
+            last = word * 32 + 31 - std::countl_zero(cs->slotsInUse[word]);
+    FetchAhead(cs->slots, sizeof cs->slots[0] * (size_t)(last + 1));
+    if (w->visibleItemCount > 0)
+        FetchAhead(cs->itemAcks, sizeof cs->itemAcks[0] * (size_t)(w->visibleItems[w->visibleItemCount - 1] + 1));
+    if (w->liveHumanCount > 0)
+        FetchAhead(cs->humanAcks, sizeof cs->humanAcks[0] * (size_t)(w->liveHumans[w->liveHumanCount - 1] + 1));
+    if (w->vehicleCount > 0)
+        FetchAhead(cs->vehicleAcks, sizeof cs->vehicleAcks[0] * (size_t)(w->vehicleRecords[w->vehicleCount - 1] + 1));
+    FetchAhead(cs->trafficAcks, sizeof cs->trafficAcks[0] * (size_t)w->trafficCount);
+}
+
 } // namespace
 
 void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, SnapshotChoice* choice)
@@ -670,14 +764,16 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
     }
     ClientState* cs = &clientStates[client];
     const ScheduleView* w = &view;
+    if (client + 1 < clientCount && client + 1 < REPLAY_RECORDER_CLIENT)
+        FetchClientAhead(&clientStates[client + 1], w);
     ApplyQueuedChanges(cs);
     std::memset(choice, 0, sizeof *choice);
-    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS);
-    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS);
+    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS, rankFloors[client][RANK_HUMANS]);
+    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS, rankFloors[client][RANK_ITEMS]);
     // A copy of the viewpoint that no store can reach stays in registers.
     const Vec3 at = *viewpoint;
     viewpoint = &at;
-    ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, 0, 0, 0};
+    ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, 0, 0, 0, 0, 0};
 
     // The slots in use: a slot whose entity is gone or out of range is
     // removed; every slot that stays offers its rank, its item's distance
@@ -719,7 +815,7 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
         QueueItemStreams(cs, cs->slots[slot].entity);
     }
     EndClientWalk(&cc);
-    FinishChoice(cs, w, false, viewpoint, choice);
+    FinishChoice(cs, w, false, viewpoint, choice, rankFloors[client]);
 }
 
 // [SECTION] Acknowledgements
