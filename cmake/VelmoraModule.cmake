@@ -180,8 +180,13 @@ function(velmora_tests folder)
     "DBUS_SESSION_BUS_ADDRESS=disabled:"
     # Large allocations on transparent huge pages: the software GL clears
     # every buffer's storage as it allocates it, and page by page that costs
-    # the start-up load about four times as long.
-    "GLIBC_TUNABLES=glibc.malloc.hugetlb=1")
+    # the start-up load about four times as long. The heap keeps what it
+    # grew to: the software GL frees and takes again megabytes every frame,
+    # and each time the heap's top went back to the kernel the next frame
+    # faulted it in again, a huge page zeroed at a time (a sixth of a
+    # whole-program test's processor time). Fixed thresholds, so that blocks
+    # below 32 MiB come from the heap rather than from maps of their own.
+    "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.trim_threshold=536870912:glibc.malloc.mmap_threshold=33554432")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
   string(REPLACE ";" "|" slow "${ARG_SLOW}")
   file(WRITE ${script}

@@ -1221,6 +1221,11 @@ TEST_F(ProgramTest, APracticeGameStartsInTheCityAndHoldingWWalksThePlayerForward
     // The smallest window the settings allow keeps the software driver's
     // frames short.
     dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
+    // The steps the game has made are read off the status line: written
+    // every quarter second, each wait below ends with the step it waits for
+    // instead of at the next line of the five-second default, while the
+    // program draws the city all the while.
+    env = {"VELMORA_STATUS_MS=250"};
     ASSERT_TRUE(Start());
     // Loading the assets alone can take a minute in the sanitizer build on a
     // loaded machine; the drive's deadline bounds it.
