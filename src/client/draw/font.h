@@ -47,6 +47,12 @@ int ZDBuildFontTables(FontRecord* font, const char* csv, int length, int flags);
 // Returns 0 when the copy cannot be allocated.
 int ZDSetFontPixels(FontRecord* font, const uint32_t* texels, int width, int height);
 
+// The same without the copy: the slot takes texels (a malloc block of width *
+// height texels, bottom row first) as its pixels and whitens the corner cell
+// in place. Returns 0 for a null block or a size below 1 x 1 (the block is
+// then freed and the slot unchanged).
+int ZDTakeFontPixels(FontRecord* font, uint32_t* texels, int width, int height);
+
 // ---- Loading ---------------------------------------------------------------
 
 // Loads "font/<name>.png" and "font/<name>.csv" into slot (0..63). Returns 1,
