@@ -307,3 +307,43 @@ TEST_F(FontTables, TakenPixelsAreKeptInPlaceWithTheCornerWhite)
     EXPECT_EQ(ZDTakeFontPixels(font, (uint32_t*)std::malloc(4), 0, 1), 0);
     EXPECT_EQ(font->pixels, (uint8_t*)block);
 }
+
+// The sample data's fonts are stored as 8-bit palette pictures (a quarter of
+// the bytes to decode) and read back as white with the coverage as alpha.
+TEST(GeneratedFontFiles, ArePalettePicturesThatDecodeToWhiteWithAlpha)
+{
+    DataDirScope data;
+    ASSERT_TRUE(data.ok()) << "VELMORA_DATA_DIR must name the generated data set";
+    for (const char* name : {"vcr", "osd-white", "rockwell", "fixedsys", "overpass"}) {
+        const std::string path = std::string("font/") + name + ".png";
+        FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr) << path;
+        unsigned char head[26] = {};
+        const size_t got = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+        ASSERT_EQ(got, sizeof head);
+        EXPECT_EQ(std::memcmp(head + 12, "IHDR", 4), 0);
+        EXPECT_EQ(head[24], 8) << name;   // bits a pixel
+        EXPECT_EQ(head[25], 3) << name;   // palette indices
+
+        int32_t width = 0, height = 0;
+        uint32_t* texels = ZDDecodeImageFile(path.c_str(), &width, &height);
+        ASSERT_NE(texels, nullptr) << name;
+        EXPECT_EQ(width, 512);
+        EXPECT_EQ(height, 512);
+        int notWhite = 0, clear = 0, solid = 0;
+        for (int i = 0; i < width * height; i++) {
+            notWhite += (texels[i] & 0x00FFFFFFu) != 0x00FFFFFFu;
+            clear += (texels[i] >> 24) == 0;
+            solid += (texels[i] >> 24) == 255;
+        }
+        EXPECT_EQ(notWhite, 0) << name;
+        EXPECT_GT(clear, 0) << name;
+        EXPECT_GT(solid, 0) << name;
+        // Character 127 is a solid block from an eighth of the cell down:
+        // its cell's texel 16 rows up from the cell's bottom is opaque.
+        const int cellX = (127 % 16) * 32, cellTop = (127 / 16) * 32;
+        EXPECT_EQ(texels[(size_t)(height - 1 - (cellTop + 16)) * width + cellX + 1] >> 24, 255u) << name;
+        std::free(texels);
+    }
+}
