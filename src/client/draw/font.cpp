@@ -112,17 +112,6 @@ int ZDTakeFontPixels(FontRecord* font, uint32_t* texels, int width, int height)
     return 1;
 }
 
-int ZDSetFontPixels(FontRecord* font, const uint32_t* texels, int width, int height)
-{
-    if (width < 1 || height < 1)
-        return 0;
-    uint32_t* copy = (uint32_t*)std::malloc((size_t)width * height * 4);
-    if (!copy)
-        return 0;
-    std::memcpy(copy, texels, (size_t)width * height * 4);
-    return ZDTakeFontPixels(font, copy, width, height);
-}
-
 // ---------------------------------------------------------------------------
 // GL and files
 // ---------------------------------------------------------------------------
