@@ -1,6 +1,7 @@
 #include "draw/font.h"
 #include "draw/gl.h"
 #include "draw/text.h"
+#include "draw/texture.h"
 
 #include "draw_test_util.h"
 #include "support/temp_dir.h"
@@ -10,8 +11,10 @@
 #include "stb_truetype.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -244,4 +247,103 @@ TEST_F(FontGLTest, TrueTypeFontBakesPrintableAscii)
         }
     }
     EXPECT_GT(compared, 10);
+}
+
+// A bitmap font is decoded into the block its slot keeps: the slot's pixels
+// are the picture bottom row first with the corner cell white, the texture
+// holds the same texels, and the shared scratch is not touched.
+TEST_F(FontGLTest, ABitmapFontKeepsItsDecodedPictureAndLeavesTheScratchAlone)
+{
+    constexpr int SIZE = 32;   // corner cell 2 x 2
+    std::vector<uint8_t> px((size_t)SIZE * SIZE * 4);
+    for (size_t i = 0; i < px.size(); i++)
+        px[i] = (uint8_t)(3 + 7 * i);
+    TempDir dir;
+    dir.write("font/ramp.png", EncodePng(SIZE, SIZE, 4, px));
+    dir.write("font/ramp.csv", MakeFontCsv(4, {{65, 3}}));
+    CwdScope cwd(dir.path());
+    ASSERT_TRUE(cwd.ok());
+    pixelScratch.width = 9;
+    pixelScratch.height = 8;
+    pixelScratch.texels[0] = 0x12345678u;
+    ASSERT_EQ(LoadBitmapFont(6, "ramp", 0), 1);
+    EXPECT_EQ(pixelScratch.width, 9);
+    EXPECT_EQ(pixelScratch.height, 8);
+    EXPECT_EQ(pixelScratch.texels[0], 0x12345678u);
+
+    std::vector<uint32_t> expected((size_t)SIZE * SIZE);
+    ASSERT_TRUE(ZDConvertPixels(px.data(), SIZE, SIZE, 4, expected.data()));
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 2; x++)
+            expected[(size_t)y * SIZE + x] = 0xFFFFFFFFu;
+    const FontRecord* f = &fontRecords[6];
+    ASSERT_NE(f->pixels, nullptr);
+    EXPECT_EQ(f->imageWidth, SIZE);
+    EXPECT_EQ(f->imageHeight, SIZE);
+    const uint32_t* kept = (const uint32_t*)f->pixels;
+    EXPECT_EQ(std::vector<uint32_t>(kept, kept + expected.size()), expected);
+    std::vector<uint32_t> uploaded((size_t)SIZE * SIZE);
+    glBindTexture(GL_TEXTURE_2D, f->texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, uploaded.data());
+    EXPECT_EQ(uploaded, expected);
+}
+
+TEST_F(FontTables, TakenPixelsAreKeptInPlaceWithTheCornerWhite)
+{
+    constexpr int W = 32, H = 16;   // corner cell 2 x 1
+    uint32_t* block = (uint32_t*)std::malloc((size_t)W * H * 4);
+    for (int i = 0; i < W * H; i++)
+        block[i] = 0x01020304u * (uint32_t)(i + 1);
+    ASSERT_EQ(ZDTakeFontPixels(font, block, W, H), 1);
+    EXPECT_EQ(font->pixels, (uint8_t*)block);
+    EXPECT_EQ(font->imageWidth, W);
+    EXPECT_EQ(font->imageHeight, H);
+    EXPECT_EQ(block[0], 0xFFFFFFFFu);
+    EXPECT_EQ(block[1], 0xFFFFFFFFu);
+    EXPECT_EQ(block[2], 0x01020304u * 3u);
+    EXPECT_EQ(block[W], 0x01020304u * (uint32_t)(W + 1));
+    // A null block or no size leaves the slot as it was.
+    EXPECT_EQ(ZDTakeFontPixels(font, nullptr, W, H), 0);
+    EXPECT_EQ(ZDTakeFontPixels(font, (uint32_t*)std::malloc(4), 0, 1), 0);
+    EXPECT_EQ(font->pixels, (uint8_t*)block);
+}
+
+// The sample data's fonts are stored as 8-bit palette pictures (a quarter of
+// the bytes to decode) and read back as white with the coverage as alpha.
+TEST(GeneratedFontFiles, ArePalettePicturesThatDecodeToWhiteWithAlpha)
+{
+    DataDirScope data;
+    ASSERT_TRUE(data.ok()) << "VELMORA_DATA_DIR must name the generated data set";
+    for (const char* name : {"vcr", "osd-white", "rockwell", "fixedsys", "overpass"}) {
+        const std::string path = std::string("font/") + name + ".png";
+        FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr) << path;
+        unsigned char head[26] = {};
+        const size_t got = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+        ASSERT_EQ(got, sizeof head);
+        EXPECT_EQ(std::memcmp(head + 12, "IHDR", 4), 0);
+        EXPECT_EQ(head[24], 8) << name;   // bits a pixel
+        EXPECT_EQ(head[25], 3) << name;   // palette indices
+
+        int32_t width = 0, height = 0;
+        uint32_t* texels = ZDDecodeImageFile(path.c_str(), &width, &height);
+        ASSERT_NE(texels, nullptr) << name;
+        EXPECT_EQ(width, 512);
+        EXPECT_EQ(height, 512);
+        int notWhite = 0, clear = 0, solid = 0;
+        for (int i = 0; i < width * height; i++) {
+            notWhite += (texels[i] & 0x00FFFFFFu) != 0x00FFFFFFu;
+            clear += (texels[i] >> 24) == 0;
+            solid += (texels[i] >> 24) == 255;
+        }
+        EXPECT_EQ(notWhite, 0) << name;
+        EXPECT_GT(clear, 0) << name;
+        EXPECT_GT(solid, 0) << name;
+        // Character 127 is a solid block from an eighth of the cell down:
+        // its cell's texel 16 rows up from the cell's bottom is opaque.
+        const int cellX = (127 % 16) * 32, cellTop = (127 / 16) * 32;
+        EXPECT_EQ(texels[(size_t)(height - 1 - (cellTop + 16)) * width + cellX + 1] >> 24, 255u) << name;
+        std::free(texels);
+    }
 }

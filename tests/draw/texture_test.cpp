@@ -8,6 +8,7 @@
 
 #include "stb_image_write.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -294,4 +295,68 @@ TEST(LoadImage, JpegIsRefused)
     EXPECT_FALSE(ZDLoadImageFromMemory(Bytes(jpeg), (int)jpeg.size()));
     TempDir dir;
     EXPECT_FALSE(ZDLoadImage(dir.write("picture.png", jpeg).c_str()));
+}
+
+// A picture decoded into a block of its own comes out as the scratch
+// decoder's texels, bottom row first, for every channel count and for odd
+// and even row counts (the middle row of an odd picture stays where it is),
+// and leaves the scratch as it was.
+TEST(DecodeImageFile, EachChannelCountGivesTheScratchDecodersTexelsAndLeavesTheScratchAlone)
+{
+    struct Case {
+        int width, height, components;
+    };
+    const Case cases[] = {{3, 3, 4}, {2, 4, 4}, {5, 1, 4}, {3, 2, 3}, {2, 3, 2}, {4, 3, 1}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> pixels((size_t)c.width * c.height * c.components);
+        for (size_t i = 0; i < pixels.size(); i++)
+            pixels[i] = (uint8_t)(17 + 29 * i);
+        const std::string path = dir.write("picture.png", EncodePng(c.width, c.height, c.components, pixels));
+        std::vector<uint32_t> expected((size_t)c.width * c.height);
+        ASSERT_TRUE(ZDConvertPixels(pixels.data(), c.width, c.height, c.components, expected.data()));
+
+        pixelScratch.width = 9;
+        pixelScratch.height = 8;
+        pixelScratch.texels[0] = 0x12345678u;
+        int32_t width = -1, height = -1;
+        uint32_t* texels = ZDDecodeImageFile(path.c_str(), &width, &height);
+        ASSERT_NE(texels, nullptr) << c.components;
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(std::vector<uint32_t>(texels, texels + expected.size()), expected)
+            << c.width << " x " << c.height << ", " << c.components << " channels";
+        std::free(texels);
+        EXPECT_EQ(pixelScratch.width, 9);
+        EXPECT_EQ(pixelScratch.height, 8);
+        EXPECT_EQ(pixelScratch.texels[0], 0x12345678u);
+    }
+    // The first file row of a 2 x 3 RGBA picture is the block's last.
+    const std::string rgba = dir.write(
+        "rgba.png", EncodePng(2, 3, 4, {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17, 18, 21, 22, 23, 24, 25, 26, 27, 28}));
+    int32_t width = 0, height = 0;
+    uint32_t* texels = ZDDecodeImageFile(rgba.c_str(), &width, &height);
+    ASSERT_NE(texels, nullptr);
+    EXPECT_EQ(texels[0], Texel(21, 22, 23, 24));
+    EXPECT_EQ(texels[1], Texel(25, 26, 27, 28));
+    EXPECT_EQ(texels[2], Texel(11, 12, 13, 14));
+    EXPECT_EQ(texels[5], Texel(5, 6, 7, 8));
+    std::free(texels);
+}
+
+TEST(DecodeImageFile, RefusalsGiveNullAndLeaveTheSizeAlone)
+{
+    TempDir dir;
+    const std::string tooWide = dir.write("toowide.png", EncodePng(4097, 1, 4, std::vector<uint8_t>(4097 * 4, 9)));
+    const std::string junk = dir.write("junk.png", "\x89PNG\r\n\x1a\nthis is not a picture");
+    const std::string empty = dir.write("empty.png", "");
+    const std::string shortData = dir.write("short.png", EmptyImageDataPng());
+    for (const std::string& path : {tooWide, junk, empty, shortData, dir.file("missing.png"), dir.path()}) {
+        int32_t width = 5, height = 6;
+        EXPECT_EQ(ZDDecodeImageFile(path.c_str(), &width, &height), nullptr) << path;
+        EXPECT_EQ(width, 5);
+        EXPECT_EQ(height, 6);
+    }
+    int32_t width = 5, height = 6;
+    EXPECT_EQ(ZDDecodeImageFile(nullptr, &width, &height), nullptr);
 }

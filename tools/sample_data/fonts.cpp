@@ -1,6 +1,6 @@
 // Bitmap fonts baked from DejaVu: font/<name>.png (16x16 cells, character ch
 // in column ch % 16 and row ch / 16 from the top, white with the coverage as
-// alpha) and font/<name>.csv with "Cell Height," and "Char N Base Width,"
+// alpha, stored as 8-bit palette indices) and font/<name>.csv with "Cell Height," and "Char N Base Width,"
 // entries in ascending order, the form the font loader reads.
 
 #include "sample_data.h"
@@ -51,10 +51,9 @@ int BakeFont(const SampleDataOptions& options, const FontSlotSource& source)
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
     const int baseline = (int)std::lround(ascent * scale);
 
-    std::vector<uint8_t> picture((size_t)PICTURE_SIZE * PICTURE_SIZE * 4, 0);
-    // White everywhere, so filtering at glyph edges never blends in black.
-    for (size_t i = 0; i < picture.size(); i += 4)
-        picture[i] = picture[i + 1] = picture[i + 2] = 255;
+    // The coverage, as the alpha of a picture that is white everywhere, so
+    // filtering at glyph edges never blends in black.
+    std::vector<uint8_t> alpha((size_t)PICTURE_SIZE * PICTURE_SIZE, 0);
 
     int widths[256];
     int spaceAdvance = 0, spaceLsb = 0;
@@ -90,7 +89,7 @@ int BakeFont(const SampleDataOptions& options, const FontSlotSource& source)
                 const int px = x0 + x;
                 if (px < 0 || px >= CELL_SIZE)
                     continue;
-                picture[(((size_t)(cellY + py) * PICTURE_SIZE) + cellX + px) * 4 + 3] = glyph[(size_t)y * gw + x];
+                alpha[((size_t)(cellY + py) * PICTURE_SIZE) + cellX + px] = glyph[(size_t)y * gw + x];
             }
         }
     }
@@ -102,7 +101,7 @@ int BakeFont(const SampleDataOptions& options, const FontSlotSource& source)
         const int cellY = (CURSOR_CHARACTER / GRID) * CELL_SIZE;
         for (int y = CELL_SIZE / 8; y < CELL_SIZE - CELL_SIZE / 8; y++)
             for (int x = 0; x < spaceWidth && x < CELL_SIZE; x++)
-                picture[(((size_t)(cellY + y) * PICTURE_SIZE) + cellX + x) * 4 + 3] = 255;
+                alpha[((size_t)(cellY + y) * PICTURE_SIZE) + cellX + x] = 255;
     }
 
     std::string csv;
@@ -118,7 +117,9 @@ int BakeFont(const SampleDataOptions& options, const FontSlotSource& source)
     }
 
     const std::string base = options.dataDir + "/font/" + source.name;
-    return WritePngRgba(base + ".png", PICTURE_SIZE, PICTURE_SIZE, picture.data()) &&
+    // Stored as a palette of white with each alpha: the same RGBA picture to
+    // the loader, decoded from a quarter of the bytes.
+    return WritePngWhiteAlpha(base + ".png", PICTURE_SIZE, PICTURE_SIZE, alpha.data()) &&
            WriteTextFile(base + ".csv", csv);
 }
 

@@ -33,6 +33,11 @@ int WriteIcons(const SampleDataOptions& options);     // icons.cpp
 int MakeDirectories(const std::string& dir);
 // Writes an RGBA picture (rows top first) as PNG, making the folder.
 int WritePngRgba(const std::string& path, int width, int height, const uint8_t* rgba);
+// A picture that is white everywhere with the given alpha (width * height
+// bytes, top row first), as an 8-bit palette PNG whose entry i is white with
+// alpha i: it reads back as the same RGBA picture from a quarter of the
+// bytes.
+int WritePngWhiteAlpha(const std::string& path, int width, int height, const uint8_t* alpha);
 // Writes bytes to a file, making the folder.
 int WriteTextFile(const std::string& path, const std::string& text);
 // Reads a whole file; empty on failure.

@@ -90,24 +90,23 @@ int ZDBuildFontTables(FontRecord* font, const char* csv, int length, int flags)
     return cellHeight;
 }
 
-int ZDSetFontPixels(FontRecord* font, const uint32_t* texels, int width, int height)
+int ZDTakeFontPixels(FontRecord* font, uint32_t* texels, int width, int height)
 {
-    if (width < 1 || height < 1)
+    if (!texels || width < 1 || height < 1) {
+        std::free(texels);
         return 0;
-    uint8_t* copy = (uint8_t*)std::malloc((size_t)width * height * 4);
-    if (!copy)
-        return 0;
-    std::memcpy(copy, texels, (size_t)width * height * 4);
+    }
+    uint8_t* block = (uint8_t*)texels;
     // The corner cell becomes opaque white: solid rectangles drawn while a
     // font is bound sample texel (0, 0).
     const int cornerW = width / 16;
     const int cornerH = height / 16;
     for (int y = 0; y < cornerH; y++)
-        std::memset(copy + ((size_t)y * width) * 4, 255, (size_t)cornerW * 4);
+        std::memset(block + ((size_t)y * width) * 4, 255, (size_t)cornerW * 4);
     if (cornerW == 0 || cornerH == 0)
-        std::memset(copy, 255, 4);   // tiny pictures: texel (0, 0) still white
+        std::memset(block, 255, 4);   // tiny pictures: texel (0, 0) still white
     std::free(font->pixels);
-    font->pixels = copy;
+    font->pixels = block;
     font->imageWidth = width;
     font->imageHeight = height;
     return 1;
@@ -135,15 +134,17 @@ static void LoadCursorPicture(FontRecord* font)
 {
     if (!font->cursorTexture)
         glGenTextures(1, &font->cursorTexture);
-    if (!ZDLoadImage(CURSOR_PICTURE))
+    int32_t width = 0, height = 0;
+    uint32_t* texels = ZDDecodeImageFile(CURSOR_PICTURE, &width, &height);
+    if (!texels)
         return;   // the name stays without an image (the loader logged why)
     glBindTexture(GL_TEXTURE_2D, font->cursorTexture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixelScratch.width, pixelScratch.height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, pixelScratch.texels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    std::free(texels);
 }
 
 static int FontPath(char* out, const char* name, const char* extension)
@@ -164,12 +165,16 @@ int LoadBitmapFont(int slot, const char* name, int flags)
         vl_debug_log("Font %s: the name cannot be a file name", name ? name : "(none)");
         return 0;
     }
-    if (!ZDLoadImage(path)) {
+    // The picture is decoded into the block the slot keeps and uploads from:
+    // one block of its size, copied nowhere on the way.
+    int32_t width = 0, height = 0;
+    uint32_t* texels = ZDDecodeImageFile(path, &width, &height);
+    if (!texels) {
         vl_debug_log("Font %s not loaded: its picture %s could not be used", name, path);
         return 0;
     }
     FontRecord* font = &fontRecords[slot];
-    if (!ZDSetFontPixels(font, pixelScratch.texels, pixelScratch.width, pixelScratch.height))
+    if (!ZDTakeFontPixels(font, texels, width, height))
         return 0;
     UploadFontTexture(font, flags & FONT_NEAREST_WHOLE);
 
@@ -236,9 +241,9 @@ int LoadTrueTypeFont(int slot, const char* name)
             dst[x] = 0x00FFFFFFu | ((uint32_t)src[x] << 24);
     }
     FontRecord* font = &fontRecords[slot];
-    const int ok = ZDSetFontPixels(font, picture, TTF_BAKE_SIZE, TTF_BAKE_SIZE);
+    // The slot keeps the picture itself.
+    const int ok = ZDTakeFontPixels(font, picture, TTF_BAKE_SIZE, TTF_BAKE_SIZE);
     std::free(coverage);
-    std::free(picture);
     if (!ok)
         return 0;
     UploadFontTexture(font, 0);

@@ -42,10 +42,11 @@ extern int signFontSlot;
 // Characters whose key is missing keep their advance. Returns the cell height used.
 int ZDBuildFontTables(FontRecord* font, const char* csv, int length, int flags);
 
-// Copies a picture (texels bottom row first) into the slot's pixels, making
-// the corner cell (width/16 x height/16 texels at texel (0, 0)) opaque white.
-// Returns 0 when the copy cannot be allocated.
-int ZDSetFontPixels(FontRecord* font, const uint32_t* texels, int width, int height);
+// The slot takes texels (a malloc block of width * height texels, bottom row
+// first) as its pixels, without a copy, and makes the corner cell (width/16 x
+// height/16 texels at texel (0, 0)) opaque white in place. Returns 0 for a null block or a size below 1 x 1 (the block is
+// then freed and the slot unchanged).
+int ZDTakeFontPixels(FontRecord* font, uint32_t* texels, int width, int height);
 
 // ---- Loading ---------------------------------------------------------------
 

@@ -165,43 +165,52 @@ const char* ZDCheckPngChunks(const uint8_t* bytes, size_t length)
     return "the file ends before its end chunk";
 }
 
-// Decodes bytes into the scratch; on failure *reason says why.
-static int DecodeImage(const uint8_t* bytes, size_t length, const char** reason)
+// Decodes bytes into the decoder's own block (rows top first); on failure
+// *reason says why and null is returned.
+static uint8_t* DecodePicture(const uint8_t* bytes, size_t length, int* w, int* h, int* comps, const char** reason)
 {
     *reason = "no bytes";
     if (!bytes || length == 0 || length > IMAGE_FILE_MAX_BYTES)
-        return 0;
+        return nullptr;
     if (const char* refused = ZDCheckPngChunks(bytes, length)) {
         *reason = refused;
-        return 0;
+        return nullptr;
     }
-    int w = 0, h = 0, comps = 0;
-    if (!stbi_info_from_memory(bytes, (int)length, &w, &h, &comps)) {
+    if (!stbi_info_from_memory(bytes, (int)length, w, h, comps)) {
         *reason = stbi_failure_reason();
-        return 0;
+        return nullptr;
     }
-    if (!AcceptHeader(w, h, comps)) {
+    if (!AcceptHeader(*w, *h, *comps)) {
         *reason = "larger than 4096 x 4096 or an unusual channel count";
-        return 0;
+        return nullptr;
     }
-    uint8_t* data = stbi_load_from_memory(bytes, (int)length, &w, &h, &comps, 0);
+    uint8_t* data = stbi_load_from_memory(bytes, (int)length, w, h, comps, 0);
     if (!data) {
         *reason = stbi_failure_reason();
-        return 0;
+        return nullptr;
     }
     *reason = "larger than 4096 x 4096 or an unusual channel count";
+    return data;
+}
+
+// Decodes bytes into the scratch; on failure *reason says why.
+static int DecodeImage(const uint8_t* bytes, size_t length, const char** reason)
+{
+    int w = 0, h = 0, comps = 0;
+    uint8_t* data = DecodePicture(bytes, length, &w, &h, &comps, reason);
     return StoreDecoded(data, w, h, comps);
 }
 
-int ZDLoadImage(const char* path)
+// Reads a whole picture file into a heap block (the caller frees it); null,
+// with the refusal logged, for a file that is missing, not regular, empty or
+// too large, or that cannot be read whole.
+static uint8_t* ReadPictureFile(const char* path, size_t* length)
 {
-    if (!path)
-        return 0;
     // Regular files only: reading a FIFO would block.
     FILE* file = ZDOpenRegularFile(path);
     if (!file) {
         vl_debug_log("Picture %s: %s", path, std::strerror(errno));
-        return 0;
+        return nullptr;
     }
     // The whole file is read first so that it can be checked before the
     // decoder sees it.
@@ -212,17 +221,92 @@ int ZDLoadImage(const char* path)
         std::fclose(file);
         vl_debug_log("Picture %s refused: %ld bytes (empty, unreadable or above %zu)", path, size,
                      IMAGE_FILE_MAX_BYTES);
-        return 0;
+        return nullptr;
     }
     uint8_t* bytes = (uint8_t*)std::malloc((size_t)size);
     const size_t got = bytes ? std::fread(bytes, 1, (size_t)size, file) : 0;
     std::fclose(file);
-    const char* reason = "could not be read whole";
-    const int ok = got == (size_t)size && DecodeImage(bytes, got, &reason);
+    if (got != (size_t)size) {
+        std::free(bytes);
+        vl_debug_log("Picture %s refused: could not be read whole", path);
+        return nullptr;
+    }
+    *length = got;
+    return bytes;
+}
+
+int ZDLoadImage(const char* path)
+{
+    if (!path)
+        return 0;
+    size_t length = 0;
+    uint8_t* bytes = ReadPictureFile(path, &length);
+    if (!bytes)
+        return 0;
+    const char* reason = nullptr;
+    const int ok = DecodeImage(bytes, length, &reason);
     std::free(bytes);
     if (!ok)
         vl_debug_log("Picture %s refused: %s", path, reason ? reason : "undecodable");
     return ok;
+}
+
+// Turns the decoder's block (rows top first) into texels bottom row first.
+// Four channels are already texels: their rows are swapped in place, so the
+// picture costs one block of its size. Other channel counts are converted
+// into a block of their own and the decoder's is freed.
+static uint32_t* TexelsFromDecoded(uint8_t* data, int w, int h, int comps)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        if (comps == 4) {
+            const size_t rowBytes = (size_t)w * 4;
+            uint8_t row[IMAGE_MAX_SIZE * 4];
+            for (int top = 0, bottom = h - 1; top < bottom; top++, bottom--) {
+                uint8_t* a = data + (size_t)top * rowBytes;
+                uint8_t* b = data + (size_t)bottom * rowBytes;
+                std::memcpy(row, a, rowBytes);
+                std::memcpy(a, b, rowBytes);
+                std::memcpy(b, row, rowBytes);
+            }
+            return (uint32_t*)data;
+        }
+    }
+    uint32_t* texels = (uint32_t*)std::malloc((size_t)w * h * 4);
+    if (texels && !ZDConvertPixels(data, w, h, comps, texels)) {
+        std::free(texels);
+        texels = nullptr;
+    }
+    stbi_image_free(data);
+    return texels;
+}
+
+uint32_t* ZDDecodeImageFile(const char* path, int32_t* width, int32_t* height)
+{
+    if (!path)
+        return nullptr;
+    size_t length = 0;
+    uint8_t* bytes = ReadPictureFile(path, &length);
+    if (!bytes)
+        return nullptr;
+    int w = 0, h = 0, comps = 0;
+    const char* reason = nullptr;
+    uint8_t* data = DecodePicture(bytes, length, &w, &h, &comps, &reason);
+    std::free(bytes);
+    if (data && !AcceptHeader(w, h, comps)) {
+        stbi_image_free(data);
+        data = nullptr;
+    }
+    const bool decoded = data != nullptr;
+    // The decoder allocates with malloc: its block is the caller's to free.
+    uint32_t* texels = decoded ? TexelsFromDecoded(data, w, h, comps) : nullptr;
+    if (!texels) {
+        vl_debug_log("Picture %s refused: %s", path,
+                     decoded ? "no memory for its texels" : reason ? reason : "undecodable");
+        return nullptr;
+    }
+    *width = w;
+    *height = h;
+    return texels;
 }
 
 int ZDLoadImageFromMemory(const uint8_t* bytes, int length)

@@ -58,6 +58,14 @@ int ZDConvertPixels(const uint8_t* src, int width, int height, int components, u
 // with the path and the reason.
 int ZDLoadImage(const char* path);
 
+// Decodes a picture file as ZDLoadImage does (the same checks, refusals and
+// log lines), into a heap block of its own instead of the scratch: width *
+// height texels, bottom row first, which the caller frees with std::free.
+// A four-channel picture stays in the decoder's block, so it is decoded into
+// one block and copied nowhere. Null when refused (width and height are then
+// untouched).
+uint32_t* ZDDecodeImageFile(const char* path, int32_t* width, int32_t* height);
+
 // The same from bytes in memory (for fuzzing and tests), without logging.
 int ZDLoadImageFromMemory(const uint8_t* bytes, int length);
 
