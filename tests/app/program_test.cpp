@@ -899,9 +899,17 @@ constexpr int PRACTICE_CAR_TYPE = VEHICLE_BEAMER;
 // that did not end where E seats him at the wheel is walked again, at most
 // DOOR_STEERS times in all.
 constexpr float STAGE_OUT = 2.2f, STAGE_REACH = 0.5f;
-constexpr float DOOR_OUT_CLOSE = 0.25f, DOOR_ALONG_CLOSE = 0.15f;
+// (From SEAT_CLOSE out, aimed at the seat, the point lies about 1.03 from
+// it, as measured, and about 0.07 further for each 0.1 further out: the way in
+// ends no more than DOOR_OUT_CLOSE further out, where it is still within
+// SEAT_REACH less HEAD_SLACK.) A tap toward the car is held for at most
+// NEAR_NUDGE_STEPS steps while he is less than NEAR_NUDGE from the place:
+// one held MAX_NUDGE_STEPS moved him from 0.08 to 0.74, and the car's side
+// is about 0.7 in from the place.
+constexpr float DOOR_OUT_CLOSE = 0.15f, DOOR_ALONG_CLOSE = 0.15f;
 constexpr int NUDGE_ROUNDS = 30;
-constexpr long MAX_NUDGE_STEPS = 16;
+constexpr long MAX_NUDGE_STEPS = 16, NEAR_NUDGE_STEPS = 8;
+constexpr float NEAR_NUDGE = 0.5f;
 constexpr int DOOR_STEERS = 4;
 // The view pitch (radians, down negative) he first reads the computer in
 // his hands from, what he tilts by when its screen's top is out of the
@@ -2067,6 +2075,8 @@ void PracticeJourneyTest::Journey(Leg leg)
             const float want = ahead ? std::fabs(forward) : std::fabs(right);
             if (std::strcmp(key, lastKey) != 0)
                 steps = 1;
+            if (std::strcmp(key, "w") == 0 && want < NEAR_NUDGE)
+                steps = std::min(steps, NEAR_NUDGE_STEPS);
             const PlayerStatus before = s;
             s = nudge(key, steps);
             const float moved = Across(s.x - before.x, s.z - before.z);
