@@ -865,7 +865,12 @@ constexpr float HEAD_ABOVE = 0.77f;
 // seat: from no more than about 1.6 away across the ground, as measured;
 // the car's side is about half a unit from the seat, and he would climb it
 // when he walks into it).
-constexpr float TABLE_REACH = 1.5f;
+constexpr float TABLE_REACH = 1.5f, TABLE_SLACK = 0.3f;
+// A click takes the free item nearest the middle line of his view (1.5 from
+// his head) within VIEW_REACH of it. His view is aimed and walked up again
+// at most TABLE_STEERS times until a click would take the computer.
+constexpr float VIEW_REACH = 0.5f;
+constexpr int TABLE_STEERS = 3;
 constexpr float BACK_TO = 0.5f;
 constexpr float SEAT_CLOSE = 1.2f;
 constexpr float BESIDE_DOOR = 0.4f;
@@ -895,10 +900,10 @@ constexpr int PRACTICE_CAR_TYPE = VEHICLE_BEAMER;
 // STAGE_REACH (well clear of the car's side, whatever he coasts), then taps
 // until he stands within DOOR_OUT_CLOSE out and DOOR_ALONG_CLOSE along the
 // car of the place SEAT_CLOSE out (so well within BESIDE_DOOR of it), at
-// most NUDGE_ROUNDS taps, each held at most MAX_NUDGE_STEPS steps. A way in
+// most NUDGE_ROUNDS nudges, each held at most MAX_NUDGE_STEPS steps. A way in
 // that did not end where E seats him at the wheel is walked again, at most
 // DOOR_STEERS times in all.
-constexpr float STAGE_OUT = 2.2f, STAGE_REACH = 0.5f;
+constexpr float STAGE_OUT = 2.2f, STAGE_REACH = 0.8f;
 // (From SEAT_CLOSE out, aimed at the seat, the point lies about 1.03 from
 // it, as measured, and about 0.07 further for each 0.1 further out: the way in
 // ends no more than DOOR_OUT_CLOSE further out, where it is still within
@@ -910,6 +915,11 @@ constexpr float DOOR_OUT_CLOSE = 0.15f, DOOR_ALONG_CLOSE = 0.15f;
 constexpr int NUDGE_ROUNDS = 30;
 constexpr long MAX_NUDGE_STEPS = 16, NEAR_NUDGE_STEPS = 8;
 constexpr float NEAR_NUDGE = 0.5f;
+// What a step of a nudge's hold moves him at first, W and the other keys
+// (16 steps of W moved him 0.09 to 1.0, of S 0.1 to 0.4; 1 step of any
+// 0.01 to 0.05), and the bounds of what is learnt.
+constexpr float NUDGE_PACE_FORWARD = 0.03f, NUDGE_PACE_OTHER = 0.015f;
+constexpr float MIN_NUDGE_PACE = 0.005f, MAX_NUDGE_PACE = 0.1f;
 constexpr int DOOR_STEERS = 4;
 // The view pitch (radians, down negative) he first reads the computer in
 // his hands from, what he tilts by when its screen's top is out of the
@@ -938,6 +948,9 @@ constexpr int SETTLE_SHOTS = 4;
 // the ground (walked into the car, or knocked over): Left Ctrl held gets him
 // up, for at most GET_UP_MS a try.
 constexpr float COAST_STEPS = 32.0f;
+// W held this many steps from standing moved him 0.03 to 0.43 in all (as
+// measured), so a walk holds it at least that long.
+constexpr long MIN_HOLD_STEPS = 8;
 constexpr int MAX_HOLD_MS = 30000;
 constexpr float STILL = 0.02f;
 constexpr int SETTLE_MS = 15000;
@@ -1764,6 +1777,7 @@ void PracticeJourneyTest::Journey(Leg leg)
             PlayerStatus last = s;
             float pace = 0.0f;
             long gap = 0;
+            const long holdFrom = s.ticks;
             s = holdUntil("w", MAX_HOLD_MS, [&](const PlayerStatus& t) {
                 // His pace a step, and the steps between two lines: he walks
                 // on that far before the next line can let go of W.
@@ -1777,7 +1791,10 @@ void PracticeJourneyTest::Journey(Leg leg)
                 // straight down, where the view's heading is no more than
                 // noise.)
                 const float heading = Wrapped(std::atan2(tx - t.x, -(tz - t.z)) - t.yaw);
-                const float coast = pace * (COAST_STEPS + (float)gap);
+                // (Not before MIN_HOLD_STEPS: until he has set off, his
+                // sway reads as a pace, and let go at once he would not
+                // get on at all.)
+                const float coast = t.ticks >= holdFrom + MIN_HOLD_STEPS ? pace * (COAST_STEPS + (float)gap) : 0.0f;
                 const char* why = Across(tx - t.x, tz - t.z) <= reach + coast ? "within reach"
                                   : t.y < groundY - FALLEN_DROP               ? "fallen"
                                   : std::fabs(heading) > OFF_COURSE           ? "off course"
@@ -1882,7 +1899,7 @@ void PracticeJourneyTest::Journey(Leg leg)
         EXPECT_EQ(atTable.vehicle, -1);
         EXPECT_GT(ChangedPixels(standing, walkedTo), standing.width * standing.height / 20)
             << "his view did not move with him";
-        ASSERT_LE(Across(computerX - atTable.x, computerZ - atTable.z), TABLE_REACH + 0.3f)
+        ASSERT_LE(Across(computerX - atTable.x, computerZ - atTable.z), TABLE_REACH + TABLE_SLACK)
             << "he did not reach the table";
 
         // The mouse turns his view onto the computer; a click with the empty
@@ -1895,10 +1912,28 @@ void PracticeJourneyTest::Journey(Leg leg)
                        std::to_string(offView(looking, computerX, computerY, computerZ)) + " off his view (" +
                        describe(holding) + "): up to the table, aimed and clicked again"))
                 break;
-            approach(computerX, computerZ, TABLE_REACH);
-            looking = aimAt(computerX, computerY, computerZ, true, AIM_TOLERANCE);
-            Trace("the computer is " + std::to_string(offView(looking, computerX, computerY, computerZ)) +
-                  " off his view");
+            // Clicked only from where the click takes it: within reach of the
+            // table, the computer near the middle of his view. Until then he
+            // walks up and aims again (steering, not a retry).
+            std::string notReady = "not tried";
+            for (int steer = 0; steer < TABLE_STEERS && !deadline.Passed() && !Exited() && !carried; steer++) {
+                if (steer > 0)
+                    Trace("no click (" + notReady + ": " + describe(looking) + "): up to the table and aimed again");
+                approach(computerX, computerZ, TABLE_REACH);
+                looking = aimAt(computerX, computerY, computerZ, true, AIM_TOLERANCE);
+                const float off = offView(looking, computerX, computerY, computerZ);
+                Trace("the computer is " + std::to_string(off) + " off his view");
+                notReady = Across(computerX - looking.x, computerZ - looking.z) > TABLE_REACH + TABLE_SLACK
+                               ? "not at the table"
+                           : off > VIEW_REACH - HEAD_SLACK ? "the computer off the middle of his view"
+                                                           : "";
+                if (notReady.empty())
+                    break;
+            }
+            if (carried)
+                return;
+            ASSERT_TRUE(notReady.empty()) << "he never stood where a click takes the computer (" << notReady
+                                          << "): " << describe(looking);
             click();
             holding = observeAct([](const PlayerStatus& s) { return s.rightHand != -1; });
         }
@@ -2051,8 +2086,10 @@ void PracticeJourneyTest::Journey(Leg leg)
         // along the car. Each nudge is a tap, and held for more steps while
         // taps move him too little; fewer again when one overshoots.
         s = aimAt(s.seatX, 0.0f, s.seatZ, false, TURN_TOLERANCE);
-        long steps = 1;
-        const char* lastKey = "";
+        // How far a step of each key's hold moved him, learnt as he goes:
+        // a hold is as many steps as the way wants at that pace.
+        const char* keys[4] = {"w", "s", "a", "d"};
+        float paces[4] = {NUDGE_PACE_FORWARD, NUDGE_PACE_OTHER, NUDGE_PACE_OTHER, NUDGE_PACE_OTHER};
         for (int round = 0; round < NUDGE_ROUNDS && !deadline.Passed() && !Exited() && !carried; round++) {
             const float outError = outOf(s, s.x, s.z) - SEAT_CLOSE, alongError = backOf(s, s.x, s.z);
             if (std::fabs(outError) <= DOOR_OUT_CLOSE && std::fabs(alongError) <= DOOR_ALONG_CLOSE)
@@ -2071,21 +2108,16 @@ void PracticeJourneyTest::Journey(Leg leg)
             const float forward = wantX * std::sin(s.yaw) - wantZ * std::cos(s.yaw);
             const float right = wantX * std::cos(s.yaw) + wantZ * std::sin(s.yaw);
             const bool ahead = std::fabs(forward) / DOOR_OUT_CLOSE >= std::fabs(right) / DOOR_ALONG_CLOSE;
-            const char* key = ahead ? (forward > 0.0f ? "w" : "s") : (right > 0.0f ? "d" : "a");
+            const int k = ahead ? (forward > 0.0f ? 0 : 1) : (right > 0.0f ? 3 : 2);
             const float want = ahead ? std::fabs(forward) : std::fabs(right);
-            if (std::strcmp(key, lastKey) != 0)
-                steps = 1;
-            if (std::strcmp(key, "w") == 0 && want < NEAR_NUDGE)
+            long steps = std::clamp((long)std::lround(want / paces[k]), 1L, MAX_NUDGE_STEPS);
+            if (k == 0 && want < NEAR_NUDGE)
                 steps = std::min(steps, NEAR_NUDGE_STEPS);
             const PlayerStatus before = s;
-            s = nudge(key, steps);
+            s = nudge(keys[k], steps);
             const float moved = Across(s.x - before.x, s.z - before.z);
             Trace("  moved " + std::to_string(moved) + " of " + std::to_string(want));
-            if (moved > want * 1.5f)
-                steps = std::max(1L, steps / 2);
-            else if (moved < want * 0.25f)
-                steps = std::min(MAX_NUDGE_STEPS, steps * 2);
-            lastKey = key;
+            paces[k] = std::clamp((paces[k] + moved / (float)steps) / 2.0f, MIN_NUDGE_PACE, MAX_NUDGE_PACE);
         }
         return s;
     };
