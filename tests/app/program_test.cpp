@@ -907,17 +907,19 @@ constexpr float STAGE_OUT = 2.2f, STAGE_REACH = 0.8f;
 // (From SEAT_CLOSE out, aimed at the seat, the point lies about 1.03 from
 // it, as measured, and about 0.07 further for each 0.1 further out: the way in
 // ends no more than DOOR_OUT_CLOSE further out, where it is still within
-// SEAT_REACH less HEAD_SLACK.) A tap toward the car is held for at most
-// NEAR_NUDGE_STEPS steps while he is less than NEAR_NUDGE from the place:
-// one held MAX_NUDGE_STEPS moved him from 0.08 to 0.74, and the car's side
-// is about 0.7 in from the place.
+// SEAT_REACH less HEAD_SLACK.) W held a few steps sets off a stride that
+// goes on after it: held 16 steps it moved him 0.02 to 1.27, 7 or 8 steps
+// 0.04 to 1.19, 4 steps or fewer no more than 0.13 (as measured), and the
+// car's side is about 0.7 in from the place. So toward the car a nudge is
+// held at most MID_NUDGE_STEPS steps while he is less than FAR_NUDGE from
+// the place, NEAR_NUDGE_STEPS while less than NEAR_NUDGE.
 constexpr float DOOR_OUT_CLOSE = 0.15f, DOOR_ALONG_CLOSE = 0.15f;
-constexpr int NUDGE_ROUNDS = 30;
-constexpr long MAX_NUDGE_STEPS = 16, NEAR_NUDGE_STEPS = 8;
-constexpr float NEAR_NUDGE = 0.5f;
+constexpr int NUDGE_ROUNDS = 40;
+constexpr long MAX_NUDGE_STEPS = 16, MID_NUDGE_STEPS = 4, NEAR_NUDGE_STEPS = 2;
+constexpr float FAR_NUDGE = 1.3f, NEAR_NUDGE = 0.5f;
 // What a step of a nudge's hold moves him at first, W and the other keys
-// (16 steps of W moved him 0.09 to 1.0, of S 0.1 to 0.4; 1 step of any
-// 0.01 to 0.05), and the bounds of what is learnt.
+// (16 steps of S moved him 0.09 to 0.37, 1 step of any key 0.01 to 0.05),
+// and the bounds of what is learnt.
 constexpr float NUDGE_PACE_FORWARD = 0.03f, NUDGE_PACE_OTHER = 0.015f;
 constexpr float MIN_NUDGE_PACE = 0.005f, MAX_NUDGE_PACE = 0.1f;
 constexpr int DOOR_STEERS = 4;
@@ -950,7 +952,7 @@ constexpr int SETTLE_SHOTS = 4;
 constexpr float COAST_STEPS = 32.0f;
 // W held this many steps from standing moved him 0.03 to 0.43 in all (as
 // measured), so a walk holds it at least that long.
-constexpr long MIN_HOLD_STEPS = 8;
+constexpr long MIN_HOLD_STEPS = 8, PACE_STEPS = 8;
 constexpr int MAX_HOLD_MS = 30000;
 constexpr float STILL = 0.02f;
 constexpr int SETTLE_MS = 15000;
@@ -1774,17 +1776,23 @@ void PracticeJourneyTest::Journey(Leg leg)
             if (std::fabs(s.viewPitch - WALKING_PITCH) > TURN_TOLERANCE)
                 tiltTo(WALKING_PITCH, TURN_TOLERANCE);
             s = aimAt(tx, 0.0f, tz, false, TURN_TOLERANCE);
-            PlayerStatus last = s;
+            std::vector<PlayerStatus> seen = {s};
             float pace = 0.0f;
             long gap = 0;
             const long holdFrom = s.ticks;
             s = holdUntil("w", MAX_HOLD_MS, [&](const PlayerStatus& t) {
-                // His pace a step, and the steps between two lines: he walks
-                // on that far before the next line can let go of W.
-                if (t.ticks > last.ticks) {
-                    gap = t.ticks - last.ticks;
-                    pace = Across(t.x - last.x, t.z - last.z) / (float)gap;
-                    last = t;
+                // His pace a step over the last PACE_STEPS steps or more (a
+                // single step's reading swings with his stride), and the
+                // steps between two lines: he walks on that far before the
+                // next line can let go of W.
+                if (t.ticks > seen.back().ticks) {
+                    gap = t.ticks - seen.back().ticks;
+                    seen.push_back(t);
+                    size_t ref = 0;
+                    while (ref + 1 < seen.size() && seen[ref + 1].ticks <= t.ticks - PACE_STEPS)
+                        ref++;
+                    if (t.ticks > seen[ref].ticks)
+                        pace = Across(t.x - seen[ref].x, t.z - seen[ref].z) / (float)(t.ticks - seen[ref].ticks);
                 }
                 // W walks him along his body's heading. (Not the view's: as
                 // he sets off his head dips from the walking pitch to nearly
@@ -2111,8 +2119,8 @@ void PracticeJourneyTest::Journey(Leg leg)
             const int k = ahead ? (forward > 0.0f ? 0 : 1) : (right > 0.0f ? 3 : 2);
             const float want = ahead ? std::fabs(forward) : std::fabs(right);
             long steps = std::clamp((long)std::lround(want / paces[k]), 1L, MAX_NUDGE_STEPS);
-            if (k == 0 && want < NEAR_NUDGE)
-                steps = std::min(steps, NEAR_NUDGE_STEPS);
+            if (k == 0 && want < FAR_NUDGE)
+                steps = std::min(steps, want < NEAR_NUDGE ? NEAR_NUDGE_STEPS : MID_NUDGE_STEPS);
             const PlayerStatus before = s;
             s = nudge(keys[k], steps);
             const float moved = Across(s.x - before.x, s.z - before.z);
@@ -2162,7 +2170,11 @@ void PracticeJourneyTest::Journey(Leg leg)
                 const PlayerStatus there = toTheDoor(before);
                 if (carried || Exited())
                     break;
-                looking = aimAt(there.seatX, there.seatY, there.seatZ, true, AIM_TOLERANCE);
+                looking = there;
+                // (Aimed only from beside the door: from elsewhere he walks
+                // in again first.)
+                if (readyForE(there, &notReady) || notReady != "not beside the door")
+                    looking = aimAt(there.seatX, there.seatY, there.seatZ, true, AIM_TOLERANCE);
                 if (readyForE(looking, &notReady))
                     break;
             }
