@@ -917,6 +917,7 @@ constexpr float DOOR_OUT_CLOSE = 0.15f, DOOR_ALONG_CLOSE = 0.15f;
 constexpr int NUDGE_ROUNDS = 40;
 constexpr long MAX_NUDGE_STEPS = 16, MID_NUDGE_STEPS = 4, NEAR_NUDGE_STEPS = 2;
 constexpr float FAR_NUDGE = 1.3f, NEAR_NUDGE = 0.5f;
+constexpr long TAP_STEPS = 4;
 // What a step of a nudge's hold moves him at first, W and the other keys
 // (16 steps of S moved him 0.09 to 0.37, 1 step of any key 0.01 to 0.05),
 // and the bounds of what is learnt.
@@ -2050,14 +2051,20 @@ void PracticeJourneyTest::Journey(Leg leg)
                                                           : "";
         return why->empty();
     };
-    // A short tap: the key goes down and up in one run, so the program sees
-    // it down for one frame, however fast its frames come. Then the state
-    // once he has come to rest.
+    // The key held for some steps of the game, then the state once he has
+    // come to rest. Up to TAP_STEPS steps it is as many taps in one run: the
+    // program takes one change of a key a frame, so each tap holds the key
+    // down for one frame, however fast the frames come (at one step a frame
+    // from a few frames a second up), where a hold let go at a status line
+    // could last the line's six steps at full speed.
     auto nudge = [&](const char* key, long steps) {
         Trace(std::string("nudge ") + key + " for " + std::to_string(steps) + " steps");
         FocusWindow(window, deadline);
-        if (steps <= 1) {
-            RunCommand({"xdotool", "keydown", key, "keyup", key}, deadline.Cap(X11_COMMAND_MS));
+        if (steps <= TAP_STEPS) {
+            std::vector<std::string> taps = {"xdotool"};
+            for (long k = 0; k < steps; k++)
+                taps.insert(taps.end(), {"keydown", key, "keyup", key});
+            RunCommand(taps, deadline.Cap(X11_COMMAND_MS));
         } else {
             RunCommand({"xdotool", "keydown", key}, deadline.Cap(X11_COMMAND_MS));
             const long from = status().ticks;
