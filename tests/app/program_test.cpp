@@ -909,14 +909,15 @@ constexpr float STAGE_OUT = 2.2f, STAGE_REACH = 0.8f;
 // ends no more than DOOR_OUT_CLOSE further out, where it is still within
 // SEAT_REACH less HEAD_SLACK.) W held a few steps sets off a stride that
 // goes on after it: held 16 steps it moved him 0.02 to 1.27, 7 or 8 steps
-// 0.04 to 1.19, 4 steps or fewer no more than 0.13 (as measured), and the
-// car's side is about 0.7 in from the place. So toward the car a nudge is
+// 0.04 to 1.19, 4 steps or fewer no more than 0.34, 4 one-frame taps 0.002
+// to 0.075 (as measured), and the car's side is about 0.7 in from the place,
+// so at least 1.6 from where a nudge of 16 steps begins. Toward the car a nudge is
 // held at most MID_NUDGE_STEPS steps while he is less than FAR_NUDGE from
 // the place, NEAR_NUDGE_STEPS while less than NEAR_NUDGE.
 constexpr float DOOR_OUT_CLOSE = 0.15f, DOOR_ALONG_CLOSE = 0.15f;
 constexpr int NUDGE_ROUNDS = 40;
 constexpr long MAX_NUDGE_STEPS = 16, MID_NUDGE_STEPS = 4, NEAR_NUDGE_STEPS = 2;
-constexpr float FAR_NUDGE = 1.3f, NEAR_NUDGE = 0.5f;
+constexpr float FAR_NUDGE = 0.9f, NEAR_NUDGE = 0.5f;
 constexpr long TAP_STEPS = 4;
 // What a step of a nudge's hold moves him at first, W and the other keys
 // (16 steps of S moved him 0.09 to 0.37, 1 step of any key 0.01 to 0.05),
