@@ -64,6 +64,7 @@
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
+#include "vehicles/vehicle_type_defs.h"
 
 extern char** environ;
 
@@ -838,6 +839,10 @@ constexpr int MIN_FRAME_MS = 400;
 // before the state is read: the line is written from another thread while a
 // frame runs, so its place may be a frame behind its step count.
 constexpr long SETTLE_STEPS = 2;
+// The journey's status line period (the program's shortest) and how often
+// the drive looks for a new one.
+constexpr int STATUS_MS = 100;
+constexpr int STATUS_POLL_MS = 20;
 // His view has stopped turning when it moved less than this (radians)
 // between two status lines.
 constexpr float VIEW_STILL = 0.01f;
@@ -860,7 +865,12 @@ constexpr float HEAD_ABOVE = 0.77f;
 // seat: from no more than about 1.6 away across the ground, as measured;
 // the car's side is about half a unit from the seat, and he would climb it
 // when he walks into it).
-constexpr float TABLE_REACH = 1.5f;
+constexpr float TABLE_REACH = 1.5f, TABLE_SLACK = 0.3f;
+// A click takes the free item nearest the middle line of his view (1.5 from
+// his head) within VIEW_REACH of it. His view is aimed and walked up again
+// at most TABLE_STEERS times until a click would take the computer.
+constexpr float VIEW_REACH = 0.5f;
+constexpr int TABLE_STEERS = 3;
 constexpr float BACK_TO = 0.5f;
 constexpr float SEAT_CLOSE = 1.2f;
 constexpr float BESIDE_DOOR = 0.4f;
@@ -872,8 +882,49 @@ constexpr float BESIDE_DOOR = 0.4f;
 constexpr float DOOR_SIDE = 0.6f;
 constexpr float CLEAR_END = 3.5f;
 constexpr float CORNER_REACH = 0.6f;
-// E measures from the point this far ahead of his head along his view.
+// E measures from the point this far ahead of his head along his view, and
+// seats him in the free seat nearest that point within SEAT_REACH of it.
 constexpr float VIEW_MIDDLE = 0.75f;
+constexpr float SEAT_REACH = 1.375f;
+// The status line gives the body's place, not the head's: the point E
+// measures from is taken HEAD_ABOVE over the body, and may be off by as much
+// as the head leans, so E is pressed only while that point is within reach
+// of the driver's seat by HEAD_SLACK and SEAT_MARGIN nearer it than any
+// other seat (square to the plane halfway between the two).
+constexpr float HEAD_SLACK = 0.2f;
+constexpr float SEAT_MARGIN = 0.2f;
+// The practice car's type, whose seats (from the driver's) tell where the
+// other seats are once the status has placed the driver's.
+constexpr int PRACTICE_CAR_TYPE = VEHICLE_BEAMER;
+// The way in to the door: a walk to STAGE_OUT out from the seat, within
+// STAGE_REACH (well clear of the car's side, whatever he coasts), then taps
+// until he stands within DOOR_OUT_CLOSE out and DOOR_ALONG_CLOSE along the
+// car of the place SEAT_CLOSE out (so well within BESIDE_DOOR of it), at
+// most NUDGE_ROUNDS nudges, each held at most MAX_NUDGE_STEPS steps. A way in
+// that did not end where E seats him at the wheel is walked again, at most
+// DOOR_STEERS times in all.
+constexpr float STAGE_OUT = 2.2f, STAGE_REACH = 0.8f;
+// (From SEAT_CLOSE out, aimed at the seat, the point lies about 1.03 from
+// it, as measured, and about 0.07 further for each 0.1 further out: the way in
+// ends no more than DOOR_OUT_CLOSE further out, where it is still within
+// SEAT_REACH less HEAD_SLACK.) W held a few steps sets off a stride that
+// goes on after it: held 16 steps it moved him 0.02 to 1.27, 7 or 8 steps
+// 0.04 to 1.19, 4 steps or fewer no more than 0.34, 4 one-frame taps 0.002
+// to 0.075 (as measured), and the car's side is about 0.7 in from the place,
+// so at least 1.6 from where a nudge of 16 steps begins. Toward the car a nudge is
+// held at most MID_NUDGE_STEPS steps while he is less than FAR_NUDGE from
+// the place, NEAR_NUDGE_STEPS while less than NEAR_NUDGE.
+constexpr float DOOR_OUT_CLOSE = 0.15f, DOOR_ALONG_CLOSE = 0.15f;
+constexpr int NUDGE_ROUNDS = 40;
+constexpr long MAX_NUDGE_STEPS = 16, MID_NUDGE_STEPS = 4, NEAR_NUDGE_STEPS = 2;
+constexpr float FAR_NUDGE = 0.9f, NEAR_NUDGE = 0.5f;
+constexpr long TAP_STEPS = 4;
+// What a step of a nudge's hold moves him at first, W and the other keys
+// (16 steps of S moved him 0.09 to 0.37, 1 step of any key 0.01 to 0.05),
+// and the bounds of what is learnt.
+constexpr float NUDGE_PACE_FORWARD = 0.03f, NUDGE_PACE_OTHER = 0.015f;
+constexpr float MIN_NUDGE_PACE = 0.005f, MAX_NUDGE_PACE = 0.1f;
+constexpr int DOOR_STEERS = 4;
 // The view pitch (radians, down negative) he first reads the computer in
 // his hands from, what he tilts by when its screen's top is out of the
 // picture, at most how far, and in how many rounds; at each, pictures this
@@ -901,6 +952,9 @@ constexpr int SETTLE_SHOTS = 4;
 // the ground (walked into the car, or knocked over): Left Ctrl held gets him
 // up, for at most GET_UP_MS a try.
 constexpr float COAST_STEPS = 32.0f;
+// W held this many steps from standing moved him 0.03 to 0.43 in all (as
+// measured), so a walk holds it at least that long.
+constexpr long MIN_HOLD_STEPS = 8, PACE_STEPS = 8;
 constexpr int MAX_HOLD_MS = 30000;
 constexpr float STILL = 0.02f;
 constexpr int SETTLE_MS = 15000;
@@ -1044,18 +1098,10 @@ float Wrapped(float angle)
     return angle;
 }
 
-PlayerStatus LastStatus(const std::string& log)
+// One status line of the log (from its "] STATUS: " on); lines is left 0.
+PlayerStatus ParseStatusLine(const std::string& line)
 {
     PlayerStatus s;
-    const std::string mark = "] STATUS: ";
-    size_t last = std::string::npos;
-    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
-        s.lines++;
-        last = at;
-    }
-    if (last == std::string::npos)
-        return s;
-    const std::string line = log.substr(last, log.find('\n', last) - last);
     const size_t ticks = line.find(" started, ");
     const size_t from = line.rfind("physics ticks ", ticks);
     if (ticks != std::string::npos && from != std::string::npos)
@@ -1083,9 +1129,98 @@ PlayerStatus LastStatus(const std::string& log)
     return s;
 }
 
+// The status lines of a log that grows, read as it grows: each read takes
+// only what was written since the last, so that the drive can look at the
+// latest line every few milliseconds however long the log has grown, and
+// a line is taken only once it is whole.
+class StatusTail
+{
+public:
+    explicit StatusTail(const std::string& path) : path(path) {}
+
+    const PlayerStatus& Read()
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return last;
+        in.seekg(0, std::ios::end);
+        const std::streamoff size = in.tellg();
+        if (size > offset) {
+            in.seekg(offset);
+            std::string added((size_t)(size - offset), '\0');
+            in.read(added.data(), (std::streamsize)added.size());
+            added.resize((size_t)in.gcount());
+            offset += (std::streamoff)added.size();
+            pending += added;
+        }
+        size_t begin = 0;
+        for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', begin)) {
+            const size_t mark = pending.find("] STATUS: ", begin);
+            if (mark < end) {
+                last = ParseStatusLine(pending.substr(mark, end - mark));
+                last.lines = ++lines;
+            }
+            begin = end + 1;
+        }
+        pending.erase(0, begin);
+        return last;
+    }
+
+private:
+    std::string path;
+    std::streamoff offset = 0;
+    std::string pending;  // the start of a line not yet written whole
+    int lines = 0;
+    PlayerStatus last;
+};
+
 float Across(float dx, float dz)
 {
     return std::sqrt(dx * dx + dz * dz);
+}
+
+// Where the point E measures from (viewMiddle ahead of his head, headAbove
+// over his body, along his view) lies among the practice car's seats: how
+// far it is from the driver's seat, and how much nearer the driver's seat
+// it is than the nearest other seat (rival), measured square to the plane
+// halfway between the two: how far the point may be off before that seat is
+// the nearer. The other seats follow the driver's by the car type's seats,
+// in the car's frame (right, up, back) as the door's way out places it, the
+// car standing level.
+struct SeatChoice
+{
+    float distance = 0, margin = 0;
+    int rival = -1;
+};
+
+SeatChoice ChooseSeat(const PlayerStatus& s, float viewMiddle, float headAbove)
+{
+    SeatChoice c;
+    const float px = s.x + viewMiddle * std::sin(s.viewYaw) * std::cos(s.viewPitch);
+    const float py = s.y + headAbove + viewMiddle * std::sin(s.viewPitch);
+    const float pz = s.z - viewMiddle * std::cos(s.viewYaw) * std::cos(s.viewPitch);
+    c.distance = std::sqrt((px - s.seatX) * (px - s.seatX) + (py - s.seatY) * (py - s.seatY) +
+                           (pz - s.seatZ) * (pz - s.seatZ));
+    c.margin = 1e9f;
+    const BuiltInVehicleType* type = GetBuiltInVehicleType(PRACTICE_CAR_TYPE);
+    if (type == nullptr)
+        return c;
+    const float rightX = -s.doorX, rightZ = -s.doorZ, backX = s.doorZ, backZ = -s.doorX;
+    for (int k = 1; k < type->seatCount && k < MAX_VEHICLE_TYPE_SEATS; k++) {
+        const Vec3 d = {type->seats[k].x - type->seats[0].x, type->seats[k].y - type->seats[0].y,
+                        type->seats[k].z - type->seats[0].z};
+        const float wx = rightX * d.x + backX * d.z, wy = d.y, wz = rightZ * d.x + backZ * d.z;
+        const float length = std::sqrt(wx * wx + wy * wy + wz * wz);
+        if (length <= 0.0f)
+            continue;
+        const float margin = -((px - s.seatX - wx / 2) * wx + (py - s.seatY - wy / 2) * wy +
+                               (pz - s.seatZ - wz / 2) * wz) / length;
+        if (margin < c.margin) {
+            c.margin = margin;
+            c.rival = k;
+        }
+    }
+    return c;
 }
 
 bool IsGreenish(const uint8_t* p)
@@ -1421,19 +1556,21 @@ void PracticeJourneyTest::Journey(Leg leg)
     }
     ASSERT_TRUE(Prepare()) << "velmora not built beside the tests";
     // The smallest window the settings allow keeps the software driver's
-    // frames short; a status line every quarter second steers each move.
+    // frames short; a status line every tenth of a second (six steps at
+    // full speed) steers each move.
     dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
-    env = {"VELMORA_STATUS_MS=250"};
+    env = {"VELMORA_STATUS_MS=" + std::to_string(STATUS_MS)};
     ASSERT_TRUE(Start());
     // Starting takes over forty seconds on two loaded cores; the drive's deadline bounds it.
     ASSERT_TRUE(WaitForLog("Startup complete: menu ready", deadline.Cap(GENERATE_MS))) << ReadWholeFile(out);
     ASSERT_TRUE(FindWindow());
     EXPECT_EQ(windowW, 320);
     EXPECT_EQ(windowH, 180);
-    EXPECT_TRUE(Contains(ReadWholeFile(log), "Status line every 250 ms"));
+    EXPECT_TRUE(Contains(ReadWholeFile(log), "Status line every " + std::to_string(STATUS_MS) + " ms"));
 
     auto logText = [&] { return ReadWholeFile(log); };
-    auto status = [&] { return LastStatus(logText()); };
+    StatusTail tail(log);
+    auto status = [&] { return tail.Read(); };
     auto describe = [](const PlayerStatus& s) {
         char text[256];
         std::snprintf(text, sizeof text, "step %ld at %.2f %.2f %.2f facing %.3f view %.3f %.3f vehicle %d seat %d "
@@ -1460,12 +1597,12 @@ void PracticeJourneyTest::Journey(Leg leg)
         const int before = status().lines;
         PlayerStatus first = status();
         while (first.lines <= before && !deadline.Passed() && !Exited()) {
-            Pause(POLL_MS);
+            Pause(STATUS_POLL_MS);
             first = status();
         }
         PlayerStatus s = first;
         while ((s.ticks < first.ticks + steps || !s.human) && !deadline.Passed() && !Exited()) {
-            Pause(POLL_MS);
+            Pause(STATUS_POLL_MS);
             s = status();
         }
         Trace(describe(s));
@@ -1545,7 +1682,7 @@ void PracticeJourneyTest::Journey(Leg leg)
                 if ((s.human && done(s)) || carried)
                     break;
             }
-            Pause(POLL_MS);
+            Pause(STATUS_POLL_MS);
         }
         RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
         Trace(std::string("let go of ") + key);
@@ -1646,20 +1783,37 @@ void PracticeJourneyTest::Journey(Leg leg)
             if (std::fabs(s.viewPitch - WALKING_PITCH) > TURN_TOLERANCE)
                 tiltTo(WALKING_PITCH, TURN_TOLERANCE);
             s = aimAt(tx, 0.0f, tz, false, TURN_TOLERANCE);
-            PlayerStatus last = s;
+            std::vector<PlayerStatus> seen = {s};
+            float pace = 0.0f;
+            long gap = 0;
+            const long holdFrom = s.ticks;
             s = holdUntil("w", MAX_HOLD_MS, [&](const PlayerStatus& t) {
-                const float pace =
-                    t.ticks > last.ticks ? Across(t.x - last.x, t.z - last.z) / (float)(t.ticks - last.ticks) : 0.0f;
-                last = t;
+                // His pace a step over the last PACE_STEPS steps or more (a
+                // single step's reading swings with his stride), and the
+                // steps between two lines: he walks on that far before the
+                // next line can let go of W.
+                if (t.ticks > seen.back().ticks) {
+                    gap = t.ticks - seen.back().ticks;
+                    seen.push_back(t);
+                    size_t ref = 0;
+                    while (ref + 1 < seen.size() && seen[ref + 1].ticks <= t.ticks - PACE_STEPS)
+                        ref++;
+                    if (t.ticks > seen[ref].ticks)
+                        pace = Across(t.x - seen[ref].x, t.z - seen[ref].z) / (float)(t.ticks - seen[ref].ticks);
+                }
                 // W walks him along his body's heading. (Not the view's: as
                 // he sets off his head dips from the walking pitch to nearly
                 // straight down, where the view's heading is no more than
                 // noise.)
                 const float heading = Wrapped(std::atan2(tx - t.x, -(tz - t.z)) - t.yaw);
-                const char* why = Across(tx - t.x, tz - t.z) <= reach + pace * COAST_STEPS ? "within reach"
-                                  : t.y < groundY - FALLEN_DROP                            ? "fallen"
-                                  : std::fabs(heading) > OFF_COURSE                        ? "off course"
-                                                                                           : nullptr;
+                // (Not before MIN_HOLD_STEPS: until he has set off, his
+                // sway reads as a pace, and let go at once he would not
+                // get on at all.)
+                const float coast = t.ticks >= holdFrom + MIN_HOLD_STEPS ? pace * (COAST_STEPS + (float)gap) : 0.0f;
+                const char* why = Across(tx - t.x, tz - t.z) <= reach + coast ? "within reach"
+                                  : t.y < groundY - FALLEN_DROP               ? "fallen"
+                                  : std::fabs(heading) > OFF_COURSE           ? "off course"
+                                                                              : nullptr;
                 if (why)
                     Trace(std::string("  W let go: ") + why);
                 return why != nullptr;
@@ -1760,7 +1914,7 @@ void PracticeJourneyTest::Journey(Leg leg)
         EXPECT_EQ(atTable.vehicle, -1);
         EXPECT_GT(ChangedPixels(standing, walkedTo), standing.width * standing.height / 20)
             << "his view did not move with him";
-        ASSERT_LE(Across(computerX - atTable.x, computerZ - atTable.z), TABLE_REACH + 0.3f)
+        ASSERT_LE(Across(computerX - atTable.x, computerZ - atTable.z), TABLE_REACH + TABLE_SLACK)
             << "he did not reach the table";
 
         // The mouse turns his view onto the computer; a click with the empty
@@ -1773,10 +1927,28 @@ void PracticeJourneyTest::Journey(Leg leg)
                        std::to_string(offView(looking, computerX, computerY, computerZ)) + " off his view (" +
                        describe(holding) + "): up to the table, aimed and clicked again"))
                 break;
-            approach(computerX, computerZ, TABLE_REACH);
-            looking = aimAt(computerX, computerY, computerZ, true, AIM_TOLERANCE);
-            Trace("the computer is " + std::to_string(offView(looking, computerX, computerY, computerZ)) +
-                  " off his view");
+            // Clicked only from where the click takes it: within reach of the
+            // table, the computer near the middle of his view. Until then he
+            // walks up and aims again (steering, not a retry).
+            std::string notReady = "not tried";
+            for (int steer = 0; steer < TABLE_STEERS && !deadline.Passed() && !Exited() && !carried; steer++) {
+                if (steer > 0)
+                    Trace("no click (" + notReady + ": " + describe(looking) + "): up to the table and aimed again");
+                approach(computerX, computerZ, TABLE_REACH);
+                looking = aimAt(computerX, computerY, computerZ, true, AIM_TOLERANCE);
+                const float off = offView(looking, computerX, computerY, computerZ);
+                Trace("the computer is " + std::to_string(off) + " off his view");
+                notReady = Across(computerX - looking.x, computerZ - looking.z) > TABLE_REACH + TABLE_SLACK
+                               ? "not at the table"
+                           : off > VIEW_REACH - HEAD_SLACK ? "the computer off the middle of his view"
+                                                           : "";
+                if (notReady.empty())
+                    break;
+            }
+            if (carried)
+                return;
+            ASSERT_TRUE(notReady.empty()) << "he never stood where a click takes the computer (" << notReady
+                                          << "): " << describe(looking);
             click();
             holding = observeAct([](const PlayerStatus& s) { return s.rightHand != -1; });
         }
@@ -1850,42 +2022,130 @@ void PracticeJourneyTest::Journey(Leg leg)
             return;
         ASSERT_EQ(putDown.rightHand, -1) << "the click did not put the computer down";
     };
-    // Where he stands from the place out from the driver's door, and how far
-    // the point E measures from (ahead of his head along his view) is from
-    // the driver's seat: from beside the door, aimed at the seat, it lies
-    // between his head and the seat, nearer that seat than any other.
-    auto besideTheDoor = [&](const PlayerStatus& s) {
-        const float placeX = s.seatX + s.doorX * SEAT_CLOSE, placeZ = s.seatZ + s.doorZ * SEAT_CLOSE;
-        const float ax = s.x + VIEW_MIDDLE * std::sin(s.viewYaw) * std::cos(s.viewPitch),
-                    ay = s.y + HEAD_ABOVE + VIEW_MIDDLE * std::sin(s.viewPitch),
-                    az = s.z - VIEW_MIDDLE * std::cos(s.viewYaw) * std::cos(s.viewPitch);
-        const float ex = ax - s.seatX, ey = ay - s.seatY, ez = az - s.seatZ;
-        return describe(s) + ", " + std::to_string(Across(s.x - placeX, s.z - placeZ)) +
-               " from the place out from the driver's door, the point ahead of his head " +
-               std::to_string(std::sqrt(ex * ex + ey * ey + ez * ez)) + " from the driver's seat";
+    // The practice car's frame across the ground, from what the status says
+    // of it: out along the way out of the driver's door, back toward its
+    // back (a quarter turn from out), both measured from the driver's seat.
+    auto outOf = [](const PlayerStatus& s, float x, float z) {
+        return (x - s.seatX) * s.doorX + (z - s.seatZ) * s.doorZ;
     };
-    // Up to the place out from the driver's door. Off the door's side (where
-    // getting out of a passenger's seat puts him) the straight way crosses
-    // the car, and he would climb it: he goes round the car's nearer end,
-    // first along his side, then out to the door's side.
-    auto toTheDoor = [&](const PlayerStatus& s) {
+    auto backOf = [](const PlayerStatus& s, float x, float z) {
+        return (x - s.seatX) * s.doorZ - (z - s.seatZ) * s.doorX;
+    };
+    // Where he stands from the place out from the driver's door, and where
+    // the point E measures from (ahead of his head along his view) is from
+    // the car's seats.
+    auto besideTheDoor = [&](const PlayerStatus& s) {
+        const SeatChoice c = ChooseSeat(s, VIEW_MIDDLE, HEAD_ABOVE);
+        return describe(s) + ", " + std::to_string(outOf(s, s.x, s.z) - SEAT_CLOSE) + " out and " +
+               std::to_string(backOf(s, s.x, s.z)) + " back from the place out from the driver's door, the point " +
+               "ahead of his head " + std::to_string(c.distance) + " from the driver's seat and " +
+               std::to_string(c.margin) + " nearer it than seat " + std::to_string(c.rival);
+    };
+    // Whether E, pressed now, seats him at the wheel: he stands within
+    // BESIDE_DOOR of the place out from the driver's door, and the point E
+    // measures from is within reach of the driver's seat and nearer it than
+    // any other seat of the car, both with room for the head's place, which
+    // the status line does not give (it is taken HEAD_ABOVE over the body).
+    auto readyForE = [&](const PlayerStatus& s, std::string* why) {
+        const float off = Across(s.x - (s.seatX + s.doorX * SEAT_CLOSE), s.z - (s.seatZ + s.doorZ * SEAT_CLOSE));
+        const SeatChoice c = ChooseSeat(s, VIEW_MIDDLE, HEAD_ABOVE);
+        *why = s.car == -1                                ? "no practice car on the status line"
+               : s.vehicle != -1                          ? "he sits in a vehicle"
+               : off > BESIDE_DOOR                        ? "not beside the door"
+               : c.distance > SEAT_REACH - HEAD_SLACK     ? "the driver's seat out of reach"
+               : c.margin < SEAT_MARGIN                   ? "the point too near another seat"
+                                                          : "";
+        return why->empty();
+    };
+    // The key held for some steps of the game, then the state once he has
+    // come to rest. Up to TAP_STEPS steps it is as many taps in one run: the
+    // program takes one change of a key a frame, so each tap holds the key
+    // down for one frame, however fast the frames come (at one step a frame
+    // from a few frames a second up), where a hold let go at a status line
+    // could last the line's six steps at full speed.
+    auto nudge = [&](const char* key, long steps) {
+        Trace(std::string("nudge ") + key + " for " + std::to_string(steps) + " steps");
+        FocusWindow(window, deadline);
+        if (steps <= TAP_STEPS) {
+            std::vector<std::string> taps = {"xdotool"};
+            for (long k = 0; k < steps; k++)
+                taps.insert(taps.end(), {"keydown", key, "keyup", key});
+            RunCommand(taps, deadline.Cap(X11_COMMAND_MS));
+        } else {
+            RunCommand({"xdotool", "keydown", key}, deadline.Cap(X11_COMMAND_MS));
+            const long from = status().ticks;
+            while (status().ticks < from + steps && !deadline.Passed() && !Exited())
+                Pause(STATUS_POLL_MS);
+            RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
+        }
+        return settle();
+    };
+    // Up to the place out from the driver's door: the way there first to a
+    // place STAGE_OUT out from the seat (round the car's nearer end when he
+    // is off the door's side, where the straight way crosses the car), from
+    // where he faces the seat and comes in with short taps of W and S
+    // (toward the car and away) and A and D (along it) until he stands
+    // within DOOR_OUT_CLOSE out and DOOR_ALONG_CLOSE along of the place.
+    auto toTheDoor = [&](const PlayerStatus& from) {
+        PlayerStatus s = from;
         // The car's back across the ground is a quarter turn from the way
         // out of its driver's door.
         const float backX = s.doorZ, backZ = -s.doorX;
-        const float out = (s.x - s.seatX) * s.doorX + (s.z - s.seatZ) * s.doorZ;
-        const float along = (s.x - s.seatX) * backX + (s.z - s.seatZ) * backZ;
+        const float out = outOf(s, s.x, s.z), along = backOf(s, s.x, s.z);
         if (out < DOOR_SIDE) {
             const float end = along < 0.0f ? -CLEAR_END : CLEAR_END;
             Trace("off the door's side (" + std::to_string(out) + " out from the seat): round the car's " +
                   (end < 0.0f ? "front" : "back"));
             approach(s.seatX + backX * end + s.doorX * out, s.seatZ + backZ * end + s.doorZ * out, CORNER_REACH);
-            approach(s.seatX + backX * end + s.doorX * SEAT_CLOSE, s.seatZ + backZ * end + s.doorZ * SEAT_CLOSE,
+            approach(s.seatX + backX * end + s.doorX * STAGE_OUT, s.seatZ + backZ * end + s.doorZ * STAGE_OUT,
                      CORNER_REACH);
         }
-        return approach(s.seatX + s.doorX * SEAT_CLOSE, s.seatZ + s.doorZ * SEAT_CLOSE, BESIDE_DOOR);
+        s = approach(s.seatX + s.doorX * STAGE_OUT, s.seatZ + s.doorZ * STAGE_OUT, STAGE_REACH);
+        if (carried || Exited())
+            return s;
+        // Facing the seat, W and S move him along the way out, A and D
+        // along the car. Each nudge is a tap, and held for more steps while
+        // taps move him too little; fewer again when one overshoots.
+        s = aimAt(s.seatX, 0.0f, s.seatZ, false, TURN_TOLERANCE);
+        // How far a step of each key's hold moved him, learnt as he goes:
+        // a hold is as many steps as the way wants at that pace.
+        const char* keys[4] = {"w", "s", "a", "d"};
+        float paces[4] = {NUDGE_PACE_FORWARD, NUDGE_PACE_OTHER, NUDGE_PACE_OTHER, NUDGE_PACE_OTHER};
+        for (int round = 0; round < NUDGE_ROUNDS && !deadline.Passed() && !Exited() && !carried; round++) {
+            const float outError = outOf(s, s.x, s.z) - SEAT_CLOSE, alongError = backOf(s, s.x, s.z);
+            if (std::fabs(outError) <= DOOR_OUT_CLOSE && std::fabs(alongError) <= DOOR_ALONG_CLOSE)
+                break;
+            // Against the car's side, or pushed far off: walked in again.
+            if (outError + SEAT_CLOSE < DOOR_SIDE || Across(outError, alongError) > STAGE_OUT) {
+                Trace("nudged off the way in (" + std::to_string(outError) + " out, " +
+                      std::to_string(alongError) + " back)");
+                break;
+            }
+            if (std::fabs(Wrapped(std::atan2(s.seatX - s.x, -(s.seatZ - s.z)) - s.yaw)) > 2.0f * TURN_TOLERANCE)
+                s = aimAt(s.seatX, 0.0f, s.seatZ, false, TURN_TOLERANCE);
+            // The way to the place, on his forward and right axes.
+            const float wantX = -outError * s.doorX - alongError * backX;
+            const float wantZ = -outError * s.doorZ - alongError * backZ;
+            const float forward = wantX * std::sin(s.yaw) - wantZ * std::cos(s.yaw);
+            const float right = wantX * std::cos(s.yaw) + wantZ * std::sin(s.yaw);
+            const bool ahead = std::fabs(forward) / DOOR_OUT_CLOSE >= std::fabs(right) / DOOR_ALONG_CLOSE;
+            const int k = ahead ? (forward > 0.0f ? 0 : 1) : (right > 0.0f ? 3 : 2);
+            const float want = ahead ? std::fabs(forward) : std::fabs(right);
+            long steps = std::clamp((long)std::lround(want / paces[k]), 1L, MAX_NUDGE_STEPS);
+            if (k == 0 && want < FAR_NUDGE)
+                steps = std::min(steps, want < NEAR_NUDGE ? NEAR_NUDGE_STEPS : MID_NUDGE_STEPS);
+            const PlayerStatus before = s;
+            s = nudge(keys[k], steps);
+            const float moved = Across(s.x - before.x, s.z - before.z);
+            Trace("  moved " + std::to_string(moved) + " of " + std::to_string(want));
+            paces[k] = std::clamp((paces[k] + moved / (float)steps) / 2.0f, MIN_NUDGE_PACE, MAX_NUDGE_PACE);
+        }
+        return s;
     };
     // Up to the car's left side (the way there keeps clear of its front and
-    // back), and E seats him at the wheel.
+    // back), and E seats him at the wheel. E is pressed only from where it
+    // seats him there: until he stands so, he steps back out from the car's
+    // side and walks in again, which is steering, not a retry.
     auto carPart = [&]() {
         PlayerStatus looking;
         freeHands();
@@ -1895,7 +2155,8 @@ void PracticeJourneyTest::Journey(Leg leg)
         for (int attempt = 0; attempt < SEAT_ATTEMPTS && !atTheWheel(seated) && !deadline.Passed() && !carried;
              attempt++) {
             if (attempt > 0 && seated.vehicle == -1 &&
-                !retry("E seated nobody (" + describe(seated) + "): up to the door, aimed and E again"))
+                !retry("E seated nobody (" + describe(seated) + ") from " + besideTheDoor(looking) +
+                       ": up to the door, aimed and E again"))
                 break;
             // E put him in another seat: E held gets him out again.
             if (seated.vehicle != -1) {
@@ -1907,14 +2168,33 @@ void PracticeJourneyTest::Journey(Leg leg)
                 if (seated.vehicle != -1)
                     break;
             }
-            // Beside the driver's door, out from the seat: the way there
-            // keeps clear of the car's front and back. The car is where the
-            // status says it is now.
-            const PlayerStatus before = observe(SETTLE_STEPS);
-            ASSERT_NE(before.car, -1) << "no practice car on the status line";
-            toTheDoor(before);
-            const PlayerStatus there = observe(SETTLE_STEPS);
-            looking = aimAt(there.seatX, there.seatY, there.seatZ, true, AIM_TOLERANCE);
+            // Beside the driver's door, out from the seat, aimed at the
+            // seat. The car is where the status says it is now.
+            std::string notReady = "not tried";
+            for (int steer = 0; steer < DOOR_STEERS && !deadline.Passed() && !Exited() && !carried; steer++) {
+                const PlayerStatus before = observe(SETTLE_STEPS);
+                ASSERT_NE(before.car, -1) << "no practice car on the status line";
+                if (steer > 0)
+                    Trace("E not pressed (" + notReady + ": " + besideTheDoor(looking) +
+                          "): out from the car's side and in again");
+                Trace("the practice car's seat at " + std::to_string(before.seatX) + " " +
+                      std::to_string(before.seatY) + " " + std::to_string(before.seatZ) + ", door " +
+                      std::to_string(before.doorX) + " " + std::to_string(before.doorZ));
+                const PlayerStatus there = toTheDoor(before);
+                if (carried || Exited())
+                    break;
+                looking = there;
+                // (Aimed only from beside the door: from elsewhere he walks
+                // in again first.)
+                if (readyForE(there, &notReady) || notReady != "not beside the door")
+                    looking = aimAt(there.seatX, there.seatY, there.seatZ, true, AIM_TOLERANCE);
+                if (readyForE(looking, &notReady))
+                    break;
+            }
+            if (carried)
+                return;
+            ASSERT_TRUE(notReady.empty()) << "he never stood where E seats him at the wheel (" << notReady
+                                          << "): " << besideTheDoor(looking);
             Trace("E from " + besideTheDoor(looking));
             tap("e");
             seated = observeAct([](const PlayerStatus& s) { return s.vehicle != -1; });
@@ -1928,7 +2208,6 @@ void PracticeJourneyTest::Journey(Leg leg)
                             std::to_string(seated.seat) + ", not at the practice car's wheel";
             return;
         }
-
     };
     // Shift+F5: the practice game starts again, the player at the practice
     // place with the practice kit, the car and the computer where they were
