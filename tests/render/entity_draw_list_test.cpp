@@ -642,6 +642,11 @@ TEST_F(EntityDrawList, ChunkItemSetsAndTrafficLightsWithTheirSigns)
         mesh->fixtures[f].orientation = Identity();
     }
     mesh->fixtures[2].kind = 99;  // no such fixture kind: skipped
+    // Slots of the test's own, given back at the end: the sign slots are
+    // the world's, which later tests in the same process read.
+    const auto keptEntityTextures = entityTextures;
+    int32_t keptSignTextures[SIGN_TEXTURE_COUNT];
+    std::memcpy(keptSignTextures, signTextures, sizeof keptSignTextures);
     entityTextures.trafficLights[1] = 1501;
     entityTextures.trafficLights[2] = 1502;
     for (int s = 0; s < SIGN_TEXTURE_COUNT; s++)
@@ -666,6 +671,8 @@ TEST_F(EntityDrawList, ChunkItemSetsAndTrafficLightsWithTheirSigns)
     std::memset(brick, 0, sizeof(*brick));
     std::memset(mesh, 0, sizeof(*mesh));
     visibleChunkList.count = 0;
+    entityTextures = keptEntityTextures;
+    std::memcpy(signTextures, keptSignTextures, sizeof keptSignTextures);
     ResetItemSets();
     ResetStreetGraph();
 }
