@@ -3,6 +3,8 @@
 // must keep every result of the library calls they replaced.
 #include <gtest/gtest.h>
 
+#include <math.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +13,12 @@
 #include "sim/float_order.h"
 
 namespace {
+
+// The C library's own functions, called through pointers: a compiler may
+// put its built-in minimum and maximum in place of a direct call, and clang's
+// need not give the library's choice between -0 and 0.
+float (*volatile libraryMinimum)(float, float) = fminf;
+float (*volatile libraryMaximum)(float, float) = fmaxf;
 
 uint32_t Bits(float v)
 {
@@ -26,8 +34,8 @@ TEST(FloatOrderTest, LesserAndGreaterAreTheLibrarysMinimumAndMaximumBitForBit)
     const float values[] = {-3.75f, 2.5f, 0.0f, -0.0f, 1.0f, -1e-30f, 7.0e-39f, inf, -inf, 2.5f, 1.0000001f};
     for (const float a : values) {
         for (const float b : values) {
-            EXPECT_EQ(Bits(LesserOf(a, b)), Bits(std::fmin(a, b))) << a << ", " << b;
-            EXPECT_EQ(Bits(GreaterOf(a, b)), Bits(std::fmax(a, b))) << a << ", " << b;
+            EXPECT_EQ(Bits(LesserOf(a, b)), Bits(libraryMinimum(a, b))) << a << ", " << b;
+            EXPECT_EQ(Bits(GreaterOf(a, b)), Bits(libraryMaximum(a, b))) << a << ", " << b;
         }
         // A NaN on either side loses to the number.
         EXPECT_EQ(Bits(LesserOf(a, nan)), Bits(a)) << a;
