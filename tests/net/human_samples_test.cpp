@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "codec_test_support.h"
+#include "identity_rotation.h"
 #include "net/client_state.h"
 #include "net/world_snapshot.h"
 #include "world/street_graph.h"
 
 namespace {
-
-constexpr Mat3 IDENTITY = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
 
 class HumanSamplesTest : public ::testing::Test
 {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "codec_test_support.h"
+#include "identity_rotation.h"
 #include "net/client_state.h"
 #include "net/snapshot_schedule.h"
 #include "net/world_snapshot.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr Mat3 IDENTITY = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
 // A quarter turn about the vertical: the rows are the turned axes.
 constexpr Mat3 QUARTER_TURN = {{0, 0, -1, 0, 1, 0, 1, 0, 0}};
 constexpr float QUANTUM = 2e-3f;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "identity_rotation.h"
 #include "foundation/math.h"
 #include "humans/human.h"
 #include "humans/humans_reset.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr Mat3 IDENTITY = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
 constexpr int HUMAN = 5;
 constexpr int SLOT = 12;
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "identity_rotation.h"
 #include "foundation/clock.h"
 #include "foundation/settings_values.h"
 #include "humans/human.h"
@@ -23,8 +24,6 @@
 #include "vehicles/vehicle.h"
 
 namespace {
-
-constexpr Mat3 IDENTITY = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
 
 class RenderClockTest : public ::testing::Test
 {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "identity_rotation.h"
 #include "foundation/math.h"
 #include "humans/human.h"
 #include "humans/humans_reset.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr Mat3 IDENTITY = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
 constexpr float TWO_PI_STORED = 6.28318530718f;
 
 class TickStoreTest : public ::testing::Test
