@@ -41,6 +41,11 @@ struct BoneRowBatch
     int32_t bodyA[BONE_BATCH_LANES];
     int32_t bodyB[BONE_BATCH_LANES];
     int32_t count;   // lanes in use, 1..4; the others repeat lane 0
+    // Bit per lane (all four, the repeated ones too): the angular limit is
+    // set, the axis drive is on. Where no lane or every lane has one, the
+    // passes skip that part or its lane select.
+    int32_t limitLanes;
+    int32_t driveLanes;
 };
 
 // 1 when a built bone joint row can go into a batch.
