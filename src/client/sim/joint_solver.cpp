@@ -135,6 +135,10 @@ int32_t bodySkeleton[MAX_RIGID_BODIES];
 int8_t bodySlot[MAX_RIGID_BODIES];
 int8_t bodyLane[MAX_RIGID_BODIES];
 int32_t bodyLayers[MAX_RIGID_BODIES];
+// == touchStamp: the body is in a skeleton batch that starts its sums from
+// zero, so the first row to name it in a pass stores its sums over what the
+// accumulators hold, and the pass end need not clear them.
+int32_t bodySumsStored[MAX_RIGID_BODIES];
 
 void MarkTouched(int b)
 {
@@ -346,6 +350,8 @@ int ListPassRows(int rowCount)
                 for (int k = 0; k < skeleton.slotCount; k++)
                     for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
                         const int b = skeleton.bodies[k][lane];
+                        if (skeleton.startsClear)
+                            bodySumsStored[b] = touchStamp;
                         bodyInSkeleton[b] = touchStamp;
                         bodySkeleton[b] = skeletonBatchCount - 1;
                         bodySlot[b] = (int8_t)k;
@@ -501,6 +507,7 @@ struct SpinBlock
     int32_t bodies[4];
     SolverMotion* motion[4];   // the bodies' motion records, lane by lane
     int32_t count;
+    int32_t clearSums;         // 0: every lane's sums are stored over before a row adds to them
 };
 constexpr int MAX_SPIN_BLOCKS = MAX_RIGID_BODIES / 4;
 SpinBlock spinBlocks[MAX_SPIN_BLOCKS];
@@ -589,12 +596,15 @@ int PackSpinBlocks(int movingCount)
     for (int first = 0; first < movingCount; first += 4) {
         SpinBlock* block = &spinBlocks[blockCount++];
         block->count = movingCount - first < 4 ? movingCount - first : 4;
+        block->clearSums = 0;
         alignas(16) float values[17][4];
         for (int lane = 0; lane < 4; lane++) {
             const int b = movingBodies[first + (lane < block->count ? lane : 0)];
             const RigidBody& body = rigidBodies[b];
             block->bodies[lane] = b;
             block->motion[lane] = &solverMotion[b];
+            if (bodySumsStored[b] != touchStamp)
+                block->clearSums = 1;
             values[0][lane] = body.angularMomentum.x;
             values[1][lane] = body.angularMomentum.y;
             values[2][lane] = body.angularMomentum.z;
@@ -630,7 +640,7 @@ int PackSpinBlocks(int movingCount)
     __m128 c2 = _mm_load_ps(&m[2]->angularMomentumChange.x);
     __m128 c3 = _mm_load_ps(&m[3]->angularMomentumChange.x);
     _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-    if (clear) {
+    if (clear && block->clearSums) {
 #pragma GCC unroll 4
         for (int lane = 0; lane < count; lane++) {
             _mm_store_ps(&m[lane]->velocityChange.x, _mm_setzero_ps());
@@ -873,10 +883,16 @@ void SolveJoints()
             movingBodies[kept++] = movingBodies[i];
     movingCount = kept;
     const int spinBlockCount = PackSpinBlocks(movingCount);
+    kept = 0;
+    for (int i = 0; i < restingCount; i++)
+        if (bodySumsStored[restingBodies[i]] != touchStamp)
+            restingBodies[kept++] = restingBodies[i];
+    restingCount = kept;
 
     // 4. The passes. Each pass starts with cleared accumulators: the pass end
     // clears the moving bodies' as it reads them (but keeps the last pass's
-    // for the body records), the resting bodies' are cleared here.
+    // for the body records), the resting bodies' are cleared here; a skeleton
+    // batch that starts from zero stores its bodies' sums over theirs.
     for (int pass = 0; pass < SOLVER_PASSES; pass++) {
         passOfSolve = pass;
         for (int n = 0; n < physicsNodeCount; n++)
