@@ -56,10 +56,17 @@ void SolveBodyContactBatch(const BodyContactBatch& batch, SolverMotion* motion)
     const PerLane momentumA = Split(Scale(Cross(impulse, ra), shareA));
     const PerLane velocityB = Split(Scale(impulse, shareB));
     const PerLane momentumB = Split(Scale(Cross(impulse, rb), shareB));
-    for (int lane = 0; lane < batch.count; lane++) {
-        if (!(acting & (1 << lane)))
-            continue;
-        AddMotion(&motion[batch.bodyA[lane]], velocityA.lane[lane], momentumA.lane[lane]);
-        AddMotion(&motion[batch.bodyB[lane]], velocityB.lane[lane], momentumB.lane[lane]);
-    }
+    // Lane by lane in lane order, written out so that the lanes' values stay
+    // in registers.
+    const int live = acting & ((1 << batch.count) - 1);
+    const auto addLane = [&](int lane) {
+        if (live & (1 << lane)) {
+            AddMotion(&motion[batch.bodyA[lane]], velocityA.lane[lane], momentumA.lane[lane]);
+            AddMotion(&motion[batch.bodyB[lane]], velocityB.lane[lane], momentumB.lane[lane]);
+        }
+    };
+    addLane(0);
+    addLane(1);
+    addLane(2);
+    addLane(3);
 }

@@ -14,9 +14,9 @@ namespace lane_math {
 [[gnu::always_inline]] inline void GatherMotion(const SolverMotion* motion, const int32_t* bodies, Lanes3* v,
                                                 Lanes3* w)
 {
-    const SolverMotion* m[4];
-    for (int lane = 0; lane < 4; lane++)
-        m[lane] = &motion[bodies[lane]];
+    // Four named records, not an array filled in a loop: the compiler keeps
+    // the addresses in registers instead of going through the stack.
+    const SolverMotion* m[4] = {&motion[bodies[0]], &motion[bodies[1]], &motion[bodies[2]], &motion[bodies[3]]};
     __m128 v0 = _mm_load_ps(&m[0]->velocity.x);
     __m128 v1 = _mm_load_ps(&m[1]->velocity.x);
     __m128 v2 = _mm_load_ps(&m[2]->velocity.x);
