@@ -507,9 +507,12 @@ TEST_F(SkeletonBatchTest, FourRunsOfOnePatternAndFourOwnersMakeABatch)
 TEST_F(SolverBatchTest, TheRotationStepOfFourBodiesIsTheOneBodyStep)
 {
     // Lanes past the count, turns below the threshold, zero inertia axes
-    // and fast spins.
+    // and fast spins; in the second round body 2's middle axis is zero (it
+    // stays zero, while the other lanes' axes are rescaled).
     Lcg random{9};
-    for (int count = 1; count <= ROTATION_LANES; count++) {
+    for (int trial = 0; trial < 2 * ROTATION_LANES; trial++) {
+        const int round = trial / ROTATION_LANES;
+        const int count = trial % ROTATION_LANES + 1;
         ResetEverything();
         int32_t bodies[ROTATION_LANES];
         Mat3 rotation[ROTATION_LANES];
@@ -522,6 +525,8 @@ TEST_F(SolverBatchTest, TheRotationStepOfFourBodiesIsTheOneBodyStep)
                 inertia[1] = 0.0f;
             bodies[i] = CreateRigidBody(BODY_ITEM, &position, &r, nullptr, 1.0f, inertia);
             RigidBody* body = &rigidBodies[bodies[i]];
+            if (round == 1 && i == 2)
+                body->rotation.m[3] = body->rotation.m[4] = body->rotation.m[5] = 0.0f;
             // Body 1 spins too slowly to turn, which must still leave its
             // orientation alone in the stages that see the others turn.
             body->angularMomentum = i == 1 ? random.NextVec(1e-5f) : random.NextVec(i == 3 ? 400.0f : 5.0f);
@@ -531,9 +536,9 @@ TEST_F(SolverBatchTest, TheRotationStepOfFourBodiesIsTheOneBodyStep)
         IntegrateRotationLanes(bodies, count);
         for (int i = 0; i < count; i++) {
             EXPECT_EQ(std::memcmp(&rigidBodies[bodies[i]].rotation, &rotation[i], sizeof(Mat3)), 0)
-                << count << " bodies, body " << i;
+                << "round " << round << ", " << count << " bodies, body " << i;
             EXPECT_EQ(std::memcmp(&rigidBodies[bodies[i]].angularVelocity, &spin[i], sizeof(Vec3)), 0)
-                << count << " bodies, body " << i;
+                << "round " << round << ", " << count << " bodies, body " << i;
         }
     }
 }
