@@ -297,6 +297,13 @@ int FitBoneSkeletonBatch(BoneSkeletonBatch* skeleton, const int32_t* rows, int a
     return length;
 }
 
+void BindSkeletonMotion(BoneSkeletonBatch* skeleton, SolverMotion* motion)
+{
+    for (int k = 0; k < skeleton->slotCount; k++)
+        for (int s = 0; s < BONE_BATCH_LANES; s++)
+            skeleton->motion[k][s] = &motion[skeleton->bodies[k][s]];
+}
+
 namespace {
 
 // The contacts of a skeleton batch that has support joints among them, in
@@ -333,6 +340,7 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
 {
     VL_ASSERT(skeleton.slotCount >= 1 && skeleton.slotCount <= SKELETON_MAX_SLOTS);
     VL_ASSERT(skeleton.rowCount >= 1 && skeleton.rowCount <= SKELETON_MAX_ROWS);
+    VL_ASSERT(skeleton.motion[0][0] == &motion[skeleton.bodies[0][0]]);
     Lanes3 velocity[SKELETON_MAX_SLOTS];
     Lanes3 angularVelocity[SKELETON_MAX_SLOTS];
     Lanes3 velocityChange[SKELETON_MAX_SLOTS];
@@ -345,10 +353,10 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
             momentumChange[k] = Zero3();
             continue;
         }
-        SolverMotion& m0 = motion[skeleton.bodies[k][0]];
-        SolverMotion& m1 = motion[skeleton.bodies[k][1]];
-        SolverMotion& m2 = motion[skeleton.bodies[k][2]];
-        SolverMotion& m3 = motion[skeleton.bodies[k][3]];
+        SolverMotion& m0 = *skeleton.motion[k][0];
+        SolverMotion& m1 = *skeleton.motion[k][1];
+        SolverMotion& m2 = *skeleton.motion[k][2];
+        SolverMotion& m3 = *skeleton.motion[k][3];
         GatherPair(m0.velocity, m1.velocity, m2.velocity, m3.velocity, &velocity[k]);
         GatherPair(m0.angularVelocity, m1.angularVelocity, m2.angularVelocity, m3.angularVelocity,
                    &angularVelocity[k]);
@@ -407,10 +415,10 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
             return;
     }
     for (int k = 0; k < skeleton.slotCount; k++) {
-        SolverMotion& m0 = motion[skeleton.bodies[k][0]];
-        SolverMotion& m1 = motion[skeleton.bodies[k][1]];
-        SolverMotion& m2 = motion[skeleton.bodies[k][2]];
-        SolverMotion& m3 = motion[skeleton.bodies[k][3]];
+        SolverMotion& m0 = *skeleton.motion[k][0];
+        SolverMotion& m1 = *skeleton.motion[k][1];
+        SolverMotion& m2 = *skeleton.motion[k][2];
+        SolverMotion& m3 = *skeleton.motion[k][3];
         if (spins != nullptr) {
             StoreLanes(spins[k].velocity, &m0.velocity, &m1.velocity, &m2.velocity, &m3.velocity);
             StoreLanes(spins[k].angularVelocity, &m0.angularVelocity, &m1.angularVelocity, &m2.angularVelocity,

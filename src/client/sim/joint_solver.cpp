@@ -171,6 +171,11 @@ void MarkRowsTouched(int first, int count)
     }
 }
 
+// The motion and scrape sum of every body in use during the passes, by body
+// index; the body records get them back once the passes are done.
+SolverMotion solverMotion[MAX_RIGID_BODIES];
+float solverScrape[MAX_RIGID_BODIES];
+
 // 1 when the pass start leaves the body's accumulators zero for the rows:
 // no row listed before names it and the vehicles' per-pass work leaves it
 // alone.
@@ -198,6 +203,7 @@ int ListSkeletonBatch(int r, int rowCount, int* boneBatchCount, int* skeletonBat
     if (length == 0 || *boneBatchCount + length > MAX_BONE_BATCHES)
         return 0;
     skeleton->firstBatch = *boneBatchCount;
+    BindSkeletonMotion(skeleton, solverMotion);
     skeleton->startsClear = 1;
     for (int k = 0; k < skeleton->slotCount; k++)
         for (int lane = 0; lane < BONE_BATCH_LANES; lane++)
@@ -491,10 +497,6 @@ void PutSkeletonMomentum()
     }
 }
 
-// The motion and scrape sum of every body in use during the passes, by body
-// index; the body records get them back once the passes are done.
-SolverMotion solverMotion[MAX_RIGID_BODIES];
-float solverScrape[MAX_RIGID_BODIES];
 // The bodies the passes move, four to a block, one per lane: what the pass
 // end needs of each (the angular momentum, its bound, the rotation and the
 // inverse inertia). Lanes past count repeat lane 0 and are never stored.
