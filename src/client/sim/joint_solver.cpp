@@ -382,7 +382,7 @@ int ListPassRows(int rowCount)
                 MarkRowsTouched(r, 1);
                 lanes[taken++] = activeRows[r++].joint;
             }
-            PackBodyContactBatch(&bodyContactBatches[bodyContactBatchCount], lanes, taken);
+            PackBodyContactBatch(&bodyContactBatches[bodyContactBatchCount], lanes, taken, solverMotion);
             passRows[count++] = ActiveRow{bodyContactBatchCount++, group, BODY_CONTACT_BATCH, 0.0f};
             continue;
         }
