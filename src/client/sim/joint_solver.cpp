@@ -89,6 +89,7 @@ struct ActiveRow
     int32_t group;
     int32_t kind;          // the row's kind (a support joint's is its own)
     float limit;           // rotation links and bone joints: the angular limit
+    int32_t batches = 1;   // body contact batches: the run of batches joint, joint + 1, ...
 };
 
 ActiveRow activeRows[MAX_JOINTS];
@@ -383,7 +384,14 @@ int ListPassRows(int rowCount)
                 lanes[taken++] = activeRows[r++].joint;
             }
             PackBodyContactBatch(&bodyContactBatches[bodyContactBatchCount], lanes, taken, solverMotion);
-            passRows[count++] = ActiveRow{bodyContactBatchCount++, group, BODY_CONTACT_BATCH, 0.0f};
+            // A batch right after one of the same group joins its run: the
+            // passes then go through the run in one row.
+            ActiveRow* last = count > 0 ? &passRows[count - 1] : nullptr;
+            if (last != nullptr && last->kind == BODY_CONTACT_BATCH && last->group == group)
+                last->batches++;
+            else
+                passRows[count++] = ActiveRow{bodyContactBatchCount, group, BODY_CONTACT_BATCH, 0.0f};
+            bodyContactBatchCount++;
             continue;
         }
         const bool room = kind == BONE_BATCH ? boneBatchCount < MAX_BONE_BATCHES
@@ -532,7 +540,8 @@ void SolveRow(const ActiveRow& active)
     using namespace solver_rows;
     const int j = active.joint;
     if (active.kind == BODY_CONTACT_BATCH) {
-        SolveBodyContactBatch(bodyContactBatches[j], solverMotion);
+        for (int i = j; i < j + active.batches; i++)
+            SolveBodyContactBatch(bodyContactBatches[i], solverMotion);
         return;
     }
     if (active.kind == BONE_BATCH) {
