@@ -31,6 +31,14 @@ void Store(float (&to)[3][BONE_BATCH_LANES], const Lanes3& v)
     _mm_store_ps(to[2], v.z);
 }
 
+// v into lane `lane` of a lane-wise vector.
+void PutLane(float (&to)[3][BONE_BATCH_LANES], int lane, const Vec3& v)
+{
+    to[0][lane] = v.x;
+    to[1][lane] = v.y;
+    to[2][lane] = v.z;
+}
+
 } // namespace
 
 bool FitsBoneRowBatch(const JointRow& row, int32_t group)
@@ -48,13 +56,10 @@ void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count)
         const int j = rows[lane < count ? lane : 0];
         const JointRow& row = jointRows[j];
         VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
-        const Vec3* vectors[4] = {&row.armA, &row.armB, &row.boneBias, &row.carriedDrive};
-        float(*fields[4])[BONE_BATCH_LANES] = {batch->armA, batch->armB, batch->bias, batch->carriedDrive};
-        for (int f = 0; f < 4; f++) {
-            fields[f][0][lane] = vectors[f]->x;
-            fields[f][1][lane] = vectors[f]->y;
-            fields[f][2][lane] = vectors[f]->z;
-        }
+        PutLane(batch->armA, lane, row.armA);
+        PutLane(batch->armB, lane, row.armB);
+        PutLane(batch->bias, lane, row.boneBias);
+        PutLane(batch->carriedDrive, lane, row.carriedDrive);
         const bool driven = row.axisDriveOn != 0;
         batch->axisDrive[0][lane] = driven ? row.axisDrive.x : 0.0f;
         batch->axisDrive[1][lane] = driven ? row.axisDrive.y : 0.0f;
