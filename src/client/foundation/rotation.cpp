@@ -18,7 +18,8 @@ static void SinCos(float t, float* s, float* c)
 
 // v turned about k (components kx, ky, kz) by the angle whose sine and
 // cosine are s and c. The bracketing is the one the golden values use.
-static Vec3 AxisRotate(Vec3 v, float kx, float ky, float kz, float s, float c)
+// Inlined into the row loop, which runs for every turn of every frame.
+[[gnu::always_inline]] static inline Vec3 AxisRotate(Vec3 v, float kx, float ky, float kz, float s, float c)
 {
     const float wx = v.y * kz - v.z * ky;
     const float wy = v.z * kx - v.x * kz;
@@ -37,6 +38,7 @@ static void RotateRows(Mat3* m, const Vec3* k, float t, int normalize)
     SinCos(t, &s, &c);
     // Read the axis once: it may be one of the rows about to change.
     const float kx = k->x, ky = k->y, kz = k->z;
+#pragma GCC unroll 3
     for (int row = 0; row < 3; row++)
     {
         float* e = &m->m[3 * row];
