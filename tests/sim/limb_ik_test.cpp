@@ -736,6 +736,79 @@ TEST_F(BoneSweepTest, ARoundOfSweepsMakesTheContactsOfFreshSweeps)
     EXPECT_GT(total, 10);
 }
 
+// Inside a round a human's own segments are those measured when he was an
+// earlier human's other, unless his own step has changed what they were
+// measured from: one bone's position, the capsule axis row of one bone, or
+// one bone's body. Each such step on its own, applied to every human before
+// his sweep, gives the contacts of sweeps that measure afresh.
+TEST_F(BoneSweepTest, ARoundReusesAHumansOwnSegmentsOnlyWhileHisBonesStayPut)
+{
+    enum Change { NOTHING, ONE_POSITION, ONE_AXIS_ROW, OTHER_AXIS_ROW, ONE_BODY };
+    const Change changes[] = {NOTHING, ONE_POSITION, ONE_AXIS_ROW, OTHER_AXIS_ROW, ONE_BODY};
+    for (const Change change : changes) {
+        MakeCrowd();
+        const auto ownStep = [change](int i) {
+            HumanBone* chest = &humans[i].bones[BONE_CHEST];
+            const int axis = boneTemplates[BONE_CHEST].capsuleAxis;
+            const int otherAxis = (axis + 1) % 3;
+            const Vec3 k{0.6f, 0.0f, 0.8f};
+            switch (change) {
+            case NOTHING:
+                break;
+            case ONE_POSITION:
+                chest->position.y += 0.043f;
+                break;
+            case ONE_AXIS_ROW: {
+                // Turn the capsule axis row alone.
+                Vec3 row = Mat3Row(chest->rotation, axis);
+                ZDRotateVec3(&row, &k, 0.37f);
+                chest->rotation.m[3 * axis] = row.x;
+                chest->rotation.m[3 * axis + 1] = row.y;
+                chest->rotation.m[3 * axis + 2] = row.z;
+                break;
+            }
+            case OTHER_AXIS_ROW:
+                // A row the segment is not measured from: no effect either way.
+                chest->rotation.m[3 * otherAxis] = 0.25f;
+                break;
+            case ONE_BODY:
+                // The chest loses its body, so it has no segment.
+                chest->bodyIndex = -1;
+                break;
+            }
+        };
+        std::vector<HumanBone> start;
+        for (int i = 0; i < CROWD; i++)
+            start.insert(start.end(), humans[i].bones, humans[i].bones + HUMAN_BONE_COUNT);
+        std::vector<std::vector<JointRow>> fresh;
+        for (int i = 0; i < CROWD; i++) {
+            ownStep(i);
+            SweepHumanBones(i);
+            fresh.push_back(TakeBodyContacts());
+        }
+        for (int i = 0; i < CROWD; i++)
+            std::copy(start.begin() + i * HUMAN_BONE_COUNT, start.begin() + (i + 1) * HUMAN_BONE_COUNT,
+                      humans[i].bones);
+        BeginHumanBoneSweeps();
+        std::vector<std::vector<JointRow>> kept;
+        for (int i = 0; i < CROWD; i++) {
+            ownStep(i);
+            SweepHumanBones(i);
+            kept.push_back(TakeBodyContacts());
+        }
+        EndHumanBoneSweeps();
+        int total = 0;
+        for (int i = 0; i < CROWD; i++) {
+            ASSERT_EQ(fresh[i].size(), kept[i].size()) << "change " << change << ", human " << i;
+            total += (int)fresh[i].size();
+            for (size_t k = 0; k < fresh[i].size(); k++)
+                EXPECT_EQ(0, std::memcmp(&fresh[i][k], &kept[i][k], sizeof(JointRow)))
+                    << "change " << change << ", human " << i << " contact " << k;
+        }
+        EXPECT_GT(total, 10) << "change " << change;
+    }
+}
+
 // A new round, and a sweep outside any round, measure the other humans
 // again: a human carried out of reach between rounds touches no one.
 TEST_F(BoneSweepTest, ANewRoundMeasuresTheOtherHumansAgain)

@@ -252,7 +252,27 @@ struct BoneSegments
     alignas(16) float laneMax[CONTACT_BONE_GROUPS][3][4];
     alignas(16) float laneRadius[CONTACT_BONE_GROUPS][4];
     uint32_t validMask;   // bit n: segment n is valid
+    // What the segments were measured from: each contact bone's body index,
+    // position and capsule axis row.
+    int32_t bodyIndex[HUMAN_CONTACT_BONE_COUNT];
+    Vec3 position[HUMAN_CONTACT_BONE_COUNT];
+    Vec3 axisRow[HUMAN_CONTACT_BONE_COUNT];
 };
+
+int CapsuleAxisOf(int bone)
+{
+    const int axis = boneTemplates[bone].capsuleAxis;
+    return (unsigned)axis < 3u ? axis : 0;
+}
+
+bool SameBits(const Vec3& a, const Vec3& b)
+{
+    uint32_t x[3];
+    uint32_t y[3];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0;
+}
 
 void MeasureBoneSegments(const Human& h, BoneSegments* out)
 {
@@ -267,6 +287,9 @@ void MeasureBoneSegments(const Human& h, BoneSegments* out)
     for (int n = 0; n < HUMAN_CONTACT_BONE_COUNT; n++) {
         const int k = HUMAN_CONTACT_BONES[n];
         const HumanBone& bone = h.bones[k];
+        out->bodyIndex[n] = bone.bodyIndex;
+        out->position[n] = bone.position;
+        out->axisRow[n] = Mat3Row(bone.rotation, CapsuleAxisOf(k));
         out->valid[n] = BodyValid(bone.bodyIndex);
         if (!out->valid[n])
             continue;
@@ -295,6 +318,20 @@ void MeasureBoneSegments(const Human& h, BoneSegments* out)
         out->allMax = Vec3{GreaterOf(out->allMax.x, out->boxMax[n].x), GreaterOf(out->allMax.y, out->boxMax[n].y),
                            GreaterOf(out->allMax.z, out->boxMax[n].z)};
     }
+}
+
+// True when every value the segments were measured from is still the
+// human's, to the bit: the measure is a function of those values alone.
+bool MeasuredFromTheseBones(const BoneSegments& segments, const Human& h)
+{
+    for (int n = 0; n < HUMAN_CONTACT_BONE_COUNT; n++) {
+        const int k = HUMAN_CONTACT_BONES[n];
+        const HumanBone& bone = h.bones[k];
+        if (segments.bodyIndex[n] != bone.bodyIndex || !SameBits(segments.position[n], bone.position) ||
+            !SameBits(segments.axisRow[n], Mat3Row(bone.rotation, CapsuleAxisOf(k))))
+            return false;
+    }
+    return true;
 }
 
 // True when segment n of a is surely apart from every segment of b: the
@@ -355,7 +392,7 @@ uint32_t SegmentsNotSurelyApart(const BoneSegments& a, int n, const BoneSegments
 
 // The scratch segments of the human being swept and of the other one
 // outside a round.
-BoneSegments ownSegments;
+BoneSegments ownScratchSegments;
 BoneSegments freshSegments;
 // Within a round of sweeps, the segments of each human measured as the
 // other one: valid while segmentsRound[h] == sweepRound.
@@ -377,12 +414,26 @@ const BoneSegments& SegmentsOfOther(int human)
     return segmentsOfHuman[human];
 }
 
+// The segments of the human being swept. A human measured earlier in the
+// round as another's other has had his own step since, which may have
+// moved his bones: those segments serve only when every bone they were
+// measured from is still where it was, to the bit (the measure is a
+// function of those values alone).
+const BoneSegments& OwnSegments(int human)
+{
+    if (sweepRoundOpen && segmentsRound[human] == sweepRound &&
+        MeasuredFromTheseBones(segmentsOfHuman[human], humans[human]))
+        return segmentsOfHuman[human];
+    MeasureBoneSegments(humans[human], &ownScratchSegments);
+    return ownScratchSegments;
+}
+
 void SweepOtherHumans(int hIndex)
 {
     const Human& h = humans[hIndex];
     const Vec3 hMin = HumanBoxMin(h);
     const Vec3 hMax = HumanBoxMax(h);
-    bool measured = false;
+    const BoneSegments* own = nullptr;
     for (int j = hIndex + 1; j < MAX_HUMANS; j++) {
         const Human& other = humans[j];
         if (!other.inUse || other.vehicleIndex != -1)
@@ -392,10 +443,9 @@ void SweepOtherHumans(int hIndex)
         // Each segment is measured once per pair of humans instead of once
         // per pair of bones, and bone pairs whose segments lie well apart
         // are passed over without the closest-point test.
-        if (!measured) {
-            MeasureBoneSegments(h, &ownSegments);
-            measured = true;
-        }
+        if (!own)
+            own = &OwnSegments(hIndex);
+        const BoneSegments& ownSegments = *own;
         const BoneSegments& otherSegments = SegmentsOfOther(j);
         for (int n = 0; n < HUMAN_CONTACT_BONE_COUNT; n++) {
             if (!ownSegments.valid[n])
