@@ -809,6 +809,60 @@ TEST_F(BoneSweepTest, ARoundReusesAHumansOwnSegmentsOnlyWhileHisBonesStayPut)
     }
 }
 
+// A round keeps every human's box as it opened. A box that changes inside
+// the round and is named as changed is tested as it is: a human whose box
+// reached the sweeping human only after the round opened is touched, as a
+// sweep outside any round touches him; and the boxes of the humans that
+// do not overlap keep them apart either way.
+TEST_F(BoneSweepTest, ABoxChangedInsideARoundIsTestedAsItIs)
+{
+    MakeCrowd();
+    // Human 1 starts with a box far off (his bones stay in reach); humans 2,
+    // 3 and 4 keep boxes apart from human 0's for the whole test.
+    const float farBox[6] = {40, 40, 40, 41, 41, 41};
+    const float nearBox[6] = {-5, -5, -5, 5, 5, 5};
+    for (int k = 0; k < 6; k++) {
+        humans[1].bounds[k] = farBox[k];
+        humans[2].bounds[k] = -farBox[5 - k];
+        humans[3].bounds[k] = farBox[k] + 7.0f;
+        humans[4].bounds[k] = farBox[k] - 90.0f;
+    }
+    SweepHumanBones(0);
+    const std::vector<JointRow> apart = TakeBodyContacts();
+
+    for (int k = 0; k < 6; k++)
+        humans[1].bounds[k] = nearBox[k];
+    SweepHumanBones(0);
+    const std::vector<JointRow> fresh = TakeBodyContacts();
+    ASSERT_GT(fresh.size(), apart.size());
+
+    for (int k = 0; k < 6; k++)
+        humans[1].bounds[k] = farBox[k];
+    BeginHumanBoneSweeps();
+    for (int k = 0; k < 6; k++)
+        humans[1].bounds[k] = nearBox[k];
+    NoteHumanBoxChanged(1);
+    SweepHumanBones(0);
+    EndHumanBoneSweeps();
+    const std::vector<JointRow> kept = TakeBodyContacts();
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (size_t k = 0; k < fresh.size(); k++)
+        EXPECT_EQ(0, std::memcmp(&fresh[k], &kept[k], sizeof(JointRow))) << "contact " << k;
+
+    // And with his box kept near as the round opens, then moved off and
+    // named: he is apart, as outside a round.
+    BeginHumanBoneSweeps();
+    for (int k = 0; k < 6; k++)
+        humans[1].bounds[k] = farBox[k];
+    NoteHumanBoxChanged(1);
+    SweepHumanBones(0);
+    EndHumanBoneSweeps();
+    const std::vector<JointRow> movedOff = TakeBodyContacts();
+    ASSERT_EQ(movedOff.size(), apart.size());
+    for (size_t k = 0; k < apart.size(); k++)
+        EXPECT_EQ(0, std::memcmp(&apart[k], &movedOff[k], sizeof(JointRow))) << "contact " << k;
+}
+
 // A new round, and a sweep outside any round, measure the other humans
 // again: a human carried out of reach between rounds touches no one.
 TEST_F(BoneSweepTest, ANewRoundMeasuresTheOtherHumansAgain)
