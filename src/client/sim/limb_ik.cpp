@@ -265,7 +265,7 @@ int CapsuleAxisOf(int bone)
     return (unsigned)axis < 3u ? axis : 0;
 }
 
-bool SameBits(const Vec3& a, const Vec3& b)
+[[gnu::always_inline]] inline bool SameBits(const Vec3& a, const Vec3& b)
 {
     uint32_t x[3];
     uint32_t y[3];
