@@ -37,6 +37,10 @@ static void TurnMatrixQuarterTurns(Mat3* m, int q)
         ZDRotateAndNormalizeMat3(m, &UP_AXIS, QUARTER_TURN_ANGLES[q & 3]);
 }
 
+// The walk's brick before its first cell is looked up (look-ups give a
+// brick number or -1).
+constexpr int32_t NO_BRICK_YET = -2;
+
 namespace {
 
 // The walk's state: the map-local segment and the best hit of the current
@@ -49,6 +53,11 @@ struct CellWalk
     Vec3 point, normal;
     float fraction;
     BlockMapHit detail;
+    // The brick of the last cell visited, by its brick coordinates (x, y,
+    // z shifted down by 3): the cells of one brick share it, and a walk
+    // mostly stays in a brick for several cells.
+    int32_t brickKey[3];
+    int32_t brick;
 };
 
 }  // namespace
@@ -149,18 +158,31 @@ static void TraceSolidLayer(CellWalk* w, const int32_t c[3], CellValue v, int pr
     }
 }
 
+// The middle of the cell's floor, map-local units.
+static Vec3 CellBase(const CellWalk* w, const int32_t c[3])
+{
+    return Vec3{((float)c[0] + 0.5f) * w->cellSize, (float)c[1] * w->cellSize, ((float)c[2] + 0.5f) * w->cellSize};
+}
+
 static void TraceCell(CellWalk* w, const int32_t c[3])
 {
-    const int32_t brick = GetBrickIndex(w->map, c[0], c[1], c[2]);
-    if (brick < 0)
+    // Every cell of a brick has the brick's number, so a cell in the brick
+    // of the last one needs no look-up.
+    const int32_t key[3] = {c[0] >> 3, c[1] >> 3, c[2] >> 3};
+    if (key[0] != w->brickKey[0] || key[1] != w->brickKey[1] || key[2] != w->brickKey[2] || w->brick == NO_BRICK_YET) {
+        w->brick = GetBrickIndex(w->map, c[0], c[1], c[2]);
+        w->brickKey[0] = key[0];
+        w->brickKey[1] = key[1];
+        w->brickKey[2] = key[2];
+    }
+    if (w->brick < 0)
         return;
-    const Brick& b = bricks[brick];
+    const Brick& b = bricks[w->brick];
     const int32_t slot = BrickSlot(c[0], c[1], c[2]);
-    const Vec3 base{((float)c[0] + 0.5f) * w->cellSize, (float)c[1] * w->cellSize, ((float)c[2] + 0.5f) * w->cellSize};
     if (b.itemSets[slot] != 0)
-        TraceItemSetLayer(w, c, base, b.itemSets[slot], b.spawnMasks[slot]);
+        TraceItemSetLayer(w, c, CellBase(w, c), b.itemSets[slot], b.spawnMasks[slot]);
     if (b.fixtures[slot] > 0)
-        TraceFixtureLayer(w, c, base, b.fixtures[slot]);
+        TraceFixtureLayer(w, c, CellBase(w, c), b.fixtures[slot]);
     if (b.cells[slot] != 0)
         TraceSolidLayer(w, c, b.cells[slot], 0);
     if (b.props[slot] != 0)
@@ -202,6 +224,8 @@ int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detai
     w.map = map;
     w.cellSize = m.cellSize;
     w.fraction = TRACE_NO_HIT;
+    w.brick = NO_BRICK_YET;
+    w.brickKey[0] = w.brickKey[1] = w.brickKey[2] = 0;
     const Vec3 r0 = VecSub(*p0, m.origin), r1 = VecSub(*p1, m.origin);
     const Vec3 row0 = Mat3Row(m.rotation, 0), row1 = Mat3Row(m.rotation, 1), row2 = Mat3Row(m.rotation, 2);
     w.l0 = Vec3{VecDot(r0, row0), VecDot(r0, row1), VecDot(r0, row2)};
