@@ -206,8 +206,21 @@ static int32_t CellOf(double v)
     return (int32_t)(f < -reach ? -reach : f > reach ? reach : f);
 }
 
-int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
-                  const Vec3* p1)
+// The walk's hit carried back into the world.
+static int FinishBlockMapHit(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, const BlockMap& m,
+                             const CellWalk& w)
+{
+    *point = VecAdd(VecFromFrame(m.rotation, w.point), m.origin);
+    *normal = VecFromFrame(m.rotation, w.normal);
+    *fraction = w.fraction;
+    *detail = w.detail;
+    return 1;
+}
+
+// The walk of TraceBlockMap; with columns set, a segment along the map's
+// vertical axis takes the walk down (or up) its one column of cells.
+static int WalkBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
+                        const Vec3* p1, int columns)
 {
     VL_ASSERT_INDEX(map, MAX_BLOCK_MAPS);
     const BlockMap& m = blockMaps[map];
@@ -240,6 +253,35 @@ int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detai
     int32_t c[3], e[3], step[3];
     double next[3], delta[3];
     int64_t limit = 0;
+    if (columns && (double)L1[0] - (double)L0[0] == 0.0 && (double)L1[2] - (double)L0[2] == 0.0) {
+        // A segment that moves along neither x nor z stays in the column of
+        // its start: the general walk below would never take those axes
+        // (their boundaries lie at infinity), so the column's cells from
+        // the start's to the end's are all it visits, in this order, and
+        // the first with a hit ends it as there.
+        c[0] = e[0] = CellOf(L0[0]);
+        c[2] = e[2] = CellOf(L0[2]);
+        c[1] = CellOf(L0[1]);
+        e[1] = CellOf(L1[1]);
+        const double d = (double)L1[1] - (double)L0[1];
+        const int32_t up = d > 0.0 ? 1 : -1;
+        limit = std::llabs((int64_t)e[1] - c[1]);
+        if (limit > BLOCK_MAP_TRACE_MAX_STEPS)
+            limit = BLOCK_MAP_TRACE_MAX_STEPS;
+        for (int64_t steps = 0;;) {
+            TraceCell(&w, c);
+            if (w.fraction < TRACE_NO_HIT)
+                break;
+            // A segment of no height ends in its start cell (its boundary
+            // lies at infinity too).
+            if (c[1] == e[1] || d == 0.0)
+                return 0;
+            c[1] += up;
+            if (++steps > limit)
+                return 0;
+        }
+        return FinishBlockMapHit(point, normal, fraction, detail, m, w);
+    }
     for (int a = 0; a < 3; a++) {
         c[a] = CellOf(L0[a]);
         e[a] = CellOf(L1[a]);
@@ -283,9 +325,17 @@ int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detai
         if (++steps > limit)
             return 0;
     }
-    *point = VecAdd(VecFromFrame(m.rotation, w.point), m.origin);
-    *normal = VecFromFrame(m.rotation, w.normal);
-    *fraction = w.fraction;
-    *detail = w.detail;
-    return 1;
+    return FinishBlockMapHit(point, normal, fraction, detail, m, w);
+}
+
+int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
+                  const Vec3* p1)
+{
+    return WalkBlockMap(point, normal, fraction, detail, map, p0, p1, 1);
+}
+
+int TraceBlockMapByGeneralWalk(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map,
+                               const Vec3* p0, const Vec3* p1)
+{
+    return WalkBlockMap(point, normal, fraction, detail, map, p0, p1, 0);
 }
