@@ -103,13 +103,62 @@ static int SegmentHitsCubeFaceOnAxis(Vec3* point, float* fraction, const Vec3* p
     return SegmentHitsCubeFace<2>(point, fraction, p0, p1, c, n, s);
 }
 
+namespace {
+
+// The unit cube's faces as the cube cell test reads them: the axis of each
+// face's normal and that normal's sign there, whether the face lies on the
+// cell's high side of that axis, and per corner and axis whether the corner
+// takes the high side. The unit cube's corners are 0 or 1 on every axis,
+// so a corner of a cell is (cell + 0) * size or (cell + 1) * size on each.
+struct CubeFaceTable
+{
+    int axis[6];
+    float sign[6];
+    int high[6];
+    int cornerHigh[6][4][3];
+};
+
+float ComponentOf(const Vec3& v, int k)
+{
+    return k == 0 ? v.x : k == 1 ? v.y : v.z;
+}
+
+const CubeFaceTable& CubeFaces()
+{
+    static const CubeFaceTable table = [] {
+        CubeFaceTable t{};
+        for (int f = 0; f < 6; f++) {
+            const int axis = FACE_AXES[f];
+            t.axis[f] = axis;
+            t.sign[f] = ComponentOf(CUBE_FACE_NORMALS[f], axis);
+            t.high[f] = ComponentOf(CUBE_CORNERS[CUBE_FACE_CORNERS[f][0]], axis) != 0.0f;
+            for (int k = 0; k < 4; k++)
+                for (int a = 0; a < 3; a++)
+                    t.cornerHigh[f][k][a] = ComponentOf(CUBE_CORNERS[CUBE_FACE_CORNERS[f][k]], a) != 0.0f;
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
 int TraceCubeCell(Vec3* point, Vec3* normal, float* fraction, const Vec3* p0, const Vec3* p1, const int32_t cell[3],
                   CellValue value, float cellSize)
 {
     // A face hidden by a neighbour or carrying no texture is open to rays:
     // only faces both visible and textured are tried, in face order.
     CellValue solid = value & (value >> CUBE_FACE_TEXTURE_SHIFT) & CUBE_FACES_VISIBLE;
+    if (solid == 0)
+        return 0;
+    const CubeFaceTable& faces = CubeFaces();
     const float ends[2][3] = {{p0->x, p0->y, p0->z}, {p1->x, p1->y, p1->z}};
+    // The cell's low and high coordinate on each axis, as (cell + 0) * size
+    // and (cell + 1) * size give them (a converted int is never -0, so
+    // adding 0 changes nothing).
+    const float bounds[3][2] = {{(float)cell[0] * cellSize, ((float)cell[0] + 1.0f) * cellSize},
+                                {(float)cell[1] * cellSize, ((float)cell[1] + 1.0f) * cellSize},
+                                {(float)cell[2] * cellSize, ((float)cell[2] + 1.0f) * cellSize}};
     for (; solid != 0; solid &= solid - 1) {
         const int f = std::countr_zero(solid);
         // A face is crossed only from its front to its back or plane. Both
@@ -118,16 +167,16 @@ int TraceCubeCell(Vec3* point, Vec3* normal, float* fraction, const Vec3* p0, co
         // test reduces to that one coordinate; a segment it refuses is left
         // before the face's corners are placed. (With a non-finite end the
         // triangle test refuses every face anyway.)
-        const int axis = FACE_AXES[f];
-        const float s = axis == 0 ? CUBE_FACE_NORMALS[f].x : axis == 1 ? CUBE_FACE_NORMALS[f].y : CUBE_FACE_NORMALS[f].z;
-        const Vec3& first = CUBE_CORNERS[CUBE_FACE_CORNERS[f][0]];
-        const float corner = axis == 0 ? first.x : axis == 1 ? first.y : first.z;
-        const float plane = ((float)cell[axis] + corner) * cellSize;
+        const int axis = faces.axis[f];
+        const float s = faces.sign[f];
+        const float plane = bounds[axis][faces.high[f]];
         if (s * (plane - ends[1][axis]) < 0.0f || s * (plane - ends[0][axis]) > 0.0f)
             continue;
         Vec3 c[4];
-        for (int k = 0; k < 4; k++)
-            c[k] = CellCorner(CUBE_CORNERS[CUBE_FACE_CORNERS[f][k]], cell, cellSize);
+        for (int k = 0; k < 4; k++) {
+            const int* h = faces.cornerHigh[f][k];
+            c[k] = Vec3{bounds[0][h[0]], bounds[1][h[1]], bounds[2][h[2]]};
+        }
         *normal = CUBE_FACE_NORMALS[f];
         // Segments and faces within reach take the face test that works the
         // crossing out once; anything larger takes the general triangle test.
