@@ -164,7 +164,9 @@ static Vec3 CellBase(const CellWalk* w, const int32_t c[3])
     return Vec3{((float)c[0] + 0.5f) * w->cellSize, (float)c[1] * w->cellSize, ((float)c[2] + 0.5f) * w->cellSize};
 }
 
-static void TraceCell(CellWalk* w, const int32_t c[3])
+// Worked into both walks: called per cell, it would cost more than the
+// brick look-up it saves.
+[[gnu::always_inline]] static inline void TraceCell(CellWalk* w, const int32_t c[3])
 {
     // Every cell of a brick has the brick's number, so a cell in the brick
     // of the last one needs no look-up.
