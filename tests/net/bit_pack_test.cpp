@@ -71,8 +71,8 @@ std::vector<uint8_t> WrittenOneByOne(const FieldCase& c, const std::vector<std::
 
 std::vector<uint8_t> WrittenPacked(const FieldCase& c, const std::vector<std::pair<uint32_t, int>>& lead, int* bits)
 {
-    BitPack pack;
-    StartBitPack(&pack);
+    uint64_t words[BIT_PACK_WORDS];
+    BitPack pack = StartBitPack(words);
     for (const auto& [value, n] : lead)
         PackBits(&pack, value, n);
     for (int repeat = 0; repeat < 3; repeat++) {
@@ -86,7 +86,8 @@ std::vector<uint8_t> WrittenPacked(const FieldCase& c, const std::vector<std::pa
     BeginMessage(5);
     // Stale bits past the cursor must not leak into the copy.
     std::memset(sendStream.data + MESSAGE_HEADER_SIZE, 0xA5, 256);
-    EXPECT_EQ(WriteWordBitsFrom(pack.words, pack.count), 1);
+    const uint32_t count = FinishBitPack(&pack);
+    EXPECT_EQ(WriteWordBitsFrom(words, count), 1);
     *bits = BitsWritten();
     return std::vector<uint8_t>(sendStream.data + MESSAGE_HEADER_SIZE, sendStream.data + SentMessageSize());
 }

@@ -15,20 +15,20 @@
 // The room of one pack: a human's state record at its widest.
 constexpr int BIT_PACK_WORDS = 18;
 
+// A pack being filled: the bits not yet a whole word wait in `pending`
+// (a local of the caller, kept in registers), whole words go to `next`.
 struct BitPack
 {
-    // One word of slack past the room: a field's spill into the next word
-    // is stored without a test.
-    uint64_t words[BIT_PACK_WORDS + 1];
-    uint32_t count;   // bits packed
+    uint64_t* first;
+    uint64_t* next;
+    uint64_t pending;
+    uint32_t pendingBits;   // 0..63
 };
 
-// An empty pack.
-inline void StartBitPack(BitPack* p)
+// An empty pack that fills words (BIT_PACK_WORDS of them).
+inline BitPack StartBitPack(uint64_t* words)
 {
-    for (uint64_t& w : p->words)
-        w = 0;
-    p->count = 0;
+    return BitPack{words, words, 0, 0};
 }
 
 // The low n bits (1..32) of value; the caller keeps the record within
@@ -36,14 +36,23 @@ inline void StartBitPack(BitPack* p)
 inline void PackBits(BitPack* p, uint32_t value, int n)
 {
     const uint64_t field = (uint64_t)value & (~0ull >> (64 - n));
-    const uint32_t at = p->count;
-    const uint32_t shift = at & 63;
-    uint64_t* w = &p->words[at >> 6];
-    w[0] |= field << shift;
-    // The bits past the word; none at shift 0 ((x >> 1) >> 63 of a field
-    // under 2^32 is 0).
-    w[1] |= (field >> 1) >> (63 - shift);
-    p->count = at + (uint32_t)n;
+    const uint32_t at = p->pendingBits;
+    p->pending |= field << at;
+    p->pendingBits = at + (uint32_t)n;
+    if (p->pendingBits >= 64) {
+        // at is 32 or more here: the field's bits past the word.
+        *p->next++ = p->pending;
+        p->pending = field >> (64 - at);
+        p->pendingBits -= 64;
+    }
+}
+
+// Stores the last part word; the bits packed.
+inline uint32_t FinishBitPack(BitPack* p)
+{
+    if (p->pendingBits > 0)
+        *p->next = p->pending;
+    return (uint32_t)(p->next - p->first) * 64 + p->pendingBits;
 }
 
 // WriteDeltaInt's field.

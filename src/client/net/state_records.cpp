@@ -246,8 +246,8 @@ void WriteHumanState(int client, int slot, int human)
     const uint32_t alive = h->health > 0 ? 1 : 0;
     const uint32_t bleeding = h->bleeding ? 1 : 0;
     // Baseline, vehicle, seat (-1 as all ones), alive and bleeding, in one field.
-    BitPack pack;
-    StartBitPack(&pack);
+    uint64_t words[BIT_PACK_WORDS];
+    BitPack pack = StartBitPack(words);
     PackBits(&pack,
              baseline | ((uint32_t)vehicle & ((1u << HUMAN_VEHICLE_BITS) - 1)) << BASELINE_BYTE_BITS |
                  ((uint32_t)seat & ((1u << HUMAN_SEAT_BITS) - 1)) << (BASELINE_BYTE_BITS + HUMAN_VEHICLE_BITS) |
@@ -255,8 +255,9 @@ void WriteHumanState(int client, int slot, int human)
              HUMAN_HEAD_BITS);
     PackHumanPose(&pack, &worldSnapshots[slot & SNAPSHOT_RING_MASK].humans[human], &worldSnapshots[baseline].humans[human],
                   allowed);
-    WriteWordBitsFrom(pack.words, pack.count);
-    KeepReusedWords(REUSED_HUMAN, human, slot, ack.tick, 0, pack.words, pack.count);
+    const uint32_t count = FinishBitPack(&pack);
+    WriteWordBitsFrom(words, count);
+    KeepReusedWords(REUSED_HUMAN, human, slot, ack.tick, 0, words, count);
 }
 
 void ReadHumanState(WireCoder* c, int slot, int human)
