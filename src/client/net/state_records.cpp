@@ -167,6 +167,11 @@ void ReadItemState(WireCoder* c, int slot, int item)
 
 namespace {
 
+// The pose fields of a human state record. The host writes them packed
+// (PackHumanPose below, field for field the same): a few hundred fresh
+// human records a step paid the field writer's checks for each of their
+// sixty fields. The state record tests read packed records back with this
+// walk, which keeps the two alike.
 void CodeHumanPose(WireCoder* c, HumanSnapshot* current, const HumanSnapshot* reference, int deltaAllowed)
 {
     for (int k = 0; k < 3; k++)
