@@ -74,10 +74,10 @@ std::vector<uint8_t> WrittenPacked(const FieldCase& c, const std::vector<std::pa
     uint64_t words[BIT_PACK_WORDS];
     BitPack pack = StartBitPack(words);
     for (const auto& [value, n] : lead)
-        PackBits(&pack, value, n);
+        PackField(&pack, value, n);
     for (int repeat = 0; repeat < 3; repeat++) {
         if (c.form == PLAIN_BITS)
-            PackBits(&pack, (uint32_t)c.value, c.w);
+            PackField(&pack, (uint32_t)c.value, c.w);
         else if (c.form == DELTA_INT)
             PackDeltaInt(&pack, c.value, c.reference, c.allowed, c.w);
         else

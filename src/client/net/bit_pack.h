@@ -33,7 +33,7 @@ inline BitPack StartBitPack(uint64_t* words)
 
 // The low n bits (1..32) of value; the caller keeps the record within
 // BIT_PACK_WORDS words (it knows its widest form).
-inline void PackBits(BitPack* p, uint32_t value, int n)
+inline void PackField(BitPack* p, uint32_t value, int n)
 {
     const uint64_t field = (uint64_t)value & (~0ull >> (64 - n));
     const uint32_t at = p->pendingBits;
@@ -60,12 +60,12 @@ inline void PackDeltaInt(BitPack* p, int32_t value, int32_t reference, int delta
 {
     const int32_t d = (int32_t)((uint32_t)value - (uint32_t)reference);
     if (deltaAllowed && d >= -8 && d <= 7) {
-        PackBits(p, (uint32_t)d << 1, 5);                 // 0, then d in 4 bits
+        PackField(p, (uint32_t)d << 1, 5);                 // 0, then d in 4 bits
     } else if (deltaAllowed && d >= -256 && d <= 255) {
-        PackBits(p, 1 | ((uint32_t)d & 511) << 2, 11);    // 1, 0, then d in 9 bits
+        PackField(p, 1 | ((uint32_t)d & 511) << 2, 11);    // 1, 0, then d in 9 bits
     } else {
-        PackBits(p, 3, 2);                                // 1, 1, then the value
-        PackBits(p, (uint32_t)value, w);
+        PackField(p, 3, 2);                                // 1, 1, then the value
+        PackField(p, (uint32_t)value, w);
     }
 }
 
@@ -76,17 +76,17 @@ inline void PackAdaptiveDelta(BitPack* p, const DeltaParameters& params, int32_t
     const int32_t d = (int32_t)((uint32_t)value - (uint32_t)reference);
     const uint32_t flag = (uint32_t)params.zeroFlag;
     if (deltaAllowed && flag && d == 0) {
-        PackBits(p, 0, 1);
+        PackField(p, 0, 1);
         return;
     }
     // The 1 of the zero flag, when there is one, comes first.
     if (deltaAllowed && d >= -params.smallLimit && d < params.smallLimit) {
-        PackBits(p, flag | ((uint32_t)d & ((1u << params.smallBits) - 1)) << (flag + 1), (int)flag + 1 + params.smallBits);
+        PackField(p, flag | ((uint32_t)d & ((1u << params.smallBits) - 1)) << (flag + 1), (int)flag + 1 + params.smallBits);
     } else if (deltaAllowed && d >= -params.mediumLimit && d < params.mediumLimit) {
-        PackBits(p, flag | 1u << flag | ((uint32_t)d & ((1u << params.mediumBits) - 1)) << (flag + 2),
+        PackField(p, flag | 1u << flag | ((uint32_t)d & ((1u << params.mediumBits) - 1)) << (flag + 2),
                  (int)flag + 2 + params.mediumBits);
     } else {
-        PackBits(p, flag | 3u << flag, (int)flag + 2);
-        PackBits(p, (uint32_t)value, w);
+        PackField(p, flag | 3u << flag, (int)flag + 2);
+        PackField(p, (uint32_t)value, w);
     }
 }

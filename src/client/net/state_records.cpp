@@ -217,18 +217,18 @@ void PackHumanPose(BitPack* p, const HumanSnapshot* current, const HumanSnapshot
     const DeltaParameters params = deltaEncode;
     for (int k = 0; k < 3; k++)
         PackDeltaInt(p, current->position[k], reference->position[k], deltaAllowed, POSITION_BITS);
-    PackBits(p, (uint32_t)current->root.index, ROTATION_INDEX_BITS);
+    PackField(p, (uint32_t)current->root.index, ROTATION_INDEX_BITS);
     for (int k = 0; k < 3; k++)
         PackAdaptiveDelta(p, params, current->root.part[k], reference->root.part[k], deltaAllowed, ROOT_PART_BITS);
     for (int b = 1; b < SNAPSHOT_BONES; b++) {
         const RotationRecord* bone = &current->bones[b];
         const RotationRecord* was = &reference->bones[b];
         if (deltaAllowed && std::memcmp(bone, was, sizeof *bone) == 0) {
-            PackBits(p, 0, 1);
+            PackField(p, 0, 1);
             continue;
         }
         // The changed bit, then the index.
-        PackBits(p, 1 | ((uint32_t)bone->index & ((1u << ROTATION_INDEX_BITS) - 1)) << 1, 1 + ROTATION_INDEX_BITS);
+        PackField(p, 1 | ((uint32_t)bone->index & ((1u << ROTATION_INDEX_BITS) - 1)) << 1, 1 + ROTATION_INDEX_BITS);
         for (int k = 0; k < 3; k++)
             PackAdaptiveDelta(p, params, bone->part[k], was->part[k], deltaAllowed, BONE_PART_BITS);
     }
@@ -253,7 +253,7 @@ void WriteHumanState(int client, int slot, int human)
     // Baseline, vehicle, seat (-1 as all ones), alive and bleeding, in one field.
     uint64_t words[BIT_PACK_WORDS];
     BitPack pack = StartBitPack(words);
-    PackBits(&pack,
+    PackField(&pack,
              baseline | ((uint32_t)vehicle & ((1u << HUMAN_VEHICLE_BITS) - 1)) << BASELINE_BYTE_BITS |
                  ((uint32_t)seat & ((1u << HUMAN_SEAT_BITS) - 1)) << (BASELINE_BYTE_BITS + HUMAN_VEHICLE_BITS) |
                  alive << (HUMAN_HEAD_BITS - 2) | bleeding << (HUMAN_HEAD_BITS - 1),
