@@ -779,6 +779,17 @@ __attribute__((always_inline)) inline void AddNewSlots(ClientChoice* cc, const u
         }
 }
 
+// The humans that cs's slots in use show, as bits.
+void MarkShownHumans(const ClientState* cs, uint32_t* humanShown)
+{
+    for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
+        for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
+            const ReplicationSlot* s = &cs->slots[word * 32 + std::countr_zero(bits)];
+            if (s->kind == SLOT_KIND_HUMAN)
+                SetSentBit(humanShown, s->entity);
+        }
+}
+
 // Asks the memory for the bytes [at, at + bytes) ahead of their use.
 void FetchAhead(const void* at, size_t bytes)
 {
@@ -830,9 +841,14 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
 
     // The slots in use: a slot whose entity is gone or out of range is
     // removed; every slot that stays offers its rank, its item's distance
-    // worked out once for both.
+    // worked out once for both. The live humans kept are only counted: a
+    // client's slots show an entity at most once (a slot is added only for
+    // one not shown), so as many as are live means every live human is
+    // shown, as nearly always; only when some is not are the human slots
+    // walked again for their bits.
     uint32_t humanShown[MAX_HUMANS / 32] = {};
     uint32_t itemShown[MAX_ITEMS / 32] = {};
+    int32_t liveHumansKept = 0;
     for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
         for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
             const int i = word * 32 + std::countr_zero(bits);
@@ -854,9 +870,16 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
                     continue;
                 }
             }
-            SetSentBit(human ? humanShown : itemShown, s->entity);
+            if (human)
+                liveHumansKept += keep;
+            else
+                SetSentBit(itemShown, s->entity);
             OfferClientSlot(&cc, i, d2);
         }
+    if (liveHumansKept == w->liveHumanCount)
+        std::memcpy(humanShown, w->liveHumanBits, sizeof humanShown);
+    else
+        MarkShownHumans(cs, humanShown);
     const int kept = cc.streamCount;
     AddNewSlots(&cc, humanShown, itemShown);
 
