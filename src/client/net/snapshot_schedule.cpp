@@ -208,6 +208,8 @@ const ScheduleView* CurrentView()
 
 } // namespace
 
+uint32_t openSnapshotStep;
+
 void BeginSnapshotStep()
 {
     VL_ASSERT(!stepOpen);
@@ -216,22 +218,20 @@ void BeginSnapshotStep()
     stepSerial += 1;
     if (stepSerial == 0)
         stepSerial = 1;
+    openSnapshotStep = stepSerial;
 }
 
 void EndSnapshotStep()
 {
     VL_ASSERT(stepOpen);
     stepOpen = 0;
-}
-
-uint32_t OpenSnapshotStep()
-{
-    return stepOpen ? stepSerial : 0;
+    openSnapshotStep = 0;
 }
 
 void ResetSnapshotSchedule()
 {
     stepOpen = 0;
+    openSnapshotStep = 0;
     std::memset(rankFloors, 0, sizeof rankFloors);
 }
 
