@@ -45,8 +45,13 @@ void BeginSnapshotStep();
 void EndSnapshotStep();
 // The open step's number (steps are counted for the life of the process,
 // never 0), or 0 outside a step: what is worked out once for a step is
-// known to be for this one.
-uint32_t OpenSnapshotStep();
+// known to be for this one. Inline: the reuse of state records asks it
+// for every record it writes.
+extern uint32_t openSnapshotStep;   // written by the calls above and ResetSnapshotSchedule only
+inline uint32_t OpenSnapshotStep()
+{
+    return openSnapshotStep;
+}
 // No step open (start-up state).
 void ResetSnapshotSchedule();
 
