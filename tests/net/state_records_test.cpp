@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "codec_test_support.h"
 #include "foundation/math.h"
 #include "net/client_state.h"
+#include "net/quantizers.h"
+#include "net/snapshot_schedule.h"
 #include "net/state_records.h"
 #include "net/wire_coder.h"
 
@@ -133,6 +137,111 @@ TEST_F(StateRecordTest, OldBaselineSendsEveryBoneAbsolute)
     EXPECT_EQ(humans[4].health, 1);
     EXPECT_EQ(0, std::memcmp(&receivedSnapshots[1000 & 255].humans[4].bones[1],
                              &worldSnapshots[1000 & 255].humans[4].bones[1], 15 * sizeof(RotationRecord)));
+}
+
+// A human whose record mixes every form of every field: a position axis
+// in 4 bits, one in 9 and one absolute, root parts unchanged, small and
+// medium, bones unchanged, turned to another index and moved past the
+// medium form. With each of the encoder's widths (the zero flag too) the
+// client's entry comes out as the host's.
+TEST_F(StateRecordTest, AHumanRecordOfEveryFormReadsBackWhole)
+{
+    struct Widths
+    {
+        int smallBits, mediumBits, zeroFlag;
+    };
+    const Widths widths[] = {{4, 8, 0}, {3, 11, 1}, {2, 5, 1}, {5, 15, 0}};
+    for (const Widths& w : widths) {
+        SCOPED_TRACE(testing::Message() << w.smallBits << "/" << w.mediumBits << "/" << w.zeroFlag);
+        ResetCodecTables();
+        snapshotTick = 1000;
+        ASSERT_EQ(SetDeltaParameters(&deltaEncode, w.smallBits, w.mediumBits, w.zeroFlag), 1);
+        ASSERT_EQ(SetDeltaParameters(&deltaDecode, w.smallBits, w.mediumBits, w.zeroFlag), 1);
+        PlaceHuman(4, Vec3{-37.3f, 2.6f, 81.9f}, 999);
+        HumanSnapshot* now = &worldSnapshots[1000 & 255].humans[4];
+        *now = worldSnapshots[999 & 255].humans[4];
+        now->position[0] += 3;
+        now->position[1] -= 200;
+        now->position[2] += 70001;
+        now->root.part[1] += 5;
+        now->root.part[2] -= 100;
+        now->bones[3].part[1] += 1;
+        now->bones[7].index = (now->bones[7].index + 1) & 3;
+        now->bones[7].part[0] = -now->bones[7].part[0] + 9;
+        now->bones[11].part[2] += now->bones[11].part[2] > 0 ? -1800 : 1800;
+        now->bones[15].part[0] -= 37;
+        humans[4].vehicleIndex = 37;
+        humans[4].seat = 5;
+        humans[4].bleeding = 1;
+        clientStates[0].humanAcks[4].tick = 999;
+        BeginMessage(5);
+        WriteHumanState(0, 1000 & 255, 4);
+        Deliver();
+        humans[4].vehicleIndex = -1;
+        humans[4].seat = 0;
+        humans[4].bleeding = 0;
+        humans[4].health = 0;
+        WireCoder c = WireReader();
+        ReadHumanState(&c, 1000 & 255, 4);
+        ASSERT_FALSE(WireFailed(&c));
+        EXPECT_EQ(humans[4].vehicleIndex, 37);
+        EXPECT_EQ(humans[4].seat, 5);
+        EXPECT_EQ(humans[4].bleeding, 1);
+        EXPECT_EQ(humans[4].health, 1);
+        const HumanSnapshot* got = &receivedSnapshots[1000 & 255].humans[4];
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(got->position[k], now->position[k]) << k;
+        EXPECT_EQ(0, std::memcmp(&got->root, &now->root, sizeof now->root));
+        for (int b = 1; b < SNAPSHOT_BONES; b++)
+            EXPECT_EQ(0, std::memcmp(&got->bones[b], &now->bones[b], sizeof now->bones[b])) << "bone " << b;
+    }
+    SetDeltaParameters(&deltaEncode, DELTA_SMALL_BITS, DELTA_MEDIUM_BITS, 0);
+    SetDeltaParameters(&deltaDecode, DELTA_SMALL_BITS, DELTA_MEDIUM_BITS, 0);
+}
+
+// The bytes of client's record of human 4 in ring slot 1000 & 255.
+std::vector<uint8_t> HumanRecordBytes(int client)
+{
+    BeginMessage(5);
+    WriteHumanState(client, 1000 & 255, 4);
+    return std::vector<uint8_t>(sendStream.data, sendStream.data + SentMessageSize());
+}
+
+// Inside a snapshot step a client's human record is copied from the one
+// kept for another client only when both confirmed the same baseline; a
+// client on another baseline gets its own, and a ring entry rewritten
+// before the next step is not answered with the record kept from the old one.
+TEST_F(StateRecordTest, AKeptHumanRecordServesOnlyItsOwnBaselineAndStep)
+{
+    PlaceHuman(4, Vec3{-37.3f, 2.6f, 81.9f}, 999);
+    PlaceHuman(4, Vec3{-37.1f, 2.5f, 82.4f}, 998);
+    PlaceHuman(4, Vec3{-37.6f, 2.7f, 81.2f}, 1000);
+    worldSnapshots[1000 & 255].humans[4].bones[6].part[2] += 40;
+    const int32_t acks[3] = {999, 998, 999};
+    std::vector<uint8_t> alone[3];
+    for (int client = 0; client < 3; client++) {
+        clientStates[client].humanAcks[4].tick = acks[client];
+        alone[client] = HumanRecordBytes(client);
+    }
+    ASSERT_NE(alone[1], alone[0]);
+    ASSERT_EQ(alone[2], alone[0]);
+
+    BeginSnapshotStep();
+    for (int client = 0; client < 3; client++)
+        EXPECT_EQ(HumanRecordBytes(client), alone[client]) << "client " << client;
+    EndSnapshotStep();
+
+    // A lap of the ring later the entry of tick 999 holds other values;
+    // a client that confirmed it gets the record against them.
+    worldSnapshots[999 & 255].humans[4].position[0] += 1000;
+    worldSnapshots[999 & 255].humans[4].bones[2].part[1] -= 3;
+    const std::vector<uint8_t> rewritten = HumanRecordBytes(0);
+    ASSERT_NE(rewritten, alone[0]);
+    BeginSnapshotStep();
+    EXPECT_EQ(HumanRecordBytes(0), rewritten);
+    EXPECT_EQ(HumanRecordBytes(1), alone[1]);
+    EXPECT_EQ(HumanRecordBytes(2), rewritten);
+    EndSnapshotStep();
 }
 
 TEST_F(StateRecordTest, NoneValuesTravelAsAllOnes)

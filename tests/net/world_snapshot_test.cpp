@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <utility>
 #include <vector>
 
 #include "codec_test_support.h"
+#include "foundation/vec3_ops.h"
 #include "net/client_state.h"
 #include "net/data_stream.h"
 #include "net/snapshot_schedule.h"
@@ -531,6 +533,110 @@ TEST_F(ScheduleTest, ATrafficCarsPriorityGrowsByHalfItsNearness)
         ChooseSnapshotEntities(0, -1, &clientStates[0].viewpoint, &choice);
         EXPECT_EQ(clientStates[0].trafficAcks[subject].priority, c.increment)
             << c.distance << " steer " << c.steer << " speed " << c.speed;
+    }
+    aiDriverCount = 0;
+}
+
+// The increments at general offsets from a general viewpoint, for humans
+// and cars at every place of a group of four and a car count that leaves a
+// group part full, inside a snapshot step and outside one: each coordinate
+// counts, the truncation is towards zero, and no human or car takes
+// another's.
+TEST_F(ScheduleTest, IncrementsOfHumansAndCarsAtGeneralOffsets)
+{
+    const Vec3 at = {310.5f, 12.25f, -140.75f};
+    struct HumanCase
+    {
+        Vec3 offset;
+        int vehicle;
+        int32_t increment;
+    };
+    const HumanCase humanCases[] = {
+        {{-60, 25, 80}, -1, 152},     // 103.08 away
+        {{12, 9, -20}, -1, 231},      // 25
+        {{12, 9, -20}, 2, 206},       // twice 25 in a vehicle
+        {{7, -24, 0.5f}, -1, 230},    // 25.005: truncated
+        {{150, -30, 170}, -1, 27},    // 228.69
+        {{150, -30, 170}, 0, 16},
+    };
+    struct CarCase
+    {
+        Vec3 offset;
+        float steer;
+        Vec3 velocity;
+        int32_t increment;
+    };
+    const CarCase carCases[] = {
+        {{-60, 25, 80}, 0, {0, 0, 0}, 204},                    // half of 103.08
+        {{12, 9, -20}, -0.25f, {0.006f, 0, -0.008f}, 254},     // 25 / 2 / 3.4 / 2
+        {{150, -30, 170}, 0.1f, {0, 0, 0}, 174},               // 228.69 / 1.4 / 2
+        {{900, 40, -700}, 0, {0, 0, 0}, 16},
+    };
+    for (const bool inStep : {false, true}) {
+        for (int k = 0; k < (int)std::size(humanCases); k++) {
+            const HumanCase& c = humanCases[k];
+            SCOPED_TRACE(testing::Message() << "human case " << k << (inStep ? " in a step" : ""));
+            SetUp();
+            clientStates[0].viewpoint = at;
+            for (int h = 0; h < SNAPSHOT_MAX_HUMANS; h++) {
+                HumanInSlot(h, h, at);
+                clientStates[0].slots[h].priority = 100000;
+            }
+            // The subject in each place of its group of four in turn, its
+            // neighbours at the viewpoint.
+            const int subject = 20 + 1 + k % 3;
+            for (int h = 20; h < 24; h++)
+                HumanInSlot(h, h, at);
+            HumanInSlot(subject, subject, VecAdd(at, c.offset));
+            humans[subject].vehicleIndex = c.vehicle;
+            for (int slot = 0; slot < 24; slot++)
+                if (clientStates[0].slots[slot].inUse)
+                    clientStates[0].slotsInUse[slot >> 5] |= 1u << (slot & 31);
+            SnapshotChoice choice;
+            if (inStep) {
+                BeginSnapshotStep();
+                UpdateAndChooseSnapshotEntities(0, -1, &clientStates[0].viewpoint, &choice);
+                EndSnapshotStep();
+            } else {
+                ChooseSnapshotEntities(0, -1, &clientStates[0].viewpoint, &choice);
+            }
+            ASSERT_EQ(choice.slotChosen[subject], 0);
+            EXPECT_EQ(clientStates[0].slots[subject].priority, c.increment);
+            for (int h = 20; h < 24; h++) {
+                if (h != subject) {
+                    EXPECT_EQ(clientStates[0].slots[h].priority, 256) << "neighbour " << h;
+                }
+            }
+        }
+        for (int k = 0; k < (int)std::size(carCases); k++) {
+            const CarCase& c = carCases[k];
+            SCOPED_TRACE(testing::Message() << "car case " << k << (inStep ? " in a step" : ""));
+            SetUp();
+            clientStates[0].viewpoint = at;
+            // Cars 0-16 at the viewpoint with a head start take the places;
+            // the subject is car 17, 18 or 19 and the last one.
+            const int subject = SNAPSHOT_MAX_TRAFFIC + 1 + k % 3;
+            aiDriverCount = subject + 1;
+            for (int t = 0; t < aiDriverCount; t++) {
+                aiDrivers[t] = AIDriver{};
+                aiDrivers[t].position = at;
+                clientStates[0].trafficAcks[t].priority = t <= SNAPSHOT_MAX_TRAFFIC ? 100000 : 0;
+            }
+            aiDrivers[subject].position = VecAdd(at, c.offset);
+            aiDrivers[subject].steer = c.steer;
+            aiDrivers[subject].velocity = c.velocity;
+            SnapshotChoice choice;
+            if (inStep) {
+                BeginSnapshotStep();
+                UpdateAndChooseSnapshotEntities(0, -1, &clientStates[0].viewpoint, &choice);
+                EndSnapshotStep();
+            } else {
+                ChooseSnapshotEntities(0, -1, &clientStates[0].viewpoint, &choice);
+            }
+            EXPECT_EQ(clientStates[0].trafficAcks[subject].priority, c.increment);
+            for (int t = SNAPSHOT_MAX_TRAFFIC + 1; t < subject; t++)
+                EXPECT_EQ(clientStates[0].trafficAcks[t].priority, 256) << "car " << t;
+        }
     }
     aiDriverCount = 0;
 }

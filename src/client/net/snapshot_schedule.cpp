@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "foundation/invariant.h"
 #include "humans/human.h"
 #include "items/item.h"
@@ -59,13 +61,6 @@ int32_t AddPriority(int32_t priority, int32_t increment)
 // what does not depend on the client (a vehicle's steering and speed
 // divisors), computed with the very same single-precision operations.
 
-// What the choice reads of a human for every client, in one 16-byte record.
-struct HumanLook
-{
-    Vec3 position;
-    float distanceScale;     // 2 in a vehicle (counts twice as far), else 1
-};
-
 // What the relevance and the choice read of an item for every client, in
 // one record: the distance rule folded into an owner to match and a fixed
 // increment.
@@ -81,7 +76,13 @@ struct ItemLook
 struct ScheduleView
 {
     uint8_t humanLive[MAX_HUMANS];
-    HumanLook humanLooks[MAX_HUMANS];
+    // Where each human stands, and 2 in a vehicle (counts twice as far) else
+    // 1, by coordinate: every client's increments are worked out four
+    // humans at a time (HumanIncrements).
+    alignas(16) float humanX[MAX_HUMANS];
+    alignas(16) float humanY[MAX_HUMANS];
+    alignas(16) float humanZ[MAX_HUMANS];
+    alignas(16) float humanDistanceScales[MAX_HUMANS];
     int32_t liveHumans[MAX_HUMANS];          // in use, ascending
     int32_t liveHumanCount;
     uint32_t liveHumanBits[MAX_HUMANS / 32];
@@ -101,9 +102,12 @@ struct ScheduleView
     uint8_t vehicleWide[SNAPSHOT_VEHICLE_RECORDS];   // type 13: near within 12 units
 
     int32_t trafficCount;
-    Vec3 trafficPositions[ACK_TRAFFIC];
-    float trafficSteerDivisors[ACK_TRAFFIC];
-    float trafficSpeedDivisors[ACK_TRAFFIC];
+    // By coordinate, as the humans' (TrafficIncrements).
+    alignas(16) float trafficX[ACK_TRAFFIC];
+    alignas(16) float trafficY[ACK_TRAFFIC];
+    alignas(16) float trafficZ[ACK_TRAFFIC];
+    alignas(16) float trafficSteerDivisors[ACK_TRAFFIC];
+    alignas(16) float trafficSpeedDivisors[ACK_TRAFFIC];
 };
 
 ScheduleView view;
@@ -136,7 +140,10 @@ void GatherView(ScheduleView* w)
         const Human* hu = &humans[h];
         w->humanLive[h] = hu->inUse != 0;
         // A distance times 1 is the distance itself, bit for bit.
-        w->humanLooks[h] = HumanLook{hu->position, hu->vehicleIndex >= 0 ? 2.0f : 1.0f};
+        w->humanX[h] = hu->position.x;
+        w->humanY[h] = hu->position.y;
+        w->humanZ[h] = hu->position.z;
+        w->humanDistanceScales[h] = hu->vehicleIndex >= 0 ? 2.0f : 1.0f;
         if (hu->inUse) {
             w->liveHumans[w->liveHumanCount++] = h;
             SetSentBit(w->liveHumanBits, h);
@@ -183,7 +190,9 @@ void GatherView(ScheduleView* w)
         float s = Length(&a->velocity);
         if (s > MAX_COUNTED_SPEED)
             s = MAX_COUNTED_SPEED;
-        w->trafficPositions[t] = a->position;
+        w->trafficX[t] = a->position.x;
+        w->trafficY[t] = a->position.y;
+        w->trafficZ[t] = a->position.z;
         w->trafficSteerDivisors[t] = std::fabs(a->steer) * 4.0f + 1.0f;
         w->trafficSpeedDivisors[t] = 240.0f * s + 1.0f;
     }
@@ -469,16 +478,58 @@ void SortRanks(TopRanks* top)
     std::sort(top->ranks, top->ranks + top->count, std::greater<uint64_t>());
 }
 
-int32_t HumanIncrement(const ScheduleView* w, int h, int own, const Vec3* viewpoint)
+static_assert(MAX_HUMANS % 4 == 0 && ACK_TRAFFIC % 4 == 0);
+
+// Four squared distances from the viewpoint (vx, vy, vz), summed in the
+// order SquaredDistance sums them; each lane's operations are the single
+// precision ones of the one-at-a-time form, so the bits are the same.
+inline __m128 SquaredDistances(__m128 x, __m128 y, __m128 z, __m128 vx, __m128 vy, __m128 vz)
 {
-    const HumanLook* look = &w->humanLooks[h];
-    const float d = std::sqrt(SquaredDistance(&look->position, viewpoint)) * look->distanceScale;
-    int32_t increment = (int32_t)(256.0f - d);
-    if (increment < 16)
-        increment = 16;
-    if (h == own)
-        increment = OWN_PRIORITY;
-    return increment;
+    const __m128 dx = _mm_sub_ps(x, vx), dy = _mm_sub_ps(y, vy), dz = _mm_sub_ps(z, vz);
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+}
+
+// (int32_t)(256 - x) of four lanes, at least floor: the conversion
+// truncates as the cast does, and a lane outside the integers (or not a
+// number) comes out as the lowest integer, as the cast's instruction gives.
+inline __m128i IncrementsAtLeast(__m128 x, int32_t floor)
+{
+    const __m128i increment = _mm_cvttps_epi32(_mm_sub_ps(_mm_set1_ps(256.0f), x));
+    const __m128i least = _mm_set1_epi32(floor);
+    const __m128i under = _mm_cmplt_epi32(increment, least);
+    return _mm_or_si128(_mm_and_si128(under, least), _mm_andnot_si128(under, increment));
+}
+
+// Every human's increment for a client at viewpoint whose own human is own
+// (-1 none): 256 less its distance (twice that in a vehicle), at least 16;
+// the own human's is OWN_PRIORITY.
+void HumanIncrements(const ScheduleView* w, int own, const Vec3* viewpoint, int32_t* increments)
+{
+    const __m128 vx = _mm_set1_ps(viewpoint->x), vy = _mm_set1_ps(viewpoint->y), vz = _mm_set1_ps(viewpoint->z);
+    for (int h = 0; h < MAX_HUMANS; h += 4) {
+        const __m128 d2 = SquaredDistances(_mm_load_ps(&w->humanX[h]), _mm_load_ps(&w->humanY[h]),
+                                           _mm_load_ps(&w->humanZ[h]), vx, vy, vz);
+        const __m128 d = _mm_mul_ps(_mm_sqrt_ps(d2), _mm_load_ps(&w->humanDistanceScales[h]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&increments[h]), IncrementsAtLeast(d, 16));
+    }
+    if (own >= 0 && own < MAX_HUMANS)
+        increments[own] = OWN_PRIORITY;
+}
+
+// Every traffic car's increment (of the first w->trafficCount, rounded up
+// to four) for a client at viewpoint: 256 less half its distance, the
+// distance shortened by its steering and its speed, at least 16.
+void TrafficIncrements(const ScheduleView* w, const Vec3* viewpoint, int32_t* increments)
+{
+    const __m128 vx = _mm_set1_ps(viewpoint->x), vy = _mm_set1_ps(viewpoint->y), vz = _mm_set1_ps(viewpoint->z);
+    const __m128 half = _mm_set1_ps(0.5f);
+    for (int t = 0; t < w->trafficCount; t += 4) {
+        const __m128 d2 = SquaredDistances(_mm_load_ps(&w->trafficX[t]), _mm_load_ps(&w->trafficY[t]),
+                                           _mm_load_ps(&w->trafficZ[t]), vx, vy, vz);
+        const __m128 d = _mm_div_ps(_mm_sqrt_ps(d2), _mm_load_ps(&w->trafficSteerDivisors[t]));
+        const __m128 x = _mm_div_ps(_mm_mul_ps(half, d), _mm_load_ps(&w->trafficSpeedDivisors[t]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&increments[t]), IncrementsAtLeast(x, 16));
+    }
 }
 
 int32_t ItemIncrement(const ItemLook* look, int own, float d)
@@ -505,6 +556,7 @@ struct ClientChoice
     int own;
     const Vec3* viewpoint;
     int16_t* streamSlots;
+    const int32_t* humanIncrements;   // HumanIncrements of this client
     int32_t humanCount;    // ranks offered to humanTop
     int32_t itemCount;     // ranks offered to itemTop
     int32_t streamCount;
@@ -513,6 +565,7 @@ struct ClientChoice
 };
 
 int16_t dueStreamSlots[REPLICATION_SLOT_COUNT];
+alignas(16) int32_t humanIncrements[MAX_HUMANS];
 
 // The counts of a finished walk into the rank lists.
 void EndClientWalk(const ClientChoice* cc)
@@ -531,7 +584,7 @@ __attribute__((always_inline)) inline void OfferClientSlot(ClientChoice* cc, int
     ReplicationSlot* s = &cc->cs->slots[i];
     const int e = s->entity;
     if (s->kind == SLOT_KIND_HUMAN) {
-        s->priority = AddPriority(s->priority, HumanIncrement(cc->w, e, cc->own, cc->viewpoint));
+        s->priority = AddPriority(s->priority, cc->humanIncrements[e]);
         OfferRank(&humanTop, &cc->humanCount, &cc->humanNear, Rank(s->priority, i));
         return;
     }
@@ -616,8 +669,10 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
     // Traffic cars.
     StartRanks(&trafficTop, recorder ? RECORDER_MAX_TRAFFIC : SNAPSHOT_MAX_TRAFFIC, floors[RANK_TRAFFIC]);
     // The recorder's cars grow by 1; a client's loop has no other test.
-    const Vec3 at = *viewpoint;
     const int trafficCount = w->trafficCount;
+    static int32_t trafficIncrements[ACK_TRAFFIC];
+    if (!recorder)
+        TrafficIncrements(w, viewpoint, trafficIncrements);
     offered = 0;
     near = 0;
     for (int t = 0; t < trafficCount && recorder; t++) {
@@ -626,12 +681,8 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
         OfferRank(&trafficTop, &offered, &near, Rank(ack->priority, t));
     }
     for (int t = 0; t < trafficCount && !recorder; t++) {
-        const float d = std::sqrt(SquaredDistance(&w->trafficPositions[t], &at)) / w->trafficSteerDivisors[t];
-        int32_t increment = (int32_t)(256.0f - 0.5f * d / w->trafficSpeedDivisors[t]);
-        if (increment < 16)
-            increment = 16;
         TrafficAck* ack = &cs->trafficAcks[t];
-        ack->priority = AddPriority(ack->priority, increment);
+        ack->priority = AddPriority(ack->priority, trafficIncrements[t]);
         OfferRank(&trafficTop, &offered, &near, Rank(ack->priority, t));
     }
     trafficTop.count = offered;
@@ -673,7 +724,8 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
                 s->priority = 0;
             }
     } else {
-        ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, 0, 0, 0, 0, 0};
+        HumanIncrements(w, own, viewpoint, humanIncrements);
+        ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, humanIncrements, 0, 0, 0, 0, 0};
         for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
             for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
                 const int i = word * 32 + std::countr_zero(bits);
@@ -773,7 +825,8 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
     // A copy of the viewpoint that no store can reach stays in registers.
     const Vec3 at = *viewpoint;
     viewpoint = &at;
-    ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, 0, 0, 0, 0, 0};
+    HumanIncrements(w, own, viewpoint, humanIncrements);
+    ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, humanIncrements, 0, 0, 0, 0, 0};
 
     // The slots in use: a slot whose entity is gone or out of range is
     // removed; every slot that stays offers its rank, its item's distance

@@ -12,6 +12,7 @@
 #include "foundation/invariant.h"
 #include "humans/human.h"
 #include "items/item.h"
+#include "net/bit_pack.h"
 #include "net/bit_stream.h"
 #include "net/client_state.h"
 #include "net/state_reuse.h"
@@ -166,6 +167,11 @@ void ReadItemState(WireCoder* c, int slot, int item)
 
 namespace {
 
+// The pose fields of a human state record. The host writes them packed
+// (PackHumanPose below, field for field the same): a few hundred fresh
+// human records a step paid the field writer's checks for each of their
+// sixty fields. The state record tests read packed records back with this
+// walk, which keeps the two alike.
 void CodeHumanPose(WireCoder* c, HumanSnapshot* current, const HumanSnapshot* reference, int deltaAllowed)
 {
     for (int k = 0; k < 3; k++)
@@ -193,6 +199,43 @@ void CodeHumanPose(WireCoder* c, HumanSnapshot* current, const HumanSnapshot* re
 
 } // namespace
 
+namespace {
+
+// The widest human state record: the baseline byte and the seat, life and
+// bleeding fields, three positions in full, the root and fifteen bones in
+// full, every part at the widest an adaptive delta takes.
+constexpr int HUMAN_HEAD_BITS = BASELINE_BYTE_BITS + HUMAN_VEHICLE_BITS + HUMAN_SEAT_BITS + 2;
+constexpr int WIDEST_PART_BITS = 3 + (MAX_DELTA_BITS > ROOT_PART_BITS ? MAX_DELTA_BITS : ROOT_PART_BITS);
+constexpr int WIDEST_HUMAN_STATE_BITS = HUMAN_HEAD_BITS + 3 * (2 + POSITION_BITS) + ROTATION_INDEX_BITS +
+                                        3 * WIDEST_PART_BITS +
+                                        (SNAPSHOT_BONES - 1) * (1 + ROTATION_INDEX_BITS + 3 * WIDEST_PART_BITS);
+static_assert(WIDEST_HUMAN_STATE_BITS <= BIT_PACK_WORDS * 64 && HUMAN_HEAD_BITS <= 32 && BONE_PART_BITS <= ROOT_PART_BITS);
+
+// CodeHumanPose's fields as the writer sends them, packed.
+void PackHumanPose(BitPack* p, const HumanSnapshot* current, const HumanSnapshot* reference, int deltaAllowed)
+{
+    const DeltaParameters params = deltaEncode;
+    for (int k = 0; k < 3; k++)
+        PackDeltaInt(p, current->position[k], reference->position[k], deltaAllowed, POSITION_BITS);
+    PackField(p, (uint32_t)current->root.index, ROTATION_INDEX_BITS);
+    for (int k = 0; k < 3; k++)
+        PackAdaptiveDelta(p, params, current->root.part[k], reference->root.part[k], deltaAllowed, ROOT_PART_BITS);
+    for (int b = 1; b < SNAPSHOT_BONES; b++) {
+        const RotationRecord* bone = &current->bones[b];
+        const RotationRecord* was = &reference->bones[b];
+        if (deltaAllowed && std::memcmp(bone, was, sizeof *bone) == 0) {
+            PackField(p, 0, 1);
+            continue;
+        }
+        // The changed bit, then the index.
+        PackField(p, 1 | ((uint32_t)bone->index & ((1u << ROTATION_INDEX_BITS) - 1)) << 1, 1 + ROTATION_INDEX_BITS);
+        for (int k = 0; k < 3; k++)
+            PackAdaptiveDelta(p, params, bone->part[k], was->part[k], deltaAllowed, BONE_PART_BITS);
+    }
+}
+
+} // namespace
+
 void WriteHumanState(int client, int slot, int human)
 {
     VL_ASSERT_INDEX(client, CLIENT_STATE_COUNT);
@@ -200,23 +243,26 @@ void WriteHumanState(int client, int slot, int human)
     const HumanAck& ack = clientStates[client].humanAcks[human];
     if (WriteReusedState(REUSED_HUMAN, human, slot, ack.tick, 0))
         return;
-    const uint32_t from = StateBitCursor();
     const int allowed = BaselineUsable(ack.tick, snapshotTick);
     const Human* h = &humans[human];
-    int32_t baseline = ack.tick & SNAPSHOT_RING_MASK;
-    int32_t vehicle = (h->vehicleIndex >= 0 && h->vehicleIndex < SNAPSHOT_VEHICLES) ? h->vehicleIndex : -1;
-    int32_t seat = (h->seat >= 0 && h->seat < (1 << HUMAN_SEAT_BITS) - 1) ? h->seat : -1;
-    int32_t alive = h->health > 0 ? 1 : 0;
-    int32_t bleeding = h->bleeding ? 1 : 0;
-    WireCoder c = WireWriter();
-    CodeBits(&c, &baseline, BASELINE_BYTE_BITS);
-    CodeIndex(&c, &vehicle, HUMAN_VEHICLE_BITS);
-    CodeIndex(&c, &seat, HUMAN_SEAT_BITS);
-    CodeBits(&c, &alive, 1);
-    CodeBits(&c, &bleeding, 1);
-    HumanSnapshot current = worldSnapshots[slot & SNAPSHOT_RING_MASK].humans[human];
-    CodeHumanPose(&c, &current, &worldSnapshots[baseline].humans[human], allowed);
-    KeepReusedState(REUSED_HUMAN, human, slot, ack.tick, 0, from);
+    const uint32_t baseline = (uint32_t)ack.tick & SNAPSHOT_RING_MASK;
+    const int32_t vehicle = (h->vehicleIndex >= 0 && h->vehicleIndex < SNAPSHOT_VEHICLES) ? h->vehicleIndex : -1;
+    const int32_t seat = (h->seat >= 0 && h->seat < (1 << HUMAN_SEAT_BITS) - 1) ? h->seat : -1;
+    const uint32_t alive = h->health > 0 ? 1 : 0;
+    const uint32_t bleeding = h->bleeding ? 1 : 0;
+    // Baseline, vehicle, seat (-1 as all ones), alive and bleeding, in one field.
+    uint64_t words[BIT_PACK_WORDS];
+    BitPack pack = StartBitPack(words);
+    PackField(&pack,
+             baseline | ((uint32_t)vehicle & ((1u << HUMAN_VEHICLE_BITS) - 1)) << BASELINE_BYTE_BITS |
+                 ((uint32_t)seat & ((1u << HUMAN_SEAT_BITS) - 1)) << (BASELINE_BYTE_BITS + HUMAN_VEHICLE_BITS) |
+                 alive << (HUMAN_HEAD_BITS - 2) | bleeding << (HUMAN_HEAD_BITS - 1),
+             HUMAN_HEAD_BITS);
+    PackHumanPose(&pack, &worldSnapshots[slot & SNAPSHOT_RING_MASK].humans[human], &worldSnapshots[baseline].humans[human],
+                  allowed);
+    const uint32_t count = FinishBitPack(&pack);
+    WriteWordBitsFrom(words, count);
+    KeepReusedWords(REUSED_HUMAN, human, slot, ack.tick, 0, words, count);
 }
 
 void ReadHumanState(WireCoder* c, int slot, int human)

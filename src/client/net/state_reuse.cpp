@@ -92,13 +92,17 @@ int WriteReusedState(int kind, int entity, int slot, int32_t baselineTick, int32
     return 0;
 }
 
-void KeepReusedState(int kind, int entity, int slot, int32_t baselineTick, int32_t variant, uint32_t from)
+namespace {
+
+// Room for a record of count bits of (kind, entity) in this step, from the
+// start of a word: the first bit's index in reusedBits, or -1 when nothing
+// is kept (outside a step, from a message that overflowed, too many
+// records of the entity or the room used up).
+int64_t ReserveReusedState(ReusedStates* e, uint32_t count)
 {
     const uint32_t step = OpenSnapshotStep();
-    ReusedStates* e = EntityStates(kind, entity);
-    const uint32_t to = StateBitCursor();
-    if (step == 0 || sendStream.overflowed || to < from)
-        return;
+    if (step == 0 || sendStream.overflowed)
+        return -1;
     if (reusedBitsStep != step) {
         reusedBitsStep = step;
         reusedBitsUsed = 0;
@@ -107,20 +111,52 @@ void KeepReusedState(int kind, int entity, int slot, int32_t baselineTick, int32
         e->step = step;
         e->count = 0;
     }
-    const uint32_t count = to - from;
     const uint32_t start = (reusedBitsUsed + 63) & ~63u;
     if (e->count >= REUSED_STATES_PER_ENTITY || start > (uint32_t)REUSED_STATE_BITS ||
         count > (uint32_t)REUSED_STATE_BITS - start)
-        return;
-    for (uint32_t done = 0; done < count; done += COPY_CHUNK_BITS) {
-        const int n = count - done < COPY_CHUNK_BITS ? (int)(count - done) : COPY_CHUNK_BITS;
-        PokeBits(reusedBits, start + done, PeekBits(sendStream.data, from + done, n), n);
-    }
+        return -1;
+    return start;
+}
+
+void AddReusedState(ReusedStates* e, int slot, int32_t baselineTick, int32_t variant, uint32_t start, uint32_t count)
+{
     e->keys[e->count] = StateKey(slot, baselineTick, variant);
     e->firstWords[e->count] = start / 64;
     e->bitCounts[e->count] = count;
     e->count += 1;
     reusedBitsUsed = start + count;
+}
+
+} // namespace
+
+void KeepReusedState(int kind, int entity, int slot, int32_t baselineTick, int32_t variant, uint32_t from)
+{
+    ReusedStates* e = EntityStates(kind, entity);
+    const uint32_t to = StateBitCursor();
+    if (to < from)
+        return;
+    const uint32_t count = to - from;
+    const int64_t start = ReserveReusedState(e, count);
+    if (start < 0)
+        return;
+    for (uint32_t done = 0; done < count; done += COPY_CHUNK_BITS) {
+        const int n = count - done < COPY_CHUNK_BITS ? (int)(count - done) : COPY_CHUNK_BITS;
+        PokeBits(reusedBits, (uint32_t)start + done, PeekBits(sendStream.data, from + done, n), n);
+    }
+    AddReusedState(e, slot, baselineTick, variant, (uint32_t)start, count);
+}
+
+void KeepReusedWords(int kind, int entity, int slot, int32_t baselineTick, int32_t variant, const uint64_t* words,
+                     uint32_t count)
+{
+    ReusedStates* e = EntityStates(kind, entity);
+    const int64_t start = ReserveReusedState(e, count);
+    if (start < 0)
+        return;
+    // Whole words: the bits of the last word past the record are never
+    // copied out (WriteWordBitsFrom clears them).
+    std::memcpy(&reusedWords[start / 64], words, sizeof words[0] * ((count + 63) / 64));
+    AddReusedState(e, slot, baselineTick, variant, (uint32_t)start, count);
 }
 
 void ResetStateReuse()

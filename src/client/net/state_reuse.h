@@ -42,6 +42,10 @@ uint32_t StateBitCursor();
 // slot, baseline tick, variant) for the rest of this step. Nothing is kept outside a
 // step, from a message that overflowed, or when the room is used up.
 void KeepReusedState(int kind, int entity, int slot, int32_t baselineTick, int32_t variant, uint32_t from);
+// KeepReusedState of a record the caller has just written from words (its
+// count bits from the start of words[0], as WriteWordBitsFrom takes them).
+void KeepReusedWords(int kind, int entity, int slot, int32_t baselineTick, int32_t variant, const uint64_t* words,
+                     uint32_t count);
 
 // Nothing kept (start-up state).
 void ResetStateReuse();
