@@ -296,6 +296,9 @@ struct SkeletonScene
     int contactsAfter;    // rounds of world contacts on every body after the bone joints
     int pinAfter;         // skeleton whose body 1 a pin made after the bone joints holds, or -1
     int mixedAfter;       // rounds of support joints and world contacts mixed, after the rest
+    int rowWise = 0;      // 1: a row's limit and drive depend on the row only, so every lane of a
+                          // batch row has a limit or none, a drive or none
+    int selfRow = -1;     // a row that joins its body b to itself in every skeleton, or -1
 };
 
 class SkeletonBatchTest : public SolverBatchTest
@@ -329,8 +332,11 @@ protected:
                 int parent = rows == SKELETON_ROWS ? SKELETON_PARENT[i] : i;
                 if (s == scene.otherPattern && i == rows - 1)
                     parent = 4;
-                const int j = BoneJoint(random, bodies[s][parent], bodies[s][i + 1], limits[(s + i) % 6]);
-                if ((s + i) % 3 == 1) {
+                if (i == scene.selfRow)
+                    parent = i + 1;
+                const int pick = scene.rowWise ? i : s + i;
+                const int j = BoneJoint(random, bodies[s][parent], bodies[s][i + 1], limits[pick % 6]);
+                if (pick % 3 == 1) {
                     jointRows[j].axisDriveOn = 1;
                     jointRows[j].axisDrive = random->NextVec(0.02f);
                 }
@@ -415,6 +421,8 @@ TEST_F(SkeletonBatchTest, FourSkeletonsSideBySideGiveTheOneRowResultsBitForBit)
         {8, -1, -1, -1, 0, 1, -1, 3},   // contacts, then supports and contacts mixed on one body
         {4, 2, -1, -1, 0, 0, 1, 2},     // supports with pins before and between
         {4, -1, -1, -1, 0, 2, -1, 3},   // more rows on a body than a batch takes in, of both kinds
+        {8, -1, -1, -1, 0, 1, -1, 0, 1},   // rows whose lanes all have a limit or none, a drive or none
+        {4, -1, -1, -1, 0, 1, -1, 0, 0, 3},   // a row that joins a body to itself
     };
     for (uint32_t seed = 3; seed <= 4; seed++) {
         for (const SkeletonScene& scene : scenes) {
@@ -455,6 +463,7 @@ TEST_F(SkeletonBatchTest, FourRunsOfOnePatternAndFourOwnersMakeABatch)
         {{4, -1, 3, -1, 0, 0, -1, 0}, 0},    // the last skeleton pairs other bodies
         {{4, -1, -1, 2, 0, 0, -1, 0}, 0},    // two skeletons of one owner
         {{5, -1, -1, -1, 1, 0, -1, 0}, 0},   // the first run is longer than a batch takes
+        {{4, -1, -1, -1, 0, 0, -1, 0, 0, 3}, 0},   // a row joins a body to itself
     };
     for (const auto& c : cases) {
         ResetEverything();
@@ -498,9 +507,12 @@ TEST_F(SkeletonBatchTest, FourRunsOfOnePatternAndFourOwnersMakeABatch)
 TEST_F(SolverBatchTest, TheRotationStepOfFourBodiesIsTheOneBodyStep)
 {
     // Lanes past the count, turns below the threshold, zero inertia axes
-    // and fast spins.
+    // and fast spins; in the second round body 2's middle axis is zero (it
+    // stays zero, while the other lanes' axes are rescaled).
     Lcg random{9};
-    for (int count = 1; count <= ROTATION_LANES; count++) {
+    for (int trial = 0; trial < 2 * ROTATION_LANES; trial++) {
+        const int round = trial / ROTATION_LANES;
+        const int count = trial % ROTATION_LANES + 1;
         ResetEverything();
         int32_t bodies[ROTATION_LANES];
         Mat3 rotation[ROTATION_LANES];
@@ -513,6 +525,8 @@ TEST_F(SolverBatchTest, TheRotationStepOfFourBodiesIsTheOneBodyStep)
                 inertia[1] = 0.0f;
             bodies[i] = CreateRigidBody(BODY_ITEM, &position, &r, nullptr, 1.0f, inertia);
             RigidBody* body = &rigidBodies[bodies[i]];
+            if (round == 1 && i == 2)
+                body->rotation.m[3] = body->rotation.m[4] = body->rotation.m[5] = 0.0f;
             // Body 1 spins too slowly to turn, which must still leave its
             // orientation alone in the stages that see the others turn.
             body->angularMomentum = i == 1 ? random.NextVec(1e-5f) : random.NextVec(i == 3 ? 400.0f : 5.0f);
@@ -522,9 +536,9 @@ TEST_F(SolverBatchTest, TheRotationStepOfFourBodiesIsTheOneBodyStep)
         IntegrateRotationLanes(bodies, count);
         for (int i = 0; i < count; i++) {
             EXPECT_EQ(std::memcmp(&rigidBodies[bodies[i]].rotation, &rotation[i], sizeof(Mat3)), 0)
-                << count << " bodies, body " << i;
+                << "round " << round << ", " << count << " bodies, body " << i;
             EXPECT_EQ(std::memcmp(&rigidBodies[bodies[i]].angularVelocity, &spin[i], sizeof(Vec3)), 0)
-                << count << " bodies, body " << i;
+                << "round " << round << ", " << count << " bodies, body " << i;
         }
     }
 }

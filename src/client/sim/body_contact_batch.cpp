@@ -7,7 +7,7 @@
 
 using namespace lane_math;
 
-void PackBodyContactBatch(BodyContactBatch* batch, const int32_t* rows, int count)
+void PackBodyContactBatch(BodyContactBatch* batch, const int32_t* rows, int count, SolverMotion* motion)
 {
     VL_ASSERT(count >= 1 && count <= BODY_CONTACT_BATCH_LANES);
     batch->count = count;
@@ -28,14 +28,17 @@ void PackBodyContactBatch(BodyContactBatch* batch, const int32_t* rows, int coun
         batch->shareB[lane] = -row.shareB;
         batch->bodyA[lane] = row.indexA;
         batch->bodyB[lane] = row.indexB;
+        batch->motionA[lane] = &motion[row.indexA];
+        batch->motionB[lane] = &motion[row.indexB];
     }
 }
 
 void SolveBodyContactBatch(const BodyContactBatch& batch, SolverMotion* motion)
 {
+    VL_ASSERT(batch.motionA[0] == &motion[batch.bodyA[0]] && batch.motionB[0] == &motion[batch.bodyB[0]]);
     Lanes3 va, wa, vb, wb;
-    GatherMotion(motion, batch.bodyA, &va, &wa);
-    GatherMotion(motion, batch.bodyB, &vb, &wb);
+    GatherMotionOf(batch.motionA, &va, &wa);
+    GatherMotionOf(batch.motionB, &vb, &wb);
     const Lanes3 n = Load3(batch.normal);
     const Lanes3 ra = Load3(batch.armA);
     const Lanes3 rb = Load3(batch.armB);
@@ -56,10 +59,17 @@ void SolveBodyContactBatch(const BodyContactBatch& batch, SolverMotion* motion)
     const PerLane momentumA = Split(Scale(Cross(impulse, ra), shareA));
     const PerLane velocityB = Split(Scale(impulse, shareB));
     const PerLane momentumB = Split(Scale(Cross(impulse, rb), shareB));
-    for (int lane = 0; lane < batch.count; lane++) {
-        if (!(acting & (1 << lane)))
-            continue;
-        AddMotion(&motion[batch.bodyA[lane]], velocityA.lane[lane], momentumA.lane[lane]);
-        AddMotion(&motion[batch.bodyB[lane]], velocityB.lane[lane], momentumB.lane[lane]);
-    }
+    // Lane by lane in lane order, written out so that the lanes' values stay
+    // in registers.
+    const int live = acting & ((1 << batch.count) - 1);
+    const auto addLane = [&](int lane) {
+        if (live & (1 << lane)) {
+            AddMotion(batch.motionA[lane], velocityA.lane[lane], momentumA.lane[lane]);
+            AddMotion(batch.motionB[lane], velocityB.lane[lane], momentumB.lane[lane]);
+        }
+    };
+    addLane(0);
+    addLane(1);
+    addLane(2);
+    addLane(3);
 }

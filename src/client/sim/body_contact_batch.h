@@ -26,12 +26,16 @@ struct BodyContactBatch
     alignas(16) float shareB[BODY_CONTACT_BATCH_LANES];   // negated: body b takes -shareB
     int32_t bodyA[BODY_CONTACT_BATCH_LANES];
     int32_t bodyB[BODY_CONTACT_BATCH_LANES];
+    // The bodies' records in the motion table the batch was packed for.
+    SolverMotion* motionA[BODY_CONTACT_BATCH_LANES];
+    SolverMotion* motionB[BODY_CONTACT_BATCH_LANES];
     int32_t count;   // lanes in use, 1..4; the others repeat lane 0
 };
 
-// Fills a batch from count (1..4) body contact rows.
-void PackBodyContactBatch(BodyContactBatch* batch, const int32_t* rows, int count);
+// Fills a batch from count (1..4) body contact rows, to be solved on the
+// motion table indexed by body.
+void PackBodyContactBatch(BodyContactBatch* batch, const int32_t* rows, int count, SolverMotion* motion);
 
-// One pass of the batch's rows in lane order, on the motion table indexed by
-// body.
+// One pass of the batch's rows in lane order, on the motion table it was
+// packed for.
 void SolveBodyContactBatch(const BodyContactBatch& batch, SolverMotion* motion);

@@ -31,6 +31,14 @@ void Store(float (&to)[3][BONE_BATCH_LANES], const Lanes3& v)
     _mm_store_ps(to[2], v.z);
 }
 
+// v into lane `lane` of a lane-wise vector.
+void PutLane(float (&to)[3][BONE_BATCH_LANES], int lane, const Vec3& v)
+{
+    to[0][lane] = v.x;
+    to[1][lane] = v.y;
+    to[2][lane] = v.z;
+}
+
 } // namespace
 
 bool FitsBoneRowBatch(const JointRow& row, int32_t group)
@@ -42,17 +50,16 @@ void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count)
 {
     VL_ASSERT(count >= 1 && count <= BONE_BATCH_LANES);
     batch->count = count;
+    batch->limitLanes = 0;
+    batch->driveLanes = 0;
     for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
         const int j = rows[lane < count ? lane : 0];
         const JointRow& row = jointRows[j];
         VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
-        const Vec3* vectors[4] = {&row.armA, &row.armB, &row.boneBias, &row.carriedDrive};
-        float(*fields[4])[BONE_BATCH_LANES] = {batch->armA, batch->armB, batch->bias, batch->carriedDrive};
-        for (int f = 0; f < 4; f++) {
-            fields[f][0][lane] = vectors[f]->x;
-            fields[f][1][lane] = vectors[f]->y;
-            fields[f][2][lane] = vectors[f]->z;
-        }
+        PutLane(batch->armA, lane, row.armA);
+        PutLane(batch->armB, lane, row.armB);
+        PutLane(batch->bias, lane, row.boneBias);
+        PutLane(batch->carriedDrive, lane, row.carriedDrive);
         const bool driven = row.axisDriveOn != 0;
         batch->axisDrive[0][lane] = driven ? row.axisDrive.x : 0.0f;
         batch->axisDrive[1][lane] = driven ? row.axisDrive.y : 0.0f;
@@ -64,6 +71,8 @@ void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count)
         batch->angularScale[lane] = row.angularScale;
         batch->blend[lane] = row.angularBlend != 0.0f ? row.angularBlend : solver_rows::BONE_DEFAULT_BLEND;
         batch->limit[lane] = joints[j].angularLimit;
+        batch->limitLanes |= solver_rows::HasLimit(batch->limit[lane]) ? 1 << lane : 0;
+        batch->driveLanes |= driven ? 1 << lane : 0;
         batch->bodyA[lane] = row.indexA;
         batch->bodyB[lane] = row.indexB;
     }
@@ -124,20 +133,28 @@ struct BoneRowSums
     sums.momentumB = Scale(Cross(q, armB), shareB);
 
     // Angular part: the carried drive and the relative spin, clamped to the
-    // limit (when there is one) before the blend.
+    // limit (when there is one) before the blend. A lane select whose mask
+    // is the same in every lane is its one side.
+    constexpr int ALL_LANES = (1 << BONE_BATCH_LANES) - 1;
     Lanes3 u = Add(Load3(batch.carriedDrive), Scale(relative, _mm_set1_ps(solver_rows::STEER_GAIN)));
-    const __m128 limit = _mm_load_ps(batch.limit);
-    const __m128 uLen = _mm_sqrt_ps(Dot(u, u));
-    const Lanes3 clamped = Select(_mm_cmpgt_ps(uLen, limit), Scale(u, _mm_div_ps(limit, uLen)), u);
-    const Lanes3 blended = Add(clamped, Scale(relative, _mm_load_ps(batch.blend)));
-    u = Select(_mm_cmpneq_ps(limit, _mm_setzero_ps()), blended, u);
+    if (batch.limitLanes != 0) {
+        const __m128 limit = _mm_load_ps(batch.limit);
+        const __m128 uLen = _mm_sqrt_ps(Dot(u, u));
+        const Lanes3 clamped = Select(_mm_cmpgt_ps(uLen, limit), Scale(u, _mm_div_ps(limit, uLen)), u);
+        const Lanes3 blended = Add(clamped, Scale(relative, _mm_load_ps(batch.blend)));
+        u = batch.limitLanes == ALL_LANES ? blended : Select(_mm_cmpneq_ps(limit, _mm_setzero_ps()), blended, u);
+    }
 
     // The axis drive and the relative spin about its axis.
-    const Lanes3 axis = Load3(batch.axis);
-    const __m128 spin = Dot(axis, relative);
-    const __m128 steer = _mm_set1_ps(solver_rows::STEER_GAIN);
-    const Lanes3 driven = Add(u, Add(Load3(batch.steeredDrive), Scale(Scale(axis, spin), steer)));
-    u = Select(_mm_castsi128_ps(_mm_load_si128((const __m128i*)batch.axisDriveOn)), driven, u);
+    if (batch.driveLanes != 0) {
+        const Lanes3 axis = Load3(batch.axis);
+        const __m128 spin = Dot(axis, relative);
+        const __m128 steer = _mm_set1_ps(solver_rows::STEER_GAIN);
+        const Lanes3 driven = Add(u, Add(Load3(batch.steeredDrive), Scale(Scale(axis, spin), steer)));
+        u = batch.driveLanes == ALL_LANES
+                ? driven
+                : Select(_mm_castsi128_ps(_mm_load_si128((const __m128i*)batch.axisDriveOn)), driven, u);
+    }
     sums.turnA = Scale(u, _mm_load_ps(batch.turnScaleA));
     sums.turnB = Scale(u, _mm_load_ps(batch.turnScaleB));
     return sums;
@@ -264,7 +281,7 @@ int FitBoneSkeletonBatch(BoneSkeletonBatch* skeleton, const int32_t* rows, int a
                 return 0;
             const int a = SlotOf(slots[s], &slotCounts[s], row.indexA);
             const int b = SlotOf(slots[s], &slotCounts[s], row.indexB);
-            if (a < 0 || b < 0)
+            if (a < 0 || b < 0 || a == b)
                 return 0;
             if (s == 0) {
                 skeleton->slotA[i] = (int8_t)a;
@@ -283,6 +300,13 @@ int FitBoneSkeletonBatch(BoneSkeletonBatch* skeleton, const int32_t* rows, int a
         for (int s = 0; s < BONE_BATCH_LANES; s++)
             skeleton->bodies[k][s] = slots[s][k];
     return length;
+}
+
+void BindSkeletonMotion(BoneSkeletonBatch* skeleton, SolverMotion* motion)
+{
+    for (int k = 0; k < skeleton->slotCount; k++)
+        for (int s = 0; s < BONE_BATCH_LANES; s++)
+            skeleton->motion[k][s] = &motion[skeleton->bodies[k][s]];
 }
 
 namespace {
@@ -321,6 +345,7 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
 {
     VL_ASSERT(skeleton.slotCount >= 1 && skeleton.slotCount <= SKELETON_MAX_SLOTS);
     VL_ASSERT(skeleton.rowCount >= 1 && skeleton.rowCount <= SKELETON_MAX_ROWS);
+    VL_ASSERT(skeleton.motion[0][0] == &motion[skeleton.bodies[0][0]]);
     Lanes3 velocity[SKELETON_MAX_SLOTS];
     Lanes3 angularVelocity[SKELETON_MAX_SLOTS];
     Lanes3 velocityChange[SKELETON_MAX_SLOTS];
@@ -333,10 +358,10 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
             momentumChange[k] = Zero3();
             continue;
         }
-        SolverMotion& m0 = motion[skeleton.bodies[k][0]];
-        SolverMotion& m1 = motion[skeleton.bodies[k][1]];
-        SolverMotion& m2 = motion[skeleton.bodies[k][2]];
-        SolverMotion& m3 = motion[skeleton.bodies[k][3]];
+        SolverMotion& m0 = *skeleton.motion[k][0];
+        SolverMotion& m1 = *skeleton.motion[k][1];
+        SolverMotion& m2 = *skeleton.motion[k][2];
+        SolverMotion& m3 = *skeleton.motion[k][3];
         GatherPair(m0.velocity, m1.velocity, m2.velocity, m3.velocity, &velocity[k]);
         GatherPair(m0.angularVelocity, m1.angularVelocity, m2.angularVelocity, m3.angularVelocity,
                    &angularVelocity[k]);
@@ -355,12 +380,13 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
         const int b = skeleton.slotB[i];
         const BoneRowSums sums =
             ComputeBoneRows(batches[i], velocity[a], angularVelocity[a], velocity[b], angularVelocity[b]);
+        // Slots a and b differ (the fit takes no row that joins a body to
+        // itself), so each body's two momentum additions can be made in a
+        // row, in their order.
         velocityChange[a] = Add(velocityChange[a], sums.velocityA);
-        momentumChange[a] = Add(momentumChange[a], sums.momentumA);
+        momentumChange[a] = Add(Add(momentumChange[a], sums.momentumA), sums.turnA);
         velocityChange[b] = Add(velocityChange[b], sums.velocityB);
-        momentumChange[b] = Add(momentumChange[b], sums.momentumB);
-        momentumChange[a] = Add(momentumChange[a], sums.turnA);
-        momentumChange[b] = Sub(momentumChange[b], sums.turnB);
+        momentumChange[b] = Sub(Add(momentumChange[b], sums.momentumB), sums.turnB);
     }
     if (WITH_SUPPORTS) {
         SolveMixedSkeletonContacts(skeleton, contacts, contactBatches, supportBatches, velocity, angularVelocity,
@@ -394,10 +420,10 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
             return;
     }
     for (int k = 0; k < skeleton.slotCount; k++) {
-        SolverMotion& m0 = motion[skeleton.bodies[k][0]];
-        SolverMotion& m1 = motion[skeleton.bodies[k][1]];
-        SolverMotion& m2 = motion[skeleton.bodies[k][2]];
-        SolverMotion& m3 = motion[skeleton.bodies[k][3]];
+        SolverMotion& m0 = *skeleton.motion[k][0];
+        SolverMotion& m1 = *skeleton.motion[k][1];
+        SolverMotion& m2 = *skeleton.motion[k][2];
+        SolverMotion& m3 = *skeleton.motion[k][3];
         if (spins != nullptr) {
             StoreLanes(spins[k].velocity, &m0.velocity, &m1.velocity, &m2.velocity, &m3.velocity);
             StoreLanes(spins[k].angularVelocity, &m0.angularVelocity, &m1.angularVelocity, &m2.angularVelocity,

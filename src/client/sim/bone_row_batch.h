@@ -41,6 +41,11 @@ struct BoneRowBatch
     int32_t bodyA[BONE_BATCH_LANES];
     int32_t bodyB[BONE_BATCH_LANES];
     int32_t count;   // lanes in use, 1..4; the others repeat lane 0
+    // Bit per lane (all four, the repeated ones too): the angular limit is
+    // set, the axis drive is on. Where no lane or every lane has one, the
+    // passes skip that part or its lane select.
+    int32_t limitLanes;
+    int32_t driveLanes;
 };
 
 // 1 when a built bone joint row can go into a batch.
@@ -76,6 +81,9 @@ struct BoneSkeletonBatch
     int8_t slotA[SKELETON_MAX_ROWS];          // row i's body a and body b, by slot
     int8_t slotB[SKELETON_MAX_ROWS];
     int32_t bodies[SKELETON_MAX_SLOTS][BONE_BATCH_LANES];   // slot k of skeleton s
+    // The bodies' records in the motion table the batch is solved on (see
+    // BindSkeletonMotion), so that a pass reads no index to find them.
+    SolverMotion* motion[SKELETON_MAX_SLOTS][BONE_BATCH_LANES];
 };
 
 // How many rows per skeleton the first 4 x n of rows (available built bone
@@ -84,6 +92,10 @@ struct BoneSkeletonBatch
 // of rows whose bodies all have the same kind and owner; the four owners
 // must differ and their runs pair the same slots in every row.
 int FitBoneSkeletonBatch(BoneSkeletonBatch* skeleton, const int32_t* rows, int available);
+
+// Points the batch's record addresses at the bodies' records in the motion
+// table indexed by body; the passes must then solve it on that table.
+void BindSkeletonMotion(BoneSkeletonBatch* skeleton, SolverMotion* motion);
 
 // One pass of a skeleton batch whose rows are batches[0 .. rowCount - 1]
 // and whose contacts are contacts[0 .. contactCount - 1], each with the

@@ -89,6 +89,7 @@ struct ActiveRow
     int32_t group;
     int32_t kind;          // the row's kind (a support joint's is its own)
     float limit;           // rotation links and bone joints: the angular limit
+    int32_t batches = 1;   // body contact batches: the run of batches joint, joint + 1, ...
 };
 
 ActiveRow activeRows[MAX_JOINTS];
@@ -135,6 +136,10 @@ int32_t bodySkeleton[MAX_RIGID_BODIES];
 int8_t bodySlot[MAX_RIGID_BODIES];
 int8_t bodyLane[MAX_RIGID_BODIES];
 int32_t bodyLayers[MAX_RIGID_BODIES];
+// == touchStamp: the body is in a skeleton batch that starts its sums from
+// zero, so the first row to name it in a pass stores its sums over what the
+// accumulators hold, and the pass end need not clear them.
+int32_t bodySumsStored[MAX_RIGID_BODIES];
 
 void MarkTouched(int b)
 {
@@ -167,6 +172,11 @@ void MarkRowsTouched(int first, int count)
     }
 }
 
+// The motion and scrape sum of every body in use during the passes, by body
+// index; the body records get them back once the passes are done.
+SolverMotion solverMotion[MAX_RIGID_BODIES];
+float solverScrape[MAX_RIGID_BODIES];
+
 // 1 when the pass start leaves the body's accumulators zero for the rows:
 // no row listed before names it and the vehicles' per-pass work leaves it
 // alone.
@@ -194,6 +204,7 @@ int ListSkeletonBatch(int r, int rowCount, int* boneBatchCount, int* skeletonBat
     if (length == 0 || *boneBatchCount + length > MAX_BONE_BATCHES)
         return 0;
     skeleton->firstBatch = *boneBatchCount;
+    BindSkeletonMotion(skeleton, solverMotion);
     skeleton->startsClear = 1;
     for (int k = 0; k < skeleton->slotCount; k++)
         for (int lane = 0; lane < BONE_BATCH_LANES; lane++)
@@ -346,6 +357,8 @@ int ListPassRows(int rowCount)
                 for (int k = 0; k < skeleton.slotCount; k++)
                     for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
                         const int b = skeleton.bodies[k][lane];
+                        if (skeleton.startsClear)
+                            bodySumsStored[b] = touchStamp;
                         bodyInSkeleton[b] = touchStamp;
                         bodySkeleton[b] = skeletonBatchCount - 1;
                         bodySlot[b] = (int8_t)k;
@@ -370,8 +383,15 @@ int ListPassRows(int rowCount)
                 MarkRowsTouched(r, 1);
                 lanes[taken++] = activeRows[r++].joint;
             }
-            PackBodyContactBatch(&bodyContactBatches[bodyContactBatchCount], lanes, taken);
-            passRows[count++] = ActiveRow{bodyContactBatchCount++, group, BODY_CONTACT_BATCH, 0.0f};
+            PackBodyContactBatch(&bodyContactBatches[bodyContactBatchCount], lanes, taken, solverMotion);
+            // A batch right after one of the same group joins its run: the
+            // passes then go through the run in one row.
+            ActiveRow* last = count > 0 ? &passRows[count - 1] : nullptr;
+            if (last != nullptr && last->kind == BODY_CONTACT_BATCH && last->group == group)
+                last->batches++;
+            else
+                passRows[count++] = ActiveRow{bodyContactBatchCount, group, BODY_CONTACT_BATCH, 0.0f};
+            bodyContactBatchCount++;
             continue;
         }
         const bool room = kind == BONE_BATCH ? boneBatchCount < MAX_BONE_BATCHES
@@ -485,10 +505,6 @@ void PutSkeletonMomentum()
     }
 }
 
-// The motion and scrape sum of every body in use during the passes, by body
-// index; the body records get them back once the passes are done.
-SolverMotion solverMotion[MAX_RIGID_BODIES];
-float solverScrape[MAX_RIGID_BODIES];
 // The bodies the passes move, four to a block, one per lane: what the pass
 // end needs of each (the angular momentum, its bound, the rotation and the
 // inverse inertia). Lanes past count repeat lane 0 and are never stored.
@@ -501,6 +517,7 @@ struct SpinBlock
     int32_t bodies[4];
     SolverMotion* motion[4];   // the bodies' motion records, lane by lane
     int32_t count;
+    int32_t clearSums;         // 0: every lane's sums are stored over before a row adds to them
 };
 constexpr int MAX_SPIN_BLOCKS = MAX_RIGID_BODIES / 4;
 SpinBlock spinBlocks[MAX_SPIN_BLOCKS];
@@ -523,7 +540,8 @@ void SolveRow(const ActiveRow& active)
     using namespace solver_rows;
     const int j = active.joint;
     if (active.kind == BODY_CONTACT_BATCH) {
-        SolveBodyContactBatch(bodyContactBatches[j], solverMotion);
+        for (int i = j; i < j + active.batches; i++)
+            SolveBodyContactBatch(bodyContactBatches[i], solverMotion);
         return;
     }
     if (active.kind == BONE_BATCH) {
@@ -589,12 +607,15 @@ int PackSpinBlocks(int movingCount)
     for (int first = 0; first < movingCount; first += 4) {
         SpinBlock* block = &spinBlocks[blockCount++];
         block->count = movingCount - first < 4 ? movingCount - first : 4;
+        block->clearSums = 0;
         alignas(16) float values[17][4];
         for (int lane = 0; lane < 4; lane++) {
             const int b = movingBodies[first + (lane < block->count ? lane : 0)];
             const RigidBody& body = rigidBodies[b];
             block->bodies[lane] = b;
             block->motion[lane] = &solverMotion[b];
+            if (bodySumsStored[b] != touchStamp)
+                block->clearSums = 1;
             values[0][lane] = body.angularMomentum.x;
             values[1][lane] = body.angularMomentum.y;
             values[2][lane] = body.angularMomentum.z;
@@ -630,7 +651,7 @@ int PackSpinBlocks(int movingCount)
     __m128 c2 = _mm_load_ps(&m[2]->angularMomentumChange.x);
     __m128 c3 = _mm_load_ps(&m[3]->angularMomentumChange.x);
     _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-    if (clear) {
+    if (clear && block->clearSums) {
 #pragma GCC unroll 4
         for (int lane = 0; lane < count; lane++) {
             _mm_store_ps(&m[lane]->velocityChange.x, _mm_setzero_ps());
@@ -873,10 +894,16 @@ void SolveJoints()
             movingBodies[kept++] = movingBodies[i];
     movingCount = kept;
     const int spinBlockCount = PackSpinBlocks(movingCount);
+    kept = 0;
+    for (int i = 0; i < restingCount; i++)
+        if (bodySumsStored[restingBodies[i]] != touchStamp)
+            restingBodies[kept++] = restingBodies[i];
+    restingCount = kept;
 
     // 4. The passes. Each pass starts with cleared accumulators: the pass end
     // clears the moving bodies' as it reads them (but keeps the last pass's
-    // for the body records), the resting bodies' are cleared here.
+    // for the body records), the resting bodies' are cleared here; a skeleton
+    // batch that starts from zero stores its bodies' sums over theirs.
     for (int pass = 0; pass < SOLVER_PASSES; pass++) {
         passOfSolve = pass;
         for (int n = 0; n < physicsNodeCount; n++)

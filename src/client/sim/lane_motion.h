@@ -11,12 +11,9 @@
 namespace lane_math {
 
 // The velocities (v, w) of the four lanes' bodies, one body per lane.
-[[gnu::always_inline]] inline void GatherMotion(const SolverMotion* motion, const int32_t* bodies, Lanes3* v,
-                                                Lanes3* w)
+// The velocities (v, w) of four motion records, one per lane.
+[[gnu::always_inline]] inline void GatherMotionOf(const SolverMotion* const* m, Lanes3* v, Lanes3* w)
 {
-    const SolverMotion* m[4];
-    for (int lane = 0; lane < 4; lane++)
-        m[lane] = &motion[bodies[lane]];
     __m128 v0 = _mm_load_ps(&m[0]->velocity.x);
     __m128 v1 = _mm_load_ps(&m[1]->velocity.x);
     __m128 v2 = _mm_load_ps(&m[2]->velocity.x);
@@ -29,6 +26,15 @@ namespace lane_math {
     _MM_TRANSPOSE4_PS(w0, w1, w2, w3);
     *v = Lanes3{v0, v1, v2};
     *w = Lanes3{w0, w1, w2};
+}
+
+[[gnu::always_inline]] inline void GatherMotion(const SolverMotion* motion, const int32_t* bodies, Lanes3* v,
+                                                Lanes3* w)
+{
+    // Four named records, not an array filled in a loop: the compiler keeps
+    // the addresses in registers instead of going through the stack.
+    const SolverMotion* m[4] = {&motion[bodies[0]], &motion[bodies[1]], &motion[bodies[2]], &motion[bodies[3]]};
+    GatherMotionOf(m, v, w);
 }
 
 // One lane's velocity and angular momentum changes (x, y, z, 0) added into

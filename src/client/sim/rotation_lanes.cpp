@@ -56,15 +56,23 @@ Lanes33 RotateAndNormalize(const Lanes33& r, const Lanes3& k, __m128 s, __m128 c
         const __m128 len = _mm_sqrt_ps(Dot(turned, turned));
         const __m128 bad = _mm_or_ps(_mm_cmpeq_ps(len, zero), _mm_cmpunord_ps(len, len));
         const __m128 inv = _mm_div_ps(one, len);
-        out.m[3 * row] = Select(bad, zero, _mm_mul_ps(inv, rx));
-        out.m[3 * row + 1] = Select(bad, zero, _mm_mul_ps(ry, inv));
-        out.m[3 * row + 2] = Select(bad, zero, _mm_mul_ps(inv, rz));
+        out.m[3 * row] = _mm_mul_ps(inv, rx);
+        out.m[3 * row + 1] = _mm_mul_ps(ry, inv);
+        out.m[3 * row + 2] = _mm_mul_ps(inv, rz);
+        // A zero or NaN row is rare: its select only when a lane has one.
+        if (_mm_movemask_ps(bad) != 0) {
+            for (int e = 3 * row; e < 3 * row + 3; e++)
+                out.m[e] = Select(bad, zero, out.m[e]);
+        }
     }
     return out;
 }
 
+// Where every lane takes a, a itself.
 Lanes33 SelectRotation(__m128 mask, const Lanes33& a, const Lanes33& b)
 {
+    if (_mm_movemask_ps(mask) == 0xF)
+        return a;
     Lanes33 out;
     for (int e = 0; e < 9; e++)
         out.m[e] = Select(mask, a.m[e], b.m[e]);
