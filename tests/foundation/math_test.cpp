@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -160,6 +161,50 @@ TEST(Mat3TransposeProduct, AliasingEveryInput)
     Mat3 m = MA;
     ZDMultiplyMat3Transpose(&m, &m, &m);
     EXPECT_TRUE(SameBits(m, self)) << "out == a == b";
+}
+
+// Every element has the bits of the one-by-one product, (b_i0 a_j0 +
+// b_i1 a_j1) + b_i2 a_j2, for general values whose sums round, signed zeros,
+// and NaN and infinite elements.
+TEST(Mat3TransposeProduct, EveryElementHasTheBitsOfTheScalarSums)
+{
+    const auto scalar = [](const Mat3& a, const Mat3& b) {
+        Mat3 r;
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++)
+                r.m[3 * i + j] =
+                    b.m[3 * i] * a.m[3 * j] + b.m[3 * i + 1] * a.m[3 * j + 1] + b.m[3 * i + 2] * a.m[3 * j + 2];
+        return r;
+    };
+    const Mat3 fixed[][2] = {
+        {{{0.1f, 0.7f, -0.3f, 1e-3f, 3e7f, -2.9f, 0.33f, -0.0f, 5.5f}},
+         {{-0.0f, 0.0f, -0.0f, 0.9f, -0.2f, 1.7f, 1e30f, 1e30f, -1e-30f}}},
+        {{{NAN, 0.5f, 0.25f, INFINITY, -1.0f, 0.0f, 0.6f, 0.8f, -0.1f}},
+         {{0.3f, -0.0f, 2.0f, -0.0f, -0.0f, -0.0f, 0.7f, 0.1f, 0.2f}}},
+    };
+    for (const auto& pair : fixed)
+    {
+        Mat3 out;
+        ZDMultiplyMat3Transpose(&out, &pair[0], &pair[1]);
+        const Mat3 want = scalar(pair[0], pair[1]);
+        EXPECT_TRUE(SameBits(out, want));
+    }
+    uint32_t seed = 777u;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return (float)(seed >> 8) / 4194304.0f - 2.0f;   // -2 .. 2
+    };
+    for (int n = 0; n < 500; n++)
+    {
+        Mat3 a, b;
+        for (float& e : a.m)
+            e = next();
+        for (float& e : b.m)
+            e = next();
+        Mat3 out;
+        ZDMultiplyMat3Transpose(&out, &a, &b);
+        ASSERT_TRUE(SameBits(out, scalar(a, b))) << "draw " << n;
+    }
 }
 
 TEST(Vec3Mat3Product, RowVectorConventionAndInPlace)

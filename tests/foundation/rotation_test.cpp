@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -168,6 +169,103 @@ TEST(RotateAndNormalizeMat3, RescalesRowsButRotateMat3DoesNot)
     ZDRotateAndNormalizeMat3(&bad, &y, 0.5f);
     ExpectRow(bad, 1, {0, 0, 0}, 0.0f);
     EXPECT_NEAR(RowLength(bad, 0), 1.0f, 1e-6f);
+}
+
+namespace {
+
+// The turn of one row at a time, written out as scalar steps in the order
+// the golden values were taken with.
+Mat3 RowByRowTurn(Mat3 m, Vec3 k, float t, bool normalize)
+{
+    float s, c;
+    sincosf(t, &s, &c);
+    for (int row = 0; row < 3; row++) {
+        float* e = &m.m[3 * row];
+        const float vx = e[0], vy = e[1], vz = e[2];
+        const float wx = vy * k.z - vz * k.y;
+        const float wy = vz * k.x - vx * k.z;
+        const float wz = vx * k.y - vy * k.x;
+        const float d = k.x * vx + k.y * vy + k.z * vz;
+        const float rx = s * wx + ((wz * k.y - wy * k.z) * c + k.x * d);
+        const float ry = s * wy + ((wx * k.z - wz * k.x) * c + k.y * d);
+        const float rz = s * wz + ((wy * k.x - wx * k.y) * c + k.z * d);
+        if (!normalize) {
+            e[0] = rx;
+            e[1] = ry;
+            e[2] = rz;
+            continue;
+        }
+        const float len = sqrtf((rx * rx + ry * ry) + rz * rz);
+        if (len == 0.0f || std::isnan(len)) {
+            e[0] = e[1] = e[2] = 0.0f;
+            continue;
+        }
+        const float inv = 1.0f / len;
+        e[0] = inv * rx;
+        e[1] = ry * inv;
+        e[2] = inv * rz;
+    }
+    return m;
+}
+
+} // namespace
+
+// The rows are turned side by side; each must come out with the bits of the
+// row-by-row turn, whatever the rows hold (general values, a zero row, a
+// NaN or infinite element, tiny and huge rows) and whatever the axis and
+// angle.
+TEST(RotateAndNormalizeMat3, EveryRowHasTheBitsOfTheRowByRowTurn)
+{
+    const float n = NAN;
+    const float inf = INFINITY;
+    struct Case
+    {
+        Mat3 m;
+        Vec3 k;
+        float t;
+    };
+    const Case cases[] = {
+        {{{0.8f, 0.36f, -0.48f, -0.6f, 0.48f, -0.64f, 0.0f, 0.8f, 0.6f}}, {0.267261f, 0.534522f, 0.801784f}, 0.37f},
+        {{{1.3f, -0.2f, 0.7f, 0.0f, 0.0f, 0.0f, -0.25f, 2.5f, 0.125f}}, {0.0f, 1.0f, 0.0f}, -1.9f},
+        {{{0.3f, n, 0.1f, 0.6f, -0.7f, 0.2f, 0.9f, 0.05f, -0.4f}}, {1.0f, 0.0f, 0.0f}, 2.6f},
+        {{{inf, 0.2f, 0.3f, 1e-30f, -2e-30f, 3e-30f, 4e18f, -3e18f, 1e18f}}, {-0.6f, 0.0f, 0.8f}, -0.004f},
+        {{{-0.0f, 0.0f, -0.0f, 0.5f, 0.25f, -0.125f, 0.7f, 0.0f, -0.7f}}, {0.0f, 0.0f, 1.0f}, 0.0f},
+        {{{0.11f, 0.97f, -0.2f, -0.99f, 0.1f, 0.05f, 0.04f, 0.2f, 0.98f}}, {0.57735f, -0.57735f, 0.57735f}, n},
+    };
+    int count = 0;
+    for (const Case& c : cases) {
+        for (int normalize = 0; normalize < 2; normalize++) {
+            Mat3 got = c.m;
+            if (normalize)
+                ZDRotateAndNormalizeMat3(&got, &c.k, c.t);
+            else
+                ZDRotateMat3(&got, &c.k, c.t);
+            const Mat3 want = RowByRowTurn(c.m, c.k, c.t, normalize != 0);
+            EXPECT_TRUE(SameBits(got, want)) << "case " << count << ", normalize " << normalize;
+        }
+        count++;
+    }
+    // And a spread of general frames, axes and angles.
+    uint32_t seed = 12345u;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return (float)(seed >> 8) / 8388608.0f - 1.0f;   // -1 .. 1
+    };
+    for (int i = 0; i < 500; i++) {
+        Mat3 m;
+        for (float& e : m.m)
+            e = 1.5f * next();
+        Vec3 k{next(), next(), next()};
+        const float len = sqrtf(k.x * k.x + k.y * k.y + k.z * k.z);
+        k = Vec3{k.x / len, k.y / len, k.z / len};
+        const float t = 3.5f * next();
+        Mat3 got = m;
+        ZDRotateAndNormalizeMat3(&got, &k, t);
+        ASSERT_TRUE(SameBits(got, RowByRowTurn(m, k, t, true))) << "draw " << i;
+        got = m;
+        ZDRotateMat3(&got, &k, t);
+        ASSERT_TRUE(SameBits(got, RowByRowTurn(m, k, t, false))) << "draw " << i;
+    }
 }
 
 // The quaternion of (k sin(t/2), cos(t/2)) is the identity turned about k by

@@ -1,6 +1,7 @@
 // Arm poses (what each hand holds, the hand frame and target) and the arm
 // drive's gains.
 #include <cmath>
+#include <cstring>
 
 #include "humans/arms.h"
 #include "humans/upper_body.h"
@@ -70,6 +71,50 @@ TEST_F(ArmsTest, FreeArmsHangAndSwingWithTheStride)
     s.seated = false;
     humans[h].jumpCharge = 3;
     EXPECT_EQ(ComputeArmPose(h, 0, s).angleLimit, 0.78539819f);
+}
+
+TEST_F(ArmsTest, AnEmptyHandKeepsTheIdentityFrameWhateverTurnsAHeldItemWouldGet)
+{
+    // Each case would turn a holding hand's frame (pitch, combining, the
+    // raised left arm, the wind-up, the pistol lean); the empty left hand
+    // keeps the identity to the bit, and its quaternion is exact.
+    constexpr int PISTOL = 11;
+    itemTypes[PISTOL].isGun = 1;
+    itemTypes[PISTOL].isPistol = 1;
+    struct Case
+    {
+        float pitch;
+        int actionKind;
+        int32_t controlFlags;
+        float armSwing;
+        bool pistol;
+    };
+    const Case cases[] = {
+        {0.37f, -1, 0, 0.0f, false},   {-0.61f, 1, 0, 0.0f, false}, {0.23f, -1, 0x2, 0.0f, false},
+        {0.41f, -1, 0x20, -0.7f, false}, {-0.29f, -1, 0, 0.0f, true},
+    };
+    const Mat3 identity = IdentityMat3();
+    for (const Case& c : cases) {
+        humans[h].pitch = c.pitch;
+        humans[h].actionKind = c.actionKind;
+        humans[h].controlFlags = c.controlFlags;
+        humans[h].armSwing = c.armSwing;
+        humans[h].slots[SLOT_RIGHT_HAND].count = 0;
+        if (c.pistol)
+            Hold(SLOT_RIGHT_HAND, 7, PISTOL);
+        const UpperBodyState s = MeasureUpperBody(h);
+        const ArmPose p = ComputeArmPose(h, 0, s);
+        ASSERT_EQ(p.item, -1);
+        EXPECT_EQ(std::memcmp(&p.frame, &identity, sizeof identity), 0) << "pitch " << c.pitch;
+        EXPECT_EQ(p.orientation.x, 0.0f);
+        EXPECT_EQ(p.orientation.y, 0.0f);
+        EXPECT_EQ(p.orientation.z, 0.0f);
+        EXPECT_EQ(p.orientation.w, 1.0f);
+    }
+    // The same state with the pistol makes the holding hand's frame turn.
+    const ArmPose held = ComputeArmPose(h, 1, MeasureUpperBody(h));
+    EXPECT_EQ(held.item, 7);
+    EXPECT_NE(std::memcmp(&held.frame, &identity, sizeof identity), 0);
 }
 
 TEST_F(ArmsTest, OnlyTheRightArmPointsWithBothHandsEmpty)

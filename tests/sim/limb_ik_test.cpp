@@ -736,6 +736,133 @@ TEST_F(BoneSweepTest, ARoundOfSweepsMakesTheContactsOfFreshSweeps)
     EXPECT_GT(total, 10);
 }
 
+// Inside a round a human's own segments are those measured when he was an
+// earlier human's other, unless his own step has changed what they were
+// measured from: one bone's position, the capsule axis row of one bone, or
+// one bone's body. Each such step on its own, applied to every human before
+// his sweep, gives the contacts of sweeps that measure afresh.
+TEST_F(BoneSweepTest, ARoundReusesAHumansOwnSegmentsOnlyWhileHisBonesStayPut)
+{
+    enum Change { NOTHING, ONE_POSITION, ONE_AXIS_ROW, OTHER_AXIS_ROW, ONE_BODY };
+    const Change changes[] = {NOTHING, ONE_POSITION, ONE_AXIS_ROW, OTHER_AXIS_ROW, ONE_BODY};
+    for (const Change change : changes) {
+        MakeCrowd();
+        const auto ownStep = [change](int i) {
+            HumanBone* chest = &humans[i].bones[BONE_CHEST];
+            const int axis = boneTemplates[BONE_CHEST].capsuleAxis;
+            const int otherAxis = (axis + 1) % 3;
+            const Vec3 k{0.6f, 0.0f, 0.8f};
+            switch (change) {
+            case NOTHING:
+                break;
+            case ONE_POSITION:
+                chest->position.y += 0.043f;
+                break;
+            case ONE_AXIS_ROW: {
+                // Turn the capsule axis row alone.
+                Vec3 row = Mat3Row(chest->rotation, axis);
+                ZDRotateVec3(&row, &k, 0.37f);
+                chest->rotation.m[3 * axis] = row.x;
+                chest->rotation.m[3 * axis + 1] = row.y;
+                chest->rotation.m[3 * axis + 2] = row.z;
+                break;
+            }
+            case OTHER_AXIS_ROW:
+                // A row the segment is not measured from: no effect either way.
+                chest->rotation.m[3 * otherAxis] = 0.25f;
+                break;
+            case ONE_BODY:
+                // The chest loses its body, so it has no segment.
+                chest->bodyIndex = -1;
+                break;
+            }
+        };
+        std::vector<HumanBone> start;
+        for (int i = 0; i < CROWD; i++)
+            start.insert(start.end(), humans[i].bones, humans[i].bones + HUMAN_BONE_COUNT);
+        std::vector<std::vector<JointRow>> fresh;
+        for (int i = 0; i < CROWD; i++) {
+            ownStep(i);
+            SweepHumanBones(i);
+            fresh.push_back(TakeBodyContacts());
+        }
+        for (int i = 0; i < CROWD; i++)
+            std::copy(start.begin() + i * HUMAN_BONE_COUNT, start.begin() + (i + 1) * HUMAN_BONE_COUNT,
+                      humans[i].bones);
+        BeginHumanBoneSweeps();
+        std::vector<std::vector<JointRow>> kept;
+        for (int i = 0; i < CROWD; i++) {
+            ownStep(i);
+            SweepHumanBones(i);
+            kept.push_back(TakeBodyContacts());
+        }
+        EndHumanBoneSweeps();
+        int total = 0;
+        for (int i = 0; i < CROWD; i++) {
+            ASSERT_EQ(fresh[i].size(), kept[i].size()) << "change " << change << ", human " << i;
+            total += (int)fresh[i].size();
+            for (size_t k = 0; k < fresh[i].size(); k++)
+                EXPECT_EQ(0, std::memcmp(&fresh[i][k], &kept[i][k], sizeof(JointRow)))
+                    << "change " << change << ", human " << i << " contact " << k;
+        }
+        EXPECT_GT(total, 10) << "change " << change;
+    }
+}
+
+// A round keeps every human's box as it opened. A box that changes inside
+// the round and is named as changed is tested as it is: a human whose box
+// reached the sweeping human only after the round opened is touched, as a
+// sweep outside any round touches him; and the boxes of the humans that
+// do not overlap keep them apart either way.
+TEST_F(BoneSweepTest, ABoxChangedInsideARoundIsTestedAsItIs)
+{
+    MakeCrowd();
+    // Human 1 starts with a box far off (his bones stay in reach); humans 2,
+    // 3 and 4 keep boxes apart from human 0's for the whole test.
+    const float farBox[6] = {40, 40, 40, 41, 41, 41};
+    const float nearBox[6] = {-5, -5, -5, 5, 5, 5};
+    for (int k = 0; k < 6; k++) {
+        humans[1].bounds[k] = farBox[k];
+        humans[2].bounds[k] = -farBox[5 - k];
+        humans[3].bounds[k] = farBox[k] + 7.0f;
+        humans[4].bounds[k] = farBox[k] - 90.0f;
+    }
+    SweepHumanBones(0);
+    const std::vector<JointRow> apart = TakeBodyContacts();
+
+    for (int k = 0; k < 6; k++)
+        humans[1].bounds[k] = nearBox[k];
+    SweepHumanBones(0);
+    const std::vector<JointRow> fresh = TakeBodyContacts();
+    ASSERT_GT(fresh.size(), apart.size());
+
+    for (int k = 0; k < 6; k++)
+        humans[1].bounds[k] = farBox[k];
+    BeginHumanBoneSweeps();
+    for (int k = 0; k < 6; k++)
+        humans[1].bounds[k] = nearBox[k];
+    NoteHumanBoxChanged(1);
+    SweepHumanBones(0);
+    EndHumanBoneSweeps();
+    const std::vector<JointRow> kept = TakeBodyContacts();
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (size_t k = 0; k < fresh.size(); k++)
+        EXPECT_EQ(0, std::memcmp(&fresh[k], &kept[k], sizeof(JointRow))) << "contact " << k;
+
+    // And with his box kept near as the round opens, then moved off and
+    // named: he is apart, as outside a round.
+    BeginHumanBoneSweeps();
+    for (int k = 0; k < 6; k++)
+        humans[1].bounds[k] = farBox[k];
+    NoteHumanBoxChanged(1);
+    SweepHumanBones(0);
+    EndHumanBoneSweeps();
+    const std::vector<JointRow> movedOff = TakeBodyContacts();
+    ASSERT_EQ(movedOff.size(), apart.size());
+    for (size_t k = 0; k < apart.size(); k++)
+        EXPECT_EQ(0, std::memcmp(&apart[k], &movedOff[k], sizeof(JointRow))) << "contact " << k;
+}
+
 // A new round, and a sweep outside any round, measure the other humans
 // again: a human carried out of reach between rounds touches no one.
 TEST_F(BoneSweepTest, ANewRoundMeasuresTheOtherHumansAgain)

@@ -9,6 +9,7 @@
 #include "foundation/math.h"
 
 #include <cmath>
+#include <xmmintrin.h>
 
 // Sine and cosine of the same float angle, single precision, one call.
 static void SinCos(float t, float* s, float* c)
@@ -31,37 +32,56 @@ static Vec3 AxisRotate(Vec3 v, float kx, float ky, float kz, float s, float c)
     return r;
 }
 
+// The three rows are turned side by side, one to a lane of a four-float
+// register (the fourth lane idles on zeros): each lane does the scalar
+// operations of AxisRotate and of the rescale in the same order, and the
+// packed add, multiply, divide and square root round exactly as the scalar
+// ones do, so every row comes out with the bits a row-by-row turn gives.
 static void RotateRows(Mat3* m, const Vec3* k, float t, int normalize)
 {
     float s, c;
     SinCos(t, &s, &c);
     // Read the axis once: it may be one of the rows about to change.
-    const float kx = k->x, ky = k->y, kz = k->z;
+    const __m128 kx = _mm_set1_ps(k->x);
+    const __m128 ky = _mm_set1_ps(k->y);
+    const __m128 kz = _mm_set1_ps(k->z);
+    const __m128 sv = _mm_set1_ps(s);
+    const __m128 cv = _mm_set1_ps(c);
+    float* e = m->m;
+    const __m128 x = _mm_setr_ps(e[0], e[3], e[6], 0.0f);
+    const __m128 y = _mm_setr_ps(e[1], e[4], e[7], 0.0f);
+    const __m128 z = _mm_setr_ps(e[2], e[5], e[8], 0.0f);
+    const __m128 wx = _mm_sub_ps(_mm_mul_ps(y, kz), _mm_mul_ps(z, ky));
+    const __m128 wy = _mm_sub_ps(_mm_mul_ps(z, kx), _mm_mul_ps(x, kz));
+    const __m128 wz = _mm_sub_ps(_mm_mul_ps(x, ky), _mm_mul_ps(y, kx));
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(kx, x), _mm_mul_ps(ky, y)), _mm_mul_ps(kz, z));
+    __m128 rx = _mm_add_ps(_mm_mul_ps(sv, wx),
+                           _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(wz, ky), _mm_mul_ps(wy, kz)), cv), _mm_mul_ps(kx, d)));
+    __m128 ry = _mm_add_ps(_mm_mul_ps(sv, wy),
+                           _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(wx, kz), _mm_mul_ps(wz, kx)), cv), _mm_mul_ps(ky, d)));
+    __m128 rz = _mm_add_ps(_mm_mul_ps(sv, wz),
+                           _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(wy, kx), _mm_mul_ps(wx, ky)), cv), _mm_mul_ps(kz, d)));
+    if (normalize)
+    {
+        const __m128 len =
+            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(rx, rx), _mm_mul_ps(ry, ry)), _mm_mul_ps(rz, rz)));
+        // A row of zero or NaN length becomes 0; rows are rescaled one by
+        // one, not re-orthogonalised.
+        const __m128 lost = _mm_or_ps(_mm_cmpeq_ps(len, _mm_setzero_ps()), _mm_cmpunord_ps(len, len));
+        const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), len);
+        rx = _mm_andnot_ps(lost, _mm_mul_ps(inv, rx));
+        ry = _mm_andnot_ps(lost, _mm_mul_ps(ry, inv));
+        rz = _mm_andnot_ps(lost, _mm_mul_ps(inv, rz));
+    }
+    float ox[4], oy[4], oz[4];
+    _mm_storeu_ps(ox, rx);
+    _mm_storeu_ps(oy, ry);
+    _mm_storeu_ps(oz, rz);
     for (int row = 0; row < 3; row++)
     {
-        float* e = &m->m[3 * row];
-        const Vec3 v = {e[0], e[1], e[2]};
-        const Vec3 r = AxisRotate(v, kx, ky, kz, s, c);
-        if (!normalize)
-        {
-            e[0] = r.x;
-            e[1] = r.y;
-            e[2] = r.z;
-            continue;
-        }
-        const float len = sqrtf((r.x * r.x + r.y * r.y) + r.z * r.z);
-        if (len == 0.0f || std::isnan(len))
-        {
-            e[0] = 0.0f;
-            e[1] = 0.0f;
-            e[2] = 0.0f;
-            continue;
-        }
-        // Rows are rescaled one by one, not re-orthogonalised.
-        const float inv = 1.0f / len;
-        e[0] = inv * r.x;
-        e[1] = r.y * inv;
-        e[2] = inv * r.z;
+        e[3 * row] = ox[row];
+        e[3 * row + 1] = oy[row];
+        e[3 * row + 2] = oz[row];
     }
 }
 

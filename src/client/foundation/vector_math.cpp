@@ -55,8 +55,12 @@ void ZDMultiplyMat3Transpose(Mat3* out, const Mat3* a, const Mat3* b)
 {
     Mat3 x = *a;
     Mat3 y = *b;
+    // Unrolled: the humans' joints take this product several times a bone
+    // each tick.
+#pragma GCC unroll 3
     for (int i = 0; i < 3; i++)
     {
+#pragma GCC unroll 3
         for (int j = 0; j < 3; j++)
         {
             out->m[3 * i + j] =

@@ -149,20 +149,21 @@ ArmPose ComputeArmPose(int human, int arm, const UpperBodyState& s)
         pose.hold = 1;
     const bool windingUp = (h.controlFlags & CONTROL_WIND_UP) || h.actionKind == ACTION_RELEASE;
 
-    // The hand frame.
+    // The hand frame; an empty hand keeps the identity, so its turns are
+    // not worked out at all.
     Mat3 H = Identity();
-    Turn(&H, AXIS_X, (float)((double)(0.5f * h.pitch) - 0.049087387));
-    TurnOwn(&H, 0, 0.0061359233f);
-    TurnOwn(&H, 1, -0.0184077695f);
-    if (h.actionKind == ACTION_COMBINE)
-        TurnOwn(&H, 2, (float)PI_8);
-    if (!s.seated && (h.controlFlags & CONTROL_RAISE_LEFT))
-        Turn(&H, AXIS_X, 0.78539819f);
-    if (windingUp)
-        Turn(&H, AXIS_X, 2.0f * h.armSwing);
-    Turn(&H, AXIS_Y, -s.lean);
-    if (pose.item == -1)
-        H = Identity();
+    if (pose.item != -1) {
+        Turn(&H, AXIS_X, (float)((double)(0.5f * h.pitch) - 0.049087387));
+        TurnOwn(&H, 0, 0.0061359233f);
+        TurnOwn(&H, 1, -0.0184077695f);
+        if (h.actionKind == ACTION_COMBINE)
+            TurnOwn(&H, 2, (float)PI_8);
+        if (!s.seated && (h.controlFlags & CONTROL_RAISE_LEFT))
+            Turn(&H, AXIS_X, 0.78539819f);
+        if (windingUp)
+            Turn(&H, AXIS_X, 2.0f * h.armSwing);
+        Turn(&H, AXIS_Y, -s.lean);
+    }
     if (pose.gunHand && !s.seated) {
         const Quat q{-h.headAim.x, -h.headAim.y, -h.headAim.z, h.headAim.w};
         ZDMakeMat3FromQuat(&H, &q);

@@ -14,7 +14,14 @@
 // the frame given back is the very one the turn makes.
 Mat3 HeadingFrame(float yaw);
 
-// Forgets the kept frames (the humans' reset).
+// A foot's wanted frame: the heading's frame turned by -pitch about its own
+// x row, and that frame's quaternion. The contact of a foot and the leg
+// drive both ask for it each tick with the same heading and pitch, so the
+// last few are kept by the two values' bits: what is given back is the
+// very frame and quaternion the turns make.
+void FootFrame(float heading, float pitch, Mat3* frame, Quat* quat);
+
+// Forgets the kept heading and foot frames (the humans' reset).
 void ResetHeadingFrames();
 
 // The rotation vector that turns frame current onto frame target (the

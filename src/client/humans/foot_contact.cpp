@@ -7,6 +7,7 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "collision/trace.h"
+#include "humans/body_frames.h"
 #include "humans/human.h"
 #include "humans/world_probe.h"
 #include "sim/joint.h"
@@ -103,14 +104,10 @@ void PlaceFootContact(int human, int side)
 
     // The wanted foot frame: the heading, then the foot's pitch about the
     // turned side axis.
-    Mat3 target{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-    const Vec3 upAxis = Mat3Row(target, 1);
-    ZDRotateAndNormalizeMat3(&target, &upAxis, planted ? f->plantHeading : h->yaw);
-    const Vec3 sideAxis = Mat3Row(target, 0);
-    ZDRotateAndNormalizeMat3(&target, &sideAxis, -f->pitch);
+    Mat3 target;
     Quat qT;
+    FootFrame(planted ? f->plantHeading : h->yaw, f->pitch, &target, &qT);
     Quat qF;
-    ZDMakeQuatFromMat3(&qT, &target);
     ZDMakeQuatFromMat3(&qF, &foot->rotation);
     Vec3 turn = f->state == FOOT_FREE ? Vec3{0, 0, 0} : TurningVector(qF, qT);
     const float unlimited = VecLength(turn);

@@ -203,6 +203,7 @@ void UpdateHumanBounds()
             }
         }
         h->bounds[1] -= BOX_FOOT_ROOM;
+        NoteHumanBoxChanged(i);
         for (int k = 0; k < 6; k++)
             h->boundsCells[k] = CellOf(h->bounds[k]);
         WakeItemSetItems(h->boundsCells);

@@ -90,12 +90,10 @@ void SolveLeg(int human, int f, float legScale, const Vec3& hip, const Vec3& ank
     const HumanFoot& F = h->feet[f];
 
     // 2, 3. The foot frame relative to the pelvis frame.
-    Mat3 a = HeadingFrame(F.state == FOOT_PLANTED ? F.plantHeading : h->yaw);
-    const Vec3 side = Mat3Row(a, 0);
-    ZDRotateAndNormalizeMat3(&a, &side, -F.pitch);
+    Mat3 a;
     Quat qa;
+    FootFrame(F.state == FOOT_PLANTED ? F.plantHeading : h->yaw, F.pitch, &a, &qa);
     Quat qp;
-    ZDMakeQuatFromMat3(&qa, &a);
     ZDMakeQuatFromMat3(&qp, &pelvisFrame);
     if (qa.x * qp.x + qa.y * qp.y + qa.z * qp.z + qa.w * qp.w < 0.0f)
         qa = Quat{-qa.x, -qa.y, -qa.z, -qa.w};

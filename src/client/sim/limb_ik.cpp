@@ -252,7 +252,27 @@ struct BoneSegments
     alignas(16) float laneMax[CONTACT_BONE_GROUPS][3][4];
     alignas(16) float laneRadius[CONTACT_BONE_GROUPS][4];
     uint32_t validMask;   // bit n: segment n is valid
+    // What the segments were measured from: each contact bone's body index,
+    // position and capsule axis row.
+    int32_t bodyIndex[HUMAN_CONTACT_BONE_COUNT];
+    Vec3 position[HUMAN_CONTACT_BONE_COUNT];
+    Vec3 axisRow[HUMAN_CONTACT_BONE_COUNT];
 };
+
+int CapsuleAxisOf(int bone)
+{
+    const int axis = boneTemplates[bone].capsuleAxis;
+    return (unsigned)axis < 3u ? axis : 0;
+}
+
+[[gnu::always_inline]] inline bool SameBits(const Vec3& a, const Vec3& b)
+{
+    uint32_t x[3];
+    uint32_t y[3];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0;
+}
 
 void MeasureBoneSegments(const Human& h, BoneSegments* out)
 {
@@ -267,6 +287,9 @@ void MeasureBoneSegments(const Human& h, BoneSegments* out)
     for (int n = 0; n < HUMAN_CONTACT_BONE_COUNT; n++) {
         const int k = HUMAN_CONTACT_BONES[n];
         const HumanBone& bone = h.bones[k];
+        out->bodyIndex[n] = bone.bodyIndex;
+        out->position[n] = bone.position;
+        out->axisRow[n] = Mat3Row(bone.rotation, CapsuleAxisOf(k));
         out->valid[n] = BodyValid(bone.bodyIndex);
         if (!out->valid[n])
             continue;
@@ -295,6 +318,20 @@ void MeasureBoneSegments(const Human& h, BoneSegments* out)
         out->allMax = Vec3{GreaterOf(out->allMax.x, out->boxMax[n].x), GreaterOf(out->allMax.y, out->boxMax[n].y),
                            GreaterOf(out->allMax.z, out->boxMax[n].z)};
     }
+}
+
+// True when every value the segments were measured from is still the
+// human's, to the bit: the measure is a function of those values alone.
+bool MeasuredFromTheseBones(const BoneSegments& segments, const Human& h)
+{
+    for (int n = 0; n < HUMAN_CONTACT_BONE_COUNT; n++) {
+        const int k = HUMAN_CONTACT_BONES[n];
+        const HumanBone& bone = h.bones[k];
+        if (segments.bodyIndex[n] != bone.bodyIndex || !SameBits(segments.position[n], bone.position) ||
+            !SameBits(segments.axisRow[n], Mat3Row(bone.rotation, CapsuleAxisOf(k))))
+            return false;
+    }
+    return true;
 }
 
 // True when segment n of a is surely apart from every segment of b: the
@@ -355,7 +392,7 @@ uint32_t SegmentsNotSurelyApart(const BoneSegments& a, int n, const BoneSegments
 
 // The scratch segments of the human being swept and of the other one
 // outside a round.
-BoneSegments ownSegments;
+BoneSegments ownScratchSegments;
 BoneSegments freshSegments;
 // Within a round of sweeps, the segments of each human measured as the
 // other one: valid while segmentsRound[h] == sweepRound.
@@ -377,54 +414,123 @@ const BoneSegments& SegmentsOfOther(int human)
     return segmentsOfHuman[human];
 }
 
+// The segments of the human being swept. A human measured earlier in the
+// round as another's other has had his own step since, which may have
+// moved his bones: those segments serve only when every bone they were
+// measured from is still where it was, to the bit (the measure is a
+// function of those values alone).
+const BoneSegments& OwnSegments(int human)
+{
+    if (sweepRoundOpen && segmentsRound[human] == sweepRound &&
+        MeasuredFromTheseBones(segmentsOfHuman[human], humans[human]))
+        return segmentsOfHuman[human];
+    MeasureBoneSegments(humans[human], &ownScratchSegments);
+    return ownScratchSegments;
+}
+
+// Within a round: every human's box as the round opened, axis by axis, one
+// human per lane; and, per group of four, the humans whose box may have
+// changed since (bit h % 4 of group h / 4), whom the kept boxes do not
+// speak for.
+static_assert(MAX_HUMANS % 4 == 0, "whole groups of humans");
+alignas(16) float roundBoxMin[3][MAX_HUMANS];
+alignas(16) float roundBoxMax[3][MAX_HUMANS];
+uint8_t roundBoxChanged[MAX_HUMANS / 4];
+
+void KeepRoundBoxes()
+{
+    for (int i = 0; i < MAX_HUMANS; i++) {
+        for (int axis = 0; axis < 3; axis++) {
+            roundBoxMin[axis][i] = humans[i].bounds[axis];
+            roundBoxMax[axis][i] = humans[i].bounds[3 + axis];
+        }
+    }
+    std::memset(roundBoxChanged, 0, sizeof roundBoxChanged);
+}
+
+void SweepAgainstOther(int hIndex, int j, const BoneSegments** own);
+
 void SweepOtherHumans(int hIndex)
+{
+    const Human& h = humans[hIndex];
+    const BoneSegments* own = nullptr;
+    if (!sweepRoundOpen) {
+        for (int j = hIndex + 1; j < MAX_HUMANS; j++)
+            SweepAgainstOther(hIndex, j, &own);
+        return;
+    }
+    // Inside a round, four humans at a time: those whose kept box passes the
+    // overlap test, with the very comparisons of BoxesOverlap (NaN never
+    // overlaps), and those whose box may have changed, are tested one by
+    // one; every human the test would pass is among them.
+    const __m128 lowX = _mm_set1_ps(h.bounds[0]);
+    const __m128 lowY = _mm_set1_ps(h.bounds[1]);
+    const __m128 lowZ = _mm_set1_ps(h.bounds[2]);
+    const __m128 highX = _mm_set1_ps(h.bounds[3]);
+    const __m128 highY = _mm_set1_ps(h.bounds[4]);
+    const __m128 highZ = _mm_set1_ps(h.bounds[5]);
+    const int start = hIndex + 1;
+    for (int first = start & ~3; first < MAX_HUMANS; first += 4) {
+        const __m128 x = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(&roundBoxMin[0][first]), highX),
+                                    _mm_cmpge_ps(_mm_load_ps(&roundBoxMax[0][first]), lowX));
+        const __m128 y = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(&roundBoxMin[1][first]), highY),
+                                    _mm_cmpge_ps(_mm_load_ps(&roundBoxMax[1][first]), lowY));
+        const __m128 z = _mm_and_ps(_mm_cmple_ps(_mm_load_ps(&roundBoxMin[2][first]), highZ),
+                                    _mm_cmpge_ps(_mm_load_ps(&roundBoxMax[2][first]), lowZ));
+        uint32_t maybe = (uint32_t)_mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), z)) | roundBoxChanged[first / 4];
+        if (first < start)
+            maybe &= ~((1u << (start - first)) - 1u);
+        for (; maybe != 0; maybe &= maybe - 1)
+            SweepAgainstOther(hIndex, first + __builtin_ctz(maybe), &own);
+    }
+}
+
+// The bone pairs of humans hIndex and j (j above hIndex); own is the
+// sweeping human's segments once measured.
+void SweepAgainstOther(int hIndex, int j, const BoneSegments** own)
 {
     const Human& h = humans[hIndex];
     const Vec3 hMin = HumanBoxMin(h);
     const Vec3 hMax = HumanBoxMax(h);
-    bool measured = false;
-    for (int j = hIndex + 1; j < MAX_HUMANS; j++) {
-        const Human& other = humans[j];
-        if (!other.inUse || other.vehicleIndex != -1)
+    const Human& other = humans[j];
+    if (!other.inUse || other.vehicleIndex != -1)
+        return;
+    if (!BoxesOverlap(HumanBoxMin(other), HumanBoxMax(other), hMin, hMax))
+        return;
+    // Each segment is measured once per pair of humans instead of once
+    // per pair of bones, and bone pairs whose segments lie well apart
+    // are passed over without the closest-point test.
+    if (!*own)
+        *own = &OwnSegments(hIndex);
+    const BoneSegments& ownSegments = **own;
+    const BoneSegments& otherSegments = SegmentsOfOther(j);
+    for (int n = 0; n < HUMAN_CONTACT_BONE_COUNT; n++) {
+        if (!ownSegments.valid[n])
             continue;
-        if (!BoxesOverlap(HumanBoxMin(other), HumanBoxMax(other), hMin, hMax))
+        const int k = HUMAN_CONTACT_BONES[n];
+        const HumanBone& boneK = h.bones[k];
+        if (SegmentSurelyApartFromAll(ownSegments, n, otherSegments,
+                                      boneTemplates[k].capsuleRadius + otherSegments.maxRadius))
             continue;
-        // Each segment is measured once per pair of humans instead of once
-        // per pair of bones, and bone pairs whose segments lie well apart
-        // are passed over without the closest-point test.
-        if (!measured) {
-            MeasureBoneSegments(h, &ownSegments);
-            measured = true;
-        }
-        const BoneSegments& otherSegments = SegmentsOfOther(j);
-        for (int n = 0; n < HUMAN_CONTACT_BONE_COUNT; n++) {
-            if (!ownSegments.valid[n])
+        // The pairs still in reach, in the order of the other's bones.
+        uint32_t near = SegmentsNotSurelyApart(ownSegments, n, otherSegments, boneTemplates[k].capsuleRadius);
+        for (; near != 0; near &= near - 1) {
+            const int q = __builtin_ctz(near);
+            const int m = HUMAN_CONTACT_BONES[q];
+            const HumanBone& boneM = other.bones[m];
+            const float r = boneTemplates[k].capsuleRadius + boneTemplates[m].capsuleRadius;
+            Vec3 pk;
+            Vec3 pm;
+            float dist = 0.0f;
+            if (!simCalls.findClosestSegmentPoints(&pk, &pm, &dist, &ownSegments.start[n], &ownSegments.end[n],
+                                                   &otherSegments.start[q], &otherSegments.end[q], r))
                 continue;
-            const int k = HUMAN_CONTACT_BONES[n];
-            const HumanBone& boneK = h.bones[k];
-            if (SegmentSurelyApartFromAll(ownSegments, n, otherSegments,
-                                          boneTemplates[k].capsuleRadius + otherSegments.maxRadius))
-                continue;
-            // The pairs still in reach, in the order of the other's bones.
-            uint32_t near = SegmentsNotSurelyApart(ownSegments, n, otherSegments, boneTemplates[k].capsuleRadius);
-            for (; near != 0; near &= near - 1) {
-                const int q = __builtin_ctz(near);
-                const int m = HUMAN_CONTACT_BONES[q];
-                const HumanBone& boneM = other.bones[m];
-                const float r = boneTemplates[k].capsuleRadius + boneTemplates[m].capsuleRadius;
-                Vec3 pk;
-                Vec3 pm;
-                float dist = 0.0f;
-                if (!simCalls.findClosestSegmentPoints(&pk, &pm, &dist, &ownSegments.start[n], &ownSegments.end[n],
-                                                       &otherSegments.start[q], &otherSegments.end[q], r))
-                    continue;
-                const Vec3 normal = Normalized(VecSub(pm, pk));
-                const Vec3 mid = VecScale(VecAdd(pk, pm), 0.5f);
-                const Vec3 armA = VecSub(mid, rigidBodies[boneM.bodyIndex].position);
-                const Vec3 armB = VecSub(mid, rigidBodies[boneK.bodyIndex].position);
-                AddBodyContact(boneM.bodyIndex, boneK.bodyIndex, &armA, &armB, &normal, r - dist,
-                               BONE_CONTACT_FRICTION, HUMAN_CONTACT_DEPTH_FACTOR, HUMAN_CONTACT_GAIN);
-            }
+            const Vec3 normal = Normalized(VecSub(pm, pk));
+            const Vec3 mid = VecScale(VecAdd(pk, pm), 0.5f);
+            const Vec3 armA = VecSub(mid, rigidBodies[boneM.bodyIndex].position);
+            const Vec3 armB = VecSub(mid, rigidBodies[boneK.bodyIndex].position);
+            AddBodyContact(boneM.bodyIndex, boneK.bodyIndex, &armA, &armB, &normal, r - dist,
+                           BONE_CONTACT_FRICTION, HUMAN_CONTACT_DEPTH_FACTOR, HUMAN_CONTACT_GAIN);
         }
     }
 }
@@ -541,10 +647,17 @@ void BeginHumanBoneSweeps()
             segmentsRound[h] = 0;
         sweepRound = 1;
     }
+    KeepRoundBoxes();
     sweepRoundOpen = true;
 }
 
 void EndHumanBoneSweeps() { sweepRoundOpen = false; }
+
+void NoteHumanBoxChanged(int human)
+{
+    if ((unsigned)human < (unsigned)MAX_HUMANS)
+        roundBoxChanged[human / 4] |= (uint8_t)(1u << (human % 4));
+}
 
 int SweepHumanBones(int human)
 {

@@ -58,5 +58,10 @@ int SweepHumanBones(int human);
 // a human's bones change only in his own step, and only the humans stepped
 // before him sweep against him, so the kept segments are the ones a new
 // measure would give. Outside a round every sweep measures afresh.
+// The round also keeps every human's box as it was when the round opened,
+// to pass over four humans of no overlap at a time; a human whose box may
+// change inside the round (his record made anew, his box measured again)
+// is named by NoteHumanBoxChanged and is then always tested by his own box.
 void BeginHumanBoneSweeps();
 void EndHumanBoneSweeps();
+void NoteHumanBoxChanged(int human);
