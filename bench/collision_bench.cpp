@@ -17,6 +17,7 @@
 #include "rules/map_choice.h"
 #include "world/block_map.h"
 #include "world/generate_world.h"
+#include "world/land.h"
 #include "world/world_memory.h"
 #include "world/world_reset.h"
 
@@ -96,6 +97,47 @@ void BM_TraceRay(benchmark::State& state)
 }
 // Argument: segment length in units; 0 = mixed lengths.
 BENCHMARK(BM_TraceRay)->Arg(0)->Arg(1)->Arg(8)->Arg(64)->Arg(256);
+
+// Vertical segments of a ground probe's length (0.75 above and below a
+// height from street level to roof height, every other one at a cell's
+// height) over the city's cells, as the
+// humans' balance and footing probes ask: the walk goes down one column of
+// cells.
+void BM_VerticalProbe(benchmark::State& state)
+{
+    if (!CityReady()) {
+        state.SkipWithError("no sample city");
+        return;
+    }
+    const BlockMap& m = blockMaps[0];
+    uint32_t seed = 2025;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (float)(seed >> 8) / 16777216.0f;
+    };
+    std::vector<Ray> rays(RAY_SET);
+    for (int n = 0; n < RAY_SET; n++) {
+        float x = m.boxMin.x + next() * (m.boxMax.x - m.boxMin.x);
+        float z = m.boxMin.z + next() * (m.boxMax.z - m.boxMin.z);
+        if (cityExtents.minX <= cityExtents.maxX && cityExtents.minZ <= cityExtents.maxZ) {
+            x = m.origin.x + ((float)cityExtents.minX + next() * (float)(cityExtents.maxX + 1 - cityExtents.minX)) *
+                                 m.cellSize;
+            z = m.origin.z + ((float)cityExtents.minZ + next() * (float)(cityExtents.maxZ + 1 - cityExtents.minZ)) *
+                                 m.cellSize;
+        }
+        // Every other probe at a cell's height, where floors and streets lie.
+        const float y = m.origin.y + (n & 1 ? next() * 40.0f : (float)(int)(next() * 10.0f) * m.cellSize);
+        rays[n] = Ray{Vec3{x, y + 0.75f, z}, Vec3{x, y - 0.75f, z}};
+    }
+    int i = 0, hits = 0;
+    for (auto _ : state) {
+        const Ray& r = rays[i++ & (RAY_SET - 1)];
+        hits += TraceRay(&r.p0, &r.p1, 0);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["hit_share"] = (double)hits / (double)state.iterations();
+}
+BENCHMARK(BM_VerticalProbe);
 
 void BM_RaysPerTick(benchmark::State& state)
 {

@@ -2,12 +2,14 @@
 // tiny values, zero length) and radii through the small world of
 // tests/collision/ray_world.h: the world ray trace, the vehicle traces and
 // the human trace must stay inside their tables and report a fraction in
-// [0, 1], exactly 1 when they miss.
+// [0, 1], exactly 1 when they miss; the block-map walk of the segment and
+// of its vertical drop from p0 gives the general walk's hit bit for bit.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "../tests/collision/ray_world.h"
+#include "collision/block_map_trace.h"
 #include "collision/human_traces.h"
 #include "collision/trace.h"
 #include "collision/trace_ray.h"
@@ -22,6 +24,25 @@ float ReadFloat(const uint8_t* data, size_t size, size_t* at)
         std::memcpy(&f, data + *at, 4);
     *at += 4;
     return f;
+}
+
+// The walk (with its column path) and the general walk agree bit for bit.
+void CheckSameWalk(const Vec3& p0, const Vec3& p1)
+{
+    Vec3 point[2], normal[2];
+    float fraction[2];
+    BlockMapHit detail[2];
+    std::memset(point, 0, sizeof point);
+    std::memset(normal, 0, sizeof normal);
+    std::memset(fraction, 0, sizeof fraction);
+    std::memset(detail, 0, sizeof detail);
+    const int a = TraceBlockMap(&point[0], &normal[0], &fraction[0], &detail[0], 0, &p0, &p1);
+    const int b = TraceBlockMapByGeneralWalk(&point[1], &normal[1], &fraction[1], &detail[1], 0, &p0, &p1);
+    if (a != b || std::memcmp(&point[0], &point[1], sizeof(Vec3)) != 0 ||
+        std::memcmp(&normal[0], &normal[1], sizeof(Vec3)) != 0 ||
+        std::memcmp(&fraction[0], &fraction[1], sizeof(float)) != 0 ||
+        std::memcmp(&detail[0], &detail[1], sizeof(BlockMapHit)) != 0)
+        __builtin_trap();
 }
 
 void CheckFraction(int hit, float fraction)
@@ -43,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Vec3 p0{ReadFloat(data, size, &at), ReadFloat(data, size, &at), ReadFloat(data, size, &at)};
     Vec3 p1{ReadFloat(data, size, &at), ReadFloat(data, size, &at), ReadFloat(data, size, &at)};
     const float radius = ReadFloat(data, size, &at);
+    CheckSameWalk(p0, p1);
+    CheckSameWalk(p0, Vec3{p0.x, p1.y, p0.z});
     const int hit = TraceRay(&p0, &p1, 1);
     CheckFraction(hit, traceHit.fraction);
     if (hit && traceHit.blockMap != -1 && traceHit.blockMap != 0)

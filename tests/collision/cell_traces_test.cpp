@@ -2,6 +2,13 @@
 
 #include "collision/cell_traces.h"
 
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "sim/query_primitives.h"
+#include "sim/unit_cube.h"
+
 namespace {
 
 using CellTraceTest = CollisionTest;
@@ -259,6 +266,127 @@ TEST_F(CellTraceTest, ObliqueRaysNearEveryCornerOfAFaceEnterThroughIt)
         EXPECT_NEAR(fraction, 0.75f, 1e-5f) << c.name;
         ExpectVecNear(point, c.q, 1e-4f);
     }
+}
+
+// The cube cell test as the general one-sided triangle test gives it: each
+// visible textured face in face order, its triangles (c0, c1, c2) and
+// (c0, c2, c3).
+int ReferenceCubeCell(Vec3* point, Vec3* normal, float* fraction, const Vec3& p0, const Vec3& p1,
+                      const int32_t cell[3], CellValue value, float cellSize)
+{
+    for (int f = 0; f < 6; f++) {
+        if (!(value & (1u << f)) || !(value & (1u << (f + 6))))
+            continue;
+        Vec3 c[4];
+        for (int k = 0; k < 4; k++) {
+            const Vec3& q = CUBE_CORNERS[CUBE_FACE_CORNERS[f][k]];
+            c[k] = Vec3{((float)cell[0] + q.x) * cellSize, ((float)cell[1] + q.y) * cellSize,
+                        ((float)cell[2] + q.z) * cellSize};
+        }
+        *normal = CUBE_FACE_NORMALS[f];
+        if (SegmentHitsTriangle(point, normal, fraction, &p0, &p1, &c[0], &c[1], &c[2]) ||
+            SegmentHitsTriangle(point, normal, fraction, &p0, &p1, &c[0], &c[2], &c[3]))
+            return 1;
+    }
+    return 0;
+}
+
+bool SameBits(const Vec3& a, const Vec3& b)
+{
+    return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+}
+
+// Vertical and near-vertical segments through a cell's top and bottom (on
+// its borders, corners and the diagonal its faces are split along, starting
+// or ending exactly on a face's plane), slanting ones through every face,
+// and segments too long for the short face test, against the general
+// triangle test, bit for bit.
+TEST_F(CellTraceTest, CubeCellGivesTheGeneralTriangleTestsHitsBitForBit)
+{
+    struct CellCase {
+        int32_t cell[3];
+        float size;
+    };
+    const CellCase cells[] = {
+        {{1, 2, 3}, 4.0f}, {{-3, 0, 5}, 4.0f}, {{7, 1, -2}, 0.75f}, {{1000, 3, 2047}, 4.0f}, {{0, 0, 0}, 1.3f},
+    };
+    const CellValue values[] = {SOLID_CUBE, CELL_KIND_CUBE | 0x821u, CELL_KIND_CUBE | 0x79Eu,
+                                CELL_KIND_CUBE | (0xFFFu & ~(1u << 5))};
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (float)(seed >> 8) / 16777216.0f;
+    };
+    int compared = 0, hits = 0, secondHalf = 0;
+    for (const CellCase& cc : cells) {
+        const float s = cc.size;
+        const float x0 = (float)cc.cell[0] * s, x1 = ((float)cc.cell[0] + 1.0f) * s;
+        const float y0 = (float)cc.cell[1] * s, y1 = ((float)cc.cell[1] + 1.0f) * s;
+        const float z0 = (float)cc.cell[2] * s, z1 = ((float)cc.cell[2] + 1.0f) * s;
+        std::vector<std::pair<Vec3, Vec3>> segments;
+        // Columns: inside, on each border, at each corner, on the diagonal,
+        // one float step inside or outside a border.
+        const float xs[] = {x0, x1, x0 + 0.3f * s, x0 + 0.71f * s, std::nextafter(x0, x1), std::nextafter(x1, x0),
+                            std::nextafter(x0, -1e9f), std::nextafter(x1, 1e9f)};
+        const float zs[] = {z0, z1, z0 + 0.3f * s, z0 + 0.45f * s, std::nextafter(z0, z1), std::nextafter(z1, z0),
+                            std::nextafter(z0, -1e9f), std::nextafter(z1, 1e9f)};
+        // Ends: across the top, across the bottom, starting or ending on a
+        // plane, through the whole cell, inside it.
+        const float ends[][2] = {{y1 + 0.75f, y1 - 0.75f}, {y1, y1 - 1.5f}, {y1 + 1.5f, y1}, {y0 - 0.6f, y0 + 0.2f},
+                                 {y0, y1}, {y1 + 3.1f, y0 - 2.2f}, {y0 + 0.1f * s, y0 + 0.9f * s}};
+        for (float x : xs)
+            for (float z : zs)
+                for (const auto& e : ends) {
+                    segments.push_back({Vec3{x, e[0], z}, Vec3{x, e[1], z}});
+                    segments.push_back({Vec3{x, e[1], z}, Vec3{x, e[0], z}});
+                    // Near-vertical: a tilt of a few float steps, or a little.
+                    segments.push_back({Vec3{x, e[0], z}, Vec3{std::nextafter(x, 1e9f), e[1], z}});
+                    segments.push_back({Vec3{x, e[0], std::nextafter(z, -1e9f)}, Vec3{x, e[1], z}});
+                    segments.push_back({Vec3{x - 0.01f, e[0], z + 0.003f}, Vec3{x + 0.013f, e[1], z - 0.002f}});
+                }
+        // On the diagonal each face is split along.
+        for (int k = 0; k <= 16; k++) {
+            const float a = (float)k / 16.0f;
+            segments.push_back({Vec3{x0 + a * s, y1 + 0.75f, z0 + a * s}, Vec3{x0 + a * s, y1 - 0.75f, z0 + a * s}});
+            segments.push_back({Vec3{x0 + a * s, y0 - 0.75f, z1 - a * s}, Vec3{x0 + a * s, y0 + 0.75f, z1 - a * s}});
+        }
+        // Slanting segments between points around the cell.
+        for (int k = 0; k < 3000; k++) {
+            const Vec3 a{x0 + (next() * 3 - 1) * s, y0 + (next() * 3 - 1) * s, z0 + (next() * 3 - 1) * s};
+            const Vec3 b{x0 + (next() * 3 - 1) * s, y0 + (next() * 3 - 1) * s, z0 + (next() * 3 - 1) * s};
+            segments.push_back({a, b});
+        }
+        // Too long for the short face test: the general test answers.
+        segments.push_back({Vec3{x0 + 0.5f * s, 3e12f, z0 + 0.25f * s}, Vec3{x0 + 0.5f * s, -3e12f, z0 + 0.25f * s}});
+        segments.push_back({Vec3{-2e13f, y0 + 0.5f * s, z0 + 0.5f * s}, Vec3{2e13f, y0 + 0.5f * s, z0 + 0.5f * s}});
+        for (CellValue v : values) {
+            for (const auto& seg : segments) {
+                Vec3 point{9, 9, 9}, normal{9, 9, 9}, refPoint{9, 9, 9}, refNormal{9, 9, 9};
+                float fraction = 9, refFraction = 9;
+                const int got = TraceCubeCell(&point, &normal, &fraction, &seg.first, &seg.second, cc.cell, v, s);
+                const int want =
+                    ReferenceCubeCell(&refPoint, &refNormal, &refFraction, seg.first, seg.second, cc.cell, v, s);
+                compared++;
+                ASSERT_EQ(got, want) << seg.first.x << "," << seg.first.y << "," << seg.first.z << " -> "
+                                     << seg.second.x << "," << seg.second.y << "," << seg.second.z << " value "
+                                     << v;
+                if (!got)
+                    continue;
+                hits++;
+                // Where the crossing lies past the diagonal, the second
+                // triangle gave it.
+                const float along[3] = {point.x - x0, point.y - y0, point.z - z0};
+                secondHalf += along[0] > along[2];
+                EXPECT_TRUE(SameBits(point, refPoint)) << seg.first.x << "," << seg.first.y << "," << seg.first.z;
+                EXPECT_TRUE(SameBits(normal, refNormal));
+                EXPECT_EQ(std::memcmp(&fraction, &refFraction, sizeof(float)), 0);
+            }
+        }
+    }
+    // Both outcomes and both halves of the faces were exercised.
+    EXPECT_GT(hits, compared / 10);
+    EXPECT_LT(hits, compared - compared / 10);
+    EXPECT_GT(secondHalf, hits / 5);
 }
 
 }  // namespace

@@ -229,14 +229,15 @@ static int SweepSphereBlockMapDetails(Vec3* point, Vec3* normal, float* distance
     const BlockMap& bm = blockMaps[map];
     if (bm.chunkIndex == nullptr)
         return 0;
-    const float bmin[3] = {bm.boxMin.x, bm.boxMin.y, bm.boxMin.z}, bmax[3] = {bm.boxMax.x, bm.boxMax.y, bm.boxMax.z};
-    const float s[3] = {start->x, start->y, start->z}, e[3] = {end->x, end->y, end->z};
-    for (int i = 0; i < 3; ++i)
-        if (bmin[i] > s[i] + radius && bmin[i] > e[i] + radius)
-            return 0;
-    for (int i = 0; i < 3; ++i)
-        if (bmax[i] < s[i] - radius && bmax[i] < e[i] - radius)
-            return 0;
+    // A sweep wholly to one side of the map's box, by more than the radius,
+    // meets nothing in it.
+    if ((bm.boxMin.x > start->x + radius && bm.boxMin.x > end->x + radius) ||
+        (bm.boxMin.y > start->y + radius && bm.boxMin.y > end->y + radius) ||
+        (bm.boxMin.z > start->z + radius && bm.boxMin.z > end->z + radius) ||
+        (bm.boxMax.x < start->x - radius && bm.boxMax.x < end->x - radius) ||
+        (bm.boxMax.y < start->y - radius && bm.boxMax.y < end->y - radius) ||
+        (bm.boxMax.z < start->z - radius && bm.boxMax.z < end->z - radius))
+        return 0;
 
     const Vec3 L0 = MapLocalPoint(bm, *start), L1 = MapLocalPoint(bm, *end);
     const float cellSize = bm.cellSize;

@@ -37,6 +37,10 @@ static void TurnMatrixQuarterTurns(Mat3* m, int q)
         ZDRotateAndNormalizeMat3(m, &UP_AXIS, QUARTER_TURN_ANGLES[q & 3]);
 }
 
+// The walk's brick before its first cell is looked up (look-ups give a
+// brick number or -1).
+constexpr int32_t NO_BRICK_YET = -2;
+
 namespace {
 
 // The walk's state: the map-local segment and the best hit of the current
@@ -49,6 +53,11 @@ struct CellWalk
     Vec3 point, normal;
     float fraction;
     BlockMapHit detail;
+    // The brick of the last cell visited, by its brick coordinates (x, y,
+    // z shifted down by 3): the cells of one brick share it, and a walk
+    // mostly stays in a brick for several cells.
+    int32_t brickKey[3];
+    int32_t brick;
 };
 
 }  // namespace
@@ -149,18 +158,31 @@ static void TraceSolidLayer(CellWalk* w, const int32_t c[3], CellValue v, int pr
     }
 }
 
+// The middle of the cell's floor, map-local units.
+static Vec3 CellBase(const CellWalk* w, const int32_t c[3])
+{
+    return Vec3{((float)c[0] + 0.5f) * w->cellSize, (float)c[1] * w->cellSize, ((float)c[2] + 0.5f) * w->cellSize};
+}
+
 static void TraceCell(CellWalk* w, const int32_t c[3])
 {
-    const int32_t brick = GetBrickIndex(w->map, c[0], c[1], c[2]);
-    if (brick < 0)
+    // Every cell of a brick has the brick's number, so a cell in the brick
+    // of the last one needs no look-up.
+    const int32_t key[3] = {c[0] >> 3, c[1] >> 3, c[2] >> 3};
+    if (key[0] != w->brickKey[0] || key[1] != w->brickKey[1] || key[2] != w->brickKey[2] || w->brick == NO_BRICK_YET) {
+        w->brick = GetBrickIndex(w->map, c[0], c[1], c[2]);
+        w->brickKey[0] = key[0];
+        w->brickKey[1] = key[1];
+        w->brickKey[2] = key[2];
+    }
+    if (w->brick < 0)
         return;
-    const Brick& b = bricks[brick];
+    const Brick& b = bricks[w->brick];
     const int32_t slot = BrickSlot(c[0], c[1], c[2]);
-    const Vec3 base{((float)c[0] + 0.5f) * w->cellSize, (float)c[1] * w->cellSize, ((float)c[2] + 0.5f) * w->cellSize};
     if (b.itemSets[slot] != 0)
-        TraceItemSetLayer(w, c, base, b.itemSets[slot], b.spawnMasks[slot]);
+        TraceItemSetLayer(w, c, CellBase(w, c), b.itemSets[slot], b.spawnMasks[slot]);
     if (b.fixtures[slot] > 0)
-        TraceFixtureLayer(w, c, base, b.fixtures[slot]);
+        TraceFixtureLayer(w, c, CellBase(w, c), b.fixtures[slot]);
     if (b.cells[slot] != 0)
         TraceSolidLayer(w, c, b.cells[slot], 0);
     if (b.props[slot] != 0)
@@ -184,8 +206,21 @@ static int32_t CellOf(double v)
     return (int32_t)(f < -reach ? -reach : f > reach ? reach : f);
 }
 
-int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
-                  const Vec3* p1)
+// The walk's hit carried back into the world.
+static int FinishBlockMapHit(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, const BlockMap& m,
+                             const CellWalk& w)
+{
+    *point = VecAdd(VecFromFrame(m.rotation, w.point), m.origin);
+    *normal = VecFromFrame(m.rotation, w.normal);
+    *fraction = w.fraction;
+    *detail = w.detail;
+    return 1;
+}
+
+// The walk of TraceBlockMap; with columns set, a segment along the map's
+// vertical axis takes the walk down (or up) its one column of cells.
+static int WalkBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
+                        const Vec3* p1, int columns)
 {
     VL_ASSERT_INDEX(map, MAX_BLOCK_MAPS);
     const BlockMap& m = blockMaps[map];
@@ -202,6 +237,8 @@ int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detai
     w.map = map;
     w.cellSize = m.cellSize;
     w.fraction = TRACE_NO_HIT;
+    w.brick = NO_BRICK_YET;
+    w.brickKey[0] = w.brickKey[1] = w.brickKey[2] = 0;
     const Vec3 r0 = VecSub(*p0, m.origin), r1 = VecSub(*p1, m.origin);
     const Vec3 row0 = Mat3Row(m.rotation, 0), row1 = Mat3Row(m.rotation, 1), row2 = Mat3Row(m.rotation, 2);
     w.l0 = Vec3{VecDot(r0, row0), VecDot(r0, row1), VecDot(r0, row2)};
@@ -216,6 +253,35 @@ int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detai
     int32_t c[3], e[3], step[3];
     double next[3], delta[3];
     int64_t limit = 0;
+    if (columns && (double)L1[0] - (double)L0[0] == 0.0 && (double)L1[2] - (double)L0[2] == 0.0) {
+        // A segment that moves along neither x nor z stays in the column of
+        // its start: the general walk below would never take those axes
+        // (their boundaries lie at infinity), so the column's cells from
+        // the start's to the end's are all it visits, in this order, and
+        // the first with a hit ends it as there.
+        c[0] = e[0] = CellOf(L0[0]);
+        c[2] = e[2] = CellOf(L0[2]);
+        c[1] = CellOf(L0[1]);
+        e[1] = CellOf(L1[1]);
+        const double d = (double)L1[1] - (double)L0[1];
+        const int32_t up = d > 0.0 ? 1 : -1;
+        limit = std::llabs((int64_t)e[1] - c[1]);
+        if (limit > BLOCK_MAP_TRACE_MAX_STEPS)
+            limit = BLOCK_MAP_TRACE_MAX_STEPS;
+        for (int64_t steps = 0;;) {
+            TraceCell(&w, c);
+            if (w.fraction < TRACE_NO_HIT)
+                break;
+            // A segment of no height ends in its start cell (its boundary
+            // lies at infinity too).
+            if (c[1] == e[1] || d == 0.0)
+                return 0;
+            c[1] += up;
+            if (++steps > limit)
+                return 0;
+        }
+        return FinishBlockMapHit(point, normal, fraction, detail, m, w);
+    }
     for (int a = 0; a < 3; a++) {
         c[a] = CellOf(L0[a]);
         e[a] = CellOf(L1[a]);
@@ -259,9 +325,17 @@ int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detai
         if (++steps > limit)
             return 0;
     }
-    *point = VecAdd(VecFromFrame(m.rotation, w.point), m.origin);
-    *normal = VecFromFrame(m.rotation, w.normal);
-    *fraction = w.fraction;
-    *detail = w.detail;
-    return 1;
+    return FinishBlockMapHit(point, normal, fraction, detail, m, w);
+}
+
+int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
+                  const Vec3* p1)
+{
+    return WalkBlockMap(point, normal, fraction, detail, map, p0, p1, 1);
+}
+
+int TraceBlockMapByGeneralWalk(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map,
+                               const Vec3* p0, const Vec3* p1)
+{
+    return WalkBlockMap(point, normal, fraction, detail, map, p0, p1, 0);
 }

@@ -1,6 +1,9 @@
 // Segment traces against cube and block cells.
 #include "collision/cell_traces.h"
 
+#include <bit>
+#include <cmath>
+
 #include "collision/trace.h"
 #include "foundation/vec3_ops.h"
 #include "world/block_types.h"
@@ -16,31 +19,172 @@ static Vec3 CellCorner(const Vec3& corner, const int32_t cell[3], float cellSize
                 ((float)cell[2] + corner.z) * cellSize};
 }
 
+// Coordinates within this size keep every product of the face test below
+// finite, with room to spare.
+constexpr float FACE_TEST_REACH = 1099511627776.0f;  // 2^40
+
+// 1 when the segment's ends and the face's corners lie within the reach.
+// The corners' coordinates are those of c[0] and c[2], which lie
+// diagonally across the face.
+static int FaceTestInReach(const float ends[2][3], const Vec3 c[4])
+{
+    return std::fabs(ends[0][0]) <= FACE_TEST_REACH && std::fabs(ends[0][1]) <= FACE_TEST_REACH &&
+           std::fabs(ends[0][2]) <= FACE_TEST_REACH && std::fabs(ends[1][0]) <= FACE_TEST_REACH &&
+           std::fabs(ends[1][1]) <= FACE_TEST_REACH && std::fabs(ends[1][2]) <= FACE_TEST_REACH &&
+           std::fabs(c[0].x) <= FACE_TEST_REACH && std::fabs(c[0].y) <= FACE_TEST_REACH &&
+           std::fabs(c[0].z) <= FACE_TEST_REACH && std::fabs(c[2].x) <= FACE_TEST_REACH &&
+           std::fabs(c[2].y) <= FACE_TEST_REACH && std::fabs(c[2].z) <= FACE_TEST_REACH;
+}
+
+// Component K of v.
+template <int K>
+static float Component(const Vec3& v)
+{
+    if constexpr (K == 0)
+        return v.x;
+    else if constexpr (K == 1)
+        return v.y;
+    else
+        return v.z;
+}
+
+// The two triangles (c0, c1, c2) and (c0, c2, c3) of a cube face with
+// normal n (one component s = +-1 along AXIS, the others 0), tested in that
+// order with the results of the one-sided segment-triangle test. Both
+// triangles share their first corner, so the side values, the crossing
+// fraction and the crossing point are the same for both and are worked out
+// once. In each side test of a corner pair (a, b) the normal's zero
+// components multiply finite values (the caller keeps every coordinate
+// within FACE_TEST_REACH) and only add a zero to s times the component along
+// AXIS of (q - a) x (b - a); the sign tests of that sum are the sign tests
+// of that one product, worked from the two other coordinates.
+template <int AXIS>
+static int SegmentHitsCubeFace(Vec3* point, float* fraction, const Vec3* p0, const Vec3* p1, const Vec3 c[4],
+                               const Vec3& n, float s)
+{
+    const float dq0 = VecDot(n, VecSub(c[0], *p0));
+    const float dq1 = VecDot(n, VecSub(c[0], *p1));
+    if (dq1 < 0.0f || dq0 > 0.0f)
+        return 0;
+    const Vec3 d = VecSub(*p1, *p0);
+    const float den = VecDot(n, d);
+    if (den == 0.0f)
+        return 0;
+    const float t = dq0 / den;
+    if (!(t >= 0.0f && t <= 1.0f))
+        return 0;
+    const Vec3 q = VecAdd(*p0, VecScale(d, t));
+    // The cross product's component along axis k is u[k+1] v[k+2] -
+    // u[k+2] v[k+1] (indices taken modulo 3).
+    constexpr int I = (AXIS + 1) % 3, J = (AXIS + 2) % 3;
+    const float qi = Component<I>(q), qj = Component<J>(q);
+    const float ci[4] = {Component<I>(c[0]), Component<I>(c[1]), Component<I>(c[2]), Component<I>(c[3])};
+    const float cj[4] = {Component<J>(c[0]), Component<J>(c[1]), Component<J>(c[2]), Component<J>(c[3])};
+    const auto side = [&](int a, int b) {
+        return s * ((qi - ci[a]) * (cj[b] - cj[a]) - (qj - cj[a]) * (ci[b] - ci[a]));
+    };
+    if ((!(side(0, 1) < 0.0f) && !(side(1, 2) < 0.0f) && side(2, 0) >= 0.0f) ||
+        (!(side(0, 2) < 0.0f) && !(side(2, 3) < 0.0f) && side(3, 0) >= 0.0f)) {
+        *point = q;
+        *fraction = t;
+        return 1;
+    }
+    return 0;
+}
+
+// The face test for the face's axis.
+static int SegmentHitsCubeFaceOnAxis(Vec3* point, float* fraction, const Vec3* p0, const Vec3* p1, const Vec3 c[4],
+                                     const Vec3& n, int axis, float s)
+{
+    if (axis == 1)
+        return SegmentHitsCubeFace<1>(point, fraction, p0, p1, c, n, s);
+    if (axis == 0)
+        return SegmentHitsCubeFace<0>(point, fraction, p0, p1, c, n, s);
+    return SegmentHitsCubeFace<2>(point, fraction, p0, p1, c, n, s);
+}
+
+namespace {
+
+// The unit cube's faces as the cube cell test reads them: the axis of each
+// face's normal and that normal's sign there, whether the face lies on the
+// cell's high side of that axis, and per corner and axis whether the corner
+// takes the high side. The unit cube's corners are 0 or 1 on every axis,
+// so a corner of a cell is (cell + 0) * size or (cell + 1) * size on each.
+struct CubeFaceTable
+{
+    int axis[6];
+    float sign[6];
+    int high[6];
+    int cornerHigh[6][4][3];
+};
+
+float ComponentOf(const Vec3& v, int k)
+{
+    return k == 0 ? v.x : k == 1 ? v.y : v.z;
+}
+
+const CubeFaceTable& CubeFaces()
+{
+    static const CubeFaceTable table = [] {
+        CubeFaceTable t{};
+        for (int f = 0; f < 6; f++) {
+            const int axis = FACE_AXES[f];
+            t.axis[f] = axis;
+            t.sign[f] = ComponentOf(CUBE_FACE_NORMALS[f], axis);
+            t.high[f] = ComponentOf(CUBE_CORNERS[CUBE_FACE_CORNERS[f][0]], axis) != 0.0f;
+            for (int k = 0; k < 4; k++)
+                for (int a = 0; a < 3; a++)
+                    t.cornerHigh[f][k][a] = ComponentOf(CUBE_CORNERS[CUBE_FACE_CORNERS[f][k]], a) != 0.0f;
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
 int TraceCubeCell(Vec3* point, Vec3* normal, float* fraction, const Vec3* p0, const Vec3* p1, const int32_t cell[3],
                   CellValue value, float cellSize)
 {
+    // A face hidden by a neighbour or carrying no texture is open to rays:
+    // only faces both visible and textured are tried, in face order.
+    CellValue solid = value & (value >> CUBE_FACE_TEXTURE_SHIFT) & CUBE_FACES_VISIBLE;
+    if (solid == 0)
+        return 0;
+    const CubeFaceTable& faces = CubeFaces();
     const float ends[2][3] = {{p0->x, p0->y, p0->z}, {p1->x, p1->y, p1->z}};
-    for (int f = 0; f < 6; f++) {
-        // A face hidden by a neighbour or carrying no texture is open to rays.
-        if (!(value & (1u << f)) || !(value & (1u << (f + CUBE_FACE_TEXTURE_SHIFT))))
-            continue;
+    // The cell's low and high coordinate on each axis, as (cell + 0) * size
+    // and (cell + 1) * size give them (a converted int is never -0, so
+    // adding 0 changes nothing).
+    const float bounds[3][2] = {{(float)cell[0] * cellSize, ((float)cell[0] + 1.0f) * cellSize},
+                                {(float)cell[1] * cellSize, ((float)cell[1] + 1.0f) * cellSize},
+                                {(float)cell[2] * cellSize, ((float)cell[2] + 1.0f) * cellSize}};
+    for (; solid != 0; solid &= solid - 1) {
+        const int f = std::countr_zero(solid);
         // A face is crossed only from its front to its back or plane. Both
         // of its triangles share its first corner and its normal, which has
         // one non-zero component of size 1, so the side test of the triangle
         // test reduces to that one coordinate; a segment it refuses is left
         // before the face's corners are placed. (With a non-finite end the
         // triangle test refuses every face anyway.)
-        const int axis = FACE_AXES[f];
-        const float s = axis == 0 ? CUBE_FACE_NORMALS[f].x : axis == 1 ? CUBE_FACE_NORMALS[f].y : CUBE_FACE_NORMALS[f].z;
-        const Vec3& first = CUBE_CORNERS[CUBE_FACE_CORNERS[f][0]];
-        const float corner = axis == 0 ? first.x : axis == 1 ? first.y : first.z;
-        const float plane = ((float)cell[axis] + corner) * cellSize;
+        const int axis = faces.axis[f];
+        const float s = faces.sign[f];
+        const float plane = bounds[axis][faces.high[f]];
         if (s * (plane - ends[1][axis]) < 0.0f || s * (plane - ends[0][axis]) > 0.0f)
             continue;
         Vec3 c[4];
-        for (int k = 0; k < 4; k++)
-            c[k] = CellCorner(CUBE_CORNERS[CUBE_FACE_CORNERS[f][k]], cell, cellSize);
+        for (int k = 0; k < 4; k++) {
+            const int* h = faces.cornerHigh[f][k];
+            c[k] = Vec3{bounds[0][h[0]], bounds[1][h[1]], bounds[2][h[2]]};
+        }
         *normal = CUBE_FACE_NORMALS[f];
+        // Segments and faces within reach take the face test that works the
+        // crossing out once; anything larger takes the general triangle test.
+        if (FaceTestInReach(ends, c)) {
+            if (SegmentHitsCubeFaceOnAxis(point, fraction, p0, p1, c, *normal, axis, s))
+                return 1;
+            continue;
+        }
         if (SegmentHitsTriangle(point, normal, fraction, p0, p1, &c[0], &c[1], &c[2]))
             return 1;
         if (SegmentHitsTriangle(point, normal, fraction, p0, p1, &c[0], &c[2], &c[3]))

@@ -76,7 +76,7 @@ inline void CellRange(float low, float high, float cellsPerUnit, int32_t cells, 
 
 // The inclusive cell ranges of the map-local box [low, high] on the map's
 // three axes (CellRange on each).
-inline void MapCellRange(const BlockMap& map, const Vec3& low, const Vec3& high, int32_t lo[3], int32_t hi[3])
+[[gnu::always_inline]] inline void MapCellRange(const BlockMap& map, const Vec3& low, const Vec3& high, int32_t lo[3], int32_t hi[3])
 {
     CellRange(low.x, high.x, map.cellsPerUnit, map.sizeX * CHUNK_CELLS_PER_AXIS, &lo[0], &hi[0]);
     CellRange(low.y, high.y, map.cellsPerUnit, map.sizeY * CHUNK_CELLS_PER_AXIS, &lo[1], &hi[1]);

@@ -17,6 +17,15 @@ int ProbeWorldForHuman(int human, const Vec3* from, const Vec3* to)
 {
     VL_ASSERT_INDEX(human, MAX_HUMANS);
     const Human& h = humans[human];
+    const int count = h.nearVehicleCount < MAX_NEAR_VEHICLES ? h.nearVehicleCount : MAX_NEAR_VEHICLES;
+    if (count <= 0) {
+        // No vehicle near: the world's hit is the answer, already in
+        // traceHit as the trace left it.
+        if (!TraceRay(from, to, 0) || traceHit.fraction >= 1.0f)
+            return 0;
+        traceHit.vehicle = -1;
+        return 1;
+    }
     float best = 1.0f;
     int vehicle = -1;
     Vec3 point{};
@@ -28,7 +37,6 @@ int ProbeWorldForHuman(int human, const Vec3* from, const Vec3* to)
         normal = traceHit.normal;
         velocity = traceHit.velocity;
     }
-    const int count = h.nearVehicleCount < MAX_NEAR_VEHICLES ? h.nearVehicleCount : MAX_NEAR_VEHICLES;
     for (int k = 0; k < count; k++) {
         const int v = h.nearVehicles[k];
         VL_ASSERT_INDEX(v, MAX_VEHICLES);

@@ -215,12 +215,16 @@ int32_t AllocBrick(int32_t map, int32_t chunkNumber, int32_t bx, int32_t by, int
 // LOOKUP
 // ===========================================================================
 
+// The cell test of IsCellInMap for a map number already checked.
+static int IsCellInMapRecord(const BlockMap& bm, int32_t x, int32_t y, int32_t z)
+{
+    return (x | y | z) >= 0 && (x >> 6) < bm.sizeX && (y >> 6) < bm.sizeY && (z >> 6) < bm.sizeZ &&
+           bm.chunkIndex != nullptr;
+}
+
 int IsCellInMap(int32_t map, int32_t x, int32_t y, int32_t z)
 {
-    if (!IsMapNumber(map) || x < 0 || y < 0 || z < 0)
-        return 0;
-    const BlockMap& bm = blockMaps[map];
-    return (x >> 6) < bm.sizeX && (y >> 6) < bm.sizeY && (z >> 6) < bm.sizeZ && bm.chunkIndex != nullptr;
+    return IsMapNumber(map) && IsCellInMapRecord(blockMaps[map], x, y, z);
 }
 
 static int32_t ChunkIndexEntry(const BlockMap& bm, int32_t x, int32_t y, int32_t z)
@@ -228,11 +232,15 @@ static int32_t ChunkIndexEntry(const BlockMap& bm, int32_t x, int32_t y, int32_t
     return (x >> 6) + bm.sizeX * ((z >> 6) + bm.sizeZ * (y >> 6));
 }
 
+// Every collision query asks this once per cell or brick it visits, so the
+// map test is worked here rather than called.
 int32_t GetBrickIndex(int32_t map, int32_t x, int32_t y, int32_t z)
 {
-    if (!IsCellInMap(map, x, y, z))
+    if (!IsMapNumber(map))
         return -1;
     const BlockMap& bm = blockMaps[map];
+    if (!IsCellInMapRecord(bm, x, y, z))
+        return -1;
     const int32_t k = bm.chunkIndex[ChunkIndexEntry(bm, x, y, z)];
     VL_ASSERT(k >= -1 && k < MAX_MAP_CHUNKS);
     if (k < 0)

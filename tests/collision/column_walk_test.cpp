@@ -1,0 +1,200 @@
+// The ray walk takes a segment that moves along neither of the map's level
+// axes down its one column of cells. Vertical and near-vertical segments
+// over a built map holding every kind of cell content and over the sample
+// city, at general places and on the degenerate ones (cell borders and
+// corners, one float step beside them, ends exactly at cell heights, no
+// length, very long), give the general walk's hit bit for bit.
+#include "collision_fixture.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "collision/block_map_trace.h"
+#include "game/level_generation.h"
+#include "ray_world.h"
+#include "rules/map_choice.h"
+#include "world/generate_world.h"
+#include "world/world_memory.h"
+
+namespace {
+
+struct Segment
+{
+    Vec3 p0, p1;
+};
+
+// The segments of one map: columns at cells' borders, corners and insides
+// (and a float step beside the borders), with ends at and between the
+// heights of the lowest `levels` cells (all when 0), each also tilted by a
+// float step or a little. Every other column is put into one of the given
+// cells' columns.
+std::vector<Segment> ColumnSegments(int map, uint32_t seed, int count, int levels,
+                                    const std::vector<std::pair<int, int>>& cells)
+{
+    const BlockMap& m = blockMaps[map];
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (float)(seed >> 8) / 16777216.0f;
+    };
+    const float size = m.cellSize;
+    const float spanX = m.boxMax.x - m.boxMin.x, spanZ = m.boxMax.z - m.boxMin.z;
+    if (levels == 0)
+        levels = (int)((m.boxMax.y - m.boxMin.y) / size);
+    std::vector<Segment> out;
+    for (int n = 0; n < count; n++) {
+        // A general place, then pulled onto a border, a corner or a float
+        // step beside one for some of the columns.
+        float x = m.boxMin.x + next() * spanX, z = m.boxMin.z + next() * spanZ;
+        if (!cells.empty() && n % 2 == 0) {
+            const auto& c = cells[(size_t)(next() * (float)cells.size()) % cells.size()];
+            x = m.boxMin.x + ((float)c.first + next()) * size;
+            z = m.boxMin.z + ((float)c.second + next()) * size;
+        }
+        const float bx = m.boxMin.x + std::floor((x - m.boxMin.x) / size) * size;
+        const float bz = m.boxMin.z + std::floor((z - m.boxMin.z) / size) * size;
+        switch (n % 6) {
+        case 1:
+            x = bx;
+            break;
+        case 2:
+            x = bx;
+            z = bz;
+            break;
+        case 3:
+            x = std::nextafter(bx, -1e9f);
+            z = std::nextafter(bz, 1e9f);
+            break;
+        case 4:
+            z = bz;
+            break;
+        default:
+            break;
+        }
+        // Ends: a ground probe's reach about a cell height or a height
+        // between, a long drop, no length at all, and a rise.
+        const float level = m.boxMin.y + (float)(int)(next() * (float)levels) * size;
+        const float y = (n / 6) % 2 ? level : level + next() * size;
+        float y0 = y + 0.75f, y1 = y - 0.75f;
+        switch ((n / 12) % 5) {
+        case 1:
+            y0 = y + 3.0f * size;
+            y1 = y - 40.0f * size;
+            break;
+        case 2:
+            y1 = y0;
+            break;
+        case 3:
+            std::swap(y0, y1);
+            break;
+        case 4:
+            y0 = y;
+            y1 = y - 0.5f * size;
+            break;
+        default:
+            break;
+        }
+        out.push_back({Vec3{x, y0, z}, Vec3{x, y1, z}});
+        out.push_back({Vec3{x, y0, z}, Vec3{std::nextafter(x, 1e9f), y1, z}});
+        out.push_back({Vec3{x, y0, std::nextafter(z, -1e9f)}, Vec3{x, y1, z}});
+        out.push_back({Vec3{x, y0, z}, Vec3{x + 0.002f, y1, z - 0.001f}});
+    }
+    return out;
+}
+
+// Runs both walks over the segments; counts the hits of the vertical ones.
+void ExpectSameHits(int map, const std::vector<Segment>& segments, int* verticalHits, int* verticals)
+{
+    for (const Segment& s : segments) {
+        Vec3 point{7, 7, 7}, normal{7, 7, 7}, generalPoint{7, 7, 7}, generalNormal{7, 7, 7};
+        float fraction = 7, generalFraction = 7;
+        BlockMapHit detail, general;
+        std::memset(&detail, 0x5A, sizeof detail);
+        std::memset(&general, 0x5A, sizeof general);
+        const int got = TraceBlockMap(&point, &normal, &fraction, &detail, map, &s.p0, &s.p1);
+        const int want =
+            TraceBlockMapByGeneralWalk(&generalPoint, &generalNormal, &generalFraction, &general, map, &s.p0, &s.p1);
+        const bool vertical = s.p0.x == s.p1.x && s.p0.z == s.p1.z;
+        *verticals += vertical;
+        *verticalHits += vertical && got;
+        ASSERT_EQ(got, want) << s.p0.x << "," << s.p0.y << "," << s.p0.z << " -> " << s.p1.x << "," << s.p1.y << ","
+                             << s.p1.z;
+        EXPECT_EQ(std::memcmp(&point, &generalPoint, sizeof point), 0) << s.p0.x << "," << s.p0.y << "," << s.p0.z;
+        EXPECT_EQ(std::memcmp(&normal, &generalNormal, sizeof normal), 0);
+        EXPECT_EQ(std::memcmp(&fraction, &generalFraction, sizeof fraction), 0);
+        EXPECT_EQ(std::memcmp(&detail, &general, sizeof detail), 0);
+    }
+}
+
+class ColumnWalkTest : public CollisionTest {
+protected:
+    void TearDown() override
+    {
+        ray_world::ForgetArrays();
+        ResetTrackPieces();
+        ResetWorldMemory();
+        CollisionTest::TearDown();
+    }
+};
+
+TEST_F(ColumnWalkTest, VerticalSegmentsOverABuiltMapHitAsTheGeneralWalk)
+{
+    ray_world::BuildWorld();
+    // The cube columns, the block and its extensions, the prop, the door
+    // and the item set.
+    std::vector<std::pair<int, int>> cells = {{20, 20}, {21, 20}, {0, 1}, {30, 30}, {40, 40}, {50, 50}};
+    for (int x = 0; x < 30; x += 3)
+        for (int z = 0; z < 30; z += 5)
+            cells.push_back({x, z});
+    int hits = 0, verticals = 0;
+    ExpectSameHits(0, ColumnSegments(0, 4242, 6000, 8, cells), &hits, &verticals);
+    // The map is dense enough that many of the columns end on something,
+    // and open enough that many do not.
+    EXPECT_GT(hits, verticals / 10);
+    EXPECT_LT(hits, verticals - verticals / 10);
+}
+
+TEST_F(ColumnWalkTest, VerticalSegmentsOverTheSampleCityHitAsTheGeneralWalk)
+{
+    const char* data = std::getenv("VELMORA_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    char start[4096] = {};
+    ASSERT_NE(getcwd(start, sizeof start), nullptr);
+    ASSERT_EQ(chdir(data), 0);
+    ASSERT_EQ(InitWorldMemory(), 1);
+    std::snprintf(mapName, sizeof(mapName), "sample");
+    isRoundMap = 0;
+    const int32_t generated = GenerateWorld();
+    ASSERT_EQ(chdir(start), 0);
+    ASSERT_EQ(generated, 0);
+    ASSERT_TRUE(blockMaps[0].inUse);
+    // The city stands on part of its map: every other column is put into
+    // one found holding something in its lowest cells.
+    std::vector<std::pair<int, int>> cells;
+    const int side = blockMaps[0].sizeX * CHUNK_CELLS_PER_AXIS;
+    uint32_t seed = 31337;
+    for (int n = 0; n < 200000 && cells.size() < 2000; n++) {
+        seed = seed * 1664525u + 1013904223u;
+        const int x = (int)(seed >> 8) % side;
+        seed = seed * 1664525u + 1013904223u;
+        const int z = (int)(seed >> 8) % side;
+        for (int y = 0; y < 12; y++)
+            if (GetCell(0, x, y, z) != 0 || GetPropCell(0, x, y, z) != 0) {
+                cells.push_back({x, z});
+                break;
+            }
+    }
+    ASSERT_GT(cells.size(), 50u);
+    int hits = 0, verticals = 0;
+    ExpectSameHits(0, ColumnSegments(0, 9001, 20000, 12, cells), &hits, &verticals);
+    // Half the columns stand in the city, where a good share of the
+    // segments end on its ground or its buildings.
+    EXPECT_GT(hits, verticals / 40);
+    EXPECT_LT(hits, verticals - verticals / 10);
+}
+
+}  // namespace
