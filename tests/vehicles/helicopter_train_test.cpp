@@ -440,6 +440,62 @@ TEST_F(TrainTest, BogieWheelsRestOnTheRailsOncePerGridCellThatFilesThePiece)
     }
 }
 
+// A piece with a level floor at height 0 and a sloped surface above it
+// (y = 0.1 + 0.05 (z - 106), facing up and toward -z) with its back, the
+// triangles interleaved so that two wheel points meet the sloped one before
+// the floor in the list and two after it: each rests on the nearest surface
+// that faces its trace.
+TEST_F(TrainTest, BogieWheelsRestOnTheNearestRailSurfaceFacingThem)
+{
+    ASSERT_EQ(EnsureTrackPieces(), 1);
+    TrackPiece* piece = &trackPieces[3];
+    piece->kind = 0;
+    const Vec3 corners[8] = {{90, 0, 80},    {140, 0, 80},   {140, 0, 120},  {90, 0, 120},
+                             {100, -0.2f, 100}, {120, -0.2f, 100}, {120, 0.4f, 112}, {100, 0.4f, 112}};
+    piece->vertexCount = 8;
+    for (int k = 0; k < 8; k++)
+        piece->positions[k] = corners[k];
+    const int32_t triangles[6][3] = {{0, 1, 2}, {4, 5, 6}, {4, 6, 5}, {0, 2, 3}, {4, 7, 6}, {4, 6, 7}};
+    piece->triangleCount = 6;
+    for (int t = 0; t < 6; t++)
+        for (int c = 0; c < 3; c++)
+            piece->triangles[t][c] = triangles[t][c];
+    piece->groupStart[0] = 0;
+    piece->groupEnd[0] = 6;
+    for (int g = 1; g < TRACK_PIECE_GROUPS; g++)
+        piece->groupStart[g] = piece->groupEnd[g] = 6;
+    piece->prevPiece = piece->nextPiece = -1;
+    piece->speedFactor = 1.0f;
+    FinishTrackPiece(3);
+
+    Vehicle* v = Train(0.0f, true);
+    v->position = {110.0f, 1.0f, 100.0f};
+    const float box[6] = {108.0f, -1.0f, 92.0f, 112.0f, 3.0f, 108.0f};
+    for (int k = 0; k < 6; k++)
+        v->bounds[k] = box[k];
+    const float inertia[3] = {0.9375f, 1.5f, 0.9375f};
+    v->frontBogieBody = Body({110.0f, 0.4f, 106.0f}, 80000.0f, inertia);
+    UpdateTrain(0);
+
+    // Unit normal (0, 240, -12) / |.|; a wheel point at z lies
+    // (0.05 z - 5.1) / sqrt(1.0025) below the surface.
+    const float length = std::sqrt(1.0025f);
+    const Vec3 normal = {0.0f, 1.0f / length, -0.05f / length};
+    int contacts = 0;
+    for (int j = 0; j < MAX_JOINTS; j++) {
+        if (!joints[j].inUse || joints[j].kind != JOINT_WORLD_CONTACT)
+            continue;
+        contacts++;
+        const JointRow& row = jointRows[j];
+        EXPECT_EQ(row.indexA, v->frontBogieBody);
+        ExpectVecNear(row.direction, normal, 1e-6f);
+        const float z = 106.0f + row.armA.z;
+        EXPECT_NEAR(row.bias, (0.05f * z - 5.1f) / length / 8.0f, 2e-6f) << "wheel at z " << z;
+    }
+    EXPECT_EQ(contacts, 4);
+    EXPECT_EQ(v->trackPiece, 3);
+}
+
 TEST_F(TrainTest, PiecesOfAnotherKindOrBesideTheTrainCarryNothing)
 {
     ASSERT_EQ(EnsureTrackPieces(), 1);

@@ -272,6 +272,89 @@ TEST_F(TrafficTest, NearnessRisesInside96AndFallsBeyond100)
     EXPECT_EQ(aiDrivers[car].nearbyLevel, 0);
 }
 
+// Nearness is the full 3D distance whichever way the human stands from the
+// car, among humans crowding the car's x or its z from further away.
+TEST_F(TrafficTest, NearnessCountsTheDistanceOnEverySideAmongACrowd)
+{
+    const Vec3 at = {37.25f, 3.5f, -58.75f};
+    struct Case {
+        Vec3 offset;
+        bool bot;
+        int level;
+    };
+    const Case cases[] = {
+        {{-95.0f, 0.0f, 0.0f}, false, 2},   {{95.5f, 0.0f, 0.0f}, false, 2},
+        {{-99.0f, 0.0f, 0.0f}, false, 1},   {{99.5f, 0.0f, 0.0f}, false, 1},
+        {{-100.5f, 0.0f, 0.0f}, false, 0},  {{60.0f, 50.0f, 50.0f}, false, 2},
+        {{60.0f, 60.0f, 50.0f}, false, 1},  {{-70.0f, 10.0f, -72.0f}, false, 0},
+        {{3.0f, -1.0f, -99.0f}, false, 1},  {{2.0f, 0.0f, 101.0f}, false, 0},
+        {{-15.0f, 2.0f, 3.0f}, true, 2},    {{12.0f, 5.0f, -14.0f}, true, 1},
+        {{-19.5f, 0.0f, 5.0f}, true, 0},    {{50.0f, 0.0f, 0.0f}, true, 0},
+    };
+    // Near on one axis only, or beyond the reach on x by little.
+    const Vec3 crowd[] = {{150.0f, 0.0f, 3.0f}, {-130.0f, 1.0f, -2.0f}, {4.0f, 0.0f, 180.0f},
+                          {-7.0f, 0.0f, -140.0f}, {100.25f, 0.0f, 0.5f}, {-75.0f, 0.0f, 75.0f}};
+    for (const Case& c : cases) {
+        ResetEverything();
+        const int car = PlaceCar(at, DRIVER_IDLE);
+        aiDrivers[car].vehicleType = -1;  // no Vehicle appears: the car stays a record
+        for (int k = 0; k < 6; k++)
+            PlaceHuman(k < 3 ? 2 + 5 * k : 40 + 3 * k, VecAdd(at, crowd[k]), false);
+        PlaceHuman(21, VecAdd(at, c.offset), c.bot);
+        UpdateTraffic();
+        EXPECT_EQ(aiDrivers[car].nearbyLevel, c.level)
+            << c.offset.x << "," << c.offset.y << "," << c.offset.z << (c.bot ? " bot" : "");
+    }
+}
+
+// Many cars and many humans spread over the city: each car's level is the
+// highest any counted human gives it, as the plain rule reckons it.
+TEST_F(TrafficTest, NearnessOfManyCarsMatchesEveryHumanAgainstEveryCar)
+{
+    uint32_t seed = 2654435761u;
+    auto next = [&seed](float span) {
+        seed = seed * 1664525u + 1013904223u;
+        return ((float)(seed >> 8) / 16777216.0f - 0.5f) * span;
+    };
+    for (int h = 0; h < 90; h++) {
+        PlaceHuman(h * 2 + 1, Vec3{next(1600.0f), next(40.0f), next(1600.0f)}, h % 4 == 1);
+        if (h % 9 == 4)
+            humans[h * 2 + 1].health = 0;
+    }
+    for (int i = 0; i < 40; i++) {
+        const int car = PlaceCar(Vec3{next(1600.0f), next(40.0f), next(1600.0f)}, DRIVER_IDLE);
+        aiDrivers[car].vehicleType = -1;
+        if (i % 5 == 2)
+            aiDrivers[car].humanIndex = 2 * (i % 90) + 1;
+        // Some cars have a human in the band between radius and reach.
+        if (i % 4 == 0)
+            PlaceHuman(200 + i / 4, VecAdd(aiDrivers[car].position, Vec3{58.75f, 1.25f, -78.25f}), false);
+    }
+    int expected[40];
+    int counts[3] = {};
+    for (int i = 0; i < 40; i++) {
+        const AIDriver& d = aiDrivers[i];
+        expected[i] = 0;
+        for (int h = 0; h < MAX_HUMANS; h++) {
+            const Human& hu = humans[h];
+            if (!hu.inUse || hu.playerIndex < 0 || hu.health <= 0 || h == d.humanIndex)
+                continue;
+            const float radius = players[hu.playerIndex].isBot ? TRAFFIC_NEAR_RADIUS_BOT : TRAFFIC_NEAR_RADIUS;
+            const float distance = VecLength(VecSub(d.position, hu.bones[BONE_PELVIS].position));
+            const int level = distance < radius ? 2 : distance < radius + TRAFFIC_NEAR_MARGIN ? 1 : 0;
+            expected[i] = expected[i] > level ? expected[i] : level;
+        }
+        counts[expected[i]]++;
+    }
+    // The spread gives every level to several cars.
+    ASSERT_GE(counts[0], 3);
+    ASSERT_GE(counts[1], 3);
+    ASSERT_GE(counts[2], 3);
+    UpdateTraffic();
+    for (int i = 0; i < 40; i++)
+        EXPECT_EQ(aiDrivers[i].nearbyLevel, expected[i]) << "car " << i;
+}
+
 TEST_F(TrafficTest, KinematicCarsAccelerateBrakeAndStopDead)
 {
     // Idle cars want speed 0: braking is at most 2/360 per tick.

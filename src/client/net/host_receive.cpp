@@ -265,14 +265,83 @@ void TakeVoice(int player, const ClientInputMessage* m)
 
 }  // namespace
 
-int FindClientRecord(uint32_t address, uint16_t port, uint64_t peer)
+namespace {
+
+// The client records by sender: an open-addressed table of record indices
+// keyed by address, port and peer, so that the host finds the sender of
+// each input message without reading every record (each is large, and
+// every client sends every tick). An entry is only a hint: it counts when
+// the record it names is in use and still has the sender's key, and a
+// sender the table does not know is looked for record by record, which
+// builds the table again when it finds him. Records are added at the end
+// and taken out by RemoveClientRecord (which moves the last into the hole
+// and drops the table), and no two records have the same key (a join from
+// a known sender is no new record), so the hint gives the record the
+// record-by-record search would give.
+constexpr int CLIENT_LOOKUP_SIZE = 1024;  // a power of two, four times the records
+static_assert((CLIENT_LOOKUP_SIZE & (CLIENT_LOOKUP_SIZE - 1)) == 0 && CLIENT_LOOKUP_SIZE > 2 * MAX_CLIENTS);
+int16_t clientLookup[CLIENT_LOOKUP_SIZE];
+bool clientLookupBuilt;
+
+uint32_t ClientLookupHome(uint32_t address, uint16_t port, uint64_t peer)
 {
+    uint32_t h = address * 0x9E3779B1u;
+    h ^= (uint32_t)port * 0x85EBCA6Bu;
+    h ^= (uint32_t)(peer ^ (peer >> 32)) * 0xC2B2AE35u;
+    h ^= h >> 15;
+    return h & (CLIENT_LOOKUP_SIZE - 1);
+}
+
+bool RecordHasKey(int i, uint32_t address, uint16_t port, uint64_t peer)
+{
+    const ClientState* c = &clientStates[i];
+    return c->address == address && c->port == port && c->peerId == peer;
+}
+
+int SearchClientRecords(uint32_t address, uint16_t port, uint64_t peer)
+{
+    for (int i = 0; i < clientCount && i < MAX_CLIENTS; i++)
+        if (RecordHasKey(i, address, port, peer))
+            return i;
+    return -1;
+}
+
+// Every record in use, in index order; a key already entered keeps its
+// first record.
+void BuildClientLookup()
+{
+    std::memset(clientLookup, 0xFF, sizeof clientLookup);
     for (int i = 0; i < clientCount && i < MAX_CLIENTS; i++) {
         const ClientState* c = &clientStates[i];
-        if (c->address == address && c->port == port && c->peerId == peer)
-            return i;
+        uint32_t k = ClientLookupHome(c->address, c->port, c->peerId);
+        bool known = false;
+        while (clientLookup[k] >= 0 && !known) {
+            known = RecordHasKey(clientLookup[k], c->address, c->port, c->peerId);
+            k = (k + 1) & (CLIENT_LOOKUP_SIZE - 1);
+        }
+        if (!known)
+            clientLookup[k] = (int16_t)i;
     }
-    return -1;
+    clientLookupBuilt = true;
+}
+
+}  // namespace
+
+int FindClientRecord(uint32_t address, uint16_t port, uint64_t peer)
+{
+    if (clientLookupBuilt) {
+        // At most MAX_CLIENTS entries: an empty one always ends the walk.
+        for (uint32_t k = ClientLookupHome(address, port, peer); clientLookup[k] >= 0;
+             k = (k + 1) & (CLIENT_LOOKUP_SIZE - 1)) {
+            const int i = clientLookup[k];
+            if (i < clientCount && i < MAX_CLIENTS && RecordHasKey(i, address, port, peer))
+                return i;
+        }
+    }
+    const int i = SearchClientRecords(address, port, peer);
+    if (i >= 0)
+        BuildClientLookup();
+    return i;
 }
 
 void RemoveClientRecord(int i)
@@ -282,6 +351,7 @@ void RemoveClientRecord(int i)
     if (i != clientCount)
         clientStates[i] = clientStates[clientCount];
     ResetClientRecord(clientCount);
+    clientLookupBuilt = false;
 }
 
 int AddKickedSender(uint32_t address, uint64_t peer)
@@ -450,4 +520,5 @@ void ResetHostReceive()
     kickedAddressCount = 0;
     std::memset(queryAskers, 0, sizeof queryAskers);
     hostReceiveCalls = 0;
+    clientLookupBuilt = false;
 }

@@ -1,6 +1,7 @@
 // [SECTION] Lights, [SECTION] Spawning, [SECTION] Traffic tick
 #include "vehicles/traffic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -215,20 +216,73 @@ int SpawnTrafficCar(int vehicleType, int colour, int street, int side, int lane,
 
 namespace {
 
+// The humans that can make a car near (living, with a player), sorted by
+// the x of their pelvis: a car looks only at those whose x lies within the
+// widest reach of its own. Built once per traffic tick, before any car's
+// nearness is measured; nothing in between moves a human.
+struct NearCandidate
+{
+    float x;
+    float reach;     // radius + margin: at or beyond it the human counts for nothing
+    float radius;
+    int32_t human;
+};
+NearCandidate nearCandidates[MAX_HUMANS];
+int nearCandidateCount;
+
+// The widest reach a candidate can have.
+constexpr float NEAR_REACH_MAX = (TRAFFIC_NEAR_RADIUS > TRAFFIC_NEAR_RADIUS_BOT ? TRAFFIC_NEAR_RADIUS
+                                                                                : TRAFFIC_NEAR_RADIUS_BOT) +
+                                 TRAFFIC_NEAR_MARGIN;
+
+void ListNearCandidates()
+{
+    nearCandidateCount = 0;
+    for (int h = 0; h < MAX_HUMANS; h++) {
+        const Human& hu = humans[h];
+        if (!hu.inUse || hu.playerIndex < 0 || hu.playerIndex >= MAX_PLAYERS || hu.health <= 0)
+            continue;
+        const float x = hu.bones[BONE_PELVIS].position.x;
+        // A pelvis off every finite place is at no finite distance from a car.
+        if (!std::isfinite(x))
+            continue;
+        NearCandidate* c = &nearCandidates[nearCandidateCount++];
+        c->x = x;
+        c->radius = players[hu.playerIndex].isBot ? TRAFFIC_NEAR_RADIUS_BOT : TRAFFIC_NEAR_RADIUS;
+        c->reach = c->radius + TRAFFIC_NEAR_MARGIN;
+        c->human = h;
+    }
+    std::sort(nearCandidates, nearCandidates + nearCandidateCount,
+              [](const NearCandidate& a, const NearCandidate& b) { return a.x < b.x || (a.x == b.x && a.human < b.human); });
+}
+
+// 2 when a candidate's pelvis lies within his radius of the car, 1 when
+// within radius + margin, else 0. The distance is the full 3D one; its
+// rounded value is never below the rounded |dx| or |dz| (a rounded sum of
+// squares is at least each rounded square, and the rounded root of a
+// rounded square gives the number back), so a candidate whose |dx| or |dz|
+// reaches his reach cannot count and is passed over.
 void MeasureNearness(int index)
 {
     AIDriver* d = &aiDrivers[index];
     d->nearbyLevel = 0;
-    for (int h = 0; h < MAX_HUMANS && d->nearbyLevel < 2; h++) {
-        const Human& hu = humans[h];
-        if (!hu.inUse || hu.playerIndex < 0 || hu.playerIndex >= MAX_PLAYERS || hu.health <= 0 ||
-            h == d->humanIndex)
+    const float px = d->position.x;
+    // px - x falls as x rises: the candidates with px - x >= the widest
+    // reach come first and are passed over; the walk ends at the first with
+    // px - x <= -reach.
+    const NearCandidate* end = nearCandidates + nearCandidateCount;
+    const NearCandidate* c = std::partition_point(
+        (const NearCandidate*)nearCandidates, end, [px](const NearCandidate& n) { return px - n.x >= NEAR_REACH_MAX; });
+    for (; c < end && px - c->x > -NEAR_REACH_MAX && d->nearbyLevel < 2; c++) {
+        if (!(std::fabs(px - c->x) < c->reach) || c->human == d->humanIndex)
             continue;
-        const float radius = players[hu.playerIndex].isBot ? TRAFFIC_NEAR_RADIUS_BOT : TRAFFIC_NEAR_RADIUS;
-        const float distance = VecLength(VecSub(d->position, hu.bones[BONE_PELVIS].position));
-        if (distance < radius)
+        const Vec3& pelvis = humans[c->human].bones[BONE_PELVIS].position;
+        if (!(std::fabs(d->position.z - pelvis.z) < c->reach))
+            continue;
+        const float distance = VecLength(VecSub(d->position, pelvis));
+        if (distance < c->radius)
             d->nearbyLevel = 2;
-        else if (distance < radius + TRAFFIC_NEAR_MARGIN)
+        else if (distance < c->reach)
             d->nearbyLevel = 1;
     }
     if (isRoundMap && (d->streetUnder == ROUND_LOOP_STREET_A || d->streetUnder == ROUND_LOOP_STREET_B))
@@ -395,6 +449,7 @@ int UpdateTraffic()
         if (d->vehicleIndex != -1)
             d->position = vehicles[d->vehicleIndex].position;
     }
+    ListNearCandidates();
     for (int i = 0; i < count; i++)
         MeasureNearness(i);
     for (int i = 0; i < count; i++)

@@ -6,13 +6,13 @@
 // carries a mark while the train stands.
 #include <cmath>
 
-#include "collision/mesh_traces.h"
 #include "collision/trace.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "models/track_queries.h"
 #include "sim/game_events.h"
 #include "sim/joint.h"
+#include "sim/query_primitives.h"
 #include "sim/rigid_body.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_physics.h"
@@ -38,8 +38,11 @@ constexpr float WHEEL_POINTS[4][2] = {
     {-WHEEL_HALF_GAUGE, -WHEEL_ALONG}, {WHEEL_HALF_GAUGE, -WHEEL_ALONG}, {WHEEL_HALF_GAUGE, WHEEL_ALONG},
     {-WHEEL_HALF_GAUGE, WHEEL_ALONG}};
 
-// Scratch of the one train being handled (main thread only).
+// Scratch of the one train being handled (main thread only): the rail
+// triangles of one piece and their unit normals, worked out once for the
+// piece's eight wheel traces rather than once a trace.
 TrackTriangleList railTriangles;
+Vec3 railNormals[TRACK_TRIANGLE_LIST_MAX];
 
 int BogieBody(const Vehicle& v, int k)
 {
@@ -105,6 +108,41 @@ void AimBogieLinks(const Vehicle& v)
     }
 }
 
+int RailTriangleCount()
+{
+    return railTriangles.count < TRACK_TRIANGLE_LIST_MAX ? railTriangles.count : TRACK_TRIANGLE_LIST_MAX;
+}
+
+void ComputeRailNormals()
+{
+    const int count = RailTriangleCount();
+    for (int i = 0; i < count; i++) {
+        const TrackTriangle& tri = railTriangles.triangles[i];
+        ZDComputeTriangleNormal(&railNormals[i], &tri.corners[0], &tri.corners[1], &tri.corners[2]);
+    }
+}
+
+// The segment against the rail triangles, with their normals from
+// ComputeRailNormals: hits only from the front, and a later triangle
+// replaces the hit only when strictly nearer.
+int TraceRails(SegmentHit* hit, const Vec3* p0, const Vec3* p1)
+{
+    hit->fraction = TRACE_NO_HIT;
+    const int count = RailTriangleCount();
+    for (int i = 0; i < count; i++) {
+        const TrackTriangle& tri = railTriangles.triangles[i];
+        Vec3 q;
+        float t;
+        if (SegmentHitsTriangle(&q, &railNormals[i], &t, p0, p1, &tri.corners[0], &tri.corners[1], &tri.corners[2]) &&
+            t < hit->fraction) {
+            hit->point = q;
+            hit->normal = railNormals[i];
+            hit->fraction = t;
+        }
+    }
+    return hit->fraction < TRACE_NO_HIT ? 1 : 0;
+}
+
 void RestBogiesOn(Vehicle* v, int piece)
 {
     for (int k = 0; k < 2; k++) {
@@ -120,7 +158,7 @@ void RestBogiesOn(Vehicle* v, int piece)
             const Vec3 E = VecSub(VecAdd(VecAdd(p, VecScale(r0, point[0])), VecScale(r2, point[1])),
                                   VecScale(r1, WHEEL_DEPTH));
             SegmentHit hit;
-            if (!TraceTriangleList(&hit, &railTriangles, &p, &E))
+            if (!TraceRails(&hit, &p, &E))
                 continue;
             const Vec3 arm = VecSub(E, p);
             const float depth = VecDot(VecSub(hit.point, E), hit.normal);
@@ -200,6 +238,7 @@ int UpdateTrain(int n)
         railTriangles.count = 0;
         for (int group = 0; group < RAIL_GROUPS; group++)
             GatherTrackTriangles(&railTriangles, piece, group);
+        ComputeRailNormals();
         RestBogiesOn(v, piece);
     }
     return 0;
