@@ -12,6 +12,7 @@
 #include "draw/batch.h"
 #include "draw/font.h"
 #include "draw/gl.h"
+#include "draw/program_binary.h"
 #include "draw/view.h"
 #include "foundation/debug_console.h"
 #include "foundation/gamepads.h"
@@ -460,7 +461,8 @@ int AppMain(int argc, char** argv)
     // The console runs from the first line of main, so a folder that cannot
     // be used has already been told in the log; this line says where the
     // settings go in either case.
-    if (FindProfileFolder())
+    const bool profileUsable = FindProfileFolder() != 0;
+    if (profileUsable)
         vl_debug_log("Per-user folder: %s", profileDir);
     else
         vl_debug_log("Per-user folder: none usable; settings are read from %s and nothing is saved", profileDir);
@@ -561,6 +563,14 @@ int AppMain(int argc, char** argv)
     SDL_GL_SetSwapInterval(fullscreenActive ? verticalSync : 0);
 
     vl_debug_stage("Startup: drawing layer");
+    // The drawing layer keeps its GL program's binary beside the settings;
+    // without a per-user folder of its own the program compiles at every
+    // start.
+    programBinaryPath[0] = '\0';
+    if (profileUsable && profileClosedFolder[0] == 0 &&
+        std::snprintf(programBinaryPath, sizeof programBinaryPath, "%s/%s", profileDir, PROGRAM_BINARY_FILE_NAME) >=
+            (int)sizeof programBinaryPath)
+        programBinaryPath[0] = '\0';
     ZDInit(0);
 
     vl_debug_stage("Startup: fonts");

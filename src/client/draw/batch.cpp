@@ -6,6 +6,7 @@
 #include "draw/atlas.h"
 #include "draw/font.h"
 #include "draw/gl.h"
+#include "draw/program_binary.h"
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/utility.h"
@@ -72,9 +73,19 @@ int ZDInit(int flags)
     return 1;
 }
 
-void ZDInitBatchRenderer()
+// The stored binary's key: the sources and the driver that compiled them.
+static uint64_t BatchProgramKey()
 {
-    batchProgram.program = glCreateProgram();
+    const char* const texts[5] = {BATCH_VERTEX_SOURCE, BATCH_FRAGMENT_SOURCE,
+                                  (const char*)glGetString(GL_VENDOR), (const char*)glGetString(GL_RENDERER),
+                                  (const char*)glGetString(GL_VERSION)};
+    return ZDProgramBinaryKey(texts, 5);
+}
+
+// Compiles and links the 2D program from its sources, and keeps its binary
+// for the next start when there is a place for it.
+static void CompileBatchProgram(uint64_t key)
+{
     batchProgram.vertexShader = glCreateShader(GL_VERTEX_SHADER);
     batchProgram.fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
 
@@ -85,7 +96,34 @@ void ZDInitBatchRenderer()
     glCompileShader(batchProgram.fragmentShader);
     glAttachShader(batchProgram.program, batchProgram.fragmentShader);
 
+    const int keep = programBinaryPath[0] != '\0' && programBinaryFormats > 0;
+    if (keep)
+        glProgramParameteri(batchProgram.program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glLinkProgram(batchProgram.program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(batchProgram.program, GL_LINK_STATUS, &linked);
+    if (keep && linked == GL_TRUE)
+        ZDSaveProgramBinary(batchProgram.program, programBinaryPath, key);
+}
+
+void ZDInitBatchRenderer()
+{
+    // The driver's compile of the sources is much of a software GL's
+    // start-up: a binary kept from an earlier start is used when it is good.
+    const uint64_t key = programBinaryPath[0] != '\0' && programBinaryFormats > 0 ? BatchProgramKey() : 0;
+    batchProgram.program = glCreateProgram();
+    batchProgram.vertexShader = 0;
+    batchProgram.fragmentShader = 0;
+    const int loaded = ZDLoadProgramBinary(batchProgram.program, programBinaryPath, key);
+    batchProgramFromBinary = loaded == 1 ? 1 : 0;
+    if (loaded < 0) {
+        // The driver refused the binary, which may leave the program object
+        // in any state: the sources go into a fresh one.
+        glDeleteProgram(batchProgram.program);
+        batchProgram.program = glCreateProgram();
+    }
+    if (!batchProgramFromBinary)
+        CompileBatchProgram(key);
     glUseProgram(batchProgram.program);
     batchProgram.mvpLocation = glGetUniformLocation(batchProgram.program, "modelviewprojectionmatrix");
     batchProgram.texColorLocation = glGetUniformLocation(batchProgram.program, "tex_color");
@@ -278,6 +316,8 @@ void ZDResetBatchState()
     zdVirtualFollowsWindow = 0;
     zdNetworkStarted = 0;
     batchDrawCount = 0;
+    batchProgramFromBinary = 0;
+    programBinaryPath[0] = '\0';
 }
 
 void ZDResetDrawLayer()

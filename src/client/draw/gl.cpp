@@ -8,6 +8,7 @@ GLFunctionTable glFunctions;
 int glMajorVersion = 0;
 int glMinorVersion = 0;
 int hasClipControl = 0;
+int programBinaryFormats = 0;
 const char* glMissingFunction = "";
 
 void ClearGLFunctions()
@@ -16,6 +17,7 @@ void ClearGLFunctions()
     glMajorVersion = 0;
     glMinorVersion = 0;
     hasClipControl = 0;
+    programBinaryFormats = 0;
     glMissingFunction = "";
 }
 
@@ -103,6 +105,22 @@ int LoadGLFunctions()
     if (wanted) {
         glFunctions.p_glClipControl = (PFNGLCLIPCONTROLPROC)SDL_GL_GetProcAddress("glClipControl");
         hasClipControl = glFunctions.p_glClipControl != nullptr;
+    }
+
+    // Program binaries: core in 4.1, else the ARB extension (same names).
+    programBinaryFormats = 0;
+    wanted = (major > 4 || (major == 4 && minor >= 1));
+    if (!wanted && GLVersionIsSupported(major, minor))
+        wanted = HasExtension("GL_ARB_get_program_binary");
+    if (wanted) {
+        glFunctions.p_glProgramBinary = (PFNGLPROGRAMBINARYPROC)SDL_GL_GetProcAddress("glProgramBinary");
+        glFunctions.p_glGetProgramBinary = (PFNGLGETPROGRAMBINARYPROC)SDL_GL_GetProcAddress("glGetProgramBinary");
+        glFunctions.p_glProgramParameteri = (PFNGLPROGRAMPARAMETERIPROC)SDL_GL_GetProcAddress("glProgramParameteri");
+        if (glFunctions.p_glProgramBinary && glFunctions.p_glGetProgramBinary && glFunctions.p_glProgramParameteri) {
+            GLint formats = 0;
+            glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+            programBinaryFormats = formats > 0 ? formats : 0;
+        }
     }
     return 1;
 }

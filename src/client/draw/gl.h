@@ -364,6 +364,10 @@ struct GLFunctionTable {
 #undef VL_GL_TABLE_MEMBER
     // GL 4.5 or GL_ARB_clip_control; null when the context has neither.
     PFNGLCLIPCONTROLPROC p_glClipControl;
+    // GL 4.1 or GL_ARB_get_program_binary; null when the context has neither.
+    PFNGLPROGRAMBINARYPROC p_glProgramBinary;
+    PFNGLGETPROGRAMBINARYPROC p_glGetProgramBinary;
+    PFNGLPROGRAMPARAMETERIPROC p_glProgramParameteri;
 };
 
 extern GLFunctionTable glFunctions;
@@ -373,12 +377,16 @@ extern int glMajorVersion;
 extern int glMinorVersion;
 // 1 when glClipControl may be called (GL 4.5 or GL_ARB_clip_control), else 0.
 extern int hasClipControl;
+// The number of program binary formats the driver offers; above 0 only when
+// the three program binary functions are loaded too. A driver may offer none
+// (a software one with its shader cache turned off does).
+extern int programBinaryFormats;
 
 // Name of the first core function the driver did not give, or "" (for the log).
 extern const char* glMissingFunction;
 
 // Loads every GL 3.3 core function of the current context, reads its version
-// and looks for clip control. Returns 1 on success, 0 when a function is
+// and looks for clip control and program binaries. Returns 1 on success, 0 when a function is
 // missing (the table is then cleared again).
 int LoadGLFunctions();
 
@@ -395,6 +403,9 @@ int ParseGLVersion(const char* text, int* major, int* minor);
 void ClearGLFunctions();
 
 #define glClipControl glFunctions.p_glClipControl
+#define glProgramBinary glFunctions.p_glProgramBinary
+#define glGetProgramBinary glFunctions.p_glGetProgramBinary
+#define glProgramParameteri glFunctions.p_glProgramParameteri
 #define glCullFace glFunctions.p_glCullFace
 #define glFrontFace glFunctions.p_glFrontFace
 #define glHint glFunctions.p_glHint

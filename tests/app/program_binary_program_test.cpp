@@ -1,0 +1,87 @@
+// The real program keeps its drawing program's binary in the per-user
+// folder at its first start and takes it from there at the next.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "draw/gl.h"
+#include "draw/program_binary.h"
+#include "support/gl_context.h"
+#include "support/child_process.h"
+#include "support/spawn_program.h"
+#include "support/temp_dir.h"
+#include "support/x11_driver.h"
+
+namespace {
+
+constexpr int BINARY_STARTUP_MS = 240000;
+constexpr int BINARY_POLL_MS = 100;
+
+// Starts the copy, waits for its first menu frame, ends it and returns its
+// log ("" when it ended on its own or never showed the menu).
+std::string RunToTheFirstMenuFrame(const ProgramCopy& copy)
+{
+    // The last run's log would tell of its frame before this run's starts.
+    unlink(copy.log.c_str());
+    const char* data = std::getenv("VELMORA_DATA_DIR");
+    pid_t pid = StartProgramCopy(copy, {}, data != nullptr && *data ? data : BuiltDataPath());
+    if (pid <= 0)
+        return "";
+    Deadline deadline(BINARY_STARTUP_MS);
+    bool shown = false;
+    while (!deadline.Passed()) {
+        if (ReadWholeFile(copy.log).find("] First menu frame after ") != std::string::npos) {
+            shown = true;
+            break;
+        }
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return "";
+        std::this_thread::sleep_for(std::chrono::milliseconds(BINARY_POLL_MS));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return shown ? ReadWholeFile(copy.log) : "";
+}
+
+}  // namespace
+
+TEST(ProgramBinaryProgramTest, TheSecondStartTakesTheProgramKeptByTheFirst)
+{
+    // The tests' own context asks the same driver whether it gives binaries.
+    const bool binaries = OpenTestGL(64, 64) && programBinaryFormats > 0;
+    PrivateDisplay display;
+    DisplayScope scope(display);
+    std::string why;
+    if (display.Name().empty() || !HaveDisplayTools(&why)) {
+        if (RunningUnderCi())
+            FAIL() << why << " (CI is set: the whole-program test must run there)";
+        GTEST_SKIP() << (why.empty() ? "no X server of the test's own" : why);
+    }
+    TempDir dir;
+    ProgramCopy copy;
+    ASSERT_TRUE(PrepareProgramCopy(&copy, dir.path(), ProgramPath())) << "velmora not built beside the tests";
+    const std::string kept = copy.profile + "/" + PROGRAM_BINARY_FILE_NAME;
+
+    const std::string first = RunToTheFirstMenuFrame(copy);
+    ASSERT_FALSE(first.empty()) << ReadWholeFile(copy.out) << ReadWholeFile(copy.log);
+    EXPECT_EQ(first.find("GL program taken from"), std::string::npos) << first;
+    const std::string binary = ReadWholeFile(kept);
+    if (!binaries) {
+        EXPECT_TRUE(binary.empty());
+        GTEST_SKIP() << "the driver offers no program binary format";
+    }
+    ASSERT_FALSE(binary.empty()) << first;
+
+    const std::string second = RunToTheFirstMenuFrame(copy);
+    ASSERT_FALSE(second.empty()) << ReadWholeFile(copy.out) << ReadWholeFile(copy.log);
+    EXPECT_NE(second.find("] GL program taken from " + kept + "\r\n"), std::string::npos) << second;
+    EXPECT_EQ(second.find("Stored GL program"), std::string::npos) << second;
+    EXPECT_EQ(ReadWholeFile(kept), binary);
+}
