@@ -114,6 +114,28 @@ TEST_F(ItemGridTest, EmptyAfterARebuildWithoutLargeItems)
     EXPECT_EQ(itemGridBrickCount, 0);
 }
 
+// A rebuild must forget every chunk the last one handed out, including the
+// last entry of a map whose sides differ: a stale entry would name the record
+// the new rebuild gives to another chunk and show the item where it is not.
+TEST_F(ItemGridTest, ARebuildForgetsTheChunksOfTheLastOneOverTheWholeMap)
+{
+    ResetBlockMaps();
+    const Vec3 origin{0, 0, 0};
+    InitBlockMap(0, &origin, 5, 3, 7, 4.0f);   // chunks of 64 cells a side
+    ASSERT_NE(itemGridChunkIndex[0], nullptr);
+    const int far[3] = {5 * 64 - 2, 3 * 64 - 3, 7 * 64 - 5};
+    FileItem(9, far[0], far[1], far[2], far[0], far[1], far[2]);
+    RebuildItemGrid();
+    ASSERT_EQ(Query(far[0], far[1], far[2], far[0], far[1], far[2]), std::vector<int>{9});
+    FileItem(9, 70, 2, 130, 70, 2, 130);   // moved to chunk (1, 0, 2)
+    RebuildItemGrid();
+    EXPECT_EQ(Query(far[0], far[1], far[2], far[0], far[1], far[2]), std::vector<int>{});
+    EXPECT_EQ(Query(70, 2, 130, 70, 2, 130), std::vector<int>{9});
+    EXPECT_EQ(itemGridChunkCount, 1);
+    for (int e = 0; e < 5 * 3 * 7; e++)
+        EXPECT_EQ(itemGridChunkIndex[0][e], e == 1 + 5 * 2 ? 0 : -1) << "entry " << e;
+}
+
 TEST_F(ItemGridTest, AQueryReturnsTheFirst256ItemsInCellOrder)
 {
     // 300 items, one per cell along x, filed in the opposite index order.

@@ -122,10 +122,10 @@ void RebuildItemGrid()
     if (!index)
         return;
     const BlockMap& bm = blockMaps[0];
-    for (int cy = 0; cy < bm.sizeY; cy++)
-        for (int cz = 0; cz < bm.sizeZ; cz++)
-            for (int cx = 0; cx < bm.sizeX; cx++)
-                index[ChunkIndexEntry(bm, cx, cy, cz)] = -1;
+    // The index runs x fastest, then z, then y, with no gaps, so emptying it
+    // is one fill of -1 (every byte 0xFF) over all its entries.
+    if (bm.sizeX > 0 && bm.sizeY > 0 && bm.sizeZ > 0)
+        std::memset(index, 0xFF, sizeof(int32_t) * (size_t)bm.sizeX * (size_t)bm.sizeY * (size_t)bm.sizeZ);
 
     // Cells outside the map are never filed, so the loops are clipped to it
     // first (a runaway cell box then costs nothing).
