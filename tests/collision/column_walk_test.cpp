@@ -158,7 +158,20 @@ TEST_F(ColumnWalkTest, VerticalSegmentsOverABuiltMapHitAsTheGeneralWalk)
     EXPECT_LT(hits, verticals - verticals / 10);
 }
 
-TEST_F(ColumnWalkTest, VerticalSegmentsOverTheSampleCityHitAsTheGeneralWalk)
+// The generated city's block types own their arrays, which the reset frees;
+// the built map's fixed arrays (ray_world) are not in use here, so nothing is
+// forgotten before it.
+class ColumnWalkCityTest : public CollisionTest {
+protected:
+    void TearDown() override
+    {
+        ResetTrackPieces();
+        ResetWorldMemory();
+        CollisionTest::TearDown();
+    }
+};
+
+TEST_F(ColumnWalkCityTest, VerticalSegmentsOverTheSampleCityHitAsTheGeneralWalk)
 {
     const char* data = std::getenv("VELMORA_DATA_DIR");
     ASSERT_NE(data, nullptr);
