@@ -106,6 +106,68 @@ std::vector<Segment> ColumnSegments(int map, uint32_t seed, int count, int level
     return out;
 }
 
+// Short segments about the given cells (any cell when none): starts at a
+// general place in the cell, on its borders and corners along one, two or
+// all three axes, or a float step to either side of them; ends at the start
+// (no length), a float step away, a general short way within the cell, or a
+// short way across a border, in general directions.
+std::vector<Segment> ShortSegments(int map, uint32_t seed, int count, int levels,
+                                   const std::vector<std::pair<int, int>>& cells)
+{
+    const BlockMap& m = blockMaps[map];
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (float)(seed >> 8) / 16777216.0f;
+    };
+    const float size = m.cellSize;
+    const int sideX = (int)((m.boxMax.x - m.boxMin.x) / size), sideZ = (int)((m.boxMax.z - m.boxMin.z) / size);
+    std::vector<Segment> out;
+    for (int n = 0; n < count; n++) {
+        int cx = (int)(next() * (float)sideX), cz = (int)(next() * (float)sideZ);
+        if (!cells.empty() && n % 3 != 0) {
+            const auto& c = cells[(size_t)(next() * (float)cells.size()) % cells.size()];
+            cx = c.first;
+            cz = c.second;
+        }
+        const int cy = (int)(next() * (float)levels);
+        const float base[3] = {m.boxMin.x + (float)cx * size, m.boxMin.y + (float)cy * size,
+                               m.boxMin.z + (float)cz * size};
+        float p[3];
+        for (int a = 0; a < 3; a++) {
+            p[a] = base[a] + (0.05f + 0.9f * next()) * size;
+            // Which axes sit on a border (or a float step beside it) cycles
+            // through every combination.
+            if ((n >> a) & 1) {
+                const int side = (n >> 3) % 4;
+                const float border = side >= 2 ? base[a] + size : base[a];
+                p[a] = side % 2 ? std::nextafter(border, (n >> 5) & 1 ? 1e9f : -1e9f) : border;
+            }
+        }
+        const float dir[3] = {next() - 0.37f, next() - 0.61f, next() - 0.52f};
+        float q[3];
+        const int kind = (n >> 6) % 4;
+        for (int a = 0; a < 3; a++) {
+            switch (kind) {
+            case 0:
+                q[a] = p[a];
+                break;
+            case 1:
+                q[a] = dir[a] > 0.0f ? std::nextafter(p[a], 1e9f) : std::nextafter(p[a], -1e9f);
+                break;
+            case 2:
+                q[a] = p[a] + dir[a] * 0.08f * size;
+                break;
+            default:
+                q[a] = p[a] + dir[a] * 0.7f * size;
+                break;
+            }
+        }
+        out.push_back({Vec3{p[0], p[1], p[2]}, Vec3{q[0], q[1], q[2]}});
+        out.push_back({Vec3{q[0], q[1], q[2]}, Vec3{p[0], p[1], p[2]}});
+    }
+    return out;
+}
+
 // Runs both walks over the segments; counts the hits of the vertical ones.
 void ExpectSameHits(int map, const std::vector<Segment>& segments, int* verticalHits, int* verticals)
 {
@@ -208,6 +270,87 @@ TEST_F(ColumnWalkCityTest, VerticalSegmentsOverTheSampleCityHitAsTheGeneralWalk)
     // segments end on its ground or its buildings.
     EXPECT_GT(hits, verticals / 40);
     EXPECT_LT(hits, verticals - verticals / 10);
+}
+
+}  // namespace
+
+namespace {
+
+// Both walks over short segments; counts those that start and end in one
+// cell of the map and how many of them hit.
+void ExpectSameShortHits(int map, const std::vector<Segment>& segments, int* oneCellHits, int* oneCell)
+{
+    const BlockMap& m = blockMaps[map];
+    auto cellOf = [&m](const Vec3& p, int a) {
+        const Vec3 r = VecSub(p, m.origin);
+        const float l = VecDot(r, Mat3Row(m.rotation, a)) * m.cellsPerUnit;
+        return (int)std::floor((double)l);
+    };
+    int hits = 0, verticals = 0;
+    ExpectSameHits(map, segments, &hits, &verticals);
+    for (const Segment& s : segments) {
+        if (cellOf(s.p0, 0) != cellOf(s.p1, 0) || cellOf(s.p0, 1) != cellOf(s.p1, 1) ||
+            cellOf(s.p0, 2) != cellOf(s.p1, 2))
+            continue;
+        Vec3 point, normal;
+        float fraction;
+        BlockMapHit detail;
+        *oneCell += 1;
+        *oneCellHits += TraceBlockMap(&point, &normal, &fraction, &detail, map, &s.p0, &s.p1);
+    }
+}
+
+// Most segments stay in their cell, many of which end on its contents and
+// most of which do not.
+void ExpectOneCellShare(int map, const std::vector<Segment>& segments)
+{
+    int hits = 0, oneCell = 0;
+    ExpectSameShortHits(map, segments, &hits, &oneCell);
+    EXPECT_GT(oneCell, (int)segments.size() / 2);
+    EXPECT_GT(hits, 20);
+    EXPECT_LT(hits, oneCell - oneCell / 10);
+}
+
+TEST_F(ColumnWalkTest, SegmentsWithinOneCellOfABuiltMapHitAsTheGeneralWalk)
+{
+    ray_world::BuildWorld();
+    std::vector<std::pair<int, int>> cells = {{20, 20}, {21, 20}, {0, 1}, {30, 30}, {40, 40}, {50, 50}};
+    for (int x = 0; x < 30; x += 3)
+        for (int z = 0; z < 30; z += 5)
+            cells.push_back({x, z});
+    ExpectOneCellShare(0, ShortSegments(0, 777, 8000, 8, cells));
+}
+
+TEST_F(ColumnWalkTest, SegmentsWithinOneCellOfTheSampleCityHitAsTheGeneralWalk)
+{
+    const char* data = std::getenv("VELMORA_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    char start[4096] = {};
+    ASSERT_NE(getcwd(start, sizeof start), nullptr);
+    ASSERT_EQ(chdir(data), 0);
+    ASSERT_EQ(InitWorldMemory(), 1);
+    std::snprintf(mapName, sizeof(mapName), "sample");
+    isRoundMap = 0;
+    const int32_t generated = GenerateWorld();
+    ASSERT_EQ(chdir(start), 0);
+    ASSERT_EQ(generated, 0);
+    ASSERT_TRUE(blockMaps[0].inUse);
+    std::vector<std::pair<int, int>> cells;
+    const int side = blockMaps[0].sizeX * CHUNK_CELLS_PER_AXIS;
+    uint32_t seed = 4711;
+    for (int n = 0; n < 200000 && cells.size() < 2000; n++) {
+        seed = seed * 1664525u + 1013904223u;
+        const int x = (int)(seed >> 8) % side;
+        seed = seed * 1664525u + 1013904223u;
+        const int z = (int)(seed >> 8) % side;
+        for (int y = 0; y < 12; y++)
+            if (GetCell(0, x, y, z) != 0 || GetPropCell(0, x, y, z) != 0) {
+                cells.push_back({x, z});
+                break;
+            }
+    }
+    ASSERT_GT(cells.size(), 50u);
+    ExpectOneCellShare(0, ShortSegments(0, 2024, 30000, 12, cells));
 }
 
 }  // namespace

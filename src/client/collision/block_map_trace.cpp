@@ -219,8 +219,9 @@ static int FinishBlockMapHit(Vec3* point, Vec3* normal, float* fraction, BlockMa
     return 1;
 }
 
-// The walk of TraceBlockMap; with columns set, a segment along the map's
-// vertical axis takes the walk down (or up) its one column of cells.
+// The walk of TraceBlockMap; with columns set, a segment within one cell
+// traces just that cell, and a segment along the map's vertical axis takes
+// the walk down (or up) its one column of cells.
 static int WalkBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
                         const Vec3* p1, int columns)
 {
@@ -287,6 +288,17 @@ static int WalkBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit*
     for (int a = 0; a < 3; a++) {
         c[a] = CellOf(L0[a]);
         e[a] = CellOf(L1[a]);
+    }
+    if (columns && c[0] == e[0] && c[1] == e[1] && c[2] == e[2]) {
+        // A segment that starts and ends in one cell: the walk below traces
+        // that cell and, finding nothing, stops there, as it is its end
+        // cell; its stepping values are never read.
+        TraceCell(&w, c);
+        if (w.fraction < TRACE_NO_HIT)
+            return FinishBlockMapHit(point, normal, fraction, detail, m, w);
+        return 0;
+    }
+    for (int a = 0; a < 3; a++) {
         const double d = (double)L1[a] - (double)L0[a];
         step[a] = d > 0.0 ? 1 : -1;
         limit += std::llabs((int64_t)e[a] - c[a]);

@@ -31,9 +31,10 @@ constexpr int BLOCK_MAP_TRACE_MAX_STEPS = 16384;
 int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
                   const Vec3* p1);
 
-// TraceBlockMap by the general cell walk alone, for a segment along the
-// map's vertical axis too (which TraceBlockMap walks down its one column):
-// the two give the same hit bit for bit.
+// TraceBlockMap by the general cell walk alone, for a segment within one
+// cell and one along the map's vertical axis too (which TraceBlockMap
+// traces as that cell, or walks down its one column): the two give the
+// same hit bit for bit.
 int TraceBlockMapByGeneralWalk(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map,
                                const Vec3* p0, const Vec3* p1);
 
