@@ -231,38 +231,50 @@ protected:
         ResetWorldMemory();
         CollisionTest::TearDown();
     }
+
+    // Generates the sample data's city into map 0.
+    static void GenerateSampleCity()
+    {
+        const char* data = std::getenv("VELMORA_DATA_DIR");
+        ASSERT_NE(data, nullptr);
+        char start[4096] = {};
+        ASSERT_NE(getcwd(start, sizeof start), nullptr);
+        ASSERT_EQ(chdir(data), 0);
+        ASSERT_EQ(InitWorldMemory(), 1);
+        std::snprintf(mapName, sizeof(mapName), "sample");
+        isRoundMap = 0;
+        const int32_t generated = GenerateWorld();
+        ASSERT_EQ(chdir(start), 0);
+        ASSERT_EQ(generated, 0);
+        ASSERT_TRUE(blockMaps[0].inUse);
+    }
+
+    // The city stands on part of its map: up to 2,000 columns drawn from
+    // seed that hold something in their lowest cells.
+    static std::vector<std::pair<int, int>> ColumnsHoldingSomething(uint32_t seed)
+    {
+        std::vector<std::pair<int, int>> cells;
+        const int side = blockMaps[0].sizeX * CHUNK_CELLS_PER_AXIS;
+        for (int n = 0; n < 200000 && cells.size() < 2000; n++) {
+            seed = seed * 1664525u + 1013904223u;
+            const int x = (int)(seed >> 8) % side;
+            seed = seed * 1664525u + 1013904223u;
+            const int z = (int)(seed >> 8) % side;
+            for (int y = 0; y < 12; y++)
+                if (GetCell(0, x, y, z) != 0 || GetPropCell(0, x, y, z) != 0) {
+                    cells.push_back({x, z});
+                    break;
+                }
+        }
+        return cells;
+    }
 };
 
 TEST_F(ColumnWalkCityTest, VerticalSegmentsOverTheSampleCityHitAsTheGeneralWalk)
 {
-    const char* data = std::getenv("VELMORA_DATA_DIR");
-    ASSERT_NE(data, nullptr);
-    char start[4096] = {};
-    ASSERT_NE(getcwd(start, sizeof start), nullptr);
-    ASSERT_EQ(chdir(data), 0);
-    ASSERT_EQ(InitWorldMemory(), 1);
-    std::snprintf(mapName, sizeof(mapName), "sample");
-    isRoundMap = 0;
-    const int32_t generated = GenerateWorld();
-    ASSERT_EQ(chdir(start), 0);
-    ASSERT_EQ(generated, 0);
-    ASSERT_TRUE(blockMaps[0].inUse);
-    // The city stands on part of its map: every other column is put into
-    // one found holding something in its lowest cells.
-    std::vector<std::pair<int, int>> cells;
-    const int side = blockMaps[0].sizeX * CHUNK_CELLS_PER_AXIS;
-    uint32_t seed = 31337;
-    for (int n = 0; n < 200000 && cells.size() < 2000; n++) {
-        seed = seed * 1664525u + 1013904223u;
-        const int x = (int)(seed >> 8) % side;
-        seed = seed * 1664525u + 1013904223u;
-        const int z = (int)(seed >> 8) % side;
-        for (int y = 0; y < 12; y++)
-            if (GetCell(0, x, y, z) != 0 || GetPropCell(0, x, y, z) != 0) {
-                cells.push_back({x, z});
-                break;
-            }
-    }
+    ASSERT_NO_FATAL_FAILURE(GenerateSampleCity());
+    // Every other column is put into one holding something.
+    const std::vector<std::pair<int, int>> cells = ColumnsHoldingSomething(31337u);
     ASSERT_GT(cells.size(), 50u);
     int hits = 0, verticals = 0;
     ExpectSameHits(0, ColumnSegments(0, 9001, 20000, 12, cells), &hits, &verticals);
@@ -321,34 +333,10 @@ TEST_F(ColumnWalkTest, SegmentsWithinOneCellOfABuiltMapHitAsTheGeneralWalk)
     ExpectOneCellShare(0, ShortSegments(0, 777, 8000, 8, cells));
 }
 
-TEST_F(ColumnWalkTest, SegmentsWithinOneCellOfTheSampleCityHitAsTheGeneralWalk)
+TEST_F(ColumnWalkCityTest, SegmentsWithinOneCellOfTheSampleCityHitAsTheGeneralWalk)
 {
-    const char* data = std::getenv("VELMORA_DATA_DIR");
-    ASSERT_NE(data, nullptr);
-    char start[4096] = {};
-    ASSERT_NE(getcwd(start, sizeof start), nullptr);
-    ASSERT_EQ(chdir(data), 0);
-    ASSERT_EQ(InitWorldMemory(), 1);
-    std::snprintf(mapName, sizeof(mapName), "sample");
-    isRoundMap = 0;
-    const int32_t generated = GenerateWorld();
-    ASSERT_EQ(chdir(start), 0);
-    ASSERT_EQ(generated, 0);
-    ASSERT_TRUE(blockMaps[0].inUse);
-    std::vector<std::pair<int, int>> cells;
-    const int side = blockMaps[0].sizeX * CHUNK_CELLS_PER_AXIS;
-    uint32_t seed = 4711;
-    for (int n = 0; n < 200000 && cells.size() < 2000; n++) {
-        seed = seed * 1664525u + 1013904223u;
-        const int x = (int)(seed >> 8) % side;
-        seed = seed * 1664525u + 1013904223u;
-        const int z = (int)(seed >> 8) % side;
-        for (int y = 0; y < 12; y++)
-            if (GetCell(0, x, y, z) != 0 || GetPropCell(0, x, y, z) != 0) {
-                cells.push_back({x, z});
-                break;
-            }
-    }
+    ASSERT_NO_FATAL_FAILURE(GenerateSampleCity());
+    const std::vector<std::pair<int, int>> cells = ColumnsHoldingSomething(4711u);
     ASSERT_GT(cells.size(), 50u);
     ExpectOneCellShare(0, ShortSegments(0, 2024, 30000, 12, cells));
 }
