@@ -70,6 +70,7 @@ TEST_F(StateReuseTest, AKeptRecordIsCopiedBitForBitAtAnyCursor)
     const Case cases[] = {
         {0, 0, 1},   {3, 5, 23},  {7, 1, 24},   {5, 3, 25},   {1, 6, 48},
         {6, 2, 49},  {2, 7, 61},  {4, 0, 100},  {0, 7, 333},  {13, 38, 517},
+        {9, 50, 64}, {0, 59, 40}, {45, 11, 65}, {31, 24, 63},
     };
     BeginSnapshotStep();
     for (int k = 0; k < (int)(sizeof cases / sizeof cases[0]); k++) {
@@ -87,6 +88,11 @@ TEST_F(StateReuseTest, AKeptRecordIsCopiedBitForBitAtAnyCursor)
         for (int i = 0; i < c.length; i++)
             wrong += MessageBit(at + (uint32_t)i) != pattern[(size_t)i];
         EXPECT_EQ(wrong, 0) << "case " << k;
+        // The bits past the copy to the end of its last word are clear, not
+        // what the buffer held from the message before.
+        const uint32_t end = at + (uint32_t)c.length;
+        for (uint32_t i = end; i < ((end + 63) & ~63u); i++)
+            ASSERT_EQ(MessageBit(i), 0) << "case " << k << " bit " << i;
         // The bits before the copy are the lead's, untouched.
         for (uint32_t i = (uint32_t)MESSAGE_HEADER_SIZE * 8; i < at; i++)
             ASSERT_EQ(MessageBit(i), 1) << "case " << k << " bit " << i;

@@ -39,14 +39,6 @@ Vec3 DequantizePosition(const int32_t q[3])
                 (float)q[2] * POSITION_UNSCALE - POSITION_UNOFFSET};
 }
 
-int BaselineUsable(int32_t baselineTick, int32_t now)
-{
-    if (baselineTick == NO_BASELINE)
-        return 0;
-    const uint32_t age = (uint32_t)now - (uint32_t)baselineTick;
-    return age <= (uint32_t)BASELINE_MAX_AGE;
-}
-
 void ResetSnapshotRings()
 {
     ZDClearTable(worldSnapshots, sizeof worldSnapshots);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "net/client_state.h"
 #include "net/quantizers.h"
 #include "net/wire_coder.h"
 
@@ -109,7 +110,14 @@ extern WorldSnapshot receivedSnapshots[256];   // the client's ring, decoded int
 void QuantizePosition(const Vec3* p, int32_t out[3]);
 Vec3 DequantizePosition(const int32_t q[3]);
 // Whether a field may be coded against the baseline tick at snapshot tick now.
-int BaselineUsable(int32_t baselineTick, int32_t now);
+// Inline: every state record a client is sent asks it.
+inline int BaselineUsable(int32_t baselineTick, int32_t now)
+{
+    if (baselineTick == NO_BASELINE)
+        return 0;
+    const uint32_t age = (uint32_t)now - (uint32_t)baselineTick;
+    return age <= (uint32_t)BASELINE_MAX_AGE;
+}
 
 // Appends the state record of item for client (its ItemAck baseline).
 void WriteItemState(int client, int slot, int item);

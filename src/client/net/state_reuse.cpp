@@ -70,6 +70,42 @@ ReusedStates* EntityStates(int kind, int entity)
     return &reused[kind][entity];
 }
 
+// Writes a kept record of count bits; 1. A record of one word (a traffic
+// car's, an item's, most vehicles') goes out as one field, in the caller's
+// frame; a longer one, or one that does not fit the message, through the
+// word copy, kept out of line so that its registers are not saved for
+// every record.
+[[gnu::noinline]] int CopyLongReusedState(const uint64_t* words, uint32_t count)
+{
+    WriteWordBitsFrom(words, count);
+    return 1;
+}
+
+inline int CopyReusedState(const uint64_t* words, uint32_t count)
+{
+    MessageStream& s = sendStream;
+    const uint32_t to = (uint32_t)s.size * 8 + (uint32_t)s.writeBit;
+    if (count == 0 || count > 64 || s.overflowed || count > (uint32_t)MESSAGE_BUFFER_SIZE * 8 - to)
+        return CopyLongReusedState(words, count);
+    // As WriteWordBitsFrom's last word: the bits past the record cleared,
+    // those past the cursor in the message's word too.
+    uint8_t* word = s.data + (to >> 6) * 8;
+    const uint32_t shift = to & 63;
+    const uint64_t piece = *words & (~0ull >> (64 - count));
+    uint64_t w;
+    std::memcpy(&w, word, sizeof w);
+    w = (w & ((1ull << shift) - 1)) | piece << shift;
+    std::memcpy(word, &w, sizeof w);
+    if (shift + count > 64) {
+        w = (piece >> 1) >> (63 - shift);
+        std::memcpy(word + 8, &w, sizeof w);
+    }
+    const uint32_t end = to + count;
+    s.size = (int32_t)(end >> 3);
+    s.writeBit = (int32_t)(end & 7);
+    return 1;
+}
+
 } // namespace
 
 uint32_t StateBitCursor()
@@ -85,10 +121,8 @@ int WriteReusedState(int kind, int entity, int slot, int32_t baselineTick, int32
         return 0;
     const uint64_t key = StateKey(slot, baselineTick, variant);
     for (int k = 0; k < e->count; k++)
-        if (e->keys[k] == key) {
-            WriteWordBitsFrom(&reusedWords[e->firstWords[k]], e->bitCounts[k]);
-            return 1;
-        }
+        if (e->keys[k] == key)
+            return CopyReusedState(&reusedWords[e->firstWords[k]], e->bitCounts[k]);
     return 0;
 }
 
