@@ -247,6 +247,8 @@ TEST_F(ProgramBinaryTest, ARefusedFileIsReplacedAndTheProgramCompiled)
         folder.write(PROGRAM_BINARY_FILE_NAME, c.file);
         StartProgram();
         EXPECT_EQ(batchProgramFromBinary, 0) << c.what;
+        // A refusal leaves no GL error behind for the next call that checks.
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << c.what;
         ExpectTheProgramDraws();
         // A good binary took its place, and the next start uses it.
         EXPECT_EQ(Decode(ReadWholeFile(path), key), PROGRAM_BINARY_GOOD) << c.what;

@@ -154,6 +154,11 @@ int ZDLoadProgramBinary(uint32_t program, const char* path, uint64_t key)
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE) {
+        // The refusal is handled here: its error flag (a format the driver
+        // does not know is an invalid enum) must not be taken later for a
+        // fault of whatever GL call checks the errors next.
+        for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; i++) {
+        }
         vl_debug_log("Stored GL program %s refused by the driver: compiling the shaders", path);
         return -1;
     }
