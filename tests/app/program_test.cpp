@@ -2096,7 +2096,15 @@ void PracticeJourneyTest::Journey(Leg leg)
             const float end = along < 0.0f ? -CLEAR_END : CLEAR_END;
             Trace("off the door's side (" + std::to_string(out) + " out from the seat): round the car's " +
                   (end < 0.0f ? "front" : "back"));
-            approach(s.seatX + backX * end + s.doorX * out, s.seatZ + backZ * end + s.doorZ * out, CORNER_REACH);
+            // On the far side (or on the car) he first steps well clear of
+            // it, where he stands along it: a corner on his own line would
+            // lead him along the car's side, which holds him.
+            const float wayOut = out < 0.0f ? std::min(out, -STAGE_OUT) : out;
+            if (wayOut != out)
+                approach(s.seatX + backX * along + s.doorX * wayOut, s.seatZ + backZ * along + s.doorZ * wayOut,
+                         CORNER_REACH);
+            approach(s.seatX + backX * end + s.doorX * wayOut, s.seatZ + backZ * end + s.doorZ * wayOut,
+                     CORNER_REACH);
             approach(s.seatX + backX * end + s.doorX * STAGE_OUT, s.seatZ + backZ * end + s.doorZ * STAGE_OUT,
                      CORNER_REACH);
         }
