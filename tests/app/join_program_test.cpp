@@ -34,6 +34,7 @@
 #include <thread>
 
 #include "app/main_loop.h"
+#include "support/child_process.h"
 #include "support/free_ports.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
@@ -311,8 +312,7 @@ protected:
         std::ofstream(c->profile + "/config.txt", std::ios::binary) << config;
         c->log = c->run + "/velmora-tarvek-debug.log";
         c->out = c->run + "/output.txt";
-        const char* env = std::getenv("VELMORA_DATA_DIR");
-        const std::string data = env && *env ? env : SelfDir() + "/../data";
+        const std::string data = SampleDataPath();
         c->pid = SpawnProgram(c->bin + "/velmora", {}, c->run, c->out,
                               {c->display.Env(), "VELMORA_PROFILE_DIR=" + c->profile, "VELMORA_DATA_DIR=" + data,
                                "VELMORA_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy", "VELMORA_LAN_TARGETS=127.0.0.1",

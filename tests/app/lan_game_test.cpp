@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/free_ports.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
@@ -310,8 +311,7 @@ protected:
 
     static std::string DataDir()
     {
-        const char* env = std::getenv("VELMORA_DATA_DIR");
-        return env && *env ? env : SelfDir() + "/../data";
+        return SampleDataPath();
     }
 
     bool Running(Copy* c) { return c->pid > 0 && waitpid(c->pid, nullptr, WNOHANG) == 0; }

@@ -30,8 +30,7 @@ std::string RunToTheFirstMenuFrame(const ProgramCopy& copy)
 {
     // The last run's log would tell of its frame before this run's starts.
     unlink(copy.log.c_str());
-    const char* data = std::getenv("VELMORA_DATA_DIR");
-    pid_t pid = StartProgramCopy(copy, {}, data != nullptr && *data ? data : BuiltDataPath());
+    pid_t pid = StartProgramCopy(copy, {}, SampleDataPath());
     if (pid <= 0)
         return "";
     Deadline deadline(BINARY_STARTUP_MS);
@@ -58,12 +57,7 @@ TEST(ProgramBinaryProgramTest, TheSecondStartTakesTheProgramKeptByTheFirst)
     const bool binaries = OpenTestGL(64, 64) && programBinaryFormats > 0;
     PrivateDisplay display;
     DisplayScope scope(display);
-    std::string why;
-    if (display.Name().empty() || !HaveDisplayTools(&why)) {
-        if (RunningUnderCi())
-            FAIL() << why << " (CI is set: the whole-program test must run there)";
-        GTEST_SKIP() << (why.empty() ? "no X server of the test's own" : why);
-    }
+    REQUIRE_DISPLAY_TOOLS(!display.Name().empty());
     TempDir dir;
     ProgramCopy copy;
     ASSERT_TRUE(PrepareProgramCopy(&copy, dir.path(), ProgramPath())) << "velmora not built beside the tests";

@@ -61,6 +61,7 @@
 #include "controls/editor_overlay.h"
 #include "draw/gui_fixture.h"
 #include "items/item.h"
+#include "support/child_process.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
@@ -311,8 +312,7 @@ protected:
     bool Prepare()
     {
         std::string self = SelfDir();
-        const char* env = std::getenv("VELMORA_DATA_DIR");
-        data = env && *env ? env : self + "/../data";
+        data = SampleDataPath();
         const bool prepared = PrepareProgramCopy(&copy, dir.path(), self + "/../src/client/velmora");
         bin = copy.bin;
         profile = copy.profile;
@@ -704,12 +704,7 @@ TEST_F(ProgramTest, StartsShowsMenusSavesASettingAndExits)
         displayScope = std::make_unique<DisplayScope>(display);
         ownDisplay = true;
     }
-    std::string why;
-    if (!HaveDisplayTools(&why)) {
-        if (RunningUnderCi())
-            FAIL() << why << " (CI is set: the whole-program test must run there)";
-        GTEST_SKIP() << why;
-    }
+    REQUIRE_DISPLAY_TOOLS(true);
 
     // Where the widgets are, from the screens' own code.
     Layout layout;
@@ -1346,12 +1341,7 @@ TEST_F(ProgramTest, APracticeGameStartsInTheCityAndHoldingWWalksThePlayerForward
         displayScope = std::make_unique<DisplayScope>(display);
         ownDisplay = true;
     }
-    std::string why;
-    if (!HaveDisplayTools(&why)) {
-        if (RunningUnderCi())
-            FAIL() << why << " (CI is set: the whole-program test must run there)";
-        GTEST_SKIP() << why;
-    }
+    REQUIRE_DISPLAY_TOOLS(true);
     ASSERT_TRUE(Prepare()) << "velmora not built beside the tests";
     // The smallest window the settings allow keeps the software driver's
     // frames short.
@@ -1548,12 +1538,7 @@ void PracticeJourneyTest::Journey(Leg leg)
         displayScope = std::make_unique<DisplayScope>(display);
         ownDisplay = true;
     }
-    std::string why;
-    if (!HaveDisplayTools(&why)) {
-        if (RunningUnderCi())
-            FAIL() << why << " (CI is set: the whole-program test must run there)";
-        GTEST_SKIP() << why;
-    }
+    REQUIRE_DISPLAY_TOOLS(true);
     ASSERT_TRUE(Prepare()) << "velmora not built beside the tests";
     // The smallest window the settings allow keeps the software driver's
     // frames short; a status line every tenth of a second (six steps at
@@ -2285,12 +2270,7 @@ TEST_F(ProgramTest, TheEditorPlacesABuildingAndF9SavesTheCityAndSaysSo)
         displayScope = std::make_unique<DisplayScope>(display);
         ownDisplay = true;
     }
-    std::string why;
-    if (!HaveDisplayTools(&why)) {
-        if (RunningUnderCi())
-            FAIL() << why << " (CI is set: the whole-program test must run there)";
-        GTEST_SKIP() << why;
-    }
+    REQUIRE_DISPLAY_TOOLS(true);
     ASSERT_TRUE(Prepare()) << "velmora not built beside the tests";
     // The editor writes data/<map>/city2.wkc under the data folder the
     // program enters: a copy of its own.

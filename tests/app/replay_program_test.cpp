@@ -256,12 +256,7 @@ TEST(ReplayProgramTest, AHostedGameIsRecordedSavedAndPlayedBack)
 {
     PrivateDisplay display;
     DisplayScope use(display);
-    std::string why;
-    if (!HaveDisplayTools(&why)) {
-        if (RunningUnderCi())
-            FAIL() << why << " (CI is set: the whole-program test must run there)";
-        GTEST_SKIP() << why;
-    }
+    REQUIRE_DISPLAY_TOOLS(true);
 
     // 1. The game, recorded and saved.
     ServerProgram server;
@@ -332,12 +327,7 @@ TEST(ReplayProgramTest, AReplayThatCannotBePlayedIsNamedOnTheMenuWithTheReason)
 {
     PrivateDisplay display;
     DisplayScope use(display);
-    std::string why;
-    if (!HaveDisplayTools(&why)) {
-        if (RunningUnderCi())
-            FAIL() << why << " (CI is set: the whole-program test must run there)";
-        GTEST_SKIP() << why;
-    }
+    REQUIRE_DISPLAY_TOOLS(true);
     Viewer viewer;
     ASSERT_TRUE(viewer.Start(viewer.dir.file("missing-file.vlp")));
     ASSERT_TRUE(viewer.WaitForLog("Startup complete: menu ready", VIEWER_START_MS)) << viewer.Log();

@@ -44,8 +44,7 @@ std::string SelfDir()
 
 std::string DataDir()
 {
-    const char* env = std::getenv("VELMORA_DATA_DIR");
-    return env && *env ? env : SelfDir() + "/../data";
+    return SampleDataPath();
 }
 
 bool WaitFor(const std::string& path, const std::string& text, pid_t pid, int ms)
@@ -90,12 +89,7 @@ namespace sp = screenshot_program;
 TEST_F(ScreenshotProgramTest, F12InTheMenuSavesThePictureIntoTheProfileFolder)
 {
     DisplayScope use(display);
-    std::string why;
-    if (!HaveDisplayTools(&why)) {
-        if (RunningUnderCi())
-            FAIL() << why << " (CI is set: the whole-program test must run there)";
-        GTEST_SKIP() << why;
-    }
+    REQUIRE_DISPLAY_TOOLS(true);
     ProgramCopy copy;
     ASSERT_TRUE(PrepareProgramCopy(&copy, dir.path(), ProgramPath()));
     dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");

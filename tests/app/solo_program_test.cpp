@@ -153,12 +153,7 @@ TEST(SoloProgramTest, TheSoloSwitchShowsTheBuildingAndF5BuildsItAgainWithoutARes
 {
     PrivateDisplay display;
     DisplayScope use(display);
-    std::string why;
-    if (!HaveDisplayTools(&why)) {
-        if (RunningUnderCi())
-            FAIL() << why << " (CI is set: the whole-program test must run there)";
-        GTEST_SKIP() << why;
-    }
+    REQUIRE_DISPLAY_TOOLS(true);
     SoloProgram program;
     ASSERT_TRUE(program.Start("house01"));
     ASSERT_TRUE(program.WaitForLog(GAME_READY, 1, START_MS)) << program.Log();

@@ -27,19 +27,13 @@ TEST(StartupOrderProgramTest, TheMenuShowsBeforeThePadsAndTheSoundStartAndThenBo
 {
     PrivateDisplay display;
     DisplayScope scope(display);
-    std::string why;
-    if (display.Name().empty() || !HaveDisplayTools(&why)) {
-        if (RunningUnderCi())
-            FAIL() << why << " (CI is set: the whole-program test must run there)";
-        GTEST_SKIP() << (why.empty() ? "no X server of the test's own" : why);
-    }
+    REQUIRE_DISPLAY_TOOLS(!display.Name().empty());
     TempDir dir;
     ProgramCopy copy;
     ASSERT_TRUE(PrepareProgramCopy(&copy, dir.path(), ProgramPath())) << "velmora not built beside the tests";
-    const char* data = std::getenv("VELMORA_DATA_DIR");
     // SDL's dummy sound driver (StartProgramCopy) opens a device as a real
     // one would; status lines every 100 ms.
-    pid_t pid = StartProgramCopy(copy, {}, data != nullptr && *data ? data : BuiltDataPath(), {"VELMORA_STATUS_MS=100"});
+    pid_t pid = StartProgramCopy(copy, {}, SampleDataPath(), {"VELMORA_STATUS_MS=100"});
     ASSERT_GT(pid, 0);
     Deadline deadline(ORDER_STARTUP_MS);
     int status = 0;

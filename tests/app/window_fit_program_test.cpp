@@ -35,12 +35,7 @@ TEST(WindowFitProgramTest, AFirstStartWithoutAWindowManagerOpensAWindowThatFits)
 {
     PrivateDisplay display;
     DisplayScope scope(display);
-    std::string why;
-    if (display.Name().empty() || !HaveDisplayTools(&why)) {
-        if (RunningUnderCi())
-            FAIL() << why << " (CI is set: the whole-program test must run there)";
-        GTEST_SKIP() << (why.empty() ? "no X server of the test's own" : why);
-    }
+    REQUIRE_DISPLAY_TOOLS(!display.Name().empty());
     TempDir dir;
     ProgramCopy copy;
     ASSERT_TRUE(PrepareProgramCopy(&copy, dir.path(), ProgramPath())) << "velmora not built beside the tests";
@@ -48,8 +43,7 @@ TEST(WindowFitProgramTest, AFirstStartWithoutAWindowManagerOpensAWindowThatFits)
     // screen), and a window as large as the whole display asked for.
     ASSERT_EQ(unlink((copy.bin + "/tarvek-window.ini").c_str()), 0);
     std::ofstream(copy.profile + "/config.txt", std::ios::binary) << "screenwidth=1280\r\nscreenheight=720\r\n";
-    const char* data = std::getenv("VELMORA_DATA_DIR");
-    pid_t pid = StartProgramCopy(copy, {}, data != nullptr && *data ? data : BuiltDataPath());
+    pid_t pid = StartProgramCopy(copy, {}, SampleDataPath());
     ASSERT_GT(pid, 0);
     Deadline deadline(FIT_STARTUP_MS);
     int status = 0;

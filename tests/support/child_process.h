@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 
 // Runs body in a child process, stopped by an alarm, so that a call that
 // blocks fails the test instead of hanging the run. Returns the child's exit
@@ -56,4 +57,12 @@ inline std::string BuiltDataPath()
 {
     const std::string program = ProgramPath();  // <build>/tests/../src/client/velmora
     return program.substr(0, program.rfind("/tests/")) + "/data";
+}
+
+// The sample data the run names (VELMORA_DATA_DIR), else the one built
+// beside the tests.
+inline std::string SampleDataPath()
+{
+    const char* env = std::getenv("VELMORA_DATA_DIR");
+    return env != nullptr && *env ? env : BuiltDataPath();
 }

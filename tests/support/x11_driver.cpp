@@ -171,6 +171,14 @@ bool HaveDisplayTools(std::string* why)
     return true;
 }
 
+std::string MissingDisplayTools(bool ownServer)
+{
+    if (!ownServer)
+        return "no X server of the test's own";
+    std::string why;
+    return HaveDisplayTools(&why) ? "" : why;
+}
+
 bool RunningUnderCi()
 {
     const char* ci = std::getenv("CI");

@@ -44,6 +44,23 @@ bool HaveDisplayTools(std::string* why);
 // "false"): a test that would skip for want of a tool fails there instead.
 bool RunningUnderCi();
 
+// What a whole-program test lacks to drive the program here, "" when
+// nothing: an X server of its own (when ownServer is false, the test could
+// not start one), DISPLAY, xdotool and xwd.
+std::string MissingDisplayTools(bool ownServer);
+
+// Opens a whole-program test: without its display tools it skips, except
+// under CI, where it must run and so fails.
+#define REQUIRE_DISPLAY_TOOLS(ownServer)                                                      \
+    do {                                                                                      \
+        const std::string missingTools_ = MissingDisplayTools(ownServer);                     \
+        if (!missingTools_.empty()) {                                                         \
+            if (RunningUnderCi())                                                             \
+                FAIL() << missingTools_ << " (CI is set: the whole-program test must run there)"; \
+            GTEST_SKIP() << missingTools_;                                                    \
+        }                                                                                     \
+    } while (0)
+
 // An XWD window dump decoded to RGB rows from the top.
 struct WindowShot {
     int width = 0;
