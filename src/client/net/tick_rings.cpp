@@ -1,10 +1,10 @@
-// A table no one has written yet reads as zero without any memory behind it:
-// its first write to each page costs a page fault and the zeroing of a fresh
-// page. The two rings below are written one entry a tick (some 130 KB of
-// snapshot and 460 KB of tick state), so a new host would pay for a few
-// hundred fresh pages in each of its first 256 ticks. Asking the kernel to
-// populate the range once, at the session's start, gives the same zero
-// pages up front; pages already present are left as they are.
+// A table no one has written yet has no memory behind it: the first touch of
+// each page costs a page fault and the zeroing of a fresh page. The two
+// rings below are written one entry a tick (up to 180 KB of snapshot and
+// 460 KB of tick state), so a new host paid for some 150 fresh pages in each
+// of its first 64 ticks and some 40 in each until its 256th. Asking the
+// kernel to populate the ranges once, when the session starts, gives the
+// same zero pages up front; pages already present are left as they are.
 #include "net/tick_rings.h"
 
 #include <cstdint>
