@@ -29,6 +29,14 @@
 namespace {
 
 constexpr size_t PAGE = 4096;
+// Under the address sanitizer each checked access may also touch its shadow
+// memory for the first time, which the fault counts would take for the
+// table's own pages.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool FAULTS_ARE_THE_TABLES = false;
+#else
+constexpr bool FAULTS_ARE_THE_TABLES = true;
+#endif
 constexpr size_t TABLE_PAGES = 16;
 
 alignas(PAGE) uint8_t residentTable[TABLE_PAGES * PAGE];
@@ -97,13 +105,19 @@ TEST(TickRingsTest, ARangeMadeResidentKeepsItsBytesAndTakesWritesWithoutFaults)
             residentTable[i] = expected[i] = Pattern(i);
 
         MakeTableResident(residentTable + c.offset, c.bytes);
-        EXPECT_EQ(FaultsWritingPages(c.offset, c.bytes, expected), 0) << c.offset << "+" << c.bytes;
+        const long faults = FaultsWritingPages(c.offset, c.bytes, expected);
+        if (FAULTS_ARE_THE_TABLES) {
+            EXPECT_EQ(faults, 0) << c.offset << "+" << c.bytes;
+        }
         EXPECT_EQ(std::memcmp(residentTable, expected, sizeof expected), 0) << c.offset << "+" << c.bytes;
     }
     // Without it, a page never written faults at its first write: the count
     // above would see a missing page.
     ForgetPages(residentTable, sizeof residentTable);
-    EXPECT_EQ(FaultsWritingPages(10 * PAGE + 5, 3 * PAGE, expected), 4);
+    const long faults = FaultsWritingPages(10 * PAGE + 5, 3 * PAGE, expected);
+    if (FAULTS_ARE_THE_TABLES) {
+        EXPECT_EQ(faults, 4);
+    }
 }
 
 namespace {
@@ -128,6 +142,8 @@ protected:
 // once.
 TEST_F(FreshHostTest, AFreshHostsTicksTakeAlmostNoPageFaults)
 {
+    if (!FAULTS_ARE_THE_TABLES)
+        GTEST_SKIP() << "page faults are counted in the normal build only";
     constexpr int SETTLE_TICKS = 20;
     constexpr int COUNTED_TICKS = 40;
     // The odd page of a table that grows, far from one a tick (it was some
