@@ -34,6 +34,12 @@ constexpr size_t PAGE = 4096;
 // table's own pages.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool FAULTS_ARE_THE_TABLES = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool FAULTS_ARE_THE_TABLES = false;
+#else
+constexpr bool FAULTS_ARE_THE_TABLES = true;
+#endif
 #else
 constexpr bool FAULTS_ARE_THE_TABLES = true;
 #endif
