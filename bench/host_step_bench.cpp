@@ -34,6 +34,7 @@
 #include "net/datagram_transport.h"
 #include "net/host_receive.h"
 #include "net/state_records.h"
+#include "net/tick_rings.h"
 #include "records/map_choice.h"
 #include "rules/game_reset.h"
 #include "rules/player_step.h"
@@ -110,6 +111,8 @@ bool StartFullServer(int clients)
     vl_SetupVehicleTypes();
     gameMode = GAME_MODE_WORLD;
     std::strcpy(mapName, "sample");
+    // As a session's start does: the rings the ticks write take their pages.
+    PrepareTickRings();
     vl_ResetGame();
     if (worldReady != 1) {
         std::fprintf(stderr, "host step bench: the World game on the sample city was not generated\n");

@@ -241,3 +241,79 @@ TEST_F(TickStoreTest, ViewIsCarriedThroughEveryFilledSlot)
 }
 
 }  // namespace
+
+namespace {
+
+// A general rotation: turns of a, b and c radians about x, y and z in turn.
+Mat3 Turned(float a, float b, float c)
+{
+    const float ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+    const float cc = std::cos(c), sc = std::sin(c);
+    const Mat3 x = {{1, 0, 0, 0, ca, sa, 0, -sa, ca}};
+    const Mat3 y = {{cb, 0, -sb, 0, 1, 0, sb, 0, cb}};
+    const Mat3 z = {{cc, sc, 0, -sc, cc, 0, 0, 0, 1}};
+    Mat3 xy, xyz;
+    ZDMultiplyMat3(&xy, &x, &y);
+    ZDMultiplyMat3(&xyz, &xy, &z);
+    return xyz;
+}
+
+} // namespace
+
+// Every bone of a live human is stored relative to its parent: its local
+// rotation times the parent's world rotation gives the bone's own again,
+// and the bits are those of the library's product of the two.
+TEST_F(TickStoreTest, EachBoneIsStoredRelativeToItsParent)
+{
+    LiveHuman(5, 0.7f, Vec3{3.5f, -1.25f, 8.0f});
+    Human* h = &humans[5];
+    for (int b = 0; b < HUMAN_BONE_COUNT; b++)
+        h->bones[b].rotation = Turned(0.3f + 0.17f * (float)b, -0.6f + 0.11f * (float)b, 1.1f - 0.23f * (float)b);
+    StoreAfter(10, 11);
+    const TickHuman& t = tickStates[11].humans[5];
+    EXPECT_EQ(std::memcmp(&t.bones[0].worldRotation, &h->bones[0].rotation, sizeof(Mat3)), 0);
+    EXPECT_FLOAT_EQ(t.bones[0].position.y, -1.25f);
+    int related = 0;
+    for (int b = 1; b < HUMAN_BONE_COUNT; b++) {
+        const int parent = boneTemplates[b].parent;
+        const Mat3& local = t.bones[b].localRotation;
+        if (parent < 0 || parent >= b) {
+            EXPECT_EQ(std::memcmp(&local, &h->bones[b].rotation, sizeof(Mat3)), 0) << b;
+            continue;
+        }
+        related++;
+        Mat3 product;
+        ZDMultiplyMat3Transpose(&product, &h->bones[parent].rotation, &h->bones[b].rotation);
+        EXPECT_EQ(std::memcmp(&local, &product, sizeof(Mat3)), 0) << b;
+        Mat3 world;
+        ZDMultiplyMat3(&world, &local, &h->bones[parent].rotation);
+        for (int k = 0; k < 9; k++)
+            EXPECT_NEAR(world.m[k], h->bones[b].rotation.m[k], 1e-5f) << b << " " << k;
+    }
+    EXPECT_GE(related, HUMAN_BONE_COUNT - 2);
+}
+
+// The wheels' spin goes on over the gap for the vehicles in use now, by the
+// live table: one that has just come into use accumulates from what its
+// record held, one that has just gone keeps its record untouched.
+TEST_F(TickStoreTest, WheelSpinGoesOnForTheVehiclesInUseNow)
+{
+    Vehicle* arriving = &vehicles[6];
+    arriving->inUse = 1;
+    arriving->rotation = IDENTITY;
+    arriving->wheels[0].spin = 0.3f;
+    arriving->wheels[3].spin = -0.45f;
+    tickStates[20].vehicles[6].wheels[0].spinAngle = 0.25f;
+    tickStates[20].vehicles[6].wheels[3].spinAngle = -1.5f;
+    Vehicle* leaving = &vehicles[9];
+    leaving->inUse = 0;
+    leaving->wheels[1].spin = 0.7f;
+    tickStates[20].vehicles[9].inUse = 1;
+    tickStates[20].vehicles[9].wheels[1].spinAngle = 1.0f;
+    tickStates[22].vehicles[9].wheels[1].spinAngle = -2.0f;
+    StoreAfter(20, 22);
+    EXPECT_NEAR(tickStates[22].vehicles[6].wheels[0].spinAngle, 0.25f + 2 * 0.3f, 1e-6f);
+    EXPECT_NEAR(tickStates[22].vehicles[6].wheels[3].spinAngle, -1.5f - 2 * 0.45f, 1e-6f);
+    EXPECT_EQ(tickStates[22].vehicles[9].inUse, 0);
+    EXPECT_FLOAT_EQ(tickStates[22].vehicles[9].wheels[1].spinAngle, -2.0f);
+}

@@ -20,6 +20,7 @@
 #include "net/master_server.h"
 #include "net/server_roster.h"
 #include "net/session.h"
+#include "net/tick_rings.h"
 #include "rules/bot_players.h"
 #include "rules/corporation.h"
 #include "rules/game_reset.h"
@@ -188,6 +189,7 @@ int StartDedicatedServer()
                 || gameType == GAME_MODE_VERSUS)
                    ? gameType
                    : GAME_MODE_ROUND;
+    PrepareSnapshotRing();   // the ticks' ring takes its pages now, not in the first ticks
     dedicatedCalls.resetGame();
     dedicatedLoop.dueMs = dedicatedCalls.clockMs();
     dedicatedLoop.previousHumans = 0;

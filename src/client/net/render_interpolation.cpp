@@ -77,6 +77,21 @@ bool UsableBasis(const Mat3& m)
     return m.m[0] * m.m[0] + m.m[1] * m.m[1] + m.m[2] * m.m[2] >= 0.25f;
 }
 
+// The bone's rotation relative to its parent's: bone x parent transposed,
+// term for term as ZDMultiplyMat3Transpose(out, parent, bone) forms it (the
+// stored values are the same bits), without a call for each of the 15
+// bones of every human.
+inline void LocalRotation(Mat3* out, const Mat3& parent, const Mat3& bone)
+{
+#pragma GCC unroll 3
+    for (int i = 0; i < 3; i++) {
+#pragma GCC unroll 3
+        for (int j = 0; j < 3; j++)
+            out->m[3 * i + j] = bone.m[3 * i + 0] * parent.m[3 * j + 0] + bone.m[3 * i + 1] * parent.m[3 * j + 1]
+                                + bone.m[3 * i + 2] * parent.m[3 * j + 2];
+    }
+}
+
 }  // namespace
 
 // [SECTION] Storing
@@ -86,6 +101,13 @@ void CaptureTickState(int slot, int previous)
     VL_ASSERT_INDEX(slot, TICK_STATE_SLOTS);
     VL_ASSERT_INDEX(previous, TICK_STATE_SLOTS);
     TickState* s = &tickStates[slot];
+    // Each bone's parent, -1 for one that hangs from none; read once, since
+    // the stores below might be taken to change the templates.
+    int parents[HUMAN_BONE_COUNT];
+    for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+        const int parent = boneTemplates[b].parent;
+        parents[b] = parent >= 0 && parent < b ? parent : -1;
+    }
     for (int h = 0; h < MAX_HUMANS; h++) {
         const Human& human = humans[h];
         TickHuman* out = &s->humans[h];
@@ -102,10 +124,9 @@ void CaptureTickState(int slot, int previous)
         // The local rotations come from the world ones, which both the
         // simulation and the snapshot reader keep current.
         for (int b = 1; b < HUMAN_BONE_COUNT; b++) {
-            const int parent = boneTemplates[b].parent;
             TickBone* bone = &out->bones[b];
-            if (parent >= 0 && parent < b)
-                ZDMultiplyMat3Transpose(&bone->localRotation, &human.bones[parent].rotation, &human.bones[b].rotation);
+            if (parents[b] >= 0)
+                LocalRotation(&bone->localRotation, human.bones[parents[b]].rotation, human.bones[b].rotation);
             else
                 bone->localRotation = human.bones[b].rotation;
         }

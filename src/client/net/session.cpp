@@ -21,6 +21,7 @@
 #include "net/replays.h"
 #include "net/server_browser.h"
 #include "net/server_roster.h"
+#include "net/tick_rings.h"
 #include "rules/corporation.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
@@ -137,6 +138,7 @@ void StartGameSession()
         simCalls.stepReplayPlayback();
     }
 
+    PrepareTickRings();   // the ticks' rings take their pages now, not in the first ticks
     simCalls.resetGame();
 
     const Vec3 spectatorPoint = {spawnArea.origin.x + SPECTATOR_START_ALONG_X, spawnArea.origin.y + SPECTATOR_START_UP,

@@ -134,10 +134,14 @@ void StoreTickState()
     lastStoredTick = gameTick;
     CaptureTickState(slot, prev);
 
-    // The same slot again is a whole turn of the ring.
+    // The same slot again is a whole turn of the ring. The slot's in-use
+    // words of the vehicles are the live table's, just copied, and nothing
+    // below changes them: the compact copy is read instead of a word in
+    // each of the large vehicle records.
+    const TickVehicle* stored = tickStates[slot].vehicles;
     const int gap = slot > prev ? slot - prev : slot - prev + TICK_STATE_SLOTS;
     for (int v = 0; v < TICK_VEHICLES; v++) {
-        if (!vehicles[v].inUse)
+        if (!stored[v].inUse)
             continue;
         TickWheel* wheels = tickStates[slot].vehicles[v].wheels;
         const TickWheel* before = tickStates[prev].vehicles[v].wheels;
@@ -156,7 +160,7 @@ void StoreTickState()
     ExtrapolateTickState(slot);
 
     for (int v = 0; v < TICK_VEHICLES; v++) {
-        if (!vehicles[v].inUse)
+        if (!stored[v].inUse)
             continue;
         for (int w = 0; w < TICK_WHEELS; w++)
             tickStates[slot].vehicles[v].wheels[w].spinAngle = WrapOnce(tickStates[slot].vehicles[v].wheels[w].spinAngle);
