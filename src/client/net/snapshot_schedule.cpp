@@ -646,9 +646,9 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
             if (w->vehicleWide[k] && d2 < 144.0f)
                 increment = 1024;
         }
-        VehicleAck* ack = &cs->vehicleAcks[v];
-        ack->priority = AddPriority(ack->priority, increment);
-        OfferRank(&vehicleTop, &offered, &near, Rank(ack->priority, v));
+        int32_t* priority = &cs->vehiclePriorities[v];
+        *priority = AddPriority(*priority, increment);
+        OfferRank(&vehicleTop, &offered, &near, Rank(*priority, v));
     }
     vehicleTop.count = offered;
     vehicleTop.nearCount = near;
@@ -658,7 +658,7 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
         const int v = RankIndex(vehicleTop.ranks[k]);
         const int level = recorder || k < 2 ? 0 : (k < 8 ? 1 : 2);
         if (level < 2)
-            cs->vehicleAcks[v].priority = 0;
+            cs->vehiclePriorities[v] = 0;
         choice->vehicles[choice->vehicleCount] = v;
         choice->vehicleLevels[choice->vehicleCount++] = level;
     }
@@ -676,21 +676,21 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
     offered = 0;
     near = 0;
     for (int t = 0; t < trafficCount && recorder; t++) {
-        TrafficAck* ack = &cs->trafficAcks[t];
-        ack->priority = AddPriority(ack->priority, 1);
-        OfferRank(&trafficTop, &offered, &near, Rank(ack->priority, t));
+        int32_t* priority = &cs->trafficPriorities[t];
+        *priority = AddPriority(*priority, 1);
+        OfferRank(&trafficTop, &offered, &near, Rank(*priority, t));
     }
     for (int t = 0; t < trafficCount && !recorder; t++) {
-        TrafficAck* ack = &cs->trafficAcks[t];
-        ack->priority = AddPriority(ack->priority, trafficIncrements[t]);
-        OfferRank(&trafficTop, &offered, &near, Rank(ack->priority, t));
+        int32_t* priority = &cs->trafficPriorities[t];
+        *priority = AddPriority(*priority, trafficIncrements[t]);
+        OfferRank(&trafficTop, &offered, &near, Rank(*priority, t));
     }
     trafficTop.count = offered;
     trafficTop.nearCount = near;
     KeepTopRanks(&trafficTop, &floors[RANK_TRAFFIC]);
     for (int k = 0; k < trafficTop.count; k++) {
         const int t = RankIndex(trafficTop.ranks[k]);
-        cs->trafficAcks[t].priority = 0;
+        cs->trafficPriorities[t] = 0;
         SetSentBit(choice->trafficChosen, t);
     }
     choice->trafficCount = trafficTop.count;
@@ -811,8 +811,9 @@ void FetchClientAhead(const ClientState* cs, const ScheduleView* w)
     if (w->liveHumanCount > 0)
         FetchAhead(cs->humanAcks, sizeof cs->humanAcks[0] * (size_t)(w->liveHumans[w->liveHumanCount - 1] + 1));
     if (w->vehicleCount > 0)
-        FetchAhead(cs->vehicleAcks, sizeof cs->vehicleAcks[0] * (size_t)(w->vehicleRecords[w->vehicleCount - 1] + 1));
-    FetchAhead(cs->trafficAcks, sizeof cs->trafficAcks[0] * (size_t)w->trafficCount);
+        FetchAhead(cs->vehiclePriorities,
+                   sizeof cs->vehiclePriorities[0] * (size_t)(w->vehicleRecords[w->vehicleCount - 1] + 1));
+    FetchAhead(cs->trafficPriorities, sizeof cs->trafficPriorities[0] * (size_t)w->trafficCount);
 }
 
 } // namespace
@@ -969,8 +970,8 @@ void RaiseNewVehiclePriority(int vehicle)
     if (!isHost || vehicle < 0 || vehicle >= ACK_VEHICLES)
         return;
     for (int client = 0; client < CLIENT_STATE_COUNT; client++) {
-        VehicleAck* ack = &clientStates[client].vehicleAcks[vehicle];
-        if (ack->priority < NEW_SLOT_PRIORITY)
-            ack->priority = NEW_SLOT_PRIORITY;
+        int32_t* priority = &clientStates[client].vehiclePriorities[vehicle];
+        if (*priority < NEW_SLOT_PRIORITY)
+            *priority = NEW_SLOT_PRIORITY;
     }
 }
