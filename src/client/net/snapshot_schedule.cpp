@@ -790,15 +790,20 @@ void MarkShownHumans(const ClientState* cs, uint32_t* humanShown)
         }
 }
 
-// Asks the memory for the bytes [at, at + bytes) ahead of their use.
+// Asks the memory for the bytes [at, at + bytes) ahead of their use: every
+// cache line they touch, the last one too when they do not start a line.
 void FetchAhead(const void* at, size_t bytes)
 {
-    const char* p = static_cast<const char*>(at);
-    for (size_t k = 0; k < bytes; k += 64)
-        __builtin_prefetch(p + k, 1, 2);
+    if (bytes == 0)
+        return;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(at) & ~(uintptr_t)63;
+    const uintptr_t last = reinterpret_cast<uintptr_t>(at) + bytes - 1;
+    for (uintptr_t line = first; line <= last; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line), 1, 2);
 }
 
-// The parts of a client's record that its choice reads and writes.
+// The parts of a client's record that its choice and its snapshot read and
+// write.
 void FetchClientAhead(const ClientState* cs, const ScheduleView* w)
 {
     int last = -1;
@@ -814,6 +819,11 @@ void FetchClientAhead(const ClientState* cs, const ScheduleView* w)
         FetchAhead(cs->vehiclePriorities,
                    sizeof cs->vehiclePriorities[0] * (size_t)(w->vehicleRecords[w->vehicleCount - 1] + 1));
     FetchAhead(cs->trafficPriorities, sizeof cs->trafficPriorities[0] * (size_t)w->trafficCount);
+    // The traffic cars' acks that the chosen cars' records read, and the
+    // sent set the snapshot clears and marks, last written a lap of the
+    // ring ago.
+    FetchAhead(cs->trafficAcks, sizeof cs->trafficAcks[0] * (size_t)w->trafficCount);
+    FetchAhead(&cs->sentSets[snapshotTick & SNAPSHOT_RING_MASK], sizeof cs->sentSets[0]);
 }
 
 } // namespace
@@ -906,6 +916,10 @@ void ApplySnapshotAck(int client)
         return;
     const SnapshotSentSet& sent = cs->sentSets[t & SNAPSHOT_RING_MASK];
     const WorldSnapshot& entry = worldSnapshots[t & SNAPSHOT_RING_MASK];
+    // The set was written a few ticks ago and has left the caches: its
+    // lines are asked for together, not one by one as each walk reaches
+    // its list.
+    FetchAhead(&sent, sizeof sent);
     // A snapshot carries a few dozen of the thousands of entities: walk the
     // set bits only.
     for (int word = 0; word < ACK_HUMANS / 32; word++)
