@@ -792,7 +792,10 @@ void MarkShownHumans(const ClientState* cs, uint32_t* humanShown)
 
 // Asks the memory for the bytes [at, at + bytes) ahead of their use: every
 // cache line they touch, the last one too when they do not start a line.
-void FetchAhead(const void* at, size_t bytes)
+// Always inlined, as are the fetches built on it: a function that only
+// prefetches counts as free of effects to the compiler, which then drops
+// the calls to it.
+__attribute__((always_inline)) inline void FetchAhead(const void* at, size_t bytes)
 {
     if (bytes == 0)
         return;
@@ -804,7 +807,7 @@ void FetchAhead(const void* at, size_t bytes)
 
 // The parts of a client's record that its choice and its snapshot read and
 // write.
-void FetchClientAhead(const ClientState* cs, const ScheduleView* w)
+__attribute__((always_inline)) inline void FetchClientAhead(const ClientState* cs, const ScheduleView* w)
 {
     int last = -1;
     for (int word = REPLICATION_SLOT_COUNT / 32 - 1; word >= 0 && last < 0; word--)

@@ -764,6 +764,21 @@ int NextChosenTraffic(const uint32_t* chosen, int from, int count)
 // The traffic cars: their count, how many are sent, then in record order a
 // 1 bit and the record of each sent car, a 0 bit and the length of each run
 // of cars between them that are not.
+// The chosen cars' acks and the baseline entries they name are far apart
+// in memory and long out of the caches: asked for all at once, their
+// misses overlap, where the walk below would wait for each in turn.
+// Always inlined: a function that only prefetches counts as free of
+// effects to the compiler, which then drops the call.
+__attribute__((always_inline)) inline void FetchChosenTraffic(const ClientState* cs, const SnapshotChoice* choice)
+{
+    for (int word = 0; word < ACK_TRAFFIC / 32; word++)
+        for (uint32_t bits = choice->trafficChosen[word]; bits != 0; bits &= bits - 1) {
+            const int t = word * 32 + std::countr_zero(bits);
+            const int32_t tick = cs->trafficAcks[t].tick;
+            __builtin_prefetch(&worldSnapshots[tick & SNAPSHOT_RING_MASK].traffic[t]);
+        }
+}
+
 bool CodeTrafficPart(SnapshotPass* p)
 {
     WireCoder* c = p->c;
@@ -772,6 +787,7 @@ bool CodeTrafficPart(SnapshotPass* p)
     if (cs) {
         count = Clamp(aiDriverCount, 0, SNAPSHOT_TRAFFIC);
         sentCount = p->choice->trafficCount;
+        FetchChosenTraffic(cs, p->choice);
     }
     CodeBits(c, &count, TRAFFIC_COUNT_BITS);
     CodeBits(c, &sentCount, TRAFFIC_SENT_BITS);
