@@ -816,8 +816,6 @@ __attribute__((always_inline)) inline void FetchClientAhead(const ClientState* c
     FetchAhead(cs->slots, sizeof cs->slots[0] * (size_t)(last + 1));
     if (w->visibleItemCount > 0)
         FetchAhead(cs->itemAcks, sizeof cs->itemAcks[0] * (size_t)(w->visibleItems[w->visibleItemCount - 1] + 1));
-    if (w->liveHumanCount > 0)
-        FetchAhead(cs->humanAcks, sizeof cs->humanAcks[0] * (size_t)(w->liveHumans[w->liveHumanCount - 1] + 1));
     if (w->vehicleCount > 0)
         FetchAhead(cs->vehiclePriorities,
                    sizeof cs->vehiclePriorities[0] * (size_t)(w->vehicleRecords[w->vehicleCount - 1] + 1));

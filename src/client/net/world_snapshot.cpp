@@ -613,6 +613,21 @@ void WriteChosenSlot(SnapshotPass* p, ClientState* cs, const ReplicationSlot* s,
 // One bit per slot in use, in the order of the slot table both sides keep
 // alike; a chosen slot then says whether its description follows, and
 // carries its entity's state.
+// The acks of the chosen slots' entities, a few of hundreds scattered over
+// kilobytes, asked for together before the records are written (as
+// FetchChosenTraffic, always inlined).
+__attribute__((always_inline)) inline void FetchChosenSlots(const ClientState* cs, const SnapshotChoice* choice)
+{
+    for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
+        for (uint32_t bits = choice->slotChosenBits[word] & cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
+            const ReplicationSlot* s = &cs->slots[word * 32 + std::countr_zero(bits)];
+            if (s->kind == SLOT_KIND_HUMAN)
+                __builtin_prefetch(&cs->humanAcks[s->entity]);
+            else
+                __builtin_prefetch(&cs->itemAcks[s->entity]);
+        }
+}
+
 bool CodeSlotPart(SnapshotPass* p)
 {
     WireCoder* c = p->c;
@@ -622,6 +637,7 @@ bool CodeSlotPart(SnapshotPass* p)
         // the slots in use (UpdateAndChooseSnapshotEntities has just made
         // them true), and their 0 bits go out in a few wide fields.
         ClientState* cs = PassClient(p);
+        FetchChosenSlots(cs, p->choice);
         int32_t leftOut = 0;
         for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++) {
             uint32_t rest = cs->slotsInUse[word];
