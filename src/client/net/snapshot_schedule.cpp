@@ -814,8 +814,6 @@ __attribute__((always_inline)) inline void FetchClientAhead(const ClientState* c
         if (cs->slotsInUse[word] != 0)
             last = word * 32 + 31 - std::countl_zero(cs->slotsInUse[word]);
     FetchAhead(cs->slots, sizeof cs->slots[0] * (size_t)(last + 1));
-    if (w->visibleItemCount > 0)
-        FetchAhead(cs->itemAcks, sizeof cs->itemAcks[0] * (size_t)(w->visibleItems[w->visibleItemCount - 1] + 1));
     if (w->vehicleCount > 0)
         FetchAhead(cs->vehiclePriorities,
                    sizeof cs->vehiclePriorities[0] * (size_t)(w->vehicleRecords[w->vehicleCount - 1] + 1));
