@@ -70,6 +70,31 @@ TEST_F(RelevanceTest, AConcealedItemLeavesAtOnceAndNeverEnters)
     EXPECT_EQ(Shown(0, 5.0f), 1);
 }
 
+// A slot's narrow fields hold the last human and the last item of their
+// tables, not a wrapped index.
+TEST_F(RelevanceTest, ASlotHoldsTheLastHumanAndTheLastItem)
+{
+    const int item = MAX_ITEMS - 1, human = MAX_HUMANS - 1;
+    items[item].inUse = 1;
+    items[item].type = 201;
+    items[item].holderHuman = items[item].parentItem = -1;
+    items[item].position = {3.5f, 0, -7.25f};
+    humans[human].inUse = 1;
+    humans[human].vehicleIndex = -1;
+    humans[human].position = {-2.0f, 0, 9.0f};
+    const Vec3 origin = {0, 0, 0};
+    UpdateClientRelevance(0, &origin);
+    int humanSlots = 0, itemSlots = 0;
+    for (const ReplicationSlot& s : clientStates[0].slots) {
+        if (!s.inUse)
+            continue;
+        humanSlots += s.kind == SLOT_KIND_HUMAN && s.entity == human;
+        itemSlots += s.kind == SLOT_KIND_ITEM && s.entity == item;
+    }
+    EXPECT_EQ(humanSlots, 1);
+    EXPECT_EQ(itemSlots, 1);
+}
+
 TEST_F(RelevanceTest, TheRecorderSeesItemsAtAnyDistance)
 {
     EXPECT_EQ(Shown(REPLAY_RECORDER_CLIENT, 10000.0f), 1);

@@ -448,7 +448,7 @@ protected:
         humans[h].health = 100;
         humans[h].vehicleIndex = -1;
         humans[h].position = p;
-        clientStates[0].slots[slot] = ReplicationSlot{1, SLOT_KIND_HUMAN, h, 0};
+        clientStates[0].slots[slot] = ReplicationSlot{1, SLOT_KIND_HUMAN, (int16_t)h, 0};
     }
 };
 
@@ -522,16 +522,16 @@ TEST_F(ScheduleTest, ATrafficCarsPriorityGrowsByHalfItsNearness)
         aiDriverCount = SNAPSHOT_MAX_TRAFFIC + 1;
         for (int t = 0; t < aiDriverCount; t++) {
             aiDrivers[t] = AIDriver{};
-            clientStates[0].trafficAcks[t].priority = 100000;
+            clientStates[0].trafficPriorities[t] = 100000;
         }
         const int subject = SNAPSHOT_MAX_TRAFFIC;
-        clientStates[0].trafficAcks[subject].priority = 0;
+        clientStates[0].trafficPriorities[subject] = 0;
         aiDrivers[subject].position = Vec3{c.distance, 0, 0};
         aiDrivers[subject].steer = c.steer;
         aiDrivers[subject].velocity = Vec3{0, 0, c.speed};
         SnapshotChoice choice;
         ChooseSnapshotEntities(0, -1, &clientStates[0].viewpoint, &choice);
-        EXPECT_EQ(clientStates[0].trafficAcks[subject].priority, c.increment)
+        EXPECT_EQ(clientStates[0].trafficPriorities[subject], c.increment)
             << c.distance << " steer " << c.steer << " speed " << c.speed;
     }
     aiDriverCount = 0;
@@ -620,7 +620,7 @@ TEST_F(ScheduleTest, IncrementsOfHumansAndCarsAtGeneralOffsets)
             for (int t = 0; t < aiDriverCount; t++) {
                 aiDrivers[t] = AIDriver{};
                 aiDrivers[t].position = at;
-                clientStates[0].trafficAcks[t].priority = t <= SNAPSHOT_MAX_TRAFFIC ? 100000 : 0;
+                clientStates[0].trafficPriorities[t] = t <= SNAPSHOT_MAX_TRAFFIC ? 100000 : 0;
             }
             aiDrivers[subject].position = VecAdd(at, c.offset);
             aiDrivers[subject].steer = c.steer;
@@ -633,9 +633,9 @@ TEST_F(ScheduleTest, IncrementsOfHumansAndCarsAtGeneralOffsets)
             } else {
                 ChooseSnapshotEntities(0, -1, &clientStates[0].viewpoint, &choice);
             }
-            EXPECT_EQ(clientStates[0].trafficAcks[subject].priority, c.increment);
+            EXPECT_EQ(clientStates[0].trafficPriorities[subject], c.increment);
             for (int t = SNAPSHOT_MAX_TRAFFIC + 1; t < subject; t++)
-                EXPECT_EQ(clientStates[0].trafficAcks[t].priority, 256) << "car " << t;
+                EXPECT_EQ(clientStates[0].trafficPriorities[t], 256) << "car " << t;
         }
     }
     aiDriverCount = 0;
@@ -667,7 +667,7 @@ TEST_F(ScheduleTest, OwnHumanAndItsHandItemsAlwaysWin)
     for (int i = 2; i < 40; i++) {   // 38 nearer items take the 32 places
         items[i].inUse = 1;
         items[i].position = Vec3{1, 0, 0};
-        clientStates[0].slots[100 + i] = ReplicationSlot{1, SLOT_KIND_ITEM, i, 1000};
+        clientStates[0].slots[100 + i] = ReplicationSlot{1, SLOT_KIND_ITEM, (int16_t)i, 1000};
     }
     ChooseSnapshotEntities(0, 12, &clientStates[0].viewpoint, &choice);
     EXPECT_EQ(choice.slotChosen[21], 0);
@@ -688,7 +688,7 @@ TEST_F(ScheduleTest, VehicleLevelsBacklogAndTheFirst128Records)
     for (int k = 0; k < 16; k++) {
         EXPECT_EQ(choice.vehicles[k], k) << "nearest first";
         EXPECT_EQ(choice.vehicleLevels[k], k < 2 ? 0 : (k < 8 ? 1 : 2));
-        EXPECT_EQ(clientStates[0].vehicleAcks[k].priority == 0, k < 8);
+        EXPECT_EQ(clientStates[0].vehiclePriorities[k] == 0, k < 8);
         EXPECT_NE(choice.vehicles[k], 200);
     }
     // More than 22 unconfirmed events: two vehicles, yet ranks 3 to 8 are reset.
@@ -720,7 +720,7 @@ TEST_F(ScheduleTest, ANewVehicleLeadsEveryClientsNextSnapshot)
         SCOPED_TRACE(host ? "host" : "client");
         isHost = host;
         for (int client : {0, 7, REPLAY_RECORDER_CLIENT})
-            clientStates[client].vehicleAcks[40].priority = 0;
+            clientStates[client].vehiclePriorities[40] = 0;
         vehicleCreationHook(40);
         for (int client : {0, 7}) {
             SnapshotChoice choice;
@@ -734,7 +734,7 @@ TEST_F(ScheduleTest, ANewVehicleLeadsEveryClientsNextSnapshot)
                     EXPECT_NE(choice.vehicles[k], 40);
             }
         }
-        EXPECT_EQ(clientStates[REPLAY_RECORDER_CLIENT].vehicleAcks[40].priority, host ? NEW_SLOT_PRIORITY : 0);
+        EXPECT_EQ(clientStates[REPLAY_RECORDER_CLIENT].vehiclePriorities[40], host ? NEW_SLOT_PRIORITY : 0);
     }
     isHost = 0;
 }

@@ -155,6 +155,26 @@ inline int WriteBits(const int32_t* value, int n)
     return 1;
 }
 
+// The last step of a word copy into sendStream: the low `left` (1 to 64)
+// bits of bits go after the `shift` bits the message's aligned word holds
+// (kept, the rest of it clear, in w) and on into the next word when they
+// cross over; the bits past them are cleared, as WriteBits clears them.
+// The cursor then stands at bit `end`. Shared by WriteWordBitsFrom and the
+// kept-record copy, which must put the very same bits.
+inline void PutLastWordBits(uint8_t* word, uint64_t w, uint32_t shift, uint64_t bits, uint32_t left, uint32_t end)
+{
+    const uint64_t piece = bits & (~0ull >> (64 - left));
+    w |= piece << shift;
+    std::memcpy(word, &w, sizeof w);
+    // (x >> 1) >> (63 - shift) is x >> (64 - shift), and 0 at shift 0.
+    if (shift + left > 64) {
+        w = (piece >> 1) >> (63 - shift);
+        std::memcpy(word + 8, &w, sizeof w);
+    }
+    sendStream.size = (int32_t)(end >> 3);
+    sendStream.writeBit = (int32_t)(end & 7);
+}
+
 inline int WriteWordBitsFrom(const uint64_t* words, uint32_t count)
 {
     MessageStream& s = sendStream;
@@ -176,16 +196,6 @@ inline int WriteWordBitsFrom(const uint64_t* words, uint32_t count)
         word += 8;
         w = (piece >> 1) >> (63 - shift);
     }
-    // The last 1 to 64 bits; as in WriteBits, those past the copy cleared.
-    const uint64_t piece = *words & (~0ull >> (64 - left));
-    w |= piece << shift;
-    std::memcpy(word, &w, sizeof w);
-    if (shift + left > 64) {
-        w = (piece >> 1) >> (63 - shift);
-        std::memcpy(word + 8, &w, sizeof w);
-    }
-    const uint32_t end = to + count;
-    s.size = (int32_t)(end >> 3);
-    s.writeBit = (int32_t)(end & 7);
+    PutLastWordBits(word, w, shift, *words, left, to + count);
     return 1;
 }

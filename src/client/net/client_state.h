@@ -63,14 +63,17 @@ struct VoiceSlot
     int32_t spare[3];
 };
 
-// An entity a client is shown.
+// An entity a client is shown. Eight bytes: every snapshot of every client
+// walks the few hundred slots in use, and the narrow fields halve the
+// cache lines the walk reads.
 struct ReplicationSlot
 {
-    int32_t inUse;
-    int32_t kind;            // SLOT_KIND_HUMAN or SLOT_KIND_ITEM
-    int32_t entity;          // Human or Item index
+    uint8_t inUse;
+    uint8_t kind;            // SLOT_KIND_HUMAN or SLOT_KIND_ITEM
+    int16_t entity;          // Human or Item index
     int32_t priority;        // accumulator, emptied when sent
 };
+static_assert(sizeof(ReplicationSlot) == 8);
 
 // One ordered change of a client's slot table.
 struct RelevanceChange
@@ -95,16 +98,16 @@ struct ItemAck
     uint32_t streamSent[2];  // one bit per data-stream slot of the item
 };
 
+// A vehicle's and a traffic car's priority accumulators are kept apart
+// (ClientState's vehiclePriorities, trafficPriorities).
 struct VehicleAck
 {
-    int32_t priority;
     int32_t tick;
 };
 
 struct TrafficAck
 {
     int32_t version;
-    int32_t priority;
     int32_t tick;
 };
 
@@ -126,15 +129,22 @@ struct ClientState
     Vec3 viewpoint;                      // camera position from the last input message
     int32_t snapshotAck;                 // echoed tick, plus one per snapshot written since
     int32_t eventAck;                    // GameEvent index the client has events up to
-    ReplicationSlot slots[REPLICATION_SLOT_COUNT];
     // One bit per slot in use, changed with the slot table by its relevance
     // changes: the send step walks the few hundred slots in use by these
-    // bits instead of all 1024 slots three times a client.
+    // bits instead of all 1024 slots three times a client. The bits, the
+    // ring's counters and the slots lie together, in the order of the walk
+    // that reads them every snapshot.
     uint32_t slotsInUse[REPLICATION_SLOT_COUNT / 32];
-    RelevanceChange relevance[RELEVANCE_RING_SIZE];
     int32_t relevanceWrite;
     int32_t relevanceApply;
     int32_t relevanceAck;
+    ReplicationSlot slots[REPLICATION_SLOT_COUNT];
+    // Each vehicle's and traffic car's priority accumulator, emptied when
+    // sent: every choice walks all of them, so they are packed apart from
+    // their acks.
+    int32_t vehiclePriorities[ACK_VEHICLES];
+    int32_t trafficPriorities[ACK_TRAFFIC];
+    RelevanceChange relevance[RELEVANCE_RING_SIZE];
     HumanAck humanAcks[ACK_HUMANS];
     ItemAck itemAcks[ACK_ITEMS];
     VehicleAck vehicleAcks[ACK_VEHICLES];

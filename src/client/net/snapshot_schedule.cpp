@@ -646,9 +646,9 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
             if (w->vehicleWide[k] && d2 < 144.0f)
                 increment = 1024;
         }
-        VehicleAck* ack = &cs->vehicleAcks[v];
-        ack->priority = AddPriority(ack->priority, increment);
-        OfferRank(&vehicleTop, &offered, &near, Rank(ack->priority, v));
+        int32_t* priority = &cs->vehiclePriorities[v];
+        *priority = AddPriority(*priority, increment);
+        OfferRank(&vehicleTop, &offered, &near, Rank(*priority, v));
     }
     vehicleTop.count = offered;
     vehicleTop.nearCount = near;
@@ -658,7 +658,7 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
         const int v = RankIndex(vehicleTop.ranks[k]);
         const int level = recorder || k < 2 ? 0 : (k < 8 ? 1 : 2);
         if (level < 2)
-            cs->vehicleAcks[v].priority = 0;
+            cs->vehiclePriorities[v] = 0;
         choice->vehicles[choice->vehicleCount] = v;
         choice->vehicleLevels[choice->vehicleCount++] = level;
     }
@@ -676,21 +676,21 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
     offered = 0;
     near = 0;
     for (int t = 0; t < trafficCount && recorder; t++) {
-        TrafficAck* ack = &cs->trafficAcks[t];
-        ack->priority = AddPriority(ack->priority, 1);
-        OfferRank(&trafficTop, &offered, &near, Rank(ack->priority, t));
+        int32_t* priority = &cs->trafficPriorities[t];
+        *priority = AddPriority(*priority, 1);
+        OfferRank(&trafficTop, &offered, &near, Rank(*priority, t));
     }
     for (int t = 0; t < trafficCount && !recorder; t++) {
-        TrafficAck* ack = &cs->trafficAcks[t];
-        ack->priority = AddPriority(ack->priority, trafficIncrements[t]);
-        OfferRank(&trafficTop, &offered, &near, Rank(ack->priority, t));
+        int32_t* priority = &cs->trafficPriorities[t];
+        *priority = AddPriority(*priority, trafficIncrements[t]);
+        OfferRank(&trafficTop, &offered, &near, Rank(*priority, t));
     }
     trafficTop.count = offered;
     trafficTop.nearCount = near;
     KeepTopRanks(&trafficTop, &floors[RANK_TRAFFIC]);
     for (int k = 0; k < trafficTop.count; k++) {
         const int t = RankIndex(trafficTop.ranks[k]);
-        cs->trafficAcks[t].priority = 0;
+        cs->trafficPriorities[t] = 0;
         SetSentBit(choice->trafficChosen, t);
     }
     choice->trafficCount = trafficTop.count;
@@ -790,29 +790,39 @@ void MarkShownHumans(const ClientState* cs, uint32_t* humanShown)
         }
 }
 
-// Asks the memory for the bytes [at, at + bytes) ahead of their use.
-void FetchAhead(const void* at, size_t bytes)
+// Asks the memory for the bytes [at, at + bytes) ahead of their use: every
+// cache line they touch, the last one too when they do not start a line.
+// Always inlined, as are the fetches built on it: a function that only
+// prefetches counts as free of effects to the compiler, which then drops
+// the calls to it.
+__attribute__((always_inline)) inline void FetchAhead(const void* at, size_t bytes)
 {
-    const char* p = static_cast<const char*>(at);
-    for (size_t k = 0; k < bytes; k += 64)
-        __builtin_prefetch(p + k, 1, 2);
+    if (bytes == 0)
+        return;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(at) & ~(uintptr_t)63;
+    const uintptr_t last = reinterpret_cast<uintptr_t>(at) + bytes - 1;
+    for (uintptr_t line = first; line <= last; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line), 1, 2);
 }
 
-// The parts of a client's record that its choice reads and writes.
-void FetchClientAhead(const ClientState* cs, const ScheduleView* w)
+// The parts of a client's record that its choice and its snapshot read and
+// write.
+__attribute__((always_inline)) inline void FetchClientAhead(const ClientState* cs, const ScheduleView* w)
 {
     int last = -1;
     for (int word = REPLICATION_SLOT_COUNT / 32 - 1; word >= 0 && last < 0; word--)
         if (cs->slotsInUse[word] != 0)
             last = word * 32 + 31 - std::countl_zero(cs->slotsInUse[word]);
     FetchAhead(cs->slots, sizeof cs->slots[0] * (size_t)(last + 1));
-    if (w->visibleItemCount > 0)
-        FetchAhead(cs->itemAcks, sizeof cs->itemAcks[0] * (size_t)(w->visibleItems[w->visibleItemCount - 1] + 1));
-    if (w->liveHumanCount > 0)
-        FetchAhead(cs->humanAcks, sizeof cs->humanAcks[0] * (size_t)(w->liveHumans[w->liveHumanCount - 1] + 1));
     if (w->vehicleCount > 0)
-        FetchAhead(cs->vehicleAcks, sizeof cs->vehicleAcks[0] * (size_t)(w->vehicleRecords[w->vehicleCount - 1] + 1));
+        FetchAhead(cs->vehiclePriorities,
+                   sizeof cs->vehiclePriorities[0] * (size_t)(w->vehicleRecords[w->vehicleCount - 1] + 1));
+    FetchAhead(cs->trafficPriorities, sizeof cs->trafficPriorities[0] * (size_t)w->trafficCount);
+    // The traffic cars' acks that the chosen cars' records read, and the
+    // sent set the snapshot clears and marks, last written a lap of the
+    // ring ago.
     FetchAhead(cs->trafficAcks, sizeof cs->trafficAcks[0] * (size_t)w->trafficCount);
+    FetchAhead(&cs->sentSets[snapshotTick & SNAPSHOT_RING_MASK], sizeof cs->sentSets[0]);
 }
 
 } // namespace
@@ -905,6 +915,10 @@ void ApplySnapshotAck(int client)
         return;
     const SnapshotSentSet& sent = cs->sentSets[t & SNAPSHOT_RING_MASK];
     const WorldSnapshot& entry = worldSnapshots[t & SNAPSHOT_RING_MASK];
+    // The set was written a few ticks ago and has left the caches: its
+    // lines are asked for together, not one by one as each walk reaches
+    // its list.
+    FetchAhead(&sent, sizeof sent);
     // A snapshot carries a few dozen of the thousands of entities: walk the
     // set bits only.
     for (int word = 0; word < ACK_HUMANS / 32; word++)
@@ -969,8 +983,8 @@ void RaiseNewVehiclePriority(int vehicle)
     if (!isHost || vehicle < 0 || vehicle >= ACK_VEHICLES)
         return;
     for (int client = 0; client < CLIENT_STATE_COUNT; client++) {
-        VehicleAck* ack = &clientStates[client].vehicleAcks[vehicle];
-        if (ack->priority < NEW_SLOT_PRIORITY)
-            ack->priority = NEW_SLOT_PRIORITY;
+        int32_t* priority = &clientStates[client].vehiclePriorities[vehicle];
+        if (*priority < NEW_SLOT_PRIORITY)
+            *priority = NEW_SLOT_PRIORITY;
     }
 }

@@ -87,22 +87,13 @@ inline int CopyReusedState(const uint64_t* words, uint32_t count)
     const uint32_t to = (uint32_t)s.size * 8 + (uint32_t)s.writeBit;
     if (count == 0 || count > 64 || s.overflowed || count > (uint32_t)MESSAGE_BUFFER_SIZE * 8 - to)
         return CopyLongReusedState(words, count);
-    // As WriteWordBitsFrom's last word: the bits past the record cleared,
-    // those past the cursor in the message's word too.
+    // WriteWordBitsFrom's last word: the bits past the cursor in the
+    // message's word cleared, then the record.
     uint8_t* word = s.data + (to >> 6) * 8;
     const uint32_t shift = to & 63;
-    const uint64_t piece = *words & (~0ull >> (64 - count));
     uint64_t w;
     std::memcpy(&w, word, sizeof w);
-    w = (w & ((1ull << shift) - 1)) | piece << shift;
-    std::memcpy(word, &w, sizeof w);
-    if (shift + count > 64) {
-        w = (piece >> 1) >> (63 - shift);
-        std::memcpy(word + 8, &w, sizeof w);
-    }
-    const uint32_t end = to + count;
-    s.size = (int32_t)(end >> 3);
-    s.writeBit = (int32_t)(end & 7);
+    PutLastWordBits(word, w & ((1ull << shift) - 1), shift, *words, count, to + count);
     return 1;
 }
 

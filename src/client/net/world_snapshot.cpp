@@ -613,6 +613,21 @@ void WriteChosenSlot(SnapshotPass* p, ClientState* cs, const ReplicationSlot* s,
 // One bit per slot in use, in the order of the slot table both sides keep
 // alike; a chosen slot then says whether its description follows, and
 // carries its entity's state.
+// The acks of the chosen slots' entities, a few of hundreds scattered over
+// kilobytes, asked for together before the records are written (as
+// FetchChosenTraffic, always inlined).
+__attribute__((always_inline)) inline void FetchChosenSlots(const ClientState* cs, const SnapshotChoice* choice)
+{
+    for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
+        for (uint32_t bits = choice->slotChosenBits[word] & cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
+            const ReplicationSlot* s = &cs->slots[word * 32 + std::countr_zero(bits)];
+            if (s->kind == SLOT_KIND_HUMAN)
+                __builtin_prefetch(&cs->humanAcks[s->entity]);
+            else
+                __builtin_prefetch(&cs->itemAcks[s->entity]);
+        }
+}
+
 bool CodeSlotPart(SnapshotPass* p)
 {
     WireCoder* c = p->c;
@@ -622,6 +637,7 @@ bool CodeSlotPart(SnapshotPass* p)
         // the slots in use (UpdateAndChooseSnapshotEntities has just made
         // them true), and their 0 bits go out in a few wide fields.
         ClientState* cs = PassClient(p);
+        FetchChosenSlots(cs, p->choice);
         int32_t leftOut = 0;
         for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++) {
             uint32_t rest = cs->slotsInUse[word];
@@ -764,6 +780,21 @@ int NextChosenTraffic(const uint32_t* chosen, int from, int count)
 // The traffic cars: their count, how many are sent, then in record order a
 // 1 bit and the record of each sent car, a 0 bit and the length of each run
 // of cars between them that are not.
+// The chosen cars' acks and the baseline entries they name are far apart
+// in memory and long out of the caches: asked for all at once, their
+// misses overlap, where the walk below would wait for each in turn.
+// Always inlined: a function that only prefetches counts as free of
+// effects to the compiler, which then drops the call.
+__attribute__((always_inline)) inline void FetchChosenTraffic(const ClientState* cs, const SnapshotChoice* choice)
+{
+    for (int word = 0; word < ACK_TRAFFIC / 32; word++)
+        for (uint32_t bits = choice->trafficChosen[word]; bits != 0; bits &= bits - 1) {
+            const int t = word * 32 + std::countr_zero(bits);
+            const int32_t tick = cs->trafficAcks[t].tick;
+            __builtin_prefetch(&worldSnapshots[tick & SNAPSHOT_RING_MASK].traffic[t]);
+        }
+}
+
 bool CodeTrafficPart(SnapshotPass* p)
 {
     WireCoder* c = p->c;
@@ -772,6 +803,7 @@ bool CodeTrafficPart(SnapshotPass* p)
     if (cs) {
         count = Clamp(aiDriverCount, 0, SNAPSHOT_TRAFFIC);
         sentCount = p->choice->trafficCount;
+        FetchChosenTraffic(cs, p->choice);
     }
     CodeBits(c, &count, TRAFFIC_COUNT_BITS);
     CodeBits(c, &sentCount, TRAFFIC_SENT_BITS);
