@@ -12,6 +12,7 @@
 #include "sim/float_order.h"
 #include "sim/item_grid.h"
 #include "sim/joint.h"
+#include "sim/query_primitives.h"
 #include "sim/rigid_body.h"
 #include "sim/sim_calls.h"
 
@@ -253,6 +254,10 @@ struct BoneSegments
     bool valid[HUMAN_CONTACT_BONE_COUNT];
     Vec3 start[HUMAN_CONTACT_BONE_COUNT];
     Vec3 end[HUMAN_CONTACT_BONE_COUNT];
+    // Each segment's end - start and its squared length: the closest-point
+    // test's set-up of the segment, the same for all its pairs.
+    Vec3 direction[HUMAN_CONTACT_BONE_COUNT];
+    float lengthSquared[HUMAN_CONTACT_BONE_COUNT];
     // The widened boxes, four contact bones to a group, one per lane (lane
     // l of group g is contact bone 4 g + l), so that one bone is tested
     // against four at once. Lanes of no valid segment hold zeros and are
@@ -305,6 +310,8 @@ void MeasureBoneSegments(const Human& h, BoneSegments* out)
         if (!out->valid[n])
             continue;
         BoneSegment(bone, k, &out->start[n], &out->end[n]);
+        out->direction[n] = VecSub(out->end[n], out->start[n]);
+        out->lengthSquared[n] = VecDot(out->direction[n], out->direction[n]);
         const float a[3] = {out->start[n].x, out->start[n].y, out->start[n].z};
         const float b[3] = {out->end[n].x, out->end[n].y, out->end[n].z};
         const float share = boneTemplates[k].capsuleRadius + PAIR_SLACK_SHARE;
@@ -377,6 +384,40 @@ uint32_t SegmentsNotSurelyApart(const BoneSegments& a, int n, const BoneSegments
         near |= (uint32_t)(~_mm_movemask_ps(apart) & 0xF) << (4 * g);
     }
     return near & b.validMask;
+}
+
+float ClampToUnit(float v) { return LesserOf(GreaterOf(v, 0.0f), 1.0f); }
+
+// FindClosestSegmentPoints of segment n of a and segment q of b, step for
+// step, with each segment's set-up taken from its measure: the same bits.
+int ClosestPointsOfSegments(Vec3* onA, Vec3* onB, float* distance, const BoneSegments& a, int n,
+                            const BoneSegments& b, int q, float radius)
+{
+    const Vec3& d1 = a.direction[n];
+    const Vec3& d2 = b.direction[q];
+    const Vec3 r = VecSub(a.start[n], b.start[q]);
+    const float l1 = a.lengthSquared[n];
+    const float l2 = b.lengthSquared[q];
+    const float k = VecDot(d2, d1);
+    const float r1 = VecDot(r, d1);
+    const float r2 = VecDot(r, d2);
+    const float den = l2 * l1 - k * k;
+    float s = den != 0.0f ? ClampToUnit((k * r2 - r1 * l2) / den) : 0.0f;
+    float t;
+    if (l2 == 0.0f) {
+        t = 0.0f;
+        s = l1 != 0.0f ? ClampToUnit(-r1 / l1) : 0.0f;
+    } else if ((t = (s * k + r2) / l2) < 0.0f) {
+        t = 0.0f;
+        s = l1 != 0.0f ? ClampToUnit(-r1 / l1) : 0.0f;
+    } else if (t > 1.0f) {
+        t = 1.0f;
+        s = l1 != 0.0f ? ClampToUnit((k - r1) / l1) : 0.0f;
+    }
+    *onA = VecAdd(a.start[n], VecScale(d1, s));
+    *onB = VecAdd(b.start[q], VecScale(d2, t));
+    *distance = VecLength(VecSub(*onB, *onA));
+    return radius > *distance ? 1 : 0;
 }
 
 // The scratch segments of the human being swept and of the other one
@@ -493,6 +534,9 @@ void SweepAgainstOther(int hIndex, int j, const BoneSegments** own)
         *own = &OwnSegments(hIndex);
     const BoneSegments& ownSegments = **own;
     const BoneSegments& otherSegments = SegmentsOfOther(j);
+    // The program's closest-point test is run with the segments' set-up
+    // kept; a test's stand-in is called as it is.
+    const bool keptSetUp = simCalls.findClosestSegmentPoints == FindClosestSegmentPoints;
     for (uint32_t nearOwn = SegmentsNearAll(ownSegments, otherSegments); nearOwn != 0; nearOwn &= nearOwn - 1) {
         const int n = __builtin_ctz(nearOwn);
         const int k = HUMAN_CONTACT_BONES[n];
@@ -507,8 +551,12 @@ void SweepAgainstOther(int hIndex, int j, const BoneSegments** own)
             Vec3 pk;
             Vec3 pm;
             float dist = 0.0f;
-            if (!simCalls.findClosestSegmentPoints(&pk, &pm, &dist, &ownSegments.start[n], &ownSegments.end[n],
-                                                   &otherSegments.start[q], &otherSegments.end[q], r))
+            const int touching =
+                keptSetUp ? ClosestPointsOfSegments(&pk, &pm, &dist, ownSegments, n, otherSegments, q, r)
+                          : simCalls.findClosestSegmentPoints(&pk, &pm, &dist, &ownSegments.start[n],
+                                                              &ownSegments.end[n], &otherSegments.start[q],
+                                                              &otherSegments.end[q], r);
+            if (!touching)
                 continue;
             const Vec3 normal = Normalized(VecSub(pm, pk));
             const Vec3 mid = VecScale(VecAdd(pk, pm), 0.5f);
