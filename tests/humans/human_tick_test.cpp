@@ -383,6 +383,97 @@ TEST_F(HumanTickTest, RelativeAnglesOfTheBones)
     EXPECT_NEAR(humans[h].bones[BONE_HEAD].relativeAngles.y, 0, 1e-6f);
 }
 
+// Every bone turned by its own general rotation, so that no two bones share
+// a relative rotation and every angle is away from 0 and the axes.
+void TurnEveryBone(int h)
+{
+    for (int k = 0; k < HUMAN_BONE_COUNT; k++) {
+        const Vec3 axis = VecNormalized(Vec3{0.3f + 0.11f * (float)k, -0.7f + 0.05f * (float)k, 0.45f});
+        humans[h].bones[k].rotation = AxisAngleMat3(axis, 0.17f + 0.23f * (float)k);
+    }
+}
+
+void ExpectSameAngleBits(int h, const Vec3* want)
+{
+    for (int k = 1; k < HUMAN_BONE_COUNT; k++)
+        EXPECT_EQ(0, std::memcmp(&humans[h].bones[k].relativeAngles, &want[k], sizeof(Vec3))) << "bone " << k;
+}
+
+TEST_F(HumanTickTest, OwedAnglesSettleToTheBitsOfTheAnglesWorkedOutAtOnce)
+{
+    const int h = Make();
+    TurnEveryBone(h);
+    UpdateRelativeBoneAngles(h);
+    Vec3 want[HUMAN_BONE_COUNT];
+    Mat3 wantRotation[HUMAN_BONE_COUNT];
+    for (int k = 0; k < HUMAN_BONE_COUNT; k++) {
+        want[k] = humans[h].bones[k].relativeAngles;
+        wantRotation[k] = humans[h].bones[k].relativeRotation;
+        humans[h].bones[k].relativeAngles = Vec3{5, 6, 7};
+    }
+    EXPECT_NE(want[BONE_HEAD].x, 0.0f);
+    EXPECT_NE(want[BONE_LEFT_SHIN].z, 0.0f);
+
+    NoteRelativeBoneRotations(h);
+    for (int k = 1; k < HUMAN_BONE_COUNT; k++) {
+        EXPECT_EQ(0, std::memcmp(&humans[h].bones[k].relativeRotation, &wantRotation[k], sizeof(Mat3))) << k;
+        ExpectVec3Near(humans[h].bones[k].relativeAngles, 5, 6, 7, 0);
+    }
+    // A received snapshot may set the relative rotations again before
+    // anyone asks: the angles still come from the rotations of the note.
+    humans[h].bones[BONE_HEAD].relativeRotation = IdentityMat3();
+    SettleRelativeBoneAngles();
+    ExpectSameAngleBits(h, want);
+    // Settled once: a second settle writes nothing.
+    humans[h].bones[BONE_HEAD].relativeAngles = Vec3{5, 6, 7};
+    SettleRelativeBoneAngles();
+    ExpectVec3Near(humans[h].bones[BONE_HEAD].relativeAngles, 5, 6, 7, 0);
+}
+
+TEST_F(HumanTickTest, AClearedRecordIsOwedNoAngles)
+{
+    struct ClearCase
+    {
+        const char* name;
+        bool wholeTable;
+    };
+    const ClearCase cases[] = {{"the table cleared", true}, {"the record made anew", false}};
+    for (const ClearCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetHumanTables();
+        const int h = Make();
+        TurnEveryBone(h);
+        NoteRelativeBoneRotations(h);
+        if (c.wholeTable) {
+            ResetHumanTables();
+        } else {
+            humans[h].inUse = 0;
+            ASSERT_EQ(Make(), h);
+        }
+        SettleRelativeBoneAngles();
+        for (int k = 1; k < HUMAN_BONE_COUNT; k++)
+            ExpectVec3Near(humans[h].bones[k].relativeAngles, 0, 0, 0, 0);
+    }
+}
+
+// The tick owes the angles of every human it stepped; settled, they are
+// those of the relative rotations it left.
+TEST_F(HumanTickTest, TheTickOwesTheAnglesOfItsRelativeRotations)
+{
+    const int h = Make(Vec3{0.3f, 1.2f, -0.4f});
+    UpdateHumans();
+    UpdateHumans();
+    for (int k = 0; k < HUMAN_BONE_COUNT; k++)
+        humans[h].bones[k].relativeAngles = Vec3{5, 6, 7};
+    SettleRelativeBoneAngles();
+    Vec3 settled[HUMAN_BONE_COUNT];
+    for (int k = 0; k < HUMAN_BONE_COUNT; k++)
+        settled[k] = humans[h].bones[k].relativeAngles;
+    // The angles worked out at once from the same bone rotations.
+    UpdateRelativeBoneAngles(h);
+    ExpectSameAngleBits(h, settled);
+}
+
 // ---- Removal ----------------------------------------------------------------
 
 float testSharePrice = 100.0f;

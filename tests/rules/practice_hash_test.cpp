@@ -9,6 +9,7 @@
 #include "foundation/clock.h"
 #include "game/game_tick.h"
 #include "humans/human.h"
+#include "humans/human_tick.h"
 #include "items/item.h"
 #include "reset_fixture.h"
 #include "rules/game_rules.h"
@@ -41,6 +42,8 @@ TEST_F(ResetTest, ThePracticeGamesFirst600StepsAreBitIdentical)
         vl_AdvanceScriptedClock(STEP_LENGTH_MS);
         RunGameTick(0);
     }
+    // The bones' Euler angles are worked out only when asked for.
+    SettleRelativeBoneAngles();
     struct Table { const char* name; const void* bytes; size_t size; uint64_t hash; } tables[] = {
         {"bodies", rigidBodies, sizeof rigidBodies, 0xa454e87ad5f61d79ull},
         {"humans", humans, sizeof humans, 0x666ebb09ce56707dull},

@@ -570,6 +570,73 @@ TEST_F(BoneSweepTest, HumanPairsInACrowdMakeTheContactsOfThePlainLoop)
     EXPECT_TRUE(want == got);
 }
 
+// The crowd with bones of no length and bones long enough that closest
+// points fall at the segments' ends, so that every branch of the
+// closest-point test is taken: the sweep's contacts, depth included, are
+// those of the plain loop to the bit.
+TEST_F(BoneSweepTest, HumanPairsOfEveryBoneLengthMakeTheContactsOfThePlainLoop)
+{
+    MakeCrowd();
+    struct LengthCase { const char* name; float base, step; int noLengthEvery; };
+    const LengthCase cases[] = {
+        {"some bones of no length", 0.21f, 0.017f, 3},
+        {"long bones", 0.93f, 0.071f, 0},
+        {"every bone of no length", 0.0f, 0.0f, 1},
+    };
+    const int contactBones[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13};
+    for (const LengthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            const bool none = c.noLengthEvery > 0 && b % c.noLengthEvery == 0;
+            boneTemplates[b].capsuleLength = none ? 0.0f : c.base + c.step * (float)b;
+        }
+        std::multiset<std::vector<float>> want;
+        for (int i = 0; i < CROWD; i++) {
+            for (int j = i + 1; j < CROWD; j++) {
+                for (int k : contactBones) {
+                    for (int m : contactBones) {
+                        const auto segment = [](const HumanBone& bone, int n, Vec3* a, Vec3* b) {
+                            const Vec3 half = VecScale(Mat3Row(bone.rotation, boneTemplates[n].capsuleAxis),
+                                                       boneTemplates[n].capsuleLength / 2.0f);
+                            *a = VecSub(bone.position, half);
+                            *b = VecAdd(bone.position, half);
+                        };
+                        const HumanBone& boneK = humans[i].bones[k];
+                        const HumanBone& boneM = humans[j].bones[m];
+                        Vec3 k0, k1, m0, m1, pk, pm;
+                        segment(boneK, k, &k0, &k1);
+                        segment(boneM, m, &m0, &m1);
+                        const float r = CROWD_RADIUS[k] + CROWD_RADIUS[m];
+                        float dist = 0.0f;
+                        if (!FindClosestSegmentPoints(&pk, &pm, &dist, &k0, &k1, &m0, &m1, r))
+                            continue;
+                        Vec3 normal;
+                        const Vec3 d = VecSub(pm, pk);
+                        ZDNormalizeVec3(&normal, &d);
+                        const Vec3 mid = VecScale(VecAdd(pk, pm), 0.5f);
+                        const Vec3 armA = VecSub(mid, rigidBodies[boneM.bodyIndex].position);
+                        const Vec3 armB = VecSub(mid, rigidBodies[boneK.bodyIndex].position);
+                        want.insert({(float)boneM.bodyIndex, (float)boneK.bodyIndex, armA.x, armA.y, armA.z, armB.x,
+                                     armB.y, armB.z, normal.x, normal.y, normal.z, (r - dist) * 0.03125f});
+                    }
+                }
+            }
+        }
+        EXPECT_GT(want.size(), 5u);
+        std::multiset<std::vector<float>> got;
+        for (int i = 0; i < CROWD; i++) {
+            SweepHumanBones(i);
+            for (int j : ContactsOfKind(JOINT_BODY_CONTACT)) {
+                const JointRow& row = jointRows[j];
+                got.insert({(float)row.indexA, (float)row.indexB, row.armA.x, row.armA.y, row.armA.z, row.armB.x,
+                            row.armB.y, row.armB.z, row.direction.x, row.direction.y, row.direction.z, row.bias});
+                ReleaseJoint(j);
+            }
+        }
+        EXPECT_TRUE(want == got);
+    }
+}
+
 // The crowd around the origin with a few contact bones that have no body
 // (in the first, second and last place of a human's contact bones): no pair
 // names them, and the pairs of the others are those of the plain loop.

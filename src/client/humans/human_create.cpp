@@ -5,6 +5,7 @@
 #include "foundation/game_random.h"
 #include "foundation/invariant.h"
 #include "humans/human.h"
+#include "humans/human_tick.h"
 #include "sim/limb_ik.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"
@@ -120,6 +121,7 @@ int CreateHuman(const Vec3* position, const Mat3* rotation, int player)
 
     Human* h = &humans[n];
     std::memset(h, 0, sizeof *h);
+    ForgetRelativeBoneAngles(n);
     NoteHumanBoxChanged(n);
     h->inUse = 1;
     h->moveMode = MOVE_UNSUPPORTED;

@@ -9,6 +9,7 @@
 #include "humans/posture.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "collision/trace.h"
 #include "collision/trace_ray.h"
@@ -382,7 +383,7 @@ void UpdateHumans()
         if (UpdateRemovalTimer(i))
             continue;
         h->previousControlFlags = h->controlFlags;
-        UpdateRelativeBoneAngles(i);
+        NoteRelativeBoneRotations(i);
     }
     EndHumanBoneSweeps();
 }
@@ -469,21 +470,76 @@ int UpdateRemovalTimer(int human)
 
 // [SECTION] Relative bone angles
 
-void UpdateRelativeBoneAngles(int human)
+namespace {
+
+// The Euler angles of the relative rotations are read by no step of the
+// game, only by whoever looks at the humans table whole: the tick keeps the
+// relative rotations it measured for each human and the angles are worked
+// out from those, to the same bits, only when someone asks for them
+// (SettleRelativeBoneAngles). The kept copy, not the record's, is used, so
+// that a later change of the record's relative rotations (a received
+// snapshot) cannot change what the angles come to.
+Mat3 owedRotations[MAX_HUMANS][HUMAN_BONE_COUNT];
+bool anglesOwed[MAX_HUMANS];
+
+// Child in parent: (row i of the child) . (row j of the parent).
+void MeasureRelativeRotations(Human* h, Mat3* out)
 {
-    Human* h = &humans[human];
     for (int k = 1; k < HUMAN_BONE_COUNT; k++) {
         HumanBone* bone = &h->bones[k];
         const int p = boneTemplates[k].parent;
-        // Child in parent: (row i of the child) . (row j of the parent).
-        Mat3 m;
-        ZDMultiplyMat3Transpose(&m, &h->bones[p].rotation, &bone->rotation);
-        bone->relativeRotation = m;
+        ZDMultiplyMat3Transpose(&out[k], &h->bones[p].rotation, &bone->rotation);
+        bone->relativeRotation = out[k];
+    }
+}
+
+void WorkOutRelativeAngles(Human* h, const Mat3* rotations)
+{
+    for (int k = 1; k < HUMAN_BONE_COUNT; k++) {
+        const Mat3& m = rotations[k];
         const float x = std::atan2(m.m[7], m.m[8]);
         const float y = std::atan2(-m.m[6], std::sqrt(m.m[0] * m.m[0] + m.m[3] * m.m[3]));
         const float sx = std::sin(x);
         const float cx = std::cos(x);
         const float z = std::atan2(sx * m.m[2] - cx * m.m[1], cx * m.m[4] - sx * m.m[5]);
-        bone->relativeAngles = Vec3{x, y, z};
+        h->bones[k].relativeAngles = Vec3{x, y, z};
     }
+}
+
+} // namespace
+
+void UpdateRelativeBoneAngles(int human)
+{
+    VL_ASSERT_INDEX(human, MAX_HUMANS);
+    Mat3 rotations[HUMAN_BONE_COUNT];
+    MeasureRelativeRotations(&humans[human], rotations);
+    WorkOutRelativeAngles(&humans[human], rotations);
+    anglesOwed[human] = false;
+}
+
+void NoteRelativeBoneRotations(int human)
+{
+    VL_ASSERT_INDEX(human, MAX_HUMANS);
+    MeasureRelativeRotations(&humans[human], owedRotations[human]);
+    anglesOwed[human] = true;
+}
+
+void SettleRelativeBoneAngles()
+{
+    for (int i = 0; i < MAX_HUMANS; i++) {
+        if (!anglesOwed[i])
+            continue;
+        WorkOutRelativeAngles(&humans[i], owedRotations[i]);
+        anglesOwed[i] = false;
+    }
+}
+
+void ForgetRelativeBoneAngles(int human)
+{
+    if (human < 0) {
+        std::memset(anglesOwed, 0, sizeof anglesOwed);
+        return;
+    }
+    VL_ASSERT_INDEX(human, MAX_HUMANS);
+    anglesOwed[human] = false;
 }

@@ -40,6 +40,20 @@ int UpdateRemovalTimer(int human);
 // kept for replication.
 void UpdateRelativeBoneAngles(int human);
 
+// The tick's form of UpdateRelativeBoneAngles: the relative rotations at
+// once, the Euler angles (which no step of the game reads) owed until
+// SettleRelativeBoneAngles, which gives them the very bits
+// UpdateRelativeBoneAngles would have given then.
+void NoteRelativeBoneRotations(int human);
+
+// Works out every owed Euler angle: call it before reading relativeAngles
+// or the humans table whole.
+void SettleRelativeBoneAngles();
+
+// Drops the owed angles of a human whose record is cleared (-1: of every
+// human), so that none is written into the cleared record later.
+void ForgetRelativeBoneAngles(int human);
+
 // Spawns, at rest, the item-set items of map 0 in the inclusive cell box
 // (min x, y, z then max x, y, z) whose entries have not appeared yet.
 void WakeItemSetItems(const int32_t cells[6]);

@@ -12,6 +12,7 @@
 #include "sim/float_order.h"
 #include "sim/item_grid.h"
 #include "sim/joint.h"
+#include "sim/query_primitives.h"
 #include "sim/rigid_body.h"
 #include "sim/sim_calls.h"
 
@@ -233,24 +234,39 @@ constexpr int HUMAN_CONTACT_BONE_COUNT = (int)(sizeof HUMAN_CONTACT_BONES / size
 constexpr int CONTACT_BONE_GROUPS = (HUMAN_CONTACT_BONE_COUNT + 3) / 4;
 static_assert(HUMAN_CONTACT_BONE_COUNT <= 32, "a bit per contact bone");
 
-// The contact bones' segments of one human, with the box of each segment.
+// A bone pair is surely apart when on some axis the gap between its two
+// segments' boxes is wider than the reach (the sum of the capsule radii) by
+// 1/256 and by several times the rounding of any closest-point distance
+// between the segments (a few float steps of the largest coordinate, under
+// 2^-21 of it; allowed for as 2^-20 of the four box coordinates' sizes), so
+// that the closest-point test would find no contact either. Each segment's
+// box is widened by its own share of that margin (its radius, half the
+// 1/256 and 2^-20 of its own coordinates' sizes): a pair is surely apart
+// when the two widened boxes do not meet. The few rounding steps of the
+// widening are far inside the allowance. NaN never counts as apart.
+constexpr float PAIR_SLACK_SHARE = 1.0f / 512.0f;
+constexpr float ROUNDING_ALLOWANCE = 1.0f / 1048576.0f;
+
+// The contact bones' segments of one human, with the widened box of each
+// segment.
 struct BoneSegments
 {
     bool valid[HUMAN_CONTACT_BONE_COUNT];
     Vec3 start[HUMAN_CONTACT_BONE_COUNT];
     Vec3 end[HUMAN_CONTACT_BONE_COUNT];
-    Vec3 boxMin[HUMAN_CONTACT_BONE_COUNT];
-    Vec3 boxMax[HUMAN_CONTACT_BONE_COUNT];
-    Vec3 allMin;       // the box of every valid segment
-    Vec3 allMax;
-    float maxRadius;   // the widest capsule radius of the contact bones
-    // The boxes and capsule radii again, four contact bones to a group, one
-    // per lane (lane l of group g is contact bone 4 g + l), so that one bone
-    // of the other human of a pair is tested against four at once. Lanes of
-    // no valid segment hold zeros and are off in validMask.
-    alignas(16) float laneMin[CONTACT_BONE_GROUPS][3][4];
-    alignas(16) float laneMax[CONTACT_BONE_GROUPS][3][4];
-    alignas(16) float laneRadius[CONTACT_BONE_GROUPS][4];
+    // Each segment's end - start and its squared length: the closest-point
+    // test's set-up of the segment, the same for all its pairs.
+    Vec3 direction[HUMAN_CONTACT_BONE_COUNT];
+    float lengthSquared[HUMAN_CONTACT_BONE_COUNT];
+    // The widened boxes, four contact bones to a group, one per lane (lane
+    // l of group g is contact bone 4 g + l), so that one bone is tested
+    // against four at once. Lanes of no valid segment hold zeros and are
+    // off in validMask.
+    alignas(16) float reachLow[CONTACT_BONE_GROUPS][3][4];
+    alignas(16) float reachHigh[CONTACT_BONE_GROUPS][3][4];
+    // The box of every valid widened box: a box that misses it misses each.
+    float allLow[3];
+    float allHigh[3];
     uint32_t validMask;   // bit n: segment n is valid
     // What the segments were measured from: each contact bone's body index,
     // position and capsule axis row.
@@ -276,13 +292,13 @@ int CapsuleAxisOf(int bone)
 
 void MeasureBoneSegments(const Human& h, BoneSegments* out)
 {
-    out->allMin = Vec3{NO_CONTACT_DISTANCE, NO_CONTACT_DISTANCE, NO_CONTACT_DISTANCE};
-    out->allMax = Vec3{-NO_CONTACT_DISTANCE, -NO_CONTACT_DISTANCE, -NO_CONTACT_DISTANCE};
-    out->maxRadius = 0.0f;
+    for (int axis = 0; axis < 3; axis++) {
+        out->allLow[axis] = NO_CONTACT_DISTANCE;
+        out->allHigh[axis] = -NO_CONTACT_DISTANCE;
+    }
     out->validMask = 0;
-    std::memset(out->laneMin, 0, sizeof out->laneMin);
-    std::memset(out->laneMax, 0, sizeof out->laneMax);
-    std::memset(out->laneRadius, 0, sizeof out->laneRadius);
+    std::memset(out->reachLow, 0, sizeof out->reachLow);
+    std::memset(out->reachHigh, 0, sizeof out->reachHigh);
     bool any = false;
     for (int n = 0; n < HUMAN_CONTACT_BONE_COUNT; n++) {
         const int k = HUMAN_CONTACT_BONES[n];
@@ -294,29 +310,24 @@ void MeasureBoneSegments(const Human& h, BoneSegments* out)
         if (!out->valid[n])
             continue;
         BoneSegment(bone, k, &out->start[n], &out->end[n]);
-        const Vec3& a = out->start[n];
-        const Vec3& b = out->end[n];
-        out->boxMin[n] = Vec3{LesserOf(a.x, b.x), LesserOf(a.y, b.y), LesserOf(a.z, b.z)};
-        out->boxMax[n] = Vec3{GreaterOf(a.x, b.x), GreaterOf(a.y, b.y), GreaterOf(a.z, b.z)};
-        out->maxRadius = GreaterOf(out->maxRadius, boneTemplates[k].capsuleRadius);
-        const float low[3] = {out->boxMin[n].x, out->boxMin[n].y, out->boxMin[n].z};
-        const float high[3] = {out->boxMax[n].x, out->boxMax[n].y, out->boxMax[n].z};
+        out->direction[n] = VecSub(out->end[n], out->start[n]);
+        out->lengthSquared[n] = VecDot(out->direction[n], out->direction[n]);
+        const float a[3] = {out->start[n].x, out->start[n].y, out->start[n].z};
+        const float b[3] = {out->end[n].x, out->end[n].y, out->end[n].z};
+        const float share = boneTemplates[k].capsuleRadius + PAIR_SLACK_SHARE;
         for (int axis = 0; axis < 3; axis++) {
-            out->laneMin[n / 4][axis][n % 4] = low[axis];
-            out->laneMax[n / 4][axis][n % 4] = high[axis];
+            const float low = LesserOf(a[axis], b[axis]);
+            const float high = GreaterOf(a[axis], b[axis]);
+            const float widen = share + (std::fabs(low) + std::fabs(high)) * ROUNDING_ALLOWANCE;
+            const float reachLow = low - widen;
+            const float reachHigh = high + widen;
+            out->reachLow[n / 4][axis][n % 4] = reachLow;
+            out->reachHigh[n / 4][axis][n % 4] = reachHigh;
+            out->allLow[axis] = any ? LesserOf(out->allLow[axis], reachLow) : reachLow;
+            out->allHigh[axis] = any ? GreaterOf(out->allHigh[axis], reachHigh) : reachHigh;
         }
-        out->laneRadius[n / 4][n % 4] = boneTemplates[k].capsuleRadius;
         out->validMask |= 1u << n;
-        if (!any) {
-            out->allMin = out->boxMin[n];
-            out->allMax = out->boxMax[n];
-            any = true;
-            continue;
-        }
-        out->allMin = Vec3{LesserOf(out->allMin.x, out->boxMin[n].x), LesserOf(out->allMin.y, out->boxMin[n].y),
-                           LesserOf(out->allMin.z, out->boxMin[n].z)};
-        out->allMax = Vec3{GreaterOf(out->allMax.x, out->boxMax[n].x), GreaterOf(out->allMax.y, out->boxMax[n].y),
-                           GreaterOf(out->allMax.z, out->boxMax[n].z)};
+        any = true;
     }
 }
 
@@ -334,60 +345,79 @@ bool MeasuredFromTheseBones(const BoneSegments& segments, const Human& h)
     return true;
 }
 
-// True when segment n of a is surely apart from every segment of b: the
-// gap to the box of all of b's segments is wider than the margin of any
-// one pair (the widest reach, and the coordinates of b's box counted twice,
-// since each segment box of b lies within it), so that every pair would be
-// passed over one by one too.
-bool SegmentSurelyApartFromAll(const BoneSegments& a, int n, const BoneSegments& b, float reach)
+// The valid segments n of a (bit n) whose widened boxes meet the box of
+// all of b's, four segments of a at a time: the others are surely apart
+// from every segment of b.
+uint32_t SegmentsNearAll(const BoneSegments& a, const BoneSegments& b)
 {
-    const auto apart = [reach](float lowA, float highA, float lowB, float highB) {
-        const float gapAB = lowB - highA;
-        const float gapBA = lowA - highB;
-        const float scale = std::fabs(lowA) + std::fabs(highA) + 2.0f * (std::fabs(lowB) + std::fabs(highB));
-        const float margin = reach + (1.0f / 256.0f) + scale * (1.0f / 1048576.0f);
-        return gapAB > margin || gapBA > margin;
-    };
-    return apart(a.boxMin[n].x, a.boxMax[n].x, b.allMin.x, b.allMax.x) ||
-           apart(a.boxMin[n].y, a.boxMax[n].y, b.allMin.y, b.allMax.y) ||
-           apart(a.boxMin[n].z, a.boxMax[n].z, b.allMin.z, b.allMax.z);
-}
-
-// The valid segments q of b (bit q) that segment n of a, of capsule radius
-// radiusN, is not surely apart from, four segments of b at a time. A pair
-// is surely apart when on some axis the gap between the two boxes is wider
-// than the reach (radiusN + the radius of q) by 1/256 and by several times
-// the rounding of any closest-point distance between the segments (a few
-// float steps of the largest coordinate, under 2^-21 of it), so that the
-// closest-point test would find no contact either. NaN never counts as
-// apart.
-uint32_t SegmentsNotSurelyApart(const BoneSegments& a, int n, const BoneSegments& b, float radiusN)
-{
-    const float low[3] = {a.boxMin[n].x, a.boxMin[n].y, a.boxMin[n].z};
-    const float high[3] = {a.boxMax[n].x, a.boxMax[n].y, a.boxMax[n].z};
-    const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     uint32_t near = 0;
     for (int g = 0; g < CONTACT_BONE_GROUPS; g++) {
-        const __m128 reach = _mm_add_ps(_mm_set1_ps(radiusN), _mm_load_ps(b.laneRadius[g]));
         __m128 apart = _mm_setzero_ps();
         for (int axis = 0; axis < 3; axis++) {
-            const __m128 lowA = _mm_set1_ps(low[axis]);
-            const __m128 highA = _mm_set1_ps(high[axis]);
-            const __m128 lowB = _mm_load_ps(b.laneMin[g][axis]);
-            const __m128 highB = _mm_load_ps(b.laneMax[g][axis]);
-            const __m128 gapAB = _mm_sub_ps(lowB, highA);
-            const __m128 gapBA = _mm_sub_ps(lowA, highB);
-            const __m128 scale = _mm_add_ps(
-                _mm_add_ps(_mm_add_ps(_mm_and_ps(lowA, signless), _mm_and_ps(highA, signless)),
-                           _mm_and_ps(lowB, signless)),
-                _mm_and_ps(highB, signless));
-            const __m128 margin = _mm_add_ps(_mm_add_ps(reach, _mm_set1_ps(1.0f / 256.0f)),
-                                             _mm_mul_ps(scale, _mm_set1_ps(1.0f / 1048576.0f)));
-            apart = _mm_or_ps(apart, _mm_or_ps(_mm_cmpgt_ps(gapAB, margin), _mm_cmpgt_ps(gapBA, margin)));
+            const __m128 lowA = _mm_load_ps(a.reachLow[g][axis]);
+            const __m128 highA = _mm_load_ps(a.reachHigh[g][axis]);
+            apart = _mm_or_ps(apart, _mm_or_ps(_mm_cmplt_ps(highA, _mm_set1_ps(b.allLow[axis])),
+                                               _mm_cmplt_ps(_mm_set1_ps(b.allHigh[axis]), lowA)));
+        }
+        near |= (uint32_t)(~_mm_movemask_ps(apart) & 0xF) << (4 * g);
+    }
+    return near & a.validMask;
+}
+
+// The valid segments q of b (bit q) that segment n of a is not surely apart
+// from, four segments of b at a time.
+uint32_t SegmentsNotSurelyApart(const BoneSegments& a, int n, const BoneSegments& b)
+{
+    __m128 lowA[3];
+    __m128 highA[3];
+    for (int axis = 0; axis < 3; axis++) {
+        lowA[axis] = _mm_set1_ps(a.reachLow[n / 4][axis][n % 4]);
+        highA[axis] = _mm_set1_ps(a.reachHigh[n / 4][axis][n % 4]);
+    }
+    uint32_t near = 0;
+    for (int g = 0; g < CONTACT_BONE_GROUPS; g++) {
+        __m128 apart = _mm_setzero_ps();
+        for (int axis = 0; axis < 3; axis++) {
+            apart = _mm_or_ps(apart, _mm_or_ps(_mm_cmplt_ps(highA[axis], _mm_load_ps(b.reachLow[g][axis])),
+                                               _mm_cmplt_ps(_mm_load_ps(b.reachHigh[g][axis]), lowA[axis])));
         }
         near |= (uint32_t)(~_mm_movemask_ps(apart) & 0xF) << (4 * g);
     }
     return near & b.validMask;
+}
+
+float ClampToUnit(float v) { return LesserOf(GreaterOf(v, 0.0f), 1.0f); }
+
+// FindClosestSegmentPoints of segment n of a and segment q of b, step for
+// step, with each segment's set-up taken from its measure: the same bits.
+int ClosestPointsOfSegments(Vec3* onA, Vec3* onB, float* distance, const BoneSegments& a, int n,
+                            const BoneSegments& b, int q, float radius)
+{
+    const Vec3& d1 = a.direction[n];
+    const Vec3& d2 = b.direction[q];
+    const Vec3 r = VecSub(a.start[n], b.start[q]);
+    const float l1 = a.lengthSquared[n];
+    const float l2 = b.lengthSquared[q];
+    const float k = VecDot(d2, d1);
+    const float r1 = VecDot(r, d1);
+    const float r2 = VecDot(r, d2);
+    const float den = l2 * l1 - k * k;
+    float s = den != 0.0f ? ClampToUnit((k * r2 - r1 * l2) / den) : 0.0f;
+    float t;
+    if (l2 == 0.0f) {
+        t = 0.0f;
+        s = l1 != 0.0f ? ClampToUnit(-r1 / l1) : 0.0f;
+    } else if ((t = (s * k + r2) / l2) < 0.0f) {
+        t = 0.0f;
+        s = l1 != 0.0f ? ClampToUnit(-r1 / l1) : 0.0f;
+    } else if (t > 1.0f) {
+        t = 1.0f;
+        s = l1 != 0.0f ? ClampToUnit((k - r1) / l1) : 0.0f;
+    }
+    *onA = VecAdd(a.start[n], VecScale(d1, s));
+    *onB = VecAdd(b.start[q], VecScale(d2, t));
+    *distance = VecLength(VecSub(*onB, *onA));
+    return radius > *distance ? 1 : 0;
 }
 
 // The scratch segments of the human being swept and of the other one
@@ -504,16 +534,15 @@ void SweepAgainstOther(int hIndex, int j, const BoneSegments** own)
         *own = &OwnSegments(hIndex);
     const BoneSegments& ownSegments = **own;
     const BoneSegments& otherSegments = SegmentsOfOther(j);
-    for (int n = 0; n < HUMAN_CONTACT_BONE_COUNT; n++) {
-        if (!ownSegments.valid[n])
-            continue;
+    // The program's closest-point test is run with the segments' set-up
+    // kept; a test's stand-in is called as it is.
+    const bool keptSetUp = simCalls.findClosestSegmentPoints == FindClosestSegmentPoints;
+    for (uint32_t nearOwn = SegmentsNearAll(ownSegments, otherSegments); nearOwn != 0; nearOwn &= nearOwn - 1) {
+        const int n = __builtin_ctz(nearOwn);
         const int k = HUMAN_CONTACT_BONES[n];
         const HumanBone& boneK = h.bones[k];
-        if (SegmentSurelyApartFromAll(ownSegments, n, otherSegments,
-                                      boneTemplates[k].capsuleRadius + otherSegments.maxRadius))
-            continue;
         // The pairs still in reach, in the order of the other's bones.
-        uint32_t near = SegmentsNotSurelyApart(ownSegments, n, otherSegments, boneTemplates[k].capsuleRadius);
+        uint32_t near = SegmentsNotSurelyApart(ownSegments, n, otherSegments);
         for (; near != 0; near &= near - 1) {
             const int q = __builtin_ctz(near);
             const int m = HUMAN_CONTACT_BONES[q];
@@ -522,8 +551,12 @@ void SweepAgainstOther(int hIndex, int j, const BoneSegments** own)
             Vec3 pk;
             Vec3 pm;
             float dist = 0.0f;
-            if (!simCalls.findClosestSegmentPoints(&pk, &pm, &dist, &ownSegments.start[n], &ownSegments.end[n],
-                                                   &otherSegments.start[q], &otherSegments.end[q], r))
+            const int touching =
+                keptSetUp ? ClosestPointsOfSegments(&pk, &pm, &dist, ownSegments, n, otherSegments, q, r)
+                          : simCalls.findClosestSegmentPoints(&pk, &pm, &dist, &ownSegments.start[n],
+                                                              &ownSegments.end[n], &otherSegments.start[q],
+                                                              &otherSegments.end[q], r);
+            if (!touching)
                 continue;
             const Vec3 normal = Normalized(VecSub(pm, pk));
             const Vec3 mid = VecScale(VecAdd(pk, pm), 0.5f);
