@@ -428,31 +428,32 @@ int ListPassRows(int rowCount)
     return count;
 }
 
-// Gives lane motions to the skeleton batches whose bodies no other row of
-// the passes names (none before the batch, none after it) and are no
-// vehicle's; returns the number of slots given.
+// Gives lane motions to the skeleton batches whose bodies no row listed
+// before the batch names and are no vehicle's (startsClear); those whose
+// bodies rows after the batch name too make their pass end late. Returns
+// the number of slots given.
 int AssignSkeletonSpins()
 {
     int count = 0;
     for (int x = 0; x < listedSkeletonBatches; x++) {
         BoneSkeletonBatch* skeleton = &skeletonBatches[x];
         skeleton->firstSpin = -1;
-        bool alone = skeleton->startsClear != 0;
-        for (int k = 0; k < skeleton->slotCount && alone; k++)
-            for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
-                const int b = skeleton->bodies[k][lane];
-                if (bodyInSkeleton[b] != touchStamp || bodySkeleton[b] != x)
-                    alone = false;
-            }
-        if (!alone)
+        skeleton->endsLater = 0;
+        if (!skeleton->startsClear)
             continue;
         skeleton->firstSpin = count;
         for (int k = 0; k < skeleton->slotCount; k++) {
             alignas(16) float values[23][4];
+            int32_t late = 0;
+            int32_t allMoving = 1;
             for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
                 const int b = skeleton->bodies[k][lane];
                 const RigidBody& body = rigidBodies[b];
                 bodyInSpin[b] = touchStamp;
+                if (bodyInSkeleton[b] != touchStamp || bodySkeleton[b] != x)
+                    late = 1;
+                if (body.resting)
+                    allMoving = 0;
                 const Vec3* vectors[3] = {&body.velocity, &body.angularVelocity, &body.angularMomentum};
                 for (int v = 0; v < 3; v++) {
                     values[3 * v][lane] = vectors[v]->x;
@@ -481,6 +482,9 @@ int AssignSkeletonSpins()
             for (int i = 0; i < 3; i++)
                 spin->inverseInertia[i] = _mm_load_ps(values[19 + i]);
             spin->moving = _mm_load_ps(values[22]);
+            spin->allMoving = allMoving;
+            spin->late = late;
+            skeleton->endsLater |= late;
         }
     }
     return count;
@@ -555,6 +559,7 @@ void SolveRow(const ActiveRow& active)
     if (active.kind == SKELETON_BATCH) {
         const BoneSkeletonBatch& skeleton = skeletonBatches[j];
         SkeletonSpin* spins = skeleton.firstSpin >= 0 ? &skeletonSpins[skeleton.firstSpin] : nullptr;
+        const bool firstPass = passOfSolve == 0;
         const bool lastPass = passOfSolve + 1 == SOLVER_PASSES;
         const BoneRowBatch* rows = &boneBatches[skeleton.firstBatch];
         const SkeletonContact* contacts = &skeletonContacts[skeleton.firstContact];
@@ -562,10 +567,10 @@ void SolveRow(const ActiveRow& active)
         const SupportRowBatch* supportBatches = &skeletonSupportBatches[skeleton.firstContact];
         if (skeleton.supportCount == 0)
             SolveBoneSkeletonBatch<false>(skeleton, rows, contacts, contactBatches, supportBatches, solverMotion,
-                                          solverScrape, spins, lastPass);
+                                          solverScrape, spins, firstPass, lastPass);
         else
             SolveBoneSkeletonBatch<true>(skeleton, rows, contacts, contactBatches, supportBatches, solverMotion,
-                                         solverScrape, spins, lastPass);
+                                         solverScrape, spins, firstPass, lastPass);
         return;
     }
     const JointRow& row = jointRows[j];
@@ -932,6 +937,10 @@ void SolveJoints()
             VecAddTo(&nodeScratch[n].velocity, nodeScratch[n].change);
         ApplyBodyChanges(spinBlockCount, pass + 1 < SOLVER_PASSES);
     }
+
+    for (int x = 0; x < listedSkeletonBatches; x++)
+        if (skeletonBatches[x].endsLater)
+            FinishSkeletonSpins(skeletonBatches[x], &skeletonSpins[skeletonBatches[x].firstSpin]);
 
     // 5. Node velocities and body motion back.
     for (int n = 0; n < physicsNodeCount; n++)
