@@ -316,18 +316,18 @@ namespace {
 // without any.
 [[gnu::noinline]] void SolveMixedSkeletonContacts(const BoneSkeletonBatch& skeleton, const SkeletonContact* contacts,
                                                   const ContactRowBatch* contactBatches,
-                                                  const SupportRowBatch* supportBatches, const Lanes3* velocity,
-                                                  const Lanes3* angularVelocity, Lanes3* velocityChange,
+                                                  const SupportRowBatch* supportBatches,
+                                                  const Lanes3* const* velocity, const Lanes3* const* angularVelocity, Lanes3* velocityChange,
                                                   Lanes3* momentumChange, float* scrape)
 {
     for (int c = 0; c < skeleton.contactCount; c++) {
         const int k = contacts[c].slot;
         VL_ASSERT(k >= 0 && k < skeleton.slotCount);
         if (contacts[c].mask & SKELETON_SUPPORT)
-            SolveSupportRowLanes(supportBatches[c], contacts[c].mask & ~SKELETON_SUPPORT, velocity[k],
-                                 angularVelocity[k], &velocityChange[k], &momentumChange[k]);
+            SolveSupportRowLanes(supportBatches[c], contacts[c].mask & ~SKELETON_SUPPORT, *velocity[k],
+                                 *angularVelocity[k], &velocityChange[k], &momentumChange[k]);
         else
-            SolveContactRowLanes(contactBatches[c], contacts[c].mask, velocity[k], angularVelocity[k],
+            SolveContactRowLanes(contactBatches[c], contacts[c].mask, *velocity[k], *angularVelocity[k],
                                  &velocityChange[k], &momentumChange[k], scrape, skeleton.bodies[k]);
     }
 }
@@ -390,16 +390,19 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
     VL_ASSERT(skeleton.slotCount >= 1 && skeleton.slotCount <= SKELETON_MAX_SLOTS);
     VL_ASSERT(skeleton.rowCount >= 1 && skeleton.rowCount <= SKELETON_MAX_ROWS);
     VL_ASSERT(skeleton.motion[0][0] == &motion[skeleton.bodies[0][0]]);
-    Lanes3 velocity[SKELETON_MAX_SLOTS];
-    Lanes3 angularVelocity[SKELETON_MAX_SLOTS];
+    // Each slot's motion: in the lane motions when the batch keeps them,
+    // else gathered here.
+    Lanes3 gathered[2][SKELETON_MAX_SLOTS];
+    const Lanes3* velocity[SKELETON_MAX_SLOTS];
+    const Lanes3* angularVelocity[SKELETON_MAX_SLOTS];
     Lanes3 velocityChange[SKELETON_MAX_SLOTS];
     Lanes3 momentumChange[SKELETON_MAX_SLOTS];
     for (int k = 0; k < skeleton.slotCount; k++) {
         if (spins != nullptr) {
             if (spins[k].late && !firstPass)
                 EndSlotPassLate(skeleton, k, &spins[k]);
-            velocity[k] = spins[k].velocity;
-            angularVelocity[k] = spins[k].angularVelocity;
+            velocity[k] = &spins[k].velocity;
+            angularVelocity[k] = &spins[k].angularVelocity;
             velocityChange[k] = Zero3();
             momentumChange[k] = Zero3();
             continue;
@@ -408,9 +411,11 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
         SolverMotion& m1 = *skeleton.motion[k][1];
         SolverMotion& m2 = *skeleton.motion[k][2];
         SolverMotion& m3 = *skeleton.motion[k][3];
-        GatherPair(m0.velocity, m1.velocity, m2.velocity, m3.velocity, &velocity[k]);
+        GatherPair(m0.velocity, m1.velocity, m2.velocity, m3.velocity, &gathered[0][k]);
         GatherPair(m0.angularVelocity, m1.angularVelocity, m2.angularVelocity, m3.angularVelocity,
-                   &angularVelocity[k]);
+                   &gathered[1][k]);
+        velocity[k] = &gathered[0][k];
+        angularVelocity[k] = &gathered[1][k];
         if (skeleton.startsClear) {
             velocityChange[k] = Zero3();
             momentumChange[k] = Zero3();
@@ -425,7 +430,7 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
         const int a = skeleton.slotA[i];
         const int b = skeleton.slotB[i];
         const BoneRowSums sums =
-            ComputeBoneRows(batches[i], velocity[a], angularVelocity[a], velocity[b], angularVelocity[b]);
+            ComputeBoneRows(batches[i], *velocity[a], *angularVelocity[a], *velocity[b], *angularVelocity[b]);
         // Slots a and b differ (the fit takes no row that joins a body to
         // itself), so each body's two momentum additions can be made in a
         // row, in their order.
@@ -441,7 +446,7 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
         for (int c = 0; c < skeleton.contactCount; c++) {
             const int k = contacts[c].slot;
             VL_ASSERT(k >= 0 && k < skeleton.slotCount);
-            SolveContactRowLanes(contactBatches[c], contacts[c].mask, velocity[k], angularVelocity[k],
+            SolveContactRowLanes(contactBatches[c], contacts[c].mask, *velocity[k], *angularVelocity[k],
                                  &velocityChange[k], &momentumChange[k], scrape, skeleton.bodies[k]);
         }
     }
