@@ -553,13 +553,29 @@ TEST_F(SolverBatchTest, TheRotationStepOfFourBodiesIsTheOneBodyStep)
             rotation[i] = body->rotation;
             IntegrateRotation(&rotation[i], &body->angularMomentum, &spin[i], body->inverseInertia);
         }
+        // A body the step leaves out, and every other field of the bodies
+        // it takes (the angular momentum beside the rotation above all),
+        // stay as they were.
+        const Vec3 position{0.5f, -1.0f, 2.0f};
+        const Mat3 otherRotation = Orientation(&random);
+        const float otherInertia[3] = {3.0f, 7.0f, 11.0f};
+        const int other = CreateRigidBody(BODY_ITEM, &position, &otherRotation, nullptr, 2.0f, otherInertia);
+        rigidBodies[other].angularMomentum = random.NextVec(5.0f);
+        static RigidBody before[MAX_RIGID_BODIES];
+        std::memcpy(before, rigidBodies, sizeof rigidBodies);
         IntegrateRotationLanes(bodies, count);
         for (int i = 0; i < count; i++) {
             EXPECT_EQ(std::memcmp(&rigidBodies[bodies[i]].rotation, &rotation[i], sizeof(Mat3)), 0)
                 << "round " << round << ", " << count << " bodies, body " << i;
             EXPECT_EQ(std::memcmp(&rigidBodies[bodies[i]].angularVelocity, &spin[i], sizeof(Vec3)), 0)
                 << "round " << round << ", " << count << " bodies, body " << i;
+            RigidBody expected = before[bodies[i]];
+            expected.rotation = rotation[i];
+            expected.angularVelocity = spin[i];
+            EXPECT_EQ(std::memcmp(&rigidBodies[bodies[i]], &expected, sizeof(RigidBody)), 0)
+                << "round " << round << ", " << count << " bodies, body " << i;
         }
+        EXPECT_EQ(std::memcmp(&rigidBodies[other], &before[other], sizeof(RigidBody)), 0) << count << " bodies";
     }
 }
 
