@@ -299,6 +299,8 @@ struct SkeletonScene
     int rowWise = 0;      // 1: a row's limit and drive depend on the row only, so every lane of a
                           // batch row has a limit or none, a drive or none
     int selfRow = -1;     // a row that joins its body b to itself in every skeleton, or -1
+    int bodyContactsAfter = 0;   // rounds of body contacts between neighbouring skeletons' bodies,
+                                 // after the rest, on some of their bodies only (as a crowd makes them)
 };
 
 class SkeletonBatchTest : public SolverBatchTest
@@ -363,6 +365,21 @@ protected:
                     AddWorldContact(bodies[s][k], &arm, k % 3 == 1 ? &slanted : &up, depth,
                                     random->Next(0.05f, 1.0f), 0.0625f, 0.25f);
                 }
+        for (int round = 0; round < scene.bodyContactsAfter; round++)
+            for (int s = 0; s + 1 < scene.skeletons; s++)
+                for (int k = 0; k < SKELETON_BODIES; k++) {
+                    // Bodies 0 and 5 of every skeleton are in no body
+                    // contact, so that some of a batch's slots are named by
+                    // no row after it.
+                    if (k == 0 || k == 5 || (s + k + round) % 4 == 3)
+                        continue;
+                    const int other = bodies[s + 1][(2 * k + round) % 4 + 1];
+                    const Vec3 armA = random->NextVec(0.2f);
+                    const Vec3 armB = random->NextVec(0.2f);
+                    const Vec3 normal = VecNormalized(random->NextVec(1.0f));
+                    AddBodyContact(bodies[s][k], other, &armA, &armB, &normal, random->Next(0.0f, 0.1f),
+                                   random->Next(0.05f, 1.0f), 0.0625f, 0.25f);
+                }
         for (int round = 0; round < scene.mixedAfter; round++)
             for (int s = 0; s < scene.skeletons; s++)
                 for (size_t k = 0; k < bodies[s].size(); k++) {
@@ -423,6 +440,9 @@ TEST_F(SkeletonBatchTest, FourSkeletonsSideBySideGiveTheOneRowResultsBitForBit)
         {4, -1, -1, -1, 0, 2, -1, 3},   // more rows on a body than a batch takes in, of both kinds
         {8, -1, -1, -1, 0, 1, -1, 0, 1},   // rows whose lanes all have a limit or none, a drive or none
         {4, -1, -1, -1, 0, 1, -1, 0, 0, 3},   // a row that joins a body to itself
+        {8, -1, -1, -1, 0, 0, -1, 0, 0, -1, 1},   // body contacts after, between the batches' bodies
+        {9, -1, -1, -1, 0, 2, -1, 1, 0, -1, 2},   // contacts and supports in the batch, body contacts after
+        {4, 2, -1, -1, 0, 1, 3, 0, 0, -1, 1},     // a pin before, a pin and body contacts after
     };
     for (uint32_t seed = 3; seed <= 4; seed++) {
         for (const SkeletonScene& scene : scenes) {
@@ -533,13 +553,29 @@ TEST_F(SolverBatchTest, TheRotationStepOfFourBodiesIsTheOneBodyStep)
             rotation[i] = body->rotation;
             IntegrateRotation(&rotation[i], &body->angularMomentum, &spin[i], body->inverseInertia);
         }
+        // A body the step leaves out, and every other field of the bodies
+        // it takes (the angular momentum beside the rotation above all),
+        // stay as they were.
+        const Vec3 position{0.5f, -1.0f, 2.0f};
+        const Mat3 otherRotation = Orientation(&random);
+        const float otherInertia[3] = {3.0f, 7.0f, 11.0f};
+        const int other = CreateRigidBody(BODY_ITEM, &position, &otherRotation, nullptr, 2.0f, otherInertia);
+        rigidBodies[other].angularMomentum = random.NextVec(5.0f);
+        static RigidBody before[MAX_RIGID_BODIES];
+        std::memcpy(before, rigidBodies, sizeof rigidBodies);
         IntegrateRotationLanes(bodies, count);
         for (int i = 0; i < count; i++) {
             EXPECT_EQ(std::memcmp(&rigidBodies[bodies[i]].rotation, &rotation[i], sizeof(Mat3)), 0)
                 << "round " << round << ", " << count << " bodies, body " << i;
             EXPECT_EQ(std::memcmp(&rigidBodies[bodies[i]].angularVelocity, &spin[i], sizeof(Vec3)), 0)
                 << "round " << round << ", " << count << " bodies, body " << i;
+            RigidBody expected = before[bodies[i]];
+            expected.rotation = rotation[i];
+            expected.angularVelocity = spin[i];
+            EXPECT_EQ(std::memcmp(&rigidBodies[bodies[i]], &expected, sizeof(RigidBody)), 0)
+                << "round " << round << ", " << count << " bodies, body " << i;
         }
+        EXPECT_EQ(std::memcmp(&rigidBodies[other], &before[other], sizeof(RigidBody)), 0) << count << " bodies";
     }
 }
 

@@ -316,20 +316,64 @@ namespace {
 // without any.
 [[gnu::noinline]] void SolveMixedSkeletonContacts(const BoneSkeletonBatch& skeleton, const SkeletonContact* contacts,
                                                   const ContactRowBatch* contactBatches,
-                                                  const SupportRowBatch* supportBatches, const Lanes3* velocity,
-                                                  const Lanes3* angularVelocity, Lanes3* velocityChange,
+                                                  const SupportRowBatch* supportBatches,
+                                                  const Lanes3* const* velocity, const Lanes3* const* angularVelocity, Lanes3* velocityChange,
                                                   Lanes3* momentumChange, float* scrape)
 {
     for (int c = 0; c < skeleton.contactCount; c++) {
         const int k = contacts[c].slot;
         VL_ASSERT(k >= 0 && k < skeleton.slotCount);
         if (contacts[c].mask & SKELETON_SUPPORT)
-            SolveSupportRowLanes(supportBatches[c], contacts[c].mask & ~SKELETON_SUPPORT, velocity[k],
-                                 angularVelocity[k], &velocityChange[k], &momentumChange[k]);
+            SolveSupportRowLanes(supportBatches[c], contacts[c].mask & ~SKELETON_SUPPORT, *velocity[k],
+                                 *angularVelocity[k], &velocityChange[k], &momentumChange[k]);
         else
-            SolveContactRowLanes(contactBatches[c], contacts[c].mask, velocity[k], angularVelocity[k],
+            SolveContactRowLanes(contactBatches[c], contacts[c].mask, *velocity[k], *angularVelocity[k],
                                  &velocityChange[k], &momentumChange[k], scrape, skeleton.bodies[k]);
     }
+}
+
+// The pass end of one slot's four bodies, as the solver's pass end makes
+// it for each moving body: the sums added, the angular momentum bounded,
+// the angular velocity taken from it; a resting body keeps its motion.
+[[gnu::always_inline]] inline void EndSpinPass(SkeletonSpin* spin, const Lanes3& velocityChange,
+                                               const Lanes3& momentumChange)
+{
+    Lanes3 l = Add(spin->angularMomentum, momentumChange);
+    const __m128 len = _mm_sqrt_ps(Dot(l, l));
+    const __m128 over = _mm_cmpgt_ps(len, spin->bound);
+    if (_mm_movemask_ps(over) != 0)
+        l = Select(over, Scale(l, _mm_div_ps(spin->bound, len)), l);
+    const Lanes3 w = AngularVelocity(l, spin->rotation, spin->inverseInertia);
+    // Mostly every body of a slot moves: the lane selects only where one
+    // rests.
+    if (spin->allMoving) {
+        spin->velocity = Add(spin->velocity, velocityChange);
+        spin->angularMomentum = l;
+        spin->angularVelocity = w;
+        return;
+    }
+    const __m128 moving = spin->moving;
+    spin->velocity = Select(moving, Add(spin->velocity, velocityChange), spin->velocity);
+    spin->angularMomentum = Select(moving, l, spin->angularMomentum);
+    spin->angularVelocity = Select(moving, w, spin->angularVelocity);
+}
+
+// The pass end of the pass before for slot k of a batch that makes it late:
+// its sums from the table, its new motion back into the table.
+[[gnu::always_inline]] inline void EndSlotPassLate(const BoneSkeletonBatch& skeleton, int k, SkeletonSpin* spin)
+{
+    SolverMotion& m0 = *skeleton.motion[k][0];
+    SolverMotion& m1 = *skeleton.motion[k][1];
+    SolverMotion& m2 = *skeleton.motion[k][2];
+    SolverMotion& m3 = *skeleton.motion[k][3];
+    Lanes3 velocityChange, momentumChange;
+    GatherPair(m0.velocityChange, m1.velocityChange, m2.velocityChange, m3.velocityChange, &velocityChange);
+    GatherPair(m0.angularMomentumChange, m1.angularMomentumChange, m2.angularMomentumChange,
+               m3.angularMomentumChange, &momentumChange);
+    EndSpinPass(spin, velocityChange, momentumChange);
+    StoreLanes(spin->velocity, &m0.velocity, &m1.velocity, &m2.velocity, &m3.velocity);
+    StoreLanes(spin->angularVelocity, &m0.angularVelocity, &m1.angularVelocity, &m2.angularVelocity,
+               &m3.angularVelocity);
 }
 
 // One pass of a skeleton batch; WITH_SUPPORTS: some of its contacts are
@@ -341,19 +385,24 @@ template <bool WITH_SUPPORTS>
 void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatch* batches,
                             const SkeletonContact* contacts, const ContactRowBatch* contactBatches,
                             const SupportRowBatch* supportBatches, SolverMotion* motion, float* scrape,
-                            SkeletonSpin* spins, bool lastPass)
+                            SkeletonSpin* spins, bool firstPass, bool lastPass)
 {
     VL_ASSERT(skeleton.slotCount >= 1 && skeleton.slotCount <= SKELETON_MAX_SLOTS);
     VL_ASSERT(skeleton.rowCount >= 1 && skeleton.rowCount <= SKELETON_MAX_ROWS);
     VL_ASSERT(skeleton.motion[0][0] == &motion[skeleton.bodies[0][0]]);
-    Lanes3 velocity[SKELETON_MAX_SLOTS];
-    Lanes3 angularVelocity[SKELETON_MAX_SLOTS];
+    // Each slot's motion: in the lane motions when the batch keeps them,
+    // else gathered here.
+    Lanes3 gathered[2][SKELETON_MAX_SLOTS];
+    const Lanes3* velocity[SKELETON_MAX_SLOTS];
+    const Lanes3* angularVelocity[SKELETON_MAX_SLOTS];
     Lanes3 velocityChange[SKELETON_MAX_SLOTS];
     Lanes3 momentumChange[SKELETON_MAX_SLOTS];
     for (int k = 0; k < skeleton.slotCount; k++) {
         if (spins != nullptr) {
-            velocity[k] = spins[k].velocity;
-            angularVelocity[k] = spins[k].angularVelocity;
+            if (spins[k].late && !firstPass)
+                EndSlotPassLate(skeleton, k, &spins[k]);
+            velocity[k] = &spins[k].velocity;
+            angularVelocity[k] = &spins[k].angularVelocity;
             velocityChange[k] = Zero3();
             momentumChange[k] = Zero3();
             continue;
@@ -362,9 +411,11 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
         SolverMotion& m1 = *skeleton.motion[k][1];
         SolverMotion& m2 = *skeleton.motion[k][2];
         SolverMotion& m3 = *skeleton.motion[k][3];
-        GatherPair(m0.velocity, m1.velocity, m2.velocity, m3.velocity, &velocity[k]);
+        GatherPair(m0.velocity, m1.velocity, m2.velocity, m3.velocity, &gathered[0][k]);
         GatherPair(m0.angularVelocity, m1.angularVelocity, m2.angularVelocity, m3.angularVelocity,
-                   &angularVelocity[k]);
+                   &gathered[1][k]);
+        velocity[k] = &gathered[0][k];
+        angularVelocity[k] = &gathered[1][k];
         if (skeleton.startsClear) {
             velocityChange[k] = Zero3();
             momentumChange[k] = Zero3();
@@ -379,7 +430,7 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
         const int a = skeleton.slotA[i];
         const int b = skeleton.slotB[i];
         const BoneRowSums sums =
-            ComputeBoneRows(batches[i], velocity[a], angularVelocity[a], velocity[b], angularVelocity[b]);
+            ComputeBoneRows(batches[i], *velocity[a], *angularVelocity[a], *velocity[b], *angularVelocity[b]);
         // Slots a and b differ (the fit takes no row that joins a body to
         // itself), so each body's two momentum additions can be made in a
         // row, in their order.
@@ -395,36 +446,30 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
         for (int c = 0; c < skeleton.contactCount; c++) {
             const int k = contacts[c].slot;
             VL_ASSERT(k >= 0 && k < skeleton.slotCount);
-            SolveContactRowLanes(contactBatches[c], contacts[c].mask, velocity[k], angularVelocity[k],
+            SolveContactRowLanes(contactBatches[c], contacts[c].mask, *velocity[k], *angularVelocity[k],
                                  &velocityChange[k], &momentumChange[k], scrape, skeleton.bodies[k]);
         }
     }
     if (spins != nullptr) {
-        // The pass end of the moving bodies, as the solver's pass end makes
-        // it: the sums added, the angular momentum bounded, the angular
-        // velocity taken from it.
-        for (int k = 0; k < skeleton.slotCount; k++) {
-            SkeletonSpin* spin = &spins[k];
-            const __m128 moving = spin->moving;
-            spin->velocity = Select(moving, Add(velocity[k], velocityChange[k]), velocity[k]);
-            Lanes3 l = Add(spin->angularMomentum, momentumChange[k]);
-            const __m128 len = _mm_sqrt_ps(Dot(l, l));
-            const __m128 over = _mm_cmpgt_ps(len, spin->bound);
-            if (_mm_movemask_ps(over) != 0)
-                l = Select(over, Scale(l, _mm_div_ps(spin->bound, len)), l);
-            spin->angularMomentum = Select(moving, l, spin->angularMomentum);
-            spin->angularVelocity =
-                Select(moving, AngularVelocity(l, spin->rotation, spin->inverseInertia), angularVelocity[k]);
-        }
-        if (!lastPass)
+        // The pass end of the slots whose bodies no row after the batch
+        // names, made here.
+        for (int k = 0; k < skeleton.slotCount; k++)
+            if (!spins[k].late)
+                EndSpinPass(&spins[k], velocityChange[k], momentumChange[k]);
+        if (!lastPass && !skeleton.endsLater)
             return;
     }
     for (int k = 0; k < skeleton.slotCount; k++) {
+        const bool late = spins != nullptr && spins[k].late;
+        // A slot whose pass end is the batch's own needs the table only
+        // after the last pass.
+        if (spins != nullptr && !late && !lastPass)
+            continue;
         SolverMotion& m0 = *skeleton.motion[k][0];
         SolverMotion& m1 = *skeleton.motion[k][1];
         SolverMotion& m2 = *skeleton.motion[k][2];
         SolverMotion& m3 = *skeleton.motion[k][3];
-        if (spins != nullptr) {
+        if (spins != nullptr && !late) {
             StoreLanes(spins[k].velocity, &m0.velocity, &m1.velocity, &m2.velocity, &m3.velocity);
             StoreLanes(spins[k].angularVelocity, &m0.angularVelocity, &m1.angularVelocity, &m2.angularVelocity,
                        &m3.angularVelocity);
@@ -437,7 +482,15 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
 
 template void SolveBoneSkeletonBatch<false>(const BoneSkeletonBatch&, const BoneRowBatch*, const SkeletonContact*,
                                             const ContactRowBatch*, const SupportRowBatch*, SolverMotion*, float*,
-                                            SkeletonSpin*, bool);
+                                            SkeletonSpin*, bool, bool);
 template void SolveBoneSkeletonBatch<true>(const BoneSkeletonBatch&, const BoneRowBatch*, const SkeletonContact*,
                                            const ContactRowBatch*, const SupportRowBatch*, SolverMotion*, float*,
-                                           SkeletonSpin*, bool);
+                                           SkeletonSpin*, bool, bool);
+
+void FinishSkeletonSpins(const BoneSkeletonBatch& skeleton, SkeletonSpin* spins)
+{
+    VL_ASSERT(skeleton.endsLater && skeleton.slotCount >= 1 && skeleton.slotCount <= SKELETON_MAX_SLOTS);
+    for (int k = 0; k < skeleton.slotCount; k++)
+        if (spins[k].late)
+            EndSlotPassLate(skeleton, k, &spins[k]);
+}

@@ -78,6 +78,7 @@ struct BoneSkeletonBatch
     int32_t contactCount;
     int32_t supportCount;                     // of those, the support joint batches
     int32_t firstSpin;                        // -1, or the first of slotCount lane motions (see SkeletonSpin)
+    int32_t endsLater;                        // 1: some slot's pass end is made late (see SkeletonSpin)
     int8_t slotA[SKELETON_MAX_ROWS];          // row i's body a and body b, by slot
     int8_t slotB[SKELETON_MAX_ROWS];
     int32_t bodies[SKELETON_MAX_SLOTS][BONE_BATCH_LANES];   // slot k of skeleton s
@@ -115,10 +116,16 @@ struct SkeletonContact
 constexpr int32_t SKELETON_SUPPORT = 1 << 4;
 
 // The motion of one slot's four bodies kept in lanes from pass to pass,
-// for a skeleton batch whose bodies no other row of the passes names: the
-// batch then makes the pass end of its own bodies right after its rows
-// (what the pass end does is each body's own), and the motion table gets
-// their motion and sums only in the last pass.
+// for a skeleton batch whose bodies no row before it names. When no row
+// after it names the slot's bodies either, the batch makes their pass end
+// right after its rows (what the pass end does is each body's own), and
+// the motion table gets their motion and sums only in the last pass.
+// When rows after it do (late), those rows need the bodies' motion and
+// sums in the table, and nothing between the batch's end and its next pass
+// reads or adds to them: the batch then stores the slot's sums in every
+// pass and makes the pass end of the pass before at its start, from the
+// sums in the table, putting the new motion back for the rows after it;
+// the last pass's end is FinishSkeletonSpins'.
 struct SkeletonSpin
 {
     lane_math::Lanes3 velocity;
@@ -128,11 +135,14 @@ struct SkeletonSpin
     lane_math::Lanes33 rotation;
     __m128 inverseInertia[3];
     __m128 moving;                     // all ones where the body is not resting
+    int32_t allMoving;                 // 1: no lane's body is resting
+    int32_t late;                      // 1: rows after the batch name a body of the slot
 };
 
 // spins: null, or the batch's slotCount lane motions (then the bodies'
-// sums start from zero and lastPass says when to put the motion and the
-// sums into the table).
+// sums start from zero; firstPass and lastPass say when the pass end of a
+// pass before is due and when to put the motion and the sums into the
+// table).
 // WITH_SUPPORTS: some of the batch's contacts are support joint batches
 // (contact c is then contactBatches[c] or, for a support, supportBatches[c]);
 // false (supportCount 0) runs the contacts with no test of their kind.
@@ -140,10 +150,15 @@ template <bool WITH_SUPPORTS>
 void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatch* batches,
                             const SkeletonContact* contacts, const ContactRowBatch* contactBatches,
                             const SupportRowBatch* supportBatches, SolverMotion* motion, float* scrape,
-                            SkeletonSpin* spins, bool lastPass);
+                            SkeletonSpin* spins, bool firstPass, bool lastPass);
 extern template void SolveBoneSkeletonBatch<false>(const BoneSkeletonBatch&, const BoneRowBatch*,
                                                    const SkeletonContact*, const ContactRowBatch*,
-                                                   const SupportRowBatch*, SolverMotion*, float*, SkeletonSpin*, bool);
+                                                   const SupportRowBatch*, SolverMotion*, float*, SkeletonSpin*, bool, bool);
 extern template void SolveBoneSkeletonBatch<true>(const BoneSkeletonBatch&, const BoneRowBatch*,
                                                   const SkeletonContact*, const ContactRowBatch*,
-                                                  const SupportRowBatch*, SolverMotion*, float*, SkeletonSpin*, bool);
+                                                  const SupportRowBatch*, SolverMotion*, float*, SkeletonSpin*, bool, bool);
+
+// The pass end of the last pass for a batch whose bodies' pass end is its
+// own and made late (the late slots of an endsLater batch): the sums the
+// table holds added, the motion put into the table, the sums left there.
+void FinishSkeletonSpins(const BoneSkeletonBatch& skeleton, SkeletonSpin* spins);

@@ -3,6 +3,7 @@
 // joints, support joints) are in steered_rows.cpp.
 #include "sim/joint_solver.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "foundation/invariant.h"
@@ -428,59 +429,69 @@ int ListPassRows(int rowCount)
     return count;
 }
 
-// Gives lane motions to the skeleton batches whose bodies no other row of
-// the passes names (none before the batch, none after it) and are no
-// vehicle's; returns the number of slots given.
+static_assert(offsetof(RigidBody, angularMomentum) == offsetof(RigidBody, rotation) + 9 * sizeof(float),
+              "the angular momentum follows the rotation");
+static_assert(offsetof(RigidBody, minInertia) == offsetof(RigidBody, inverseInertia) + 3 * sizeof(float),
+              "the least inertia follows the inverse inertia");
+static_assert(offsetof(RigidBody, velocityChange) == offsetof(RigidBody, velocity) + sizeof(Vec3) &&
+                  offsetof(RigidBody, angularMomentumChange) == offsetof(RigidBody, angularVelocity) + sizeof(Vec3),
+              "a motion vector is followed by another");
+
+// Gives lane motions to the skeleton batches whose bodies no row listed
+// before the batch names and are no vehicle's (startsClear); those whose
+// bodies rows after the batch name too make their pass end late. Returns
+// the number of slots given.
 int AssignSkeletonSpins()
 {
     int count = 0;
     for (int x = 0; x < listedSkeletonBatches; x++) {
         BoneSkeletonBatch* skeleton = &skeletonBatches[x];
         skeleton->firstSpin = -1;
-        bool alone = skeleton->startsClear != 0;
-        for (int k = 0; k < skeleton->slotCount && alone; k++)
-            for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
-                const int b = skeleton->bodies[k][lane];
-                if (bodyInSkeleton[b] != touchStamp || bodySkeleton[b] != x)
-                    alone = false;
-            }
-        if (!alone)
+        skeleton->endsLater = 0;
+        if (!skeleton->startsClear)
             continue;
         skeleton->firstSpin = count;
         for (int k = 0; k < skeleton->slotCount; k++) {
-            alignas(16) float values[23][4];
+            // Six loads of four floats per body and six transposes: a
+            // body record holds each motion vector before another vector,
+            // the rotation's nine floats before the angular momentum and
+            // the inverse inertia before the least inertia.
+            __m128 block[6][4];
+            alignas(16) int32_t moving[4];
+            int32_t late = 0;
+            int32_t allMoving = 1;
             for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
                 const int b = skeleton->bodies[k][lane];
                 const RigidBody& body = rigidBodies[b];
                 bodyInSpin[b] = touchStamp;
-                const Vec3* vectors[3] = {&body.velocity, &body.angularVelocity, &body.angularMomentum};
-                for (int v = 0; v < 3; v++) {
-                    values[3 * v][lane] = vectors[v]->x;
-                    values[3 * v + 1][lane] = vectors[v]->y;
-                    values[3 * v + 2][lane] = vectors[v]->z;
-                }
-                values[9][lane] = MAX_MOMENTUM_PER_INERTIA * body.minInertia;
-                for (int e = 0; e < 9; e++)
-                    values[10 + e][lane] = body.rotation.m[e];
-                for (int i = 0; i < 3; i++)
-                    values[19 + i][lane] = body.inverseInertia[i];
-                int32_t moving = body.resting ? 0 : -1;
-                std::memcpy(&values[22][lane], &moving, sizeof moving);
+                if (bodyInSkeleton[b] != touchStamp || bodySkeleton[b] != x)
+                    late = 1;
+                if (body.resting)
+                    allMoving = 0;
+                block[0][lane] = _mm_loadu_ps(&body.velocity.x);
+                block[1][lane] = _mm_loadu_ps(&body.angularVelocity.x);
+                block[2][lane] = _mm_loadu_ps(body.rotation.m);
+                block[3][lane] = _mm_loadu_ps(body.rotation.m + 4);
+                block[4][lane] = _mm_loadu_ps(body.rotation.m + 8);   // m[8] and the angular momentum
+                block[5][lane] = _mm_loadu_ps(body.inverseInertia);    // and the least inertia
+                moving[lane] = body.resting ? 0 : -1;
             }
+            for (int i = 0; i < 6; i++)
+                _MM_TRANSPOSE4_PS(block[i][0], block[i][1], block[i][2], block[i][3]);
             SkeletonSpin* spin = &skeletonSpins[count++];
-            const auto lanes3 = [&](int first) {
-                return lane_math::Lanes3{_mm_load_ps(values[first]), _mm_load_ps(values[first + 1]),
-                                         _mm_load_ps(values[first + 2])};
-            };
-            spin->velocity = lanes3(0);
-            spin->angularVelocity = lanes3(3);
-            spin->angularMomentum = lanes3(6);
-            spin->bound = _mm_load_ps(values[9]);
-            for (int e = 0; e < 9; e++)
-                spin->rotation.m[e] = _mm_load_ps(values[10 + e]);
+            spin->velocity = lane_math::Lanes3{block[0][0], block[0][1], block[0][2]};
+            spin->angularVelocity = lane_math::Lanes3{block[1][0], block[1][1], block[1][2]};
+            spin->angularMomentum = lane_math::Lanes3{block[4][1], block[4][2], block[4][3]};
+            spin->bound = _mm_mul_ps(_mm_set1_ps(MAX_MOMENTUM_PER_INERTIA), block[5][3]);
+            for (int e = 0; e < 8; e++)
+                spin->rotation.m[e] = block[2 + e / 4][e % 4];
+            spin->rotation.m[8] = block[4][0];
             for (int i = 0; i < 3; i++)
-                spin->inverseInertia[i] = _mm_load_ps(values[19 + i]);
-            spin->moving = _mm_load_ps(values[22]);
+                spin->inverseInertia[i] = block[5][i];
+            spin->moving = _mm_castsi128_ps(_mm_load_si128((const __m128i*)moving));
+            spin->allMoving = allMoving;
+            spin->late = late;
+            skeleton->endsLater |= late;
         }
     }
     return count;
@@ -555,6 +566,7 @@ void SolveRow(const ActiveRow& active)
     if (active.kind == SKELETON_BATCH) {
         const BoneSkeletonBatch& skeleton = skeletonBatches[j];
         SkeletonSpin* spins = skeleton.firstSpin >= 0 ? &skeletonSpins[skeleton.firstSpin] : nullptr;
+        const bool firstPass = passOfSolve == 0;
         const bool lastPass = passOfSolve + 1 == SOLVER_PASSES;
         const BoneRowBatch* rows = &boneBatches[skeleton.firstBatch];
         const SkeletonContact* contacts = &skeletonContacts[skeleton.firstContact];
@@ -562,10 +574,10 @@ void SolveRow(const ActiveRow& active)
         const SupportRowBatch* supportBatches = &skeletonSupportBatches[skeleton.firstContact];
         if (skeleton.supportCount == 0)
             SolveBoneSkeletonBatch<false>(skeleton, rows, contacts, contactBatches, supportBatches, solverMotion,
-                                          solverScrape, spins, lastPass);
+                                          solverScrape, spins, firstPass, lastPass);
         else
             SolveBoneSkeletonBatch<true>(skeleton, rows, contacts, contactBatches, supportBatches, solverMotion,
-                                         solverScrape, spins, lastPass);
+                                         solverScrape, spins, firstPass, lastPass);
         return;
     }
     const JointRow& row = jointRows[j];
@@ -932,6 +944,10 @@ void SolveJoints()
             VecAddTo(&nodeScratch[n].velocity, nodeScratch[n].change);
         ApplyBodyChanges(spinBlockCount, pass + 1 < SOLVER_PASSES);
     }
+
+    for (int x = 0; x < listedSkeletonBatches; x++)
+        if (skeletonBatches[x].endsLater)
+            FinishSkeletonSpins(skeletonBatches[x], &skeletonSpins[skeletonBatches[x].firstSpin]);
 
     // 5. Node velocities and body motion back.
     for (int n = 0; n < physicsNodeCount; n++)

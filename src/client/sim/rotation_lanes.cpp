@@ -1,6 +1,7 @@
 #include "sim/rotation_lanes.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "foundation/invariant.h"
 #include "sim/lane_math.h"
@@ -98,25 +99,32 @@ Lanes33 TurnedCopy(const Lanes33& r, const Lanes3& k, float fraction)
 void IntegrateRotationLanes(const int32_t* bodies, int count)
 {
     VL_ASSERT(count >= 1 && count <= ROTATION_LANES);
-    alignas(16) float rotation[9][4];
-    alignas(16) float momentum[3][4];
-    alignas(16) float inverseInertia[3][4];
+    // A body record holds its rotation's nine floats and then its angular
+    // momentum, and its inverse inertia before its least inertia: four
+    // loads of four floats per body and four transposes make the lanes.
+    static_assert(offsetof(RigidBody, angularMomentum) == offsetof(RigidBody, rotation) + 9 * sizeof(float),
+                  "the angular momentum follows the rotation");
+    static_assert(offsetof(RigidBody, minInertia) == offsetof(RigidBody, inverseInertia) + 3 * sizeof(float),
+                  "the least inertia follows the inverse inertia");
+    RigidBody* record[4];
+    for (int lane = 0; lane < 4; lane++)
+        record[lane] = &rigidBodies[bodies[lane < count ? lane : 0]];
+    __m128 block[4][4];
     for (int lane = 0; lane < 4; lane++) {
-        const RigidBody& body = rigidBodies[bodies[lane < count ? lane : 0]];
-        for (int e = 0; e < 9; e++)
-            rotation[e][lane] = body.rotation.m[e];
-        momentum[0][lane] = body.angularMomentum.x;
-        momentum[1][lane] = body.angularMomentum.y;
-        momentum[2][lane] = body.angularMomentum.z;
-        for (int k = 0; k < 3; k++)
-            inverseInertia[k][lane] = body.inverseInertia[k];
+        const float* m = record[lane]->rotation.m;
+        block[0][lane] = _mm_loadu_ps(m);
+        block[1][lane] = _mm_loadu_ps(m + 4);
+        block[2][lane] = _mm_loadu_ps(m + 8);   // m[8] and the angular momentum
+        block[3][lane] = _mm_loadu_ps(record[lane]->inverseInertia);
     }
+    for (int i = 0; i < 4; i++)
+        _MM_TRANSPOSE4_PS(block[i][0], block[i][1], block[i][2], block[i][3]);
     Lanes33 r;
-    for (int e = 0; e < 9; e++)
-        r.m[e] = _mm_load_ps(rotation[e]);
-    const Lanes3 l{_mm_load_ps(momentum[0]), _mm_load_ps(momentum[1]), _mm_load_ps(momentum[2])};
-    const __m128 inv[3] = {_mm_load_ps(inverseInertia[0]), _mm_load_ps(inverseInertia[1]),
-                           _mm_load_ps(inverseInertia[2])};
+    for (int e = 0; e < 8; e++)
+        r.m[e] = block[e / 4][e % 4];
+    r.m[8] = block[2][0];
+    const Lanes3 l{block[2][1], block[2][2], block[2][3]};
+    const __m128 inv[3] = {block[3][0], block[3][1], block[3][2]};
 
     const Lanes3 k1 = AngularVelocity(l, r, inv);
     const Lanes3 k2 = AngularVelocity(l, TurnedCopy(r, k1, 0.5f), inv);
@@ -143,16 +151,26 @@ void IntegrateRotationLanes(const int32_t* bodies, int count)
         turned = SelectRotation(turn, RotateAndNormalize(r, axis, s, c), r);
     }
 
-    for (int e = 0; e < 9; e++)
-        _mm_store_ps(rotation[e], turned.m[e]);
+    // Back the same way; the angular momentum goes back as it came.
+    __m128 out[3][4];
+    for (int e = 0; e < 8; e++)
+        out[e / 4][e % 4] = turned.m[e];
+    out[2][0] = turned.m[8];
+    out[2][1] = l.x;
+    out[2][2] = l.y;
+    out[2][3] = l.z;
+    for (int i = 0; i < 3; i++)
+        _MM_TRANSPOSE4_PS(out[i][0], out[i][1], out[i][2], out[i][3]);
     alignas(16) float spin[3][4];
     _mm_store_ps(spin[0], w.x);
     _mm_store_ps(spin[1], w.y);
     _mm_store_ps(spin[2], w.z);
     for (int lane = 0; lane < count; lane++) {
-        RigidBody* body = &rigidBodies[bodies[lane]];
-        for (int e = 0; e < 9; e++)
-            body->rotation.m[e] = rotation[e][lane];
+        RigidBody* body = record[lane];
+        float* m = body->rotation.m;
+        _mm_storeu_ps(m, out[0][lane]);
+        _mm_storeu_ps(m + 4, out[1][lane]);
+        _mm_storeu_ps(m + 8, out[2][lane]);
         body->angularVelocity = Vec3{spin[0][lane], spin[1][lane], spin[2][lane]};
     }
 }
