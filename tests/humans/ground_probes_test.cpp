@@ -160,20 +160,21 @@ std::vector<Vec3> BalanceProbePlaces(const Human& h, float pelvisGround)
     return places;
 }
 
-TEST_F(GroundProbesTest, ABalanceProbeFromTheSharedProbesPlaceTakesItsResult)
+TEST_F(GroundProbesTest, TheSecondBalanceProbeFromTheSharedProbesPlaceTakesItsResult)
 {
     // A shared probe claims ground 0.4 high at the place of balance probe k
-    // (the real ground is at 0): probe k takes 0.4, the later ones start
-    // from there and find 0 again, so the mean is 0.4 / 8 above the ground.
-    // From a place one float step aside, or with none shared, every probe
-    // traces and finds 0. Taken last, the shared result is what traceHit
-    // holds after.
+    // (the real ground is at 0). Made from the second probe's place, that
+    // probe takes 0.4 and the later ones start from there and find 0 again,
+    // so the mean is 0.4 / 8 above the ground. From a place one float step
+    // aside, from another probe's place (where the second probe never
+    // lands on a level walk), or with none shared, every probe traces and
+    // finds 0.
     const struct
     {
         int k;
         bool aside;
         float mean;
-    } cases[] = {{0, false, 0.05f}, {3, false, 0.05f}, {7, false, 0.05f}, {3, true, 0.0f}, {-1, false, 0.0f}};
+    } cases[] = {{1, false, 0.05f}, {1, true, 0.0f}, {0, false, 0.0f}, {4, false, 0.0f}, {-1, false, 0.0f}};
     for (const auto& c : cases) {
         const int h = Make(1.0f);
         Human* hu = &humans[h];
@@ -190,14 +191,12 @@ TEST_F(GroundProbesTest, ABalanceProbeFromTheSharedProbesPlaceTakesItsResult)
         GroundProbe shared{};
         shared.hit = 1;
         shared.result.point = Vec3{-3.0f, 0.4f, 11.0f};
-        shared.result.fraction = 0.1234f;
         shared.place = c.k >= 0 ? places[c.k] : Vec3{};
         if (c.aside)
             shared.place.x = std::nextafter(shared.place.x, 1e9f);
         UpdateBalanceHeight(h, 0.0f, c.k >= 0 ? &shared : nullptr);
         // stand = (1 + 1) x (0.34375 + 0.21875) = 1.125 over the mean.
         EXPECT_FLOAT_EQ(hu->balancePoint.y, 1.05f + 0.25f * (c.mean + 1.125f - 1.05f)) << c.k << " " << c.aside;
-        EXPECT_EQ(traceHit.fraction == 0.1234f, c.k == 7 && !c.aside) << c.k;
         DeleteHuman(h);
     }
 }

@@ -134,10 +134,10 @@ int UpdateBalanceHeight(int human, float pelvisGround, const GroundProbe* shared
     float heights[BALANCE_PROBES];
     int count = 0;
     for (int k = 0; k < BALANCE_PROBES; k++) {
-        // Stepping back by the spacing and forward again mostly lands on
-        // the pelvis's own spot, where the first probe ahead was made from
-        // the same height when the ground there is level.
-        if (VerticalProbeOrShared(human, q, shared)) {
+        // The second probe, stepped back by the spacing and forward again,
+        // mostly lands on the pelvis's own spot, where the first probe ahead
+        // was made from the same height when the ground there is level.
+        if (VerticalProbeOrShared(human, q, k == 1 ? shared : nullptr)) {
             q.y = traceHit.point.y;
             heights[count++] = q.y;
         }

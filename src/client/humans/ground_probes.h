@@ -28,7 +28,7 @@ int SampleGroundAhead(int human, float pelvisGround, GroundProbe* first);
 
 // Eight probes spaced by the balance velocity from pelvisGround (what
 // PelvisGroundHeight gives): eases the balance point's height toward their
-// mean plus the standing height. A probe from the place of *shared (not
-// null: a probe of this human with nothing moved since) takes its result
-// over instead of tracing again. Always 0.
+// mean plus the standing height. The second probe, when made from the
+// place of *shared (not null: a probe of this human with nothing moved
+// since), takes its result over instead of tracing again. Always 0.
 int UpdateBalanceHeight(int human, float pelvisGround, const GroundProbe* shared);
