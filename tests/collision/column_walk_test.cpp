@@ -28,6 +28,13 @@ struct Segment
     Vec3 p0, p1;
 };
 
+// The segment makers' draws: the next of a seeded sequence, in [0, 1).
+float NextDraw(uint32_t* seed)
+{
+    *seed = *seed * 1664525u + 1013904223u;
+    return (float)(*seed >> 8) / 16777216.0f;
+}
+
 // The segments of one map: columns at cells' borders, corners and insides
 // (and a float step beside the borders), with ends at and between the
 // heights of the lowest `levels` cells (all when 0), each also tilted by a
@@ -37,10 +44,7 @@ std::vector<Segment> ColumnSegments(int map, uint32_t seed, int count, int level
                                     const std::vector<std::pair<int, int>>& cells)
 {
     const BlockMap& m = blockMaps[map];
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return (float)(seed >> 8) / 16777216.0f;
-    };
+    const auto next = [&seed] { return NextDraw(&seed); };
     const float size = m.cellSize;
     const float spanX = m.boxMax.x - m.boxMin.x, spanZ = m.boxMax.z - m.boxMin.z;
     if (levels == 0)
@@ -115,10 +119,7 @@ std::vector<Segment> ShortSegments(int map, uint32_t seed, int count, int levels
                                    const std::vector<std::pair<int, int>>& cells)
 {
     const BlockMap& m = blockMaps[map];
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return (float)(seed >> 8) / 16777216.0f;
-    };
+    const auto next = [&seed] { return NextDraw(&seed); };
     const float size = m.cellSize;
     const int sideX = (int)((m.boxMax.x - m.boxMin.x) / size), sideZ = (int)((m.boxMax.z - m.boxMin.z) / size);
     std::vector<Segment> out;
@@ -168,9 +169,12 @@ std::vector<Segment> ShortSegments(int map, uint32_t seed, int count, int levels
     return out;
 }
 
-// Runs both walks over the segments; counts the hits of the vertical ones.
-void ExpectSameHits(int map, const std::vector<Segment>& segments, int* verticalHits, int* verticals)
+// Runs both walks over the segments, expecting the same hit bit for bit;
+// gives each segment's result (1 when it hit).
+std::vector<int> ExpectSameHits(int map, const std::vector<Segment>& segments)
 {
+    std::vector<int> results;
+    results.reserve(segments.size());
     for (const Segment& s : segments) {
         Vec3 point{7, 7, 7}, normal{7, 7, 7}, generalPoint{7, 7, 7}, generalNormal{7, 7, 7};
         float fraction = 7, generalFraction = 7;
@@ -180,15 +184,28 @@ void ExpectSameHits(int map, const std::vector<Segment>& segments, int* vertical
         const int got = TraceBlockMap(&point, &normal, &fraction, &detail, map, &s.p0, &s.p1);
         const int want =
             TraceBlockMapByGeneralWalk(&generalPoint, &generalNormal, &generalFraction, &general, map, &s.p0, &s.p1);
-        const bool vertical = s.p0.x == s.p1.x && s.p0.z == s.p1.z;
-        *verticals += vertical;
-        *verticalHits += vertical && got;
-        ASSERT_EQ(got, want) << s.p0.x << "," << s.p0.y << "," << s.p0.z << " -> " << s.p1.x << "," << s.p1.y << ","
+        results.push_back(got);
+        EXPECT_EQ(got, want) << s.p0.x << "," << s.p0.y << "," << s.p0.z << " -> " << s.p1.x << "," << s.p1.y << ","
                              << s.p1.z;
+        if (got != want)
+            break;
         EXPECT_EQ(std::memcmp(&point, &generalPoint, sizeof point), 0) << s.p0.x << "," << s.p0.y << "," << s.p0.z;
         EXPECT_EQ(std::memcmp(&normal, &generalNormal, sizeof normal), 0);
         EXPECT_EQ(std::memcmp(&fraction, &generalFraction, sizeof fraction), 0);
         EXPECT_EQ(std::memcmp(&detail, &general, sizeof detail), 0);
+    }
+    return results;
+}
+
+// Both walks over segments along the vertical axis and beside it; counts
+// the vertical ones and their hits.
+void ExpectSameVerticalHits(int map, const std::vector<Segment>& segments, int* verticalHits, int* verticals)
+{
+    const std::vector<int> results = ExpectSameHits(map, segments);
+    for (size_t i = 0; i < results.size(); i++) {
+        const bool vertical = segments[i].p0.x == segments[i].p1.x && segments[i].p0.z == segments[i].p1.z;
+        *verticals += vertical;
+        *verticalHits += vertical && results[i];
     }
 }
 
@@ -213,7 +230,7 @@ TEST_F(ColumnWalkTest, VerticalSegmentsOverABuiltMapHitAsTheGeneralWalk)
         for (int z = 0; z < 30; z += 5)
             cells.push_back({x, z});
     int hits = 0, verticals = 0;
-    ExpectSameHits(0, ColumnSegments(0, 4242, 6000, 8, cells), &hits, &verticals);
+    ExpectSameVerticalHits(0, ColumnSegments(0, 4242, 6000, 8, cells), &hits, &verticals);
     // The map is dense enough that many of the columns end on something,
     // and open enough that many do not.
     EXPECT_GT(hits, verticals / 10);
@@ -277,7 +294,7 @@ TEST_F(ColumnWalkCityTest, VerticalSegmentsOverTheSampleCityHitAsTheGeneralWalk)
     const std::vector<std::pair<int, int>> cells = ColumnsHoldingSomething(31337u);
     ASSERT_GT(cells.size(), 50u);
     int hits = 0, verticals = 0;
-    ExpectSameHits(0, ColumnSegments(0, 9001, 20000, 12, cells), &hits, &verticals);
+    ExpectSameVerticalHits(0, ColumnSegments(0, 9001, 20000, 12, cells), &hits, &verticals);
     // Half the columns stand in the city, where a good share of the
     // segments end on its ground or its buildings.
     EXPECT_GT(hits, verticals / 40);
@@ -298,17 +315,14 @@ void ExpectSameShortHits(int map, const std::vector<Segment>& segments, int* one
         const float l = VecDot(r, Mat3Row(m.rotation, a)) * m.cellsPerUnit;
         return (int)std::floor((double)l);
     };
-    int hits = 0, verticals = 0;
-    ExpectSameHits(map, segments, &hits, &verticals);
-    for (const Segment& s : segments) {
+    const std::vector<int> results = ExpectSameHits(map, segments);
+    for (size_t i = 0; i < results.size(); i++) {
+        const Segment& s = segments[i];
         if (cellOf(s.p0, 0) != cellOf(s.p1, 0) || cellOf(s.p0, 1) != cellOf(s.p1, 1) ||
             cellOf(s.p0, 2) != cellOf(s.p1, 2))
             continue;
-        Vec3 point, normal;
-        float fraction;
-        BlockMapHit detail;
         *oneCell += 1;
-        *oneCellHits += TraceBlockMap(&point, &normal, &fraction, &detail, map, &s.p0, &s.p1);
+        *oneCellHits += results[i];
     }
 }
 

@@ -63,6 +63,54 @@ TEST_F(MapCellWalkTest, CellsInBricksComeYThenZThenX)
     EXPECT_FALSE(NextBlockMapCell(&walk));  // and stays done
 }
 
+// Bricks present and absent in a three-dimensional checkerboard (with the
+// two of the fixture): ranges crossing brick borders on every axis, in
+// both directions of each, visit exactly the cells whose brick is present,
+// each with that brick and its slot, in the order y, z, x.
+TEST_F(MapCellWalkTest, RangesAcrossBrickBordersGiveEachCellItsOwnBrick)
+{
+    for (int bx = 0; bx < 3; bx++)
+        for (int by = 0; by < 3; by++)
+            for (int bz = 0; bz < 3; bz++) {
+                if ((bx + by + bz) % 2 == 1) {
+                    ASSERT_GE(GetOrAllocBrickIndex(0, 8 * bx, 8 * by, 8 * bz), 0);
+                }
+            }
+    struct Visit
+    {
+        Cell cell;
+        int32_t brick, slot;
+        bool operator==(const Visit& o) const { return cell == o.cell && brick == o.brick && slot == o.slot; }
+    };
+    const struct
+    {
+        Cell lo, hi;
+    } cases[] = {
+        {{5, 6, 3}, {18, 17, 19}},
+        {{7, 0, 15}, {8, 23, 16}},
+        {{0, 7, 0}, {23, 8, 5}},
+        {{14, 2, 1}, {17, 9, 22}},
+        {{9, 9, 7}, {9, 9, 8}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Visit> expected;
+        for (int32_t y = c.lo[1]; y <= c.hi[1]; y++)
+            for (int32_t z = c.lo[2]; z <= c.hi[2]; z++)
+                for (int32_t x = c.lo[0]; x <= c.hi[0]; x++) {
+                    const int32_t b = GetBrickIndex(0, x, y, z);
+                    if (b >= 0)
+                        expected.push_back(Visit{Cell{x, y, z}, b, BrickSlot(x, y, z)});
+                }
+        std::vector<Visit> got;
+        BlockMapCellWalk walk = StartBlockMapCellWalk(0, c.lo.data(), c.hi.data());
+        while (NextBlockMapCell(&walk) && got.size() < 20000)
+            got.push_back(Visit{Cell{walk.cell[0], walk.cell[1], walk.cell[2]}, walk.brick, walk.slot});
+        EXPECT_GT(expected.size(), 0u);
+        EXPECT_TRUE(got == expected) << c.lo[0] << " " << c.lo[1] << " " << c.lo[2] << ": " << got.size() << " of "
+                                     << expected.size();
+    }
+}
+
 TEST_F(MapCellWalkTest, AnEmptyRangeOnAnyAxisVisitsNothing)
 {
     // Each range is empty on one axis; the cells just outside it lie in a

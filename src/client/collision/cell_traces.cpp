@@ -10,7 +10,7 @@
 
 constexpr CellValue CUBE_FACE_TEXTURE_SHIFT = 6;
 // The axis each cube face's normal lies along, in face order.
-static const int FACE_AXES[6] = {1, 2, 0, 2, 0, 1};
+static constexpr int FACE_AXES[6] = {1, 2, 0, 2, 0, 1};
 
 // (corner + cell) * cellSize, in map-local units.
 static Vec3 CellCorner(const Vec3& corner, const int32_t cell[3], float cellSize)
@@ -92,53 +92,57 @@ static int SegmentHitsCubeFace(Vec3* point, float* fraction, const Vec3* p0, con
     return 0;
 }
 
-// The face test for the face's axis.
-static int SegmentHitsCubeFaceOnAxis(Vec3* point, float* fraction, const Vec3* p0, const Vec3* p1, const Vec3 c[4],
-                                     const Vec3& n, int axis, float s)
-{
-    if (axis == 1)
-        return SegmentHitsCubeFace<1>(point, fraction, p0, p1, c, n, s);
-    if (axis == 0)
-        return SegmentHitsCubeFace<0>(point, fraction, p0, p1, c, n, s);
-    return SegmentHitsCubeFace<2>(point, fraction, p0, p1, c, n, s);
-}
-
 namespace {
 
-// The unit cube's faces as the cube cell test reads them: the axis of each
-// face's normal and that normal's sign there, whether the face lies on the
-// cell's high side of that axis, and per corner and axis whether the corner
-// takes the high side. The unit cube's corners are 0 or 1 on every axis,
-// so a corner of a cell is (cell + 0) * size or (cell + 1) * size on each.
-struct CubeFaceTable
-{
-    int axis[6];
-    float sign[6];
-    int high[6];
-    int cornerHigh[6][4][3];
-};
+// The unit cube's corners and each face's corners in face order (the
+// shared unit-cube tables' values), and the sign of each face's normal
+// along its axis, as constants: each face's test below is laid out for its
+// own face, with the cell bound every corner coordinate takes fixed. The
+// cube cell test is held to the general triangle test over the shared
+// tables bit for bit, so the two cannot part.
+constexpr int UNIT_CORNERS[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1},
+                                    {0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1}};
+constexpr int FACE_CORNERS[6][4] = {{3, 2, 1, 0}, {7, 6, 2, 3}, {4, 7, 3, 0},
+                                    {5, 4, 0, 1}, {6, 5, 1, 2}, {4, 5, 6, 7}};
+constexpr float FACE_SIGNS[6] = {-1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f};
 
-float ComponentOf(const Vec3& v, int k)
+// Corner K of face F: on each axis the cell's low or high bound.
+template <int F, int K>
+Vec3 FaceCorner(const float bounds[3][2])
 {
-    return k == 0 ? v.x : k == 1 ? v.y : v.z;
+    constexpr int X = UNIT_CORNERS[FACE_CORNERS[F][K]][0];
+    constexpr int Y = UNIT_CORNERS[FACE_CORNERS[F][K]][1];
+    constexpr int Z = UNIT_CORNERS[FACE_CORNERS[F][K]][2];
+    return Vec3{bounds[0][X], bounds[1][Y], bounds[2][Z]};
 }
 
-const CubeFaceTable& CubeFaces()
+// 1 when the segment enters the cell through face F.
+template <int F>
+int SegmentEntersCubeFace(Vec3* point, Vec3* normal, float* fraction, const Vec3* p0, const Vec3* p1,
+                          const float ends[2][3], const float bounds[3][2])
 {
-    static const CubeFaceTable table = [] {
-        CubeFaceTable t{};
-        for (int f = 0; f < 6; f++) {
-            const int axis = FACE_AXES[f];
-            t.axis[f] = axis;
-            t.sign[f] = ComponentOf(CUBE_FACE_NORMALS[f], axis);
-            t.high[f] = ComponentOf(CUBE_CORNERS[CUBE_FACE_CORNERS[f][0]], axis) != 0.0f;
-            for (int k = 0; k < 4; k++)
-                for (int a = 0; a < 3; a++)
-                    t.cornerHigh[f][k][a] = ComponentOf(CUBE_CORNERS[CUBE_FACE_CORNERS[f][k]], a) != 0.0f;
-        }
-        return t;
-    }();
-    return table;
+    constexpr int AXIS = FACE_AXES[F];
+    constexpr float S = FACE_SIGNS[F];
+    constexpr int HIGH = UNIT_CORNERS[FACE_CORNERS[F][0]][AXIS];
+    // A face is crossed only from its front to its back or plane. Both of
+    // its triangles share its first corner and its normal, which has one
+    // non-zero component of size 1, so the side test of the triangle test
+    // reduces to that one coordinate; a segment it refuses is left before
+    // the face's corners are placed. (With a non-finite end the triangle
+    // test refuses every face anyway.)
+    const float plane = bounds[AXIS][HIGH];
+    if (S * (plane - ends[1][AXIS]) < 0.0f || S * (plane - ends[0][AXIS]) > 0.0f)
+        return 0;
+    const Vec3 c[4] = {FaceCorner<F, 0>(bounds), FaceCorner<F, 1>(bounds), FaceCorner<F, 2>(bounds),
+                       FaceCorner<F, 3>(bounds)};
+    *normal = CUBE_FACE_NORMALS[F];
+    // Segments and faces within reach take the face test that works the
+    // crossing out once; anything larger takes the general triangle test.
+    if (FaceTestInReach(ends, c))
+        return SegmentHitsCubeFace<AXIS>(point, fraction, p0, p1, c, *normal, S);
+    if (SegmentHitsTriangle(point, normal, fraction, p0, p1, &c[0], &c[1], &c[2]))
+        return 1;
+    return SegmentHitsTriangle(point, normal, fraction, p0, p1, &c[0], &c[2], &c[3]);
 }
 
 }  // namespace
@@ -151,7 +155,6 @@ int TraceCubeCell(Vec3* point, Vec3* normal, float* fraction, const Vec3* p0, co
     CellValue solid = value & (value >> CUBE_FACE_TEXTURE_SHIFT) & CUBE_FACES_VISIBLE;
     if (solid == 0)
         return 0;
-    const CubeFaceTable& faces = CubeFaces();
     const float ends[2][3] = {{p0->x, p0->y, p0->z}, {p1->x, p1->y, p1->z}};
     // The cell's low and high coordinate on each axis, as (cell + 0) * size
     // and (cell + 1) * size give them (a converted int is never -0, so
@@ -160,34 +163,28 @@ int TraceCubeCell(Vec3* point, Vec3* normal, float* fraction, const Vec3* p0, co
                                 {(float)cell[1] * cellSize, ((float)cell[1] + 1.0f) * cellSize},
                                 {(float)cell[2] * cellSize, ((float)cell[2] + 1.0f) * cellSize}};
     for (; solid != 0; solid &= solid - 1) {
-        const int f = std::countr_zero(solid);
-        // A face is crossed only from its front to its back or plane. Both
-        // of its triangles share its first corner and its normal, which has
-        // one non-zero component of size 1, so the side test of the triangle
-        // test reduces to that one coordinate; a segment it refuses is left
-        // before the face's corners are placed. (With a non-finite end the
-        // triangle test refuses every face anyway.)
-        const int axis = faces.axis[f];
-        const float s = faces.sign[f];
-        const float plane = bounds[axis][faces.high[f]];
-        if (s * (plane - ends[1][axis]) < 0.0f || s * (plane - ends[0][axis]) > 0.0f)
-            continue;
-        Vec3 c[4];
-        for (int k = 0; k < 4; k++) {
-            const int* h = faces.cornerHigh[f][k];
-            c[k] = Vec3{bounds[0][h[0]], bounds[1][h[1]], bounds[2][h[2]]};
+        int entered;
+        switch (std::countr_zero(solid)) {
+        case 0:
+            entered = SegmentEntersCubeFace<0>(point, normal, fraction, p0, p1, ends, bounds);
+            break;
+        case 1:
+            entered = SegmentEntersCubeFace<1>(point, normal, fraction, p0, p1, ends, bounds);
+            break;
+        case 2:
+            entered = SegmentEntersCubeFace<2>(point, normal, fraction, p0, p1, ends, bounds);
+            break;
+        case 3:
+            entered = SegmentEntersCubeFace<3>(point, normal, fraction, p0, p1, ends, bounds);
+            break;
+        case 4:
+            entered = SegmentEntersCubeFace<4>(point, normal, fraction, p0, p1, ends, bounds);
+            break;
+        default:
+            entered = SegmentEntersCubeFace<5>(point, normal, fraction, p0, p1, ends, bounds);
+            break;
         }
-        *normal = CUBE_FACE_NORMALS[f];
-        // Segments and faces within reach take the face test that works the
-        // crossing out once; anything larger takes the general triangle test.
-        if (FaceTestInReach(ends, c)) {
-            if (SegmentHitsCubeFaceOnAxis(point, fraction, p0, p1, c, *normal, axis, s))
-                return 1;
-            continue;
-        }
-        if (SegmentHitsTriangle(point, normal, fraction, p0, p1, &c[0], &c[1], &c[2]))
-            return 1;
-        if (SegmentHitsTriangle(point, normal, fraction, p0, p1, &c[0], &c[2], &c[3]))
+        if (entered)
             return 1;
     }
     return 0;

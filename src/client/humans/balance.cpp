@@ -125,7 +125,10 @@ int UpdateBalancePoint(int human)
     // The pelvis and the world stand still until the balance height below,
     // so one probe under the pelvis serves both.
     const float pelvisGround = PelvisGroundHeight(human);
-    SampleGroundAhead(human, pelvisGround);
+    // Nothing the probes see moves until the balance height either: a
+    // balance probe from the first probe's place takes its result.
+    GroundProbe firstAhead;
+    SampleGroundAhead(human, pelvisGround, &firstAhead);
 
     // 4. The point may lead the torso's own motion only a little.
     const Vec3 d = VecSub(h->balanceVelocity, h->torsoRelativeVelocity);
@@ -189,6 +192,6 @@ int UpdateBalancePoint(int human)
 
     h->balanceVelocity.y = 0.0f;
     VecAddTo(&h->balancePoint, h->balanceVelocity);
-    UpdateBalanceHeight(human, pelvisGround);
+    UpdateBalanceHeight(human, pelvisGround, &firstAhead);
     return 0;
 }

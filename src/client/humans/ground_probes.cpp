@@ -2,6 +2,7 @@
 #include "humans/ground_probes.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "collision/trace.h"
 #include "foundation/clamp.h"
@@ -40,6 +41,17 @@ int VerticalProbe(int human, const Vec3& q)
     return ProbeWorldForHuman(human, &from, &to);
 }
 
+// VerticalProbe, or the shared probe's result when it was made from the
+// same place bit for bit (so from the same segment).
+int VerticalProbeOrShared(int human, const Vec3& q, const GroundProbe* shared)
+{
+    if (shared && std::memcmp(&q, &shared->place, sizeof q) == 0) {
+        traceHit = shared->result;
+        return shared->hit;
+    }
+    return VerticalProbe(human, q);
+}
+
 } // namespace
 
 float PelvisGroundHeight(int human)
@@ -50,7 +62,7 @@ float PelvisGroundHeight(int human)
     return ProbeWorldForHuman(human, &p, &to) ? traceHit.point.y : p.y;
 }
 
-int SampleGroundAhead(int human, float pelvisGround)
+int SampleGroundAhead(int human, float pelvisGround, GroundProbe* first)
 {
     VL_ASSERT_INDEX(human, MAX_HUMANS);
     Human* h = &humans[human];
@@ -73,7 +85,13 @@ int SampleGroundAhead(int human, float pelvisGround)
     float lo = 65536.0f;
     float hi = -65536.0f;
     for (int i = 0; i < AHEAD_PROBES; i++) {
-        if (VerticalProbe(human, q)) {
+        const int hit = VerticalProbe(human, q);
+        if (i == 0 && first) {
+            first->place = q;
+            first->hit = hit;
+            first->result = traceHit;
+        }
+        if (hit) {
             if (i == 0) {
                 const int vehicle = traceHit.vehicle;
                 h->groundVelocity = Vec3{0, 0, 0};
@@ -101,7 +119,7 @@ int SampleGroundAhead(int human, float pelvisGround)
     return 0;
 }
 
-int UpdateBalanceHeight(int human, float pelvisGround)
+int UpdateBalanceHeight(int human, float pelvisGround, const GroundProbe* shared)
 {
     VL_ASSERT_INDEX(human, MAX_HUMANS);
     Human* h = &humans[human];
@@ -116,7 +134,10 @@ int UpdateBalanceHeight(int human, float pelvisGround)
     float heights[BALANCE_PROBES];
     int count = 0;
     for (int k = 0; k < BALANCE_PROBES; k++) {
-        if (VerticalProbe(human, q)) {
+        // The second probe, stepped back by the spacing and forward again,
+        // mostly lands on the pelvis's own spot, where the first probe ahead
+        // was made from the same height when the ground there is level.
+        if (VerticalProbeOrShared(human, q, k == 1 ? shared : nullptr)) {
             q.y = traceHit.point.y;
             heights[count++] = q.y;
         }
