@@ -386,40 +386,6 @@ uint32_t SegmentsNotSurelyApart(const BoneSegments& a, int n, const BoneSegments
     return near & b.validMask;
 }
 
-float ClampToUnit(float v) { return LesserOf(GreaterOf(v, 0.0f), 1.0f); }
-
-// FindClosestSegmentPoints of segment n of a and segment q of b, step for
-// step, with each segment's set-up taken from its measure: the same bits.
-int ClosestPointsOfSegments(Vec3* onA, Vec3* onB, float* distance, const BoneSegments& a, int n,
-                            const BoneSegments& b, int q, float radius)
-{
-    const Vec3& d1 = a.direction[n];
-    const Vec3& d2 = b.direction[q];
-    const Vec3 r = VecSub(a.start[n], b.start[q]);
-    const float l1 = a.lengthSquared[n];
-    const float l2 = b.lengthSquared[q];
-    const float k = VecDot(d2, d1);
-    const float r1 = VecDot(r, d1);
-    const float r2 = VecDot(r, d2);
-    const float den = l2 * l1 - k * k;
-    float s = den != 0.0f ? ClampToUnit((k * r2 - r1 * l2) / den) : 0.0f;
-    float t;
-    if (l2 == 0.0f) {
-        t = 0.0f;
-        s = l1 != 0.0f ? ClampToUnit(-r1 / l1) : 0.0f;
-    } else if ((t = (s * k + r2) / l2) < 0.0f) {
-        t = 0.0f;
-        s = l1 != 0.0f ? ClampToUnit(-r1 / l1) : 0.0f;
-    } else if (t > 1.0f) {
-        t = 1.0f;
-        s = l1 != 0.0f ? ClampToUnit((k - r1) / l1) : 0.0f;
-    }
-    *onA = VecAdd(a.start[n], VecScale(d1, s));
-    *onB = VecAdd(b.start[q], VecScale(d2, t));
-    *distance = VecLength(VecSub(*onB, *onA));
-    return radius > *distance ? 1 : 0;
-}
-
 // The scratch segments of the human being swept and of the other one
 // outside a round.
 BoneSegments ownScratchSegments;
@@ -552,7 +518,9 @@ void SweepAgainstOther(int hIndex, int j, const BoneSegments** own)
             Vec3 pm;
             float dist = 0.0f;
             const int touching =
-                keptSetUp ? ClosestPointsOfSegments(&pk, &pm, &dist, ownSegments, n, otherSegments, q, r)
+                keptSetUp ? ClosestPointsOfSetUpSegments(&pk, &pm, &dist, ownSegments.start[n], ownSegments.direction[n],
+                                                          ownSegments.lengthSquared[n], otherSegments.start[q],
+                                                          otherSegments.direction[q], otherSegments.lengthSquared[q], r)
                           : simCalls.findClosestSegmentPoints(&pk, &pm, &dist, &ownSegments.start[n],
                                                               &ownSegments.end[n], &otherSegments.start[q],
                                                               &otherSegments.end[q], r);

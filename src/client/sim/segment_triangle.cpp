@@ -46,39 +46,12 @@ int SegmentHitsTriangle(Vec3* point, const Vec3* normal, float* fraction, const 
     return 1;
 }
 
-static float Clamp01(float v) { return LesserOf(GreaterOf(v, 0.0f), 1.0f); }
-
 int FindClosestSegmentPoints(Vec3* onA, Vec3* onB, float* distance, const Vec3* a0, const Vec3* a1, const Vec3* b0,
                              const Vec3* b1, float radius)
 {
     const Vec3 d1 = VecSub(*a1, *a0);
     const Vec3 d2 = VecSub(*b1, *b0);
-    const Vec3 r = VecSub(*a0, *b0);
-    const float l1 = VecDot(d1, d1);
-    const float l2 = VecDot(d2, d2);
-    const float k = VecDot(d2, d1);
-    const float r1 = VecDot(r, d1);
-    const float r2 = VecDot(r, d2);
-    const float den = l2 * l1 - k * k;
-    float s = den != 0.0f ? Clamp01((k * r2 - r1 * l2) / den) : 0.0f;
-    float t;
-    // A segment of zero length is its one point: its parameter is 0 instead
-    // of a division by its squared length, and the other segment's is
-    // solved from that point.
-    if (l2 == 0.0f) {
-        t = 0.0f;
-        s = l1 != 0.0f ? Clamp01(-r1 / l1) : 0.0f;
-    } else if ((t = (s * k + r2) / l2) < 0.0f) {
-        t = 0.0f;
-        s = l1 != 0.0f ? Clamp01(-r1 / l1) : 0.0f;
-    } else if (t > 1.0f) {
-        t = 1.0f;
-        s = l1 != 0.0f ? Clamp01((k - r1) / l1) : 0.0f;
-    }
-    *onA = VecAdd(*a0, VecScale(d1, s));
-    *onB = VecAdd(*b0, VecScale(d2, t));
-    *distance = VecLength(VecSub(*onB, *onA));
-    return radius > *distance ? 1 : 0;
+    return ClosestPointsOfSetUpSegments(onA, onB, distance, *a0, d1, VecDot(d1, d1), *b0, d2, VecDot(d2, d2), radius);
 }
 
 int SegmentNearSegment(Vec3* point, Vec3* normal, float* fraction, const Vec3* p0, const Vec3* p1, const Vec3* q0,
