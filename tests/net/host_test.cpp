@@ -954,6 +954,72 @@ TEST_F(HostTest, EveryCommandOfAMessageTakesNothingOfEarlierMessagesCommands)
     }
 }
 
+// More datagrams than one system call takes, from two clients, a stranger
+// and with refused ones among them, all waiting before one receive call:
+// every client's commands are taken in the order they were sent (a command
+// whose predecessor is missing would be refused), nothing of the stranger's.
+TEST_F(HostTest, OneReceiveCallTakesABacklogOfInputInTheOrderSent)
+{
+    Join(client, JoinFields{});
+    JoinFields second;
+    second.accountId = 8;
+    second.token = 98;
+    second.name = "Second";
+    second.phone = 5550008;
+    Join(client2, second);
+    ASSERT_EQ(clientCount, 2);
+    uint16_t strangerPort = 0;
+    const int stranger = OpenRawSocket(&strangerPort);
+
+    constexpr int PER_CLIENT = 40;
+    static_assert(2 * PER_CLIENT > RECEIVE_BATCH_CAPACITY && PER_CLIENT < PLAYER_COMMAND_RING_SIZE);
+    const int fds[2] = {client, client2};
+    int refused = 0;
+    for (int k = 0; k < PER_CLIENT; k++) {
+        for (int who = 0; who < 2; who++) {
+            ClientInputMessage* m = Input();
+            m->commandCount = 1;
+            m->firstCommand = k;
+            m->commands[0] = {INPUT_COMMAND_SLOT, k * 7 + who, 1000 - k * 3 - who, 0, {}};
+            m->cameraPosition = {0.5f * k + who, -1.25f * k, 3.0f + who};
+            m->pingSequence = 10 + k;
+            SendInput(fds[who], m);
+        }
+        if (k % 9 == 4) {
+            // A stranger's input, a datagram without the magic, an empty one.
+            ClientInputMessage* m = Input();
+            m->commandCount = 1;
+            m->firstCommand = k;
+            m->commands[0] = {INPUT_COMMAND_SLOT, -5, -6, 0, {}};
+            m->pingSequence = 500 + k;
+            SendInput(stranger, m);
+            SendRaw(client2, hostPort, "8DFP\x04xxxx", 9);
+            SendRaw(client, hostPort, "", 0);
+            refused += 3;
+        }
+    }
+    ASSERT_GT(refused, 0);
+    Pump();
+    EXPECT_EQ(HeldDatagramCount(), 0);
+    EXPECT_EQ(clientCount, 2);
+    for (int who = 0; who < 2; who++) {
+        const int c = FindClientRecord(LOOPBACK, who == 0 ? clientPort : client2Port, 0);
+        ASSERT_GE(c, 0);
+        const Player* pl = &players[clientStates[c].playerIndex];
+        ASSERT_EQ(pl->commandWrite, PER_CLIENT) << "client " << who;
+        for (int k = 0; k < PER_CLIENT; k++) {
+            EXPECT_EQ(pl->commands[k].kind, INPUT_COMMAND_SLOT);
+            EXPECT_EQ(pl->commands[k].a, k * 7 + who) << "client " << who << " command " << k;
+            EXPECT_EQ(pl->commands[k].b, 1000 - k * 3 - who) << "client " << who << " command " << k;
+        }
+        EXPECT_EQ(clientStates[c].lastInputSequence, 10 + PER_CLIENT - 1);
+        EXPECT_EQ(clientStates[c].cameraPosition.x, 0.5f * (PER_CLIENT - 1) + who);
+        EXPECT_EQ(clientStates[c].cameraPosition.y, -1.25f * (PER_CLIENT - 1));
+        EXPECT_EQ(clientStates[c].cameraPosition.z, 3.0f + who);
+    }
+    close(stranger);
+}
+
 TEST_F(HostTest, InputFromAStrangerIsDropped)
 {
     Join(client, JoinFields{});
