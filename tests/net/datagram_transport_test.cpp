@@ -554,4 +554,195 @@ TEST_F(BatchTest, QueuedDatagramsLeaveBeforeAPlatformPacketAndAClose)
     peerPacketSend = nullptr;
 }
 
+// Batched receiving: the datagrams waiting on the socket are taken many to a
+// system call and handed out one by one, whole, with their senders and in
+// the order they arrived, whatever lies between them.
+struct WaitingDatagram
+{
+    int size;     // bytes of the datagram
+    int seed;     // its body, as BuildMessage makes it
+    int sender;   // 0 the raw socket, 1 a second raw socket
+    int kind;     // 0 a message, 1 not one (refused), 2 empty
+};
+
+class ReceiveBatchTest : public TransportTest
+{
+protected:
+    void SetUp() override
+    {
+        TransportTest::SetUp();
+        rawB = OpenRawSocket(&portB);
+    }
+    void TearDown() override
+    {
+        close(rawB);
+        TransportTest::TearDown();
+    }
+    // Sends every datagram of the table to the receiver, in order.
+    void SendAll(const std::vector<WaitingDatagram>& table)
+    {
+        for (const WaitingDatagram& w : table) {
+            const int fd = w.sender == 0 ? rawSocket : rawB;
+            std::vector<uint8_t> d;
+            if (w.kind == 0) {
+                BuildMessage(w.size, w.seed);
+                ASSERT_EQ(SentMessageSize(), w.size);
+                d.assign(sendStream.data, sendStream.data + w.size);
+            } else if (w.kind == 1) {
+                // No message magic, or too short to hold the type byte.
+                d.assign((size_t)w.size, (uint8_t)w.seed);
+                if (w.size >= 4)
+                    std::memcpy(d.data(), w.seed % 2 ? "7DFQ" : "8DFP", 4);
+                else if (w.size > 0)
+                    std::memcpy(d.data(), "7DF", (size_t)w.size);
+            }
+            SendRaw(fd, receiverPort, d.data(), (int)d.size());
+        }
+    }
+    // Receives until nothing waits; every message must match the next
+    // message of the table, its bytes and its sender.
+    void ExpectMessagesInOrder(const std::vector<WaitingDatagram>& table, int firstHeld)
+    {
+        currentConnection = RECEIVER_SLOT;
+        size_t next = 0;
+        int received = 0;
+        for (;;) {
+            while (next < table.size() && table[next].kind != 0)
+                next++;
+            const int32_t size = received == 0 ? ReceivePacketWaiting() : ReceivePacket();
+            if (size <= 0)
+                break;
+            if (received == 0) {
+                EXPECT_EQ(HeldDatagramCount(), firstHeld);
+            }
+            ASSERT_LT(next, table.size()) << "a message beyond the table, of " << size << " bytes";
+            const WaitingDatagram& w = table[next];
+            EXPECT_EQ(size, w.size) << "message " << next;
+            EXPECT_TRUE(ReceivedMatches(w.size, w.seed)) << "message " << next;
+            EXPECT_EQ(senderAddress, LOOPBACK);
+            EXPECT_EQ(senderPort, w.sender == 0 ? rawPort : portB) << "message " << next;
+            EXPECT_EQ(receiveStream.readPos, MESSAGE_TYPE_OFFSET);
+            next++;
+            received++;
+        }
+        while (next < table.size() && table[next].kind != 0)
+            next++;
+        EXPECT_EQ(next, table.size()) << "messages missing after " << received;
+        EXPECT_EQ(HeldDatagramCount(), 0);
+    }
+    int rawB = -1;
+    uint16_t portB = 0;
+};
+
+TEST_F(ReceiveBatchTest, ABacklogLongerThanOneCallArrivesWholeAndInOrder)
+{
+    std::vector<WaitingDatagram> table;
+    for (int i = 0; i < 2 * RECEIVE_BATCH_CAPACITY + 7; i++)
+        table.push_back({MESSAGE_HEADER_SIZE + (i * 53) % 211, i * 3 + 1, (i * 7) % 3 == 2 ? 1 : 0, 0});
+    SendAll(table);
+    // The first call takes a whole call's share; one of it is handed out.
+    ExpectMessagesInOrder(table, RECEIVE_BATCH_CAPACITY - 1);
+}
+
+TEST_F(ReceiveBatchTest, RefusedAndEmptyDatagramsAmongTheBatchAreSkippedAlone)
+{
+    std::vector<WaitingDatagram> table;
+    for (int i = 0; i < RECEIVE_BATCH_CAPACITY + 20; i++) {
+        const int kind = i == 0 || i == 9 || i == RECEIVE_BATCH_CAPACITY - 1 ? 2
+                         : i == 1 || i == 10 || i == RECEIVE_BATCH_CAPACITY || i % 11 == 4 ? 1
+                                                                                        : 0;
+        const int size = kind == 0 ? MESSAGE_HEADER_SIZE + (i * 29) % 97 : kind == 1 ? i % 7 : 0;
+        table.push_back({size, i + 40, i % 4 == 3 ? 1 : 0, kind});
+    }
+    table.push_back({0, 0, 0, 2});   // the last one empty too
+    SendAll(table);
+    // Both the refused datagrams before the first message were taken with
+    // it: all but those three are still held.
+    ExpectMessagesInOrder(table, RECEIVE_BATCH_CAPACITY - 3);
+}
+
+// A datagram longer than a held head arrives whole, up to the largest.
+TEST_F(ReceiveBatchTest, LongDatagramsArriveWhole)
+{
+    const std::vector<WaitingDatagram> table = {
+        {RECEIVE_HEAD_BYTES - 1, 3, 0, 0}, {RECEIVE_HEAD_BYTES, 5, 1, 0},  {RECEIVE_HEAD_BYTES + 1, 7, 0, 0},
+        {40, 9, 0, 0},                     {9001, 11, 1, 0},               {65507, 13, 0, 0},
+        {RECEIVE_HEAD_BYTES + 3, 17, 1, 1}, {MESSAGE_HEADER_SIZE, 19, 0, 0},
+    };
+    SendAll(table);
+    ExpectMessagesInOrder(table, 7);
+}
+
+// Held datagrams wait for their own slot while another slot is read, and
+// leave with their socket when it closes.
+TEST_F(ReceiveBatchTest, HeldDatagramsWaitForTheirSlotAndCloseWithIt)
+{
+    constexpr int OTHER_SLOT = 3;
+    ASSERT_EQ(OpenServerSocket(OTHER_SLOT), 0);
+    const uint16_t otherPort = socketPort;
+    const std::vector<WaitingDatagram> table = {
+        {23, 1, 0, 0}, {31, 2, 1, 0}, {3, 3, 0, 1}, {47, 4, 0, 0}, {55, 5, 1, 0},
+    };
+    SendAll(table);
+    currentConnection = RECEIVER_SLOT;
+    ASSERT_EQ(ReceivePacketWaiting(), 23);
+    EXPECT_TRUE(ReceivedMatches(23, 1));
+    EXPECT_EQ(HeldDatagramCount(), 4);
+
+    for (int k = 0; k < 3; k++) {
+        BuildMessage(60 + k, 70 + k);
+        SendRaw(rawB, otherPort, sendStream.data, SentMessageSize());
+    }
+    currentConnection = OTHER_SLOT;
+    for (int k = 0; k < 3; k++) {
+        ASSERT_EQ(ReceivePacketWaiting(), 60 + k);
+        EXPECT_TRUE(ReceivedMatches(60 + k, 70 + k));
+        EXPECT_EQ(senderPort, portB);
+        EXPECT_EQ(HeldDatagramCount(), 4);
+    }
+    EXPECT_EQ(ReceivePacket(), 0);
+
+    currentConnection = RECEIVER_SLOT;
+    ASSERT_EQ(ReceivePacket(), 31);
+    EXPECT_TRUE(ReceivedMatches(31, 2));
+    EXPECT_EQ(senderPort, portB);
+    ASSERT_EQ(ReceivePacket(), 47);
+    EXPECT_TRUE(ReceivedMatches(47, 4));
+    EXPECT_EQ(HeldDatagramCount(), 1);
+
+    // Closing the other slot keeps them; closing their own drops them.
+    CloseClientSocket(OTHER_SLOT);
+    EXPECT_EQ(HeldDatagramCount(), 1);
+    CloseClientSocket(RECEIVER_SLOT);
+    EXPECT_EQ(HeldDatagramCount(), 0);
+    EXPECT_EQ(ReceivePacket(), 0);
+    ASSERT_EQ(OpenServerSocket(RECEIVER_SLOT), 0);
+    EXPECT_EQ(ReceivePacket(), 0);
+}
+
+// A socket the system refuses to read (here a descriptor that is no socket)
+// gives nothing, and the platform's packets still come through.
+TEST_F(ReceiveBatchTest, ASocketErrorGivesNothingAndPlatformPacketsStillCome)
+{
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    constexpr int PIPE_SLOT = 4;
+    clientSockets[PIPE_SLOT] = pipeFds[0];
+    clientSocketOpen[PIPE_SLOT] = 1;
+    ASSERT_EQ(write(pipeFds[1], "7DFP\x03xyz", 8), 8);
+    fakePeer = 0x2200004321ull;
+    fakePacketsLeft = 2;
+    peerPacketRead = FakePeerRead;
+    currentConnection = PIPE_SLOT;
+    for (int k = 0; k < 2; k++) {
+        EXPECT_EQ(ReceivePacket(), 6);
+        EXPECT_EQ(senderPeer, fakePeer);
+        EXPECT_EQ(senderAddress, 0u);
+        EXPECT_EQ(HeldDatagramCount(), 0);
+    }
+    EXPECT_EQ(ReceivePacket(), 0);
+    CloseClientSocket(PIPE_SLOT);
+    close(pipeFds[1]);
+}
+
 }  // namespace

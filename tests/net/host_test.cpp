@@ -869,6 +869,157 @@ TEST_F(HostTest, ACommandTakesNothingOfAnEarlierMessagesCommand)
     EXPECT_STREQ(pl->commands[2].text, "");
 }
 
+// Messages of several commands after one another, one of them cut short:
+// every command stored holds its own message's fields and nothing of a
+// command that stood at its place in an earlier message.
+TEST_F(HostTest, EveryCommandOfAMessageTakesNothingOfEarlierMessagesCommands)
+{
+    Join(client, JoinFields{});
+    Player* pl = &players[clientStates[0].playerIndex];
+    struct Sent
+    {
+        InputCommandRecord commands[4];
+        int count;
+        bool cut;   // the datagram loses its last bytes: nothing of it is taken
+    };
+    auto text = [](int32_t length, int32_t range, const char* s) {
+        InputCommandRecord r = {INPUT_COMMAND_TEXT, length, range, 0, {}};
+        std::memcpy(r.data, s, (size_t)length);
+        return r;
+    };
+    auto menu = [](int32_t choice, int32_t value, const char* s) {
+        InputCommandRecord r = {INPUT_COMMAND_MENU, choice, value, 0, {}};
+        std::memcpy(r.data, s, INPUT_MENU_DATA_BYTES);
+        return r;
+    };
+    const Sent sent[] = {
+        {{text(9, 2, "first one"), {INPUT_COMMAND_ACTION, 5, 6, 77, {}}, menu(9, 0x1234, "menu-data-abcdef"),
+          {INPUT_COMMAND_RATING, -3, 41, 0, {}}},
+         4, false},
+        {{{INPUT_COMMAND_SLOT, 3, 4, 0, {}}}, 1, false},
+        {{text(7, 1, "cut off"), menu(3, 7, "0123456789abcdef"), {INPUT_COMMAND_ACTION, 1, 2, 3, {}}}, 3, true},
+        {{{INPUT_COMMAND_SLOT, 5, 6, 0, {}}}, 1, false},
+        {{{INPUT_COMMAND_SLOT, 7, 8, 0, {}},
+          {INPUT_COMMAND_SLOT, 9, 10, 0, {}},
+          {INPUT_COMMAND_BAN, 11, -12, 0, {}},
+          {INPUT_COMMAND_ACTION, 13, 14, -1, {}}},
+         4, false},
+    };
+    // What the ring must hold afterwards: kind, a, b, c, text.
+    struct Stored
+    {
+        int32_t kind, a, b, c;
+        const char* text;
+    };
+    const Stored expected[] = {
+        {INPUT_COMMAND_TEXT, 9, 2, 0, "first one"},
+        {INPUT_COMMAND_ACTION, 5, 6, 77, ""},
+        {INPUT_COMMAND_MENU, 9, 0x1234, 0, "menu-data-abcdef"},
+        {INPUT_COMMAND_RATING, -3, 41, 0, ""},
+        {INPUT_COMMAND_SLOT, 3, 4, 0, ""},
+        {INPUT_COMMAND_SLOT, 5, 6, 0, ""},
+        {INPUT_COMMAND_SLOT, 7, 8, 0, ""},
+        {INPUT_COMMAND_SLOT, 9, 10, 0, ""},
+        {INPUT_COMMAND_BAN, 11, -12, 0, ""},
+        {INPUT_COMMAND_ACTION, 13, 14, -1, ""},
+    };
+    int32_t first = 0;
+    int32_t sequence = 1;
+    for (const Sent& s : sent) {
+        ClientInputMessage* m = Input();
+        m->commandCount = s.count;
+        m->firstCommand = first;
+        for (int k = 0; k < s.count; k++)
+            m->commands[k] = s.commands[k];
+        m->pingSequence = sequence++;
+        BeginMessage(MSG_CLIENT_INPUT);
+        WireCoder c = WireWriter();
+        CodeClientInput(&c, m);
+        if (s.cut)
+            SendRaw(client, hostPort, sendStream.data, SentMessageSize() - 9);
+        else
+            SendMessage(client);
+        Pump();
+        if (!s.cut)
+            first += s.count;
+        ASSERT_EQ(pl->commandWrite, first);
+    }
+    for (int k = 0; k < (int)(sizeof expected / sizeof expected[0]); k++) {
+        const PlayerCommand& got = pl->commands[k];
+        EXPECT_EQ(got.kind, expected[k].kind) << "command " << k;
+        EXPECT_EQ(got.a, expected[k].a) << "command " << k;
+        EXPECT_EQ(got.b, expected[k].b) << "command " << k;
+        EXPECT_EQ(got.c, expected[k].c) << "command " << k;
+        EXPECT_STREQ(got.text, expected[k].text) << "command " << k;
+    }
+}
+
+// More datagrams than one system call takes, from two clients, a stranger
+// and with refused ones among them, all waiting before one receive call:
+// every client's commands are taken in the order they were sent (a command
+// whose predecessor is missing would be refused), nothing of the stranger's.
+TEST_F(HostTest, OneReceiveCallTakesABacklogOfInputInTheOrderSent)
+{
+    Join(client, JoinFields{});
+    JoinFields second;
+    second.accountId = 8;
+    second.token = 98;
+    second.name = "Second";
+    second.phone = 5550008;
+    Join(client2, second);
+    ASSERT_EQ(clientCount, 2);
+    uint16_t strangerPort = 0;
+    const int stranger = OpenRawSocket(&strangerPort);
+
+    constexpr int PER_CLIENT = 40;
+    static_assert(2 * PER_CLIENT > RECEIVE_BATCH_CAPACITY && PER_CLIENT < PLAYER_COMMAND_RING_SIZE);
+    const int fds[2] = {client, client2};
+    int refused = 0;
+    for (int k = 0; k < PER_CLIENT; k++) {
+        for (int who = 0; who < 2; who++) {
+            ClientInputMessage* m = Input();
+            m->commandCount = 1;
+            m->firstCommand = k;
+            m->commands[0] = {INPUT_COMMAND_SLOT, k * 7 + who, 1000 - k * 3 - who, 0, {}};
+            m->cameraPosition = {0.5f * k + who, -1.25f * k, 3.0f + who};
+            m->pingSequence = 10 + k;
+            SendInput(fds[who], m);
+        }
+        if (k % 9 == 4) {
+            // A stranger's input, a datagram without the magic, an empty one.
+            ClientInputMessage* m = Input();
+            m->commandCount = 1;
+            m->firstCommand = k;
+            m->commands[0] = {INPUT_COMMAND_SLOT, -5, -6, 0, {}};
+            m->pingSequence = 500 + k;
+            SendInput(stranger, m);
+            SendRaw(client2, hostPort, "8DFP\x04xxxx", 9);
+            SendRaw(client, hostPort, "", 0);
+            refused += 3;
+        }
+    }
+    ASSERT_GT(refused, 0);
+    Pump();
+    EXPECT_EQ(HeldDatagramCount(), 0);
+    EXPECT_EQ(clientCount, 2);
+    for (int who = 0; who < 2; who++) {
+        const int c = FindClientRecord(LOOPBACK, who == 0 ? clientPort : client2Port, 0);
+        ASSERT_GE(c, 0);
+        const Player* pl = &players[clientStates[c].playerIndex];
+        ASSERT_EQ(pl->commandWrite, PER_CLIENT) << "client " << who;
+        for (int k = 0; k < PER_CLIENT; k++) {
+            EXPECT_EQ(pl->commands[k].kind, INPUT_COMMAND_SLOT);
+            EXPECT_EQ(pl->commands[k].a, k * 7 + who) << "client " << who << " command " << k;
+            EXPECT_EQ(pl->commands[k].b, 1000 - k * 3 - who) << "client " << who << " command " << k;
+        }
+        EXPECT_EQ(clientStates[c].lastInputSequence, 10 + PER_CLIENT - 1);
+        EXPECT_EQ(clientStates[c].cameraPosition.x, 0.5f * (PER_CLIENT - 1) + who);
+        EXPECT_EQ(clientStates[c].cameraPosition.y, -1.25f * (PER_CLIENT - 1));
+        EXPECT_EQ(clientStates[c].cameraPosition.z, 3.0f + who);
+    }
+    close(stranger);
+}
+
 TEST_F(HostTest, InputFromAStrangerIsDropped)
 {
     Join(client, JoinFields{});

@@ -28,6 +28,8 @@ constexpr int32_t SCREEN_LINE_BYTES_MAX = 63;
 constexpr int32_t RECEIVED_BYTES_MAX = DATA_STREAM_ATTRIBUTE_OFFSET;
 static_assert(ITEM_BLOCK_BYTES_MAX <= RECEIVED_BYTES_MAX, "a whole block fits a record");
 static_assert((1 << BLOCK_BITS) == ITEM_DATA_BLOCKS, "the block number names every block of the data area");
+// How many records ahead of the applying walk are fetched.
+constexpr int APPLY_PREFETCH_AHEAD = 24;
 
 // What this program sends: a screen line of 63 characters, a block of 64.
 int32_t LongestContent(int32_t kind)
@@ -101,6 +103,10 @@ void ApplyDataStreams()
 {
     for (int r = 0; r < MAX_DATA_STREAMS; r++) {
         DataStream* d = &dataStreams[r];
+        // The walk reads one word pair of every record, and is held up by
+        // memory, not by work: the records ahead are asked for early.
+        if (r + APPLY_PREFETCH_AHEAD < MAX_DATA_STREAMS)
+            __builtin_prefetch(&dataStreams[r + APPLY_PREFETCH_AHEAD].inUse, 0, 0);
         if (!d->inUse || d->applied)
             continue;
         d->applied = 1;

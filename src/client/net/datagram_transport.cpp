@@ -38,6 +38,26 @@ int32_t datagramBatchCount;
 int32_t datagramBatchOpen;
 int datagramBatchSocket = -1;
 
+// Datagrams taken from one slot's socket and not yet handed out: entries
+// receiveNext up to receiveHeld, each with its size and sender.
+static_assert(RECEIVE_HEAD_BYTES > 0 && RECEIVE_HEAD_BYTES < MESSAGE_BUFFER_SIZE);
+alignas(64) static uint8_t receiveHeads[RECEIVE_BATCH_CAPACITY][RECEIVE_HEAD_BYTES];
+static uint8_t receiveTails[RECEIVE_BATCH_CAPACITY][MESSAGE_BUFFER_SIZE - RECEIVE_HEAD_BYTES];
+static sockaddr_in receiveFrom[RECEIVE_BATCH_CAPACITY];
+static int32_t receiveSizes[RECEIVE_BATCH_CAPACITY];
+static int32_t receiveHeld;
+static int32_t receiveNext;
+static int receiveSlot = -1;     // the slot and descriptor they came from
+static int receiveSocket = -1;
+
+static void DropHeldDatagrams()
+{
+    receiveHeld = 0;
+    receiveNext = 0;
+    receiveSlot = -1;
+    receiveSocket = -1;
+}
+
 // [SECTION] Sockets
 
 static bool SlotValid(int slot)
@@ -108,6 +128,10 @@ void CloseClientSocket(int slot)
             FlushDatagramBatch();
         close(clientSockets[slot]);
     }
+    // What was taken from the socket and not handed out goes with it, as
+    // it would had it still waited in the system.
+    if (receiveSlot == slot)
+        DropHeldDatagrams();
     clientSockets[slot] = -1;
     clientSocketOpen[slot] = 0;
 }
@@ -303,21 +327,94 @@ int32_t ReassembleFragment(int32_t size)
     return s.size;
 }
 
-// The next datagram of the current slot, else of the platform; its size or <= 0.
+// Takes what waits on the socket, up to RECEIVE_BATCH_CAPACITY datagrams in
+// one call, as the held datagrams of the slot; how many (0 when none waits
+// or the system refuses).
+static int32_t TakeWaitingDatagrams(int slot, int fd)
+{
+    mmsghdr headers[RECEIVE_BATCH_CAPACITY];
+    iovec parts[RECEIVE_BATCH_CAPACITY][2];
+    for (int i = 0; i < RECEIVE_BATCH_CAPACITY; i++) {
+        parts[i][0].iov_base = receiveHeads[i];
+        parts[i][0].iov_len = sizeof receiveHeads[i];
+        parts[i][1].iov_base = receiveTails[i];
+        parts[i][1].iov_len = sizeof receiveTails[i];
+        headers[i] = mmsghdr{};
+        headers[i].msg_hdr.msg_name = &receiveFrom[i];
+        headers[i].msg_hdr.msg_namelen = sizeof receiveFrom[i];
+        headers[i].msg_hdr.msg_iov = parts[i];
+        headers[i].msg_hdr.msg_iovlen = 2;
+    }
+    // Never waits for more than the first datagram, so that a blocking
+    // socket is read as a single receive would read it.
+    const int got = recvmmsg(fd, headers, RECEIVE_BATCH_CAPACITY, MSG_WAITFORONE, nullptr);
+    receiveHeld = got > 0 ? got : 0;
+    receiveNext = 0;
+    receiveSlot = slot;
+    receiveSocket = fd;
+    for (int i = 0; i < receiveHeld; i++)
+        receiveSizes[i] = (int32_t)headers[i].msg_len;
+    return receiveHeld;
+}
+
+// The next held datagram into receiveStream with its sender; its size.
+static int32_t HandOutHeldDatagram()
+{
+    const int i = receiveNext++;
+    const int32_t size = receiveSizes[i];
+    const int32_t head = size < RECEIVE_HEAD_BYTES ? size : RECEIVE_HEAD_BYTES;
+    std::memcpy(receiveStream.data, receiveHeads[i], (size_t)head);
+    if (size > head)
+        std::memcpy(receiveStream.data + RECEIVE_HEAD_BYTES, receiveTails[i], (size_t)(size - head));
+    senderAddress = ntohl(receiveFrom[i].sin_addr.s_addr);
+    senderPort = ntohs(receiveFrom[i].sin_port);
+    if (receiveNext == receiveHeld)
+        DropHeldDatagrams();
+    return size;
+}
+
+// The next datagram of the slot's socket, read alone (while datagrams of
+// another socket are held); its size, 0 for an empty one, below 0 for none.
+static int32_t ReadOneDatagram(int fd)
+{
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    const ssize_t got = recvfrom(fd, receiveStream.data, MESSAGE_BUFFER_SIZE, 0, (sockaddr*)&from, &fromLength);
+    if (got < 0)
+        return -1;
+    senderAddress = ntohl(from.sin_addr.s_addr);
+    senderPort = ntohs(from.sin_port);
+    return (int32_t)got;
+}
+
+// The next datagram of the current slot, else of the platform; its size or
+// <= 0. An empty datagram from the socket is passed over: it must not end
+// the reading of those behind it.
 static int32_t ReceiveDatagram()
 {
     senderAddress = 0;
     senderPort = 0;
     senderPeer = 0;
     if (SlotValid(currentConnection) && clientSocketOpen[currentConnection]) {
-        sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t got = recvfrom(clientSockets[currentConnection], receiveStream.data, MESSAGE_BUFFER_SIZE, 0,
-                                     (sockaddr*)&from, &fromLength);
-        if (got > 0) {
-            senderAddress = ntohl(from.sin_addr.s_addr);
-            senderPort = ntohs(from.sin_port);
-            return (int32_t)got;
+        const int slot = currentConnection;
+        const int fd = clientSockets[slot];
+        // Held datagrams of a descriptor no longer in their slot left with it.
+        if (receiveSlot == slot && receiveSocket != fd)
+            DropHeldDatagrams();
+        for (;;) {
+            int32_t got;
+            if (receiveHeld > 0 && receiveSlot != slot)
+                got = ReadOneDatagram(fd);
+            else if (receiveHeld > 0 || TakeWaitingDatagrams(slot, fd) > 0)
+                got = HandOutHeldDatagram();
+            else
+                break;
+            if (got > 0)
+                return got;
+            if (got < 0)
+                break;
+            senderAddress = 0;
+            senderPort = 0;
         }
     }
     if (!peerPacketRead)
@@ -328,6 +425,11 @@ static int32_t ReceiveDatagram()
         return 0;
     senderPeer = peer;
     return (int32_t)size;
+}
+
+int32_t HeldDatagramCount()
+{
+    return receiveHeld - receiveNext;
 }
 
 int32_t ReceivePacket()
@@ -373,4 +475,5 @@ void ResetDatagramTransport()
     datagramBatchCount = 0;
     datagramBatchOpen = 0;
     datagramBatchSocket = -1;
+    DropHeldDatagrams();
 }

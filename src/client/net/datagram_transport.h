@@ -18,6 +18,11 @@ constexpr int MAX_FRAGMENT_PIECES = 16;
 constexpr int MAX_REASSEMBLED_SIZE = FRAGMENT_PAYLOAD_SIZE * MAX_FRAGMENT_PIECES;
 constexpr int FRAGMENT_SLOT_COUNT = 64;
 constexpr int DATAGRAM_BATCH_CAPACITY = 64;       // datagrams handed to the system in one call
+constexpr int RECEIVE_BATCH_CAPACITY = 64;        // datagrams taken from the system in one call
+// Each datagram taken is held as its first RECEIVE_HEAD_BYTES (all of any
+// datagram this program sends) in one compact table, and the rest, which
+// only a longer datagram from elsewhere reaches, in a second.
+constexpr int RECEIVE_HEAD_BYTES = 2048;
 
 // Message types of the game protocol (the master's are in master_server.h).
 constexpr int MSG_SERVER_QUERY = 0;
@@ -97,8 +102,15 @@ void EndDatagramBatch();
 // Sends the queued datagrams now.
 void FlushDatagramBatch();
 // Takes the next whole message into receiveStream (reader at the type byte,
-// sender fields set); its size, or 0 or less when none waits.
+// sender fields set); its size, or 0 or less when none waits. The datagrams
+// waiting on the current slot's socket are taken from the system many to a
+// call and handed out one by one in the order they arrived; those a slot's
+// socket still holds when it closes are lost with it, and while they wait,
+// another slot's socket is read one datagram at a time. An empty datagram,
+// like any other that is no message, is skipped.
 int32_t ReceivePacket();
+// Datagrams taken from the system and not yet handed out.
+int32_t HeldDatagramCount();
 // Files the fragment datagram of size bytes in receiveStream; the size of
 // the message it completes (then in receiveStream), or 0.
 int32_t ReassembleFragment(int32_t size);

@@ -393,9 +393,14 @@ void ApplyClientInput()
     // leaves out (a command kind's unused arguments and text) keeps an
     // earlier message's value. The six voice packets are nearly all of its
     // 14 KB and only a packet's own length of them is ever read, always
-    // after the read wrote them: their bytes are left as they are.
+    // after the read wrote them: their bytes are left as they are. The read
+    // writes only the commands its count names, so of the fifteen command
+    // records only those the last read wrote are cleared (all fifteen the
+    // first time).
     static ClientInputMessage m;
-    std::memset(&m, 0, offsetof(ClientInputMessage, voice));
+    static int32_t commandsWritten = INPUT_MAX_COMMANDS;
+    std::memset(&m, 0, offsetof(ClientInputMessage, commands));
+    std::memset(m.commands, 0, sizeof m.commands[0] * (size_t)commandsWritten);
     for (InputVoiceRecord& r : m.voice) {
         r.slot = 0;
         r.length = 0;
@@ -404,6 +409,7 @@ void ApplyClientInput()
     std::memset(&m.silent, 0, sizeof m - offsetof(ClientInputMessage, silent));
     WireCoder c = WireReader();
     CodeClientInput(&c, &m);
+    commandsWritten = m.commandCount < 0 ? 0 : m.commandCount > INPUT_MAX_COMMANDS ? INPUT_MAX_COMMANDS : m.commandCount;
     if (WireFailed(&c))
         return;
     // UDP may deliver an older datagram after a newer one: only input newer
