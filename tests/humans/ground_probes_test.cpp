@@ -119,13 +119,10 @@ TEST_F(GroundProbesTest, ThePelvisGroundIsTheGroundWithinReachElseThePelvisHeigh
     }
 }
 
-TEST_F(GroundProbesTest, TheBalanceProbesStartFromTheGivenPelvisGround)
+// A standing human, level, his torso's centre above (20, 20) at 1 and his
+// balance point at 1.05: what the balance probes start from.
+void StandForBalanceProbes(Human* hu)
 {
-    // Ground 0 lies under the pelvis, but the probes start 0.75 about the
-    // height handed in: from 3 they find nothing and the balance point eases
-    // to the torso; from 0.5 they find the ground as before.
-    const int h = Make(1.0f);
-    Human* hu = &humans[h];
     hu->stanceHeight = 1.0f;
     hu->speedMode = 0;
     hu->pitch = 0.0f;
@@ -133,6 +130,16 @@ TEST_F(GroundProbesTest, TheBalanceProbesStartFromTheGivenPelvisGround)
     hu->torsoBasis = IdentityMat3();
     hu->torsoCentre = Vec3{20, 1.0f, 20};
     hu->balancePoint.y = 1.05f;
+}
+
+TEST_F(GroundProbesTest, TheBalanceProbesStartFromTheGivenPelvisGround)
+{
+    // Ground 0 lies under the pelvis, but the probes start 0.75 about the
+    // height handed in: from 3 they find nothing and the balance point eases
+    // to the torso; from 0.5 they find the ground as before.
+    const int h = Make(1.0f);
+    Human* hu = &humans[h];
+    StandForBalanceProbes(hu);
     UpdateBalanceHeight(h, 3.0f, nullptr);
     EXPECT_FLOAT_EQ(hu->balancePoint.y, 1.05f + 0.25f * (1.0f - 1.05f));
     hu->balancePoint.y = 0.9f;
@@ -180,13 +187,7 @@ TEST_F(GroundProbesTest, TheSecondBalanceProbeFromTheSharedProbesPlaceTakesItsRe
         Human* hu = &humans[h];
         hu->yaw = 0.37f;
         hu->balanceVelocity = Vec3{0.021f, 0.0f, -0.013f};
-        hu->stanceHeight = 1.0f;
-        hu->speedMode = 0;
-        hu->pitch = 0.0f;
-        hu->groundRise = 0.0f;
-        hu->torsoBasis = IdentityMat3();
-        hu->torsoCentre = Vec3{20, 1.0f, 20};
-        hu->balancePoint.y = 1.05f;
+        StandForBalanceProbes(hu);
         const std::vector<Vec3> places = BalanceProbePlaces(*hu, 0.0f);
         GroundProbe shared{};
         shared.hit = 1;

@@ -565,19 +565,10 @@ struct WaitingDatagram
     int kind;     // 0 a message, 1 not one (refused), 2 empty
 };
 
-class ReceiveBatchTest : public TransportTest
+// A second sender (rawB) as the batch tests have it.
+class ReceiveBatchTest : public BatchTest
 {
 protected:
-    void SetUp() override
-    {
-        TransportTest::SetUp();
-        rawB = OpenRawSocket(&portB);
-    }
-    void TearDown() override
-    {
-        close(rawB);
-        TransportTest::TearDown();
-    }
     // Sends every datagram of the table to the receiver, in order.
     void SendAll(const std::vector<WaitingDatagram>& table)
     {
@@ -630,8 +621,6 @@ protected:
         EXPECT_EQ(next, table.size()) << "messages missing after " << received;
         EXPECT_EQ(HeldDatagramCount(), 0);
     }
-    int rawB = -1;
-    uint16_t portB = 0;
 };
 
 TEST_F(ReceiveBatchTest, ABacklogLongerThanOneCallArrivesWholeAndInOrder)

@@ -321,6 +321,53 @@ protected:
         }
     }
 
+    // A contact of the plain loop: its two bodies, arms, normal and depth.
+    struct PlainContact { int bodyA, bodyB; Vec3 armA, armB, normal; float depth; };
+
+    // The plain loop over the crowd: every pair of humans, every pair of
+    // their contact bones that have bodies; the pairs in reach make contacts
+    // in making order, *apart counts the others.
+    static std::vector<PlainContact> PlainLoopContacts(int* apart = nullptr)
+    {
+        const int contactBones[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13};
+        const auto segment = [](const HumanBone& bone, int n, Vec3* a, Vec3* b) {
+            const Vec3 half = VecScale(Mat3Row(bone.rotation, boneTemplates[n].capsuleAxis),
+                                       boneTemplates[n].capsuleLength / 2.0f);
+            *a = VecSub(bone.position, half);
+            *b = VecAdd(bone.position, half);
+        };
+        std::vector<PlainContact> made;
+        for (int i = 0; i < CROWD; i++) {
+            for (int j = i + 1; j < CROWD; j++) {
+                for (int k : contactBones) {
+                    for (int m : contactBones) {
+                        const HumanBone& boneK = humans[i].bones[k];
+                        const HumanBone& boneM = humans[j].bones[m];
+                        if (boneK.bodyIndex < 0 || boneM.bodyIndex < 0)
+                            continue;
+                        Vec3 k0, k1, m0, m1, pk, pm;
+                        segment(boneK, k, &k0, &k1);
+                        segment(boneM, m, &m0, &m1);
+                        const float r = CROWD_RADIUS[k] + CROWD_RADIUS[m];
+                        float dist = 0.0f;
+                        if (!FindClosestSegmentPoints(&pk, &pm, &dist, &k0, &k1, &m0, &m1, r)) {
+                            if (apart)
+                                ++*apart;
+                            continue;
+                        }
+                        Vec3 normal;
+                        const Vec3 d = VecSub(pm, pk);
+                        ZDNormalizeVec3(&normal, &d);
+                        const Vec3 mid = VecScale(VecAdd(pk, pm), 0.5f);
+                        made.push_back({boneM.bodyIndex, boneK.bodyIndex, VecSub(mid, rigidBodies[boneM.bodyIndex].position),
+                                        VecSub(mid, rigidBodies[boneK.bodyIndex].position), normal, r - dist});
+                    }
+                }
+            }
+        }
+        return made;
+    }
+
     static std::vector<int> ContactsOfKind(int kind)
     {
         std::vector<int> found;
@@ -502,46 +549,11 @@ TEST_F(BoneSweepTest, HumanPairsUseTheUpperBodyAndThighsOnly)
 TEST_F(BoneSweepTest, HumanPairsInACrowdMakeTheContactsOfThePlainLoop)
 {
     MakeCrowd();
-    const float* radius = CROWD_RADIUS;
-    // The plain loop: every pair of humans, every pair of contact bones.
-    struct Expected { int bodyA, bodyB; Vec3 armA, armB, normal; float depth; };
-    std::vector<Expected> expected;
-    const int contactBones[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13};
-    int near = 0;
+    using Expected = PlainContact;
     int apart = 0;
-    for (int i = 0; i < CROWD; i++) {
-        for (int j = i + 1; j < CROWD; j++) {
-            for (int k : contactBones) {
-                for (int m : contactBones) {
-                    const auto segment = [](const HumanBone& bone, int n, Vec3* a, Vec3* b) {
-                        const Vec3 half = VecScale(Mat3Row(bone.rotation, boneTemplates[n].capsuleAxis),
-                                                   boneTemplates[n].capsuleLength / 2.0f);
-                        *a = VecSub(bone.position, half);
-                        *b = VecAdd(bone.position, half);
-                    };
-                    Vec3 k0, k1, m0, m1, pk, pm;
-                    segment(humans[i].bones[k], k, &k0, &k1);
-                    segment(humans[j].bones[m], m, &m0, &m1);
-                    const float r = radius[k] + radius[m];
-                    float dist = 0.0f;
-                    if (!FindClosestSegmentPoints(&pk, &pm, &dist, &k0, &k1, &m0, &m1, r)) {
-                        apart++;
-                        continue;
-                    }
-                    near++;
-                    Vec3 normal;
-                    const Vec3 d = VecSub(pm, pk);
-                    ZDNormalizeVec3(&normal, &d);
-                    const Vec3 mid = VecScale(VecAdd(pk, pm), 0.5f);
-                    const int a = humans[j].bones[m].bodyIndex;
-                    const int b = humans[i].bones[k].bodyIndex;
-                    expected.push_back({a, b, VecSub(mid, rigidBodies[a].position), VecSub(mid, rigidBodies[b].position),
-                                        normal, r - dist});
-                }
-            }
-        }
-    }
-    ASSERT_GT(near, 10);
+    const std::vector<Expected> expected = PlainLoopContacts(&apart);
+    const size_t near = expected.size();
+    ASSERT_GT(near, 10u);
     ASSERT_GT(apart, 100);
 
     std::vector<Expected> made;
@@ -583,7 +595,6 @@ TEST_F(BoneSweepTest, HumanPairsOfEveryBoneLengthMakeTheContactsOfThePlainLoop)
         {"long bones", 0.93f, 0.071f, 0},
         {"every bone of no length", 0.0f, 0.0f, 1},
     };
-    const int contactBones[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13};
     for (const LengthCase& c : cases) {
         SCOPED_TRACE(c.name);
         for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
@@ -591,37 +602,9 @@ TEST_F(BoneSweepTest, HumanPairsOfEveryBoneLengthMakeTheContactsOfThePlainLoop)
             boneTemplates[b].capsuleLength = none ? 0.0f : c.base + c.step * (float)b;
         }
         std::multiset<std::vector<float>> want;
-        for (int i = 0; i < CROWD; i++) {
-            for (int j = i + 1; j < CROWD; j++) {
-                for (int k : contactBones) {
-                    for (int m : contactBones) {
-                        const auto segment = [](const HumanBone& bone, int n, Vec3* a, Vec3* b) {
-                            const Vec3 half = VecScale(Mat3Row(bone.rotation, boneTemplates[n].capsuleAxis),
-                                                       boneTemplates[n].capsuleLength / 2.0f);
-                            *a = VecSub(bone.position, half);
-                            *b = VecAdd(bone.position, half);
-                        };
-                        const HumanBone& boneK = humans[i].bones[k];
-                        const HumanBone& boneM = humans[j].bones[m];
-                        Vec3 k0, k1, m0, m1, pk, pm;
-                        segment(boneK, k, &k0, &k1);
-                        segment(boneM, m, &m0, &m1);
-                        const float r = CROWD_RADIUS[k] + CROWD_RADIUS[m];
-                        float dist = 0.0f;
-                        if (!FindClosestSegmentPoints(&pk, &pm, &dist, &k0, &k1, &m0, &m1, r))
-                            continue;
-                        Vec3 normal;
-                        const Vec3 d = VecSub(pm, pk);
-                        ZDNormalizeVec3(&normal, &d);
-                        const Vec3 mid = VecScale(VecAdd(pk, pm), 0.5f);
-                        const Vec3 armA = VecSub(mid, rigidBodies[boneM.bodyIndex].position);
-                        const Vec3 armB = VecSub(mid, rigidBodies[boneK.bodyIndex].position);
-                        want.insert({(float)boneM.bodyIndex, (float)boneK.bodyIndex, armA.x, armA.y, armA.z, armB.x,
-                                     armB.y, armB.z, normal.x, normal.y, normal.z, (r - dist) * 0.03125f});
-                    }
-                }
-            }
-        }
+        for (const PlainContact& e : PlainLoopContacts())
+            want.insert({(float)e.bodyA, (float)e.bodyB, e.armA.x, e.armA.y, e.armA.z, e.armB.x, e.armB.y, e.armB.z,
+                         e.normal.x, e.normal.y, e.normal.z, e.depth * 0.03125f});
         EXPECT_GT(want.size(), 5u);
         std::multiset<std::vector<float>> got;
         for (int i = 0; i < CROWD; i++) {
@@ -656,40 +639,10 @@ TEST_F(BoneSweepTest, HumanPairsInACrowdPassOverBonesWithoutABody)
         humans[r.human].bones[r.bone].bodyIndex = -1;
 
     std::vector<std::vector<float>> expected;
-    const int contactBones[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13};
-    int near = 0;
-    for (int i = 0; i < CROWD; i++) {
-        for (int j = i + 1; j < CROWD; j++) {
-            for (int k : contactBones) {
-                for (int m : contactBones) {
-                    const HumanBone& boneK = humans[i].bones[k];
-                    const HumanBone& boneM = humans[j].bones[m];
-                    if (boneK.bodyIndex < 0 || boneM.bodyIndex < 0)
-                        continue;
-                    const auto segment = [](const HumanBone& bone, int n, Vec3* a, Vec3* b) {
-                        const Vec3 half = VecScale(Mat3Row(bone.rotation, boneTemplates[n].capsuleAxis),
-                                                   boneTemplates[n].capsuleLength / 2.0f);
-                        *a = VecSub(bone.position, half);
-                        *b = VecAdd(bone.position, half);
-                    };
-                    Vec3 k0, k1, m0, m1, pk, pm;
-                    segment(boneK, k, &k0, &k1);
-                    segment(boneM, m, &m0, &m1);
-                    const float r = CROWD_RADIUS[k] + CROWD_RADIUS[m];
-                    float dist = 0.0f;
-                    if (!FindClosestSegmentPoints(&pk, &pm, &dist, &k0, &k1, &m0, &m1, r))
-                        continue;
-                    near++;
-                    const Vec3 mid = VecScale(VecAdd(pk, pm), 0.5f);
-                    const Vec3 armA = VecSub(mid, rigidBodies[boneM.bodyIndex].position);
-                    const Vec3 armB = VecSub(mid, rigidBodies[boneK.bodyIndex].position);
-                    expected.push_back({(float)boneM.bodyIndex, (float)boneK.bodyIndex, armA.x, armA.y, armA.z, armB.x,
-                                        armB.y, armB.z});
-                }
-            }
-        }
-    }
-    ASSERT_GT(near, 10);
+    for (const PlainContact& e : PlainLoopContacts())
+        expected.push_back({(float)e.bodyA, (float)e.bodyB, e.armA.x, e.armA.y, e.armA.z, e.armB.x, e.armB.y, e.armB.z});
+    const size_t near = expected.size();
+    ASSERT_GT(near, 10u);
 
     std::vector<std::vector<float>> made;
     for (int i = 0; i < CROWD; i++) {
