@@ -7,6 +7,7 @@
 #include "codec_test_support.h"
 #include "net/data_stream.h"
 #include "net/wire_coder.h"
+#include "sim/data_streams.h"
 
 namespace {
 
@@ -229,6 +230,170 @@ TEST_F(DataStreamTest, LengthsAndBlocksUpToTheirLimitsAreKeptAndApplied)
     // The data area holds the 64 blocks the block number can name.
     EXPECT_EQ(ITEM_DATA_AREA_BYTES, 64 * 64);
     EXPECT_EQ(sizeof(Item::dataArea), (size_t)(64 * 64));
+}
+
+// The walk as it was before it stopped at the in-use mark: every record of
+// the table in index order. The walk below the mark must do exactly this.
+void ApplyEveryRecord()
+{
+    for (int r = 0; r < MAX_DATA_STREAMS; r++) {
+        DataStream* d = &dataStreams[r];
+        if (!d->inUse || d->applied)
+            continue;
+        d->applied = 1;
+        if (d->kind != DATA_STREAM_ITEM_BLOCK && d->kind != DATA_STREAM_SCREEN_LINE)
+            continue;
+        if (d->target < 0 || d->target >= MAX_ITEMS || d->length < 0)
+            continue;
+        Item* it = &items[d->target];
+        if (d->kind == DATA_STREAM_ITEM_BLOCK) {
+            if (d->offset < 0 || d->offset >= ITEM_DATA_BLOCKS || d->length > 64)
+                continue;
+            std::memcpy(it->dataArea + ITEM_DATA_BLOCK_BYTES * d->offset, d->data, (size_t)d->length);
+            it->dataArea[ITEM_DOCUMENT_BYTES - 1] = 0;
+        } else {
+            if (d->offset < 0 || d->offset >= ITEM_SCREEN_LINES)
+                continue;
+            if (d->length > 63)
+                d->length = 63;
+            std::memcpy(it->screenText[d->offset], d->data, (size_t)d->length);
+            it->screenText[d->offset][d->length] = 0;
+            std::memcpy(it->screenAttributes[d->offset], d->data + DATA_STREAM_ATTRIBUTE_OFFSET, (size_t)d->length);
+        }
+        it->screenUpToDate = 0;
+    }
+}
+
+int HighestRecordInUse()
+{
+    for (int r = MAX_DATA_STREAMS - 1; r >= 0; r--) {
+        if (dataStreams[r].inUse)
+            return r;
+    }
+    return -1;
+}
+
+// Claims (which take the lowest free record), records kept from the wire at
+// any index, releases and walks, in mixed orders: after every walk the items
+// and records equal what the whole-table walk makes of the same state, and
+// the mark is one past the highest record in use.
+TEST_F(DataStreamTest, WalkBelowTheInUseMarkEqualsTheWholeTableWalk)
+{
+    enum Op { CLAIM_BLOCK, RECEIVE, RELEASE, WALK, SCRIBBLE };
+    struct Step
+    {
+        Op op;
+        int record;     // RECEIVE, RELEASE
+        int32_t kind;   // RECEIVE
+        int32_t sequence;
+        int item;       // CLAIM_BLOCK, RECEIVE, SCRIBBLE
+        int offset;     // block or line
+        int length;
+        int expectRecord;   // CLAIM_BLOCK: the record it must take
+    };
+    const Step steps[] = {
+        {WALK, 0, 0, 0, 0, 0, 0, 0},
+        {SCRIBBLE, 0, 0, 0, 7, 3, 0, 0},
+        {CLAIM_BLOCK, 0, 0, 0, 7, 3, 41, 0},
+        {CLAIM_BLOCK, 0, 0, 0, 530, 11, 64, 1},
+        {WALK, 0, 0, 0, 0, 0, 0, 0},
+        {RECEIVE, 9000, DATA_STREAM_SCREEN_LINE, 77, 301, 5, 29, 0},
+        {RECEIVE, 4711, DATA_STREAM_ITEM_BLOCK, 78, 88, 62, 17, 0},
+        {RECEIVE, 16383, DATA_STREAM_SCREEN_LINE, 79, 1001, 30, 63, 0},
+        {CLAIM_BLOCK, 0, 0, 0, 12, 40, 9, 2},
+        {WALK, 0, 0, 0, 0, 0, 0, 0},
+        // Applied records are not written again: the scribbled bytes stay.
+        {SCRIBBLE, 0, 0, 0, 301, 5, 0, 0},
+        {SCRIBBLE, 0, 0, 0, 7, 3, 0, 0},
+        {WALK, 0, 0, 0, 0, 0, 0, 0},
+        // The top record goes; a newer sequence reuses a middle one.
+        {RELEASE, 16383, 0, 0, 0, 0, 0, 0},
+        {RECEIVE, 9000, DATA_STREAM_SCREEN_LINE, 90, 301, 6, 44, 0},
+        {WALK, 0, 0, 0, 0, 0, 0, 0},
+        {SCRIBBLE, 0, 0, 0, 301, 6, 0, 0},
+        {RELEASE, 9000, 0, 0, 0, 0, 0, 0},
+        {RELEASE, 1, 0, 0, 0, 0, 0, 0},
+        {WALK, 0, 0, 0, 0, 0, 0, 0},
+        // A released record is claimed again and applied once, with its
+        // new content.
+        {CLAIM_BLOCK, 0, 0, 0, 640, 19, 33, 1},
+        {RECEIVE, 13, DATA_STREAM_ITEM_BLOCK, 91, 640, 20, 64, 0},
+        {RELEASE, 4711, 0, 0, 0, 0, 0, 0},
+        {RECEIVE, 12000, DATA_STREAM_ITEM_BLOCK, 92, 99, 1, 5, 0},
+        {RELEASE, 12000, 0, 0, 0, 0, 0, 0},
+        {WALK, 0, 0, 0, 0, 0, 0, 0},
+        {SCRIBBLE, 0, 0, 0, 640, 19, 0, 0},
+        {RELEASE, 13, 0, 0, 0, 0, 0, 0},
+        {RELEASE, 2, 0, 0, 0, 0, 0, 0},
+        {WALK, 0, 0, 0, 0, 0, 0, 0},
+        {RELEASE, 0, 0, 0, 0, 0, 0, 0},
+        {RELEASE, 1, 0, 0, 0, 0, 0, 0},
+        {WALK, 0, 0, 0, 0, 0, 0, 0},
+    };
+    const int expectedMarks[] = {0, 2, 16384, 16384, 9001, 4712, 14, 2, 0};
+    static DataStream savedRecords[MAX_DATA_STREAMS], wholeRecords[MAX_DATA_STREAMS];
+    static Item savedItems[MAX_ITEMS], wholeItems[MAX_ITEMS];
+    ResetDataStreams();
+    for (int i = 0; i < MAX_ITEMS; i++) {
+        for (int k = 0; k < ITEM_DATA_AREA_BYTES; k++)
+            items[i].dataArea[k] = (uint8_t)(i * 7 + k * 13 + 1);
+    }
+    int walks = 0;
+    for (size_t s = 0; s < sizeof steps / sizeof steps[0]; s++) {
+        const Step& k = steps[s];
+        SCOPED_TRACE(testing::Message() << "step " << s);
+        switch (k.op) {
+        case CLAIM_BLOCK:
+            EXPECT_EQ(StreamItemBlock(k.item, k.offset, k.length), k.expectRecord);
+            break;
+        case RECEIVE:
+            EXPECT_EQ(ReceiveRecord(k.record, k.kind, k.sequence, k.item, k.offset, k.length), 1);
+            EXPECT_EQ(dataStreams[k.record].inUse, 1);
+            break;
+        case RELEASE:
+            dataStreams[k.record].inUse = 0;
+            break;
+        case SCRIBBLE:
+            std::memset(items[k.item].dataArea + 64 * k.offset, 0xA5, 64);
+            std::memset(items[k.item].screenText[k.offset], 'Q', 8);
+            break;
+        case WALK:
+            std::memcpy(savedRecords, dataStreams, sizeof dataStreams);
+            std::memcpy(savedItems, items, sizeof items);
+            ApplyEveryRecord();
+            std::memcpy(wholeRecords, dataStreams, sizeof dataStreams);
+            std::memcpy(wholeItems, items, sizeof items);
+            std::memcpy(dataStreams, savedRecords, sizeof dataStreams);
+            std::memcpy(items, savedItems, sizeof items);
+            ApplyDataStreams();
+            EXPECT_EQ(std::memcmp(dataStreams, wholeRecords, sizeof dataStreams), 0);
+            EXPECT_EQ(std::memcmp(items, wholeItems, sizeof items), 0);
+            EXPECT_EQ(dataStreamsInUseEnd, HighestRecordInUse() + 1);
+            ASSERT_LT(walks, (int)(sizeof expectedMarks / sizeof expectedMarks[0]));
+            EXPECT_EQ(dataStreamsInUseEnd, expectedMarks[walks]);
+            walks++;
+            break;
+        }
+    }
+    EXPECT_EQ(walks, (int)(sizeof expectedMarks / sizeof expectedMarks[0]));
+    // The scribbled block of a record applied before stays as scribbled.
+    EXPECT_EQ(items[7].dataArea[64 * 3 + 5], 0xA5);
+    // The reused record 1 wrote its new block once; the scribble after it
+    // stays.
+    EXPECT_EQ(items[640].dataArea[64 * 19], 0xA5);
+    // Record 13's block arrived and was applied.
+    EXPECT_EQ(items[640].dataArea[64 * 20 + 63], (uint8_t)(0x30 + 63 % 71));
+}
+
+// A reset frees every record and drops the mark to the bottom.
+TEST_F(DataStreamTest, ResetLowersTheInUseMark)
+{
+    EXPECT_EQ(ReceiveRecord(10999, DATA_STREAM_ITEM_BLOCK, 5, 3, 4, 12), 1);
+    EXPECT_EQ(dataStreamsInUseEnd, 11000);
+    ResetDataStreams();
+    EXPECT_EQ(dataStreamsInUseEnd, 0);
+    EXPECT_EQ(StreamItemBlock(3, 2, 30), 0);
+    EXPECT_EQ(dataStreamsInUseEnd, 1);
 }
 
 } // namespace

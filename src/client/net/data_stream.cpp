@@ -11,6 +11,7 @@
 
 DataStream dataStreams[MAX_DATA_STREAMS];
 DataStream scratchDataStream;
+int dataStreamsInUseEnd;
 
 namespace {
 
@@ -96,18 +97,28 @@ int ReadDataStream(WireCoder* c, int record)
     incoming.inUse = 1;
     incoming.applied = 0;
     *held = incoming;
+    NoteDataStreamInUse(record);
     return 1;
 }
 
 void ApplyDataStreams()
 {
-    for (int r = 0; r < MAX_DATA_STREAMS; r++) {
+    // No record at or above the mark is in use; the walk lowers the mark to
+    // one past the last record it finds in use, so that releases at the top
+    // of the table shorten later walks.
+    const int end = dataStreamsInUseEnd;
+    VL_ASSERT(end >= 0 && end <= MAX_DATA_STREAMS);
+    int lastInUse = -1;
+    for (int r = 0; r < end; r++) {
         DataStream* d = &dataStreams[r];
         // The walk reads one word pair of every record, and is held up by
         // memory, not by work: the records ahead are asked for early.
-        if (r + APPLY_PREFETCH_AHEAD < MAX_DATA_STREAMS)
+        if (r + APPLY_PREFETCH_AHEAD < end)
             __builtin_prefetch(&dataStreams[r + APPLY_PREFETCH_AHEAD].inUse, 0, 0);
-        if (!d->inUse || d->applied)
+        if (!d->inUse)
+            continue;
+        lastInUse = r;
+        if (d->applied)
             continue;
         d->applied = 1;
         if (d->kind != DATA_STREAM_ITEM_BLOCK && d->kind != DATA_STREAM_SCREEN_LINE)
@@ -133,10 +144,12 @@ void ApplyDataStreams()
         }
         it->screenUpToDate = 0;
     }
+    dataStreamsInUseEnd = lastInUse + 1;
 }
 
 void ResetDataStreams()
 {
     ZDClearTable(dataStreams, sizeof dataStreams);
     std::memset(&scratchDataStream, 0, sizeof scratchDataStream);
+    dataStreamsInUseEnd = 0;
 }

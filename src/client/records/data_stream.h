@@ -28,5 +28,17 @@ struct DataStream
 };
 
 extern DataStream dataStreams[MAX_DATA_STREAMS];
+// One past the highest record that may be in use. Claims take the lowest
+// free record, so the records in use sit low in the table: every write that
+// puts a record in use raises this mark (NoteDataStreamInUse), and the walk
+// that applies the records stops at it instead of reading the whole table.
+extern int dataStreamsInUseEnd;
+
+// Called by every write that sets a record's inUse.
+inline void NoteDataStreamInUse(int record)
+{
+    if (record >= dataStreamsInUseEnd)
+        dataStreamsInUseEnd = record + 1;
+}
 // Where a received record goes when the receiver keeps what it holds.
 extern DataStream scratchDataStream;

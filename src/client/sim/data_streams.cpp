@@ -83,6 +83,7 @@ int StreamScreenLine(int item, int line)
     DataStream* d = &dataStreams[record];
     d->length = length;
     d->inUse = 1;
+    NoteDataStreamInUse(record);
     d->applied = 0;
     d->sequence = gameTick;
     d->kind = DATA_STREAM_SCREEN_LINE;
@@ -113,6 +114,7 @@ int StreamItemBlock(int item, int block, int length)
     d->offset = block;
     d->sequence = gameTick;
     d->inUse = 1;
+    NoteDataStreamInUse(record);
     d->applied = 0;
     d->kind = DATA_STREAM_ITEM_BLOCK;
     std::memcpy(d->data, ItemDataArea(item) + ITEM_BLOCK_MAX_LENGTH * block, (size_t)length);
