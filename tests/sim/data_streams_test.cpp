@@ -89,6 +89,44 @@ TEST_F(DataStreamTest, UnchangedRowKeepsItsRecordAndChangedBytesRepublish)
     EXPECT_EQ(StreamScreenLine(3, 1), 1);
 }
 
+// Every claim raises the mark below which the applying walk looks for
+// records in use; a claim that reuses a freed record below it leaves it.
+TEST_F(DataStreamTest, ClaimsRaiseTheInUseMark)
+{
+    for (int r = 0; r < MAX_DATA_STREAMS; r++)
+        ASSERT_EQ(dataStreams[r].inUse, 0);
+    dataStreamsInUseEnd = 0;
+    struct Step
+    {
+        int line;       // a screen row to publish, or -1 for an item block
+        const char* text;
+        int record;     // the record the claim takes
+        int mark;       // the mark after it
+    };
+    const Step steps[] = {
+        {4, "AB", 0, 1},
+        {9, "CDE", 1, 2},
+        {-1, "", 2, 3},
+        {4, "AZ", 0, 3},     // row 4 changed: its record 0 freed and taken again
+        {17, "FGHI", 3, 4},
+        {-1, "", 4, 5},
+        {9, "CDX", 1, 5},
+    };
+    for (const Step& k : steps) {
+        SCOPED_TRACE(k.text);
+        int record = -1;
+        if (k.line >= 0) {
+            SetRow(3, k.line, k.text, 6);
+            record = StreamScreenLine(3, k.line);
+        } else {
+            record = StreamItemBlock(3, 13, 23);
+        }
+        EXPECT_EQ(record, k.record);
+        EXPECT_EQ(dataStreams[record].inUse, 1);
+        EXPECT_EQ(dataStreamsInUseEnd, k.mark);
+    }
+}
+
 TEST_F(DataStreamTest, LongRowIsCutTo63Bytes)
 {
     std::memset(items[3].screenText[2], 'w', ITEM_SCREEN_COLUMNS);   // no NUL at all
