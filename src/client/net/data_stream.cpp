@@ -111,8 +111,9 @@ void ApplyDataStreams()
     int lastInUse = -1;
     for (int r = 0; r < end; r++) {
         DataStream* d = &dataStreams[r];
-        // The walk reads one word pair of every record, and is held up by
-        // memory, not by work: the records ahead are asked for early.
+        // The walk reads one word pair of every record below the mark, and
+        // is held up by memory, not by work: the records ahead are asked
+        // for early.
         if (r + APPLY_PREFETCH_AHEAD < end)
             __builtin_prefetch(&dataStreams[r + APPLY_PREFETCH_AHEAD].inUse, 0, 0);
         if (!d->inUse)

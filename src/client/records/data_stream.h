@@ -28,6 +28,9 @@ struct DataStream
 };
 
 extern DataStream dataStreams[MAX_DATA_STREAMS];
+// Where a received record goes when the receiver keeps what it holds.
+extern DataStream scratchDataStream;
+
 // One past the highest record that may be in use. Claims take the lowest
 // free record, so the records in use sit low in the table: every write that
 // puts a record in use raises this mark (NoteDataStreamInUse), and the walk
@@ -40,5 +43,3 @@ inline void NoteDataStreamInUse(int record)
     if (record >= dataStreamsInUseEnd)
         dataStreamsInUseEnd = record + 1;
 }
-// Where a received record goes when the receiver keeps what it holds.
-extern DataStream scratchDataStream;
