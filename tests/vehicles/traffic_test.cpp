@@ -413,6 +413,33 @@ TEST_F(TrafficTest, KinematicCarsTurnByTheirSteeringAndFaceTheirHeading)
     EXPECT_GT(d->heading, -PI);
 }
 
+TEST_F(TrafficTest, AKinematicCarsRotationIsTheQuarterTurnThenItsHeadingBitForBit)
+{
+    // The rotation a kinematic car stands in: the identity turned a quarter
+    // about its up row, then by the heading about the new up row. On flat
+    // nothing the front probe hits nothing, so no pitch follows.
+    const float headings[] = {0.37f, -2.71f, 1.9f, -0.05f, 3.1f, -1.4f};
+    for (const float h : headings) {
+        const int car = PlaceCar(Vec3{12.5f, 3.0f, -7.25f}, DRIVER_IDLE);
+        AIDriver* d = &aiDrivers[car];
+        d->heading = h;
+        d->steer = 0.0f;
+        d->velocity = Vec3{0, 0, 0};
+        UpdateTraffic();
+        ASSERT_EQ(d->heading, h);
+        Mat3 expected = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        Vec3 axis = Mat3Row(expected, 1);
+        ZDRotateAndNormalizeMat3(&expected, &axis, PI / 2.0f);
+        axis = Mat3Row(expected, 1);
+        ZDRotateAndNormalizeMat3(&expected, &axis, h);
+        for (int k = 0; k < 9; k++)
+            EXPECT_EQ(d->rotation.m[k], expected.m[k]) << h << " " << k;
+        EXPECT_NEAR(-d->rotation.m[6], std::cos(h), 1e-5f) << h;
+        EXPECT_NEAR(-d->rotation.m[8], std::sin(h), 1e-5f) << h;
+        aiDriverCount = 0;
+    }
+}
+
 TEST_F(TrafficTest, SpawnedCarsStandOnTheirLaneFacingTheirSide)
 {
     GridCity city;

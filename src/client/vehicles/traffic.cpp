@@ -321,6 +321,16 @@ void AppearOrDisappear(int index)
         humans[d->humanIndex].removeTimer = 0;
 }
 
+// The identity turned a quarter about its up row: where every kinematic
+// car's rotation starts before its heading is applied.
+Mat3 QuarterTurnAboutUp()
+{
+    Mat3 m = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const Vec3 axis = Mat3Row(m, 1);
+    ZDRotateAndNormalizeMat3(&m, &axis, PI / 2.0f);
+    return m;
+}
+
 void MoveKinematic(AIDriver* d)
 {
     if (d->state != DRIVER_DRIVING)
@@ -361,10 +371,11 @@ void MoveKinematic(AIDriver* d)
     if (TraceRay(&top, &bottom, 0))
         d->position.y = traceHit.point.y + ride;
 
-    d->rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    // The first quarter turn is the same for every car on every tick; it is
+    // made once, by the same rotation, and only the heading's turn follows.
+    static const Mat3 quarterTurn = QuarterTurnAboutUp();
+    d->rotation = quarterTurn;
     Vec3 axis = Mat3Row(d->rotation, 1);
-    ZDRotateAndNormalizeMat3(&d->rotation, &axis, PI / 2.0f);
-    axis = Mat3Row(d->rotation, 1);
     ZDRotateAndNormalizeMat3(&d->rotation, &axis, h);
 
     const Vec3 front = VecSub(d->position, VecScale(Mat3Row(d->rotation, 2), d->probeDistance));
