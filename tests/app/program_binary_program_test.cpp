@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int BINARY_STARTUP_MS = 240000;
-constexpr int BINARY_POLL_MS = 100;
 
 // Starts the copy, waits for its first menu frame, ends it and returns its
 // log ("" when it ended on its own or never showed the menu).
@@ -33,17 +32,10 @@ std::string RunToTheFirstMenuFrame(const ProgramCopy& copy)
     pid_t pid = StartProgramCopy(copy, {}, SampleDataPath());
     if (pid <= 0)
         return "";
-    Deadline deadline(BINARY_STARTUP_MS);
-    bool shown = false;
-    while (!deadline.Passed()) {
-        if (ReadWholeFile(copy.log).find("] First menu frame after ") != std::string::npos) {
-            shown = true;
-            break;
-        }
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return "";
-        std::this_thread::sleep_for(std::chrono::milliseconds(BINARY_POLL_MS));
-    }
+    bool ended = false;
+    const bool shown = WaitForLog(copy.log, {"] First menu frame after "}, pid, BINARY_STARTUP_MS, &ended);
+    if (ended)
+        return "";
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return shown ? ReadWholeFile(copy.log) : "";

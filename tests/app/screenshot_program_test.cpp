@@ -47,19 +47,6 @@ std::string DataDir()
     return SampleDataPath();
 }
 
-bool WaitFor(const std::string& path, const std::string& text, pid_t pid, int ms)
-{
-    Deadline deadline(ms);
-    while (!deadline.Passed()) {
-        if (ReadWholeFile(path).find(text) != std::string::npos)
-            return true;
-        if (waitpid(pid, nullptr, WNOHANG) != 0)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
-    }
-    return false;
-}
-
 class ScreenshotProgramTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -96,7 +83,7 @@ TEST_F(ScreenshotProgramTest, F12InTheMenuSavesThePictureIntoTheProfileFolder)
     ASSERT_EQ(copy.profile, dir.file("profile"));
     pid = StartProgramCopy(copy, {}, sp::DataDir(), {display.Env()});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(sp::WaitFor(copy.log, "Startup complete: menu ready", pid, sp::STARTUP_MS)) << ReadWholeFile(copy.out);
+    ASSERT_TRUE(WaitForLog(copy.log, {"Startup complete: menu ready"}, pid, sp::STARTUP_MS)) << ReadWholeFile(copy.out);
     Deadline deadline(sp::STEP_MS * 2);
     const std::string window = FindProcessWindow(pid, "^Velmora$", Deadline(deadline.Cap(sp::STEP_MS)));
     ASSERT_FALSE(window.empty());
@@ -104,7 +91,7 @@ TEST_F(ScreenshotProgramTest, F12InTheMenuSavesThePictureIntoTheProfileFolder)
     EXPECT_TRUE(ReadWholeFile(shot).empty()) << "a screenshot before the key";
 
     ASSERT_NE(PressKey(window, "F12", deadline), KEY_NOT_SENT);
-    ASSERT_TRUE(sp::WaitFor(copy.log, "Screenshot saved: " + shot, pid, deadline.Cap(sp::STEP_MS))) << ReadWholeFile(copy.log);
+    ASSERT_TRUE(WaitForLog(copy.log, {"Screenshot saved: " + shot}, pid, deadline.Cap(sp::STEP_MS))) << ReadWholeFile(copy.log);
     const std::string file = ReadWholeFile(shot);
     ASSERT_EQ(file.size(), 786450u);
     const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x02, 0x00, 0x02, 24, 0};

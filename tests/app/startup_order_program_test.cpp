@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int ORDER_STARTUP_MS = 240000;
-constexpr int ORDER_POLL_MS = 100;
 }  // namespace
 
 TEST(StartupOrderProgramTest, TheMenuShowsBeforeThePadsAndTheSoundStartAndThenBothStart)
@@ -35,21 +34,8 @@ TEST(StartupOrderProgramTest, TheMenuShowsBeforeThePadsAndTheSoundStartAndThenBo
     // one would; status lines every 100 ms.
     pid_t pid = StartProgramCopy(copy, {}, SampleDataPath(), {"VELMORA_STATUS_MS=100"});
     ASSERT_GT(pid, 0);
-    Deadline deadline(ORDER_STARTUP_MS);
-    int status = 0;
     bool ended = false;
-    auto ready = [&] {
-        const std::string log = ReadWholeFile(copy.log);
-        return log.find("Startup complete: menu ready") != std::string::npos &&
-               log.find("] STATUS: ") != std::string::npos;
-    };
-    while (!ready() && !deadline.Passed()) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            ended = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(ORDER_POLL_MS));
-    }
+    WaitForLog(copy.log, {"Startup complete: menu ready", "] STATUS: "}, pid, ORDER_STARTUP_MS, &ended);
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

@@ -21,14 +21,7 @@
 #include "support/x11_driver.h"
 
 namespace {
-
 constexpr int FIT_STARTUP_MS = 240000;
-constexpr int FIT_POLL_MS = 100;
-
-bool LogHas(const std::string& log, const std::string& text)
-{
-    return ReadWholeFile(log).find(text) != std::string::npos;
-}
 }  // namespace
 
 TEST(WindowFitProgramTest, AFirstStartWithoutAWindowManagerOpensAWindowThatFits)
@@ -46,15 +39,8 @@ TEST(WindowFitProgramTest, AFirstStartWithoutAWindowManagerOpensAWindowThatFits)
     pid_t pid = StartProgramCopy(copy, {}, SampleDataPath());
     ASSERT_GT(pid, 0);
     Deadline deadline(FIT_STARTUP_MS);
-    int status = 0;
     bool ended = false;
-    while (!LogHas(copy.log, "Startup complete: menu ready") && !deadline.Passed()) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            ended = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(FIT_POLL_MS));
-    }
+    WaitForLog(copy.log, {"Startup complete: menu ready"}, pid, FIT_STARTUP_MS, &ended);
     const std::string log = ReadWholeFile(copy.log);
     EXPECT_FALSE(ended) << ReadWholeFile(copy.out) << log;
     EXPECT_NE(log.find("Startup complete: menu ready"), std::string::npos) << log;

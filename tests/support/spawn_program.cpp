@@ -5,7 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <chrono>
 #include <fstream>
+#include <thread>
+
+#include "support/temp_dir.h"
 
 pid_t SpawnProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& run,
                    const std::string& out, const std::vector<std::string>& env)
@@ -71,4 +77,27 @@ pid_t StartProgramCopy(const ProgramCopy& copy, const std::vector<std::string>& 
                                     "VELMORA_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy"};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     return SpawnProgram(copy.bin + "/velmora", args, copy.run, copy.out, env);
+}
+
+bool WaitForLog(const std::string& logPath, const std::vector<std::string>& texts, pid_t pid, int ms, bool* ended)
+{
+    if (ended)
+        *ended = false;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const std::string log = ReadWholeFile(logPath);
+        bool all = true;
+        for (const std::string& text : texts)
+            all = all && log.find(text) != std::string::npos;
+        if (all)
+            return true;
+        if (waitpid(pid, nullptr, WNOHANG) != 0) {
+            if (ended)
+                *ended = true;
+            return false;
+        }
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(ms))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }

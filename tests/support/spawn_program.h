@@ -38,3 +38,9 @@ bool PrepareProgramCopy(ProgramCopy* copy, const std::string& root, const std::s
 // extraEnv added to its environment.
 pid_t StartProgramCopy(const ProgramCopy& copy, const std::vector<std::string>& args, const std::string& dataDir,
                        const std::vector<std::string>& extraEnv = {});
+
+// Reads the log at logPath every tenth of a second until it holds every one
+// of texts (true), the program pid ends (false; *ended set, the child
+// reaped) or ms pass (false).
+bool WaitForLog(const std::string& logPath, const std::vector<std::string>& texts, pid_t pid, int ms,
+                bool* ended = nullptr);
