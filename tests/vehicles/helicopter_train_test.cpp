@@ -356,29 +356,34 @@ TEST_F(TrainTest, TheDriveIsClampedAndSettlesAtTheTarget)
     }
 }
 
+// Rail piece n of the given corners and triangles, all in group 0.
+void RailPiece(int n, const Vec3* corners, int vertexCount, const int32_t (*triangles)[3], int triangleCount)
+{
+    TrackPiece* piece = &trackPieces[n];
+    piece->kind = 0;
+    piece->vertexCount = vertexCount;
+    for (int k = 0; k < vertexCount; k++)
+        piece->positions[k] = corners[k];
+    piece->triangleCount = triangleCount;
+    for (int t = 0; t < triangleCount; t++)
+        for (int c = 0; c < 3; c++)
+            piece->triangles[t][c] = triangles[t][c];
+    piece->groupStart[0] = 0;
+    piece->groupEnd[0] = triangleCount;
+    for (int g = 1; g < TRACK_PIECE_GROUPS; g++)
+        piece->groupStart[g] = piece->groupEnd[g] = triangleCount;
+    piece->prevPiece = piece->nextPiece = -1;
+    piece->speedFactor = 1.0f;
+    FinishTrackPiece(n);
+}
+
 // A flat rail piece (group 0, both windings) from x0 to x1 and z0 to z1 at
 // height 0.
 void FlatRailPiece(int n, float x0, float x1, float z0, float z1)
 {
-    TrackPiece* piece = &trackPieces[n];
-    piece->kind = 0;
-    piece->vertexCount = 4;
-    piece->positions[0] = {x0, 0, z0};
-    piece->positions[1] = {x1, 0, z0};
-    piece->positions[2] = {x1, 0, z1};
-    piece->positions[3] = {x0, 0, z1};
+    const Vec3 corners[4] = {{x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}};
     const int32_t triangles[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 2, 1}, {0, 3, 2}};
-    piece->triangleCount = 4;
-    for (int t = 0; t < 4; t++)
-        for (int c = 0; c < 3; c++)
-            piece->triangles[t][c] = triangles[t][c];
-    piece->groupStart[0] = 0;
-    piece->groupEnd[0] = 4;
-    for (int g = 1; g < TRACK_PIECE_GROUPS; g++)
-        piece->groupStart[g] = piece->groupEnd[g] = 4;
-    piece->prevPiece = piece->nextPiece = -1;
-    piece->speedFactor = 1.0f;
-    FinishTrackPiece(n);
+    RailPiece(n, corners, 4, triangles, 4);
 }
 
 TEST_F(TrainTest, BogieWheelsRestOnTheRailsOncePerGridCellThatFilesThePiece)
@@ -448,25 +453,10 @@ TEST_F(TrainTest, BogieWheelsRestOnTheRailsOncePerGridCellThatFilesThePiece)
 TEST_F(TrainTest, BogieWheelsRestOnTheNearestRailSurfaceFacingThem)
 {
     ASSERT_EQ(EnsureTrackPieces(), 1);
-    TrackPiece* piece = &trackPieces[3];
-    piece->kind = 0;
     const Vec3 corners[8] = {{90, 0, 80},    {140, 0, 80},   {140, 0, 120},  {90, 0, 120},
                              {100, -0.2f, 100}, {120, -0.2f, 100}, {120, 0.4f, 112}, {100, 0.4f, 112}};
-    piece->vertexCount = 8;
-    for (int k = 0; k < 8; k++)
-        piece->positions[k] = corners[k];
     const int32_t triangles[6][3] = {{0, 1, 2}, {4, 5, 6}, {4, 6, 5}, {0, 2, 3}, {4, 7, 6}, {4, 6, 7}};
-    piece->triangleCount = 6;
-    for (int t = 0; t < 6; t++)
-        for (int c = 0; c < 3; c++)
-            piece->triangles[t][c] = triangles[t][c];
-    piece->groupStart[0] = 0;
-    piece->groupEnd[0] = 6;
-    for (int g = 1; g < TRACK_PIECE_GROUPS; g++)
-        piece->groupStart[g] = piece->groupEnd[g] = 6;
-    piece->prevPiece = piece->nextPiece = -1;
-    piece->speedFactor = 1.0f;
-    FinishTrackPiece(3);
+    RailPiece(3, corners, 8, triangles, 6);
 
     Vehicle* v = Train(0.0f, true);
     v->position = {110.0f, 1.0f, 100.0f};
