@@ -964,6 +964,10 @@ constexpr float FALLEN_DROP = 0.6f;
 constexpr int GET_UP_MS = 20000, GET_UP_ATTEMPTS = 2;
 constexpr int UPRIGHT_LINES = 4;  // status lines in a row that find him standing
 constexpr int APPROACH_ROUNDS = 10;
+// Rounds of the approach in a row that bring him less than STUCK_PROGRESS
+// nearer before the leg counts him as held fast and begins again.
+constexpr int STUCK_ROUNDS = 5;
+constexpr float STUCK_PROGRESS = 0.05f;
 constexpr int TAKE_ATTEMPTS = 2, SEAT_ATTEMPTS = 2;
 // A click or E acts in the step the program reads it: the state is read this
 // many steps after the first status line that follows it, and a take or a
@@ -1762,9 +1766,22 @@ void PracticeJourneyTest::Journey(Leg leg)
     // it. Whatever pushed him meanwhile is made up in the next round.
     auto approach = [&](float tx, float tz, float reach) {
         PlayerStatus s = getUp(observe(SETTLE_STEPS));
+        // Rounds in a row that brought him no nearer: held against
+        // something, his body swings about the aim and every hold of W is
+        // let go at once. That many in a row count as being carried off.
+        int stuckRounds = 0;
+        float lastDistance = Across(tx - s.x, tz - s.z);
         for (int round = 0; round < APPROACH_ROUNDS && !deadline.Passed() && !Exited() && !carried; round++) {
-            if (Across(tx - s.x, tz - s.z) <= reach)
+            const float distance = Across(tx - s.x, tz - s.z);
+            if (distance <= reach)
                 break;
+            stuckRounds = round > 0 && distance > lastDistance - STUCK_PROGRESS ? stuckRounds + 1 : 0;
+            lastDistance = distance;
+            if (stuckRounds >= STUCK_ROUNDS) {
+                carried = true;
+                startAgainWhy = "he stood still against something, " + describe(s);
+                break;
+            }
             if (std::fabs(s.viewPitch - WALKING_PITCH) > TURN_TOLERANCE)
                 tiltTo(WALKING_PITCH, TURN_TOLERANCE);
             s = aimAt(tx, 0.0f, tz, false, TURN_TOLERANCE);
