@@ -48,10 +48,13 @@ constexpr size_t TABLE_PAGES = 16;
 
 alignas(PAGE) uint8_t residentTable[TABLE_PAGES * PAGE];
 
+// This thread's own: in a test binary that runs many tests in one process,
+// threads another test left running (a sound device, a worker) fault pages
+// of their own at any time.
 long MinorFaults()
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_minflt;
 }
 
