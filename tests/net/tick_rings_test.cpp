@@ -122,11 +122,14 @@ TEST(TickRingsTest, ARangeMadeResidentKeepsItsBytesAndTakesWritesWithoutFaults)
         EXPECT_EQ(std::memcmp(residentTable, expected, sizeof expected), 0) << c.offset << "+" << c.bytes;
     }
     // Without it, a page never written faults at its first write: the count
-    // above would see a missing page.
+    // above would see a missing page. (The increment reads the byte first:
+    // where the kernel maps its shared zero page for that read, the write
+    // faults a second time. One or two a page.)
     ForgetPages(residentTable, sizeof residentTable);
     const long faults = FaultsWritingPages(10 * PAGE + 5, 3 * PAGE, expected);
     if (FAULTS_ARE_THE_TABLES) {
-        EXPECT_EQ(faults, 4);
+        EXPECT_GE(faults, 4);
+        EXPECT_LE(faults, 8);
     }
 }
 
