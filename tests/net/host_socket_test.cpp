@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -137,3 +138,29 @@ TEST_F(HostSocketTest, ATakenPortIsSaidAndTheGameGoesOnUnreachable)
 }
 
 }  // namespace
+
+// The ports the whole-program tests give their programs lie below the
+// kernel's ephemeral range, where no other process's new socket is handed
+// one of them; each is free and they differ.
+TEST(FreeUdpPortsTest, PortsAreFreeDistinctAndBelowTheEphemeralRange)
+{
+    int low = 32768, high = 60999;
+    if (FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        ASSERT_EQ(std::fscanf(f, "%d %d", &low, &high), 2);
+        std::fclose(f);
+    }
+    if (low < 11000)
+        GTEST_SKIP() << "the ephemeral range starts at " << low << ": no room below it";
+    const std::vector<uint16_t> ports = FreeUdpPorts(5);
+    ASSERT_EQ(ports.size(), 5u);
+    for (size_t i = 0; i < ports.size(); i++) {
+        EXPECT_GE(ports[i], 10000) << i;
+        EXPECT_LT(ports[i], low) << i;
+        for (size_t j = 0; j < i; j++)
+            EXPECT_NE(ports[i], ports[j]) << i << " " << j;
+        const int fd = HoldPort(ports[i]);
+        EXPECT_GE(fd, 0) << ports[i];
+        if (fd >= 0)
+            close(fd);
+    }
+}

@@ -1,4 +1,4 @@
-// UDP ports for the programs a test starts, taken from the kernel rather
+// UDP ports for the programs a test starts, found free at the time rather
 // than fixed, so that two runs of the tests on one machine do not meet on
 // the same port.
 #pragma once
@@ -7,9 +7,12 @@
 #include <vector>
 
 // n distinct UDP ports that are free on every address at the moment of the
-// call: each is bound to port 0 on every address, as the kernel chooses, and
-// all are let go together once every one is known (a port let go at once
-// could come back for the next). Empty when a socket could not be had.
+// call, all held until every one is known (a port let go at once could come
+// back for the next). They are taken below the kernel's range of ephemeral
+// ports where there is room: a port from that range, let go, can be handed
+// to any other process's new socket (a benchmark opening hundreds of them,
+// say) in the seconds before the program under test binds it. Empty when a
+// socket could not be had.
 std::vector<uint16_t> FreeUdpPorts(int n);
 
 // One such port; 0 when none could be had.
