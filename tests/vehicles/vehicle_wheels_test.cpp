@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "sim/joint_solver.h"
 #include "vehicle_physics_fixture.h"
 
 namespace {
@@ -339,6 +341,92 @@ TEST_F(WheelDriveTest, TheAxleJointOfASteeredWheelHoldsItToTheSteeredAxleOfATurn
         ExpectVecNear(W.angularMomentumChange, VecScale(c.change, I * 1000.0f / 1012.0f), 2e-6f * I);
         ExpectVecNear(B.angularMomentumChange, VecScale(c.change, -I * 12.0f / 1012.0f), 1e-7f * I);
     }
+}
+
+// The solver's hooks list the vehicles with wheels in the first pass and
+// walk that list in the passes after; outside the passes they list them on
+// every call. Either way each pass must leave every body and vehicle with
+// the bits the whole-table walk gives, in the table's order.
+TEST_F(WheelDriveTest, TheSolverHooksGiveWhatTheTableWalkGives)
+{
+    auto makeTable = [this]() {
+        ResetSimState();
+        ResetVehicleTables();
+        WithWheels(0, 12, 4);            // a helicopter: skipped
+        Bare(1, 1, 1);                   // no body: skipped
+        Vehicle* a = WithWheels(3, 1, 4);
+        WithWheels(4, 1, 0);             // no wheels: skipped
+        Vehicle* b = WithWheels(6, 7, 3);
+        RigidBody& B = rigidBodies[a->bodyIndex];
+        B.rotation = Mat3{{2.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3, 2.0f / 3, -1.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3}};
+        a->rotation = B.rotation;
+        B.position = {4.0f, 1.0f, -2.0f};
+        B.velocity = {0.3f, -0.1f, 0.7f};
+        B.angularVelocity = {0.05f, 0.2f, -0.15f};
+        a->wheels[0].steer = 0.35f;
+        a->wheels[1].steer = -0.2f;
+        a->throttleAmount = 0.8f;
+        a->engineSpeed = 30.0f;
+        a->gearRatio = 3.5f;
+        a->clutch = 0.75f;
+        a->brake = 0.25f;
+        for (int w = 0; w < 4; w++) {
+            RigidBody& W = WheelBody(*a, w);
+            W.position = VecAdd(W.position, Vec3{0.1f * w - 0.13f, 0.07f * w, -0.05f * w + 0.02f});
+            W.angularVelocity = {1.5f - 0.25f * w, 0.1f * w, -0.03f};
+        }
+        b->engineSpeed = 12.0f;
+        b->throttleAmount = 0.3f;
+        b->wheels[2].steer = 0.5f;   // wheels past 1 do not steer
+        rigidBodies[b->bodyIndex].velocity = {-0.2f, 0.05f, 0.4f};
+        WheelBody(*b, 1).angularVelocity = {-0.6f, 0.02f, 0.3f};
+    };
+    static RigidBody bodiesByWalk[MAX_RIGID_BODIES];
+    static Vehicle vehiclesByWalk[MAX_VEHICLES];
+    constexpr int PASSES = 3;
+
+    makeTable();
+    for (int pass = 0; pass < PASSES; pass++) {
+        SolveWheelMounts();
+        StepWheelDrive();
+    }
+    std::memcpy(bodiesByWalk, rigidBodies, sizeof(rigidBodies));
+    std::memcpy(vehiclesByWalk, vehicles, sizeof(vehicles));
+
+    for (const bool inPasses : {true, false}) {
+        SCOPED_TRACE(inPasses);
+        makeTable();
+        for (int pass = 0; pass < PASSES; pass++) {
+            solverPass = inPasses ? pass : -1;
+            AdvanceVehiclePartStates();
+            PrepareVehiclePartContacts();
+        }
+        solverPass = -1;
+        EXPECT_EQ(std::memcmp(bodiesByWalk, rigidBodies, sizeof(rigidBodies)), 0);
+        EXPECT_EQ(std::memcmp(vehiclesByWalk, vehicles, sizeof(vehicles)), 0);
+        // The work did something to compare.
+        EXPECT_NE(vehicles[3].engineSpeed, 30.0f);
+        EXPECT_NE(rigidBodies[vehicles[6].wheels[1].bodyIndex].angularMomentumChange.z, 0.0f);
+        EXPECT_NE(vehicles[6].engineSpeed, 12.0f);
+    }
+}
+
+// Outside the passes a vehicle given wheels after one call is solved by the
+// next: the hooks keep no list from one call to another.
+TEST_F(WheelDriveTest, OutsideThePassesTheHooksSeeANewVehicle)
+{
+    Vehicle* first = WithWheels(0, 1, 4);
+    first->engineSpeed = 5.0f;
+    AdvanceVehiclePartStates();
+    PrepareVehiclePartContacts();
+    Vehicle* later = WithWheels(2, 1, 4);
+    later->engineSpeed = 5.0f;
+    later->throttleAmount = 1.0f;
+    WheelBody(*later, 2).angularVelocity = {0.5f, 0.1f, 0.0f};
+    AdvanceVehiclePartStates();
+    EXPECT_NE(WheelBody(*later, 2).angularMomentumChange.y, 0.0f);
+    PrepareVehiclePartContacts();
+    EXPECT_NE(later->engineSpeed, 5.0f);
 }
 
 } // namespace

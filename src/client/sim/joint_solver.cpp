@@ -21,6 +21,7 @@
 #include "sim/support_row_batch.h"
 
 NodeScratch nodeScratch[MAX_PHYSICS_NODES];
+int solverPass = -1;
 
 namespace {
 
@@ -918,6 +919,7 @@ void SolveJoints()
     // batch that starts from zero stores its bodies' sums over theirs.
     for (int pass = 0; pass < SOLVER_PASSES; pass++) {
         passOfSolve = pass;
+        solverPass = pass;
         for (int n = 0; n < physicsNodeCount; n++)
             nodeScratch[n].change = Vec3{0.0f, 0.0f, 0.0f};
         for (int i = 0; i < restingCount; i++) {
@@ -944,6 +946,7 @@ void SolveJoints()
             VecAddTo(&nodeScratch[n].velocity, nodeScratch[n].change);
         ApplyBodyChanges(spinBlockCount, pass + 1 < SOLVER_PASSES);
     }
+    solverPass = -1;
 
     for (int x = 0; x < listedSkeletonBatches; x++)
         if (skeletonBatches[x].endsLater)

@@ -10,6 +10,7 @@
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "records/vehicle_type_names.h"
+#include "sim/joint_solver.h"
 #include "sim/rigid_body.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_physics.h"
@@ -228,12 +229,40 @@ void StepWheelDrive()
 
 // The joint solver's two hooks into the vehicles: the mounts before the
 // joint rows of an iteration, the drive line after them.
+//
+// Which vehicles have wheels to solve does not change while the passes run
+// (nothing in them makes, removes or re-types a vehicle, its wheel count or
+// its body), so the first pass lists them and the other 31 walk the list
+// instead of the whole vehicle table: most vehicles are traffic without
+// bodies of their own, and the walk cost a cache miss per record twice a
+// pass. Called outside the passes, each hook lists them anew.
+namespace {
+
+int32_t wheeledVehicles[MAX_VEHICLES];
+int wheeledVehicleCount = 0;
+
+void ListWheeledVehicles()
+{
+    wheeledVehicleCount = 0;
+    for (int n = 0; n < MAX_VEHICLES; n++)
+        if (HasWheelsToSolve(vehicles[n]))
+            wheeledVehicles[wheeledVehicleCount++] = n;
+}
+
+} // namespace
+
 void AdvanceVehiclePartStates()
 {
-    SolveWheelMounts();
+    if (solverPass <= 0)
+        ListWheeledVehicles();
+    for (int i = 0; i < wheeledVehicleCount; i++)
+        SolveMountsOf(&vehicles[wheeledVehicles[i]]);
 }
 
 void PrepareVehiclePartContacts()
 {
-    StepWheelDrive();
+    if (solverPass < 0)
+        ListWheeledVehicles();
+    for (int i = 0; i < wheeledVehicleCount; i++)
+        StepDriveOf(&vehicles[wheeledVehicles[i]]);
 }
