@@ -528,9 +528,11 @@ TEST_F(SolverBatchTest, TheRotationStepOfFourBodiesIsTheOneBodyStep)
 {
     // Lanes past the count, turns below the threshold, zero inertia axes
     // and fast spins; in the second round body 2's middle axis is zero (it
-    // stays zero, while the other lanes' axes are rescaled).
+    // stays zero, while the other lanes' axes are rescaled). In the third
+    // every body spins too slowly for any stage to turn it (body 0 not at
+    // all), so that no lane of the step turns.
     Lcg random{9};
-    for (int trial = 0; trial < 2 * ROTATION_LANES; trial++) {
+    for (int trial = 0; trial < 3 * ROTATION_LANES; trial++) {
         const int round = trial / ROTATION_LANES;
         const int count = trial % ROTATION_LANES + 1;
         ResetEverything();
@@ -550,6 +552,8 @@ TEST_F(SolverBatchTest, TheRotationStepOfFourBodiesIsTheOneBodyStep)
             // Body 1 spins too slowly to turn, which must still leave its
             // orientation alone in the stages that see the others turn.
             body->angularMomentum = i == 1 ? random.NextVec(1e-5f) : random.NextVec(i == 3 ? 400.0f : 5.0f);
+            if (round == 2)
+                body->angularMomentum = i == 0 ? Vec3{0.0f, 0.0f, 0.0f} : random.NextVec(2e-6f);
             rotation[i] = body->rotation;
             IntegrateRotation(&rotation[i], &body->angularMomentum, &spin[i], body->inverseInertia);
         }
@@ -569,6 +573,10 @@ TEST_F(SolverBatchTest, TheRotationStepOfFourBodiesIsTheOneBodyStep)
                 << "round " << round << ", " << count << " bodies, body " << i;
             EXPECT_EQ(std::memcmp(&rigidBodies[bodies[i]].angularVelocity, &spin[i], sizeof(Vec3)), 0)
                 << "round " << round << ", " << count << " bodies, body " << i;
+            // The third round's premise: no stage turned the body.
+            if (round == 2) {
+                EXPECT_EQ(std::memcmp(&before[bodies[i]].rotation, &rotation[i], sizeof(Mat3)), 0) << i;
+            }
             RigidBody expected = before[bodies[i]];
             expected.rotation = rotation[i];
             expected.angularVelocity = spin[i];
