@@ -78,12 +78,20 @@ struct WheelConstants
     int32_t body;         // the wheel's body, or -1 when it has none in use
 };
 
-WheelConstants GatherWheelConstants(const Vehicle& v, const RigidBody& B, int k)
+// The parts a caller needs: the mount's, the drive's or both.
+constexpr int GATHER_MOUNT = 1;
+constexpr int GATHER_DRIVE = 2;
+
+WheelConstants GatherWheelConstants(const Vehicle& v, const RigidBody& B, int k, int parts)
 {
     WheelConstants c{};
     const VehicleWheel& wheel = v.wheels[k];
     c.body = IsRigidBodyInUse(wheel.bodyIndex) ? wheel.bodyIndex : -1;
     if (c.body < 0)
+        return c;
+    if (parts & GATHER_DRIVE)
+        c.driveAxle = WheelAxle(v.rotation, wheel, k);
+    if (!(parts & GATHER_MOUNT))
         return c;
     const RigidBody& W = rigidBodies[wheel.bodyIndex];
     const Vec3 r0 = Mat3Row(B.rotation, 0);
@@ -103,7 +111,6 @@ WheelConstants GatherWheelConstants(const Vehicle& v, const RigidBody& B, int k)
         ZDRotateVec3(&x0, &u, wheel.steer);
     c.axle = x0;
     c.align = VecScale(VecCross(x0, Mat3Row(W.rotation, 0)), AXLE_ALIGN);
-    c.driveAxle = WheelAxle(v.rotation, wheel, k);
     return c;
 }
 
@@ -112,12 +119,12 @@ int WheelsOf(const Vehicle& v)
     return v.wheelCount < VEHICLE_MAX_WHEELS ? v.wheelCount : VEHICLE_MAX_WHEELS;
 }
 
-void GatherVehicleConstants(const Vehicle& v, WheelConstants* out)
+void GatherVehicleConstants(const Vehicle& v, WheelConstants* out, int parts)
 {
     const RigidBody& B = rigidBodies[v.bodyIndex];
     const int count = WheelsOf(v);
     for (int k = 0; k < count; k++)
-        out[k] = GatherWheelConstants(v, B, k);
+        out[k] = GatherWheelConstants(v, B, k, parts);
 }
 
 void SolveMountsOf(Vehicle* v, const WheelConstants* constants)
@@ -284,7 +291,7 @@ void ListWheeledVehicles()
             continue;
         wheeledVehicles[wheeledVehicleCount] = n;
         firstConstants[wheeledVehicleCount++] = next;
-        GatherVehicleConstants(vehicles[n], &wheelConstants[next]);
+        GatherVehicleConstants(vehicles[n], &wheelConstants[next], GATHER_MOUNT | GATHER_DRIVE);
         next += WheelsOf(vehicles[n]);
     }
 }
@@ -303,16 +310,28 @@ void StepListedDrives()
 
 } // namespace
 
+// One call on its own gathers each vehicle's constants of its own part
+// just before using them, as the per-pass code did, keeping no list.
 void SolveWheelMounts()
 {
-    ListWheeledVehicles();
-    SolveListedMounts();
+    for (int n = 0; n < MAX_VEHICLES; n++) {
+        if (!HasWheelsToSolve(vehicles[n]))
+            continue;
+        WheelConstants constants[VEHICLE_MAX_WHEELS];
+        GatherVehicleConstants(vehicles[n], constants, GATHER_MOUNT);
+        SolveMountsOf(&vehicles[n], constants);
+    }
 }
 
 void StepWheelDrive()
 {
-    ListWheeledVehicles();
-    StepListedDrives();
+    for (int n = 0; n < MAX_VEHICLES; n++) {
+        if (!HasWheelsToSolve(vehicles[n]))
+            continue;
+        WheelConstants constants[VEHICLE_MAX_WHEELS];
+        GatherVehicleConstants(vehicles[n], constants, GATHER_DRIVE);
+        StepDriveOf(&vehicles[n], constants);
+    }
 }
 
 // The joint solver's two hooks into the vehicles: the mounts before the
