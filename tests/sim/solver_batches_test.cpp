@@ -524,6 +524,38 @@ TEST_F(SkeletonBatchTest, FourRunsOfOnePatternAndFourOwnersMakeABatch)
     }
 }
 
+// The anchor arms are worked out three components to a register: each must
+// have the bits of the component-by-component arms and distance, on turned
+// bodies away from the origin with anchors of every size and sign.
+TEST_F(SolverBatchTest, TheAnchorArmsAreTheComponentArms)
+{
+    Lcg random{23};
+    for (int trial = 0; trial < 64; trial++) {
+        ResetEverything();
+        const float inertia[3] = {2.0f, 3.0f, 5.0f};
+        const Vec3 positionA = random.NextVec(trial < 32 ? 3.0f : 900.0f);
+        const Vec3 positionB = VecAdd(positionA, random.NextVec(1.5f));
+        const Mat3 rotationA = Orientation(&random);
+        const Mat3 rotationB = Orientation(&random);
+        const int a = CreateRigidBody(BODY_ITEM, &positionA, &rotationA, nullptr, 1.0f, inertia);
+        const int b = CreateRigidBody(BODY_ITEM, &positionB, &rotationB, nullptr, 2.0f, inertia);
+        const Vec3 anchorA = random.NextVec(trial % 2 == 0 ? 0.5f : 40.0f);
+        const Vec3 anchorB = random.NextVec(trial % 3 == 0 ? 0.25f : 7.0f);
+        const int j = JoinBodies(a, b, &anchorA, &anchorB);
+        ASSERT_GE(j, 0);
+        Vec3 d;
+        BuildAnchorArms(j, &d);
+        const Vec3 armA = VecFromFrame(rigidBodies[a].rotation, anchorA);
+        const Vec3 armB = VecFromFrame(rigidBodies[b].rotation, anchorB);
+        const Vec3 expected = VecSub(VecAdd(rigidBodies[a].position, armA), VecAdd(rigidBodies[b].position, armB));
+        EXPECT_EQ(std::memcmp(&jointRows[j].armA, &armA, sizeof(Vec3)), 0) << trial;
+        EXPECT_EQ(std::memcmp(&jointRows[j].armB, &armB, sizeof(Vec3)), 0) << trial;
+        EXPECT_EQ(std::memcmp(&d, &expected, sizeof(Vec3)), 0) << trial;
+        EXPECT_EQ(jointRows[j].indexA, a);
+        EXPECT_EQ(jointRows[j].indexB, b);
+    }
+}
+
 TEST_F(SolverBatchTest, TheRotationStepOfFourBodiesIsTheOneBodyStep)
 {
     // Lanes past the count, turns below the threshold, zero inertia axes
