@@ -82,17 +82,19 @@ struct WheelConstants
 constexpr int GATHER_MOUNT = 1;
 constexpr int GATHER_DRIVE = 2;
 
-WheelConstants GatherWheelConstants(const Vehicle& v, const RigidBody& B, int k, int parts)
+// Fills in *out the parts asked for of wheel k (only its body when it has none
+// in use; the fields of a part not asked for are left as they were).
+void GatherWheelConstants(const Vehicle& v, const RigidBody& B, int k, int parts, WheelConstants* out)
 {
-    WheelConstants c{};
+    WheelConstants& c = *out;
     const VehicleWheel& wheel = v.wheels[k];
     c.body = IsRigidBodyInUse(wheel.bodyIndex) ? wheel.bodyIndex : -1;
     if (c.body < 0)
-        return c;
+        return;
     if (parts & GATHER_DRIVE)
         c.driveAxle = WheelAxle(v.rotation, wheel, k);
     if (!(parts & GATHER_MOUNT))
-        return c;
+        return;
     const RigidBody& W = rigidBodies[wheel.bodyIndex];
     const Vec3 r0 = Mat3Row(B.rotation, 0);
     const Vec3 u = Mat3Row(B.rotation, 1);
@@ -111,7 +113,6 @@ WheelConstants GatherWheelConstants(const Vehicle& v, const RigidBody& B, int k,
         ZDRotateVec3(&x0, &u, wheel.steer);
     c.axle = x0;
     c.align = VecScale(VecCross(x0, Mat3Row(W.rotation, 0)), AXLE_ALIGN);
-    return c;
 }
 
 int WheelsOf(const Vehicle& v)
@@ -124,7 +125,7 @@ void GatherVehicleConstants(const Vehicle& v, WheelConstants* out, int parts)
     const RigidBody& B = rigidBodies[v.bodyIndex];
     const int count = WheelsOf(v);
     for (int k = 0; k < count; k++)
-        out[k] = GatherWheelConstants(v, B, k, parts);
+        GatherWheelConstants(v, B, k, parts, &out[k]);
 }
 
 void SolveMountsOf(Vehicle* v, const WheelConstants* constants)
