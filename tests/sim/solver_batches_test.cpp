@@ -524,13 +524,47 @@ TEST_F(SkeletonBatchTest, FourRunsOfOnePatternAndFourOwnersMakeABatch)
     }
 }
 
+// The anchor arms are worked out three components to a register: each must
+// have the bits of the component-by-component arms and distance, on turned
+// bodies away from the origin with anchors of every size and sign.
+TEST_F(SolverBatchTest, TheAnchorArmsAreTheComponentArms)
+{
+    Lcg random{23};
+    for (int trial = 0; trial < 64; trial++) {
+        ResetEverything();
+        const float inertia[3] = {2.0f, 3.0f, 5.0f};
+        const Vec3 positionA = random.NextVec(trial < 32 ? 3.0f : 900.0f);
+        const Vec3 positionB = VecAdd(positionA, random.NextVec(1.5f));
+        const Mat3 rotationA = Orientation(&random);
+        const Mat3 rotationB = Orientation(&random);
+        const int a = CreateRigidBody(BODY_ITEM, &positionA, &rotationA, nullptr, 1.0f, inertia);
+        const int b = CreateRigidBody(BODY_ITEM, &positionB, &rotationB, nullptr, 2.0f, inertia);
+        const Vec3 anchorA = random.NextVec(trial % 2 == 0 ? 0.5f : 40.0f);
+        const Vec3 anchorB = random.NextVec(trial % 3 == 0 ? 0.25f : 7.0f);
+        const int j = JoinBodies(a, b, &anchorA, &anchorB);
+        ASSERT_GE(j, 0);
+        Vec3 d;
+        BuildAnchorArms(j, &d);
+        const Vec3 armA = VecFromFrame(rigidBodies[a].rotation, anchorA);
+        const Vec3 armB = VecFromFrame(rigidBodies[b].rotation, anchorB);
+        const Vec3 expected = VecSub(VecAdd(rigidBodies[a].position, armA), VecAdd(rigidBodies[b].position, armB));
+        EXPECT_EQ(std::memcmp(&jointRows[j].armA, &armA, sizeof(Vec3)), 0) << trial;
+        EXPECT_EQ(std::memcmp(&jointRows[j].armB, &armB, sizeof(Vec3)), 0) << trial;
+        EXPECT_EQ(std::memcmp(&d, &expected, sizeof(Vec3)), 0) << trial;
+        EXPECT_EQ(jointRows[j].indexA, a);
+        EXPECT_EQ(jointRows[j].indexB, b);
+    }
+}
+
 TEST_F(SolverBatchTest, TheRotationStepOfFourBodiesIsTheOneBodyStep)
 {
     // Lanes past the count, turns below the threshold, zero inertia axes
     // and fast spins; in the second round body 2's middle axis is zero (it
-    // stays zero, while the other lanes' axes are rescaled).
+    // stays zero, while the other lanes' axes are rescaled). In the third
+    // every body spins too slowly for any stage to turn it (body 0 not at
+    // all), so that no lane of the step turns.
     Lcg random{9};
-    for (int trial = 0; trial < 2 * ROTATION_LANES; trial++) {
+    for (int trial = 0; trial < 3 * ROTATION_LANES; trial++) {
         const int round = trial / ROTATION_LANES;
         const int count = trial % ROTATION_LANES + 1;
         ResetEverything();
@@ -550,6 +584,8 @@ TEST_F(SolverBatchTest, TheRotationStepOfFourBodiesIsTheOneBodyStep)
             // Body 1 spins too slowly to turn, which must still leave its
             // orientation alone in the stages that see the others turn.
             body->angularMomentum = i == 1 ? random.NextVec(1e-5f) : random.NextVec(i == 3 ? 400.0f : 5.0f);
+            if (round == 2)
+                body->angularMomentum = i == 0 ? Vec3{0.0f, 0.0f, 0.0f} : random.NextVec(2e-6f);
             rotation[i] = body->rotation;
             IntegrateRotation(&rotation[i], &body->angularMomentum, &spin[i], body->inverseInertia);
         }
@@ -569,6 +605,10 @@ TEST_F(SolverBatchTest, TheRotationStepOfFourBodiesIsTheOneBodyStep)
                 << "round " << round << ", " << count << " bodies, body " << i;
             EXPECT_EQ(std::memcmp(&rigidBodies[bodies[i]].angularVelocity, &spin[i], sizeof(Vec3)), 0)
                 << "round " << round << ", " << count << " bodies, body " << i;
+            // The third round's premise: no stage turned the body.
+            if (round == 2) {
+                EXPECT_EQ(std::memcmp(&before[bodies[i]].rotation, &rotation[i], sizeof(Mat3)), 0) << i;
+            }
             RigidBody expected = before[bodies[i]];
             expected.rotation = rotation[i];
             expected.angularVelocity = spin[i];

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "sim/joint_solver.h"
 #include "vehicle_physics_fixture.h"
 
 namespace {
@@ -339,6 +341,317 @@ TEST_F(WheelDriveTest, TheAxleJointOfASteeredWheelHoldsItToTheSteeredAxleOfATurn
         ExpectVecNear(W.angularMomentumChange, VecScale(c.change, I * 1000.0f / 1012.0f), 2e-6f * I);
         ExpectVecNear(B.angularMomentumChange, VecScale(c.change, -I * 12.0f / 1012.0f), 1e-7f * I);
     }
+}
+
+// The mounts and the drive line as worked out before their constants were
+// kept through a solve: every value from the records in every iteration.
+// The solver's hooks must give these bits.
+namespace long_way {
+
+
+constexpr float SPRING_VELOCITY_GAIN = 0.375f;
+constexpr float SPRING_POSITION_GAIN = 0.09375f;
+constexpr float AXLE_DAMPING = 0.5f;
+constexpr float AXLE_ALIGN = 0.25f;
+constexpr float FRONT_BRAKE_DIVISOR = 120.0f;
+constexpr float REAR_BRAKE_DIVISOR = 60.0f;
+constexpr float TWO_PI = 6.2831855f;
+constexpr float TICKS_PER_MINUTE = 3600.0f;
+constexpr float TOP_RPM = 7000.0f;
+constexpr float TOP_RPM_MINIVAN = 5000.0f;
+constexpr float ENGINE_FRICTION = 0.005859375f;
+constexpr float ENGINE_FRICTION_CLOSED = 1.125f;
+constexpr float CLUTCH_GEAR_DIVISOR = 28.0f;
+constexpr float DIFFERENTIAL_DIVISOR = 1024.0f;
+constexpr float DRIVE_LINE_TO_WHEELS = 0.109375f;
+constexpr float DRIVE_GAIN = 0.4375f;
+constexpr float SOLVER_ITERATIONS = 32.0f;
+
+// Wheels 0 and 1 steer; the others keep the body's axle.
+bool IsSteeredWheel(int w)
+{
+    return w == 0 || w == 1;
+}
+
+// The body's x axis turned about its up axis by the wheel's steering angle.
+Vec3 WheelAxle(const Mat3& rotation, const VehicleWheel& wheel, int w)
+{
+    Vec3 axle = Mat3Row(rotation, 0);
+    // A turn by 0 leaves the axle exactly as it is; most wheels run straight.
+    if (IsSteeredWheel(w) && wheel.steer != 0.0f) {
+        const Vec3 up = Mat3Row(rotation, 1);
+        ZDRotateVec3(&axle, &up, wheel.steer);
+    }
+    return axle;
+}
+
+bool HasWheelsToSolve(const Vehicle& v)
+{
+    return v.inUse && v.type != VEHICLE_HELICOPTER && v.wheelCount > 0 && IsRigidBodyInUse(v.bodyIndex);
+}
+
+void SolveMountsOf(Vehicle* v)
+{
+    const int count = v->wheelCount < VEHICLE_MAX_WHEELS ? v->wheelCount : VEHICLE_MAX_WHEELS;
+    for (int k = 0; k < count; k++) {
+        v->wheels[k].load = 0.0f;
+        v->wheels[k].lastVelocity = v->wheels[k].velocity;
+    }
+    RigidBody* B = &rigidBodies[v->bodyIndex];
+    for (int k = 0; k < count; k++) {
+        VehicleWheel* wheel = &v->wheels[k];
+        if (!IsRigidBodyInUse(wheel->bodyIndex))
+            continue;
+        RigidBody* W = &rigidBodies[wheel->bodyIndex];
+        const Vec3 r0 = Mat3Row(B->rotation, 0);
+        const Vec3 u = Mat3Row(B->rotation, 1);
+        const Vec3 r2 = Mat3Row(B->rotation, 2);
+        const Vec3& m = wheel->restPosition;
+        const Vec3 a = VecAdd(VecAdd(VecScale(r0, m.x), VecScale(u, m.y + wheel->heightOffset)), VecScale(r2, m.z));
+
+        const Vec3 e = VecScale(VecSub(VecAdd(B->position, a), W->position), wheel->tuneA);
+        const Vec3 q = VecSub(VecScale(VecAdd(B->velocity, VecCross(a, B->angularVelocity)), wheel->tuneB),
+                              VecScale(W->velocity, wheel->tuneB));
+
+        const Vec3 side = VecAdd(e, q);
+        const Vec3 across = VecSub(side, VecScale(u, VecDot(u, side)));
+
+        const float sum = B->mass + W->mass;
+        const float fW = B->mass / sum;
+        const float fB = -W->mass / sum;
+        const Vec3 r = VecSub(W->position, B->position);
+
+        VecAddTo(&W->velocityChange, VecScale(across, fW));
+        VecAddTo(&B->velocityChange, VecScale(across, fB));
+        VecAddTo(&B->angularMomentumChange, VecScale(VecCross(across, r), fB));
+
+        // The spring acts only along the up axis.
+        const float s = wheel->tuneC * (SPRING_VELOCITY_GAIN * VecDot(u, q) + SPRING_POSITION_GAIN * VecDot(u, e));
+        const Vec3 i = VecScale(u, s);
+        VecAddTo(&W->velocityChange, VecScale(i, fW));
+        VecAddTo(&B->velocityChange, VecScale(i, fB));
+        VecAddTo(&B->angularMomentumChange, VecScale(VecCross(i, r), fB));
+
+        // Damp every relative turn but the spin, and turn the wheel's axle
+        // toward the body's (steered) one.
+        Vec3 x0 = r0;
+        if (IsSteeredWheel(k) && wheel->steer != 0.0f)
+            ZDRotateVec3(&x0, &u, wheel->steer);
+        const Vec3 d = VecSub(B->angularVelocity, W->angularVelocity);
+        const float t = -VecDot(x0, d);
+        const Vec3 w0 = Mat3Row(W->rotation, 0);
+        const Vec3 corr = VecScale(
+            VecAdd(VecScale(VecAdd(VecScale(x0, t), d), AXLE_DAMPING), VecScale(VecCross(x0, w0), AXLE_ALIGN)),
+            W->minInertia);
+        VecAddTo(&W->angularMomentumChange, VecScale(corr, fW));
+        VecAddTo(&B->angularMomentumChange, VecScale(corr, fB));
+    }
+}
+
+void SnapToZero(float* value)
+{
+    const float a = std::fabs(*value);
+    if (a > 0.0f && a < DRIVE_SNAP)
+        *value = 0.0f;
+}
+
+void StepDriveOf(Vehicle* v)
+{
+    const int count = v->wheelCount < VEHICLE_MAX_WHEELS ? v->wheelCount : VEHICLE_MAX_WHEELS;
+
+    // Spin and brakes. A brake above 1 (the hand brake) holds only the rear.
+    for (int k = 0; k < count; k++) {
+        VehicleWheel* wheel = &v->wheels[k];
+        if (!IsRigidBodyInUse(wheel->bodyIndex))
+            continue;
+        RigidBody* W = &rigidBodies[wheel->bodyIndex];
+        const Vec3 x0 = WheelAxle(v->rotation, *wheel, k);
+        wheel->spin = VecDot(W->angularVelocity, x0);
+        float b;
+        if (IsSteeredWheel(k))
+            b = v->brake <= 1.0f ? v->brake / FRONT_BRAKE_DIVISOR : 0.0f;
+        else
+            b = v->brake / REAR_BRAKE_DIVISOR;
+        float d = -wheel->spin;
+        if (d < -b)
+            d = -b;
+        if (d > b)
+            d = b;
+        VecAddTo(&W->angularMomentumChange, VecScale(x0, W->inertia[0] * d));
+    }
+
+    // Engine: torque curve, friction, clutch.
+    const float engineInertia = v->engineInertia;
+    const float e = v->engineSpeed;
+    const float g = v->throttleAmount;
+    const float top = v->type == VEHICLE_MINIVAN ? TOP_RPM_MINIVAN : TOP_RPM;
+    const float n = e * TICKS_PER_MINUTE / (TWO_PI * top);
+    const float T = EngineTorqueFactor(v->type, n);
+    v->driveMass = DRIVE_MASS;
+    v->driveReaction = DRIVE_REACTION;
+    const float P = g * T * (v->enginePower / TICKS_PER_MINUTE) / (v->torqueDivisor * engineInertia) /
+                    SOLVER_ITERATIONS;
+    float e2 = e + P - (ENGINE_FRICTION * e) * std::fabs(ENGINE_FRICTION * e) * (ENGINE_FRICTION_CLOSED - g);
+    if (v->gearRatio != 0.0f) {
+        const float gr = v->gearRatio / CLUTCH_GEAR_DIVISOR;
+        const float wi = 1.0f / (engineInertia + DRIVE_MASS);
+        const float h = (e2 / 8.0f - v->driveSpeed * gr) * v->clutch * 0.25f;
+        e2 = e2 - h * wi * v->clutchEngineFactor;
+        v->driveSpeed += wi * engineInertia * h * 64.0f * gr;
+    }
+    v->engineSpeed = e2;
+
+    // Drive line against the driven wheels' mean spin.
+    const int driven = v->drivenWheelCount < VEHICLE_MAX_DRIVEN_WHEELS ? v->drivenWheelCount : VEHICLE_MAX_DRIVEN_WHEELS;
+    float spinSum = 0.0f;
+    for (int j = 0; j < driven; j++) {
+        const int k = v->drivenWheels[j];
+        if (k >= 0 && k < count)
+            spinSum += v->wheels[k].spin;
+    }
+    const float avg = 0.5f * spinSum;
+    float R = 0.0f;
+    for (int j = 0; j < driven; j++) {
+        const int k = v->drivenWheels[j];
+        if (k < 0 || k >= count || !IsRigidBodyInUse(v->wheels[k].bodyIndex))
+            continue;
+        VehicleWheel* wheel = &v->wheels[k];
+        RigidBody* W = &rigidBodies[wheel->bodyIndex];
+        const Vec3 x0 = WheelAxle(v->rotation, *wheel, k);
+        VecAddTo(&W->angularMomentumChange, VecScale(x0, (avg - wheel->spin) * W->inertia[0] / DIFFERENTIAL_DIVISOR));
+        const float z = v->driveSpeed / 32.0f - DRIVE_LINE_TO_WHEELS * avg;
+        const float f = v->driveMass / (v->driveMass + wheel->mass);
+        R += v->driveReaction * (-0.125f) * (wheel->mass / (v->driveMass + wheel->mass)) * z;
+        VecAddTo(&W->angularMomentumChange, VecScale(x0, DRIVE_GAIN * z * f));
+    }
+    v->driveSpeed += R;
+    SnapToZero(&v->engineSpeed);
+    SnapToZero(&v->driveSpeed);
+}
+
+
+void SolveWheelMounts()
+{
+    for (int n = 0; n < MAX_VEHICLES; n++)
+        if (HasWheelsToSolve(vehicles[n]))
+            SolveMountsOf(&vehicles[n]);
+}
+
+void StepWheelDrive()
+{
+    for (int n = 0; n < MAX_VEHICLES; n++)
+        if (HasWheelsToSolve(vehicles[n]))
+            StepDriveOf(&vehicles[n]);
+}
+
+} // namespace long_way
+
+// The solver's hooks list the vehicles with wheels and their wheels'
+// constants in the first pass and use them in the passes after; outside
+// the passes they list them on every call, as the public calls do. Every
+// way each pass must leave every body and vehicle with the bits of the
+// long way, with the motion changing from pass to pass as the solver
+// changes it.
+void NudgeMotion(RigidBody* body, int pass)
+{
+    const float f = 1.0f + 0.0625f * (float)(pass + 1);
+    body->velocity = Vec3{body->velocity.x * f - 0.01f, body->velocity.y * 0.75f + 0.02f, body->velocity.z * f};
+    body->angularVelocity =
+        Vec3{body->angularVelocity.z * 0.5f + 0.03f, body->angularVelocity.x * f, body->angularVelocity.y - 0.04f};
+}
+
+TEST_F(WheelDriveTest, TheSolverHooksGiveWhatTheTableWalkGives)
+{
+    auto makeTable = [this]() {
+        ResetSimState();
+        ResetVehicleTables();
+        WithWheels(0, 12, 4);            // a helicopter: skipped
+        Bare(1, 1, 1);                   // no body: skipped
+        Vehicle* a = WithWheels(3, 1, 4);
+        WithWheels(4, 1, 0);             // no wheels: skipped
+        Vehicle* b = WithWheels(6, 7, 3);
+        RigidBody& B = rigidBodies[a->bodyIndex];
+        B.rotation = Mat3{{2.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3, 2.0f / 3, -1.0f / 3, -1.0f / 3, 2.0f / 3, 2.0f / 3}};
+        a->rotation = B.rotation;
+        B.position = {4.0f, 1.0f, -2.0f};
+        B.velocity = {0.3f, -0.1f, 0.7f};
+        B.angularVelocity = {0.05f, 0.2f, -0.15f};
+        a->wheels[0].steer = 0.35f;
+        a->wheels[1].steer = -0.2f;
+        a->throttleAmount = 0.8f;
+        a->engineSpeed = 30.0f;
+        a->gearRatio = 3.5f;
+        a->clutch = 0.75f;
+        a->brake = 0.25f;
+        for (int w = 0; w < 4; w++) {
+            RigidBody& W = WheelBody(*a, w);
+            W.position = VecAdd(W.position, Vec3{0.1f * w - 0.13f, 0.07f * w, -0.05f * w + 0.02f});
+            W.angularVelocity = {1.5f - 0.25f * w, 0.1f * w, -0.03f};
+        }
+        b->engineSpeed = 12.0f;
+        b->throttleAmount = 0.3f;
+        b->wheels[2].steer = 0.5f;   // wheels past 1 do not steer
+        rigidBodies[b->bodyIndex].velocity = {-0.2f, 0.05f, 0.4f};
+        WheelBody(*b, 1).angularVelocity = {-0.6f, 0.02f, 0.3f};
+    };
+    static RigidBody bodiesByWalk[MAX_RIGID_BODIES];
+    static Vehicle vehiclesByWalk[MAX_VEHICLES];
+    constexpr int PASSES = 3;
+
+    makeTable();
+    for (int pass = 0; pass < PASSES; pass++) {
+        long_way::SolveWheelMounts();
+        long_way::StepWheelDrive();
+        // Between the passes the solver puts new motion into the records.
+        for (int b = 0; b < MAX_RIGID_BODIES; b++)
+            if (rigidBodies[b].inUse)
+                NudgeMotion(&rigidBodies[b], pass);
+    }
+    std::memcpy(bodiesByWalk, rigidBodies, sizeof(rigidBodies));
+    std::memcpy(vehiclesByWalk, vehicles, sizeof(vehicles));
+
+    for (const int way : {0, 1, 2}) {
+        SCOPED_TRACE(way);
+        makeTable();
+        for (int pass = 0; pass < PASSES; pass++) {
+            if (way == 2) {
+                SolveWheelMounts();
+                StepWheelDrive();
+            } else {
+                solverPass = way == 0 ? pass : -1;
+                AdvanceVehiclePartStates();
+                PrepareVehiclePartContacts();
+            }
+            for (int b = 0; b < MAX_RIGID_BODIES; b++)
+                if (rigidBodies[b].inUse)
+                    NudgeMotion(&rigidBodies[b], pass);
+        }
+        solverPass = -1;
+        EXPECT_EQ(std::memcmp(bodiesByWalk, rigidBodies, sizeof(rigidBodies)), 0);
+        EXPECT_EQ(std::memcmp(vehiclesByWalk, vehicles, sizeof(vehicles)), 0);
+        // The work did something to compare.
+        EXPECT_NE(vehicles[3].engineSpeed, 30.0f);
+        EXPECT_NE(rigidBodies[vehicles[6].wheels[1].bodyIndex].angularMomentumChange.z, 0.0f);
+        EXPECT_NE(vehicles[6].engineSpeed, 12.0f);
+    }
+}
+
+// Outside the passes a vehicle given wheels after one call is solved by the
+// next: the hooks keep no list from one call to another.
+TEST_F(WheelDriveTest, OutsideThePassesTheHooksSeeANewVehicle)
+{
+    Vehicle* first = WithWheels(0, 1, 4);
+    first->engineSpeed = 5.0f;
+    AdvanceVehiclePartStates();
+    PrepareVehiclePartContacts();
+    Vehicle* later = WithWheels(2, 1, 4);
+    later->engineSpeed = 5.0f;
+    later->throttleAmount = 1.0f;
+    WheelBody(*later, 2).angularVelocity = {0.5f, 0.1f, 0.0f};
+    AdvanceVehiclePartStates();
+    EXPECT_NE(WheelBody(*later, 2).angularMomentumChange.y, 0.0f);
+    PrepareVehiclePartContacts();
+    EXPECT_NE(later->engineSpeed, 5.0f);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "sim/support_row_batch.h"
 
 NodeScratch nodeScratch[MAX_PHYSICS_NODES];
+int solverPass = -1;
 
 namespace {
 
@@ -766,6 +767,34 @@ void BuildPinRow(int j)
     row->gain = joint.gains[1];
 }
 
+namespace {
+
+// VecFromFrame with the three components side by side in the lanes of one
+// register (the fourth lane idles): row 0 times p.x, plus row 1 times p.y,
+// plus row 2 times p.z, each lane the scalar operations in their order. A
+// row's four-float load takes one float past it, which a body record holds
+// (the rotation's last row is followed by the angular momentum).
+inline __m128 FrameArm(const Mat3& m, const Vec3& p)
+{
+    __m128 r = _mm_mul_ps(_mm_loadu_ps(m.m), _mm_set1_ps(p.x));
+    r = _mm_add_ps(r, _mm_mul_ps(_mm_loadu_ps(m.m + 3), _mm_set1_ps(p.y)));
+    return _mm_add_ps(r, _mm_mul_ps(_mm_loadu_ps(m.m + 6), _mm_set1_ps(p.z)));
+}
+
+inline Vec3 StoreVec3(__m128 v)
+{
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    return Vec3{f[0], f[1], f[2]};
+}
+
+static_assert(offsetof(RigidBody, angularMomentum) == offsetof(RigidBody, rotation) + 9 * sizeof(float),
+              "a float follows the rotation's last row");
+static_assert(offsetof(RigidBody, position) + 4 * sizeof(float) <= sizeof(RigidBody),
+              "a float follows the position");
+
+} // namespace
+
 void BuildAnchorArms(int j, Vec3* d)
 {
     const Joint& joint = joints[j];
@@ -775,9 +804,12 @@ void BuildAnchorArms(int j, Vec3* d)
     row->indexB = (uint16_t)joint.bodyB;
     const RigidBody& a = rigidBodies[joint.bodyA];
     const RigidBody& b = rigidBodies[joint.bodyB];
-    row->armA = VecFromFrame(a.rotation, joint.anchorA);
-    row->armB = VecFromFrame(b.rotation, joint.anchorB);
-    *d = VecSub(VecAdd(a.position, row->armA), VecAdd(b.position, row->armB));
+    const __m128 armA = FrameArm(a.rotation, joint.anchorA);
+    const __m128 armB = FrameArm(b.rotation, joint.anchorB);
+    row->armA = StoreVec3(armA);
+    row->armB = StoreVec3(armB);
+    *d = StoreVec3(_mm_sub_ps(_mm_add_ps(_mm_loadu_ps(&a.position.x), armA),
+                              _mm_add_ps(_mm_loadu_ps(&b.position.x), armB)));
 }
 
 void BuildPointJointRow(int j)
@@ -918,6 +950,7 @@ void SolveJoints()
     // batch that starts from zero stores its bodies' sums over theirs.
     for (int pass = 0; pass < SOLVER_PASSES; pass++) {
         passOfSolve = pass;
+        solverPass = pass;
         for (int n = 0; n < physicsNodeCount; n++)
             nodeScratch[n].change = Vec3{0.0f, 0.0f, 0.0f};
         for (int i = 0; i < restingCount; i++) {
@@ -944,6 +977,7 @@ void SolveJoints()
             VecAddTo(&nodeScratch[n].velocity, nodeScratch[n].change);
         ApplyBodyChanges(spinBlockCount, pass + 1 < SOLVER_PASSES);
     }
+    solverPass = -1;
 
     for (int x = 0; x < listedSkeletonBatches; x++)
         if (skeletonBatches[x].endsLater)

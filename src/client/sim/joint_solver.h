@@ -16,6 +16,12 @@ constexpr int SOLVER_MAX_GROUP = 255;
 void SolveJoints();
 void ExpireJoints();
 
+// The pass the running solve is in (0 .. SOLVER_PASSES - 1), or -1 outside
+// the passes. Work the passes call every time (the vehicles' wheel mounts
+// and drive line) can gather what stays the same for the whole solve in
+// pass 0 and keep it for the passes after.
+extern int solverPass;
+
 // Row builds of single joint kinds and the node link pass (the solver calls
 // them; they are open so that tests can build and drive one row). The
 // passes of the body rows are the row functions of solver_rows.h.

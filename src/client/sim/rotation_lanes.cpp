@@ -33,7 +33,7 @@ void SinCosLanes(__m128 angle, __m128 turn, __m128* sine, __m128* cosine)
 // The rows of r turned about the unit axis k by the angle of sine s and
 // cosine c, each row then rescaled to unit length (a zero or NaN row
 // becomes zero).
-Lanes33 RotateAndNormalize(const Lanes33& r, const Lanes3& k, __m128 s, __m128 c)
+[[gnu::always_inline]] inline Lanes33 RotateAndNormalize(const Lanes33& r, const Lanes3& k, __m128 s, __m128 c)
 {
     Lanes33 out;
     const __m128 zero = _mm_setzero_ps();
@@ -70,7 +70,7 @@ Lanes33 RotateAndNormalize(const Lanes33& r, const Lanes3& k, __m128 s, __m128 c
 }
 
 // Where every lane takes a, a itself.
-Lanes33 SelectRotation(__m128 mask, const Lanes33& a, const Lanes33& b)
+[[gnu::always_inline]] inline Lanes33 SelectRotation(__m128 mask, const Lanes33& a, const Lanes33& b)
 {
     if (_mm_movemask_ps(mask) == 0xF)
         return a;
@@ -81,17 +81,33 @@ Lanes33 SelectRotation(__m128 mask, const Lanes33& a, const Lanes33& b)
 }
 
 // A copy of r turned about k / |k| by |k| x fraction; a stage vector of
-// length 2^-16 or less leaves the copy unturned.
-Lanes33 TurnedCopy(const Lanes33& r, const Lanes3& k, float fraction)
+// length 2^-16 or less leaves the copy unturned. Returns 0 when no lane
+// turns (the copy is then r itself).
+[[gnu::always_inline]] inline bool TurnedCopy(const Lanes33& r, const Lanes3& k, float fraction, Lanes33* copy)
 {
     const __m128 len = _mm_sqrt_ps(Dot(k, k));
     const __m128 turn = _mm_cmpgt_ps(len, _mm_set1_ps(TURN_COMPARE));
-    if (_mm_movemask_ps(turn) == 0)
-        return r;
+    if (_mm_movemask_ps(turn) == 0) {
+        *copy = r;
+        return false;
+    }
     const Lanes3 axis{_mm_div_ps(k.x, len), _mm_div_ps(k.y, len), _mm_div_ps(k.z, len)};
     __m128 s, c;
     SinCosLanes(_mm_mul_ps(len, _mm_set1_ps(fraction)), turn, &s, &c);
-    return SelectRotation(turn, RotateAndNormalize(r, axis, s, c), r);
+    *copy = SelectRotation(turn, RotateAndNormalize(r, axis, s, c), r);
+    return true;
+}
+
+// The angular velocity at the copy of r that stage vector k turns: where
+// no lane turns the copy is r, whose angular velocity is the first stage's
+// (k1), the very same function of the very same floats.
+[[gnu::always_inline]] inline Lanes3 NextStage(const Lanes3& l, const Lanes33& r, const __m128* inv, const Lanes3& k1,
+                                               const Lanes3& k, float fraction)
+{
+    Lanes33 copy;
+    if (!TurnedCopy(r, k, fraction, &copy))
+        return k1;
+    return AngularVelocity(l, copy, inv);
 }
 
 } // namespace
@@ -127,9 +143,9 @@ void IntegrateRotationLanes(const int32_t* bodies, int count)
     const __m128 inv[3] = {block[3][0], block[3][1], block[3][2]};
 
     const Lanes3 k1 = AngularVelocity(l, r, inv);
-    const Lanes3 k2 = AngularVelocity(l, TurnedCopy(r, k1, 0.5f), inv);
-    const Lanes3 k3 = AngularVelocity(l, TurnedCopy(r, k2, 0.5f), inv);
-    const Lanes3 k4 = AngularVelocity(l, TurnedCopy(r, k3, 1.0f), inv);
+    const Lanes3 k2 = NextStage(l, r, inv, k1, k1, 0.5f);
+    const Lanes3 k3 = NextStage(l, r, inv, k1, k2, 0.5f);
+    const Lanes3 k4 = NextStage(l, r, inv, k1, k3, 1.0f);
 
     const __m128 two = _mm_set1_ps(2.0f);
     const Lanes3 sum = Add(Add(Add(k1, Scale(k2, two)), Scale(k3, two)), k4);
