@@ -114,12 +114,17 @@ void SolveLeg(int human, int f, float legScale, const Vec3& hip, const Vec3& ank
     const Vec3 pelvisUp = Mat3Row(pelvis.rotation, 1);
     if (F.state == FOOT_PLANTED) {
         Vec3 toe = VecSub(foot.position, VecScale(Mat3Row(foot.rotation, 2), 0.09375f));
-        const Vec3 from = VecAdd(foot.position, Vec3{0, 0.25f, 0});
-        const Vec3 to = VecSub(foot.position, Vec3{0, 0.25f, 0});
-        if (ProbeWorldForHuman(human, &from, &to))
-            toe.y = traceHit.point.y + 0.03125f;
-        if (foot.contactCount != 0)
+        if (foot.contactCount != 0) {
+            // A foot holding the ground stands at the height its contact
+            // found this tick, whatever a probe below it would find: no
+            // probe.
             toe.y = F.groundHeight + 0.03125f;
+        } else {
+            const Vec3 from = VecAdd(foot.position, Vec3{0, 0.25f, 0});
+            const Vec3 to = VecSub(foot.position, Vec3{0, 0.25f, 0});
+            if (ProbeWorldForHuman(human, &from, &to))
+                toe.y = traceHit.point.y + 0.03125f;
+        }
         t = VecAdd(toe, VecScale(Mat3Row(a, 2), 0.09375f - boneTemplates[footBone].offset.z));
     } else if (F.state == FOOT_STEPPING) {
         t = F.footTarget;
