@@ -264,3 +264,51 @@ TEST_F(PostureTest, APlantedFootHoldingTheGroundTakesItsContactHeightNotTheGroun
 }
 
 } // namespace
+
+namespace {
+
+// Off the ground, an upright pelvis's facing becomes the heading; a tipped
+// pelvis, or a body still standing on a foot, leaves the heading alone.
+TEST_F(PostureTest, OffTheGroundAnUprightBodyTakesThePelvissFacingAsItsHeading)
+{
+    const Vec3 uprightAxis = VecNormalized(Vec3{0.1f, 1.0f, -0.05f});
+    const Vec3 tippedAxis = VecNormalized(Vec3{1.0f, 0.2f, 0.0f});
+    const struct
+    {
+        const char* name;
+        int32_t moveMode;
+        int32_t firstFoot;
+        Vec3 axis;
+        float angle;
+        bool takesFacing;
+    } cases[] = {
+        {"losing the ground upright", MOVE_SUPPORTED, FOOT_FREE, uprightAxis, 0.83f, true},
+        {"in the air upright", MOVE_UNSUPPORTED, FOOT_FREE, uprightAxis, -2.1f, true},
+        {"in the air tipped", MOVE_UNSUPPORTED, FOOT_FREE, tippedAxis, 0.9f, false},
+        {"standing on a foot", MOVE_SUPPORTED, FOOT_PLANTED, uprightAxis, 1.3f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Human* hu = &humans[h];
+        hu->moveMode = c.moveMode;
+        hu->feet[0].state = c.firstFoot;
+        hu->feet[1].state = FOOT_FREE;
+        hu->footContact = 0;
+        hu->yaw = 0.29f;
+        const Mat3 turned = AxisAngleMat3(c.axis, c.angle);
+        hu->bones[BONE_PELVIS].rotation = turned;
+        hu->torsoBasis = turned;
+        UpdateHumanPosture(h);
+        const float facing = std::atan2(-turned.m[6], turned.m[8]);
+        if (c.takesFacing) {
+            EXPECT_EQ(hu->moveMode, MOVE_UNSUPPORTED);
+            EXPECT_EQ(hu->yaw, facing);
+        } else {
+            EXPECT_EQ(hu->yaw, 0.29f);
+        }
+    }
+}
+
+} // namespace

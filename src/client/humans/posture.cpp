@@ -44,9 +44,10 @@ void Plant(HumanFoot* f, float heading)
     f->plantHeading = heading;
 }
 
-float FootFacing(const HumanBone& foot)
+// The heading a bone faces: the turn about +y of its third row.
+float BoneFacing(const HumanBone& bone)
 {
-    return std::atan2(-foot.rotation.m[6], foot.rotation.m[8]);
+    return std::atan2(-bone.rotation.m[6], bone.rotation.m[8]);
 }
 
 float Cubic(float u, float t, float p0, float p1, float p2, float p3)
@@ -224,7 +225,7 @@ int PlanHumanSteps(int human, const Vec3 hip[2], const Vec3 ankle[2])
 
     for (int f = 0; f < 2; f++)
         if (feet[f].state == FOOT_FREE && h->torsoRelativeVelocity.y < 0.033333335f && footBone[f]->contactCount > 0)
-            Plant(&feet[f], FootFacing(*footBone[f]));
+            Plant(&feet[f], BoneFacing(*footBone[f]));
 
     // 6. Falling over.
     if (h->moveMode == MOVE_SUPPORTED && h->torsoBasis.m[4] < 0.5f) {
@@ -236,9 +237,9 @@ int PlanHumanSteps(int human, const Vec3 hip[2], const Vec3 ankle[2])
     }
 
     if (feet[0].state == FOOT_FREE && feet[1].state == FOOT_PLANTED && footBone[0]->contactCount != 0)
-        Plant(&feet[0], FootFacing(*footBone[0]));
+        Plant(&feet[0], BoneFacing(*footBone[0]));
     if (feet[1].state == FOOT_FREE && feet[0].state == FOOT_PLANTED && footBone[1]->contactCount != 0)
-        Plant(&feet[1], FootFacing(*footBone[1]));
+        Plant(&feet[1], BoneFacing(*footBone[1]));
 
     // 8. Lying, and getting up with the crouch control.
     if (h->moveMode == MOVE_LYING) {
@@ -413,8 +414,9 @@ void UpdatePosture(int human, bool driveLegs)
     const float speedFactor = Clamp(60.0f * VecLength(h->torsoVelocity) - 0.5f, 0.0f, 1.0f);
 
     // 2. Support switch.
+    // An upright pelvis's facing becomes the heading when the support
+    // changes; it is worked out only then.
     const bool upright = pelvis.rotation.m[4] > UPRIGHT_PELVIS;
-    const float facing = std::atan2(-pelvis.rotation.m[6], pelvis.rotation.m[8]);
     if (h->moveMode == MOVE_SUPPORTED) {
         h->turnEnabled = 1;
         if (h->feet[0].state == FOOT_FREE && h->feet[1].state == FOOT_FREE) {
@@ -422,7 +424,7 @@ void UpdatePosture(int human, bool driveLegs)
                 h->moveMode = MOVE_UNSUPPORTED;
                 h->jumpCharge = 0;
                 if (upright)
-                    h->yaw = facing;
+                    h->yaw = BoneFacing(pelvis);
             }
             h->turnEnabled = 0;
         }
@@ -430,7 +432,7 @@ void UpdatePosture(int human, bool driveLegs)
         h->turnEnabled = 0;
         h->jumpCharge = 0;
         if (upright)
-            h->yaw = facing;
+            h->yaw = BoneFacing(pelvis);
         if (h->footContact != 0 && h->torsoRelativeVelocity.y < LANDING_RISE) {
             h->moveMode = MOVE_SUPPORTED;
             h->turnEnabled = 1;
