@@ -1,11 +1,13 @@
 // The per-tick human driver and its small steps: heading, foot pitch, near
 // vehicles, upkeep counters, death, the removal timer, relative angles; and
 // a human as a ragdoll through the real physics step.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "collision/trace.h"
+#include "collision/trace_ray.h"
 #include "foundation/vec3_ops.h"
 #include "game/entity_step.h"
 #include "humans/human_tick.h"
@@ -318,6 +320,95 @@ TEST_F(HumanTickTest, TheTorsoAndHeadStopShortOfTheGround)
     EXPECT_EQ(rigidBodies[pelvis].position.y, humans[h].bones[BONE_PELVIS].position.y);
     EXPECT_EQ(rigidBodies[pelvis].velocity.y, -1.0f);
     EXPECT_EQ(humans[h].bones[BONE_LEFT_FOOT].position.y, footThrough.y);
+}
+
+// The bounds step of one human worked out the long way: the box grown in
+// the record, the capsules read back from the bone records just written.
+void LongWayBounds(Human* h)
+{
+    for (int k = 0; k < 3; k++) {
+        h->bounds[k] = 65536.0f;
+        h->bounds[3 + k] = -65536.0f;
+    }
+    for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+        HumanBone* bone = &h->bones[b];
+        const BoneTemplate& t = boneTemplates[b];
+        bone->previousPosition = bone->position;
+        const RigidBody& body = rigidBodies[bone->bodyIndex];
+        bone->position = body.position;
+        bone->velocity = body.velocity;
+        bone->rotation = body.rotation;
+        bone->angularVelocity = body.angularVelocity;
+        if (b <= BONE_HEAD && TraceRay(&bone->previousPosition, &bone->position, 1)) {
+            const float g = (float)(0.97500002 * (double)traceHit.fraction);
+            bone->position =
+                VecAdd(bone->previousPosition, VecScale(VecSub(bone->position, bone->previousPosition), g));
+            rigidBodies[bone->bodyIndex].position = bone->position;
+        }
+        const int axis = (unsigned)t.capsuleAxis < 3u ? t.capsuleAxis : 0;
+        const Vec3 a = Mat3Row(bone->rotation, axis);
+        bone->capsuleA = VecAdd(bone->position, VecScale(a, -0.5f * t.capsuleLength));
+        bone->capsuleB = VecAdd(bone->position, VecScale(a, 0.5f * t.capsuleLength));
+        const float r = t.capsuleRadius;
+        const float ends[2][3] = {{bone->capsuleA.x, bone->capsuleA.y, bone->capsuleA.z},
+                                  {bone->capsuleB.x, bone->capsuleB.y, bone->capsuleB.z}};
+        for (int k = 0; k < 3; k++) {
+            for (int e = 0; e < 2; e++) {
+                if (h->bounds[k] > ends[e][k] - r)
+                    h->bounds[k] = ends[e][k] - r;
+                if (ends[e][k] + r > h->bounds[3 + k])
+                    h->bounds[3 + k] = ends[e][k] + r;
+            }
+        }
+    }
+    h->bounds[1] -= 0.25f;
+}
+
+// The bounds step gives the bones, their bodies and the box of the long way
+// to the bit: on a turned, bent pose whose torso, waist and head are driven
+// through the ground (the wall stop cuts them short) while the limbs move
+// freely, and on a pose lifted clear of the ground.
+TEST_F(HumanTickTest, TheBoundsStepMatchesTheLongWayBitForBit)
+{
+    ASSERT_EQ(InitWorldMemory(), 1);
+    SetWholeLandMask();
+    const float drops[] = {0.9f, 0.0f};
+    for (const float drop : drops) {
+        SCOPED_TRACE(drop);
+        const int h = Make(Vec3{20.3f, 0.7f, 19.6f});
+        ASSERT_NE(h, -1);
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            RigidBody* body = &rigidBodies[humans[h].bones[b].bodyIndex];
+            const Vec3 axis = VecNormalized(Vec3{0.3f + 0.1f * (float)b, 1.0f, -0.2f * (float)(b % 5)});
+            body->rotation = AxisAngleMat3(axis, 0.37f + 0.19f * (float)b);
+        }
+        UpdateHumanBounds();
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+            RigidBody* body = &rigidBodies[humans[h].bones[b].bodyIndex];
+            const float down = b <= BONE_HEAD ? drop + 0.03f * (float)b : 0.011f * (float)b;
+            body->position = VecAdd(body->position, Vec3{0.017f * (float)(b % 3), -down, -0.013f * (float)b});
+            const Vec3 axis = VecNormalized(Vec3{-0.4f, 0.2f * (float)b, 1.0f});
+            ZDRotateAndNormalizeMat3(&body->rotation, &axis, 0.05f + 0.01f * (float)b);
+        }
+        Human start = humans[h];
+        std::vector<RigidBody> startBodies(rigidBodies, rigidBodies + MAX_RIGID_BODIES);
+
+        UpdateHumanBounds();
+        const Human quick = humans[h];
+        const std::vector<RigidBody> quickBodies(rigidBodies, rigidBodies + MAX_RIGID_BODIES);
+
+        humans[h] = start;
+        std::copy(startBodies.begin(), startBodies.end(), rigidBodies);
+        LongWayBounds(&humans[h]);
+        EXPECT_EQ(std::memcmp(&quick.bones, &humans[h].bones, sizeof quick.bones), 0);
+        EXPECT_EQ(std::memcmp(&quick.bounds, &humans[h].bounds, sizeof quick.bounds), 0);
+        EXPECT_EQ(std::memcmp(quickBodies.data(), rigidBodies, sizeof rigidBodies), 0);
+        // The drop through the ground is cut short: the case tests the stop.
+        if (drop > 0.0f) {
+            EXPECT_GT(quick.bones[BONE_PELVIS].position.y, start.bones[BONE_PELVIS].position.y - drop);
+        }
+        DeleteHuman(h);
+    }
 }
 
 TEST_F(HumanTickTest, TheGroundProbeReportsTheWorldOrNothing)

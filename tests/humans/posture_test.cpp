@@ -1,6 +1,8 @@
 // A human on flat ground with the real physics step: it stands, walks and
 // runs on its own legs.
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "foundation/vec3_ops.h"
 #include "game/entity_step.h"
@@ -8,8 +10,10 @@
 #include "humans/posture.h"
 #include "humans_fixture.h"
 #include "sim/game_state.h"
+#include "sim/joint.h"
 #include "sim/rigid_body.h"
 #include "world/land.h"
+#include "world/terrain.h"
 #include "world/world_memory.h"
 
 namespace {
@@ -142,6 +146,169 @@ TEST_F(PostureTest, LetGoAtFullPaceTheBodyComesToRestWithinTwoSeconds)
     EXPECT_LT(total, 3.0f);
     EXPECT_GT(total, 0.5f) << "a body at full pace does not stop dead";
     EXPECT_GT(PelvisUp(), 0.7f) << "still upright";
+}
+
+} // namespace
+
+namespace {
+
+// The tables one posture step writes, kept whole so that a step can be made
+// again from the very same state and its outcome compared bit for bit.
+struct PostureTables
+{
+    std::vector<unsigned char> human, jointTable, rowTable, bodyTable;
+
+    void Take(int h)
+    {
+        human.assign((const unsigned char*)&humans[h], (const unsigned char*)&humans[h] + sizeof(Human));
+        jointTable.assign((const unsigned char*)joints, (const unsigned char*)joints + sizeof joints);
+        rowTable.assign((const unsigned char*)jointRows, (const unsigned char*)jointRows + sizeof jointRows);
+        bodyTable.assign((const unsigned char*)rigidBodies, (const unsigned char*)rigidBodies + sizeof rigidBodies);
+    }
+
+    void Put(int h) const
+    {
+        std::memcpy(&humans[h], human.data(), sizeof(Human));
+        std::memcpy(joints, jointTable.data(), sizeof joints);
+        std::memcpy(jointRows, rowTable.data(), sizeof jointRows);
+        std::memcpy(rigidBodies, bodyTable.data(), sizeof rigidBodies);
+    }
+
+    bool operator==(const PostureTables& o) const
+    {
+        return human == o.human && jointTable == o.jointTable && rowTable == o.rowTable && bodyTable == o.bodyTable;
+    }
+};
+
+// Raises (or lowers back) the four terrain samples around world (x, z).
+void SetTerrainAround(float x, float z, float height)
+{
+    const int sx = (int)std::floor(x - TERRAIN_ORIGIN_XZ);
+    const int sz = (int)std::floor(z - TERRAIN_ORIGIN_XZ);
+    for (int dz = 0; dz <= 1; dz++)
+        for (int dx = 0; dx <= 1; dx++)
+            SetTerrainHeight(sx + dx, sz + dz, height);
+}
+
+// A planted foot that holds the ground takes the height its contact found
+// this tick for its leg's target, whatever ground lies just under it; a
+// planted foot without contact takes the ground found under it. The foot
+// is set apart from the body so that only its own leg can see the ground
+// under it: a bump there leaves a holding foot's posture the same to the
+// bit, and moves a loose one's.
+TEST_F(PostureTest, APlantedFootHoldingTheGroundTakesItsContactHeightNotTheGroundBelow)
+{
+    const struct
+    {
+        int foot;
+        int contact;
+    } cases[] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "foot " << c.foot << " contact " << c.contact);
+        TearDown();
+        SetUp();
+        // A general pose: a few ticks of a sideways walk on a turned heading.
+        humans[h].yaw = 0.61f;
+        for (int t = 0; t < 40; t++) {
+            humans[h].controlAxes[1] = 0.4f;
+            humans[h].controlAxes[3] = 1.0f;
+            Run(1);
+        }
+        Human* hu = &humans[h];
+        const Vec3 pelvis = hu->bones[BONE_PELVIS].position;
+        const Vec3 apart{pelvis.x + 3.7f, 0.043f, pelvis.z - 1.3f};
+        for (int f = 0; f < HUMAN_FOOT_COUNT; f++) {
+            HumanFoot* F = &hu->feet[f];
+            F->state = FOOT_PLANTED;
+            F->plantHeading = 0.55f + 0.2f * (float)f;
+            F->plantWeight = 0.75f;
+            F->looseTicks = 0;
+            F->contactJoint = -1;
+            // The foot set apart steps first unless its lift timer still runs.
+            F->liftTimer = f == c.foot ? 5 : 0;
+            F->groundHeight = 0.013f;
+            hu->bones[BONE_LEFT_FOOT + 3 * f].contactCount = 1;
+        }
+        hu->moveMode = MOVE_SUPPORTED;
+        hu->bones[BONE_LEFT_FOOT + 3 * c.foot].position = apart;
+        hu->bones[BONE_LEFT_FOOT + 3 * c.foot].contactCount = c.contact;
+        ASSERT_GT(hu->torsoBasis.m[4], 0.5f);
+
+        PostureTables start;
+        start.Take(h);
+        PostureTables flat;
+        UpdateHumanPosture(h);
+        flat.Take(h);
+        ASSERT_EQ(humans[h].feet[c.foot].state, FOOT_PLANTED);
+
+        start.Put(h);
+        SetTerrainAround(apart.x, apart.z, 0.11f);
+        PostureTables bump;
+        UpdateHumanPosture(h);
+        bump.Take(h);
+        SetTerrainAround(apart.x, apart.z, 0.0f);
+
+        start.Put(h);
+        humans[h].feet[c.foot].groundHeight = 0.021f;
+        PostureTables higherContact;
+        UpdateHumanPosture(h);
+        higherContact.Take(h);
+
+        if (c.contact) {
+            EXPECT_TRUE(flat == bump) << "a holding foot does not look under itself";
+            EXPECT_FALSE(flat == higherContact) << "a holding foot follows its contact's height";
+        } else {
+            EXPECT_FALSE(flat == bump) << "a loose foot follows the ground under it";
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Off the ground, an upright pelvis's facing becomes the heading; a tipped
+// pelvis, or a body still standing on a foot, leaves the heading alone.
+TEST_F(PostureTest, OffTheGroundAnUprightBodyTakesThePelvissFacingAsItsHeading)
+{
+    const Vec3 uprightAxis = VecNormalized(Vec3{0.1f, 1.0f, -0.05f});
+    const Vec3 tippedAxis = VecNormalized(Vec3{1.0f, 0.2f, 0.0f});
+    const struct
+    {
+        const char* name;
+        int32_t moveMode;
+        int32_t firstFoot;
+        Vec3 axis;
+        float angle;
+        bool takesFacing;
+    } cases[] = {
+        {"losing the ground upright", MOVE_SUPPORTED, FOOT_FREE, uprightAxis, 0.83f, true},
+        {"in the air upright", MOVE_UNSUPPORTED, FOOT_FREE, uprightAxis, -2.1f, true},
+        {"in the air tipped", MOVE_UNSUPPORTED, FOOT_FREE, tippedAxis, 0.9f, false},
+        {"standing on a foot", MOVE_SUPPORTED, FOOT_PLANTED, uprightAxis, 1.3f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Human* hu = &humans[h];
+        hu->moveMode = c.moveMode;
+        hu->feet[0].state = c.firstFoot;
+        hu->feet[1].state = FOOT_FREE;
+        hu->footContact = 0;
+        hu->yaw = 0.29f;
+        const Mat3 turned = AxisAngleMat3(c.axis, c.angle);
+        hu->bones[BONE_PELVIS].rotation = turned;
+        hu->torsoBasis = turned;
+        UpdateHumanPosture(h);
+        const float facing = std::atan2(-turned.m[6], turned.m[8]);
+        if (c.takesFacing) {
+            EXPECT_EQ(hu->moveMode, MOVE_UNSUPPORTED);
+            EXPECT_EQ(hu->yaw, facing);
+        } else {
+            EXPECT_EQ(hu->yaw, 0.29f);
+        }
+    }
 }
 
 } // namespace

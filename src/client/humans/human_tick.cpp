@@ -170,39 +170,56 @@ void UpdateHumanBounds()
         Human* h = &humans[i];
         if (!h->inUse)
             continue;
+        // The box grows in locals, and the capsules are worked out from the
+        // bodies' records (which nothing has written since the bodies
+        // moved) and from locals rather than read back from the bone record
+        // just written: the same values and operations in the same order,
+        // without loads waiting on the stores just before them.
+        float box[6];
         for (int k = 0; k < 3; k++) {
-            h->bounds[k] = BOX_EMPTY;
-            h->bounds[3 + k] = -BOX_EMPTY;
+            box[k] = BOX_EMPTY;
+            box[3 + k] = -BOX_EMPTY;
         }
         for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
             HumanBone* bone = &h->bones[b];
             const BoneTemplate& t = boneTemplates[b];
             bone->previousPosition = bone->position;
             CopyFromBody(bone);
+            RigidBody* body = &rigidBodies[bone->bodyIndex];
+            Vec3 position = body->position;
             // The torso and head stop just short of a wall they were about to
             // pass (moving objects included); the velocity is kept.
             if (b < WALL_STOP_BONES && TraceRay(&bone->previousPosition, &bone->position, 1)) {
                 const float g = (float)(WALL_STOP_SHARE * (double)traceHit.fraction);
-                bone->position =
-                    VecAdd(bone->previousPosition, VecScale(VecSub(bone->position, bone->previousPosition), g));
-                rigidBodies[bone->bodyIndex].position = bone->position;
+                position = VecAdd(bone->previousPosition, VecScale(VecSub(position, bone->previousPosition), g));
+                bone->position = position;
+                body->position = position;
             }
             const int axis = (unsigned)t.capsuleAxis < 3u ? t.capsuleAxis : 0;
-            const Vec3 a = Mat3Row(bone->rotation, axis);
-            bone->capsuleA = VecAdd(bone->position, VecScale(a, -0.5f * t.capsuleLength));
-            bone->capsuleB = VecAdd(bone->position, VecScale(a, 0.5f * t.capsuleLength));
+            const Vec3 a = Mat3Row(body->rotation, axis);
+            const Vec3 capsuleA = VecAdd(position, VecScale(a, -0.5f * t.capsuleLength));
+            const Vec3 capsuleB = VecAdd(position, VecScale(a, 0.5f * t.capsuleLength));
+            // Field by field: a whole-record copy of the pair goes through
+            // the stack in pieces the wider loads then wait on.
+            bone->capsuleA.x = capsuleA.x;
+            bone->capsuleA.y = capsuleA.y;
+            bone->capsuleA.z = capsuleA.z;
+            bone->capsuleB.x = capsuleB.x;
+            bone->capsuleB.y = capsuleB.y;
+            bone->capsuleB.z = capsuleB.z;
             const float r = t.capsuleRadius;
-            const float ends[2][3] = {{bone->capsuleA.x, bone->capsuleA.y, bone->capsuleA.z},
-                                      {bone->capsuleB.x, bone->capsuleB.y, bone->capsuleB.z}};
+            const float ends[2][3] = {{capsuleA.x, capsuleA.y, capsuleA.z}, {capsuleB.x, capsuleB.y, capsuleB.z}};
             for (int k = 0; k < 3; k++) {
                 for (int e = 0; e < 2; e++) {
-                    if (h->bounds[k] > ends[e][k] - r)
-                        h->bounds[k] = ends[e][k] - r;
-                    if (ends[e][k] + r > h->bounds[3 + k])
-                        h->bounds[3 + k] = ends[e][k] + r;
+                    if (box[k] > ends[e][k] - r)
+                        box[k] = ends[e][k] - r;
+                    if (ends[e][k] + r > box[3 + k])
+                        box[3 + k] = ends[e][k] + r;
                 }
             }
         }
+        for (int k = 0; k < 6; k++)
+            h->bounds[k] = box[k];
         h->bounds[1] -= BOX_FOOT_ROOM;
         NoteHumanBoxChanged(i);
         for (int k = 0; k < 6; k++)

@@ -92,7 +92,9 @@ void UpdateHumanVitals(int human)
     if (gameMode == GAME_MODE_ESCORT && h->blood <= HUMAN_UNCONSCIOUS_BLOOD)
         h->health = 0;
     const int p = h->playerIndex;
-    if ((unsigned)p < (unsigned)MAX_PLAYERS && players[p].isBot && h->blood <= HUMAN_UNCONSCIOUS_BLOOD)
+    // The blood first: it is in the record at hand, while the player's
+    // record is seldom anywhere near the caches.
+    if (h->blood <= HUMAN_UNCONSCIOUS_BLOOD && (unsigned)p < (unsigned)MAX_PLAYERS && players[p].isBot)
         h->health = 0;
 
     const int32_t b = h->blood;

@@ -44,9 +44,10 @@ void Plant(HumanFoot* f, float heading)
     f->plantHeading = heading;
 }
 
-float FootFacing(const HumanBone& foot)
+// The heading a bone faces: the turn about +y of its third row.
+float BoneFacing(const HumanBone& bone)
 {
-    return std::atan2(-foot.rotation.m[6], foot.rotation.m[8]);
+    return std::atan2(-bone.rotation.m[6], bone.rotation.m[8]);
 }
 
 float Cubic(float u, float t, float p0, float p1, float p2, float p3)
@@ -114,12 +115,17 @@ void SolveLeg(int human, int f, float legScale, const Vec3& hip, const Vec3& ank
     const Vec3 pelvisUp = Mat3Row(pelvis.rotation, 1);
     if (F.state == FOOT_PLANTED) {
         Vec3 toe = VecSub(foot.position, VecScale(Mat3Row(foot.rotation, 2), 0.09375f));
-        const Vec3 from = VecAdd(foot.position, Vec3{0, 0.25f, 0});
-        const Vec3 to = VecSub(foot.position, Vec3{0, 0.25f, 0});
-        if (ProbeWorldForHuman(human, &from, &to))
-            toe.y = traceHit.point.y + 0.03125f;
-        if (foot.contactCount != 0)
+        if (foot.contactCount != 0) {
+            // A foot holding the ground stands at the height its contact
+            // found this tick, whatever a probe below it would find: no
+            // probe.
             toe.y = F.groundHeight + 0.03125f;
+        } else {
+            const Vec3 from = VecAdd(foot.position, Vec3{0, 0.25f, 0});
+            const Vec3 to = VecSub(foot.position, Vec3{0, 0.25f, 0});
+            if (ProbeWorldForHuman(human, &from, &to))
+                toe.y = traceHit.point.y + 0.03125f;
+        }
         t = VecAdd(toe, VecScale(Mat3Row(a, 2), 0.09375f - boneTemplates[footBone].offset.z));
     } else if (F.state == FOOT_STEPPING) {
         t = F.footTarget;
@@ -219,7 +225,7 @@ int PlanHumanSteps(int human, const Vec3 hip[2], const Vec3 ankle[2])
 
     for (int f = 0; f < 2; f++)
         if (feet[f].state == FOOT_FREE && h->torsoRelativeVelocity.y < 0.033333335f && footBone[f]->contactCount > 0)
-            Plant(&feet[f], FootFacing(*footBone[f]));
+            Plant(&feet[f], BoneFacing(*footBone[f]));
 
     // 6. Falling over.
     if (h->moveMode == MOVE_SUPPORTED && h->torsoBasis.m[4] < 0.5f) {
@@ -231,9 +237,9 @@ int PlanHumanSteps(int human, const Vec3 hip[2], const Vec3 ankle[2])
     }
 
     if (feet[0].state == FOOT_FREE && feet[1].state == FOOT_PLANTED && footBone[0]->contactCount != 0)
-        Plant(&feet[0], FootFacing(*footBone[0]));
+        Plant(&feet[0], BoneFacing(*footBone[0]));
     if (feet[1].state == FOOT_FREE && feet[0].state == FOOT_PLANTED && footBone[1]->contactCount != 0)
-        Plant(&feet[1], FootFacing(*footBone[1]));
+        Plant(&feet[1], BoneFacing(*footBone[1]));
 
     // 8. Lying, and getting up with the crouch control.
     if (h->moveMode == MOVE_LYING) {
@@ -408,8 +414,9 @@ void UpdatePosture(int human, bool driveLegs)
     const float speedFactor = Clamp(60.0f * VecLength(h->torsoVelocity) - 0.5f, 0.0f, 1.0f);
 
     // 2. Support switch.
+    // An upright pelvis's facing becomes the heading when the support
+    // changes; it is worked out only then.
     const bool upright = pelvis.rotation.m[4] > UPRIGHT_PELVIS;
-    const float facing = std::atan2(-pelvis.rotation.m[6], pelvis.rotation.m[8]);
     if (h->moveMode == MOVE_SUPPORTED) {
         h->turnEnabled = 1;
         if (h->feet[0].state == FOOT_FREE && h->feet[1].state == FOOT_FREE) {
@@ -417,7 +424,7 @@ void UpdatePosture(int human, bool driveLegs)
                 h->moveMode = MOVE_UNSUPPORTED;
                 h->jumpCharge = 0;
                 if (upright)
-                    h->yaw = facing;
+                    h->yaw = BoneFacing(pelvis);
             }
             h->turnEnabled = 0;
         }
@@ -425,7 +432,7 @@ void UpdatePosture(int human, bool driveLegs)
         h->turnEnabled = 0;
         h->jumpCharge = 0;
         if (upright)
-            h->yaw = facing;
+            h->yaw = BoneFacing(pelvis);
         if (h->footContact != 0 && h->torsoRelativeVelocity.y < LANDING_RISE) {
             h->moveMode = MOVE_SUPPORTED;
             h->turnEnabled = 1;
