@@ -365,6 +365,40 @@ TEST_F(TickStoreTest, EachBoneIsStoredRelativeToItsParent)
     EXPECT_GE(related, HUMAN_BONE_COUNT - 2);
 }
 
+// The local rotations are the library's products to the bit for any nine
+// numbers in the bone and parent matrices, not rotations alone: entries all
+// different, of both signs and alike in size, so that a term taken from the
+// wrong row or column, or summed in another order, shows in the rounding.
+TEST_F(TickStoreTest, LocalRotationsAreTheLibrarysProductsForAnyMatrices)
+{
+    uint32_t r = 777;
+    auto next = [&r] {
+        r = r * 1664525u + 1013904223u;
+        return (float)(int32_t)(r >> 9) * 1.0e-6f - 4.0f + (float)((r >> 3) & 7) * 0.001953125f;
+    };
+    for (int h = 0; h < 3; h++) {
+        LiveHuman(h, 0.1f * (float)h, Vec3{1, 2, 3});
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++)
+            for (int k = 0; k < 9; k++)
+                humans[h].bones[b].rotation.m[k] = next() * (k % 3 == 0 ? 1.75f : k % 3 == 1 ? -0.625f : 1.0f);
+    }
+    StoreAfter(30, 31);
+    int compared = 0;
+    for (int h = 0; h < 3; h++) {
+        for (int b = 1; b < HUMAN_BONE_COUNT; b++) {
+            const int parent = boneTemplates[b].parent;
+            if (parent < 0 || parent >= b)
+                continue;
+            Mat3 product;
+            ZDMultiplyMat3Transpose(&product, &humans[h].bones[parent].rotation, &humans[h].bones[b].rotation);
+            EXPECT_EQ(std::memcmp(&tickStates[31].humans[h].bones[b].localRotation, &product, sizeof product), 0)
+                << h << " " << b;
+            compared++;
+        }
+    }
+    EXPECT_GE(compared, 3 * (HUMAN_BONE_COUNT - 2));
+}
+
 // The wheels' spin goes on over the gap for the vehicles in use now, by the
 // live table: one that has just come into use accumulates from what its
 // record held, one that has just gone keeps its record untouched.
