@@ -669,6 +669,7 @@ TEST_F(GameTickTest, PickupItemIsTheNearestFreeItemOnTheViewLine)
     Human* h = MakeLocalHuman();
     auto place = [](int i, int type, Vec3 at) {
         items[i].inUse = 1;
+        NoteItemInUse(i);
         items[i].type = type;
         items[i].holderHuman = -1;
         items[i].parentItem = -1;

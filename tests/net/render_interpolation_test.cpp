@@ -285,6 +285,7 @@ TEST_F(RenderClockTest, WheelsTurnOnByTheNewerSpin)
 {
     Vehicle* v = &vehicles[3];
     v->inUse = 1;
+    NoteVehicleInUse(3);
     v->rotation = IDENTITY;
     v->wheelCount = 4;
     v->steerAngle = 0.25f;

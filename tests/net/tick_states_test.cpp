@@ -80,6 +80,7 @@ TEST_F(TickStoreTest, JumpsFillTheSkippedSlotsAtEvenFractions)
     for (const Case& c : cases) {
         ResetAll();
         items[5].inUse = 1;
+        NoteItemInUse(5);
         items[5].rotation = IDENTITY;
         const int prev = c.before & TICK_STATE_MASK;
         const int slot = c.tick & TICK_STATE_MASK;
@@ -153,6 +154,7 @@ TEST_F(TickStoreTest, WheelSpinAccumulatesOverTheGapAndWrapsInTheNewestSlot)
 {
     Vehicle* v = &vehicles[4];
     v->inUse = 1;
+    NoteVehicleInUse(4);
     v->rotation = IDENTITY;
     v->steerAngle = 0.5f;
     v->wheels[0].spin = 0.2f;
@@ -179,9 +181,11 @@ TEST_F(TickStoreTest, WheelSpinAccumulatesOverTheGapAndWrapsInTheNewestSlot)
 TEST_F(TickStoreTest, NewItemsGoEverywhereNewVehiclesStartWhereTheyAre)
 {
     items[7].inUse = 1;
+    NoteItemInUse(7);
     items[7].position = Vec3{5, 6, 7};
     items[7].rotation = IDENTITY;
     vehicles[8].inUse = 1;
+    NoteVehicleInUse(8);
     vehicles[8].position = Vec3{9, 9, 9};
     vehicles[8].rotation = IDENTITY;
     StoreAfter(50, 53);
@@ -204,9 +208,11 @@ TEST_F(TickStoreTest, DeletedEntitiesKeepTheirOldRecords)
 {
     LiveHuman(1, 0.5f, Vec3{1, 2, 3});
     items[3].inUse = 1;
+    NoteItemInUse(3);
     items[3].position = Vec3{4, 4, 4};
     items[3].rotation = IDENTITY;
     vehicles[2].inUse = 1;
+    NoteVehicleInUse(2);
     vehicles[2].position = Vec3{8, 8, 8};
     vehicles[2].rotation = IDENTITY;
     StoreAfter(0, 1);
@@ -238,6 +244,72 @@ TEST_F(TickStoreTest, ViewIsCarriedThroughEveryFilledSlot)
     }
     EXPECT_FLOAT_EQ(tickStates[3].view.eye.z, 0.0f);
     EXPECT_EQ(viewHuman, -1);
+}
+
+// A capture copies every vehicle and item in use, however the records came
+// into use and went, and clears the in-use word of every other record of
+// the slot, whatever the slot held from its earlier turn. Held against the
+// live tables record by record, over scattered uses and frees.
+TEST_F(TickStoreTest, CaptureTakesEveryRecordInUseAndClearsTheRest)
+{
+    uint32_t r = 12345;
+    auto next = [&r] {
+        r = r * 1664525u + 1013904223u;
+        return r >> 8;
+    };
+    for (int round = 0; round < 6; round++) {
+        // The slot as an earlier turn of the ring could have left it.
+        std::memset(&tickStates[9].vehicles, 0xA5, sizeof tickStates[9].vehicles);
+        std::memset(&tickStates[9].items, 0xA5, sizeof tickStates[9].items);
+        for (int k = 0; k < 40; k++) {
+            const int v = (int)(next() % (round < 3 ? 64 : MAX_VEHICLES));
+            Vehicle* vehicle = &vehicles[v];
+            vehicle->inUse = (next() & 3) != 0;
+            if (vehicle->inUse)
+                NoteVehicleInUse(v);
+            vehicle->position = Vec3{(float)v * 1.5f, (float)k - 3.0f, (float)round * 0.25f + 0.125f};
+            vehicle->rotation = IDENTITY;
+            vehicle->rotation.m[1] = (float)k * 0.01f;
+            vehicle->steerAngle = 0.375f - (float)k * 0.0625f;
+            for (int w = 0; w < TICK_WHEELS; w++) {
+                vehicle->wheels[w].spin = (float)(w + 1) * 0.1f + (float)v;
+                vehicle->wheels[w].heightOffset = -(float)w;
+                vehicle->wheels[w].travel = (float)k * 0.5f;
+            }
+            const int i = (int)(next() % (round < 3 ? 100 : MAX_ITEMS));
+            Item* item = &items[i];
+            item->inUse = (next() & 3) != 0;
+            if (item->inUse)
+                NoteItemInUse(i);
+            item->position = Vec3{-(float)i, (float)k * 2.0f + 0.5f, (float)round};
+            item->rotation = IDENTITY;
+            item->rotation.m[5] = -(float)k * 0.02f;
+        }
+        CaptureTickState(9, 8);
+        for (int v = 0; v < MAX_VEHICLES; v++) {
+            const TickVehicle& t = tickStates[9].vehicles[v];
+            ASSERT_EQ(t.inUse, vehicles[v].inUse) << round << " vehicle " << v;
+            if (!t.inUse)
+                continue;
+            EXPECT_EQ(std::memcmp(&t.position, &vehicles[v].position, sizeof t.position), 0) << v;
+            EXPECT_EQ(std::memcmp(&t.rotation, &vehicles[v].rotation, sizeof t.rotation), 0) << v;
+            for (int w = 0; w < TICK_WHEELS; w++) {
+                EXPECT_EQ(t.wheels[w].spinSpeed, vehicles[v].wheels[w].spin) << v << " " << w;
+                EXPECT_EQ(t.wheels[w].suspensionOffset,
+                          vehicles[v].wheels[w].heightOffset + vehicles[v].wheels[w].travel)
+                    << v << " " << w;
+                EXPECT_EQ(t.wheels[w].steerAngle, w < 2 ? vehicles[v].steerAngle : 0.0f) << v << " " << w;
+            }
+        }
+        for (int i = 0; i < MAX_ITEMS; i++) {
+            const TickItem& t = tickStates[9].items[i];
+            ASSERT_EQ(t.inUse, items[i].inUse) << round << " item " << i;
+            if (!t.inUse)
+                continue;
+            EXPECT_EQ(std::memcmp(&t.position, &items[i].position, sizeof t.position), 0) << i;
+            EXPECT_EQ(std::memcmp(&t.rotation, &items[i].rotation, sizeof t.rotation), 0) << i;
+        }
+    }
 }
 
 }  // namespace
@@ -293,6 +365,40 @@ TEST_F(TickStoreTest, EachBoneIsStoredRelativeToItsParent)
     EXPECT_GE(related, HUMAN_BONE_COUNT - 2);
 }
 
+// The local rotations are the library's products to the bit for any nine
+// numbers in the bone and parent matrices, not rotations alone: entries all
+// different, of both signs and alike in size, so that a term taken from the
+// wrong row or column, or summed in another order, shows in the rounding.
+TEST_F(TickStoreTest, LocalRotationsAreTheLibrarysProductsForAnyMatrices)
+{
+    uint32_t r = 777;
+    auto next = [&r] {
+        r = r * 1664525u + 1013904223u;
+        return (float)(int32_t)(r >> 9) * 1.0e-6f - 4.0f + (float)((r >> 3) & 7) * 0.001953125f;
+    };
+    for (int h = 0; h < 3; h++) {
+        LiveHuman(h, 0.1f * (float)h, Vec3{1, 2, 3});
+        for (int b = 0; b < HUMAN_BONE_COUNT; b++)
+            for (int k = 0; k < 9; k++)
+                humans[h].bones[b].rotation.m[k] = next() * (k % 3 == 0 ? 1.75f : k % 3 == 1 ? -0.625f : 1.0f);
+    }
+    StoreAfter(30, 31);
+    int compared = 0;
+    for (int h = 0; h < 3; h++) {
+        for (int b = 1; b < HUMAN_BONE_COUNT; b++) {
+            const int parent = boneTemplates[b].parent;
+            if (parent < 0 || parent >= b)
+                continue;
+            Mat3 product;
+            ZDMultiplyMat3Transpose(&product, &humans[h].bones[parent].rotation, &humans[h].bones[b].rotation);
+            EXPECT_EQ(std::memcmp(&tickStates[31].humans[h].bones[b].localRotation, &product, sizeof product), 0)
+                << h << " " << b;
+            compared++;
+        }
+    }
+    EXPECT_GE(compared, 3 * (HUMAN_BONE_COUNT - 2));
+}
+
 // The wheels' spin goes on over the gap for the vehicles in use now, by the
 // live table: one that has just come into use accumulates from what its
 // record held, one that has just gone keeps its record untouched.
@@ -300,6 +406,7 @@ TEST_F(TickStoreTest, WheelSpinGoesOnForTheVehiclesInUseNow)
 {
     Vehicle* arriving = &vehicles[6];
     arriving->inUse = 1;
+    NoteVehicleInUse(6);
     arriving->rotation = IDENTITY;
     arriving->wheels[0].spin = 0.3f;
     arriving->wheels[3].spin = -0.45f;

@@ -224,3 +224,36 @@ TEST_F(PhoneMenuTest, TheRulesTickOpensTheLocationMenuAfterTheCommands)
     UpdateGameRules();
     EXPECT_EQ(players[0].menu, MENU_BANK);
 }
+
+// The shop taken is the first in building order that holds him, past banks
+// and shops that do not hold him; with no shop holding him, any bank that
+// does opens the bank's menu, wherever it stands in the order.
+TEST_F(PhoneMenuTest, TheFirstShopHoldingHimIsTakenPastBanksAndOtherShops)
+{
+    struct Case
+    {
+        int kinds[4];
+        bool holds[4];
+        int menu, shop;
+    } cases[] = {
+        {{BUILDING_BANK, BUILDING_GUN_SHOP, BUILDING_CAR_DEALER, BUILDING_BANK}, {true, false, true, true},
+         MENU_STORE_FRONT, 2},
+        {{BUILDING_SUIT_SHOP, BUILDING_BANK, BUILDING_BURGER_BAR, BUILDING_CAR_DEALER}, {false, true, true, true},
+         MENU_SHOP_OFFERS, 2},
+        {{BUILDING_GUN_SHOP, BUILDING_OFFICE, BUILDING_BANK, BUILDING_BANK}, {false, true, false, true}, MENU_BANK, -5},
+        {{BUILDING_BANK, BUILDING_GUN_SHOP, BUILDING_OFFICE, BUILDING_CAR_DEALER}, {false, false, true, false}, 0, -5},
+    };
+    gameMode = GAME_MODE_WORLD;
+    MakePlayerHuman(0, {50.0f, 10.0f, 50.0f});
+    for (const Case& c : cases) {
+        for (int b = 0; b < 4; b++) {
+            const Vec3 lo = c.holds[b] ? Vec3{40.0f + b, 0, 40.0f - b} : Vec3{70.0f + b, 0, 40.0f};
+            Building(b, c.kinds[b], lo, Vec3{lo.x + 20.0f, 20, lo.z + 20.0f});
+        }
+        players[0].menu = 0;
+        players[0].shopBuilding = -5;
+        BuildPhoneMenu(0);
+        EXPECT_EQ(players[0].menu, c.menu) << c.kinds[0];
+        EXPECT_EQ(players[0].shopBuilding, c.shop) << c.kinds[0];
+    }
+}

@@ -65,6 +65,7 @@ int vl_CreateItem(int type, const Vec3* position, const Vec3* velocity, const Ma
     Item* it = &items[index];
     std::memset(it, 0, sizeof *it);
     it->inUse = 1;
+    NoteItemInUse(index);
     it->type = type;
     it->lifetime = ITEM_LIFETIME_PERMANENT;
     it->ownerPlayer = -1;

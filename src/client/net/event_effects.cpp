@@ -210,6 +210,7 @@ void ApplyVehicleCreated(const GameEvent& e)
     }
     Vehicle* vehicle = &vehicles[v];
     vehicle->inUse = 1;
+    NoteVehicleInUse(v);
     vehicle->health = VEHICLE_START_HEALTH;
     vehicle->type = e.args[1];
     vehicle->spawnKind = e.args[2];
@@ -239,6 +240,8 @@ void ApplyItemPresence(const GameEvent& e)
         item->previousSamplePosition = Vec3{0, 0, 0};
     }
     item->inUse = present;
+    if (present)
+        NoteItemInUse(i);
     item->holderHuman = holder;
     item->parentItem = parent;
     item->slot = e.args[3];

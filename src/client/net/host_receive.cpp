@@ -40,6 +40,7 @@ namespace {
 constexpr int32_t COMMAND_RING_MASK = PLAYER_COMMAND_RING_SIZE - 1;
 constexpr int32_t VOICE_RING_MASK = VOICE_PACKETS - 1;
 constexpr int TEXT_EVENT_LENGTH = 63;
+constexpr size_t VOICE_PREFETCH_STEP = 64;   // a cache line
 
 // The query answer is near six times the size of the query, and UDP lets
 // anyone write a stranger's address as the sender: unlimited answers would
@@ -388,6 +389,17 @@ void ApplyClientInput()
         return;
     ClientState* cs = &clientStates[i];
     cs->timeout = 0;
+    // The player's voice record (one of 128 KB records, a page or more
+    // apart) is written at the end: its words are asked for now, so that
+    // reading the message overlaps their way into the cache.
+    const int voiceOwner = cs->playerIndex;
+    if (voiceOwner >= 0 && voiceOwner < PLAYER_VOICE_COUNT) {
+        const PlayerVoice* v = &playerVoices[voiceOwner];
+        const char* head = reinterpret_cast<const char*>(v);
+        for (size_t at = 0; at < offsetof(PlayerVoice, packets); at += VOICE_PREFETCH_STEP)
+            __builtin_prefetch(head + at, 1);
+        __builtin_prefetch(&v->rangeMode, 1);
+    }
 
     // The record is cleared before every read, so that no field the wire
     // leaves out (a command kind's unused arguments and text) keeps an

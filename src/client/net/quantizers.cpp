@@ -11,7 +11,6 @@ DeltaParameters deltaEncode;
 DeltaParameters deltaDecode;
 
 constexpr double INVERSE_TWO_PI = 0.1591549430918849;
-constexpr double TWO_PI_WIRE = 6.28318530718;
 constexpr double ROTATION_PART_SCALE = 5791.911644699011;        // 8191 / sqrt 2
 constexpr double ROTATION_PART_UNSCALE = 0.0001726545674976309;  // sqrt 2 / 8191
 constexpr double ROTATION_PART_SQUARE = 2.980959967779399e-8;    // (sqrt 2 / 8191)^2
@@ -57,11 +56,7 @@ void ReadAngle(float* angle, int n)
     int32_t code;
     if (!ReadBits(&code, n))
         return;
-    const uint32_t h = 1u << (n - 1);
-    float a = (float)(TWO_PI_WIRE / (double)h * (double)((uint32_t)code & (h - 1)));
-    if ((uint32_t)code & h)
-        a = -a;
-    *angle = a;
+    *angle = AngleOfCode((uint32_t)code, n);
 }
 
 // [SECTION] Delta coders

@@ -52,6 +52,15 @@ struct DirectionRecord
 void WriteAngle(float angle, int n);
 // Reads an angle of n bits (target unchanged when refused).
 void ReadAngle(float* angle, int n);
+// The angle an n-bit code read off the wire stands for: what ReadAngle
+// stores, for readers that take the code's bits themselves.
+inline float AngleOfCode(uint32_t code, int n)
+{
+    constexpr double TWO_PI_WIRE = 6.28318530718;
+    const uint32_t h = 1u << (n - 1);
+    const float a = (float)(TWO_PI_WIRE / (double)h * (double)(code & (h - 1)));
+    return (code & h) ? -a : a;
+}
 // Value against a reference: 4-bit or 9-bit delta, else w bits absolute.
 void WriteDeltaInt(int32_t value, int32_t reference, int deltaAllowed, int w);
 // Reads a WriteDeltaInt field of a signed value (-2^(w-1) .. 2^(w-1)-1):

@@ -43,6 +43,8 @@ namespace {
 constexpr float PI = 3.14159265358979f;
 constexpr float TWO_PI = 6.28318530717959f;
 constexpr Mat3 IDENTITY = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+// How many humans ahead of the one being stored the capture asks for bones.
+constexpr int CAPTURE_PREFETCH_AHEAD = 2;
 
 Vec3 Lerp(const Vec3& a, const Vec3& b, float t)
 {
@@ -111,6 +113,16 @@ void CaptureTickState(int slot, int previous)
     for (int h = 0; h < MAX_HUMANS; h++) {
         const Human& human = humans[h];
         TickHuman* out = &s->humans[h];
+        // The bones' rotations lie a few cache lines apart in each large
+        // human record, and the rest of the tick has mostly pushed them out
+        // of the cache: those of the human after next are asked for now.
+        if (h + CAPTURE_PREFETCH_AHEAD < MAX_HUMANS && humans[h + CAPTURE_PREFETCH_AHEAD].inUse) {
+            const Human& ahead = humans[h + CAPTURE_PREFETCH_AHEAD];
+            for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+                __builtin_prefetch(&ahead.bones[b].rotation.m[0]);
+                __builtin_prefetch(&ahead.bones[b].rotation.m[8]);
+            }
+        }
         out->inUse = human.inUse;
         if (!human.inUse)
             continue;
@@ -131,7 +143,13 @@ void CaptureTickState(int slot, int previous)
                 bone->localRotation = human.bones[b].rotation;
         }
     }
-    for (int v = 0; v < MAX_VEHICLES; v++) {
+    // Records at or above the in-use bounds are not in use: their words in
+    // the slot are cleared without reading the live records, each a page
+    // or more apart.
+    const int vehicleBound = vehicleInUseBound < 0 ? 0 : vehicleInUseBound < MAX_VEHICLES ? vehicleInUseBound : MAX_VEHICLES;
+    for (int v = vehicleBound; v < MAX_VEHICLES; v++)
+        s->vehicles[v].inUse = 0;
+    for (int v = 0; v < vehicleBound; v++) {
         const Vehicle& vehicle = vehicles[v];
         TickVehicle* out = &s->vehicles[v];
         out->inUse = vehicle.inUse;
@@ -148,7 +166,10 @@ void CaptureTickState(int slot, int previous)
             out->wheels[w].steerAngle = w < 2 ? vehicle.steerAngle : 0.0f;
         }
     }
-    for (int i = 0; i < MAX_ITEMS; i++) {
+    const int itemBound = itemInUseBound < 0 ? 0 : itemInUseBound < MAX_ITEMS ? itemInUseBound : MAX_ITEMS;
+    for (int i = itemBound; i < MAX_ITEMS; i++)
+        s->items[i].inUse = 0;
+    for (int i = 0; i < itemBound; i++) {
         TickItem* out = &s->items[i];
         out->inUse = items[i].inUse;
         if (!items[i].inUse)

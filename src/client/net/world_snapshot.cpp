@@ -322,6 +322,7 @@ void ApplyReceivedChanges()
             } else {
                 Item* it = &items[ch.entity];
                 it->inUse = 1;
+                NoteItemInUse(ch.entity);
                 it->type = ch.type;
                 it->holderHuman = -1;
                 it->parentItem = -1;

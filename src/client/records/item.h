@@ -273,5 +273,15 @@ struct Item
 };
 
 extern Item items[MAX_ITEMS];
+// No item at or above this index is in use: whatever puts a record in use
+// notes it (NoteItemInUse), frees leave the bound where it is (it stays a
+// bound) and the table's reset clears it. A walk over the items in use may
+// stop there rather than read a word from each of the 1024 large records.
+extern int32_t itemInUseBound;
+inline void NoteItemInUse(int i)
+{
+    if (i >= itemInUseBound)
+        itemInUseBound = i + 1;
+}
 extern ItemType itemTypes[MAX_ITEM_TYPES];
 extern int32_t itemChangeCounter[MAX_ITEMS];

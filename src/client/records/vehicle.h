@@ -233,5 +233,16 @@ struct AIDriver
 };
 
 extern Vehicle vehicles[MAX_VEHICLES];
+// No vehicle at or above this index is in use: whatever puts a record in use
+// notes it (NoteVehicleInUse), frees leave the bound where it is (it stays
+// a bound) and the table's reset clears it. A walk over the vehicles in use
+// may stop there rather than read a word from each of the 512 large
+// records, a page apart.
+extern int32_t vehicleInUseBound;
+inline void NoteVehicleInUse(int v)
+{
+    if (v >= vehicleInUseBound)
+        vehicleInUseBound = v + 1;
+}
 extern AIDriver aiDrivers[MAX_AI_DRIVERS];
 extern int32_t aiDriverCount;

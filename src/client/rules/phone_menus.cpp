@@ -59,19 +59,32 @@ int BuildingCount()
                                                                                      : placedBuildingCount;
 }
 
-// The first building of one of the kinds that holds the point, -1 none.
-int FindBuilding(const Vec3& at, bool shop)
+bool IsShopKind(int kind)
 {
+    return kind == BUILDING_CAR_DEALER || kind == BUILDING_SUIT_SHOP || kind == BUILDING_GUN_SHOP ||
+           kind == BUILDING_BURGER_BAR;
+}
+
+// The first shop that holds the point into *shop and, when none does, the
+// first bank that holds it into *bank; -1 for none. One walk over the
+// buildings: a shop found ends it, the bank is then not asked for.
+void FindShopOrBank(const Vec3& at, int* shop, int* bank)
+{
+    *shop = -1;
+    *bank = -1;
     const int count = BuildingCount();
     for (int b = 0; b < count; b++) {
         const int kind = placedBuildings[b].kind;
-        const bool wanted = shop ? (kind == BUILDING_CAR_DEALER || kind == BUILDING_SUIT_SHOP ||
-                                    kind == BUILDING_GUN_SHOP || kind == BUILDING_BURGER_BAR)
-                                 : kind == BUILDING_BANK;
-        if (wanted && IsInPlacedBuilding(b, &at, 0.0f))
-            return b;
+        if (IsShopKind(kind)) {
+            if (IsInPlacedBuilding(b, &at, 0.0f)) {
+                *shop = b;
+                *bank = -1;
+                return;
+            }
+        } else if (kind == BUILDING_BANK && *bank == -1 && IsInPlacedBuilding(b, &at, 0.0f)) {
+            *bank = b;
+        }
     }
-    return -1;
 }
 
 void WorldOfficeChooser(int player, const Vec3& at, int m)
@@ -118,14 +131,15 @@ void ChooseMenu(int player, const Vec3& at)
             m = 0;
         }
     }
-    const int shop = FindBuilding(at, true);
+    int shop, bank;
+    FindShopOrBank(at, &shop, &bank);
     if (shop != -1) {
         p->shopBuilding = shop;
         if (m == 0)
             p->menu = placedBuildings[shop].kind == BUILDING_CAR_DEALER ? MENU_STORE_FRONT : MENU_SHOP_OFFERS;
         return;
     }
-    if (FindBuilding(at, false) != -1) {
+    if (bank != -1) {
         if (m == 0)
             p->menu = MENU_BANK;
         return;

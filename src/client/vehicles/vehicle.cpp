@@ -10,10 +10,12 @@
 Vehicle vehicles[MAX_VEHICLES];
 AIDriver aiDrivers[MAX_AI_DRIVERS];
 int32_t aiDriverCount;
+int32_t vehicleInUseBound;
 
 void ResetVehicleTables()
 {
     ZDClearTable(vehicles, sizeof(vehicles));
+    vehicleInUseBound = 0;
     ZDClearTable(aiDrivers, sizeof(aiDrivers));
     aiDriverCount = 0;
     ResetVehicleTypeTables();

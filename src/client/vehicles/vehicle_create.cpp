@@ -255,6 +255,7 @@ int vl_CreateVehicle(int type, const Vec3* position, const Vec3* velocity, const
     for (int k = 0; k < VEHICLE_MAX_LINKED; k++)
         v->linkedVehicles[k] = -1;
     v->inUse = 1;
+    NoteVehicleInUse(n);
 
     PostVehicleCreatedEvent(n, type, spawnKind);
     vehicleCreationHook(n);
