@@ -128,7 +128,30 @@ enum RankList
     RANK_LIST_COUNT = 4,
 };
 
-uint64_t rankFloors[CLIENT_STATE_COUNT][RANK_LIST_COUNT];
+// What a client's last walk in a step left for the fetches ahead of its
+// next one: where its slots in use ended and the first few items they
+// showed (whose acks each item slot's rank reads). Read a client ahead,
+// where the record's own bits are not in the caches yet; a little stale,
+// which only makes a fetch miss its mark.
+constexpr int WALK_HINT_ITEMS = 14;
+struct WalkHint
+{
+    int16_t slotEnd;       // one past the last slot in use
+    int16_t itemCount;
+    int16_t items[WALK_HINT_ITEMS];
+};
+
+// A client's own state of the schedule in one cache line, which the
+// choice ahead of its own asks for.
+struct ClientSchedule
+{
+    uint64_t rankFloors[RANK_LIST_COUNT];
+    WalkHint hint;
+};
+static_assert(sizeof(ClientSchedule) == 64);
+
+alignas(64) ClientSchedule clientSchedules[CLIENT_STATE_COUNT];
+
 int32_t stepOpen;
 // Counts the steps begun; not reset, so that a number never comes back.
 uint32_t stepSerial;
@@ -235,7 +258,7 @@ void ResetSnapshotSchedule()
 {
     stepOpen = 0;
     openSnapshotStep = 0;
-    std::memset(rankFloors, 0, sizeof rankFloors);
+    std::memset(clientSchedules, 0, sizeof clientSchedules);
 }
 
 // [SECTION] Relevance
@@ -817,8 +840,8 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
     const bool recorder = client == REPLAY_RECORDER_CLIENT;
     std::memset(choice, 0, sizeof *choice);
 
-    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS, rankFloors[client][RANK_HUMANS]);
-    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS, rankFloors[client][RANK_ITEMS]);
+    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS, clientSchedules[client].rankFloors[RANK_HUMANS]);
+    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS, clientSchedules[client].rankFloors[RANK_ITEMS]);
 
     // Humans and items, in one walk of the slots in use: the recorder takes
     // every one of them, a client the highest few of each kind.
@@ -851,7 +874,7 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
             }
         EndClientWalk(&cc);
     }
-    FinishChoice(cs, w, recorder, viewpoint, choice, rankFloors[client]);
+    FinishChoice(cs, w, recorder, viewpoint, choice, clientSchedules[client].rankFloors);
 }
 
 namespace {
@@ -917,14 +940,16 @@ __attribute__((always_inline)) inline void FetchAhead(const void* at, size_t byt
 }
 
 // The parts of a client's record that its choice and its snapshot read and
-// write.
-__attribute__((always_inline)) inline void FetchClientAhead(const ClientState* cs, const ScheduleView* w)
+// write, by its walk hint: its slots, the acks of its items (which each
+// item slot's rank reads), its vehicles' and traffic cars' priorities.
+__attribute__((always_inline)) inline void FetchClientAhead(const ClientState* cs, const WalkHint* hint,
+                                                            const ScheduleView* w)
 {
-    int last = -1;
-    for (int word = REPLICATION_SLOT_COUNT / 32 - 1; word >= 0 && last < 0; word--)
-        if (cs->slotsInUse[word] != 0)
-            last = word * 32 + 31 - std::countl_zero(cs->slotsInUse[word]);
-    FetchAhead(cs->slots, sizeof cs->slots[0] * (size_t)(last + 1));
+    // The slot bits and the ring's counters lie just before the slots.
+    FetchAhead(cs->slotsInUse, (size_t)(reinterpret_cast<const char*>(&cs->slots[hint->slotEnd]) -
+                                        reinterpret_cast<const char*>(cs->slotsInUse)));
+    for (int k = 0; k < hint->itemCount; k++)
+        FetchAhead(&cs->itemAcks[hint->items[k]].version, sizeof cs->itemAcks[0].version);
     if (w->vehicleCount > 0)
         FetchAhead(cs->vehiclePriorities,
                    sizeof cs->vehiclePriorities[0] * (size_t)(w->vehicleRecords[w->vehicleCount - 1] + 1));
@@ -948,12 +973,17 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
     }
     ClientState* cs = &clientStates[client];
     const ScheduleView* w = &view;
+    // The next client's record, and the hint of the one after it.
     if (client + 1 < clientCount && client + 1 < REPLAY_RECORDER_CLIENT)
-        FetchClientAhead(&clientStates[client + 1], w);
+        FetchClientAhead(&clientStates[client + 1], &clientSchedules[client + 1].hint, w);
+    if (client + 2 < clientCount && client + 2 < REPLAY_RECORDER_CLIENT)
+        FetchAhead(&clientSchedules[client + 2], sizeof clientSchedules[0]);
+    WalkHint* hint = &clientSchedules[client].hint;
+    int32_t hintItems = 0;
     ApplyQueuedChanges(cs);
     std::memset(choice, 0, sizeof *choice);
-    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS, rankFloors[client][RANK_HUMANS]);
-    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS, rankFloors[client][RANK_ITEMS]);
+    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS, clientSchedules[client].rankFloors[RANK_HUMANS]);
+    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS, clientSchedules[client].rankFloors[RANK_ITEMS]);
     // A copy of the viewpoint that no store can reach stays in registers.
     const Vec3 at = *viewpoint;
     viewpoint = &at;
@@ -1007,10 +1037,13 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
                         continue;
                     }
                 }
-                if (human)
+                if (human) {
                     liveHumansKept += keep;
-                else
+                } else {
                     SetSentBit(itemShown, s->entity);
+                    if (hintItems < WALK_HINT_ITEMS)
+                        hint->items[hintItems++] = s->entity;
+                }
                 OfferClientSlot(&cc, k, d2);
             }
         }
@@ -1020,6 +1053,12 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
         MarkShownHumans(cs, humanShown);
     const int kept = cc.streamCount;
     AddNewSlots(&cc, humanShown, itemShown);
+    hint->itemCount = (int16_t)hintItems;
+    int slotEnd = 0;
+    for (int word = REPLICATION_SLOT_COUNT / 32 - 1; word >= 0 && slotEnd == 0; word--)
+        if (cs->slotsInUse[word] != 0)
+            slotEnd = word * 32 + 32 - std::countl_zero(cs->slotsInUse[word]);
+    hint->slotEnd = (int16_t)slotEnd;
 
     // The due data streams in slot order: the kept slots' list and the new
     // slots' list are each ascending.
@@ -1029,7 +1068,7 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
         QueueItemStreams(cs, cs->slots[slot].entity);
     }
     EndClientWalk(&cc);
-    FinishChoice(cs, w, false, viewpoint, choice, rankFloors[client]);
+    FinishChoice(cs, w, false, viewpoint, choice, clientSchedules[client].rankFloors);
 }
 
 // [SECTION] Acknowledgements
