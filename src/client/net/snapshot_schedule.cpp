@@ -689,13 +689,15 @@ __attribute__((always_inline)) inline void OfferClientSlot(ClientChoice* cc, int
 static_assert(offsetof(ReplicationSlot, kind) == 1 && offsetof(ReplicationSlot, entity) == 2 &&
               offsetof(ReplicationSlot, priority) == 4);
 
-// OfferClientSlot of the four slots in use from i on, at once, when all
-// four show live humans (kept by the relevance: the most of a client's
-// walk); true then. False, with nothing changed, when some does not.
-// biasedFloor: BiasedFloor(&humanTop).
-__attribute__((always_inline)) inline bool OfferHumanSlots(ClientChoice* cc, int i, __m128i biasedFloor)
+// OfferClientSlot of the four slots in use from slots[i] on (live: the
+// client's liveHumanIncrements; count, nearCount: humanTop's), at once,
+// when all four show live humans (kept by the relevance: the most of a
+// client's walk); true then. False, with nothing changed, when some does
+// not. biasedFloor: BiasedFloor(&humanTop).
+__attribute__((always_inline)) inline bool OfferHumanSlots(ReplicationSlot* slots, int i, const int32_t* live,
+                                                           int32_t* count, int32_t* nearCount, __m128i biasedFloor)
 {
-    ReplicationSlot* s = &cc->cs->slots[i];
+    ReplicationSlot* s = &slots[i];
     // Each slot as one 64-bit lane: its header (in use, kind, entity) in
     // the low half, its priority in the high half.
     const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&s[0])));
@@ -704,7 +706,6 @@ __attribute__((always_inline)) inline bool OfferHumanSlots(ClientChoice* cc, int
     const __m128i priorities = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     // An item's entity may pass the humans' table: the index is cut to it,
     // and such a slot fails the test of kinds below.
-    const int32_t* live = cc->liveHumanIncrements;
     const __m128i increments =
         _mm_setr_epi32(live[s[0].entity & (MAX_HUMANS - 1)], live[s[1].entity & (MAX_HUMANS - 1)],
                        live[s[2].entity & (MAX_HUMANS - 1)], live[s[3].entity & (MAX_HUMANS - 1)]);
@@ -716,8 +717,25 @@ __attribute__((always_inline)) inline bool OfferHumanSlots(ClientChoice* cc, int
     const __m128i grown = AddPriorities(priorities, increments);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&s[0]), _mm_unpacklo_epi32(headers, grown));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&s[2]), _mm_unpackhi_epi32(headers, grown));
-    OfferRanks(&humanTop, &cc->humanCount, &cc->humanNear, grown, i, biasedFloor);
+    OfferRanks(&humanTop, count, nearCount, grown, i, biasedFloor);
     return true;
+}
+
+// OfferHumanSlots of slots [i, i + n), all in use (n a multiple of 4),
+// four by four up to the first four that are not all live humans; the
+// slots done. A function of its own, whose few values all stay in
+// registers (the walk around it has too many).
+__attribute__((noinline)) int OfferHumanRun(ClientChoice* cc, int i, int n, __m128i biasedFloor)
+{
+    ReplicationSlot* slots = cc->cs->slots;
+    const int32_t* live = cc->liveHumanIncrements;
+    int32_t count = cc->humanCount, nearCount = cc->humanNear;
+    int done = 0;
+    while (done < n && OfferHumanSlots(slots, i + done, live, &count, &nearCount, biasedFloor))
+        done += 4;
+    cc->humanCount = count;
+    cc->humanNear = nearCount;
+    return done;
 }
 
 // The rest of a choice once the slots in use have offered their ranks:
@@ -1001,8 +1019,16 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
     uint32_t itemShown[MAX_ITEMS / 32] = {};
     int32_t liveHumansKept = 0;
     const __m128i humanFloor = BiasedFloor(&humanTop);
-    for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
-        for (uint32_t bits = cs->slotsInUse[word]; bits != 0;) {
+    for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++) {
+        uint32_t bits = cs->slotsInUse[word];
+        // A word of slots all in use, as most of a client's are, is tried
+        // four by four at once.
+        if (bits == ~0u) {
+            const int done = OfferHumanRun(&cc, word * 32, 32, humanFloor);
+            liveHumansKept += done;
+            bits = done == 32 ? 0 : ~0u << done;
+        }
+        while (bits != 0) {
             const int first = std::countr_zero(bits);
             const int i = word * 32 + first;
             // Four slots in use in a row are tried at once; when some of
@@ -1010,7 +1036,7 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
             int run = 1;
             if (first <= 28 && ((bits >> first) & 0xFu) == 0xFu) {
                 bits &= ~(0xFu << first);
-                if (OfferHumanSlots(&cc, i, humanFloor)) {
+                if (OfferHumanSlots(cs->slots, i, liveHumanIncrements, &cc.humanCount, &cc.humanNear, humanFloor)) {
                     liveHumansKept += 4;
                     continue;
                 }
@@ -1047,6 +1073,7 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
                 OfferClientSlot(&cc, k, d2);
             }
         }
+    }
     if (liveHumansKept == w->liveHumanCount)
         std::memcpy(humanShown, w->liveHumanBits, sizeof humanShown);
     else
