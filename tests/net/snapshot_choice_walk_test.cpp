@@ -6,7 +6,11 @@
 // choice and its stream queue byte for byte alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "codec_test_support.h"
 #include "items/item_data_streams.h"
@@ -159,9 +163,162 @@ TEST_P(SnapshotChoiceWalkTest, LeavesTheRecordAndChoiceOfTheTwoCalls)
     }
 }
 
+// A crowd: many humans in long runs of slots, which the walk takes four
+// at a time, with humans dying inside the runs (their slots taken by
+// items, or kept while the ring refuses the removal), the own human in a
+// run, and priorities at the top of the sort keys and below zero.
+constexpr int CROWD = 70;
+constexpr int CROWD_OWN = 33;
+constexpr int CROWD_TRAFFIC = 37;   // not a whole number of fours
+
+Vec3 Spread(int n, float from, float across)
+{
+    const float r = from + across * (float)((n * 61) % 97) / 97.0f;
+    const float a = 0.83f * (float)n + 0.2f;
+    return Near(r * std::cos(a), (float)(n % 4) - 1.5f, r * std::sin(a));
+}
+
+void SetUpCrowdStep(int step)
+{
+    if (step == 0) {
+        for (int h = 0; h < CROWD; h++)
+            PlaceHuman(h, h == CROWD_OWN ? Near(0.5f, 0, -0.25f) : Spread(h, 3.0f, 420.0f), h % 9 == 4 ? 2 : -1);
+        for (int n = 0; n < 10; n++)
+            PlaceItem(n, Spread(n + 100, 1.0f, 200.0f), 5 + n % 4);
+        aiDriverCount = CROWD_TRAFFIC;
+        for (int t = 0; t < CROWD_TRAFFIC; t++) {
+            aiDrivers[t].vehicleIndex = -1;
+            aiDrivers[t].position = Spread(t + 300, 2.0f, 700.0f);
+            aiDrivers[t].steer = 0.07f * (float)(t % 5) - 0.13f;
+            aiDrivers[t].velocity = Vec3{0.003f * (float)(t % 7), 0.0f, -0.0045f * (float)(t % 3)};
+        }
+    }
+    if (step == 1) {
+        // Dead inside the runs; the new items take their slots.
+        for (int h : {5, 6, 17, 40})
+            humans[h].inUse = 0;
+        for (int n = 10; n < 15; n++)
+            PlaceItem(n, Spread(n + 100, 1.0f, 150.0f), 9);
+    }
+    if (step == 2)
+        PlaceHuman(5, Spread(5, 10.0f, 30.0f), -1);
+    if (step == 4) {
+        humans[60].inUse = 0;
+        humans[61].inUse = 0;
+    }
+    for (int h = 0; h < CROWD; h++)
+        humans[h].position.x += 0.625f * (float)(h % 7) - 1.5f;
+    for (int t = 0; t < CROWD_TRAFFIC; t++)
+        aiDrivers[t].position.z += 1.25f * (float)(t % 4);
+}
+
+// The priorities a client's traffic cars take and the cars chosen, worked
+// out the plain way from the cars' places: 256 less half the distance
+// shortened by the steering and the speed, at least 16, added up to the
+// top of the sort keys; the highest 16 ranks (priority, then index).
+void ExpectedTraffic(const ClientState& cs, const Vec3& at, int32_t* priorities, uint32_t* chosen)
+{
+    std::vector<uint64_t> ranks;
+    for (int t = 0; t < CROWD_TRAFFIC; t++) {
+        const AIDriver& a = aiDrivers[t];
+        const float dx = a.position.x - at.x, dy = a.position.y - at.y, dz = a.position.z - at.z;
+        float speed = std::sqrt(a.velocity.x * a.velocity.x + a.velocity.y * a.velocity.y + a.velocity.z * a.velocity.z);
+        if (speed > 1.0f / 60.0f)
+            speed = 1.0f / 60.0f;
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz) / (std::fabs(a.steer) * 4.0f + 1.0f);
+        int32_t increment = (int32_t)(256.0f - 0.5f * d / (240.0f * speed + 1.0f));
+        if (increment < 16)
+            increment = 16;
+        const int64_t sum = (int64_t)cs.trafficPriorities[t] + increment;
+        priorities[t] = sum > 0x3FFFFFFF ? 0x3FFFFFFF : (int32_t)sum;
+        ranks.push_back(((uint64_t)(uint32_t)priorities[t] << 32) | (uint32_t)t);
+    }
+    std::sort(ranks.begin(), ranks.end(), std::greater<uint64_t>());
+    std::memset(chosen, 0, sizeof(uint32_t) * (ACK_TRAFFIC / 32));
+    for (int k = 0; k < 16; k++) {
+        const int t = (int)(uint32_t)ranks[k];
+        SetSentBit(chosen, t);
+        priorities[t] = 0;
+    }
+}
+
+class CrowdChoiceWalkTest : public SnapshotChoiceWalkTest
+{
+};
+
+TEST_P(CrowdChoiceWalkTest, TakenFourAtATimeLeavesTheRecordAndChoiceOfTheTwoCalls)
+{
+    static SnapshotChoice separate, walked;
+    int removals = 0, refusedDead = 0;
+    for (int step = 0; step < 8; step++) {
+        SetUpCrowdStep(step);
+        if (step == 3 || step == 6) {
+            // The same odd priorities in both records: more than are chosen
+            // at and near the top, so that some keep what they reach, and
+            // one below zero (the highest of unsigned keys).
+            for (int c : {SEPARATE, WALKED}) {
+                ClientState* cs = &clientStates[c];
+                for (int i = 8; i < 32; i++)
+                    cs->slots[i].priority = 0x3FFFFFFF - 5 * (i % 4) - (i > 24 ? 400 : 0);
+                cs->slots[21].priority = step == 3 ? -100000 : 0x3FFFFFFF;
+                cs->slots[45].priority = 0x3FFFFFFF - 20;
+                for (int t = 0; t < CROWD_TRAFFIC; t += 2)
+                    cs->trafficPriorities[t] = 0x3FFFFFFF - 7 * (t % 3) - (t > 20 ? 500 : 0);
+                cs->trafficPriorities[35] = 0x3FFFFFFF - 300;
+                cs->trafficPriorities[36] = 0x3FFFFFFF;
+            }
+        }
+        int32_t expectedPriorities[CROWD_TRAFFIC];
+        uint32_t expectedChosen[ACK_TRAFFIC / 32];
+        ExpectedTraffic(clientStates[WALKED], VIEWPOINT, expectedPriorities, expectedChosen);
+
+        BeginSnapshotStep();
+        UpdateClientRelevance(SEPARATE, &VIEWPOINT);
+        ChooseSnapshotEntities(SEPARATE, CROWD_OWN, &VIEWPOINT, &separate);
+        UpdateAndChooseSnapshotEntities(WALKED, CROWD_OWN, &VIEWPOINT, &walked);
+        EndSnapshotStep();
+
+        ASSERT_EQ(std::memcmp(&separate, &walked, sizeof separate), 0) << "step " << step;
+        ASSERT_EQ(std::memcmp(&clientStates[SEPARATE], &clientStates[WALKED], sizeof(ClientState)), 0)
+            << "step " << step;
+        const ClientState& cs = clientStates[WALKED];
+        for (int t = 0; t < CROWD_TRAFFIC; t++)
+            ASSERT_EQ(cs.trafficPriorities[t], expectedPriorities[t]) << "step " << step << " car " << t;
+        ASSERT_EQ(std::memcmp(walked.trafficChosen, expectedChosen, sizeof expectedChosen), 0) << "step " << step;
+        ASSERT_EQ(walked.trafficCount, 16);
+        int humansChosen = 0;
+        for (int i = 0; i < REPLICATION_SLOT_COUNT; i++) {
+            if (!cs.slots[i].inUse || cs.slots[i].kind != SLOT_KIND_HUMAN)
+                continue;
+            humansChosen += walked.slotChosen[i];
+            refusedDead += !humans[cs.slots[i].entity].inUse;
+        }
+        ASSERT_EQ(humansChosen, SNAPSHOT_MAX_HUMANS) << "step " << step;
+        for (int k = 0; k < cs.relevanceWrite; k++)
+            removals += cs.relevance[k].op == RELEVANCE_REMOVE;
+        if (GetParam().confirm)
+            for (int c : {SEPARATE, WALKED})
+                clientStates[c].relevanceAck = clientStates[c].relevanceWrite;
+    }
+    // The steps did what they are there for: humans removed from their
+    // runs, or left in them while the ring refused.
+    if (GetParam().confirm) {
+        EXPECT_GT(removals, 0);
+        EXPECT_EQ(refusedDead, 0);
+    } else {
+        EXPECT_GT(refusedDead, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rings, SnapshotChoiceWalkTest,
                          ::testing::Values(RingCase{"Confirmed", true, 0}, RingCase{"RefusesAfter3", false, 3},
                                            RingCase{"RefusesAfter7", false, 7}, RingCase{"RefusesAfter13", false, 13}),
+                         [](const ::testing::TestParamInfo<RingCase>& info) { return std::string(info.param.name); });
+
+// Step 0 fills 80 slots; the ring then takes a few of the later changes.
+INSTANTIATE_TEST_SUITE_P(Rings, CrowdChoiceWalkTest,
+                         ::testing::Values(RingCase{"Confirmed", true, 0}, RingCase{"RefusesAfter82", false, 82},
+                                           RingCase{"RefusesAfter91", false, 91}),
                          [](const ::testing::TestParamInfo<RingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

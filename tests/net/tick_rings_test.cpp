@@ -135,6 +135,41 @@ TEST(TickRingsTest, ARangeMadeResidentKeepsItsBytesAndTakesWritesWithoutFaults)
 
 namespace {
 
+constexpr size_t HUGE_SPAN = 2u << 20;
+// Three large pages' worth, so that whatever its placement one whole
+// aligned large page lies inside and some small pages lie outside it.
+alignas(PAGE) uint8_t hugeTable[3 * HUGE_SPAN];
+
+} // namespace
+
+TEST(TickRingsTest, ATableOnLargePagesKeepsItsBytes)
+{
+    struct Case { size_t offset, bytes; } cases[] = {
+        {0, sizeof hugeTable},                    // the whole table
+        {PAGE * 3 + 100, 2 * HUGE_SPAN + 7},      // neither end on a boundary
+        {HUGE_SPAN / 2, HUGE_SPAN / 4},           // no whole large page inside
+    };
+    static uint8_t expected[sizeof hugeTable];
+    for (const Case& c : cases) {
+        // Scattered pages written (present), the others never touched;
+        // what lies outside the range is written too.
+        ForgetPages(hugeTable, sizeof hugeTable);
+        std::memset(expected, 0, sizeof expected);
+        for (size_t i = 13; i < sizeof hugeTable; i += 7 * PAGE + 333)
+            hugeTable[i] = expected[i] = Pattern(i);
+
+        MakeTableHuge(hugeTable + c.offset, c.bytes);
+        EXPECT_EQ(std::memcmp(hugeTable, expected, sizeof expected), 0) << c.offset << "+" << c.bytes;
+        // And it takes writes as before.
+        for (size_t i = c.offset; i < c.offset + c.bytes; i += 4099)
+            hugeTable[i] = expected[i] = (uint8_t)(Pattern(i) ^ 0x5A);
+        EXPECT_EQ(std::memcmp(hugeTable, expected, sizeof expected), 0) << c.offset << "+" << c.bytes;
+    }
+    ForgetPages(hugeTable, sizeof hugeTable);
+}
+
+namespace {
+
 class FreshHostTest : public ResetTest
 {
 protected:

@@ -10,6 +10,7 @@
 #include <bit>
 #include <functional>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -83,6 +84,7 @@ struct ScheduleView
     alignas(16) float humanY[MAX_HUMANS];
     alignas(16) float humanZ[MAX_HUMANS];
     alignas(16) float humanDistanceScales[MAX_HUMANS];
+    alignas(16) int32_t humanLiveMasks[MAX_HUMANS];   // all ones for a live human, else 0
     int32_t liveHumans[MAX_HUMANS];          // in use, ascending
     int32_t liveHumanCount;
     uint32_t liveHumanBits[MAX_HUMANS / 32];
@@ -126,7 +128,30 @@ enum RankList
     RANK_LIST_COUNT = 4,
 };
 
-uint64_t rankFloors[CLIENT_STATE_COUNT][RANK_LIST_COUNT];
+// What a client's last walk in a step left for the fetches ahead of its
+// next one: where its slots in use ended and the first few items they
+// showed (whose acks each item slot's rank reads). Read a client ahead,
+// where the record's own bits are not in the caches yet; a little stale,
+// which only makes a fetch miss its mark.
+constexpr int WALK_HINT_ITEMS = 14;
+struct WalkHint
+{
+    int16_t slotEnd;       // one past the last slot in use
+    int16_t itemCount;
+    int16_t items[WALK_HINT_ITEMS];
+};
+
+// A client's own state of the schedule in one cache line, which the
+// choice ahead of its own asks for.
+struct ClientSchedule
+{
+    uint64_t rankFloors[RANK_LIST_COUNT];
+    WalkHint hint;
+};
+static_assert(sizeof(ClientSchedule) == 64);
+
+alignas(64) ClientSchedule clientSchedules[CLIENT_STATE_COUNT];
+
 int32_t stepOpen;
 // Counts the steps begun; not reset, so that a number never comes back.
 uint32_t stepSerial;
@@ -144,6 +169,7 @@ void GatherView(ScheduleView* w)
         w->humanY[h] = hu->position.y;
         w->humanZ[h] = hu->position.z;
         w->humanDistanceScales[h] = hu->vehicleIndex >= 0 ? 2.0f : 1.0f;
+        w->humanLiveMasks[h] = hu->inUse ? -1 : 0;
         if (hu->inUse) {
             w->liveHumans[w->liveHumanCount++] = h;
             SetSentBit(w->liveHumanBits, h);
@@ -232,7 +258,7 @@ void ResetSnapshotSchedule()
 {
     stepOpen = 0;
     openSnapshotStep = 0;
-    std::memset(rankFloors, 0, sizeof rankFloors);
+    std::memset(clientSchedules, 0, sizeof clientSchedules);
 }
 
 // [SECTION] Relevance
@@ -424,6 +450,9 @@ static_assert(SNAPSHOT_VEHICLE_RECORDS <= REPLICATION_SLOT_COUNT && ACK_TRAFFIC 
 void StartRanks(TopRanks* top, int keep, uint64_t floor)
 {
     VL_ASSERT(keep >= 1 && keep <= SNAPSHOT_VEHICLE_RECORDS);
+    // A floor is a whole priority (NextRankFloor), which the offers of
+    // four ranks at once compare by priority alone.
+    VL_ASSERT((uint32_t)floor == 0);
     top->count = 0;
     top->keep = keep;
     top->nearCount = 0;
@@ -438,6 +467,50 @@ __attribute__((always_inline)) inline void OfferRank(TopRanks* top, int32_t* cou
     top->ranks[(*count)++] = r;
     top->near[*nearCount] = r;
     *nearCount += r >= top->floor;
+}
+
+// The floor of a list as four lanes for OfferRanks: its priority, with
+// the sign bit flipped for a signed compare that orders as unsigned.
+inline __m128i BiasedFloor(const TopRanks* top)
+{
+    return _mm_set1_epi32((int32_t)((uint32_t)(top->floor >> 32) ^ 0x80000000u));
+}
+
+// OfferRank of four entries at once: the ranks of priorities[k] at index
+// + k, all stored at *count, those at or above the floor (biasedFloor,
+// BiasedFloor of top) also at *nearCount, in lane order, without a branch.
+__attribute__((always_inline)) inline void OfferRanks(TopRanks* top, int32_t* count, int32_t* nearCount,
+                                                      __m128i priorities, int index, __m128i biasedFloor)
+{
+    const __m128i indices = _mm_add_epi32(_mm_set1_epi32(index), _mm_setr_epi32(0, 1, 2, 3));
+    // Index in the low half, priority in the high half of each 64-bit lane: Rank.
+    const __m128i low = _mm_unpacklo_epi32(indices, priorities);
+    const __m128i high = _mm_unpackhi_epi32(indices, priorities);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&top->ranks[*count]), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&top->ranks[*count + 2]), high);
+    *count += 4;
+    const __m128i below = _mm_cmpgt_epi32(biasedFloor, _mm_xor_si128(priorities, _mm_set1_epi32(INT32_MIN)));
+    const int bits = _mm_movemask_ps(_mm_castsi128_ps(below));
+    int32_t n = *nearCount;
+    top->near[n] = (uint64_t)_mm_cvtsi128_si64(low);
+    n += !(bits & 1);
+    top->near[n] = (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(low, low));
+    n += !(bits & 2);
+    top->near[n] = (uint64_t)_mm_cvtsi128_si64(high);
+    n += !(bits & 4);
+    top->near[n] = (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(high, high));
+    n += !(bits & 8);
+    *nearCount = n;
+}
+
+// AddPriority of four lanes, each increment at least 0 (and so the top
+// less it no overflow): the top where the priority is above the top less
+// the increment, else the sum, which then cannot overflow.
+inline __m128i AddPriorities(__m128i priorities, __m128i increments)
+{
+    const __m128i top = _mm_set1_epi32(0x3FFFFFFF);
+    const __m128i over = _mm_cmpgt_epi32(priorities, _mm_sub_epi32(top, increments));
+    return _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, _mm_add_epi32(priorities, increments)));
 }
 
 // The floor of the next choice from the best rank left out now: an
@@ -503,17 +576,29 @@ inline __m128i IncrementsAtLeast(__m128 x, int32_t floor)
 // Every human's increment for a client at viewpoint whose own human is own
 // (-1 none): 256 less its distance (twice that in a vehicle), at least 16;
 // the own human's is OWN_PRIORITY.
-void HumanIncrements(const ScheduleView* w, int own, const Vec3* viewpoint, int32_t* increments)
+// liveIncrements, when not null, gets the same for the live humans and -1
+// for the others: the walk's test of four human slots at once.
+void HumanIncrements(const ScheduleView* w, int own, const Vec3* viewpoint, int32_t* increments,
+                     int32_t* liveIncrements = nullptr)
 {
     const __m128 vx = _mm_set1_ps(viewpoint->x), vy = _mm_set1_ps(viewpoint->y), vz = _mm_set1_ps(viewpoint->z);
     for (int h = 0; h < MAX_HUMANS; h += 4) {
         const __m128 d2 = SquaredDistances(_mm_load_ps(&w->humanX[h]), _mm_load_ps(&w->humanY[h]),
                                            _mm_load_ps(&w->humanZ[h]), vx, vy, vz);
         const __m128 d = _mm_mul_ps(_mm_sqrt_ps(d2), _mm_load_ps(&w->humanDistanceScales[h]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&increments[h]), IncrementsAtLeast(d, 16));
+        const __m128i increment = IncrementsAtLeast(d, 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&increments[h]), increment);
+        if (liveIncrements != nullptr) {
+            const __m128i live = _mm_load_si128(reinterpret_cast<const __m128i*>(&w->humanLiveMasks[h]));
+            _mm_store_si128(reinterpret_cast<__m128i*>(&liveIncrements[h]),
+                            _mm_or_si128(_mm_and_si128(live, increment), _mm_andnot_si128(live, _mm_set1_epi32(-1))));
+        }
     }
-    if (own >= 0 && own < MAX_HUMANS)
+    if (own >= 0 && own < MAX_HUMANS) {
         increments[own] = OWN_PRIORITY;
+        if (liveIncrements != nullptr && w->humanLive[own])
+            liveIncrements[own] = OWN_PRIORITY;
+    }
 }
 
 // Every traffic car's increment (of the first w->trafficCount, rounded up
@@ -557,6 +642,7 @@ struct ClientChoice
     const Vec3* viewpoint;
     int16_t* streamSlots;
     const int32_t* humanIncrements;   // HumanIncrements of this client
+    const int32_t* liveHumanIncrements;   // the same for the live humans, -1 for the others
     int32_t humanCount;    // ranks offered to humanTop
     int32_t itemCount;     // ranks offered to itemTop
     int32_t streamCount;
@@ -566,6 +652,7 @@ struct ClientChoice
 
 int16_t dueStreamSlots[REPLICATION_SLOT_COUNT];
 alignas(16) int32_t humanIncrements[MAX_HUMANS];
+alignas(16) int32_t liveHumanIncrements[MAX_HUMANS];
 
 // The counts of a finished walk into the rank lists.
 void EndClientWalk(const ClientChoice* cc)
@@ -597,6 +684,58 @@ __attribute__((always_inline)) inline void OfferClientSlot(ClientChoice* cc, int
         increment += 256;
     s->priority = AddPriority(s->priority, increment);
     OfferRank(&itemTop, &cc->itemCount, &cc->itemNear, Rank(s->priority, i));
+}
+
+static_assert(offsetof(ReplicationSlot, kind) == 1 && offsetof(ReplicationSlot, entity) == 2 &&
+              offsetof(ReplicationSlot, priority) == 4);
+
+// OfferClientSlot of the four slots in use from slots[i] on (live: the
+// client's liveHumanIncrements; count, nearCount: humanTop's), at once,
+// when all four show live humans (kept by the relevance: the most of a
+// client's walk); true then. False, with nothing changed, when some does
+// not. biasedFloor: BiasedFloor(&humanTop).
+__attribute__((always_inline)) inline bool OfferHumanSlots(ReplicationSlot* slots, int i, const int32_t* live,
+                                                           int32_t* count, int32_t* nearCount, __m128i biasedFloor)
+{
+    ReplicationSlot* s = &slots[i];
+    // Each slot as one 64-bit lane: its header (in use, kind, entity) in
+    // the low half, its priority in the high half.
+    const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&s[0])));
+    const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&s[2])));
+    const __m128i headers = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i priorities = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    // An item's entity may pass the humans' table: the index is cut to it,
+    // and such a slot fails the test of kinds below.
+    const __m128i increments =
+        _mm_setr_epi32(live[s[0].entity & (MAX_HUMANS - 1)], live[s[1].entity & (MAX_HUMANS - 1)],
+                       live[s[2].entity & (MAX_HUMANS - 1)], live[s[3].entity & (MAX_HUMANS - 1)]);
+    const __m128i kinds = _mm_and_si128(headers, _mm_set1_epi32(0xFF00));
+    const int humanSlots = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(kinds, _mm_setzero_si128())));
+    // A human gone has the increment -1: its sign bit.
+    if ((humanSlots ^ 0xF) | _mm_movemask_ps(_mm_castsi128_ps(increments)))
+        return false;
+    const __m128i grown = AddPriorities(priorities, increments);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&s[0]), _mm_unpacklo_epi32(headers, grown));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&s[2]), _mm_unpackhi_epi32(headers, grown));
+    OfferRanks(&humanTop, count, nearCount, grown, i, biasedFloor);
+    return true;
+}
+
+// OfferHumanSlots of slots [i, i + n), all in use (n a multiple of 4),
+// four by four up to the first four that are not all live humans; the
+// slots done. A function of its own, whose few values all stay in
+// registers (the walk around it has too many).
+__attribute__((noinline)) int OfferHumanRun(ClientChoice* cc, int i, int n, __m128i biasedFloor)
+{
+    ReplicationSlot* slots = cc->cs->slots;
+    const int32_t* live = cc->liveHumanIncrements;
+    int32_t count = cc->humanCount, nearCount = cc->humanNear;
+    int done = 0;
+    while (done < n && OfferHumanSlots(slots, i + done, live, &count, &nearCount, biasedFloor))
+        done += 4;
+    cc->humanCount = count;
+    cc->humanNear = nearCount;
+    return done;
 }
 
 // The rest of a choice once the slots in use have offered their ranks:
@@ -670,7 +809,7 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
     StartRanks(&trafficTop, recorder ? RECORDER_MAX_TRAFFIC : SNAPSHOT_MAX_TRAFFIC, floors[RANK_TRAFFIC]);
     // The recorder's cars grow by 1; a client's loop has no other test.
     const int trafficCount = w->trafficCount;
-    static int32_t trafficIncrements[ACK_TRAFFIC];
+    alignas(16) static int32_t trafficIncrements[ACK_TRAFFIC];
     if (!recorder)
         TrafficIncrements(w, viewpoint, trafficIncrements);
     offered = 0;
@@ -680,10 +819,23 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
         *priority = AddPriority(*priority, 1);
         OfferRank(&trafficTop, &offered, &near, Rank(*priority, t));
     }
-    for (int t = 0; t < trafficCount && !recorder; t++) {
-        int32_t* priority = &cs->trafficPriorities[t];
-        *priority = AddPriority(*priority, trafficIncrements[t]);
-        OfferRank(&trafficTop, &offered, &near, Rank(*priority, t));
+    if (!recorder) {
+        // Four cars at a time (their increments are at least 16), the last
+        // few one by one.
+        const __m128i floor = BiasedFloor(&trafficTop);
+        int t = 0;
+        for (; t + 4 <= trafficCount; t += 4) {
+            __m128i* at = reinterpret_cast<__m128i*>(&cs->trafficPriorities[t]);
+            const __m128i grown = AddPriorities(_mm_loadu_si128(at),
+                                                _mm_load_si128(reinterpret_cast<const __m128i*>(&trafficIncrements[t])));
+            _mm_storeu_si128(at, grown);
+            OfferRanks(&trafficTop, &offered, &near, grown, t, floor);
+        }
+        for (; t < trafficCount; t++) {
+            int32_t* priority = &cs->trafficPriorities[t];
+            *priority = AddPriority(*priority, trafficIncrements[t]);
+            OfferRank(&trafficTop, &offered, &near, Rank(*priority, t));
+        }
     }
     trafficTop.count = offered;
     trafficTop.nearCount = near;
@@ -706,8 +858,8 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
     const bool recorder = client == REPLAY_RECORDER_CLIENT;
     std::memset(choice, 0, sizeof *choice);
 
-    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS, rankFloors[client][RANK_HUMANS]);
-    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS, rankFloors[client][RANK_ITEMS]);
+    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS, clientSchedules[client].rankFloors[RANK_HUMANS]);
+    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS, clientSchedules[client].rankFloors[RANK_ITEMS]);
 
     // Humans and items, in one walk of the slots in use: the recorder takes
     // every one of them, a client the highest few of each kind.
@@ -725,7 +877,7 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
             }
     } else {
         HumanIncrements(w, own, viewpoint, humanIncrements);
-        ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, humanIncrements, 0, 0, 0, 0, 0};
+        ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, humanIncrements, liveHumanIncrements, 0, 0, 0, 0, 0};
         for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
             for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
                 const int i = word * 32 + std::countr_zero(bits);
@@ -740,7 +892,7 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
             }
         EndClientWalk(&cc);
     }
-    FinishChoice(cs, w, recorder, viewpoint, choice, rankFloors[client]);
+    FinishChoice(cs, w, recorder, viewpoint, choice, clientSchedules[client].rankFloors);
 }
 
 namespace {
@@ -806,14 +958,16 @@ __attribute__((always_inline)) inline void FetchAhead(const void* at, size_t byt
 }
 
 // The parts of a client's record that its choice and its snapshot read and
-// write.
-__attribute__((always_inline)) inline void FetchClientAhead(const ClientState* cs, const ScheduleView* w)
+// write, by its walk hint: its slots, the acks of its items (which each
+// item slot's rank reads), its vehicles' and traffic cars' priorities.
+__attribute__((always_inline)) inline void FetchClientAhead(const ClientState* cs, const WalkHint* hint,
+                                                            const ScheduleView* w)
 {
-    int last = -1;
-    for (int word = REPLICATION_SLOT_COUNT / 32 - 1; word >= 0 && last < 0; word--)
-        if (cs->slotsInUse[word] != 0)
-            last = word * 32 + 31 - std::countl_zero(cs->slotsInUse[word]);
-    FetchAhead(cs->slots, sizeof cs->slots[0] * (size_t)(last + 1));
+    // The slot bits and the ring's counters lie just before the slots.
+    FetchAhead(cs->slotsInUse, (size_t)(reinterpret_cast<const char*>(&cs->slots[hint->slotEnd]) -
+                                        reinterpret_cast<const char*>(cs->slotsInUse)));
+    for (int k = 0; k < hint->itemCount; k++)
+        FetchAhead(&cs->itemAcks[hint->items[k]].version, sizeof cs->itemAcks[0].version);
     if (w->vehicleCount > 0)
         FetchAhead(cs->vehiclePriorities,
                    sizeof cs->vehiclePriorities[0] * (size_t)(w->vehicleRecords[w->vehicleCount - 1] + 1));
@@ -837,17 +991,22 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
     }
     ClientState* cs = &clientStates[client];
     const ScheduleView* w = &view;
+    // The next client's record, and the hint of the one after it.
     if (client + 1 < clientCount && client + 1 < REPLAY_RECORDER_CLIENT)
-        FetchClientAhead(&clientStates[client + 1], w);
+        FetchClientAhead(&clientStates[client + 1], &clientSchedules[client + 1].hint, w);
+    if (client + 2 < clientCount && client + 2 < REPLAY_RECORDER_CLIENT)
+        FetchAhead(&clientSchedules[client + 2], sizeof clientSchedules[0]);
+    WalkHint* hint = &clientSchedules[client].hint;
+    int32_t hintItems = 0;
     ApplyQueuedChanges(cs);
     std::memset(choice, 0, sizeof *choice);
-    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS, rankFloors[client][RANK_HUMANS]);
-    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS, rankFloors[client][RANK_ITEMS]);
+    StartRanks(&humanTop, SNAPSHOT_MAX_HUMANS, clientSchedules[client].rankFloors[RANK_HUMANS]);
+    StartRanks(&itemTop, SNAPSHOT_MAX_ITEMS, clientSchedules[client].rankFloors[RANK_ITEMS]);
     // A copy of the viewpoint that no store can reach stays in registers.
     const Vec3 at = *viewpoint;
     viewpoint = &at;
-    HumanIncrements(w, own, viewpoint, humanIncrements);
-    ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, humanIncrements, 0, 0, 0, 0, 0};
+    HumanIncrements(w, own, viewpoint, humanIncrements, liveHumanIncrements);
+    ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, humanIncrements, liveHumanIncrements, 0, 0, 0, 0, 0};
 
     // The slots in use: a slot whose entity is gone or out of range is
     // removed; every slot that stays offers its rank, its item's distance
@@ -859,39 +1018,74 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
     uint32_t humanShown[MAX_HUMANS / 32] = {};
     uint32_t itemShown[MAX_ITEMS / 32] = {};
     int32_t liveHumansKept = 0;
-    for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
-        for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
-            const int i = word * 32 + std::countr_zero(bits);
-            const ReplicationSlot* s = &cs->slots[i];
-            const bool human = s->kind == SLOT_KIND_HUMAN;
-            float d2 = 0.0f;
-            bool keep;
-            if (human) {
-                keep = w->humanLive[s->entity] != 0;
-            } else {
-                const ItemLook* look = &w->itemLooks[s->entity];
-                d2 = SquaredDistance(&look->position, viewpoint);
-                keep = look->visible != 0 && d2 <= RELEVANCE_REMOVE_SQUARED;
-            }
-            if (!keep) {
-                const RelevanceChange change = {i, RELEVANCE_REMOVE, s->kind, 0, s->entity};
-                if (QueueChange(cs, &change)) {
-                    ApplyQueuedChanges(cs);
+    const __m128i humanFloor = BiasedFloor(&humanTop);
+    for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++) {
+        uint32_t bits = cs->slotsInUse[word];
+        // A word of slots all in use, as most of a client's are, is tried
+        // four by four at once.
+        if (bits == ~0u) {
+            const int done = OfferHumanRun(&cc, word * 32, 32, humanFloor);
+            liveHumansKept += done;
+            bits = done == 32 ? 0 : ~0u << done;
+        }
+        while (bits != 0) {
+            const int first = std::countr_zero(bits);
+            const int i = word * 32 + first;
+            // Four slots in use in a row are tried at once; when some of
+            // them is not a live human, they are walked one by one.
+            int run = 1;
+            if (first <= 28 && ((bits >> first) & 0xFu) == 0xFu) {
+                bits &= ~(0xFu << first);
+                if (OfferHumanSlots(cs->slots, i, liveHumanIncrements, &cc.humanCount, &cc.humanNear, humanFloor)) {
+                    liveHumansKept += 4;
                     continue;
                 }
+                run = 4;
+            } else {
+                bits &= bits - 1;
             }
-            if (human)
-                liveHumansKept += keep;
-            else
-                SetSentBit(itemShown, s->entity);
-            OfferClientSlot(&cc, i, d2);
+            for (int k = i; k < i + run; k++) {
+                const ReplicationSlot* s = &cs->slots[k];
+                const bool human = s->kind == SLOT_KIND_HUMAN;
+                float d2 = 0.0f;
+                bool keep;
+                if (human) {
+                    keep = w->humanLive[s->entity] != 0;
+                } else {
+                    const ItemLook* look = &w->itemLooks[s->entity];
+                    d2 = SquaredDistance(&look->position, viewpoint);
+                    keep = look->visible != 0 && d2 <= RELEVANCE_REMOVE_SQUARED;
+                }
+                if (!keep) {
+                    const RelevanceChange change = {k, RELEVANCE_REMOVE, s->kind, 0, s->entity};
+                    if (QueueChange(cs, &change)) {
+                        ApplyQueuedChanges(cs);
+                        continue;
+                    }
+                }
+                if (human) {
+                    liveHumansKept += keep;
+                } else {
+                    SetSentBit(itemShown, s->entity);
+                    if (hintItems < WALK_HINT_ITEMS)
+                        hint->items[hintItems++] = s->entity;
+                }
+                OfferClientSlot(&cc, k, d2);
+            }
         }
+    }
     if (liveHumansKept == w->liveHumanCount)
         std::memcpy(humanShown, w->liveHumanBits, sizeof humanShown);
     else
         MarkShownHumans(cs, humanShown);
     const int kept = cc.streamCount;
     AddNewSlots(&cc, humanShown, itemShown);
+    hint->itemCount = (int16_t)hintItems;
+    int slotEnd = 0;
+    for (int word = REPLICATION_SLOT_COUNT / 32 - 1; word >= 0 && slotEnd == 0; word--)
+        if (cs->slotsInUse[word] != 0)
+            slotEnd = word * 32 + 32 - std::countl_zero(cs->slotsInUse[word]);
+    hint->slotEnd = (int16_t)slotEnd;
 
     // The due data streams in slot order: the kept slots' list and the new
     // slots' list are each ascending.
@@ -901,7 +1095,7 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
         QueueItemStreams(cs, cs->slots[slot].entity);
     }
     EndClientWalk(&cc);
-    FinishChoice(cs, w, false, viewpoint, choice, rankFloors[client]);
+    FinishChoice(cs, w, false, viewpoint, choice, clientSchedules[client].rankFloors);
 }
 
 // [SECTION] Acknowledgements

@@ -12,12 +12,16 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "net/client_state.h"
 #include "net/state_records.h"
 #include "records/render_interpolation.h"
 #include "sim/game_state.h"
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
+#endif
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
 #endif
 
 void MakeTableResident(void* table, size_t bytes)
@@ -42,6 +46,23 @@ void MakeTableResident(void* table, size_t bytes)
     }
 }
 
+void MakeTableHuge(void* table, size_t bytes)
+{
+    constexpr uintptr_t HUGE_PAGE = 2u << 20;
+    const uintptr_t start = (uintptr_t)table;
+    const uintptr_t first = (start + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    const uintptr_t end = (start + bytes) / HUGE_PAGE * HUGE_PAGE;
+    if (end <= first)
+        return;
+    // The advice makes the pages not yet touched come as large ones; the
+    // collapse replaces those already present. Either may be refused (no
+    // large pages on this system, an older kernel): the table then keeps
+    // the pages it has.
+    if (madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE) != 0)
+        return;
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_COLLAPSE);
+}
+
 void PrepareTickRings()
 {
     MakeTableResident(tickStates, sizeof tickStates);
@@ -52,4 +73,10 @@ void PrepareTickRings()
 void PrepareSnapshotRing()
 {
     MakeTableResident(worldSnapshots, sizeof worldSnapshots);
+    // Every tick each client's input and snapshot touch some ten pages
+    // spread over its 170 KB record, over 2,500 pages for 255 clients: more
+    // than the processor's address translation caches hold, so that most
+    // of them cost a walk of the page tables. The 45 MB of records on 2 MB
+    // pages take two dozen entries.
+    MakeTableHuge(clientStates, sizeof clientStates);
 }
