@@ -206,12 +206,13 @@ static_assert(WIDEST_HUMAN_STATE_BITS <= BIT_PACK_WORDS * 64 && HUMAN_HEAD_BITS 
 // CodeHumanPose's fields as the writer sends them, packed.
 void PackHumanPose(BitPack* p, const HumanSnapshot* current, const HumanSnapshot* reference, int deltaAllowed)
 {
-    const DeltaParameters params = deltaEncode;
+    const DeltaForm rootForm = MakeDeltaForm(deltaEncode, ROOT_PART_BITS);
+    const DeltaForm boneForm = MakeDeltaForm(deltaEncode, BONE_PART_BITS);
     for (int k = 0; k < 3; k++)
         PackDeltaInt(p, current->position[k], reference->position[k], deltaAllowed, POSITION_BITS);
     PackField(p, (uint32_t)current->root.index, ROTATION_INDEX_BITS);
     for (int k = 0; k < 3; k++)
-        PackAdaptiveDelta(p, params, current->root.part[k], reference->root.part[k], deltaAllowed, ROOT_PART_BITS);
+        PackAdaptiveDeltaForm(p, rootForm, current->root.part[k], reference->root.part[k], deltaAllowed);
     for (int b = 1; b < SNAPSHOT_BONES; b++) {
         const RotationRecord* bone = &current->bones[b];
         const RotationRecord* was = &reference->bones[b];
@@ -222,7 +223,7 @@ void PackHumanPose(BitPack* p, const HumanSnapshot* current, const HumanSnapshot
         // The changed bit, then the index.
         PackField(p, 1 | ((uint32_t)bone->index & ((1u << ROTATION_INDEX_BITS) - 1)) << 1, 1 + ROTATION_INDEX_BITS);
         for (int k = 0; k < 3; k++)
-            PackAdaptiveDelta(p, params, bone->part[k], was->part[k], deltaAllowed, BONE_PART_BITS);
+            PackAdaptiveDeltaForm(p, boneForm, bone->part[k], was->part[k], deltaAllowed);
     }
 }
 
