@@ -176,8 +176,8 @@ void BuildWorldSnapshot()
         if (!hu->inUse)
             continue;
         QuantizePosition(&hu->position, e->position);
-        PackRotation(&e->root, &hu->bones[0].rotation);
-        for (int b = 0; b < SNAPSHOT_BONES; b++)
+        PackRotationBoth(&e->root, &e->bones[0], &hu->bones[0].rotation, BONE_ROTATION_BITS);
+        for (int b = 1; b < SNAPSHOT_BONES; b++)
             PackRotationBits(&e->bones[b], &hu->bones[b].rotation, BONE_ROTATION_BITS);
     }
     for (int i = 0; i < SNAPSHOT_ITEMS; i++) {
