@@ -137,6 +137,77 @@ TEST_F(BitPackTest, PackedFieldsAreTheBitsOfTheFieldWriters)
     }
 }
 
+// The bits of WriteAdaptiveDelta for value - reference in -reach..reach
+// and two deltas across the wrap of 32 bits, and their count.
+std::vector<uint8_t> AdaptiveDeltasOneByOne(int32_t reference, int32_t reach, int allowed, int w, int* bits)
+{
+    BeginMessage(5);
+    for (int32_t d = -reach; d <= reach; d++)
+        WriteAdaptiveDelta(reference + d, reference, allowed, w);
+    WriteAdaptiveDelta(INT32_MIN + 5, 17, allowed, w);
+    WriteAdaptiveDelta(INT32_MAX - 5, -17, allowed, w);
+    *bits = BitsWritten();
+    return std::vector<uint8_t>(sendStream.data + MESSAGE_HEADER_SIZE, sendStream.data + SentMessageSize());
+}
+
+// The same fields packed with form, in packs of twenty as long as a record.
+template <typename Form>
+std::vector<uint8_t> AdaptiveDeltasPacked(const Form& form, int32_t reference, int32_t reach, int allowed, int* bits)
+{
+    BeginMessage(5);
+    std::memset(sendStream.data + MESSAGE_HEADER_SIZE, 0xA5, MESSAGE_BUFFER_SIZE - MESSAGE_HEADER_SIZE);
+    uint64_t buffer[BIT_PACK_WORDS];
+    BitPack pack = StartBitPack(buffer);
+    auto flush = [&pack, &buffer]() {
+        const uint32_t count = FinishBitPack(&pack);
+        EXPECT_EQ(WriteWordBitsFrom(buffer, count), 1);
+        pack = StartBitPack(buffer);
+    };
+    int inPack = 0;
+    for (int32_t d = -reach; d <= reach; d++) {
+        PackAdaptiveDeltaForm(&pack, form, reference + d, reference, allowed);
+        if (++inPack == 20) {
+            flush();
+            inPack = 0;
+        }
+    }
+    PackAdaptiveDeltaForm(&pack, form, INT32_MIN + 5, 17, allowed);
+    PackAdaptiveDeltaForm(&pack, form, INT32_MAX - 5, -17, allowed);
+    flush();
+    *bits = BitsWritten();
+    return std::vector<uint8_t>(sendStream.data + MESSAGE_HEADER_SIZE, sendStream.data + SentMessageSize());
+}
+
+// The built-in forms of this program's own widths, for the two widths of a
+// human's parts, are the bits of the field writer too.
+TEST_F(BitPackTest, TheBuiltInFormsAreTheBitsOfTheFieldWriter)
+{
+    ASSERT_EQ(SetDeltaParameters(&deltaEncode, DELTA_SMALL_BITS, DELTA_MEDIUM_BITS, 0), 1);
+    EXPECT_TRUE(DeltaParametersAreDefault(deltaEncode));
+    const int32_t reach = deltaEncode.mediumLimit + 40;
+    for (int allowed = 0; allowed < 2; allowed++) {
+        SCOPED_TRACE(testing::Message() << "allowed " << allowed);
+        for (const int32_t reference : {-1201, 0, 3333}) {
+            int oneByOneBits = 0, packedBits = 0;
+            std::vector<uint8_t> oneByOne = AdaptiveDeltasOneByOne(reference, reach, allowed, 12, &oneByOneBits);
+            std::vector<uint8_t> packed = AdaptiveDeltasPacked(DefaultDeltaForm<12>{}, reference, reach, allowed, &packedBits);
+            EXPECT_EQ(packedBits, oneByOneBits);
+            EXPECT_EQ(packed, oneByOne);
+            oneByOne = AdaptiveDeltasOneByOne(reference, reach, allowed, 14, &oneByOneBits);
+            packed = AdaptiveDeltasPacked(DefaultDeltaForm<14>{}, reference, reach, allowed, &packedBits);
+            EXPECT_EQ(packedBits, oneByOneBits);
+            EXPECT_EQ(packed, oneByOne);
+        }
+    }
+    // Other widths or the zero flag are not the built-in ones.
+    ASSERT_EQ(SetDeltaParameters(&deltaEncode, DELTA_SMALL_BITS, DELTA_MEDIUM_BITS, 1), 1);
+    EXPECT_FALSE(DeltaParametersAreDefault(deltaEncode));
+    ASSERT_EQ(SetDeltaParameters(&deltaEncode, DELTA_SMALL_BITS + 1, DELTA_MEDIUM_BITS, 0), 1);
+    EXPECT_FALSE(DeltaParametersAreDefault(deltaEncode));
+    ASSERT_EQ(SetDeltaParameters(&deltaEncode, DELTA_SMALL_BITS, DELTA_MEDIUM_BITS + 1, 0), 1);
+    EXPECT_FALSE(DeltaParametersAreDefault(deltaEncode));
+}
+
 // Every delta from below the widest medium form to above it, through each
 // form's edges, for encoder widths of every shape, packed in one run with
 // one made-ready form as a human's record packs its parts: the bits are

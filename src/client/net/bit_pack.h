@@ -31,7 +31,7 @@ inline BitPack StartBitPack(uint64_t* words)
     return BitPack{words, words, 0, 0};
 }
 
-// n bits (1..32) of a value that has no bits above them; the caller keeps
+// n bits (1..63) of a value that has no bits above them; the caller keeps
 // the record within BIT_PACK_WORDS words (it knows its widest form).
 inline void PackFieldBits(BitPack* p, uint64_t field, int n)
 {
@@ -39,7 +39,7 @@ inline void PackFieldBits(BitPack* p, uint64_t field, int n)
     p->pending |= field << at;
     p->pendingBits = at + (uint32_t)n;
     if (p->pendingBits >= 64) {
-        // at is 32 or more here: the field's bits past the word.
+        // at is 1 or more here (n is below 64): the field's bits past the word.
         *p->next++ = p->pending;
         p->pending = field >> (64 - at);
         p->pendingBits -= 64;
@@ -134,8 +134,9 @@ inline DeltaForm MakeDeltaForm(const DeltaParameters& params, int w)
     return f;
 }
 
-// WriteAdaptiveDelta's field with the widths and value width of form.
-inline void PackAdaptiveDeltaForm(BitPack* p, const DeltaForm& f, int32_t value, int32_t reference, int deltaAllowed)
+// WriteAdaptiveDelta's field with the widths and value width of form, as
+// a value and its width (*n).
+inline uint32_t AdaptiveDeltaField(const DeltaForm& f, int32_t value, int32_t reference, int deltaAllowed, uint32_t* n)
 {
     const uint32_t d = (uint32_t)value - (uint32_t)reference;
     // A delta that fits small fits medium (the small width is never the
@@ -146,7 +147,53 @@ inline void PackAdaptiveDeltaForm(BitPack* p, const DeltaForm& f, int32_t value,
                     (f.zeroFlag & (uint32_t)(d == 0));
     kind = deltaAllowed ? kind : (uint32_t)DELTA_FORM_FULL;
     const uint32_t from = kind == DELTA_FORM_FULL ? (uint32_t)value : d;
-    PackFieldBits(p, f.marks[kind] | (from & f.mask[kind]) << f.shift[kind], (int)f.width[kind]);
+    *n = f.width[kind];
+    return f.marks[kind] | (from & f.mask[kind]) << f.shift[kind];
+}
+
+// The same for the widths this program writes with (DELTA_SMALL_BITS,
+// DELTA_MEDIUM_BITS, no zero flag) and a value of W bits, its forms built
+// in: the field is picked by masks, with no table and no jump.
+template <int W>
+struct DefaultDeltaForm
+{
+    static_assert(W >= 1 && W <= 29);
+    static constexpr uint32_t SMALL_LIMIT = 1u << (DELTA_SMALL_BITS - 1);
+    static constexpr uint32_t MEDIUM_LIMIT = 1u << (DELTA_MEDIUM_BITS - 1);
+};
+
+template <int W>
+inline uint32_t AdaptiveDeltaField(const DefaultDeltaForm<W>&, int32_t value, int32_t reference, int deltaAllowed,
+                                   uint32_t* n)
+{
+    using F = DefaultDeltaForm<W>;
+    const uint32_t d = (uint32_t)value - (uint32_t)reference;
+    const uint32_t allowed = deltaAllowed ? ~0u : 0u;
+    const uint32_t medium = allowed & (0u - (uint32_t)(d + F::MEDIUM_LIMIT < 2 * F::MEDIUM_LIMIT));
+    const uint32_t small = allowed & (0u - (uint32_t)(d + F::SMALL_LIMIT < 2 * F::SMALL_LIMIT));
+    uint32_t field = 3u | ((uint32_t)value & (~0u >> (32 - W))) << 2;
+    uint32_t width = 2 + W;
+    field = (field & ~medium) | ((1u | (d & ((1u << DELTA_MEDIUM_BITS) - 1)) << 2) & medium);
+    width = (width & ~medium) | ((2 + DELTA_MEDIUM_BITS) & medium);
+    field = (field & ~small) | (((d & ((1u << DELTA_SMALL_BITS) - 1)) << 1) & small);
+    width = (width & ~small) | ((1 + DELTA_SMALL_BITS) & small);
+    *n = width;
+    return field;
+}
+
+// Whether params are the widths DefaultDeltaForm builds in.
+inline bool DeltaParametersAreDefault(const DeltaParameters& params)
+{
+    return params.smallBits == DELTA_SMALL_BITS && params.mediumBits == DELTA_MEDIUM_BITS && params.zeroFlag == 0;
+}
+
+// Appends an adaptive delta field of form (DeltaForm or DefaultDeltaForm).
+template <typename Form>
+inline void PackAdaptiveDeltaForm(BitPack* p, const Form& f, int32_t value, int32_t reference, int deltaAllowed)
+{
+    uint32_t n;
+    const uint32_t field = AdaptiveDeltaField(f, value, reference, deltaAllowed, &n);
+    PackFieldBits(p, field, (int)n);
 }
 
 // WriteAdaptiveDelta's field with the widths of params.
