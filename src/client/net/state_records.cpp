@@ -269,9 +269,17 @@ void WriteHumanState(int client, int slot, int human)
     const HumanAck& ack = clientStates[client].humanAcks[human];
     if (WriteReusedState(REUSED_HUMAN, human, slot, ack.tick, 0))
         return;
-    const int allowed = BaselineUsable(ack.tick, snapshotTick);
     const Human* h = &humans[human];
     const uint32_t baseline = (uint32_t)ack.tick & SNAPSHOT_RING_MASK;
+    const HumanSnapshot* current = &worldSnapshots[slot & SNAPSHOT_RING_MASK].humans[human];
+    const HumanSnapshot* reference = &worldSnapshots[baseline].humans[human];
+    // The two entries, the baseline's long out of the caches, are asked for
+    // whole before the walk over their bones reaches them line by line.
+    for (size_t at = 0; at < sizeof(HumanSnapshot); at += 64) {
+        __builtin_prefetch(reinterpret_cast<const char*>(reference) + at);
+        __builtin_prefetch(reinterpret_cast<const char*>(current) + at);
+    }
+    const int allowed = BaselineUsable(ack.tick, snapshotTick);
     const int32_t vehicle = (h->vehicleIndex >= 0 && h->vehicleIndex < SNAPSHOT_VEHICLES) ? h->vehicleIndex : -1;
     const int32_t seat = (h->seat >= 0 && h->seat < (1 << HUMAN_SEAT_BITS) - 1) ? h->seat : -1;
     const uint32_t alive = h->health > 0 ? 1 : 0;
@@ -284,8 +292,7 @@ void WriteHumanState(int client, int slot, int human)
                  ((uint32_t)seat & ((1u << HUMAN_SEAT_BITS) - 1)) << (BASELINE_BYTE_BITS + HUMAN_VEHICLE_BITS) |
                  alive << (HUMAN_HEAD_BITS - 2) | bleeding << (HUMAN_HEAD_BITS - 1),
              HUMAN_HEAD_BITS);
-    PackHumanPose(&pack, &worldSnapshots[slot & SNAPSHOT_RING_MASK].humans[human], &worldSnapshots[baseline].humans[human],
-                  allowed);
+    PackHumanPose(&pack, current, reference, allowed);
     const uint32_t count = FinishBitPack(&pack);
     WriteWordBitsFrom(words, count);
     KeepReusedWords(REUSED_HUMAN, human, slot, ack.tick, 0, words, count);
