@@ -842,6 +842,11 @@ bool CodeTrafficPart(SnapshotPass* p)
         }
         aiDriverCount = count;
     }
+    // Writing, a run's field that a sent car follows waits to go out in one
+    // field with that car's header.
+    static_assert(1 + TRAFFIC_RUN_BITS + 1 + BASELINE_BYTE_BITS <= MAX_FIELD_BITS);
+    int32_t lead = 0;
+    int leadBits = 0;
     for (int t = 0; t < count;) {
         int32_t bit = 0, run = 0;
         if (cs) {
@@ -854,7 +859,12 @@ bool CodeTrafficPart(SnapshotPass* p)
         if (bit == 0) {
             if (cs) {
                 const int32_t field = (run & ((1 << TRAFFIC_RUN_BITS) - 1)) << 1;
-                WriteBits(&field, 1 + TRAFFIC_RUN_BITS);
+                if (t + run < count) {
+                    lead = field;
+                    leadBits = 1 + TRAFFIC_RUN_BITS;
+                } else {
+                    WriteBits(&field, 1 + TRAFFIC_RUN_BITS);
+                }
             } else {
                 CodeBits(c, &run, TRAFFIC_RUN_BITS);
                 if (WireFailed(c))
@@ -876,8 +886,10 @@ bool CodeTrafficPart(SnapshotPass* p)
             th.described = ack.version != trafficChangeCounter[t];
             th.vehicleType = a->vehicleType & 63;
             th.colour = a->colour & 15;
-            const int32_t field = 1 | th.baseline << 1;
-            WriteBits(&field, 1 + BASELINE_BYTE_BITS);
+            const int32_t field = lead | (1 | th.baseline << 1) << leadBits;
+            WriteBits(&field, leadBits + 1 + BASELINE_BYTE_BITS);
+            lead = 0;
+            leadBits = 0;
             // By the baseline's values, as a vehicle's: a car standing still
             // has one record for every baseline.
             const TrafficSnapshot* reference = &worldSnapshots[th.baseline].traffic[t];
