@@ -137,4 +137,137 @@ TEST_F(BitPackTest, PackedFieldsAreTheBitsOfTheFieldWriters)
     }
 }
 
+// The bits of WriteAdaptiveDelta for value - reference in -reach..reach
+// and two deltas across the wrap of 32 bits, and their count.
+std::vector<uint8_t> AdaptiveDeltasOneByOne(int32_t reference, int32_t reach, int allowed, int w, int* bits)
+{
+    BeginMessage(5);
+    for (int32_t d = -reach; d <= reach; d++)
+        WriteAdaptiveDelta(reference + d, reference, allowed, w);
+    WriteAdaptiveDelta(INT32_MIN + 5, 17, allowed, w);
+    WriteAdaptiveDelta(INT32_MAX - 5, -17, allowed, w);
+    *bits = BitsWritten();
+    return std::vector<uint8_t>(sendStream.data + MESSAGE_HEADER_SIZE, sendStream.data + SentMessageSize());
+}
+
+// The same fields packed with form, in packs of twenty as long as a record.
+template <typename Form>
+std::vector<uint8_t> AdaptiveDeltasPacked(const Form& form, int32_t reference, int32_t reach, int allowed, int* bits)
+{
+    BeginMessage(5);
+    std::memset(sendStream.data + MESSAGE_HEADER_SIZE, 0xA5, MESSAGE_BUFFER_SIZE - MESSAGE_HEADER_SIZE);
+    uint64_t buffer[BIT_PACK_WORDS];
+    BitPack pack = StartBitPack(buffer);
+    auto flush = [&pack, &buffer]() {
+        const uint32_t count = FinishBitPack(&pack);
+        EXPECT_EQ(WriteWordBitsFrom(buffer, count), 1);
+        pack = StartBitPack(buffer);
+    };
+    int inPack = 0;
+    for (int32_t d = -reach; d <= reach; d++) {
+        PackAdaptiveDeltaForm(&pack, form, reference + d, reference, allowed);
+        if (++inPack == 20) {
+            flush();
+            inPack = 0;
+        }
+    }
+    PackAdaptiveDeltaForm(&pack, form, INT32_MIN + 5, 17, allowed);
+    PackAdaptiveDeltaForm(&pack, form, INT32_MAX - 5, -17, allowed);
+    flush();
+    *bits = BitsWritten();
+    return std::vector<uint8_t>(sendStream.data + MESSAGE_HEADER_SIZE, sendStream.data + SentMessageSize());
+}
+
+// The built-in forms of this program's own widths, for the two widths of a
+// human's parts, are the bits of the field writer too.
+TEST_F(BitPackTest, TheBuiltInFormsAreTheBitsOfTheFieldWriter)
+{
+    ASSERT_EQ(SetDeltaParameters(&deltaEncode, DELTA_SMALL_BITS, DELTA_MEDIUM_BITS, 0), 1);
+    EXPECT_TRUE(DeltaParametersAreDefault(deltaEncode));
+    const int32_t reach = deltaEncode.mediumLimit + 40;
+    for (int allowed = 0; allowed < 2; allowed++) {
+        SCOPED_TRACE(testing::Message() << "allowed " << allowed);
+        for (const int32_t reference : {-1201, 0, 3333}) {
+            int oneByOneBits = 0, packedBits = 0;
+            std::vector<uint8_t> oneByOne = AdaptiveDeltasOneByOne(reference, reach, allowed, 12, &oneByOneBits);
+            std::vector<uint8_t> packed = AdaptiveDeltasPacked(DefaultDeltaForm<12>{}, reference, reach, allowed, &packedBits);
+            EXPECT_EQ(packedBits, oneByOneBits);
+            EXPECT_EQ(packed, oneByOne);
+            oneByOne = AdaptiveDeltasOneByOne(reference, reach, allowed, 14, &oneByOneBits);
+            packed = AdaptiveDeltasPacked(DefaultDeltaForm<14>{}, reference, reach, allowed, &packedBits);
+            EXPECT_EQ(packedBits, oneByOneBits);
+            EXPECT_EQ(packed, oneByOne);
+        }
+    }
+    // Other widths or the zero flag are not the built-in ones.
+    ASSERT_EQ(SetDeltaParameters(&deltaEncode, DELTA_SMALL_BITS, DELTA_MEDIUM_BITS, 1), 1);
+    EXPECT_FALSE(DeltaParametersAreDefault(deltaEncode));
+    ASSERT_EQ(SetDeltaParameters(&deltaEncode, DELTA_SMALL_BITS + 1, DELTA_MEDIUM_BITS, 0), 1);
+    EXPECT_FALSE(DeltaParametersAreDefault(deltaEncode));
+    ASSERT_EQ(SetDeltaParameters(&deltaEncode, DELTA_SMALL_BITS, DELTA_MEDIUM_BITS + 1, 0), 1);
+    EXPECT_FALSE(DeltaParametersAreDefault(deltaEncode));
+}
+
+// Every delta from below the widest medium form to above it, through each
+// form's edges, for encoder widths of every shape, packed in one run with
+// one made-ready form as a human's record packs its parts: the bits are
+// those of WriteAdaptiveDelta field by field.
+TEST_F(BitPackTest, ARunOfPackedAdaptiveDeltasIsTheBitsOfTheFieldWriter)
+{
+    struct Widths
+    {
+        int smallBits, mediumBits, zeroFlag, w;
+    };
+    const Widths widths[] = {
+        {4, 8, 0, 12}, {4, 8, 1, 14}, {3, 11, 1, 14}, {1, 1, 1, 9}, {1, 1, 0, 5}, {5, 12, 0, 29}, {2, 6, 1, 28},
+    };
+    for (const Widths& wd : widths) {
+        ASSERT_EQ(SetDeltaParameters(&deltaEncode, wd.smallBits, wd.mediumBits, wd.zeroFlag), 1);
+        const DeltaForm form = MakeDeltaForm(deltaEncode, wd.w);
+        const int32_t reach = deltaEncode.mediumLimit + 40;
+        for (int allowed = 0; allowed < 2; allowed++) {
+            SCOPED_TRACE(testing::Message() << "widths " << wd.smallBits << "/" << wd.mediumBits << "/" << wd.zeroFlag
+                                            << " w " << wd.w << " allowed " << allowed);
+            // A reference off zero and odd, so that value and delta differ
+            // in every bit the forms keep.
+            const int32_t reference = -1237 + 3 * wd.w;
+            BeginMessage(5);
+            for (int32_t d = -reach; d <= reach; d++)
+                WriteAdaptiveDelta(reference + d, reference, allowed, wd.w);
+            // Deltas across the wrap of 32 bits take the full form.
+            WriteAdaptiveDelta(INT32_MIN + 5, 17, allowed, wd.w);
+            WriteAdaptiveDelta(INT32_MAX - 5, -17, allowed, wd.w);
+            const int oneByOneBits = BitsWritten();
+            const std::vector<uint8_t> oneByOne(sendStream.data + MESSAGE_HEADER_SIZE,
+                                                sendStream.data + SentMessageSize());
+
+            BeginMessage(5);
+            std::memset(sendStream.data + MESSAGE_HEADER_SIZE, 0xA5, MESSAGE_BUFFER_SIZE - MESSAGE_HEADER_SIZE);
+            // Packs of a few hundred bits, as long as a record.
+            auto flush = [](BitPack* pack, uint64_t* buffer) {
+                const uint32_t count = FinishBitPack(pack);
+                EXPECT_EQ(WriteWordBitsFrom(buffer, count), 1);
+                *pack = StartBitPack(buffer);
+            };
+            uint64_t buffer[BIT_PACK_WORDS];
+            BitPack pack = StartBitPack(buffer);
+            int inPack = 0;
+            for (int32_t d = -reach; d <= reach; d++) {
+                PackAdaptiveDeltaForm(&pack, form, reference + d, reference, allowed);
+                if (++inPack == 20) {
+                    flush(&pack, buffer);
+                    inPack = 0;
+                }
+            }
+            PackAdaptiveDeltaForm(&pack, form, INT32_MIN + 5, 17, allowed);
+            PackAdaptiveDeltaForm(&pack, form, INT32_MAX - 5, -17, allowed);
+            flush(&pack, buffer);
+            const int packedBits = BitsWritten();
+            const std::vector<uint8_t> packed(sendStream.data + MESSAGE_HEADER_SIZE, sendStream.data + SentMessageSize());
+            EXPECT_EQ(packedBits, oneByOneBits);
+            EXPECT_EQ(packed, oneByOne);
+        }
+    }
+}
+
 } // namespace

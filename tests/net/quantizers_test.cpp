@@ -8,6 +8,7 @@
 #include "net/bit_stream.h"
 #include "net/net_reset.h"
 #include "net/quantizers.h"
+#include "net/state_records.h"
 
 namespace {
 
@@ -280,6 +281,77 @@ TEST_F(QuantizerTest, RotationPartsOfAGeneralTurnInRecordOrder)
     EXPECT_NEAR(r.part[2], 144, 1);    // 0.1 x 2047 / sqrt 2 = 144.74
     UnpackRotationBits(&back, &r, 12);
     ExpectNearMatrix(back, m, 4e-3f);
+}
+
+// The smallest three of a rotation the long way: its quaternion, the
+// largest component made positive, then the other three in the order
+// w, y, z, x with the largest left out, scaled as each record scales them.
+RotationRecord SmallestThreeTheLongWay(const Mat3& m, int n)
+{
+    Quat quat;
+    ZDMakeQuatFromMat3(&quat, &m);
+    float q[4] = {quat.x, quat.y, quat.z, quat.w};
+    int best = 0;
+    for (int c = 1; c < 4; c++)
+        if (std::fabs(q[c]) > std::fabs(q[best]))
+            best = c;
+    if (q[best] < 0.0f)
+        for (float& c : q)
+            c = -c;
+    RotationRecord r = {best, {0, 0, 0}};
+    int k = 0;
+    for (int c : {3, 1, 2, 0}) {
+        if (c == best)
+            continue;
+        r.part[k++] = n == 0 ? (int32_t)((double)q[c] * 5791.911644699011)
+                             : (int32_t)((double)q[c] * 0.7071067811865476 * (double)((1 << (n - 1)) - 1));
+    }
+    return r;
+}
+
+void ExpectSameRecord(const RotationRecord& a, const RotationRecord& b)
+{
+    EXPECT_EQ(a.index, b.index);
+    for (int k = 0; k < 3; k++)
+        EXPECT_EQ(a.part[k], b.part[k]) << "part " << k;
+}
+
+// Turns about uneven axes by uneven angles, so that each component in turn
+// is the largest, with either sign, and the rest differ in size and sign.
+TEST_F(QuantizerTest, RecordsOfGeneralTurnsAreTheSmallestThreeOfTheirQuaternion)
+{
+    uint32_t x = 0x2545F491u;
+    auto next = [&x]() {
+        x = x * 1664525u + 1013904223u;
+        return (float)(x >> 8) / 16777216.0f * 2.0f - 1.0f;
+    };
+    int largest[4][2] = {};
+    for (int i = 0; i < 4000; i++) {
+        const float ax = next(), ay = next(), az = next();
+        const float length = std::sqrt(ax * ax + ay * ay + az * az);
+        if (length < 0.05f)
+            continue;
+        const Mat3 m = Rotation(ax / length, ay / length, az / length, 3.14159265f * 2.0f * next());
+        SCOPED_TRACE(testing::Message() << "turn " << i);
+        RotationRecord full, bits, bothFull, bothBits, nine;
+        PackRotation(&full, &m);
+        PackRotationBits(&bits, &m, BONE_ROTATION_BITS);
+        PackRotationBits(&nine, &m, 9);
+        PackRotationBoth(&bothFull, &bothBits, &m, BONE_ROTATION_BITS);
+        ExpectSameRecord(full, SmallestThreeTheLongWay(m, 0));
+        ExpectSameRecord(bits, SmallestThreeTheLongWay(m, BONE_ROTATION_BITS));
+        ExpectSameRecord(nine, SmallestThreeTheLongWay(m, 9));
+        ExpectSameRecord(bothFull, full);
+        ExpectSameRecord(bothBits, bits);
+        Quat q;
+        ZDMakeQuatFromMat3(&q, &m);
+        const float c[4] = {q.x, q.y, q.z, q.w};
+        largest[full.index][c[full.index] < 0.0f] += 1;
+    }
+    // A largest w comes from the trace, never negative.
+    for (int index = 0; index < 4; index++)
+        for (int negative = 0; negative < (index == 3 ? 1 : 2); negative++)
+            EXPECT_GT(largest[index][negative], 20) << "index " << index << " negative " << negative;
 }
 
 TEST_F(QuantizerTest, StreamRotationRoundTrip)

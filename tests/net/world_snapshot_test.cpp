@@ -312,6 +312,36 @@ TEST_F(WorldSnapshotTest, AnEntryKeepsItsRestRunWhileTheValuesItsRecordReadsStay
     }
 }
 
+// A human's entry holds its root and every bone as each is packed alone,
+// with the root's two records (its own and bone 0's) from the one
+// rotation, for general turns of every bone, tick after tick.
+TEST_F(WorldSnapshotTest, AHumansEntryHoldsEachBonePackedAlone)
+{
+    std::mt19937 rng(4242);
+    constexpr int H = 7;
+    humans[H].inUse = 1;
+    snapshotTick = 500;
+    for (int tick = 0; tick < 6; tick++) {
+        SCOPED_TRACE(testing::Message() << "tick " << tick);
+        humans[H].position = Vec3{-3.5f + 1.25f * tick, 0.75f, 19.0f - 0.5f * tick};
+        for (int b = 0; b < SNAPSHOT_BONES; b++)
+            humans[H].bones[b].rotation = RandomRotation(&rng);
+        snapshotTick++;
+        BuildWorldSnapshot();
+        const HumanSnapshot& e = worldSnapshots[snapshotTick & SNAPSHOT_RING_MASK].humans[H];
+        RotationRecord want;
+        PackRotation(&want, &humans[H].bones[0].rotation);
+        EXPECT_EQ(std::memcmp(&e.root, &want, sizeof want), 0);
+        for (int b = 0; b < SNAPSHOT_BONES; b++) {
+            PackRotationBits(&want, &humans[H].bones[b].rotation, BONE_ROTATION_BITS);
+            EXPECT_EQ(std::memcmp(&e.bones[b], &want, sizeof want), 0) << "bone " << b;
+        }
+        int32_t position[3];
+        QuantizePosition(&humans[H].position, position);
+        EXPECT_EQ(std::memcmp(e.position, position, sizeof position), 0);
+    }
+}
+
 // A snapshot of a world with something in every part, cut short at every
 // length: the reader refuses each cut whole (whichever part the cut falls
 // in) and takes the whole snapshot.

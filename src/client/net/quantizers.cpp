@@ -245,7 +245,12 @@ void ReadClampedVector(Vec3* value, const Vec3* reference, float range, int n)
 // record's parts is w, y, z, x.
 static const int RECORD_ORDER[4] = {3, 1, 2, 0};
 
-static void QuatOf(float q[4], const Mat3* m, int* index)
+// The parts a record keeps by its index, in record order (RECORD_ORDER
+// with the index left out): a table in place of the skip in a loop.
+static const int RECORD_PARTS[4][3] = {{3, 1, 2}, {3, 2, 0}, {3, 1, 0}, {1, 2, 0}};
+
+// Inline: a snapshot build packs seventeen rotations of every human.
+[[gnu::always_inline]] static inline void QuatOf(float q[4], const Mat3* m, int* index)
 {
     Quat quat;
     ZDMakeQuatFromMat3(&quat, m);
@@ -263,6 +268,25 @@ static void QuatOf(float q[4], const Mat3* m, int* index)
     *index = best;
 }
 
+// PackRotation's parts of q.
+[[gnu::always_inline]] static inline void PartsOf(RotationRecord* out, const float q[4], int index)
+{
+    out->index = index;
+    const int* order = RECORD_PARTS[index];
+    for (int k = 0; k < 3; k++)
+        out->part[k] = (int32_t)((double)q[order[k]] * ROTATION_PART_SCALE);
+}
+
+// PackRotationBits's parts of q.
+[[gnu::always_inline]] static inline void PartsOfBits(RotationRecord* out, const float q[4], int index, int n)
+{
+    const double s = (double)((1 << (n - 1)) - 1);
+    out->index = index;
+    const int* order = RECORD_PARTS[index];
+    for (int k = 0; k < 3; k++)
+        out->part[k] = (int32_t)((double)q[order[k]] * 0.7071067811865476 * s);
+}
+
 // Largest component from the other three, normalised, as a matrix.
 static void RebuildRotation(Mat3* out, float q[4], int index, double sumOfSquares)
 {
@@ -278,11 +302,9 @@ static void RebuildRotation(Mat3* out, float q[4], int index, double sumOfSquare
 void PackRotation(RotationRecord* out, const Mat3* m)
 {
     float q[4];
-    QuatOf(q, m, &out->index);
-    int k = 0;
-    for (int c : RECORD_ORDER)
-        if (c != out->index)
-            out->part[k++] = (int32_t)((double)q[c] * ROTATION_PART_SCALE);
+    int index;
+    QuatOf(q, m, &index);
+    PartsOf(out, q, index);
 }
 
 void UnpackRotation(Mat3* out, const RotationRecord* r)
@@ -302,13 +324,19 @@ void UnpackRotation(Mat3* out, const RotationRecord* r)
 
 void PackRotationBits(RotationRecord* out, const Mat3* m, int n)
 {
-    const double s = (double)((1 << (n - 1)) - 1);
     float q[4];
-    QuatOf(q, m, &out->index);
-    int k = 0;
-    for (int c : RECORD_ORDER)
-        if (c != out->index)
-            out->part[k++] = (int32_t)((double)q[c] * 0.7071067811865476 * s);
+    int index;
+    QuatOf(q, m, &index);
+    PartsOfBits(out, q, index, n);
+}
+
+void PackRotationBoth(RotationRecord* full, RotationRecord* bits, const Mat3* m, int n)
+{
+    float q[4];
+    int index;
+    QuatOf(q, m, &index);
+    PartsOf(full, q, index);
+    PartsOfBits(bits, q, index, n);
 }
 
 void UnpackRotationBits(Mat3* out, const RotationRecord* r, int n)

@@ -87,6 +87,9 @@ void PackRotation(RotationRecord* out, const Mat3* m);
 void UnpackRotation(Mat3* out, const RotationRecord* r);
 // Smallest three at n bits per part.
 void PackRotationBits(RotationRecord* out, const Mat3* m, int n);
+// PackRotation and PackRotationBits of one rotation from one quaternion (a
+// human's root goes in both).
+void PackRotationBoth(RotationRecord* full, RotationRecord* bits, const Mat3* m, int n);
 // Rebuilds the matrix of an n-bit rotation record.
 void UnpackRotationBits(Mat3* out, const RotationRecord* r, int n);
 // Index in 2 bits and three 14-bit parts in the order x, y, z, w.

@@ -203,27 +203,61 @@ constexpr int WIDEST_HUMAN_STATE_BITS = HUMAN_HEAD_BITS + 3 * (2 + POSITION_BITS
                                         (SNAPSHOT_BONES - 1) * (1 + ROTATION_INDEX_BITS + 3 * WIDEST_PART_BITS);
 static_assert(WIDEST_HUMAN_STATE_BITS <= BIT_PACK_WORDS * 64 && HUMAN_HEAD_BITS <= 32 && BONE_PART_BITS <= ROOT_PART_BITS);
 
-// CodeHumanPose's fields as the writer sends them, packed.
-void PackHumanPose(BitPack* p, const HumanSnapshot* current, const HumanSnapshot* reference, int deltaAllowed)
+// Each rotation's index and parts (and a bone's changed bit) are put
+// together in a register and packed as one field: the widest, a bone's
+// three marks and three parts at their widest, fits a field.
+static_assert(1 + ROTATION_INDEX_BITS + 3 * WIDEST_PART_BITS <= 63);
+
+// The index and parts of a rotation record as one field after `lead`
+// (leadBits bits), against was.
+template <typename Form>
+inline uint64_t RotationField(const Form& form, const RotationRecord* r, const RotationRecord* was, int deltaAllowed,
+                              uint64_t lead, uint32_t leadBits, uint32_t* n)
 {
-    const DeltaParameters params = deltaEncode;
+    uint64_t field = lead | ((uint64_t)r->index & ((1u << ROTATION_INDEX_BITS) - 1)) << leadBits;
+    uint32_t bits = leadBits + ROTATION_INDEX_BITS;
+    for (int k = 0; k < 3; k++) {
+        uint32_t width;
+        field |= (uint64_t)AdaptiveDeltaField(form, r->part[k], was->part[k], deltaAllowed, &width) << bits;
+        bits += width;
+    }
+    *n = bits;
+    return field;
+}
+
+// CodeHumanPose's fields as the writer sends them, packed, with the part
+// forms of rootForm and boneForm.
+template <typename RootForm, typename BoneForm>
+void PackHumanPoseWith(BitPack* p, const RootForm& rootForm, const BoneForm& boneForm, const HumanSnapshot* current,
+                       const HumanSnapshot* reference, int deltaAllowed)
+{
     for (int k = 0; k < 3; k++)
         PackDeltaInt(p, current->position[k], reference->position[k], deltaAllowed, POSITION_BITS);
-    PackField(p, (uint32_t)current->root.index, ROTATION_INDEX_BITS);
-    for (int k = 0; k < 3; k++)
-        PackAdaptiveDelta(p, params, current->root.part[k], reference->root.part[k], deltaAllowed, ROOT_PART_BITS);
+    uint32_t n;
+    uint64_t field = RotationField(rootForm, &current->root, &reference->root, deltaAllowed, 0, 0, &n);
+    PackFieldBits(p, field, (int)n);
     for (int b = 1; b < SNAPSHOT_BONES; b++) {
         const RotationRecord* bone = &current->bones[b];
         const RotationRecord* was = &reference->bones[b];
         if (deltaAllowed && std::memcmp(bone, was, sizeof *bone) == 0) {
-            PackField(p, 0, 1);
+            PackFieldBits(p, 0, 1);
             continue;
         }
-        // The changed bit, then the index.
-        PackField(p, 1 | ((uint32_t)bone->index & ((1u << ROTATION_INDEX_BITS) - 1)) << 1, 1 + ROTATION_INDEX_BITS);
-        for (int k = 0; k < 3; k++)
-            PackAdaptiveDelta(p, params, bone->part[k], was->part[k], deltaAllowed, BONE_PART_BITS);
+        // The changed bit, then the index and parts.
+        field = RotationField(boneForm, bone, was, deltaAllowed, 1, 1, &n);
+        PackFieldBits(p, field, (int)n);
     }
+}
+
+void PackHumanPose(BitPack* p, const HumanSnapshot* current, const HumanSnapshot* reference, int deltaAllowed)
+{
+    if (DeltaParametersAreDefault(deltaEncode)) {
+        PackHumanPoseWith(p, DefaultDeltaForm<ROOT_PART_BITS>{}, DefaultDeltaForm<BONE_PART_BITS>{}, current, reference,
+                          deltaAllowed);
+        return;
+    }
+    PackHumanPoseWith(p, MakeDeltaForm(deltaEncode, ROOT_PART_BITS), MakeDeltaForm(deltaEncode, BONE_PART_BITS), current,
+                      reference, deltaAllowed);
 }
 
 } // namespace
@@ -235,9 +269,17 @@ void WriteHumanState(int client, int slot, int human)
     const HumanAck& ack = clientStates[client].humanAcks[human];
     if (WriteReusedState(REUSED_HUMAN, human, slot, ack.tick, 0))
         return;
-    const int allowed = BaselineUsable(ack.tick, snapshotTick);
     const Human* h = &humans[human];
     const uint32_t baseline = (uint32_t)ack.tick & SNAPSHOT_RING_MASK;
+    const HumanSnapshot* current = &worldSnapshots[slot & SNAPSHOT_RING_MASK].humans[human];
+    const HumanSnapshot* reference = &worldSnapshots[baseline].humans[human];
+    // The two entries, the baseline's long out of the caches, are asked for
+    // whole before the walk over their bones reaches them line by line.
+    for (size_t at = 0; at < sizeof(HumanSnapshot); at += 64) {
+        __builtin_prefetch(reinterpret_cast<const char*>(reference) + at);
+        __builtin_prefetch(reinterpret_cast<const char*>(current) + at);
+    }
+    const int allowed = BaselineUsable(ack.tick, snapshotTick);
     const int32_t vehicle = (h->vehicleIndex >= 0 && h->vehicleIndex < SNAPSHOT_VEHICLES) ? h->vehicleIndex : -1;
     const int32_t seat = (h->seat >= 0 && h->seat < (1 << HUMAN_SEAT_BITS) - 1) ? h->seat : -1;
     const uint32_t alive = h->health > 0 ? 1 : 0;
@@ -250,8 +292,7 @@ void WriteHumanState(int client, int slot, int human)
                  ((uint32_t)seat & ((1u << HUMAN_SEAT_BITS) - 1)) << (BASELINE_BYTE_BITS + HUMAN_VEHICLE_BITS) |
                  alive << (HUMAN_HEAD_BITS - 2) | bleeding << (HUMAN_HEAD_BITS - 1),
              HUMAN_HEAD_BITS);
-    PackHumanPose(&pack, &worldSnapshots[slot & SNAPSHOT_RING_MASK].humans[human], &worldSnapshots[baseline].humans[human],
-                  allowed);
+    PackHumanPose(&pack, current, reference, allowed);
     const uint32_t count = FinishBitPack(&pack);
     WriteWordBitsFrom(words, count);
     KeepReusedWords(REUSED_HUMAN, human, slot, ack.tick, 0, words, count);

@@ -162,6 +162,24 @@ uint32_t RestRun(const void* entry, const void* before, size_t bytes, uint32_t b
     return lastRestRun;
 }
 
+// How many records ahead the build asks for the entity it will reach: an
+// item or a vehicle record spans pages, so each one's in-use word is a
+// miss of its own (its page too), and the walk over a thousand records
+// that are mostly out of use waited for every one in turn.
+constexpr int BUILD_FETCH_AHEAD = 16;
+
+// Inline: a function that only prefetches counts as free of effects to
+// the compiler, which then drops the call.
+__attribute__((always_inline)) inline void FetchHumanRotations(const Human* hu)
+{
+    __builtin_prefetch(&hu->inUse);
+    __builtin_prefetch(&hu->position);
+    for (int b = 0; b < SNAPSHOT_BONES; b++) {
+        __builtin_prefetch(&hu->bones[b].rotation.m[0]);
+        __builtin_prefetch(&hu->bones[b].rotation.m[8]);
+    }
+}
+
 } // namespace
 
 void BuildWorldSnapshot()
@@ -171,17 +189,21 @@ void BuildWorldSnapshot()
     s->tick = snapshotTick;
     for (int h = 0; h < SNAPSHOT_HUMANS; h++) {
         const Human* hu = &humans[h];
+        if (h + 1 < SNAPSHOT_HUMANS)
+            FetchHumanRotations(&humans[h + 1]);
         HumanSnapshot* e = &s->humans[h];
         e->version = humanChangeCounter[h];
         if (!hu->inUse)
             continue;
         QuantizePosition(&hu->position, e->position);
-        PackRotation(&e->root, &hu->bones[0].rotation);
-        for (int b = 0; b < SNAPSHOT_BONES; b++)
+        PackRotationBoth(&e->root, &e->bones[0], &hu->bones[0].rotation, BONE_ROTATION_BITS);
+        for (int b = 1; b < SNAPSHOT_BONES; b++)
             PackRotationBits(&e->bones[b], &hu->bones[b].rotation, BONE_ROTATION_BITS);
     }
     for (int i = 0; i < SNAPSHOT_ITEMS; i++) {
         const Item* it = &items[i];
+        if (i + BUILD_FETCH_AHEAD < SNAPSHOT_ITEMS)
+            __builtin_prefetch(&items[i + BUILD_FETCH_AHEAD].inUse);
         ItemSnapshot* e = &s->items[i];
         e->version = itemChangeCounter[i];
         if (it->inUse) {
@@ -194,6 +216,8 @@ void BuildWorldSnapshot()
     }
     for (int v = 0; v < SNAPSHOT_VEHICLES; v++) {
         const Vehicle* ve = &vehicles[v];
+        if (v + BUILD_FETCH_AHEAD < SNAPSHOT_VEHICLES)
+            __builtin_prefetch(&vehicles[v + BUILD_FETCH_AHEAD].inUse);
         VehicleSnapshot* e = &s->vehicles[v];
         if (ve->inUse) {
             QuantizePosition(&ve->position, e->position);
@@ -213,6 +237,8 @@ void BuildWorldSnapshot()
     }
     for (int t = 0; t < SNAPSHOT_TRAFFIC; t++) {
         const AIDriver* a = &aiDrivers[t];
+        if (t + BUILD_FETCH_AHEAD < SNAPSHOT_TRAFFIC)
+            __builtin_prefetch(&aiDrivers[t + BUILD_FETCH_AHEAD].position);
         TrafficLook* look = &trafficLooks[t];
         if (t < aiDriverCount &&
             (!look->known || look->vehicleType != a->vehicleType || look->colour != a->colour)) {
@@ -817,6 +843,11 @@ bool CodeTrafficPart(SnapshotPass* p)
         }
         aiDriverCount = count;
     }
+    // Writing, a run's field that a sent car follows waits to go out in one
+    // field with that car's header.
+    static_assert(1 + TRAFFIC_RUN_BITS + 1 + BASELINE_BYTE_BITS <= MAX_FIELD_BITS);
+    int32_t lead = 0;
+    int leadBits = 0;
     for (int t = 0; t < count;) {
         int32_t bit = 0, run = 0;
         if (cs) {
@@ -829,7 +860,12 @@ bool CodeTrafficPart(SnapshotPass* p)
         if (bit == 0) {
             if (cs) {
                 const int32_t field = (run & ((1 << TRAFFIC_RUN_BITS) - 1)) << 1;
-                WriteBits(&field, 1 + TRAFFIC_RUN_BITS);
+                if (t + run < count) {
+                    lead = field;
+                    leadBits = 1 + TRAFFIC_RUN_BITS;
+                } else {
+                    WriteBits(&field, 1 + TRAFFIC_RUN_BITS);
+                }
             } else {
                 CodeBits(c, &run, TRAFFIC_RUN_BITS);
                 if (WireFailed(c))
@@ -851,8 +887,10 @@ bool CodeTrafficPart(SnapshotPass* p)
             th.described = ack.version != trafficChangeCounter[t];
             th.vehicleType = a->vehicleType & 63;
             th.colour = a->colour & 15;
-            const int32_t field = 1 | th.baseline << 1;
-            WriteBits(&field, 1 + BASELINE_BYTE_BITS);
+            const int32_t field = lead | (1 | th.baseline << 1) << leadBits;
+            WriteBits(&field, leadBits + 1 + BASELINE_BYTE_BITS);
+            lead = 0;
+            leadBits = 0;
             // By the baseline's values, as a vehicle's: a car standing still
             // has one record for every baseline.
             const TrafficSnapshot* reference = &worldSnapshots[th.baseline].traffic[t];
