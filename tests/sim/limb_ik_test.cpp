@@ -13,6 +13,7 @@
 #include "models/track_queries.h"
 #include "sim/joint.h"
 #include "sim/limb_ik.h"
+#include "sim/limb_rotation_steps.h"
 #include "sim/query_primitives.h"
 #include "sim/rigid_body.h"
 #include "simb_fixture.h"
@@ -191,6 +192,84 @@ TEST_F(LimbIkTest, JointIndicesOutsideTheTableAreSkipped)
     humans[0].bones[12].jointIndex = MAX_JOINTS;
     SolveStraightLeg(10, Vec3{1, 1, 1}, 0);
     ExpectVec3Near(Drive(10), 0.5f, 0.5f, 0.5f);
+}
+
+// The solver's inline rotation steps give the library functions' bits on
+// general inputs: turned frames of every quaternion branch (trace at or
+// above 0, and each of the three diagonal entries largest below it),
+// frames that are not quite orthonormal, a scaled-down frame whose scale
+// falls under the reciprocal's floor, zeros, signed zeros and a NaN.
+template <typename T>
+bool SameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+Mat3 TurnedFrame(float ax, float ay, float az, float angle)
+{
+    Mat3 m = IdentityMat3();
+    const Vec3 axis = VecNormalized(Vec3{ax, ay, az});
+    ZDRotateAndNormalizeMat3(&m, &axis, angle);
+    return m;
+}
+
+TEST(LimbRotationStepsTest, EachStepGivesTheLibrarysBits)
+{
+    std::vector<Mat3> frames = {
+        TurnedFrame(0.3f, 0.8f, -0.52f, 0.61f),    // trace above 0
+        TurnedFrame(0.97f, 0.11f, -0.23f, 2.9f),   // x largest
+        TurnedFrame(-0.13f, 0.91f, 0.37f, -3.0f),  // y largest
+        TurnedFrame(0.21f, -0.17f, 0.96f, 2.7f),   // z largest
+        TurnedFrame(0.58f, -0.6f, 0.55f, 3.14159f),
+        Mat3{{0.93f, 0.12f, -0.41f, -0.2f, 0.97f, 0.07f, 0.38f, -0.11f, 0.9f}},
+        Mat3{{-0.7f, 0.3f, 0.2f, 0.1f, -0.8f, 0.6f, 0.25f, 0.55f, -0.6f}},
+        Mat3{{-1.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
+        Mat3{{-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f}},
+        Mat3{{-0.25f, 0.0f, 0.0f, 0.0f, -0.25f, 0.0f, 0.0f, 0.0f, -0.5f}},
+        Mat3{{-1.0f, 1e-6f, 2e-6f, -3e-6f, -0.9999999f, 1e-7f, 0.0f, 0.0f, 0.9999999f}},
+        Mat3{{std::nanf(""), 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f}},
+    };
+    for (int i = 0; i < 40; i++) {
+        const float t = 0.731f * (float)i + 0.2f;
+        frames.push_back(TurnedFrame(std::sin(1.7f * t), std::cos(t), 0.3f - std::sin(0.9f * t), 0.43f * t - 8.0f));
+    }
+    for (size_t a = 0; a < frames.size(); a++) {
+        SCOPED_TRACE(a);
+        const Mat3& child = frames[a];
+        const Mat3& parent = frames[(a * 7 + 3) % frames.size()];
+        Mat3 product;
+        ZDMultiplyMat3Transpose(&product, &child, &parent);
+        EXPECT_TRUE(SameBits(limb_steps::MultiplyTranspose(child, parent), product));
+        Quat q;
+        ZDMakeQuatFromMat3(&q, &child);
+        EXPECT_TRUE(SameBits(limb_steps::QuatFromMat3(child), q));
+        Quat p;
+        ZDMakeQuatFromMat3(&p, &parent);
+        Quat pq;
+        ZDMultiplyQuat(&pq, &p, &q);
+        EXPECT_TRUE(SameBits(limb_steps::Multiply(p, q), pq));
+        const Quat r{-q.x, 0.5f * q.y, q.z - q.w, -0.0f};
+        ZDMultiplyQuat(&pq, &r, &p);
+        EXPECT_TRUE(SameBits(limb_steps::Multiply(r, p), pq));
+        for (int row = 0; row < 3; row++) {
+            const Vec3 v{child.m[3 * row] * 3.7f, child.m[3 * row + 1] * -0.013f, child.m[3 * row + 2]};
+            Vec3 n;
+            ZDNormalizeVec3(&n, &v);
+            EXPECT_TRUE(SameBits(limb_steps::Normalize(v), n));
+        }
+    }
+    int branches[4] = {0, 0, 0, 0};
+    for (const Mat3& f : frames) {
+        const float* m = f.m;
+        const float trace = (m[0] + m[4]) + m[8];
+        branches[!(trace < 0.0f) ? 0 : (m[0] > m[4] && m[0] > m[8]) ? 1 : (m[4] > m[8]) ? 2 : 3]++;
+    }
+    for (int b = 0; b < 4; b++)
+        EXPECT_GT(branches[b], 1) << "branch " << b;
+    const Vec3 zero{-0.0f, 0.0f, -0.0f};
+    Vec3 n;
+    ZDNormalizeVec3(&n, &zero);
+    EXPECT_TRUE(SameBits(limb_steps::Normalize(zero), n));
 }
 
 // ---- Bone sweeps -------------------------------------------------------------
