@@ -35,7 +35,7 @@ int FindClosestSegmentPoints(Vec3* onA, Vec3* onB, float* distance, const Vec3* 
 // b0 + t d2 with their squared lengths l1 and l2, for a caller that keeps
 // each segment's set-up across its many pairs. Inline: it is the inner
 // step of the bone sweeps.
-inline int ClosestPointsOfSetUpSegments(Vec3* onA, Vec3* onB, float* distance, const Vec3& a0, const Vec3& d1,
+[[gnu::always_inline]] inline int ClosestPointsOfSetUpSegments(Vec3* onA, Vec3* onB, float* distance, const Vec3& a0, const Vec3& d1,
                                         float l1, const Vec3& b0, const Vec3& d2, float l2, float radius)
 {
     const auto clamp01 = [](float v) { return LesserOf(GreaterOf(v, 0.0f), 1.0f); };
