@@ -518,6 +518,19 @@ void KeepRoundBoxes()
 
 void SweepAgainstOther(int hIndex, int j, const BoneSegments** own);
 
+// The contact of bone K of the human being swept with bone M of the other
+// at their closest points pk and pm, dist apart, within reach r.
+void AddHumanPairContact(const HumanBone& boneK, const HumanBone& boneM, const Vec3& pk, const Vec3& pm, float dist,
+                         float r)
+{
+    const Vec3 normal = Normalized(VecSub(pm, pk));
+    const Vec3 mid = VecScale(VecAdd(pk, pm), 0.5f);
+    const Vec3 armA = VecSub(mid, rigidBodies[boneM.bodyIndex].position);
+    const Vec3 armB = VecSub(mid, rigidBodies[boneK.bodyIndex].position);
+    AddBodyContact(boneM.bodyIndex, boneK.bodyIndex, &armA, &armB, &normal, r - dist, BONE_CONTACT_FRICTION,
+                   HUMAN_CONTACT_DEPTH_FACTOR, HUMAN_CONTACT_GAIN);
+}
+
 void SweepOtherHumans(int hIndex)
 {
     const Human& h = humans[hIndex];
@@ -585,34 +598,60 @@ void SweepAgainstOther(int hIndex, int j, const BoneSegments** own)
         const float radiusK = ownSegments.radius[n / 4][n % 4];
         // The pairs still in reach, in the order of the other's bones.
         uint32_t near = SegmentsNotSurelyApart(ownSegments, n, otherSegments);
-        for (; near != 0; near &= near - 1) {
-            const int q = __builtin_ctz(near);
-            const int m = HUMAN_CONTACT_BONES[q];
-            const HumanBone& boneM = other.bones[m];
-            const float r = radiusK + otherSegments.radius[q / 4][q % 4];
-            Vec3 pk;
-            Vec3 pm;
-            float dist = 0.0f;
-            int touching;
-            if (keptSetUp) {
-                touching = ClosestPointsOfSetUpSegments(&pk, &pm, &dist, startK, directionK, lengthSquaredK,
-                                                        SegmentVec(otherSegments.start, q),
-                                                        SegmentVec(otherSegments.direction, q),
-                                                        otherSegments.lengthSquared[q / 4][q % 4], r);
-            } else {
+        if (!keptSetUp) {
+            for (; near != 0; near &= near - 1) {
+                const int q = __builtin_ctz(near);
                 const Vec3 endK = SegmentVec(ownSegments.end, n);
                 const Vec3 startM = SegmentVec(otherSegments.start, q);
                 const Vec3 endM = SegmentVec(otherSegments.end, q);
-                touching = simCalls.findClosestSegmentPoints(&pk, &pm, &dist, &startK, &endK, &startM, &endM, r);
+                const float r = radiusK + otherSegments.radius[q / 4][q % 4];
+                Vec3 pk;
+                Vec3 pm;
+                float dist = 0.0f;
+                if (simCalls.findClosestSegmentPoints(&pk, &pm, &dist, &startK, &endK, &startM, &endM, r))
+                    AddHumanPairContact(boneK, other.bones[HUMAN_CONTACT_BONES[q]], pk, pm, dist, r);
             }
-            if (!touching)
+            continue;
+        }
+        // The program's test: the other's segments four at a time, each
+        // group with a pair in reach tested whole; the contacts of the
+        // pairs in reach that touch are made in the order of the other's
+        // bones.
+        const __m128 radiusOfK = _mm_set1_ps(radiusK);
+        for (int g = 0; g < CONTACT_BONE_GROUPS; g++) {
+            const uint32_t inReach = (near >> (4 * g)) & 0xFu;
+            if (inReach == 0)
                 continue;
-            const Vec3 normal = Normalized(VecSub(pm, pk));
-            const Vec3 mid = VecScale(VecAdd(pk, pm), 0.5f);
-            const Vec3 armA = VecSub(mid, rigidBodies[boneM.bodyIndex].position);
-            const Vec3 armB = VecSub(mid, rigidBodies[boneK.bodyIndex].position);
-            AddBodyContact(boneM.bodyIndex, boneK.bodyIndex, &armA, &armB, &normal, r - dist,
-                           BONE_CONTACT_FRICTION, HUMAN_CONTACT_DEPTH_FACTOR, HUMAN_CONTACT_GAIN);
+            const SegmentLanes startM{_mm_load_ps(otherSegments.start[g][0]), _mm_load_ps(otherSegments.start[g][1]),
+                                      _mm_load_ps(otherSegments.start[g][2])};
+            const SegmentLanes directionM{_mm_load_ps(otherSegments.direction[g][0]),
+                                          _mm_load_ps(otherSegments.direction[g][1]),
+                                          _mm_load_ps(otherSegments.direction[g][2])};
+            const __m128 r = _mm_add_ps(radiusOfK, _mm_load_ps(otherSegments.radius[g]));
+            SegmentLanes onK;
+            SegmentLanes onM;
+            __m128 dist;
+            uint32_t touching = inReach & (uint32_t)ClosestPointsOfSetUpSegmentLanes(
+                                              &onK, &onM, &dist, startK, directionK, lengthSquaredK, startM,
+                                              directionM, _mm_load_ps(otherSegments.lengthSquared[g]), r);
+            if (touching == 0)
+                continue;
+            alignas(16) float lanes[8][4];
+            _mm_store_ps(lanes[0], onK.x);
+            _mm_store_ps(lanes[1], onK.y);
+            _mm_store_ps(lanes[2], onK.z);
+            _mm_store_ps(lanes[3], onM.x);
+            _mm_store_ps(lanes[4], onM.y);
+            _mm_store_ps(lanes[5], onM.z);
+            _mm_store_ps(lanes[6], dist);
+            _mm_store_ps(lanes[7], r);
+            for (; touching != 0; touching &= touching - 1) {
+                const int l = __builtin_ctz(touching);
+                const Vec3 pk{lanes[0][l], lanes[1][l], lanes[2][l]};
+                const Vec3 pm{lanes[3][l], lanes[4][l], lanes[5][l]};
+                AddHumanPairContact(boneK, other.bones[HUMAN_CONTACT_BONES[4 * g + l]], pk, pm, lanes[6][l],
+                                    lanes[7][l]);
+            }
         }
     }
 }
