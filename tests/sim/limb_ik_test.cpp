@@ -13,6 +13,7 @@
 #include "models/track_queries.h"
 #include "sim/joint.h"
 #include "sim/limb_ik.h"
+#include "sim/limb_rotation_steps.h"
 #include "sim/query_primitives.h"
 #include "sim/rigid_body.h"
 #include "simb_fixture.h"
@@ -191,6 +192,196 @@ TEST_F(LimbIkTest, JointIndicesOutsideTheTableAreSkipped)
     humans[0].bones[12].jointIndex = MAX_JOINTS;
     SolveStraightLeg(10, Vec3{1, 1, 1}, 0);
     ExpectVec3Near(Drive(10), 0.5f, 0.5f, 0.5f);
+}
+
+// The solver's inline rotation steps give the library functions' bits on
+// general inputs: turned frames of every quaternion branch (trace at or
+// above 0, and each of the three diagonal entries largest below it),
+// frames that are not quite orthonormal, a scaled-down frame whose scale
+// falls under the reciprocal's floor, zeros, signed zeros and a NaN.
+template <typename T>
+bool SameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+Mat3 TurnedFrame(float ax, float ay, float az, float angle)
+{
+    Mat3 m = IdentityMat3();
+    const Vec3 axis = VecNormalized(Vec3{ax, ay, az});
+    ZDRotateAndNormalizeMat3(&m, &axis, angle);
+    return m;
+}
+
+TEST(LimbRotationStepsTest, EachStepGivesTheLibrarysBits)
+{
+    std::vector<Mat3> frames = {
+        TurnedFrame(0.3f, 0.8f, -0.52f, 0.61f),    // trace above 0
+        TurnedFrame(0.97f, 0.11f, -0.23f, 2.9f),   // x largest
+        TurnedFrame(-0.13f, 0.91f, 0.37f, -3.0f),  // y largest
+        TurnedFrame(0.21f, -0.17f, 0.96f, 2.7f),   // z largest
+        TurnedFrame(0.58f, -0.6f, 0.55f, 3.14159f),
+        Mat3{{0.93f, 0.12f, -0.41f, -0.2f, 0.97f, 0.07f, 0.38f, -0.11f, 0.9f}},
+        Mat3{{-0.7f, 0.3f, 0.2f, 0.1f, -0.8f, 0.6f, 0.25f, 0.55f, -0.6f}},
+        Mat3{{-1.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 1.0f}},
+        Mat3{{-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f}},
+        Mat3{{-0.25f, 0.0f, 0.0f, 0.0f, -0.25f, 0.0f, 0.0f, 0.0f, -0.5f}},
+        Mat3{{-1.0f, 1e-6f, 2e-6f, -3e-6f, -0.9999999f, 1e-7f, 0.0f, 0.0f, 0.9999999f}},
+        Mat3{{std::nanf(""), 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f}},
+    };
+    for (int i = 0; i < 40; i++) {
+        const float t = 0.731f * (float)i + 0.2f;
+        frames.push_back(TurnedFrame(std::sin(1.7f * t), std::cos(t), 0.3f - std::sin(0.9f * t), 0.43f * t - 8.0f));
+    }
+    for (size_t a = 0; a < frames.size(); a++) {
+        SCOPED_TRACE(a);
+        const Mat3& child = frames[a];
+        const Mat3& parent = frames[(a * 7 + 3) % frames.size()];
+        Mat3 product;
+        ZDMultiplyMat3Transpose(&product, &child, &parent);
+        EXPECT_TRUE(SameBits(limb_steps::MultiplyTranspose(child, parent), product));
+        Quat q;
+        ZDMakeQuatFromMat3(&q, &child);
+        EXPECT_TRUE(SameBits(limb_steps::QuatFromMat3(child), q));
+        Quat p;
+        ZDMakeQuatFromMat3(&p, &parent);
+        Quat pq;
+        ZDMultiplyQuat(&pq, &p, &q);
+        EXPECT_TRUE(SameBits(limb_steps::Multiply(p, q), pq));
+        const Quat r{-q.x, 0.5f * q.y, q.z - q.w, -0.0f};
+        ZDMultiplyQuat(&pq, &r, &p);
+        EXPECT_TRUE(SameBits(limb_steps::Multiply(r, p), pq));
+        for (int row = 0; row < 3; row++) {
+            const Vec3 v{child.m[3 * row] * 3.7f, child.m[3 * row + 1] * -0.013f, child.m[3 * row + 2]};
+            Vec3 n;
+            ZDNormalizeVec3(&n, &v);
+            EXPECT_TRUE(SameBits(limb_steps::Normalize(v), n));
+        }
+    }
+    int branches[4] = {0, 0, 0, 0};
+    for (const Mat3& f : frames) {
+        const float* m = f.m;
+        const float trace = (m[0] + m[4]) + m[8];
+        branches[!(trace < 0.0f) ? 0 : (m[0] > m[4] && m[0] > m[8]) ? 1 : (m[4] > m[8]) ? 2 : 3]++;
+    }
+    for (int b = 0; b < 4; b++)
+        EXPECT_GT(branches[b], 1) << "branch " << b;
+    const Vec3 zero{-0.0f, 0.0f, -0.0f};
+    Vec3 n;
+    ZDNormalizeVec3(&n, &zero);
+    EXPECT_TRUE(SameBits(limb_steps::Normalize(zero), n));
+}
+
+// The four-lane closest-point step gives, lane by lane, the scalar step's
+// points, distance and answer to the bit: segments crossing, passing each
+// other's ends on either side, parallel (no determinant), of no length
+// (either or both), far out from the origin, and with NaN, each case in
+// every lane among the others.
+TEST(SegmentLanesTest, EachLaneGivesTheScalarClosestPoints)
+{
+    struct Segments { Vec3 a0, a1, b0, b1; float radius; };
+    std::vector<Segments> cases = {
+        {{0.1f, 0.2f, -0.3f}, {0.9f, -0.4f, 0.35f}, {0.45f, -0.5f, 0.2f}, {0.3f, 0.6f, -0.15f}, 0.3f},  // crossing
+        {{0.0f, 0.0f, 0.0f}, {1.0f, 0.1f, 0.0f}, {1.7f, 0.3f, 0.2f}, {2.9f, -0.2f, 0.4f}, 0.9f},      // t below 0
+        {{0.0f, 0.0f, 0.0f}, {1.0f, 0.1f, 0.0f}, {-2.9f, -0.2f, 0.4f}, {-1.7f, 0.3f, 0.2f}, 2.0f},    // t above 1
+        {{-0.2f, 0.1f, 0.3f}, {0.7f, 0.4f, -0.2f}, {-0.1f, 0.6f, 0.25f}, {0.8f, 0.9f, -0.25f}, 0.5f}, // parallel
+        {{0.3f, -0.1f, 0.2f}, {0.3f, -0.1f, 0.2f}, {0.5f, 0.4f, -0.6f}, {-0.2f, 0.7f, 0.1f}, 0.8f},   // first a point
+        {{0.3f, -0.1f, 0.2f}, {1.3f, 0.6f, -0.2f}, {0.5f, 0.4f, -0.6f}, {0.5f, 0.4f, -0.6f}, 0.8f},   // second a point
+        {{0.3f, -0.1f, 0.2f}, {0.3f, -0.1f, 0.2f}, {0.5f, 0.4f, -0.6f}, {0.5f, 0.4f, -0.6f}, 1.1f},   // both points
+        {{1000.3f, -7.1f, 512.2f}, {1000.6f, -6.8f, 512.5f}, {1000.5f, -6.9f, 512.1f}, {1000.1f, -7.2f, 512.6f}, 0.2f},
+        {{0.1f, 0.2f, 0.3f}, {std::nanf(""), 0.4f, 0.5f}, {0.0f, 0.1f, 0.0f}, {0.2f, 0.3f, 0.1f}, 0.5f},
+        {{0.1f, 0.2f, 0.3f}, {0.6f, 0.4f, 0.5f}, {0.0f, std::nanf(""), 0.0f}, {0.2f, 0.3f, 0.1f}, 0.5f},
+    };
+    for (int i = 0; i < 60; i++) {
+        const float u = 0.61f * (float)i;
+        cases.push_back({{std::sin(u), 0.5f * std::cos(1.3f * u), 0.2f * (float)(i % 5)},
+                         {std::sin(u) + 0.4f * std::cos(2.1f * u), 0.3f - std::sin(0.7f * u), 0.9f * std::cos(u)},
+                         {0.6f * std::cos(0.9f * u), std::sin(1.9f * u), -0.3f + 0.1f * (float)(i % 7)},
+                         {std::cos(1.1f * u), 0.2f * std::sin(u) - 0.5f, std::sin(2.3f * u)},
+                         0.25f + 0.05f * (float)(i % 9)});
+    }
+    const auto setUp = [](const Vec3& p0, const Vec3& p1, Vec3* d, float* l) {
+        *d = VecSub(p1, p0);
+        *l = VecDot(*d, *d);
+    };
+    // Nearly parallel pairs whose determinant l1 l2 - k k rounds below 0.
+    int belowZero = 0;
+    for (int i = 0; i < 400 && belowZero < 6; i++) {
+        const float u = 0.37f * (float)i;
+        const Segments near{{0.1f, 0.2f, 0.3f},
+                            {0.1f + 0.7f * std::cos(u), 0.2f + 0.3f * std::sin(u), 0.3f + 0.5f},
+                            {0.4f, -0.1f, 0.2f},
+                            {0.4f + 1.4f * std::cos(u), -0.1f + 0.6f * std::sin(u), 0.2f + 1.0f},
+                            0.6f};
+        Vec3 d1, d2;
+        float l1, l2;
+        setUp(near.a0, near.a1, &d1, &l1);
+        setUp(near.b0, near.b1, &d2, &l2);
+        const float k = VecDot(d2, d1);
+        if (l2 * l1 - k * k < 0.0f) {
+            cases.push_back(near);
+            belowZero++;
+        }
+    }
+    ASSERT_GT(belowZero, 0);
+    int touching = 0;
+    int apart = 0;
+    for (size_t c = 0; c < cases.size(); c++) {
+        for (int lane = 0; lane < 4; lane++) {
+            SCOPED_TRACE(testing::Message() << "case " << c << " lane " << lane);
+            // The case in this lane, its neighbours in the others; all four
+            // share the first segment.
+            const Segments& own = cases[c];
+            Vec3 d1;
+            float l1;
+            setUp(own.a0, own.a1, &d1, &l1);
+            alignas(16) float b[3][4], d[3][4], l2[4], radius[4];
+            Vec3 wantA[4], wantB[4];
+            float wantDistance[4];
+            int wantTouching = 0;
+            for (int k = 0; k < 4; k++) {
+                const Segments& other = cases[k == lane ? c : (c + 5 * k + 1) % cases.size()];
+                Vec3 d2;
+                float length2;
+                setUp(other.b0, other.b1, &d2, &length2);
+                const float bs[3] = {other.b0.x, other.b0.y, other.b0.z};
+                const float ds[3] = {d2.x, d2.y, d2.z};
+                for (int axis = 0; axis < 3; axis++) {
+                    b[axis][k] = bs[axis];
+                    d[axis][k] = ds[axis];
+                }
+                l2[k] = length2;
+                radius[k] = other.radius;
+                if (ClosestPointsOfSetUpSegments(&wantA[k], &wantB[k], &wantDistance[k], own.a0, d1, l1, other.b0, d2,
+                                                 length2, other.radius))
+                    wantTouching |= 1 << k;
+            }
+            SegmentLanes onA;
+            SegmentLanes onB;
+            __m128 distance;
+            const int got = ClosestPointsOfSetUpSegmentLanes(
+                &onA, &onB, &distance, own.a0, d1, l1, SegmentLanes{_mm_load_ps(b[0]), _mm_load_ps(b[1]), _mm_load_ps(b[2])},
+                SegmentLanes{_mm_load_ps(d[0]), _mm_load_ps(d[1]), _mm_load_ps(d[2])}, _mm_load_ps(l2),
+                _mm_load_ps(radius));
+            EXPECT_EQ(got, wantTouching);
+            alignas(16) float out[7][4];
+            _mm_store_ps(out[0], onA.x);
+            _mm_store_ps(out[1], onA.y);
+            _mm_store_ps(out[2], onA.z);
+            _mm_store_ps(out[3], onB.x);
+            _mm_store_ps(out[4], onB.y);
+            _mm_store_ps(out[5], onB.z);
+            _mm_store_ps(out[6], distance);
+            for (int k = 0; k < 4; k++) {
+                EXPECT_TRUE(SameBits(Vec3{out[0][k], out[1][k], out[2][k]}, wantA[k])) << k;
+                EXPECT_TRUE(SameBits(Vec3{out[3][k], out[4][k], out[5][k]}, wantB[k])) << k;
+                EXPECT_TRUE(SameBits(out[6][k], wantDistance[k])) << k;
+            }
+            (wantTouching & (1 << lane) ? touching : apart)++;
+        }
+    }
+    EXPECT_GT(touching, 40);
+    EXPECT_GT(apart, 40);
 }
 
 // ---- Bone sweeps -------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "sim/float_order.h"
 #include "sim/item_grid.h"
 #include "sim/joint.h"
+#include "sim/limb_rotation_steps.h"
 #include "sim/query_primitives.h"
 #include "sim/rigid_body.h"
 #include "sim/sim_calls.h"
@@ -35,11 +36,9 @@ Quat QuatConjugate(const Quat& q)
     return Quat{-q.x, -q.y, -q.z, q.w};
 }
 
-Quat QuatMultiply(const Quat& a, const Quat& b)
+[[gnu::always_inline]] inline Quat QuatMultiply(const Quat& a, const Quat& b)
 {
-    Quat out;
-    ZDMultiplyQuat(&out, &a, &b);
-    return out;
+    return limb_steps::Multiply(a, b);
 }
 
 Mat3 Transposed(const Mat3& m)
@@ -66,16 +65,12 @@ Quat TurnedFrameQuat(Mat3 frame, float twist, float bend)
     const Vec3 xAxis{1.0f, 0.0f, 0.0f};
     ZDRotateAndNormalizeMat3(&frame, &yAxis, twist);
     ZDRotateAndNormalizeMat3(&frame, &xAxis, -bend / 2.0f);
-    Quat q;
-    ZDMakeQuatFromMat3(&q, &frame);
-    return q;
+    return limb_steps::QuatFromMat3(frame);
 }
 
-Vec3 Normalized(const Vec3& v)
+[[gnu::always_inline]] inline Vec3 Normalized(const Vec3& v)
 {
-    Vec3 out;
-    ZDNormalizeVec3(&out, &v);
-    return out;
+    return limb_steps::Normalize(v);
 }
 
 bool JointValid(int joint)
@@ -220,18 +215,9 @@ void SweepItems(Human& h)
     }
 }
 
-void BoneSegment(const HumanBone& bone, int boneNumber, Vec3* start, Vec3* end)
-{
-    const BoneTemplate& t = boneTemplates[boneNumber];
-    const int axis = (unsigned)t.capsuleAxis < 3u ? t.capsuleAxis : 0;
-    const Vec3 half = VecScale(Mat3Row(bone.rotation, axis), t.capsuleLength / 2.0f);
-    *start = VecSub(bone.position, half);
-    *end = VecAdd(bone.position, half);
-}
-
 constexpr int HUMAN_CONTACT_BONE_COUNT = (int)(sizeof HUMAN_CONTACT_BONES / sizeof HUMAN_CONTACT_BONES[0]);
 
-constexpr int CONTACT_BONE_GROUPS = (HUMAN_CONTACT_BONE_COUNT + 3) / 4;
+constexpr int CONTACT_BONE_GROUPS = HUMAN_CONTACT_BONE_COUNT / 4;
 static_assert(HUMAN_CONTACT_BONE_COUNT <= 32, "a bit per contact bone");
 
 // A bone pair is surely apart when on some axis the gap between its two
@@ -247,21 +233,22 @@ static_assert(HUMAN_CONTACT_BONE_COUNT <= 32, "a bit per contact bone");
 constexpr float PAIR_SLACK_SHARE = 1.0f / 512.0f;
 constexpr float ROUNDING_ALLOWANCE = 1.0f / 1048576.0f;
 
-// The contact bones' segments of one human, with the widened box of each
-// segment.
+// The contact bones' segments of one human, four contact bones to a group,
+// one per lane (lane l of group g is contact bone 4 g + l), so that they are
+// measured four at a time and one bone is tested against four at once.
+static_assert(HUMAN_CONTACT_BONE_COUNT % 4 == 0, "whole groups of contact bones");
 struct BoneSegments
 {
-    bool valid[HUMAN_CONTACT_BONE_COUNT];
-    Vec3 start[HUMAN_CONTACT_BONE_COUNT];
-    Vec3 end[HUMAN_CONTACT_BONE_COUNT];
-    // Each segment's end - start and its squared length: the closest-point
-    // test's set-up of the segment, the same for all its pairs.
-    Vec3 direction[HUMAN_CONTACT_BONE_COUNT];
-    float lengthSquared[HUMAN_CONTACT_BONE_COUNT];
-    // The widened boxes, four contact bones to a group, one per lane (lane
-    // l of group g is contact bone 4 g + l), so that one bone is tested
-    // against four at once. Lanes of no valid segment hold zeros and are
-    // off in validMask.
+    // Each segment's start and end, its end - start and squared length (the
+    // closest-point test's set-up of the segment, the same for all its
+    // pairs) and its capsule radius, axis by axis.
+    alignas(16) float start[CONTACT_BONE_GROUPS][3][4];
+    alignas(16) float end[CONTACT_BONE_GROUPS][3][4];
+    alignas(16) float direction[CONTACT_BONE_GROUPS][3][4];
+    alignas(16) float lengthSquared[CONTACT_BONE_GROUPS][4];
+    alignas(16) float radius[CONTACT_BONE_GROUPS][4];
+    // The widened boxes. Lanes of no valid segment hold zeros and are off
+    // in validMask.
     alignas(16) float reachLow[CONTACT_BONE_GROUPS][3][4];
     alignas(16) float reachHigh[CONTACT_BONE_GROUPS][3][4];
     // The box of every valid widened box: a box that misses it misses each.
@@ -270,9 +257,9 @@ struct BoneSegments
     uint32_t validMask;   // bit n: segment n is valid
     // What the segments were measured from: each contact bone's body index,
     // position and capsule axis row.
-    int32_t bodyIndex[HUMAN_CONTACT_BONE_COUNT];
-    Vec3 position[HUMAN_CONTACT_BONE_COUNT];
-    Vec3 axisRow[HUMAN_CONTACT_BONE_COUNT];
+    alignas(16) int32_t bodyIndex[CONTACT_BONE_GROUPS][4];
+    alignas(16) float position[CONTACT_BONE_GROUPS][3][4];
+    alignas(16) float axisRow[CONTACT_BONE_GROUPS][3][4];
 };
 
 int CapsuleAxisOf(int bone)
@@ -281,53 +268,127 @@ int CapsuleAxisOf(int bone)
     return (unsigned)axis < 3u ? axis : 0;
 }
 
-[[gnu::always_inline]] inline bool SameBits(const Vec3& a, const Vec3& b)
+// The values one group of contact bones is measured from, gathered into
+// lanes.
+struct BoneGroupInputs
 {
-    uint32_t x[3];
-    uint32_t y[3];
-    std::memcpy(x, &a, sizeof x);
-    std::memcpy(y, &b, sizeof y);
-    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0;
+    __m128i bodyIndex;
+    __m128 position[3];
+    __m128 axisRow[3];
+};
+
+[[gnu::always_inline]] inline void GatherBoneGroup(const Human& h, int g, BoneGroupInputs* in)
+{
+    const HumanBone* bone[4];
+    const float* row[4];
+    for (int l = 0; l < 4; l++) {
+        const int k = HUMAN_CONTACT_BONES[4 * g + l];
+        bone[l] = &h.bones[k];
+        row[l] = &bone[l]->rotation.m[3 * CapsuleAxisOf(k)];
+    }
+    in->bodyIndex = _mm_setr_epi32(bone[0]->bodyIndex, bone[1]->bodyIndex, bone[2]->bodyIndex, bone[3]->bodyIndex);
+    in->position[0] = _mm_setr_ps(bone[0]->position.x, bone[1]->position.x, bone[2]->position.x, bone[3]->position.x);
+    in->position[1] = _mm_setr_ps(bone[0]->position.y, bone[1]->position.y, bone[2]->position.y, bone[3]->position.y);
+    in->position[2] = _mm_setr_ps(bone[0]->position.z, bone[1]->position.z, bone[2]->position.z, bone[3]->position.z);
+    for (int axis = 0; axis < 3; axis++)
+        in->axisRow[axis] = _mm_setr_ps(row[0][axis], row[1][axis], row[2][axis], row[3][axis]);
 }
 
+// LesserOf and GreaterOf lane by lane: the minimum and maximum instructions
+// give the plain comparison's select (the second value on a tie or a NaN),
+// and a NaN second value then gives the first.
+[[gnu::always_inline]] inline __m128 LesserOfLanes(__m128 a, __m128 b)
+{
+    const __m128 bIsNaN = _mm_cmpunord_ps(b, b);
+    return _mm_or_ps(_mm_and_ps(bIsNaN, a), _mm_andnot_ps(bIsNaN, _mm_min_ps(a, b)));
+}
+
+[[gnu::always_inline]] inline __m128 GreaterOfLanes(__m128 a, __m128 b)
+{
+    const __m128 bIsNaN = _mm_cmpunord_ps(b, b);
+    return _mm_or_ps(_mm_and_ps(bIsNaN, a), _mm_andnot_ps(bIsNaN, _mm_max_ps(a, b)));
+}
+
+// Each segment runs along its capsule axis row, half the capsule's length
+// to either side of the bone's position; every lane is the scalar formula
+// of one bone, operation for operation.
 void MeasureBoneSegments(const Human& h, BoneSegments* out)
 {
-    for (int axis = 0; axis < 3; axis++) {
-        out->allLow[axis] = NO_CONTACT_DISTANCE;
-        out->allHigh[axis] = -NO_CONTACT_DISTANCE;
-    }
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 allowance = _mm_set1_ps(ROUNDING_ALLOWANCE);
+    const __m128 slack = _mm_set1_ps(PAIR_SLACK_SHARE);
+    const __m128i bodyCount = _mm_set1_epi32(MAX_RIGID_BODIES);
+    const __m128 noValue = _mm_set1_ps(std::nanf(""));
     out->validMask = 0;
-    std::memset(out->reachLow, 0, sizeof out->reachLow);
-    std::memset(out->reachHigh, 0, sizeof out->reachHigh);
-    bool any = false;
-    for (int n = 0; n < HUMAN_CONTACT_BONE_COUNT; n++) {
-        const int k = HUMAN_CONTACT_BONES[n];
-        const HumanBone& bone = h.bones[k];
-        out->bodyIndex[n] = bone.bodyIndex;
-        out->position[n] = bone.position;
-        out->axisRow[n] = Mat3Row(bone.rotation, CapsuleAxisOf(k));
-        out->valid[n] = BodyValid(bone.bodyIndex);
-        if (!out->valid[n])
-            continue;
-        BoneSegment(bone, k, &out->start[n], &out->end[n]);
-        out->direction[n] = VecSub(out->end[n], out->start[n]);
-        out->lengthSquared[n] = VecDot(out->direction[n], out->direction[n]);
-        const float a[3] = {out->start[n].x, out->start[n].y, out->start[n].z};
-        const float b[3] = {out->end[n].x, out->end[n].y, out->end[n].z};
-        const float share = boneTemplates[k].capsuleRadius + PAIR_SLACK_SHARE;
-        for (int axis = 0; axis < 3; axis++) {
-            const float low = LesserOf(a[axis], b[axis]);
-            const float high = GreaterOf(a[axis], b[axis]);
-            const float widen = share + (std::fabs(low) + std::fabs(high)) * ROUNDING_ALLOWANCE;
-            const float reachLow = low - widen;
-            const float reachHigh = high + widen;
-            out->reachLow[n / 4][axis][n % 4] = reachLow;
-            out->reachHigh[n / 4][axis][n % 4] = reachHigh;
-            out->allLow[axis] = any ? LesserOf(out->allLow[axis], reachLow) : reachLow;
-            out->allHigh[axis] = any ? GreaterOf(out->allHigh[axis], reachHigh) : reachHigh;
+    // The box of all, folded lane by lane as LesserOf and GreaterOf fold:
+    // a lane of no valid segment holds NaN, which the fold passes over.
+    __m128 allLow[4] = {noValue, noValue, noValue, noValue};
+    __m128 allHigh[4] = {noValue, noValue, noValue, noValue};
+    for (int g = 0; g < CONTACT_BONE_GROUPS; g++) {
+        BoneGroupInputs in;
+        GatherBoneGroup(h, g, &in);
+        float halfLength[4];
+        float radius[4];
+        for (int l = 0; l < 4; l++) {
+            const BoneTemplate& t = boneTemplates[HUMAN_CONTACT_BONES[4 * g + l]];
+            halfLength[l] = t.capsuleLength / 2.0f;
+            radius[l] = t.capsuleRadius;
         }
-        out->validMask |= 1u << n;
-        any = true;
+        // 0 <= index < MAX_RIGID_BODIES as unsigned: a negative index is
+        // below zero as a signed one.
+        const __m128i valid = _mm_andnot_si128(_mm_cmplt_epi32(in.bodyIndex, _mm_setzero_si128()),
+                                               _mm_cmplt_epi32(in.bodyIndex, bodyCount));
+        const __m128 validLanes = _mm_castsi128_ps(valid);
+        const __m128 half = _mm_loadu_ps(halfLength);
+        const __m128 r = _mm_loadu_ps(radius);
+        const __m128 share = _mm_add_ps(r, slack);
+        _mm_store_si128((__m128i*)out->bodyIndex[g], in.bodyIndex);
+        _mm_store_ps(out->radius[g], r);
+        __m128 direction[3];
+        for (int axis = 0; axis < 3; axis++) {
+            _mm_store_ps(out->position[g][axis], in.position[axis]);
+            _mm_store_ps(out->axisRow[g][axis], in.axisRow[axis]);
+            const __m128 offset = _mm_mul_ps(in.axisRow[axis], half);
+            const __m128 a = _mm_sub_ps(in.position[axis], offset);
+            const __m128 b = _mm_add_ps(in.position[axis], offset);
+            direction[axis] = _mm_sub_ps(b, a);
+            _mm_store_ps(out->start[g][axis], a);
+            _mm_store_ps(out->end[g][axis], b);
+            _mm_store_ps(out->direction[g][axis], direction[axis]);
+            const __m128 low = LesserOfLanes(a, b);
+            const __m128 high = GreaterOfLanes(a, b);
+            const __m128 size = _mm_add_ps(_mm_andnot_ps(signBit, low), _mm_andnot_ps(signBit, high));
+            const __m128 widen = _mm_add_ps(share, _mm_mul_ps(size, allowance));
+            const __m128 reachLow = _mm_sub_ps(low, widen);
+            const __m128 reachHigh = _mm_add_ps(high, widen);
+            _mm_store_ps(out->reachLow[g][axis], _mm_and_ps(validLanes, reachLow));
+            _mm_store_ps(out->reachHigh[g][axis], _mm_and_ps(validLanes, reachHigh));
+            allLow[axis] = LesserOfLanes(allLow[axis], _mm_or_ps(_mm_and_ps(validLanes, reachLow),
+                                                                 _mm_andnot_ps(validLanes, noValue)));
+            allHigh[axis] = GreaterOfLanes(allHigh[axis], _mm_or_ps(_mm_and_ps(validLanes, reachHigh),
+                                                                    _mm_andnot_ps(validLanes, noValue)));
+        }
+        const __m128 lengthSquared =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(direction[0], direction[0]), _mm_mul_ps(direction[1], direction[1])),
+                       _mm_mul_ps(direction[2], direction[2]));
+        _mm_store_ps(out->lengthSquared[g], lengthSquared);
+        out->validMask |= (uint32_t)_mm_movemask_ps(validLanes) << (4 * g);
+    }
+    // Then across the lanes. Of the numbers the least (the greatest) comes
+    // out whatever the order of the fold, all but the sign of a zero (the
+    // boxes are only compared, where -0 and 0 are one); NaN only when every
+    // valid value is NaN, as the fold in bone order gives it.
+    _MM_TRANSPOSE4_PS(allLow[0], allLow[1], allLow[2], allLow[3]);
+    _MM_TRANSPOSE4_PS(allHigh[0], allHigh[1], allHigh[2], allHigh[3]);
+    const __m128 low = LesserOfLanes(LesserOfLanes(allLow[0], allLow[1]), LesserOfLanes(allLow[2], allLow[3]));
+    const __m128 high = GreaterOfLanes(GreaterOfLanes(allHigh[0], allHigh[1]), GreaterOfLanes(allHigh[2], allHigh[3]));
+    alignas(16) float lows[4];
+    alignas(16) float highs[4];
+    _mm_store_ps(lows, low);
+    _mm_store_ps(highs, high);
+    for (int axis = 0; axis < 3; axis++) {
+        out->allLow[axis] = out->validMask != 0 ? lows[axis] : NO_CONTACT_DISTANCE;
+        out->allHigh[axis] = out->validMask != 0 ? highs[axis] : -NO_CONTACT_DISTANCE;
     }
 }
 
@@ -335,14 +396,25 @@ void MeasureBoneSegments(const Human& h, BoneSegments* out)
 // human's, to the bit: the measure is a function of those values alone.
 bool MeasuredFromTheseBones(const BoneSegments& segments, const Human& h)
 {
-    for (int n = 0; n < HUMAN_CONTACT_BONE_COUNT; n++) {
-        const int k = HUMAN_CONTACT_BONES[n];
-        const HumanBone& bone = h.bones[k];
-        if (segments.bodyIndex[n] != bone.bodyIndex || !SameBits(segments.position[n], bone.position) ||
-            !SameBits(segments.axisRow[n], Mat3Row(bone.rotation, CapsuleAxisOf(k))))
-            return false;
+    __m128i same = _mm_set1_epi32(-1);
+    for (int g = 0; g < CONTACT_BONE_GROUPS; g++) {
+        BoneGroupInputs in;
+        GatherBoneGroup(h, g, &in);
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(in.bodyIndex, _mm_load_si128((const __m128i*)segments.bodyIndex[g])));
+        for (int axis = 0; axis < 3; axis++) {
+            same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_castps_si128(in.position[axis]),
+                                                       _mm_load_si128((const __m128i*)segments.position[g][axis])));
+            same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_castps_si128(in.axisRow[axis]),
+                                                       _mm_load_si128((const __m128i*)segments.axisRow[g][axis])));
+        }
     }
-    return true;
+    return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
+// Segment n's entry of a per-axis, per-lane table as a Vec3.
+[[gnu::always_inline]] inline Vec3 SegmentVec(const float (&table)[CONTACT_BONE_GROUPS][3][4], int n)
+{
+    return Vec3{table[n / 4][0][n % 4], table[n / 4][1][n % 4], table[n / 4][2][n % 4]};
 }
 
 // The valid segments n of a (bit n) whose widened boxes meet the box of
@@ -446,6 +518,19 @@ void KeepRoundBoxes()
 
 void SweepAgainstOther(int hIndex, int j, const BoneSegments** own);
 
+// The contact of bone K of the human being swept with bone M of the other
+// at their closest points pk and pm, dist apart, within reach r.
+void AddHumanPairContact(const HumanBone& boneK, const HumanBone& boneM, const Vec3& pk, const Vec3& pm, float dist,
+                         float r)
+{
+    const Vec3 normal = Normalized(VecSub(pm, pk));
+    const Vec3 mid = VecScale(VecAdd(pk, pm), 0.5f);
+    const Vec3 armA = VecSub(mid, rigidBodies[boneM.bodyIndex].position);
+    const Vec3 armB = VecSub(mid, rigidBodies[boneK.bodyIndex].position);
+    AddBodyContact(boneM.bodyIndex, boneK.bodyIndex, &armA, &armB, &normal, r - dist, BONE_CONTACT_FRICTION,
+                   HUMAN_CONTACT_DEPTH_FACTOR, HUMAN_CONTACT_GAIN);
+}
+
 void SweepOtherHumans(int hIndex)
 {
     const Human& h = humans[hIndex];
@@ -507,31 +592,66 @@ void SweepAgainstOther(int hIndex, int j, const BoneSegments** own)
         const int n = __builtin_ctz(nearOwn);
         const int k = HUMAN_CONTACT_BONES[n];
         const HumanBone& boneK = h.bones[k];
+        const Vec3 startK = SegmentVec(ownSegments.start, n);
+        const Vec3 directionK = SegmentVec(ownSegments.direction, n);
+        const float lengthSquaredK = ownSegments.lengthSquared[n / 4][n % 4];
+        const float radiusK = ownSegments.radius[n / 4][n % 4];
         // The pairs still in reach, in the order of the other's bones.
         uint32_t near = SegmentsNotSurelyApart(ownSegments, n, otherSegments);
-        for (; near != 0; near &= near - 1) {
-            const int q = __builtin_ctz(near);
-            const int m = HUMAN_CONTACT_BONES[q];
-            const HumanBone& boneM = other.bones[m];
-            const float r = boneTemplates[k].capsuleRadius + boneTemplates[m].capsuleRadius;
-            Vec3 pk;
-            Vec3 pm;
-            float dist = 0.0f;
-            const int touching =
-                keptSetUp ? ClosestPointsOfSetUpSegments(&pk, &pm, &dist, ownSegments.start[n], ownSegments.direction[n],
-                                                          ownSegments.lengthSquared[n], otherSegments.start[q],
-                                                          otherSegments.direction[q], otherSegments.lengthSquared[q], r)
-                          : simCalls.findClosestSegmentPoints(&pk, &pm, &dist, &ownSegments.start[n],
-                                                              &ownSegments.end[n], &otherSegments.start[q],
-                                                              &otherSegments.end[q], r);
-            if (!touching)
+        if (!keptSetUp) {
+            for (; near != 0; near &= near - 1) {
+                const int q = __builtin_ctz(near);
+                const Vec3 endK = SegmentVec(ownSegments.end, n);
+                const Vec3 startM = SegmentVec(otherSegments.start, q);
+                const Vec3 endM = SegmentVec(otherSegments.end, q);
+                const float r = radiusK + otherSegments.radius[q / 4][q % 4];
+                Vec3 pk;
+                Vec3 pm;
+                float dist = 0.0f;
+                if (simCalls.findClosestSegmentPoints(&pk, &pm, &dist, &startK, &endK, &startM, &endM, r))
+                    AddHumanPairContact(boneK, other.bones[HUMAN_CONTACT_BONES[q]], pk, pm, dist, r);
+            }
+            continue;
+        }
+        // The program's test: the other's segments four at a time, each
+        // group with a pair in reach tested whole; the contacts of the
+        // pairs in reach that touch are made in the order of the other's
+        // bones.
+        const __m128 radiusOfK = _mm_set1_ps(radiusK);
+        for (int g = 0; g < CONTACT_BONE_GROUPS; g++) {
+            const uint32_t inReach = (near >> (4 * g)) & 0xFu;
+            if (inReach == 0)
                 continue;
-            const Vec3 normal = Normalized(VecSub(pm, pk));
-            const Vec3 mid = VecScale(VecAdd(pk, pm), 0.5f);
-            const Vec3 armA = VecSub(mid, rigidBodies[boneM.bodyIndex].position);
-            const Vec3 armB = VecSub(mid, rigidBodies[boneK.bodyIndex].position);
-            AddBodyContact(boneM.bodyIndex, boneK.bodyIndex, &armA, &armB, &normal, r - dist,
-                           BONE_CONTACT_FRICTION, HUMAN_CONTACT_DEPTH_FACTOR, HUMAN_CONTACT_GAIN);
+            const SegmentLanes startM{_mm_load_ps(otherSegments.start[g][0]), _mm_load_ps(otherSegments.start[g][1]),
+                                      _mm_load_ps(otherSegments.start[g][2])};
+            const SegmentLanes directionM{_mm_load_ps(otherSegments.direction[g][0]),
+                                          _mm_load_ps(otherSegments.direction[g][1]),
+                                          _mm_load_ps(otherSegments.direction[g][2])};
+            const __m128 r = _mm_add_ps(radiusOfK, _mm_load_ps(otherSegments.radius[g]));
+            SegmentLanes onK;
+            SegmentLanes onM;
+            __m128 dist;
+            uint32_t touching = inReach & (uint32_t)ClosestPointsOfSetUpSegmentLanes(
+                                              &onK, &onM, &dist, startK, directionK, lengthSquaredK, startM,
+                                              directionM, _mm_load_ps(otherSegments.lengthSquared[g]), r);
+            if (touching == 0)
+                continue;
+            alignas(16) float lanes[8][4];
+            _mm_store_ps(lanes[0], onK.x);
+            _mm_store_ps(lanes[1], onK.y);
+            _mm_store_ps(lanes[2], onK.z);
+            _mm_store_ps(lanes[3], onM.x);
+            _mm_store_ps(lanes[4], onM.y);
+            _mm_store_ps(lanes[5], onM.z);
+            _mm_store_ps(lanes[6], dist);
+            _mm_store_ps(lanes[7], r);
+            for (; touching != 0; touching &= touching - 1) {
+                const int l = __builtin_ctz(touching);
+                const Vec3 pk{lanes[0][l], lanes[1][l], lanes[2][l]};
+                const Vec3 pm{lanes[3][l], lanes[4][l], lanes[5][l]};
+                AddHumanPairContact(boneK, other.bones[HUMAN_CONTACT_BONES[4 * g + l]], pk, pm, lanes[6][l],
+                                    lanes[7][l]);
+            }
         }
     }
 }
@@ -582,10 +702,8 @@ void SolveLimbIK(int human, int rootBone, int upperBone, const Vec3* target, con
         if (!JointValid(j))
             continue;
 
-        Mat3 relative;
-        ZDMultiplyMat3Transpose(&relative, &h->bones[child].rotation, &h->bones[parent].rotation);
-        Quat q0;
-        ZDMakeQuatFromMat3(&q0, &relative);
+        const Mat3 relative = limb_steps::MultiplyTranspose(h->bones[child].rotation, h->bones[parent].rotation);
+        Quat q0 = limb_steps::QuatFromMat3(relative);
 
         Quat goal;
         if (k == 0) {
