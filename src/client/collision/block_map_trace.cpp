@@ -2,7 +2,11 @@
 #include "collision/block_map_trace.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#include <emmintrin.h>
 
 #include "collision/cell_traces.h"
 #include "collision/hull_traces.h"
@@ -37,9 +41,10 @@ static void TurnMatrixQuarterTurns(Mat3* m, int q)
         ZDRotateAndNormalizeMat3(m, &UP_AXIS, QUARTER_TURN_ANGLES[q & 3]);
 }
 
-// The walk's brick before its first cell is looked up (look-ups give a
-// brick number or -1).
-constexpr int32_t NO_BRICK_YET = -2;
+// The brick coordinate of no cell: cells are pulled in to within 2^30 of
+// zero, so their bricks lie well within 2^27, and the walk's first cell
+// always looks its brick up.
+constexpr int32_t NO_BRICK_KEY = INT32_MIN;
 
 namespace {
 
@@ -48,6 +53,7 @@ namespace {
 struct CellWalk
 {
     int map;
+    const BlockMap* m;
     Vec3 l0, l1;
     float cellSize;
     Vec3 point, normal;
@@ -171,8 +177,8 @@ static Vec3 CellBase(const CellWalk* w, const int32_t c[3])
     // Every cell of a brick has the brick's number, so a cell in the brick
     // of the last one needs no look-up.
     const int32_t key[3] = {c[0] >> 3, c[1] >> 3, c[2] >> 3};
-    if (key[0] != w->brickKey[0] || key[1] != w->brickKey[1] || key[2] != w->brickKey[2] || w->brick == NO_BRICK_YET) {
-        w->brick = GetBrickIndex(w->map, c[0], c[1], c[2]);
+    if (key[0] != w->brickKey[0] || key[1] != w->brickKey[1] || key[2] != w->brickKey[2]) {
+        w->brick = BrickIndexInMap(*w->m, c[0], c[1], c[2]);
         w->brickKey[0] = key[0];
         w->brickKey[1] = key[1];
         w->brickKey[2] = key[2];
@@ -208,12 +214,45 @@ static int32_t CellOf(double v)
     return (int32_t)(f < -reach ? -reach : f > reach ? reach : f);
 }
 
+// The frame products of the walk, worked on all three components at once.
+// Each lane does in order the multiplications and additions that the
+// component's own expression (VecDot with a row, or VecFromFrame) does,
+// in single precision with nothing fused, so each lane's value is that
+// expression's to the bit.
+static Vec3 FromLanes(__m128 v)
+{
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    return Vec3{f[0], f[1], f[2]};
+}
+
+// (VecDot(v, row 0), VecDot(v, row 1), VecDot(v, row 2)): lane K is
+// (v.x m[3K] + v.y m[3K+1]) + v.z m[3K+2].
+static Vec3 IntoFrame(const Mat3& m, const Vec3& v)
+{
+    const __m128 c0 = _mm_setr_ps(m.m[0], m.m[3], m.m[6], 0.0f);
+    const __m128 c1 = _mm_setr_ps(m.m[1], m.m[4], m.m[7], 0.0f);
+    const __m128 c2 = _mm_setr_ps(m.m[2], m.m[5], m.m[8], 0.0f);
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.x), c0), _mm_mul_ps(_mm_set1_ps(v.y), c1));
+    return FromLanes(_mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(v.z), c2)));
+}
+
+// VecFromFrame(m, v): (row 0 v.x + row 1 v.y) + row 2 v.z, lane by lane.
+static Vec3 OutOfFrame(const Mat3& m, const Vec3& v)
+{
+    const __m128 r0 = _mm_setr_ps(m.m[0], m.m[1], m.m[2], 0.0f);
+    const __m128 r1 = _mm_setr_ps(m.m[3], m.m[4], m.m[5], 0.0f);
+    const __m128 r2 = _mm_setr_ps(m.m[6], m.m[7], m.m[8], 0.0f);
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(r0, _mm_set1_ps(v.x)), _mm_mul_ps(r1, _mm_set1_ps(v.y)));
+    return FromLanes(_mm_add_ps(sum, _mm_mul_ps(r2, _mm_set1_ps(v.z))));
+}
+
 // The walk's hit carried back into the world.
 static int FinishBlockMapHit(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, const BlockMap& m,
                              const CellWalk& w)
 {
-    *point = VecAdd(VecFromFrame(m.rotation, w.point), m.origin);
-    *normal = VecFromFrame(m.rotation, w.normal);
+    *point = VecAdd(OutOfFrame(m.rotation, w.point), m.origin);
+    *normal = OutOfFrame(m.rotation, w.normal);
     *fraction = w.fraction;
     *detail = w.detail;
     return 1;
@@ -222,8 +261,9 @@ static int FinishBlockMapHit(Vec3* point, Vec3* normal, float* fraction, BlockMa
 // The walk of TraceBlockMap; with columns set, a segment within one cell
 // traces just that cell, and a segment along the map's vertical axis takes
 // the walk down (or up) its one column of cells.
+// endsFinite: the caller has found every coordinate of p0 and p1 finite.
 static int WalkBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
-                        const Vec3* p1, int columns)
+                        const Vec3* p1, int columns, int endsFinite)
 {
     VL_ASSERT_INDEX(map, MAX_BLOCK_MAPS);
     const BlockMap& m = blockMaps[map];
@@ -232,20 +272,20 @@ static int WalkBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit*
         (p0->y > m.boxMax.y && p1->y > m.boxMax.y) || (p0->z > m.boxMax.z && p1->z > m.boxMax.z))
         return 0;
     *fraction = TRACE_NO_HIT;
-    if (!std::isfinite(p0->x) || !std::isfinite(p0->y) || !std::isfinite(p0->z) || !std::isfinite(p1->x) ||
-        !std::isfinite(p1->y) || !std::isfinite(p1->z))
+    if (!endsFinite && (!std::isfinite(p0->x) || !std::isfinite(p0->y) || !std::isfinite(p0->z) || !std::isfinite(p1->x) ||
+        !std::isfinite(p1->y) || !std::isfinite(p1->z)))
         return 0;
 
     CellWalk w;
     w.map = map;
+    w.m = &m;
     w.cellSize = m.cellSize;
     w.fraction = TRACE_NO_HIT;
-    w.brick = NO_BRICK_YET;
-    w.brickKey[0] = w.brickKey[1] = w.brickKey[2] = 0;
+    w.brick = -1;
+    w.brickKey[0] = w.brickKey[1] = w.brickKey[2] = NO_BRICK_KEY;
     const Vec3 r0 = VecSub(*p0, m.origin), r1 = VecSub(*p1, m.origin);
-    const Vec3 row0 = Mat3Row(m.rotation, 0), row1 = Mat3Row(m.rotation, 1), row2 = Mat3Row(m.rotation, 2);
-    w.l0 = Vec3{VecDot(r0, row0), VecDot(r0, row1), VecDot(r0, row2)};
-    w.l1 = Vec3{VecDot(r1, row0), VecDot(r1, row1), VecDot(r1, row2)};
+    w.l0 = IntoFrame(m.rotation, r0);
+    w.l1 = IntoFrame(m.rotation, r1);
     const float L0[3] = {w.l0.x * m.cellsPerUnit, w.l0.y * m.cellsPerUnit, w.l0.z * m.cellsPerUnit};
     const float L1[3] = {w.l1.x * m.cellsPerUnit, w.l1.y * m.cellsPerUnit, w.l1.z * m.cellsPerUnit};
 
@@ -345,11 +385,17 @@ static int WalkBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit*
 int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
                   const Vec3* p1)
 {
-    return WalkBlockMap(point, normal, fraction, detail, map, p0, p1, 1);
+    return WalkBlockMap(point, normal, fraction, detail, map, p0, p1, 1, 0);
+}
+
+int TraceBlockMapFiniteEnds(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
+                            const Vec3* p1)
+{
+    return WalkBlockMap(point, normal, fraction, detail, map, p0, p1, 1, 1);
 }
 
 int TraceBlockMapByGeneralWalk(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map,
                                const Vec3* p0, const Vec3* p1)
 {
-    return WalkBlockMap(point, normal, fraction, detail, map, p0, p1, 0);
+    return WalkBlockMap(point, normal, fraction, detail, map, p0, p1, 0, 0);
 }

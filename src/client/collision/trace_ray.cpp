@@ -10,7 +10,6 @@
 #include "foundation/clamp.h"
 #include "foundation/vec3_ops.h"
 #include "models/track_queries.h"
-#include "sim/float_order.h"
 #include "world/block_map.h"
 #include "world/terrain_query.h"
 #include "world/track_store.h"
@@ -29,14 +28,26 @@ static int TrackGridSquare(float v)
     return (int)(v / TRACK_GRID_SQUARE);
 }
 
+// LesserOf and GreaterOf for two numbers, neither a NaN: without the NaN
+// test they give the same value (of two equal values, the second).
+static float LesserOfNumbers(float a, float b)
+{
+    return a < b ? a : b;
+}
+
+static float GreaterOfNumbers(float a, float b)
+{
+    return a > b ? a : b;
+}
+
 // The track pass: the pieces filed under the segment's box, then their
-// surface triangles that overlap it.
+// surface triangles that overlap it. The ends are finite.
 static void TraceTrack(const Vec3* p0, const Vec3* p1)
 {
     if (!trackPieces)
         return;
-    const Vec3 lo{LesserOf(p0->x, p1->x), LesserOf(p0->y, p1->y), LesserOf(p0->z, p1->z)};
-    const Vec3 hi{GreaterOf(p0->x, p1->x), GreaterOf(p0->y, p1->y), GreaterOf(p0->z, p1->z)};
+    const Vec3 lo{LesserOfNumbers(p0->x, p1->x), LesserOfNumbers(p0->y, p1->y), LesserOfNumbers(p0->z, p1->z)};
+    const Vec3 hi{GreaterOfNumbers(p0->x, p1->x), GreaterOfNumbers(p0->y, p1->y), GreaterOfNumbers(p0->z, p1->z)};
     const int col0 = Clamp(TrackGridSquare(lo.x), 0, TRACK_GRID_SIZE), col1 = Clamp(TrackGridSquare(hi.x), -1, TRACK_GRID_SIZE - 1);
     const int row0 = Clamp(TrackGridSquare(lo.z), 0, TRACK_GRID_SIZE), row1 = Clamp(TrackGridSquare(hi.z), -1, TRACK_GRID_SIZE - 1);
     int count = 0;
@@ -105,7 +116,8 @@ int TraceRay(const Vec3* p0, const Vec3* p1, int withMovingHulls)
         Vec3 point, normal;
         float fraction;
         BlockMapHit detail;
-        if (!TraceBlockMap(&point, &normal, &fraction, &detail, map, p0, p1) || !(fraction < traceHit.fraction))
+        if (!TraceBlockMapFiniteEnds(&point, &normal, &fraction, &detail, map, p0, p1) ||
+            !(fraction < traceHit.fraction))
             continue;
         traceHit.point = point;
         traceHit.normal = normal;
