@@ -164,6 +164,20 @@ static void TraceSolidLayer(CellWalk* w, const int32_t c[3], CellValue v, int pr
     }
 }
 
+// TraceSolidLayer with its commonest case, a cube, worked in place: the
+// walk's ground probes mostly end on one.
+[[gnu::always_inline]] static inline void TraceSolidWord(CellWalk* w, const int32_t c[3], CellValue v, int prop)
+{
+    if (CellKind(v) != CELL_KIND_CUBE) {
+        TraceSolidLayer(w, c, v, prop);
+        return;
+    }
+    Vec3 point, normal;
+    float t;
+    if (TraceCubeCell(&point, &normal, &t, &w->l0, &w->l1, c, v, w->cellSize) && TakeIfNearer(w, point, normal, t))
+        w->detail = BlockMapHit{{c[0], c[1], c[2]}, v, -1, -1, 0, 0, -1};
+}
+
 // The middle of the cell's floor, map-local units.
 static Vec3 CellBase(const CellWalk* w, const int32_t c[3])
 {
@@ -192,9 +206,9 @@ static Vec3 CellBase(const CellWalk* w, const int32_t c[3])
     if (b.fixtures[slot] > 0)
         TraceFixtureLayer(w, c, CellBase(w, c), b.fixtures[slot]);
     if (b.cells[slot] != 0)
-        TraceSolidLayer(w, c, b.cells[slot], 0);
+        TraceSolidWord(w, c, b.cells[slot], 0);
     if (b.props[slot] != 0)
-        TraceSolidLayer(w, c, b.props[slot], 1);
+        TraceSolidWord(w, c, b.props[slot], 1);
 }
 
 // A cell coordinate far outside any map is pulled in to where an int holds
@@ -226,33 +240,47 @@ static Vec3 FromLanes(__m128 v)
     return Vec3{f[0], f[1], f[2]};
 }
 
-// (VecDot(v, row 0), VecDot(v, row 1), VecDot(v, row 2)): lane K is
-// (v.x m[3K] + v.y m[3K+1]) + v.z m[3K+2].
-static Vec3 IntoFrame(const Mat3& m, const Vec3& v)
+// The rotation's rows in lanes 0-2 (lane 3 holds a neighbouring value,
+// whose lane is never read).
+struct FrameRows
 {
-    const __m128 c0 = _mm_setr_ps(m.m[0], m.m[3], m.m[6], 0.0f);
-    const __m128 c1 = _mm_setr_ps(m.m[1], m.m[4], m.m[7], 0.0f);
-    const __m128 c2 = _mm_setr_ps(m.m[2], m.m[5], m.m[8], 0.0f);
+    __m128 r0, r1, r2;
+};
+
+static FrameRows RowsOf(const Mat3& m)
+{
+    const __m128 tail = _mm_loadu_ps(&m.m[5]);  // m5 m6 m7 m8
+    return FrameRows{_mm_loadu_ps(&m.m[0]), _mm_loadu_ps(&m.m[3]), _mm_shuffle_ps(tail, tail, _MM_SHUFFLE(3, 3, 2, 1))};
+}
+
+// (VecDot(v, row 0), VecDot(v, row 1), VecDot(v, row 2)): lane K is
+// (v.x m[3K] + v.y m[3K+1]) + v.z m[3K+2], with the rows' columns as the
+// lanes' factors.
+static Vec3 IntoFrame(const FrameRows& rows, const Vec3& v)
+{
+    const __m128 lo = _mm_unpacklo_ps(rows.r0, rows.r1);  // m0 m3 m1 m4
+    const __m128 hi = _mm_unpackhi_ps(rows.r0, rows.r1);  // m2 m5 .. ..
+    const __m128 c0 = _mm_movelh_ps(lo, rows.r2);          // m0 m3 m6 ..
+    const __m128 c1 = _mm_shuffle_ps(lo, rows.r2, _MM_SHUFFLE(1, 1, 3, 2));  // m1 m4 m7 ..
+    const __m128 c2 = _mm_shuffle_ps(hi, rows.r2, _MM_SHUFFLE(2, 2, 1, 0));  // m2 m5 m8 ..
     const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.x), c0), _mm_mul_ps(_mm_set1_ps(v.y), c1));
     return FromLanes(_mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(v.z), c2)));
 }
 
 // VecFromFrame(m, v): (row 0 v.x + row 1 v.y) + row 2 v.z, lane by lane.
-static Vec3 OutOfFrame(const Mat3& m, const Vec3& v)
+static Vec3 OutOfFrame(const FrameRows& rows, const Vec3& v)
 {
-    const __m128 r0 = _mm_setr_ps(m.m[0], m.m[1], m.m[2], 0.0f);
-    const __m128 r1 = _mm_setr_ps(m.m[3], m.m[4], m.m[5], 0.0f);
-    const __m128 r2 = _mm_setr_ps(m.m[6], m.m[7], m.m[8], 0.0f);
-    const __m128 sum = _mm_add_ps(_mm_mul_ps(r0, _mm_set1_ps(v.x)), _mm_mul_ps(r1, _mm_set1_ps(v.y)));
-    return FromLanes(_mm_add_ps(sum, _mm_mul_ps(r2, _mm_set1_ps(v.z))));
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(rows.r0, _mm_set1_ps(v.x)), _mm_mul_ps(rows.r1, _mm_set1_ps(v.y)));
+    return FromLanes(_mm_add_ps(sum, _mm_mul_ps(rows.r2, _mm_set1_ps(v.z))));
 }
 
 // The walk's hit carried back into the world.
 static int FinishBlockMapHit(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, const BlockMap& m,
                              const CellWalk& w)
 {
-    *point = VecAdd(OutOfFrame(m.rotation, w.point), m.origin);
-    *normal = OutOfFrame(m.rotation, w.normal);
+    const FrameRows rows = RowsOf(m.rotation);
+    *point = VecAdd(OutOfFrame(rows, w.point), m.origin);
+    *normal = OutOfFrame(rows, w.normal);
     *fraction = w.fraction;
     *detail = w.detail;
     return 1;
@@ -284,8 +312,9 @@ static int WalkBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit*
     w.brick = -1;
     w.brickKey[0] = w.brickKey[1] = w.brickKey[2] = NO_BRICK_KEY;
     const Vec3 r0 = VecSub(*p0, m.origin), r1 = VecSub(*p1, m.origin);
-    w.l0 = IntoFrame(m.rotation, r0);
-    w.l1 = IntoFrame(m.rotation, r1);
+    const FrameRows rows = RowsOf(m.rotation);
+    w.l0 = IntoFrame(rows, r0);
+    w.l1 = IntoFrame(rows, r1);
     const float L0[3] = {w.l0.x * m.cellsPerUnit, w.l0.y * m.cellsPerUnit, w.l0.z * m.cellsPerUnit};
     const float L1[3] = {w.l1.x * m.cellsPerUnit, w.l1.y * m.cellsPerUnit, w.l1.z * m.cellsPerUnit};
 
