@@ -215,16 +215,19 @@ static Vec3 CellBase(const CellWalk* w, const int32_t c[3])
 // it and every step count; such cells are skipped anyway.
 constexpr double CELL_REACH = 1073741824.0;
 
-static int32_t CellOf(double v)
+static int32_t CellOf(float v)
 {
     const double reach = CELL_REACH;
     // Within the reach the integer part is exact and a negative fraction
-    // rounds down by one: the floor without the library call.
-    if (v > -reach && v < reach) {
+    // rounds down by one: the floor without the library call. The integer
+    // part converts back to float exactly (below 2^24 every integer does,
+    // and a float beyond it is an integer already, its own integer part),
+    // so the comparison needs no double.
+    if (v > -(float)CELL_REACH && v < (float)CELL_REACH) {
         const int32_t i = (int32_t)v;
-        return (double)i > v ? i - 1 : i;
+        return (float)i > v ? i - 1 : i;
     }
-    const double f = std::floor(v);
+    const double f = std::floor((double)v);
     return (int32_t)(f < -reach ? -reach : f > reach ? reach : f);
 }
 
