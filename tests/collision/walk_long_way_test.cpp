@@ -288,10 +288,12 @@ protected:
         return out;
     }
 
-    void ExpectLongWay(int map)
+    void ExpectLongWay(int map) { ExpectLongWay(map, Segments(map), 3000); }
+
+    void ExpectLongWay(int map, const std::vector<std::pair<Vec3, Vec3>>& segments, int least)
     {
         int hits = 0, misses = 0;
-        for (const auto& seg : Segments(map)) {
+        for (const auto& seg : segments) {
             Vec3 point{9, 9, 9}, normal{9, 9, 9}, refPoint{9, 9, 9}, refNormal{9, 9, 9};
             float fraction = 9, refFraction = 9;
             BlockMapHit detail, refDetail;
@@ -323,8 +325,8 @@ protected:
             EXPECT_EQ(detail.itemSetEntry, refDetail.itemSetEntry);
         }
         // Both outcomes were met often.
-        EXPECT_GT(hits, 3000);
-        EXPECT_GT(misses, 3000);
+        EXPECT_GT(hits, least);
+        EXPECT_GT(misses, least);
     }
 
     uint32_t seed = 4242;
@@ -346,6 +348,28 @@ TEST_F(WalkLongWayTest, MapWithNegativeZerosInItsFrameWalksAsTheLongWay)
     FillMap(1, Vec3{-0.0f, 0.0f, -64.0f}, 1.0f);
     blockMaps[1].rotation = Mat3{{1.0f, -0.0f, 0.0f, -0.0f, 1.0f, -0.0f, 0.0f, -0.0f, 1.0f}};
     ExpectLongWay(1);
+}
+
+TEST_F(WalkLongWayTest, FarEndsWalkAsTheLongWay)
+{
+    // Ends far beyond the map, where cells are found past 2^24 (every float
+    // a whole number), near and past the 2^30 the walk pulls cells in to,
+    // and far past every step limit: down columns, along rows and slanting
+    // in from outside.
+    FillMap(1, Vec3{-37.25f, 3.5f, 12.75f}, 1.5f);
+    const float fars[] = {3.0e7f, 1.6106127e9f, 1.0737418e9f, 1.0737419e9f, 5.0e9f, 1.0e12f, 3.0e38f};
+    std::vector<std::pair<Vec3, Vec3>> segments;
+    for (int n = 0; n < 400; n++) {
+        const float x = -37.25f + Next() * 192, y = 3.5f + Next() * 192, z = 12.75f + Next() * 192;
+        const float far = fars[n % 7] * (n & 8 ? 1.0f : 1.0f + Next());
+        segments.push_back({Vec3{x, far, z}, Vec3{x, y, z}});
+        segments.push_back({Vec3{x, y, z}, Vec3{x, -far, z}});
+        segments.push_back({Vec3{-far, y, z}, Vec3{x, y, z}});
+        segments.push_back({Vec3{x, y, far}, Vec3{x, y, z}});
+        segments.push_back({Vec3{far, far * 0.5f, -far}, Vec3{x, y, z}});
+        segments.push_back({Vec3{x, y, z}, Vec3{-far, -far * 0.25f, far * 0.75f}});
+    }
+    ExpectLongWay(1, segments, 200);
 }
 
 TEST_F(WalkLongWayTest, TurnedMapWalksAsTheLongWay)
