@@ -292,10 +292,13 @@ static int FinishBlockMapHit(Vec3* point, Vec3* normal, float* fraction, BlockMa
 // The walk of TraceBlockMap; with columns set, a segment within one cell
 // traces just that cell, and a segment along the map's vertical axis takes
 // the walk down (or up) its one column of cells.
-// endsFinite: the caller has found every coordinate of p0 and p1 finite.
+// ENDS_FINITE: the caller has found every coordinate of p0 and p1 finite.
+// Each entry below has its own copy, with its settings fixed.
+template <int COLUMNS, int ENDS_FINITE>
 static int WalkBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
-                        const Vec3* p1, int columns, int endsFinite)
+                        const Vec3* p1)
 {
+    constexpr int columns = COLUMNS, endsFinite = ENDS_FINITE;
     VL_ASSERT_INDEX(map, MAX_BLOCK_MAPS);
     const BlockMap& m = blockMaps[map];
     if ((p0->x < m.boxMin.x && p1->x < m.boxMin.x) || (p0->y < m.boxMin.y && p1->y < m.boxMin.y) ||
@@ -417,17 +420,17 @@ static int WalkBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit*
 int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
                   const Vec3* p1)
 {
-    return WalkBlockMap(point, normal, fraction, detail, map, p0, p1, 1, 0);
+    return WalkBlockMap<1, 0>(point, normal, fraction, detail, map, p0, p1);
 }
 
 int TraceBlockMapFiniteEnds(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
                             const Vec3* p1)
 {
-    return WalkBlockMap(point, normal, fraction, detail, map, p0, p1, 1, 1);
+    return WalkBlockMap<1, 1>(point, normal, fraction, detail, map, p0, p1);
 }
 
 int TraceBlockMapByGeneralWalk(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map,
                                const Vec3* p0, const Vec3* p1)
 {
-    return WalkBlockMap(point, normal, fraction, detail, map, p0, p1, 0, 0);
+    return WalkBlockMap<0, 0>(point, normal, fraction, detail, map, p0, p1);
 }
