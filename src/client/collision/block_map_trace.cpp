@@ -2,7 +2,11 @@
 #include "collision/block_map_trace.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#include <emmintrin.h>
 
 #include "collision/cell_traces.h"
 #include "collision/hull_traces.h"
@@ -37,9 +41,10 @@ static void TurnMatrixQuarterTurns(Mat3* m, int q)
         ZDRotateAndNormalizeMat3(m, &UP_AXIS, QUARTER_TURN_ANGLES[q & 3]);
 }
 
-// The walk's brick before its first cell is looked up (look-ups give a
-// brick number or -1).
-constexpr int32_t NO_BRICK_YET = -2;
+// The brick coordinate of no cell: cells are pulled in to within 2^30 of
+// zero, so their bricks lie well within 2^27, and the walk's first cell
+// always looks its brick up.
+constexpr int32_t NO_BRICK_KEY = INT32_MIN;
 
 namespace {
 
@@ -48,6 +53,7 @@ namespace {
 struct CellWalk
 {
     int map;
+    const BlockMap* m;
     Vec3 l0, l1;
     float cellSize;
     Vec3 point, normal;
@@ -158,6 +164,20 @@ static void TraceSolidLayer(CellWalk* w, const int32_t c[3], CellValue v, int pr
     }
 }
 
+// TraceSolidLayer with its commonest case, a cube, worked in place: the
+// walk's ground probes mostly end on one.
+[[gnu::always_inline]] static inline void TraceSolidWord(CellWalk* w, const int32_t c[3], CellValue v, int prop)
+{
+    if (CellKind(v) != CELL_KIND_CUBE) {
+        TraceSolidLayer(w, c, v, prop);
+        return;
+    }
+    Vec3 point, normal;
+    float t;
+    if (TraceCubeCell(&point, &normal, &t, &w->l0, &w->l1, c, v, w->cellSize) && TakeIfNearer(w, point, normal, t))
+        w->detail = BlockMapHit{{c[0], c[1], c[2]}, v, -1, -1, 0, 0, -1};
+}
+
 // The middle of the cell's floor, map-local units.
 static Vec3 CellBase(const CellWalk* w, const int32_t c[3])
 {
@@ -171,8 +191,8 @@ static Vec3 CellBase(const CellWalk* w, const int32_t c[3])
     // Every cell of a brick has the brick's number, so a cell in the brick
     // of the last one needs no look-up.
     const int32_t key[3] = {c[0] >> 3, c[1] >> 3, c[2] >> 3};
-    if (key[0] != w->brickKey[0] || key[1] != w->brickKey[1] || key[2] != w->brickKey[2] || w->brick == NO_BRICK_YET) {
-        w->brick = GetBrickIndex(w->map, c[0], c[1], c[2]);
+    if (key[0] != w->brickKey[0] || key[1] != w->brickKey[1] || key[2] != w->brickKey[2]) {
+        w->brick = BrickIndexInMap(*w->m, c[0], c[1], c[2]);
         w->brickKey[0] = key[0];
         w->brickKey[1] = key[1];
         w->brickKey[2] = key[2];
@@ -186,34 +206,84 @@ static Vec3 CellBase(const CellWalk* w, const int32_t c[3])
     if (b.fixtures[slot] > 0)
         TraceFixtureLayer(w, c, CellBase(w, c), b.fixtures[slot]);
     if (b.cells[slot] != 0)
-        TraceSolidLayer(w, c, b.cells[slot], 0);
+        TraceSolidWord(w, c, b.cells[slot], 0);
     if (b.props[slot] != 0)
-        TraceSolidLayer(w, c, b.props[slot], 1);
+        TraceSolidWord(w, c, b.props[slot], 1);
 }
 
 // A cell coordinate far outside any map is pulled in to where an int holds
 // it and every step count; such cells are skipped anyway.
 constexpr double CELL_REACH = 1073741824.0;
 
-static int32_t CellOf(double v)
+static int32_t CellOf(float v)
 {
     const double reach = CELL_REACH;
     // Within the reach the integer part is exact and a negative fraction
-    // rounds down by one: the floor without the library call.
-    if (v > -reach && v < reach) {
+    // rounds down by one: the floor without the library call. The integer
+    // part converts back to float exactly (below 2^24 every integer does,
+    // and a float beyond it is an integer already, its own integer part),
+    // so the comparison needs no double.
+    if (v > -(float)CELL_REACH && v < (float)CELL_REACH) {
         const int32_t i = (int32_t)v;
-        return (double)i > v ? i - 1 : i;
+        return (float)i > v ? i - 1 : i;
     }
-    const double f = std::floor(v);
+    const double f = std::floor((double)v);
     return (int32_t)(f < -reach ? -reach : f > reach ? reach : f);
+}
+
+// The frame products of the walk, worked on all three components at once.
+// Each lane does in order the multiplications and additions that the
+// component's own expression (VecDot with a row, or VecFromFrame) does,
+// in single precision with nothing fused, so each lane's value is that
+// expression's to the bit.
+static Vec3 FromLanes(__m128 v)
+{
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    return Vec3{f[0], f[1], f[2]};
+}
+
+// The rotation's rows in lanes 0-2 (lane 3 holds a neighbouring value,
+// whose lane is never read).
+struct FrameRows
+{
+    __m128 r0, r1, r2;
+};
+
+static FrameRows RowsOf(const Mat3& m)
+{
+    const __m128 tail = _mm_loadu_ps(&m.m[5]);  // m5 m6 m7 m8
+    return FrameRows{_mm_loadu_ps(&m.m[0]), _mm_loadu_ps(&m.m[3]), _mm_shuffle_ps(tail, tail, _MM_SHUFFLE(3, 3, 2, 1))};
+}
+
+// (VecDot(v, row 0), VecDot(v, row 1), VecDot(v, row 2)): lane K is
+// (v.x m[3K] + v.y m[3K+1]) + v.z m[3K+2], with the rows' columns as the
+// lanes' factors.
+static Vec3 IntoFrame(const FrameRows& rows, const Vec3& v)
+{
+    const __m128 lo = _mm_unpacklo_ps(rows.r0, rows.r1);  // m0 m3 m1 m4
+    const __m128 hi = _mm_unpackhi_ps(rows.r0, rows.r1);  // m2 m5 .. ..
+    const __m128 c0 = _mm_movelh_ps(lo, rows.r2);          // m0 m3 m6 ..
+    const __m128 c1 = _mm_shuffle_ps(lo, rows.r2, _MM_SHUFFLE(1, 1, 3, 2));  // m1 m4 m7 ..
+    const __m128 c2 = _mm_shuffle_ps(hi, rows.r2, _MM_SHUFFLE(2, 2, 1, 0));  // m2 m5 m8 ..
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.x), c0), _mm_mul_ps(_mm_set1_ps(v.y), c1));
+    return FromLanes(_mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(v.z), c2)));
+}
+
+// VecFromFrame(m, v): (row 0 v.x + row 1 v.y) + row 2 v.z, lane by lane.
+static Vec3 OutOfFrame(const FrameRows& rows, const Vec3& v)
+{
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(rows.r0, _mm_set1_ps(v.x)), _mm_mul_ps(rows.r1, _mm_set1_ps(v.y)));
+    return FromLanes(_mm_add_ps(sum, _mm_mul_ps(rows.r2, _mm_set1_ps(v.z))));
 }
 
 // The walk's hit carried back into the world.
 static int FinishBlockMapHit(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, const BlockMap& m,
                              const CellWalk& w)
 {
-    *point = VecAdd(VecFromFrame(m.rotation, w.point), m.origin);
-    *normal = VecFromFrame(m.rotation, w.normal);
+    const FrameRows rows = RowsOf(m.rotation);
+    *point = VecAdd(OutOfFrame(rows, w.point), m.origin);
+    *normal = OutOfFrame(rows, w.normal);
     *fraction = w.fraction;
     *detail = w.detail;
     return 1;
@@ -222,9 +292,13 @@ static int FinishBlockMapHit(Vec3* point, Vec3* normal, float* fraction, BlockMa
 // The walk of TraceBlockMap; with columns set, a segment within one cell
 // traces just that cell, and a segment along the map's vertical axis takes
 // the walk down (or up) its one column of cells.
+// ENDS_FINITE: the caller has found every coordinate of p0 and p1 finite.
+// Each entry below has its own copy, with its settings fixed.
+template <int COLUMNS, int ENDS_FINITE>
 static int WalkBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
-                        const Vec3* p1, int columns)
+                        const Vec3* p1)
 {
+    constexpr int columns = COLUMNS, endsFinite = ENDS_FINITE;
     VL_ASSERT_INDEX(map, MAX_BLOCK_MAPS);
     const BlockMap& m = blockMaps[map];
     if ((p0->x < m.boxMin.x && p1->x < m.boxMin.x) || (p0->y < m.boxMin.y && p1->y < m.boxMin.y) ||
@@ -232,20 +306,21 @@ static int WalkBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit*
         (p0->y > m.boxMax.y && p1->y > m.boxMax.y) || (p0->z > m.boxMax.z && p1->z > m.boxMax.z))
         return 0;
     *fraction = TRACE_NO_HIT;
-    if (!std::isfinite(p0->x) || !std::isfinite(p0->y) || !std::isfinite(p0->z) || !std::isfinite(p1->x) ||
-        !std::isfinite(p1->y) || !std::isfinite(p1->z))
+    if (!endsFinite && (!std::isfinite(p0->x) || !std::isfinite(p0->y) || !std::isfinite(p0->z) || !std::isfinite(p1->x) ||
+        !std::isfinite(p1->y) || !std::isfinite(p1->z)))
         return 0;
 
     CellWalk w;
     w.map = map;
+    w.m = &m;
     w.cellSize = m.cellSize;
     w.fraction = TRACE_NO_HIT;
-    w.brick = NO_BRICK_YET;
-    w.brickKey[0] = w.brickKey[1] = w.brickKey[2] = 0;
+    w.brick = -1;
+    w.brickKey[0] = w.brickKey[1] = w.brickKey[2] = NO_BRICK_KEY;
     const Vec3 r0 = VecSub(*p0, m.origin), r1 = VecSub(*p1, m.origin);
-    const Vec3 row0 = Mat3Row(m.rotation, 0), row1 = Mat3Row(m.rotation, 1), row2 = Mat3Row(m.rotation, 2);
-    w.l0 = Vec3{VecDot(r0, row0), VecDot(r0, row1), VecDot(r0, row2)};
-    w.l1 = Vec3{VecDot(r1, row0), VecDot(r1, row1), VecDot(r1, row2)};
+    const FrameRows rows = RowsOf(m.rotation);
+    w.l0 = IntoFrame(rows, r0);
+    w.l1 = IntoFrame(rows, r1);
     const float L0[3] = {w.l0.x * m.cellsPerUnit, w.l0.y * m.cellsPerUnit, w.l0.z * m.cellsPerUnit};
     const float L1[3] = {w.l1.x * m.cellsPerUnit, w.l1.y * m.cellsPerUnit, w.l1.z * m.cellsPerUnit};
 
@@ -345,11 +420,17 @@ static int WalkBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit*
 int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
                   const Vec3* p1)
 {
-    return WalkBlockMap(point, normal, fraction, detail, map, p0, p1, 1);
+    return WalkBlockMap<1, 0>(point, normal, fraction, detail, map, p0, p1);
+}
+
+int TraceBlockMapFiniteEnds(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
+                            const Vec3* p1)
+{
+    return WalkBlockMap<1, 1>(point, normal, fraction, detail, map, p0, p1);
 }
 
 int TraceBlockMapByGeneralWalk(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map,
                                const Vec3* p0, const Vec3* p1)
 {
-    return WalkBlockMap(point, normal, fraction, detail, map, p0, p1, 0);
+    return WalkBlockMap<0, 0>(point, normal, fraction, detail, map, p0, p1);
 }

@@ -31,6 +31,11 @@ constexpr int BLOCK_MAP_TRACE_MAX_STEPS = 16384;
 int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
                   const Vec3* p1);
 
+// TraceBlockMap for ends the caller has already found finite (the world
+// trace tests them once for all its passes).
+int TraceBlockMapFiniteEnds(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
+                            const Vec3* p1);
+
 // TraceBlockMap by the general cell walk alone, for a segment within one
 // cell and one along the map's vertical axis too (which TraceBlockMap
 // traces as that cell, or walks down its one column): the two give the

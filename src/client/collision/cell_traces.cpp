@@ -1,8 +1,9 @@
 // Segment traces against cube and block cells.
 #include "collision/cell_traces.h"
 
-#include <bit>
 #include <cmath>
+
+#include <emmintrin.h>
 
 #include "collision/trace.h"
 #include "foundation/vec3_ops.h"
@@ -25,15 +26,18 @@ constexpr float FACE_TEST_REACH = 1099511627776.0f;  // 2^40
 
 // 1 when the segment's ends and the face's corners lie within the reach.
 // The corners' coordinates are those of c[0] and c[2], which lie
-// diagonally across the face.
+// diagonally across the face. The twelve magnitudes are compared in three
+// lanes of four; a NaN fails its comparison there as in a scalar one.
 static int FaceTestInReach(const float ends[2][3], const Vec3 c[4])
 {
-    return std::fabs(ends[0][0]) <= FACE_TEST_REACH && std::fabs(ends[0][1]) <= FACE_TEST_REACH &&
-           std::fabs(ends[0][2]) <= FACE_TEST_REACH && std::fabs(ends[1][0]) <= FACE_TEST_REACH &&
-           std::fabs(ends[1][1]) <= FACE_TEST_REACH && std::fabs(ends[1][2]) <= FACE_TEST_REACH &&
-           std::fabs(c[0].x) <= FACE_TEST_REACH && std::fabs(c[0].y) <= FACE_TEST_REACH &&
-           std::fabs(c[0].z) <= FACE_TEST_REACH && std::fabs(c[2].x) <= FACE_TEST_REACH &&
-           std::fabs(c[2].y) <= FACE_TEST_REACH && std::fabs(c[2].z) <= FACE_TEST_REACH;
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 reach = _mm_set1_ps(FACE_TEST_REACH);
+    const __m128 a = _mm_and_ps(_mm_setr_ps(ends[0][0], ends[0][1], ends[0][2], ends[1][0]), magnitude);
+    const __m128 b = _mm_and_ps(_mm_setr_ps(ends[1][1], ends[1][2], c[0].x, c[0].y), magnitude);
+    const __m128 d = _mm_and_ps(_mm_setr_ps(c[0].z, c[2].x, c[2].y, c[2].z), magnitude);
+    const __m128 within =
+        _mm_and_ps(_mm_and_ps(_mm_cmple_ps(a, reach), _mm_cmple_ps(b, reach)), _mm_cmple_ps(d, reach));
+    return _mm_movemask_ps(within) == 0xF;
 }
 
 // Component K of v.
@@ -46,50 +50,6 @@ static float Component(const Vec3& v)
         return v.y;
     else
         return v.z;
-}
-
-// The two triangles (c0, c1, c2) and (c0, c2, c3) of a cube face with
-// normal n (one component s = +-1 along AXIS, the others 0), tested in that
-// order with the results of the one-sided segment-triangle test. Both
-// triangles share their first corner, so the side values, the crossing
-// fraction and the crossing point are the same for both and are worked out
-// once. In each side test of a corner pair (a, b) the normal's zero
-// components multiply finite values (the caller keeps every coordinate
-// within FACE_TEST_REACH) and only add a zero to s times the component along
-// AXIS of (q - a) x (b - a); the sign tests of that sum are the sign tests
-// of that one product, worked from the two other coordinates.
-template <int AXIS>
-static int SegmentHitsCubeFace(Vec3* point, float* fraction, const Vec3* p0, const Vec3* p1, const Vec3 c[4],
-                               const Vec3& n, float s)
-{
-    const float dq0 = VecDot(n, VecSub(c[0], *p0));
-    const float dq1 = VecDot(n, VecSub(c[0], *p1));
-    if (dq1 < 0.0f || dq0 > 0.0f)
-        return 0;
-    const Vec3 d = VecSub(*p1, *p0);
-    const float den = VecDot(n, d);
-    if (den == 0.0f)
-        return 0;
-    const float t = dq0 / den;
-    if (!(t >= 0.0f && t <= 1.0f))
-        return 0;
-    const Vec3 q = VecAdd(*p0, VecScale(d, t));
-    // The cross product's component along axis k is u[k+1] v[k+2] -
-    // u[k+2] v[k+1] (indices taken modulo 3).
-    constexpr int I = (AXIS + 1) % 3, J = (AXIS + 2) % 3;
-    const float qi = Component<I>(q), qj = Component<J>(q);
-    const float ci[4] = {Component<I>(c[0]), Component<I>(c[1]), Component<I>(c[2]), Component<I>(c[3])};
-    const float cj[4] = {Component<J>(c[0]), Component<J>(c[1]), Component<J>(c[2]), Component<J>(c[3])};
-    const auto side = [&](int a, int b) {
-        return s * ((qi - ci[a]) * (cj[b] - cj[a]) - (qj - cj[a]) * (ci[b] - ci[a]));
-    };
-    if ((!(side(0, 1) < 0.0f) && !(side(1, 2) < 0.0f) && side(2, 0) >= 0.0f) ||
-        (!(side(0, 2) < 0.0f) && !(side(2, 3) < 0.0f) && side(3, 0) >= 0.0f)) {
-        *point = q;
-        *fraction = t;
-        return 1;
-    }
-    return 0;
 }
 
 namespace {
@@ -106,14 +66,86 @@ constexpr int FACE_CORNERS[6][4] = {{3, 2, 1, 0}, {7, 6, 2, 3}, {4, 7, 3, 0},
                                     {5, 4, 0, 1}, {6, 5, 1, 2}, {4, 5, 6, 7}};
 constexpr float FACE_SIGNS[6] = {-1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f};
 
+// The cell bound (0 low, 1 high) that corner K of face F takes on axis A.
+template <int F, int K, int A>
+constexpr int CORNER_BOUND = UNIT_CORNERS[FACE_CORNERS[F][K]][A];
+
+// Whether the side value of corner pair (a, b) of face F, as the one-sided
+// triangle test works it out for the crossing point q, is negative:
+//   S ((qi - ci[a]) (cj[b] - cj[a]) - (qj - cj[a]) (ci[b] - ci[a]))
+// with S the normal's sign along the face's axis and i, j the two axes
+// after it (the normal's other components are zeros that multiply finite
+// values and only add a zero). A face edge runs along i or j, so one of its
+// two differences is a coordinate less itself, +0: that product is a zero,
+// the side value is the other product (negated for the second) or a zero,
+// and its sign test is the other product's, turned by S. The diagonal takes
+// the whole expression. Nothing here is a NaN: every value lies within the
+// face test's reach.
+template <int F, int A, int B>
+bool SideIsNegative(float qi, float qj, const float ci[4], const float cj[4])
+{
+    constexpr int AXIS = FACE_AXES[F];
+    constexpr int I = (AXIS + 1) % 3, J = (AXIS + 2) % 3;
+    constexpr float S = FACE_SIGNS[F];
+    if constexpr (CORNER_BOUND<F, A, J> == CORNER_BOUND<F, B, J>) {
+        const float p = (qj - cj[A]) * (ci[B] - ci[A]);
+        return S > 0.0f ? p > 0.0f : p < 0.0f;
+    } else if constexpr (CORNER_BOUND<F, A, I> == CORNER_BOUND<F, B, I>) {
+        const float p = (qi - ci[A]) * (cj[B] - cj[A]);
+        return S > 0.0f ? p < 0.0f : p > 0.0f;
+    } else {
+        const float x = (qi - ci[A]) * (cj[B] - cj[A]) - (qj - cj[A]) * (ci[B] - ci[A]);
+        return S > 0.0f ? x < 0.0f : x > 0.0f;
+    }
+}
+
+// The two triangles (c0, c1, c2) and (c0, c2, c3) of cube face F with
+// normal n (one component S = +-1 along its axis, the others +0), tested in
+// that order as the one-sided segment-triangle test does, for a segment and
+// face within reach whose ends the caller has found on the face's two sides
+// (the test's first refusal, which with such a normal is the caller's plane
+// test). Both triangles share their first corner, so the crossing fraction
+// and point are the same for both and are worked out once. The plane
+// distances and the crossing's denominator are dot products with n: a
+// non-zero one is its term along the axis as it stands; a zero start
+// distance takes the whole product, for the sign of the zero fraction it
+// gives.
+template <int F>
+int SegmentHitsCubeFace(Vec3* point, float* fraction, const Vec3* p0, const Vec3* p1, const Vec3 c[4], const Vec3& n)
+{
+    constexpr int AXIS = FACE_AXES[F];
+    constexpr float S = FACE_SIGNS[F];
+    const Vec3 d = VecSub(*p1, *p0);
+    const float den = S * Component<AXIS>(d);
+    if (den == 0.0f)
+        return 0;
+    float dq0 = S * (Component<AXIS>(c[0]) - Component<AXIS>(*p0));
+    if (dq0 == 0.0f)
+        dq0 = VecDot(n, VecSub(c[0], *p0));
+    const float t = dq0 / den;
+    if (!(t >= 0.0f && t <= 1.0f))
+        return 0;
+    const Vec3 q = VecAdd(*p0, VecScale(d, t));
+    constexpr int I = (AXIS + 1) % 3, J = (AXIS + 2) % 3;
+    const float qi = Component<I>(q), qj = Component<J>(q);
+    const float ci[4] = {Component<I>(c[0]), Component<I>(c[1]), Component<I>(c[2]), Component<I>(c[3])};
+    const float cj[4] = {Component<J>(c[0]), Component<J>(c[1]), Component<J>(c[2]), Component<J>(c[3])};
+    if ((!SideIsNegative<F, 0, 1>(qi, qj, ci, cj) && !SideIsNegative<F, 1, 2>(qi, qj, ci, cj) &&
+         !SideIsNegative<F, 2, 0>(qi, qj, ci, cj)) ||
+        (!SideIsNegative<F, 0, 2>(qi, qj, ci, cj) && !SideIsNegative<F, 2, 3>(qi, qj, ci, cj) &&
+         !SideIsNegative<F, 3, 0>(qi, qj, ci, cj))) {
+        *point = q;
+        *fraction = t;
+        return 1;
+    }
+    return 0;
+}
+
 // Corner K of face F: on each axis the cell's low or high bound.
 template <int F, int K>
 Vec3 FaceCorner(const float bounds[3][2])
 {
-    constexpr int X = UNIT_CORNERS[FACE_CORNERS[F][K]][0];
-    constexpr int Y = UNIT_CORNERS[FACE_CORNERS[F][K]][1];
-    constexpr int Z = UNIT_CORNERS[FACE_CORNERS[F][K]][2];
-    return Vec3{bounds[0][X], bounds[1][Y], bounds[2][Z]};
+    return Vec3{bounds[0][CORNER_BOUND<F, K, 0>], bounds[1][CORNER_BOUND<F, K, 1>], bounds[2][CORNER_BOUND<F, K, 2>]};
 }
 
 // 1 when the segment enters the cell through face F.
@@ -123,7 +155,7 @@ int SegmentEntersCubeFace(Vec3* point, Vec3* normal, float* fraction, const Vec3
 {
     constexpr int AXIS = FACE_AXES[F];
     constexpr float S = FACE_SIGNS[F];
-    constexpr int HIGH = UNIT_CORNERS[FACE_CORNERS[F][0]][AXIS];
+    constexpr int HIGH = CORNER_BOUND<F, 0, AXIS>;
     // A face is crossed only from its front to its back or plane. Both of
     // its triangles share its first corner and its normal, which has one
     // non-zero component of size 1, so the side test of the triangle test
@@ -139,7 +171,7 @@ int SegmentEntersCubeFace(Vec3* point, Vec3* normal, float* fraction, const Vec3
     // Segments and faces within reach take the face test that works the
     // crossing out once; anything larger takes the general triangle test.
     if (FaceTestInReach(ends, c))
-        return SegmentHitsCubeFace<AXIS>(point, fraction, p0, p1, c, *normal, S);
+        return SegmentHitsCubeFace<F>(point, fraction, p0, p1, c, *normal);
     if (SegmentHitsTriangle(point, normal, fraction, p0, p1, &c[0], &c[1], &c[2]))
         return 1;
     return SegmentHitsTriangle(point, normal, fraction, p0, p1, &c[0], &c[2], &c[3]);
@@ -152,7 +184,7 @@ int TraceCubeCell(Vec3* point, Vec3* normal, float* fraction, const Vec3* p0, co
 {
     // A face hidden by a neighbour or carrying no texture is open to rays:
     // only faces both visible and textured are tried, in face order.
-    CellValue solid = value & (value >> CUBE_FACE_TEXTURE_SHIFT) & CUBE_FACES_VISIBLE;
+    const CellValue solid = value & (value >> CUBE_FACE_TEXTURE_SHIFT) & CUBE_FACES_VISIBLE;
     if (solid == 0)
         return 0;
     const float ends[2][3] = {{p0->x, p0->y, p0->z}, {p1->x, p1->y, p1->z}};
@@ -162,32 +194,14 @@ int TraceCubeCell(Vec3* point, Vec3* normal, float* fraction, const Vec3* p0, co
     const float bounds[3][2] = {{(float)cell[0] * cellSize, ((float)cell[0] + 1.0f) * cellSize},
                                 {(float)cell[1] * cellSize, ((float)cell[1] + 1.0f) * cellSize},
                                 {(float)cell[2] * cellSize, ((float)cell[2] + 1.0f) * cellSize}};
-    for (; solid != 0; solid &= solid - 1) {
-        int entered;
-        switch (std::countr_zero(solid)) {
-        case 0:
-            entered = SegmentEntersCubeFace<0>(point, normal, fraction, p0, p1, ends, bounds);
-            break;
-        case 1:
-            entered = SegmentEntersCubeFace<1>(point, normal, fraction, p0, p1, ends, bounds);
-            break;
-        case 2:
-            entered = SegmentEntersCubeFace<2>(point, normal, fraction, p0, p1, ends, bounds);
-            break;
-        case 3:
-            entered = SegmentEntersCubeFace<3>(point, normal, fraction, p0, p1, ends, bounds);
-            break;
-        case 4:
-            entered = SegmentEntersCubeFace<4>(point, normal, fraction, p0, p1, ends, bounds);
-            break;
-        default:
-            entered = SegmentEntersCubeFace<5>(point, normal, fraction, p0, p1, ends, bounds);
-            break;
-        }
-        if (entered)
-            return 1;
-    }
-    return 0;
+    // Each face's plane test refuses most faces in a few instructions, so
+    // the faces are tried one after the other rather than looked up.
+    return ((solid & 1u) && SegmentEntersCubeFace<0>(point, normal, fraction, p0, p1, ends, bounds)) ||
+           ((solid & 2u) && SegmentEntersCubeFace<1>(point, normal, fraction, p0, p1, ends, bounds)) ||
+           ((solid & 4u) && SegmentEntersCubeFace<2>(point, normal, fraction, p0, p1, ends, bounds)) ||
+           ((solid & 8u) && SegmentEntersCubeFace<3>(point, normal, fraction, p0, p1, ends, bounds)) ||
+           ((solid & 16u) && SegmentEntersCubeFace<4>(point, normal, fraction, p0, p1, ends, bounds)) ||
+           ((solid & 32u) && SegmentEntersCubeFace<5>(point, normal, fraction, p0, p1, ends, bounds));
 }
 
 // Tests one triangle and keeps it when strictly nearer than the best.

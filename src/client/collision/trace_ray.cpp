@@ -3,42 +3,52 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "collision/block_map_trace.h"
 #include "collision/hull_traces.h"
 #include "collision/mesh_traces.h"
 #include "collision/trace.h"
-#include "foundation/clamp.h"
 #include "foundation/vec3_ops.h"
 #include "models/track_queries.h"
-#include "sim/float_order.h"
 #include "world/block_map.h"
 #include "world/terrain_query.h"
 #include "world/track_store.h"
 
 constexpr int TRACK_SURFACE_GROUP = 2;
 
-// The grid row or column of a coordinate, truncated towards zero (so
-// -64 < v < 0 still falls into 0), pulled in to just outside the grid for
-// values far beyond it so that the loops stay short.
-static int TrackGridSquare(float v)
-{
-    if (!(v > -TRACK_GRID_SQUARE))
-        return -1;
-    if (!(v < TRACK_GRID_SQUARE * TRACK_GRID_SIZE))
-        return TRACK_GRID_SIZE;
-    return (int)(v / TRACK_GRID_SQUARE);
-}
-
 // The track pass: the pieces filed under the segment's box, then their
-// surface triangles that overlap it.
+// surface triangles that overlap it. The ends are finite.
+//
+// The box is worked in lanes: a lane's minimum or maximum is a < b ? a : b
+// or a > b ? a : b, as LesserOf and GreaterOf give it for two numbers. The
+// grid squares it covers are its corners' rows and columns, truncated
+// towards zero (so -64 < v < 0 still falls into 0) and pulled in to the
+// grid (the first square from 0 to the grid's size, the last from -1 to
+// its last square; a first square past the last leaves nothing to visit).
+// With q = v / 64, exact as a product with 1/64, every q within (-1, 64)
+// truncates to its square, and clamping q to [-0.5, 64] for a first square
+// and to [-1, 63] for a last one before truncating gives the same numbers
+// as clamping the square for every q beyond.
+static_assert(TRACK_GRID_SQUARE == 64.0f && TRACK_GRID_SIZE == 64, "the lanes below assume the grid's numbers");
 static void TraceTrack(const Vec3* p0, const Vec3* p1)
 {
     if (!trackPieces)
         return;
-    const Vec3 lo{LesserOf(p0->x, p1->x), LesserOf(p0->y, p1->y), LesserOf(p0->z, p1->z)};
-    const Vec3 hi{GreaterOf(p0->x, p1->x), GreaterOf(p0->y, p1->y), GreaterOf(p0->z, p1->z)};
-    const int col0 = Clamp(TrackGridSquare(lo.x), 0, TRACK_GRID_SIZE), col1 = Clamp(TrackGridSquare(hi.x), -1, TRACK_GRID_SIZE - 1);
-    const int row0 = Clamp(TrackGridSquare(lo.z), 0, TRACK_GRID_SIZE), row1 = Clamp(TrackGridSquare(hi.z), -1, TRACK_GRID_SIZE - 1);
+    const __m128 a = _mm_setr_ps(p0->x, p0->y, p0->z, 0.0f), b = _mm_setr_ps(p1->x, p1->y, p1->z, 0.0f);
+    const __m128 low = _mm_min_ps(a, b), high = _mm_max_ps(a, b);
+    alignas(16) float lows[4], highs[4];
+    _mm_store_ps(lows, low);
+    _mm_store_ps(highs, high);
+    const Vec3 lo{lows[0], lows[1], lows[2]};
+    const Vec3 hi{highs[0], highs[1], highs[2]};
+    // (first column, first row, last column, last row)
+    const __m128 q = _mm_mul_ps(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)), _mm_set1_ps(1.0f / 64.0f));
+    const __m128 pulled = _mm_min_ps(_mm_max_ps(q, _mm_setr_ps(-0.5f, -0.5f, -1.0f, -1.0f)),
+                                     _mm_setr_ps(64.0f, 64.0f, 63.0f, 63.0f));
+    alignas(16) int32_t squares[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(squares), _mm_cvttps_epi32(pulled));
+    const int col0 = squares[0], row0 = squares[1], col1 = squares[2], row1 = squares[3];
     int count = 0;
     // The gathered triangles (about 48 KB) are kept out of the call's frame,
     // which every probe would otherwise lay out and touch; collision queries
@@ -105,7 +115,8 @@ int TraceRay(const Vec3* p0, const Vec3* p1, int withMovingHulls)
         Vec3 point, normal;
         float fraction;
         BlockMapHit detail;
-        if (!TraceBlockMap(&point, &normal, &fraction, &detail, map, p0, p1) || !(fraction < traceHit.fraction))
+        if (!TraceBlockMapFiniteEnds(&point, &normal, &fraction, &detail, map, p0, p1) ||
+            !(fraction < traceHit.fraction))
             continue;
         traceHit.point = point;
         traceHit.normal = normal;

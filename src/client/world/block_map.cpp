@@ -238,18 +238,7 @@ int32_t GetBrickIndex(int32_t map, int32_t x, int32_t y, int32_t z)
 {
     if (!IsMapNumber(map))
         return -1;
-    const BlockMap& bm = blockMaps[map];
-    if (!IsCellInMapRecord(bm, x, y, z))
-        return -1;
-    const int32_t k = bm.chunkIndex[ChunkIndexEntry(bm, x, y, z)];
-    VL_ASSERT(k >= -1 && k < MAX_MAP_CHUNKS);
-    if (k < 0)
-        return -1;
-    const int32_t b = bm.chunks[k].bricks[ChunkSlot(x, y, z)];
-    VL_ASSERT(b >= -1 && b < MAX_BRICKS);
-    if (b < 0 || !bricks)
-        return -1;
-    return b;
+    return BrickIndexInMap(blockMaps[map], x, y, z);
 }
 
 int32_t GetOrAllocBrickIndex(int32_t map, int32_t x, int32_t y, int32_t z)

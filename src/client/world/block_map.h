@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "foundation/invariant.h"
 #include "foundation/math.h"
 #include "records/block_map.h"
 #include "world/block_staging.h"
@@ -83,6 +84,25 @@ void InitBlockMap(int32_t map, const Vec3* origin, int32_t sizeX, int32_t sizeY,
 int32_t AllocBlockChunk(int32_t map, int32_t cx, int32_t cy, int32_t cz);
 int32_t AllocBrick(int32_t map, int32_t chunkNumber, int32_t bx, int32_t by, int32_t bz);
 int32_t GetBrickIndex(int32_t map, int32_t x, int32_t y, int32_t z);
+
+// GetBrickIndex for a map whose number is already known good, read in place:
+// the cell walks call it once per brick they enter, and the call and the map
+// check cost more than the look-up itself.
+inline int32_t BrickIndexInMap(const BlockMap& bm, int32_t x, int32_t y, int32_t z)
+{
+    if ((x | y | z) < 0 || (x >> 6) >= bm.sizeX || (y >> 6) >= bm.sizeY || (z >> 6) >= bm.sizeZ ||
+        bm.chunkIndex == nullptr)
+        return -1;
+    const int32_t k = bm.chunkIndex[(x >> 6) + bm.sizeX * ((z >> 6) + bm.sizeZ * (y >> 6))];
+    VL_ASSERT(k >= -1 && k < MAX_MAP_CHUNKS);
+    if (k < 0)
+        return -1;
+    const int32_t b = bm.chunks[k].bricks[ChunkSlot(x, y, z)];
+    VL_ASSERT(b >= -1 && b < MAX_BRICKS);
+    if (b < 0 || !bricks)
+        return -1;
+    return b;
+}
 
 // 1 when (map, x, y, z) lies inside a set-up map (storage not required).
 int IsCellInMap(int32_t map, int32_t x, int32_t y, int32_t z);
