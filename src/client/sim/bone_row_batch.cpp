@@ -332,6 +332,19 @@ namespace {
     }
 }
 
+// lane_math::AngularVelocity with its three axes written out (the same
+// sums in the same order, from zero): as a loop its counter and addresses
+// cost a fifth of its work.
+[[gnu::always_inline]] inline Lanes3 AngularVelocityOfAxes(const Lanes3& momentum, const Lanes33& r,
+                                                           const __m128* inverseInertia)
+{
+    Lanes3 sum = Zero3();
+    sum = Add(sum, Scale(Row(r, 0), _mm_mul_ps(inverseInertia[0], Dot(momentum, Row(r, 0)))));
+    sum = Add(sum, Scale(Row(r, 1), _mm_mul_ps(inverseInertia[1], Dot(momentum, Row(r, 1)))));
+    sum = Add(sum, Scale(Row(r, 2), _mm_mul_ps(inverseInertia[2], Dot(momentum, Row(r, 2)))));
+    return sum;
+}
+
 // The pass end of one slot's four bodies, as the solver's pass end makes
 // it for each moving body: the sums added, the angular momentum bounded,
 // the angular velocity taken from it; a resting body keeps its motion.
@@ -339,11 +352,15 @@ namespace {
                                                const Lanes3& momentumChange)
 {
     Lanes3 l = Add(spin->angularMomentum, momentumChange);
-    const __m128 len = _mm_sqrt_ps(Dot(l, l));
-    const __m128 over = _mm_cmpgt_ps(len, spin->bound);
-    if (_mm_movemask_ps(over) != 0)
+    // The square held against the squared bound is the length against the
+    // bound; the root only where a lane is over.
+    const __m128 square = Dot(l, l);
+    const __m128 over = _mm_cmpgt_ps(square, spin->boundSquare);
+    if (_mm_movemask_ps(over) != 0) {
+        const __m128 len = _mm_sqrt_ps(square);
         l = Select(over, Scale(l, _mm_div_ps(spin->bound, len)), l);
-    const Lanes3 w = AngularVelocity(l, spin->rotation, spin->inverseInertia);
+    }
+    const Lanes3 w = AngularVelocityOfAxes(l, spin->rotation, spin->inverseInertia);
     // Mostly every body of a slot moves: the lane selects only where one
     // rests.
     if (spin->allMoving) {
@@ -399,7 +416,9 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
     Lanes3 momentumChange[SKELETON_MAX_SLOTS];
     for (int k = 0; k < skeleton.slotCount; k++) {
         if (spins != nullptr) {
-            if (spins[k].late && !firstPass)
+            if (firstPass)
+                spins[k].boundSquare = SquareBoundLanes(spins[k].bound);
+            else if (spins[k].late)
                 EndSlotPassLate(skeleton, k, &spins[k]);
             velocity[k] = &spins[k].velocity;
             angularVelocity[k] = &spins[k].angularVelocity;
@@ -486,6 +505,34 @@ template void SolveBoneSkeletonBatch<false>(const BoneSkeletonBatch&, const Bone
 template void SolveBoneSkeletonBatch<true>(const BoneSkeletonBatch&, const BoneRowBatch*, const SkeletonContact*,
                                            const ContactRowBatch*, const SupportRowBatch*, SolverMotion*, float*,
                                            SkeletonSpin*, bool, bool);
+
+__m128 SquareBoundLanes(__m128 bound)
+{
+    // Floats of zero or more are in the order of their bits, so a step of
+    // one in the bits is the next float up or down. bound x bound is within
+    // a step or two of the threshold; the steps go down while its root is
+    // over the bound, then up while the next one's root is not.
+    const __m128 counted = _mm_cmpge_ps(bound, _mm_setzero_ps());   // not NaN, not below zero
+    const __m128i one = _mm_set1_epi32(1);
+    __m128 t = _mm_and_ps(counted, _mm_mul_ps(bound, bound));
+    for (;;) {
+        const __m128 down = _mm_and_ps(counted, _mm_cmpgt_ps(_mm_sqrt_ps(t), bound));
+        if (_mm_movemask_ps(down) == 0)
+            break;
+        t = _mm_castsi128_ps(_mm_sub_epi32(_mm_castps_si128(t), _mm_and_si128(_mm_castps_si128(down), one)));
+    }
+    for (;;) {
+        // Past infinity the bits are a NaN, whose root is at most nothing.
+        const __m128 next = _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(t), one));
+        const __m128 up = _mm_and_ps(counted, _mm_cmple_ps(_mm_sqrt_ps(next), bound));
+        if (_mm_movemask_ps(up) == 0)
+            break;
+        t = Select(up, next, t);
+    }
+    const __m128 negative = _mm_cmplt_ps(bound, _mm_setzero_ps());
+    const __m128 uncounted = Select(negative, _mm_set1_ps(-INFINITY), _mm_set1_ps(INFINITY));
+    return Select(counted, t, uncounted);
+}
 
 void FinishSkeletonSpins(const BoneSkeletonBatch& skeleton, SkeletonSpin* spins)
 {
