@@ -67,6 +67,7 @@ void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count)
         batch->axisDriveOn[lane] = driven ? -1 : 0;
         batch->gain[lane] = row.gain;
         batch->shareA[lane] = row.shareA;
+        batch->minusShareA[lane] = -row.shareA;
         batch->shareB[lane] = row.shareB;
         batch->angularScale[lane] = row.angularScale;
         batch->blend[lane] = row.angularBlend != 0.0f ? row.angularBlend : solver_rows::BONE_DEFAULT_BLEND;
@@ -95,24 +96,20 @@ namespace {
 
 // What the rows of a batch add into their bodies' accumulators, in the
 // order of the one-row code: velocity and momentum of a, of b, then the
-// turn of a (added) and of b (taken off).
-struct BoneRowSums
+// turn of a (added) and of b (taken off). Each part always inlined: a call
+// would pass its sums through memory.
+// The linear part of a batch's rows: q = bias + gain x (point velocity a -
+// point velocity b), clamped to a thirtieth, and what it adds to a and b.
+struct BoneRowPush
 {
-    Lanes3 velocityA, momentumA, velocityB, momentumB, turnA, turnB;
+    Lanes3 velocityA, momentumA, velocityB, momentumB;
 };
 
-// Always inlined: a call would pass the six sums through memory.
-[[gnu::always_inline]] inline BoneRowSums ComputeBoneRows(const BoneRowBatch& batch, const Lanes3& va, const Lanes3& wa, const Lanes3& vb,
-                                   const Lanes3& wb)
+[[gnu::always_inline]] inline BoneRowPush ComputeBonePush(const BoneRowBatch& batch, const Lanes3& va,
+                                                         const Lanes3& wa, const Lanes3& vb, const Lanes3& wb)
 {
     const Lanes3 armA = Load3(batch.armA);
     const Lanes3 armB = Load3(batch.armB);
-    const __m128 shareA = _mm_load_ps(batch.shareA);
-    const __m128 shareB = _mm_load_ps(batch.shareB);
-    const Lanes3 relative = Sub(wb, wa);
-
-    // Linear part: q = bias + gain x (point velocity a - point velocity b),
-    // clamped to a thirtieth.
     const Lanes3 pointA = Add(va, Cross(armA, wa));
     const Lanes3 pointB = Add(vb, Cross(armB, wb));
     Lanes3 q = Add(Load3(batch.bias), Scale(Sub(pointA, pointB), _mm_load_ps(batch.gain)));
@@ -125,17 +122,30 @@ struct BoneRowSums
         q = Select(qLong, Scale(q, _mm_div_ps(_mm_set1_ps((float)solver_rows::POINT_JOINT_MAX_CORRECTION), qLen)),
                    q);
     }
-    const __m128 minusShareA = _mm_xor_ps(shareA, _mm_set1_ps(-0.0f));   // -shareA, the sign bit flipped
-    BoneRowSums sums;
-    sums.velocityA = Scale(q, minusShareA);
-    sums.momentumA = Scale(Cross(q, armA), minusShareA);
-    sums.velocityB = Scale(q, shareB);
-    sums.momentumB = Scale(Cross(q, armB), shareB);
+    const __m128 minusShareA = _mm_load_ps(batch.minusShareA);
+    const __m128 shareB = _mm_load_ps(batch.shareB);
+    BoneRowPush push;
+    push.velocityA = Scale(q, minusShareA);
+    push.momentumA = Scale(Cross(q, armA), minusShareA);
+    push.velocityB = Scale(q, shareB);
+    push.momentumB = Scale(Cross(q, armB), shareB);
+    return push;
+}
 
-    // Angular part: the carried drive and the relative spin, clamped to the
-    // limit (when there is one) before the blend. A lane select whose mask
-    // is the same in every lane is its one side.
+// The angular part: the carried drive and the relative spin, clamped to
+// the limit (when there is one) before the blend, then the axis drive; the
+// turn of a (added) and of b (taken off).
+struct BoneRowTurn
+{
+    Lanes3 turnA, turnB;
+};
+
+[[gnu::always_inline]] inline BoneRowTurn ComputeBoneTurn(const BoneRowBatch& batch, const Lanes3& wa,
+                                                         const Lanes3& wb)
+{
+    // A lane select whose mask is the same in every lane is its one side.
     constexpr int ALL_LANES = (1 << BONE_BATCH_LANES) - 1;
+    const Lanes3 relative = Sub(wb, wa);
     Lanes3 u = Add(Load3(batch.carriedDrive), Scale(relative, _mm_set1_ps(solver_rows::STEER_GAIN)));
     if (batch.limitLanes != 0) {
         const __m128 limit = _mm_load_ps(batch.limit);
@@ -155,9 +165,7 @@ struct BoneRowSums
                 ? driven
                 : Select(_mm_castsi128_ps(_mm_load_si128((const __m128i*)batch.axisDriveOn)), driven, u);
     }
-    sums.turnA = Scale(u, _mm_load_ps(batch.turnScaleA));
-    sums.turnB = Scale(u, _mm_load_ps(batch.turnScaleB));
-    return sums;
+    return BoneRowTurn{Scale(u, _mm_load_ps(batch.turnScaleA)), Scale(u, _mm_load_ps(batch.turnScaleB))};
 }
 
 // Two vectors of four bodies each into lanes: the x, y and z of the body of
@@ -187,13 +195,14 @@ void SolveBoneRowBatch(const BoneRowBatch& batch, SolverMotion* motion)
     Lanes3 va, wa, vb, wb;
     GatherMotion(motion, batch.bodyA, &va, &wa);
     GatherMotion(motion, batch.bodyB, &vb, &wb);
-    const BoneRowSums sums = ComputeBoneRows(batch, va, wa, vb, wb);
-    const PerLane velocityA = Split(sums.velocityA);
-    const PerLane momentumA = Split(sums.momentumA);
-    const PerLane velocityB = Split(sums.velocityB);
-    const PerLane momentumB = Split(sums.momentumB);
-    const PerLane turnA = Split(sums.turnA);
-    const PerLane turnB = Split(sums.turnB);
+    const BoneRowPush push = ComputeBonePush(batch, va, wa, vb, wb);
+    const BoneRowTurn turn = ComputeBoneTurn(batch, wa, wb);
+    const PerLane velocityA = Split(push.velocityA);
+    const PerLane momentumA = Split(push.momentumA);
+    const PerLane velocityB = Split(push.velocityB);
+    const PerLane momentumB = Split(push.momentumB);
+    const PerLane turnA = Split(turn.turnA);
+    const PerLane turnB = Split(turn.turnB);
 
     for (int lane = 0; lane < batch.count; lane++) {
         SolverMotion* a = &motion[batch.bodyA[lane]];
@@ -414,49 +423,66 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
     const Lanes3* angularVelocity[SKELETON_MAX_SLOTS];
     Lanes3 velocityChange[SKELETON_MAX_SLOTS];
     Lanes3 momentumChange[SKELETON_MAX_SLOTS];
-    for (int k = 0; k < skeleton.slotCount; k++) {
-        if (spins != nullptr) {
-            if (firstPass)
+    // The slots as bits, for loops over the late slots or the others alone
+    // (each slot's bodies are their own, so the slots' order is free).
+    const uint32_t allSlots = skeleton.slotCount == 32 ? ~0u : (1u << skeleton.slotCount) - 1u;
+    uint32_t lateSlots = 0;
+    if (spins != nullptr) {
+        if (firstPass) {
+            for (int k = 0; k < skeleton.slotCount; k++) {
                 spins[k].boundSquare = SquareBoundLanes(spins[k].bound);
-            else if (spins[k].late)
+                lateSlots |= spins[k].late ? 1u << k : 0u;
+            }
+            spins[0].lateSlots = lateSlots;
+        } else {
+            lateSlots = spins[0].lateSlots;
+            for (uint32_t m = lateSlots; m != 0; m &= m - 1) {
+                const int k = __builtin_ctz(m);
                 EndSlotPassLate(skeleton, k, &spins[k]);
+            }
+        }
+        for (int k = 0; k < skeleton.slotCount; k++) {
             velocity[k] = &spins[k].velocity;
             angularVelocity[k] = &spins[k].angularVelocity;
             velocityChange[k] = Zero3();
             momentumChange[k] = Zero3();
-            continue;
         }
-        SolverMotion& m0 = *skeleton.motion[k][0];
-        SolverMotion& m1 = *skeleton.motion[k][1];
-        SolverMotion& m2 = *skeleton.motion[k][2];
-        SolverMotion& m3 = *skeleton.motion[k][3];
-        GatherPair(m0.velocity, m1.velocity, m2.velocity, m3.velocity, &gathered[0][k]);
-        GatherPair(m0.angularVelocity, m1.angularVelocity, m2.angularVelocity, m3.angularVelocity,
-                   &gathered[1][k]);
-        velocity[k] = &gathered[0][k];
-        angularVelocity[k] = &gathered[1][k];
-        if (skeleton.startsClear) {
-            velocityChange[k] = Zero3();
-            momentumChange[k] = Zero3();
-        } else {
-            GatherPair(m0.velocityChange, m1.velocityChange, m2.velocityChange, m3.velocityChange,
-                       &velocityChange[k]);
-            GatherPair(m0.angularMomentumChange, m1.angularMomentumChange, m2.angularMomentumChange,
-                       m3.angularMomentumChange, &momentumChange[k]);
+    } else {
+        for (int k = 0; k < skeleton.slotCount; k++) {
+            SolverMotion& m0 = *skeleton.motion[k][0];
+            SolverMotion& m1 = *skeleton.motion[k][1];
+            SolverMotion& m2 = *skeleton.motion[k][2];
+            SolverMotion& m3 = *skeleton.motion[k][3];
+            GatherPair(m0.velocity, m1.velocity, m2.velocity, m3.velocity, &gathered[0][k]);
+            GatherPair(m0.angularVelocity, m1.angularVelocity, m2.angularVelocity, m3.angularVelocity,
+                       &gathered[1][k]);
+            velocity[k] = &gathered[0][k];
+            angularVelocity[k] = &gathered[1][k];
+            if (skeleton.startsClear) {
+                velocityChange[k] = Zero3();
+                momentumChange[k] = Zero3();
+            } else {
+                GatherPair(m0.velocityChange, m1.velocityChange, m2.velocityChange, m3.velocityChange,
+                           &velocityChange[k]);
+                GatherPair(m0.angularMomentumChange, m1.angularMomentumChange, m2.angularMomentumChange,
+                           m3.angularMomentumChange, &momentumChange[k]);
+            }
         }
     }
     for (int i = 0; i < skeleton.rowCount; i++) {
         const int a = skeleton.slotA[i];
         const int b = skeleton.slotB[i];
-        const BoneRowSums sums =
-            ComputeBoneRows(batches[i], *velocity[a], *angularVelocity[a], *velocity[b], *angularVelocity[b]);
-        // Slots a and b differ (the fit takes no row that joins a body to
-        // itself), so each body's two momentum additions can be made in a
-        // row, in their order.
-        velocityChange[a] = Add(velocityChange[a], sums.velocityA);
-        momentumChange[a] = Add(Add(momentumChange[a], sums.momentumA), sums.turnA);
-        velocityChange[b] = Add(velocityChange[b], sums.velocityB);
-        momentumChange[b] = Sub(Add(momentumChange[b], sums.momentumB), sums.turnB);
+        // The push's sums go in before the turn is worked out, so that few
+        // values wait in registers; each body's sums keep their order.
+        const BoneRowPush push =
+            ComputeBonePush(batches[i], *velocity[a], *angularVelocity[a], *velocity[b], *angularVelocity[b]);
+        velocityChange[a] = Add(velocityChange[a], push.velocityA);
+        momentumChange[a] = Add(momentumChange[a], push.momentumA);
+        velocityChange[b] = Add(velocityChange[b], push.velocityB);
+        momentumChange[b] = Add(momentumChange[b], push.momentumB);
+        const BoneRowTurn turn = ComputeBoneTurn(batches[i], *angularVelocity[a], *angularVelocity[b]);
+        momentumChange[a] = Add(momentumChange[a], turn.turnA);
+        momentumChange[b] = Sub(momentumChange[b], turn.turnB);
     }
     if (WITH_SUPPORTS) {
         SolveMixedSkeletonContacts(skeleton, contacts, contactBatches, supportBatches, velocity, angularVelocity,
@@ -469,34 +495,39 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
                                  &velocityChange[k], &momentumChange[k], scrape, skeleton.bodies[k]);
         }
     }
-    if (spins != nullptr) {
-        // The pass end of the slots whose bodies no row after the batch
-        // names, made here.
+    // A slot's sums into the table.
+    const auto storeSums = [&](int k) {
+        StoreLanes(velocityChange[k], &skeleton.motion[k][0]->velocityChange, &skeleton.motion[k][1]->velocityChange,
+                   &skeleton.motion[k][2]->velocityChange, &skeleton.motion[k][3]->velocityChange);
+        StoreLanes(momentumChange[k], &skeleton.motion[k][0]->angularMomentumChange,
+                   &skeleton.motion[k][1]->angularMomentumChange, &skeleton.motion[k][2]->angularMomentumChange,
+                   &skeleton.motion[k][3]->angularMomentumChange);
+    };
+    if (spins == nullptr) {
         for (int k = 0; k < skeleton.slotCount; k++)
-            if (!spins[k].late)
-                EndSpinPass(&spins[k], velocityChange[k], momentumChange[k]);
-        if (!lastPass && !skeleton.endsLater)
-            return;
+            storeSums(k);
+        return;
     }
-    for (int k = 0; k < skeleton.slotCount; k++) {
-        const bool late = spins != nullptr && spins[k].late;
-        // A slot whose pass end is the batch's own needs the table only
-        // after the last pass.
-        if (spins != nullptr && !late && !lastPass)
-            continue;
-        SolverMotion& m0 = *skeleton.motion[k][0];
-        SolverMotion& m1 = *skeleton.motion[k][1];
-        SolverMotion& m2 = *skeleton.motion[k][2];
-        SolverMotion& m3 = *skeleton.motion[k][3];
-        if (spins != nullptr && !late) {
-            StoreLanes(spins[k].velocity, &m0.velocity, &m1.velocity, &m2.velocity, &m3.velocity);
-            StoreLanes(spins[k].angularVelocity, &m0.angularVelocity, &m1.angularVelocity, &m2.angularVelocity,
-                       &m3.angularVelocity);
+    // The pass end of the slots whose bodies no row after the batch names,
+    // made here; they need the table only after the last pass.
+    const uint32_t ownSlots = allSlots & ~lateSlots;
+    for (uint32_t m = ownSlots; m != 0; m &= m - 1) {
+        const int k = __builtin_ctz(m);
+        EndSpinPass(&spins[k], velocityChange[k], momentumChange[k]);
+    }
+    if (lastPass) {
+        for (uint32_t m = ownSlots; m != 0; m &= m - 1) {
+            const int k = __builtin_ctz(m);
+            StoreLanes(spins[k].velocity, &skeleton.motion[k][0]->velocity, &skeleton.motion[k][1]->velocity,
+                       &skeleton.motion[k][2]->velocity, &skeleton.motion[k][3]->velocity);
+            StoreLanes(spins[k].angularVelocity, &skeleton.motion[k][0]->angularVelocity,
+                       &skeleton.motion[k][1]->angularVelocity, &skeleton.motion[k][2]->angularVelocity,
+                       &skeleton.motion[k][3]->angularVelocity);
+            storeSums(k);
         }
-        StoreLanes(velocityChange[k], &m0.velocityChange, &m1.velocityChange, &m2.velocityChange, &m3.velocityChange);
-        StoreLanes(momentumChange[k], &m0.angularMomentumChange, &m1.angularMomentumChange,
-                   &m2.angularMomentumChange, &m3.angularMomentumChange);
     }
+    for (uint32_t m = lateSlots; m != 0; m &= m - 1)
+        storeSums(__builtin_ctz(m));
 }
 
 template void SolveBoneSkeletonBatch<false>(const BoneSkeletonBatch&, const BoneRowBatch*, const SkeletonContact*,
@@ -537,7 +568,8 @@ __m128 SquareBoundLanes(__m128 bound)
 void FinishSkeletonSpins(const BoneSkeletonBatch& skeleton, SkeletonSpin* spins)
 {
     VL_ASSERT(skeleton.endsLater && skeleton.slotCount >= 1 && skeleton.slotCount <= SKELETON_MAX_SLOTS);
-    for (int k = 0; k < skeleton.slotCount; k++)
-        if (spins[k].late)
-            EndSlotPassLate(skeleton, k, &spins[k]);
+    for (uint32_t m = spins[0].lateSlots; m != 0; m &= m - 1) {
+        const int k = __builtin_ctz(m);
+        EndSlotPassLate(skeleton, k, &spins[k]);
+    }
 }

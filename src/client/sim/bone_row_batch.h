@@ -34,6 +34,7 @@ struct BoneRowBatch
     alignas(16) int32_t axisDriveOn[BONE_BATCH_LANES];  // all ones where on, else 0
     alignas(16) float gain[BONE_BATCH_LANES];
     alignas(16) float shareA[BONE_BATCH_LANES];
+    alignas(16) float minusShareA[BONE_BATCH_LANES];   // -shareA, what body a takes of the push
     alignas(16) float shareB[BONE_BATCH_LANES];
     alignas(16) float angularScale[BONE_BATCH_LANES];
     alignas(16) float blend[BONE_BATCH_LANES];
@@ -142,6 +143,9 @@ struct SkeletonSpin
     __m128 moving;                     // all ones where the body is not resting
     int32_t allMoving;                 // 1: no lane's body is resting
     int32_t late;                      // 1: rows after the batch name a body of the slot
+    // In the batch's first lane motion only: bit k for each late slot k,
+    // made by the batch's first pass.
+    uint32_t lateSlots;
 };
 
 // spins: null, or the batch's slotCount lane motions (then the bodies'
