@@ -1,5 +1,6 @@
 #include "sim/bone_row_batch.h"
 
+#include <cstddef>
 
 #include "foundation/invariant.h"
 #include "sim/lane_math.h"
@@ -31,14 +32,6 @@ void Store(float (&to)[3][BONE_BATCH_LANES], const Lanes3& v)
     _mm_store_ps(to[2], v.z);
 }
 
-// v into lane `lane` of a lane-wise vector.
-void PutLane(float (&to)[3][BONE_BATCH_LANES], int lane, const Vec3& v)
-{
-    to[0][lane] = v.x;
-    to[1][lane] = v.y;
-    to[2][lane] = v.z;
-}
-
 } // namespace
 
 bool FitsBoneRowBatch(const JointRow& row, int32_t group)
@@ -46,24 +39,51 @@ bool FitsBoneRowBatch(const JointRow& row, int32_t group)
     return group == 0 && !(row.poseClamp > 0.0f);
 }
 
+namespace {
+
+// A vector of each of four rows into the lanes: four floats from each (the
+// vector and the float after it in the row, which the transpose leaves in
+// the fourth row, unused).
+void PutLanes(float (&to)[3][BONE_BATCH_LANES], const Vec3& v0, const Vec3& v1, const Vec3& v2, const Vec3& v3)
+{
+    __m128 r0 = _mm_loadu_ps(&v0.x), r1 = _mm_loadu_ps(&v1.x), r2 = _mm_loadu_ps(&v2.x), r3 = _mm_loadu_ps(&v3.x);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_store_ps(to[0], r0);
+    _mm_store_ps(to[1], r1);
+    _mm_store_ps(to[2], r2);
+}
+
+// The vectors PutLanes reads four floats of are not the row's last.
+static_assert(offsetof(JointRow, armA) + 4 * sizeof(float) <= sizeof(JointRow) &&
+                  offsetof(JointRow, armB) + 4 * sizeof(float) <= sizeof(JointRow) &&
+                  offsetof(JointRow, boneBias) + 4 * sizeof(float) <= sizeof(JointRow) &&
+                  offsetof(JointRow, carriedDrive) + 4 * sizeof(float) <= sizeof(JointRow) &&
+                  offsetof(JointRow, axisDrive) + 4 * sizeof(float) <= sizeof(JointRow),
+              "a vector read as four floats lies inside the row");
+
+} // namespace
+
 void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count)
 {
     VL_ASSERT(count >= 1 && count <= BONE_BATCH_LANES);
     batch->count = count;
-    batch->limitLanes = 0;
-    batch->driveLanes = 0;
+    int32_t j[BONE_BATCH_LANES];
+    const JointRow* r[BONE_BATCH_LANES];
     for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
-        const int j = rows[lane < count ? lane : 0];
-        const JointRow& row = jointRows[j];
-        VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
-        PutLane(batch->armA, lane, row.armA);
-        PutLane(batch->armB, lane, row.armB);
-        PutLane(batch->bias, lane, row.boneBias);
-        PutLane(batch->carriedDrive, lane, row.carriedDrive);
+        j[lane] = rows[lane < count ? lane : 0];
+        r[lane] = &jointRows[j[lane]];
+        VL_ASSERT(r[lane]->indexA < MAX_RIGID_BODIES && r[lane]->indexB < MAX_RIGID_BODIES);
+    }
+    PutLanes(batch->armA, r[0]->armA, r[1]->armA, r[2]->armA, r[3]->armA);
+    PutLanes(batch->armB, r[0]->armB, r[1]->armB, r[2]->armB, r[3]->armB);
+    PutLanes(batch->bias, r[0]->boneBias, r[1]->boneBias, r[2]->boneBias, r[3]->boneBias);
+    PutLanes(batch->carriedDrive, r[0]->carriedDrive, r[1]->carriedDrive, r[2]->carriedDrive, r[3]->carriedDrive);
+    PutLanes(batch->axisDrive, r[0]->axisDrive, r[1]->axisDrive, r[2]->axisDrive, r[3]->axisDrive);
+    int32_t limitLanes = 0;
+    int32_t driveLanes = 0;
+    for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
+        const JointRow& row = *r[lane];
         const bool driven = row.axisDriveOn != 0;
-        batch->axisDrive[0][lane] = driven ? row.axisDrive.x : 0.0f;
-        batch->axisDrive[1][lane] = driven ? row.axisDrive.y : 0.0f;
-        batch->axisDrive[2][lane] = driven ? row.axisDrive.z : 0.0f;
         batch->axisDriveOn[lane] = driven ? -1 : 0;
         batch->gain[lane] = row.gain;
         batch->shareA[lane] = row.shareA;
@@ -71,20 +91,31 @@ void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count)
         batch->shareB[lane] = row.shareB;
         batch->angularScale[lane] = row.angularScale;
         batch->blend[lane] = row.angularBlend != 0.0f ? row.angularBlend : solver_rows::BONE_DEFAULT_BLEND;
-        batch->limit[lane] = joints[j].angularLimit;
-        batch->limitLanes |= solver_rows::HasLimit(batch->limit[lane]) ? 1 << lane : 0;
-        batch->driveLanes |= driven ? 1 << lane : 0;
+        batch->limit[lane] = joints[j[lane]].angularLimit;
+        limitLanes |= solver_rows::HasLimit(batch->limit[lane]) ? 1 << lane : 0;
+        driveLanes |= driven ? 1 << lane : 0;
         batch->bodyA[lane] = row.indexA;
         batch->bodyB[lane] = row.indexB;
     }
+    batch->limitLanes = limitLanes;
+    batch->driveLanes = driveLanes;
 
-    // The same operations the passes made on these values, made once.
-    const Lanes3 drive = Load3(batch->axisDrive);
-    const __m128 driveLen = _mm_sqrt_ps(Dot(drive, drive));
-    const Lanes3 axis = Select(_mm_cmpneq_ps(driveLen, _mm_setzero_ps()),
-                               Lanes3{_mm_div_ps(drive.x, driveLen), _mm_div_ps(drive.y, driveLen),
-                                      _mm_div_ps(drive.z, driveLen)},
-                               Zero3());
+    // The drive where it is off is zero.
+    const __m128 on = _mm_castsi128_ps(_mm_load_si128((const __m128i*)batch->axisDriveOn));
+    const Lanes3 drive{_mm_and_ps(on, _mm_load_ps(batch->axisDrive[0])), _mm_and_ps(on, _mm_load_ps(batch->axisDrive[1])),
+                       _mm_and_ps(on, _mm_load_ps(batch->axisDrive[2]))};
+    Store(batch->axisDrive, drive);
+
+    // The same operations the passes made on these values, made once. With
+    // no drive in any lane the axis is zero in every lane (the drive's
+    // length is zero), without its root and divisions.
+    Lanes3 axis = Zero3();
+    if (driveLanes != 0) {
+        const __m128 driveLen = _mm_sqrt_ps(Dot(drive, drive));
+        axis = Select(_mm_cmpneq_ps(driveLen, _mm_setzero_ps()),
+                      Lanes3{_mm_div_ps(drive.x, driveLen), _mm_div_ps(drive.y, driveLen), _mm_div_ps(drive.z, driveLen)},
+                      Zero3());
+    }
     Store(batch->axis, axis);
     Store(batch->steeredDrive, Scale(drive, _mm_set1_ps(solver_rows::STEER_GAIN)));
     const __m128 angularScale = _mm_load_ps(batch->angularScale);
