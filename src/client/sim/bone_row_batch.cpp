@@ -127,8 +127,9 @@ namespace {
 
 // What the rows of a batch add into their bodies' accumulators, in the
 // order of the one-row code: velocity and momentum of a, of b, then the
-// turn of a (added) and of b (taken off). Each part always inlined: a call
-// would pass its sums through memory.
+// turn of a (added) and of b (taken off). Each part is always inlined: a
+// call would pass its sums through memory.
+
 // The linear part of a batch's rows: q = bias + gain x (point velocity a -
 // point velocity b), clamped to a thirtieth, and what it adds to a and b.
 struct BoneRowPush
@@ -504,7 +505,7 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
         const int a = skeleton.slotA[i];
         const int b = skeleton.slotB[i];
         // The push's sums go in before the turn is worked out, so that few
-        // values wait in registers; each body's sums keep their order.
+        // values wait in registers: the one-row code's order of additions.
         const BoneRowPush push =
             ComputeBonePush(batches[i], *velocity[a], *angularVelocity[a], *velocity[b], *angularVelocity[b]);
         velocityChange[a] = Add(velocityChange[a], push.velocityA);
