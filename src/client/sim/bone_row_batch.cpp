@@ -102,7 +102,8 @@ void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count)
 
     // The drive where it is off is zero.
     const __m128 on = _mm_castsi128_ps(_mm_load_si128((const __m128i*)batch->axisDriveOn));
-    const Lanes3 drive{_mm_and_ps(on, _mm_load_ps(batch->axisDrive[0])), _mm_and_ps(on, _mm_load_ps(batch->axisDrive[1])),
+    const Lanes3 drive{_mm_and_ps(on, _mm_load_ps(batch->axisDrive[0])),
+                       _mm_and_ps(on, _mm_load_ps(batch->axisDrive[1])),
                        _mm_and_ps(on, _mm_load_ps(batch->axisDrive[2]))};
     Store(batch->axisDrive, drive);
 
@@ -113,7 +114,8 @@ void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count)
     if (driveLanes != 0) {
         const __m128 driveLen = _mm_sqrt_ps(Dot(drive, drive));
         axis = Select(_mm_cmpneq_ps(driveLen, _mm_setzero_ps()),
-                      Lanes3{_mm_div_ps(drive.x, driveLen), _mm_div_ps(drive.y, driveLen), _mm_div_ps(drive.z, driveLen)},
+                      Lanes3{_mm_div_ps(drive.x, driveLen), _mm_div_ps(drive.y, driveLen),
+                             _mm_div_ps(drive.z, driveLen)},
                       Zero3());
     }
     Store(batch->axis, axis);
