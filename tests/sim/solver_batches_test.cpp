@@ -651,4 +651,47 @@ TEST(LaneMathTest, ASquareOverTheThresholdIsExactlyALengthOverTheBound)
     }
 }
 
+// The skeleton batches' pass end holds the squared angular momentum against
+// a threshold made from each lane's bound: for every square it must say
+// over exactly where the root is over the bound, at the threshold and
+// around it, for bounds whose square rounds either way, for bounds too
+// small or too large to square in a float, and for zero, infinite, negative
+// and NaN bounds.
+TEST(LaneMathTest, TheSquaredBoundOfFourLanesIsExactlyTheLengthOverTheBound)
+{
+    std::vector<float> bounds = {1.0f,     8.0f * 0.37f, 123.456f, 1e-20f, 0.0f,         -0.0f,
+                                 NAN,      INFINITY,     -2.0f,    3e19f,  3.4028235e38f, 1e-40f,
+                                 -INFINITY, 2.0f,        0.5f,     7.9999995f};
+    Lcg random{77};
+    for (int i = 0; i < 400; i++)
+        bounds.push_back(std::ldexp(random.Next(1.0f, 2.0f), (int)random.Next(-30.0f, 30.0f)));
+    const float specials[] = {0.0f, 1e-45f, 1e-38f, 1.0f, 3.4028235e38f, INFINITY, NAN};
+    for (size_t first = 0; first < bounds.size(); first += 4) {
+        alignas(16) float in[4];
+        alignas(16) float out[4];
+        for (int lane = 0; lane < 4; lane++)
+            in[lane] = bounds[first + lane];
+        _mm_store_ps(out, SquareBoundLanes(_mm_load_ps(in)));
+        for (int lane = 0; lane < 4; lane++) {
+            const float bound = in[lane];
+            const float t = out[lane];
+            if (std::isfinite(bound) && bound >= 0.0f) {
+                EXPECT_EQ(t, lane_math::SquareBelowOrAt(bound)) << bound;
+            }
+            for (float x : specials)
+                EXPECT_EQ(x > t, std::sqrt(x) > bound) << bound << " at " << x;
+            if (!(t >= 0.0f) || std::isinf(t))
+                continue;
+            float below = t;
+            float above = t;
+            for (int step = 0; step < 100; step++) {
+                for (float x : {below, above})
+                    ASSERT_EQ(x > t, std::sqrt(x) > bound) << bound << " at " << x;
+                below = std::nextafter(below, 0.0f);
+                above = std::nextafter(above, INFINITY);
+            }
+        }
+    }
+}
+
 } // namespace

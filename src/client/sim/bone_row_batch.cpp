@@ -1,5 +1,6 @@
 #include "sim/bone_row_batch.h"
 
+#include <cstddef>
 
 #include "foundation/invariant.h"
 #include "sim/lane_math.h"
@@ -31,14 +32,6 @@ void Store(float (&to)[3][BONE_BATCH_LANES], const Lanes3& v)
     _mm_store_ps(to[2], v.z);
 }
 
-// v into lane `lane` of a lane-wise vector.
-void PutLane(float (&to)[3][BONE_BATCH_LANES], int lane, const Vec3& v)
-{
-    to[0][lane] = v.x;
-    to[1][lane] = v.y;
-    to[2][lane] = v.z;
-}
-
 } // namespace
 
 bool FitsBoneRowBatch(const JointRow& row, int32_t group)
@@ -46,44 +39,85 @@ bool FitsBoneRowBatch(const JointRow& row, int32_t group)
     return group == 0 && !(row.poseClamp > 0.0f);
 }
 
+namespace {
+
+// A vector of each of four rows into the lanes: four floats from each (the
+// vector and the float after it in the row, which the transpose leaves in
+// the fourth row, unused).
+void PutLanes(float (&to)[3][BONE_BATCH_LANES], const Vec3& v0, const Vec3& v1, const Vec3& v2, const Vec3& v3)
+{
+    __m128 r0 = _mm_loadu_ps(&v0.x), r1 = _mm_loadu_ps(&v1.x), r2 = _mm_loadu_ps(&v2.x), r3 = _mm_loadu_ps(&v3.x);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_store_ps(to[0], r0);
+    _mm_store_ps(to[1], r1);
+    _mm_store_ps(to[2], r2);
+}
+
+// The vectors PutLanes reads four floats of are not the row's last.
+static_assert(offsetof(JointRow, armA) + 4 * sizeof(float) <= sizeof(JointRow) &&
+                  offsetof(JointRow, armB) + 4 * sizeof(float) <= sizeof(JointRow) &&
+                  offsetof(JointRow, boneBias) + 4 * sizeof(float) <= sizeof(JointRow) &&
+                  offsetof(JointRow, carriedDrive) + 4 * sizeof(float) <= sizeof(JointRow) &&
+                  offsetof(JointRow, axisDrive) + 4 * sizeof(float) <= sizeof(JointRow),
+              "a vector read as four floats lies inside the row");
+
+} // namespace
+
 void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count)
 {
     VL_ASSERT(count >= 1 && count <= BONE_BATCH_LANES);
     batch->count = count;
-    batch->limitLanes = 0;
-    batch->driveLanes = 0;
+    int32_t j[BONE_BATCH_LANES];
+    const JointRow* r[BONE_BATCH_LANES];
     for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
-        const int j = rows[lane < count ? lane : 0];
-        const JointRow& row = jointRows[j];
-        VL_ASSERT(row.indexA < MAX_RIGID_BODIES && row.indexB < MAX_RIGID_BODIES);
-        PutLane(batch->armA, lane, row.armA);
-        PutLane(batch->armB, lane, row.armB);
-        PutLane(batch->bias, lane, row.boneBias);
-        PutLane(batch->carriedDrive, lane, row.carriedDrive);
+        j[lane] = rows[lane < count ? lane : 0];
+        r[lane] = &jointRows[j[lane]];
+        VL_ASSERT(r[lane]->indexA < MAX_RIGID_BODIES && r[lane]->indexB < MAX_RIGID_BODIES);
+    }
+    PutLanes(batch->armA, r[0]->armA, r[1]->armA, r[2]->armA, r[3]->armA);
+    PutLanes(batch->armB, r[0]->armB, r[1]->armB, r[2]->armB, r[3]->armB);
+    PutLanes(batch->bias, r[0]->boneBias, r[1]->boneBias, r[2]->boneBias, r[3]->boneBias);
+    PutLanes(batch->carriedDrive, r[0]->carriedDrive, r[1]->carriedDrive, r[2]->carriedDrive, r[3]->carriedDrive);
+    PutLanes(batch->axisDrive, r[0]->axisDrive, r[1]->axisDrive, r[2]->axisDrive, r[3]->axisDrive);
+    int32_t limitLanes = 0;
+    int32_t driveLanes = 0;
+    for (int lane = 0; lane < BONE_BATCH_LANES; lane++) {
+        const JointRow& row = *r[lane];
         const bool driven = row.axisDriveOn != 0;
-        batch->axisDrive[0][lane] = driven ? row.axisDrive.x : 0.0f;
-        batch->axisDrive[1][lane] = driven ? row.axisDrive.y : 0.0f;
-        batch->axisDrive[2][lane] = driven ? row.axisDrive.z : 0.0f;
         batch->axisDriveOn[lane] = driven ? -1 : 0;
         batch->gain[lane] = row.gain;
         batch->shareA[lane] = row.shareA;
+        batch->minusShareA[lane] = -row.shareA;
         batch->shareB[lane] = row.shareB;
         batch->angularScale[lane] = row.angularScale;
         batch->blend[lane] = row.angularBlend != 0.0f ? row.angularBlend : solver_rows::BONE_DEFAULT_BLEND;
-        batch->limit[lane] = joints[j].angularLimit;
-        batch->limitLanes |= solver_rows::HasLimit(batch->limit[lane]) ? 1 << lane : 0;
-        batch->driveLanes |= driven ? 1 << lane : 0;
+        batch->limit[lane] = joints[j[lane]].angularLimit;
+        limitLanes |= solver_rows::HasLimit(batch->limit[lane]) ? 1 << lane : 0;
+        driveLanes |= driven ? 1 << lane : 0;
         batch->bodyA[lane] = row.indexA;
         batch->bodyB[lane] = row.indexB;
     }
+    batch->limitLanes = limitLanes;
+    batch->driveLanes = driveLanes;
 
-    // The same operations the passes made on these values, made once.
-    const Lanes3 drive = Load3(batch->axisDrive);
-    const __m128 driveLen = _mm_sqrt_ps(Dot(drive, drive));
-    const Lanes3 axis = Select(_mm_cmpneq_ps(driveLen, _mm_setzero_ps()),
-                               Lanes3{_mm_div_ps(drive.x, driveLen), _mm_div_ps(drive.y, driveLen),
-                                      _mm_div_ps(drive.z, driveLen)},
-                               Zero3());
+    // The drive where it is off is zero.
+    const __m128 on = _mm_castsi128_ps(_mm_load_si128((const __m128i*)batch->axisDriveOn));
+    const Lanes3 drive{_mm_and_ps(on, _mm_load_ps(batch->axisDrive[0])),
+                       _mm_and_ps(on, _mm_load_ps(batch->axisDrive[1])),
+                       _mm_and_ps(on, _mm_load_ps(batch->axisDrive[2]))};
+    Store(batch->axisDrive, drive);
+
+    // The same operations the passes made on these values, made once. With
+    // no drive in any lane the axis is zero in every lane (the drive's
+    // length is zero), without its root and divisions.
+    Lanes3 axis = Zero3();
+    if (driveLanes != 0) {
+        const __m128 driveLen = _mm_sqrt_ps(Dot(drive, drive));
+        axis = Select(_mm_cmpneq_ps(driveLen, _mm_setzero_ps()),
+                      Lanes3{_mm_div_ps(drive.x, driveLen), _mm_div_ps(drive.y, driveLen),
+                             _mm_div_ps(drive.z, driveLen)},
+                      Zero3());
+    }
     Store(batch->axis, axis);
     Store(batch->steeredDrive, Scale(drive, _mm_set1_ps(solver_rows::STEER_GAIN)));
     const __m128 angularScale = _mm_load_ps(batch->angularScale);
@@ -95,24 +129,21 @@ namespace {
 
 // What the rows of a batch add into their bodies' accumulators, in the
 // order of the one-row code: velocity and momentum of a, of b, then the
-// turn of a (added) and of b (taken off).
-struct BoneRowSums
+// turn of a (added) and of b (taken off). Each part is always inlined: a
+// call would pass its sums through memory.
+
+// The linear part of a batch's rows: q = bias + gain x (point velocity a -
+// point velocity b), clamped to a thirtieth, and what it adds to a and b.
+struct BoneRowPush
 {
-    Lanes3 velocityA, momentumA, velocityB, momentumB, turnA, turnB;
+    Lanes3 velocityA, momentumA, velocityB, momentumB;
 };
 
-// Always inlined: a call would pass the six sums through memory.
-[[gnu::always_inline]] inline BoneRowSums ComputeBoneRows(const BoneRowBatch& batch, const Lanes3& va, const Lanes3& wa, const Lanes3& vb,
-                                   const Lanes3& wb)
+[[gnu::always_inline]] inline BoneRowPush ComputeBonePush(const BoneRowBatch& batch, const Lanes3& va,
+                                                         const Lanes3& wa, const Lanes3& vb, const Lanes3& wb)
 {
     const Lanes3 armA = Load3(batch.armA);
     const Lanes3 armB = Load3(batch.armB);
-    const __m128 shareA = _mm_load_ps(batch.shareA);
-    const __m128 shareB = _mm_load_ps(batch.shareB);
-    const Lanes3 relative = Sub(wb, wa);
-
-    // Linear part: q = bias + gain x (point velocity a - point velocity b),
-    // clamped to a thirtieth.
     const Lanes3 pointA = Add(va, Cross(armA, wa));
     const Lanes3 pointB = Add(vb, Cross(armB, wb));
     Lanes3 q = Add(Load3(batch.bias), Scale(Sub(pointA, pointB), _mm_load_ps(batch.gain)));
@@ -125,17 +156,30 @@ struct BoneRowSums
         q = Select(qLong, Scale(q, _mm_div_ps(_mm_set1_ps((float)solver_rows::POINT_JOINT_MAX_CORRECTION), qLen)),
                    q);
     }
-    const __m128 minusShareA = _mm_xor_ps(shareA, _mm_set1_ps(-0.0f));   // -shareA, the sign bit flipped
-    BoneRowSums sums;
-    sums.velocityA = Scale(q, minusShareA);
-    sums.momentumA = Scale(Cross(q, armA), minusShareA);
-    sums.velocityB = Scale(q, shareB);
-    sums.momentumB = Scale(Cross(q, armB), shareB);
+    const __m128 minusShareA = _mm_load_ps(batch.minusShareA);
+    const __m128 shareB = _mm_load_ps(batch.shareB);
+    BoneRowPush push;
+    push.velocityA = Scale(q, minusShareA);
+    push.momentumA = Scale(Cross(q, armA), minusShareA);
+    push.velocityB = Scale(q, shareB);
+    push.momentumB = Scale(Cross(q, armB), shareB);
+    return push;
+}
 
-    // Angular part: the carried drive and the relative spin, clamped to the
-    // limit (when there is one) before the blend. A lane select whose mask
-    // is the same in every lane is its one side.
+// The angular part: the carried drive and the relative spin, clamped to
+// the limit (when there is one) before the blend, then the axis drive; the
+// turn of a (added) and of b (taken off).
+struct BoneRowTurn
+{
+    Lanes3 turnA, turnB;
+};
+
+[[gnu::always_inline]] inline BoneRowTurn ComputeBoneTurn(const BoneRowBatch& batch, const Lanes3& wa,
+                                                         const Lanes3& wb)
+{
+    // A lane select whose mask is the same in every lane is its one side.
     constexpr int ALL_LANES = (1 << BONE_BATCH_LANES) - 1;
+    const Lanes3 relative = Sub(wb, wa);
     Lanes3 u = Add(Load3(batch.carriedDrive), Scale(relative, _mm_set1_ps(solver_rows::STEER_GAIN)));
     if (batch.limitLanes != 0) {
         const __m128 limit = _mm_load_ps(batch.limit);
@@ -155,9 +199,7 @@ struct BoneRowSums
                 ? driven
                 : Select(_mm_castsi128_ps(_mm_load_si128((const __m128i*)batch.axisDriveOn)), driven, u);
     }
-    sums.turnA = Scale(u, _mm_load_ps(batch.turnScaleA));
-    sums.turnB = Scale(u, _mm_load_ps(batch.turnScaleB));
-    return sums;
+    return BoneRowTurn{Scale(u, _mm_load_ps(batch.turnScaleA)), Scale(u, _mm_load_ps(batch.turnScaleB))};
 }
 
 // Two vectors of four bodies each into lanes: the x, y and z of the body of
@@ -187,13 +229,14 @@ void SolveBoneRowBatch(const BoneRowBatch& batch, SolverMotion* motion)
     Lanes3 va, wa, vb, wb;
     GatherMotion(motion, batch.bodyA, &va, &wa);
     GatherMotion(motion, batch.bodyB, &vb, &wb);
-    const BoneRowSums sums = ComputeBoneRows(batch, va, wa, vb, wb);
-    const PerLane velocityA = Split(sums.velocityA);
-    const PerLane momentumA = Split(sums.momentumA);
-    const PerLane velocityB = Split(sums.velocityB);
-    const PerLane momentumB = Split(sums.momentumB);
-    const PerLane turnA = Split(sums.turnA);
-    const PerLane turnB = Split(sums.turnB);
+    const BoneRowPush push = ComputeBonePush(batch, va, wa, vb, wb);
+    const BoneRowTurn turn = ComputeBoneTurn(batch, wa, wb);
+    const PerLane velocityA = Split(push.velocityA);
+    const PerLane momentumA = Split(push.momentumA);
+    const PerLane velocityB = Split(push.velocityB);
+    const PerLane momentumB = Split(push.momentumB);
+    const PerLane turnA = Split(turn.turnA);
+    const PerLane turnB = Split(turn.turnB);
 
     for (int lane = 0; lane < batch.count; lane++) {
         SolverMotion* a = &motion[batch.bodyA[lane]];
@@ -332,6 +375,19 @@ namespace {
     }
 }
 
+// lane_math::AngularVelocity with its three axes written out (the same
+// sums in the same order, from zero): as a loop its counter and addresses
+// cost a fifth of its work.
+[[gnu::always_inline]] inline Lanes3 AngularVelocityOfAxes(const Lanes3& momentum, const Lanes33& r,
+                                                           const __m128* inverseInertia)
+{
+    Lanes3 sum = Zero3();
+    sum = Add(sum, Scale(Row(r, 0), _mm_mul_ps(inverseInertia[0], Dot(momentum, Row(r, 0)))));
+    sum = Add(sum, Scale(Row(r, 1), _mm_mul_ps(inverseInertia[1], Dot(momentum, Row(r, 1)))));
+    sum = Add(sum, Scale(Row(r, 2), _mm_mul_ps(inverseInertia[2], Dot(momentum, Row(r, 2)))));
+    return sum;
+}
+
 // The pass end of one slot's four bodies, as the solver's pass end makes
 // it for each moving body: the sums added, the angular momentum bounded,
 // the angular velocity taken from it; a resting body keeps its motion.
@@ -339,11 +395,15 @@ namespace {
                                                const Lanes3& momentumChange)
 {
     Lanes3 l = Add(spin->angularMomentum, momentumChange);
-    const __m128 len = _mm_sqrt_ps(Dot(l, l));
-    const __m128 over = _mm_cmpgt_ps(len, spin->bound);
-    if (_mm_movemask_ps(over) != 0)
+    // The square held against the squared bound is the length against the
+    // bound; the root only where a lane is over.
+    const __m128 square = Dot(l, l);
+    const __m128 over = _mm_cmpgt_ps(square, spin->boundSquare);
+    if (_mm_movemask_ps(over) != 0) {
+        const __m128 len = _mm_sqrt_ps(square);
         l = Select(over, Scale(l, _mm_div_ps(spin->bound, len)), l);
-    const Lanes3 w = AngularVelocity(l, spin->rotation, spin->inverseInertia);
+    }
+    const Lanes3 w = AngularVelocityOfAxes(l, spin->rotation, spin->inverseInertia);
     // Mostly every body of a slot moves: the lane selects only where one
     // rests.
     if (spin->allMoving) {
@@ -397,47 +457,66 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
     const Lanes3* angularVelocity[SKELETON_MAX_SLOTS];
     Lanes3 velocityChange[SKELETON_MAX_SLOTS];
     Lanes3 momentumChange[SKELETON_MAX_SLOTS];
-    for (int k = 0; k < skeleton.slotCount; k++) {
-        if (spins != nullptr) {
-            if (spins[k].late && !firstPass)
+    // The slots as bits, for loops over the late slots or the others alone
+    // (each slot's bodies are their own, so the slots' order is free).
+    const uint32_t allSlots = skeleton.slotCount == 32 ? ~0u : (1u << skeleton.slotCount) - 1u;
+    uint32_t lateSlots = 0;
+    if (spins != nullptr) {
+        if (firstPass) {
+            for (int k = 0; k < skeleton.slotCount; k++) {
+                spins[k].boundSquare = SquareBoundLanes(spins[k].bound);
+                lateSlots |= spins[k].late ? 1u << k : 0u;
+            }
+            spins[0].lateSlots = lateSlots;
+        } else {
+            lateSlots = spins[0].lateSlots;
+            for (uint32_t m = lateSlots; m != 0; m &= m - 1) {
+                const int k = __builtin_ctz(m);
                 EndSlotPassLate(skeleton, k, &spins[k]);
+            }
+        }
+        for (int k = 0; k < skeleton.slotCount; k++) {
             velocity[k] = &spins[k].velocity;
             angularVelocity[k] = &spins[k].angularVelocity;
             velocityChange[k] = Zero3();
             momentumChange[k] = Zero3();
-            continue;
         }
-        SolverMotion& m0 = *skeleton.motion[k][0];
-        SolverMotion& m1 = *skeleton.motion[k][1];
-        SolverMotion& m2 = *skeleton.motion[k][2];
-        SolverMotion& m3 = *skeleton.motion[k][3];
-        GatherPair(m0.velocity, m1.velocity, m2.velocity, m3.velocity, &gathered[0][k]);
-        GatherPair(m0.angularVelocity, m1.angularVelocity, m2.angularVelocity, m3.angularVelocity,
-                   &gathered[1][k]);
-        velocity[k] = &gathered[0][k];
-        angularVelocity[k] = &gathered[1][k];
-        if (skeleton.startsClear) {
-            velocityChange[k] = Zero3();
-            momentumChange[k] = Zero3();
-        } else {
-            GatherPair(m0.velocityChange, m1.velocityChange, m2.velocityChange, m3.velocityChange,
-                       &velocityChange[k]);
-            GatherPair(m0.angularMomentumChange, m1.angularMomentumChange, m2.angularMomentumChange,
-                       m3.angularMomentumChange, &momentumChange[k]);
+    } else {
+        for (int k = 0; k < skeleton.slotCount; k++) {
+            SolverMotion& m0 = *skeleton.motion[k][0];
+            SolverMotion& m1 = *skeleton.motion[k][1];
+            SolverMotion& m2 = *skeleton.motion[k][2];
+            SolverMotion& m3 = *skeleton.motion[k][3];
+            GatherPair(m0.velocity, m1.velocity, m2.velocity, m3.velocity, &gathered[0][k]);
+            GatherPair(m0.angularVelocity, m1.angularVelocity, m2.angularVelocity, m3.angularVelocity,
+                       &gathered[1][k]);
+            velocity[k] = &gathered[0][k];
+            angularVelocity[k] = &gathered[1][k];
+            if (skeleton.startsClear) {
+                velocityChange[k] = Zero3();
+                momentumChange[k] = Zero3();
+            } else {
+                GatherPair(m0.velocityChange, m1.velocityChange, m2.velocityChange, m3.velocityChange,
+                           &velocityChange[k]);
+                GatherPair(m0.angularMomentumChange, m1.angularMomentumChange, m2.angularMomentumChange,
+                           m3.angularMomentumChange, &momentumChange[k]);
+            }
         }
     }
     for (int i = 0; i < skeleton.rowCount; i++) {
         const int a = skeleton.slotA[i];
         const int b = skeleton.slotB[i];
-        const BoneRowSums sums =
-            ComputeBoneRows(batches[i], *velocity[a], *angularVelocity[a], *velocity[b], *angularVelocity[b]);
-        // Slots a and b differ (the fit takes no row that joins a body to
-        // itself), so each body's two momentum additions can be made in a
-        // row, in their order.
-        velocityChange[a] = Add(velocityChange[a], sums.velocityA);
-        momentumChange[a] = Add(Add(momentumChange[a], sums.momentumA), sums.turnA);
-        velocityChange[b] = Add(velocityChange[b], sums.velocityB);
-        momentumChange[b] = Sub(Add(momentumChange[b], sums.momentumB), sums.turnB);
+        // The push's sums go in before the turn is worked out, so that few
+        // values wait in registers: the one-row code's order of additions.
+        const BoneRowPush push =
+            ComputeBonePush(batches[i], *velocity[a], *angularVelocity[a], *velocity[b], *angularVelocity[b]);
+        velocityChange[a] = Add(velocityChange[a], push.velocityA);
+        momentumChange[a] = Add(momentumChange[a], push.momentumA);
+        velocityChange[b] = Add(velocityChange[b], push.velocityB);
+        momentumChange[b] = Add(momentumChange[b], push.momentumB);
+        const BoneRowTurn turn = ComputeBoneTurn(batches[i], *angularVelocity[a], *angularVelocity[b]);
+        momentumChange[a] = Add(momentumChange[a], turn.turnA);
+        momentumChange[b] = Sub(momentumChange[b], turn.turnB);
     }
     if (WITH_SUPPORTS) {
         SolveMixedSkeletonContacts(skeleton, contacts, contactBatches, supportBatches, velocity, angularVelocity,
@@ -450,34 +529,39 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
                                  &velocityChange[k], &momentumChange[k], scrape, skeleton.bodies[k]);
         }
     }
-    if (spins != nullptr) {
-        // The pass end of the slots whose bodies no row after the batch
-        // names, made here.
+    // A slot's sums into the table.
+    const auto storeSums = [&](int k) {
+        StoreLanes(velocityChange[k], &skeleton.motion[k][0]->velocityChange, &skeleton.motion[k][1]->velocityChange,
+                   &skeleton.motion[k][2]->velocityChange, &skeleton.motion[k][3]->velocityChange);
+        StoreLanes(momentumChange[k], &skeleton.motion[k][0]->angularMomentumChange,
+                   &skeleton.motion[k][1]->angularMomentumChange, &skeleton.motion[k][2]->angularMomentumChange,
+                   &skeleton.motion[k][3]->angularMomentumChange);
+    };
+    if (spins == nullptr) {
         for (int k = 0; k < skeleton.slotCount; k++)
-            if (!spins[k].late)
-                EndSpinPass(&spins[k], velocityChange[k], momentumChange[k]);
-        if (!lastPass && !skeleton.endsLater)
-            return;
+            storeSums(k);
+        return;
     }
-    for (int k = 0; k < skeleton.slotCount; k++) {
-        const bool late = spins != nullptr && spins[k].late;
-        // A slot whose pass end is the batch's own needs the table only
-        // after the last pass.
-        if (spins != nullptr && !late && !lastPass)
-            continue;
-        SolverMotion& m0 = *skeleton.motion[k][0];
-        SolverMotion& m1 = *skeleton.motion[k][1];
-        SolverMotion& m2 = *skeleton.motion[k][2];
-        SolverMotion& m3 = *skeleton.motion[k][3];
-        if (spins != nullptr && !late) {
-            StoreLanes(spins[k].velocity, &m0.velocity, &m1.velocity, &m2.velocity, &m3.velocity);
-            StoreLanes(spins[k].angularVelocity, &m0.angularVelocity, &m1.angularVelocity, &m2.angularVelocity,
-                       &m3.angularVelocity);
+    // The pass end of the slots whose bodies no row after the batch names,
+    // made here; they need the table only after the last pass.
+    const uint32_t ownSlots = allSlots & ~lateSlots;
+    for (uint32_t m = ownSlots; m != 0; m &= m - 1) {
+        const int k = __builtin_ctz(m);
+        EndSpinPass(&spins[k], velocityChange[k], momentumChange[k]);
+    }
+    if (lastPass) {
+        for (uint32_t m = ownSlots; m != 0; m &= m - 1) {
+            const int k = __builtin_ctz(m);
+            StoreLanes(spins[k].velocity, &skeleton.motion[k][0]->velocity, &skeleton.motion[k][1]->velocity,
+                       &skeleton.motion[k][2]->velocity, &skeleton.motion[k][3]->velocity);
+            StoreLanes(spins[k].angularVelocity, &skeleton.motion[k][0]->angularVelocity,
+                       &skeleton.motion[k][1]->angularVelocity, &skeleton.motion[k][2]->angularVelocity,
+                       &skeleton.motion[k][3]->angularVelocity);
+            storeSums(k);
         }
-        StoreLanes(velocityChange[k], &m0.velocityChange, &m1.velocityChange, &m2.velocityChange, &m3.velocityChange);
-        StoreLanes(momentumChange[k], &m0.angularMomentumChange, &m1.angularMomentumChange,
-                   &m2.angularMomentumChange, &m3.angularMomentumChange);
     }
+    for (uint32_t m = lateSlots; m != 0; m &= m - 1)
+        storeSums(__builtin_ctz(m));
 }
 
 template void SolveBoneSkeletonBatch<false>(const BoneSkeletonBatch&, const BoneRowBatch*, const SkeletonContact*,
@@ -487,10 +571,39 @@ template void SolveBoneSkeletonBatch<true>(const BoneSkeletonBatch&, const BoneR
                                            const ContactRowBatch*, const SupportRowBatch*, SolverMotion*, float*,
                                            SkeletonSpin*, bool, bool);
 
+__m128 SquareBoundLanes(__m128 bound)
+{
+    // Floats of zero or more are in the order of their bits, so a step of
+    // one in the bits is the next float up or down. bound x bound is within
+    // a step or two of the threshold; the steps go down while its root is
+    // over the bound, then up while the next one's root is not.
+    const __m128 counted = _mm_cmpge_ps(bound, _mm_setzero_ps());   // not NaN, not below zero
+    const __m128i one = _mm_set1_epi32(1);
+    __m128 t = _mm_and_ps(counted, _mm_mul_ps(bound, bound));
+    for (;;) {
+        const __m128 down = _mm_and_ps(counted, _mm_cmpgt_ps(_mm_sqrt_ps(t), bound));
+        if (_mm_movemask_ps(down) == 0)
+            break;
+        t = _mm_castsi128_ps(_mm_sub_epi32(_mm_castps_si128(t), _mm_and_si128(_mm_castps_si128(down), one)));
+    }
+    for (;;) {
+        // Past infinity the bits are a NaN, whose root is at most nothing.
+        const __m128 next = _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(t), one));
+        const __m128 up = _mm_and_ps(counted, _mm_cmple_ps(_mm_sqrt_ps(next), bound));
+        if (_mm_movemask_ps(up) == 0)
+            break;
+        t = Select(up, next, t);
+    }
+    const __m128 negative = _mm_cmplt_ps(bound, _mm_setzero_ps());
+    const __m128 uncounted = Select(negative, _mm_set1_ps(-INFINITY), _mm_set1_ps(INFINITY));
+    return Select(counted, t, uncounted);
+}
+
 void FinishSkeletonSpins(const BoneSkeletonBatch& skeleton, SkeletonSpin* spins)
 {
     VL_ASSERT(skeleton.endsLater && skeleton.slotCount >= 1 && skeleton.slotCount <= SKELETON_MAX_SLOTS);
-    for (int k = 0; k < skeleton.slotCount; k++)
-        if (spins[k].late)
-            EndSlotPassLate(skeleton, k, &spins[k]);
+    for (uint32_t m = spins[0].lateSlots; m != 0; m &= m - 1) {
+        const int k = __builtin_ctz(m);
+        EndSlotPassLate(skeleton, k, &spins[k]);
+    }
 }

@@ -34,6 +34,7 @@ struct BoneRowBatch
     alignas(16) int32_t axisDriveOn[BONE_BATCH_LANES];  // all ones where on, else 0
     alignas(16) float gain[BONE_BATCH_LANES];
     alignas(16) float shareA[BONE_BATCH_LANES];
+    alignas(16) float minusShareA[BONE_BATCH_LANES];   // -shareA, what body a takes of the push
     alignas(16) float shareB[BONE_BATCH_LANES];
     alignas(16) float angularScale[BONE_BATCH_LANES];
     alignas(16) float blend[BONE_BATCH_LANES];
@@ -132,11 +133,19 @@ struct SkeletonSpin
     lane_math::Lanes3 angularVelocity;
     lane_math::Lanes3 angularMomentum;
     __m128 bound;                      // the angular momentum's bound
+    // The largest square whose root is at most the bound (see
+    // SquareBoundLanes), made by the batch's first pass: the pass end
+    // holds the squared length against it and takes a root only where a
+    // lane is over.
+    __m128 boundSquare;
     lane_math::Lanes33 rotation;
     __m128 inverseInertia[3];
     __m128 moving;                     // all ones where the body is not resting
     int32_t allMoving;                 // 1: no lane's body is resting
     int32_t late;                      // 1: rows after the batch name a body of the slot
+    // In the batch's first lane motion only: bit k for each late slot k,
+    // made by the batch's first pass.
+    uint32_t lateSlots;
 };
 
 // spins: null, or the batch's slotCount lane motions (then the bodies'
@@ -157,6 +166,13 @@ extern template void SolveBoneSkeletonBatch<false>(const BoneSkeletonBatch&, con
 extern template void SolveBoneSkeletonBatch<true>(const BoneSkeletonBatch&, const BoneRowBatch*,
                                                   const SkeletonContact*, const ContactRowBatch*,
                                                   const SupportRowBatch*, SolverMotion*, float*, SkeletonSpin*, bool, bool);
+
+// Lane by lane, the threshold t for which x > t exactly when sqrt(x) >
+// bound, for every square x (+0 to infinity, or NaN): the largest float
+// whose square root is at most a bound of zero or more, infinity for a NaN
+// bound (no length is over it) and minus infinity for a negative one (every
+// length is).
+__m128 SquareBoundLanes(__m128 bound);
 
 // The pass end of the last pass for a batch whose bodies' pass end is its
 // own and made late (the late slots of an endsLater batch): the sums the
