@@ -13,7 +13,7 @@
 #include "models/track_queries.h"
 #include "sim/joint.h"
 #include "sim/limb_ik.h"
-#include "sim/limb_rotation_steps.h"
+#include "foundation/rotation_steps.h"
 #include "sim/query_primitives.h"
 #include "sim/rigid_body.h"
 #include "simb_fixture.h"
@@ -239,23 +239,23 @@ TEST(LimbRotationStepsTest, EachStepGivesTheLibrarysBits)
         const Mat3& parent = frames[(a * 7 + 3) % frames.size()];
         Mat3 product;
         ZDMultiplyMat3Transpose(&product, &child, &parent);
-        EXPECT_TRUE(SameBits(limb_steps::MultiplyTranspose(child, parent), product));
+        EXPECT_TRUE(SameBits(rotation_steps::MultiplyTranspose(child, parent), product));
         Quat q;
         ZDMakeQuatFromMat3(&q, &child);
-        EXPECT_TRUE(SameBits(limb_steps::QuatFromMat3(child), q));
+        EXPECT_TRUE(SameBits(rotation_steps::QuatFromMat3(child), q));
         Quat p;
         ZDMakeQuatFromMat3(&p, &parent);
         Quat pq;
         ZDMultiplyQuat(&pq, &p, &q);
-        EXPECT_TRUE(SameBits(limb_steps::Multiply(p, q), pq));
+        EXPECT_TRUE(SameBits(rotation_steps::Multiply(p, q), pq));
         const Quat r{-q.x, 0.5f * q.y, q.z - q.w, -0.0f};
         ZDMultiplyQuat(&pq, &r, &p);
-        EXPECT_TRUE(SameBits(limb_steps::Multiply(r, p), pq));
+        EXPECT_TRUE(SameBits(rotation_steps::Multiply(r, p), pq));
         for (int row = 0; row < 3; row++) {
             const Vec3 v{child.m[3 * row] * 3.7f, child.m[3 * row + 1] * -0.013f, child.m[3 * row + 2]};
             Vec3 n;
             ZDNormalizeVec3(&n, &v);
-            EXPECT_TRUE(SameBits(limb_steps::Normalize(v), n));
+            EXPECT_TRUE(SameBits(rotation_steps::Normalize(v), n));
         }
     }
     int branches[4] = {0, 0, 0, 0};
@@ -269,7 +269,7 @@ TEST(LimbRotationStepsTest, EachStepGivesTheLibrarysBits)
     const Vec3 zero{-0.0f, 0.0f, -0.0f};
     Vec3 n;
     ZDNormalizeVec3(&n, &zero);
-    EXPECT_TRUE(SameBits(limb_steps::Normalize(zero), n));
+    EXPECT_TRUE(SameBits(rotation_steps::Normalize(zero), n));
 }
 
 // The four-lane closest-point step gives, lane by lane, the scalar step's

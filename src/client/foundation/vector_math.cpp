@@ -12,6 +12,7 @@
 // the golden values were taken with; with -ffp-contract=off the compiler
 // keeps it, so do not "simplify" the order.
 #include "foundation/math.h"
+#include "foundation/rotation_steps.h"
 
 #include <cmath>
 #include <cstring>
@@ -53,20 +54,7 @@ void ZDMultiplyMat4(Mat4* out, const Mat4* a, const Mat4* b)
 
 void ZDMultiplyMat3Transpose(Mat3* out, const Mat3* a, const Mat3* b)
 {
-    Mat3 x = *a;
-    Mat3 y = *b;
-    // Unrolled: the humans' joints take this product several times a bone
-    // each tick.
-#pragma GCC unroll 3
-    for (int i = 0; i < 3; i++)
-    {
-#pragma GCC unroll 3
-        for (int j = 0; j < 3; j++)
-        {
-            out->m[3 * i + j] =
-                y.m[3 * i + 0] * x.m[3 * j + 0] + y.m[3 * i + 1] * x.m[3 * j + 1] + y.m[3 * i + 2] * x.m[3 * j + 2];
-        }
-    }
+    *out = rotation_steps::MultiplyTranspose(*a, *b);
 }
 
 void ZDMultiplyVec3Mat3(Vec3* out, const Vec3* v, const Mat3* m)
@@ -136,20 +124,7 @@ void ZDTransposeMat3(Mat3* out, const Mat3* in)
 
 void ZDNormalizeVec3(Vec3* out, const Vec3* v)
 {
-    const Vec3 p = *v;
-    const float len = sqrtf((p.x * p.x + p.y * p.y) + p.z * p.z);
-    if (len == 0.0f)
-    {
-        out->x = 0.0f;
-        out->y = 0.0f;
-        out->z = 0.0f;
-        return;
-    }
-    // One reciprocal, three products: callers' golden values depend on it.
-    const float r = 1.0f / len;
-    out->x = r * p.x;
-    out->y = r * p.y;
-    out->z = r * p.z;
+    *out = rotation_steps::Normalize(*v);
 }
 
 void ZDComputeTriangleNormal(Vec3* out, const Vec3* a, const Vec3* b, const Vec3* c)
@@ -238,12 +213,7 @@ void ZDInvertMat4(Mat4* out, const Mat4* in)
 
 void ZDMultiplyQuat(Quat* out, const Quat* a, const Quat* b)
 {
-    const Quat p = *a;
-    const Quat q = *b;
-    out->x = p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y;
-    out->y = p.w * q.y + p.y * q.w + p.z * q.x - p.x * q.z;
-    out->z = p.w * q.z + p.z * q.w + p.x * q.y - p.y * q.x;
-    out->w = p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z;
+    *out = rotation_steps::Multiply(*a, *b);
 }
 
 void ZDMakeMat3FromQuat(Mat3* out, const Quat* q)
@@ -264,70 +234,9 @@ void ZDMakeMat3FromQuat(Mat3* out, const Quat* q)
     m[8] = 1.0f - ((yy + yy) + (xx + xx));
 }
 
-// Below this S the reciprocal would blow up; a degenerate matrix then
-// yields zeros rather than infinities. Just under 2^-16, kept in double.
-static const double QUAT_MIN_SCALE = 1.5258789e-05;
-
-// S = 2 sqrt(x), the root in double of the float argument, rounded to float.
-static float QuatScale(float x)
-{
-    return (float)(2.0 * sqrt((double)x));
-}
-
-static float QuatReciprocal(float s)
-{
-    return ((double)s > QUAT_MIN_SCALE) ? 1.0f / s : 0.0f;
-}
-
-// (float sum or difference) * f, the product in double, rounded to float.
-static float QuatPart(float v, float f)
-{
-    return (float)((double)v * (double)f);
-}
-
 void ZDMakeQuatFromMat3(Quat* out, const Mat3* mat)
 {
-    const Mat3 c = *mat;
-    const float* m = c.m;
-    const float trace = (m[0] + m[4]) + m[8];
-    Quat q;
-    if (!(trace < 0.0f)) // NaN takes this branch too
-    {
-        const float s = QuatScale(trace + 1.0f);
-        const float f = QuatReciprocal(s);
-        q.w = 0.25f * s;
-        q.x = QuatPart(m[7] - m[5], f);
-        q.y = QuatPart(m[2] - m[6], f);
-        q.z = QuatPart(m[3] - m[1], f);
-    }
-    else if (m[0] > m[4] && m[0] > m[8])
-    {
-        const float s = QuatScale(fmaxf((m[0] - m[4]) - m[8], -1.0f) + 1.0f);
-        const float f = QuatReciprocal(s);
-        q.x = 0.25f * s;
-        q.w = QuatPart(m[7] - m[5], f);
-        q.y = QuatPart(m[1] + m[3], f);
-        q.z = QuatPart(m[2] + m[6], f);
-    }
-    else if (m[4] > m[8])
-    {
-        const float s = QuatScale(fmaxf((m[4] - m[0]) - m[8], -1.0f) + 1.0f);
-        const float f = QuatReciprocal(s);
-        q.y = 0.25f * s;
-        q.w = QuatPart(m[2] - m[6], f);
-        q.x = QuatPart(m[1] + m[3], f);
-        q.z = QuatPart(m[5] + m[7], f);
-    }
-    else
-    {
-        const float s = QuatScale(fmaxf((m[8] - m[0]) - m[4], -1.0f) + 1.0f);
-        const float f = QuatReciprocal(s);
-        q.z = 0.25f * s;
-        q.w = QuatPart(m[3] - m[1], f);
-        q.x = QuatPart(m[2] + m[6], f);
-        q.y = QuatPart(m[5] + m[7], f);
-    }
-    *out = q;
+    *out = rotation_steps::QuatFromMat3(*mat);
 }
 
 float ZDQuatToAxisAngle(Vec3* axis, const Quat* q)

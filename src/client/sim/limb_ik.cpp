@@ -4,6 +4,7 @@
 #include <cstring>
 #include <emmintrin.h>
 
+#include "foundation/rotation_steps.h"
 #include "foundation/vec3_ops.h"
 #include "records/human.h"
 #include "records/item.h"
@@ -12,7 +13,6 @@
 #include "sim/float_order.h"
 #include "sim/item_grid.h"
 #include "sim/joint.h"
-#include "sim/limb_rotation_steps.h"
 #include "sim/query_primitives.h"
 #include "sim/rigid_body.h"
 #include "sim/sim_calls.h"
@@ -38,7 +38,7 @@ Quat QuatConjugate(const Quat& q)
 
 [[gnu::always_inline]] inline Quat QuatMultiply(const Quat& a, const Quat& b)
 {
-    return limb_steps::Multiply(a, b);
+    return rotation_steps::Multiply(a, b);
 }
 
 Mat3 Transposed(const Mat3& m)
@@ -65,12 +65,12 @@ Quat TurnedFrameQuat(Mat3 frame, float twist, float bend)
     const Vec3 xAxis{1.0f, 0.0f, 0.0f};
     ZDRotateAndNormalizeMat3(&frame, &yAxis, twist);
     ZDRotateAndNormalizeMat3(&frame, &xAxis, -bend / 2.0f);
-    return limb_steps::QuatFromMat3(frame);
+    return rotation_steps::QuatFromMat3(frame);
 }
 
 [[gnu::always_inline]] inline Vec3 Normalized(const Vec3& v)
 {
-    return limb_steps::Normalize(v);
+    return rotation_steps::Normalize(v);
 }
 
 bool JointValid(int joint)
@@ -702,8 +702,8 @@ void SolveLimbIK(int human, int rootBone, int upperBone, const Vec3* target, con
         if (!JointValid(j))
             continue;
 
-        const Mat3 relative = limb_steps::MultiplyTranspose(h->bones[child].rotation, h->bones[parent].rotation);
-        Quat q0 = limb_steps::QuatFromMat3(relative);
+        const Mat3 relative = rotation_steps::MultiplyTranspose(h->bones[child].rotation, h->bones[parent].rotation);
+        Quat q0 = rotation_steps::QuatFromMat3(relative);
 
         Quat goal;
         if (k == 0) {

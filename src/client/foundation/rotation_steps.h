@@ -1,19 +1,18 @@
-// The library's rotation steps that limb control takes several times a limb,
-// written inline so that the limb solver makes no call and no copy for each:
-// a matrix times another's transpose, the quaternion of a rotation matrix,
-// the quaternion product and the normalisation. Each is the library's
-// formula operation for operation (same operands, same order, same double
-// steps), so it gives the library function's bits; the limb tests hold them
-// against the library on general inputs.
+// The rotation steps that limb control takes several times a limb, inline so
+// that a hot caller makes no call and no copy for each: a matrix times
+// another's transpose, the quaternion of a rotation matrix, the quaternion
+// product and the normalisation. The library's functions
+// (ZDMultiplyMat3Transpose, ZDMakeQuatFromMat3, ZDMultiplyQuat,
+// ZDNormalizeVec3) are these, so both give the same bits.
 #pragma once
 
 #include <cmath>
 
 #include "foundation/math.h"
 
-namespace limb_steps {
+namespace rotation_steps {
 
-// ZDMultiplyMat3Transpose: out[3 i + j] = b's row i . a's row j.
+// out[3 i + j] = b's row i . a's row j.
 [[gnu::always_inline]] inline Mat3 MultiplyTranspose(const Mat3& a, const Mat3& b)
 {
     Mat3 out;
@@ -26,7 +25,11 @@ namespace limb_steps {
     return out;
 }
 
-// ZDMakeQuatFromMat3, its four branches and its double-precision steps.
+// Below this S the reciprocal would blow up; a degenerate matrix then
+// yields zeros rather than infinities. Just under 2^-16, kept in double.
+constexpr double QUAT_MIN_SCALE = 1.5258789e-05;
+
+// S = 2 sqrt(x), the root in double of the float argument, rounded to float.
 [[gnu::always_inline]] inline float QuatScale(float x)
 {
     return (float)(2.0 * std::sqrt((double)x));
@@ -34,20 +37,22 @@ namespace limb_steps {
 
 [[gnu::always_inline]] inline float QuatReciprocal(float s)
 {
-    return ((double)s > 1.5258789e-05) ? 1.0f / s : 0.0f;
+    return ((double)s > QUAT_MIN_SCALE) ? 1.0f / s : 0.0f;
 }
 
+// (float sum or difference) * f, the product in double, rounded to float.
 [[gnu::always_inline]] inline float QuatPart(float v, float f)
 {
     return (float)((double)v * (double)f);
 }
 
+// The quaternion of a rotation matrix by its largest diagonal term.
 [[gnu::always_inline]] inline Quat QuatFromMat3(const Mat3& mat)
 {
     const float* m = mat.m;
     const float trace = (m[0] + m[4]) + m[8];
     Quat q;
-    if (!(trace < 0.0f)) {
+    if (!(trace < 0.0f)) { // NaN takes this branch too
         const float s = QuatScale(trace + 1.0f);
         const float f = QuatReciprocal(s);
         q.w = 0.25f * s;
@@ -79,7 +84,7 @@ namespace limb_steps {
     return q;
 }
 
-// ZDMultiplyQuat: p q.
+// p q.
 [[gnu::always_inline]] inline Quat Multiply(const Quat& p, const Quat& q)
 {
     Quat out;
@@ -90,7 +95,8 @@ namespace limb_steps {
     return out;
 }
 
-// ZDNormalizeVec3: one reciprocal, three products; zero stays zero.
+// One reciprocal, three products (callers' golden values depend on it);
+// zero stays zero.
 [[gnu::always_inline]] inline Vec3 Normalize(const Vec3& p)
 {
     const float len = std::sqrt((p.x * p.x + p.y * p.y) + p.z * p.z);
@@ -100,4 +106,4 @@ namespace limb_steps {
     return Vec3{r * p.x, r * p.y, r * p.z};
 }
 
-} // namespace limb_steps
+} // namespace rotation_steps
