@@ -268,29 +268,6 @@ TEST_F(CellTraceTest, ObliqueRaysNearEveryCornerOfAFaceEnterThroughIt)
     }
 }
 
-// The cube cell test as the general one-sided triangle test gives it: each
-// visible textured face in face order, its triangles (c0, c1, c2) and
-// (c0, c2, c3).
-int ReferenceCubeCell(Vec3* point, Vec3* normal, float* fraction, const Vec3& p0, const Vec3& p1,
-                      const int32_t cell[3], CellValue value, float cellSize)
-{
-    for (int f = 0; f < 6; f++) {
-        if (!(value & (1u << f)) || !(value & (1u << (f + 6))))
-            continue;
-        Vec3 c[4];
-        for (int k = 0; k < 4; k++) {
-            const Vec3& q = CUBE_CORNERS[CUBE_FACE_CORNERS[f][k]];
-            c[k] = Vec3{((float)cell[0] + q.x) * cellSize, ((float)cell[1] + q.y) * cellSize,
-                        ((float)cell[2] + q.z) * cellSize};
-        }
-        *normal = CUBE_FACE_NORMALS[f];
-        if (SegmentHitsTriangle(point, normal, fraction, &p0, &p1, &c[0], &c[1], &c[2]) ||
-            SegmentHitsTriangle(point, normal, fraction, &p0, &p1, &c[0], &c[2], &c[3]))
-            return 1;
-    }
-    return 0;
-}
-
 bool SameBits(const Vec3& a, const Vec3& b)
 {
     return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
@@ -365,7 +342,7 @@ TEST_F(CellTraceTest, CubeCellGivesTheGeneralTriangleTestsHitsBitForBit)
                 float fraction = 9, refFraction = 9;
                 const int got = TraceCubeCell(&point, &normal, &fraction, &seg.first, &seg.second, cc.cell, v, s);
                 const int want =
-                    ReferenceCubeCell(&refPoint, &refNormal, &refFraction, seg.first, seg.second, cc.cell, v, s);
+                    CubeCellByTriangles(&refPoint, &refNormal, &refFraction, seg.first, seg.second, cc.cell, v, s);
                 compared++;
                 ASSERT_EQ(got, want) << seg.first.x << "," << seg.first.y << "," << seg.first.z << " -> "
                                      << seg.second.x << "," << seg.second.y << "," << seg.second.z << " value "

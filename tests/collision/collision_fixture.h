@@ -13,12 +13,60 @@
 #include "collision/trace.h"
 #include "foundation/vec3_ops.h"
 #include "items/item.h"
+#include "sim/query_primitives.h"
+#include "sim/unit_cube.h"
 #include "world/block_map.h"
 #include "world/block_types.h"
+#include "world/track_store.h"
 #include "world/world_reset.h"
 
 // Every visible-face and face-texture bit of a cube word.
 constexpr CellValue SOLID_CUBE = CELL_KIND_CUBE | 0xFFFu;
+
+// The cube cell test as the general one-sided triangle test gives it (the
+// long way the cube traces are held to): each visible textured face in face
+// order, its triangles (c0, c1, c2) and (c0, c2, c3).
+inline int CubeCellByTriangles(Vec3* point, Vec3* normal, float* fraction, const Vec3& p0, const Vec3& p1,
+                               const int32_t cell[3], CellValue value, float cellSize)
+{
+    for (int f = 0; f < 6; f++) {
+        if (!(value & (1u << f)) || !(value & (1u << (f + 6))))
+            continue;
+        Vec3 c[4];
+        for (int k = 0; k < 4; k++) {
+            const Vec3& q = CUBE_CORNERS[CUBE_FACE_CORNERS[f][k]];
+            c[k] = Vec3{((float)cell[0] + q.x) * cellSize, ((float)cell[1] + q.y) * cellSize,
+                        ((float)cell[2] + q.z) * cellSize};
+        }
+        *normal = CUBE_FACE_NORMALS[f];
+        if (SegmentHitsTriangle(point, normal, fraction, &p0, &p1, &c[0], &c[1], &c[2]) ||
+            SegmentHitsTriangle(point, normal, fraction, &p0, &p1, &c[0], &c[2], &c[3]))
+            return 1;
+    }
+    return 0;
+}
+
+// Track piece n as the quad of four corners (group 2, triangles (0, 1, 2)
+// and (0, 2, 3)), finished as the level loader finishes a piece.
+inline void MakeQuadTrackPiece(int n, const Vec3 (&corners)[4])
+{
+    ASSERT_EQ(EnsureTrackPieces(), 1);
+    TrackPiece& p = trackPieces[n];
+    p.vertexCount = 4;
+    for (int k = 0; k < 4; k++)
+        p.positions[k] = corners[k];
+    p.triangleCount = 2;
+    const int32_t tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int t = 0; t < 2; t++)
+        for (int k = 0; k < 3; k++)
+            p.triangles[t][k] = tris[t][k];
+    for (int g = 0; g < TRACK_PIECE_GROUPS; g++)
+        p.groupStart[g] = p.groupEnd[g] = 0;
+    p.groupEnd[2] = 2;
+    FinishTrackPiece(n);
+    if (trackPieceCount <= n)
+        trackPieceCount = n + 1;
+}
 
 // Ids far above what any builder in these tests finishes.
 constexpr int32_t TEST_BLOCK_TYPE = 60000;

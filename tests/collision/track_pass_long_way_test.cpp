@@ -69,24 +69,8 @@ protected:
     // (group 2), not filed in the grid: each case files it where it wants.
     static void SlantingSquare(int n, float x0, float z0, float size)
     {
-        ASSERT_EQ(EnsureTrackPieces(), 1);
-        TrackPiece& p = trackPieces[n];
-        p.vertexCount = 4;
-        p.positions[0] = Vec3{x0, 0.5f, z0};
-        p.positions[1] = Vec3{x0 + size, -0.25f, z0};
-        p.positions[2] = Vec3{x0 + size, 0.0f, z0 + size};
-        p.positions[3] = Vec3{x0, 0.75f, z0 + size};
-        p.triangleCount = 2;
-        const int32_t tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
-        for (int t = 0; t < 2; t++)
-            for (int k = 0; k < 3; k++)
-                p.triangles[t][k] = tris[t][k];
-        for (int g = 0; g < TRACK_PIECE_GROUPS; g++)
-            p.groupStart[g] = p.groupEnd[g] = 0;
-        p.groupEnd[2] = 2;
-        FinishTrackPiece(n);
-        if (trackPieceCount <= n)
-            trackPieceCount = n + 1;
+        MakeQuadTrackPiece(n, {Vec3{x0, 0.5f, z0}, Vec3{x0 + size, -0.25f, z0}, Vec3{x0 + size, 0.0f, z0 + size},
+                               Vec3{x0, 0.75f, z0 + size}});
     }
 };
 

@@ -16,28 +16,6 @@
 
 namespace {
 
-// The cube test through the general one-sided triangle test: each visible
-// textured face in face order, its triangles (c0, c1, c2) and (c0, c2, c3).
-int LongWayCube(Vec3* point, Vec3* normal, float* fraction, const Vec3& p0, const Vec3& p1, const int32_t cell[3],
-                CellValue value, float cellSize)
-{
-    for (int f = 0; f < 6; f++) {
-        if (!(value & (1u << f)) || !(value & (1u << (f + 6))))
-            continue;
-        Vec3 c[4];
-        for (int k = 0; k < 4; k++) {
-            const Vec3& q = CUBE_CORNERS[CUBE_FACE_CORNERS[f][k]];
-            c[k] = Vec3{((float)cell[0] + q.x) * cellSize, ((float)cell[1] + q.y) * cellSize,
-                        ((float)cell[2] + q.z) * cellSize};
-        }
-        *normal = CUBE_FACE_NORMALS[f];
-        if (SegmentHitsTriangle(point, normal, fraction, &p0, &p1, &c[0], &c[1], &c[2]) ||
-            SegmentHitsTriangle(point, normal, fraction, &p0, &p1, &c[0], &c[2], &c[3]))
-            return 1;
-    }
-    return 0;
-}
-
 struct LongWalk
 {
     int map;
@@ -64,7 +42,7 @@ void LongWaySolid(LongWalk* w, const int32_t c[3], CellValue v, int prop)
     float t;
     int32_t part = -1;
     if (CellKind(v) == CELL_KIND_CUBE) {
-        if (LongWayCube(&point, &normal, &t, w->l0, w->l1, c, v, w->cellSize))
+        if (CubeCellByTriangles(&point, &normal, &t, w->l0, w->l1, c, v, w->cellSize))
             LongWayKeep(w, point, normal, t, BlockMapHit{{c[0], c[1], c[2]}, v, -1, -1, 0, 0, -1});
     } else if (CellKind(v) == CELL_KIND_BLOCK) {
         if (TraceBlockTypeCell(&point, &normal, &t, &part, &w->l0, &w->l1, c, v, w->cellSize))
