@@ -420,6 +420,12 @@ static int WalkBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit*
 int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
                   const Vec3* p1)
 {
+    return WalkBlockMap<1, 0>(point, normal, fraction, detail, map, p0, p1);
+}
+
+int TraceBlockMapFiniteEnds(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
+                            const Vec3* p1)
+{
     return WalkBlockMap<1, 1>(point, normal, fraction, detail, map, p0, p1);
 }
 

@@ -27,11 +27,14 @@ constexpr int BLOCK_MAP_TRACE_MAX_STEPS = 16384;
 
 // 1 when p0->p1 hits the contents of block map `map` (in use), with the
 // world point, normal, fraction and details. A segment wholly to one side
-// of the map's box returns 0 with nothing written. Every coordinate of p0
-// and p1 must be finite: the world trace tests them once for all its
-// passes.
+// of the map's box returns 0 with nothing written.
 int TraceBlockMap(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
                   const Vec3* p1);
+
+// TraceBlockMap for ends the caller has already found finite (the world
+// trace tests them once for all its passes).
+int TraceBlockMapFiniteEnds(Vec3* point, Vec3* normal, float* fraction, BlockMapHit* detail, int map, const Vec3* p0,
+                            const Vec3* p1);
 
 // TraceBlockMap by the general cell walk alone, for a segment within one
 // cell and one along the map's vertical axis too (which TraceBlockMap

@@ -115,7 +115,7 @@ int TraceRay(const Vec3* p0, const Vec3* p1, int withMovingHulls)
         Vec3 point, normal;
         float fraction;
         BlockMapHit detail;
-        if (!TraceBlockMap(&point, &normal, &fraction, &detail, map, p0, p1) ||
+        if (!TraceBlockMapFiniteEnds(&point, &normal, &fraction, &detail, map, p0, p1) ||
             !(fraction < traceHit.fraction))
             continue;
         traceHit.point = point;
