@@ -84,13 +84,10 @@ struct BodyReader
 
     void Index(int32_t* value, int n)
     {
-        int32_t v;
-        if (over || (int64_t)pos * 8 + bit + n > sizeBits) {
-            over = true;
-            return;
-        }
+        int32_t v = 0;
         Bits(&v, n);
-        *value = (uint32_t)v == (1u << n) - 1 ? -1 : v;
+        if (!over)
+            *value = (uint32_t)v == (1u << n) - 1 ? -1 : v;
     }
 
     void Raw(void* out, int bytes)
@@ -113,13 +110,10 @@ struct BodyReader
 
     void Angle(float* value, int n)
     {
-        int32_t code;
-        if (over || (int64_t)pos * 8 + bit + n > sizeBits) {
-            over = true;
-            return;
-        }
+        int32_t code = 0;
         Bits(&code, n);
-        *value = AngleOfCode((uint32_t)code, n);
+        if (!over)
+            *value = AngleOfCode((uint32_t)code, n);
     }
 
     void Refuse(const char* what) { RefuseWire(c, what); }
