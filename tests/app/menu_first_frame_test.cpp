@@ -17,6 +17,7 @@
 #include "app/menu_screens.h"
 #include "audio/mixer.h"
 #include "controls/controls_reset.h"
+#include "draw/gl.h"
 #include "draw/gui.h"
 #include "draw/texture.h"
 #include "draw/view.h"
@@ -88,8 +89,11 @@ TEST_F(MenuFirstFrameTest, AWindowOfTheRenderSizeGetsTheMenuWithoutATargetAndThe
     // Two menu-only frames: a button under the pointer (wherever an earlier
     // test left it) is lit from the frame after the one that first sees it,
     // so the picture compared is the second's, as steady as the copied one.
+    // Each frame starts with alpha writes off, as a pass into a texture
+    // leaves them: the picture may not depend on what drew before it.
     RunClientFrame();
     ClearTestFramebuffer(0, 1, 0, 1);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     RunClientFrame();
     EXPECT_EQ(renderWidth, 1024);
     EXPECT_EQ(renderHeight, 576);
@@ -104,6 +108,7 @@ TEST_F(MenuFirstFrameTest, AWindowOfTheRenderSizeGetsTheMenuWithoutATargetAndThe
     menuOnlyFrame = 0;
     windowResized = 1;
     ClearTestFramebuffer(0, 1, 0, 1);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     RunClientFrame();
     EXPECT_EQ(zdTextures[OUTPUT_TEXTURE_SLOT].width, 1024);
     EXPECT_NE(framebuffers[SCENE_FRAMEBUFFER].framebuffer, 0u);

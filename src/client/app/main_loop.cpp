@@ -394,6 +394,10 @@ void DrawOverlayPass()
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                                zdTextures[outputTexture].glName, 0);
     }
+    // The 2D pass writes all four channels whatever ran before it: a menu
+    // frame draws no world, so nothing before it sets the mask, and a pass
+    // into a texture (a sign, the city map) may have left alpha writes off.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (!inWorld) {
         glClearColor(BACKGROUND_COLOR[0], BACKGROUND_COLOR[1], BACKGROUND_COLOR[2], BACKGROUND_COLOR[3]);
         glClear(GL_COLOR_BUFFER_BIT);
