@@ -95,13 +95,16 @@ struct ScheduleView
     int32_t visibleItemCount;
     uint32_t visibleItemBits[MAX_ITEMS / 32];
 
-    // The vehicle records that compete, ascending.
+    // The vehicle records that compete, ascending; by coordinate, as the
+    // humans' (VehicleIncrements).
     int32_t vehicleCount;
     int32_t vehicleRecords[SNAPSHOT_VEHICLE_RECORDS];
-    Vec3 vehiclePositions[SNAPSHOT_VEHICLE_RECORDS];
-    float vehicleSteerDivisors[SNAPSHOT_VEHICLE_RECORDS];
-    float vehicleSpeedDivisors[SNAPSHOT_VEHICLE_RECORDS];
-    uint8_t vehicleWide[SNAPSHOT_VEHICLE_RECORDS];   // type 13: near within 12 units
+    alignas(16) float vehicleX[SNAPSHOT_VEHICLE_RECORDS];
+    alignas(16) float vehicleY[SNAPSHOT_VEHICLE_RECORDS];
+    alignas(16) float vehicleZ[SNAPSHOT_VEHICLE_RECORDS];
+    alignas(16) float vehicleSteerDivisors[SNAPSHOT_VEHICLE_RECORDS];
+    alignas(16) float vehicleSpeedDivisors[SNAPSHOT_VEHICLE_RECORDS];
+    alignas(16) int32_t vehicleWideMasks[SNAPSHOT_VEHICLE_RECORDS];   // all ones for type 13: near within 12 units
 
     int32_t trafficCount;
     // By coordinate, as the humans' (TrafficIncrements).
@@ -205,10 +208,19 @@ void GatherView(ScheduleView* w)
         if (s > MAX_COUNTED_SPEED)
             s = MAX_COUNTED_SPEED;
         w->vehicleRecords[k] = v;
-        w->vehiclePositions[k] = ve->position;
+        w->vehicleX[k] = ve->position.x;
+        w->vehicleY[k] = ve->position.y;
+        w->vehicleZ[k] = ve->position.z;
         w->vehicleSteerDivisors[k] = std::fabs(ve->steer) * 4.0f + 1.0f;
         w->vehicleSpeedDivisors[k] = 240.0f * s + 1.0f;
-        w->vehicleWide[k] = ve->type == VEHICLE_TRAIN;
+        w->vehicleWideMasks[k] = ve->type == VEHICLE_TRAIN ? -1 : 0;
+    }
+    // The lanes past the last vehicle, which the increments four at a time
+    // work out and nobody reads, hold numbers that raise no flag.
+    for (int k = w->vehicleCount; k < SNAPSHOT_VEHICLE_RECORDS && k % 4 != 0; k++) {
+        w->vehicleX[k] = w->vehicleY[k] = w->vehicleZ[k] = 0.0f;
+        w->vehicleSteerDivisors[k] = w->vehicleSpeedDivisors[k] = 1.0f;
+        w->vehicleWideMasks[k] = 0;
     }
     w->trafficCount = aiDriverCount < 0 ? 0 : (aiDriverCount > ACK_TRAFFIC ? ACK_TRAFFIC : aiDriverCount);
     for (int t = 0; t < w->trafficCount; t++) {
@@ -617,6 +629,28 @@ void TrafficIncrements(const ScheduleView* w, const Vec3* viewpoint, int32_t* in
     }
 }
 
+// Every vehicle's increment (of the first w->vehicleCount, rounded up to
+// four) for a client at viewpoint: 256 less its distance shortened by its
+// steering and then its speed, at least 32; 1024 within 4 units (a train
+// within 12).
+void VehicleIncrements(const ScheduleView* w, const Vec3* viewpoint, int32_t* increments)
+{
+    static_assert(SNAPSHOT_VEHICLE_RECORDS % 4 == 0);
+    const __m128 vx = _mm_set1_ps(viewpoint->x), vy = _mm_set1_ps(viewpoint->y), vz = _mm_set1_ps(viewpoint->z);
+    for (int k = 0; k < w->vehicleCount; k += 4) {
+        const __m128 d2 = SquaredDistances(_mm_load_ps(&w->vehicleX[k]), _mm_load_ps(&w->vehicleY[k]),
+                                           _mm_load_ps(&w->vehicleZ[k]), vx, vy, vz);
+        const __m128 d = _mm_div_ps(_mm_sqrt_ps(d2), _mm_load_ps(&w->vehicleSteerDivisors[k]));
+        const __m128i far = IncrementsAtLeast(_mm_div_ps(d, _mm_load_ps(&w->vehicleSpeedDivisors[k])), 32);
+        const __m128i wide = _mm_load_si128(reinterpret_cast<const __m128i*>(&w->vehicleWideMasks[k]));
+        const __m128i near = _mm_or_si128(
+            _mm_castps_si128(_mm_cmplt_ps(d2, _mm_set1_ps(16.0f))),
+            _mm_and_si128(wide, _mm_castps_si128(_mm_cmplt_ps(d2, _mm_set1_ps(144.0f)))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(&increments[k]),
+                        _mm_or_si128(_mm_and_si128(near, _mm_set1_epi32(1024)), _mm_andnot_si128(near, far)));
+    }
+}
+
 int32_t ItemIncrement(const ItemLook* look, int own, float d)
 {
     if (look->ownMatch == own)
@@ -738,6 +772,104 @@ __attribute__((noinline)) int OfferHumanRun(ClientChoice* cc, int i, int n, __m1
     return done;
 }
 
+// An item look's fixed increment, visibility and streams flag as the
+// bytes of one word (the last byte, padding, is masked off).
+static_assert(offsetof(ItemLook, ownMatch) == 12 && offsetof(ItemLook, visible) == 17 &&
+              offsetof(ItemLook, hasStreams) == 18 && sizeof(ItemLook) == 20);
+
+__attribute__((always_inline)) inline int32_t ItemLookFlags(const ItemLook* look)
+{
+    int32_t flags;
+    std::memcpy(&flags, &look->fixedIncrement, sizeof flags);
+    return flags;
+}
+
+// The walk of the slots in use from slots[i] on (n of them, all in use, n
+// a multiple of 4), four by four while all four show items that stay (in
+// sight and within the remove range): each slot as OfferClientSlot does
+// it, the item marked in itemShown and listed in the walk hint (hintItems
+// of it so far) as the one-by-one walk marks a kept item. Stops, with
+// nothing of the four changed, at the first four that are not all such;
+// the slots done. Of its own, as OfferHumanRun.
+__attribute__((noinline)) int OfferItemRun(ClientChoice* cc, int i, int n, uint32_t* itemShown, WalkHint* hint,
+                                           int32_t* hintItems)
+{
+    ClientState* cs = cc->cs;
+    const ItemLook* looks = cc->w->itemLooks;
+    const __m128 vx = _mm_set1_ps(cc->viewpoint->x), vy = _mm_set1_ps(cc->viewpoint->y),
+                 vz = _mm_set1_ps(cc->viewpoint->z);
+    const __m128 removeSquared = _mm_set1_ps(RELEVANCE_REMOVE_SQUARED);
+    const __m128 streamRange = _mm_set1_ps(STREAM_QUEUE_RANGE);
+    const __m128i own = _mm_set1_epi32(cc->own);
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i biasedFloor = BiasedFloor(&itemTop);
+    int32_t count = cc->itemCount, nearCount = cc->itemNear, hints = *hintItems;
+    int done = 0;
+    for (; done < n; done += 4) {
+        ReplicationSlot* s = &cs->slots[i + done];
+        const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&s[0])));
+        const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&s[2])));
+        const __m128i headers = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i priorities = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        // Any kind but a human's is an item's, as in OfferClientSlot.
+        const __m128i kinds = _mm_and_si128(headers, _mm_set1_epi32(0xFF00));
+        if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(kinds, zero))) != 0)
+            break;
+        const int e0 = s[0].entity, e1 = s[1].entity, e2 = s[2].entity, e3 = s[3].entity;
+        const ItemLook *l0 = &looks[e0], *l1 = &looks[e1], *l2 = &looks[e2], *l3 = &looks[e3];
+        // Each look's position and owner to match as a row, turned into
+        // one coordinate (and the owners) a lane each.
+        __m128 x = _mm_loadu_ps(&l0->position.x), y = _mm_loadu_ps(&l1->position.x),
+               z = _mm_loadu_ps(&l2->position.x), owners = _mm_loadu_ps(&l3->position.x);
+        _MM_TRANSPOSE4_PS(x, y, z, owners);
+        const __m128i flags = _mm_setr_epi32(ItemLookFlags(l0), ItemLookFlags(l1), ItemLookFlags(l2), ItemLookFlags(l3));
+        const __m128 d2 = SquaredDistances(x, y, z, vx, vy, vz);
+        // Not kept: out of sight, or not within the remove range (a
+        // distance that is not a number is not within it either).
+        const __m128i hidden = _mm_cmpeq_epi32(_mm_and_si128(_mm_srli_epi32(flags, 8), byteMask), zero);
+        const __m128 far = _mm_cmpnle_ps(d2, removeSquared);
+        if (_mm_movemask_ps(_mm_or_ps(_mm_castsi128_ps(hidden), far)) != 0)
+            break;
+        const __m128 d = _mm_sqrt_ps(d2);
+        const __m128i noStreams = _mm_cmpeq_epi32(_mm_and_si128(_mm_srli_epi32(flags, 16), byteMask), zero);
+        const int due = _mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(noStreams), _mm_cmplt_ps(d, streamRange)));
+        // ItemIncrement: by distance, else the fixed one, else the own item's.
+        const __m128i fixed = _mm_and_si128(flags, byteMask);
+        const __m128i byDistance = _mm_cmpeq_epi32(fixed, zero);
+        __m128i increments = _mm_or_si128(_mm_and_si128(byDistance, IncrementsAtLeast(d, 16)),
+                                          _mm_andnot_si128(byDistance, fixed));
+        const __m128i owned = _mm_cmpeq_epi32(_mm_castps_si128(owners), own);
+        increments = _mm_or_si128(_mm_and_si128(owned, _mm_set1_epi32(OWN_PRIORITY)),
+                                  _mm_andnot_si128(owned, increments));
+        const __m128i versions = _mm_setr_epi32(cs->itemAcks[e0].version, cs->itemAcks[e1].version,
+                                                cs->itemAcks[e2].version, cs->itemAcks[e3].version);
+        const __m128i counters = _mm_setr_epi32(itemChangeCounter[e0], itemChangeCounter[e1], itemChangeCounter[e2],
+                                                itemChangeCounter[e3]);
+        increments = _mm_add_epi32(increments, _mm_andnot_si128(_mm_cmpeq_epi32(versions, counters),
+                                                                _mm_set1_epi32(256)));
+        const __m128i grown = AddPriorities(priorities, increments);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&s[0]), _mm_unpacklo_epi32(headers, grown));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&s[2]), _mm_unpackhi_epi32(headers, grown));
+        OfferRanks(&itemTop, &count, &nearCount, grown, i + done, biasedFloor);
+        SetSentBit(itemShown, e0);
+        SetSentBit(itemShown, e1);
+        SetSentBit(itemShown, e2);
+        SetSentBit(itemShown, e3);
+        if (hints < WALK_HINT_ITEMS)
+            for (const int e : {e0, e1, e2, e3})
+                if (hints < WALK_HINT_ITEMS)
+                    hint->items[hints++] = (int16_t)e;
+        // The slots whose streams are due, in slot order.
+        for (int bits = due; bits != 0; bits &= bits - 1)
+            cc->streamSlots[cc->streamCount++] = (int16_t)(i + done + std::countr_zero((unsigned)bits));
+    }
+    cc->itemCount = count;
+    cc->itemNear = nearCount;
+    *hintItems = hints;
+    return done;
+}
+
 // The rest of a choice once the slots in use have offered their ranks:
 // the chosen slots marked, then the vehicles and the traffic cars.
 // floors: the client's floors of its rank lists.
@@ -768,25 +900,36 @@ void FinishChoice(ClientState* cs, const ScheduleView* w, bool recorder, const V
     // The counts are locals, as in the slot walk.
     StartRanks(&vehicleTop, recorder ? SNAPSHOT_VEHICLE_RECORDS : SNAPSHOT_MAX_VEHICLES, floors[RANK_VEHICLES]);
     const int vehicleCount = w->vehicleCount;
+    alignas(16) static int32_t vehicleIncrements[SNAPSHOT_VEHICLE_RECORDS];
+    if (!recorder)
+        VehicleIncrements(w, viewpoint, vehicleIncrements);
     int32_t offered = 0, near = 0;
-    for (int k = 0; k < vehicleCount; k++) {
-        const int v = w->vehicleRecords[k];
-        int32_t increment = 1;
-        if (!recorder) {
-            const Vec3* p = &w->vehiclePositions[k];
-            const float dx = p->x - viewpoint->x, dy = p->y - viewpoint->y, dz = p->z - viewpoint->z;
-            const float d2 = dx * dx + dy * dy + dz * dz;
-            const float d = std::sqrt(d2) / w->vehicleSteerDivisors[k];
-            increment = (int32_t)(256.0f - d / w->vehicleSpeedDivisors[k]);
-            if (increment < 32)
-                increment = 32;
-            if (d2 < 16.0f)
-                increment = 1024;
-            if (w->vehicleWide[k] && d2 < 144.0f)
-                increment = 1024;
+    int k = 0;
+    if (!recorder) {
+        // Four records in a row at a time (their increments are at least
+        // 32), others one by one.
+        const __m128i floor = BiasedFloor(&vehicleTop);
+        while (k + 4 <= vehicleCount) {
+            const int v = w->vehicleRecords[k];
+            if (w->vehicleRecords[k + 3] == v + 3) {
+                __m128i* at = reinterpret_cast<__m128i*>(&cs->vehiclePriorities[v]);
+                const __m128i grown = AddPriorities(
+                    _mm_loadu_si128(at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(&vehicleIncrements[k])));
+                _mm_storeu_si128(at, grown);
+                OfferRanks(&vehicleTop, &offered, &near, grown, v, floor);
+                k += 4;
+                continue;
+            }
+            int32_t* priority = &cs->vehiclePriorities[v];
+            *priority = AddPriority(*priority, vehicleIncrements[k]);
+            OfferRank(&vehicleTop, &offered, &near, Rank(*priority, v));
+            k++;
         }
+    }
+    for (; k < vehicleCount; k++) {
+        const int v = w->vehicleRecords[k];
         int32_t* priority = &cs->vehiclePriorities[v];
-        *priority = AddPriority(*priority, increment);
+        *priority = AddPriority(*priority, recorder ? 1 : vehicleIncrements[k]);
         OfferRank(&vehicleTop, &offered, &near, Rank(*priority, v));
     }
     vehicleTop.count = offered;
@@ -1022,22 +1165,38 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
     for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++) {
         uint32_t bits = cs->slotsInUse[word];
         // A word of slots all in use, as most of a client's are, is tried
-        // four by four at once.
+        // four by four at once, by runs of humans and runs of items.
         if (bits == ~0u) {
-            const int done = OfferHumanRun(&cc, word * 32, 32, humanFloor);
-            liveHumansKept += done;
+            int done = 0;
+            while (done < 32) {
+                int run;
+                if (cs->slots[word * 32 + done].kind == SLOT_KIND_HUMAN) {
+                    run = OfferHumanRun(&cc, word * 32 + done, 32 - done, humanFloor);
+                    liveHumansKept += run;
+                } else {
+                    run = OfferItemRun(&cc, word * 32 + done, 32 - done, itemShown, hint, &hintItems);
+                }
+                if (run == 0)
+                    break;
+                done += run;
+            }
             bits = done == 32 ? 0 : ~0u << done;
         }
         while (bits != 0) {
             const int first = std::countr_zero(bits);
             const int i = word * 32 + first;
-            // Four slots in use in a row are tried at once; when some of
-            // them is not a live human, they are walked one by one.
+            // Four slots in use in a row are tried at once, as humans or
+            // as items by the first; when some of them is not a live human
+            // (or not an item kept), they are walked one by one.
             int run = 1;
             if (first <= 28 && ((bits >> first) & 0xFu) == 0xFu) {
                 bits &= ~(0xFu << first);
-                if (OfferHumanSlots(cs->slots, i, liveHumanIncrements, &cc.humanCount, &cc.humanNear, humanFloor)) {
-                    liveHumansKept += 4;
+                if (cs->slots[i].kind == SLOT_KIND_HUMAN) {
+                    if (OfferHumanSlots(cs->slots, i, liveHumanIncrements, &cc.humanCount, &cc.humanNear, humanFloor)) {
+                        liveHumansKept += 4;
+                        continue;
+                    }
+                } else if (OfferItemRun(&cc, i, 4, itemShown, hint, &hintItems) == 4) {
                     continue;
                 }
                 run = 4;
