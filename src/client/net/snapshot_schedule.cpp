@@ -63,16 +63,25 @@ int32_t AddPriority(int32_t priority, int32_t increment)
 // divisors), computed with the very same single-precision operations.
 
 // What the relevance and the choice read of an item for every client, in
-// one record: the distance rule folded into an owner to match and a fixed
-// increment.
+// one record of 16 bytes (one load of four lanes): the distance rule folded
+// into an owner to match and a fixed increment.
+enum ItemLookBits
+{
+    ITEM_LOOK_VISIBLE = 1,   // in use and not concealed
+    ITEM_LOOK_STREAMS = 2,   // some data-stream slot filled
+};
 struct ItemLook
 {
     Vec3 position;
-    int32_t ownMatch;        // the human whose own item it is while in the hands, else -2 (matches no one)
+    // The human whose own item it is while in the hands, else -2 (matches
+    // no one). A client's own human is a human index (or -1), so a holder
+    // past the humans' table matches no one either.
+    int16_t ownMatch;
     uint8_t fixedIncrement;  // 16 for an item asleep or pocketed, 0 by distance
-    uint8_t visible;         // in use and not concealed
-    uint8_t hasStreams;      // some data-stream slot filled
+    uint8_t bits;            // ItemLookBits
 };
+static_assert(sizeof(ItemLook) == 16 && offsetof(ItemLook, ownMatch) == 12 && offsetof(ItemLook, fixedIncrement) == 14 &&
+              offsetof(ItemLook, bits) == 15);
 
 struct ScheduleView
 {
@@ -89,7 +98,7 @@ struct ScheduleView
     int32_t liveHumanCount;
     uint32_t liveHumanBits[MAX_HUMANS / 32];
 
-    ItemLook itemLooks[MAX_ITEMS];
+    alignas(16) ItemLook itemLooks[MAX_ITEMS];
     int32_t itemTypes[MAX_ITEMS];
     int32_t visibleItems[MAX_ITEMS];         // ascending
     int32_t visibleItemCount;
@@ -188,10 +197,10 @@ void GatherView(ScheduleView* w)
         const bool pocketed = held && it->slot > 2;
         ItemLook* look = &w->itemLooks[n];
         look->position = it->position;
-        look->ownMatch = held && !pocketed ? it->holderHuman : -2;
+        look->ownMatch = (int16_t)(held && !pocketed && it->holderHuman < MAX_HUMANS ? it->holderHuman : -2);
         look->fixedIncrement = pocketed || it->asleep ? 16 : 0;
-        look->visible = visible;
-        look->hasStreams = (it->streamBits[0] | it->streamBits[1]) != 0;
+        look->bits = (uint8_t)((visible ? ITEM_LOOK_VISIBLE : 0) |
+                               ((it->streamBits[0] | it->streamBits[1]) != 0 ? ITEM_LOOK_STREAMS : 0));
         w->itemTypes[n] = it->type;
         if (visible) {
             w->visibleItems[w->visibleItemCount++] = n;
@@ -358,7 +367,7 @@ void UpdateClientRelevance(int client, const Vec3* viewpoint)
             } else {
                 // A concealed item is out of sight wherever it is.
                 const ItemLook* look = &w->itemLooks[s->entity];
-                keep = look->visible != 0 &&
+                keep = (look->bits & ITEM_LOOK_VISIBLE) != 0 &&
                        (recorder || SquaredDistance(&look->position, viewpoint) <= RELEVANCE_REMOVE_SQUARED);
             }
             if (keep) {
@@ -711,7 +720,7 @@ __attribute__((always_inline)) inline void OfferClientSlot(ClientChoice* cc, int
     }
     const ItemLook* look = &cc->w->itemLooks[e];
     const float d = std::sqrt(d2);
-    if (look->hasStreams && d < STREAM_QUEUE_RANGE)
+    if ((look->bits & ITEM_LOOK_STREAMS) != 0 && d < STREAM_QUEUE_RANGE)
         cc->streamSlots[cc->streamCount++] = (int16_t)i;
     int32_t increment = ItemIncrement(look, cc->own, d);
     if (cc->cs->itemAcks[e].version != itemChangeCounter[e])
@@ -772,18 +781,6 @@ __attribute__((noinline)) int OfferHumanRun(ClientChoice* cc, int i, int n, __m1
     return done;
 }
 
-// An item look's fixed increment, visibility and streams flag as the
-// bytes of one word (the last byte, padding, is masked off).
-static_assert(offsetof(ItemLook, ownMatch) == 12 && offsetof(ItemLook, visible) == 17 &&
-              offsetof(ItemLook, hasStreams) == 18 && sizeof(ItemLook) == 20);
-
-__attribute__((always_inline)) inline int32_t ItemLookFlags(const ItemLook* look)
-{
-    int32_t flags;
-    std::memcpy(&flags, &look->fixedIncrement, sizeof flags);
-    return flags;
-}
-
 // The walk of the slots in use from slots[i] on (n of them, all in use, n
 // a multiple of 4), four by four while all four show items that stay (in
 // sight and within the remove range): each slot as OfferClientSlot does
@@ -801,7 +798,6 @@ __attribute__((noinline)) int OfferItemRun(ClientChoice* cc, int i, int n, uint3
     const __m128 removeSquared = _mm_set1_ps(RELEVANCE_REMOVE_SQUARED);
     const __m128 streamRange = _mm_set1_ps(STREAM_QUEUE_RANGE);
     const __m128i own = _mm_set1_epi32(cc->own);
-    const __m128i byteMask = _mm_set1_epi32(0xFF);
     const __m128i zero = _mm_setzero_si128();
     const __m128i biasedFloor = BiasedFloor(&itemTop);
     int32_t count = cc->itemCount, nearCount = cc->itemNear, hints = *hintItems;
@@ -818,28 +814,32 @@ __attribute__((noinline)) int OfferItemRun(ClientChoice* cc, int i, int n, uint3
             break;
         const int e0 = s[0].entity, e1 = s[1].entity, e2 = s[2].entity, e3 = s[3].entity;
         const ItemLook *l0 = &looks[e0], *l1 = &looks[e1], *l2 = &looks[e2], *l3 = &looks[e3];
-        // Each look's position and owner to match as a row, turned into
-        // one coordinate (and the owners) a lane each.
-        __m128 x = _mm_loadu_ps(&l0->position.x), y = _mm_loadu_ps(&l1->position.x),
-               z = _mm_loadu_ps(&l2->position.x), owners = _mm_loadu_ps(&l3->position.x);
-        _MM_TRANSPOSE4_PS(x, y, z, owners);
-        const __m128i flags = _mm_setr_epi32(ItemLookFlags(l0), ItemLookFlags(l1), ItemLookFlags(l2), ItemLookFlags(l3));
+        // Each look as a row, turned into one coordinate (and the rest of
+        // the looks) a lane each.
+        __m128 x = _mm_load_ps(&l0->position.x), y = _mm_load_ps(&l1->position.x), z = _mm_load_ps(&l2->position.x),
+               rest = _mm_load_ps(&l3->position.x);
+        _MM_TRANSPOSE4_PS(x, y, z, rest);
+        // The rest: the owner to match in the low half, the fixed increment
+        // in the third byte, the bits in the top one.
+        const __m128i lookRest = _mm_castps_si128(rest);
         const __m128 d2 = SquaredDistances(x, y, z, vx, vy, vz);
         // Not kept: out of sight, or not within the remove range (a
         // distance that is not a number is not within it either).
-        const __m128i hidden = _mm_cmpeq_epi32(_mm_and_si128(_mm_srli_epi32(flags, 8), byteMask), zero);
+        const __m128i hidden =
+            _mm_cmpeq_epi32(_mm_and_si128(lookRest, _mm_set1_epi32(ITEM_LOOK_VISIBLE << 24)), zero);
         const __m128 far = _mm_cmpnle_ps(d2, removeSquared);
         if (_mm_movemask_ps(_mm_or_ps(_mm_castsi128_ps(hidden), far)) != 0)
             break;
         const __m128 d = _mm_sqrt_ps(d2);
-        const __m128i noStreams = _mm_cmpeq_epi32(_mm_and_si128(_mm_srli_epi32(flags, 16), byteMask), zero);
+        const __m128i noStreams =
+            _mm_cmpeq_epi32(_mm_and_si128(lookRest, _mm_set1_epi32(ITEM_LOOK_STREAMS << 24)), zero);
         const int due = _mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(noStreams), _mm_cmplt_ps(d, streamRange)));
         // ItemIncrement: by distance, else the fixed one, else the own item's.
-        const __m128i fixed = _mm_and_si128(flags, byteMask);
+        const __m128i fixed = _mm_and_si128(_mm_srli_epi32(lookRest, 16), _mm_set1_epi32(0xFF));
         const __m128i byDistance = _mm_cmpeq_epi32(fixed, zero);
         __m128i increments = _mm_or_si128(_mm_and_si128(byDistance, IncrementsAtLeast(d, 16)),
                                           _mm_andnot_si128(byDistance, fixed));
-        const __m128i owned = _mm_cmpeq_epi32(_mm_castps_si128(owners), own);
+        const __m128i owned = _mm_cmpeq_epi32(_mm_srai_epi32(_mm_slli_epi32(lookRest, 16), 16), own);
         increments = _mm_or_si128(_mm_and_si128(owned, _mm_set1_epi32(OWN_PRIORITY)),
                                   _mm_andnot_si128(owned, increments));
         const __m128i versions = _mm_setr_epi32(cs->itemAcks[e0].version, cs->itemAcks[e1].version,
@@ -1013,7 +1013,7 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
                 const int i = word * 32 + std::countr_zero(bits);
                 ReplicationSlot* s = &cs->slots[i];
                 const int e = s->entity;
-                if (s->kind != SLOT_KIND_HUMAN && w->itemLooks[e].hasStreams)
+                if (s->kind != SLOT_KIND_HUMAN && (w->itemLooks[e].bits & ITEM_LOOK_STREAMS) != 0)
                     QueueItemStreams(cs, e);
                 choice->slotChosen[i] = 1;
                 s->priority = 0;
@@ -1213,7 +1213,7 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
                 } else {
                     const ItemLook* look = &w->itemLooks[s->entity];
                     d2 = SquaredDistance(&look->position, viewpoint);
-                    keep = look->visible != 0 && d2 <= RELEVANCE_REMOVE_SQUARED;
+                    keep = (look->bits & ITEM_LOOK_VISIBLE) != 0 && d2 <= RELEVANCE_REMOVE_SQUARED;
                 }
                 if (!keep) {
                     const RelevanceChange change = {k, RELEVANCE_REMOVE, s->kind, 0, s->entity};
