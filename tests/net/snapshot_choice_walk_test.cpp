@@ -366,7 +366,7 @@ void SetUpItemRunStep(int step)
         // Into the band between the ranges (kept), and past it (removed).
         for (int n : {40, 41, 73, 99, 120})
             items[n].position = Near(259.5f + 0.25f * (float)(n % 7), 1.0f, 0.75f * (float)(n % 9));
-        for (int n : {15, 16, 17, 51, 52, 128})
+        for (int n : {15, 16, 17, 51, 52, 100, 128})
             items[n].position = Near(-271.0f - (float)(n % 4), 0.5f, 3.0f);
         for (int n : {21, 22})
             items[n].concealed = 1;

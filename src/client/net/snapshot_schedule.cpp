@@ -1164,23 +1164,34 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
     const __m128i humanFloor = BiasedFloor(&humanTop);
     for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++) {
         uint32_t bits = cs->slotsInUse[word];
-        // A word of slots all in use, as most of a client's are, is tried
+        // Words of slots all in use, as most of a client's are, are tried
         // four by four at once, by runs of humans and runs of items.
         if (bits == ~0u) {
+            int words = 1;
+            while (word + words < REPLICATION_SLOT_COUNT / 32 && cs->slotsInUse[word + words] == ~0u)
+                words++;
+            const int n = 32 * words;
             int done = 0;
-            while (done < 32) {
+            while (done < n) {
                 int run;
                 if (cs->slots[word * 32 + done].kind == SLOT_KIND_HUMAN) {
-                    run = OfferHumanRun(&cc, word * 32 + done, 32 - done, humanFloor);
+                    run = OfferHumanRun(&cc, word * 32 + done, n - done, humanFloor);
                     liveHumansKept += run;
                 } else {
-                    run = OfferItemRun(&cc, word * 32 + done, 32 - done, itemShown, hint, &hintItems);
+                    run = OfferItemRun(&cc, word * 32 + done, n - done, itemShown, hint, &hintItems);
                 }
                 if (run == 0)
                     break;
                 done += run;
             }
-            bits = done == 32 ? 0 : ~0u << done;
+            if (done == n) {
+                word += words - 1;
+                continue;
+            }
+            // The rest of the word where the runs stopped, one group at a
+            // time below.
+            word += done / 32;
+            bits = ~0u << (done % 32);
         }
         while (bits != 0) {
             const int first = std::countr_zero(bits);
