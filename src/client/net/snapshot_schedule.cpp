@@ -497,6 +497,30 @@ inline __m128i BiasedFloor(const TopRanks* top)
     return _mm_set1_epi32((int32_t)((uint32_t)(top->floor >> 32) ^ 0x80000000u));
 }
 
+// For the lanes of four ranks that reach a floor (bit k for lane k):
+// the place of each lane among the near ranks, and how many they are.
+struct NearPlaces
+{
+    uint8_t at[4];
+    uint8_t count;
+};
+
+constexpr NearPlaces NearPlacesOf(int reach)
+{
+    NearPlaces p = {};
+    for (int k = 0; k < 4; k++) {
+        p.at[k] = p.count;
+        p.count = (uint8_t)(p.count + ((reach >> k) & 1));
+    }
+    return p;
+}
+
+constexpr NearPlaces NEAR_PLACES[16] = {
+    NearPlacesOf(0),  NearPlacesOf(1),  NearPlacesOf(2),  NearPlacesOf(3),  NearPlacesOf(4),  NearPlacesOf(5),
+    NearPlacesOf(6),  NearPlacesOf(7),  NearPlacesOf(8),  NearPlacesOf(9),  NearPlacesOf(10), NearPlacesOf(11),
+    NearPlacesOf(12), NearPlacesOf(13), NearPlacesOf(14), NearPlacesOf(15),
+};
+
 // OfferRank of four entries at once: the ranks of priorities[k] at index
 // + k, all stored at *count, those at or above the floor (biasedFloor,
 // BiasedFloor of top) also at *nearCount, in lane order, without a branch.
@@ -511,17 +535,15 @@ __attribute__((always_inline)) inline void OfferRanks(TopRanks* top, int32_t* co
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&top->ranks[*count + 2]), high);
     *count += 4;
     const __m128i below = _mm_cmpgt_epi32(biasedFloor, _mm_xor_si128(priorities, _mm_set1_epi32(INT32_MIN)));
-    const int bits = _mm_movemask_ps(_mm_castsi128_ps(below));
-    int32_t n = *nearCount;
-    top->near[n] = (uint64_t)_mm_cvtsi128_si64(low);
-    n += !(bits & 1);
-    top->near[n] = (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(low, low));
-    n += !(bits & 2);
-    top->near[n] = (uint64_t)_mm_cvtsi128_si64(high);
-    n += !(bits & 4);
-    top->near[n] = (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(high, high));
-    n += !(bits & 8);
-    *nearCount = n;
+    // Each lane goes after the lanes before it that reach the floor; one
+    // that does not is written over by the next (or left past the count).
+    const NearPlaces* places = &NEAR_PLACES[~_mm_movemask_ps(_mm_castsi128_ps(below)) & 0xF];
+    uint64_t* near = &top->near[*nearCount];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(near), low);
+    _mm_storeh_pd(reinterpret_cast<double*>(&near[places->at[1]]), _mm_castsi128_pd(low));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&near[places->at[2]]), high);
+    _mm_storeh_pd(reinterpret_cast<double*>(&near[places->at[3]]), _mm_castsi128_pd(high));
+    *nearCount += places->count;
 }
 
 // AddPriority of four lanes, each increment at least 0 (and so the top
