@@ -335,7 +335,7 @@ float ItemRunRadius(int n)
 void SetUpItemRunStep(int step)
 {
     if (step == 0) {
-        for (int h = 0; h < 6; h++)
+        for (int h = 0; h < 14; h++)
             PlaceHuman(h, h == ITEM_RUN_OWN ? Near(0.375f, 0, -0.625f) : Spread(h + 500, 5.0f, 120.0f),
                        h == 4 ? 1 : -1);
         for (int n = 0; n < ITEM_RUN_ITEMS; n++) {
@@ -374,7 +374,7 @@ void SetUpItemRunStep(int step)
     if (step == 2) {
         // A human takes the lowest freed slot, inside a run of items; a
         // hidden item shows again.
-        PlaceHuman(6, Near(17.5f, 0, -9.25f), -1);
+        PlaceHuman(20, Near(-180.0f, 2.0f, 150.5f), -1);   // far: seldom chosen
         items[22].concealed = 0;
         items[40].position = Near(268.0f, 0, 1.0f);
         for (int n = 1; n < ITEM_RUN_ITEMS; n += 7)
@@ -388,13 +388,16 @@ void SetUpItemRunStep(int step)
         SetItemDataStream(70, 99, 9);
     }
     if (step == 4) {
-        humans[6].inUse = 0;
+        // Gone past the last live human (kept while the ring refuses).
+        humans[20].inUse = 0;
         items[9].holderHuman = 1;   // out of the own hands: pocketed by another
         items[9].slot = 4;
         for (int n = 60; n < 64; n++)
             items[n].concealed = 1;
     }
-    // Some items drift, across the stream range among them.
+    // The humans and some items drift, across the stream range among them.
+    for (int h = 0; h < 21; h++)
+        humans[h].position.z += 1.8125f * (float)(h % 3) - 0.5f;
     for (int n = 2; n < ITEM_RUN_ITEMS; n += 5)
         items[n].position.x += 0.4375f * (float)(n % 3) - 0.4f;
 }
@@ -406,7 +409,7 @@ class ItemRunChoiceWalkTest : public SnapshotChoiceWalkTest
 TEST_P(ItemRunChoiceWalkTest, TakenFourAtATimeLeavesTheRecordAndChoiceOfTheTwoCalls)
 {
     static SnapshotChoice separate, walked;
-    int removals = 0, streamsQueued = 0, brokenRuns = 0;
+    int removals = 0, streamsQueued = 0, brokenRuns = 0, goneHumansShown = 0;
     for (int step = 0; step < 8; step++) {
         SetUpItemRunStep(step);
         for (int c : {SEPARATE, WALKED}) {
@@ -426,10 +429,12 @@ TEST_P(ItemRunChoiceWalkTest, TakenFourAtATimeLeavesTheRecordAndChoiceOfTheTwoCa
                     cs->itemAcks[n].version = itemChangeCounter[n];
         }
 
+        // The walk first: what it works out must not lean on what the
+        // separate calls left behind.
         BeginSnapshotStep();
+        UpdateAndChooseSnapshotEntities(WALKED, ITEM_RUN_OWN, &VIEWPOINT, &walked);
         UpdateClientRelevance(SEPARATE, &VIEWPOINT);
         ChooseSnapshotEntities(SEPARATE, ITEM_RUN_OWN, &VIEWPOINT, &separate);
-        UpdateAndChooseSnapshotEntities(WALKED, ITEM_RUN_OWN, &VIEWPOINT, &walked);
         EndSnapshotStep();
 
         ASSERT_EQ(std::memcmp(&separate, &walked, sizeof separate), 0) << "step " << step;
@@ -438,6 +443,7 @@ TEST_P(ItemRunChoiceWalkTest, TakenFourAtATimeLeavesTheRecordAndChoiceOfTheTwoCa
         const ClientState& cs = clientStates[WALKED];
         for (int i = 0; i + 1 < REPLICATION_SLOT_COUNT; i++) {
             const ReplicationSlot& s = cs.slots[i];
+            goneHumansShown += s.inUse && s.kind == SLOT_KIND_HUMAN && !humans[s.entity].inUse;
             brokenRuns += s.inUse && s.kind == SLOT_KIND_HUMAN && i > 8 && cs.slots[i + 1].kind == SLOT_KIND_ITEM;
         }
         for (int k = 0; k < cs.relevanceWrite; k++)
@@ -453,6 +459,8 @@ TEST_P(ItemRunChoiceWalkTest, TakenFourAtATimeLeavesTheRecordAndChoiceOfTheTwoCa
         EXPECT_GT(removals, 5);
         EXPECT_GT(brokenRuns, 0);
     }
+    if (!GetParam().confirm && GetParam().room == 170)
+        EXPECT_GT(goneHumansShown, 0);
 }
 
 // Vehicles four records at a time where the records run on, one by one
@@ -583,11 +591,12 @@ INSTANTIATE_TEST_SUITE_P(Rings, CrowdChoiceWalkTest,
                                            RingCase{"RefusesAfter91", false, 91}),
                          [](const ::testing::TestParamInfo<RingCase>& info) { return std::string(info.param.name); });
 
-// Step 0 fills 6 human and some 140 item slots; the ring then refuses a
-// few of the later changes.
+// Step 0 fills 14 human and some 140 item slots; the ring then refuses a
+// few of the later changes (after 170: human 20 comes and stays gone).
 INSTANTIATE_TEST_SUITE_P(Rings, ItemRunChoiceWalkTest,
-                         ::testing::Values(RingCase{"Confirmed", true, 0}, RingCase{"RefusesAfter150", false, 150},
-                                           RingCase{"RefusesAfter154", false, 154}),
+                         ::testing::Values(RingCase{"Confirmed", true, 0}, RingCase{"RefusesAfter158", false, 158},
+                                           RingCase{"RefusesAfter162", false, 162},
+                                           RingCase{"RefusesAfter170", false, 170}),
                          [](const ::testing::TestParamInfo<RingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

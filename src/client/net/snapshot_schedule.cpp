@@ -96,6 +96,7 @@ struct ScheduleView
     alignas(16) int32_t humanLiveMasks[MAX_HUMANS];   // all ones for a live human, else 0
     int32_t liveHumans[MAX_HUMANS];          // in use, ascending
     int32_t liveHumanCount;
+    int32_t humanSpan;                       // past the last live human, a multiple of 4
     uint32_t liveHumanBits[MAX_HUMANS / 32];
 
     alignas(16) ItemLook itemLooks[MAX_ITEMS];
@@ -187,6 +188,7 @@ void GatherView(ScheduleView* w)
             SetSentBit(w->liveHumanBits, h);
         }
     }
+    w->humanSpan = w->liveHumanCount > 0 ? (w->liveHumans[w->liveHumanCount - 1] + 4) & ~3 : 0;
     w->visibleItemCount = 0;
     for (int n = 0; n < MAX_ITEMS; n++) {
         const Item* it = &items[n];
@@ -616,16 +618,17 @@ inline __m128i IncrementsAtLeast(__m128 x, int32_t floor)
     return _mm_or_si128(_mm_and_si128(under, least), _mm_andnot_si128(under, increment));
 }
 
-// Every human's increment for a client at viewpoint whose own human is own
-// (-1 none): 256 less its distance (twice that in a vehicle), at least 16;
-// the own human's is OWN_PRIORITY.
+// Every human's increment (of those from `from` to `to`, multiples of 4)
+// for a client at viewpoint whose own human is own (-1 none): 256 less its
+// distance (twice that in a vehicle), at least 16; the own human's is
+// OWN_PRIORITY.
 // liveIncrements, when not null, gets the same for the live humans and -1
 // for the others: the walk's test of four human slots at once.
 void HumanIncrements(const ScheduleView* w, int own, const Vec3* viewpoint, int32_t* increments,
-                     int32_t* liveIncrements = nullptr)
+                     int32_t* liveIncrements = nullptr, int from = 0, int to = MAX_HUMANS)
 {
     const __m128 vx = _mm_set1_ps(viewpoint->x), vy = _mm_set1_ps(viewpoint->y), vz = _mm_set1_ps(viewpoint->z);
-    for (int h = 0; h < MAX_HUMANS; h += 4) {
+    for (int h = from; h < to; h += 4) {
         const __m128 d2 = SquaredDistances(_mm_load_ps(&w->humanX[h]), _mm_load_ps(&w->humanY[h]),
                                            _mm_load_ps(&w->humanZ[h]), vx, vy, vz);
         const __m128 d = _mm_mul_ps(_mm_sqrt_ps(d2), _mm_load_ps(&w->humanDistanceScales[h]));
@@ -637,7 +640,7 @@ void HumanIncrements(const ScheduleView* w, int own, const Vec3* viewpoint, int3
                             _mm_or_si128(_mm_and_si128(live, increment), _mm_andnot_si128(live, _mm_set1_epi32(-1))));
         }
     }
-    if (own >= 0 && own < MAX_HUMANS) {
+    if (own >= from && own < to) {
         increments[own] = OWN_PRIORITY;
         if (liveIncrements != nullptr && w->humanLive[own])
             liveIncrements[own] = OWN_PRIORITY;
@@ -713,11 +716,14 @@ struct ClientChoice
     int32_t streamCount;
     int32_t humanNear;     // of them, at or above the list's floor
     int32_t itemNear;
+    int32_t humanSpan;     // the humans below it have their increments worked out
 };
 
 int16_t dueStreamSlots[REPLICATION_SLOT_COUNT];
 alignas(16) int32_t humanIncrements[MAX_HUMANS];
 alignas(16) int32_t liveHumanIncrements[MAX_HUMANS];
+// The step whose humans past the last live one have -1 in liveHumanIncrements.
+uint32_t liveSpanStep;
 
 // The counts of a finished walk into the rank lists.
 void EndClientWalk(const ClientChoice* cc)
@@ -1042,7 +1048,8 @@ void ChooseSnapshotEntities(int client, int own, const Vec3* viewpoint, Snapshot
             }
     } else {
         HumanIncrements(w, own, viewpoint, humanIncrements);
-        ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, humanIncrements, liveHumanIncrements, 0, 0, 0, 0, 0};
+        ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, humanIncrements, liveHumanIncrements, 0, 0, 0, 0, 0,
+                           MAX_HUMANS};
         for (int word = 0; word < REPLICATION_SLOT_COUNT / 32; word++)
             for (uint32_t bits = cs->slotsInUse[word]; bits != 0; bits &= bits - 1) {
                 const int i = word * 32 + std::countr_zero(bits);
@@ -1170,8 +1177,16 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
     // A copy of the viewpoint that no store can reach stays in registers.
     const Vec3 at = *viewpoint;
     viewpoint = &at;
-    HumanIncrements(w, own, viewpoint, humanIncrements, liveHumanIncrements);
-    ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, humanIncrements, liveHumanIncrements, 0, 0, 0, 0, 0};
+    // The humans past the last live one are worked out only when a slot
+    // shows one of them (one gone whose removal the ring refused); their
+    // live increments are -1 for the whole step.
+    if (liveSpanStep != stepSerial) {
+        std::fill(liveHumanIncrements + w->humanSpan, liveHumanIncrements + MAX_HUMANS, -1);
+        liveSpanStep = stepSerial;
+    }
+    HumanIncrements(w, own, viewpoint, humanIncrements, liveHumanIncrements, 0, w->humanSpan);
+    ClientChoice cc = {cs, w, own, viewpoint, dueStreamSlots, humanIncrements, liveHumanIncrements, 0, 0, 0, 0, 0,
+                       w->humanSpan};
 
     // The slots in use: a slot whose entity is gone or out of range is
     // removed; every slot that stays offers its rank, its item's distance
@@ -1257,6 +1272,10 @@ void UpdateAndChooseSnapshotEntities(int client, int own, const Vec3* viewpoint,
                 }
                 if (human) {
                     liveHumansKept += keep;
+                    if (s->entity >= cc.humanSpan) {
+                        HumanIncrements(w, own, viewpoint, humanIncrements, nullptr, cc.humanSpan, MAX_HUMANS);
+                        cc.humanSpan = MAX_HUMANS;
+                    }
                 } else {
                     SetSentBit(itemShown, s->entity);
                     if (hintItems < WALK_HINT_ITEMS)
