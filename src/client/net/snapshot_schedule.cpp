@@ -858,6 +858,16 @@ __attribute__((noinline)) int OfferItemRun(ClientChoice* cc, int i, int n, uint3
         const __m128 far = _mm_cmpnle_ps(d2, removeSquared);
         if (_mm_movemask_ps(_mm_or_ps(_mm_castsi128_ps(hidden), far)) != 0)
             break;
+        // The four are kept: marked at once, which frees their entities
+        // for the work below.
+        SetSentBit(itemShown, e0);
+        SetSentBit(itemShown, e1);
+        SetSentBit(itemShown, e2);
+        SetSentBit(itemShown, e3);
+        if (hints < WALK_HINT_ITEMS)
+            for (const int e : {e0, e1, e2, e3})
+                if (hints < WALK_HINT_ITEMS)
+                    hint->items[hints++] = (int16_t)e;
         const __m128 d = _mm_sqrt_ps(d2);
         const __m128i noStreams =
             _mm_cmpeq_epi32(_mm_and_si128(lookRest, _mm_set1_epi32(ITEM_LOOK_STREAMS << 24)), zero);
@@ -880,14 +890,6 @@ __attribute__((noinline)) int OfferItemRun(ClientChoice* cc, int i, int n, uint3
         _mm_storeu_si128(reinterpret_cast<__m128i*>(&s[0]), _mm_unpacklo_epi32(headers, grown));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(&s[2]), _mm_unpackhi_epi32(headers, grown));
         OfferRanks(&itemTop, &count, &nearCount, grown, i + done, biasedFloor);
-        SetSentBit(itemShown, e0);
-        SetSentBit(itemShown, e1);
-        SetSentBit(itemShown, e2);
-        SetSentBit(itemShown, e3);
-        if (hints < WALK_HINT_ITEMS)
-            for (const int e : {e0, e1, e2, e3})
-                if (hints < WALK_HINT_ITEMS)
-                    hint->items[hints++] = (int16_t)e;
         // The slots whose streams are due, in slot order.
         for (int bits = due; bits != 0; bits &= bits - 1)
             cc->streamSlots[cc->streamCount++] = (int16_t)(i + done + std::countr_zero((unsigned)bits));
