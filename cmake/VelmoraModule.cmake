@@ -119,10 +119,11 @@ endfunction()
 # One GoogleTest binary per test folder; each test case becomes a CTest test.
 # Labels: gl (needs a GL context, run under Xvfb), net (loopback sockets),
 # slow (more than a few seconds). LABELS apply to every test of the folder;
-# SLOW gives the slow ones (each may take up to 900 s instead of the folder's
-# TIMEOUT): CMake regular expressions, each matched against
-# the whole GoogleTest name ("Suite.Test", "Prefix/Suite.Test/0"), so that
-# `ctest -LE slow` leaves out only the tests that take long.
+# SLOW gives the slow ones (each may take up to 900 s, 1800 s in the
+# sanitizer build, instead of the folder's TIMEOUT): CMake regular
+# expressions, each matched against the whole GoogleTest name ("Suite.Test",
+# "Prefix/Suite.Test/0"), so that `ctest -LE slow` leaves out only the tests
+# that take long.
 #
 # Every binary is also listed in <build>/tests/test-binaries.txt and the
 # tests' environment in <build>/tests/test-environment.txt (one VAR=value a
@@ -138,8 +139,12 @@ function(velmora_tests folder)
     set(ARG_TIMEOUT 120)
   endif()
   # A test labelled slow may take longer than the folder's limit (a whole
-  # frame of the sample city on the software renderer takes many seconds).
+  # frame of the sample city on the software renderer takes many seconds),
+  # twice as long again in the sanitizer build.
   set(VELMORA_SLOW_TEST_TIMEOUT 900)
+  if(VELMORA_SANITIZE OR VELMORA_FUZZ)
+    set(VELMORA_SLOW_TEST_TIMEOUT 1800)
+  endif()
   set(target test_${folder})
   add_executable(${target} ${sources})
   velmora_test_compile_settings(${target})

@@ -823,8 +823,21 @@ namespace {
 // The practice journey: a frame of the city can take more than a second on a
 // loaded machine with the software GL driver, and then the game runs one
 // step a frame, so the drive allows minutes; the whole test stays inside the
-// 900 s CTest gives a slow test.
+// time CTest gives a slow test (900 s, 1800 s in the sanitizer build). In the
+// sanitizer build every access is checked and the software driver draws on
+// the calling thread alone: the car's leg has taken from 400 to 700 s there
+// beside the other tests without a retry, so it gets more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int PLAY_MS = 1500000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int PLAY_MS = 1500000;
+#else
 constexpr int PLAY_MS = 840000;
+#endif
+#else
+constexpr int PLAY_MS = 840000;
+#endif
 // Generating the city after the practice key.
 constexpr int GENERATE_MS = 180000;
 // The shortest time a frame is taken to last (the pause after a key's
