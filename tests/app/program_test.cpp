@@ -62,6 +62,7 @@
 #include "draw/gui_fixture.h"
 #include "items/item.h"
 #include "support/child_process.h"
+#include "support/sanitizer_build.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
@@ -827,17 +828,7 @@ namespace {
 // sanitizer build every access is checked and the software driver draws on
 // the calling thread alone: the car's leg has taken from 400 to 700 s there
 // beside the other tests without a retry, so it gets more.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int PLAY_MS = 1500000;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int PLAY_MS = 1500000;
-#else
-constexpr int PLAY_MS = 840000;
-#endif
-#else
-constexpr int PLAY_MS = 840000;
-#endif
+constexpr int PLAY_MS = ADDRESS_SANITIZER_BUILD ? 1500000 : 840000;
 // Generating the city after the practice key.
 constexpr int GENERATE_MS = 180000;
 // The shortest time a frame is taken to last (the pause after a key's

@@ -459,8 +459,9 @@ TEST_P(ItemRunChoiceWalkTest, TakenFourAtATimeLeavesTheRecordAndChoiceOfTheTwoCa
         EXPECT_GT(removals, 5);
         EXPECT_GT(brokenRuns, 0);
     }
-    if (!GetParam().confirm && GetParam().room == 170)
+    if (!GetParam().confirm && GetParam().room == 170) {
         EXPECT_GT(goneHumansShown, 0);
+    }
 }
 
 // Vehicles four records at a time where the records run on, one by one

@@ -25,6 +25,7 @@
 #include "records/render_interpolation.h"
 #include "sim/game_tick.h"
 #include "sim/sim_calls.h"
+#include "support/sanitizer_build.h"
 #include "vehicles/vehicle_type_setup.h"
 
 namespace {
@@ -33,17 +34,7 @@ constexpr size_t PAGE = 4096;
 // Under the address sanitizer each checked access may also touch its shadow
 // memory for the first time, which the fault counts would take for the
 // table's own pages.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool FAULTS_ARE_THE_TABLES = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool FAULTS_ARE_THE_TABLES = false;
-#else
-constexpr bool FAULTS_ARE_THE_TABLES = true;
-#endif
-#else
-constexpr bool FAULTS_ARE_THE_TABLES = true;
-#endif
+constexpr bool FAULTS_ARE_THE_TABLES = !ADDRESS_SANITIZER_BUILD;
 constexpr size_t TABLE_PAGES = 16;
 
 alignas(PAGE) uint8_t residentTable[TABLE_PAGES * PAGE];
