@@ -1,4 +1,4 @@
-// Games over a LAN with the real program, as the README tells a player to
+// Games over a LAN with the real program, as docs/hosting.md tells a player to
 // play them: the stand-in master started with its own program, a dedicated
 // server (velmora -dedicated), and windowed copies of the game on one
 // private X server, each with its own profile and ports, driven with
@@ -255,7 +255,7 @@ protected:
         return c;
     }
 
-    // The stand-in master as the README starts it, on the port given or,
+    // The stand-in master as docs/hosting.md starts it, on the port given or,
     // with 0, on one the kernel chooses; its port is the one it says it
     // listens on.
     Copy* StartMaster(int port)
