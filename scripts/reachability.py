@@ -56,6 +56,46 @@ def function_name(demangled):
     return name.replace("\x01", ANON)
 
 
+def function_signature(demangled):
+    """'void ns::Foo<int>(int, float) const' -> 'ns::Foo<int>(int, float) const':
+    the name with its template arguments and parameter list, without a return
+    type, so that each overload and each template instance is a function of
+    its own. A lambda or local class counts as the function it sits in."""
+    text = demangled.replace(ANON, "\x01")
+    depth = 0
+    open_at = close_at = -1
+    for i, c in enumerate(text):
+        if c in "<{":
+            depth += 1
+        elif c in ">}":
+            depth -= 1
+        elif c == "(":
+            if depth == 0 and open_at < 0:
+                open_at = i
+            depth += 1
+        elif c == ")":
+            depth -= 1
+            if depth == 0 and open_at >= 0:
+                close_at = i
+                break
+    if open_at < 0 or close_at < 0:
+        return demangled
+    head, params, rest = text[:open_at], text[open_at:close_at + 1], text[close_at + 1:]
+    # A return type stands before the name, apart from it by a space outside
+    # any template argument list.
+    depth, cut = 0, -1
+    for i, c in enumerate(head):
+        if c == "<":
+            depth += 1
+        elif c == ">":
+            depth -= 1
+        elif c == " " and depth == 0:
+            cut = i
+    name = head if head.lstrip().startswith("operator") or cut < 0 else head[cut + 1:]
+    qualifier = " const" if rest.startswith(" const") else ""
+    return (name.strip() + params + qualifier).replace("\x01", ANON)
+
+
 def text_symbols(nm_output, with_objects):
     """(mangled name, object) of each function nm lists."""
     out, obj = [], ""
@@ -82,14 +122,29 @@ def main():
         for name, obj in text_symbols(nm, True):
             if obj not in FOREIGN_OBJECTS:
                 defined.append((name, folder + "/" + obj.removesuffix(".cpp.o")))
+    # Each overload and template instance is a function of its own: one
+    # that the program drops hides behind no namesake that it links.
     dropped = {}
-    for name, (_, obj) in zip((function_name(d) for d in demangle([m for m, _ in defined])), defined):
+    demangled = demangle([m for m, _ in defined])
+    for text, (_, obj) in zip(demangled, defined):
+        name = function_name(text)
         if name and not name.startswith(FOREIGN_PREFIXES):
-            dropped.setdefault(name, set()).add(obj)
+            dropped.setdefault(function_signature(text), (name, set()))[1].add(obj)
 
     nm = subprocess.run(["nm", "--defined-only", program], capture_output=True, text=True, check=True).stdout
-    held = {function_name(d) for d in demangle([m for m, _ in text_symbols(nm, False)])}
-    unreached = {n: o for n, o in dropped.items() if n not in held}
+    held_text = demangle([m for m, _ in text_symbols(nm, False)])
+    held = {function_signature(d) for d in held_text}
+    held_names = {function_name(d) for d in held_text}
+    # A name none of whose forms the program holds is one entry (its line
+    # covers every overload); a name that the program holds in some forms
+    # has an entry for each form it drops, by its full signature.
+    unreached = {}
+    for signature, (name, objs) in dropped.items():
+        if signature in held:
+            continue
+        key = name if name not in held_names else signature
+        unreached.setdefault(key, set()).update(objs)
+    forms = sum(1 for s, (n, _) in dropped.items() if s not in held)
 
     if list_only:
         for n in sorted(unreached):
@@ -121,7 +176,8 @@ def main():
         for n in stale:
             print(f"  {n}  (line {listed[n]})")
         status = 1
-    print(f"reachability: {len(unreached)} functions of src/client unreached by the program, {len(listed)} listed")
+    print(f"reachability: {forms} functions of src/client (overloads and template instances apart) unreached by "
+          f"the program, under {len(unreached)} entries; {len(listed)} listed")
     return status
 
 

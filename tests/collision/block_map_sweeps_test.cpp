@@ -266,3 +266,42 @@ TEST_F(MapSweepTest, ATurnedMapOffTheOriginSweepsInItsOwnRowsAndAnswersInTheWorl
     ExpectVecNear(traceHit.normal, 2.0f / 3, 2.0f / 3, -1.0f / 3, 1e-5f);
     ExpectVecNear(traceHit.point, 3 + 15.5f / 3, -2 + 12.5f / 3, 5 + 20.0f / 3, 1e-4f);
 }
+
+// An extension cell stands for the block of its origin cell. When that
+// origin holds no block (emptied, or a cube), read as block type 0 it would
+// put a floor nobody sees under the sphere: the sweep tests nothing there.
+TEST_F(MapSweepTest, AnExtensionWhoseOriginHoldsNoBlockStopsNothing)
+{
+    // Types 2 and 0 both have a floor two cells long, so that an origin read
+    // as type 0 would show.
+    const std::vector<Vec3> floor = {{0, 0, 0}, {2, 0, 0}, {2, 0, 1}, {0, 0, 1}};
+    MakeBlockType(2, floor, {{0, 1, 2, 3}}, {}, {});
+    MakeBlockType(0, floor, {{0, 1, 2, 3}}, {}, {});
+    StoreCell(0, 1, 0, 0, MakeExtensionWord(1, 0, 0));
+    const Vec3 start{6.5f, 1.7f, 2.25f}, end{6.5f, 0.25f, 2.25f};  // down onto cell (1, 0, 0) only
+    const int32_t origin[3] = {0, 0, 0};
+    Vec3 p, n;
+    float d;
+    int32_t part;
+    // What block type 0 at the origin would give: a contact 0.25 above the floor.
+    ASSERT_EQ(SweepSphereBlock(&p, &n, &d, &part, &start, &end, 0.5f, origin, 0, 4.0f), 1);
+    EXPECT_NEAR(d, 0.25f, 1e-5f);
+
+    const struct {
+        CellValue originValue;
+        int contact;
+    } cases[] = {{CELL_KIND_BLOCK | 2, 1}, {0, 0}, {CubeWord(0x3F), 0}};
+    for (const auto& c : cases) {
+        StoreCell(0, 0, 0, 0, c.originValue);
+        PoisonDetails();
+        EXPECT_EQ(SweepSphereBlockMap(&p, &n, &d, 0, &start, &end, 0.5f), c.contact) << std::hex << c.originValue;
+        if (c.contact) {
+            EXPECT_NEAR(d, 0.25f, 1e-5f);
+            EXPECT_EQ(traceHit.cell[0], 0);
+            EXPECT_EQ(traceHit.cellValue, (int32_t)c.originValue);
+        } else {
+            EXPECT_EQ(d, SWEEP_NO_CONTACT);
+            EXPECT_EQ(traceHit.cell[0], 77);
+        }
+    }
+}

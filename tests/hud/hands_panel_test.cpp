@@ -187,4 +187,32 @@ TEST_F(HandsPanelTest, TheChosenPocketsNumberIsDrawnLarger)
     }
 }
 
+// The chosen pocket is named by its carrying slot, the numbering the panel
+// itself lays pockets out by: choosing the slot whose items are drawn in a
+// cell enlarges the number over that same cell, for each of the five (a
+// choice of n + 2 would enlarge the next pocket's number and, for the last
+// pocket, none).
+TEST_F(HandsPanelTest, TheLargeNumberStandsOverTheChosenSlotsItems)
+{
+    for (int slot = 2; slot <= 6; slot++) {
+        ClearHudRecorder(&recorder);
+        for (int k = 2; k <= 6; k++)
+            Summary(k, {});
+        Summary(slot, {7});
+        players[0].selectedPocket = slot;
+        DrawHandsPanel(0, 0);
+        const HudCall* icon = Icon(7);
+        ASSERT_NE(icon, nullptr) << slot;
+        int large = 0;
+        for (const HudCall* t : Calls(HUD_CALL_TEXT)) {
+            if (t->size != 24)
+                continue;
+            large++;
+            EXPECT_EQ(t->x + 8, icon->x) << "slot " << slot;
+            EXPECT_EQ(t->text, std::to_string(slot - 1)) << "slot " << slot;
+        }
+        EXPECT_EQ(large, 1) << "slot " << slot;
+    }
+}
+
 }  // namespace

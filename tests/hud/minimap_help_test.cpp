@@ -132,6 +132,35 @@ TEST_F(MinimapTest, RoundAndEliminatorMarkers)
     landmarkCount = 0;
 }
 
+// The circles draw on the bound texture, so in every mode the map's texture
+// must be swapped for the white one between the background and the first
+// marker, or the markers come out tinted by the map.
+TEST_F(MinimapTest, MarkersOfEveryModeDrawOnTheWhiteTexture)
+{
+    localPlayer = AddPlayer(0, "me", 0);
+    for (int mode : {3, 4, 5}) {
+        ClearHudRecorder(&recorder);
+        gameMode = mode;
+        landmarkCount = 2;
+        DrawMinimap(-1);
+        int mapRect = -1, white = -1, firstCircle = -1;
+        for (int c = 0; c < recorder.callCount; c++) {
+            const HudCall& call = recorder.calls[c];
+            if (call.kind == HUD_CALL_RECT && call.value == HUD_TEXTURE_MAP)
+                mapRect = c;
+            else if (call.kind == HUD_CALL_BIND_WHITE && mapRect != -1 && white == -1)
+                white = c;
+            else if (call.kind == HUD_CALL_BATCH && call.value == HUD_LINES && firstCircle == -1)
+                firstCircle = c;
+        }
+        ASSERT_NE(mapRect, -1) << mode;
+        ASSERT_NE(firstCircle, -1) << mode;
+        EXPECT_NE(white, -1) << "mode " << mode;
+        EXPECT_LT(white, firstCircle) << "mode " << mode;
+    }
+    landmarkCount = 0;
+}
+
 TEST_F(MinimapTest, StreetLabelsFollowTheAxisRulesAndNoneOnTheRoundMap)
 {
     streetCount = 3;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "items/item.h"
+#include "items/item_types.h"
 #include "models/item_model_files.h"
 #include "models/model_builder.h"
 #include "models/ring_models.h"
@@ -18,7 +19,11 @@ protected:
         ResetModelTables();
         SetupBulletKinds();
     }
-    void TearDown() override { ResetModelTables(); }
+    void TearDown() override
+    {
+        ResetModelTables();
+        ResetItemTypeTable();
+    }
 };
 
 void ExpectVertex(int v, float x, float y, float z, float tolerance = 0.0f)
@@ -61,7 +66,8 @@ TEST_F(RingModelsTest, BulletAndCasingDifferOnlyInTheBackPoint)
 
 TEST_F(RingModelsTest, MagnumGunGoldens)
 {
-    BuildGunModel(197, &MAGNUM_GUN_SHAPE);
+    vl_SetupItemTypes();
+    BuildGunModel(197, ITEM_MAGNUM);
     ASSERT_EQ(modelBuilder.vertexCount, 50);
     ASSERT_EQ(modelSlots[197].triangleCount, 88);
     ExpectVertex(33, 0, 0, -0.046875f);
@@ -82,6 +88,28 @@ TEST_F(RingModelsTest, MagnumGunGoldens)
     EXPECT_EQ(breechCorner[7], 1.0f);
     const float* boreCorner = &modelSlots[197].vertices[(3 * 3 + 0) * 8];
     EXPECT_EQ(boreCorner[7], -1.0f);
+}
+
+// The recipe reads the type's own fields: the 9mm's bore, barrel and frame
+// differ from the Magnum's in every one.
+TEST_F(RingModelsTest, GunModelFollowsItsItemType)
+{
+    vl_SetupItemTypes();
+    ASSERT_EQ(itemTypes[ITEM_9MM].bulletKind, 2);
+    BuildGunModel(198, ITEM_9MM);
+    ASSERT_EQ(modelBuilder.vertexCount, 50);
+    ExpectVertex(0, 0.014f, 0, 0, 1e-7f);            // 0.009 calibre + 0.005
+    ExpectVertex(16, 0.014f, 0, -0.25f, 1e-7f);      // the muzzle's z
+    ExpectVertex(33, 0, 0, -0.03125f);               // an eighth of the front length
+    ExpectVertex(34, -0.03125f, -0.046875f, -0.25f);  // frame box corners
+    ExpectVertex(40, 0.03125f, 0.015625f, 0.125f);
+
+    // A change to the type's fields shows in the model.
+    itemTypes[ITEM_9MM].muzzle.z = -0.3125f;
+    itemTypes[ITEM_9MM].gunModelSizes[2] = 0.1875f;
+    BuildGunModel(198, ITEM_9MM);
+    ExpectVertex(16, 0.014f, 0, -0.3125f, 1e-7f);
+    ExpectVertex(40, 0.03125f, 0.015625f, 0.1875f);
 }
 
 TEST_F(RingModelsTest, WheelGoldensForEveryKind)

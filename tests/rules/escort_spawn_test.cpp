@@ -1,3 +1,4 @@
+#include "records/vehicle.h"
 #include "rules/escort_mode.h"
 #include "rules/escort_spawn.h"
 #include "rules/mode_services.h"
@@ -10,6 +11,7 @@ TEST_F(RulesTest, EscortWithoutStreetsSpawnsNothing)
 {
     escortResult = ESCORT_FAILURE;
     escortCrew[3] = 7;
+    escortDriver = 5;   // the last game's
     const int p = CreatePlayer();
     SpawnEscort();
     for (int i = 0; i < ESCORT_SLOTS; i++) {
@@ -17,6 +19,7 @@ TEST_F(RulesTest, EscortWithoutStreetsSpawnsNothing)
         EXPECT_EQ(escortHostiles[i], -1);
     }
     EXPECT_EQ(escortResult, ESCORT_UNDECIDED);
+    EXPECT_EQ(escortDriver, -1);
     EXPECT_EQ(players[p].humanIndex, -1);
     EXPECT_EQ(escortCarType, 0);
     EXPECT_EQ(escortVanCrew, 0);

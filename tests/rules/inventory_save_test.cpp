@@ -101,6 +101,39 @@ TEST_F(InventoryTest, CashAndAnEmptyGunComeBackAsTheyWere)
     EXPECT_EQ(items[gun].childCount, 0);
 }
 
+// A gun comes back with the rounds a new gun of its type holds, whatever
+// its own count was at saving: the Auto 5 (which keeps its whole supply in
+// the gun) is full again, a magazine gun has nothing chambered.
+TEST_F(InventoryTest, ARestoredGunHoldsWhatANewOneOfItsTypeHolds)
+{
+    struct Case
+    {
+        int type, savedCount, restoredCount;
+    } cases[] = {
+        {ITEM_AUTO_5, 41, 300},
+        {ITEM_MAGNUM, 1, 0},
+        {ITEM_AK47, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const int h = MakePlayerHuman(3);
+        ASSERT_NE(h, -1);
+        const int gun = GiveItem(h, c.type, 0);
+        ASSERT_NE(gun, -1);
+        items[gun].count = c.savedCount;
+        SavePlayerInventory(3);
+        EXPECT_EQ(SavedItemWord(3, 0, 0, 2), c.savedCount) << c.type;
+        players[3].humanIndex = -1;
+        const int h2 = MakePlayerHuman(3, {125.0f, 30.0f, 110.0f});
+        ASSERT_NE(h2, -1);
+        RestorePlayerInventory(3);
+        const int back = SlotItem(h2, 0);
+        ASSERT_NE(back, -1) << c.type;
+        EXPECT_EQ(items[back].type, c.type);
+        EXPECT_EQ(items[back].count, c.restoredCount) << c.type;
+        players[3].humanIndex = -1;
+    }
+}
+
 TEST_F(InventoryTest, NoHumanSavesNothingAndRestoresNothing)
 {
     players[4].inUse = 1;

@@ -10,6 +10,7 @@
 #include "rules/money_rules.h"
 #include "rules/round_shop.h"
 #include "rules/shops.h"
+#include "sim/game_events.h"
 #include "rules_fixture.h"
 #include "sim/player.h"
 #include "vehicles/vehicle.h"
@@ -75,6 +76,15 @@ protected:
         players[p].money = money;
         players[p].shopBuilding = building;
         return p;
+    }
+
+    // The types of the events posted since the write index was `from`.
+    static std::vector<int> EventsSince(int from)
+    {
+        std::vector<int> types;
+        for (int i = from; i != gameEventWrite; i = (i + 1) & (GAME_EVENT_RING_SIZE - 1))
+            types.push_back(gameEvents[i].type);
+        return types;
     }
 
     static int SlotHolding(int human, int type)
@@ -354,4 +364,32 @@ TEST_F(ShopsTest, RoundManagerFiresAMember)
     humans[players[boss].humanIndex].bones[BONE_PELVIS].position = Vec3{50, 1, 50};
     HandleRoundShopChoice(boss, (third << 16) | SHOP_FIRE_CODE);
     EXPECT_EQ(players[third].corporation, 0);
+}
+
+// A car bought at a dealership or from the Round list is announced by the
+// player events of the purchase alone: the sale record, which no receiver
+// plays, is not posted.
+TEST_F(ShopsTest, ACarPurchaseAnnouncesThePlayerAndPostsNoSale)
+{
+    gameMode = GAME_MODE_ROUND;
+    PlacedBuilding& dealer = placedBuildings[0];
+    dealer.offerCount = 2;
+    dealer.offers[0] = ShopOffer{VEHICLE_HATCHBACK, 2000, 3};
+    dealer.offers[1] = ShopOffer{VEHICLE_VAN, 3000, 5};
+    const int p = Customer(9000, 0);
+    int from = gameEventWrite;
+    BuyStoreCar(p, 2);
+    ASSERT_EQ(madeCarCount, 1);
+    EXPECT_EQ(EventsSince(from), (std::vector<int>{EVENT_PLAYER_INFO, EVENT_PLAYER_STATE}));
+
+    corporations[1].baseBoxMin = Vec3{-10, 0, -10};
+    corporations[1].baseBoxMax = Vec3{10, 10, 10};
+    corporations[1].parkingSlotCount = 1;
+    roundCarOffers[6] = RoundCarOffer{1, VEHICLE_TOWN_CAR, 1, 1000};
+    players[p].corporation = 1;
+    players[p].menu = MENU_SHOP_VEHICLES;
+    from = gameEventWrite;
+    HandleRoundShopChoice(p, 6);
+    ASSERT_EQ(madeCarCount, 2);
+    EXPECT_EQ(EventsSince(from), (std::vector<int>{EVENT_PLAYER_STATE}));
 }

@@ -524,6 +524,55 @@ TEST_F(GenerateWorldTest, TheSoloRebuildTurnsALopsidedBuildingAsTheGenerationDid
     EXPECT_EQ(placedBuildingCount, 1);
 }
 
+// Every quarter turn of a placement is carried out: five turns stand the
+// office as one turn does, but its heading has grown by five quarters. A
+// count no editor writes is turned to the same orientation at once.
+TEST_F(GenerateWorldTest, EveryQuarterTurnOfAPlacementIsCarriedOut)
+{
+    TempDir maps;
+    std::error_code error;
+    std::filesystem::create_directories(maps.path() + "/data", error);
+    std::filesystem::copy("data/sample", maps.path() + "/data/sample", std::filesystem::copy_options::recursive,
+                          error);
+    ASSERT_FALSE(error) << error.message();
+    CwdScope inMaps(maps.path());
+    Choose("sample");
+    ASSERT_EQ(GenerateWorld(), 0);
+    int office = -1;
+    for (int i = 0; i < buildingPlacementCount; ++i)
+        if (buildingPlacements[i].x == 276 && buildingPlacements[i].z == 264)
+            office = i;
+    ASSERT_NE(office, -1);
+
+    const float pi = 3.1415927f;
+    const struct {
+        int32_t turns;
+        float heading;
+    } cases[] = {{1, 1.5f * pi}, {5, 3.5f * pi}, {6, 4.0f * pi}, {(1 << 30) + 1, 1.5f * pi}};
+    Mat3 oneTurn{};
+    Vec3 oneTurnAt{};
+    for (const auto& c : cases) {
+        buildingPlacements[office].turns = c.turns;
+        ASSERT_EQ(SaveCityFile("sample"), 1);
+        ASSERT_EQ(GenerateWorld(), 0);
+        EXPECT_NEAR(corporations[0].baseHeading, c.heading, 2e-5f) << c.turns;
+        int placed = -1;
+        for (int k = 0; k < placedBuildingCount; ++k)
+            if (placedBuildings[k].kind == BUILDING_OFFICE && placedBuildings[k].corporation == 0)
+                placed = k;
+        ASSERT_NE(placed, -1) << c.turns;
+        if (c.turns == 1) {
+            oneTurn = placedBuildings[placed].orientation;
+            oneTurnAt = placedBuildings[placed].position;
+        } else if (c.turns % 4 == 1) {
+            for (int m = 0; m < 9; ++m)
+                EXPECT_NEAR(placedBuildings[placed].orientation.m[m], oneTurn.m[m], 1e-5f) << c.turns << " " << m;
+            EXPECT_NEAR(placedBuildings[placed].position.x, oneTurnAt.x, 1e-3f) << c.turns;
+            EXPECT_NEAR(placedBuildings[placed].position.z, oneTurnAt.z, 1e-3f) << c.turns;
+        }
+    }
+}
+
 // A solo game's level and the city of the same map are two levels: going
 // from one to the other generates the level, and a solo game of another
 // building too.

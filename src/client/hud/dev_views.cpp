@@ -188,6 +188,7 @@ void DrawVoiceWaveform(int player)
     const bool silent = playerVoices[player].silent != 0;
     if (silent && menuScreen != MENU_OPTIONS)
         return;
+    HudBindWhite();
     HudBeginBatch(HUD_LINES);
     if (silent)
         HudBatchColor(0.5f, 0.5f, 0.5f, 1);

@@ -80,6 +80,8 @@ void DrawHealthSilhouette(int human, float x, float y)
 
         float colour[3];
         SilhouetteColour(health, colour);
+        // The capsule routines draw on the bound texture.
+        HudBindWhite();
         HudBatchColor(colour[0], colour[1], colour[2], 0.5f);
         DrawHudCapsuleOutline(x0, y0, x1, y1, radius);
 

@@ -160,6 +160,15 @@ int HudAtlasEntrySize(int entry, float* w, float* h)
     return 1;
 }
 
+void HudBindWhite()
+{
+    if (hudRecorder) {
+        NewCall(HUD_CALL_BIND_WHITE);
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, batchWhiteTexture);
+}
+
 void HudBeginBatch(int mode)
 {
     if (hudRecorder) {
@@ -167,7 +176,6 @@ void HudBeginBatch(int mode)
         recordFirstVertex = hudRecorder->vertexCount;
         return;
     }
-    glBindTexture(GL_TEXTURE_2D, batchWhiteTexture);
     batchState.mode = mode;
     batchState.vertexCount = 0;
     batchState.floatsPerVertex = BATCH_FLOATS_PER_VERTEX;

@@ -32,6 +32,7 @@ enum HudCallKind
     HUD_CALL_BATCH,      // mode (value), firstVertex, vertexCount
     HUD_CALL_VIEWPORT,   // x, y, w (the size) of a map viewport
     HUD_CALL_BEGIN_2D,   // the full-screen 2D state restored
+    HUD_CALL_BIND_WHITE, // the white texture bound
 };
 
 // Which texture a recorded rectangle was drawn with.
@@ -98,7 +99,11 @@ void HudAtlasEntry(int entry, float x, float y, float w, float h, int flags, flo
 // Pixel size of an atlas-0 entry (without its border); 0 when it has none.
 int HudAtlasEntrySize(int entry, float* w, float* h);
 
-// Starts a batch of the mode on the white texture.
+// Binds the drawing layer's white texture, so that a batch draws in its
+// vertex colours alone.
+void HudBindWhite();
+// Starts a batch of the mode on the texture bound now (HudBindWhite first
+// for plain colour).
 void HudBeginBatch(int mode);
 // The colour of the vertices pushed from now on.
 void HudBatchColor(float r, float g, float b, float a);

@@ -71,6 +71,7 @@ void GaugePoint(float angle, float radius, float* x, float* y)
 void DrawAimGauge(const Player& p)
 {
     const float pitch = p.inputs[7];
+    HudBindWhite();
     HudBeginBatch(HUD_LINES);
     HudBatchColor(1, 1, 1, 0.5f);
     HudVertex2(560, 288);
@@ -191,6 +192,7 @@ void DrawCarGauges(const Player& p, int vehicle)
     for (const auto& l : labels)
         HudText(l.text, l.x, l.y, 16, HUD_CENTER_X | HUD_CENTER_Y, 1, 1, 1, 1);
     const float cx = 818 + 32 * p.inputs[0], cy = 448 + 32 * p.inputs[2];
+    HudBindWhite();
     HudBeginBatch(HUD_TRIANGLES);
     HudBatchColor(1, 1, 1, 0.75f);
     for (int i = 0; i < 64; i++) {
@@ -204,6 +206,7 @@ void DrawCarGauges(const Player& p, int vehicle)
 
 void DrawCrosshair()
 {
+    HudBindWhite();
     HudBeginBatch(HUD_LINES);
     HudBatchColor(1, 1, 1, 0.5f);
     const float gap = 4, arm = 12;
@@ -279,6 +282,7 @@ void DrawHudPrompts(int player)
     const int firstType = SummaryFirstType(player);
     if (firstType == TYPE_DOOR) {
         const float angle = p.inputs[0] - p.inputs[4];
+        HudBindWhite();
         HudBeginBatch(HUD_LINES);
         HudBatchColor(1, 1, 1, 0.5f);
         HudVertex2(512, 288);

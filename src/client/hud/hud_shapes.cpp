@@ -64,6 +64,7 @@ void DrawHudCircle(float x, float y, float radius, float r, float g, float b, fl
 
 void DrawHudDisc(float x, float y, float radius, float r, float g, float b, float a)
 {
+    HudBindWhite();
     HudBeginBatch(HUD_TRIANGLES);
     HudBatchColor(r, g, b, a);
     PushFan(x, y, radius);
@@ -77,6 +78,7 @@ float HudPointerScale(int k)
 
 void DrawHudPointer(float x, float y, float radius, float r, float g, float b, float a, float heading)
 {
+    HudBindWhite();
     HudBeginBatch(HUD_TRIANGLES);
     HudBatchColor(r, g, b, a);
     float rim[HUD_SEGMENTS][2];
@@ -95,6 +97,7 @@ void DrawHudPointer(float x, float y, float radius, float r, float g, float b, f
 
 void DrawHudDial(float x, float y, float radius, float needleAngle)
 {
+    HudBindWhite();
     HudBeginBatch(HUD_TRIANGLES);
     HudBatchColor(0, 0, 0, 0.25f);
     PushFan(x, y, radius);

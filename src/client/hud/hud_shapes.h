@@ -18,9 +18,10 @@ void DrawHudDisc(float x, float y, float radius, float r, float g, float b, floa
 void DrawHudPointer(float x, float y, float radius, float r, float g, float b, float a, float heading);
 // A gauge: dark face, black rim and a light needle from the centre.
 void DrawHudDial(float x, float y, float radius, float needleAngle);
-// One line from (x, y) of the length toward the angle.
+// One line from (x, y) of the length toward the angle; keeps the bound texture.
 void DrawHudRay(float x, float y, float length, float angle, float r, float g, float b, float a);
-// Filled capsule around P0-P1 in the current batch colour (triangle mode).
+// Filled capsule around P0-P1 in the current batch colour (triangle mode);
+// keeps the bound texture, as do the outline and the circle.
 void DrawHudCapsule(float x0, float y0, float x1, float y1, float radius);
 // The capsule's outline in the current batch colour (line mode).
 void DrawHudCapsuleOutline(float x0, float y0, float x1, float y1, float radius);

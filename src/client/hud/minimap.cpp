@@ -108,6 +108,9 @@ void DrawMinimap(int human)
 
     HudTextureRect(HUD_TEXTURE_MAP, 0, 0, 256, 256, 0, 1, 1, 1, 0.75f);
     HudLineSmooth(1);
+    // The circles draw on the bound texture: without this the map's would
+    // tint the markers of every mode.
+    HudBindWhite();
 
     const int local = localPlayer >= 0 && localPlayer < MAX_PLAYERS ? localPlayer : -1;
     const int localCorporation = local != -1 ? players[local].corporation : -1;

@@ -8,6 +8,7 @@
 #include "foundation/invariant.h"
 #include "models/mesh_primitives.h"
 #include "models/model_builder.h"
+#include "records/item.h"
 
 BulletKind bulletKinds[MAX_BULLET_KINDS];
 
@@ -17,8 +18,6 @@ void SetupBulletKinds()
         {0.00762f, 0.039f}, {0.00556f, 0.045f}, {0.009f, 0.019f}, {0.0109f, 0.032f}};
     std::memcpy(bulletKinds, kinds, sizeof kinds);
 }
-
-const GunShape MAGNUM_GUN_SHAPE = {3, -0.5112572f, 0.0625f, 0.375f, 0.125f, 0.0625f};
 
 // The ring angle is kept as a float and stepped in double precision; sines
 // and cosines of the float are taken in double. The models' exact vertices
@@ -120,13 +119,18 @@ void BuildBulletModel(int slot, int kind, int isCasing)
     FinishModel(slot, 0);
 }
 
-void BuildGunModel(int slot, const GunShape* shape)
+void BuildGunModel(int slot, int itemType)
 {
-    VL_ASSERT_INDEX(shape->bulletKind, MAX_BULLET_KINDS);
+    VL_ASSERT_INDEX(itemType, MAX_ITEM_TYPES);
+    const ItemType* type = &itemTypes[itemType];
+    VL_ASSERT_INDEX(type->bulletKind, MAX_BULLET_KINDS);
+    // gunModelSizes: frame half width, front length, back length, half height.
+    const float halfWidth = type->gunModelSizes[0], front = type->gunModelSizes[1], back = type->gunModelSizes[2],
+                halfHeight = type->gunModelSizes[3];
     ClearForRecipe();
     ModelBuilder* b = &modelBuilder;
-    const float R = (float)((double)bulletKinds[shape->bulletKind].calibre + 0.0049999999);
-    for (float z : {0.0f, shape->muzzleZ}) {
+    const float R = (float)((double)bulletKinds[type->bulletKind].calibre + 0.0049999999);
+    for (float z : {0.0f, type->muzzle.z}) {
         RingAngle a(STEP_16);
         for (int j = 0; j < 16; j++, a.Next()) {
             const int v = Vertex(Times(R, a.Cos()), -Times(R, a.Sin()), z);
@@ -137,7 +141,7 @@ void BuildGunModel(int slot, const GunShape* shape)
     // vertices: the barrel's axis, out of each end.
     const int breech = Vertex(0.0f, 0.0f, 0.0f);
     b->vertexNormals[breech] = {0.0f, 0.0f, 1.0f};
-    const int bore = Vertex(0.0f, 0.0f, -0.125f * shape->frontLength);
+    const int bore = Vertex(0.0f, 0.0f, -0.125f * front);
     b->vertexNormals[bore] = {0.0f, 0.0f, -1.0f};
     for (int j = 0; j < 16; j++) {
         const int j1 = (j + 1) % 16;
@@ -146,9 +150,8 @@ void BuildGunModel(int slot, const GunShape* shape)
         Triangle(j, j1, breech, 2, 0.0f);
         Triangle(16 + j1, 16 + j, bore, 2, 0.0f);
     }
-    const float front = shape->frontLength, back = shape->backLength;
     const Vec3 frame = {0.0f, -0.015625f, back / 2 - front / 2};
-    AddBox(&frame, shape->halfWidth, shape->halfHeight, front / 2 + back / 2);
+    AddBox(&frame, halfWidth, halfHeight, front / 2 + back / 2);
     const Vec3 grip = {0.0f, -0.125f, 0.0f};
     AddBox(&grip, 0.03125f, 0.125f, 0.03125f);
     for (int t = 0; t < b->triangleCount; t++)

@@ -18,29 +18,16 @@ extern BulletKind bulletKinds[MAX_BULLET_KINDS];
 // Sets the four bullet kinds (start-up values).
 void SetupBulletKinds();
 
-// The body of a gun model: barrel bore from the bullet kind, barrel length to
-// the muzzle, and the frame box.
-struct GunShape
-{
-    int32_t bulletKind;
-    float muzzleZ;       // the barrel runs from z 0 to here
-    float halfWidth;     // frame box
-    float frontLength;
-    float backLength;
-    float halfHeight;
-};
-
-// The Magnum's gun shape.
-extern const GunShape MAGNUM_GUN_SHAPE;
-
 // A cartridge of bullet kind `kind` (0..3) into `slot`: a closed bullet with
 // a pointed nose, or with isCasing set the empty casing with its open mouth.
 // 18 vertices, 32 triangles with averaged unit normals.
 void BuildBulletModel(int slot, int kind, int isCasing);
 
-// A gun from its shape: barrel tube with breech cap and bore cone, frame box
-// and grip. 50 vertices, 88 triangles.
-void BuildGunModel(int slot, const GunShape* shape);
+// The gun model of an item type, from the type's bullet kind (the bore),
+// muzzle point (the barrel's length) and gun model sizes (the frame box):
+// barrel tube with breech cap and bore cone, frame box and grip. 50
+// vertices, 88 triangles.
+void BuildGunModel(int slot, int itemType);
 
 // A wheel of the given width, tyre and rim radii: hub, rim and sidewall on
 // each side (mirrored) and the tread. 82 vertices, 160 triangles.

@@ -72,7 +72,7 @@ void LoadStartupModels()
     for (const CModItem& m : guns)
         LoadCModModel(itemModels[m.itemType], -1, m.name);
     BuildBulletModel(itemModels[ITEM_TYPE_45_BULLETS], 3, 0);
-    BuildGunModel(itemModels[ITEM_TYPE_MAGNUM], &MAGNUM_GUN_SHAPE);
+    BuildGunModel(itemModels[ITEM_TYPE_MAGNUM], ITEM_TYPE_MAGNUM);
     LoadCModModel(itemModels[ITEM_TYPE_9MM], -1, "9mm");
     BuildBriefcaseModel(itemModels[ITEM_TYPE_BRIEFCASE], 0.3125f, 0.09375f, 0.25f);
     BuildBriefcaseModel(itemModels[ITEM_TYPE_OPEN_BRIEFCASE], 0.3125f, 0.09375f, 0.25f);

@@ -19,6 +19,20 @@ constexpr int CORPORATION_NAME_COUNT = 8;
 constexpr int32_t STOCK_BASE_SHARES = 100;
 constexpr int32_t STOCK_START_PRICE_TENTHS = 1000;
 
+constexpr int LANDMARK_COUNT = 8;
+constexpr int LANDMARK_NAME_SIZE = 64;
+
+// A named place of the city (the rules set them at the level start; the
+// minimap and the debug view show them).
+struct Landmark
+{
+    Vec3 position;   // x, height, z
+    char name[LANDMARK_NAME_SIZE];
+};
+
+extern Landmark landmarks[LANDMARK_COUNT];
+extern int32_t landmarkCount;
+
 // One cell of an office's garage door and the side it closes.
 struct GarageDoorCell
 {

@@ -246,3 +246,5 @@ inline void NoteVehicleInUse(int v)
 }
 extern AIDriver aiDrivers[MAX_AI_DRIVERS];
 extern int32_t aiDriverCount;
+// The AIDriver of the escorted car of the Escort game, -1 when there is none.
+extern int32_t escortDriver;

@@ -14,6 +14,7 @@
 #include "records/human.h"
 #include "records/item.h"
 #include "records/vehicle.h"
+#include "records/vehicle_model.h"
 #include "render/light_state.h"
 #include "render/static_meshes.h"
 #include "sim/joint.h"
@@ -33,6 +34,8 @@ static constexpr int RIGID_BODY_VEHICLE = 1;
 static constexpr float WHEEL_HALF_WIDTH = 0.125f;
 static constexpr float DRIVER_MARKER_RADIUS = 0.125f;
 static constexpr float DRIVER_BOX_BACK = 1.5f;
+static constexpr float LANDMARK_RADIUS = 1.0f;
+static constexpr float ROUTE_RAISE = 4.0f;
 
 int QueueDebugPoint(const Vec3* point)
 {
@@ -134,6 +137,8 @@ static void DrawHumansAndDrivers()
         DrawStaticMesh(&driver->position, DRIVER_MARKER_RADIUS, DEBUG_MARKER_LEVEL);
         Vec3 centre = VecSub(driver->position, VecScale(Mat3Row(m, 2), DRIVER_BOX_BACK));
         ZDDrawWireBox(&centre, &m, 1.0f, 1.0f, 2.0f, 1.0f, 0.0f, 0.0f);
+        if (d == escortDriver)
+            ZDDrawWireBox(&centre, &m, 1.0f, 2.0f, 2.0f, 1.0f, 1.0f, 0.0f);
     }
 }
 
@@ -144,6 +149,9 @@ static void DrawCorporationsAndItems()
         ZDDrawWireMarker(&corporations[c].baseBoxMin, &corporations[c].baseBoxMax);
         ZDDrawWireMarker(&corporations[c].safeBoxMin, &corporations[c].safeBoxMax);
     }
+    MarkerColour(0.5f, 0.5f, 0.0f, 1.0f);
+    for (int l = 0; l < Clamp(landmarkCount, 0, LANDMARK_COUNT); l++)
+        DrawStaticMesh(&landmarks[l].position, LANDMARK_RADIUS, DEBUG_SPHERE_LEVEL);
     for (int i = 0; i < MAX_ITEMS; i++)
     {
         const Item* item = &items[i];
@@ -198,12 +206,38 @@ static void DrawTrack()
     ZDFlushBatch();
 }
 
+// The quads of a vehicle's model, carried into the world with the vehicle.
+static void PushHullOutline(const Vehicle* vehicle)
+{
+    if (vehicle->type < 0 || vehicle->type >= VEHICLE_TYPE_COUNT)
+        return;
+    const VehicleModel* m = &vehicleModels[vehicle->type];
+    static Vec3 placed[VEHICLE_MODEL_MAX_VERTICES];
+    const int count = Clamp(m->centredVertexCount, 0, VEHICLE_MODEL_MAX_VERTICES);
+    for (int i = 0; i < count; i++)
+        placed[i] = VecAdd(vehicle->position, VecFromFrame(vehicle->rotation, m->centredVertices[i]));
+    for (int p = 0; p < Clamp(m->polygonCount, 0, VEHICLE_MODEL_MAX_POLYGONS); p++)
+    {
+        const VehicleModelPolygon* poly = &m->polygons[p];
+        if (poly->cornerCount != 4)
+            continue;
+        bool valid = true;
+        for (int k = 0; k < 4; k++)
+            valid = valid && poly->corners[k] >= 0 && poly->corners[k] < count;
+        if (!valid)
+            continue;
+        for (int k = 0; k < 4; k++)
+            Line(placed[poly->corners[k]], placed[poly->corners[(k + 1) % 4]]);
+    }
+}
+
 static void DrawVehicles()
 {
-    // Hull outlines need the vehicle models' polygon lists; their batch is
-    // flushed empty until those exist.
     BeginBatch(BATCH_LINES);
     SetBatchColor(1.0f, 0.0f, 0.0f, 1.0f);
+    for (int v = 0; v < MAX_VEHICLES; v++)
+        if (vehicles[v].inUse)
+            PushHullOutline(&vehicles[v]);
     ZDFlushBatch();
     for (int v = 0; v < MAX_VEHICLES; v++)
     {
@@ -221,9 +255,37 @@ static void DrawVehicles()
     }
 }
 
+// The escorted car's route: one line a step over its street, orange, with
+// blue for a left turn and without red for a right one.
+static void PushEscortRoute()
+{
+    if (escortDriver < 0 || escortDriver >= Clamp(aiDriverCount, 0, MAX_AI_DRIVERS))
+        return;
+    const AIDriver* driver = &aiDrivers[escortDriver];
+    for (int k = 0; k < Clamp(driver->routeLength, 0, MAX_ROUTE_ENTRIES); k++)
+    {
+        const RouteEntry* step = &driver->route[k];
+        if (step->street < 0 || step->street >= Clamp(streetCount, 0, MAX_STREETS))
+            continue;
+        const Street* street = &streets[step->street];
+        const int a = street->intersectionA, b = street->intersectionB;
+        if (a < 0 || a >= MAX_INTERSECTIONS || b < 0 || b >= MAX_INTERSECTIONS)
+            continue;
+        if (step->turn == -1)
+            SetBatchColor(1.0f, 0.5f, 1.0f, 1.0f);
+        else if (step->turn == 1)
+            SetBatchColor(0.0f, 0.5f, 1.0f, 1.0f);
+        else
+            SetBatchColor(1.0f, 0.5f, 0.0f, 1.0f);
+        const Vec3 raise = {0.0f, ROUTE_RAISE, 0.0f};
+        Line(VecAdd(intersections[a].position, raise), VecAdd(intersections[b].position, raise));
+    }
+}
+
 static void DrawLines()
 {
     BeginBatch(BATCH_LINES);
+    PushEscortRoute();
     SetBatchColor(0.25f, 0.25f, 0.25f, 1.0f);
     for (int s = 0; s < Clamp(streetCount, 0, MAX_STREETS); s++)
         for (int l = 0; l < Clamp(streets[s].laneCount, 0, MAX_STREET_LANES); l++)
@@ -248,6 +310,32 @@ static void DrawLines()
     ZDFlushBatch();
 }
 
+// The half sizes of a vehicle body's box: the box about the body's centre
+// that holds its model's vertices (the body record keeps no box of its
+// own); a unit box for a body of no vehicle or a vehicle without a model.
+static Vec3 VehicleBodyHalfSizes(int body)
+{
+    for (int v = 0; v < MAX_VEHICLES; v++)
+    {
+        const Vehicle* vehicle = &vehicles[v];
+        if (!vehicle->inUse || vehicle->bodyIndex != body || vehicle->type < 0 || vehicle->type >= VEHICLE_TYPE_COUNT)
+            continue;
+        const VehicleModel* m = &vehicleModels[vehicle->type];
+        const int count = Clamp(m->centredVertexCount, 0, VEHICLE_MODEL_MAX_VERTICES);
+        if (count == 0)
+            break;
+        Vec3 h = {};
+        for (int i = 0; i < count; i++)
+        {
+            h.x = std::fmax(h.x, std::fabs(m->centredVertices[i].x));
+            h.y = std::fmax(h.y, std::fabs(m->centredVertices[i].y));
+            h.z = std::fmax(h.z, std::fabs(m->centredVertices[i].z));
+        }
+        return h;
+    }
+    return Vec3{1.0f, 1.0f, 1.0f};
+}
+
 void DrawObjectsDebug()
 {
     glBindTexture(GL_TEXTURE_2D, batchProgram.whiteTexture);
@@ -262,8 +350,8 @@ void DrawObjectsDebug()
         const RigidBody* body = &rigidBodies[b];
         if (!body->inUse || body->kind != RIGID_BODY_VEHICLE)
             continue;
-        // Rigid bodies carry no box sizes: a unit box marks each vehicle body.
-        ZDDrawWireBox(&body->position, &body->rotation, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+        const Vec3 h = VehicleBodyHalfSizes(b);
+        ZDDrawWireBox(&body->position, &body->rotation, h.x, h.y, h.z, 0.0f, 1.0f, 0.0f);
     }
 }
 

@@ -113,6 +113,7 @@ void SpawnEscort()
     for (int i = 0; i < ESCORT_SLOTS; i++)
         escortCrew[i] = escortHostiles[i] = -1;
     escortResult = ESCORT_UNDECIDED;
+    escortDriver = -1;
     const int street = EscortStreet();
     if (street < 0) {
         vl_debug_log("escort: no streets, nothing to escort");
@@ -120,6 +121,7 @@ void SpawnEscort()
     }
 
     const int carDriver = SpawnTrafficCar(escortCarType, 0, street, 0, 1, 0.0625f);
+    escortDriver = carDriver;
     const int car = carDriver >= 0 ? CreateDriverVehicle(carDriver) : -1;
     if (IsVehicle(car)) {
         int seat = 0;

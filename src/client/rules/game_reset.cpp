@@ -205,6 +205,7 @@ void ClearEntityTables()
     trackPieceCount = 0;
     std::memset(trackGrid, 0, sizeof trackGrid);
     aiDriverCount = 0;
+    escortDriver = -1;
     std::memset(humanChangeCounter, 0, sizeof(int32_t) * MAX_HUMANS);
     std::memset(itemChangeCounter, 0, sizeof(int32_t) * MAX_ITEMS);
     particleCount = 0;

@@ -143,7 +143,9 @@ void RestoreItem(int player, int human, int slot, int32_t type, int32_t a, int32
                     PutItem(item, magazine, -1, 0);
                 }
             }
-            items[item].count = 0;  // a restored gun has no round chambered
+            // The gun keeps the count of a new gun of its type: nothing
+            // chambered for a magazine gun (the chambered round went into
+            // the saved magazine count), a full supply for the Auto 5.
         } else {
             items[item].count = b;
         }

@@ -10,6 +10,7 @@
 Vehicle vehicles[MAX_VEHICLES];
 AIDriver aiDrivers[MAX_AI_DRIVERS];
 int32_t aiDriverCount;
+int32_t escortDriver = -1;
 int32_t vehicleInUseBound;
 
 void ResetVehicleTables()
@@ -18,6 +19,7 @@ void ResetVehicleTables()
     vehicleInUseBound = 0;
     ZDClearTable(aiDrivers, sizeof(aiDrivers));
     aiDriverCount = 0;
+    escortDriver = -1;
     ResetVehicleTypeTables();
     ResetTireMarks();
     ResetTrafficTables();

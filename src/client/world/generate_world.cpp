@@ -78,6 +78,11 @@ constexpr int32_t SOLO_ANCHOR_Y = 6;
 constexpr int32_t SOLO_ANCHOR_Z = 36;
 const Vec3 OPEN_LAND_SPAWN{1016.0f, 25.0f, 1016.0f};
 constexpr int SOLO_TEST_BUILDING_TURNS = 3;
+// A placement's quarter turns are carried out one by one (the office
+// heading grows by a quarter with each); a count beyond this, which no
+// editor writes and which would hold the generation for ages, is carried
+// out as the 1 to 4 turns of the same orientation.
+constexpr int32_t MAX_PLACEMENT_TURNS = 64;
 
 // Block map 0: 64 x 8 x 64 chunks of 64 cells, 4 units a cell.
 constexpr int32_t CITY_MAP_CHUNKS_XZ = 64;
@@ -331,11 +336,14 @@ void PlaceBuildingPlacement(const BuildingPlacement& p)
                                 CELL_SIZE * (float)(p.z - az)};
     int32_t X = ax;
     int32_t Z = az;
-    // Four or more turns are all carried out, but a turn count from a file
-    // that would run for ages is cut to the same orientation.
+    // No turn for a count below 1 (and none in the cells either, which take
+    // the count's low two bits).
     int32_t turns = p.turns < 0 ? 0 : p.turns;
-    if (turns > 4)
+    if (turns > MAX_PLACEMENT_TURNS) {
+        vl_debug_log("level: the building \"%.63s\" has %d quarter turns; it is turned %d", name, (int)turns,
+                     (int)(((turns - 1) & 3) + 1));
         turns = ((turns - 1) & 3) + 1;
+    }
     const float a = CELL_SIZE * (float)ax;
     for (int32_t t = 0; t < turns; t++)
     {

@@ -10,6 +10,7 @@
 #include "foundation/debug_console.h"
 #include "foundation/platform.h"
 #include "foundation/safe_file.h"
+#include "gpu/texture_loading.h"
 #include "gpu/texture_table.h"
 #include "world/generate_world.h"
 #include "world/map_folder.h"
@@ -125,7 +126,7 @@ void DecodeMap(int32_t slot, int32_t size, const uint8_t* png, const uint8_t fal
     if (slot < 0 || slot >= MAX_TEXTURE_SLOTS)
         return;
     if (size > 0 && png)
-        LoadTextureFromMemory(slot, size, png, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, 0);
+        LoadTextureFromMemory(slot, size, png, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
     else
         SolidTexture(slot, fallback);
     SetAnisotropy(slot);
