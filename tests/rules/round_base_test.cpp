@@ -96,8 +96,10 @@ TEST_F(ResetTest, RoundMembersStandAtTheirBasesAfterTheSetUp)
         int cars = 0;
         for (const Vehicle& v : vehicles)
             if (v.inUse && std::fabs(v.position.x - slot.position.x) < 4.0f &&
-                std::fabs(v.position.z - slot.position.z) < 4.0f && std::fabs(v.position.y - slot.position.y) < 2.0f)
+                std::fabs(v.position.z - slot.position.z) < 4.0f && std::fabs(v.position.y - slot.position.y) < 2.0f) {
                 cars++;
+                EXPECT_GT(v.rotation.m[4], 0.95f) << "team " << team << "'s car stands tilted";
+            }
         EXPECT_EQ(cars, 1) << "team " << team << "'s car is not at its parking slot";
     }
 }
