@@ -7,7 +7,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "app/app_main.h"
@@ -139,6 +141,53 @@ TEST_F(MenuFirstFrameTest, ALetterboxedWindowKeepsTheTargetAndItsBars)
     const TestPixel black = {0, 0, 0, 0};
     EXPECT_EQ(CountTestPixels(0, 564, 1024, 576, black, 0), 1024 * 12);
     EXPECT_EQ(CountTestPixelsRgb(0, 0, 1024, 564, TestPixel{0, 255, 0, 255}, 0), 0);
+    ClientShutdown();
+}
+
+namespace {
+
+// The same start in a 16:9 window smaller than the virtual screen.
+class MenuInASmallWindowTest : public MenuFirstFrameTest {
+protected:
+    int FramebufferWidth() const override { return 800; }
+    int FramebufferHeight() const override { return 450; }
+};
+
+}  // namespace
+
+// The main menu's column of buttons stands in the middle of a 16:9 window of
+// any size: the 1024 x 576 virtual screen is scaled over the whole window,
+// not drawn into a 4:3 part of it at the left. In the rows of the column
+// (Practice to Credits, above the Character button at the lower left)
+// everything drawn lies between x 275 and 525 of the 800, mirrored about
+// the middle.
+TEST_F(MenuInASmallWindowTest, TheMainMenuColumnIsCentredInA16By9Window)
+{
+    DataDirScope data;
+    ASSERT_TRUE(data.ok());
+    unsetenv(MASTER_ADDRESS_ENV);
+    StartForMenu(800, 450);
+    RunClientFrame();
+    RunClientFrame();
+    EXPECT_EQ(renderWidth, 800);
+    EXPECT_EQ(renderHeight, 450);
+    const std::vector<uint8_t> pixels = ReadTestPixels();
+    ASSERT_EQ(pixels.size(), (size_t)800 * 450 * 4);
+    // Virtual rows 340 to 456 in the window's 450 rows.
+    int left = 800, right = -1;
+    for (int y = 266; y < 356; y++)
+        for (int x = 0; x < 800; x++) {
+            const uint8_t* p = &pixels[((size_t)y * 800 + (size_t)x) * 4];
+            const int d = std::abs(p[0] - 9) + std::abs(p[1] - 16) + std::abs(p[2] - 21);
+            if (d > 24) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    ASSERT_GE(right, 0) << "no menu drawn";
+    EXPECT_NEAR(left, 275, 2);
+    EXPECT_NEAR(right, 524, 2);
+    EXPECT_NEAR(left + right, 799, 2) << "the column is off the window's middle";
     ClientShutdown();
 }
 

@@ -311,6 +311,46 @@ TEST_F(HelpTest, NothingWhileAMenuIsOpenAndOnlyTheF1LineWithoutAHuman)
     EXPECT_EQ(TextStrings(), std::vector<std::string>{"Press F1 to toggle help"});
 }
 
+// The full-screen pages of a round (the team choice, the round's end, the
+// standings under H) cover the view: no hint is written across their names
+// and bonuses, not even for a body lying on the ground. Where no page is
+// drawn (a running round, H in a mode without standings, the HUD hidden)
+// the hints stay.
+TEST_F(HelpTest, NoHintsOverTheTeamAndRoundEndPages)
+{
+    humans[0].bones[0].rotation = Mat3{{1, 0, 0, 0, 0.2f, 0.98f, 0, -0.98f, 0.2f}};
+    const struct
+    {
+        const char* name;
+        int mode, state, menu, hHeld, hidden;
+        bool hints;
+    } cases[] = {
+        {"round over", HUD_MODE_ROUND, HUD_ROUND_OVER, 0, 0, 0, false},
+        {"team choice", HUD_MODE_ROUND, HUD_ROUND_WAITING, PLAYER_MENU_TEAM_CHOICE, 0, 0, false},
+        {"eliminator over", HUD_MODE_ELIMINATOR, HUD_ROUND_OVER, 0, 0, 0, false},
+        {"versus standings under H", HUD_MODE_VERSUS, HUD_ROUND_RUNNING, 0, 1, 0, false},
+        {"round running", HUD_MODE_ROUND, HUD_ROUND_RUNNING, 0, 0, 0, true},
+        {"waiting at the base", HUD_MODE_ROUND, HUD_ROUND_WAITING, 0, 0, 0, true},
+        {"H in World mode", HUD_MODE_WORLD, HUD_ROUND_RUNNING, 0, 1, 0, true},
+        {"round over, HUD hidden", HUD_MODE_ROUND, HUD_ROUND_OVER, 0, 0, 1, true},
+    };
+    for (const auto& c : cases) {
+        ClearHudRecorder(&recorder);
+        gameMode = c.mode;
+        roundState = c.state;
+        players[0].menu = c.menu;
+        keyDown[11] = (uint8_t)c.hHeld;
+        hudHidden = c.hidden;
+        DrawHelpLines();
+        const std::vector<std::string> expected =
+            c.hints ? std::vector<std::string>{"Press F1 to toggle help", "Hold CTRL to stand up"}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(TextStrings(), expected) << c.name;
+    }
+    hudHidden = 0;
+    keyDown[11] = 0;
+}
+
 TEST_F(HelpTest, SpectatorLineNamesTheFollowedPlayerAndListsTheBodiless)
 {
     AddPlayer(3, "ghost");

@@ -10,7 +10,8 @@
 // The city: a core of ten street-graph nodes joined by streets along both
 // axes into four blocks, with a crossing of four streets, T-crossings,
 // corners, a straight run and a ramp; placed buildings (plain houses, two
-// corporation offices, one with its safe, table, garage door and computer,
+// corporation offices (three on the round map, each with a paved apron),
+// one with its safe, table, garage door and computer,
 // a lab with guard points, a suit shop or corner store, a burger bar, a gun
 // shop, a bank and a car dealer); texture sets with hand-placed pavement
 // cells, item-set cells and two points. Around the core, streets at the
@@ -59,15 +60,22 @@ const char SAMPLE_LAB[] = "labtest";
 const char* const SAMPLE_SHOPS[] = {"suits", "burger", "gunstore", "bank", "cardealer", "cornerstore"};
 
 // The names the city places: the round map knows its offices and its corner
-// store by other names than every other map.
+// store by other names than every other map. The round map has an office
+// for each of the three teams of a Round where the other maps keep a house;
+// and since that map's land is neither raised under the city nor shaped to
+// its streets (it lies flat, 16 units below the city), each of its offices
+// has a paved apron at its floor's height where the round's set-up puts the
+// members, the team cars and the team phones.
 struct MapNames {
     const char* office;
     const char* secondOffice;
+    const char* thirdOffice;
     const char* clothes;
+    int aprons;
 };
-const MapNames OTHER_MAP_NAMES = {"base01", "base02", "suits"};
-const MapNames ROUND_MAP_NAMES = {"bc-base01", "bc-base02", "cornerstore"};
-const char* const OFFICE_NAMES[] = {"base01", "base02", "bc-base01", "bc-base02"};
+const MapNames OTHER_MAP_NAMES = {"base01", "base02", "house01", "suits", 0};
+const MapNames ROUND_MAP_NAMES = {"bc-base01", "bc-base02", "bc-base03", "cornerstore", 1};
+const char* const OFFICE_NAMES[] = {"base01", "base02", "bc-base01", "bc-base02", "bc-base03"};
 
 // A 4 x 4 checker as a PNG file: the picture of the sample's city texture.
 const uint8_t CHECKER_PNG[] = {
@@ -474,7 +482,7 @@ int DesignCity(const MapNames& names)
         {SAMPLE_BUILDING, 264, 10, 264, 0}, {names.office, 276, 10, 264, 0},      {SAMPLE_LAB, 296, 10, 266, 1},
         {names.clothes, 320, 10, 264, 0},   {"burger", 334, 10, 272, 2},          {names.secondOffice, 352, 10, 266, 1},
         {"gunstore", 264, 10, 296, 0},      {"bank", 280, 10, 300, 3},            {"cardealer", 294, 10, 300, 0},
-        {SAMPLE_BUILDING, 330, 10, 300, 0}, {SAMPLE_BUILDING, 348, 10, 302, 2},
+        {names.thirdOffice, 330, 10, 300, 0}, {SAMPLE_BUILDING, 348, 10, 302, 2},
         // Beside the practice place.
         {SAMPLE_BUILDING, 382, 15, 375, 0}, {SAMPLE_BUILDING, 382, 15, 358, 0},
     };
@@ -521,6 +529,26 @@ int DesignCity(const MapNames& names)
                 return 0;
             cityChunks[chunk].textureSetCells[(14 & 7) * 64 + (z & 7) * 8 + (x & 7)] = 1 | (1 << TEXTURE_SET_PART_SHIFT);
         }
+    // The round map's aprons, in cells with their tops at the offices' floor
+    // (cell 9, top at 40): in front of the first and the third office (no
+    // turn) and beside the second (one turn), each from the entrance to past
+    // where the members stand (the office's middle plus 16 units across and
+    // 23.5 out, give or take 3) and under the first parking slots.
+    struct Apron {
+        int32_t x0, z0, x1, z1;
+    };
+    const Apron aprons[] = {{275, 272, 285, 275}, {341, 265, 344, 275}, {329, 308, 339, 311}};
+    for (const Apron& a : aprons) {
+        if (!names.aprons)
+            break;
+        for (int32_t z = a.z0; z <= a.z1; ++z)
+            for (int32_t x = a.x0; x <= a.x1; ++x) {
+                const int32_t chunk = FindOrAddCityChunk(0, x, 9, z);
+                if (chunk < 0)
+                    return 0;
+                cityChunks[chunk].textureSetCells[(9 & 7) * 64 + (z & 7) * 8 + (x & 7)] = 0 | (1 << TEXTURE_SET_PART_SHIFT);
+            }
+    }
     SetCityChunkItemSetCell(0, 300, 11, 280, 1);
     SetCityChunkItemSetCell(0, 301, 11, 280, (2 << 24) | 0);
 

@@ -5,9 +5,11 @@
 #include "controls/local_input.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_state.h"
+#include "hud/main_hud.h"
 #include "hud/round_end_screens.h"
 #include "humans/human.h"
 #include "items/item.h"
+#include "sim/game_tick.h"
 #include "sim/player.h"
 
 namespace {
@@ -42,6 +44,11 @@ void DrawHelpLines()
 {
     const int player = localPlayer;
     if (player < 0 || player >= MAX_PLAYERS || playerMenuOpen)
+        return;
+    // The hints are for a player looking at his body; over the full-screen
+    // page of the team choice or the round's end they would be drawn across
+    // its names and bonuses.
+    if (hudHidden == 0 && RoundEndPageShown(player))
         return;
     HudText("Press F1 to toggle help", 4, 96, 20, HUD_SHADOW, 1, 1, 1, 1);
     const int human = HudPlayerHuman(player);

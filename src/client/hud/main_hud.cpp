@@ -404,10 +404,7 @@ void DrawModeClocks()
 
 void DrawRoundEndPage(int player)
 {
-    const bool show = (roundState == HUD_ROUND_WAITING && players[player].menu == PLAYER_MENU_TEAM_CHOICE) ||
-                      roundState == HUD_ROUND_OVER ||
-                      ((gameMode == HUD_MODE_ROUND || gameMode == HUD_MODE_VERSUS) && keyDown[SCANCODE_H]);
-    if (!show)
+    if (!RoundEndPageShown(player))
         return;
     if (gameMode == HUD_MODE_ELIMINATOR)
         DrawEliminatorIntro();
@@ -487,6 +484,15 @@ int BuildBriefingRows(int corporation, int mission, char rows[][HUD_LINE_BUFFER_
         FillBriefingRow(rows[n++], row, m);
     }
     return n;
+}
+
+bool RoundEndPageShown(int player)
+{
+    if (player < 0 || player >= MAX_PLAYERS)
+        return false;
+    return (roundState == HUD_ROUND_WAITING && players[player].menu == PLAYER_MENU_TEAM_CHOICE) ||
+           roundState == HUD_ROUND_OVER ||
+           ((gameMode == HUD_MODE_ROUND || gameMode == HUD_MODE_VERSUS) && keyDown[SCANCODE_H]);
 }
 
 int DrawMainHud()

@@ -10,6 +10,10 @@ constexpr int BRIEFING_MAX_KIND = 9;
 
 // Draws the main HUD for the local player; returns 0. Leaves font 2 selected.
 int DrawMainHud();
+// Whether the main HUD covers the view with a full-screen round page for the
+// player (the team choice, the round's end, or H held): the money standings
+// or the Eliminator page.
+bool RoundEndPageShown(int player);
 
 // The clock digits of a tick count: minutes, tens of seconds, seconds, tenths.
 void TickClockDigits(int32_t ticks, int32_t digits[4]);
