@@ -47,7 +47,7 @@ TEST(DedicatedProgramTest, TheStartLinesSayWhatTheyMeanAndTheLogNamesThePortTheM
     const std::string port = std::to_string(gamePort);
     const std::string master = "127.0.0.1:" + std::to_string(masterPort);
     const std::string masterLine =
-        "connection failed: no web host to ask for the master server (VELMORA_MASTER_HOST is not set); this server "
+        "connection skipped: no web host to ask for the master server (VELMORA_MASTER_HOST is not set); this server "
         "announces itself to the master server at " + master + " (VELMORA_MASTER_ADDRESS or the default) every 16 s";
     const std::string portLine = "port:" + port + " (the game port, port= of config.txt: players join on this UDP port)";
     const std::string socketLine = "socketenabled:1 (UDP port " + port + " is open: players can join)";
