@@ -20,6 +20,7 @@
 #include "codec_test_support.h"
 #include "foundation/settings_values.h"
 #include "items/item_logic.h"
+#include "net/admin_commands.h"
 #include "net/admission.h"
 #include "net/client_input_wire.h"
 #include "net/client_messages.h"
@@ -345,6 +346,51 @@ TEST_F(HostTest, ALeaveDropsTheClientAtTheNextCall)
     EXPECT_EQ(clientStates[0].timeout, CLIENT_LEAVE_TIMEOUT);
     ReceiveClientMessages();
     EXPECT_EQ(clientCount, 0);
+}
+
+// The server's admin reads who came and went, and why each went, in the log:
+// a leave, silence and a kick each say so.
+TEST_F(HostTest, TheLogTellsEachJoinAndLeaveWithItsCause)
+{
+    CapturedLog captured;
+    Join(client, JoinFields{});
+    JoinFields second;
+    second.accountId = 8;
+    second.token = 5;
+    second.name = "Second";
+    second.phone = 5550008;
+    Join(client2, second);
+    ASSERT_EQ(clientCount, 2);
+    const int firstPlayer = clientStates[0].playerIndex;
+    const int secondPlayer = clientStates[1].playerIndex;
+    BeginMessage(MSG_CLIENT_LEAVES);
+    SendMessage(client);
+    Pump();
+    ReceiveClientMessages();
+    ASSERT_EQ(clientCount, 1);
+    for (int call = 0; call <= CLIENT_SILENCE_LIMIT; call++)
+        ReceiveClientMessages();
+    ASSERT_EQ(clientCount, 0);
+    const std::string log = captured.Text();
+    const std::string joined = "game: Joiner joined (player " + std::to_string(firstPlayer)
+                               + ", account 7, from 127.0.0.1:" + std::to_string(clientPort) + ")";
+    const std::string joinedSecond = "game: Second joined (player " + std::to_string(secondPlayer)
+                                     + ", account 8, from 127.0.0.1:" + std::to_string(client2Port) + ")";
+    EXPECT_EQ(CountInLog(log, joined), 1) << log;
+    EXPECT_EQ(CountInLog(log, joinedSecond), 1) << log;
+    EXPECT_EQ(CountInLog(log, "game: Joiner left (left the server)"), 1) << log;
+    EXPECT_EQ(CountInLog(log, "game: Second left (nothing heard from the client for 30 s)"), 1) << log;
+    EXPECT_LT(log.find(joined), log.find("game: Joiner left"));
+
+    // A kicked client's record runs out as a silent one would: the log says kicked.
+    CapturedLog kickLog;
+    Join(client, JoinFields{});
+    ASSERT_EQ(clientCount, 1);
+    KickClient(0);
+    for (int call = 0; call <= CLIENT_SILENCE_LIMIT && clientCount > 0; call++)
+        ReceiveClientMessages();
+    EXPECT_EQ(clientCount, 0);
+    EXPECT_EQ(CountInLog(kickLog.Text(), "game: Joiner left (kicked)"), 1);
 }
 
 TEST_F(HostTest, ARejoinTakesThePlayerOverWithoutTouchingTheAccount)
