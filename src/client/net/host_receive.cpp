@@ -58,7 +58,8 @@ constexpr size_t VOICE_PREFETCH_STEP = 64;   // a cache line
 // twenty times a second, and all the answers together stay within the
 // budget. The askers of a window are held in an open-addressed table by
 // address, cleared when the window closes; at most half its slots are used,
-// so a look-up stays short whatever the askers' addresses are.
+// and a look-up walks at most QUERY_ASKER_PROBES of them, so that it stays
+// short whatever addresses a sender chooses to make collide.
 struct QueryAsker
 {
     int32_t used;
@@ -67,6 +68,7 @@ struct QueryAsker
     int32_t answers;        // answers given in the current window
 };
 constexpr int QUERY_ASKER_SLOTS = 2 * QUERY_ASKERS;
+constexpr int QUERY_ASKER_PROBES = 64;
 static_assert((QUERY_ASKER_SLOTS & (QUERY_ASKER_SLOTS - 1)) == 0);
 QueryAsker queryAskers[QUERY_ASKER_SLOTS];
 int32_t queryAskerCount;        // askers held in the current window
@@ -534,14 +536,21 @@ int QueryAnswerAllowed(uint32_t address, uint64_t peer)
     RollQueryWindow();
     const uint64_t who = address != 0 ? 0 : peer;
     uint32_t k = QueryAskerHome(address, who);
-    while (queryAskers[k].used && (queryAskers[k].address != address || queryAskers[k].peer != who))
+    int probes = 1;
+    while (queryAskers[k].used && (queryAskers[k].address != address || queryAskers[k].peer != who)
+           && probes < QUERY_ASKER_PROBES) {
         k = (k + 1) & (QUERY_ASKER_SLOTS - 1);
+        probes++;
+    }
     QueryAsker* a = &queryAskers[k];
-    if (!a->used) {
-        if (queryAskerCount >= QUERY_ASKERS) {
+    const bool held = a->used && a->address == address && a->peer == who;
+    if (!held) {
+        // A newcomer goes into the first free slot of its walk; a walk of
+        // QUERY_ASKER_PROBES taken slots counts as a full table.
+        if (queryAskerCount >= QUERY_ASKERS || a->used) {
             if (!askerTableRefusalLogged)
-                vl_debug_log("net: more than %d addresses asked for the server's details this second; "
-                             "the others are not answered until it passes", QUERY_ASKERS);
+                vl_debug_log("net: the table of %d addresses asking for the server's details is full this second; "
+                             "new askers are not answered until it passes", QUERY_ASKERS);
             askerTableRefusalLogged = true;
             return 0;
         }
