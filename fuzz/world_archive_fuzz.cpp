@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FILE* file = fmemopen(copy.data(), copy.size(), "rb");
     if (!file)
         return 0;
-    if (AttachWorldArchive(0, file)) {
+    if (AttachWorldArchive(0, file, "fuzz input")) {
         const WorldArchive& a = worldArchives[0];
         for (int32_t i = 0; i < a.header.entryCount; ++i) {
             BinaryStream s;

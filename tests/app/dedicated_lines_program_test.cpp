@@ -9,8 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
+#include "net/bit_stream.h"
+#include "net/datagram_transport.h"
+#include "rules/menu_choices.h"
 #include "support/server_program.h"
 #include "support/temp_dir.h"
 
@@ -47,7 +51,7 @@ TEST(DedicatedProgramTest, TheStartLinesSayWhatTheyMeanAndTheLogNamesThePortTheM
     const std::string port = std::to_string(gamePort);
     const std::string master = "127.0.0.1:" + std::to_string(masterPort);
     const std::string masterLine =
-        "connection failed: no web host to ask for the master server (VELMORA_MASTER_HOST is not set); this server "
+        "connection skipped: no web host to ask for the master server (VELMORA_MASTER_HOST is not set); this server "
         "announces itself to the master server at " + master + " (VELMORA_MASTER_ADDRESS or the default) every 16 s";
     const std::string portLine = "port:" + port + " (the game port, port= of config.txt: players join on this UDP port)";
     const std::string socketLine = "socketenabled:1 (UDP port " + port + " is open: players can join)";
@@ -73,4 +77,96 @@ TEST(DedicatedProgramTest, TheStartLinesSayWhatTheyMeanAndTheLogNamesThePortTheM
     // The first game's line names its map, not the empty name before it.
     EXPECT_EQ(FirstLogLineWith(log, "Game mode="), "Game mode=3, local simulation=1, map=round") << log;
     EXPECT_TRUE(server.Stop(LINES_STOP_MS)) << server.Log();
+}
+
+namespace {
+
+constexpr int LINES_GAME_MS = 60000;   // each wait of the game below
+
+// Sends input (with the command, at the player's next ring index, until it
+// shows) and reads the server until done() or the time is up; the next
+// command then takes the next index.
+template <typename Done>
+bool PlayUntil(const ServerProgram& server, TestPlayer* player, const InputCommandRecord* command, Done done)
+{
+    static ClientInputMessage input;
+    std::memset(&input, 0, sizeof input);
+    input.followedHuman = 255;
+    for (int waited = 0; waited < LINES_GAME_MS; waited += 16) {
+        ReceiveForPlayer(player);
+        if (done()) {
+            if (command != nullptr)
+                player->commandWrite++;
+            return true;
+        }
+        if (player->serial >= 0)
+            SendPlayerInput(server, player, &input, command);
+        usleep(16000);
+    }
+    return false;
+}
+
+}  // namespace
+
+// What a dedicated server's admin reads in its log about the game: who
+// joined and left, who changed team, an admin's login (never its password)
+// and commands, and an address locked out after five wrong passwords; the
+// locked player is told why, and for how long.
+TEST(DedicatedProgramTest, TheLogTellsJoinsTeamsAdminCommandsLeavesAndAPasswordLock)
+{
+    ServerProgram server;
+    ASSERT_TRUE(server.Start("gametype=3\r\nserverpassword=letmein\r\nadminpassword=boss123\r\n"));
+    ASSERT_TRUE(server.WaitForHeartbeat(LINES_FIRST_STEP_MS)) << server.Log();
+
+    TestPlayer bob;
+    ASSERT_TRUE(OpenTestPlayer(&bob, 1, "Bob"));
+    JoinServer(server, bob, "letmein");
+    // The player's arrival starts a new game (serial 2): commands go once it runs.
+    ASSERT_TRUE(PlayUntil(server, &bob, nullptr, [&] { return bob.serial >= 2 && bob.states > 30; }))
+        << server.Log();
+    ASSERT_TRUE(server.WaitForLog("game: Bob joined (player ", LINES_GAME_MS)) << server.Log();
+    const InputCommandRecord team = MenuCommand(MENU_TEAM_CHOICE, 2);
+    ASSERT_TRUE(PlayUntil(server, &bob, &team, [&] { return server.Log().find("game: Bob joined Vezudad") != std::string::npos; }))
+        << server.Log();
+    const InputCommandRecord login = ChatCommand("/admin boss123");
+    ASSERT_TRUE(PlayUntil(server, &bob, &login, [&] {
+        return server.Log().find("game: Bob: /admin <password not logged> (now an admin)") != std::string::npos;
+    })) << server.Log();
+    const InputCommandRecord cash = ChatCommand("/cash");
+    ASSERT_TRUE(PlayUntil(server, &bob, &cash, [&] {
+        return server.Log().find("game: admin Bob: /cash") != std::string::npos;
+    })) << server.Log();
+    BeginMessage(MSG_CLIENT_LEAVES);
+    for (int k = 0; k < 3; k++) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(0x7F000001u);
+        to.sin_port = htons(server.port);
+        sendto(bob.fd, sendStream.data, (size_t)SentMessageSize(), 0, (const sockaddr*)&to, sizeof to);
+    }
+    EXPECT_TRUE(server.WaitForLog("game: Bob left (left the server)", LINES_GAME_MS)) << server.Log();
+
+    // Five wrong passwords from one address: the sixth join, with the right
+    // one, is refused with the time left.
+    TestPlayer ann;
+    ASSERT_TRUE(OpenTestPlayer(&ann, 2, "Ann"));
+    for (int k = 0; k < 5; k++) {
+        ann.refusal.clear();
+        JoinServer(server, ann, "guess");
+        ASSERT_TRUE(PlayUntil(server, &ann, nullptr, [&] { return !ann.refusal.empty(); })) << k;
+        EXPECT_EQ(ann.refusal, "Incorrect password") << k;
+    }
+    ann.refusal.clear();
+    JoinServer(server, ann, "letmein");
+    ASSERT_TRUE(PlayUntil(server, &ann, nullptr, [&] { return !ann.refusal.empty(); }));
+    EXPECT_EQ(ann.refusal.rfind("Too many wrong passwords: try again in ", 0), 0u) << ann.refusal;
+    EXPECT_EQ(ann.serial, -1) << "not let in";
+    EXPECT_TRUE(server.WaitForLog("net: joins from 127.0.0.1 are refused for 60 s after 5 wrong passwords",
+                                  LINES_GAME_MS))
+        << server.Log();
+    EXPECT_TRUE(server.Stop(LINES_STOP_MS)) << server.Log();
+    const std::string log = server.Log();
+    EXPECT_EQ(log.find("boss123"), std::string::npos) << log;
+    EXPECT_EQ(log.find("letmein"), std::string::npos) << log;
+    EXPECT_EQ(log.find("guess"), std::string::npos) << log;
 }

@@ -52,7 +52,8 @@ TEST(DedicatedProgramTest, ARunKeepsTheVideoSettingsOfConfigTxt)
     EXPECT_EQ(SavedValue(saved, "fullscreen="), "1");
     EXPECT_EQ(SavedValue(saved, "maxnumofplayers="), "500");
     EXPECT_EQ(SavedValue(saved, "roundtime="), "1");   // brought to 1 when read: a round must last
-    const std::string limitLine = "config.txt: maxnumofplayers=500 is more than a dedicated server admits (2..128); "
+    // Named by its line, the seventh of the file.
+    const std::string limitLine = "config.txt line 7: maxnumofplayers=500 is more than a dedicated server admits (2..128); "
                                   "128 is used, the file keeps 500";
     EXPECT_NE(server.Output().find(limitLine + "\n"), std::string::npos) << server.Output();
     EXPECT_NE(server.Log().find("Dedicated server: " + limitLine), std::string::npos) << server.Log();

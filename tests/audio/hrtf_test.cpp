@@ -1,7 +1,9 @@
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "audio_fixture.h"
+#include "support/captured_log.h"
 
 namespace {
 
@@ -75,19 +77,21 @@ TEST_F(HrtfTest, FilesWhoseSizesDoNotFitAreRefusedWhole)
         int offset;      // byte to overwrite, -1 none
         uint8_t value;
         int sizeChange;  // bytes cut (negative) or added
+        const char* cause; // what the log line gives as the cause
     };
+    const char* azimuths = "an elevation has no azimuths or more than 128, or the file ends in the azimuth counts";
     const Case cases[] = {
-        {"no taps", 12, 0, 0},
-        {"33 taps", 12, 33, 0},
-        {"no elevation", 13, 0, 0},
-        {"129 elevations, one more than the tables hold", 13, 129, 0},
-        {"an elevation without azimuths", 14, 0, 0},
-        {"129 azimuths", 14, 129, 0},
-        {"200 azimuths, far beyond the data", 14, 200, 0},
-        {"one delay byte short", -1, 0, -1},
-        {"header only", -1, 0, -(int)good.size() + 8},
-        {"empty", -1, 0, -(int)good.size()},
-        {"a byte too many", -1, 0, 1},
+        {"no taps", 12, 0, 0, "0 taps and 1 elevations (1..32 and 1..128)"},
+        {"33 taps", 12, 33, 0, "33 taps and 1 elevations (1..32 and 1..128)"},
+        {"no elevation", 13, 0, 0, "2 taps and 0 elevations (1..32 and 1..128)"},
+        {"129 elevations, one more than the tables hold", 13, 129, 0, "2 taps and 129 elevations (1..32 and 1..128)"},
+        {"an elevation without azimuths", 14, 0, 0, azimuths},
+        {"129 azimuths", 14, 129, 0, azimuths},
+        {"200 azimuths, far beyond the data", 14, 200, 0, azimuths},
+        {"one delay byte short", -1, 0, -1, "34 bytes where its counts make 35"},
+        {"header only", -1, 0, -(int)good.size() + 8, "its 8 bytes are too few for the header"},
+        {"empty", -1, 0, -(int)good.size(), "its 0 bytes are too few for the header"},
+        {"a byte too many", -1, 0, 1, "36 bytes where its counts make 35"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,7 +99,14 @@ TEST_F(HrtfTest, FilesWhoseSizesDoNotFitAreRefusedWhole)
         if (c.offset >= 0)
             bytes[(size_t)c.offset] = c.value;
         bytes.resize((size_t)((int)bytes.size() + c.sizeChange), 0);
-        ASSERT_EQ(ParseHrtf(bytes.data(), (int64_t)bytes.size()), 0) << "accepted";
+        CapturedLog captured;
+        const int parsed = ParseHrtf(bytes.data(), (int64_t)bytes.size());
+        const std::string log = captured.Text();
+        ASSERT_EQ(parsed, 0) << "accepted";
+        // The line names the file and the cause, so its owner can mend it.
+        const std::string line = std::string("HRTF data set default-48000.mhr refused: ") + c.cause
+                                 + " (positional sound plays unfiltered)";
+        EXPECT_NE(log.find(line), std::string::npos) << log;
         EXPECT_EQ(hrtfAvailable, 0);
         EXPECT_EQ(hrtfElevations, 0);
         EXPECT_EQ(hrtfTaps, 0);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 // g++ 12 reports a false "may be used uninitialized" inside libstdc++'s own
@@ -184,24 +186,42 @@ TEST_F(DebugConsoleTest, MissingLogFolderKeepsConsoleGoing)
 
 // A log that reaches a file-size limit stops taking lines; the process goes
 // on (the kernel would otherwise end it with SIGXFSZ at the first write
-// past the limit).
+// past the limit). Standard error is told once, and takes the lines that
+// follow, even in a process that does not copy its lines there: a fault
+// after the log ended is still told.
 TEST_F(DebugConsoleTest, AFileSizeLimitEndsTheLogFileNotTheProgram)
 {
     constexpr rlim_t LIMIT = 4096;
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         alarm(20);
         signal(SIGXFSZ, SIG_DFL);   // as a freshly started program has it
+        close(pipeEnds[0]);
+        dup2(pipeEnds[1], STDERR_FILENO);
         rlimit limit = {LIMIT, LIMIT};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             _exit(2);
         vl_debug_console_start();
         for (int i = 0; i < 500; i++)
             vl_debug_log("line %d of a log that outgrows its limit ..........................................", i);
+        vl_debug_log("a save failed after the log ended");
         vl_debug_console_stop(0);
         _exit(7);
     }
+    close(pipeEnds[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        said.append(buffer, (size_t)n);
+    }
+    close(pipeEnds[0]);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
@@ -209,7 +229,20 @@ TEST_F(DebugConsoleTest, AFileSizeLimitEndsTheLogFileNotTheProgram)
     struct stat info;
     ASSERT_EQ(stat(logPath.c_str(), &info), 0);
     EXPECT_LE(info.st_size, (off_t)LIMIT);
-    EXPECT_NE(Log().find("line 1 of a log"), std::string::npos);
+    const std::string log = Log();
+    EXPECT_NE(log.find("line 1 of a log"), std::string::npos);
+    const std::string note = "] The log file " + logPath + " could not be written (" + std::strerror(EFBIG)
+                             + "): it ends here, and its lines go on on standard error\r\n";
+    EXPECT_EQ(CountOf(said, note), 1) << said;
+    EXPECT_EQ(CountOf(said, "] a save failed after the log ended\r\n"), 1) << said;
+    EXPECT_EQ(CountOf(said, "] line 499 of a log"), 1) << said;
+    // No line is lost between the two: the line after the file's last whole
+    // one (the one it took only part of) is on stderr.
+    const std::string whole = log.substr(0, log.rfind("\r\n"));
+    const size_t lastInFile = whole.rfind("] line ");
+    ASSERT_NE(lastInFile, std::string::npos);
+    const int lastNumber = std::atoi(whole.c_str() + lastInFile + 7);
+    EXPECT_EQ(CountOf(said, "] line " + std::to_string(lastNumber + 1) + " of a log"), 1) << said;
 }
 
 // Lines that outside data can cause at any rate: the first of a kind, then

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -171,7 +172,13 @@ TEST_F(ProfileLockTest, AnyFailureToLockClosesTheFolderWithItsCause)
         {"a folder", [](const std::string& p, const std::string&) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); },
          lockPath + " is not a regular file"},
         {"a link", [](const std::string& p, const std::string& f) { ASSERT_EQ(symlink((f + "/elsewhere").c_str(), p.c_str()), 0); },
-         lockPath + ": " + std::strerror(ELOOP)},
+         lockPath + " is a symbolic link"},
+        {"a link to a lock file elsewhere",
+         [](const std::string& p, const std::string& f) {
+             ASSERT_TRUE(std::ofstream(f + "/other.lock").good());
+             ASSERT_EQ(symlink((f + "/other.lock").c_str(), p.c_str()), 0);
+         },
+         lockPath + " is a symbolic link"},
         {"a FIFO", [](const std::string& p, const std::string&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
          lockPath + " is not a regular file"},
     };
@@ -183,6 +190,8 @@ TEST_F(ProfileLockTest, AnyFailureToLockClosesTheFolderWithItsCause)
         EXPECT_EQ(LockProfileFolder(folder.c_str()), 0) << c.what;
         EXPECT_STREQ(profileClosedFolder, folder.c_str()) << c.what;
         EXPECT_NE(std::string(profileClosedReason).find("the per-user folder cannot be locked"), std::string::npos)
+            << c.what << ": " << profileClosedReason;
+        EXPECT_EQ(std::string(profileClosedReason).find(std::strerror(ELOOP)), std::string::npos)
             << c.what << ": " << profileClosedReason;
         EXPECT_EQ(ZDSaveFile(config.c_str(), "name=Mine\r\n", 11, SAVE_MODE_PRIVATE), 0) << c.what;
         EXPECT_EQ(ReadWholeFile(config), "name=Other\r\n") << c.what;

@@ -26,6 +26,7 @@
 #include "rules/game_rules.h"
 #include "rules/rules_reset.h"
 #include "sim/player.h"
+#include "support/captured_log.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -224,6 +225,28 @@ TEST_F(ChatTest, PasswordLinesNeverReachAnEvent)
     }
     for (int32_t e = 0; e != gameEventWrite; e = NextGameEventIndex(e))
         EXPECT_EQ(std::strstr(gameEvents[e].text, "zorkle99"), nullptr);
+}
+
+// The server's log tells each login try and each admin command with who
+// made it, and never what follows "/admin ".
+TEST_F(ChatTest, TheLogTellsLoginsAndAdminCommandsButNeverThePassword)
+{
+    CapturedLog captured;
+    Say(1, "/admin wr0ng");
+    Say(1, "/admin s3cret!");
+    Say(1, "/admin s3cret!");
+    Say(1, "/cash");
+    Say(0, "hello");
+    Say(1, "/adminwr0ng");   // no blank: no try, and no line
+    const std::string log = captured.Text();
+    EXPECT_EQ(CountInLog(log, "game: Bob: /admin <password not logged> (refused)"), 1) << log;
+    EXPECT_EQ(CountInLog(log, "game: Bob: /admin <password not logged> (now an admin)"), 1) << log;
+    EXPECT_EQ(CountInLog(log, "game: Bob: /admin <password not logged> (already an admin)"), 1) << log;
+    EXPECT_EQ(CountInLog(log, "game: admin Bob: /cash"), 1) << log;
+    EXPECT_EQ(CountInLog(log, "game: "), 4) << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+    EXPECT_EQ(log.find("wr0ng"), std::string::npos) << log;
+    EXPECT_EQ(log.find("hello"), std::string::npos) << log;
 }
 
 TEST_F(ChatTest, CommandsNeedAdminRights)

@@ -141,23 +141,25 @@ TEST_F(DedicatedServerTest, TheStartClampsTheSettingsAndPrintsItsLines)
         int roundTime, players, type;
         int wantRoundTime, wantPlayers, wantMode;
         const char* limitLines;   // printed between the master and the port line
+        int roundLine = 0, playersLine = 0;   // where config.txt has them, 0 not known
     } cases[] = {
         {0, 500, 6, 1, 128, GAME_MODE_ROUND,
-         "config.txt: roundtime=0 is less than a dedicated server admits (1..30); 1 is used, the file keeps 0\n"
-         "config.txt: maxnumofplayers=500 is more than a dedicated server admits (2..128); 128 is used, the file "
-         "keeps 500\n"},
+         "config.txt line 9: roundtime=0 is less than a dedicated server admits (1..30); 1 is used, the file keeps 0\n"
+         "config.txt line 4: maxnumofplayers=500 is more than a dedicated server admits (2..128); 128 is used, the "
+         "file keeps 500\n", 9, 4},
         {45, 1, 4, 30, 2, GAME_MODE_WORLD,
          "config.txt: roundtime=45 is more than a dedicated server admits (1..30); 30 is used, the file keeps 45\n"
-         "config.txt: maxnumofplayers=1 is less than a dedicated server admits (2..128); 2 is used, the file keeps "
-         "1\n"},
-        {10, 16, 7, 10, 16, GAME_MODE_VERSUS, ""},
+         "config.txt line 31: maxnumofplayers=1 is less than a dedicated server admits (2..128); 2 is used, the file "
+         "keeps 1\n", 0, 31},
+        {10, 16, 7, 10, 16, GAME_MODE_VERSUS, "", 3, 2},
         {10, 16, 2, 10, 16, GAME_MODE_ROUND, ""},
         {-7, 129, 5, 1, 128, GAME_MODE_ELIMINATOR,
          "config.txt: roundtime=-7 is less than a dedicated server admits (1..30); 1 is used, the file keeps -7\n"
          "config.txt: maxnumofplayers=129 is more than a dedicated server admits (2..128); 128 is used, the file "
          "keeps 129\n"},
         {31, 2, 3, 30, 2, GAME_MODE_ROUND,
-         "config.txt: roundtime=31 is more than a dedicated server admits (1..30); 30 is used, the file keeps 31\n"},
+         "config.txt line 12: roundtime=31 is more than a dedicated server admits (1..30); 30 is used, the file keeps "
+         "31\n", 12, 5},
         {1, 128, 3, 1, 128, GAME_MODE_ROUND, ""},
     };
     const std::string log = dir.file("dedicated.log");
@@ -168,6 +170,8 @@ TEST_F(DedicatedServerTest, TheStartClampsTheSettingsAndPrintsItsLines)
     for (const Case& c : cases) {
         roundTime = c.roundTime;
         maxNumOfPlayers = c.players;
+        roundTimeLine = c.roundLine;
+        maxNumOfPlayersLine = c.playersLine;
         gameType = c.type;
         std::snprintf(serverName, sizeof serverName, "%s", "A name much longer than thirty-one characters");
         ASSERT_EQ(StartDedicatedServer(), 1);
@@ -204,8 +208,8 @@ TEST_F(DedicatedServerTest, TheStartClampsTheSettingsAndPrintsItsLines)
     // The same lines go to the log.
     const std::string logged = ReadWholeFile(log);
     for (const char* line :
-         {"Dedicated server: config.txt: maxnumofplayers=500 is more than a dedicated server admits (2..128); 128 is "
-          "used, the file keeps 500",
+         {"Dedicated server: config.txt line 4: maxnumofplayers=500 is more than a dedicated server admits (2..128); "
+          "128 is used, the file keeps 500",
           "Dedicated server: config.txt: roundtime=45 is more than a dedicated server admits (1..30); 30 is used, the "
           "file keeps 45"})
         EXPECT_NE(logged.find(line), std::string::npos) << line << "\n" << logged;
@@ -230,11 +234,11 @@ TEST(DedicatedServerLines, EachStartLineSaysWhatItMeans)
          "connection successful: the web host masters.example:8080 named the master server 10.1.2.3:27601; this "
          "server announces itself there every 16 s"},
         {0, nullptr, master, 27592,
-         "connection failed: no web host to ask for the master server (VELMORA_MASTER_HOST is not set); this server "
+         "connection skipped: no web host to ask for the master server (VELMORA_MASTER_HOST is not set); this server "
          "announces itself to the master server at 10.1.2.3:27592 (VELMORA_MASTER_ADDRESS or the default) every "
          "16 s"},
         {0, "", 0x7F000001u, 27592,
-         "connection failed: no web host to ask for the master server (VELMORA_MASTER_HOST is not set); this server "
+         "connection skipped: no web host to ask for the master server (VELMORA_MASTER_HOST is not set); this server "
          "announces itself to the master server at 127.0.0.1:27592 (VELMORA_MASTER_ADDRESS or the default) every "
          "16 s"},
         {0, "masters.example", master, 27593,

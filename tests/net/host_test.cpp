@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "codec_test_support.h"
 #include "foundation/settings_values.h"
 #include "items/item_logic.h"
+#include "net/admin_commands.h"
 #include "net/admission.h"
 #include "net/client_input_wire.h"
 #include "net/client_messages.h"
@@ -38,6 +41,7 @@
 #include "sim/game_events.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "support/captured_log.h"
 #include "support/join_request.h"
 #include "world/building_placement.h"
 
@@ -342,6 +346,51 @@ TEST_F(HostTest, ALeaveDropsTheClientAtTheNextCall)
     EXPECT_EQ(clientStates[0].timeout, CLIENT_LEAVE_TIMEOUT);
     ReceiveClientMessages();
     EXPECT_EQ(clientCount, 0);
+}
+
+// The server's admin reads who came and went, and why each went, in the log:
+// a leave, silence and a kick each say so.
+TEST_F(HostTest, TheLogTellsEachJoinAndLeaveWithItsCause)
+{
+    CapturedLog captured;
+    Join(client, JoinFields{});
+    JoinFields second;
+    second.accountId = 8;
+    second.token = 5;
+    second.name = "Second";
+    second.phone = 5550008;
+    Join(client2, second);
+    ASSERT_EQ(clientCount, 2);
+    const int firstPlayer = clientStates[0].playerIndex;
+    const int secondPlayer = clientStates[1].playerIndex;
+    BeginMessage(MSG_CLIENT_LEAVES);
+    SendMessage(client);
+    Pump();
+    ReceiveClientMessages();
+    ASSERT_EQ(clientCount, 1);
+    for (int call = 0; call <= CLIENT_SILENCE_LIMIT; call++)
+        ReceiveClientMessages();
+    ASSERT_EQ(clientCount, 0);
+    const std::string log = captured.Text();
+    const std::string joined = "game: Joiner joined (player " + std::to_string(firstPlayer)
+                               + ", account 7, from 127.0.0.1:" + std::to_string(clientPort) + ")";
+    const std::string joinedSecond = "game: Second joined (player " + std::to_string(secondPlayer)
+                                     + ", account 8, from 127.0.0.1:" + std::to_string(client2Port) + ")";
+    EXPECT_EQ(CountInLog(log, joined), 1) << log;
+    EXPECT_EQ(CountInLog(log, joinedSecond), 1) << log;
+    EXPECT_EQ(CountInLog(log, "game: Joiner left (left the server)"), 1) << log;
+    EXPECT_EQ(CountInLog(log, "game: Second left (nothing heard from the client for 30 s)"), 1) << log;
+    EXPECT_LT(log.find(joined), log.find("game: Joiner left"));
+
+    // A kicked client's record runs out as a silent one would: the log says kicked.
+    CapturedLog kickLog;
+    Join(client, JoinFields{});
+    ASSERT_EQ(clientCount, 1);
+    KickClient(0);
+    for (int call = 0; call <= CLIENT_SILENCE_LIMIT && clientCount > 0; call++)
+        ReceiveClientMessages();
+    EXPECT_EQ(clientCount, 0);
+    EXPECT_EQ(CountInLog(kickLog.Text(), "game: Joiner left (kicked)"), 1);
 }
 
 TEST_F(HostTest, ARejoinTakesThePlayerOverWithoutTouchingTheAccount)
@@ -652,23 +701,138 @@ TEST_F(HostTest, QueriesFromOneAddressAreAnsweredAtABoundedRate)
     close(elsewhere);
 }
 
-// A table full of askers whose windows are open answers no newcomer; each
-// platform peer (address 0) counts by its own id.
-TEST_F(HostTest, AFullAskerTableAnswersNoNewcomerUntilAWindowPasses)
+// Every asker of a window is held and counted: once the window's budget is
+// given out, and once the table holds QUERY_ASKERS askers, a newcomer is not
+// answered; the next window opens the table again, and shares its budget
+// among as many askers as the last one had. Each platform peer (address 0)
+// counts by its own id.
+TEST_F(HostTest, AWindowsAnswersStayWithinTheBudgetAndTheNextIsShared)
 {
+    int answered = 0;
     for (int k = 0; k < QUERY_ASKERS - 2; k++)
-        ASSERT_EQ(QueryAnswerAllowed(0x0A000000u + (uint32_t)k, 0), 1) << k;
-    EXPECT_EQ(QueryAnswerAllowed(0, 11), 1);
-    EXPECT_EQ(QueryAnswerAllowed(0, 12), 1);
+        answered += QueryAnswerAllowed(0x0A000000u + (uint32_t)k * 7919u, 0);
+    answered += QueryAnswerAllowed(0, 11);
+    answered += QueryAnswerAllowed(0, 12);
+    EXPECT_EQ(answered, QUERY_ANSWER_BUDGET);
     EXPECT_EQ(QueryAnswerAllowed(0x0B000000u, 0), 0);
     EXPECT_EQ(QueryAnswerAllowed(0, 13), 0);
-    // Askers already held are still answered within their count.
-    EXPECT_EQ(QueryAnswerAllowed(0, 11), 1);
-    EXPECT_EQ(QueryAnswerAllowed(0x0A000000u, 0), 1);
     for (int64_t call = 0; call < QUERY_WINDOW_CALLS; call++)
         ReceiveClientMessages();
     EXPECT_EQ(QueryAnswerAllowed(0x0B000000u, 0), 1);
     EXPECT_EQ(QueryAnswerAllowed(0, 13), 1);
+    EXPECT_EQ(QueryAnswerAllowed(0, 11), 1);
+    // The last window had QUERY_ASKERS askers: a share of one answer each.
+    EXPECT_EQ(QueryAnswerAllowed(0, 11), 0);
+    EXPECT_EQ(QueryAnswerAllowed(0x0A000000u, 0), 1);
+    EXPECT_EQ(QueryAnswerAllowed(0x0A000000u, 0), 0);
+}
+
+namespace {
+
+// A socket on every local address at one port: it takes the answers sent
+// to made-up senders 127.1.x.y at that port.
+int OpenSinkSocket(uint16_t* port)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof local;
+    if (bind(fd, (const sockaddr*)&local, sizeof local) != 0 || getsockname(fd, (sockaddr*)&local, &length) != 0) {
+        close(fd);
+        return -1;
+    }
+    *port = ntohs(local.sin_port);
+    return fd;
+}
+
+// The answers waiting at fd. Loopback delivers a datagram within its send,
+// so nothing is waited for.
+int TakeAnswers(int fd)
+{
+    int n = 0;
+    uint8_t buffer[128];
+    for (;;) {
+        const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got < 0)
+            return n;
+        if (got > 4 && buffer[4] == MSG_SERVER_ANSWER)
+            n++;
+    }
+}
+
+// A query handed to the host as its receive loop hands over each datagram,
+// from a sender that sent nothing.
+void FeedQuery(uint32_t address, uint16_t port)
+{
+    BeginMessage(MSG_SERVER_QUERY);
+    const int32_t version = PROTOCOL_VERSION, stamp = 0x5EED;
+    WriteBits(&version, 8);
+    WriteBytes(&stamp, 4, 1);
+    const int32_t size = SentMessageSize();
+    std::memcpy(receiveStream.data, sendStream.data, (size_t)size);
+    BeginReading(size);
+    senderAddress = address;
+    senderPort = port;
+    senderPeer = 0;
+    TakeHostMessage();
+}
+
+} // namespace
+
+// A thousand addresses each ask twenty times a second (a third of them at
+// each receive call) while a browser asks twice a second, for ten seconds:
+// the browser is answered nearly every time, and no second sees more
+// answers than the budget.
+TEST_F(HostTest, AFloodFromAThousandAddressesLeavesABrowserItsAnswers)
+{
+    uint16_t sinkPort = 0;
+    const int sink = OpenSinkSocket(&sinkPort);
+    ASSERT_GE(sink, 0);
+    constexpr int FLOODERS = 1000;
+    constexpr int SECONDS = 10;
+    const int64_t calls = SECONDS * QUERY_WINDOW_CALLS;
+    int browserAsked = 0;
+    int browserAnswered = 0;
+    int64_t floodAnswers = 0;
+    int mostInAWindow = 0;
+    int windowAnswers = 0;
+    for (int64_t call = 1; call <= calls; call++) {
+        ReceiveClientMessages();   // the host's receive call number `call`
+        if (call % QUERY_WINDOW_CALLS == 0) {
+            mostInAWindow = std::max(mostInAWindow, windowAnswers);
+            windowAnswers = 0;
+        }
+        // The sink is emptied often enough that it never drops an answer.
+        for (int k = (int)(call % 3), fed = 1; k < FLOODERS; k += 3, fed++) {
+            FeedQuery(0x7F010000u + 1u + (uint32_t)k * 37u, sinkPort);
+            if (fed % 32 == 0) {
+                const int n = TakeAnswers(sink);
+                floodAnswers += n;
+                windowAnswers += n;
+            }
+        }
+        const int n = TakeAnswers(sink);
+        floodAnswers += n;
+        windowAnswers += n;
+        if (call % (QUERY_WINDOW_CALLS / 2) == 7) {
+            FeedQuery(LOOPBACK, clientPort);
+            browserAsked++;
+            const int got = TakeAnswers(client);
+            browserAnswered += got;
+            windowAnswers += got;
+        }
+    }
+    mostInAWindow = std::max(mostInAWindow, windowAnswers);
+    close(sink);
+    std::printf("browser answered %d of %d; flood answered %lld over %d s, at most %d answers in a second "
+                "(budget %d)\n",
+                browserAnswered, browserAsked, (long long)floodAnswers, SECONDS, mostInAWindow, QUERY_ANSWER_BUDGET);
+    EXPECT_EQ(browserAsked, 2 * SECONDS);
+    EXPECT_GE(browserAnswered, 18);
+    EXPECT_LE(mostInAWindow, QUERY_ANSWER_BUDGET);
+    // The flood is answered too, within its share: the budget is not left idle.
+    EXPECT_GT(floodAnswers, (int64_t)FLOODERS * SECONDS);
 }
 
 TEST_F(HostTest, KickedSendersAreIgnored)
@@ -1437,27 +1601,43 @@ TEST_F(HostTest, AShopMenuCarriesTheBuildingsPriceList)
 
 namespace {
 
+// Five wrong passwords lock the address out for a minute, the right
+// password included: each join is refused with the seconds left, and the
+// log says once that the lock began.
 TEST_F(HostTest, PasswordGuessingIsCutOffAfterFiveWrongTries)
 {
     serverHasPassword = 1;
     std::snprintf(serverPassword, sizeof serverPassword, "secret");
     JoinFields wrong;
     wrong.password = "guess";
+    CapturedLog captured;
     for (int k = 0; k < PASSWORD_GUESS_LIMIT; k++) {
         SendJoin(client, wrong);
         Pump();
         EXPECT_EQ(NextText(client), "Incorrect password") << k;
     }
     EXPECT_EQ(PasswordGuesses(LOOPBACK, 0), PASSWORD_GUESS_LIMIT);
-    // Now even the right password goes unanswered from this address, on
-    // any port...
+    // Now even the right password is refused from this address, on any
+    // port, with the time left...
     JoinFields right;
     right.password = "secret";
     SendTicket(master, right.accountId, right.phone, 1007, right.token, right.name);
     Pump();
     SendJoin(client2, right);
     Pump();
-    EXPECT_EQ(NextText(client2), "");
+    EXPECT_EQ(NextText(client2), "Too many wrong passwords: try again in 60 s");
+    EXPECT_EQ(clientCount, 0);
+    for (int call = 0; call < 997; call++)
+        ReceiveClientMessages();
+    SendJoin(client, wrong);
+    Pump();
+    // 3600 - 1000 receive calls: 43 1/3 seconds, told as 44.
+    EXPECT_EQ(NextText(client), "Too many wrong passwords: try again in 44 s");
+    SendTicket(master, right.accountId, right.phone, 1007, right.token, right.name);
+    Pump();
+    SendJoin(client2, right);
+    Pump();
+    EXPECT_EQ(NextText(client2), "Too many wrong passwords: try again in 44 s");
     EXPECT_EQ(clientCount, 0);
     // ...until the cooldown has passed.
     for (int call = 0; call < PASSWORD_GUESS_COOLDOWN; call++)
@@ -1467,6 +1647,9 @@ TEST_F(HostTest, PasswordGuessingIsCutOffAfterFiveWrongTries)
     SendJoin(client2, right);
     Pump();
     EXPECT_EQ(clientCount, 1);
+    const std::string log = captured.Text();
+    EXPECT_EQ(CountInLog(log, "net: joins from 127.0.0.1 are refused for 60 s after 5 wrong passwords"), 1) << log;
+    EXPECT_EQ(log.find("secret"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "rules/map_choice.h"
 #include "sim/game_events.h"
 #include "sim/game_tick.h"
+#include "support/captured_log.h"
 #include "support/temp_dir.h"
 #include "world/world_memory.h"
 
@@ -426,6 +427,40 @@ TEST_F(ReplayTest, ADamagedFrameEndsPlaybackOnTheLastGoodFrame)
     StepReplayPlayback();
     EXPECT_EQ(gameTick, tick);
     EXPECT_EQ(replayPosition, tenth);
+}
+
+// A damaged frame of a replay file is told as the replay's, with the file's
+// name, the part of the frame and what was wrong in it: it is no network
+// message.
+TEST_F(ReplayTest, ADamagedFrameOfAFileNamesTheFileAndTheCause)
+{
+    Record(30);
+    StartViewer();
+    for (int t = 0; t < 9; t++)
+        StepReplayPlayback();
+    const int32_t tenth = replayPosition;
+    const int32_t snapshotHeaderByte = tenth + 1 + (4 + 24 + 30) / 8;
+    std::vector<uint8_t> bytes = FileBytes(Save());
+    ASSERT_GT(bytes.size(), (size_t)(REPLAY_FILE_HEADER_BYTES + snapshotHeaderByte));
+    bytes[(size_t)(REPLAY_FILE_HEADER_BYTES + snapshotHeaderByte)] = 0;
+    const std::string path = WriteBytes("damaged.vlp", bytes);
+
+    ResetCodecTables();
+    ASSERT_EQ(LoadReplay(path.c_str()), 1);
+    isHost = 0;
+    replayPlaying = 1;
+    replayPosition = 0;
+    gameMode = 0;
+    std::memset(mapName, 0, sizeof mapName);
+    CapturedLog captured;
+    for (int t = 0; t < 12; t++)
+        StepReplayPlayback();
+    const std::string log = captured.Text();
+    EXPECT_EQ(replaySize, tenth);
+    EXPECT_NE(log.find("Replay " + path + ": the frame at byte " + std::to_string(tenth) + " is damaged (snapshot: "),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Network message refused"), std::string::npos) << log;
 }
 
 TEST_F(ReplayTest, ChangedBytesNeverReadPastTheRecording)

@@ -43,6 +43,7 @@
 #include "sim/game_tick.h"
 #include "sim/sim_calls.h"
 #include "stand_in_master.h"
+#include "support/captured_log.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -553,6 +554,33 @@ TEST_F(BrowserTest, MasterListCountsAreBounded)
             stored += queryTargets[i].port == 0x1122;
         EXPECT_EQ(stored, c.wantStoredAt >= 0 ? (c.first + c.entries > c.total ? c.total - c.first : std::min(c.entries, MAX_QUERY_TARGETS - 1 - c.first)) : 0);
     }
+}
+
+// The master's answer when no server is announced: the list is empty, and
+// the log does not call it a dropped piece.
+TEST_F(BrowserTest, AnEmptyMasterListIsNotCalledDropped)
+{
+    masterAddress = LOOPBACK;
+    masterPort = otherPort;
+    ResetServerList();
+    std::vector<uint8_t> list = Bytes("7DFPJ");
+    Append32(&list, 0);
+    Append32(&list, 0);
+    // The browser's socket has a port once it has sent its first query.
+    for (int frame = 0; frame < 20 && ClientPort() == 0; frame++) {
+        vl_AdvanceScriptedClock(11);
+        BrowserFrame();
+    }
+    ASSERT_NE(ClientPort(), 0);
+    CapturedLog captured;
+    SendRaw(other, ClientPort(), list.data(), (int)list.size());
+    Settle();
+    BrowserFrame();
+    const std::string log = captured.Text();
+    EXPECT_EQ(queryTargetCount, lanTargetCount);
+    EXPECT_EQ(masterListState, MASTER_LIST_ARRIVED);
+    EXPECT_NE(log.find("net: the master server lists no servers"), std::string::npos) << log;
+    EXPECT_EQ(log.find("was dropped"), std::string::npos) << log;
 }
 
 // [SECTION] Joining

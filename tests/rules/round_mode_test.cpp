@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "items/item.h"
 #include "items/item_types.h"
 #include "rules/corporation.h"
@@ -9,6 +11,7 @@
 #include "sim/game_events.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "support/captured_log.h"
 #include "vehicles/vehicle_type_defs.h"
 
 namespace {
@@ -110,6 +113,37 @@ TEST_F(RoundModeTest, AllReadyCutsTo5400SetsUpThenSpawnsAndStartsAtZero)
     EXPECT_EQ(roundTimer, 10 * ROUND_TICKS_PER_MINUTE);
     for (int t = 0; t < 3; t++)
         EXPECT_EQ(corporations[t].doorOpen, 1);
+}
+
+// A server's admin reads in the log when each round starts and ends, and
+// who joined which team.
+TEST_F(RoundModeTest, TheLogTellsTeamChangesAndWhenTheRoundStartsAndEnds)
+{
+    roundNumber = 3;
+    AddPlayer(0, CORPORATION_NONE, 0);
+    std::strcpy(players[0].name, "Ann");
+    players[0].menu = MENU_TEAM_CHOICE;
+    CapturedLog captured;
+    ApplyMenuChoice(0, MENU_TEAM_CHOICE, 2);   // Join Vezudad
+    ApplyMenuChoice(0, MENU_TEAM_CHOICE, 5);   // Ready
+    for (int k = 0; k < ROUND_WARMUP_TICKS && roundState == ROUND_STATE_WAITING; k++)
+        UpdateGameRules();
+    ASSERT_EQ(roundState, ROUND_STATE_RUNNING);
+    const std::string started = captured.Text();
+    EXPECT_EQ(CountInLog(started, "game: Ann joined Vezudad"), 1) << started;
+    EXPECT_EQ(CountInLog(started, "game: round 3 started (round)"), 1) << started;
+    EXPECT_EQ(CountInLog(started, "game: round"), 1) << started;
+
+    CapturedLog ending;
+    roundTimer = 3;
+    for (int k = 0; k < ROUND_LAST_SECOND + 10 && roundState == ROUND_STATE_RUNNING; k++)
+        UpdateGameRules();
+    ASSERT_EQ(roundState, ROUND_STATE_OVER);
+    for (int k = 0; k < 10; k++)
+        UpdateGameRules();
+    const std::string ended = ending.Text();
+    EXPECT_EQ(CountInLog(ended, "game: round 3 is over"), 1) << ended;
+    EXPECT_EQ(CountInLog(ended, "game: round"), 1) << ended;
 }
 
 TEST_F(RoundModeTest, TeamPhoneNumbersAndShopTable)

@@ -194,7 +194,7 @@ bool OpenTestPlayer(TestPlayer* player, int n, const char* name)
     return player->fd >= 0;
 }
 
-void JoinServer(const ServerProgram& server, const TestPlayer& player)
+void JoinServer(const ServerProgram& server, const TestPlayer& player, const char* password)
 {
     BeginMessage(MSG_MASTER_JOIN_TICKET);
     const uint64_t platform = 0;
@@ -206,7 +206,7 @@ void JoinServer(const ServerProgram& server, const TestPlayer& player)
     WriteBytes(&player.token, 4, 1);
     WriteBytes(name, 1, sizeof name);
     SendTo(server.masterFd, server.port, sendStream.data, SentMessageSize());
-    WriteJoinRequest(player.account, player.token, player.name, player.phone);
+    WriteJoinRequest(player.account, player.token, player.name, player.phone, password);
     SendTo(player.fd, server.port, sendStream.data, SentMessageSize());
 }
 

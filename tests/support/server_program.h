@@ -75,8 +75,9 @@ struct TestPlayer {
 // Opens the player's socket and gives it an account, a token and a phone
 // number derived from n. False when no socket could be opened.
 bool OpenTestPlayer(TestPlayer* player, int n, const char* name);
-// The master's join ticket for the player, then the player's join request.
-void JoinServer(const ServerProgram& server, const TestPlayer& player);
+// The master's join ticket for the player, then the player's join request
+// with the password.
+void JoinServer(const ServerProgram& server, const TestPlayer& player, const char* password = "");
 // Reads every datagram waiting for the player; the number read.
 int ReceiveForPlayer(TestPlayer* player);
 // One input message on the player's current game: input is sent as it is,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -352,18 +353,25 @@ TEST_F(CityFileTest, AMissingFileOrAnotherVersionKeepsTheCity)
         bool file;
         std::string bytes;
         bool measured;
+        const char* line;   // the log's line, null: not looked at
+        bool folder = false;
     };
     const std::vector<Case> cases = {
-        {"no file", false, "", true},
-        {"version 6", true, version(6), false},
-        {"version 13", true, version(13), false},
-        {"version -12", true, version(-12), false},
-        {"version 12 the other way round", true, version(0x0C000000), false},
+        {"no file", false, "", true, "city: no city2.wkc; the city is kept as it was"},
+        {"a folder in its place", false, "", true, "city city2.wkc refused: it is a folder; the city is kept as it was",
+         true},
+        {"version 6", true, version(6), false, nullptr},
+        {"version 13", true, version(13), false, nullptr},
+        {"version -12", true, version(-12), false, nullptr},
+        {"version 12 the other way round", true, version(0x0C000000), false, nullptr},
     };
     for (const Case& c : cases) {
         std::remove("city2.wkc");
         if (c.file)
             Write("city2.wkc", c.bytes);
+        if (c.folder) {
+            ASSERT_EQ(mkdir("city2.wkc", 0700), 0);
+        }
         FillCity();
         buildingPlacements[0].extentX = 7;
         buildingPlacements[0].extentZ = 8;
@@ -375,6 +383,11 @@ TEST_F(CityFileTest, AMissingFileOrAnotherVersionKeepsTheCity)
 
         EXPECT_EQ(LoadCityFile(), 0) << c.what;
         EXPECT_EQ(worldFileProblemCount, 1) << c.what;
+        if (c.line != nullptr) {
+            EXPECT_STREQ(lastWorldFileProblem, c.line);
+        }
+        if (c.folder)
+            rmdir("city2.wkc");
         EXPECT_EQ(cityItemSetNameCount, 2) << c.what;
         EXPECT_STREQ(cityItemSetNames[1], "kitchen") << c.what;
         EXPECT_EQ(cityNodeCount, 3) << c.what;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -353,19 +357,23 @@ TEST_F(WorldArchiveTest, MalformedArchivesGiveAnEmptyClosedDirectory)
         size_t offset;
         int32_t value;
         size_t cut;
+        const char* cause;   // after "world archive test.qpx refused: "
     };
+    const char* outside = "a directory entry lies outside its 148 bytes";
     const Case cases[] = {
-        {"wrong magic", 0, 0x12345678, 0},
-        {"negative entry count", 8, -1, 0},
-        {"16385 entries", 8, 16385, 0},
-        {"directory past the end", 4, 12 + 9, 0},
-        {"directory in the header", 4, 4, 0},
-        {"entry past the end", 20 + 4, 1000, 0},
-        {"negative entry size", 20 + 8, -4, 0},
-        {"negative entry offset", 84 + 4, -12, 0},
-        {"cut in the directory", 0, 0, good.size() - 10},
-        {"cut in the header", 0, 0, 7},
+        {"wrong magic", 0, 0x12345678, 0, "it does not begin with the archive header"},
+        {"negative entry count", 8, -1, 0, "its directory of -1 entries at byte 20 does not fit in its 148 bytes"},
+        {"16385 entries", 8, 16385, 0, "its directory of 16385 entries at byte 20 does not fit in its 148 bytes"},
+        {"directory past the end", 4, 12 + 9, 0, "its directory of 2 entries at byte 21 does not fit in its 148 bytes"},
+        {"directory in the header", 4, 4, 0, "its directory at byte 4 lies in the archive header"},
+        {"entry past the end", 20 + 4, 1000, 0, outside},
+        {"negative entry size", 20 + 8, -4, 0, outside},
+        {"negative entry offset", 84 + 4, -12, 0, outside},
+        {"cut in the directory", 0, 0, good.size() - 10,
+         "its directory of 2 entries at byte 20 does not fit in its 138 bytes"},
+        {"cut in the header", 0, 0, 7, "it is shorter than the archive header"},
     };
+    ASSERT_EQ(good.size(), 148u);
     for (const Case& c : cases) {
         std::string bytes = good;
         if (c.cut)
@@ -378,8 +386,16 @@ TEST_F(WorldArchiveTest, MalformedArchivesGiveAnEmptyClosedDirectory)
         EXPECT_EQ(worldArchives[0].file, nullptr) << c.what;
         EXPECT_EQ(worldArchives[0].header.entryCount, 0) << c.what;
         EXPECT_EQ(worldFileProblemCount, 1) << c.what;
+        EXPECT_EQ(std::string(lastWorldFileProblem), std::string("world archive test.qpx refused: ") + c.cause);
         EXPECT_EQ(SeekWorldArchiveEntry(0, "a", ARCHIVE_TAG_BLOCK), -1) << c.what;
     }
+    // A folder in the archive's place is refused as one, by name.
+    std::remove("test.qpx");
+    ASSERT_EQ(mkdir("test.qpx", 0700), 0);
+    ResetWorldFileProblems();
+    EXPECT_EQ(OpenWorldArchiveAt(0, "test.qpx", 0), 0);
+    EXPECT_STREQ(lastWorldFileProblem, "world archive test.qpx refused: it is a folder");
+    rmdir("test.qpx");
 
     // An entry name without a terminator ends inside its block.
     std::string unterminated = good;

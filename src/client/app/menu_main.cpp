@@ -12,6 +12,7 @@
 #include "app/main_loop.h"
 #include "app/rule_files.h"
 #include "app/settings.h"
+#include "app/settings_check.h"
 #include "controls/local_input.h"
 #include "draw/front_end.h"
 #include "draw/gui.h"
@@ -289,10 +290,11 @@ void StartHostedGame()
     // the game runs with the menu's range and the setting keeps its value.
     maxPlayers = HostPlayerLimit(maxNumOfPlayers);
     if (maxPlayers != maxNumOfPlayers)
-        vl_debug_log("config.txt: maxnumofplayers=%d is %s than a game hosted from the menu admits (%d..%d); %d is "
-                     "used, the file keeps %d",
-                     maxNumOfPlayers, maxNumOfPlayers < HOST_PLAYERS_MIN ? "less" : "more", HOST_PLAYERS_MIN,
-                     HOST_PLAYERS_MAX, maxPlayers, maxNumOfPlayers);
+        NoteSettingsLine(CONFIG_FILE_NAME, maxNumOfPlayersLine,
+                         "maxnumofplayers=%d is %s than a game hosted from the menu admits (%d..%d); %d is used, "
+                         "the file keeps %d",
+                         maxNumOfPlayers, maxNumOfPlayers < HOST_PLAYERS_MIN ? "less" : "more", HOST_PLAYERS_MIN,
+                         HOST_PLAYERS_MAX, maxPlayers, maxNumOfPlayers);
     warmupPreset = HOST_WARMUP_TICKS;
     roundEndTime = HOST_ROUND_END_TICKS;
     gameSerial = 0;

@@ -339,6 +339,8 @@ void LoadConfig()
         serverHasPassword = 1;
     for (int i = LAST_TEXT_ROW + 1; i < CONFIG_KEY_COUNT; i++)
         loadedLine[i] = ReadSettingInt(CONFIG_FILE_NAME, CONFIG_ROWS[i].key, CONFIG_ROWS[i].value);
+    maxNumOfPlayersLine = LineOf(&maxNumOfPlayers);
+    roundTimeLine = LineOf(&roundTime);
     // Proximity voice is always on, whatever the file says.
     voiceChat = 1;
 

@@ -36,6 +36,16 @@ int32_t CountResponses(const HrtfFile* file)
     return n;
 }
 
+// An elevation without azimuths or with more than the tables hold (an
+// elevation the file ended before reads as none).
+bool AzimuthCountsBad(const HrtfFile* file)
+{
+    for (int e = 0; e < file->elevations && e < HRTF_MAX_ELEVATIONS; e++)
+        if (file->azimuths[e] < 1 || file->azimuths[e] > HRTF_MAX_AZIMUTHS)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void StreamHrtfFile(BinaryStream* s, HrtfFile* file)
@@ -87,8 +97,21 @@ int ParseHrtf(const uint8_t* data, int64_t size)
     ZDClearTable(&parsedFile, sizeof parsedFile);
     StreamHrtfFile(&s, &parsedFile);
     if (s.error || StreamBytesLeft(&s) != 0) {
-        vl_debug_log("HRTF data set refused: sizes do not match its %lld bytes (positional sound plays unfiltered)",
-                     (long long)size);
+        const HrtfFile* f = &parsedFile;
+        char why[128];
+        if (size < HRTF_HEADER_BYTES + 6)
+            std::snprintf(why, sizeof why, "its %lld bytes are too few for the header", (long long)size);
+        else if (f->taps < 1 || f->taps > HRTF_MAX_TAPS || f->elevations < 1 || f->elevations > HRTF_MAX_ELEVATIONS)
+            std::snprintf(why, sizeof why, "%d taps and %d elevations (1..%d and 1..%d)", (int)f->taps,
+                          (int)f->elevations, HRTF_MAX_TAPS, HRTF_MAX_ELEVATIONS);
+        else if (AzimuthCountsBad(f))
+            std::snprintf(why, sizeof why, "an elevation has no azimuths or more than %d, or the file ends in the "
+                          "azimuth counts", HRTF_MAX_AZIMUTHS);
+        else
+            std::snprintf(why, sizeof why, "%lld bytes where its counts make %lld", (long long)size,
+                          (long long)(HRTF_HEADER_BYTES + 6 + f->elevations
+                                      + (int64_t)CountResponses(f) * (f->taps * 2 + 1)));
+        vl_debug_log("HRTF data set %s refused: %s (positional sound plays unfiltered)", HRTF_FILE_NAME, why);
         return 0;
     }
     const HrtfFile* f = &parsedFile;
@@ -137,7 +160,7 @@ void ZDLoadHrtf()
     }
     const int64_t size = GetFileSize(file);
     if (size < 0) {
-        vl_debug_log("HRTF data set could not be read");
+        vl_debug_log("HRTF data set %s could not be read", HRTF_FILE_NAME);
         std::fclose(file);
         return;
     }
@@ -147,6 +170,6 @@ void ZDLoadHrtf()
     if (bytes != nullptr && (int64_t)got == size)
         ParseHrtf(bytes, size);
     else
-        vl_debug_log("HRTF data set could not be read");
+        vl_debug_log("HRTF data set %s could not be read", HRTF_FILE_NAME);
     std::free(bytes);
 }

@@ -49,6 +49,10 @@ std::recursive_mutex vl_debug_lock;
 std::atomic<int> vl_debug_ready{0};
 std::atomic<int> vl_debug_exception_seen{0};
 int vl_debug_file = -1;
+// 1 once the log file took no more: every later line goes to stderr, even
+// in a process that does not copy its lines there, so that a fault after
+// the log ended is still told somewhere.
+int vl_debug_file_failed = 0;
 
 // Watchdog thread and its stop signal.
 std::mutex watchdogMutex;
@@ -205,23 +209,32 @@ namespace {
 
 // Writes one line to stderr and the log file. The caller holds the lock.
 // A log file that takes no more (a full disk, a file-size limit) ends the
-// file's share of the log, not the program: the lines go on to stderr.
+// file's share of the log, not the program: stderr is told so once, with
+// the line the file refused, and takes every line after it.
 void vl_debug_write(const char* text)
 {
     char line[DEBUG_LINE_SIZE];
-    int length = vl_debug_format_line(line, DEBUG_LINE_SIZE, vl_debug_now_ms() - vl_debug_started,
-                                      CurrentThreadId(), text);
-    if (vl_debug_to_stderr)
+    const int length = vl_debug_format_line(line, DEBUG_LINE_SIZE, vl_debug_now_ms() - vl_debug_started,
+                                            CurrentThreadId(), text);
+    const bool toStderr = vl_debug_to_stderr || vl_debug_file_failed;
+    if (toStderr)
         WriteAll(STDERR_FILENO, line, length);
     if (vl_debug_file >= 0 && !WriteAll(vl_debug_file, line, length)) {
         const int error = errno;
         close(vl_debug_file);
         vl_debug_file = -1;
+        vl_debug_file_failed = 1;
         char note[DEBUG_MESSAGE_SIZE];
-        std::snprintf(note, sizeof note, "The log file could not be written (%s): it ends here", std::strerror(error));
-        length = vl_debug_format_line(line, DEBUG_LINE_SIZE, vl_debug_now_ms() - vl_debug_started, CurrentThreadId(),
-                                      note);
-        WriteAll(STDERR_FILENO, line, length);
+        std::snprintf(note, sizeof note,
+                      "The log file %.1200s could not be written (%s): it ends here, and its lines go on on standard "
+                      "error",
+                      vl_debug_log_path, std::strerror(error));
+        char noteLine[DEBUG_LINE_SIZE];
+        const int noteLength = vl_debug_format_line(noteLine, DEBUG_LINE_SIZE, vl_debug_now_ms() - vl_debug_started,
+                                                    CurrentThreadId(), note);
+        WriteAll(STDERR_FILENO, noteLine, noteLength);
+        if (!toStderr)
+            WriteAll(STDERR_FILENO, line, length);
     }
 }
 
@@ -499,7 +512,7 @@ void CrashWrite(const char* text)
 {
     int length = vl_debug_format_line(crashLine, DEBUG_LINE_SIZE, vl_debug_now_ms() - vl_debug_started,
                                       CurrentThreadId(), text);
-    if (vl_debug_to_stderr)
+    if (vl_debug_to_stderr || vl_debug_file_failed)
         WriteAll(STDERR_FILENO, crashLine, length);
     if (vl_debug_file >= 0)
         WriteAll(vl_debug_file, crashLine, length);
@@ -729,6 +742,7 @@ void vl_debug_console_start()
     // Past a file-size limit a write would otherwise end the process; it
     // fails instead, and the log and the saves deal with the failure.
     signal(SIGXFSZ, SIG_IGN);
+    vl_debug_file_failed = 0;
     const int shared = OpenOwnLog();
 
     vl_debug_ready.store(1);

@@ -96,24 +96,27 @@ int ProcessIsRunning(long pid)
 // file).
 void RefuseProfileFolder(const char* folder, const char* path, int error)
 {
+    // The open does not follow a link in the lock file's place and fails
+    // with "Too many levels of symbolic links", which names no link the
+    // owner made: the line says what is there instead.
+    struct stat info;
+    const bool link = error == ELOOP && lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+    char cause[64];
+    char pathCause[LOCK_PATH_SIZE + 64];
+    if (error == 0 || link) {
+        const char* what = link ? "is a symbolic link" : "is not a regular file";
+        std::snprintf(cause, sizeof cause, "%s %s", PROFILE_LOCK_FILE_NAME, what);
+        std::snprintf(pathCause, sizeof pathCause, "%s %s", path, what);
+    } else {
+        std::snprintf(cause, sizeof cause, "%s: %s", PROFILE_LOCK_FILE_NAME, std::strerror(error));
+        std::snprintf(pathCause, sizeof pathCause, "%s: %s", path, std::strerror(error));
+    }
     char reason[PROFILE_CLOSED_NOTE_SIZE];
-    if (error == 0)
-        std::snprintf(reason, sizeof reason, "the per-user folder cannot be locked (%s is not a regular file)",
-                      PROFILE_LOCK_FILE_NAME);
-    else
-        std::snprintf(reason, sizeof reason, "the per-user folder cannot be locked (%s: %s)", PROFILE_LOCK_FILE_NAME,
-                      std::strerror(error));
+    std::snprintf(reason, sizeof reason, "the per-user folder cannot be locked (%s)", cause);
     CloseProfileFolder(folder, reason);
-    char text[LOCK_PATH_SIZE + PROFILE_CLOSED_NOTE_SIZE + 64];
-    if (error == 0)
-        std::snprintf(text, sizeof text,
-                      "The per-user folder %s cannot be locked (%s is not a regular file): nothing is saved there "
-                      "this run",
-                      folder, path);
-    else
-        std::snprintf(text, sizeof text,
-                      "The per-user folder %s cannot be locked (%s: %s): nothing is saved there this run", folder,
-                      path, std::strerror(error));
+    char text[LOCK_PATH_SIZE + sizeof pathCause + 64];
+    std::snprintf(text, sizeof text, "The per-user folder %s cannot be locked (%s): nothing is saved there this run",
+                  folder, pathCause);
     NoteLine(text);
 }
 

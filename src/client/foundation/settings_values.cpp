@@ -22,6 +22,8 @@ int gameType;
 int invertMouse;
 int maxNumOfPlayers;
 int roundTime;
+int maxNumOfPlayersLine;
+int roundTimeLine;
 int setCpuAffinity;
 int voiceChat;
 int voiceHoldToTalk;
@@ -71,6 +73,8 @@ void ClearSettingsValues()
     invertMouse = 0;
     maxNumOfPlayers = 0;
     roundTime = 0;
+    maxNumOfPlayersLine = 0;
+    roundTimeLine = 0;
     setCpuAffinity = 0;
     voiceChat = 0;
     voiceHoldToTalk = 0;

@@ -61,3 +61,9 @@ extern int controlKeys[2];      // scancodes 20 (Q) and 53 (grave accent)
 
 // Every value above back to 0 / empty (the state before the defaults are set).
 void ClearSettingsValues();
+
+// The config.txt lines "maxnumofplayers=" and "roundtime=" were read from
+// (0: not in the file), set by the settings loader: a server that takes
+// either within its own range names the line in what it says.
+extern int maxNumOfPlayersLine;
+extern int roundTimeLine;

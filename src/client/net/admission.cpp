@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/debug_console.h"
 #include "foundation/settings_values.h"
 #include "humans/human.h"
 #include "net/bit_stream.h"
@@ -17,11 +18,13 @@
 #include "net/server_roster.h"
 #include "net/session.h"
 #include "rules/corporation.h"
+#include "rules/game_log.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
 #include "rules/player_step.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
+#include "sim/game_tick.h"
 #include "sim/player.h"
 
 namespace {
@@ -50,9 +53,11 @@ struct JoinRequest
 };
 
 // Wrong passwords per sender address (its port is the sender's to
-// choose): a sender past the limit is ignored until the
-// cooldown has passed since its last wrong guess, so the password cannot be
-// found by trying at the rate of datagrams.
+// choose): a sender past the limit is refused, the right password
+// included, until the cooldown has passed since its last wrong guess, so
+// the password cannot be found by trying at the rate of datagrams. The
+// refusal says so and how long is left: a player who typed it wrong five
+// times would otherwise wait on a server that seems gone.
 struct PasswordGuess
 {
     uint32_t address;
@@ -85,15 +90,28 @@ PasswordGuess* FindGuesses(uint32_t address, uint64_t peer, bool add)
     return spare;
 }
 
-bool PasswordLocked(uint32_t address, uint64_t peer)
+// The whole seconds the sender's lock has left, 0 when it is not locked.
+int32_t PasswordLockSeconds(uint32_t address, uint64_t peer)
 {
     PasswordGuess* g = FindGuesses(address, peer, false);
     if (g == nullptr || g->failures < PASSWORD_GUESS_LIMIT)
-        return false;
-    if (admissionCalls - g->lastCall < PASSWORD_GUESS_COOLDOWN)
-        return true;
+        return 0;
+    const int64_t left = PASSWORD_GUESS_COOLDOWN - (admissionCalls - g->lastCall);
+    if (left > 0)
+        return (int32_t)((left + TICKS_PER_SECOND - 1) / TICKS_PER_SECOND);
     g->failures = 0;
-    return false;
+    return 0;
+}
+
+void LogPasswordLock(uint32_t address, uint64_t peer)
+{
+    const int32_t seconds = (int32_t)((PASSWORD_GUESS_COOLDOWN + TICKS_PER_SECOND - 1) / TICKS_PER_SECOND);
+    if (address != 0)
+        vl_debug_log("net: joins from %u.%u.%u.%u are refused for %d s after %d wrong passwords", address >> 24,
+                     (address >> 16) & 255, (address >> 8) & 255, address & 255, seconds, PASSWORD_GUESS_LIMIT);
+    else
+        vl_debug_log("net: joins from platform peer %llu are refused for %d s after %d wrong passwords",
+                     (unsigned long long)peer, seconds, PASSWORD_GUESS_LIMIT);
 }
 
 // The same time for every wrong byte position.
@@ -228,12 +246,19 @@ void HandleJoinRequest()
     if (MessageReadFailed())
         return;
     if (serverHasPassword) {
-        if (PasswordLocked(senderAddress, senderPeer))
+        const int32_t locked = PasswordLockSeconds(senderAddress, senderPeer);
+        if (locked > 0) {
+            char text[SERVER_TEXT_MAX + 1];
+            std::snprintf(text, sizeof text, REFUSE_PASSWORD_LOCK_FORMAT, locked);
+            Refuse(text);
             return;
+        }
         if (!SamePassword(r.password, serverPassword)) {
             PasswordGuess* g = FindGuesses(senderAddress, senderPeer, true);
             g->failures++;
             g->lastCall = admissionCalls;
+            if (g->failures == PASSWORD_GUESS_LIMIT)
+                LogPasswordLock(senderAddress, senderPeer);
             Refuse(REFUSE_PASSWORD);
             return;
         }
@@ -300,6 +325,7 @@ void HandleJoinRequest()
         RemovePlayer(p);
         clientStates[i].playerIndex = -1;
         p = q;
+        LogPlayerJoined(p, senderAddress, senderPort, senderPeer);
         FillClientRecord(p);
         return;
     }
@@ -330,5 +356,6 @@ void HandleJoinRequest()
         std::snprintf(text, sizeof text, "%.31s Joined", player->name);
         PostTextEvent(TEXT_CHANNEL_NOTICE, text, -1, 0);
     }
+    LogPlayerJoined(p, senderAddress, senderPort, senderPeer);
     FillClientRecord(p);
 }

@@ -12,8 +12,9 @@ constexpr int SERVER_TEXT_LENGTH_BITS = 6;
 // Money of a player who comes back is never below this.
 constexpr int32_t JOIN_MONEY_FLOOR = -10000;
 
-// Wrong join passwords a sender may try before its joins are ignored for a
-// while (receive calls); the guess table remembers this many senders.
+// Wrong join passwords a sender may try before its joins are refused for a
+// while (receive calls), whatever password they carry; the guess table
+// remembers this many senders.
 constexpr int32_t PASSWORD_GUESS_LIMIT = 5;
 constexpr int32_t PASSWORD_GUESS_COOLDOWN = 3600;
 constexpr int PASSWORD_GUESS_SENDERS = 64;
@@ -24,6 +25,8 @@ constexpr char REFUSE_PASSWORD[] = "Incorrect password";
 constexpr char REFUSE_CONNECTION[] = "Connection failed";
 constexpr char REFUSE_BANNED[] = "You are banned from this server";
 constexpr char REFUSE_FULL[] = "Server is full";
+// A sender past the wrong-password limit, with the whole seconds left.
+constexpr char REFUSE_PASSWORD_LOCK_FORMAT[] = "Too many wrong passwords: try again in %d s";
 
 // Handles the join request at the read cursor (after the type byte) from
 // the current datagram's sender.

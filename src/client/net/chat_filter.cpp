@@ -165,14 +165,21 @@ int RunChatCommand(int player, char* text)
     const size_t word = std::strlen(ADMIN_LOGIN_PREFIX) - 1;
     if (std::strncmp(text, ADMIN_LOGIN_PREFIX, word) == 0) {
         const int filtered = FilterChatLine(player, text);
-        if (!filtered && text[word] == ' ')
+        if (!filtered && text[word] == ' ') {
+            const int wasAdmin = players[player].isAdmin;
             AdminLogin(player, text);
+            // What follows the command word is the password: never logged.
+            vl_debug_log("game: %.*s: %.*s<password not logged> (%s)", PLAYER_NAME_SIZE, players[player].name,
+                         (int)word + 1, ADMIN_LOGIN_PREFIX,
+                         wasAdmin ? "already an admin" : players[player].isAdmin ? "now an admin" : "refused");
+        }
         players[player].echoText[0] = '\0';
         return 1;
     }
     FilterChatLine(player, text);
     if (text[0] != '/' || !players[player].isAdmin)
         return 0;
+    vl_debug_log("game: admin %.*s: %.*s", PLAYER_NAME_SIZE, players[player].name, CHAT_LINE_SIZE, text);
     RunAdminCommands(player, text);
     return 1;
 }

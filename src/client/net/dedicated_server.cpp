@@ -93,9 +93,9 @@ void FormatMasterLine(int named, const char* webHost, uint32_t address, uint16_t
                       "connection failed: the web host %.64s named no master server; this server announces "
                       "itself to the master server at %s (%s or the default) every %d s",
                       webHost, master, MASTER_ADDRESS_ENV, HeartbeatSeconds());
-    else
+    else   // nothing was asked, so nothing failed: the address is the one set or the default
         std::snprintf(out, size,
-                      "connection failed: no web host to ask for the master server (%s is not set); this "
+                      "connection skipped: no web host to ask for the master server (%s is not set); this "
                       "server announces itself to the master server at %s (%s or the default) every %d s",
                       MASTER_HOST_ENV, master, MASTER_ADDRESS_ENV, HeartbeatSeconds());
 }
@@ -120,16 +120,20 @@ void FormatSocketLine(int error, int port, char* out, size_t size)
                       port, error > 0 ? std::strerror(error) : "no socket");
 }
 
-int FormatLimitLine(const char* key, int value, int low, int high, char* out, size_t size)
+int FormatLimitLine(const char* key, int line, int value, int low, int high, char* out, size_t size)
 {
     const int used = Clamp(value, low, high);
     if (size == 0)
         return used;
     out[0] = 0;
-    if (used != value)
-        std::snprintf(out, size,
-                      "config.txt: %s%d is %s than a dedicated server admits (%d..%d); %d is used, the file keeps %d",
-                      key, value, value < low ? "less" : "more", low, high, used, value);
+    if (used == value)
+        return used;
+    char where[32] = "";
+    if (line > 0)
+        std::snprintf(where, sizeof where, " line %d", line);
+    std::snprintf(out, size,
+                  "config.txt%s: %s%d is %s than a dedicated server admits (%d..%d); %d is used, the file keeps %d",
+                  where, key, value, value < low ? "less" : "more", low, high, used, value);
     return used;
 }
 
@@ -153,11 +157,11 @@ int StartDedicatedServer()
     // The server runs with its own range; config.txt keeps what its owner
     // wrote, so a listen server started later from it sees the same value.
     const int minutes =
-        FormatLimitLine("roundtime=", roundTime, DEDICATED_ROUND_TIME_MIN, DEDICATED_ROUND_TIME_MAX, line, sizeof line);
+        FormatLimitLine("roundtime=", roundTimeLine, roundTime, DEDICATED_ROUND_TIME_MIN, DEDICATED_ROUND_TIME_MAX, line, sizeof line);
     if (line[0])
         PrintStartLine(line);
-    const int playerLimit = FormatLimitLine("maxnumofplayers=", maxNumOfPlayers, DEDICATED_PLAYERS_MIN,
-                                            DEDICATED_PLAYERS_MAX, line, sizeof line);
+    const int playerLimit = FormatLimitLine("maxnumofplayers=", maxNumOfPlayersLine, maxNumOfPlayers,
+                                            DEDICATED_PLAYERS_MIN, DEDICATED_PLAYERS_MAX, line, sizeof line);
     if (line[0])
         PrintStartLine(line);
     std::memset(listenServerName, 0, sizeof listenServerName);

@@ -66,10 +66,11 @@ void FormatMasterLine(int named, const char* webHost, uint32_t address, uint16_t
 void FormatPortLine(int port, char* out, size_t size);
 // The socket of that port: open (error 0) or not, with the reason (errno).
 void FormatSocketLine(int error, int port, char* out, size_t size);
-// A setting of config.txt (key with its "=") outside low..high: the value
-// within the range that the server uses, and the line that says so in out
-// (empty when the value is within the range).
-int FormatLimitLine(const char* key, int value, int low, int high, char* out, size_t size);
+// A setting of config.txt (key with its "=", read from line `line`, 0 when
+// not known) outside low..high: the value within the range that the server
+// uses, and the line that says so in out (empty when the value is within
+// the range).
+int FormatLimitLine(const char* key, int line, int value, int low, int high, char* out, size_t size);
 
 // The start: the round length and player limit taken within the server's
 // range (the settings keep their values, a line names each one changed), the

@@ -23,6 +23,7 @@
 #include "net/snapshot_schedule.h"
 #include "net/world_snapshot.h"
 #include "records/voice.h"
+#include "rules/game_log.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
@@ -48,14 +49,36 @@ constexpr size_t VOICE_PREFETCH_STEP = 64;   // a cache line
 // peers speak them; only how often one address is answered is limited. The
 // address alone counts (the port is the sender's to choose); a platform
 // peer counts by its id.
+//
+// A flood from many addresses must not shut out everyone else: every
+// address that asks in a window is counted, and each is answered up to an
+// even share of the window's budget (QUERY_ANSWER_BUDGET shared among the
+// askers of this window or the last, whichever are more), so that a browser
+// asking now and then keeps its answers while a thousand addresses ask
+// twenty times a second, and all the answers together stay within the
+// budget. The askers of a window are held in an open-addressed table by
+// address, cleared when the window closes; at most half its slots are used,
+// and a look-up walks at most QUERY_ASKER_PROBES of them, so that it stays
+// short whatever addresses a sender chooses to make collide.
 struct QueryAsker
 {
+    int32_t used;
     uint32_t address;
     uint64_t peer;
-    int32_t answers;        // answers given in the current window, 0 free
-    int64_t windowStart;    // receive call that opened the window
+    int32_t answers;        // answers given in the current window
 };
-QueryAsker queryAskers[QUERY_ASKERS];
+constexpr int QUERY_ASKER_SLOTS = 2 * QUERY_ASKERS;
+constexpr int QUERY_ASKER_PROBES = 64;
+static_assert((QUERY_ASKER_SLOTS & (QUERY_ASKER_SLOTS - 1)) == 0);
+QueryAsker queryAskers[QUERY_ASKER_SLOTS];
+int32_t queryAskerCount;        // askers held in the current window
+int32_t lastWindowAskers;       // askers of the window before it
+int32_t queryWindowAnswers;     // answers given in the current window
+int64_t queryWindowStart;       // receive call that opened the current window
+// The reasons for silence already logged in the current window.
+bool shareRefusalLogged;
+bool budgetRefusalLogged;
+bool askerTableRefusalLogged;
 int64_t hostReceiveCalls;
 
 // How far sequence a lies after b, with wrap-around (no signed overflow
@@ -92,8 +115,9 @@ void AgeJoinTickets()
     }
 }
 
-void DropClient(int i, int player)
+void DropClient(int i, int player, const char* why)
 {
+    LogPlayerLeft(player, why);
     const int32_t a = players[player].accountIndex;
     if (a >= 0 && a < serverAccountCount && a < MAX_SERVER_ACCOUNTS)
         serverAccounts[a].nameHold = NAME_HOLD_DROPPED;
@@ -119,7 +143,17 @@ void TimeOutClients()
             i++;
             continue;
         }
-        DropClient(i, p);
+        char why[64];
+        if (banned)
+            std::snprintf(why, sizeof why, "banned");
+        else if (SenderKicked(clientStates[i].address, clientStates[i].peerId))
+            std::snprintf(why, sizeof why, "kicked");
+        else if (clientStates[i].timeout > CLIENT_LEAVE_TIMEOUT)
+            std::snprintf(why, sizeof why, "left the server");
+        else
+            std::snprintf(why, sizeof why, "nothing heard from the client for %d s",
+                          (int)((CLIENT_SILENCE_LIMIT + 1) / TICKS_PER_SECOND));
+        DropClient(i, p, why);
     }
 }
 
@@ -462,32 +496,118 @@ void ApplyClientInput()
     cs->pingTime = m.pingStamp;
 }
 
+namespace {
+
+uint32_t QueryAskerHome(uint32_t address, uint64_t peer)
+{
+    uint32_t h = address * 0x9E3779B1u;
+    h ^= (uint32_t)(peer ^ (peer >> 32)) * 0xC2B2AE35u;
+    h ^= h >> 15;
+    return h & (QUERY_ASKER_SLOTS - 1);
+}
+
+void ClearQueryAskers()
+{
+    std::memset(queryAskers, 0, sizeof queryAskers);
+    queryAskerCount = 0;
+    queryWindowAnswers = 0;
+    shareRefusalLogged = false;
+    budgetRefusalLogged = false;
+    askerTableRefusalLogged = false;
+}
+
+// Closes the window when its time has passed; the next query opens one.
+void RollQueryWindow()
+{
+    const int64_t age = hostReceiveCalls - queryWindowStart;
+    if (age < QUERY_WINDOW_CALLS)
+        return;
+    // A window that closed longer ago than a window's time had no askers
+    // after it.
+    lastWindowAskers = age < 2 * QUERY_WINDOW_CALLS ? queryAskerCount : 0;
+    ClearQueryAskers();
+    queryWindowStart = hostReceiveCalls;
+}
+
+}  // namespace
+
 int QueryAnswerAllowed(uint32_t address, uint64_t peer)
 {
+    RollQueryWindow();
     const uint64_t who = address != 0 ? 0 : peer;
-    QueryAsker* spare = nullptr;
-    for (QueryAsker& a : queryAskers) {
-        const bool open = a.answers > 0 && hostReceiveCalls - a.windowStart < QUERY_WINDOW_CALLS;
-        if (open && a.address == address && a.peer == who) {
-            if (a.answers >= QUERY_ANSWERS_PER_WINDOW) {
-                // One line per asker and window, however many it sends.
-                if (a.answers == QUERY_ANSWERS_PER_WINDOW) {
-                    vl_debug_log_limited("net: queries from one address beyond %d a window are not answered",
-                                 QUERY_ANSWERS_PER_WINDOW);
-                    a.answers++;
-                }
-                return 0;
-            }
-            a.answers++;
-            return 1;
-        }
-        if (!open && spare == nullptr)
-            spare = &a;
+    uint32_t k = QueryAskerHome(address, who);
+    int probes = 1;
+    while (queryAskers[k].used && (queryAskers[k].address != address || queryAskers[k].peer != who)
+           && probes < QUERY_ASKER_PROBES) {
+        k = (k + 1) & (QUERY_ASKER_SLOTS - 1);
+        probes++;
     }
-    if (spare == nullptr)
+    QueryAsker* a = &queryAskers[k];
+    const bool held = a->used && a->address == address && a->peer == who;
+    if (!held) {
+        // A newcomer goes into the first free slot of its walk; a walk of
+        // QUERY_ASKER_PROBES taken slots counts as a full table.
+        if (queryAskerCount >= QUERY_ASKERS || a->used) {
+            if (!askerTableRefusalLogged)
+                vl_debug_log("net: the table of %d addresses asking for the server's details is full this second; "
+                             "new askers are not answered until it passes", QUERY_ASKERS);
+            askerTableRefusalLogged = true;
+            return 0;
+        }
+        *a = QueryAsker{1, address, who, 0};
+        queryAskerCount++;
+    }
+    const int32_t askers = queryAskerCount > lastWindowAskers ? queryAskerCount : lastWindowAskers;
+    int32_t share = QUERY_ANSWER_BUDGET / askers;
+    share = share < 1 ? 1 : share > QUERY_ANSWERS_PER_WINDOW ? QUERY_ANSWERS_PER_WINDOW : share;
+    if (a->answers >= share) {
+        if (!shareRefusalLogged)
+            vl_debug_log("net: queries beyond %d a second from one address (%d addresses asking) are not answered",
+                         share, askers);
+        shareRefusalLogged = true;
         return 0;
-    *spare = QueryAsker{address, who, 1, hostReceiveCalls};
+    }
+    if (queryWindowAnswers >= QUERY_ANSWER_BUDGET) {
+        if (!budgetRefusalLogged)
+            vl_debug_log("net: %d query answers were sent this second; the rest are not answered until it passes",
+                         QUERY_ANSWER_BUDGET);
+        budgetRefusalLogged = true;
+        return 0;
+    }
+    a->answers++;
+    queryWindowAnswers++;
     return 1;
+}
+
+void TakeHostMessage()
+{
+    if (SenderKicked(senderAddress, senderPeer))
+        return;
+    uint8_t type = 0;
+    if (!ReadBytes(&type, 1, 1))
+        return;
+    switch (type) {
+    case MSG_SERVER_QUERY:
+        AnswerQuery();
+        break;
+    case MSG_JOIN_REQUEST:
+        HandleJoinRequest();
+        break;
+    case MSG_CLIENT_INPUT:
+        ApplyClientInput();
+        break;
+    case MSG_CLIENT_LEAVES:
+        TakeLeave();
+        break;
+    case MSG_MASTER_LISTING:
+        TakePublicAddress();
+        break;
+    case MSG_MASTER_JOIN_TICKET:
+        TakeJoinTicket();
+        break;
+    default:
+        break;
+    }
 }
 
 void ReceiveClientMessages()
@@ -497,35 +617,8 @@ void ReceiveClientMessages()
     AgeAdmission();
     AgeJoinTickets();
     TimeOutClients();
-    while (ReceivePacket() > 0) {
-        if (SenderKicked(senderAddress, senderPeer))
-            continue;
-        uint8_t type = 0;
-        if (!ReadBytes(&type, 1, 1))
-            continue;
-        switch (type) {
-        case MSG_SERVER_QUERY:
-            AnswerQuery();
-            break;
-        case MSG_JOIN_REQUEST:
-            HandleJoinRequest();
-            break;
-        case MSG_CLIENT_INPUT:
-            ApplyClientInput();
-            break;
-        case MSG_CLIENT_LEAVES:
-            TakeLeave();
-            break;
-        case MSG_MASTER_LISTING:
-            TakePublicAddress();
-            break;
-        case MSG_MASTER_JOIN_TICKET:
-            TakeJoinTicket();
-            break;
-        default:
-            break;
-        }
-    }
+    while (ReceivePacket() > 0)
+        TakeHostMessage();
 }
 
 void ResetHostReceive()
@@ -536,7 +629,9 @@ void ResetHostReceive()
     std::memset(kickedAddresses, 0, sizeof kickedAddresses);
     std::memset(kickedPeers, 0, sizeof kickedPeers);
     kickedAddressCount = 0;
-    std::memset(queryAskers, 0, sizeof queryAskers);
+    ClearQueryAskers();
+    lastWindowAskers = 0;
+    queryWindowStart = 0;
     hostReceiveCalls = 0;
     clientLookupBuilt = false;
 }

@@ -18,12 +18,16 @@ constexpr int32_t QUERY_VERSION_SERVER_ID = 6;
 constexpr int32_t QUERY_VERSION_PUBLIC_ADDRESS = 26;
 constexpr int32_t QUERY_VERSION_PASSWORD = 29;
 constexpr int32_t QUERY_VERSION_LETTERS = 33;
-// Query answers per asker address: at most QUERY_ANSWERS_PER_WINDOW in any
-// window of QUERY_WINDOW_CALLS receive calls (about a second), for at most
-// QUERY_ASKERS addresses at a time.
+// Query answers are counted in windows of QUERY_WINDOW_CALLS receive calls
+// (a second). All askers together get at most QUERY_ANSWER_BUDGET answers a
+// window, and each asker address its even share of that budget (by the
+// askers of this window and the last), never more than
+// QUERY_ANSWERS_PER_WINDOW; the table remembers QUERY_ASKERS addresses a
+// window.
 constexpr int32_t QUERY_ANSWERS_PER_WINDOW = 32;
+constexpr int32_t QUERY_ANSWER_BUDGET = 3072;
 constexpr int64_t QUERY_WINDOW_CALLS = 60;
-constexpr int QUERY_ASKERS = 256;
+constexpr int QUERY_ASKERS = 4096;
 
 extern int32_t humanPlayerCount;           // players in use that are not bots
 extern uint32_t hostPublicAddress;         // this host as the master server sees it
@@ -46,9 +50,13 @@ void ApplyClientInput();
 // Host player count (non-bot players in use).
 int32_t CountHumanPlayers();
 // 1 when a query from this sender may be answered now, and counts the
-// answer; 0 when its address has had its answers for this window or the
-// asker table is full of askers whose windows are still open.
+// answer; 0 when its address has had its share of this window, or the
+// window's budget is spent, or the asker table is full.
 int QueryAnswerAllowed(uint32_t address, uint64_t peer);
+// Handles the message in receiveStream (reader at the type byte) from the
+// sender in senderAddress, senderPort and senderPeer: what the receive loop
+// does with each datagram it takes.
+void TakeHostMessage();
 
 // No clients, no kicks, no public address (start-up state).
 void ResetHostReceive();

@@ -39,6 +39,15 @@ char replayRefusal[REPLAY_REFUSAL_SIZE];
 
 namespace {
 
+// The file the replay buffer was loaded from, for the lines about its
+// frames ("" when it holds this run's own recording).
+constexpr int REPLAY_PATH_SIZE = 512;
+char replayFilePath[REPLAY_PATH_SIZE];
+
+}  // namespace
+
+namespace {
+
 // [SECTION] Frame layouts
 
 constexpr int32_t HIGHEST_GAME_MODE = GAME_MODE_VERSUS;
@@ -135,6 +144,7 @@ void RecordReplayFrame()
         // the game before: the first tick frame describes everything anew
         // instead of changes against frames the viewer never reads.
         replayRecordingFull = 0;
+        replayFilePath[0] = '\0';
         ResetClientRecord(REPLAY_RECORDER_CLIENT);
         ReplayHeaderFrame h = {};
         h.mode = gameMode;
@@ -278,6 +288,7 @@ int LoadReplay(const char* path)
     replaySize = 0;
     replayPosition = 0;
     replayRefusal[0] = '\0';
+    replayFilePath[0] = '\0';
     if (path == nullptr || replayBuffer == nullptr || replayCapacity <= 0) {
         std::snprintf(replayRefusal, sizeof replayRefusal, "no replay memory");
         return 0;
@@ -326,7 +337,7 @@ int LoadReplay(const char* path)
         int32_t type = -1;
         ReadBits(&type, 8);
         ReplayHeaderFrame frame = {};
-        WireCoder c = WireReader();
+        WireCoder c = WireQuietReader();
         CodeHeaderFrame(&c, &frame);
         if (type != REPLAY_FRAME_HEADER || WireFailed(&c) || !HeaderFrameValid(&frame))
             problem = "its first frame is not a valid header";
@@ -337,6 +348,7 @@ int LoadReplay(const char* path)
         return 0;
     }
     replaySize = h.size;
+    std::snprintf(replayFilePath, sizeof replayFilePath, "%s", path);
     return 1;
 }
 
@@ -353,9 +365,16 @@ int SlotsInUse()
 }
 
 // The data ends at the damaged frame: playback stops on the last good one.
-void EndDataAt(int32_t start, const char* what)
+// The line names the replay, the part of the frame and what was wrong in it.
+void EndDataAt(int32_t start, const char* what, const WireCoder* c)
 {
-    vl_debug_log("Replay frame at byte %d is damaged (%s): playback ends there", (int)start, what);
+    const char* name = replayFilePath[0] ? replayFilePath : "in memory";
+    if (c->cause != nullptr)
+        vl_debug_log("Replay %.200s: the frame at byte %d is damaged (%s: %s): playback ends there", name, (int)start,
+                     what, c->cause);
+    else
+        vl_debug_log("Replay %.200s: the frame at byte %d is damaged (%s): playback ends there", name, (int)start,
+                     what);
     replaySize = start;
 }
 
@@ -375,14 +394,14 @@ void StepReplayPlayback()
     receiveStream.readPos = 0;
     int32_t type = 0;
     ReadBits(&type, 8);
-    WireCoder c = WireReader();
+    WireCoder c = WireQuietReader();
 
     if (type == REPLAY_FRAME_HEADER) {
         ReplayHeaderFrame h = {};
         h.mode = gameMode;
         CodeHeaderFrame(&c, &h);
         if (WireFailed(&c) || !HeaderFrameValid(&h)) {
-            EndDataAt(start, "header");
+            EndDataAt(start, "header", &c);
             return;
         }
         gameMode = h.mode;
@@ -393,25 +412,25 @@ void StepReplayPlayback()
         ReplayRoundWords r = {roundState, roundTimer, worldClock};
         CodeRoundWords(&c, &r);
         if (WireFailed(&c) || r.roundState > HIGHEST_ROUND_STATE) {
-            EndDataAt(start, "round words");
+            EndDataAt(start, "round words", &c);
             return;
         }
         roundState = r.roundState;
         roundTimer = r.roundTimer;
         worldClock = r.worldClock;
         if (!ReadWorldSnapshot(&c) || WireFailed(&c)) {
-            EndDataAt(start, "snapshot");
+            EndDataAt(start, "snapshot", &c);
             return;
         }
         if (!ReadReplayEvents(&c) || WireFailed(&c)) {
-            EndDataAt(start, "events");
+            EndDataAt(start, "events", &c);
             return;
         }
         replaySnapshotCount = SlotsInUse();
     }
     const int32_t length = receiveStream.readPos + 1;
     if (length > window) {
-        EndDataAt(start, "runs past the data");
+        EndDataAt(start, "runs past the data", &c);
         return;
     }
     replayPosition = start + length;
@@ -421,4 +440,5 @@ void ResetReplays()
 {
     replayRecordingFull = 0;
     replayRefusal[0] = '\0';
+    replayFilePath[0] = '\0';
 }

@@ -146,6 +146,11 @@ void ReadMasterList()
     const int64_t room = (int64_t)MAX_QUERY_TARGETS - lanTargetCount;
     const int64_t n = total < 0 ? 0 : (int64_t)total > room ? room : (int64_t)total;
     queryTargetCount = (int32_t)(lanTargetCount + n);
+    // An empty list is the whole answer, not a piece of one gone wrong.
+    if (total == 0 && first == 0) {
+        vl_debug_log_limited("net: the master server lists no servers");
+        return;
+    }
     if (first < 0 || (int64_t)first >= (int64_t)total) {
         vl_debug_log_limited("net: a server list chunk starting at %d of %d was dropped", first, total);
         return;

@@ -6,12 +6,17 @@
 
 WireCoder WireWriter()
 {
-    return WireCoder{0, 0};
+    return WireCoder{0, 0, nullptr, 0};
 }
 
 WireCoder WireReader()
 {
-    return WireCoder{1, 0};
+    return WireCoder{1, 0, nullptr, 0};
+}
+
+WireCoder WireQuietReader()
+{
+    return WireCoder{1, 0, nullptr, 1};
 }
 
 void CodeBits(WireCoder* c, int32_t* value, int n)
@@ -74,8 +79,11 @@ void CodeAdaptiveDelta(WireCoder* c, int32_t* value, int32_t reference, int delt
 
 void RefuseWire(WireCoder* c, const char* what)
 {
-    if (!c->refused)
-        vl_debug_log_limited("Network message refused: %s", what);
+    if (!c->refused) {
+        c->cause = what;
+        if (!c->quiet)
+            vl_debug_log_limited("Network message refused: %s", what);
+    }
     c->refused = 1;
 }
 

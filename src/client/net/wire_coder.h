@@ -12,12 +12,17 @@ struct WireCoder
 {
     int32_t reading;   // 1 reads the receive buffer, 0 writes the send buffer
     int32_t refused;   // set by RefuseWire or a read cut short; sticky for the pass
+    const char* cause; // what the first refusal found, null none
+    int32_t quiet;     // 1: the caller tells of a refusal (with cause), not the coder
 };
 
 // A coder that writes into the send buffer.
 WireCoder WireWriter();
 // A coder that reads from the receive buffer.
 WireCoder WireReader();
+// A coder that reads from the receive buffer what is no network message (a
+// replay's frame): a refusal is only noted in cause, for the caller's line.
+WireCoder WireQuietReader();
 
 // The low n bits of *value (1..31); read back zero-extended.
 void CodeBits(WireCoder* c, int32_t* value, int n);

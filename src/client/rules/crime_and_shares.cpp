@@ -3,6 +3,7 @@
 
 #include "humans/human.h"
 #include "rules/corporation.h"
+#include "rules/game_log.h"
 #include "rules/game_rules.h"
 #include "rules/missions.h"
 #include "rules/money_rules.h"
@@ -156,6 +157,7 @@ void SetPlayerCorporation(int player, int corporation)
         corporations[old].manager = -1;
     }
     p->corporation = corporation;
+    LogTeamChange(player, old);
     int32_t* looks = p->appearance;
     if (IsCorporationIndex(corporation)) {
         looks[PLAYER_LOOK_UNIFORM_ON] = 1;

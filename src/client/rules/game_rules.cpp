@@ -2,6 +2,7 @@
 #include "rules/game_rules.h"
 
 #include "rules/corporation.h"
+#include "rules/game_log.h"
 #include "rules/game_reset.h"
 #include "rules/phone_menus.h"
 #include "rules/player_commands.h"
@@ -87,6 +88,7 @@ void UpdateGameRules()
             UpdatePlayerRules(p);
     UpdateMenus();
     CountMembers();
+    const int32_t stateBefore = roundState;
     RunRequestedReset();
     if (gameMode == GAME_MODE_RACE)
         UpdateRaceMode();
@@ -100,6 +102,7 @@ void UpdateGameRules()
         UpdateEscortMode();
     else if (gameMode == GAME_MODE_VERSUS)
         UpdateVersusMode();
+    LogRoundChange(stateBefore, roundState);
 }
 
 void ResetGameRules()

@@ -12,6 +12,7 @@
 #include "items/item_types.h"
 #include "rules/corporation.h"
 #include "rules/corporation_events.h"
+#include "rules/game_log.h"
 #include "rules/game_rules.h"
 #include "rules/pending_calls.h"
 #include "rules/player_step.h"
@@ -126,7 +127,9 @@ void TeamChoice(int player, int choice)
             const int corporation = choice - 1;
             if (IsFired(corporation, p->identity))
                 return;
+            const int before = p->corporation;
             p->corporation = corporation;
+            LogTeamChange(player, before);
             p->teamChangeDelay = TEAM_CHANGE_DELAY;
             SetPlayerReady(p, 0);
         } else if (choice == CHOICE_OBSERVER) {
@@ -135,7 +138,9 @@ void TeamChoice(int player, int choice)
                 corporations[p->corporation].firedAccountCount = 0;
             }
             SellShares(player, p->shares);
+            const int before = p->corporation;
             p->corporation = CORPORATION_NONE;
+            LogTeamChange(player, before);
             p->isManager = 0;
             PostPlayerStateEvent(player);
             p->teamChangeDelay = TEAM_CHANGE_DELAY;

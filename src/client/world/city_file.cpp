@@ -7,6 +7,8 @@
 //   SAVING   writing version 12
 #include "world/city_file.h"
 
+#include <climits>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -316,11 +318,15 @@ int LoadCityFile()
 {
     char path[MAP_FOLDER_SIZE + 16];
     MapFilePath(path, (int)sizeof(path), CITY_FILE_NAME);
-    FILE* file = ZDOpenRegularFile(path);
+    const char* why = nullptr;
+    FILE* file = OpenDataFile(path, INT32_MAX, &why);
     if (file == nullptr) {
         // The tables keep the city they hold; its placements are measured
         // against this map's building files.
-        LogWorldFileProblem("city: no %s; the city is kept as it was", CITY_FILE_NAME);
+        if (why != nullptr)
+            LogWorldFileProblem("city %.128s refused: %s; the city is kept as it was", path, why);
+        else
+            LogWorldFileProblem("city: no %.128s; the city is kept as it was", path);
         SetBuildingPlacementExtents();
         return 0;
     }
@@ -328,12 +334,12 @@ int LoadCityFile()
     std::fclose(file);
     if (result == CITY_FILE_OTHER_VERSION) {
         // Nothing was read, so the held placements keep their extents too.
-        LogWorldFileProblem("city: %s is of a version other than %d..%d; the city is kept as it was", CITY_FILE_NAME,
+        LogWorldFileProblem("city: %.128s is of a version other than %d..%d; the city is kept as it was", path,
                             (int)CITY_FILE_MIN_VERSION, (int)CITY_FILE_VERSION);
         return 0;
     }
     if (result == CITY_FILE_REFUSED)
-        LogWorldFileProblem("city: refused %s (bad count or edge, or too short); the city is empty", CITY_FILE_NAME);
+        LogWorldFileProblem("city %.128s refused: a bad count or edge, or it is too short; the city is empty", path);
     SetBuildingPlacementExtents();
     return result == CITY_FILE_READ ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 #include "foundation/invariant.h"
 #include "foundation/safe_file.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -61,7 +62,7 @@ void ResetWorldArchives()
     }
 }
 
-int AttachWorldArchive(int handle, FILE* file)
+int AttachWorldArchive(int handle, FILE* file, const char* name)
 {
     if (!ValidHandle(handle) || !file)
         return 0;
@@ -77,15 +78,20 @@ int AttachWorldArchive(int handle, FILE* file)
     StreamArchiveHeader(&s, &h);
     if (s.error || h.magic != WORLD_ARCHIVE_MAGIC) {
         DropArchive(a);
-        LogWorldFileProblem("world archive: refused (no archive header)");
+        LogWorldFileProblem("world archive %.128s refused: %s", name, s.error ? "it is shorter than the archive header" : "it does not begin with the archive header");
         return 0;
     }
     const int64_t directoryEnd = (int64_t)h.directoryOffset + (int64_t)h.entryCount * WORLD_ARCHIVE_ENTRY_BYTES;
     if (h.entryCount < 0 || h.entryCount > MAX_WORLD_ARCHIVE_ENTRIES || h.directoryOffset < WORLD_ARCHIVE_HEADER_BYTES ||
         directoryEnd > fileSize || std::fseek(file, h.directoryOffset, SEEK_SET) != 0) {
         DropArchive(a);
-        LogWorldFileProblem("world archive: refused (directory of %d entries at %d does not fit)", (int)h.entryCount,
-                            (int)h.directoryOffset);
+        if (h.directoryOffset < WORLD_ARCHIVE_HEADER_BYTES)
+            LogWorldFileProblem("world archive %.128s refused: its directory at byte %d lies in the archive header",
+                                name, (int)h.directoryOffset);
+        else
+            LogWorldFileProblem("world archive %.128s refused: its directory of %d entries at byte %d does not fit "
+                                "in its %lld bytes", name, (int)h.entryCount, (int)h.directoryOffset,
+                                (long long)fileSize);
         return 0;
     }
     BeginFileReader(&s, file, directoryEnd);
@@ -97,7 +103,8 @@ int AttachWorldArchive(int handle, FILE* file)
     }
     if (s.error) {
         DropArchive(a);
-        LogWorldFileProblem("world archive: refused (a directory entry lies outside the file)");
+        LogWorldFileProblem("world archive %.128s refused: a directory entry lies outside its %lld bytes", name,
+                            (long long)fileSize);
         return 0;
     }
     a->header = h;
@@ -113,8 +120,13 @@ int OpenWorldArchiveAt(int handle, const char* path, int writeMode)
         CloseWorldArchive(handle);
     DropArchive(a);
     if (!writeMode) {
-        FILE* file = path ? ZDOpenRegularFile(path) : nullptr;
-        return file ? AttachWorldArchive(handle, file) : 0;
+        // No archive is no error (a map may have none); anything else that
+        // is not a readable file is refused with what it is.
+        const char* why = nullptr;
+        FILE* file = path ? OpenDataFile(path, INT32_MAX, &why) : nullptr;
+        if (file == nullptr && why != nullptr)
+            LogFileRefusal("world archive", path, why);
+        return file ? AttachWorldArchive(handle, file, path) : 0;
     }
 
     if (!path || !path[0] || std::strlen(path) >= (size_t)WORLD_ARCHIVE_PATH_SIZE) {

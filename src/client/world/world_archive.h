@@ -79,8 +79,9 @@ constexpr int CITY_TEXTURE_SECTION_HEADER_BYTES = 76;
 int OpenWorldArchiveAt(int handle, const char* path, int writeMode);
 
 // Takes over an already open file for reading (as OpenWorldArchiveAt does
-// after opening it). Returns 1 when the directory was read.
-int AttachWorldArchive(int handle, FILE* file);
+// after opening it); name is the file's path, for the line that refuses it.
+// Returns 1 when the directory was read.
+int AttachWorldArchive(int handle, FILE* file, const char* name);
 
 // Finishes a written archive (header words and directory) and saves it;
 // closes a read handle's file, which keeps its directory. Returns 0 when
