@@ -9,6 +9,7 @@
 #include "foundation/debug_console.h"
 #include "foundation/input_state.h"
 #include "foundation/platform.h"
+#include "foundation/safe_file.h"
 #include "foundation/settings_values.h"
 #include "foundation/text_file.h"
 #include "support/temp_dir.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,7 @@ TEST_F(SettingsFilesTest, ADamagedConfigIsKeptAsideAndEachLostLineIsTold)
     EXPECT_EQ(help, 0);
     const std::string aside = profile.file("config.txt.damaged-1");
     EXPECT_EQ(ReadWholeFile(aside), damaged);
+    EXPECT_EQ(ReadWholeFile(profile.file("config.txt")), damaged) << "a copy is kept; the file stays";
     const std::string log = Log();
     EXPECT_TRUE(Has(log, "config.txt line 2: volume= is not a setting of this file")) << log;
     EXPECT_TRUE(Has(log, "config.txt line 3: a second port= line; the one on line 1 counts")) << log;
@@ -235,4 +238,79 @@ TEST_F(SettingsFilesTest, AFileLongerThanTheReaderTakesIsKeptAside)
     EXPECT_TRUE(Has(log, "config.txt: it is longer than " + std::to_string(TEXT_MAX_LENGTH) +
                              " bytes; the rest is not read"))
         << log;
+}
+
+// A damaged file stays in place, beside its kept copy, until a save replaces
+// it whole: a run stopped at any moment before (killed, a full disk at the
+// save) starts again with every setting the file held, and keeps no second
+// copy of the same bytes. The copy is private: it may hold a password.
+TEST_F(SettingsFilesTest, ADamagedFileStaysInPlaceUntilItsSaveIsWhole)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string savedLine;  // what the program's save writes of the setting
+        int* value;             // the int setting read, null for config.txt
+        int want;
+    } cases[] = {
+        {"config.txt", "port=27611\r\nservername=Mine\r\nserverpassword=secret\r\nbogus=1\r\n",
+         "\r\nserverpassword=secret\r\n", nullptr, 0},
+        {"config_round.txt", "startcash=777\r\nbogus=1\r\n", "startcash=777\r\n", &roundConfig.startcash, 777},
+        {"config_versus.txt", "bogus=1\r\nmovedelay=13\r\n", "movedelay=13\r\n", &versusConfig.movedelay, 13},
+        {"config_world.txt", "traffic=37\r\nbogus=1\r\n", "traffic=37\r\n", &worldConfig.traffic, 37},
+    };
+    auto check = [](const Case& c, const char* when) {
+        if (c.value == nullptr) {
+            EXPECT_EQ(gamePort, 27611) << when;
+            EXPECT_STREQ(serverName, "Mine") << when;
+            EXPECT_STREQ(serverPassword, "secret") << when;
+        } else {
+            EXPECT_EQ(*c.value, c.want) << c.name << " " << when;
+        }
+    };
+    for (const Case& c : cases) {
+        profile.write(c.name, c.text);
+        const std::string file = profile.file(c.name);
+        const std::string aside = file + ".damaged-1";
+        ClearSettingsValues();
+        ClearRuleConfigs();
+        Load();
+        check(c, "at the first start");
+        EXPECT_EQ(ReadWholeFile(file), c.text) << c.name << ": the file stays until the save";
+        EXPECT_EQ(ReadWholeFile(aside), c.text) << c.name;
+        struct stat info;
+        ASSERT_EQ(stat(aside.c_str(), &info), 0) << c.name;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << c.name;
+
+        // Killed before the save: the next start reads the same settings and
+        // keeps no second copy.
+        ClearSettingsValues();
+        ClearRuleConfigs();
+        Load();
+        check(c, "after a stop before the save");
+        EXPECT_FALSE(std::filesystem::exists(file + ".damaged-2")) << c.name;
+
+        // A full disk at the save keeps the whole old file.
+        saveFailWriteAt = 0;
+        SerializeConfig(1);
+        saveFailWriteAt = -1;
+        const std::string afterFailed = ReadWholeFile(file);
+        EXPECT_TRUE(afterFailed == c.text || afterFailed.find(c.savedLine) != std::string::npos) << c.name;
+        ClearSettingsValues();
+        ClearRuleConfigs();
+        Load();
+        check(c, "after a failed save");
+
+        // The whole save replaces it; the copy stays as it was.
+        SerializeConfig(1);
+        EXPECT_NE(ReadWholeFile(file).find(c.savedLine), std::string::npos) << c.name;
+        EXPECT_EQ(ReadWholeFile(file).find("bogus="), std::string::npos) << c.name;
+        EXPECT_EQ(ReadWholeFile(aside), c.text) << c.name;
+        ClearSettingsValues();
+        ClearRuleConfigs();
+        Load();
+        check(c, "after the save");
+        for (const char* name : {"config.txt", "config_round.txt", "config_versus.txt", "config_world.txt"})
+            unlink(profile.file(name).c_str());
+    }
 }

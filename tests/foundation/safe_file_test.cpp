@@ -325,3 +325,56 @@ TEST_F(SafeFileTest, TextReadersRefuseAFifo)
     EXPECT_EQ(status, 0);
     ClearTextFileState();
 }
+
+// A damaged file's copy: written whole beside it under the first free name,
+// private, as a file of its own, while the file stays; a name holding other
+// bytes is passed over, one holding the same bytes is the copy already (a
+// run stopped before its save keeps no second one); where the copy cannot be
+// written (a full disk) a link keeps the bytes instead.
+TEST_F(SafeFileTest, KeepCopyAsideLeavesTheFileAndKeepsOneCopy)
+{
+    const std::string path = dir.file("config.txt");
+    const std::string bytes = Pattern(70001, 3);
+    ASSERT_EQ(Save(path, bytes), 1);
+    ASSERT_EQ(Save(path + ".damaged-1", "an earlier damaged file"), 1);
+    char aside[4096];
+    ASSERT_EQ(ZDKeepCopyAside(path.c_str(), 5, aside, sizeof aside), 0);
+    EXPECT_EQ(std::string(aside), path + ".damaged-2");
+    EXPECT_EQ(ReadWholeFile(path), bytes);
+    EXPECT_EQ(ReadWholeFile(path + ".damaged-2"), bytes);
+    EXPECT_EQ(ReadWholeFile(path + ".damaged-1"), "an earlier damaged file");
+    struct stat file, copy;
+    ASSERT_EQ(stat(path.c_str(), &file), 0);
+    ASSERT_EQ(stat(aside, &copy), 0);
+    EXPECT_NE(file.st_ino, copy.st_ino) << "a copy, not a second name of the file";
+    EXPECT_EQ(copy.st_mode & 0777, (mode_t)SAVE_MODE_PRIVATE);
+
+    // Kept again: the same name, nothing new.
+    ASSERT_EQ(ZDKeepCopyAside(path.c_str(), 5, aside, sizeof aside), 0);
+    EXPECT_EQ(std::string(aside), path + ".damaged-2");
+    EXPECT_EQ(FolderNames(dir.path()),
+              (std::vector<std::string>{"config.txt", "config.txt.damaged-1", "config.txt.damaged-2"}));
+
+    // Other bytes on a full disk: linked under the next name; kept again,
+    // the link is found.
+    const std::string other = Pattern(5000, 4);
+    ASSERT_EQ(Save(path, other), 1);
+    saveFailWriteAt = 0;
+    ASSERT_EQ(ZDKeepCopyAside(path.c_str(), 5, aside, sizeof aside), 0);
+    saveFailWriteAt = -1;
+    EXPECT_EQ(std::string(aside), path + ".damaged-3");
+    EXPECT_EQ(ReadWholeFile(aside), other);
+    EXPECT_EQ(ReadWholeFile(path), other);
+    ASSERT_EQ(stat(path.c_str(), &file), 0);
+    ASSERT_EQ(stat(aside, &copy), 0);
+    EXPECT_EQ(file.st_ino, copy.st_ino);
+    ASSERT_EQ(ZDKeepCopyAside(path.c_str(), 5, aside, sizeof aside), 0);
+    EXPECT_EQ(std::string(aside), path + ".damaged-3");
+
+    // Every name taken by other bytes: refused, nothing changed.
+    ASSERT_EQ(Save(path, "third"), 1);
+    EXPECT_EQ(ZDKeepCopyAside(path.c_str(), 3, aside, sizeof aside), EEXIST);
+    EXPECT_EQ(ReadWholeFile(path), "third");
+    EXPECT_EQ(FolderNames(dir.path()).size(), 4u);
+    EXPECT_EQ(ZDKeepCopyAside(dir.file("missing.txt").c_str(), 3, aside, sizeof aside), ENOENT);
+}

@@ -260,15 +260,20 @@ TEST_F(AccountRosterTest, BadRosterFilesAreKeptAsideWithTheAccountsThatWereRead)
             EXPECT_EQ(serverAccounts[0].money, 0x05050505) << c.what;
         }
         EXPECT_EQ(rosterSavesOff, 0) << c.what;
-        // A damaged file moves to the next free name beside it, never over
-        // an earlier one; a whole file stays where it is.
+        // A damaged file is copied to the next free name beside it, never
+        // over an earlier one, and stays in place until a save replaces it;
+        // a whole file is only read.
+        EXPECT_EQ(ReadWholeFile(path), c.bytes) << c.what;
         if (c.keptAside) {
             kept++;
-            EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
             EXPECT_EQ(ReadWholeFile(path + ".damaged-" + std::to_string(kept)), c.bytes) << c.what;
-        } else {
-            EXPECT_EQ(ReadWholeFile(path), c.bytes) << c.what;
         }
+        // Read again, as a server killed before its save starts again: the
+        // same accounts, and no second copy of the same bytes.
+        ResetServerRoster();
+        EXPECT_EQ(LoadServerRosterFile(path.c_str()), c.wantLoaded) << c.what;
+        EXPECT_EQ(serverAccountCount, c.wantCount) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(path + ".damaged-" + std::to_string(kept + 1))) << c.what;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("server.vlk.damaged-" + std::to_string(kept + 1))));
     ResetServerRoster();
@@ -277,8 +282,9 @@ TEST_F(AccountRosterTest, BadRosterFilesAreKeptAsideWithTheAccountsThatWereRead)
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing.vlk.damaged-1")));
 }
 
-// The server's start-up: the damaged roster is moved aside (and the log says
-// where) before the first save writes the accounts that could be read.
+// The server's start-up: a copy of the damaged roster is kept aside (and the
+// log says where) before the first save writes the accounts that could be
+// read over it.
 TEST_F(AccountRosterTest, TheFirstSaveAfterADamagedRosterKeepsTheOldFile)
 {
     TempDir dir;
@@ -300,6 +306,7 @@ TEST_F(AccountRosterTest, TheFirstSaveAfterADamagedRosterKeepsTheOldFile)
     LoadServerDatabase();
     EXPECT_EQ(serverAccountCount, 1);
     EXPECT_EQ(serverAccounts[0].money, money);
+    EXPECT_EQ(ReadWholeFile(path), damaged) << "the file stays until the save";
     SaveServerRoster();
     EXPECT_EQ(ReadWholeFile(path + ".damaged-1"), damaged);
     EXPECT_EQ(ReadWholeFile(path).size(), (size_t)(ROSTER_HEADER_BYTES + ROSTER_RECORD_BYTES));

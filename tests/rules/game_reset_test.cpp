@@ -17,6 +17,8 @@
 #include "items/message_feed.h"
 #include "records/bullets.h"
 #include "records/debris.h"
+#include "records/file_system.h"
+#include "records/screen_slot.h"
 #include "render/debris_lists.h"
 #include "reset_fixture.h"
 #include "rules/corporation.h"
@@ -33,10 +35,13 @@
 #include "sim/game_events.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
+#include "vehicles/tire_marks.h"
+#include "vehicles/traffic.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_type_defs.h"
 #include "vehicles/vehicle_type_setup.h"
 #include "world/block_map.h"
+#include "world/building_placement.h"
 #include "world/generate_world.h"
 #include "world/street_graph.h"
 #include "world/test_track.h"
@@ -400,3 +405,108 @@ TEST_F(ResetTest, ASavedReplayIsToldToTheAdmins)
 }
 
 }  // namespace
+
+// The reset frees what lived with the last game's items and cars: the drives
+// of its computers, the screen slots its items were drawn into, the traffic
+// slots and the skid marks. However many games a program plays, each starts
+// with the tables as the first one did, and a new computer always gets a
+// drive. Practice has a computer on the table; a World server's offices have
+// computers of their own, whose drives are claimed again for every game; a
+// Round server's mission disks have drives.
+TEST_F(ResetTest, EveryGameStartsWithTheDrivesScreensTrafficAndSkidMarksOfTheFirst)
+{
+    vl_SetupVehicleTypes();
+    vl_SetupItemTypes();
+    struct Tables {
+        int fileSystems = 0, screenSlots = 0, trafficSpawns = 0;
+        int32_t tireMarkWrite = 0, tireMarkRead = 0;
+        bool operator==(const Tables&) const = default;
+    };
+    auto tables = [] {
+        Tables t;
+        for (const FileSystem& f : fileSystems)
+            t.fileSystems += f.inUse != 0;
+        for (const ScreenSlot& s : screenSlots)
+            t.screenSlots += s.inUse != 0;
+        for (int32_t spawns : trafficSlots)
+            t.trafficSpawns += spawns;
+        t.tireMarkWrite = tireMarkWrite;
+        t.tireMarkRead = tireMarkRead;
+        return t;
+    };
+    auto computerDrive = [] {
+        for (const Item& it : items)
+            if (it.inUse && it.type == ITEM_COMPUTER)
+                return it.fileSystem;
+        return -2;
+    };
+    struct Case {
+        int32_t mode;
+        const char* map;
+        bool computerItem;
+    } cases[] = {
+        {GAME_MODE_PRACTICE, "sample", true},
+        {GAME_MODE_WORLD, "test2", false},
+        {GAME_MODE_ROUND, "round", false},
+    };
+    for (const Case& c : cases) {
+        gameMode = c.mode;
+        roundLength = 5000;
+        Choose(c.map);
+        vl_ResetGame();
+        ASSERT_EQ(worldReady, 1) << c.map;
+        if (c.mode == GAME_MODE_WORLD) {
+            // The sample city's buildings have no computers: its first one
+            // becomes an office of corporation 2 with three, for the games
+            // played on the level as it is kept.
+            ASSERT_GT(placedBuildingCount, 0);
+            placedBuildings[0].kind = BUILDING_OFFICE;
+            placedBuildings[0].corporation = 2;
+            placedBuildings[0].computerCount = 3;
+            vl_ResetGame();
+        }
+        const int32_t firstSerial = gameSerial;
+        const Tables first = tables();
+        if (c.mode == GAME_MODE_WORLD) {
+            ASSERT_GE(first.fileSystems, 3) << "the office's computers have drives";
+            EXPECT_EQ(corporations[2].officeFileSystemCount, 3);
+        } else if (c.mode == GAME_MODE_PRACTICE) {
+            ASSERT_GE(first.fileSystems, 1) << "the practice computer has a drive";
+        }
+        if (c.computerItem) {
+            ASSERT_GE(computerDrive(), 0);
+        }
+        EXPECT_EQ(first.trafficSpawns, aiDriverCount) << c.map;
+        for (int game = 2; game <= 16; game++) {
+            // What the played game leaves: its items drawn into screen slots
+            // by the frame step, skid marks laid, and the drive of a disk
+            // found on the way.
+            for (int k = 0; k < 11; k++) {
+                ScreenSlot& slot = screenSlots[(k * 23 + game * 5) % SCREEN_SLOT_COUNT];
+                slot.inUse = 1;
+                slot.item = k * 3 + game;
+                slot.itemType = ITEM_COMPUTER;
+            }
+            tireMarkWrite = (game * 997) % MAX_TIRE_MARKS;
+            tireMarkRead = game * 13;
+            fileSystems[MAX_FILE_SYSTEMS - game].inUse = 1;
+
+            vl_ResetGame();
+            EXPECT_EQ(gameSerial, firstSerial + game - 1);
+            const Tables now = tables();
+            EXPECT_EQ(now.fileSystems, first.fileSystems) << c.map << " game " << game;
+            EXPECT_EQ(now.screenSlots, first.screenSlots) << c.map << " game " << game;
+            EXPECT_EQ(now.trafficSpawns, first.trafficSpawns) << c.map << " game " << game;
+            EXPECT_EQ(now.tireMarkWrite, first.tireMarkWrite) << c.map << " game " << game;
+            EXPECT_EQ(now.tireMarkRead, first.tireMarkRead) << c.map << " game " << game;
+            if (c.computerItem) {
+                EXPECT_GE(computerDrive(), 0) << c.map << " game " << game;
+            }
+            if (c.mode == GAME_MODE_WORLD) {
+                EXPECT_GE(placedBuildings[0].computers[2].fileSystem, 0) << "game " << game;
+            }
+            if (!(now == first))
+                break;  // one game's failure tells it; the next ones repeat it
+        }
+    }
+}

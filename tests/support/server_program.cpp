@@ -100,11 +100,27 @@ bool ServerProgram::Start(const std::string& config)
     if (masterFd < 0 || port == 0)
         return false;
     std::ofstream(profile + "/config.txt", std::ios::binary) << config << "port=" << port << "\r\n";
+    return Restart();
+}
+
+bool ServerProgram::Restart()
+{
+    if (pid > 0 || masterFd < 0)
+        return false;
     const char* data = std::getenv("VELMORA_DATA_DIR");
     pid = SpawnProgram(ProgramPath(), {"-dedicated"}, run, out,
                        {"VELMORA_PROFILE_DIR=" + profile, "VELMORA_DATA_DIR=" + std::string(data ? data : ""),
                         "VELMORA_NO_DIALOGS=1", "VELMORA_MASTER_ADDRESS=127.0.0.1:" + std::to_string(masterPort)});
     return pid > 0;
+}
+
+void ServerProgram::Kill()
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    pid = -1;
 }
 
 bool ServerProgram::Ended()

@@ -27,6 +27,11 @@ public:
     // was free a moment before the start. False when a port cannot be had
     // or the program cannot be started.
     bool Start(const std::string& config);
+    // Starts the program again on the profile as the last run left it (its
+    // config.txt not written anew), with the same ports.
+    bool Restart();
+    // SIGKILL, as a crash or a power cut stops it: no exit step runs.
+    void Kill();
     // Waits until the program's standard output holds the text.
     bool WaitForOutput(const std::string& text, int ms);
     bool WaitForLog(const std::string& text, int ms);

@@ -12,15 +12,7 @@
 
 #include <cstdint>
 
-constexpr int SCREEN_SLOT_COUNT = 256;
-
-struct ScreenSlot {
-    int32_t inUse;
-    int32_t item;
-    int32_t itemType;
-};
-
-extern ScreenSlot screenSlots[SCREEN_SLOT_COUNT];
+#include "records/screen_slot.h"
 
 // The lowest free slot, or -1 when all 256 are taken.
 int FindFreeScreenSlot();

@@ -112,8 +112,10 @@ int CheckLines(const char* label, const char* const* keys, int keyCount)
     return problems;
 }
 
-// Moves the file to the first free "<path>.damaged-N". Returns 1 when moved;
-// 0 (logged) when it cannot be, and the file must then not be saved over.
+// Keeps a copy of the file as the first free "<path>.damaged-N"; the file
+// itself stays until the save at exit replaces it whole, so that a stop
+// before then loses none of its settings. Returns 1 when kept; 0 (logged)
+// when it cannot be, and the file must then not be saved over.
 int KeepAside(const char* path, const char* label)
 {
     if (IsInClosedProfileFolder(path)) {
@@ -122,15 +124,7 @@ int KeepAside(const char* path, const char* label)
         return 0;
     }
     char aside[SETTINGS_PATH_SIZE];
-    int error = EEXIST;
-    for (int n = 1; n <= SETTINGS_ASIDE_NAMES && error == EEXIST; n++) {
-        if (std::snprintf(aside, sizeof aside, "%s.damaged-%d", path, n) >= (int)sizeof aside) {
-            error = ENAMETOOLONG;
-            break;
-        }
-        // Never over an earlier damaged copy.
-        error = ZDRenameNoReplace(path, aside);
-    }
+    const int error = ZDKeepCopyAside(path, SETTINGS_ASIDE_NAMES, aside, sizeof aside);
     if (error == 0) {
         NoteSettingsLine(label, 0, "not read whole; it is kept as %s", aside);
         return 1;

@@ -6,10 +6,13 @@
 // A line that is no key of the file, a second line of a key (the first one
 // counts), bytes that are not text, a file cut at the buffer's size or one
 // that cannot be read to its end would all be lost when the file is saved at
-// exit; each is told in the log with the file and the line, and the file is
-// first kept aside as "<name>.damaged-N" (as the account roster is), so that
-// nothing of it is lost. A file that cannot be kept aside, and a folder, FIFO
-// or device under the file's name, is not saved over this run.
+// exit; each is told in the log with the file and the line, and a copy of
+// the file is first kept aside as "<name>.damaged-N" (as the account
+// roster's is), so that nothing of it is lost. The file itself stays until
+// the save at exit replaces it whole: a run stopped before then (killed, a
+// crash, a full disk) leaves every setting it held on disk. A file that
+// cannot be kept aside, and a folder, FIFO or device under the file's name,
+// is not saved over this run.
 //
 // Values are told the same way: one that is refused (no number, or one that
 // does not fit an int) keeps its default, and one that would break the

@@ -191,6 +191,130 @@ int ZDRenameNoReplace(const char* from, const char* to)
     return 0;
 }
 
+namespace {
+
+// The bytes of a regular file, read whole into memory (freed by the caller);
+// null when it cannot be read or is larger than limit (errno set).
+unsigned char* ReadWholeRegularFile(const char* path, size_t limit, size_t* size)
+{
+    *size = 0;
+    FILE* file = ZDOpenRegularFile(path);
+    if (!file)
+        return nullptr;
+    struct stat info;
+    int error = 0;
+    if (fstat(fileno(file), &info) != 0)
+        error = errno;
+    else if (info.st_size < 0 || (unsigned long long)info.st_size > limit)
+        error = EFBIG;
+    if (error != 0) {
+        std::fclose(file);
+        errno = error;
+        return nullptr;
+    }
+    const size_t length = (size_t)info.st_size;
+    unsigned char* data = (unsigned char*)std::malloc(length > 0 ? length : 1);
+    if (!data) {
+        std::fclose(file);
+        errno = ENOMEM;
+        return nullptr;
+    }
+    const size_t got = std::fread(data, 1, length, file);
+    // One byte more than the size said means the file grew while read: the
+    // copy would not be the file.
+    unsigned char extra;
+    const bool whole = got == length && !std::ferror(file) && std::fread(&extra, 1, 1, file) == 0;
+    error = std::ferror(file) ? EIO : EAGAIN;
+    std::fclose(file);
+    if (!whole) {
+        std::free(data);
+        errno = error;
+        return nullptr;
+    }
+    *size = length;
+    return data;
+}
+
+// 1 when the regular file at name holds exactly size bytes of data.
+int FileHoldsBytes(const char* name, const unsigned char* data, size_t size)
+{
+    struct stat info;
+    if (stat(name, &info) != 0 || !S_ISREG(info.st_mode) || (unsigned long long)info.st_size != size)
+        return 0;
+    size_t held = 0;
+    unsigned char* bytes = ReadWholeRegularFile(name, size, &held);
+    const int same = bytes != nullptr && held == size && (size == 0 || std::memcmp(bytes, data, size) == 0);
+    std::free(bytes);
+    return same;
+}
+
+// 1 when both names are one file (a link made by an earlier run).
+int SameFile(const char* a, const char* b)
+{
+    struct stat x, y;
+    return stat(a, &x) == 0 && stat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+void FlushFolderOf(const char* path)
+{
+    char folder[SAVE_PATH_SIZE];
+    FolderOf(path, folder, sizeof folder);
+    int dirFd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+}
+
+} // namespace
+
+int ZDKeepCopyAside(const char* path, int names, char* aside, size_t asideSize)
+{
+    if (!path || !path[0] || !aside || asideSize == 0)
+        return EINVAL;
+    aside[0] = '\0';
+    // Another copy's folder is not ours to change.
+    if (IsInClosedProfileFolder(path))
+        return EACCES;
+    size_t size = 0;
+    unsigned char* data = ReadWholeRegularFile(path, KEEP_COPY_MAX_BYTES, &size);
+    int error = EEXIST;
+    for (int n = 1; n <= names && error == EEXIST; n++) {
+        if (std::snprintf(aside, asideSize, "%s.damaged-%d", path, n) >= (int)asideSize) {
+            error = ENAMETOOLONG;
+            break;
+        }
+        struct stat info;
+        if (lstat(aside, &info) == 0) {
+            // Kept by an earlier run that stopped before it saved over path.
+            if (data ? FileHoldsBytes(aside, data, size) : SameFile(path, aside))
+                error = 0;
+            continue;
+        }
+        if (errno != ENOENT) {
+            error = errno;
+            break;
+        }
+        if (data && ZDSaveNewFile(aside, data, size, SAVE_MODE_PRIVATE)) {
+            error = 0;
+            break;
+        }
+        if (data && errno == EEXIST)
+            continue;  // taken since the look: the next name
+        // The bytes cannot be copied: a link keeps them, and never replaces.
+        if (link(path, aside) == 0) {
+            FlushFolderOf(aside);
+            error = 0;
+        } else {
+            error = errno;
+        }
+    }
+    std::free(data);
+    if (error != 0)
+        aside[0] = '\0';
+    return error;
+}
+
 FILE* ZDOpenRegularFile(const char* path)
 {
     if (!path || !path[0]) {

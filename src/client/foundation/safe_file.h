@@ -36,6 +36,20 @@ int ZDSaveNewFile(const char* path, const void* data, size_t size, int mode);
 // error (EEXIST when to exists).
 int ZDRenameNoReplace(const char* from, const char* to);
 
+// Keeps a copy of the file at path beside it, under the first free name
+// "<path>.damaged-N" (N from 1 to names), and leaves path itself where it is,
+// so that a stop at any moment before path is saved over leaves the old bytes
+// in place as well as aside. The copy is written whole through the save
+// (never over anything, mode SAVE_MODE_PRIVATE: such files may hold a
+// password); where its bytes cannot be read or written (no permission to
+// read, a full disk, a file larger than KEEP_COPY_MAX_BYTES) a hard link
+// keeps them instead. A name that already holds the same bytes is taken as
+// the copy, so that a program stopped before its save keeps one copy however
+// often it starts again. Writes the name into aside. Returns 0, or the error
+// (EEXIST when every name holds other bytes).
+constexpr size_t KEEP_COPY_MAX_BYTES = 64u * 1024u * 1024u;
+int ZDKeepCopyAside(const char* path, int names, char* aside, size_t asideSize);
+
 // Writers built on stdio (fprintf of key lines) collect their bytes in
 // memory and then save them in one go:
 //   SaveStream out;

@@ -11,9 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "foundation/debug_console.h"
 #include "foundation/platform.h"
 #include "foundation/profile_lock.h"
@@ -51,9 +48,10 @@ void StreamRosterRecord(BinaryStream* s, ServerAccount* a, int32_t version)
     StreamInt32(s, &a->banCountdown);
 }
 
-// Moves a roster file that could not be taken whole to a free name beside it
-// ("server.vlk.damaged-N"), before anything is saved over it, and logs one
-// line with the problem and the new name. When it cannot be moved, the roster
+// Keeps a copy of a roster file that could not be taken whole beside it
+// ("server.vlk.damaged-N") and logs one line with the problem and the new
+// name. The file itself stays until a save replaces it whole, so that a stop
+// before then loses none of its accounts. When it cannot be kept, the roster
 // is not saved this run.
 void KeepDamagedRoster(const char* path, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void KeepDamagedRoster(const char* path, const char* format, ...)
@@ -71,23 +69,7 @@ void KeepDamagedRoster(const char* path, const char* format, ...)
         return;
     }
     char aside[ROSTER_PATH_SIZE];
-    int error = EEXIST;
-    for (int n = 1; n <= ROSTER_ASIDE_NAMES && error == EEXIST; n++) {
-        if (std::snprintf(aside, sizeof aside, "%s.damaged-%d", path, n) >= (int)sizeof aside) {
-            error = ENAMETOOLONG;
-            break;
-        }
-        // Never over an earlier damaged copy.
-        error = renameat2(AT_FDCWD, path, AT_FDCWD, aside, RENAME_NOREPLACE) == 0 ? 0 : errno;
-        if (error == EINVAL) {
-            // A file system without that rename: a link never replaces.
-            error = link(path, aside) == 0 ? 0 : errno;
-            if (error == 0 && unlink(path) != 0) {
-                error = errno;
-                unlink(aside);
-            }
-        }
-    }
+    const int error = ZDKeepCopyAside(path, ROSTER_ASIDE_NAMES, aside, sizeof aside);
     if (error == 0) {
         vl_debug_log("roster: %s %s; it is kept as %s", path, problem, aside);
         return;

@@ -16,9 +16,10 @@ constexpr char ROSTER_FILE_NAME[] = "server.vlk";
 void LoadServerDatabase();
 // Reads the roster file at path; 1 when it was taken (whole or in part), 0
 // when it was missing or refused (the roster is then empty and serverId
-// unchanged). A file that was refused or only partly read is moved aside to
-// "<path>.damaged-N" (logged with its new name) before anything can be saved
-// over it; the accounts that were read stay. When such a file, or one that is
+// unchanged). A file that was refused or only partly read is copied aside to
+// "<path>.damaged-N" (logged with its new name) and stays in place until a
+// save replaces it whole; the accounts that were read stay. When such a file,
+// or one that is
 // there but cannot be opened, cannot be kept, rosterSavesOff is set.
 int LoadServerRosterFile(const char* path);
 // Writes the roster in the current version to path (crash-safe); 1 when saved.

@@ -19,6 +19,8 @@
 #include "items/particles.h"
 #include "records/bullets.h"
 #include "records/debris.h"
+#include "records/file_system.h"
+#include "records/screen_slot.h"
 #include "render/debris_lists.h"
 #include "render/light_state.h"
 #include "rules/corporation.h"
@@ -37,6 +39,8 @@
 #include "sim/physics_node.h"
 #include "sim/player.h"
 #include "sim/rigid_body.h"
+#include "vehicles/tire_marks.h"
+#include "vehicles/traffic.h"
 #include "vehicles/vehicle.h"
 #include "world/generate_world.h"
 #include "world/track_store.h"
@@ -197,6 +201,14 @@ void ClearEntityTables()
     }
     for (Item& it : items)
         it.inUse = 0;
+    // The records that lived with the items: the screens drawn for them and
+    // the drives of their computers and disks (and of the office computers,
+    // which the offices' set-up claims again for every game). Left in use,
+    // each game would take new ones until none is left.
+    for (ScreenSlot& s : screenSlots)
+        s.inUse = 0;
+    for (FileSystem& f : fileSystems)
+        f.inUse = 0;
     // The previous game's file contents, trade projects, intel names and
     // mission targets would point at items and records that are now gone.
     ResetModeTablesForNewGame();
@@ -206,6 +218,8 @@ void ClearEntityTables()
     std::memset(trackGrid, 0, sizeof trackGrid);
     aiDriverCount = 0;
     escortDriver = -1;
+    // The traffic drivers' slots name vehicles of the previous game.
+    std::memset(trafficSlots, 0, sizeof trafficSlots);
     std::memset(humanChangeCounter, 0, sizeof(int32_t) * MAX_HUMANS);
     std::memset(itemChangeCounter, 0, sizeof(int32_t) * MAX_ITEMS);
     particleCount = 0;
@@ -218,6 +232,9 @@ void ClearEntityTables()
     settledChipVertices.vertexCount = 0;
     settledChipVertices.handedOverCount = 0;
     ClearRestingDebris();
+    // The previous game's skid marks: the ring starts empty.
+    tireMarkWrite = 0;
+    tireMarkRead = 0;
     // The recorder starts the next game's recording at the ring's start
     // with everyone else.
     RestartGameEventRing();
