@@ -701,12 +701,12 @@ TEST_F(ReplayTest, SavesTakeTheFirstFreeNameAndNeverReplaceAFile)
 TEST_F(ReplayTest, TheNewFileSaveNeverReplaces)
 {
     const std::string path = dir.write("taken.vlp", "first");
-    EXPECT_EQ(ZDSaveNewFile(path.c_str(), "second", 6, SAVE_MODE_SHARED), 0);
+    EXPECT_EQ(ZDSaveNewFile(path.c_str(), nullptr, 0, "second", 6, SAVE_MODE_SHARED), 0);
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(ReadWholeFile(path), "first");
     const std::string fresh = dir.file("fresh.vlp");
-    EXPECT_EQ(ZDSaveNewFile(fresh.c_str(), "second", 6, SAVE_MODE_SHARED), 1);
-    EXPECT_EQ(ReadWholeFile(fresh), "second");
+    EXPECT_EQ(ZDSaveNewFile(fresh.c_str(), "head:", 5, "second", 6, SAVE_MODE_SHARED), 1);
+    EXPECT_EQ(ReadWholeFile(fresh), "head:second");
     // No temporary is left behind either way.
     int entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
