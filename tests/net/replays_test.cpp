@@ -623,7 +623,7 @@ TEST_F(ReplayTest, ASaveOfAStoppedRecordingSaysWhereAndWhy)
     EXPECT_NE(text.find("Replay saved: " + path + " (recording stopped at " + at + ": out of memory)"),
               std::string::npos)
         << text;
-    EXPECT_EQ(text.find("Replay saved: " + path + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Replay saved: " + path + "\r\n"), std::string::npos) << text;
 }
 
 // The game reset restarts the event ring and the recorder's place in it
