@@ -1,6 +1,7 @@
 #include "game/game_tick.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "controls/camera_views.h"
@@ -124,6 +125,29 @@ void RestartReplay()
     gameTickStages.stepReplayPlayback();
     gameTickStages.resetGame();
 }
+
+} // namespace
+
+void MeasureReplayLength()
+{
+    // Read as a seek reads: the traffic is not carried on between frames.
+    replaySeekTick = INT32_MAX;
+    const uint32_t start = vl_GetTicks();
+    bool progressed = true;
+    bool inTime = true;
+    while (progressed && inTime && ReplayDataLeft() && roundState != ROUND_STATE_OVER) {
+        progressed = FeedReplayFrame();
+        inTime = vl_GetTicks() - start < REPLAY_LENGTH_BUDGET_MS;
+    }
+    replayLengthCounted = inTime || !progressed;
+    replayLengthTicks = gameTick;
+    if (!replayLengthCounted && replayPosition > 0)
+        replayLengthTicks = (int32_t)((int64_t)gameTick * replaySize / replayPosition);
+    replaySeekTick = 0;
+    RestartReplay();
+}
+
+namespace {
 
 // Input step 5.2: R, T, Y seek back 5, 15, 30 seconds; F5 restarts at normal
 // speed. Returns true when the replay was restarted.
