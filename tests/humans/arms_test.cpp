@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/random.h"
+#include "foundation/vec3_ops.h"
 #include "humans/arms.h"
+#include "humans/human_tick.h"
 #include "humans/upper_body.h"
 #include "humans_fixture.h"
 #include "items/item.h"
@@ -165,6 +168,40 @@ TEST_F(ArmsTest, AClosedBriefcaseHangsAtTheSide)
     const Vec3 r1{p.frame.m[3], p.frame.m[4], p.frame.m[5]};
     ExpectVec3Near(p.target, 0.1875f + 0.0625f * r1.x - shoulder.x, -0.65625f + 0.0625f * r1.y - shoulder.y,
                    0.0625f * r1.z - shoulder.z, 1e-5f);
+}
+
+TEST_F(ArmsTest, TheDebugPoseShakesAHeldItemsLagAndKeepsItPerArm)
+{
+    constexpr int BRIEFCASE = 15;
+    Hold(SLOT_RIGHT_HAND, 6, BRIEFCASE);
+    humans[h].torsoVelocity = Vec3{0.03f, -0.0125f, 0.045f};
+    const Vec3 before{0.1f, 0.2f, -0.05f};
+    humans[h].debugLag[1] = before;
+    humans[h].debugLag[0] = Vec3{-0.3f, 0.07f, 0.11f};
+    const UpperBodyState s = MeasureUpperBody(h);
+    const ArmPose plain = ComputeArmPose(h, 1, s);
+    // Without the key the lag vectors are not touched.
+    ExpectVec3Near(humans[h].debugLag[1], before.x, before.y, before.z, 0.0f);
+
+    humanDebugPose = 1;
+    ZDResetRandom();
+    const ArmPose shaken = ComputeArmPose(h, 1, s);
+    ComputeArmPose(h, 0, s);
+    humanDebugPose = 0;
+
+    // The same draw: the item body is still (v = 0), so the shake reaches
+    // up to twice the torso's speed.
+    ZDResetRandom();
+    Vec3 r;
+    ZDRandomVec3(&r, 2.0f * VecLength(humans[h].torsoVelocity), 0.0f);
+    const Vec3 lag{0.75f * (r.x + before.x), 0.75f * (r.y + before.y), 0.75f * (r.z + before.z)};
+    ExpectVec3Near(humans[h].debugLag[1], lag.x, lag.y, lag.z, 1e-7f);
+    // The empty left arm has no item to shake.
+    ExpectVec3Near(humans[h].debugLag[0], -0.3f, 0.07f, 0.11f, 0.0f);
+    // The shaken velocity takes the item's place in the lag (chest axes are
+    // the world's here).
+    ExpectVec3Near(shaken.target, plain.target.x - 0.75f * lag.x, plain.target.y - 0.75f * lag.y,
+                   plain.target.z - 0.75f * lag.z, 1e-6f);
 }
 
 TEST_F(ArmsTest, HurtArmsGetLimitedDrives)

@@ -63,6 +63,39 @@ TEST(JumpTakeOffSpeedTest, TheChargeChoosesTheSpeed)
         EXPECT_EQ(JumpTakeOffSpeed(c.charge), c.speed) << c.charge;
 }
 
+TEST_F(JumpTakeOffTest, APlantedFootIsTurnedTowardTheHeadingNotAwayFromIt)
+{
+    // The body stands turned away from its heading; each planted foot's
+    // ankle drive must turn the foot the way the heading lies, about the
+    // world's up axis, whichever side the heading is on.
+    const float turns[] = {0.3f, -0.22f};
+    for (float turn : turns) {
+        const Mat3 facing = HeadingMat3(0.45f);
+        const Vec3 at{20, 5.0f, 20};
+        const int h = CreateHuman(&at, &facing, -1);
+        ASSERT_NE(h, -1);
+        humans[h].nearVehicleCount = 0;
+        humans[h].yaw = 0.45f + turn;
+        UpdateTorsoMotion(h);
+        humans[h].moveMode = MOVE_JUMP_TAKE_OFF;
+        humans[h].jumpCharge = 12;
+        humans[h].feet[0].state = FOOT_PLANTED;
+        humans[h].feet[1].state = FOOT_PLANTED;
+        humans[h].feet[0].pitch = -0.15f;
+        humans[h].feet[1].pitch = -0.35f;
+        JumpTakeOff(h);
+        for (int foot : {BONE_LEFT_FOOT, BONE_RIGHT_FOOT}) {
+            // The joint solver spins the child against its parent toward
+            // the negated drive, and a spin about +y turns a heading frame
+            // toward a larger yaw: the drive about y opposes the turn.
+            const Vec3 drive = jointRows[humans[h].bones[foot].jointIndex].direction;
+            EXPECT_LT(drive.y * turn, 0.0f) << "turn " << turn << " foot " << foot;
+            EXPECT_NEAR(drive.y, -turn, 0.01f) << "turn " << turn << " foot " << foot;
+        }
+        DeleteHuman(h);
+    }
+}
+
 TEST_F(JumpTakeOffTest, WithoutMouseMotionEveryBoneGetsTheSameVelocity)
 {
     const int h = MakeReady(5.0f, 24);

@@ -10,6 +10,7 @@
 #include "collision/trace_ray.h"
 #include "foundation/clamp.h"
 #include "foundation/invariant.h"
+#include "foundation/random.h"
 #include "foundation/vec3_ops.h"
 #include "humans/hold_joints.h"
 #include "humans/hold_points.h"
@@ -235,7 +236,16 @@ ArmPose ComputeArmPose(int human, int arm, const UpperBodyState& s)
         if (!windingUp) {
             // The hand lags behind the item's motion relative to the torso.
             const int body = items[pose.item].bodyIndex;
-            const Vec3 v = (unsigned)body < (unsigned)MAX_RIGID_BODIES ? rigidBodies[body].velocity : Vec3{0, 0, 0};
+            Vec3 v = (unsigned)body < (unsigned)MAX_RIGID_BODIES ? rigidBodies[body].velocity : Vec3{0, 0, 0};
+            // The debug pose shakes the item: a random push up to twice its
+            // speed relative to the torso, smoothed per arm across ticks.
+            if (humanDebugPose) {
+                Vec3 shake;
+                ZDRandomVec3(&shake, 2.0f * VecLength(VecSub(v, h.torsoVelocity)), 0.0f);
+                Vec3* lag = &humans[human].debugLag[arm];
+                *lag = VecAdd(VecScale(v, 0.25f), VecScale(VecAdd(shake, *lag), 0.75f));
+                v = *lag;
+            }
             const Vec3 rel = VecSub(v, h.torsoVelocity);
             const Mat3& r2 = h.bones[BONE_CHEST].rotation;
             const Vec3 L{VecDot(Mat3Row(r2, 0), rel), VecDot(Mat3Row(r2, 1), rel), VecDot(Mat3Row(r2, 2), rel)};

@@ -122,7 +122,7 @@ void JumpTakeOff(int human)
         const Vec3 side = Mat3Row(footFrame, 0);
         ZDRotateAndNormalizeMat3(&footFrame, &side, -f.pitch);
         Mat3 relative;
-        ZDMultiplyMat3Transpose(&relative, &pelvis.rotation, &footFrame);
+        ZDMultiplyMat3Transpose(&relative, &footFrame, &pelvis.rotation);
         Quat end;
         ZDMakeQuatFromMat3(&end, &relative);
 
