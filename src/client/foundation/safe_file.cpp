@@ -298,7 +298,7 @@ int ZDKeepCopyAside(const char* path, int names, char* aside, size_t asideSize)
             error = errno;
             break;
         }
-        if (data && ZDSaveNewFile(aside, data, size, SAVE_MODE_PRIVATE)) {
+        if (data && ZDSaveNewFile(aside, nullptr, 0, data, size, SAVE_MODE_PRIVATE)) {
             error = 0;
             break;
         }
