@@ -251,3 +251,38 @@ TEST_F(HullContactTest, AnOffCentrePartOfATurnedShapeIsProbedFromItsOwnCentre)
         EXPECT_EQ(found, 1);
     }
 }
+
+// A box turned a quarter about z stands with its lowest edge (along z)
+// 0.07 below the top of a cube, across the cube's top edge that runs
+// along x at z = 4: that world edge pierces the fan of the box's centre
+// and its lowest edge, so the box gets one world contact at the world
+// edge, pushed up, with depth 0.07 and the shape-on-world numbers.
+TEST_F(HullContactTest, ShapeEdgeAcrossABlockEdgeGivesOneWorldContact)
+{
+    StoreCell(0, 1, 0, 1, CubeWord(0x3F));  // x 4..8, y 0..4, z 4..8
+    ItemMesh box;
+    MakeBoxShape(&box, Vec3{0.5f, 0.5f, 0.5f});
+    const Mat3 turn{{R2, R2, 0, -R2, R2, 0, 0, 0, 1}};
+    const float drop = 0.07f;
+    const Vec3 position{6.3f, 4.0f - drop + 0.5f * std::sqrt(2.0f), 4.2f};
+    const int body = MakeBody(position);
+    const Vec3 boxMin{5, 3, 3}, boxMax{8, 6, 6};
+    CollideShapeEdgesWorld(body, &box, &position, &turn, &boxMin, &boxMax);
+    auto contacts = RecordedContacts();
+    ASSERT_EQ(contacts.size(), 1u);
+    EXPECT_EQ(contacts[0].kind, JOINT_WORLD_CONTACT);
+    EXPECT_EQ(contacts[0].bodyA, body);
+    ExpectVecNear(contacts[0].normal, 0, 1, 0, 1e-4f);
+    // The arm reaches from the body to the world edge's closest point.
+    ExpectVecNear(contacts[0].armA, 0, 4.0f - position.y, 4.0f - position.z, 1e-4f);
+    EXPECT_NEAR(contacts[0].bias, drop * SHAPE_WORLD_CONTACT_DEPTH_FACTOR, 1e-6f);
+    EXPECT_FLOAT_EQ(contacts[0].friction, 0.6f);
+    EXPECT_FLOAT_EQ(SHAPE_WORLD_CONTACT_DEPTH_FACTOR, 1.0f / 512.0f);
+    EXPECT_FLOAT_EQ(contacts[0].gain, 1.0f / 256.0f);
+
+    // Lifted 0.1 the lowest edge passes over the world edge: nothing.
+    ResetJointTables();
+    const Vec3 lifted{position.x, position.y + 0.1f, position.z};
+    CollideShapeEdgesWorld(body, &box, &lifted, &turn, &boxMin, &boxMax);
+    EXPECT_TRUE(RecordedContacts().empty());
+}

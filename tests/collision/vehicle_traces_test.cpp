@@ -1,5 +1,7 @@
 #include "collision_fixture.h"
 
+#include <limits>
+
 #include "collision/vehicle_traces.h"
 #include "sim/physics_node.h"
 #include "sim/rigid_body.h"
@@ -299,6 +301,42 @@ TEST_F(VehicleTraceTest, SidedTriangleTest)
     EXPECT_EQ(IntersectSegmentTriangleSided(&point, &up, &fraction, &below, &above, &a, &b, &c, 0), 0);
     EXPECT_EQ(IntersectSegmentTriangleSided(&point, &up, &fraction, &below, &above, &a, &b, &c, 1), 1);
     EXPECT_FLOAT_EQ(fraction, 0.5f);
+}
+
+// One-sided, the test is the segment-triangle primitive itself, down to a
+// corner that is not a number: that makes only the last edge product NaN,
+// which refuses the crossing on either side.
+TEST_F(VehicleTraceTest, SidedTriangleTestOneSidedIsTheTrianglePrimitive)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vec3 n{0.28f, 0.91f, -0.3f};
+    const Vec3 a{0.5f, 0.2f, -0.7f}, b{3.9f, -0.6f, 0.4f}, c{0.3f, 1.1f, 3.6f}, broken{nan, 1.1f, 3.6f};
+    struct Case
+    {
+        Vec3 p0, p1;
+        const Vec3* c2;
+    };
+    const Case cases[] = {
+        {{1.2f, 2.7f, 0.9f}, {1.0f, -1.9f, 0.6f}, &c},       // front to back, inside
+        {{1.0f, -1.9f, 0.6f}, {1.2f, 2.7f, 0.9f}, &c},       // back to front
+        {{7.5f, 2.7f, 6.1f}, {7.0f, -1.9f, 5.6f}, &c},       // outside the edges
+        {{1.2f, 2.7f, 0.9f}, {1.0f, -1.9f, 0.6f}, &broken},  // a NaN corner
+    };
+    for (const Case& k : cases) {
+        Vec3 pointA, pointB;
+        float fractionA = -1.0f, fractionB = -1.0f;
+        const int want = SegmentHitsTriangle(&pointA, &n, &fractionA, &k.p0, &k.p1, &a, &b, k.c2);
+        EXPECT_EQ(IntersectSegmentTriangleSided(&pointB, &n, &fractionB, &k.p0, &k.p1, &a, &b, k.c2, 0), want);
+        if (want) {
+            EXPECT_EQ(fractionB, fractionA);
+            ExpectVecNear(pointB, pointA, 0.0f);
+        }
+    }
+    Vec3 point;
+    float fraction;
+    EXPECT_EQ(IntersectSegmentTriangleSided(&point, &n, &fraction, &cases[3].p0, &cases[3].p1, &a, &b, &broken, 0), 0);
+    EXPECT_EQ(IntersectSegmentTriangleSided(&point, &n, &fraction, &cases[3].p0, &cases[3].p1, &a, &b, &broken, 1), 0);
+    EXPECT_EQ(IntersectSegmentTriangleSided(&point, &n, &fraction, &cases[0].p0, &cases[0].p1, &a, &b, &c, 0), 1);
 }
 
 }  // namespace

@@ -434,13 +434,18 @@ int IntersectSegmentTriangleSided(Vec3* point, const Vec3* normal, float* fracti
                                  : ZDIntersectSegmentPlaneFrontFacing(point, normal, fraction, p0, p1, c0);
     if (!crossed)
         return 0;
+    // As the one-sided and two-sided triangle tests: a crossing that only
+    // rounding puts outside the segment is none, and a NaN edge product
+    // passes the first two edge tests and fails the third.
+    if (!(*fraction >= 0.0f && *fraction <= 1.0f))
+        return 0;
     const Vec3& q = *point;
     const Vec3& n = *normal;
     if (VecDot(VecCross(VecSub(q, *c0), VecSub(*c1, *c0)), n) < 0.0f)
         return 0;
     if (VecDot(VecCross(VecSub(q, *c1), VecSub(*c2, *c1)), n) < 0.0f)
         return 0;
-    if (VecDot(VecCross(VecSub(q, *c2), VecSub(*c0, *c2)), n) < 0.0f)
+    if (!(VecDot(VecCross(VecSub(q, *c2), VecSub(*c0, *c2)), n) >= 0.0f))
         return 0;
     return 1;
 }
