@@ -44,7 +44,7 @@ TEST_F(SampleWorldTest, TheWrittenMapLoadsThroughTheGameLoaders)
     EXPECT_EQ(buildBlocks[2].panels[3].quadCount, 1);
 
     ASSERT_EQ(OpenWorldArchiveAt(0, WORLD_ARCHIVE_FILE_NAME, 0), 1);
-    EXPECT_EQ(worldArchives[0].header.entryCount, 19);  // 4 blocks, 12 buildings, 3 city textures
+    EXPECT_EQ(worldArchives[0].header.entryCount, 20);  // 4 blocks, 13 buildings (VIZ's office among them), 3 city textures
     SetupBlockTypes();
     EXPECT_EQ(blockSectionCount, 4);
     EXPECT_EQ(safeType, blockSectionTypes[0][0]);
