@@ -1,5 +1,7 @@
-// A chat line typed fast into a slow game, through the whole program: the
-// copy hosts a World game from the menu in a 320 x 180 window on a private X
+// Typing into a slow program, through the whole program: the options
+// screen's Port box takes a port typed right after the click on it (the game
+// is then hosted on that port); and a chat line typed fast into a slow game
+// arrives whole. The copy hosts a World game from the menu in a 320 x 180 window on a private X
 // server, where the software GL driver draws the city at a frame or a few a
 // second, enters the city, and the player opens the chat line with Return
 // and types the line right away at 12 keys a second, and Return again, as
@@ -21,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/free_ports.h"
 #include "support/spawn_program.h"
@@ -135,10 +138,14 @@ TEST_F(TypedChatProgramTest, ALineTypedFastIntoASlowGameArrivesWhole)
         use = std::make_unique<DisplayScope>(display);
     REQUIRE_DISPLAY_TOOLS(true);
     ASSERT_TRUE(PrepareProgramCopy(&copy, dir.path(), SelfDir() + "/../src/client/velmora"));
-    const int port = FreeUdpPort();
-    ASSERT_GT(port, 0);
+    // The settings name one free port; the options screen's Port box is
+    // given the other, which the game then hosts on.
+    const std::vector<uint16_t> ports = FreeUdpPorts(2);
+    ASSERT_EQ(ports.size(), 2u);
+    const int port = ports[1];
     std::ofstream(copy.profile + "/config.txt", std::ios::binary)
-        << "port=" << port << "\r\nscreenwidth=320\r\nscreenheight=180\r\ngametype=4\r\nname=Alpha\r\n";
+        << "port=" << ports[0] << "\r\nscreenwidth=320\r\nscreenheight=180\r\ngametype=4\r\nname=Alpha\r\n"
+        << "voiceholdtotalk=1\r\n";
     const char* data = std::getenv("VELMORA_DATA_DIR");
     pid = StartProgramCopy(copy, {}, data ? data : "");
     ASSERT_GT(pid, 0);
@@ -146,10 +153,31 @@ TEST_F(TypedChatProgramTest, ALineTypedFastIntoASlowGameArrivesWhole)
     window = FindProcessWindow(pid, "^Velmora$", Deadline(deadline.Cap(STEP_MS)));
     ASSERT_FALSE(window.empty());
 
-    // "Start Game" (S) shows the host screen, its "Start" (S) hosts.
+    // Options (O): a click on the Port box (its centre at (632, 404) of the
+    // 1024 x 576 screen while "Voice Min" is hidden) and right after it, in
+    // one burst, Home, Shift+End and the new port, Return; Escape goes back.
+    PressKey(window, "o", Deadline(deadline.Cap(STEP_MS)));
+    Pause(3000);
+    int w = 0, h = 0;
+    ASSERT_TRUE(GetWindowSize(window, &w, &h, deadline.Cap(X11_COMMAND_MS)));
+    ASSERT_TRUE(MovePointer(window, 632 * w / 1024, 404 * h / 576, deadline.Cap(X11_COMMAND_MS)));
+    Pause(300);
+    ASSERT_TRUE(FocusWindow(window, Deadline(deadline.Cap(STEP_MS))));
+    SetLeftButton(1, nullptr, deadline.Cap(X11_COMMAND_MS));
+    SetLeftButton(0, nullptr, deadline.Cap(X11_COMMAND_MS));
+    RunCommand({"xdotool", "key", "--delay", TYPING_DELAY_MS, "Home", "shift+End"}, deadline.Cap(STEP_MS));
+    RunCommand({"xdotool", "type", "--delay", TYPING_DELAY_MS, std::to_string(port)}, deadline.Cap(STEP_MS));
+    RunCommand({"xdotool", "key", "Return"}, deadline.Cap(STEP_MS));
+    Pause(2000);
+    PressKey(window, "Escape", Deadline(deadline.Cap(STEP_MS)));
+    Pause(3000);
+
+    // "Start Game" (S) shows the host screen, its "Start" (S) hosts, on the
+    // port the box was given.
     PressKey(window, "s", Deadline(deadline.Cap(STEP_MS)));
     Pause(3000);
-    ASSERT_TRUE(Press("s", "Hosting on UDP port " + std::to_string(port), 1, STEP_MS)) << "never hosted";
+    ASSERT_TRUE(Press("s", "Hosting on UDP port ", 1, STEP_MS)) << "never hosted";
+    EXPECT_EQ(Count(Log(), "Hosting on UDP port " + std::to_string(port)), 1) << "the Port box did not take the port";
     ASSERT_TRUE(WaitForLog("Generating game finished", 1, GAME_MS));
     Pause(3000);   // the base screen's first frames
     // "Enter City" (1) on the base screen.
