@@ -466,6 +466,23 @@ TEST(InvertMat4, IdentityAndGeneralAffine)
     ExpectMat4Near(product, id, 1e-5f);
 }
 
+// A mirroring affine map (3 x 3 part's determinant -13, the whole -13): the
+// sign of the determinant must reach every element of the inverse.
+TEST(InvertMat4, AMirroringMatrixWithANegativeDeterminant)
+{
+    const Mat4 mirror = {{0, 2, 1, 0, 3, 1, 0, 0, 1, 0, 2, 0, 4, -5, 0.5f, 1}};
+    const Mat4 id = Identity4();
+    Mat4 inv = id;
+    ZDInvertMat4(&inv, &mirror);
+    Mat4 product;
+    ZDMultiplyMat4(&product, &mirror, &inv);
+    ExpectMat4Near(product, id, 1e-5f);
+    ZDMultiplyMat4(&product, &inv, &mirror);
+    ExpectMat4Near(product, id, 1e-5f);
+    // Element (0, 0) of the inverse: the cofactor (1 x 2 - 0 x 0) / -13.
+    EXPECT_NEAR(inv.m[0], -2.0f / 13.0f, 1e-6f);
+}
+
 TEST(InvertMat4, InPlace)
 {
     Mat4 ref;
