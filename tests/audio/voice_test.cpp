@@ -151,6 +151,25 @@ TEST_F(VoiceTest, AnOverrunRingRestartsFourFramesBehindTheWriter)
     EXPECT_EQ(ZDMicRingFill(), 0);
 }
 
+// One callback whose samples run over the ring's end: the first part fills
+// the ring's tail, the rest its head, in order.
+TEST_F(VoiceTest, ACaptureAcrossTheRingsEndWrapsToItsStart)
+{
+    constexpr int32_t TAIL = 333;
+    std::vector<int16_t> before((size_t)(MIC_RING_SAMPLES - TAIL), 0);
+    ZDWriteCapture(nullptr, (uint8_t*)before.data(), (int)(before.size() * 2));
+    std::vector<int16_t> across(1000);
+    for (size_t i = 0; i < across.size(); i++)
+        across[i] = (int16_t)(i + 1);
+    ZDWriteCapture(nullptr, (uint8_t*)across.data(), (int)(across.size() * 2));
+    for (int32_t i = 0; i < TAIL; i++)
+        ASSERT_EQ(micRing[MIC_RING_SAMPLES - TAIL + i], i + 1) << i;
+    for (int32_t i = TAIL; i < 1000; i++)
+        ASSERT_EQ(micRing[i - TAIL], i + 1) << i;
+    EXPECT_EQ(micRing[1000 - TAIL], 0);
+    EXPECT_EQ(ZDMicRingFill(), 1000 - TAIL);
+}
+
 TEST_F(VoiceTest, ALongPacketOrALostOneDecodesIntoOneFrameOnly)
 {
     // A 40 ms packet (1920 samples) in the last slot of talker 7.
