@@ -478,6 +478,29 @@ TEST_F(EntityDrawList, ItemsInHandsAreDrawnAndItemsInPocketsAreNot)
     EXPECT_EQ(staticInstanceCount, 3 + 2);  // the human's body, head and hair; two items
 }
 
+// A container's contents go out of view with the container from carrying
+// slot 3 on; a container in slot 2 (worn, in view) shows its contents.
+TEST_F(EntityDrawList, AContainersContentsHideWithItFromSlotThree)
+{
+    AddHuman(0);
+    struct Case
+    {
+        int slot;
+        bool shown;
+    } cases[] = {{2, true}, {3, false}, {5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        const int gun = AddItem(2, ITEM_AK47, Vec3{3, 0, 0});
+        items[gun].holderHuman = 0;
+        items[gun].slot = c.slot;
+        const int magazine = AddItem(3, ITEM_AK47_MAGAZINE, Vec3{4, 0, 0});
+        items[magazine].parentItem = gun;
+        BuildEntityDrawList();
+        EXPECT_EQ(InstancesOfModel(itemModels[ITEM_AK47_MAGAZINE]).size(), c.shown ? 1u : 0u);
+        EXPECT_EQ(InstancesOfModel(itemModels[ITEM_AK47]).size(), c.slot < 3 ? 1u : 0u);
+    }
+}
+
 TEST_F(EntityDrawList, ItemTexturesByTypeAndScreen)
 {
     screenTextures[4] = 1234;
