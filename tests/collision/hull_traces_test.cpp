@@ -59,6 +59,30 @@ TEST_F(HullTraceTest, ThreeCorneredFacesAreOneTriangle)
     EXPECT_EQ(TraceHullShape(&point, &normal, &fraction, SHAPE, &at, &identity, &b0, &b1), 0);
 }
 
+// A four-cornered face is two triangles: a segment through either half,
+// off the diagonal they share, hits it (the centre of a face lies on that
+// diagonal and tells the halves nothing).
+TEST_F(HullTraceTest, FourCorneredFacesHitOnBothHalves)
+{
+    struct Case {
+        const char* name;
+        Vec3 p0, p1;
+        Vec3 point;
+    };
+    const Case cases[] = {
+        {"first half of +x", {15, 0.5f, -0.25f}, {5, 0.5f, -0.25f}, {11, 0.5f, -0.25f}},
+        {"second half of +x", {15, -0.5f, 0.25f}, {5, -0.5f, 0.25f}, {11, -0.5f, 0.25f}},
+        {"second half of -z", {10.5f, -0.75f, -5}, {10.5f, -0.75f, 5}, {10.5f, -0.75f, -1}},
+    };
+    for (const Case& c : cases) {
+        Vec3 point{}, normal{};
+        float fraction = -1;
+        ASSERT_EQ(TraceHullShape(&point, &normal, &fraction, SHAPE, &at, &identity, &c.p0, &c.p1), 1) << c.name;
+        EXPECT_FLOAT_EQ(fraction, 0.4f) << c.name;
+        ExpectVecNear(point, c.point);
+    }
+}
+
 TEST_F(HullTraceTest, MovingHullUsesItsOwnShapeAndPose)
 {
     UseMovingHull(3);
