@@ -459,10 +459,17 @@ TEST(InvertMat4, IdentityAndGeneralAffine)
     ZDMultiplyMat4(&product, &inv, &M4A);
     ExpectMat4Near(product, id, 1e-5f);
 
-    // A full (non-affine) matrix.
+    // Full (non-affine) matrices; the second has no zero element, so every
+    // term of every cofactor counts.
     const Mat4 full = {{2, 1, 0, 1, 0, 3, 1, 0, 1, 0, 2, 1, 1, 1, 0, 3}};
     ZDInvertMat4(&inv, &full);
     ZDMultiplyMat4(&product, &full, &inv);
+    ExpectMat4Near(product, id, 1e-5f);
+    const Mat4 dense = {{3, -1, 2, 0.5f, 1, 4, -2, 1.5f, -1, 2, 5, -0.5f, 2, -3, 1, 4}};
+    ZDInvertMat4(&inv, &dense);
+    ZDMultiplyMat4(&product, &dense, &inv);
+    ExpectMat4Near(product, id, 1e-5f);
+    ZDMultiplyMat4(&product, &inv, &dense);
     ExpectMat4Near(product, id, 1e-5f);
 }
 
