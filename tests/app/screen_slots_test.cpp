@@ -170,6 +170,10 @@ protected:
         AssignScreenTextureSlots();
         ResetScreenSlots();
         ResetItemTables();
+        BindTestFramebuffer();
+        // An error an earlier test left unread is not this test's.
+        while (glGetError() != GL_NO_ERROR) {
+        }
     }
     void TearDown() override
     {
