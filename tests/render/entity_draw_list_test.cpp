@@ -565,6 +565,20 @@ TEST_F(EntityDrawList, CashStackInTheRightHandFansOutAfterTheInsertedBills)
     EXPECT_LT(bills[2]->orientation.m[0], bills[1]->orientation.m[0]);
     EXPECT_EQ(bills[1]->position.x, 0.0f);
     EXPECT_GT(std::fabs(bills[2]->position.x) + std::fabs(bills[2]->position.z), 0.02f);
+    // Each turn is a thirty-second of a quarter turn (the last inserted
+    // bill adds one more), the right hand's one way and the left hand's the
+    // other.
+    const float step = 0.03125f * 1.5707963f;
+    EXPECT_NEAR(bills[1]->orientation.m[0], std::cos(step), 1e-5f);
+    EXPECT_NEAR(bills[2]->orientation.m[0], std::cos(3 * step), 1e-5f);
+    const float rightSine = bills[1]->orientation.m[2];
+    EXPECT_NEAR(std::fabs(rightSine), std::sin(step), 1e-5f);
+    ClearStaticInstances();
+    items[i].slot = 0;
+    BuildEntityDrawList();
+    bills = InstancesOfModel(itemModels[ITEM_CASH_STACK]);
+    ASSERT_EQ(bills.size(), 4u);
+    EXPECT_NEAR(bills[1]->orientation.m[2], -rightSine, 1e-5f);
 }
 
 TEST_F(EntityDrawList, BulletsInFlightAreTheirKindsCartridgeTurnedByTheirFlightFrame)
