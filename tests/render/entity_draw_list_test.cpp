@@ -168,6 +168,18 @@ TEST_F(EntityDrawList, HumanBodyHeadAndHairWithTheirPaletteColumns)
     EXPECT_EQ(body[0]->texcoordOffset[0], PaletteColumn(4));
     EXPECT_EQ(body[0]->texcoordOffset[1], PaletteColumn(9));
     EXPECT_EQ(body[0]->texcoordOffset[2], PaletteColumn(2));  // tie colour 3 is column 2
+    // Tie colour 1 is column 0; 0 (no tie) leaves the offset at zero.
+    for (int tie : {1, 0}) {
+        ClearStaticInstances();
+        humans[h].tieColor = tie;
+        BuildEntityDrawList();
+        body = InstancesOfModel(humanPoseModels[h]);
+        ASSERT_EQ(body.size(), 1u);
+        EXPECT_EQ(body[0]->texcoordOffset[2], tie == 1 ? PaletteColumn(0) : 0.0f) << tie;
+    }
+    humans[h].tieColor = 3;
+    ClearStaticInstances();
+    BuildEntityDrawList();
 
     auto head = InstancesOfModel(headModels[16 + 2]);
     auto hair = InstancesOfModel(hairModels[16 + 5]);
