@@ -52,6 +52,7 @@ TEST_F(VehicleDamageTest, HealthFallsAndTheHostTellsOnceWhenItRunsOut)
         {VEHICLE_METRO, 100, 30, 1, 70, 0},       // above 0: no event
         {VEHICLE_METRO, 5, 5, 1, 0, 1},           // exactly to 0: one event
         {VEHICLE_METRO, 5, 9, 1, -4, 1},          // below 0
+        {VEHICLE_METRO, 1, 3, 1, -2, 1},          // the last point of health still takes damage
         {VEHICLE_METRO, 0, 5, 1, 0, 0},           // already out: not lowered again
         {VEHICLE_METRO, -3, 5, 1, -3, 0},
         {VEHICLE_METRO, 5, 5, 0, 0, 0},           // a client lowers but never posts
