@@ -131,6 +131,15 @@ TEST_F(VehicleDamageTest, BulletsBurstWheelsAndDamageCodeBuiltParts)
     ASSERT_EQ(gameEventWrite, 2);
     EXPECT_EQ(gameEvents[1].type, EVENT_IMPACT);
     EXPECT_EQ(gameEvents[1].args[1], IMPACT_VEHICLE);
+
+    // A wheel's last hit point still takes a hit and bursts it.
+    VehicleWheel& other = vehicles[v].wheels[1];
+    HitVehicleWithBullet(v, -1, 0, 1, 7, &point, &normal, &velocity);
+    EXPECT_EQ(other.hitPoints, 1);
+    EXPECT_EQ(other.tag & 1, 0);
+    HitVehicleWithBullet(v, -1, 0, 1, 1, &point, &normal, &velocity);
+    EXPECT_EQ(other.hitPoints, 0);
+    EXPECT_EQ(other.tag & 1, 1);
 }
 
 TEST_F(VehicleDamageTest, ModelGlassBreaksOtherPartsDamageAndTheTrainIgnoresHits)
