@@ -34,6 +34,8 @@ TEST_F(HullTraceTest, BoxTestThenFacesFromTheFront)
         // Within the bound (1.5) but beside the box (1): every face tried.
         {"beside, inside the bound", {15, 1.25f, 0}, {5, 1.25f, 0}, 0, 1.0f, {}},
         {"wholly above the bound", {15, 2, 0}, {5, 2, 0}, 0, -1, {}},
+        // From below the bound to inside the box: the -y face at 4 / 5.5.
+        {"rising from below", {10.25f, -5, 0.25f}, {10.25f, 0.5f, 0.25f}, 1, 4.0f / 5.5f, {0, -1, 0}},
     };
     for (const Case& c : cases) {
         Vec3 point{}, normal{};
