@@ -127,6 +127,22 @@ TEST_F(VoiceTest, ABurstIsEncodedSixteenFramesPerCallAndStampedWithTheRange)
     EXPECT_EQ(ZDMicRingFill(), 0);
 }
 
+// The encoder runs at the voice bit rate, 16000 bits a second: 40 bytes a
+// 20 ms frame on average (the codec's own choice would be several times
+// that for this signal).
+TEST_F(VoiceTest, SpeechIsEncodedAtTheVoiceBitRate)
+{
+    const std::vector<int16_t> speech = Speech(16);
+    ZDWriteCapture(nullptr, (uint8_t*)speech.data(), (int)(speech.size() * 2));
+    CaptureVoice(9);
+    ASSERT_EQ(playerVoices[9].packetWriteIndex, 16);
+    int bytes = 0;
+    for (int k = 0; k < 16; k++)
+        bytes += playerVoices[9].packetLengths[k];
+    EXPECT_GT(bytes, 16 * 10);
+    EXPECT_LE(bytes, 16 * 50);
+}
+
 TEST_F(VoiceTest, WithoutALocalPlayerTheMicrophoneNeverWritesPlayerZerosVoice)
 {
     playerVoices[0].packetWriteIndex = 5;
