@@ -89,6 +89,28 @@ TEST_F(CameraTest, DeathViewLasts180FramesThenSpectates)
     EXPECT_EQ(cameraZoom, 1.0f);
 }
 
+// The spectator view turned: it stands back from its point along the third
+// row of the turned basis, in all three coordinates.
+TEST_F(CameraTest, TheSpectatorStandsBackAlongItsTurnedThirdRow)
+{
+    OwnHuman(7);
+    gameMode = GAME_MODE_ROUND;
+    UpdateFrameCamera();
+    humans[7].health = 0;
+    for (int f = 0; f < DEATH_CAMERA_FRAMES; f++)
+        UpdateFrameCamera();
+    cameraViews[1].distance = 4;
+    cameraViews[1].yaw = 0.7f;
+    cameraViews[1].pitch = -0.3f;
+    UpdateFrameCamera();
+    const float* row = &cameraBasis.m[6];
+    ASSERT_GT(std::fabs(row[0]), 0.1f);
+    ASSERT_GT(std::fabs(row[1]), 0.1f);
+    EXPECT_NEAR(cameraPosition.x, cameraViews[1].x + 4 * row[0], 1e-5f);
+    EXPECT_NEAR(cameraPosition.y, cameraViews[1].y + 4 * row[1], 1e-5f);
+    EXPECT_NEAR(cameraPosition.z, cameraViews[1].z + 4 * row[2], 1e-5f);
+}
+
 TEST_F(CameraTest, HoldWhileTheOwnHumanIsGone)
 {
     OwnHuman(7);

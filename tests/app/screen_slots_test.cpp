@@ -3,8 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/screen_slots.h"
+#include "draw/gl.h"
+#include "gpu/texture_table.h"
 #include "items/item.h"
+#include "models/asset_loading.h"
+#include "render/procedural_textures.h"
+#include "render/screen_textures.h"
+#include "support/draw_layer.h"
+#include "support/gl_context.h"
 
 namespace {
 
@@ -138,4 +147,108 @@ TEST_F(ScreenSlotTest, ResetFreesEverySlot)
     ResetScreenSlots();
     EXPECT_EQ(SlotsInUse(), 0);
     EXPECT_EQ(FindFreeScreenSlot(), 0);
+}
+
+namespace {
+
+// The slots drawn for real: each screen's texture slot is prepared by its
+// renderer at the renderer's size, and the arcade's picture is read back.
+class ScreenSlotDrawTest : public GLTestBase {
+protected:
+    void SetUp() override
+    {
+        GLTestBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        StartTestDrawLayer();
+        ResetTextureSlots();
+        AdoptLibraryTextureNames();
+        ResetProceduralTextures();
+        AssignProceduralTextureSlots();
+        GenerateGlyphAtlasTexture(glyphAtlasTexture);
+        ResetTextureFramebuffer();
+        AssignScreenTextureSlots();
+        ResetScreenSlots();
+        ResetItemTables();
+        BindTestFramebuffer();
+        // An error an earlier test left unread is not this test's.
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+    void TearDown() override
+    {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        ResetScreenSlots();
+        ResetItemTables();
+        ResetTextureSlots();
+        BindTestFramebuffer();
+    }
+    static void Create(int i, int type)
+    {
+        items[i].inUse = 1;
+        items[i].type = type;
+        items[i].screenSlot = -1;
+        items[i].screenUpToDate = 0;
+    }
+    // Marks the slot's texture as not drawn since.
+    static void Forget(int screenSlot) { textureSlots[screenTextures[screenSlot]].width = 7; }
+    static int Width(int screenSlot) { return textureSlots[screenTextures[screenSlot]].width; }
+    // White texels of the arcade's moving sprite row (y 128..160 from the top).
+    static int SpriteTexelsAt(int screenSlot, int x0, int x1)
+    {
+        std::vector<uint8_t> t(512 * 512 * 4);
+        glBindTexture(GL_TEXTURE_2D, textureSlots[screenTextures[screenSlot]].glTexture);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        int n = 0;
+        for (int y = 128; y < 160; y++)
+            for (int x = x0; x < x1; x++) {
+                const uint8_t* p = &t[((size_t)(511 - y) * 512 + x) * 4];
+                n += p[0] > 200 && p[1] > 200 && p[2] > 200;
+            }
+        return n;
+    }
+};
+
+}  // namespace
+
+// Each screen is drawn by its own renderer in the frame it gets its slot;
+// after that the arcade is drawn every frame and the others only when out
+// of date.
+TEST_F(ScreenSlotDrawTest, EachRendererRunsInItsFramesOnly)
+{
+    Create(2, ITEM_NEWSPAPER);
+    Create(3, ITEM_MEMO);
+    Create(4, ITEM_COMPUTER);
+    Create(5, ITEM_ARCADE);
+    items[5].count = 0;
+    UpdateScreenSlots();
+    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    const int sizes[4] = {DOCUMENT_TEXTURE_SIZE, DOCUMENT_TEXTURE_SIZE, SCREEN_TEXTURE_SIZE, SCREEN_TEXTURE_SIZE};
+    for (int s = 0; s < 4; s++)
+        EXPECT_EQ(Width(s), sizes[s]) << "slot " << s;
+    // The arcade's sprite starts at x 16.
+    EXPECT_GT(SpriteTexelsAt(3, 16, 48), 200);
+    EXPECT_EQ(SpriteTexelsAt(3, 216, 248), 0);
+
+    // The next frame: only the arcade is drawn again, its sprite moved on
+    // with the machine's counter.
+    for (int s = 0; s < 4; s++)
+        Forget(s);
+    items[5].count = 200;
+    UpdateScreenSlots();
+    EXPECT_EQ(Width(0), 7);
+    EXPECT_EQ(Width(1), 7);
+    EXPECT_EQ(Width(2), 7);
+    EXPECT_EQ(Width(3), SCREEN_TEXTURE_SIZE);
+    EXPECT_EQ(SpriteTexelsAt(3, 16, 48), 0);
+    EXPECT_GT(SpriteTexelsAt(3, 216, 248), 200);
+
+    // A memo out of date is drawn again, at its renderer's size.
+    items[3].screenUpToDate = 0;
+    UpdateScreenSlots();
+    EXPECT_EQ(Width(1), DOCUMENT_TEXTURE_SIZE);
+    EXPECT_EQ(Width(0), 7);
 }

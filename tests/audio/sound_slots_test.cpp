@@ -149,6 +149,26 @@ TEST_F(SoundSlotTest, EngineTonesLoopWithoutAStep)
     EXPECT_NE(std::memcmp(tone, other, sizeof tone), 0);
 }
 
+// Samples of each engine tone at points spread over the loop (the first
+// stored, inside the first pass's stored part, the join of the two passes,
+// the last): each step (sawtooth, feedback, ladder, gain) moves them.
+TEST_F(SoundSlotTest, EngineToneSamplesAtPointsOfTheLoop)
+{
+    static int16_t tone[ENGINE_TONE_FRAMES];
+    const int at[6] = {0, 5000, 16383, 16384, 40001, 65535};
+    const int expected[ENGINE_TONE_COUNT][6] = {
+        {17724, -1755, 17946, 17724, -8520, 17946},   // A: a steady loop, 1024 samples long
+        {21528, 15855, 17796, 17832, 10965, 21483},   // B: the noisy feedback never repeats
+        {15466, 320, 15360, 15466, 13200, 15360},     // the train
+        {17724, -1755, 17946, 17724, -8520, 17946},   // D: as A
+    };
+    for (int k = 0; k < ENGINE_TONE_COUNT; k++) {
+        MakeEngineTone(k, tone);
+        for (int i = 0; i < 6; i++)
+            EXPECT_EQ(tone[at[i]], expected[k][i]) << "tone " << k << " sample " << at[i];
+    }
+}
+
 TEST_F(SoundSlotTest, RingFillWrapsAroundTheRing)
 {
     ZDCreateSoundRing(2048, 6.0f);

@@ -127,6 +127,22 @@ TEST_F(VoiceTest, ABurstIsEncodedSixteenFramesPerCallAndStampedWithTheRange)
     EXPECT_EQ(ZDMicRingFill(), 0);
 }
 
+// The encoder runs at the voice bit rate, 16000 bits a second: 40 bytes a
+// 20 ms frame on average (the codec's own choice would be several times
+// that for this signal).
+TEST_F(VoiceTest, SpeechIsEncodedAtTheVoiceBitRate)
+{
+    const std::vector<int16_t> speech = Speech(16);
+    ZDWriteCapture(nullptr, (uint8_t*)speech.data(), (int)(speech.size() * 2));
+    CaptureVoice(9);
+    ASSERT_EQ(playerVoices[9].packetWriteIndex, 16);
+    int bytes = 0;
+    for (int k = 0; k < 16; k++)
+        bytes += playerVoices[9].packetLengths[k];
+    EXPECT_GT(bytes, 16 * 10);
+    EXPECT_LE(bytes, 16 * 50);
+}
+
 TEST_F(VoiceTest, WithoutALocalPlayerTheMicrophoneNeverWritesPlayerZerosVoice)
 {
     playerVoices[0].packetWriteIndex = 5;
@@ -149,6 +165,25 @@ TEST_F(VoiceTest, AnOverrunRingRestartsFourFramesBehindTheWriter)
     CaptureVoice(1);
     EXPECT_EQ(playerVoices[1].packetWriteIndex, 4);
     EXPECT_EQ(ZDMicRingFill(), 0);
+}
+
+// One callback whose samples run over the ring's end: the first part fills
+// the ring's tail, the rest its head, in order.
+TEST_F(VoiceTest, ACaptureAcrossTheRingsEndWrapsToItsStart)
+{
+    constexpr int32_t TAIL = 333;
+    std::vector<int16_t> before((size_t)(MIC_RING_SAMPLES - TAIL), 0);
+    ZDWriteCapture(nullptr, (uint8_t*)before.data(), (int)(before.size() * 2));
+    std::vector<int16_t> across(1000);
+    for (size_t i = 0; i < across.size(); i++)
+        across[i] = (int16_t)(i + 1);
+    ZDWriteCapture(nullptr, (uint8_t*)across.data(), (int)(across.size() * 2));
+    for (int32_t i = 0; i < TAIL; i++)
+        ASSERT_EQ(micRing[MIC_RING_SAMPLES - TAIL + i], i + 1) << i;
+    for (int32_t i = TAIL; i < 1000; i++)
+        ASSERT_EQ(micRing[i - TAIL], i + 1) << i;
+    EXPECT_EQ(micRing[1000 - TAIL], 0);
+    EXPECT_EQ(ZDMicRingFill(), 1000 - TAIL);
 }
 
 TEST_F(VoiceTest, ALongPacketOrALostOneDecodesIntoOneFrameOnly)

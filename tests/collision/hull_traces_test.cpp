@@ -34,6 +34,8 @@ TEST_F(HullTraceTest, BoxTestThenFacesFromTheFront)
         // Within the bound (1.5) but beside the box (1): every face tried.
         {"beside, inside the bound", {15, 1.25f, 0}, {5, 1.25f, 0}, 0, 1.0f, {}},
         {"wholly above the bound", {15, 2, 0}, {5, 2, 0}, 0, -1, {}},
+        // From below the bound to inside the box: the -y face at 4 / 5.5.
+        {"rising from below", {10.25f, -5, 0.25f}, {10.25f, 0.5f, 0.25f}, 1, 4.0f / 5.5f, {0, -1, 0}},
     };
     for (const Case& c : cases) {
         Vec3 point{}, normal{};
@@ -57,6 +59,30 @@ TEST_F(HullTraceTest, ThreeCorneredFacesAreOneTriangle)
     EXPECT_EQ(TraceHullShape(&point, &normal, &fraction, SHAPE, &at, &identity, &a0, &a1), 1);
     const Vec3 b0{15, -0.5f, 0.5f}, b1{5, -0.5f, 0.5f};
     EXPECT_EQ(TraceHullShape(&point, &normal, &fraction, SHAPE, &at, &identity, &b0, &b1), 0);
+}
+
+// A four-cornered face is two triangles: a segment through either half,
+// off the diagonal they share, hits it (the centre of a face lies on that
+// diagonal and tells the halves nothing).
+TEST_F(HullTraceTest, FourCorneredFacesHitOnBothHalves)
+{
+    struct Case {
+        const char* name;
+        Vec3 p0, p1;
+        Vec3 point;
+    };
+    const Case cases[] = {
+        {"first half of +x", {15, 0.5f, -0.25f}, {5, 0.5f, -0.25f}, {11, 0.5f, -0.25f}},
+        {"second half of +x", {15, -0.5f, 0.25f}, {5, -0.5f, 0.25f}, {11, -0.5f, 0.25f}},
+        {"second half of -z", {10.5f, -0.75f, -5}, {10.5f, -0.75f, 5}, {10.5f, -0.75f, -1}},
+    };
+    for (const Case& c : cases) {
+        Vec3 point{}, normal{};
+        float fraction = -1;
+        ASSERT_EQ(TraceHullShape(&point, &normal, &fraction, SHAPE, &at, &identity, &c.p0, &c.p1), 1) << c.name;
+        EXPECT_FLOAT_EQ(fraction, 0.4f) << c.name;
+        ExpectVecNear(point, c.point);
+    }
 }
 
 TEST_F(HullTraceTest, MovingHullUsesItsOwnShapeAndPose)

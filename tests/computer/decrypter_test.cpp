@@ -116,6 +116,22 @@ TEST_F(DecrypterTest, TheScreenShowsCipherGuessesAndTheLetterTable)
     EXPECT_EQ(items[c].decrypterGuess[1], -1);
 }
 
+// The table's lines end where the table does, whatever the shell printed
+// on those lines before.
+TEST_F(DecrypterTest, TheLetterTableEndsItsLinesOverEarlierText)
+{
+    const int c = MakeComputer();
+    AddComputerFile(items[c].fileSystem, 0, "INTEL01.CDE", MakeDocument("abc"));
+    for (int k = 0; k < 32; k++)
+        std::memset(items[c].screenText[k], 'x', ITEM_SCREEN_COLUMNS - 1);
+    Type(c, "DECRYPT INTEL01.CDE\n");
+    ASSERT_EQ(items[c].program, COMPUTER_DECRYPTER);
+    EXPECT_EQ(Visible(c, 17).size(), 60u);
+    EXPECT_EQ(Visible(c, 18).size(), 60u);
+    EXPECT_EQ(Visible(c, 20).size(), 44u);
+    EXPECT_EQ(Visible(c, 21).size(), 44u);
+}
+
 TEST_F(DecrypterTest, LettersOfHiddenLinesCountInTheTableAndTheScore)
 {
     std::string text;

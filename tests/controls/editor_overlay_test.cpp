@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -304,6 +305,24 @@ TEST_F(EditorOverlayTest, GuardPointsShowTwoSpheresAlongTheirFacing)
     ExpectRgb(At(11, 10), 255, 128, 0, "ahead");
     ExpectRgb(At(10, 11.5f), 0, 0, 0, "not beside");
     ExpectRgb(At(9, 10), 0, 0, 0, "not behind");
+}
+
+// Headings off the axes: the sphere ahead stands at (sin, -cos) of the
+// heading from the guard, and at none of the mirrored places.
+TEST_F(EditorOverlayTest, TheGuardsSphereAheadFollowsAnyHeading)
+{
+    editor.mode = EDITOR_MODE_MISSION;
+    missionPoints[0].count = 1;
+    for (float yaw : {2.4f, -0.9f}) {
+        SCOPED_TRACE(yaw);
+        missionPoints[0].points[0] = MissionPoint{10, 0, 10, yaw};
+        Draw();
+        const float s = std::sin(yaw), c = std::cos(yaw);
+        ExpectRgb(At(10 + s, 10 - c), 255, 128, 0, "ahead");
+        ExpectRgb(At(10 - s, 10 - c), 0, 0, 0, "mirrored in x");
+        ExpectRgb(At(10 + s, 10 + c), 0, 0, 0, "mirrored in z");
+        ExpectRgb(At(10 - s, 10 + c), 0, 0, 0, "behind");
+    }
 }
 
 // ---- Texts ------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,49 @@ TEST_F(TextGLTest, CentredBothWaysAndShadowOffset)
                 shadowRight++, shadowBelow += at(x, y - 1) >= 128;
     EXPECT_GT(shadowRight, 0);
     EXPECT_GT(shadowBelow, 0);
+}
+
+// The shadow's offset measured: at size 48 it lies 3 pixels right of the
+// text (and 3 down in the argument-list form), found as the difference of
+// the right and bottom edges of the shadow (dark on white, the white text
+// over it) and of the text alone (bright on black).
+TEST_F(TextGLTest, TheShadowLiesASixteenthOfTheSizeOff)
+{
+    struct Edges
+    {
+        int right = -1, bottom = -1;
+    };
+    auto edges = [](bool dark) {
+        const std::vector<uint8_t> px = ReadTestPixels();
+        Edges e;
+        for (int y = 0; y < 576; y++)
+            for (int x = 0; x < 1024; x++) {
+                const uint8_t v = px[((size_t)y * 1024 + x) * 4];
+                if (dark ? v < 128 : v >= 128) {
+                    e.right = std::max(e.right, x);
+                    e.bottom = std::max(e.bottom, y);
+                }
+            }
+        return e;
+    };
+    for (int form = 0; form < 2; form++) {
+        SCOPED_TRACE(form == 0 ? "argument list" : "variadic");
+        auto draw = [form](unsigned flags) {
+            if (form == 0)
+                ZDDrawTextV("IL", 300, 200, 48, flags | TEXT_RAW, 1, 1, 1, 1, nullptr);
+            else
+                vl_ZDDrawText("IL", 300, 200, 48, flags | TEXT_RAW, 1, 1, 1, 1);
+        };
+        ClearTestFramebuffer(0, 0, 0, 1);
+        draw(0);
+        const Edges text = edges(false);
+        ClearTestFramebuffer(1, 1, 1, 1);
+        draw(TEXT_SHADOW);
+        const Edges shadow = edges(true);
+        ASSERT_GE(text.right, 0);
+        EXPECT_EQ(shadow.right - text.right, 3);
+        EXPECT_EQ(shadow.bottom - text.bottom, form == 0 ? 3 : 0);
+    }
 }
 
 TEST_F(TextGLTest, UnloadedFontOrEmptyTextDrawsNothing)

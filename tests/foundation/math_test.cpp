@@ -459,11 +459,35 @@ TEST(InvertMat4, IdentityAndGeneralAffine)
     ZDMultiplyMat4(&product, &inv, &M4A);
     ExpectMat4Near(product, id, 1e-5f);
 
-    // A full (non-affine) matrix.
+    // Full (non-affine) matrices; the second has no zero element, so every
+    // term of every cofactor counts.
     const Mat4 full = {{2, 1, 0, 1, 0, 3, 1, 0, 1, 0, 2, 1, 1, 1, 0, 3}};
     ZDInvertMat4(&inv, &full);
     ZDMultiplyMat4(&product, &full, &inv);
     ExpectMat4Near(product, id, 1e-5f);
+    const Mat4 dense = {{3, -1, 2, 0.5f, 1, 4, -2, 1.5f, -1, 2, 5, -0.5f, 2, -3, 1, 4}};
+    ZDInvertMat4(&inv, &dense);
+    ZDMultiplyMat4(&product, &dense, &inv);
+    ExpectMat4Near(product, id, 1e-5f);
+    ZDMultiplyMat4(&product, &inv, &dense);
+    ExpectMat4Near(product, id, 1e-5f);
+}
+
+// A mirroring affine map (3 x 3 part's determinant -13, the whole -13): the
+// sign of the determinant must reach every element of the inverse.
+TEST(InvertMat4, AMirroringMatrixWithANegativeDeterminant)
+{
+    const Mat4 mirror = {{0, 2, 1, 0, 3, 1, 0, 0, 1, 0, 2, 0, 4, -5, 0.5f, 1}};
+    const Mat4 id = Identity4();
+    Mat4 inv = id;
+    ZDInvertMat4(&inv, &mirror);
+    Mat4 product;
+    ZDMultiplyMat4(&product, &mirror, &inv);
+    ExpectMat4Near(product, id, 1e-5f);
+    ZDMultiplyMat4(&product, &inv, &mirror);
+    ExpectMat4Near(product, id, 1e-5f);
+    // Element (0, 0) of the inverse: the cofactor (1 x 2 - 0 x 0) / -13.
+    EXPECT_NEAR(inv.m[0], -2.0f / 13.0f, 1e-6f);
 }
 
 TEST(InvertMat4, InPlace)

@@ -57,6 +57,30 @@ TEST_F(ShapeTest, CircleOutlineClosesExactlyOnItsFirstPoint)
     EXPECT_NEAR(v[32].y, 60, 1e-4);
 }
 
+// The dial: a dark fan of 64 triangles, every rim point on the radius a
+// segment on from the last, then the rim and the needle as lines.
+TEST_F(ShapeTest, DialIsAFanThenItsRimAndNeedle)
+{
+    DrawHudDial(300, 200, 20, 1.0f);
+    const auto batches = Calls(HUD_CALL_BATCH);
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0]->value, HUD_TRIANGLES);
+    ASSERT_EQ(batches[0]->vertexCount, 192);
+    const HudVertex* v = &recorder.vertices[batches[0]->firstVertex];
+    const float step = 2 * 3.14159265f / 64;
+    for (int t = 0; t < 64; t++) {
+        SCOPED_TRACE(t);
+        EXPECT_FLOAT_EQ(v[3 * t].x, 300);
+        EXPECT_FLOAT_EQ(v[3 * t].y, 200);
+        const float a = (float)((t + 1) % 64) * step;
+        EXPECT_NEAR(v[3 * t + 2].x, 300 + 20 * std::sin(a), 1e-3);
+        EXPECT_NEAR(v[3 * t + 2].y, 200 - 20 * std::cos(a), 1e-3);
+        EXPECT_EQ(v[3 * t].a, 0.25f);
+    }
+    EXPECT_EQ(batches[1]->value, HUD_LINES);
+    ASSERT_EQ(batches[1]->vertexCount, 130);
+}
+
 TEST(HudCapsulePoints, HalfCirclesAroundEachEndAndNothingForAZeroLength)
 {
     ZDBuildSinCosTable();

@@ -123,6 +123,19 @@ TEST_F(LabelTest, ItemSpeechIsAnEighthAndSpeakersBehindGetAGreyBox)
     DrawEliminatorTargetBox();
     ASSERT_EQ(Calls(HUD_CALL_RECT).size(), 1u);
     EXPECT_NEAR(Calls(HUD_CALL_RECT)[0]->x, 512 + 128, 1e-2);
+    // The box turns grey from an eighth of a unit behind the camera plane.
+    const struct
+    {
+        float z, grey;
+    } depths[] = {{0.1f, 1.0f}, {0.2f, 0.75f}, {-0.3f, 1.0f}};
+    for (const auto& d : depths) {
+        ClearHudRecorder(&recorder);
+        renderState.items[7].position = Vec3{0.25f, -0.5f, d.z};
+        DrawEliminatorTargetBox();
+        ASSERT_EQ(Calls(HUD_CALL_RECT).size(), 1u);
+        EXPECT_EQ(Calls(HUD_CALL_RECT)[0]->r, d.grey) << d.z;
+        EXPECT_EQ(Calls(HUD_CALL_RECT)[0]->b, d.grey) << d.z;
+    }
 }
 
 TEST_F(LabelTest, HostileSpeechAndOutOfRangeSpeakersDrawNothingHarmful)
@@ -174,8 +187,19 @@ TEST_F(LabelTest, TheTargetBoxOnlyForEliminatorAndProtectorWithAKnownTarget)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->value, HUD_TEXTURE_BOX);
     EXPECT_NEAR(boxes[0]->h, 4 + 192 / (0.0625f * 32), 1e-3);   // 100
+    // The Eliminator's box is red, the Protector's green.
     EXPECT_EQ(boxes[0]->r, 1);
+    EXPECT_EQ(boxes[0]->g, 0);
+    EXPECT_EQ(boxes[0]->b, 0);
     EXPECT_EQ(boxes[0]->flags, HUD_CENTER_X | HUD_CENTER_Y | HUD_FLIP);
+    ClearHudRecorder(&recorder);
+    players[0].corporation = 2;
+    DrawEliminatorTargetBox();
+    ASSERT_EQ(Calls(HUD_CALL_RECT).size(), 1u);
+    EXPECT_EQ(Calls(HUD_CALL_RECT)[0]->r, 0);
+    EXPECT_EQ(Calls(HUD_CALL_RECT)[0]->g, 1);
+    EXPECT_EQ(Calls(HUD_CALL_RECT)[0]->b, 0);
+    players[0].corporation = 1;
     const struct
     {
         int role;

@@ -226,6 +226,17 @@ TEST_F(JointLimitsTest, AimQuaternions)
     // (0, sy, 0, cy) x (sx, 0, 0, cx): z = -sy sx.
     EXPECT_NEAR(h.waistAim.z, -sy * sx, 1e-6f);
     EXPECT_NEAR(h.waistAim.x, cy * sx, 1e-6f);
+
+    // The aim offset's pitch bends the waist by three quarters of it on top
+    // of half the pitch; the chest and head take none of it.
+    h.pitch = 0.4f;
+    h.aimTurn = 0;
+    h.aimOffsetPitch = 0.3f;
+    ComputeAimPoseQuats(0, 0.0f);
+    EXPECT_NEAR(h.waistAim.x, std::sin(-(0.5f * 0.4f + 0.75f * 0.3f) / 2), 1e-6f);
+    EXPECT_NEAR(h.waistAim.w, std::cos(-(0.5f * 0.4f + 0.75f * 0.3f) / 2), 1e-6f);
+    EXPECT_NEAR(h.chestAim.x, std::sin(-0.4f / 8), 1e-6f);
+    EXPECT_NEAR(h.headAim.x, std::sin(3 * 0.4f / 8), 1e-6f);
 }
 
 TEST_F(JointLimitsTest, RotationBetweenTakesTheShortWay)

@@ -143,6 +143,36 @@ TEST_F(UpperBodyTest, AimDrivesAreSharedAndClampedPerTick)
     EXPECT_NEAR(VecLength(VecSub(Row(3).direction, Vec3{0, 0, 20.0f})), 1.125f, 1e-4f);
 }
 
+// The spine turns toward the aim: an aim turn to one side drives the waist
+// and the chest about y the way the gun aim (whose quaternions are built on
+// their own) drives the waist for the same turn, each by its share.
+TEST_F(UpperBodyTest, TheSpineTurnsTowardTheAimLikeTheGunAim)
+{
+    UpperBodyState s = MeasureUpperBody(h);
+    humans[h].aimTurn = 0.2f;
+    humans[h].aimOffsetYaw = 0.1f;
+    AimSpineAndHead(h, s);
+    // Half of (0.2 + 0.05) each, three quarters of that per tick.
+    const float share = 0.75f * 0.5f * (0.2f + 0.5f * 0.1f);
+    const float waistY = Row(1).direction.y;
+    EXPECT_NEAR(std::fabs(waistY), share, 1e-5f);
+    EXPECT_NEAR(Row(2).direction.y, waistY, 1e-5f);
+
+    constexpr int GUN = 3;
+    itemTypes[GUN].isGun = 1;
+    Hold(SLOT_RIGHT_HAND, 1, GUN);
+    s = MeasureUpperBody(h);
+    ASSERT_TRUE(s.gunInHand);
+    s.lean = 0.0f;
+    AimSpineAndHead(h, s);
+    // The gun aim turns the waist by the whole aim turn and half the offset.
+    EXPECT_NEAR(std::fabs(Row(1).direction.y), 0.2f + 0.5f * 0.1f, 1e-5f);
+    EXPECT_GT(Row(1).direction.y * waistY, 0.0f) << "the spine turns away from where the gun aims";
+    // And with no gun the turn is to -y for a positive aim turn, as the
+    // gun aim's quaternion (a turn by minus the aim turn) says.
+    EXPECT_LT(waistY, 0.0f);
+}
+
 TEST_F(UpperBodyTest, PitchSharesDependOnTheWindUpAndTheSeat)
 {
     UpperBodyState s = MeasureUpperBody(h);

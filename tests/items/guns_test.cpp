@@ -162,6 +162,34 @@ TEST_F(GunTest, AShotCarriesTheGunsVelocityPostsItsEventAndKicksTheGunBack)
     EXPECT_EQ(items[GUN].cooldown, 8);
 }
 
+// The recoil's spin: the shot's direction d (no spread here) pushed through
+// the lever 0.03125 along the gun's second row and 0.625 back along its
+// third, times 2 x bullet mass / gun mass, on a turned gun.
+TEST_F(GunTest, TheRecoilSpinsTheGunAboutItsLever)
+{
+    itemTypes[ITEM_MAGNUM].spread = 0.0f;
+    Gun(ITEM_MAGNUM, 1);
+    RigidBody* body = &rigidBodies[items[GUN].bodyIndex];
+    const Quat q = {0.2f, -0.5f, 0.3f, 0.787401f};
+    ZDMakeMat3FromQuat(&body->rotation, &q);
+    const Vec3 v{1.0f, -0.5f, 2.0f};
+    body->velocity = v;
+    body->angularMomentum = Vec3{0, 0, 0};
+    ASSERT_EQ(Run(40, [](int) { return true; }).size(), 1u);
+
+    const float* m = body->rotation.m;
+    const Vec3 row1{m[3], m[4], m[5]}, row2{m[6], m[7], m[8]};
+    const float speed = 7.666667f;
+    const Vec3 d{v.x - speed * row2.x, v.y - speed * row2.y, v.z - speed * row2.z};
+    const Vec3 lever{0.03125f * row1.x - 0.625f * row2.x, 0.03125f * row1.y - 0.625f * row2.y,
+                     0.03125f * row1.z - 0.625f * row2.z};
+    const float f = 2.0f * 0.016f / 1.25f;
+    const Vec3 spin{f * (lever.y * d.z - lever.z * d.y), f * (lever.z * d.x - lever.x * d.z),
+                    f * (lever.x * d.y - lever.y * d.x)};
+    ExpectVecNear(body->angularMomentum, spin, 1e-5f);
+    ExpectVecNear(body->velocity, Vec3{v.x - f * d.x, v.y - f * d.y, v.z - f * d.z}, 1e-5f);
+}
+
 } // namespace
 
 namespace {

@@ -167,7 +167,9 @@ TEST_F(QuadFeaturesTest, FeaturesAddTheirCountsAndPlaceTheRows)
     EXPECT_EQ(vertexBindings[v + 7].baseGroup, 3);
     ExpectBinding(v + 9, 3, -0.015625f, 0.0f, -0.15f);
     ExpectBinding(v + 12, 3, 0.01171875f, -0.015625f, -0.18125f);
+    ExpectBinding(v + 13, 3, -0.01171875f, -0.015625f, -0.18125f);
     ExpectBinding(v + 14, 3, -0.015625f, -0.046875f, -0.18125f);
+    ExpectBinding(v + 15, 3, 0.015625f, -0.046875f, -0.18125f);
     ExpectBinding(v + 24, 16, 0.0f, 0.0f, 0.015625f);
     ExpectBinding(v + 33, 17, 0.0f, 0.0f, 0.015625f);
 }

@@ -6,6 +6,8 @@
 // and reading.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "codec_test_support.h"
 #include "identity_rotation.h"
 #include "net/client_state.h"
@@ -241,6 +243,43 @@ TEST_F(MovingSamplesTest, AHumanLeftOutIsCarriedWithItsBonesHungFromThePelvis)
         }
     }
     EXPECT_EQ(checked, 2);
+}
+
+// Each bone turned its own way: a received bone hangs at its joint, which
+// turns with the parent, and its centre lies from the joint along its own
+// rotation.
+TEST_F(MovingSamplesTest, AReceivedBoneHangsFromItsParentsTurnedJoint)
+{
+    SetupBoneTemplates();
+    Human* hu = PlaceHuman(0, Vec3{12, 5, -3});
+    for (int b = 0; b < HUMAN_BONE_COUNT; b++) {
+        const float t = 0.15f + 0.2f * (float)b;
+        const float axisLength = std::sqrt(1.0f + 0.25f * b * b + 0.09f);
+        const float s = std::sin(t / 2) / axisLength;
+        const Quat q = {s * 1.0f, s * 0.5f * (float)b, s * -0.3f, std::cos(t / 2)};
+        ZDMakeMat3FromQuat(&hu->bones[b].rotation, &q);
+    }
+    Write(100);
+    ASSERT_TRUE(SentBit(Sent().humans, 0));
+    for (int b = 0; b < HUMAN_BONE_COUNT; b++)
+        hu->bones[b].position = SCRIBBLE;
+    Read();
+    ExpectNear(hu->bones[0].position, Vec3{12, 5, -3}, QUANTUM);
+    for (int b = 1; b < HUMAN_BONE_COUNT; b++) {
+        SCOPED_TRACE(b);
+        const BoneTemplate& tpl = boneTemplates[b];
+        const HumanBone& parent = hu->bones[tpl.parent];
+        const HumanBone& bone = hu->bones[b];
+        Vec3 toJoint, fromJoint;
+        ZDMultiplyVec3Mat3(&toJoint, &tpl.jointAnchor, &parent.rotation);
+        const Vec3 rest{tpl.offset.x - tpl.jointAnchor.x, tpl.offset.y - tpl.jointAnchor.y,
+                        tpl.offset.z - tpl.jointAnchor.z};
+        ZDMultiplyVec3Mat3(&fromJoint, &rest, &bone.rotation);
+        ExpectNear(bone.position,
+                   Vec3{parent.position.x + toJoint.x + fromJoint.x, parent.position.y + toJoint.y + fromJoint.y,
+                        parent.position.z + toJoint.z + fromJoint.z},
+                   1e-4f);
+    }
 }
 
 TEST_F(MovingSamplesTest, ATrafficCarBecomingAVehicleLendsItItsTypeAndPaint)

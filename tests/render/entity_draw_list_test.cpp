@@ -168,6 +168,18 @@ TEST_F(EntityDrawList, HumanBodyHeadAndHairWithTheirPaletteColumns)
     EXPECT_EQ(body[0]->texcoordOffset[0], PaletteColumn(4));
     EXPECT_EQ(body[0]->texcoordOffset[1], PaletteColumn(9));
     EXPECT_EQ(body[0]->texcoordOffset[2], PaletteColumn(2));  // tie colour 3 is column 2
+    // Tie colour 1 is column 0; 0 (no tie) leaves the offset at zero.
+    for (int tie : {1, 0}) {
+        ClearStaticInstances();
+        humans[h].tieColor = tie;
+        BuildEntityDrawList();
+        body = InstancesOfModel(humanPoseModels[h]);
+        ASSERT_EQ(body.size(), 1u);
+        EXPECT_EQ(body[0]->texcoordOffset[2], tie == 1 ? PaletteColumn(0) : 0.0f) << tie;
+    }
+    humans[h].tieColor = 3;
+    ClearStaticInstances();
+    BuildEntityDrawList();
 
     auto head = InstancesOfModel(headModels[16 + 2]);
     auto hair = InstancesOfModel(hairModels[16 + 5]);
@@ -478,6 +490,29 @@ TEST_F(EntityDrawList, ItemsInHandsAreDrawnAndItemsInPocketsAreNot)
     EXPECT_EQ(staticInstanceCount, 3 + 2);  // the human's body, head and hair; two items
 }
 
+// A container's contents go out of view with the container from carrying
+// slot 3 on; a container in slot 2 (worn, in view) shows its contents.
+TEST_F(EntityDrawList, AContainersContentsHideWithItFromSlotThree)
+{
+    AddHuman(0);
+    struct Case
+    {
+        int slot;
+        bool shown;
+    } cases[] = {{2, true}, {3, false}, {5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        const int gun = AddItem(2, ITEM_AK47, Vec3{3, 0, 0});
+        items[gun].holderHuman = 0;
+        items[gun].slot = c.slot;
+        const int magazine = AddItem(3, ITEM_AK47_MAGAZINE, Vec3{4, 0, 0});
+        items[magazine].parentItem = gun;
+        BuildEntityDrawList();
+        EXPECT_EQ(InstancesOfModel(itemModels[ITEM_AK47_MAGAZINE]).size(), c.shown ? 1u : 0u);
+        EXPECT_EQ(InstancesOfModel(itemModels[ITEM_AK47]).size(), c.slot < 3 ? 1u : 0u);
+    }
+}
+
 TEST_F(EntityDrawList, ItemTexturesByTypeAndScreen)
 {
     screenTextures[4] = 1234;
@@ -542,6 +577,20 @@ TEST_F(EntityDrawList, CashStackInTheRightHandFansOutAfterTheInsertedBills)
     EXPECT_LT(bills[2]->orientation.m[0], bills[1]->orientation.m[0]);
     EXPECT_EQ(bills[1]->position.x, 0.0f);
     EXPECT_GT(std::fabs(bills[2]->position.x) + std::fabs(bills[2]->position.z), 0.02f);
+    // Each turn is a thirty-second of a quarter turn (the last inserted
+    // bill adds one more), the right hand's one way and the left hand's the
+    // other.
+    const float step = 0.03125f * 1.5707963f;
+    EXPECT_NEAR(bills[1]->orientation.m[0], std::cos(step), 1e-5f);
+    EXPECT_NEAR(bills[2]->orientation.m[0], std::cos(3 * step), 1e-5f);
+    const float rightSine = bills[1]->orientation.m[2];
+    EXPECT_NEAR(std::fabs(rightSine), std::sin(step), 1e-5f);
+    ClearStaticInstances();
+    items[i].slot = 0;
+    BuildEntityDrawList();
+    bills = InstancesOfModel(itemModels[ITEM_CASH_STACK]);
+    ASSERT_EQ(bills.size(), 4u);
+    EXPECT_NEAR(bills[1]->orientation.m[2], -rightSine, 1e-5f);
 }
 
 TEST_F(EntityDrawList, BulletsInFlightAreTheirKindsCartridgeTurnedByTheirFlightFrame)

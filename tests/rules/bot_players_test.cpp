@@ -264,6 +264,55 @@ TEST_F(BotTest, ANearTargetStopsAWalkerButNotAPursuer)
     }
 }
 
+// A faint target (confidence under 2) about on the bot's own level (within
+// 2 up or down) becomes, on one tick in 32, the bot's only waypoint; a surer
+// one, or one on another level, never does.
+TEST_F(BotTest, AFaintTargetOnTheBotsLevelIsInvestigated)
+{
+    const int h = Bot(0);
+    Stand(h);
+    Player* p = &players[0];
+    const Vec3 at = humans[h].position;
+    gameTick = 1;   // an odd tick: no sighting pass changes the memory set here
+    struct Case
+    {
+        float confidence, up;
+        bool investigates;
+    } cases[] = {
+        {1.5f, 1.5f, true}, {1.5f, -1.75f, true}, {2.0f, 0.5f, false},
+        {2.5f, 0.5f, false}, {1.5f, 2.0f, false}, {1.5f, -2.5f, false},
+    };
+    for (const Case& c : cases) {
+        const Vec3 estimate{at.x + 7.0f, at.y + c.up, at.z - 5.0f};
+        int investigated = 0;
+        for (uint32_t seed = 1; seed <= 64; seed++) {
+            p->botWaypointCount = 3;
+            p->botWaypoint = 2;
+            for (int k = 0; k < 3; k++)
+                p->botWaypoints[k] = Vec3{at.x + 50.0f * (k + 1), at.y, at.z};
+            botMemory[0].targetCount = 1;
+            botMemory[0].bestTarget = 0;
+            botMemory[0].targets[0] = BotTarget{1, estimate, c.confidence, 0};
+            vl_srand(seed);
+            ControlBotPlayer(0);
+            if (p->botWaypointCount == 1) {
+                investigated++;
+                EXPECT_EQ(p->botWaypoint, 0);
+                EXPECT_EQ(p->botWaypoints[0].x, estimate.x);
+                EXPECT_EQ(p->botWaypoints[0].y, estimate.y);
+                EXPECT_EQ(p->botWaypoints[0].z, estimate.z);
+            } else {
+                EXPECT_EQ(p->botWaypointCount, 3);
+                EXPECT_EQ(p->botWaypoint, 2);
+            }
+        }
+        if (c.investigates)
+            EXPECT_GT(investigated, 0) << c.confidence << " " << c.up;
+        else
+            EXPECT_EQ(investigated, 0) << c.confidence << " " << c.up;
+    }
+}
+
 TEST_F(BotTest, ATeamMateInTheLineOfFireHoldsTheShot)
 {
     const int h = Bot(0);

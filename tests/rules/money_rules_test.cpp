@@ -208,6 +208,21 @@ TEST_F(MoneyRulesTest, TeamDamageHitsTheAttackersHead)
     EXPECT_EQ(ApplyTeamDamage(MAX_PLAYERS, 10), 0);
 }
 
+// Each corporation's uniform: clothing {6, 10, 11, 2, 1, 2} in colours
+// {2, 9, 8, 3, 7, 1}.
+TEST_F(MoneyRulesTest, EachCorporationHasItsOwnUniform)
+{
+    const int32_t clothing[6] = {6, 10, 11, 2, 1, 2};
+    const int32_t colour[6] = {2, 9, 8, 3, 7, 1};
+    const int p = Person(CORPORATION_NONE, STREET);
+    for (int c = 0; c < 6; c++) {
+        SetPlayerCorporation(p, CORPORATION_NONE);
+        SetPlayerCorporation(p, c);
+        EXPECT_EQ(players[p].appearance[PLAYER_LOOK_CLOTHING], clothing[c]) << c;
+        EXPECT_EQ(players[p].appearance[PLAYER_LOOK_UNIFORM_COLOUR], colour[c]) << c;
+    }
+}
+
 TEST_F(MoneyRulesTest, JoiningAndLeavingChangesTheUniformButNotASuit)
 {
     const int p = Person(CORPORATION_NONE, STREET);

@@ -125,6 +125,31 @@ TEST_F(TrafficTest, OnlyEliminatorUsesTheMiddleLaneOfFlatThreeLaneStreets)
         EXPECT_LE(c.lane, 1);
 }
 
+// The middle lane is the one of a street three lanes wide on its A side,
+// whatever its B side: width A decides.
+TEST_F(TrafficTest, TheEliminatorsMiddleLaneFollowsWidthA)
+{
+    gameMode = GAME_MODE_ELIMINATOR;
+    struct Case
+    {
+        int widthA, widthB;
+        bool middle;
+    } cases[] = {{3, 2, true}, {3, 1, true}, {2, 3, false}, {1, 3, false}};
+    for (const Case& c : cases) {
+        MakeStreets(10, c.widthA, c.widthB);
+        calls.clear();
+        vl_srand(4321);
+        SpawnRandomTraffic(300);
+        int middle = 0;
+        for (const TrafficCall& call : calls)
+            middle += call.lane == 2;
+        if (c.middle)
+            EXPECT_GT(middle, 0) << c.widthA << " " << c.widthB;
+        else
+            EXPECT_EQ(middle, 0) << c.widthA << " " << c.widthB;
+    }
+}
+
 TEST_F(TrafficTest, NoStreetsOrNoCarsDrawNothing)
 {
     streetCount = 0;

@@ -153,6 +153,9 @@ TEST_F(CarGearboxTest, ManualShiftsSoundAndTheAutomaticIsSilent)
     ASSERT_EQ(gameEventWrite, before + 2);
     EXPECT_FLOAT_EQ(EventWordFloat(LastEvent().args[4]), 1.0f);
     EXPECT_FLOAT_EQ(EventWordFloat(LastEvent().args[5]), 0.75f);
+    // The gear kept on the next tick: the shift is sounded once only.
+    UpdateCarGearbox(0);
+    EXPECT_EQ(gameEventWrite, before + 2);
 
     // The automatic's own shifts are silent.
     v->shiftPlane = 2.0f;

@@ -52,6 +52,7 @@ TEST_F(VehicleDamageTest, HealthFallsAndTheHostTellsOnceWhenItRunsOut)
         {VEHICLE_METRO, 100, 30, 1, 70, 0},       // above 0: no event
         {VEHICLE_METRO, 5, 5, 1, 0, 1},           // exactly to 0: one event
         {VEHICLE_METRO, 5, 9, 1, -4, 1},          // below 0
+        {VEHICLE_METRO, 1, 3, 1, -2, 1},          // the last point of health still takes damage
         {VEHICLE_METRO, 0, 5, 1, 0, 0},           // already out: not lowered again
         {VEHICLE_METRO, -3, 5, 1, -3, 0},
         {VEHICLE_METRO, 5, 5, 0, 0, 0},           // a client lowers but never posts
@@ -130,6 +131,15 @@ TEST_F(VehicleDamageTest, BulletsBurstWheelsAndDamageCodeBuiltParts)
     ASSERT_EQ(gameEventWrite, 2);
     EXPECT_EQ(gameEvents[1].type, EVENT_IMPACT);
     EXPECT_EQ(gameEvents[1].args[1], IMPACT_VEHICLE);
+
+    // A wheel's last hit point still takes a hit and bursts it.
+    VehicleWheel& other = vehicles[v].wheels[1];
+    HitVehicleWithBullet(v, -1, 0, 1, 7, &point, &normal, &velocity);
+    EXPECT_EQ(other.hitPoints, 1);
+    EXPECT_EQ(other.tag & 1, 0);
+    HitVehicleWithBullet(v, -1, 0, 1, 1, &point, &normal, &velocity);
+    EXPECT_EQ(other.hitPoints, 0);
+    EXPECT_EQ(other.tag & 1, 1);
 }
 
 TEST_F(VehicleDamageTest, ModelGlassBreaksOtherPartsDamageAndTheTrainIgnoresHits)

@@ -251,6 +251,34 @@ TEST_F(BuildingFileTest, PointGroupFlagZeroCarriesNoGroups)
     EXPECT_EQ(a->cells[0][2][1].prop, 5);
 }
 
+// A hand-made file read back field by field: the round trips above would
+// pass a reader and writer that agree on a wrong order of the cell's words.
+TEST_F(BuildingFileTest, AHandMadeFilesCellsReadBackFieldByField)
+{
+    BuildingSpec spec;
+    spec.sizeX = 2;   // cells numbered c = row x 3 + column in the file
+    Write("building/hand.wkb", BuildingBytes(spec));
+    BuildingAsset* a = NewAsset();
+    ASSERT_EQ(LoadBuildingFile(a, "hand", 0), 1);
+    for (int r = 0; r <= 2; ++r)
+        for (int k = 0; k <= 2; ++k) {
+            const int c = r * 3 + k;
+            const BuildingCell& cell = a->cells[0][r][k];
+            SCOPED_TRACE(c);
+            EXPECT_EQ(cell.block, 0x40000000);
+            EXPECT_EQ(cell.prop, c);
+            EXPECT_EQ(cell.buildBlock, 0);
+            EXPECT_EQ(cell.wallZ, 3);
+            EXPECT_EQ(cell.wallX, 4);
+            EXPECT_EQ(cell.openBelow, 1);
+            for (int i = 0; i < 8; ++i) {
+                EXPECT_EQ(cell.faceData[i], i + c);
+                EXPECT_EQ(cell.propFaceData[i], 8 + i + c);
+            }
+            EXPECT_EQ(cell.itemSet, 0);
+        }
+}
+
 TEST_F(BuildingFileTest, MalformedFilesLeaveAnEmptyDefaultBuilding)
 {
     struct Case

@@ -106,6 +106,35 @@ TEST_F(HullShapeTest, StartupShapes)
     }
 }
 
+// Every box of the traffic light, by its lowest and highest corner (points
+// 0 and 6 of each box): pole, arm, near lamp, far lamp.
+TEST_F(HullShapeTest, EachBoxOfTheTrafficLightSpansItsOwnExtent)
+{
+    BuildStartupHullShapes();
+    const HullShape& light = hullShapes[HULL_SHAPE_TRAFFIC_LIGHT];
+    struct Box
+    {
+        const char* what;
+        float low[3], high[3];
+    };
+    const Box boxes[] = {
+        {"pole", {-0.1875f, -3.0f, -0.1875f}, {0.1875f, 3.0f, 0.1875f}},
+        {"arm", {-0.125f, 2.875f, -10.0f}, {0.125f, 3.125f, 0.0f}},
+        {"near lamp", {-0.15625f, 2.5f, -6.25f}, {0.15625f, 3.5f, -5.75f}},
+        {"far lamp", {-0.15625f, 2.5f, -10.25f}, {0.15625f, 3.5f, -9.75f}},
+    };
+    for (int b = 0; b < 4; b++) {
+        SCOPED_TRACE(boxes[b].what);
+        ExpectPoint(light.points[8 * b], boxes[b].low[0], boxes[b].low[1], boxes[b].low[2]);
+        ExpectPoint(light.points[8 * b + 6], boxes[b].high[0], boxes[b].high[1], boxes[b].high[2]);
+        for (int f = 0; f < 6; f++)
+            for (int k = 0; k < 4; k++) {
+                EXPECT_GE(light.faces[6 * b + f].corners[k], 8 * b);
+                EXPECT_LT(light.faces[6 * b + f].corners[k], 8 * b + 8);
+            }
+    }
+}
+
 TEST(WorldMemory, SetUpBuildsTheHullShapesOnce)
 {
     ResetWorldMemory();
