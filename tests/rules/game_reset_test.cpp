@@ -318,6 +318,27 @@ TEST_F(ResetTest, AWeeklyRoundRestartsTheWeekAfterTheFifthRound)
     EXPECT_EQ(players[2].humanIndex, -1);  // team modes create no human here
 }
 
+TEST_F(ResetTest, AClientResetKeepsWhatTheServerSent)
+{
+    // The server's map, round counter, sun and clock stay until it sends new
+    // ones; only the serial is taken over.
+    isHost = 0;
+    gameMode = GAME_MODE_ROUND;
+    Choose("sample");
+    roundNumber = 4;
+    sunAngle = 0.731f;
+    sunTilt = 1.217f;
+    worldClock = 2519371;
+    serverGameSerial = 9;
+    vl_ResetGame();
+    EXPECT_STREQ(mapName, "sample");
+    EXPECT_EQ(roundNumber, 4);
+    EXPECT_EQ(sunAngle, 0.731f);
+    EXPECT_EQ(sunTilt, 1.217f);
+    EXPECT_EQ(worldClock, 2519371);
+    EXPECT_EQ(gameSerial, 9);
+}
+
 namespace {
 
 std::vector<std::string> progressLines;

@@ -296,7 +296,6 @@ void vl_ResetGame()
     }
     LoadRoundClock();
     ResetCorporationRecords();
-    worldClock = 0;
 
     if (isHost)
         gameSerial += 1;
