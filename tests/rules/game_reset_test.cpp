@@ -104,6 +104,7 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     players[4].corporation = 2;
     players[4].shares = 40;
     players[4].commandWrite = 9;
+    players[4].shopPurchases = 10;
     corporations[1].missions[3].words[0] = 1;
     humans[10].inUse = 1;
     gameTick = 999;
@@ -137,6 +138,7 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     EXPECT_EQ(players[7].inUse, 0);  // bots leave at every reset
     EXPECT_EQ(players[4].inUse, 1);
     EXPECT_EQ(players[4].commandWrite, 0);
+    EXPECT_EQ(players[4].shopPurchases, 0);  // a new game, a new purchase limit
     EXPECT_EQ(players[4].corporation, 0);  // practice puts everyone in corporation 0
     EXPECT_EQ(corporations[1].missions[3].words[0], 0);
     EXPECT_EQ(stockRecords[2].totalShares, 140);  // counted before the move to 0
