@@ -206,7 +206,7 @@ void ShopChoice(int player, int human, int choice)
         if (choice <= CLOTHING_CHOICES) {
             const int32_t value = clothingValues[choice - 1];
             const bool outfit = choice <= 3;
-            int32_t* word = outfit ? &p->outfit : &p->accessory;
+            int32_t* word = &p->appearance[outfit ? PLAYER_LOOK_CLOTHING : PLAYER_LOOK_NECKLACE];
             if (*word != value) {
                 humanChangeCounter[human] += 1;
                 p->money -= offer->price;
@@ -268,7 +268,8 @@ void ServicesChoice(int player, int human, int choice)
     if (choice == 2) {
         if (p->money > WHITE_SUIT_PRICE - 1) {
             p->money -= WHITE_SUIT_PRICE;
-            p->outfit = WHITE_SUIT_OUTFIT;
+            // Worn from his next body on: the one he has keeps its clothes.
+            p->appearance[PLAYER_LOOK_CLOTHING] = WHITE_SUIT_OUTFIT;
             PostPlayerInfoEvent(player);
         }
     } else if (choice == 1) {
