@@ -73,7 +73,7 @@ TEST_F(MenuChoiceTest, TeamChoiceClosesSixHundredTicksBeforeTheStartExceptInVers
 TEST_F(MenuChoiceTest, AFiredPlayerCannotRejoinAndNothingIsPosted)
 {
     Waiting(3, GAME_MODE_ROUND, 5000);
-    players[3].identity = 42;
+    players[3].accountIndex = 42;
     corporations[1].firedAccountCount = 1;
     corporations[1].firedAccounts[0] = 42;
     const int before = gameEventWrite;

@@ -3,6 +3,7 @@
 #include "items/item_data_streams.h"
 #include "records/effect_sounds.h"
 #include "player_rules_fixture.h"
+#include "records/server_roster.h"
 #include "rules/pending_calls.h"
 #include "rules/player_commands.h"
 #include "sim/game_events.h"
@@ -205,4 +206,28 @@ TEST_F(CommandRulesTest, ChatFromTheNetworkIsBoundedAndTerminated)
     ASSERT_EQ(gameEventWrite, before + 1);
     EXPECT_EQ(gameEvents[before].type, EVENT_TEXT);
     EXPECT_EQ(std::strlen(gameEvents[before].text), 63u);
+}
+
+// An administrator's rating goes to the roster account and to every player
+// in use on it (whom the player step then keeps writing back to it).
+TEST_F(CommandRulesTest, AnAdminsRatingReachesThePlayersOnTheAccount)
+{
+    serverAccountCount = 4;
+    std::strcpy(serverAccounts[3].name, "Zed");
+    players[0].inUse = 1;
+    players[0].isAdmin = 1;
+    players[5].inUse = 1;
+    players[5].accountIndex = 3;
+    players[5].crimePoints = 7;
+    players[6].inUse = 1;
+    players[6].accountIndex = 2;
+    players[6].crimePoints = 9;
+    Queue(0, COMMAND_SET_RATING, 3, 250);
+    UpdatePlayerRules(0);
+    EXPECT_EQ(players[5].crimePoints, 250);
+    EXPECT_EQ(players[6].crimePoints, 9);
+    EXPECT_EQ(serverAccounts[3].crimeRecord, 250);
+    ASSERT_GT(gameEventWrite, 0);
+    EXPECT_STREQ(gameEvents[gameEventWrite - 1].text, "Zed 3 rating 250");
+    EXPECT_EQ(gameEvents[gameEventWrite - 1].args[1], TEXT_CHANNEL_ADMIN);
 }

@@ -124,7 +124,7 @@ void TeamChoice(int player, int choice)
     if ((roundTimer >= TEAM_CHOICE_CLOSING_TICKS || gameMode == GAME_MODE_VERSUS) && p->teamChangeDelay == 0) {
         if (choice >= 1 && choice <= TEAM_CHOICES) {
             const int corporation = choice - 1;
-            if (IsFired(corporation, p->identity))
+            if (IsFired(corporation, p->accountIndex))
                 return;
             p->corporation = corporation;
             p->teamChangeDelay = TEAM_CHANGE_DELAY;

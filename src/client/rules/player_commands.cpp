@@ -292,7 +292,7 @@ void ApplyAdminCommand(int player, const PlayerCommand* c)
     } else {
         SetServerAccountRating(c->a, c->b);
         for (Player& p : players)
-            if (p.inUse && p.identity == c->a)
+            if (p.inUse && p.accountIndex == c->a)
                 p.crimePoints = c->b;
         std::snprintf(line, sizeof line, "%s %d rating %d", name, c->a, c->b);
     }
