@@ -12,6 +12,9 @@
 #include "rules/versus_mode.h"
 #include "mode_fixture.h"
 #include "sim/game_tick.h"
+#include "humans/human.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_type_setup.h"
 #include "world/street_graph.h"
 
 namespace {
@@ -44,6 +47,49 @@ TEST_F(ModeTest, EliminatorTeamSizesFollowTheDrawnLimit)
             }
         }
     }
+}
+
+// Each base's stash car stands in its first free parking slot in the
+// colour drawn for it (over a few rounds not every colour is the first).
+TEST_F(ModeTest, EliminatorStashCarsTakeTheirDrawnColours)
+{
+    vl_SetupVehicleTypes();
+    gameMode = GAME_MODE_ELIMINATOR;
+    std::set<int32_t> colours;
+    for (uint32_t seed = 11; seed < 17; seed++) {
+        for (Vehicle& v : vehicles)
+            v.inUse = 0;
+        for (int c = 0; c < 3; c++) {
+            corporations[c].parkingSlotCount = 1;
+            corporations[c].parkingSlots[0].inUse = 0;
+            corporations[c].parkingSlots[0].position = Vec3{100.0f + 40.0f * (float)c, 30.0f, 70.0f};
+            corporations[c].parkingSlots[0].orientation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        }
+        for (int i = 0; i < 3; i++) {
+            players[i].inUse = 1;
+            players[i].ready = 1;
+            players[i].humanIndex = -1;
+        }
+        roundState = ROUND_STATE_WAITING;
+        roundTimer = 1;
+        vl_srand(seed);
+        UpdateEliminatorMode();
+        ASSERT_EQ(roundState, ROUND_STATE_RUNNING);
+        int cars = 0;
+        for (const Vehicle& v : vehicles) {
+            if (!v.inUse || v.position.z < 60.0f)
+                continue;
+            cars++;
+            EXPECT_GE(v.spawnKind, 0);
+            EXPECT_LT(v.spawnKind, 6);
+            colours.insert(v.spawnKind);
+        }
+        EXPECT_EQ(cars, 3) << seed;
+        for (int i = 0; i < 3; i++)
+            if (players[i].humanIndex >= 0)
+                humans[players[i].humanIndex].inUse = 0;
+    }
+    EXPECT_GT(colours.size(), 1u);
 }
 
 TEST_F(ModeTest, EliminatorPingPeriods)

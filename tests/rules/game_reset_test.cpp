@@ -15,6 +15,9 @@
 #include "humans/human.h"
 #include "items/item.h"
 #include "items/message_feed.h"
+#include "items/item_types.h"
+#include "items/telephones.h"
+#include "records/mode_settings.h"
 #include "records/bullets.h"
 #include "records/debris.h"
 #include "records/file_system.h"
@@ -106,6 +109,7 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     players[4].corporation = 2;
     players[4].shares = 40;
     players[4].commandWrite = 9;
+    players[4].shopPurchases = 10;
     corporations[1].missions[3].words[0] = 1;
     humans[10].inUse = 1;
     gameTick = 999;
@@ -139,6 +143,7 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     EXPECT_EQ(players[7].inUse, 0);  // bots leave at every reset
     EXPECT_EQ(players[4].inUse, 1);
     EXPECT_EQ(players[4].commandWrite, 0);
+    EXPECT_EQ(players[4].shopPurchases, 0);  // a new game, a new purchase limit
     EXPECT_EQ(players[4].corporation, 0);  // practice puts everyone in corporation 0
     EXPECT_EQ(corporations[1].missions[3].words[0], 0);
     EXPECT_EQ(stockRecords[2].totalShares, 140);  // counted before the move to 0
@@ -209,6 +214,52 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     EXPECT_EQ(players[0].humanIndex, h0);  // the table was emptied and filled again
 }
 
+TEST_F(ResetTest, ThePracticeTableItemsComeSetUp)
+{
+    vl_SetupVehicleTypes();
+    ASSERT_TRUE(StartPracticeOnSample(5000));
+    std::vector<int> phones, walkies, stacks;
+    int memo = -1, paper = -1;
+    for (int i = 0; i < MAX_ITEMS; i++) {
+        if (!items[i].inUse)
+            continue;
+        switch (items[i].type) {
+        case ITEM_CELL_PHONE: phones.push_back(i); break;
+        case ITEM_WALKIE_TALKIE: walkies.push_back(i); break;
+        case ITEM_CASH_STACK: stacks.push_back(i); break;
+        case ITEM_MEMO: memo = i; break;
+        case ITEM_NEWSPAPER: paper = i; break;
+        default: break;
+        }
+    }
+    ASSERT_EQ(phones.size(), 3u);
+    const int numbers[] = {1111, 2222, 3333};
+    const int states[] = {PHONE_IDLE, PHONE_DIALLING, PHONE_IDLE};
+    for (int k = 0; k < 3; k++) {
+        EXPECT_EQ(items[phones[k]].phoneNumber, numbers[k]) << k;
+        EXPECT_EQ(items[phones[k]].phoneState, states[k]) << k;
+    }
+    // The first two walkie-talkies on channel 0, the other three on 1.
+    ASSERT_EQ(walkies.size(), 5u);
+    const int channels[] = {0, 0, 1, 1, 1};
+    for (int k = 0; k < 5; k++)
+        EXPECT_EQ(items[walkies[k]].channel, channels[k]) << k;
+    // Five stacks of the bills 1, 0, 0, 0, 2, 0, 0, 0, 6, 0.
+    ASSERT_EQ(stacks.size(), 5u);
+    for (int s : stacks) {
+        EXPECT_EQ(items[s].cashBills, 0x6002001u);
+        EXPECT_EQ(items[s].cashTop, 9);
+    }
+    ASSERT_NE(memo, -1);
+    ASSERT_NE(paper, -1);
+    const std::string memoText(reinterpret_cast<const char*>(items[memo].dataArea));
+    EXPECT_EQ(memoText.size(), 191u);
+    EXPECT_EQ(memoText.substr(0, 25), "TEST TEST TEST\nNEXT LINE\n");
+    EXPECT_EQ(memoText.substr(memoText.size() - 15), "More stuffffff!");
+    EXPECT_STREQ(reinterpret_cast<const char*>(items[paper].dataArea), serverInfoText);
+    EXPECT_NE(serverInfoText[0], '\0');
+}
+
 TEST_F(ResetTest, APracticeResetOnTheTestCourseStopsATrainAtEveryStop)
 {
     vl_SetupVehicleTypes();
@@ -272,6 +323,27 @@ TEST_F(ResetTest, AWeeklyRoundRestartsTheWeekAfterTheFifthRound)
     EXPECT_STREQ(mapName, "round");
     EXPECT_EQ(players[2].menu, PLAYER_MENU_TEAM_CHOICE);
     EXPECT_EQ(players[2].humanIndex, -1);  // team modes create no human here
+}
+
+TEST_F(ResetTest, AClientResetKeepsWhatTheServerSent)
+{
+    // The server's map, round counter, sun and clock stay until it sends new
+    // ones; only the serial is taken over.
+    isHost = 0;
+    gameMode = GAME_MODE_ROUND;
+    Choose("sample");
+    roundNumber = 4;
+    sunAngle = 0.731f;
+    sunTilt = 1.217f;
+    worldClock = 2519371;
+    serverGameSerial = 9;
+    vl_ResetGame();
+    EXPECT_STREQ(mapName, "sample");
+    EXPECT_EQ(roundNumber, 4);
+    EXPECT_EQ(sunAngle, 0.731f);
+    EXPECT_EQ(sunTilt, 1.217f);
+    EXPECT_EQ(worldClock, 2519371);
+    EXPECT_EQ(gameSerial, 9);
 }
 
 namespace {

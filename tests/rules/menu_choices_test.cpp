@@ -73,7 +73,7 @@ TEST_F(MenuChoiceTest, TeamChoiceClosesSixHundredTicksBeforeTheStartExceptInVers
 TEST_F(MenuChoiceTest, AFiredPlayerCannotRejoinAndNothingIsPosted)
 {
     Waiting(3, GAME_MODE_ROUND, 5000);
-    players[3].identity = 42;
+    players[3].accountIndex = 42;
     corporations[1].firedAccountCount = 1;
     corporations[1].firedAccounts[0] = 42;
     const int before = gameEventWrite;
@@ -309,6 +309,38 @@ TEST_F(MenuChoiceTest, SellingAWreckPaysNothingButRemovesKeyAndCar)
     }
 }
 
+// The white suit of the base services and the clothes of a store are the
+// player's looks: his next body wears them (the white suit only from then
+// on), and his looks are what the player-info event tells the clients.
+TEST_F(MenuChoiceTest, BoughtClothesAreWornByTheNextBody)
+{
+    const int h = MakePlayerHuman(0);
+    players[0].corporation = 1;
+    corporations[1].baseBoxMin = Vec3{90.0f, 0.0f, 90.0f};
+    corporations[1].baseBoxMax = Vec3{110.0f, 50.0f, 110.0f};
+    players[0].money = 4321;
+    const int32_t wornBefore = humans[h].outfit;
+    players[0].menu = MENU_BASE_SERVICES;
+    ApplyMenuChoice(0, MENU_BASE_SERVICES, 2);
+    EXPECT_EQ(players[0].money, 3321);
+    EXPECT_EQ(players[0].appearance[PLAYER_LOOK_CLOTHING], 7);
+    EXPECT_EQ(humans[h].outfit, wornBefore);
+
+    Shop(0, BUILDING_SUIT_SHOP, {{0, 1000, 0}, {1, 5000, 0}, {2, 10000, 0}, {3, 10000, 0}, {4, 300, 0}});
+    players[0].shopBuilding = 0;
+    players[0].menu = MENU_SHOP_OFFERS;
+    ApplyMenuChoice(0, MENU_SHOP_OFFERS, 5);
+    EXPECT_EQ(players[0].money, 3021);
+    EXPECT_EQ(players[0].appearance[PLAYER_LOOK_NECKLACE], 2);
+    EXPECT_EQ(humans[h].necklace, 2);
+
+    humans[h].inUse = 0;
+    const int next = MakePlayerHuman(0, {104.0f, 30.0f, 97.0f});
+    ASSERT_GE(next, 0);
+    EXPECT_EQ(humans[next].outfit, 7);
+    EXPECT_EQ(humans[next].necklace, 2);
+}
+
 TEST_F(MenuChoiceTest, ClothesChangeOnlyWhatIsNotWorn)
 {
     const int h = MakePlayerHuman(0);
@@ -317,16 +349,16 @@ TEST_F(MenuChoiceTest, ClothesChangeOnlyWhatIsNotWorn)
     players[0].menu = MENU_SHOP_OFFERS;
     players[0].money = 20000;
     ApplyMenuChoice(0, MENU_SHOP_OFFERS, 2);
-    EXPECT_EQ(players[0].outfit, 8);
+    EXPECT_EQ(players[0].appearance[PLAYER_LOOK_CLOTHING], 8);
     EXPECT_EQ(humans[h].outfit, 8);
     EXPECT_EQ(players[0].money, 15000);
     ApplyMenuChoice(0, MENU_SHOP_OFFERS, 2);
     EXPECT_EQ(players[0].money, 15000);
     ApplyMenuChoice(0, MENU_SHOP_OFFERS, 4);
-    EXPECT_EQ(players[0].accessory, 1);
+    EXPECT_EQ(players[0].appearance[PLAYER_LOOK_NECKLACE], 1);
     EXPECT_EQ(players[0].money, 5000);
     ApplyMenuChoice(0, MENU_SHOP_OFFERS, 5);   // too dear
-    EXPECT_EQ(players[0].accessory, 1);
+    EXPECT_EQ(players[0].appearance[PLAYER_LOOK_NECKLACE], 1);
     ApplyMenuChoice(0, MENU_SHOP_OFFERS, MENU_CHOICE_BACK);
     EXPECT_EQ(players[0].menu, MENU_STORE_FRONT);
 }

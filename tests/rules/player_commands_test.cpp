@@ -1,8 +1,12 @@
 #include <cstring>
+#include <vector>
 
 #include "items/item_data_streams.h"
+#include "items/item_logic.h"
+#include "rules/game_rules.h"
 #include "records/effect_sounds.h"
 #include "player_rules_fixture.h"
+#include "records/server_roster.h"
 #include "rules/pending_calls.h"
 #include "rules/player_commands.h"
 #include "sim/game_events.h"
@@ -205,4 +209,84 @@ TEST_F(CommandRulesTest, ChatFromTheNetworkIsBoundedAndTerminated)
     ASSERT_EQ(gameEventWrite, before + 1);
     EXPECT_EQ(gameEvents[before].type, EVENT_TEXT);
     EXPECT_EQ(std::strlen(gameEvents[before].text), 63u);
+}
+
+// An administrator's rating goes to the roster account and to every player
+// in use on it (whom the player step then keeps writing back to it).
+TEST_F(CommandRulesTest, AnAdminsRatingReachesThePlayersOnTheAccount)
+{
+    serverAccountCount = 4;
+    std::strcpy(serverAccounts[3].name, "Zed");
+    players[0].inUse = 1;
+    players[0].isAdmin = 1;
+    players[5].inUse = 1;
+    players[5].accountIndex = 3;
+    players[5].crimePoints = 7;
+    players[6].inUse = 1;
+    players[6].accountIndex = 2;
+    players[6].crimePoints = 9;
+    Queue(0, COMMAND_SET_RATING, 3, 250);
+    UpdatePlayerRules(0);
+    EXPECT_EQ(players[5].crimePoints, 250);
+    EXPECT_EQ(players[6].crimePoints, 9);
+    EXPECT_EQ(serverAccounts[3].crimeRecord, 250);
+    ASSERT_GT(gameEventWrite, 0);
+    EXPECT_STREQ(gameEvents[gameEventWrite - 1].text, "Zed 3 rating 250");
+    EXPECT_EQ(gameEvents[gameEventWrite - 1].args[1], TEXT_CHANNEL_ADMIN);
+}
+
+// A line spoken with a phone in the first hand comes out of the phone at the
+// other end of the call; one spoken with a walkie-talkie in either hand out
+// of every other walkie-talkie on its channel. A call that is not mutual
+// carries nothing.
+TEST_F(CommandRulesTest, SpeechTravelsThroughACallAndAWalkieTalkieChannel)
+{
+    const int h = MakePlayerHuman(0);
+    humans[h].health = 100;
+    roundState = ROUND_STATE_RUNNING;
+    const int phone = GiveItem(h, ITEM_CELL_PHONE, 0);
+    const int walkie = GiveItem(h, ITEM_WALKIE_TALKIE, 1);
+    const int farPhone = MakeItem(ITEM_CELL_PHONE, Vec3{300.0f, 30.0f, 250.0f});
+    items[phone].linkedPhone = farPhone;
+    items[farPhone].linkedPhone = phone;
+    items[walkie].channel = 5;
+    int others[3];
+    for (int k = 0; k < 3; k++) {
+        others[k] = MakeItem(ITEM_WALKIE_TALKIE, Vec3{200.0f + 10.0f * (float)k, 30.0f, 90.0f});
+        items[others[k]].channel = 5;
+    }
+    const int elsewhere = MakeItem(ITEM_WALKIE_TALKIE, Vec3{250.0f, 30.0f, 90.0f});
+    items[elsewhere].channel = 6;
+    UpdateItemLogic();   // the channel lists
+
+    auto speak = [](const char* text) {
+        const int before = gameEventWrite;
+        QueueTextCommand(0, text);
+        UpdatePlayerRules(0);
+        return before;
+    };
+    int first = speak("over here");
+    std::vector<int> sources;
+    int speech = 0;
+    for (int i = first; i < gameEventWrite; i++) {
+        if (gameEvents[i].type != EVENT_TEXT)
+            continue;
+        EXPECT_STREQ(gameEvents[i].text, "over here");
+        if (gameEvents[i].args[1] == TEXT_CHANNEL_SPEECH)
+            speech++;
+        else if (gameEvents[i].args[1] == TEXT_CHANNEL_PHONE)
+            sources.push_back(gameEvents[i].args[2]);
+    }
+    EXPECT_EQ(speech, 1);
+    EXPECT_EQ(sources, (std::vector<int>{farPhone, others[0], others[1], others[2]}));
+
+    // The far phone hung up on another call: nothing comes out of it.
+    items[farPhone].linkedPhone = -1;
+    first = speak("hello?");
+    int phoneLines = 0;
+    for (int i = first; i < gameEventWrite; i++)
+        if (gameEvents[i].type == EVENT_TEXT && gameEvents[i].args[2] == farPhone &&
+            gameEvents[i].args[1] == TEXT_CHANNEL_PHONE)
+            phoneLines++;
+    EXPECT_EQ(phoneLines, 0);
 }

@@ -188,8 +188,8 @@ TEST_F(PlayerMenuTest, ClothesAlreadyWornAreGreyed)
 {
     Store(BUILDING_SUIT_SHOP, {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {3, 1, 0}, {4, 1, 0}});
     players[0].money = 1000;
-    players[0].outfit = 8;
-    players[0].accessory = 2;
+    players[0].appearance[PLAYER_LOOK_CLOTHING] = 8;
+    players[0].appearance[PLAYER_LOOK_NECKLACE] = 2;
     Draw();
     const struct
     {

@@ -47,7 +47,7 @@ TEST_F(ResetTest, ThePracticeGamesFirst600StepsAreBitIdentical)
     struct Table { const char* name; const void* bytes; size_t size; uint64_t hash; } tables[] = {
         {"bodies", rigidBodies, sizeof rigidBodies, 0xa454e87ad5f61d79ull},
         {"humans", humans, sizeof humans, 0x666ebb09ce56707dull},
-        {"items", items, sizeof items, 0xaaefa2053eba9ce8ull},
+        {"items", items, sizeof items, 0x62e77545e2ebf1e8ull},
         {"vehicles", vehicles, sizeof vehicles, 0x37e4eefba4b392d8ull},
     };
     for (const Table& t : tables) {

@@ -7,6 +7,7 @@
 #include "rules/menu_choices.h"
 #include "rules/mode_services.h"
 #include "rules/round_mode.h"
+#include "rules/shops.h"
 #include "rules_fixture.h"
 #include "sim/game_events.h"
 #include "sim/game_tick.h"
@@ -93,8 +94,14 @@ TEST_F(RoundModeTest, AllReadyCutsTo5400SetsUpThenSpawnsAndStartsAtZero)
         if (it.inUse && it.type == ITEM_CELL_PHONE)
             phones++;
     EXPECT_EQ(phones, 6);
-    for (const RoundShopOffer& o : roundShop)
-        EXPECT_EQ(o.offered, 1);
+    // The Vehicles tab offers eight cars to buy.
+    for (int i = 0; i < ROUND_CAR_OFFERS; i++) {
+        int type = -1, colour = -1, price = -1;
+        EXPECT_EQ(RoundCarOfferInfo(i, &type, &colour, &price), 1) << i;
+        EXPECT_GT(price, 0) << i;
+        EXPECT_GE(colour, 0) << i;
+        EXPECT_LT(colour, 6) << i;
+    }
     EXPECT_EQ(players[0].humanIndex, -1);   // spawning starts below 5400
     // Nobody has a body yet, so every team player with one sits in a car:
     // the rush takes eight ticks.
@@ -161,7 +168,7 @@ TEST_F(RoundModeTest, TeamPhoneNumbersAndShopTable)
     };
     for (const Case& c : cases) {
         further = c.further;
-        EXPECT_EQ(RoundShopVehicleType(c.r, [] { return further; }), c.type) << c.r;
+        EXPECT_EQ(CarMixType(c.r, [] { return further; }), c.type) << c.r;
     }
 }
 

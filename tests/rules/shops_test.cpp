@@ -7,6 +7,8 @@
 #include "items/item.h"
 #include "items/item_types.h"
 #include "rules/corporation.h"
+#include "rules/game_rules.h"
+#include "rules/menu_choices.h"
 #include "rules/money_rules.h"
 #include "rules/round_shop.h"
 #include "rules/shops.h"
@@ -350,6 +352,17 @@ TEST_F(ShopsTest, RoundManagerFiresAMember)
     EXPECT_FALSE(humans[h].inUse);
     ASSERT_EQ(corporations[0].firedAccountCount, 1);
     EXPECT_EQ(corporations[0].firedAccounts[0], 42);
+    // Bodiless now, he cannot choose that team again in the next wait.
+    roundState = ROUND_STATE_WAITING;
+    roundTimer = 5000;
+    players[member].humanIndex = -1;
+    players[member].teamChangeDelay = 0;
+    players[member].menu = MENU_TEAM_CHOICE;
+    ApplyMenuChoice(member, MENU_TEAM_CHOICE, 1);
+    EXPECT_EQ(players[member].corporation, CORPORATION_NONE);
+    ApplyMenuChoice(member, MENU_TEAM_CHOICE, 2);
+    EXPECT_EQ(players[member].corporation, 1);
+    players[member].corporation = CORPORATION_NONE;
 
     // A member without a roster record is fired without barring account -1.
     const int other = Customer(0, -1);

@@ -2,6 +2,8 @@
 #include "rules/game_rules.h"
 #include "rules/file_trades.h"
 #include "rules/intel.h"
+#include "rules/missions.h"
+#include "items/item.h"
 #include "rules/world_mode.h"
 #include "mode_fixture.h"
 #include "sim/game_tick.h"
@@ -98,6 +100,42 @@ namespace {
 
 // Every five-minute upkeep lowers each body's stamina ceiling by 2, never
 // below 7; bodies already at or below 7 keep theirs.
+// A mission whose expiry the clock reaches loses the disks of its serial
+// (in every corporation) and closes as expired; a record of the same serial
+// that expires later stays open until then.
+TEST_F(WorldModeTest, AMissionClosesWhenTheClockReachesItsExpiry)
+{
+    const int32_t serials[2] = {7, 7};
+    const int corps[2] = {2, 4};
+    const int slots[2] = {3, 0};
+    const int32_t expiries[2] = {1728020, 1728040};
+    for (int k = 0; k < 2; k++) {
+        items[40 + k].inUse = 1;
+        items[40 + k].lifetime = 500;
+        Mission* m = CorporationMission(corps[k], slots[k]);
+        m->inUse = 1;
+        m->serial = serials[k];
+        m->type = MISSION_ACQUISITION;
+        m->targetItem = 40 + k;
+        m->value = 1250;
+        m->lossFactor = -0.0125f;
+        m->expiry = expiries[k];
+    }
+    UpdateWorldMode();   // 8:00, clock 1,728,010: nothing expires
+    EXPECT_EQ(CorporationMission(2, 3)->done, 0);
+    EXPECT_EQ(items[40].lifetime, ITEM_LIFETIME_PERMANENT);   // kept while open
+    UpdateWorldMode();   // 1,728,020
+    const Mission* first = CorporationMission(2, 3);
+    EXPECT_EQ(first->done, 1);
+    EXPECT_STREQ(first->text, "Acquisition(4): Expired    Rating:  -10");
+    EXPECT_EQ(items[40].lifetime, 0);
+    EXPECT_EQ(items[41].lifetime, 0);   // the same serial's disk
+    EXPECT_EQ(CorporationMission(4, 0)->done, 0);
+    while (worldClock < 1728040)
+        UpdateWorldMode();
+    EXPECT_EQ(CorporationMission(4, 0)->done, 1);
+}
+
 TEST_F(WorldModeTest, HungerLowersTheStaminaCeilingEveryFiveMinutes)
 {
     const int32_t start[] = {255, 8, 7, 3};

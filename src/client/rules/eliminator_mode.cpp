@@ -143,13 +143,14 @@ void StockBase(int corporation)
     const int kind = vl_rand() & 15;
     const int32_t type = kind <= 5 ? VEHICLE_HATCHBACK : (kind <= 10 ? VEHICLE_BEAMER : VEHICLE_TEST);
     const int colour = vl_rand() % 6;
-    (void)colour;  // the vehicle record takes no colour at creation
     int vehicle = -1;
     for (int s = 0; s < c->parkingSlotCount && s < MAX_PARKING_SLOTS; s++) {
         if (c->parkingSlots[s].inUse)
             continue;
         c->parkingSlots[s].inUse = 1;
-        vehicle = vl_CreateVehicle(type, &c->parkingSlots[s].position, nullptr, &c->parkingSlots[s].orientation, 0);
+        // The vehicle keeps its colour in its spawn kind.
+        vehicle =
+            vl_CreateVehicle(type, &c->parkingSlots[s].position, nullptr, &c->parkingSlots[s].orientation, colour);
         break;
     }
     const int driver = SpawnTrafficCar(type, 0, 0, 0, 0, 0.0f);

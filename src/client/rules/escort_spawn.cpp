@@ -106,6 +106,21 @@ bool IsVehicle(int v)
     return v >= 0 && v < MAX_VEHICLES && vehicles[v].inUse && GetBuiltInVehicleType(vehicles[v].type);
 }
 
+// The driver's vehicle, made behind it and tied to it both ways: a driver
+// without its vehicle would get a second one from the traffic update, and
+// a vehicle without its driver is not steered by it.
+int MakeDriverVehicle(int driver)
+{
+    if (driver < 0 || driver >= MAX_AI_DRIVERS)
+        return -1;
+    const int v = CreateDriverVehicle(driver);
+    if (!IsVehicle(v))
+        return -1;
+    aiDrivers[driver].vehicleIndex = v;
+    vehicles[v].aiDriver = driver;
+    return v;
+}
+
 } // namespace
 
 void SpawnEscort()
@@ -122,7 +137,7 @@ void SpawnEscort()
 
     const int carDriver = SpawnTrafficCar(escortCarType, 0, street, 0, 1, 0.0625f);
     escortDriver = carDriver;
-    const int car = carDriver >= 0 ? CreateDriverVehicle(carDriver) : -1;
+    const int car = MakeDriverVehicle(carDriver);
     if (IsVehicle(car)) {
         int seat = 0;
         int crew = 0;
@@ -168,7 +183,7 @@ void SpawnEscort()
         ZDRotateAndNormalizeMat3(&d->rotation, &row1, QUARTER_TURN);
         const Vec3 row1b{d->rotation.m[3], d->rotation.m[4], d->rotation.m[5]};
         ZDRotateAndNormalizeMat3(&d->rotation, &row1b, d->heading);
-        const int van = CreateDriverVehicle(vanDriver);
+        const int van = MakeDriverVehicle(vanDriver);
         if (IsVehicle(van)) {
             vehicles[van].enginePower = ESCORT_VAN_ENGINE_POWER;
             const int crew = escortVanCrew > 1 ? escortVanCrew : 1;

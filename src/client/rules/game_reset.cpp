@@ -165,6 +165,9 @@ void ResetPlayerFields()
         p.commandWrite = 0;
         p.commandRead = 0;
         p.resetWord = 0;
+        // The purchase limit counts this game's buys; only Round, Versus and
+        // the World day clear it as they run.
+        p.shopPurchases = 0;
         p.controlMode = 1;
         p.humanIndex = -1;
         if (gameMode == GAME_MODE_WORLD && gameSerial == 0)
@@ -314,7 +317,6 @@ void vl_ResetGame()
     }
     LoadRoundClock();
     ResetCorporationRecords();
-    worldClock = 0;
 
     if (isHost)
         gameSerial += 1;

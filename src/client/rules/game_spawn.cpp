@@ -10,9 +10,12 @@
 #include "humans/human.h"
 #include "items/carrying.h"
 #include "items/item.h"
+#include "items/item_documents.h"
 #include "items/item_types.h"
+#include "items/telephones.h"
 #include "models/track_buffers.h"
 #include "records/file_system.h"
+#include "records/mode_settings.h"
 #include "records/vehicle_type_names.h"
 #include "rules/corporation.h"
 #include "rules/corporation_events.h"
@@ -53,6 +56,9 @@ constexpr float PRACTICE_GROUND_CLEARANCE = 1.0f;
 constexpr float GROUND_PROBE_ABOVE = 64.0f;   // how far above the spawn area the ground is looked for
 constexpr float GROUND_PROBE_BELOW = 256.0f;  // and how far below it
 constexpr float CITY_CELL_SIZE = 4.0f;  // world units per city cell
+// Ten bills of three bits from the lowest: 1, 0, 0, 0, 2, 0, 0, 0, 6, 0.
+constexpr uint32_t PRACTICE_CASH_BILLS = 0x6002001u;
+constexpr int32_t PRACTICE_CASH_TOP = 9;
 
 Mat3 Identity()
 {
@@ -82,6 +88,43 @@ void OpenDoors(int count)
     for (int c = 0; c < count && c < CORPORATION_COUNT; c++) {
         PostDoorEvent(c, DOOR_OPEN);
         corporations[c].doorOpen = 1;
+    }
+}
+
+void SetUpPracticeItem(int item, int setup)
+{
+    if (item < 0 || item >= MAX_ITEMS || !items[item].inUse)
+        return;
+    Item* it = &items[item];
+    switch (setup) {
+    case PRACTICE_ITEM_COMPUTER:
+        GivePracticeComputerDrive(item);
+        break;
+    case PRACTICE_ITEM_MEMO:
+        SetDiskText(item, practiceMemoText);
+        break;
+    case PRACTICE_ITEM_NEWSPAPER:
+        SetDiskText(item, serverInfoText);
+        break;
+    case PRACTICE_ITEM_RADIO_CHANNEL_1:
+        it->channel = 1;
+        break;
+    case PRACTICE_ITEM_PHONE_1111:
+        it->phoneNumber = 1111;
+        break;
+    case PRACTICE_ITEM_PHONE_2222:
+        it->phoneNumber = 2222;
+        it->phoneState = PHONE_DIALLING;
+        break;
+    case PRACTICE_ITEM_PHONE_3333:
+        it->phoneNumber = 3333;
+        break;
+    case PRACTICE_ITEM_CASH_BILLS:
+        it->cashBills = PRACTICE_CASH_BILLS;
+        it->cashTop = PRACTICE_CASH_TOP;
+        break;
+    default:
+        break;
     }
 }
 
@@ -134,9 +177,7 @@ void SpawnPracticePlayer(int i, const Vec3& shift)
     for (int k = 0; k < practiceItemCount; k++) {
         const PracticeItem* e = &practiceItems[k];
         const Vec3 itemAt{row.x + 2.0f, row.y + e->height, row.z + (float)e->zOffset};
-        const int item = SpawnItem(e->type, &itemAt, &r);
-        if (e->setup == PRACTICE_ITEM_COMPUTER)
-            GivePracticeComputerDrive(item);
+        SetUpPracticeItem(SpawnItem(e->type, &itemAt, &r), e->setup);
     }
 }
 

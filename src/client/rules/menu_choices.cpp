@@ -125,7 +125,7 @@ void TeamChoice(int player, int choice)
     if ((roundTimer >= TEAM_CHOICE_CLOSING_TICKS || gameMode == GAME_MODE_VERSUS) && p->teamChangeDelay == 0) {
         if (choice >= 1 && choice <= TEAM_CHOICES) {
             const int corporation = choice - 1;
-            if (IsFired(corporation, p->identity))
+            if (IsFired(corporation, p->accountIndex))
                 return;
             const int before = p->corporation;
             p->corporation = corporation;
@@ -211,7 +211,7 @@ void ShopChoice(int player, int human, int choice)
         if (choice <= CLOTHING_CHOICES) {
             const int32_t value = clothingValues[choice - 1];
             const bool outfit = choice <= 3;
-            int32_t* word = outfit ? &p->outfit : &p->accessory;
+            int32_t* word = &p->appearance[outfit ? PLAYER_LOOK_CLOTHING : PLAYER_LOOK_NECKLACE];
             if (*word != value) {
                 humanChangeCounter[human] += 1;
                 p->money -= offer->price;
@@ -273,7 +273,8 @@ void ServicesChoice(int player, int human, int choice)
     if (choice == 2) {
         if (p->money > WHITE_SUIT_PRICE - 1) {
             p->money -= WHITE_SUIT_PRICE;
-            p->outfit = WHITE_SUIT_OUTFIT;
+            // Worn from his next body on: the one he has keeps its clothes.
+            p->appearance[PLAYER_LOOK_CLOTHING] = WHITE_SUIT_OUTFIT;
             PostPlayerInfoEvent(player);
         }
     } else if (choice == 1) {

@@ -10,6 +10,7 @@
 #include "items/carrying.h"
 #include "items/item.h"
 #include "items/item_data_streams.h"
+#include "items/item_logic.h"
 #include "items/item_types.h"
 #include "records/effect_sounds.h"
 #include "rules/menu_choices.h"
@@ -99,6 +100,30 @@ void SpeakCommandText(int player, int entry)
         return;
     }
     PostTextEvent(TEXT_CHANNEL_SPEECH, text, h, range);
+    // What he says also comes out of the phone at the other end of his call
+    // (first hand only) and out of every other walkie-talkie on the channel
+    // of one he holds.
+    for (int hand = 0; hand < 2; hand++) {
+        const HumanSlot* slot = &humans[h].slots[hand];
+        if (slot->count <= 0)
+            continue;
+        const int held = slot->items[0];
+        if (held < 0 || held >= MAX_ITEMS || !items[held].inUse)
+            continue;
+        if (hand == 0 && items[held].type == ITEM_CELL_PHONE) {
+            const int partner = items[held].linkedPhone;
+            if (partner >= 0 && partner < MAX_ITEMS && partner != held && items[partner].inUse &&
+                items[partner].linkedPhone == held)
+                PostTextEvent(TEXT_CHANNEL_PHONE, text, partner, range);
+        }
+        if (items[held].type == ITEM_WALKIE_TALKIE) {
+            const WalkieChannel* channel = &walkieChannels[items[held].channel & (WALKIE_CHANNEL_COUNT - 1)];
+            const int count = channel->count < WALKIE_CHANNEL_CAPACITY ? channel->count : WALKIE_CHANNEL_CAPACITY;
+            for (int k = 0; k < count; k++)
+                if (channel->items[k] != held)
+                    PostTextEvent(TEXT_CHANNEL_PHONE, text, channel->items[k], range);
+        }
+    }
 }
 
 namespace {
@@ -292,7 +317,7 @@ void ApplyAdminCommand(int player, const PlayerCommand* c)
     } else {
         SetServerAccountRating(c->a, c->b);
         for (Player& p : players)
-            if (p.inUse && p.identity == c->a)
+            if (p.inUse && p.accountIndex == c->a)
                 p.crimePoints = c->b;
         std::snprintf(line, sizeof line, "%s %d rating %d", name, c->a, c->b);
     }

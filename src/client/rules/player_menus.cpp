@@ -293,8 +293,10 @@ void DrawStoreMenu(int player, int32_t* menuOpen)
         } else if (b->kind == BUILDING_SUIT_SHOP) {
             // Slots past the five known offers keep the last label.
             std::snprintf(label, sizeof label, "%s", clothingLabels[k < CLOTHING_LABELS ? k : CLOTHING_LABELS - 1]);
-            const bool worn = (k == 0 && p->outfit == 3) || (k == 1 && p->outfit == 8) || (k == 2 && p->outfit == 7) ||
-                              (k == 3 && p->accessory == 1) || (k == 4 && p->accessory == 2);
+            const int32_t suit = p->appearance[PLAYER_LOOK_CLOTHING];
+            const int32_t necklace = p->appearance[PLAYER_LOOK_NECKLACE];
+            const bool worn = (k == 0 && suit == 3) || (k == 1 && suit == 8) || (k == 2 && suit == 7) ||
+                              (k == 3 && necklace == 1) || (k == 4 && necklace == 2);
             if (worn)
                 disabled = 1;
         } else if (b->kind == BUILDING_GUN_SHOP) {

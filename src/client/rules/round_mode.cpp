@@ -24,8 +24,6 @@
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_type_defs.h"
 
-RoundShopOffer roundShop[ROUND_SHOP_OFFERS];
-
 namespace {
 
 constexpr int ROUND_CAR_RUSH_EXTRA = 7;
@@ -62,23 +60,6 @@ void SpawnAtBase(int player)
     WearUniform(player, team, RoundTeamColour(team));
     SpawnPlayerHuman(player, at, rotation, facing);
     RestorePlayerInventory(player);
-}
-
-void RefreshShop()
-{
-    for (RoundShopOffer& o : roundShop)
-        if (o.offered && (vl_rand() & 7) == 0)
-            o.offered = 0;
-    for (RoundShopOffer& o : roundShop) {
-        if (o.offered)
-            continue;
-        const int32_t type = RoundShopVehicleType(vl_rand(), vl_rand);
-        o.offered = 1;
-        o.vehicleType = type;
-        const BuiltInVehicleType* def = GetBuiltInVehicleType(type);
-        o.price = def ? def->price : 0;
-        o.colour = vl_rand() % 6;
-    }
 }
 
 // A car of the type in the team's first free parking slot, with a parked
@@ -126,7 +107,8 @@ void PlaceTeamPhones(int team)
 void SetUpRound()
 {
     SpawnRandomTraffic(ROUND_TRAFFIC);
-    RefreshShop();
+    // The list the Vehicles tab shows and sells from.
+    RefreshRoundCarList();
     StartRoundMissions();
     for (int t = 0; t < ROUND_TEAMS; t++) {
         const int m = corporations[t].manager;
@@ -315,22 +297,6 @@ void UpdateEnd()
 
 }  // namespace
 
-int32_t RoundShopVehicleType(int r, int (*next)())
-{
-    const int v = r % 16;
-    if (v <= 1)
-        return VEHICLE_VAN;
-    if (v <= 5)
-        return VEHICLE_TOWN_CAR;
-    if (v <= 9)
-        return VEHICLE_HATCHBACK;
-    if (v <= 12)
-        return VEHICLE_MINIVAN;
-    if (v <= 14)
-        return VEHICLE_BEAMER;
-    return next() % 16 == 0 ? VEHICLE_TURBO_S : VEHICLE_TURBO;
-}
-
 int32_t RoundTeamColour(int team)
 {
     static const int32_t colours[ROUND_TEAMS] = {2, 9, 8};
@@ -355,8 +321,3 @@ void UpdateRoundMode()
         UpdateEnd();
 }
 
-void ResetRoundMode()
-{
-    for (RoundShopOffer& o : roundShop)
-        o = RoundShopOffer{};
-}

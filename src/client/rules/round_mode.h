@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-constexpr int ROUND_SHOP_OFFERS = 8;
 constexpr int32_t ROUND_WAIT_FOR_PLAYERS = 6900;
 constexpr int32_t ROUND_SETUP_TICK = 5400;
 constexpr int32_t ROUND_TICKS_PER_MINUTE = 3600;
@@ -14,22 +13,8 @@ constexpr int32_t ROUND_TOP_TEN_HEADING_TICK = 1250;
 constexpr int ROUND_TEAMS = 3;
 constexpr int ROUND_SECOND_CAR_MEMBERS = 5;
 
-// A vehicle the Round offers for sale.
-struct RoundShopOffer
-{
-    int32_t offered;      // 1 while offered
-    int32_t vehicleType;
-    int32_t colour;       // 0..5
-    int32_t price;
-};
-
-extern RoundShopOffer roundShop[ROUND_SHOP_OFFERS];
-
 // One host tick of Round mode.
 void UpdateRoundMode();
-// The vehicle type the shop draw r (taken modulo 16) picks; a Turbo asks
-// for a further draw from `next` (called only then).
-int32_t RoundShopVehicleType(int r, int (*next)());
 // The uniform colour of teams 0..2.
 int32_t RoundTeamColour(int team);
 // The end of a round: for teams 0..2 the member in use with the highest
@@ -38,5 +23,3 @@ int32_t RoundTeamColour(int team);
 void ChooseRoundManagers();
 // The two phone numbers of team t (0..2): 1111 (t + 1) and 1111 t + 1112.
 int32_t RoundTeamPhoneNumber(int team, int line);
-// No offers (start-up state).
-void ResetRoundMode();

@@ -37,7 +37,6 @@ void ResetRulesState()
     ResetGameResetState();
     ResetGameSpawn();
     ResetModeSettings();
-    ResetRoundMode();
     ResetRaceMode();
     ResetEscortMode();
     ResetEliminatorMode();

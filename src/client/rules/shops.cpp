@@ -89,20 +89,25 @@ int PutIntoFirstSlot(int item, int human, int first, int last)
     return 0;
 }
 
+int32_t CarMixType(int r, int (*next)())
+{
+    const int v = r & 15;
+    if (v <= 1)
+        return VEHICLE_VAN;
+    if (v <= 5)
+        return VEHICLE_TOWN_CAR;
+    if (v <= 9)
+        return VEHICLE_HATCHBACK;
+    if (v <= 12)
+        return VEHICLE_MINIVAN;
+    if (v <= 14)
+        return VEHICLE_BEAMER;
+    return (next() & 15) == 0 ? VEHICLE_TURBO_S : VEHICLE_TURBO;
+}
+
 int DrawDealerCarType()
 {
-    const int r = vl_rand() & 15;
-    if (r <= 1)
-        return VEHICLE_VAN;
-    if (r <= 5)
-        return VEHICLE_TOWN_CAR;
-    if (r <= 9)
-        return VEHICLE_HATCHBACK;
-    if (r <= 12)
-        return VEHICLE_MINIVAN;
-    if (r <= 14)
-        return VEHICLE_BEAMER;
-    return (vl_rand() & 15) == 0 ? VEHICLE_TURBO_S : VEHICLE_TURBO;
+    return CarMixType(vl_rand(), vl_rand);
 }
 
 void RestockStores()

@@ -30,13 +30,17 @@ extern int (*shopCreateVehicle)(int type, const Vec3* position, const Vec3* velo
 
 // A vehicle type drawn from the dealerships' car mix.
 int DrawDealerCarType();
+// The car-mix type that the draw r (taken modulo 16) picks; a Turbo asks
+// for a further draw from `next` (called only then).
+int32_t CarMixType(int r, int (*next)());
 // Every dealership keeps each offer with chance 7/8 and is filled up to 8.
 void RestockStores();
 // Every gun shop offers the same 12 guns, magazines, bandage and grenade.
 void StockGunShops();
 // The World rules' name for the same.
 void RestockGunShops();
-// Drops each Round car with chance 1/8 and fills the free places.
+// Drops each Round car with chance 1/8 and fills the free places (the
+// Round set-up).
 void RefreshRoundCarList();
 // Buys offer choice (1-based) of the player's dealership: the car in the
 // dealership's row of eight places, its key in a slot. Nothing is paid

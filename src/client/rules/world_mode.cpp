@@ -20,6 +20,7 @@
 #include "rules/intel.h"
 #include "rules/lab_guards.h"
 #include "rules/mode_helpers.h"
+#include "rules/missions.h"
 #include "rules/mode_services.h"
 #include "rules/rules_calls.h"
 #include "sim/game_events.h"
@@ -34,12 +35,6 @@ int32_t worldClockStep;
 
 namespace {
 
-// Words of a corporation's mission record the day reads.
-constexpr int MISSION_WORD_ACTIVE = 0;
-constexpr int MISSION_WORD_FINISHED = 1;
-constexpr int MISSION_WORD_ID = 2;
-constexpr int MISSION_WORD_ITEM = 4;
-constexpr int MISSION_WORD_EXPIRY = 11;
 constexpr int32_t WORLD_HUNGER_STEP = 2;    // stamina ceiling lost each five-minute upkeep
 constexpr int32_t WORLD_HUNGER_FLOOR = 7;
 
@@ -166,11 +161,11 @@ void ExpireMissions(int32_t T)
     for (int c = 0; c < CORPORATION_COUNT; c++) {
         stockRecords[c].priceTimesTen = (int32_t)(stockRecords[c].price * 10.0f);
         for (int s = 0; s < CORPORATION_MISSION_SLOTS; s++) {
-            const int32_t* w = CorporationMissionWords(c, s);
-            if (!w || !w[MISSION_WORD_ACTIVE] || w[MISSION_WORD_FINISHED] || w[MISSION_WORD_EXPIRY] != T)
+            const Mission* m = CorporationMission(c, s);
+            if (!m->inUse || m->done || m->expiry != T)
                 continue;
-            DeleteMissionItems(w[MISSION_WORD_ID]);
-            if (!w[MISSION_WORD_FINISHED])
+            DeleteMissionItems(m->serial);
+            if (!m->done)
                 FinishCorporationMission(c, s, 0, 0);
         }
     }
@@ -235,10 +230,10 @@ void KeepMissionItems()
 {
     for (int c = 0; c < CORPORATION_COUNT; c++) {
         for (int s = 0; s < CORPORATION_MISSION_SLOTS; s++) {
-            const int32_t* w = CorporationMissionWords(c, s);
-            if (!w || !w[MISSION_WORD_ACTIVE])
+            const Mission* m = CorporationMission(c, s);
+            if (!m->inUse)
                 continue;
-            const int32_t item = w[MISSION_WORD_ITEM];
+            const int32_t item = m->targetItem;
             if (item >= 0 && item < MAX_ITEMS && items[item].inUse && items[item].lifetime > 0)
                 items[item].lifetime = ITEM_LIFETIME_PERMANENT;
         }
@@ -281,13 +276,13 @@ void DeleteMissionItems(int32_t missionId)
 {
     for (int c = 0; c < CORPORATION_COUNT; c++) {
         for (int s = 0; s < CORPORATION_MISSION_SLOTS; s++) {
-            int32_t* w = CorporationMissionWords(c, s);
-            if (!w || !w[MISSION_WORD_ACTIVE] || w[MISSION_WORD_FINISHED] || w[MISSION_WORD_ID] != missionId)
+            Mission* m = CorporationMission(c, s);
+            if (!m->inUse || m->done || m->serial != missionId)
                 continue;
-            const int32_t item = w[MISSION_WORD_ITEM];
+            const int32_t item = m->targetItem;
             if (item >= 0 && item < MAX_ITEMS) {
                 items[item].lifetime = 0;
-                w[MISSION_WORD_ITEM] = -1;
+                m->targetItem = -1;
             }
         }
     }

@@ -27,7 +27,6 @@ int CreatePlayer()
     ClearAfterInUse(p);
     const bool waitingForRound = roundState == ROUND_STATE_WAITING;
     p->accountIndex = -1;
-    p->identity = -1;
     p->shopBuilding = -1;
     p->inUse = 1;
     p->corporation = CORPORATION_NONE;

@@ -189,12 +189,11 @@ struct Player
     int32_t missionExpiry;
     int32_t missionSerial;
     // Menu and shop words of the host's player rules: small bills taken
-    // from banks this game, the clothing and neck looks, and the
-    // server-roster account (-1 none).
+    // from banks this game (his roster account is accountIndex). The
+    // suit and necklace bought in shops are his look words
+    // PLAYER_LOOK_CLOTHING and PLAYER_LOOK_NECKLACE, so that his next body
+    // and every client see them.
     int32_t smallBillCount;
-    int32_t outfit;
-    int32_t accessory;
-    int32_t identity;
     // Where he stood when the last World day ended: valid flag, place,
     // heading, the vehicle index at saving time (-1 on foot) and its seat.
     int32_t savedValid;
