@@ -555,6 +555,43 @@ TEST_F(CityMap, TheCentreOfTheCoveredSquareLandsInTheMiddleOfThePicture)
     EXPECT_NEAR(greenRow, 511 - 26 - 4 + 1, 1);
 }
 
+// The picture shows the whole city as seen from far above, whatever the
+// chunk detail of the frames: a material whose faces a near chunk leaves to
+// its detail meshes is drawn all the same, also in the chunk right under the
+// camera. The layered material's textures are arrays, which the flat program
+// cannot sample, so its faces are left out rather than drawn with whatever
+// 2D texture happens to be bound.
+TEST_F(CityMap, DetailOnlyFacesAreDrawnAndTheLayeredMaterialIsLeftOut)
+{
+    const int detailOnly = 5, layered = 7;
+    CreateSolidTexture(cityTextureSlots[detailOnly][CITY_TEXTURE_COLOUR], GL_REPEAT, GL_REPEAT, GL_NEAREST,
+                       GL_NEAREST, 255, 0, 0, 255);
+    CreateSolidTexture(cityTextureSlots[layered][CITY_TEXTURE_COLOUR], GL_REPEAT, GL_REPEAT, GL_NEAREST, GL_NEAREST,
+                       0, 255, 0, 255);
+    cityTextures[detailOnly].farOnly = 1;
+    cityTextures[layered].arrayEntry = 1;
+    UploadSquare(0, 1910.0f, 1934.0f, 24.0f, detailOnly);
+    bricks[0].brickX = 59;   // the chunk holding the square, under the camera
+    bricks[0].brickZ = 60;
+    UploadSquare(1, 1000.0f, 1000.0f, 16.0f, layered);
+    RenderCityMapTexture();
+    cityTextures[detailOnly].farOnly = 0;
+    cityTextures[layered].arrayEntry = 0;
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_EQ(cityMapStats.draws, 1);
+    EXPECT_EQ(cityMapStats.materials, 1);
+
+    const std::vector<uint8_t> t = ReadTexture(cityMapTexture, 512, 512);
+    auto at = [&](int x, int row) { return &t[((size_t)row * 512 + x) * 4]; };
+    // The red square's centre: x 1910 is 254.5 texels from the left, z 1934
+    // 258.5 from the bottom row.
+    EXPECT_EQ(at(254, 511 - 258)[0], 255);
+    EXPECT_EQ(at(254, 511 - 258)[1], 0);
+    for (int row = 0; row < 512; row++)
+        for (int x = 0; x < 512; x++)
+            ASSERT_EQ(at(x, row)[1], 0) << x << " " << row;
+}
+
 TEST_F(CityMap, OnTheRoundMapOnlyTheOriginMoves)
 {
     isRoundMap = 1;
