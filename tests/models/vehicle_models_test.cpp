@@ -443,6 +443,37 @@ TEST_F(VehicleModelsTest, RecordCopySplitsQuadsOnTheColourMarker)
     EXPECT_EQ(modelSlots[40].edgeCount, 0);
 }
 
+TEST_F(VehicleModelsTest, HullCopySplitsQuadsOnTheColourMarker)
+{
+    // Five vertices, one quad (3, 1, 4, 0) and one triangle (2, 4, 1); the
+    // fourth vertex word is not a position and must not be read as one.
+    HullVertex vertices[5] = {
+        {0.5f, -1.25f, 2.0f, 7}, {1.5f, 0.25f, -0.75f, 7}, {-2.0f, 1.0f, 0.125f, 7},
+        {3.0f, 2.5f, -1.5f, 7}, {-0.625f, -3.0f, 1.75f, 7}};
+    ConvexHullFace faces[2] = {{4, {3, 1, 4, 0}, {}}, {3, {2, 4, 1, 3}, {}}};
+    ConvexHull hull = {};
+    hull.vertexCount = 5;
+    hull.vertices = vertices;
+    hull.faceCount = 2;
+    hull.faces = faces;
+    modelBuilder.edgeCount = 5;  // an earlier model's edges are not carried over
+    BuildHullModel(&hull, 41);
+    ASSERT_EQ(modelSlots[41].triangleCount, 3);
+    EXPECT_EQ(Triangle(41, 0), (std::vector<int>{3, 1, 4}));
+    EXPECT_EQ(Triangle(41, 1), (std::vector<int>{3, 4, 0}));
+    EXPECT_EQ(Triangle(41, 2), (std::vector<int>{2, 4, 1}));
+    for (int t = 0; t < 3; t++)
+        for (int c = 0; c < 3; c++) {
+            EXPECT_EQ(UV(41, t, c), std::make_pair(16.5f, 0.0f)) << t << " " << c;
+            const HullVertex& v = vertices[Triangle(41, t)[c]];
+            const Vec3 p = Corner(41, t, c);
+            EXPECT_EQ(p.x, v.x);
+            EXPECT_EQ(p.y, v.y);
+            EXPECT_EQ(p.z, v.z);
+        }
+    EXPECT_EQ(modelSlots[41].edgeCount, 0);
+}
+
 TEST_F(VehicleModelsTest, VehicleStepWithEmptyTablesLeavesBodiesEmptyAndRecordSeventeenEmpty)
 {
     TempDir empty;

@@ -4,6 +4,8 @@
 
 #include "world/block_types.h"
 #include "world/city_chunks.h"
+#include "world/city_textures.h"
+#include "world/mesh_tables.h"
 
 namespace {
 
@@ -260,4 +262,51 @@ TEST_F(CityTest, DeletingANodeRemovesItsEdgesAndRenumbersTheLast)
     DeleteCityNode(-1);
     DeleteCityNode(3);
     EXPECT_EQ(cityNodeCount, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Texture-set names
+// ---------------------------------------------------------------------------
+
+TEST_F(CityTest, SetNamesResolveToTheLastMatchingBlockTypeAndTexture)
+{
+    blockTypeCount = 3;
+    std::strcpy(blockTypes[0].name, "tower");
+    std::strcpy(blockTypes[1].name, "kiosk");
+    std::strcpy(blockTypes[2].name, "kiosk");
+    cityTextureCount = 7;
+    const char* textures[7] = {"concrete", "asphalt", "", "glass", "brick", "slate", "brick"};
+    for (int t = 0; t < 7; t++)
+        std::strcpy(cityTextures[t].name, textures[t]);
+    cityTextures[7].name[0] = '\0';
+    std::strcpy(cityTextures[8].name, "roof");  // past the count: not a candidate
+
+    cityTextureSetCount = 3;
+    std::strcpy(cityTextureSets[0].name, "kiosk");  // two block types: the later wins
+    std::strcpy(cityTextureSets[1].name, "shed");   // no block type: a plain cube
+    cityTextureSets[2].name[0] = '\0';            // no name: a plain cube
+    for (int s = 0; s < 3; s++)
+        cityTextureSets[s].cellValue = 12345;
+    CityTextureSet& set = cityTextureSets[0];
+    set.partCount = 2;
+    const char* names[8] = {"slate", "brick", "glass", "concrete", "roof", "Brick", "asphalt", "slate"};
+    for (int k = 0; k < 8; k++) {
+        std::strcpy(set.parts[0].textureNames[k], names[k]);
+        std::strcpy(set.parts[1].textureNames[k], "glass");
+        set.parts[0].textureIndices[k] = 99;  // left by an earlier level
+    }
+
+    ResolveCityTextureNames();
+
+    EXPECT_EQ((uint32_t)cityTextureSets[0].cellValue, 0x80000000u | 2u);
+    EXPECT_EQ((uint32_t)cityTextureSets[1].cellValue, 0x40000000u);
+    EXPECT_EQ((uint32_t)cityTextureSets[2].cellValue, 0x40000000u);
+    // Exact, case-sensitive matches, the later record winning; a name no
+    // texture of this level has takes record 0 rather than keeping an index
+    // that an earlier level's registration gave.
+    const int16_t expected[8] = {5, 6, 3, 0, 0, 0, 1, 5};
+    for (int k = 0; k < 8; k++) {
+        EXPECT_EQ(set.parts[0].textureIndices[k], expected[k]) << names[k];
+        EXPECT_EQ(set.parts[1].textureIndices[k], 3);
+    }
 }
