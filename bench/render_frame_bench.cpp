@@ -139,7 +139,10 @@ void BM_WorldFrameSampleCity(benchmark::State& state)
         state.SkipWithError(setUpError.c_str());
         return;
     }
-    // The first frame settles the visibility and uploads the lists.
+    // The first frame settles the visibility and uploads the lists; the
+    // second the light the environment map is lit with (the previous
+    // frame's), so the timed frames are those of a camera standing still.
+    RenderWorldFrame();
     RenderWorldFrame();
     glFinish();
     passCount = 0;
