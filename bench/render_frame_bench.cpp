@@ -175,4 +175,30 @@ void BM_WorldFrameSampleCity(benchmark::State& state)
 }
 BENCHMARK(BM_WorldFrameSampleCity)->Unit(benchmark::kMillisecond)->Iterations(3)->ArgName("unculled")->Arg(0)->Arg(1);
 
+// The frame of a walking player: the camera steps a quarter unit along x
+// each frame, so nothing kept from the frame before holds (the environment
+// map is drawn again every frame).
+void BM_WorldFrameSampleCityMovingCamera(benchmark::State& state)
+{
+    BuildSampleCity();
+    if (!cityReady) {
+        state.SkipWithError(setUpError.c_str());
+        return;
+    }
+    const Vec3 start = worldCameraPosition;
+    RenderWorldFrame();
+    glFinish();
+    double frameCpu = 0.0;
+    for (auto _ : state) {
+        worldCameraPosition.x += 0.25f;
+        const double cpuStart = ProcessCpuSeconds();
+        RenderWorldFrame();
+        glFinish();
+        frameCpu += ProcessCpuSeconds() - cpuStart;
+    }
+    worldCameraPosition = start;
+    state.counters["cpu ms frame"] = benchmark::Counter(frameCpu * 1000.0, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WorldFrameSampleCityMovingCamera)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
