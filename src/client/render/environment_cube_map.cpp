@@ -20,9 +20,9 @@
 
 static constexpr float HALF_PI = 1.5707963f;
 static constexpr float PI_F = 3.1415926f;
-static constexpr float CUBE_LIGHT_SCALE = 0.5f;
+static constexpr float CUBE_LIGHT_SCALE = 0.5f;  // the reflected terrain is lit at half strength
 
-static void FilterCubeMapLevels(int draw);  // the reflected terrain is lit at half strength
+static void FilterCubeMapLevels(int draw);
 
 void CubeFaceBasis(int face, Mat3* out)
 {

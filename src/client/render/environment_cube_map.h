@@ -1,7 +1,9 @@
-// The environment cube map around the camera: every frame the terrain is
-// drawn into the six faces of level 0 (white where nothing covers a texel),
-// then levels 1..9 are each filtered from the level above, so that shaders
-// can choose a sharper or blurrier reflection by level.
+// The environment cube map around the camera: every frame whose camera,
+// light or terrain differs from the map's last drawing, the terrain is drawn
+// into the six faces of level 0 (white where nothing covers a texel), then
+// levels 1..9 are each filtered from the level above, so that shaders can
+// choose a sharper or blurrier reflection by level. A camera standing still
+// keeps the map it has.
 //
 // The map is kept with world y and z mirrored against GL's cube axes: world
 // direction (x, y, z) is cube direction (x, -y, -z).
