@@ -6,7 +6,9 @@
 // the software renderer). Run from the build folder under Xvfb with the
 // sample data set:
 //   VELMORA_DATA_DIR=$PWD/data xvfb-run -a -s "-screen 0 1280x720x24" bench/bench_render_frame
-// Without a GL context or the data set the benchmark reports an error.
+// VELMORA_BENCH_FRAME_SIZE=WxH (for example 320x180 or 1280x720) draws the
+// frame at another size. Without a GL context or the data set the benchmark
+// reports an error.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -25,8 +28,8 @@
 
 namespace {
 
-constexpr int FRAME_WIDTH = 960;
-constexpr int FRAME_HEIGHT = 540;
+constexpr int DEFAULT_FRAME_WIDTH = 960;
+constexpr int DEFAULT_FRAME_HEIGHT = 540;
 constexpr int MAX_PASSES = 32;
 
 bool glReady = false;
@@ -74,7 +77,14 @@ void BuildSampleCity()
     OpenBenchGL();
     if (!glReady)
         return;
-    setUpError = LoadSampleCity(FRAME_WIDTH, FRAME_HEIGHT);
+    int width = DEFAULT_FRAME_WIDTH, height = DEFAULT_FRAME_HEIGHT;
+    const char* size = std::getenv("VELMORA_BENCH_FRAME_SIZE");
+    if (size != nullptr && (std::sscanf(size, "%dx%d", &width, &height) != 2 || width < 16 || height < 16 ||
+                            width > 4096 || height > 4096)) {
+        setUpError = "VELMORA_BENCH_FRAME_SIZE must read WxH, for example 320x180";
+        return;
+    }
+    setUpError = LoadSampleCity(width, height);
     if (!setUpError.empty())
         return;
     LookAtSampleCity(Vec3{2560.0f, 90.0f, 1060.0f}, Vec3{2300.0f, 40.0f, 900.0f});
@@ -129,7 +139,10 @@ void BM_WorldFrameSampleCity(benchmark::State& state)
         state.SkipWithError(setUpError.c_str());
         return;
     }
-    // The first frame settles the visibility and uploads the lists.
+    // The first frame settles the visibility and uploads the lists; the
+    // second the light the environment map is lit with (the previous
+    // frame's), so the timed frames are those of a camera standing still.
+    RenderWorldFrame();
     RenderWorldFrame();
     glFinish();
     passCount = 0;
@@ -161,5 +174,31 @@ void BM_WorldFrameSampleCity(benchmark::State& state)
     state.counters["cpu ms frame"] = benchmark::Counter(frameCpu * 1000.0, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WorldFrameSampleCity)->Unit(benchmark::kMillisecond)->Iterations(3)->ArgName("unculled")->Arg(0)->Arg(1);
+
+// The frame of a walking player: the camera steps a quarter unit along x
+// each frame, so nothing kept from the frame before holds (the environment
+// map is drawn again every frame).
+void BM_WorldFrameSampleCityMovingCamera(benchmark::State& state)
+{
+    BuildSampleCity();
+    if (!cityReady) {
+        state.SkipWithError(setUpError.c_str());
+        return;
+    }
+    const Vec3 start = worldCameraPosition;
+    RenderWorldFrame();
+    glFinish();
+    double frameCpu = 0.0;
+    for (auto _ : state) {
+        worldCameraPosition.x += 0.25f;
+        const double cpuStart = ProcessCpuSeconds();
+        RenderWorldFrame();
+        glFinish();
+        frameCpu += ProcessCpuSeconds() - cpuStart;
+    }
+    worldCameraPosition = start;
+    state.counters["cpu ms frame"] = benchmark::Counter(frameCpu * 1000.0, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WorldFrameSampleCityMovingCamera)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

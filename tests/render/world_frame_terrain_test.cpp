@@ -169,3 +169,93 @@ TEST_F(WorldFrameTerrainTest, CubeFacesAreTheSameWithAndWithoutTileCulling)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<float> ReadCubeFaces()
+{
+    const int size = CUBE_MAP_SIZE;
+    std::vector<float> faces((size_t)6 * size * size * 4, -1.0f);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, zdTextures[cubeMapTexture].glName);
+    for (int f = 0; f < 6; f++)
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA, GL_FLOAT, faces.data() + (size_t)f * size * size * 4);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return faces;
+}
+
+// Values beyond the software renderer's run-to-run rounding of a few
+// half-float steps (see the culling test above).
+int BeyondRounding(const std::vector<float>& a, const std::vector<float>& b)
+{
+    int beyond = 0;
+    for (size_t i = 0; i < a.size(); i++)
+        beyond += std::fabs(a[i] - b[i]) > 2e-3f * std::fmax(std::fabs(a[i]), std::fabs(b[i])) + 1e-6f;
+    return beyond;
+}
+
+// A map whose inputs did not change is not drawn again: no tile is drawn,
+// its faces keep every value, and they match a map drawn anew. Each input
+// that changes the picture draws it again.
+TEST_F(WorldFrameTerrainTest, AnUnchangedCubeMapIsKeptAndAChangedOneDrawnAgain)
+{
+    lightDirection = Vec3{0.31f, 0.83f, -0.46f};
+    lightAmbient = Vec3{0.27f, 0.29f, 0.35f};
+    lightDiffuse = Vec3{0.9f, 0.82f, 0.7f};
+    worldCameraPosition = Vec3{3017.25f, 43.5f, 2988.75f};
+    RenderEnvironmentCubeMap();
+    const int32_t drawn = cubeMapDraws;
+    const std::vector<float> first = ReadCubeFaces();
+
+    ResetTerrainDrawCounters();
+    RenderEnvironmentCubeMap();
+    EXPECT_EQ(cubeMapDraws, drawn);
+    EXPECT_EQ(terrainDrawCounters.tileDraws, 0);
+    EXPECT_TRUE(ReadCubeFaces() == first);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    cubeMapKeep = 0;
+    RenderEnvironmentCubeMap();
+    cubeMapKeep = 1;
+    EXPECT_EQ(cubeMapDraws, drawn + 1);
+    EXPECT_EQ(BeyondRounding(ReadCubeFaces(), first), 0);
+
+    struct Change
+    {
+        const char* name;
+        void (*apply)();
+        bool picture;  // the faces must differ from the first map
+    };
+    const Change changes[] = {
+        {"camera a quarter unit along x", [] { worldCameraPosition.x += 0.25f; }, false},
+        {"camera ten units up", [] { worldCameraPosition.y += 10.0f; }, true},
+        {"sun turned", [] { lightDirection = Vec3{-0.52f, 0.61f, 0.6f}; }, true},
+        {"ambient light", [] { lightAmbient.y += 0.125f; }, true},
+        {"diffuse light", [] { lightDiffuse.x -= 0.25f; }, true},
+        {"land mask uploaded", [] { UploadLandMaskTexture(); }, false},
+        {"tile mesh uploaded", [] { BuildTerrainTileMesh(27); }, false},
+        {"library texture uploaded",
+         [] {
+             GenerateTerrainTexture(terrainDetailTexture, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR,
+                                    GL_LINEAR_MIPMAP_LINEAR);
+         },
+         false},
+        {"render targets made again", [] { CreateFramebuffers(); }, false},
+    };
+    for (const Change& change : changes) {
+        const int32_t before = cubeMapDraws;
+        change.apply();
+        ResetTerrainDrawCounters();
+        RenderEnvironmentCubeMap();
+        EXPECT_EQ(cubeMapDraws, before + 1) << change.name;
+        EXPECT_GT(terrainDrawCounters.tileDraws, 0) << change.name;
+        if (change.picture) {
+            EXPECT_GT(BeyondRounding(ReadCubeFaces(), first), 0) << change.name;
+        }
+        // And the changed map is kept in its turn.
+        RenderEnvironmentCubeMap();
+        EXPECT_EQ(cubeMapDraws, before + 1) << change.name;
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+}  // namespace

@@ -347,10 +347,13 @@ int ZDLoadTexture(int index, const char* path, int generateMipmaps, int wrapS, i
     return 1;
 }
 
+int32_t zdTextureUploads;
+
 void ZDUploadLibraryTexture(int index, int generateMipmaps, int freePixels)
 {
     if (index < 0 || index >= ZD_TEXTURE_COUNT)
         return;
+    zdTextureUploads++;
     ZDTexture* t = &zdTextures[index];
     int levels = t->mipLevels;
     if (levels < 0)

@@ -86,6 +86,9 @@ int ZDLoadTexture(int index, const char* path, int generateMipmaps, int wrapS, i
 // Uploads record index with its present fields and pixels; frees the pixel
 // blocks afterwards when freePixels is set. Leaves the texture bound.
 void ZDUploadLibraryTexture(int index, int generateMipmaps, int freePixels);
+// 1 more at every ZDUploadLibraryTexture: a picture drawn from the library's
+// textures is stale once it moved.
+extern int32_t zdTextureUploads;
 
 // Generates the 2048 GL names (part of ZDInit).
 void ZDCreateLibraryTextures();

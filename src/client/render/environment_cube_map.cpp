@@ -3,6 +3,7 @@
 #include "render/environment_cube_map.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "draw/batch.h"
 #include "draw/gl.h"
@@ -14,11 +15,14 @@
 #include "render/shader_programs.h"
 #include "render/terrain_draw.h"
 #include "render/world_frame.h"
+#include "world/land.h"
 #include "world/world_memory.h"
 
 static constexpr float HALF_PI = 1.5707963f;
 static constexpr float PI_F = 3.1415926f;
 static constexpr float CUBE_LIGHT_SCALE = 0.5f;  // the reflected terrain is lit at half strength
+
+static void FilterCubeMapLevels(int draw);
 
 void CubeFaceBasis(int face, Mat3* out)
 {
@@ -123,7 +127,68 @@ static float SetCubeFaceAnisotropy(uint32_t name, float anisotropy)
     return previous;
 }
 
-static void DrawCubeFaceTerrain()
+// Everything the faces are drawn from, compared bit for bit with the inputs
+// of the map's last drawing.
+struct CubeMapInputs
+{
+    Vec3 camera;
+    Vec3 lightDirection, lightAmbient, lightDiffuse;
+    int32_t tileUploads, landMaskUploads, textureUploads, textureBuilds;
+    uint32_t cube, framebuffer, levelFramebuffer, terrainProgram, skyProgram;
+    uint32_t normal, detail, reflection, landMask, white;
+    int32_t culling, reverseDepth, clipControl;
+};
+
+int32_t cubeMapKeep = 1;
+int32_t cubeMapDraws;
+int32_t cubeMapTextureBuilds;
+static CubeMapInputs drawnInputs;
+static int drawnInputsKnown;
+// Whether the last drawing drew any tile (its constant colour attribute is
+// GL state the frame keeps).
+static int drawnAnyTile;
+
+void ResetEnvironmentCubeMap()
+{
+    drawnInputsKnown = 0;
+    drawnAnyTile = 0;
+    cubeMapDraws = 0;
+    cubeMapKeep = 1;
+}
+
+static uint32_t ProgramName(int program)
+{
+    return shaderPrograms[program].built ? shaderPrograms[program].program : 0;
+}
+
+static void GatherCubeMapInputs(CubeMapInputs* in)
+{
+    std::memset(in, 0, sizeof *in);  // padding too: the records are compared with memcmp
+    in->camera = worldCameraPosition;
+    in->lightDirection = lightDirection;
+    in->lightAmbient = lightAmbient;
+    in->lightDiffuse = lightDiffuse;
+    in->tileUploads = terrainTileUploads;
+    in->landMaskUploads = landMaskUploads;
+    in->textureUploads = zdTextureUploads;
+    in->textureBuilds = cubeMapTextureBuilds;
+    in->cube = SlotName(cubeMapTexture);
+    in->framebuffer = framebuffers[cubeMapFramebuffer].framebuffer;
+    in->levelFramebuffer = framebuffers[CUBE_LEVEL_FRAMEBUFFER].framebuffer;
+    in->terrainProgram = ProgramName(PROGRAM_TERRAIN);
+    in->skyProgram = ProgramName(PROGRAM_SKY_CUBE);
+    in->normal = SlotName(terrainNormalTexture);
+    in->detail = SlotName(terrainDetailTexture);
+    in->reflection = SlotName(terrainReflectionTexture);
+    in->landMask = SlotName(landMaskTexture);
+    in->white = batchWhiteTexture;
+    in->culling = cubeMapTileCulling;
+    in->reverseDepth = reverseDepth;
+    in->clipControl = hasClipControl;
+}
+
+// draw 0: the program, uniforms and bindings only, as a drawing leaves them.
+static void DrawCubeFaceTerrain(int draw)
 {
     if (!UseShaderProgram(PROGRAM_TERRAIN))
         return;
@@ -146,9 +211,16 @@ static void DrawCubeFaceTerrain()
     glActiveTexture(GL_TEXTURE0);
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
-    for (int tile = 0; tile < TERRAIN_TILE_COUNT; tile++)
-        if (TerrainTileDrawable(tile) && !TileOutsideView(tile))
-            DrawTerrainPatch(tile);
+    if (draw) {
+        for (int tile = 0; tile < TERRAIN_TILE_COUNT; tile++) {
+            if (TerrainTileDrawable(tile) && !TileOutsideView(tile)) {
+                DrawTerrainPatch(tile);
+                drawnAnyTile = 1;
+            }
+        }
+    } else if (drawnAnyTile) {
+        glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
+    }
     glDisableVertexAttribArray(1);
     glDisableVertexAttribArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -165,6 +237,13 @@ void RenderEnvironmentCubeMap()
         return;  // no render targets yet
     float clearDepth = 1.0f;
     glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
+    CubeMapInputs inputs;
+    GatherCubeMapInputs(&inputs);
+    const int draw = !cubeMapKeep || !drawnInputsKnown || std::memcmp(&inputs, &drawnInputs, sizeof inputs) != 0;
+    if (draw) {
+        drawnAnyTile = 0;
+        cubeMapDraws++;
+    }
     const Mat4 projection = viewMatrices.projection, view = viewMatrices.view, model = viewMatrices.model;
 
     glDepthFunc(GL_LEQUAL);
@@ -183,7 +262,8 @@ void RenderEnvironmentCubeMap()
         glClearColor(1, 1, 1, 0);
         glClearStencil(0);
         glStencilMask(0xFFFFFFFFu);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (draw)
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glStencilMask(0);
         Mat3 basis;
         CubeFaceBasis(face, &basis);
@@ -192,7 +272,7 @@ void RenderEnvironmentCubeMap()
         ZDMakeCameraMatrix(&viewMatrices.view, &worldCameraPosition, &basis);
         viewMatrices.model = Mat4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
         ZDUpdateViewProducts();
-        DrawCubeFaceTerrain();
+        DrawCubeFaceTerrain(draw);
     }
     glActiveTexture(GL_TEXTURE0);
     for (int k = 0; k < 3; k++)
@@ -204,7 +284,9 @@ void RenderEnvironmentCubeMap()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
-    RenderSkyCubeMap();
+    FilterCubeMapLevels(draw);
+    drawnInputs = inputs;
+    drawnInputsKnown = 1;
 
     glDepthFunc(reverseDepth ? GL_GEQUAL : GL_LEQUAL);
     if (hasClipControl)
@@ -237,6 +319,12 @@ static void BuildFilterQuad(const Mat3* basis, float out[36])
 }
 
 void RenderSkyCubeMap()
+{
+    FilterCubeMapLevels(1);
+}
+
+// draw 0: the state changes of a filtering only, without its draws.
+static void FilterCubeMapLevels(int draw)
 {
     const Framebuffer* fb = &framebuffers[CUBE_LEVEL_FRAMEBUFFER];
     const uint32_t cube = SlotName(cubeMapTexture);
@@ -271,6 +359,8 @@ void RenderSkyCubeMap()
             glViewport(0, 0, size, size);
             Mat3 basis;
             CubeFaceBasis(face, &basis);
+            if (!draw)
+                continue;
             float quad[36];
             BuildFilterQuad(&basis, quad);
             if (!StreamFrameVertices(quad, sizeof quad))

@@ -12,6 +12,7 @@
 #include "draw/view.h"
 #include "foundation/debug_console.h"
 #include "foundation/run_options.h"
+#include "render/environment_cube_map.h"
 #include "foundation/settings_values.h"
 #include "render/level_textures.h"
 #include "world/world_memory.h"
@@ -102,6 +103,8 @@ static void MakeCubeMap()
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, CUBE_MAP_LEVELS - 1);
+    // New storage holds no picture: the next frame must draw the map.
+    cubeMapTextureBuilds++;
     for (int face = 0; face < 6; face++)
         glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA16F, CUBE_MAP_SIZE, CUBE_MAP_SIZE, 0, GL_RGBA,
                      GL_FLOAT, nullptr);

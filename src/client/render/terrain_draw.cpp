@@ -199,6 +199,7 @@ int InitTerrainDrawing()
 }
 
 TerrainTileBounds terrainTileBounds[TERRAIN_TILE_COUNT];
+int32_t terrainTileUploads;
 
 void UploadTerrainTileMesh(int tile, const float* vertices, int vertexCount)
 {
@@ -208,6 +209,7 @@ void UploadTerrainTileMesh(int tile, const float* vertices, int vertexCount)
         return;
     // The box the environment map culls the tile by, from exactly what is
     // drawn; an empty upload leaves the tile never culled.
+    terrainTileUploads++;
     TerrainTileBounds* box = &terrainTileBounds[tile];
     box->known = 0;
     for (int v = 0; vertices != nullptr && v < vertexCount; v++) {

@@ -100,6 +100,8 @@ struct TerrainTileBounds
     Vec3 low, high;
 };
 extern TerrainTileBounds terrainTileBounds[TERRAIN_TILE_COUNT];
+// 1 more at every coarse tile upload (what the environment map draws).
+extern int32_t terrainTileUploads;
 
 // Start-up, with the GL context current: hands out the buffer pair ids,
 // sets each pool's constants from the level table, builds and uploads the

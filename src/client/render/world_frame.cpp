@@ -610,6 +610,7 @@ void ResetWorldFrame()
     showNameTags = 0;
     worldFramePassDone = nullptr;
     cubeMapTileCulling = 1;
+    ResetEnvironmentCubeMap();
     shadowVolumeCulling = 1;
     brickVolumeDraws = 0;
 }

@@ -239,10 +239,13 @@ int IsLandSquareSet(int X, int Z)
 // TEXTURE
 // ===========================================================================
 
+int32_t landMaskUploads;
+
 void UploadLandMaskTexture()
 {
     if (!landMask || landMaskTexture <= 0 || landMaskTexture >= ZD_TEXTURE_COUNT)
         return;
+    landMaskUploads++;
     ZDTexture* t = &zdTextures[landMaskTexture];
     if (t->glName == 0)
         glGenTextures(1, &t->glName);

@@ -70,6 +70,10 @@ int IsLandSquareSet(int X, int Z);
 // context; does nothing before world memory exists.
 void UploadLandMaskTexture();
 
+// 1 more at every upload of the mask texture (what a picture drawn with the
+// mask depends on).
+extern int32_t landMaskUploads;
+
 // Allocates the three grids (once; 1 when they exist). Called by
 // InitWorldMemory.
 int AllocateLandTables();
