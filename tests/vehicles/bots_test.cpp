@@ -4,6 +4,9 @@
 
 #include "app/reset_everything.h"
 #include "humans/human.h"
+#include "items/item.h"
+#include "items/item_types.h"
+#include "models/startup_models.h"
 #include "sim/game_state.h"
 #include "sim/player.h"
 #include "vehicles/bots.h"
@@ -213,3 +216,43 @@ TEST_F(BotsTest, BotsSeeEnemiesInFrontAndChooseTheNearestConfidentOne)
 }
 
 } // namespace
+
+// A kind-0 bot carries its gun and all three magazines: one in the second
+// hand, the rest in the pocket slots (the gun slot takes guns only), and no
+// magazine is left lying at the spawn point.
+TEST_F(BotsTest, AnArmedBotCarriesItsGunAndThreeMagazinesAndDropsNothing)
+{
+    vl_SetupItemTypes();
+    isHost = 1;
+    PlaceWalker(0, 0, Vec3{10, 0, 0});
+    const Vec3 home{0, 0, 0};
+    const int slot = CreateBotSpawnSlot(0, &home, 0.7f);
+    ASSERT_EQ(slot, 0);
+    SpawnBot(slot);
+    const int h = botSpawnSlots[slot].humanIndex;
+    ASSERT_NE(h, -1);
+
+    int guns = 0, magazines = 0, loose = 0;
+    for (int i = 0; i < MAX_ITEMS; i++) {
+        const Item& it = items[i];
+        if (!it.inUse)
+            continue;
+        const bool isGun = it.type == ITEM_TYPE_MP5 || it.type == ITEM_TYPE_9MM;
+        const bool isMagazine = it.type == ITEM_TYPE_MP5_MAGAZINE || it.type == ITEM_TYPE_9MM_MAGAZINE;
+        if (it.holderHuman != h) {
+            loose += isGun || isMagazine ? 1 : 0;
+            continue;
+        }
+        if (isGun) {
+            guns++;
+            EXPECT_EQ(it.slot, 0);
+        }
+        if (isMagazine) {
+            magazines++;
+            EXPECT_TRUE(it.slot == 1 || it.slot >= 3) << "magazine in slot " << it.slot;
+        }
+    }
+    EXPECT_EQ(guns, 1);
+    EXPECT_EQ(magazines, 3);
+    EXPECT_EQ(loose, 0);
+}

@@ -75,7 +75,8 @@ int SlotNearness(const BotSpawnSlot& s)
 }
 
 // A gun of the type into the first hand, a magazine into the second and the
-// other magazines into the worn slots after them.
+// other magazines two to a pocket from slot 3 on, as the rules' own gift
+// does.
 void GiveGunWithMagazines(int human, int type, int count)
 {
     const Vec3 at = humans[human].position;
@@ -83,10 +84,13 @@ void GiveGunWithMagazines(int human, int type, int count)
     const int gun = vl_CreateItem(type, &at, nullptr, &r);
     if (gun != -1)
         PutItem(gun, -1, human, 0);
+    // Slot 2 takes guns only: a magazine put there would stay lying at the
+    // spawn point.
     for (int k = 0; k < count; k++) {
         const int magazine = vl_CreateItem(type + 1, &at, nullptr, &r);
+        const int pocket = 3 + (k - 1) / 2;
         if (magazine != -1)
-            PutItem(magazine, -1, human, 1 + k < HUMAN_SLOT_COUNT ? 1 + k : HUMAN_SLOT_COUNT - 1);
+            PutItem(magazine, -1, human, k == 0 ? 1 : (pocket < HUMAN_SLOT_COUNT ? pocket : HUMAN_SLOT_COUNT - 1));
     }
 }
 
