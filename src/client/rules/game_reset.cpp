@@ -21,6 +21,7 @@
 #include "records/debris.h"
 #include "records/file_system.h"
 #include "records/screen_slot.h"
+#include "records/voice.h"
 #include "render/debris_lists.h"
 #include "render/light_state.h"
 #include "rules/corporation.h"
@@ -332,6 +333,17 @@ void vl_ResetGame()
         sunTilt = (float)(r2 & 255) * PI_F / 256.0f;
     }
     ClearEntityTables();
+    // The views of the last game: the hurt flash and the health it was
+    // measured against belong to a human that is gone.
+    damageFlash = 0.0f;
+    lastLocalHealth = 0;
+    // What the talkers of the last game were saying ends with it.
+    for (TalkerStream& t : talkerStreams)
+        t.active = 0;
+    // The replication, sound, menu and view steps, with the data-stream
+    // records; whoever called the reset.
+    if (rulesCalls.resetAboveRules != nullptr)
+        rulesCalls.resetAboveRules();
     if (!replayPlaying) {
         replayPosition = 0;
         replaySize = 0;
