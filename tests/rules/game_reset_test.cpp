@@ -26,6 +26,7 @@
 #include "net/world_snapshot.h"
 #include "records/data_stream.h"
 #include "records/voice.h"
+#include "collision/hull_traces.h"
 #include "records/bullets.h"
 #include "records/debris.h"
 #include "records/file_system.h"
@@ -39,6 +40,7 @@
 #include "rules/game_spawn.h"
 #include "rules/intel.h"
 #include "rules/map_choice.h"
+#include "rules/race_mode.h"
 #include "rules_fixture.h"
 #include "sim/data_streams.h"
 #include "foundation/platform.h"
@@ -135,6 +137,10 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     settledChipVertices.vertexCount = 9;
     casingVertexList.vertexCount = 12;
     chipVertexList.vertexCount = 6;
+    // A moving block, a race clock and the step counter of the last game.
+    movingHulls[17].inUse = 1;
+    raceClock = 4321;
+    clientStepCount = 987;
     const int chat = AddFeedMessage(0, "hello", 2, 1) - 1;
     const int notice = AddFeedMessage(3, "Round over", -1, 0) - 1;
 
@@ -160,6 +166,9 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     EXPECT_EQ(fileTradeProjects[2].inUse, 0);
     EXPECT_EQ(intelDocumentCount, 0);
     EXPECT_EQ(bulletCount, 0);
+    EXPECT_EQ(movingHulls[17].inUse, 0);
+    EXPECT_EQ(raceClock, 0);
+    EXPECT_EQ(clientStepCount, 0);
     EXPECT_EQ(debrisCount, 0);
     EXPECT_EQ(settledCasingVertices.vertexCount, 0);
     EXPECT_EQ(settledCasingVertices.handedOverCount, 0);

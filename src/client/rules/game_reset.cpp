@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "collision/hull_traces.h"
 #include "foundation/debug_console.h"
 #include "foundation/game_random.h"
 #include "foundation/safe_file.h"
@@ -31,6 +32,7 @@
 #include "rules/missions.h"
 #include "rules/mode_services.h"
 #include "rules/player_commands.h"
+#include "rules/race_mode.h"
 #include "rules/rules_calls.h"
 #include "rules/server_texts.h"
 #include "sim/game_events.h"
@@ -202,6 +204,8 @@ void ClearEntityTables()
     }
     for (Item& it : items)
         it.inUse = 0;
+    for (MovingHull& m : movingHulls)
+        m.inUse = 0;
     // The records that lived with the items: the screens drawn for them and
     // the drives of their computers and disks (and of the office computers,
     // which the offices' set-up claims again for every game). Left in use,
@@ -314,6 +318,8 @@ void vl_ResetGame()
     }
     LoadRoundClock();
     ResetCorporationRecords();
+    // A race of the last game is not this game's.
+    raceClock = 0;
     worldClock = 0;
 
     if (isHost)
@@ -321,6 +327,7 @@ void vl_ResetGame()
     else
         gameSerial = serverGameSerial;
     gameTick = 0;
+    clientStepCount = 0;
     if (isHost)
         BuildServerInfoText();
     else
