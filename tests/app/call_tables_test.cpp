@@ -30,6 +30,7 @@
 #include "controls/escape_menu.h"
 #include "controls/local_input.h"
 #include "controls/world_editor.h"
+#include "game/game_reset_steps.h"
 #include "game/game_tick.h"
 #include "game/level_generation.h"
 #include "game/solo_rebuild.h"
@@ -126,7 +127,7 @@ TEST_F(CallTablesTest, TheStartUpFillsEveryEntryOfEveryTable)
     ExpectEveryEntryFilled<DedicatedCalls, 5>(dedicatedCalls, "dedicatedCalls");
     ExpectEveryEntryFilled<GameTickStages, 22>(gameTickStages, "gameTickStages");
     ExpectEveryEntryFilled<SoloRebuildSteps, 8>(soloRebuildSteps, "soloRebuildSteps");
-    ExpectEveryEntryFilled<RulesCalls, 5>(rulesCalls, "rulesCalls");
+    ExpectEveryEntryFilled<RulesCalls, 6>(rulesCalls, "rulesCalls");
     ExpectEveryEntryFilled<EscapeMenuHooks, 7>(escapeMenuHooks, "escapeMenuHooks");
     ExpectEveryEntryFilled<DebugKeyHooks, 3>(debugKeyHooks, "debugKeyHooks");
     ExpectEveryEntryFilled<WorldFrameCalls, 2>(worldFrameCalls, "worldFrameCalls");
@@ -191,6 +192,7 @@ TEST_F(CallTablesTest, OnlyTheStartUpFillsTheTablesOfTheFoldersBelow)
     EXPECT_EQ(rulesCalls.computerKeyInput, &ComputerKeyInput);
     EXPECT_EQ(rulesCalls.writePendingReplay, &WritePendingReplay);
     EXPECT_EQ(rulesCalls.keepOrGenerateLevel, &KeepOrGenerateLevel);
+    EXPECT_EQ(rulesCalls.resetAboveRules, &ResetGameAboveRules);
     EXPECT_EQ(worldFrameCalls.drawEditorOverlay, &DrawEditorOverlay);
     EXPECT_EQ(worldFrameCalls.drawWorldVoiceIndicators, &DrawWorldVoiceIndicators);
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_scene.h"
 #include "controls/local_input.h"
+#include "controls/watch_camera.h"
 #include "draw/front_end.h"
 #include "foundation/clock.h"
 #include "foundation/input_state.h"
@@ -18,6 +20,16 @@
 #include "items/item_types.h"
 #include "items/telephones.h"
 #include "records/mode_settings.h"
+#include "net/bit_stream.h"
+#include "net/client_messages.h"
+#include "net/client_state.h"
+#include "net/data_stream.h"
+#include "net/state_records.h"
+#include "net/wire_coder.h"
+#include "net/world_snapshot.h"
+#include "records/data_stream.h"
+#include "records/voice.h"
+#include "collision/hull_traces.h"
 #include "records/bullets.h"
 #include "records/debris.h"
 #include "records/file_system.h"
@@ -31,7 +43,9 @@
 #include "rules/game_spawn.h"
 #include "rules/intel.h"
 #include "rules/map_choice.h"
+#include "rules/race_mode.h"
 #include "rules_fixture.h"
+#include "sim/data_streams.h"
 #include "foundation/platform.h"
 #include "support/temp_dir.h"
 #include "world/world_memory.h"
@@ -127,6 +141,10 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     settledChipVertices.vertexCount = 9;
     casingVertexList.vertexCount = 12;
     chipVertexList.vertexCount = 6;
+    // A moving block, a race clock and the step counter of the last game.
+    movingHulls[17].inUse = 1;
+    raceClock = 4321;
+    clientStepCount = 987;
     const int chat = AddFeedMessage(0, "hello", 2, 1) - 1;
     const int notice = AddFeedMessage(3, "Round over", -1, 0) - 1;
 
@@ -153,6 +171,9 @@ TEST_F(ResetTest, APracticeResetClearsTheGameAndSpawnsOnTheSampleCity)
     EXPECT_EQ(fileTradeProjects[2].inUse, 0);
     EXPECT_EQ(intelDocumentCount, 0);
     EXPECT_EQ(bulletCount, 0);
+    EXPECT_EQ(movingHulls[17].inUse, 0);
+    EXPECT_EQ(raceClock, 0);
+    EXPECT_EQ(clientStepCount, 0);
     EXPECT_EQ(debrisCount, 0);
     EXPECT_EQ(settledCasingVertices.vertexCount, 0);
     EXPECT_EQ(settledCasingVertices.handedOverCount, 0);
@@ -480,18 +501,27 @@ TEST_F(ResetTest, ASavedReplayIsToldToTheAdmins)
 
 // The reset frees what lived with the last game's items and cars: the drives
 // of its computers, the screen slots its items were drawn into, the traffic
-// slots and the skid marks. However many games a program plays, each starts
-// with the tables as the first one did, and a new computer always gets a
-// drive. Practice has a computer on the table; a World server's offices have
+// slots, the skid marks, the data-stream records, what the host's client
+// records and the client's receive side hold of the replication, the engine
+// loops, the talkers and the views. However many games a program plays,
+// each starts with the tables as the first one did, and a new computer
+// always gets a drive. Practice has a computer on the table; a World server's offices have
 // computers of their own, whose drives are claimed again for every game; a
 // Round server's mission disks have drives.
-TEST_F(ResetTest, EveryGameStartsWithTheDrivesScreensTrafficAndSkidMarksOfTheFirst)
+TEST_F(ResetTest, EveryGameStartsWithTheTablesOfTheFirst)
 {
     vl_SetupVehicleTypes();
     vl_SetupItemTypes();
     struct Tables {
-        int fileSystems = 0, screenSlots = 0, trafficSpawns = 0;
+        int fileSystems = 0, screenSlots = 0, trafficSpawns = 0, dataStreams = 0;
         int32_t tireMarkWrite = 0, tireMarkRead = 0;
+        // The host's record of its one client, the recorder's, the rings.
+        int32_t streamWrite = 0, streamAck = 0, relevanceWrite = 0, slotsInUse = 0, sentBits = 0;
+        int32_t recorderSlots = 0, snapshotTicks = 0;
+        // The client's side, the sound and the views.
+        int32_t receiverStreamWrite = 0, receiverSlots = 0, missedTicks = 0;
+        int32_t engineSlots = 0, talkers = 0, followed = 0;
+        float flash = 0;
         bool operator==(const Tables&) const = default;
     };
     auto tables = [] {
@@ -502,8 +532,34 @@ TEST_F(ResetTest, EveryGameStartsWithTheDrivesScreensTrafficAndSkidMarksOfTheFir
             t.screenSlots += s.inUse != 0;
         for (int32_t spawns : trafficSlots)
             t.trafficSpawns += spawns;
+        for (const DataStream& d : dataStreams)
+            t.dataStreams += d.inUse != 0;
         t.tireMarkWrite = tireMarkWrite;
         t.tireMarkRead = tireMarkRead;
+        const ClientState& c = clientStates[0];
+        t.streamWrite = c.streamWrite;
+        t.streamAck = c.streamAck;
+        t.relevanceWrite = c.relevanceWrite;
+        for (const ReplicationSlot& s : c.slots)
+            t.slotsInUse += s.inUse != 0;
+        for (const ItemAck& a : c.itemAcks)
+            t.sentBits += (a.streamSent[0] | a.streamSent[1]) != 0;
+        for (const ReplicationSlot& s : clientStates[REPLAY_RECORDER_CLIENT].slots)
+            t.recorderSlots += s.inUse != 0;
+        for (const WorldSnapshot& w : worldSnapshots)
+            t.snapshotTicks += w.tick != 0;
+        for (const WorldSnapshot& w : receivedSnapshots)
+            t.snapshotTicks += w.tick != 0;
+        t.receiverStreamWrite = snapshotReceiver.streamWrite;
+        for (const ReplicationSlot& s : snapshotReceiver.slots)
+            t.receiverSlots += s.inUse != 0;
+        for (int32_t arrived : receivedFlags)
+            t.missedTicks += arrived == 0;
+        t.engineSlots = engineSlotCount;
+        for (const TalkerStream& k : talkerStreams)
+            t.talkers += k.active != 0;
+        t.followed = followedHuman;
+        t.flash = damageFlash;
         return t;
     };
     auto computerDrive = [] {
@@ -525,6 +581,10 @@ TEST_F(ResetTest, EveryGameStartsWithTheDrivesScreensTrafficAndSkidMarksOfTheFir
         gameMode = c.mode;
         roundLength = 5000;
         Choose(c.map);
+        // One client is connected to this host all along.
+        clientCount = 1;
+        clientStates[0].playerIndex = 1;
+        clientStates[0].port = 27015;
         vl_ResetGame();
         ASSERT_EQ(worldReady, 1) << c.map;
         if (c.mode == GAME_MODE_WORLD) {
@@ -562,6 +622,31 @@ TEST_F(ResetTest, EveryGameStartsWithTheDrivesScreensTrafficAndSkidMarksOfTheFir
             tireMarkWrite = (game * 997) % MAX_TIRE_MARKS;
             tireMarkRead = game * 13;
             fileSystems[MAX_FILE_SYSTEMS - game].inUse = 1;
+            // Item blocks and screen lines sent to the client, some of them
+            // still queued; what it was shown; its snapshots; the client's
+            // own rings; engines and talkers heard; the view on a human.
+            gameTick = 3000 + game * 71;
+            for (int k = 0; k < 7; k++) {
+                const int record = StreamItemBlock((k * 37 + game) % MAX_ITEMS, k, 40);
+                ASSERT_GE(record, 0);
+                ClientState& client = clientStates[0];
+                client.streamQueue[client.streamWrite & STREAM_QUEUE_MASK] = record;
+                client.streamWrite += 1;
+                SetSentBit(client.itemAcks[(k * 37 + game) % MAX_ITEMS].streamSent, k);
+            }
+            clientStates[0].streamAck = 2;
+            clientStates[0].slots[game].inUse = 1;
+            clientStates[0].relevanceWrite = game * 3;
+            clientStates[REPLAY_RECORDER_CLIENT].slots[game + 5].inUse = 1;
+            worldSnapshots[game].tick = gameTick;
+            receivedSnapshots[game * 2].tick = gameTick - 4;
+            snapshotReceiver.streamWrite = game + 1;
+            snapshotReceiver.slots[game * 3].inUse = 1;
+            receivedFlags[game] = 0;
+            engineSlotCount = 1 + game % 7;
+            talkerStreams[game % TALKER_STREAMS].active = 1;
+            followedHuman = game + 2;
+            damageFlash = 0.625f;
 
             vl_ResetGame();
             EXPECT_EQ(gameSerial, firstSerial + game - 1);
@@ -571,6 +656,24 @@ TEST_F(ResetTest, EveryGameStartsWithTheDrivesScreensTrafficAndSkidMarksOfTheFir
             EXPECT_EQ(now.trafficSpawns, first.trafficSpawns) << c.map << " game " << game;
             EXPECT_EQ(now.tireMarkWrite, first.tireMarkWrite) << c.map << " game " << game;
             EXPECT_EQ(now.tireMarkRead, first.tireMarkRead) << c.map << " game " << game;
+            EXPECT_EQ(now.dataStreams, first.dataStreams) << c.map << " game " << game;
+            EXPECT_EQ(now.streamWrite, first.streamWrite) << c.map << " game " << game;
+            EXPECT_EQ(now.streamAck, first.streamAck) << c.map << " game " << game;
+            EXPECT_EQ(now.relevanceWrite, first.relevanceWrite) << c.map << " game " << game;
+            EXPECT_EQ(now.slotsInUse, first.slotsInUse) << c.map << " game " << game;
+            EXPECT_EQ(now.sentBits, first.sentBits) << c.map << " game " << game;
+            EXPECT_EQ(now.recorderSlots, first.recorderSlots) << c.map << " game " << game;
+            EXPECT_EQ(now.snapshotTicks, first.snapshotTicks) << c.map << " game " << game;
+            EXPECT_EQ(now.receiverStreamWrite, first.receiverStreamWrite) << c.map << " game " << game;
+            EXPECT_EQ(now.receiverSlots, first.receiverSlots) << c.map << " game " << game;
+            EXPECT_EQ(now.missedTicks, first.missedTicks) << c.map << " game " << game;
+            EXPECT_EQ(now.engineSlots, first.engineSlots) << c.map << " game " << game;
+            EXPECT_EQ(now.talkers, first.talkers) << c.map << " game " << game;
+            EXPECT_EQ(now.followed, first.followed) << c.map << " game " << game;
+            EXPECT_EQ(now.flash, first.flash) << c.map << " game " << game;
+            // The client is still the host's: only the game's words went.
+            EXPECT_EQ(clientStates[0].playerIndex, 1);
+            EXPECT_EQ(clientStates[0].port, 27015);
             if (c.computerItem) {
                 EXPECT_GE(computerDrive(), 0) << c.map << " game " << game;
             }
@@ -581,4 +684,111 @@ TEST_F(ResetTest, EveryGameStartsWithTheDrivesScreensTrafficAndSkidMarksOfTheFir
                 break;  // one game's failure tells it; the next ones repeat it
         }
     }
+}
+
+namespace {
+
+int FirstComputer()
+{
+    for (int i = 0; i < MAX_ITEMS; i++)
+        if (items[i].inUse && items[i].type == ITEM_COMPUTER)
+            return i;
+    return -1;
+}
+
+// Hands the message written so far to the reader, as if it had arrived.
+void DeliverWritten()
+{
+    const int32_t size = SentMessageSize();
+    std::memcpy(receiveStream.data, sendStream.data, (size_t)size);
+    BeginReading(size);
+    int32_t type = 0;
+    ReadBits(&type, 8);
+}
+
+}  // namespace
+
+// A host that was sending a computer's screen lines to a client starts the
+// next game with an empty queue to it, so no record number of the ended
+// game goes out again; the client that still held the ended game's line at
+// a late tick takes the next game's line at the same record number, though
+// the next game's ticks start again from 0.
+TEST_F(ResetTest, AClientTakesTheNextGamesScreenLineAtARecordTheLastGameUsed)
+{
+    vl_SetupVehicleTypes();
+    vl_SetupItemTypes();
+    gameMode = GAME_MODE_PRACTICE;
+    roundLength = 5000;
+    Choose("sample");
+    vl_ResetGame();
+    ASSERT_EQ(worldReady, 1);
+    const int computer = FirstComputer();
+    ASSERT_GE(computer, 0) << "the practice table has a computer";
+
+    // The host, late in the game: a line of the computer sent to its client
+    // and queued twice more, the computer shown in a slot.
+    clientCount = 1;
+    ClientState* client = &clientStates[0];
+    client->playerIndex = 3;
+    client->address = 0x7F000001u;
+    client->port = 27017;
+    client->budgetShare = 9000;
+    gameTick = 7013;
+    std::snprintf(items[computer].screenText[0], ITEM_SCREEN_COLUMNS, "%s", "C:\\> dir old");
+    const int line = StreamScreenLine(computer, 0);
+    ASSERT_GE(line, 0);
+    for (int k = 0; k < 3; k++)
+        client->streamQueue[k] = line;
+    client->streamWrite = 3;
+    client->streamAck = 1;
+    SetSentBit(client->itemAcks[computer].streamSent, 0);
+    client->slots[5] = ReplicationSlot{1, (uint8_t)SLOT_KIND_ITEM, (int16_t)computer, 77};
+    client->relevanceWrite = 12;
+    const DataStream lastGamesLine = dataStreams[line];
+
+    vl_ResetGame();
+    EXPECT_EQ(gameTick, 0);
+    EXPECT_EQ(client->streamWrite, 0);
+    EXPECT_EQ(client->streamAck, 0);
+    EXPECT_EQ(SentBit(client->itemAcks[computer].streamSent, 0), 0);
+    EXPECT_EQ(client->slots[5].inUse, 0);
+    EXPECT_EQ(client->relevanceWrite, 0);
+    EXPECT_EQ(client->playerIndex, 3);
+    EXPECT_EQ(client->address, 0x7F000001u);
+    EXPECT_EQ(client->port, 27017);
+    EXPECT_EQ(client->budgetShare, 9000);
+    for (const DataStream& d : dataStreams) {
+        if (d.inUse) {
+            EXPECT_LT(d.sequence, lastGamesLine.sequence) << "a record of the ended game is still in use";
+        }
+    }
+
+    // The client, which held that line: it follows the host into the next
+    // game, whose line at the same record number was made at tick 40.
+    dataStreams[line] = lastGamesLine;
+    dataStreams[line].applied = 1;
+    isHost = 0;
+    serverGameSerial = gameSerial + 1;
+    vl_ResetGame();
+    EXPECT_EQ(gameSerial, serverGameSerial);
+    EXPECT_EQ(snapshotReceiver.streamWrite, 0);
+    int missed = 0;
+    for (int32_t arrived : receivedFlags)
+        missed += arrived != 1;
+    EXPECT_EQ(missed, 0);
+
+    const DataStream held = dataStreams[line];
+    DataStream next = lastGamesLine;
+    next.sequence = 40;
+    std::memcpy(next.data, "C:\\> dir new", 12);
+    next.length = 12;
+    dataStreams[line] = next;
+    BeginMessage(5);
+    WriteDataStream(line);
+    DeliverWritten();
+    dataStreams[line] = held;
+    WireCoder wire = WireReader();
+    ASSERT_EQ(ReadDataStream(&wire, line), 1);
+    ApplyDataStreams();
+    EXPECT_STREQ(items[computer].screenText[0], "C:\\> dir new");
 }

@@ -10,6 +10,7 @@
 #include "controls/editor_overlay.h"
 #include "controls/local_input.h"
 #include "controls/world_editor.h"
+#include "game/game_reset_steps.h"
 #include "game/game_tick.h"
 #include "game/level_generation.h"
 #include "game/solo_rebuild.h"
@@ -46,7 +47,8 @@ void FillCallTables()
     InstallVehicleWeaponCalls();
     InstallComputerCalls();
     InstallMissionCalls();
-    rulesCalls = RulesCalls{RunChatCommand, SaveServerRoster, ComputerKeyInput, WritePendingReplay, KeepOrGenerateLevel};
+    rulesCalls = RulesCalls{RunChatCommand, SaveServerRoster, ComputerKeyInput, WritePendingReplay, KeepOrGenerateLevel,
+                            ResetGameAboveRules};
     rosterCalls = RosterCalls{ServerAccountCount, ServerAccountName, ServerAccountMoney, AddServerAccountMoney};
     InstallDedicatedCalls();
     InstallStartupHooks();

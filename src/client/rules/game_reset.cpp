@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "collision/hull_traces.h"
 #include "foundation/debug_console.h"
 #include "foundation/game_random.h"
 #include "foundation/safe_file.h"
@@ -21,6 +22,7 @@
 #include "records/debris.h"
 #include "records/file_system.h"
 #include "records/screen_slot.h"
+#include "records/voice.h"
 #include "render/debris_lists.h"
 #include "render/light_state.h"
 #include "rules/corporation.h"
@@ -30,6 +32,7 @@
 #include "rules/missions.h"
 #include "rules/mode_services.h"
 #include "rules/player_commands.h"
+#include "rules/race_mode.h"
 #include "rules/rules_calls.h"
 #include "rules/server_texts.h"
 #include "sim/game_events.h"
@@ -204,6 +207,8 @@ void ClearEntityTables()
     }
     for (Item& it : items)
         it.inUse = 0;
+    for (MovingHull& m : movingHulls)
+        m.inUse = 0;
     // The records that lived with the items: the screens drawn for them and
     // the drives of their computers and disks (and of the office computers,
     // which the offices' set-up claims again for every game). Left in use,
@@ -317,12 +322,15 @@ void vl_ResetGame()
     }
     LoadRoundClock();
     ResetCorporationRecords();
+    // A race of the last game is not this game's.
+    raceClock = 0;
 
     if (isHost)
         gameSerial += 1;
     else
         gameSerial = serverGameSerial;
     gameTick = 0;
+    clientStepCount = 0;
     if (isHost)
         BuildServerInfoText();
     else
@@ -335,6 +343,17 @@ void vl_ResetGame()
         sunTilt = (float)(r2 & 255) * PI_F / 256.0f;
     }
     ClearEntityTables();
+    // The views of the last game: the hurt flash and the health it was
+    // measured against belong to a human that is gone.
+    damageFlash = 0.0f;
+    lastLocalHealth = 0;
+    // What the talkers of the last game were saying ends with it.
+    for (TalkerStream& t : talkerStreams)
+        t.active = 0;
+    // The replication, sound, menu and view steps, with the data-stream
+    // records; whoever called the reset.
+    if (rulesCalls.resetAboveRules != nullptr)
+        rulesCalls.resetAboveRules();
     if (!replayPlaying) {
         replayPosition = 0;
         replaySize = 0;

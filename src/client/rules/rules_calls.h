@@ -2,7 +2,8 @@
 // them: a chat line that is a command runs the listen server's admin
 // commands, the end of a World day or a game saves the roster file, and a key
 // typed into a held computer reaches its shell, and the reset writes a
-// recording that was asked for and keeps or generates the level. The program's start-up fills them
+// recording that was asked for, keeps or generates the level and clears what
+// the folders above keep of the last game. The program's start-up fills them
 // (app/call_tables.cpp); while one is empty its call does nothing (no chat
 // line is a command).
 #pragma once
@@ -25,5 +26,9 @@ struct RulesCalls
     // (game/level_generation.h), whose sequence calls into the vehicles and
     // the renderer above the rules.
     int32_t (*keepOrGenerateLevel)();
+    // The reset's steps in the folders above (game/game_reset_steps.h):
+    // the replication rings and data-stream records, the sound, the side
+    // menu and the spectator's view of the last game cleared.
+    void (*resetAboveRules)();
 };
 extern RulesCalls rulesCalls;

@@ -1,0 +1,95 @@
+#include "net/new_game_replication.h"
+
+#include "net/client_messages.h"
+#include "net/client_state.h"
+#include "net/data_stream.h"
+#include "net/state_records.h"
+#include "net/world_snapshot.h"
+
+namespace {
+
+// The words of a client record that belong to the connection, not to the
+// game: they outlive every reset.
+struct ConnectionWords
+{
+    int32_t followedHuman;
+    int32_t isAdmin;
+    int32_t playerIndex;
+    Vec3 viewpoint;
+    uint32_t address;
+    uint16_t port;
+    uint64_t peerId;
+    int32_t ackedGameSerial;
+    int32_t sendCredit;
+    int32_t budgetShare;
+    int32_t timeout;
+    Vec3 cameraPosition;
+    int32_t pingSequence;
+    int32_t pingTime;
+    int32_t stateSequence;
+    int32_t directorySlot;
+    int32_t lastInputSequence;
+    int32_t inputApplied;
+};
+
+ConnectionWords KeptWords(const ClientState* c)
+{
+    return ConnectionWords{c->followedHuman, c->isAdmin,        c->playerIndex,    c->viewpoint,
+                           c->address,       c->port,           c->peerId,         c->ackedGameSerial,
+                           c->sendCredit,    c->budgetShare,    c->timeout,        c->cameraPosition,
+                           c->pingSequence,  c->pingTime,       c->stateSequence,  c->directorySlot,
+                           c->lastInputSequence, c->inputApplied};
+}
+
+void PutBack(ClientState* c, const ConnectionWords& w)
+{
+    c->followedHuman = w.followedHuman;
+    c->isAdmin = w.isAdmin;
+    c->playerIndex = w.playerIndex;
+    c->viewpoint = w.viewpoint;
+    c->address = w.address;
+    c->port = w.port;
+    c->peerId = w.peerId;
+    c->ackedGameSerial = w.ackedGameSerial;
+    c->sendCredit = w.sendCredit;
+    c->budgetShare = w.budgetShare;
+    c->timeout = w.timeout;
+    c->cameraPosition = w.cameraPosition;
+    c->pingSequence = w.pingSequence;
+    c->pingTime = w.pingTime;
+    c->stateSequence = w.stateSequence;
+    c->directorySlot = w.directorySlot;
+    c->lastInputSequence = w.lastInputSequence;
+    c->inputApplied = w.inputApplied;
+}
+
+} // namespace
+
+void ClearReplicationForNewGame()
+{
+    // The records past clientCount were cleared whole when their client
+    // left; the recorder's starts its next recording from nothing.
+    const int32_t connected = clientCount < REPLAY_RECORDER_CLIENT ? clientCount : REPLAY_RECORDER_CLIENT;
+    for (int32_t client = 0; client < connected; client++) {
+        const ConnectionWords kept = KeptWords(&clientStates[client]);
+        ResetClientRecord(client);
+        PutBack(&clientStates[client], kept);
+    }
+    ResetClientRecord(REPLAY_RECORDER_CLIENT);
+    ResetSnapshotRings();
+
+    // A queued record number of the last game, or a record a client still
+    // held from it, would stand for another line of the next one: a
+    // client's held record of a late tick would refuse the new game's
+    // record of an early tick at the same number. The queues above and the
+    // records go together.
+    for (DataStream& d : dataStreams) {
+        d.inUse = 0;
+        d.applied = 0;
+    }
+    dataStreamsInUseEnd = 0;
+
+    ResetSnapshotReceiver();
+    for (int32_t& arrived : receivedFlags)
+        arrived = 1;
+}
