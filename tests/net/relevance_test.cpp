@@ -202,6 +202,9 @@ TEST_F(SnapshotRingTest, TheRingEntryHoldsTheQuantizedValues)
         {2.0f, 1.5f, -0.5f, 162, 255, -127},
         {4.0f, -0.5f, 2.0f, 255, 0, 255},
         {-4.0f, 0.5f, -2.0f, -255, 127, -255},
+        // The turn scale is taken in double precision: in single precision
+        // this one truncates a step further out, to -253.
+        {-3.11695266f, 0.25f, 0.75f, -252, 63, 191},
     };
     for (const Case& c : cases) {
         vehicles[0].steerAngle = c.steer;

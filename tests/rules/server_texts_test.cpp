@@ -7,6 +7,8 @@
 #include "items/bullets.h"
 #include "rules/missions.h"
 #include "rules/mode_services.h"
+#include "records/mode_settings.h"
+#include "records/server_roster.h"
 #include "rules/server_texts.h"
 #include "rules_fixture.h"
 #include "support/temp_dir.h"
@@ -114,4 +116,30 @@ TEST_F(RulesTest, TheStatisticsFileGoesToThePerUserFolder)
     EXPECT_EQ(ReadWholeFile(dir.file("stats.txt")),
               "numofmissions=4\r\nnumofbullets=17\r\nusers=0\r\ntotaltime=0\r\naveragetime=0\r\n\r\n");
     std::snprintf(profileDir, sizeof profileDir, "%s", before.c_str());
+}
+
+// The roster holds up to 32,767 accounts: the ranking and the statistics
+// look at every one of them, not only at the first few thousand.
+TEST_F(RulesTest, TheInfoTextAndTheStatisticsReachTheWholeRoster)
+{
+    constexpr int COUNT = 5000;
+    serverAccountCount = COUNT;
+    for (int a = 0; a < COUNT; a++) {
+        serverAccounts[a].money = 100 + a % 7;
+        serverAccounts[a].playTime = 30;
+    }
+    std::snprintf(serverAccounts[COUNT - 1].name, sizeof serverAccounts[COUNT - 1].name, "Last");
+    serverAccounts[COUNT - 1].money = 987654;
+    BuildServerInfoText();
+    EXPECT_NE(std::string(serverInfoText).find("Top 10 list\n1. Last   $987,654\n"), std::string::npos)
+        << serverInfoText;
+
+    TempDir dir;
+    const std::string before = profileDir;
+    std::snprintf(profileDir, sizeof profileDir, "%s", dir.path().c_str());
+    WriteServerStats();
+    std::snprintf(profileDir, sizeof profileDir, "%s", before.c_str());
+    const std::string stats = ReadWholeFile(dir.file("stats.txt"));
+    EXPECT_NE(stats.find("users=5000\r\ntotaltime=15000\r\naveragetime=3\r\n"), std::string::npos);
+    EXPECT_NE(stats.find("\r\n4999:Last:3 (0)\r\n"), std::string::npos);
 }

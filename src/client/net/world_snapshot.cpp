@@ -117,19 +117,21 @@ static void ShiftTrafficSamples(AIDriver* a, bool first)
 
 namespace {
 
-constexpr float ANGLE_SCALE = 255.0f / 3.14159265f;
+// 255 / pi, taken in double precision: in single precision some angles
+// truncate a step further out than the same angle does on the other side.
+constexpr double ANGLE_SCALE = 81.16902097686128;
 constexpr float ANGLE_UNSCALE = 3.14159265f / 255.0f;
 constexpr float WHEEL_SCALE = 255.0f;
 constexpr float WHEEL_UNSCALE = 0.0039215689f;   // 1 / 255
 
 int32_t QuantizeAngle(float radians)
 {
-    const float scaled = radians * ANGLE_SCALE;
+    const double scaled = (double)radians * ANGLE_SCALE;
     if (!(scaled == scaled))
         return 0;
-    if (scaled >= 255.0f)
+    if (scaled >= 255.0)
         return 255;
-    if (scaled <= -255.0f)
+    if (scaled <= -255.0)
         return -255;
     return (int32_t)scaled;
 }

@@ -10,13 +10,15 @@
 #include "foundation/safe_file.h"
 #include "foundation/text_file.h"
 #include "items/bullets.h"
+#include "records/server_roster.h"
 #include "rules/missions.h"
 #include "rules/mode_services.h"
 #include "rules/pending_calls.h"
 
 namespace {
 
-constexpr int MAX_LISTED_ACCOUNTS = 4096;
+// Every account of the roster: the ranking and the statistics cover them all.
+constexpr int MAX_LISTED_ACCOUNTS = MAX_SERVER_ACCOUNTS;
 constexpr uint32_t RANK_KEY_BASE = 0x8FFFFFFFu;
 constexpr int INFO_LINE_SIZE = 160;
 
