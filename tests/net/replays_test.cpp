@@ -21,6 +21,7 @@
 #include "codec_test_support.h"
 #include "foundation/debug_console.h"
 #include "foundation/safe_file.h"
+#include "game/game_tick.h"
 #include "net/client_state.h"
 #include "net/listen_server.h"
 #include "net/replays.h"
@@ -614,6 +615,86 @@ TEST_F(ReplayTest, ALongRecordingGrowsTheBufferAndItsSavePlaysToTheEnd)
     replaySize = 0;
     RecordReplayFrame();
     EXPECT_EQ(replayCapacity, REPLAY_BUFFER_BYTES);
+}
+
+// The viewer reads a loaded replay through once to learn its length, then
+// goes back to its start: what that reading left in the receiver's tables
+// (the replication slots in use, the relevance ring's place) must not be
+// taken for the first frame's. A game with walkers (three more in its second
+// half), items, vehicles and 128 traffic cars, saved and loaded, plays from
+// its first frame to its last.
+TEST_F(ReplayTest, AReplayWithTrafficPlaysToItsEndAfterTheViewersReadThrough)
+{
+    constexpr int TRAFFIC = 128, TICKS = 400, LATE_HUMANS = 3;
+    isHost = 1;
+    gameMode = GAME_MODE_ROUND;
+    std::memset(mapName, 0, sizeof mapName);
+    std::strcpy(mapName, "round");
+    std::mt19937 rng(77);
+    aiDriverCount = TRAFFIC;
+    for (int tick = 1; tick <= TICKS; tick++) {
+        for (int t = 0; t < TRAFFIC; t++) {
+            AIDriver* a = &aiDrivers[t];
+            a->vehicleIndex = -1;
+            a->vehicleType = t % 3;
+            a->colour = t % 5;
+            a->position = Vec3{-300.0f + 4.5f * t + 0.07f * tick * (t % 4), 1.5f, 120.0f - 0.11f * tick * (t % 7)};
+            a->heading = 0.3f + 0.002f * (float)(tick * (t % 5));
+        }
+        // Late comers: the last frame's slots are not the first's.
+        for (int h = HUMANS; h < HUMANS + LATE_HUMANS && tick > TICKS / 2; h++) {
+            humans[h].inUse = 1;
+            humans[h].health = 100;
+            humans[h].playerIndex = -1;
+            humans[h].vehicleIndex = -1;
+            humans[h].position = Vec3{-7.0f * h, 2.5f, 40.0f - 0.03f * tick};
+        }
+        HostStep(tick, &rng);
+    }
+    const Vec3 lateAt = humans[HUMANS].position;
+    std::vector<Vec3> hostTraffic;
+    for (int t = 0; t < TRAFFIC; t++)
+        hostTraffic.push_back(aiDrivers[t].position);
+    const HostCopy host = CopyHost();
+    const int32_t recordedSize = replaySize;
+    const std::string path = Save();
+
+    UseBuffer(REPLAY_BUFFER_BYTES);
+    ASSERT_EQ(LoadReplay(path.c_str()), 1);
+    ASSERT_EQ(replaySize, recordedSize);
+    // The replay's start as the program's: a fresh viewer reads the header
+    // frame, the game is reset, then the length is read through.
+    StartViewer();
+    vl_ResetGame();
+    MeasureReplayLength();
+    EXPECT_EQ(replayLengthTicks, TICKS);
+    EXPECT_EQ(replayLengthCounted, 1);
+    ASSERT_EQ(replayPosition, REPLAY_HEADER_FRAME_BYTES);
+    ASSERT_EQ(replaySize, recordedSize);   // no frame was found damaged
+
+    int steps = 0;
+    while (replayPosition < replaySize && steps++ < 2 * TICKS)
+        StepReplayPlayback();
+    EXPECT_EQ(replaySize, recordedSize);   // every frame decoded
+    EXPECT_EQ(gameTick, TICKS);
+    EXPECT_EQ(worldClock, 216000 + TICKS * 60);
+    EXPECT_EQ(aiDriverCount, TRAFFIC);
+    for (int t = 0; t < TRAFFIC; t++) {
+        EXPECT_NEAR(aiDrivers[t].position.x, hostTraffic[t].x, POSITION_TOLERANCE) << t;
+        EXPECT_NEAR(aiDrivers[t].position.z, hostTraffic[t].z, POSITION_TOLERANCE) << t;
+        EXPECT_EQ(aiDrivers[t].vehicleType, t % 3) << t;
+    }
+    for (int h = 0; h < HUMANS; h++) {
+        ASSERT_EQ(humans[h].inUse, 1) << h;
+        EXPECT_NEAR(humans[h].position.x, host.humanPositions[h].x, POSITION_TOLERANCE) << h;
+        EXPECT_NEAR(humans[h].position.z, host.humanPositions[h].z, POSITION_TOLERANCE) << h;
+    }
+    for (int i = 0; i < ITEMS; i++) {
+        ASSERT_EQ(items[i].inUse, 1) << i;
+        EXPECT_NEAR(items[i].position.y, host.itemPositions[i].y, POSITION_TOLERANCE) << i;
+    }
+    ASSERT_EQ(humans[HUMANS].inUse, 1);
+    EXPECT_NEAR(humans[HUMANS].position.z, lateAt.z, POSITION_TOLERANCE);
 }
 
 // A recording that had to stop is saved with where and why it stopped, in

@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include "foundation/clear_table.h"
 #include "foundation/debug_console.h"
 #include "foundation/platform.h"
 #include "foundation/profile_lock.h"
@@ -453,6 +454,13 @@ void StepReplayPlayback()
             EndDataAt(start, "header", &c);
             return;
         }
+        // The recording's game starts here, and the recorder started it
+        // with empty tables: so does the receiver, whatever an earlier
+        // reading (the length's read-through, the pass before F5 or a seek,
+        // a game online) left in its slots and relevance ring. Slots left in
+        // use would take bits of the first frames for entities they do not
+        // carry.
+        ZDClearTable(&snapshotReceiver, sizeof snapshotReceiver);
         gameMode = h.mode;
         std::memcpy(mapName, h.mapName, MAP_NAME_SIZE);
         mapName[MAP_NAME_SIZE - 1] = '\0';
