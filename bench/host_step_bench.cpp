@@ -33,6 +33,7 @@
 #include "net/client_state.h"
 #include "net/datagram_transport.h"
 #include "net/host_receive.h"
+#include "net/replays.h"
 #include "net/state_records.h"
 #include "net/tick_rings.h"
 #include "records/map_choice.h"
@@ -101,21 +102,25 @@ int OpenLoopbackSocket(uint16_t* port)
 // The World game on the sample city, hosted on a loopback socket, with
 // `clients` joined clients whose players each have a human. False when a
 // part is missing.
-bool StartFullServer(int clients)
+bool StartFullServer(int clients, int mode = GAME_MODE_WORLD, const char* map = "sample")
 {
     ResetEverything();
+    // The reset gave back the world memory; the program holds it (and the
+    // replay buffer the host records into) from its start.
+    if (InitWorldMemory() != 1)
+        return false;
     SetupBoneTemplates();
     isHost = 1;
     resetSeedSource = [] { return 12345u; };
     vl_SetupItemTypes();
     vl_SetupVehicleTypes();
-    gameMode = GAME_MODE_WORLD;
-    std::strcpy(mapName, "sample");
+    gameMode = mode;
+    std::snprintf(mapName, sizeof mapName, "%s", map);
     // As a session's start does: the rings the ticks write take their pages.
     PrepareTickRings();
     vl_ResetGame();
     if (worldReady != 1) {
-        std::fprintf(stderr, "host step bench: the World game on the sample city was not generated\n");
+        std::fprintf(stderr, "host step bench: the game of mode %d on %s was not generated\n", mode, map);
         return false;
     }
     // The host listens on a port the kernel picks, and its upload is the
@@ -276,5 +281,58 @@ void BM_HostStep(benchmark::State& state)
     CloseFullServer(clients);
 }
 BENCHMARK(BM_HostStep)->ArgNames({"clients"})->Arg(64)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond);
+
+// The bytes a minute of play adds to the replay recording: a game of mode
+// `mode` (3 Round on the round map, 4 World on the sample city) with
+// `clients` walking clients, recorded from its reset as a host records it.
+// The rate is taken over the steps after the settling ones, so the first
+// frame (which describes everything) does not count; the time is that of
+// the whole run, recording included.
+void BM_ReplayBytesPerMinute(benchmark::State& state)
+{
+    const int mode = (int)state.range(0);
+    const int clients = (int)state.range(1);
+    constexpr int MEASURED_STEPS = 1250;   // 20 s of play
+    constexpr double STEPS_PER_MINUTE = 60000.0 / STEP_LENGTH_MS;
+    int32_t before = 0, after = 0;
+    int32_t stopped = 0;
+    for (auto _ : state) {
+        if (!PrepareProcess() ||
+            !StartFullServer(clients, mode, mode == GAME_MODE_ROUND ? "round" : "sample")) {
+            state.SkipWithError("no sample map (run with VELMORA_DATA_DIR naming the sample data set)");
+            CloseFullServer(clients);
+            return;
+        }
+        vl_UseScriptedClock(100000);
+        int64_t bytes = 0;
+        int tick = 0;
+        for (; tick < SETTLE_STEPS; tick++) {
+            ClientsSide(clients, tick, &bytes);
+            vl_AdvanceScriptedClock(STEP_LENGTH_MS);
+            RunGameTick(0);
+        }
+        before = replaySize;
+        for (int k = 0; k < MEASURED_STEPS; k++, tick++) {
+            ClientsSide(clients, tick, &bytes);
+            vl_AdvanceScriptedClock(STEP_LENGTH_MS);
+            RunGameTick(0);
+        }
+        after = replaySize;
+        stopped = replayRecordingStopped;
+        CloseFullServer(clients);
+    }
+    state.counters["clients"] = clients;
+    state.counters["bytes_per_frame"] = (double)(after - before) / MEASURED_STEPS;
+    state.counters["bytes_per_minute"] = (double)(after - before) / MEASURED_STEPS * STEPS_PER_MINUTE;
+    state.counters["recording_stopped"] = stopped;
+}
+BENCHMARK(BM_ReplayBytesPerMinute)
+    ->ArgNames({"mode", "clients"})
+    ->Args({GAME_MODE_ROUND, 1})
+    ->Args({GAME_MODE_WORLD, 1})
+    ->Args({GAME_MODE_WORLD, 16})
+    ->Args({GAME_MODE_WORLD, 128})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

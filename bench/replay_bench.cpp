@@ -26,13 +26,15 @@ const NetBenchWorld WORLD = {16, 200, 20, 100};
 const NetBenchMotion MOTION = {true, Vec3{0, 0, 0.3f}, Vec3{0.2f, 0, 0}};
 constexpr int TICKS_PER_MINUTE = 3750;   // 16 ms steps
 
-std::vector<uint8_t> buffer(REPLAY_BUFFER_BYTES);
-
 void SetUpWorld()
 {
     SetUpNetBenchWorld(WORLD);
-    replayBuffer = buffer.data();
-    replayCapacity = REPLAY_BUFFER_BYTES;
+    // The buffer is made as the program makes its own, once: the recorder
+    // grows it in place and gives the growth back at a new recording.
+    if (replayBuffer == nullptr) {
+        replayBuffer = static_cast<uint8_t*>(std::calloc(REPLAY_BUFFER_BYTES, 1));
+        replayCapacity = REPLAY_BUFFER_BYTES;
+    }
     replayPosition = replaySize = 0;
     isHost = 1;
     gameMode = GAME_MODE_ROUND;
@@ -56,9 +58,9 @@ void RecordGame(int ticks)
 {
     SetUpWorld();
     int t = 1;
-    for (; t <= ticks && !replayRecordingFull; t++)
+    for (; t <= ticks && !replayRecordingStopped; t++)
         HostStep(t);
-    gameTick = replayRecordingFull ? t - 2 : ticks;   // frames stored
+    gameTick = replayRecordingStopped ? t - 2 : ticks;   // frames stored
 }
 
 void BM_ReplayRecordOneMinute(benchmark::State& state)
@@ -70,13 +72,13 @@ void BM_ReplayRecordOneMinute(benchmark::State& state)
         frames = gameTick;
         benchmark::DoNotOptimize(bytes);
     }
-    // A full buffer ends the recording early: the rate is taken per frame.
+    // A recording that had to stop ends early: the rate is taken per frame.
     const double perFrame = frames > 0 ? (double)(bytes - REPLAY_HEADER_FRAME_BYTES) / (double)frames : 0.0;
     state.counters["bytes_per_frame"] = perFrame;
     state.counters["frames"] = frames;
     state.counters["bytes"] = bytes;
     state.counters["bytes_per_minute"] = perFrame * TICKS_PER_MINUTE;
-    state.counters["seconds_in_buffer"] = perFrame > 0 ? REPLAY_BUFFER_BYTES / perFrame * 0.016 : 0.0;
+    state.counters["minutes_in_largest_buffer"] = perFrame > 0 ? REPLAY_BUFFER_MAX_BYTES / perFrame / TICKS_PER_MINUTE : 0.0;
 }
 BENCHMARK(BM_ReplayRecordOneMinute)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -85,13 +87,14 @@ void BM_ReplayRewind(benchmark::State& state)
 {
     const int minutes = (int)state.range(0);
     RecordGame(minutes * TICKS_PER_MINUTE);
-    const std::vector<uint8_t> recording(buffer.begin(), buffer.begin() + replaySize);
+    const std::vector<uint8_t> recording(replayBuffer, replayBuffer + replaySize);
     const int32_t size = replaySize;
     int32_t ticks = 0;
     for (auto _ : state) {
         state.PauseTiming();
         SetUpWorld();
-        std::copy(recording.begin(), recording.end(), buffer.begin());
+        GrowReplayBuffer(size);
+        std::copy(recording.begin(), recording.end(), replayBuffer);
         replaySize = size;
         isHost = 0;
         replayPlaying = 1;

@@ -488,6 +488,38 @@ TEST_F(GameTickTest, LeadingReplayFramesWithEmptySnapshotsAreFedInOneCall)
     EXPECT_EQ(Count("carried"), 1);
 }
 
+TEST_F(GameTickTest, ReplayLengthIsTheTicksPlayedUntilPlaybackStopsThenItStartsOver)
+{
+    // The whole data: a header and 1236 tick frames, the last one 123.6 s in.
+    replayPlaying = 1;
+    roundState = ROUND_STATE_RUNNING;
+    replaySize = 10 * 1237;
+    replayPosition = 10;   // the session read the header
+    MeasureReplayLength();
+    EXPECT_EQ(replayLengthTicks, 1236);
+    EXPECT_EQ(replayPosition, 10);   // back at the first tick frame
+    EXPECT_EQ(gameTick, 0);
+    EXPECT_EQ(replaySeekTick, 0);
+    EXPECT_EQ(Count("effects"), 0);   // nothing of the read-through was played
+    EXPECT_EQ(Count("reset"), 1);
+
+    // A frame that ends the round stops playback there, whatever follows it.
+    gameTickStages.stepReplayPlayback = [] {
+        FakeReplayStep();
+        if (gameTick == 457)
+            roundState = ROUND_STATE_OVER;
+    };
+    roundState = ROUND_STATE_RUNNING;
+    MeasureReplayLength();
+    EXPECT_EQ(replayLengthTicks, 457);
+
+    // A feeder that reads nothing ends the read-through at once.
+    gameTickStages.stepReplayPlayback = [] { Record("replay"); };
+    roundState = ROUND_STATE_RUNNING;
+    MeasureReplayLength();
+    EXPECT_EQ(replayLengthTicks, 0);
+}
+
 TEST_F(GameTickTest, F5OnTheHostResetsOrRebuildsTheSoloBuilding)
 {
     isHost = 1;

@@ -47,7 +47,6 @@ struct HostCopy
 class ReplayTest : public ::testing::Test
 {
 protected:
-    std::vector<uint8_t> buffer;
     uint8_t* savedBuffer = nullptr;
     int32_t savedCapacity = 0;
     TempDir dir;
@@ -64,18 +63,29 @@ protected:
     }
     void TearDown() override
     {
+        FreeTestBuffer();
         replayBuffer = savedBuffer;
         replayCapacity = savedCapacity;
         replayPendingSaves = 0;
+        worldMemoryRefusal = WORLD_MEMORY_GRANTED;
         ResetCodecTables();
     }
+    // The buffer the test records into, made as the program makes its own
+    // (the recorder grows it in place).
     void UseBuffer(int32_t bytes)
     {
-        buffer.assign((size_t)bytes, 0);
-        replayBuffer = buffer.data();
+        FreeTestBuffer();
+        replayBuffer = static_cast<uint8_t*>(std::calloc((size_t)bytes, 1));
+        ASSERT_NE(replayBuffer, nullptr);
         replayCapacity = bytes;
         replayPosition = 0;
         replaySize = 0;
+    }
+    void FreeTestBuffer()
+    {
+        if (replayBuffer != savedBuffer)
+            std::free(replayBuffer);
+        replayBuffer = savedBuffer;
     }
 
     static constexpr int HUMANS = 8, ITEMS = 20, VEHICLES = 3;
@@ -345,7 +355,8 @@ TEST_F(ReplayTest, DamagedFilesAreRefusedWhole)
         {"magic 2", withInt(0, 2)},
         {"version 70", withInt(4, 70)},
         {"size -1", withInt(8, -1)},
-        {"size above the buffer", withInt(8, REPLAY_BUFFER_BYTES + 1)},
+        {"size above the largest buffer", withInt(8, REPLAY_BUFFER_MAX_BYTES + 1)},
+        {"size past the start buffer, not in the file", withInt(8, REPLAY_BUFFER_BYTES + 1)},
         {"size 0", withInt(8, 0)},
         {"size below a header frame", withInt(8, 34)},
         {"shorter than its size", truncated},
@@ -362,6 +373,8 @@ TEST_F(ReplayTest, DamagedFilesAreRefusedWhole)
         replayPosition = 7;
         EXPECT_EQ(LoadReplay(WriteBytes("bad.vlp", c.bytes).c_str()), 0) << c.what;
         EXPECT_EQ(replaySize, 0) << c.what;
+        // A size field alone never makes the buffer grow.
+        EXPECT_EQ(replayCapacity, REPLAY_BUFFER_BYTES) << c.what;
         EXPECT_EQ(replayPosition, 0) << c.what;
     }
     EXPECT_EQ(LoadReplay(dir.file("missing.vlp").c_str()), 0);
@@ -463,9 +476,9 @@ TEST_F(ReplayTest, AFullBufferEndsTheRecordingForThisGame)
     // Room for the header and about ten tick frames of this game.
     UseBuffer(REPLAY_HEADER_FRAME_BYTES + (full - REPLAY_HEADER_FRAME_BYTES) / 4);
     ResetCodecTables();
-    replayBuffer = buffer.data();
+    worldMemoryRefusal = WORLD_MEMORY_REFUSE_REPLAY;   // no memory to grow into
     Record(40);
-    EXPECT_EQ(replayRecordingFull, 1);
+    EXPECT_EQ(replayRecordingStopped, 1);
     const int32_t stopped = replaySize;
     EXPECT_LT(stopped, replayCapacity);
     EXPECT_GT(stopped, REPLAY_HEADER_FRAME_BYTES);
@@ -492,8 +505,125 @@ TEST_F(ReplayTest, AFullBufferEndsTheRecordingForThisGame)
     replayPosition = 0;
     replaySize = 0;
     RecordReplayFrame();
-    EXPECT_EQ(replayRecordingFull, 0);
+    EXPECT_EQ(replayRecordingStopped, 0);
     EXPECT_GT(replaySize, REPLAY_HEADER_FRAME_BYTES);
+}
+
+TEST(ReplayCapacity, GrowsByWholeStepsUpToTheMost)
+{
+    constexpr int32_t MIB = 1 << 20;
+    struct Case
+    {
+        int32_t capacity, needed, grown;
+    };
+    const Case cases[] = {
+        {REPLAY_BUFFER_BYTES, REPLAY_BUFFER_BYTES - 3, REPLAY_BUFFER_BYTES},   // holds it already
+        {REPLAY_BUFFER_BYTES, REPLAY_BUFFER_BYTES + 1, REPLAY_BUFFER_BYTES + REPLAY_BUFFER_STEP_BYTES},
+        {REPLAY_BUFFER_BYTES, 37 * MIB + 5, REPLAY_BUFFER_BYTES + 3 * REPLAY_BUFFER_STEP_BYTES},
+        {20 * MIB, 20 * MIB + REPLAY_BUFFER_STEP_BYTES, 20 * MIB + REPLAY_BUFFER_STEP_BYTES},
+        {REPLAY_BUFFER_MAX_BYTES - 5 * MIB, REPLAY_BUFFER_MAX_BYTES - 1, REPLAY_BUFFER_MAX_BYTES},   // the last step is cut
+        {REPLAY_BUFFER_MAX_BYTES - 5 * MIB, REPLAY_BUFFER_MAX_BYTES + 1, 0},
+        {REPLAY_BUFFER_BYTES, 0x7FFFFFFF, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplayCapacityFor(c.capacity, c.needed), c.grown) << c.capacity << " for " << c.needed;
+    // Every recording and every file fits the file's 32-bit size field.
+    EXPECT_LT((int64_t)REPLAY_BUFFER_MAX_BYTES + MESSAGE_BUFFER_SIZE, (int64_t)0x7FFFFFFF);
+}
+
+// A recording past the start size of the buffer grows it and records on:
+// a game longer than the old 4 MiB is kept whole, saved, loaded into a
+// buffer of the start size (which grows to hold it) and played to its end.
+TEST_F(ReplayTest, ALongRecordingGrowsTheBufferAndItsSavePlaysToTheEnd)
+{
+    isHost = 1;
+    gameMode = GAME_MODE_ROUND;
+    std::memset(mapName, 0, sizeof mapName);
+    std::strcpy(mapName, "round");
+    std::mt19937 rng(77);
+    int ticks = 0;
+    const int32_t target = REPLAY_BUFFER_BYTES + (256 << 10);
+    while (replaySize < target && !replayRecordingStopped && ticks < 200000)
+        HostStep(++ticks, &rng);
+    ASSERT_GE(replaySize, target);
+    EXPECT_EQ(replayRecordingStopped, 0);
+    EXPECT_EQ(replayCapacity, REPLAY_BUFFER_BYTES + REPLAY_BUFFER_STEP_BYTES);
+    const HostCopy host = CopyHost();
+    const int32_t recordedSize = replaySize;
+    const std::string path = Save();
+    EXPECT_EQ(std::string(replaySaveNote).find("stopped"), std::string::npos) << replaySaveNote;
+    EXPECT_EQ(FileBytes(path).size(), (size_t)(REPLAY_FILE_HEADER_BYTES + recordedSize));
+
+    // The viewer starts with a buffer of the start size.
+    UseBuffer(REPLAY_BUFFER_BYTES);
+    ASSERT_EQ(LoadReplay(path.c_str()), 1);
+    EXPECT_EQ(replaySize, recordedSize);
+    EXPECT_GT(replayCapacity, recordedSize);
+    StartViewer();
+    while (replayPosition < replaySize && gameTick < ticks + 5)
+        StepReplayPlayback();
+    EXPECT_EQ(replayPosition, replaySize);
+    EXPECT_EQ(gameTick, ticks);
+    EXPECT_EQ(worldClock, 216000 + ticks * 60);
+    for (int h = 0; h < HUMANS; h++) {
+        EXPECT_NEAR(humans[h].position.x, host.humanPositions[h].x, POSITION_TOLERANCE) << h;
+        EXPECT_NEAR(humans[h].position.z, host.humanPositions[h].z, POSITION_TOLERANCE) << h;
+    }
+    for (int v = 0; v < VEHICLES; v++)
+        EXPECT_NEAR(vehicles[v].position.z, host.vehiclePositions[v].z, POSITION_TOLERANCE) << v;
+
+    // The next recording starts from the start size again.
+    replayPlaying = 0;
+    isHost = 1;
+    replayPosition = 0;
+    replaySize = 0;
+    RecordReplayFrame();
+    EXPECT_EQ(replayCapacity, REPLAY_BUFFER_BYTES);
+}
+
+// A recording that had to stop is saved with where and why it stopped, in
+// the log and in the admins' line, never as a plain success; the time is
+// that of the last frame kept, as the saved file plays.
+TEST_F(ReplayTest, ASaveOfAStoppedRecordingSaysWhereAndWhy)
+{
+    Record(30);
+    const int32_t perFrame = (replaySize - REPLAY_HEADER_FRAME_BYTES) / 30;
+    // Room for about 130 tick frames (2 s), and no memory to grow into.
+    UseBuffer(REPLAY_HEADER_FRAME_BYTES + perFrame * 130);
+    ResetCodecTables();
+    worldMemoryRefusal = WORLD_MEMORY_REFUSE_REPLAY;
+    const std::string log = dir.file("replay.log");
+    vl_debug_reset();
+    vl_debug_log_name = log.c_str();
+    vl_debug_to_stderr = 0;
+    vl_debug_console_start();
+    Record(400);
+    ASSERT_EQ(replayRecordingStopped, 1);
+    EXPECT_STREQ(replayStopReason, "out of memory");
+    const int32_t stoppedAt = replayStopTicks;
+    const std::string path = Save();
+    vl_debug_console_stop(0);
+    vl_debug_reset();
+    vl_debug_log_name = VL_DEBUG_LOG_FILE_NAME;
+
+    ASSERT_EQ(LoadReplay(path.c_str()), 1);
+    StartViewer();
+    while (replayPosition < replaySize)
+        StepReplayPlayback();
+    const int32_t played = gameTick;
+    EXPECT_GT(played, 60);
+    EXPECT_LT(played, 400);
+    EXPECT_EQ(stoppedAt, played);
+    char at[16];
+    std::snprintf(at, sizeof at, "%d:%02d", played / 3600, played / 60 % 60);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    EXPECT_EQ(std::string(replaySaveNote), "Replay saved: " + name + " (stopped at " + at + ": out of memory)");
+    EXPECT_LE(std::strlen(replaySaveNote), (size_t)GAME_EVENT_TEXT_MAX);   // an admin's line keeps it whole
+    const std::string text = ReadWholeFile(log);
+    EXPECT_NE(text.find("Replay saved: " + path + " (recording stopped at " + at + ": out of memory)"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Replay saved: " + path + "\n"), std::string::npos) << text;
 }
 
 // The game reset restarts the event ring and the recorder's place in it
@@ -509,7 +639,7 @@ TEST_F(ReplayTest, TheNextGameRecordsOnlyItsOwnEvents)
     replayPosition = 0;
     replaySize = 0;
     Record(5);   // one text, on tick 3
-    EXPECT_EQ(replayRecordingFull, 0);
+    EXPECT_EQ(replayRecordingStopped, 0);
     EXPECT_EQ(replayEventRead, 1);
     const int32_t recorded = replaySize;
     StartViewer();

@@ -47,6 +47,7 @@
 #include "hud/hud_prompts.h"
 #include "hud/hud_state.h"
 #include "hud/main_hud.h"
+#include "hud/replay_progress.h"
 #include "hud/target_marker.h"
 #include "items/particles.h"
 #include "items/positional_sound.h"
@@ -441,8 +442,7 @@ void DrawOverlayPass()
             glBindTexture(GL_TEXTURE_2D, batchWhiteTexture);
             ZDDrawTextureRect(0, 0, 1024, 576, 0, 0, 0, 0, hurtOverlayAlpha);
         }
-        if (replayPlaying && roundState == ROUND_STATE_OVER)
-            vl_ZDDrawText("Replay End", 512, 240, TEXT_SIZE_STATUS, TEXT_CENTER_X, 1, 1, 1, 1);
+        DrawReplayProgress();
     }
 
     // A hosted game whose port another program has: said on top of the

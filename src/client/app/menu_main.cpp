@@ -18,6 +18,7 @@
 #include "draw/text.h"
 #include "foundation/debug_console.h"
 #include "foundation/profile_lock.h"
+#include "game/game_tick.h"
 #include "humans/character_preview.h"
 #include "net/listen_server.h"
 #include "net/replays.h"
@@ -270,6 +271,8 @@ int StartReplayGame(const char* path)
     hostListed = 0;
     replayPlaying = 1;
     StartGameSession();
+    // The viewer shows the time played against the whole recording's.
+    MeasureReplayLength();
     return 1;
 }
 

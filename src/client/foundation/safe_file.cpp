@@ -82,9 +82,10 @@ int WriteAll(int fd, const unsigned char* data, size_t size)
 
 // Saves through a temporary as ZDSaveFile describes; with replace 0 the
 // temporary takes the name only where nothing stands under it.
-int SaveThroughTemporary(const char* path, const void* data, size_t size, int mode, int replace)
+int SaveThroughTemporary(const char* path, const void* head, size_t headSize, const void* data, size_t size, int mode,
+                         int replace)
 {
-    if (!path || !path[0] || (!data && size > 0)) {
+    if (!path || !path[0] || (!data && size > 0) || (!head && headSize > 0)) {
         LogSaveFailure(path ? path : "(no name)", "no file name or data", EINVAL);
         return 0;
     }
@@ -118,6 +119,8 @@ int SaveThroughTemporary(const char* path, const void* data, size_t size, int mo
         step = "mode";
         ok = 0;
     }
+    if (ok && headSize > 0)
+        ok = WriteAll(fd, (const unsigned char*)head, headSize);
     if (ok)
         ok = WriteAll(fd, (const unsigned char*)data, size);
     if (ok) {
@@ -165,12 +168,17 @@ int SaveThroughTemporary(const char* path, const void* data, size_t size, int mo
 
 int ZDSaveFile(const char* path, const void* data, size_t size, int mode)
 {
-    return SaveThroughTemporary(path, data, size, mode, 1);
+    return SaveThroughTemporary(path, nullptr, 0, data, size, mode, 1);
 }
 
 int ZDSaveNewFile(const char* path, const void* data, size_t size, int mode)
 {
-    return SaveThroughTemporary(path, data, size, mode, 0);
+    return SaveThroughTemporary(path, nullptr, 0, data, size, mode, 0);
+}
+
+int ZDSaveNewFileWithHead(const char* path, const void* head, size_t headSize, const void* data, size_t size, int mode)
+{
+    return SaveThroughTemporary(path, head, headSize, data, size, mode, 0);
 }
 
 int ZDRenameNoReplace(const char* from, const char* to)

@@ -1,6 +1,7 @@
 #include "game/game_tick.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "controls/camera_views.h"
@@ -124,6 +125,22 @@ void RestartReplay()
     gameTickStages.stepReplayPlayback();
     gameTickStages.resetGame();
 }
+
+} // namespace
+
+void MeasureReplayLength()
+{
+    // Read as a seek reads: the traffic is not carried on between frames.
+    replaySeekTick = INT32_MAX;
+    bool progressed = true;
+    while (progressed && ReplayDataLeft() && roundState != ROUND_STATE_OVER)
+        progressed = FeedReplayFrame();
+    replayLengthTicks = gameTick;
+    replaySeekTick = 0;
+    RestartReplay();
+}
+
+namespace {
 
 // Input step 5.2: R, T, Y seek back 5, 15, 30 seconds; F5 restarts at normal
 // speed. Returns true when the replay was restarted.

@@ -63,6 +63,12 @@ void ResetGameTickStages();
 // when a step was due, whether or not the simulation advanced.
 int RunGameTick(int handleInput);
 
+// Reads the loaded replay through to where its playback stops (the frame
+// that ends the round, or the end of the data) without playing any effect,
+// notes the ticks it took in replayLengthTicks, and goes back to its start
+// as F5 does. Call once the replay's session has started.
+void MeasureReplayLength();
+
 // One step of the dedicated server: the bans' countdown, then the same host
 // step and tail as the program's host, without the work that only a player's
 // screen needs (particles, debris, data streams, the tick-state store, the

@@ -34,7 +34,9 @@
 #include "world/binary_io.h"
 #include "world/world_memory.h"
 
-int32_t replayRecordingFull;
+int32_t replayRecordingStopped;
+int32_t replayStopTicks;
+char replayStopReason[REPLAY_STOP_REASON_SIZE];
 char replayRefusal[REPLAY_REFUSAL_SIZE];
 
 namespace {
@@ -98,17 +100,40 @@ int32_t FrameLength()
     return sendStream.size + 1;
 }
 
-// Appends the frame in the send buffer when it fits; a frame that does not
-// fit (in the send buffer, where it lost a field, or in the replay buffer)
-// ends this game's recording.
+// Tick frames kept of the recording in the buffer.
+int32_t recordedTicks;
+
+// "m:ss" of a count of ticks, 60 a second.
+void FormatTicks(char* out, size_t size, int32_t ticks)
+{
+    const int32_t seconds = ticks / TICKS_PER_SECOND;
+    std::snprintf(out, size, "%d:%02d", (int)(seconds / 60), (int)(seconds % 60));
+}
+
+void StopRecording(const char* reason)
+{
+    if (!replayRecordingStopped) {
+        char at[16];
+        FormatTicks(at, sizeof at, recordedTicks);
+        vl_debug_log("Replay recording stopped at %s (%d bytes): %s; the rest of this game is not recorded", at,
+                     (int)replayPosition, reason);
+        replayStopTicks = recordedTicks;
+        std::snprintf(replayStopReason, sizeof replayStopReason, "%s", reason);
+    }
+    replayRecordingStopped = 1;
+}
+
+// Appends the frame in the send buffer, growing the replay buffer when it
+// must; a frame that cannot be kept (it lost a field in the send buffer, or
+// the buffer can grow no further) ends this game's recording.
 void StoreFrame()
 {
     const int32_t length = FrameLength();
-    if (MessageWriteFailed() || sendStream.size > MESSAGE_BUFFER_SIZE - 1 ||
-        replayPosition + length >= replayCapacity) {
-        if (!replayRecordingFull)
-            vl_debug_log("Replay buffer full at %d bytes: the rest of this game is not recorded", (int)replayPosition);
-        replayRecordingFull = 1;
+    if (MessageWriteFailed() || sendStream.size > MESSAGE_BUFFER_SIZE - 1) {
+        StopRecording("frame too large");
+    } else if (replayPosition + length >= replayCapacity && !GrowReplayBuffer(replayPosition + length + 1)) {
+        StopRecording(ReplayCapacityFor(replayCapacity, replayPosition + length + 1) == 0 ? "size limit"
+                                                                                          : "out of memory");
     } else {
         // A body ending on a byte boundary leaves the byte under the cursor
         // unwritten: it goes into the file as zero, not as what the send
@@ -117,6 +142,7 @@ void StoreFrame()
             sendStream.data[sendStream.size] = 0;
         std::memcpy(replayBuffer + replayPosition, sendStream.data, (size_t)length);
         replayPosition += length;
+        recordedTicks += sendStream.data[0] == REPLAY_FRAME_TICK;
     }
     replaySize = replayPosition;
 }
@@ -134,7 +160,12 @@ void RecordReplayFrame()
         // with empty tables, so the recorder forgets what it described in
         // the game before: the first tick frame describes everything anew
         // instead of changes against frames the viewer never reads.
-        replayRecordingFull = 0;
+        replayRecordingStopped = 0;
+        replayStopTicks = 0;
+        replayStopReason[0] = '\0';
+        recordedTicks = 0;
+        // What the last game's recording grew is given back.
+        ShrinkReplayBuffer();
         ResetClientRecord(REPLAY_RECORDER_CLIENT);
         ReplayHeaderFrame h = {};
         h.mode = gameMode;
@@ -144,7 +175,7 @@ void RecordReplayFrame()
         CodeHeaderFrame(&c, &h);
         StoreFrame();
     }
-    if (replayRecordingFull) {
+    if (replayRecordingStopped) {
         replayEventRead = gameEventWrite;
         return;
     }
@@ -244,29 +275,40 @@ int WritePendingReplay(const char* folder)
         return 0;
     }
 
-    ByteBuffer bytes = {};
+    // The header goes in front of the frames as the file is written: a long
+    // recording is not copied behind it first.
+    ByteBuffer head = {};
     BinaryStream s;
-    BeginMemoryWriter(&s, &bytes);
+    BeginMemoryWriter(&s, &head);
     ReplayFileHeader h = {REPLAY_FILE_MAGIC, REPLAY_FILE_VERSION, size};
     StreamReplayFileHeader(&s, &h);
-    StreamBytes(&s, replayBuffer, size);
     int saved = 0;
     int error = 0;
     if (!s.error) {
         // Never over a file that appeared under the name since the search.
-        saved = ZDSaveNewFile(path, bytes.data, (size_t)bytes.size, SAVE_MODE_SHARED);
+        saved = ZDSaveNewFileWithHead(path, head.data, (size_t)head.size, replayBuffer, (size_t)size, SAVE_MODE_SHARED);
         error = errno;
     } else {
         vl_debug_log("Replay of %d bytes not saved: out of memory", (int)size);
         error = ENOMEM;
     }
-    FreeByteBuffer(&bytes);
+    FreeByteBuffer(&head);
     if (!saved) {
         std::snprintf(replaySaveNote, sizeof replaySaveNote, "Replay not saved: %.60s (%.40s)", name,
                       std::strerror(error));
         if (!s.error)
             vl_debug_log("%s", replaySaveNote);
         return 0;
+    }
+    if (replayRecordingStopped) {
+        // A recording that had to stop is no plain success: the file holds
+        // the game only up to there.
+        char at[16];
+        FormatTicks(at, sizeof at, replayStopTicks);
+        vl_debug_log("Replay saved: %s (recording stopped at %s: %s)", path, at, replayStopReason);
+        std::snprintf(replaySaveNote, sizeof replaySaveNote, "Replay saved: %.40s (stopped at %s: %s)", name, at,
+                      replayStopReason);
+        return number;
     }
     vl_debug_log("Replay saved: %s", path);
     std::snprintf(replaySaveNote, sizeof replaySaveNote, "Replay saved: %.100s", name);
@@ -307,10 +349,17 @@ int LoadReplay(const char* path)
         problem = "not a replay file";
     else if (h.version != REPLAY_FILE_VERSION)
         problem = "written by another version";
-    else if (h.size < REPLAY_HEADER_FRAME_BYTES || h.size > replayCapacity)
+    else if (h.size < REPLAY_HEADER_FRAME_BYTES || h.size > REPLAY_BUFFER_MAX_BYTES)
         problem = "its size does not fit the replay buffer";
     else if (StreamBytesLeft(&s) < h.size)
         problem = "shorter than its size field";
+    if (problem == nullptr) {
+        // The buffer is made to the file's size: no more than one long
+        // recording is held at a time.
+        ShrinkReplayBuffer();
+        if (h.size > replayCapacity && !GrowReplayBuffer(h.size))
+            problem = "no memory to hold it";
+    }
     if (problem == nullptr) {
         StreamBytes(&s, replayBuffer, h.size);
         if (s.error)
@@ -419,6 +468,9 @@ void StepReplayPlayback()
 
 void ResetReplays()
 {
-    replayRecordingFull = 0;
+    replayRecordingStopped = 0;
+    replayStopTicks = 0;
+    replayStopReason[0] = '\0';
+    recordedTicks = 0;
     replayRefusal[0] = '\0';
 }

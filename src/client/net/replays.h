@@ -21,8 +21,10 @@
 // folder (with its trailing slash; "" the per-user folder, else the working
 // folder): numbers 1 to REPLAY_NUMBER_MAX, each name taken when anything
 // stands under it; never over an existing file. Lowers replayPendingSaves
-// whether or not the file could be written. Logs "Replay saved: <path>" or
-// why not, and leaves the line for the admins' screens in replaySaveNote.
+// whether or not the file could be written. Logs "Replay saved: <path>"
+// (with "(recording stopped at m:ss: <reason>)" after it when the recording
+// had to stop) or why not, and leaves the line for the admins' screens in
+// replaySaveNote.
 // Returns the number used, or 0 when nothing was written.
 int WritePendingReplay(const char* folder);
 
@@ -44,21 +46,29 @@ constexpr int REPLAY_ROUND_STATE_BITS = 4;
 constexpr int REPLAY_ROUND_TIMER_BITS = 24;
 constexpr int REPLAY_WORLD_CLOCK_BITS = 30;
 
-// 1 once a frame did not fit: the rest of this game is not recorded (a
-// later frame would be a delta against the dropped one).
-extern int32_t replayRecordingFull;
+// 1 once a frame could not be kept (the buffer could grow no further, or
+// the frame passed the send buffer): the rest of this game is not recorded,
+// since a later frame would be a delta against the dropped one.
+// replayStopTicks is the tick frames kept before it, replayStopReason why
+// ("out of memory", "size limit", "frame too large"); the save says both.
+extern int32_t replayRecordingStopped;
+extern int32_t replayStopTicks;
+constexpr int REPLAY_STOP_REASON_SIZE = 24;
+extern char replayStopReason[REPLAY_STOP_REASON_SIZE];
 // Why the last LoadReplay refused its file, for the viewer to show ("" after
 // a load that worked).
 constexpr int REPLAY_REFUSAL_SIZE = 64;
 extern char replayRefusal[REPLAY_REFUSAL_SIZE];
 
 // Appends this host step's frames to the replay buffer (the header frame
-// first when replayPosition is 0). Call after BuildWorldSnapshot, before any
-// client is served; it uses the send buffer.
+// first when replayPosition is 0), growing the buffer as they need. Call
+// after BuildWorldSnapshot, before any client is served; it uses the send
+// buffer.
 void RecordReplayFrame();
-// Loads a replay file into the replay buffer (replayPosition 0). Returns 1
-// when loaded; a missing, foreign, damaged or oversized file leaves
-// replaySize 0, logs one line and returns 0.
+// Loads a replay file into the replay buffer (replayPosition 0), which
+// grows to hold it. Returns 1 when loaded; a missing, foreign, damaged or
+// oversized file (or one there is no memory for) leaves replaySize 0, logs
+// one line and returns 0.
 int LoadReplay(const char* path);
 // Decodes the frame at replayPosition and moves past it; nothing when no
 // frame is left. A frame that does not decode ends the data there (one log

@@ -20,6 +20,7 @@ int32_t replayPosition;
 int32_t replaySize;
 int32_t replaySeekTick;
 int32_t replaySnapshotCount;
+int32_t replayLengthTicks;
 
 int32_t roundElapsed;
 int32_t gameSerial;
@@ -57,6 +58,7 @@ void ResetGameTick()
     replaySize = 0;
     replaySeekTick = 0;
     replaySnapshotCount = 0;
+    replayLengthTicks = 0;
     roundElapsed = 0;
     gameSerial = 0;
     serverGameSerial = 0;

@@ -183,6 +183,46 @@ int InitWorldMemory()
     return 1;
 }
 
+int32_t ReplayCapacityFor(int32_t capacity, int32_t needed)
+{
+    if (needed <= capacity)
+        return capacity;
+    if (needed > REPLAY_BUFFER_MAX_BYTES)
+        return 0;
+    const int64_t steps = ((int64_t)needed - capacity + REPLAY_BUFFER_STEP_BYTES - 1) / REPLAY_BUFFER_STEP_BYTES;
+    const int64_t grown = capacity + steps * REPLAY_BUFFER_STEP_BYTES;
+    return (int32_t)(grown < REPLAY_BUFFER_MAX_BYTES ? grown : REPLAY_BUFFER_MAX_BYTES);
+}
+
+int GrowReplayBuffer(int32_t needed)
+{
+    if (replayBuffer == nullptr)
+        return 0;
+    const int32_t capacity = ReplayCapacityFor(replayCapacity, needed);
+    if (capacity == 0 || worldMemoryRefusal == WORLD_MEMORY_REFUSE_REPLAY)
+        return 0;
+    if (capacity == replayCapacity)
+        return 1;
+    // A large block is moved by remapping its pages, not copied.
+    uint8_t* grown = static_cast<uint8_t*>(std::realloc(replayBuffer, (size_t)capacity));
+    if (grown == nullptr)
+        return 0;
+    replayBuffer = grown;
+    replayCapacity = capacity;
+    return 1;
+}
+
+void ShrinkReplayBuffer()
+{
+    if (replayBuffer == nullptr || replayCapacity <= REPLAY_BUFFER_BYTES)
+        return;
+    uint8_t* small = static_cast<uint8_t*>(std::realloc(replayBuffer, REPLAY_BUFFER_BYTES));
+    if (small != nullptr)
+        replayBuffer = small;
+    // A refused shrink keeps the block, of which only the start size is used.
+    replayCapacity = REPLAY_BUFFER_BYTES;
+}
+
 int WorldMemoryReady()
 {
     return worldMemoryReady;

@@ -94,10 +94,27 @@ enum WorldMemoryRefusal
 extern int worldMemoryRefusal;
 
 constexpr int32_t REPLAY_BUFFER_BYTES = 0x400000;
-// The replay recorder's and player's buffer (REPLAY_BUFFER_BYTES, zeroed),
-// made with the other world buffers; null before, and replayCapacity 0.
+// A recording, or a replay file being loaded, that needs more grows the
+// buffer a step at a time up to the most it may take.
+constexpr int32_t REPLAY_BUFFER_STEP_BYTES = 0x1000000;
+constexpr int32_t REPLAY_BUFFER_MAX_BYTES = 0x7F000000;
+// The replay recorder's and player's buffer (REPLAY_BUFFER_BYTES, zeroed, at
+// first), made with the other world buffers; null before, and
+// replayCapacity 0.
 extern uint8_t* replayBuffer;
 extern int32_t replayCapacity;
+
+// The capacity a buffer of `capacity` bytes grows to so that it holds
+// `needed` bytes: whole steps more, or `capacity` itself when it already
+// holds them; 0 when that would pass REPLAY_BUFFER_MAX_BYTES.
+int32_t ReplayCapacityFor(int32_t capacity, int32_t needed);
+// Grows the replay buffer (its bytes kept) until it holds `needed` bytes.
+// 1 when it does; 0 when that passes the most or the system has no memory
+// for it, the buffer as it was.
+int GrowReplayBuffer(int32_t needed);
+// Gives back what the buffer grew past REPLAY_BUFFER_BYTES (its bytes past
+// that are dropped): a new recording or file starts small again.
+void ShrinkReplayBuffer();
 
 // 1 once InitWorldMemory has succeeded.
 int WorldMemoryReady();
