@@ -63,7 +63,11 @@ constexpr int SCENARIO_MS = ADDRESS_SANITIZER_BUILD ? 1700000 : 850000;
 constexpr int STARTUP_MS = 240000;   // a copy's start-up to its menu
 constexpr int GAME_MS = 240000;      // a game generated and shown
 constexpr int STEP_MS = 90000;       // a screen after a key or a click
-constexpr int ROUND_MS = 300000;     // the wait at the base, the round, its end
+constexpr int ROUND_MS = 400000;     // the wait at the base, the round, its end
+// The replay of some four minutes of game, played with G held: the viewer
+// steps the recorded world at about the speed the server played it (it
+// took 270 s on a loaded machine).
+constexpr int PLAYBACK_MS = ADDRESS_SANITIZER_BUILD ? 900000 : 480000;
 constexpr int POLL_MS = 250;
 constexpr int RETRY_MS = 15000;      // a key not acted on by then is pressed again
 constexpr int HOLD_RETRY_MS = 30000; // a held key not acted on by then is held again
@@ -101,6 +105,9 @@ constexpr float FEED_ALPHAS[] = {1.0f, 1.5f, 2.0f, 2.5f, 3.0f};
 // different from the one shown scored 0.92 to 0.94 where the right one
 // scored 0.97.
 constexpr double LINE_MATCH_MIN = 0.9;
+// The replay's picture changes by more than this share of its pixels as
+// the recorded game goes on.
+constexpr double CHANGED_SHARE_MIN = 0.05;
 
 void Pause(int ms)
 {
@@ -198,6 +205,22 @@ bool ReplayEndShown(const WindowShot& s)
     const int text = CountPixels(s, 452, 236, 572, 260, IsLight);
     const int around = CountPixels(s, 452, 212, 572, 232, IsLight) + CountPixels(s, 452, 264, 572, 284, IsLight);
     return s.width > 0 && text >= 8 && around * 2 < text;
+}
+
+// The share of pixels that differ clearly between two dumps of one size.
+double ChangedShare(const WindowShot& a, const WindowShot& b)
+{
+    if (a.width != b.width || a.height != b.height || a.width == 0)
+        return 0;
+    int changed = 0;
+    for (int y = 0; y < a.height; y++)
+        for (int x = 0; x < a.width; x++) {
+            const uint8_t* p = a.At(x, y);
+            const uint8_t* q = b.At(x, y);
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60)
+                changed++;
+        }
+    return (double)changed / (double)(a.width * a.height);
 }
 
 // A line of the feed as the program draws it, on black, in a framebuffer of
@@ -690,6 +713,9 @@ TEST_F(SessionProgramTest, ARoundIsPlayedToItsTopTenAndItsReplayPlayedToTheEnd)
         EXPECT_LT(m, best) << "the end screen's first Top 10 line looks as much like \"" << other << "\"";
     }
 
+    if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS"))
+        std::ofstream(std::string(keep) + "/replay001.vlp", std::ios::binary) << ReadWholeFile(replayFile);
+
     // The replay, played fast (G held) to its end.
     kill(player->pid, SIGTERM);
     WaitUntil(player, 20000, [] { return false; });
@@ -703,9 +729,29 @@ TEST_F(SessionProgramTest, ARoundIsPlayedToItsTopTenAndItsReplayPlayedToTheEnd)
     ASSERT_FALSE(viewer->window.empty());
     Use(viewer);
     ASSERT_TRUE(FocusWindow(viewer->window, deadline));
+    // G held plays the replay fast. The picture follows the recorded game
+    // (it changes as the game goes on) until "Replay End" shows.
     RunCommand({"xdotool", "keydown", "g"}, X11_COMMAND_MS);
-    const bool ended = WaitForShot(viewer, "replay-end", ROUND_MS, ReplayEndShown, &s);
+    WindowShot first;
+    double mostChanged = 0;
+    bool ended = false;
+    Deadline playback(deadline.Cap(PLAYBACK_MS));
+    while (!ended && !playback.Passed() && Running(viewer)) {
+        if (!Shot(viewer, &s) || !GameViewShown(s))
+            continue;
+        if (first.width == 0)
+            first = s;
+        mostChanged = std::max(mostChanged, ChangedShare(first, s));
+        ended = ReplayEndShown(s);
+        Pause(POLL_MS);
+    }
+    Use(viewer);
     RunCommand({"xdotool", "keyup", "g"}, X11_COMMAND_MS);
+    Keep(viewer, "replay-end", s);
+    const std::string viewerLog = viewer->Log();
+    EXPECT_FALSE(Contains(viewerLog, "damaged") || Contains(viewerLog, "refused"))
+        << "the replay could not be played whole:\n" << viewerLog;
+    EXPECT_GT(mostChanged, CHANGED_SHARE_MIN) << "the picture never changed as the replay played";
     EXPECT_TRUE(ended) << "\"Replay End\" was never shown";
     Trace("the replay played to its end");
     EXPECT_LE(retries, 1) << "the drive needed more than one retry";
