@@ -14,9 +14,10 @@
 // The player copy is judged by what it shows (window dumps): the Top 10's
 // first line is compared with that line drawn by the program's own text
 // code at the size and place the feed draws it, and "Replay End" is looked
-// for where the viewer draws it. The server's log steers (the round set up,
-// the replay saved). Every wait is bounded by one deadline inside the time
-// CTest gives a slow test.
+// for where the viewer draws it, in a picture that followed the game. The
+// logs steer (the join, the player's human, the chat lines sent, the replay
+// saved). Every wait is bounded by one deadline inside the time CTest gives
+// a slow test.
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,9 @@ constexpr int SCENARIO_MS = ADDRESS_SANITIZER_BUILD ? 1700000 : 850000;
 constexpr int STARTUP_MS = 240000;   // a copy's start-up to its menu
 constexpr int GAME_MS = 240000;      // a game generated and shown
 constexpr int STEP_MS = 90000;       // a screen after a key or a click
-constexpr int ROUND_MS = 400000;     // the wait at the base, the round, its end
+// The wait at the base, the round and its end: a server of the sanitizer
+// build on a loaded machine stepped at 26 steps a second instead of 60.
+constexpr int ROUND_MS = ADDRESS_SANITIZER_BUILD ? 900000 : 400000;
 // The replay of some four minutes of game, played with G held: the viewer
 // steps the recorded world at about the speed the server played it (it
 // took 270 s on a loaded machine).
@@ -184,6 +187,13 @@ bool FirstRowListed(const WindowShot& s)
 bool GameViewShown(const WindowShot& s)
 {
     return s.width > 0 && CountPixels(s, 0, 0, 1024, 576, IsMenuBackground) * 10 < Area(0, 0, 1024, 576);
+}
+
+// The team screen lists the player who has no team yet in its last column:
+// his icon (a light square) at the left of its first row.
+bool OnNoTeam(const WindowShot& s)
+{
+    return s.width > 0 && CountPixels(s, 748, 132, 780, 150, IsLight) > 4;
 }
 
 // The team screen lists the player in the first corporation's column: his
@@ -645,6 +655,10 @@ TEST_F(SessionProgramTest, ARoundIsPlayedToItsTopTenAndItsReplayPlayedToTheEnd)
     ASSERT_TRUE(WaitForLog(player, joined, GAME_MS)) << "the player never joined the server";
     ASSERT_TRUE(WaitForShot(player, "joined", GAME_MS, GameViewShown, &s)) << "the game's view never followed the join";
     Trace("the player joined");
+
+    // The first player's arrival starts a new game on the server: the team
+    // screen of that game lists him without a team.
+    ASSERT_TRUE(WaitForShot(player, "no-team", GAME_MS, OnNoTeam, &s)) << "the team screen never listed the player";
 
     // The team menu: Join Rireriz (1), then Ready (R). The countdown jumps
     // to 1:30 and the round is set up: the server puts the player at his
