@@ -268,7 +268,7 @@ TEST(ReplayProgramTest, AHostedGameIsRecordedSavedAndPlayedBack)
     ASSERT_TRUE(PlayARecordedGame(&server, replay)) << server.Log();
     EXPECT_TRUE(server.Stop(STOP_MS));
     const std::string serverLog = server.Log();
-    EXPECT_EQ(serverLog.find("Replay buffer full"), std::string::npos) << serverLog;
+    EXPECT_EQ(serverLog.find("Replay recording stopped"), std::string::npos) << serverLog;
     EXPECT_NE(serverLog.find("] Replay saved: " + replay + "\r\n"), std::string::npos) << serverLog;
     // The whole game is in the file: many tick frames after the header.
     const std::string bytes = ReadWholeFile(replay);

@@ -497,6 +497,7 @@ TEST_F(GameTickTest, ReplayLengthIsTheTicksPlayedUntilPlaybackStopsThenItStartsO
     replayPosition = 10;   // the session read the header
     MeasureReplayLength();
     EXPECT_EQ(replayLengthTicks, 1236);
+    EXPECT_EQ(replayLengthCounted, 1);
     EXPECT_EQ(replayPosition, 10);   // back at the first tick frame
     EXPECT_EQ(gameTick, 0);
     EXPECT_EQ(replaySeekTick, 0);
@@ -518,6 +519,28 @@ TEST_F(GameTickTest, ReplayLengthIsTheTicksPlayedUntilPlaybackStopsThenItStartsO
     roundState = ROUND_STATE_RUNNING;
     MeasureReplayLength();
     EXPECT_EQ(replayLengthTicks, 0);
+    EXPECT_EQ(replayLengthCounted, 1);
+}
+
+TEST_F(GameTickTest, ALongReplayIsReadForAsLongAsTheBudgetAndItsLengthEstimated)
+{
+    // Each frame takes 7 ms to read: the budget ends the read-through after
+    // 429 of the 20000 tick frames; frames of 10 bytes, the header too.
+    gameTickStages.stepReplayPlayback = [] {
+        FakeReplayStep();
+        vl_AdvanceScriptedClock(7);
+    };
+    replayPlaying = 1;
+    roundState = ROUND_STATE_RUNNING;
+    replaySize = 10 * 20001;
+    replayPosition = 10;
+    MeasureReplayLength();
+    EXPECT_EQ(replayLengthCounted, 0);
+    // 429 ticks in 4300 bytes: 20001 x 10 bytes take 19954 ticks.
+    EXPECT_EQ(replayLengthTicks, (int32_t)((int64_t)429 * 10 * 20001 / 4300));
+    EXPECT_EQ(replayPosition, 10);   // back at the start all the same
+    EXPECT_EQ(gameTick, 0);
+    EXPECT_EQ(replaySeekTick, 0);
 }
 
 TEST_F(GameTickTest, F5OnTheHostResetsOrRebuildsTheSoloBuilding)

@@ -17,6 +17,7 @@ protected:
         replaySize = 48213;
         replayPosition = 20117;
         replayLengthTicks = 17771;   // 4:56.18
+        replayLengthCounted = 1;
         gameTick = 4993;             // 1:23.22
         roundState = ROUND_STATE_RUNNING;
         hudHidden = 0;
@@ -27,6 +28,7 @@ protected:
         replaySize = 0;
         replayPosition = 0;
         replayLengthTicks = 0;
+        replayLengthCounted = 0;
         gameTick = 0;
         hudHidden = 0;
         HudTest::TearDown();
@@ -38,18 +40,20 @@ TEST(ReplayClockText, MinutesAndSecondsOfSixtyTicksEach)
     struct Case
     {
         int32_t played, length;
+        int counted;
         const char* text;
     };
     const Case cases[] = {
-        {4993, 17771, "1:23 / 4:56"},
-        {0, 59, "0:00 / 0:00"},           // under a second shows none
-        {3599, 3600, "0:59 / 1:00"},
-        {217, 219623, "0:03 / 61:00"},    // minutes go past an hour
-        {-40, 61, "0:00 / 0:01"},         // never a negative time
+        {4993, 17771, 1, "1:23 / 4:56"},
+        {0, 59, 1, "0:00 / 0:00"},            // under a second shows none
+        {3599, 3600, 1, "0:59 / 1:00"},
+        {217, 219623, 1, "0:03 / 61:00"},     // minutes go past an hour
+        {-40, 61, 1, "0:00 / 0:01"},          // never a negative time
+        {4993, 163457, 0, "1:23 / ~45:24"},   // an estimated length is marked
     };
     for (const Case& c : cases) {
         char text[48];
-        FormatReplayClock(text, sizeof text, c.played, c.length);
+        FormatReplayClock(text, sizeof text, c.played, c.length, c.counted);
         EXPECT_STREQ(text, c.text) << c.played << " of " << c.length;
     }
 }
@@ -119,12 +123,28 @@ TEST_F(ReplayProgressTest, ReplayEndOnceTheLastFrameHasPlayedWhateverTheRoundSta
     EXPECT_EQ(ReplayPlayedOut(), 0);
 }
 
-TEST_F(ReplayProgressTest, AClockPastAnUnknownLengthShowsThePlayedTimeTwice)
+TEST_F(ReplayProgressTest, AnEstimatedLengthIsMarkedUntilPlaybackPassesOrEndsIt)
 {
-    replayLengthTicks = 0;
+    replayLengthCounted = 0;
+    DrawReplayProgress();
+    EXPECT_NE(FindText("1:23 / ~4:56"), nullptr);
+    // Played past the estimate: the played time is the length so far.
+    ClearHudRecorder(&recorder);
+    gameTick = 19000;
+    DrawReplayProgress();
+    EXPECT_NE(FindText("5:16 / ~5:16"), nullptr);
+    // Ended before it: the end is what played.
+    ClearHudRecorder(&recorder);
     gameTick = 9000;
+    replayPosition = replaySize;
     DrawReplayProgress();
     EXPECT_NE(FindText("2:30 / 2:30"), nullptr);
+    // No length at all: the played time.
+    ClearHudRecorder(&recorder);
+    replayPosition = 20117;
+    replayLengthTicks = 0;
+    DrawReplayProgress();
+    EXPECT_NE(FindText("2:30 / ~2:30"), nullptr);
 }
 
 } // namespace

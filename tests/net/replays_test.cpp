@@ -623,7 +623,7 @@ TEST_F(ReplayTest, ASaveOfAStoppedRecordingSaysWhereAndWhy)
     EXPECT_NE(text.find("Replay saved: " + path + " (recording stopped at " + at + ": out of memory)"),
               std::string::npos)
         << text;
-    EXPECT_EQ(text.find("Replay saved: " + path + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Replay saved: " + path + "\r\n"), std::string::npos) << text;
 }
 
 // The game reset restarts the event ring and the recorder's place in it
@@ -701,12 +701,12 @@ TEST_F(ReplayTest, SavesTakeTheFirstFreeNameAndNeverReplaceAFile)
 TEST_F(ReplayTest, TheNewFileSaveNeverReplaces)
 {
     const std::string path = dir.write("taken.vlp", "first");
-    EXPECT_EQ(ZDSaveNewFile(path.c_str(), "second", 6, SAVE_MODE_SHARED), 0);
+    EXPECT_EQ(ZDSaveNewFile(path.c_str(), nullptr, 0, "second", 6, SAVE_MODE_SHARED), 0);
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(ReadWholeFile(path), "first");
     const std::string fresh = dir.file("fresh.vlp");
-    EXPECT_EQ(ZDSaveNewFile(fresh.c_str(), "second", 6, SAVE_MODE_SHARED), 1);
-    EXPECT_EQ(ReadWholeFile(fresh), "second");
+    EXPECT_EQ(ZDSaveNewFile(fresh.c_str(), "head:", 5, "second", 6, SAVE_MODE_SHARED), 1);
+    EXPECT_EQ(ReadWholeFile(fresh), "head:second");
     // No temporary is left behind either way.
     int entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))

@@ -171,12 +171,7 @@ int ZDSaveFile(const char* path, const void* data, size_t size, int mode)
     return SaveThroughTemporary(path, nullptr, 0, data, size, mode, 1);
 }
 
-int ZDSaveNewFile(const char* path, const void* data, size_t size, int mode)
-{
-    return SaveThroughTemporary(path, nullptr, 0, data, size, mode, 0);
-}
-
-int ZDSaveNewFileWithHead(const char* path, const void* head, size_t headSize, const void* data, size_t size, int mode)
+int ZDSaveNewFile(const char* path, const void* head, size_t headSize, const void* data, size_t size, int mode)
 {
     return SaveThroughTemporary(path, head, headSize, data, size, mode, 0);
 }

@@ -29,12 +29,11 @@ int ZDSaveFile(const char* path, const void* data, size_t size, int mode);
 
 // As ZDSaveFile, but never over anything: when path exists (a file, a folder,
 // a link) by the time the new bytes are in place, the save fails (logged,
-// errno EEXIST) and the temporary is removed.
-int ZDSaveNewFile(const char* path, const void* data, size_t size, int mode);
-// The same with the file's bytes in two pieces, head first: a large body
-// (a replay's frames) is written from where it lies, not copied behind its
+// errno EEXIST) and the temporary is removed. The bytes come in two pieces,
+// head (headSize bytes, may be null with 0) then data: a large body (a
+// replay's frames) is written from where it lies, not copied behind its
 // header first.
-int ZDSaveNewFileWithHead(const char* path, const void* head, size_t headSize, const void* data, size_t size, int mode);
+int ZDSaveNewFile(const char* path, const void* head, size_t headSize, const void* data, size_t size, int mode);
 
 // Renames from to to unless something stands under to. Returns 0, or the
 // error (EEXIST when to exists).

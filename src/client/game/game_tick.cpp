@@ -132,10 +132,17 @@ void MeasureReplayLength()
 {
     // Read as a seek reads: the traffic is not carried on between frames.
     replaySeekTick = INT32_MAX;
+    const uint32_t start = vl_GetTicks();
     bool progressed = true;
-    while (progressed && ReplayDataLeft() && roundState != ROUND_STATE_OVER)
+    bool inTime = true;
+    while (progressed && inTime && ReplayDataLeft() && roundState != ROUND_STATE_OVER) {
         progressed = FeedReplayFrame();
+        inTime = vl_GetTicks() - start < REPLAY_LENGTH_BUDGET_MS;
+    }
+    replayLengthCounted = inTime || !progressed;
     replayLengthTicks = gameTick;
+    if (!replayLengthCounted && replayPosition > 0)
+        replayLengthTicks = (int32_t)((int64_t)gameTick * replaySize / replayPosition);
     replaySeekTick = 0;
     RestartReplay();
 }

@@ -66,7 +66,11 @@ int RunGameTick(int handleInput);
 // Reads the loaded replay through to where its playback stops (the frame
 // that ends the round, or the end of the data) without playing any effect,
 // notes the ticks it took in replayLengthTicks, and goes back to its start
-// as F5 does. Call once the replay's session has started.
+// as F5 does. A long recording reads for as long as a rewind to its end
+// takes: after REPLAY_LENGTH_BUDGET_MS the length is estimated from the
+// ticks a byte of what was read (replayLengthCounted 0). Call once the
+// replay's session has started.
+constexpr uint32_t REPLAY_LENGTH_BUDGET_MS = 3000;
 void MeasureReplayLength();
 
 // One step of the dedicated server: the bans' countdown, then the same host

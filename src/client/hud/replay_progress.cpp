@@ -30,12 +30,12 @@ int ReplayPlayedOut()
     return roundState == ROUND_STATE_OVER || (replaySize > 0 && replayPosition >= replaySize);
 }
 
-void FormatReplayClock(char* out, size_t size, int32_t playedTicks, int32_t lengthTicks)
+void FormatReplayClock(char* out, size_t size, int32_t playedTicks, int32_t lengthTicks, int lengthCounted)
 {
     char played[16], length[16];
     FormatMinutes(played, sizeof played, playedTicks);
     FormatMinutes(length, sizeof length, lengthTicks);
-    std::snprintf(out, size, "%s / %s", played, length);
+    std::snprintf(out, size, "%s / %s%s", played, lengthCounted ? "" : "~", length);
 }
 
 void DrawReplayProgress()
@@ -46,10 +46,11 @@ void DrawReplayProgress()
         HudText("Replay End", REPLAY_END_X, REPLAY_END_Y, REPLAY_TEXT_SIZE, HUD_CENTER_X, 1, 1, 1, 1);
     if (hudHidden)
         return;
-    // Past the measured end (a length still unknown) the clock shows what
-    // has played.
-    const int32_t length = replayLengthTicks > gameTick ? replayLengthTicks : gameTick;
+    // Once played out the length is what played; before, an estimate that
+    // playback has passed grows with it, still marked.
+    const int ended = ReplayPlayedOut();
+    const int32_t length = ended || replayLengthTicks < gameTick ? gameTick : replayLengthTicks;
     char clock[48];
-    FormatReplayClock(clock, sizeof clock, gameTick, length);
+    FormatReplayClock(clock, sizeof clock, gameTick, length, replayLengthCounted || ended);
     HudText(clock, CLOCK_X, CLOCK_Y, REPLAY_TEXT_SIZE, HUD_CENTER_X, 1, 1, 1, 1);
 }

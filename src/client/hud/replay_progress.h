@@ -13,7 +13,8 @@ int ReplayPlayedOut();
 
 // "m:ss / m:ss" of the ticks played and the recording's length in ticks
 // (60 a second, the rewind keys' second); minutes go past 59 as they come.
-void FormatReplayClock(char* out, size_t size, int32_t playedTicks, int32_t lengthTicks);
+// A length that is an estimate is marked: "m:ss / ~m:ss".
+void FormatReplayClock(char* out, size_t size, int32_t playedTicks, int32_t lengthTicks, int lengthCounted);
 
 // The viewer's lines over the world while replayPlaying is set: "Replay
 // End" (white, size 16, centred at (512, 240)) once played out, and the

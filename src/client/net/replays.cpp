@@ -286,7 +286,7 @@ int WritePendingReplay(const char* folder)
     int error = 0;
     if (!s.error) {
         // Never over a file that appeared under the name since the search.
-        saved = ZDSaveNewFileWithHead(path, head.data, (size_t)head.size, replayBuffer, (size_t)size, SAVE_MODE_SHARED);
+        saved = ZDSaveNewFile(path, head.data, (size_t)head.size, replayBuffer, (size_t)size, SAVE_MODE_SHARED);
         error = errno;
     } else {
         vl_debug_log("Replay of %d bytes not saved: out of memory", (int)size);

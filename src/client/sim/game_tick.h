@@ -52,6 +52,7 @@ extern int32_t replaySize;         // bytes of replay data; playback ends at rep
 extern int32_t replaySeekTick;     // fast playback until gameTick reaches it; 0 none
 extern int32_t replaySnapshotCount;   // entities in the last tick frame's snapshot
 extern int32_t replayLengthTicks;     // tick frames the loaded replay plays before it stops; 0 unknown
+extern int32_t replayLengthCounted;   // 1 when replayLengthTicks was counted to the end, 0 an estimate
 
 // ---- Game and round state read by the tick (the rules and the replication
 // set them; they live here, below both) ----------------------------------------

@@ -21,6 +21,7 @@ int32_t replaySize;
 int32_t replaySeekTick;
 int32_t replaySnapshotCount;
 int32_t replayLengthTicks;
+int32_t replayLengthCounted;
 
 int32_t roundElapsed;
 int32_t gameSerial;
@@ -59,6 +60,7 @@ void ResetGameTick()
     replaySeekTick = 0;
     replaySnapshotCount = 0;
     replayLengthTicks = 0;
+    replayLengthCounted = 0;
     roundElapsed = 0;
     gameSerial = 0;
     serverGameSerial = 0;

@@ -95,7 +95,10 @@ extern int worldMemoryRefusal;
 
 constexpr int32_t REPLAY_BUFFER_BYTES = 0x400000;
 // A recording, or a replay file being loaded, that needs more grows the
-// buffer a step at a time up to the most it may take.
+// buffer a step at a time up to the most it may take: what the file's
+// 32-bit size field holds, less room for one more frame. A Round of the
+// longest time the rule files allow (60 minutes, with its warm-up and end)
+// with 128 walking players takes about 1.9 GiB of it.
 constexpr int32_t REPLAY_BUFFER_STEP_BYTES = 0x1000000;
 constexpr int32_t REPLAY_BUFFER_MAX_BYTES = 0x7F000000;
 // The replay recorder's and player's buffer (REPLAY_BUFFER_BYTES, zeroed, at
