@@ -491,9 +491,7 @@ protected:
             ASSERT_TRUE(Hold(speaker, "Return", STEP_MS,
                              [&] { return Count(speaker->Log(), "Chat line opened") > opened; }))
                 << speaker->name << ": the chat line never opened";
-            // The line takes keys from the frame after the one that shows it
-            // first: a key that comes before is the game's, and lost to the
-            // line. The text is typed once a picture shows the line.
+            // The text is typed once a picture shows the line.
             WindowShot s;
             ASSERT_TRUE(WaitForShot(speaker, STEP_MS, [&](const WindowShot& shot) { return ChatOpen(speaker, shot); }, &s))
                 << speaker->name << ": the chat line was never shown";

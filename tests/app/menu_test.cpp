@@ -490,3 +490,49 @@ TEST_F(MenuTest, OptionsTogglesWriteTheirSettings)
     EXPECT_EQ(invertMouse, 0);
     EXPECT_EQ(menuScreen, MENU_OPTIONS);
 }
+
+// The number boxes of the options screen (with "Voice Min" shown and hidden,
+// which moves them) and of the host set-up, as a player at a frame or two a
+// second uses them: the click on the box, Home, Shift+End (the old number
+// selected) and the new number all fall in one frame, the Return in the
+// next. The box takes every key of the frame that gives it the focus.
+TEST_F(MenuTest, NumberBoxesTakeTheKeysOfTheFrameOfTheirClick)
+{
+    struct Case {
+        int screen;
+        int pushToTalk;
+        const char* label;
+        int* value;
+        const char* typed;
+        int wanted;
+    } cases[] = {
+        {MENU_OPTIONS, 0, "Port", &gamePort, "8080", 8080},
+        {MENU_OPTIONS, 1, "Port", &gamePort, "27016", 27016},
+        {MENU_OPTIONS, 0, "Bandwidth", &serverMaxBytesPerSecond, "250000", 250000},
+        {MENU_OPTIONS, 1, "Bandwidth", &serverMaxBytesPerSecond, "37500", 37500},
+        {MENU_HOST, 0, "Round Length", &roundTime, "1", 1},
+        {MENU_HOST, 0, "Max Players", &maxNumOfPlayers, "12", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + (c.pushToTalk ? ", push to talk" : ""));
+        ResetAll();
+        menuScreen = c.screen;
+        voiceHoldToTalk = c.pushToTalk;
+        gameType = GAME_MODE_WORLD;
+        gamePort = 27999;
+        serverMaxBytesPerSecond = 500000;
+        roundTime = 10;
+        maxNumOfPlayers = 16;
+        Step(0, 0, 0);
+        float x, y;
+        ASSERT_TRUE(CentreOf(c.label, &x, &y));
+        Step(x, y, 0);
+        Frame(x, y, 1, {Down(SC_HOME), Up(SC_HOME), Down(SC_END, 0, MOD_LSHIFT), Up(SC_END, 0, MOD_LSHIFT)});
+        TypeKeys(c.typed);
+        DispatchFrontEnd();
+        Step(x, y, 0, {Down(SC_RETURN), Up(SC_RETURN)});
+        Step(x, y, 0);
+        EXPECT_EQ(*c.value, c.wanted);
+        EXPECT_EQ(menuScreen, c.screen);
+    }
+}

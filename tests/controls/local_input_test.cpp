@@ -158,14 +158,16 @@ TEST_F(ControlsTest, OnlyScancodesOneTo255ChangeTheKeyTable)
 // them lets the key go.
 TEST_F(ControlsTest, AFrameTakesEveryKeyEventSinceTheLast)
 {
+    // Scancodes 4..44 but Return, whose press opens the chat line and hands
+    // it the keys after it.
     for (int k = 0; k < 40; k++)
-        Press(4 + k);   // scancodes 4..43
+        Press(4 + k < SCAN_RETURN ? 4 + k : 5 + k);
     UpdateLocalControls(TEST_PLAYER);
     EXPECT_EQ(frameKeyCount, 40);
     EXPECT_EQ(keyEventFrameStart, keyEventWrite);
     EXPECT_EQ(keyDown[4 + 31], 1);
     EXPECT_EQ(keyDown[4 + 32], 1);
-    EXPECT_EQ(keyDown[43], 1);
+    EXPECT_EQ(keyDown[44], 1);
 
     ResetEverything();
     SetUp();
@@ -280,6 +282,53 @@ TEST_F(ControlsTest, ReturnOpensTheChatAndTChangesTheRangeOnlyWhileItIsClosed)
     Press(SCAN_T);
     Step();
     EXPECT_EQ(speechRange, 1);
+}
+
+// At a few frames a second the Return that opens the chat line and the
+// first letters of the line fall in one frame: the game takes the keys up to
+// that Return, and leaves the rest in the ring for the line (the main loop
+// runs it at once), so "t" and "c" type letters instead of changing the
+// speech range or the map. A Return that opens nothing (a computer in hand
+// types it, a repeat of a held one, the line already open) stops nothing.
+TEST_F(ControlsTest, TheKeysAfterTheReturnThatOpensTheChatLineAreLeftForIt)
+{
+    struct Case {
+        const char* name;
+        bool computer;
+        bool repeat;
+        bool alreadyOpen;
+        int opened;
+        int left;   // events left in the ring after the step
+    } cases[] = {
+        {"in play", false, false, false, 1, 4},
+        {"a computer in hand", true, false, false, 0, 0},
+        {"a repeat of a held Return", false, true, false, 0, 0},
+        {"the line already open", false, false, true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetEverything();
+        SetUp();
+        if (c.computer)
+            Hold(COMPUTER, ITEM_COMPUTER);
+        chatOpen = c.alreadyOpen ? 1 : 0;
+        speechRange = 1;
+        Press(SCAN_W, 'w');
+        AppendKeyEvent(0, SCAN_RETURN, '\r', 0, c.repeat ? 1 : 0);
+        Release(SCAN_RETURN, '\r');
+        Press(SCAN_T, 't');
+        Release(SCAN_T, 't');
+        Release(SCAN_W, 'w');
+        UpdateLocalControls(TEST_PLAYER);
+        EXPECT_EQ(chatOpen, c.opened);
+        EXPECT_EQ((keyEventWrite - keyEventFrameStart + KEY_EVENT_RING) % KEY_EVENT_RING, c.left);
+        EXPECT_EQ(speechRange, c.left == 0 && !c.alreadyOpen && !c.computer ? 2 : 1) << "T acts only in play";
+        if (c.left > 0) {
+            EXPECT_EQ(keyDown[SCAN_W], 1) << "W before the Return is the game's";
+            EXPECT_EQ(keyDown[SCAN_RETURN], 1);
+        }
+        BeginFrame();
+    }
 }
 
 // Opening the chat line is logged once per opening; a Return while it is

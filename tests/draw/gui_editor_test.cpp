@@ -71,6 +71,32 @@ TEST_F(GuiEditorTest, NextFocusSelectsAllSoTheFirstKeyReplacesIt)
     EXPECT_STREQ(text, "x");
 }
 
+// At a frame or two a second the keys typed right after the focus arrives
+// share its frame: the field takes them there, after selecting its text, so
+// the first one replaces it; a repeat of a held Return or Escape (the Return
+// that opened the chat line, still down) ends nothing, while a held letter's
+// repeats type, as a keyboard does.
+TEST_F(GuiEditorTest, TheFrameThatGivesTheFocusTakesItsKeysAndRepeatsOfReturnEndNothing)
+{
+    char text[32] = "old";
+    auto place = [&]() { return ZDTextBox("t", text, 30); };
+    Frame(900, 500, 0);
+    AppendKeyEvent(0, SC_RETURN, '\r', 0, 1);
+    AppendKeyEvent(0, SC_ESCAPE, 27, 0, 1);
+    for (Key k : {Down(SC_2, '2'), Up(SC_2, '2'), Down(SC_A, 'a')})
+        AppendKeyEvent(k.released, k.scancode, k.keycode, k.modifiers);
+    AppendKeyEvent(0, SC_A, 'a', 0, 1);
+    AppendKeyEvent(0, SC_RETURN, '\r', 0, 1);
+    guiLayout.nextFocus = 1;
+    EXPECT_EQ(place(), 1);
+    EXPECT_EQ(guiEdit.ended, 0);
+    EXPECT_STREQ(text, "2aa");
+    EXPECT_EQ(keyEventFrameStart, keyEventWrite) << "every key of the frame taken";
+    EXPECT_EQ(Keys(place, {Down(SC_RETURN)}), 1);
+    EXPECT_EQ(guiEdit.ended, GUI_EDIT_ENDED_RETURN);
+    EXPECT_STREQ(text, "2aa");
+}
+
 TEST_F(GuiEditorTest, ClickPutsTheCaretUnderThePointerWithoutSelection)
 {
     char text[32] = "abcdef";

@@ -227,21 +227,14 @@ void RunClientFrame()
     if (windowResized)
         ApplyWindowResize();
 
-    // Screen step.
-    if (inGame == 1) {
-        if (menuScreen == MENU_OPTIONS)
-            DrawOptionsMenu();
-        else if (chatOpen)
-            RunChatLine();
-    } else {
+    // Screen step, and the world step's input.
+    if (inGame == 1)
+        RunGameInputSteps();
+    else
         DispatchFrontEnd();
-    }
 
     // World step.
     if (inGame == 1) {
-        // While the editor is on (only with the "-editor" switch) the input
-        // step runs it in place of the local player's controls.
-        UpdateLocalControls(localPlayer);
         if (debugKeysEnabled)
             RunDebugKeys();
         if (inGame == 1 && menuScreen != MENU_OPTIONS) {
@@ -284,6 +277,22 @@ void RunClientFrame()
 }
 
 // ---- Frame steps -----------------------------------------------------------------
+
+void RunGameInputSteps()
+{
+    if (menuScreen == MENU_OPTIONS)
+        DrawOptionsMenu();
+    else if (chatOpen)
+        RunChatLine();
+    // While the editor is on (only with the "-editor" switch) the input
+    // step runs it in place of the local player's controls.
+    const int chatWasOpen = chatOpen;
+    UpdateLocalControls(localPlayer);
+    // A line this frame's Return opened takes the keys typed after the
+    // Return at once: at a few frames a second they are part of the line.
+    if (!chatWasOpen && chatOpen && menuScreen != MENU_OPTIONS)
+        RunChatLine();
+}
 
 void TakePendingPlatformJoin()
 {
@@ -339,8 +348,12 @@ void RunChatLine()
     guiLayout.y = CHAT_LINE_Y;
     guiLayout.nextFocus = 1;
     // The line closes when Return or Escape ends its edit, not when a key
-    // changes its text.
-    if (!ZDTextBox("chat", chatText, CHAT_TEXT_MAX_LENGTH) || guiEdit.ended == 0)
+    // changes its text. A key let go while the line took the keys is let go
+    // in the game too: it would stay held (W walking on) otherwise.
+    const int from = keyEventFrameStart;
+    const int edited = ZDTextBox("chat", chatText, CHAT_TEXT_MAX_LENGTH);
+    LetGoOfKeysReleasedBetween(from, keyEventFrameStart);
+    if (!edited || guiEdit.ended == 0)
         return;
     // Without a local player there is no command ring to queue the line in:
     // Return only closes it.

@@ -109,8 +109,15 @@ void ComputeRenderSize(int32_t windowW, int32_t windowH, int32_t* renderW, int32
 // Applies a pending resize: render size, render targets and programs.
 void ApplyWindowResize();
 
+// The input steps of an in-game frame, after the GUI's input step: the
+// options screen or the open chat line, then the local controls; a chat line
+// that this frame's Return opened runs at once and takes the keys typed after
+// that Return.
+void RunGameInputSteps();
+
 // The chat line of a running game (text box at (60, 320)). Return queues the
 // text for the local player (nothing without one); Return or Escape closes.
+// A key released among the keys it took is let go in the game as well.
 void RunChatLine();
 
 // The host hears the other players through the eight playback streams.

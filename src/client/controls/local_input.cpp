@@ -109,7 +109,11 @@ void ReadMouse()
     mouseState.right = (int32_t)((shown >> 2) & 1);
 }
 
-void TakeKeyEvents()
+// With stopAtReturn, the taking ends with the first press of Return: that
+// press opens the chat line, and the keys typed after it, in the same slow
+// frame, belong to the line (the main loop hands them to it at once), not
+// to the game.
+void TakeKeyEvents(bool stopAtReturn)
 {
     int start = keyEventFrameStart;
     const int write = keyEventWrite;
@@ -119,6 +123,7 @@ void TakeKeyEvents()
         start = write;
     while (start != write) {
         const KeyEvent& e = keyEvents[start];
+        const bool opensChat = stopAtReturn && !e.released && !e.repeat && e.scancode == SCAN_RETURN;
         if (frameKeyCount < FRAME_KEY_CAPACITY) {
             FrameKey* f = &frameKeys[frameKeyCount++];
             f->released = e.released;
@@ -130,6 +135,8 @@ void TakeKeyEvents()
         }
         start = (start + 1) % KEY_EVENT_RING;
         keyEventFrameStart = start;
+        if (opensChat)
+            break;
     }
 }
 
@@ -139,6 +146,16 @@ int LivingHuman(int player)
     if (h < 0 || h >= MAX_HUMANS || !humans[h].inUse || humans[h].health <= 0)
         return -1;
     return h;
+}
+
+// The item a held computer takes this frame's typed keys into, -1 when
+// none does (a right button held keeps them for the game).
+int ComputerTakingKeys(int player)
+{
+    if (player == -1 || editorEnabled || mouseState.right)
+        return -1;
+    const int held = HeldItemInHand(LivingHuman(player), 0);
+    return held != -1 && items[held].type == ITEM_COMPUTER ? held : -1;
 }
 
 // Each key changes keyDown at most once a frame: its further changes wait
@@ -196,17 +213,7 @@ void ApplyKeyEvents()
 // not act in the game.
 void ReleaseKeysLetGo()
 {
-    int i = keyEventFrameStart;
-    if (i < 0 || i >= KEY_EVENT_RING)
-        return;
-    while (i != keyEventWrite) {
-        const KeyEvent& e = keyEvents[i];
-        if (e.released && e.scancode >= KEY_DOWN_FIRST && e.scancode <= KEY_DOWN_LAST) {
-            keyDown[e.scancode] = 0;
-            keyDeferred[e.scancode] = 0;
-        }
-        i = (i + 1) % KEY_EVENT_RING;
-    }
+    LetGoOfKeysReleasedBetween(keyEventFrameStart, keyEventWrite);
 }
 
 void QueueMenuChoice(Player* p, int player)
@@ -290,6 +297,21 @@ void LogLocalHuman(int player)
 
 RelativeMouseReader relativeMouseReader = ReadSdlRelativeMouse;
 
+void LetGoOfKeysReleasedBetween(int from, int to)
+{
+    int i = from;
+    if (i < 0 || i >= KEY_EVENT_RING || to < 0 || to >= KEY_EVENT_RING)
+        return;
+    while (i != to) {
+        const KeyEvent& e = keyEvents[i];
+        if (e.released && e.scancode >= KEY_DOWN_FIRST && e.scancode <= KEY_DOWN_LAST) {
+            keyDown[e.scancode] = 0;
+            keyDeferred[e.scancode] = 0;
+        }
+        i = (i + 1) % KEY_EVENT_RING;
+    }
+}
+
 bool KeyPressed(int scancode)
 {
     return InKeyRange(scancode) && keyDown[scancode] && !keyWasDown[scancode];
@@ -330,14 +352,17 @@ int UpdateLocalControls(int player)
     }
     if (!playerMenuOpen)
         ReadMouse();
-    TakeKeyEvents();
+    // Whether a press of Return among this frame's keys opens the chat line
+    // below: the game is in play (no menu takes the key, no computer types
+    // it) and Return is up with no change of it waiting, so that its first
+    // press is this frame's edge.
+    const int computer = ComputerTakingKeys(player);
+    const bool returnOpensChat = player != -1 && !editorEnabled && !chatOpen && escapeState == 0 && computer == -1 &&
+                                 keyDown[SCAN_RETURN] == 0 && keyDeferred[SCAN_RETURN] == 0;
+    TakeKeyEvents(returnOpensChat);
 
-    if (player != -1 && !editorEnabled) {
-        const int human = LivingHuman(player);
-        const int held = HeldItemInHand(human, 0);
-        if (held != -1 && items[held].type == ITEM_COMPUTER)
-            TypeComputerKeys(player, held);
-    }
+    if (computer != -1)
+        TypeComputerKeys(player, computer);
     ApplyKeyEvents();
 
     if (keyDown[SCAN_ESC]) {

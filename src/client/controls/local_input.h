@@ -126,6 +126,11 @@ extern int32_t fireLatch;               // the left button's current press may f
 extern int32_t menuClickGuard;          // blocks a new fire latch
 extern float cyclicCarry[2];            // helicopter mouse input not yet delivered
 
+// Lets go of the keys released among the key events from ring index from up
+// to (not including) to: a consumer that takes key events in place of the
+// controls (the chat line) keeps a key from staying held in the game.
+void LetGoOfKeysReleasedBetween(int from, int to);
+
 // A press or release edge of the key this frame (scancode within 0..511).
 bool KeyPressed(int scancode);
 bool KeyReleased(int scancode);

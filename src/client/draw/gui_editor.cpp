@@ -102,6 +102,12 @@ int ZDNextEditKey()
         if (e.released) {
             continue;
         }
+        // Return and Escape act on their press only: the repeats of a held
+        // Return (the one that opened the chat line, held over a slow
+        // frame) would end the edit before anything is typed.
+        if (e.repeat && (e.scancode == SCANCODE_RETURN || e.scancode == SCANCODE_ESCAPE)) {
+            continue;
+        }
         const int shift = e.modifiers & KEY_MOD_SHIFT;
         const int length = TextLength();
         switch (e.scancode) {
@@ -344,40 +350,6 @@ static int EditText(int widget, float px, int* changed)
             guiEdit.caret = ZDTextHitTest(widget, px);
             ClampSelection();
         }
-        for (;;) {
-            int code = ZDNextEditKey();
-            if (code == GUI_EDIT_NONE) {
-                break;
-            }
-            if (code == GUI_EDIT_RETURN || code == GUI_EDIT_ESCAPE) {
-                guiLayout.activeWidget = -1;
-                result = code == GUI_EDIT_RETURN ? GUI_EDIT_ENDED_RETURN : GUI_EDIT_ENDED_ESCAPE;
-                break;
-            }
-            if (code == GUI_EDIT_DELETE) {
-                if (!ZDDeleteSelection()) {
-                    int length = TextLength();
-                    int caret = guiEdit.caret;
-                    if (caret < length) {
-                        std::memmove(guiEdit.buffer + caret, guiEdit.buffer + caret + 1,
-                                     (size_t)(length - caret));
-                    }
-                }
-            } else if (code == GUI_EDIT_BACKSPACE) {
-                if (!ZDDeleteSelection() && guiEdit.caret > 0) {
-                    int length = TextLength();
-                    int caret = guiEdit.caret;
-                    std::memmove(guiEdit.buffer + caret - 1, guiEdit.buffer + caret,
-                                 (size_t)(length - caret + 1));
-                    guiEdit.caret = caret - 1;
-                    guiEdit.selectionStart = caret - 1;
-                }
-            } else if (code == GUI_EDIT_TAB || code == GUI_EDIT_SHIFT_TAB) {
-                // No effect.
-            } else if (code >= FIRST_TYPED_KEY && code <= LAST_TYPED_KEY) {
-                TypeCharacter(code, maxLength);
-            }
-        }
     } else {
         FillFromValue(w, maxLength);
         if (GuiIsPressEdge()) {
@@ -389,6 +361,42 @@ static int EditText(int widget, float px, int* changed)
             guiEdit.caret = TextLength();
         }
         ClampSelection();
+    }
+
+    // Every key of the frame, also in the frame the field gets the focus:
+    // at a few frames a second the keys typed right after the click, or
+    // after the Return that opened the chat line, share that frame.
+    for (;;) {
+        int code = ZDNextEditKey();
+        if (code == GUI_EDIT_NONE) {
+            break;
+        }
+        if (code == GUI_EDIT_RETURN || code == GUI_EDIT_ESCAPE) {
+            guiLayout.activeWidget = -1;
+            result = code == GUI_EDIT_RETURN ? GUI_EDIT_ENDED_RETURN : GUI_EDIT_ENDED_ESCAPE;
+            break;
+        }
+        if (code == GUI_EDIT_DELETE) {
+            if (!ZDDeleteSelection()) {
+                int length = TextLength();
+                int caret = guiEdit.caret;
+                if (caret < length) {
+                    std::memmove(guiEdit.buffer + caret, guiEdit.buffer + caret + 1, (size_t)(length - caret));
+                }
+            }
+        } else if (code == GUI_EDIT_BACKSPACE) {
+            if (!ZDDeleteSelection() && guiEdit.caret > 0) {
+                int length = TextLength();
+                int caret = guiEdit.caret;
+                std::memmove(guiEdit.buffer + caret - 1, guiEdit.buffer + caret, (size_t)(length - caret + 1));
+                guiEdit.caret = caret - 1;
+                guiEdit.selectionStart = caret - 1;
+            }
+        } else if (code == GUI_EDIT_TAB || code == GUI_EDIT_SHIFT_TAB) {
+            // No effect.
+        } else if (code >= FIRST_TYPED_KEY && code <= LAST_TYPED_KEY) {
+            TypeCharacter(code, maxLength);
+        }
     }
 
     *changed = WriteBack(w, maxLength);

@@ -1,0 +1,201 @@
+// Typing into a slow program, through the whole program: the options
+// screen's Port box takes a port typed right after the click on it (the game
+// is then hosted on that port); and a chat line typed fast into a slow game
+// arrives whole. The copy hosts a World game from the menu in a 320 x 180 window on a private X
+// server, where the software GL driver draws the city at a frame or a few a
+// second, enters the city, and the player opens the chat line with Return
+// and types the line right away at 12 keys a second, and Return again, as
+// one burst: the opening Return, the first letters and, at the slowest
+// frames, the whole line share a frame. The line the host takes has every
+// character typed (its length: the log never holds the words), and the host
+// shows it at the speaker's human. The line holds "t", "c" and "1", game keys
+// that must type letters, not change the speech range, the map or the hand.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/free_ports.h"
+#include "support/spawn_program.h"
+#include "support/temp_dir.h"
+#include "support/x11_driver.h"
+
+namespace {
+
+constexpr int SCENARIO_MS = 600000;
+constexpr int START_MS = 240000;   // start-up of the program
+constexpr int GAME_MS = 240000;    // a game's generation
+constexpr int STEP_MS = 90000;     // any one step of play
+constexpr int RETRY_MS = 15000;    // a key not acted on by then is pressed again
+constexpr int POLL_MS = 250;
+constexpr const char* LINE = "hey tc1 go";
+constexpr const char* TYPING_DELAY_MS = "80";   // 12.5 keys a second
+
+void Pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+int Count(const std::string& hay, const std::string& needle)
+{
+    int n = 0;
+    for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
+        n++;
+    return n;
+}
+
+std::string SelfDir()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    path[n] = 0;
+    const std::string s(path);
+    return s.substr(0, s.rfind('/'));
+}
+
+class TypedChatProgramTest : public ::testing::Test {
+protected:
+    PrivateDisplay display;
+    std::unique_ptr<DisplayScope> use;
+    Deadline deadline{SCENARIO_MS};
+    TempDir dir;
+    ProgramCopy copy;
+    std::string window;
+    pid_t pid = -1;
+    int retries = 0;
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            const std::string log = Log();
+            std::fprintf(stderr, "[ typed chat ] the last of the log:\n%s\n",
+                         log.size() > 4000 ? log.substr(log.size() - 4000).c_str() : log.c_str());
+        }
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    std::string Log() const { return ReadWholeFile(copy.log); }
+
+    bool Running()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid)
+            pid = -1;
+        return pid > 0;
+    }
+
+    bool WaitForLog(const std::string& text, int atLeast, int ms)
+    {
+        Deadline step(deadline.Cap(ms));
+        for (;;) {
+            if (Count(Log(), text) >= atLeast)
+                return true;
+            if (!Running() || step.Passed())
+                return false;
+            Pause(POLL_MS);
+        }
+    }
+
+    // A key pressed again while the log does not show its effect: a press
+    // while the window lost the focus, or during a slow frame's reset, is
+    // made again once (the retry says why), a second retry fails the test.
+    bool Press(const char* key, const std::string& text, int atLeast, int ms)
+    {
+        Deadline step(deadline.Cap(ms));
+        while (!step.Passed()) {
+            PressKey(window, key, step);
+            if (WaitForLog(text, atLeast, step.Cap(RETRY_MS)))
+                return true;
+            if (!Running())
+                return false;
+            retries++;
+            std::fprintf(stderr, "[ typed chat ] %s pressed again: \"%s\" not logged after %d s\n", key,
+                         text.c_str(), RETRY_MS / 1000);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(TypedChatProgramTest, ALineTypedFastIntoASlowGameArrivesWhole)
+{
+    if (!display.Name().empty())
+        use = std::make_unique<DisplayScope>(display);
+    REQUIRE_DISPLAY_TOOLS(true);
+    ASSERT_TRUE(PrepareProgramCopy(&copy, dir.path(), SelfDir() + "/../src/client/velmora"));
+    // The settings name one free port; the options screen's Port box is
+    // given the other, which the game then hosts on.
+    const std::vector<uint16_t> ports = FreeUdpPorts(2);
+    ASSERT_EQ(ports.size(), 2u);
+    const int port = ports[1];
+    std::ofstream(copy.profile + "/config.txt", std::ios::binary)
+        << "port=" << ports[0] << "\r\nscreenwidth=320\r\nscreenheight=180\r\ngametype=4\r\nname=Alpha\r\n"
+        << "voiceholdtotalk=1\r\n";
+    const char* data = std::getenv("VELMORA_DATA_DIR");
+    pid = StartProgramCopy(copy, {}, data ? data : "");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForLog("Startup complete: menu ready", 1, START_MS)) << ReadWholeFile(copy.out);
+    window = FindProcessWindow(pid, "^Velmora$", Deadline(deadline.Cap(STEP_MS)));
+    ASSERT_FALSE(window.empty());
+
+    // Options (O): a click on the Port box (its centre at (632, 404) of the
+    // 1024 x 576 screen while "Voice Min" is hidden) and right after it, in
+    // one burst, Home, Shift+End and the new port, Return; Escape goes back.
+    PressKey(window, "o", Deadline(deadline.Cap(STEP_MS)));
+    Pause(3000);
+    int w = 0, h = 0;
+    ASSERT_TRUE(GetWindowSize(window, &w, &h, deadline.Cap(X11_COMMAND_MS)));
+    ASSERT_TRUE(MovePointer(window, 632 * w / 1024, 404 * h / 576, deadline.Cap(X11_COMMAND_MS)));
+    Pause(300);
+    ASSERT_TRUE(FocusWindow(window, Deadline(deadline.Cap(STEP_MS))));
+    SetLeftButton(1, nullptr, deadline.Cap(X11_COMMAND_MS));
+    SetLeftButton(0, nullptr, deadline.Cap(X11_COMMAND_MS));
+    RunCommand({"xdotool", "key", "--delay", TYPING_DELAY_MS, "Home", "shift+End"}, deadline.Cap(STEP_MS));
+    RunCommand({"xdotool", "type", "--delay", TYPING_DELAY_MS, std::to_string(port)}, deadline.Cap(STEP_MS));
+    RunCommand({"xdotool", "key", "Return"}, deadline.Cap(STEP_MS));
+    Pause(2000);
+    PressKey(window, "Escape", Deadline(deadline.Cap(STEP_MS)));
+    Pause(3000);
+
+    // "Start Game" (S) shows the host screen, its "Start" (S) hosts, on the
+    // port the box was given.
+    PressKey(window, "s", Deadline(deadline.Cap(STEP_MS)));
+    Pause(3000);
+    ASSERT_TRUE(Press("s", "Hosting on UDP port ", 1, STEP_MS)) << "never hosted";
+    EXPECT_EQ(Count(Log(), "Hosting on UDP port " + std::to_string(port)), 1) << "the Port box did not take the port";
+    ASSERT_TRUE(WaitForLog("Generating game finished", 1, GAME_MS));
+    Pause(3000);   // the base screen's first frames
+    // "Enter City" (1) on the base screen.
+    ASSERT_TRUE(Press("1", "Player 0 spawns as human", 1, GAME_MS)) << "never got a human";
+    Pause(3000);
+
+    // Return, the line and Return in one burst, as a player types.
+    const int sent = Count(Log(), "Chat line sent: ");
+    ASSERT_TRUE(FocusWindow(window, Deadline(deadline.Cap(STEP_MS))));
+    // (xdotool's type takes every word after it as text: three runs.)
+    RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "Return"}, deadline.Cap(STEP_MS));
+    RunCommand({"xdotool", "type", "--delay", TYPING_DELAY_MS, LINE}, deadline.Cap(STEP_MS));
+    RunCommand({"xdotool", "key", "Return"}, deadline.Cap(STEP_MS));
+    ASSERT_TRUE(WaitForLog("Chat line sent: ", sent + 1, STEP_MS)) << "the line was never sent";
+    const std::string length = std::to_string(std::strlen(LINE)) + " characters";
+    EXPECT_EQ(Count(Log(), "Chat line sent: " + length), 1) << "a character of the line was lost";
+    EXPECT_TRUE(WaitForLog("Spoken line of human 0 shown: " + length, 1, STEP_MS))
+        << "the host never showed the whole line";
+    EXPECT_EQ(Count(Log(), "Chat line opened"), 1) << "a key of the line reached the game";
+    EXPECT_LE(retries, 1) << "the drive needed more than one retry";
+}
