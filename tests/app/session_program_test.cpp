@@ -1,0 +1,774 @@
+// One whole session of a Round game, as players on a LAN play it: the
+// stand-in master runs, a dedicated server ("velmora -dedicated", a round of
+// one minute) is on its list, and a windowed copy of the game finds it in
+// its server browser, joins it with a click, joins a corporation (1) and
+// says Ready (R). The countdown jumps to 1:30 and the round is set up: the
+// player stands at his base. He logs in to the chat as the admin
+// ("/admin <password>") and asks for the game to be kept ("/savereplay").
+// The round runs to its end, and the end screen's Top 10 list names the
+// richest account of the server with its money: the server has played
+// before (its roster file holds accounts from earlier games). When the game
+// is over the server writes the replay, and "velmora -replay <file>" plays
+// it, fast (G held), to "Replay End".
+//
+// The player copy is judged by what it shows (window dumps): the Top 10's
+// first line is compared with that line drawn by the program's own text
+// code at the size and place the feed draws it, and "Replay End" is looked
+// for where the viewer draws it, in a picture that followed the game. The
+// logs steer (the join, the player's human, the chat lines sent, the replay
+// saved). Every wait is bounded by one deadline inside the time CTest gives
+// a slow test.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "draw/batch.h"
+#include "draw/font.h"
+#include "draw/view.h"
+#include "hud/hud_draw.h"
+#include "hud/hud_state.h"
+#include "net/account_roster.h"
+#include "records/server_roster.h"
+#include "support/child_process.h"
+#include "support/draw_layer.h"
+#include "support/folder_scope.h"
+#include "support/free_ports.h"
+#include "support/gl_context.h"
+#include "support/sanitizer_build.h"
+#include "support/spawn_program.h"
+#include "support/temp_dir.h"
+#include "support/x11_driver.h"
+
+namespace {
+
+// The whole session, inside the time CTest gives a slow test (900 s; 1800 s
+// in the sanitizer build, where the software renderer is several times
+// slower).
+constexpr int SCENARIO_MS = ADDRESS_SANITIZER_BUILD ? 1700000 : 850000;
+constexpr int STARTUP_MS = 240000;   // a copy's start-up to its menu
+constexpr int GAME_MS = 240000;      // a game generated and shown
+constexpr int STEP_MS = 90000;       // a screen after a key or a click
+// The wait at the base, the round and its end: a server of the sanitizer
+// build on a loaded machine stepped at 26 steps a second instead of 60.
+constexpr int ROUND_MS = ADDRESS_SANITIZER_BUILD ? 900000 : 400000;
+// The replay of some four minutes of game, played with G held: the viewer
+// steps the recorded world at about the speed the server played it (it
+// took 270 s on a loaded machine).
+constexpr int PLAYBACK_MS = ADDRESS_SANITIZER_BUILD ? 900000 : 480000;
+constexpr int POLL_MS = 250;
+constexpr int RETRY_MS = 15000;      // a key not acted on by then is pressed again
+constexpr int HOLD_RETRY_MS = 30000; // a held key not acted on by then is held again
+const char ADMIN_PASSWORD[] = "quietfox";
+
+// The server's earlier players: the richest is the one the Top 10 must name
+// first. The player of this session starts with the round's start cash
+// (250), far below.
+struct EarlierAccount
+{
+    const char* name;
+    int32_t money;
+};
+constexpr EarlierAccount EARLIER[] = {{"Marlow", 3150}, {"Quince", 47020}, {"Tamsin", 812}};
+const char RICHEST_LINE[] = "1. Quince   $47,020";
+// Lines the first one must look more like than like these: the same place
+// and length, another name or amount.
+const char* const OTHER_LINES[] = {"1. Marlow   $3,150", "1. Quince   $47,920", "1. Quincy   $47,020",
+                                   "1. Walker   $250"};
+
+// The window: 320 x 180 pixels show the 1024 x 576 virtual screen.
+constexpr int WINDOW_W = 320, WINDOW_H = 180;
+constexpr float PIXELS_PER_UNIT = (float)WINDOW_W / 1024.0f;
+const uint8_t MENU_BACKGROUND[3] = {9, 16, 21};
+// The chat feed: lines of 20 units from y = 400 at x = 4, in the HUD's
+// third font, white with a shadow.
+constexpr float FEED_X = 4, FEED_TOP = 400, FEED_LINE = 20;
+// The rows of the feed where the Top 10's first line may stand (the lines
+// still alive above it push it down), and the strengths the feed draws a
+// line at: its alpha is its life (600 steps) / 200, 3 when new and less as
+// it fades (above 1 it thickens the letters' edges).
+constexpr int FEED_ROWS_SEARCHED = 8;
+constexpr float FEED_ALPHAS[] = {1.0f, 1.5f, 2.0f, 2.5f, 3.0f};
+// How well the dump must show the line (LineMatch): a line one letter
+// different from the one shown scored 0.92 to 0.94 where the right one
+// scored 0.97.
+constexpr double LINE_MATCH_MIN = 0.9;
+// The replay's picture changes by more than this share of its pixels as
+// the recorded game goes on.
+constexpr double CHANGED_SHARE_MIN = 0.05;
+
+void Pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool Contains(const std::string& hay, const std::string& needle)
+{
+    return hay.find(needle) != std::string::npos;
+}
+
+int Count(const std::string& hay, const std::string& needle)
+{
+    int n = 0;
+    for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
+        n++;
+    return n;
+}
+
+std::string SelfDir()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    path[n] = 0;
+    const std::string s(path);
+    return s.substr(0, s.rfind('/'));
+}
+
+int Px(float units)
+{
+    return (int)(units * PIXELS_PER_UNIT);
+}
+
+bool IsLight(const uint8_t* p)
+{
+    return p[0] > 160 && p[1] > 160 && p[2] > 160;
+}
+
+bool IsMenuBackground(const uint8_t* p)
+{
+    return std::abs(p[0] - MENU_BACKGROUND[0]) <= 3 && std::abs(p[1] - MENU_BACKGROUND[1]) <= 3 &&
+           std::abs(p[2] - MENU_BACKGROUND[2]) <= 3;
+}
+
+int CountPixels(const WindowShot& s, float x0, float y0, float x1, float y1, bool (*test)(const uint8_t*))
+{
+    int n = 0;
+    for (int y = Px(y0); y < Px(y1) && y < s.height; y++)
+        for (int x = Px(x0); x < Px(x1) && x < s.width; x++)
+            if (test(s.At(x, y)))
+                n++;
+    return n;
+}
+
+int Area(float x0, float y0, float x1, float y1)
+{
+    return (Px(x1) - Px(x0)) * (Px(y1) - Px(y0));
+}
+
+// The browser's first row holds a server: a dark box across the list with
+// the server's name written in it.
+bool FirstRowListed(const WindowShot& s)
+{
+    auto dark = [](const uint8_t* p) { return !IsMenuBackground(p) && p[0] < 150 && p[1] < 150 && p[2] < 150; };
+    const bool headers = CountPixels(s, 4, 22, 70, 44, IsLight) > 3;
+    const int box = CountPixels(s, 250, 62, 400, 78, +dark);
+    return s.width > 0 && headers && box * 10 >= Area(250, 62, 400, 78) * 9 &&
+           CountPixels(s, 8, 60, 200, 80, IsLight) > 3;
+}
+
+// The game's view: the menus' plain background is gone.
+bool GameViewShown(const WindowShot& s)
+{
+    return s.width > 0 && CountPixels(s, 0, 0, 1024, 576, IsMenuBackground) * 10 < Area(0, 0, 1024, 576);
+}
+
+// The team screen lists the player who has no team yet in its last column:
+// his icon (a light square) at the left of its first row.
+bool OnNoTeam(const WindowShot& s)
+{
+    return s.width > 0 && CountPixels(s, 748, 132, 780, 150, IsLight) > 4;
+}
+
+// The team screen lists the player in the first corporation's column: his
+// icon (a light square) at the left of the column's first row.
+bool OnFirstTeam(const WindowShot& s)
+{
+    return s.width > 0 && CountPixels(s, 8, 132, 40, 150, IsLight) > 4;
+}
+
+// The chat prompt ("Say:") at the left, shown while the chat line is open.
+bool ChatOpen(const WindowShot& s)
+{
+    return CountPixels(s, 0, 312, 52, 338, IsLight) > 2;
+}
+
+// "Replay End", centred at (512, 240), 16 units high, in a band of its own.
+bool ReplayEndShown(const WindowShot& s)
+{
+    const int text = CountPixels(s, 452, 236, 572, 260, IsLight);
+    const int around = CountPixels(s, 452, 212, 572, 232, IsLight) + CountPixels(s, 452, 264, 572, 284, IsLight);
+    return s.width > 0 && text >= 8 && around * 2 < text;
+}
+
+// The share of pixels that differ clearly between two dumps of one size.
+double ChangedShare(const WindowShot& a, const WindowShot& b)
+{
+    if (a.width != b.width || a.height != b.height || a.width == 0)
+        return 0;
+    int changed = 0;
+    for (int y = 0; y < a.height; y++)
+        for (int x = 0; x < a.width; x++) {
+            const uint8_t* p = a.At(x, y);
+            const uint8_t* q = b.At(x, y);
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60)
+                changed++;
+        }
+    return (double)changed / (double)(a.width * a.height);
+}
+
+// A line of the feed as the program draws it, on black, in a framebuffer of
+// the window's size: 1 where a pixel of the letters is light, 0 elsewhere.
+// Empty when no GL context or font could be had.
+std::vector<uint8_t> DrawnFeedLine(const char* text, float y, float alpha)
+{
+    std::vector<uint8_t> mask;
+    if (!OpenTestGL(WINDOW_W, WINDOW_H))
+        return mask;
+    StartTestDrawLayer();
+    windowWidth = drawableWidth = renderWidth = WINDOW_W;
+    windowHeight = drawableHeight = renderHeight = WINDOW_H;
+    DataDirScope data;
+    if (!data.ok() || (!fontRecords[HUD_FONT_ROCKWELL].loaded && !LoadBitmapFont(HUD_FONT_ROCKWELL, "rockwell", 0)))
+        return mask;
+    BindTestFramebuffer();
+    ClearTestFramebuffer(0, 0, 0, 1);
+    HudSelectFont(HUD_FONT_ROCKWELL);
+    ZDBegin2D();
+    HudText(text, FEED_X, y, FEED_LINE, HUD_SHADOW, 1, 1, 1, alpha);
+    ZDFlushBatch();
+    const std::vector<uint8_t> rgba = ReadTestPixels();
+    if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS"))
+        SaveTestFramebuffer(std::string(keep) + "/drawn-line-" + std::to_string((int)y) + ".ppm");
+    ZDResetDrawLayer();
+    mask.assign((size_t)WINDOW_W * WINDOW_H, 0);
+    for (size_t i = 0; i < mask.size(); i++)
+        mask[i] = IsLight(&rgba[i * 4]) ? 1 : 0;
+    return mask;
+}
+
+// How well a dump shows a drawn line: the share of the line's light pixels
+// that are light in the dump, less the share of light pixels in the dump
+// around them (on the line's rows, from the left edge to a little past its
+// end) that the line does not have. 1 is a perfect match.
+double LineMatch(const WindowShot& s, const std::vector<uint8_t>& mask)
+{
+    if (mask.empty() || s.width != WINDOW_W || s.height != WINDOW_H)
+        return -1;
+    int top = WINDOW_H, bottom = -1, right = -1, letters = 0;
+    for (int y = 0; y < WINDOW_H; y++)
+        for (int x = 0; x < WINDOW_W; x++)
+            if (mask[(size_t)y * WINDOW_W + x]) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                right = std::max(right, x);
+                letters++;
+            }
+    if (letters == 0)
+        return -1;
+    int hit = 0, stray = 0, field = 0;
+    for (int y = top; y <= bottom; y++)
+        for (int x = 0; x <= std::min(WINDOW_W - 1, right + 4); x++) {
+            const bool light = IsLight(s.At(x, y));
+            if (mask[(size_t)y * WINDOW_W + x])
+                hit += light ? 1 : 0;
+            else {
+                field++;
+                stray += light ? 1 : 0;
+            }
+        }
+    return (double)hit / letters - (field > 0 ? (double)stray * 4 / field : 0);
+}
+
+// A copy of the program (or the master) in a child process.
+struct Copy
+{
+    std::string name, profile, run, log, out, window;
+    pid_t pid = -1;
+    std::unique_ptr<PrivateDisplay> display;
+
+    std::string Log() const { return ReadWholeFile(log); }
+    std::string Out() const { return ReadWholeFile(out); }
+};
+
+class SessionProgramTest : public ::testing::Test
+{
+protected:
+    DisplayScope restoreDisplay;
+    Deadline deadline{SCENARIO_MS};
+    TempDir dir;
+    std::string bin;
+    std::vector<std::unique_ptr<Copy>> copies;
+    std::string trace;
+    int retries = 0;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+    void SetUp() override
+    {
+        const char* runDisplay = std::getenv("DISPLAY");
+        const std::string before = runDisplay ? runDisplay : "";
+        std::string why;
+        bool tools = false;
+        {
+            PrivateDisplay display;
+            if (!display.Name().empty())
+                setenv("DISPLAY", display.Name().c_str(), 1);
+            tools = HaveDisplayTools(&why) && !display.Name().empty();
+            if (display.Name().empty())
+                why += " no private X server";
+        }
+        if (runDisplay)
+            setenv("DISPLAY", before.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        if (!tools) {
+            if (RunningUnderCi())
+                FAIL() << why << " (CI is set: the whole-program test must run there)";
+            GTEST_SKIP() << why;
+        }
+        bin = dir.file("bin");
+        mkdir(bin.c_str(), 0700);
+        std::ifstream src(SelfDir() + "/../src/client/velmora", std::ios::binary);
+        ASSERT_TRUE(src) << "velmora not built beside the tests";
+        {
+            std::ofstream dst(bin + "/velmora", std::ios::binary);
+            dst << src.rdbuf();
+        }
+        chmod((bin + "/velmora").c_str(), 0755);
+        dir.write("bin/tarvek-window.ini", "[Window]\r\nMode=0\r\nFullscreenMode=1\r\n");
+    }
+
+    void TearDown() override
+    {
+        for (auto& c : copies)
+            if (c->pid > 0)
+                kill(c->pid, SIGTERM);
+        Deadline end(10000);
+        for (auto& c : copies) {
+            while (c->pid > 0 && !end.Passed() && waitpid(c->pid, nullptr, WNOHANG) == 0)
+                Pause(50);
+            if (c->pid > 0 && waitpid(c->pid, nullptr, WNOHANG) == 0) {
+                kill(c->pid, SIGKILL);
+                waitpid(c->pid, nullptr, 0);
+            }
+            c->pid = -1;
+        }
+        if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS")) {
+            for (auto& c : copies) {
+                std::ofstream(std::string(keep) + "/" + c->name + "-output.txt") << c->Out();
+                std::ofstream(std::string(keep) + "/" + c->name + "-debug.log") << c->Log();
+            }
+            std::ofstream(std::string(keep) + "/drive.txt") << trace;
+        }
+        if (HasFailure()) {
+            std::fprintf(stderr, "[ program test ] the drive:\n%s", trace.c_str());
+            for (auto& c : copies)
+                std::fprintf(stderr, "[ program test ] %s, the last of its output and log:\n%s\n", c->name.c_str(),
+                             Tail(c->Out() + c->Log()).c_str());
+        }
+    }
+
+    static std::string Tail(const std::string& text)
+    {
+        return text.size() > 3000 ? text.substr(text.size() - 3000) : text;
+    }
+
+    void Trace(const std::string& text)
+    {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        trace += "  +" + std::to_string(ms.count() / 1000) + " s " + text + "\n";
+    }
+
+    // A step done again because the copy did not act on the first try: the
+    // cause goes into the trace, and the test allows one.
+    void Retry(const std::string& cause)
+    {
+        retries++;
+        Trace("retry: " + cause);
+    }
+
+    Copy* NewCopy(const std::string& name)
+    {
+        copies.push_back(std::make_unique<Copy>());
+        Copy* c = copies.back().get();
+        c->name = name;
+        c->profile = dir.file(name + "-profile");
+        c->run = dir.file(name + "-run");
+        mkdir(c->profile.c_str(), 0700);
+        mkdir(c->run.c_str(), 0700);
+        c->log = c->run + "/velmora-tarvek-debug.log";
+        c->out = c->run + "/output.txt";
+        return c;
+    }
+
+    bool Running(Copy* c)
+    {
+        if (c->pid > 0 && waitpid(c->pid, nullptr, WNOHANG) == c->pid)
+            c->pid = -1;
+        return c->pid > 0;
+    }
+
+    // The stand-in master on a port the kernel chooses; 0 when it never
+    // said which.
+    int StartMaster()
+    {
+        Copy* c = NewCopy("master");
+        c->pid = SpawnProgram(SelfDir() + "/../tools/stand_in_master/stand_in_master", {"0"}, c->run, c->out, {});
+        const std::string said = "listening on 127.0.0.1, port ";
+        if (!WaitUntil(c, 10000, [&] { return Contains(c->Out(), said); }))
+            return 0;
+        Pause(200);
+        const std::string out = c->Out();
+        return std::atoi(out.c_str() + out.find(said) + said.size());
+    }
+
+    // A copy of the game: windowed (its own X server) when args is empty.
+    Copy* StartGame(const std::string& name, const std::vector<std::string>& args, const std::string& config,
+                    int masterPort)
+    {
+        Copy* c = NewCopy(name);
+        if (args.empty() || args[0] == "-replay")
+            c->display = std::make_unique<PrivateDisplay>();
+        dir.write(name + "-profile/config.txt", config);
+        return Launch(c, args, masterPort);
+    }
+
+    Copy* Launch(Copy* c, const std::vector<std::string>& args, int masterPort)
+    {
+        const std::string displayWord = c->display ? c->display->Env() : "DISPLAY=";
+        c->pid = SpawnProgram(bin + "/velmora", args, c->run, c->out,
+                              {displayWord, "VELMORA_PROFILE_DIR=" + c->profile, "VELMORA_DATA_DIR=" + SampleDataPath(),
+                               "VELMORA_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy", "VELMORA_LAN_TARGETS=127.0.0.1",
+                               "VELMORA_MASTER_ADDRESS=127.0.0.1:" + std::to_string(masterPort)});
+        return c;
+    }
+
+    static void Use(Copy* c)
+    {
+        if (c->display && !c->display->Name().empty())
+            setenv("DISPLAY", c->display->Name().c_str(), 1);
+    }
+
+    // Polls until done() or the step's time-out; false when the copy ended.
+    bool WaitUntil(Copy* c, int ms, const std::function<bool()>& done)
+    {
+        Deadline step(deadline.Cap(ms));
+        for (;;) {
+            if (done())
+                return true;
+            if (!Running(c) || step.Passed())
+                return done();
+            Pause(POLL_MS);
+        }
+    }
+
+    bool WaitForLog(Copy* c, const std::string& text, int ms, int atLeast = 1)
+    {
+        return WaitUntil(c, ms, [&] { return Count(c->Log(), text) >= atLeast; });
+    }
+
+    bool FindWindow(Copy* c)
+    {
+        Use(c);
+        if (!WaitForLog(c, "Startup complete: menu ready", STARTUP_MS))
+            return false;
+        c->window = FindProcessWindow(c->pid, "^Velmora$", Deadline(deadline.Cap(STEP_MS)));
+        int w = 0, h = 0;
+        if (c->window.empty() || !GetWindowSize(c->window, &w, &h, X11_COMMAND_MS))
+            return false;
+        Trace(c->name + ": window " + std::to_string(w) + " x " + std::to_string(h));
+        return w == WINDOW_W && h == WINDOW_H;
+    }
+
+    bool Shot(Copy* c, WindowShot* s)
+    {
+        Use(c);
+        *s = WindowShot{};
+        return DumpWindow(c->window, s, deadline.Cap(X11_COMMAND_MS));
+    }
+
+    void Keep(Copy* c, const std::string& name, const WindowShot& s)
+    {
+        std::ofstream(dir.file(c->name + "-" + name + ".xwd"), std::ios::binary) << s.raw;
+        if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS"))
+            std::ofstream(std::string(keep) + "/" + c->name + "-" + name + ".xwd", std::ios::binary) << s.raw;
+    }
+
+    bool WaitForShot(Copy* c, const char* name, int ms, const std::function<bool(const WindowShot&)>& check,
+                     WindowShot* s)
+    {
+        const bool ok = WaitUntil(c, ms, [&] { return Shot(c, s) && check(*s); });
+        Keep(c, name, *s);
+        return ok;
+    }
+
+    // A short press, made again while done() has not come about.
+    bool Press(Copy* c, const char* key, int ms, const std::function<bool()>& done)
+    {
+        Deadline step(deadline.Cap(ms));
+        while (!step.Passed()) {
+            Use(c);
+            PressKey(c->window, key, step);
+            Trace(c->name + ": key " + key);
+            if (WaitUntil(c, step.Cap(RETRY_MS), done))
+                return true;
+            if (!Running(c))
+                return false;
+        }
+        return false;
+    }
+
+    // A key held until done(): in play, Return is read from the held state.
+    bool Hold(Copy* c, const char* key, int ms, const std::function<bool()>& done)
+    {
+        Deadline step(deadline.Cap(ms));
+        for (;;) {
+            Use(c);
+            if (!FocusWindow(c->window, deadline))
+                return false;
+            RunCommand({"xdotool", "windowfocus", "--sync", c->window, "keydown", key}, deadline.Cap(X11_COMMAND_MS));
+            Trace(c->name + ": holding " + key);
+            const bool ok = WaitUntil(c, step.Cap(HOLD_RETRY_MS), done);
+            Use(c);
+            RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
+            if (ok)
+                return true;
+            if (!Running(c) || step.Passed())
+                return false;
+            Retry(c->name + " did not act on " + key + " held " + std::to_string(HOLD_RETRY_MS / 1000) + " s");
+        }
+    }
+
+    // Clicks a point (virtual units) again while done() has not come about.
+    bool ClickUntil(Copy* c, float x, float y, const std::function<bool()>& done)
+    {
+        Deadline step(deadline.Cap(STEP_MS));
+        while (!step.Passed()) {
+            Use(c);
+            MovePointer(c->window, Px(x), Px(y), deadline.Cap(X11_COMMAND_MS));
+            Pause(1000);
+            SetLeftButton(1, nullptr, deadline.Cap(X11_COMMAND_MS));
+            Pause(1000);
+            SetLeftButton(0, nullptr, deadline.Cap(X11_COMMAND_MS));
+            Trace(c->name + ": click at " + std::to_string((int)x) + "," + std::to_string((int)y));
+            if (WaitUntil(c, step.Cap(RETRY_MS), done))
+                return true;
+            if (!Running(c))
+                return false;
+        }
+        return false;
+    }
+
+    // Types a chat line and sends it: Return opens the line, the text is
+    // typed once a picture shows it, Return sends it. The copy logs the
+    // length it sent; a line that lost a key is typed again, once.
+    void Say(Copy* c, const char* text)
+    {
+        const std::string length = "Chat line sent: " + std::to_string(std::strlen(text)) + " characters";
+        for (int attempt = 0;; attempt++) {
+            const int opened = Count(c->Log(), "Chat line opened");
+            ASSERT_TRUE(Hold(c, "Return", STEP_MS, [&] { return Count(c->Log(), "Chat line opened") > opened; }))
+                << c->name << ": the chat line never opened";
+            WindowShot s;
+            ASSERT_TRUE(WaitForShot(c, "chat-open", STEP_MS, ChatOpen, &s)) << "the chat line was never shown";
+            Use(c);
+            ASSERT_TRUE(FocusWindow(c->window, deadline));
+            RunCommand({"xdotool", "windowfocus", "--sync", c->window, "type", "--delay", "150", text},
+                       deadline.Cap(STEP_MS));
+            const int sent = Count(c->Log(), "Chat line sent: ");
+            const int sentWhole = Count(c->Log(), length);
+            ASSERT_TRUE(Press(c, "Return", STEP_MS, [&] { return Count(c->Log(), "Chat line sent: ") > sent; }))
+                << c->name << ": the chat line was never sent";
+            if (Count(c->Log(), length) > sentWhole) {
+                Trace(c->name + " said a line of " + std::to_string(std::strlen(text)) + " characters");
+                return;
+            }
+            const std::string log = c->Log();
+            const size_t at = log.rfind("Chat line sent: ");
+            Retry(c->name + " sent another line than the one typed (" + std::to_string(std::strlen(text)) +
+                  " characters): " + log.substr(at, log.find('\n', at) - at));
+            ASSERT_EQ(attempt, 0) << "the typed chat line came out short twice: keys typed into the copy were lost";
+        }
+    }
+};
+
+TEST_F(SessionProgramTest, ARoundIsPlayedToItsTopTenAndItsReplayPlayedToTheEnd)
+{
+    // The server: a Round game of one minute, an admin password, and the
+    // accounts of earlier games in its roster file.
+    const int masterPort = StartMaster();
+    ASSERT_GT(masterPort, 0) << "stand_in_master not built beside the tests, or it never said its port";
+    const std::vector<uint16_t> ports = FreeUdpPorts(2);
+    ASSERT_EQ(ports.size(), 2u);
+    Copy* server = NewCopy("server");
+    dir.write("server-profile/config.txt", "port=" + std::to_string(ports[0]) + "\r\nadminpassword=" +
+                                               ADMIN_PASSWORD + "\r\nroundtime=1\r\nservername=Session\r\n");
+    dir.write("server-profile/config_round.txt", "roundtime=1\r\n");
+    serverAccountCount = 0;
+    for (const EarlierAccount& e : EARLIER) {
+        ServerAccount& a = serverAccounts[serverAccountCount];
+        a = ServerAccount{};
+        a.accountId = 900 + serverAccountCount;
+        a.phoneNumber = 5551200 + serverAccountCount;
+        std::snprintf(a.name, sizeof a.name, "%s", e.name);
+        a.money = e.money;
+        serverAccountCount++;
+    }
+    ASSERT_EQ(SaveServerRosterFile((server->profile + "/" + ROSTER_FILE_NAME).c_str()), 1);
+    serverAccountCount = 0;
+    Launch(server, {"-dedicated"}, masterPort);
+    ASSERT_TRUE(WaitUntil(server, STARTUP_MS, [&] { return Contains(server->Out(), "socketenabled:1"); }))
+        << server->Out();
+    Trace("the server runs");
+
+    // The player: Join Game lists the server (from the master's list or the
+    // LAN query); a click on its row joins it.
+    Copy* player = StartGame("player", {},
+                             "port=" + std::to_string(ports[1]) + "\r\nscreenwidth=" + std::to_string(WINDOW_W) +
+                                 "\r\nscreenheight=" + std::to_string(WINDOW_H) + "\r\nname=Walker\r\n",
+                             masterPort);
+    ASSERT_TRUE(FindWindow(player)) << player->Log();
+    WindowShot s;
+    const std::string joined = "Generating game finished";
+    ASSERT_TRUE(Press(player, "j", STEP_MS, [&] { return Shot(player, &s) && FirstRowListed(s); }))
+        << "the browser never listed the server";
+    Keep(player, "browser", s);
+    ASSERT_TRUE(ClickUntil(player, 444, 70, [&] { return Shot(player, &s) && !FirstRowListed(s); }))
+        << "the row never took the click";
+    ASSERT_TRUE(WaitForLog(player, joined, GAME_MS)) << "the player never joined the server";
+    ASSERT_TRUE(WaitForShot(player, "joined", GAME_MS, GameViewShown, &s)) << "the game's view never followed the join";
+    Trace("the player joined");
+
+    // The first player's arrival starts a new game on the server: the team
+    // screen of that game lists him without a team.
+    ASSERT_TRUE(WaitForShot(player, "no-team", GAME_MS, OnNoTeam, &s)) << "the team screen never listed the player";
+
+    // The team menu: Join Rireriz (1), then Ready (R). The countdown jumps
+    // to 1:30 and the round is set up: the server puts the player at his
+    // corporation's base, and the copy hears of his human.
+    ASSERT_TRUE(Press(player, "1", STEP_MS, [&] { return Shot(player, &s) && OnFirstTeam(s); }))
+        << "the player's line never showed under Rireriz";
+    Keep(player, "team", s);
+    Trace("the player is on a team");
+    // One press: a second one would take Ready back. Should the copy lose
+    // it, the countdown still comes to 1:30 by itself, 25 s after the team
+    // was joined; the trace tells which it was.
+    Use(player);
+    ASSERT_EQ(PressKey(player->window, "r", deadline), KEY_FOCUS_KEPT);
+    Trace("player: key r");
+    ASSERT_TRUE(WaitForLog(player, " has human ", STEP_MS)) << "the round was never set up";
+    Trace("the round is set up");
+
+    // The admin keeps the game: his password, then /savereplay.
+    Say(player, (std::string("/admin ") + ADMIN_PASSWORD).c_str());
+    ASSERT_FALSE(HasFatalFailure());
+    Say(player, "/savereplay");
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The round runs its minute and ends; the end screen shows the Top 10
+    // in the feed until the next game starts (the replay saved). Every dump
+    // of that time is compared with the richest account's line.
+    const std::string replayFile = server->profile + "/replay001.vlp";
+    const std::string saved = "Replay saved: " + replayFile;
+    struct Drawn
+    {
+        float y, alpha;
+        std::vector<uint8_t> mask;
+    };
+    std::vector<Drawn> drawn;
+    for (int k = 0; k < FEED_ROWS_SEARCHED; k++)
+        for (const float alpha : FEED_ALPHAS) {
+            const float y = FEED_TOP + FEED_LINE * (float)k;
+            drawn.push_back({y, alpha, DrawnFeedLine(RICHEST_LINE, y, alpha)});
+            ASSERT_FALSE(drawn.back().mask.empty()) << "the line could not be drawn to compare: " << TestGLError();
+        }
+    double best = -1;
+    const Drawn* bestDrawn = &drawn[0];
+    WindowShot bestShot;
+    Deadline round(deadline.Cap(ROUND_MS));
+    while (!round.Passed() && !Contains(server->Log(), saved) && Running(player) && Running(server)) {
+        if (!Shot(player, &s))
+            continue;
+        for (const Drawn& d : drawn) {
+            const double m = LineMatch(s, d.mask);
+            if (m > best) {
+                best = m;
+                bestDrawn = &d;
+                bestShot = s;
+            }
+        }
+        Pause(POLL_MS);
+    }
+    ASSERT_TRUE(Contains(server->Log(), saved)) << "the server never saved the replay";
+    EXPECT_FALSE(Contains(server->Log(), "Replay buffer full")) << "the replay does not hold the whole game";
+    Trace("the replay is saved; the Top 10's first line matched " + std::to_string(best) + " at y " +
+          std::to_string((int)bestDrawn->y));
+    Keep(player, "top-ten", bestShot);
+    EXPECT_GT(best, LINE_MATCH_MIN) << "the end screen never showed \"" << RICHEST_LINE << "\"";
+    for (const char* other : OTHER_LINES) {
+        const double m = LineMatch(bestShot, DrawnFeedLine(other, bestDrawn->y, bestDrawn->alpha));
+        EXPECT_LT(m, best) << "the end screen's first Top 10 line looks as much like \"" << other << "\"";
+    }
+
+    if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS"))
+        std::ofstream(std::string(keep) + "/replay001.vlp", std::ios::binary) << ReadWholeFile(replayFile);
+
+    // The replay, played fast (G held) to its end.
+    kill(player->pid, SIGTERM);
+    WaitUntil(player, 20000, [] { return false; });
+    Copy* viewer = StartGame("viewer", {"-replay", replayFile},
+                             "screenwidth=" + std::to_string(WINDOW_W) + "\r\nscreenheight=" +
+                                 std::to_string(WINDOW_H) + "\r\n",
+                             masterPort);
+    ASSERT_TRUE(WaitForLog(viewer, joined, GAME_MS)) << viewer->Log();
+    Use(viewer);
+    viewer->window = FindProcessWindow(viewer->pid, "^Velmora$", Deadline(deadline.Cap(STEP_MS)));
+    ASSERT_FALSE(viewer->window.empty());
+    Use(viewer);
+    ASSERT_TRUE(FocusWindow(viewer->window, deadline));
+    // G held plays the replay fast. The picture follows the recorded game
+    // (it changes as the game goes on) until "Replay End" shows.
+    RunCommand({"xdotool", "keydown", "g"}, X11_COMMAND_MS);
+    WindowShot first;
+    double mostChanged = 0;
+    bool ended = false;
+    Deadline playback(deadline.Cap(PLAYBACK_MS));
+    while (!ended && !playback.Passed() && Running(viewer)) {
+        if (!Shot(viewer, &s) || !GameViewShown(s))
+            continue;
+        if (first.width == 0)
+            first = s;
+        mostChanged = std::max(mostChanged, ChangedShare(first, s));
+        ended = ReplayEndShown(s);
+        Pause(POLL_MS);
+    }
+    Use(viewer);
+    RunCommand({"xdotool", "keyup", "g"}, X11_COMMAND_MS);
+    Keep(viewer, "replay-end", s);
+    const std::string viewerLog = viewer->Log();
+    EXPECT_FALSE(Contains(viewerLog, "damaged") || Contains(viewerLog, "refused"))
+        << "the replay could not be played whole:\n" << viewerLog;
+    EXPECT_GT(mostChanged, CHANGED_SHARE_MIN) << "the picture never changed as the replay played";
+    EXPECT_TRUE(ended) << "\"Replay End\" was never shown";
+    Trace("the replay played to its end");
+    EXPECT_LE(retries, 1) << "the drive needed more than one retry";
+}
+
+}  // namespace
