@@ -108,9 +108,15 @@ constexpr float FEED_ALPHAS[] = {1.0f, 1.5f, 2.0f, 2.5f, 3.0f};
 // different from the one shown scored 0.92 to 0.94 where the right one
 // scored 0.97.
 constexpr double LINE_MATCH_MIN = 0.9;
-// The replay's picture changes by more than this share of its pixels as
-// the recorded game goes on.
-constexpr double CHANGED_SHARE_MIN = 0.05;
+// The replay's picture, above the clock at its foot, changes by more than
+// this share of its pixels as the recorded game goes on. The viewer's fixed
+// camera looks down a long street where the walkers and cars are small (about
+// 1% of a 320 x 180 picture changed in a whole replay), while a replay that
+// stands still changes none of them.
+constexpr double CHANGED_SHARE_MIN = 0.001;
+// The rows at the foot that hold the replay's clock, which moves even when
+// the recorded game does not.
+constexpr double CLOCK_ROWS_SHARE = 0.2;
 
 void Pause(int ms)
 {
@@ -223,7 +229,8 @@ double ChangedShare(const WindowShot& a, const WindowShot& b)
     if (a.width != b.width || a.height != b.height || a.width == 0)
         return 0;
     int changed = 0;
-    for (int y = 0; y < a.height; y++)
+    const int rows = a.height - (int)(a.height * CLOCK_ROWS_SHARE);
+    for (int y = 0; y < rows; y++)
         for (int x = 0; x < a.width; x++) {
             const uint8_t* p = a.At(x, y);
             const uint8_t* q = b.At(x, y);
@@ -755,8 +762,9 @@ TEST_F(SessionProgramTest, ARoundIsPlayedToItsTopTenAndItsReplayPlayedToTheEnd)
             continue;
         if (first.width == 0)
             first = s;
-        mostChanged = std::max(mostChanged, ChangedShare(first, s));
         ended = ReplayEndShown(s);
+        if (!ended)
+            mostChanged = std::max(mostChanged, ChangedShare(first, s));
         Pause(POLL_MS);
     }
     Use(viewer);
