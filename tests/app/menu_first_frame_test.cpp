@@ -151,6 +151,34 @@ class MenuInASmallWindowTest : public MenuFirstFrameTest {
 protected:
     int FramebufferWidth() const override { return 800; }
     int FramebufferHeight() const override { return 450; }
+
+    // The menu draws its cursor where SDL last saw the pointer in a window
+    // of this process, and SDL keeps that place after the window is gone: a
+    // visible window an earlier test opened under the display's pointer
+    // leaves the cursor in the column's rows. A window of our own with the
+    // pointer moved into its corner puts SDL's place there, above the rows
+    // measured.
+    static void ParkPointerInTheTopLeftCorner()
+    {
+        SDL_Window* window = SDL_CreateWindow("pointer", 0, 0, 64, 64, SDL_WINDOW_BORDERLESS);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        const uint32_t end = SDL_GetTicks() + POINTER_WAIT_MS;
+        int x = -1, y = -1;
+        do {
+            SDL_WarpMouseInWindow(window, POINTER_PARK, POINTER_PARK);
+            SDL_Delay(5);
+            SDL_PumpEvents();
+            SDL_GetMouseState(&x, &y);
+        } while ((x != POINTER_PARK || y != POINTER_PARK) && !SDL_TICKS_PASSED(SDL_GetTicks(), end));
+        SDL_DestroyWindow(window);
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_GetMouseState(&x, &y);
+        ASSERT_EQ(x, POINTER_PARK) << "SDL never saw the pointer in its corner";
+        ASSERT_EQ(y, POINTER_PARK) << "SDL never saw the pointer in its corner";
+    }
+    static constexpr int POINTER_PARK = 4;
+    static constexpr uint32_t POINTER_WAIT_MS = 5000;
 };
 
 }  // namespace
@@ -166,6 +194,7 @@ TEST_F(MenuInASmallWindowTest, TheMainMenuColumnIsCentredInA16By9Window)
     DataDirScope data;
     ASSERT_TRUE(data.ok());
     unsetenv(MASTER_ADDRESS_ENV);
+    ParkPointerInTheTopLeftCorner();
     StartForMenu(800, 450);
     RunClientFrame();
     RunClientFrame();
