@@ -36,6 +36,7 @@
 #include "app/main_loop.h"
 #include "support/child_process.h"
 #include "support/free_ports.h"
+#include "support/program_shots.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
@@ -70,30 +71,6 @@ void Pause(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-std::string SelfDir()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return ".";
-    path[n] = 0;
-    const std::string s(path);
-    return s.substr(0, s.rfind('/'));
-}
-
-int Count(const std::string& hay, const std::string& needle)
-{
-    int n = 0;
-    for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
-        n++;
-    return n;
-}
-
-bool IsLight(const uint8_t* p)
-{
-    return p[0] > 160 && p[1] > 160 && p[2] > 160;
-}
-
 bool IsDark(const uint8_t* p)
 {
     return p[0] < LABEL_DARK && p[1] < LABEL_DARK && p[2] < LABEL_DARK;
@@ -116,7 +93,7 @@ int NewLabel(const WindowShot& before, const WindowShot& after)
         return 0;
     const int bottom = after.height * 85 / 100;
     const auto letter = [&](int x, int y) { return IsDark(after.At(x, y)) && !IsDark(before.At(x, y)); };
-    const auto boxed = [&](int x, int y) { return IsLight(after.At(x, y)) || letter(x, y); };
+    const auto boxed = [&](int x, int y) { return IsLightPixel(after.At(x, y)) || letter(x, y); };
     int n = 0;
     for (int y = 0; y + LABEL_MIN_ROWS <= bottom; y++) {
         for (int x = 0; x < after.width;) {
@@ -215,7 +192,7 @@ struct Copy
         int n = 0;
         for (int y = Y(y0); y < Y(y1) && y < s.height; y++)
             for (int x = X(x0); x < X(x1) && x < s.width; x++)
-                if (y >= 0 && x >= 0 && IsLight(s.At(x, y)))
+                if (y >= 0 && x >= 0 && IsLightPixel(s.At(x, y)))
                     n++;
         return n;
     }
@@ -273,7 +250,7 @@ protected:
     // The master on a port the kernel chooses, read from what it prints.
     bool StartMaster()
     {
-        const std::string exe = SelfDir() + "/../tools/stand_in_master/stand_in_master";
+        const std::string exe = TestBinaryDir() + "/../tools/stand_in_master/stand_in_master";
         master = SpawnProgram(exe, {"0"}, dir.path(), dir.file("master.txt"), {});
         if (master <= 0)
             return false;
@@ -300,7 +277,7 @@ protected:
         c->bin = root + "/bin";
         for (const std::string& d : {root, c->profile, c->run, c->bin})
             mkdir(d.c_str(), 0700);
-        std::ifstream src(SelfDir() + "/../src/client/velmora", std::ios::binary);
+        std::ifstream src(TestBinaryDir() + "/../src/client/velmora", std::ios::binary);
         if (!src)
             return false;
         {
@@ -335,7 +312,7 @@ protected:
 
     bool WaitForLog(Copy* c, const std::string& text, int ms, int atLeast = 1)
     {
-        return WaitUntil(c, ms, [&] { return Count(c->Log(), text) >= atLeast; });
+        return WaitUntil(c, ms, [&] { return CountInText(c->Log(), text) >= atLeast; });
     }
 
     bool FindWindow(Copy* c)
@@ -487,9 +464,9 @@ protected:
         const std::string length = std::to_string(std::strlen(text)) + " characters";
         const std::string shown = "shown: " + length;
         for (int attempt = 0;; attempt++) {
-            const int opened = Count(speaker->Log(), "Chat line opened");
+            const int opened = CountInText(speaker->Log(), "Chat line opened");
             ASSERT_TRUE(Hold(speaker, "Return", STEP_MS,
-                             [&] { return Count(speaker->Log(), "Chat line opened") > opened; }))
+                             [&] { return CountInText(speaker->Log(), "Chat line opened") > opened; }))
                 << speaker->name << ": the chat line never opened";
             // The text is typed once a picture shows the line.
             WindowShot s;
@@ -504,13 +481,13 @@ protected:
             ASSERT_TRUE(Shot(listener, &heard));
             Keep(speaker, std::string(text) + "-before", own);
             Keep(listener, std::string(text) + "-before", heard);
-            const int sent = Count(speaker->Log(), "Chat line sent: ");
-            const int sentWhole = Count(speaker->Log(), "Chat line sent: " + length);
-            const int ownShown = Count(speaker->Log(), shown);
-            const int heardShown = Count(listener->Log(), shown);
-            ASSERT_TRUE(Press(speaker, "Return", STEP_MS, [&] { return Count(speaker->Log(), "Chat line sent: ") > sent; }))
+            const int sent = CountInText(speaker->Log(), "Chat line sent: ");
+            const int sentWhole = CountInText(speaker->Log(), "Chat line sent: " + length);
+            const int ownShown = CountInText(speaker->Log(), shown);
+            const int heardShown = CountInText(listener->Log(), shown);
+            ASSERT_TRUE(Press(speaker, "Return", STEP_MS, [&] { return CountInText(speaker->Log(), "Chat line sent: ") > sent; }))
                 << speaker->name << ": the chat line was never sent";
-            if (Count(speaker->Log(), "Chat line sent: " + length) == sentWhole) {
+            if (CountInText(speaker->Log(), "Chat line sent: " + length) == sentWhole) {
                 // A key of the text that the copy never took: the line is
                 // typed again.
                 Retry(std::string(speaker->name) + " sent another line than the " + length + " typed: " +
@@ -533,7 +510,7 @@ protected:
             Deadline step(deadline.Cap(STEP_MS));
             while (!(looks[0].seen && looks[1].seen) && !step.Passed()) {
                 for (Look& l : looks) {
-                    if (l.seen || Count(l.copy->Log(), shown) <= l.logged || !Shot(l.copy, &l.last))
+                    if (l.seen || CountInText(l.copy->Log(), shown) <= l.logged || !Shot(l.copy, &l.last))
                         continue;
                     l.fresh = NewLabel(*l.before, l.last);
                     l.seen = l.fresh >= NEW_LABEL_PIXELS;
@@ -545,7 +522,7 @@ protected:
             }
             for (Look& l : looks) {
                 Keep(l.copy, text + std::string(l.what), l.last);
-                EXPECT_GT(Count(l.copy->Log(), shown), l.logged)
+                EXPECT_GT(CountInText(l.copy->Log(), shown), l.logged)
                     << l.copy->name << " never logged " << speaker->name << "'s line of " << length;
                 EXPECT_TRUE(l.seen) << l.copy->name << " never showed " << speaker->name << "'s line ("
                                     << l.fresh << " new letter pixels in the last picture)";
@@ -616,7 +593,7 @@ TEST_F(JoinProgramTest, AHostAndAJoinedPlayerSeeEachOtherChatAndTheHostSeesHimLe
     ASSERT_TRUE(FindWindow(&b));
 
     // A hosts: "Start Game" (S) shows the host screen, "Start" (S) hosts.
-    ASSERT_TRUE(Press(&a, "s", STEP_MS, [&] { return Count(a.Log(), "Hosting on UDP port " + std::to_string(gamePort)); }))
+    ASSERT_TRUE(Press(&a, "s", STEP_MS, [&] { return CountInText(a.Log(), "Hosting on UDP port " + std::to_string(gamePort)); }))
         << "A never hosted on its game port";
     ASSERT_TRUE(WaitForLog(&a, "Generating game finished", GAME_MS));
     Trace("A hosts");
@@ -631,12 +608,12 @@ TEST_F(JoinProgramTest, AHostAndAJoinedPlayerSeeEachOtherChatAndTheHostSeesHimLe
 
     // Each enters the city from his base screen ("Enter City", 1) and gets
     // his own human: the host spawns both, and B's copy hears of his.
-    ASSERT_TRUE(Press(&a, "1", GAME_MS, [&] { return Count(a.Log(), "Player 0 spawns as human") > 0; }))
+    ASSERT_TRUE(Press(&a, "1", GAME_MS, [&] { return CountInText(a.Log(), "Player 0 spawns as human") > 0; }))
         << "A never got a human";
-    ASSERT_TRUE(Press(&b, "1", GAME_MS, [&] { return Count(b.Log(), " has human ") > 0; }))
+    ASSERT_TRUE(Press(&b, "1", GAME_MS, [&] { return CountInText(b.Log(), " has human ") > 0; }))
         << "B never got a human";
-    EXPECT_EQ(Count(a.Log(), "Player 1 spawns as human"), 1) << "the host made no human for B";
-    EXPECT_GT(Count(b.Log(), "net: this client's player 1 has human"), 0) << "the server never named B's player";
+    EXPECT_EQ(CountInText(a.Log(), "Player 1 spawns as human"), 1) << "the host made no human for B";
+    EXPECT_GT(CountInText(b.Log(), "net: this client's player 1 has human"), 0) << "the server never named B's player";
     for (Copy* c : {&a, &b}) {
         ASSERT_TRUE(WaitForShot(c, STEP_MS, [&](const WindowShot& shot) { return HasOwnHuman(c, shot); }, &s))
             << c->name << " never showed his own human's health";
@@ -645,10 +622,10 @@ TEST_F(JoinProgramTest, AHostAndAJoinedPlayerSeeEachOtherChatAndTheHostSeesHimLe
 
     // B's Escape menu names where his human stands: the joined player has
     // his player and his human.
-    const int escapes = Count(b.Log(), "Escape menu:");
-    ASSERT_TRUE(Hold(&b, "Escape", STEP_MS, [&] { return Count(b.Log(), "Escape menu:") > escapes; }));
-    EXPECT_EQ(Count(b.Log(), "Escape menu: player"), 0) << "B's Escape menu found no human of his";
-    EXPECT_GT(Count(b.Log(), "Escape menu: local human at"), 0);
+    const int escapes = CountInText(b.Log(), "Escape menu:");
+    ASSERT_TRUE(Hold(&b, "Escape", STEP_MS, [&] { return CountInText(b.Log(), "Escape menu:") > escapes; }));
+    EXPECT_EQ(CountInText(b.Log(), "Escape menu: player"), 0) << "B's Escape menu found no human of his";
+    EXPECT_GT(CountInText(b.Log(), "Escape menu: local human at"), 0);
     // Back to the game: "Return to Game" clicked (a key that closes the menu
     // could be taken once more by the game's own step and open it again).
     // The menu must stay closed: a frame that still takes the Escape of
@@ -666,15 +643,15 @@ TEST_F(JoinProgramTest, AHostAndAJoinedPlayerSeeEachOtherChatAndTheHostSeesHimLe
     ASSERT_FALSE(HasFailure());
 
     // A's player list (Escape, then "Mute Player") shows B.
-    const int aEscapes = Count(a.Log(), "Escape menu:");
-    ASSERT_TRUE(Hold(&a, "Escape", STEP_MS, [&] { return Count(a.Log(), "Escape menu:") > aEscapes; }));
+    const int aEscapes = CountInText(a.Log(), "Escape menu:");
+    ASSERT_TRUE(Hold(&a, "Escape", STEP_MS, [&] { return CountInText(a.Log(), "Escape menu:") > aEscapes; }));
     ASSERT_TRUE(ClickUntil(&a, MUTE_PLAYER, [&] { return PlayerCells(&a, &s) > 10 && MutePage(&a, s); }))
         << "A's player list never showed B";
     Keep(&a, "player-list", s);
 
     // B leaves (Escape, then "Exit Game") and is back at his main menu.
-    const int bEscapes = Count(b.Log(), "Escape menu:");
-    ASSERT_TRUE(Hold(&b, "Escape", STEP_MS, [&] { return Count(b.Log(), "Escape menu:") > bEscapes; }));
+    const int bEscapes = CountInText(b.Log(), "Escape menu:");
+    ASSERT_TRUE(Hold(&b, "Escape", STEP_MS, [&] { return CountInText(b.Log(), "Escape menu:") > bEscapes; }));
     const bool left = ClickUntil(&b, EXIT_GAME, [&] { return Shot(&b, &s) && MainMenu(&b, s); });
     Keep(&b, "left", s);
     ASSERT_TRUE(left) << "B never left the game";

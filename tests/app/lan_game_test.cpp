@@ -37,6 +37,7 @@
 
 #include "support/child_process.h"
 #include "support/free_ports.h"
+#include "support/program_shots.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
@@ -57,9 +58,6 @@ constexpr int POLL_MS = 200;
 // one the kernel chooses and says which; the game copies get ports that were
 // free a moment before they start.
 
-// The window: 320 x 180 pixels show the 1024 x 576 virtual screen.
-constexpr float PIXELS_PER_UNIT = 320.0f / 1024.0f;
-const uint8_t MENU_BACKGROUND[3] = {9, 16, 21};
 
 void Pause(int ms)
 {
@@ -71,68 +69,25 @@ bool Contains(const std::string& hay, const std::string& needle)
     return hay.find(needle) != std::string::npos;
 }
 
-std::string SelfDir()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return ".";
-    path[n] = 0;
-    const std::string s(path);
-    return s.substr(0, s.rfind('/'));
-}
-
-int Px(float units)
-{
-    return (int)(units * PIXELS_PER_UNIT);
-}
-
-bool IsLight(const uint8_t* p)
-{
-    return p[0] > 160 && p[1] > 160 && p[2] > 160;
-}
-
-bool IsMenuBackground(const uint8_t* p)
-{
-    return std::abs(p[0] - MENU_BACKGROUND[0]) <= 3 && std::abs(p[1] - MENU_BACKGROUND[1]) <= 3 &&
-           std::abs(p[2] - MENU_BACKGROUND[2]) <= 3;
-}
-
-// Pixels of a rectangle (virtual units) that pass a test.
-int CountPixels(const WindowShot& s, float x0, float y0, float x1, float y1, bool (*test)(const uint8_t*))
-{
-    int n = 0;
-    for (int y = Px(y0); y < Px(y1) && y < s.height; y++)
-        for (int x = Px(x0); x < Px(x1) && x < s.width; x++)
-            if (test(s.At(x, y)))
-                n++;
-    return n;
-}
-
-int Area(float x0, float y0, float x1, float y1)
-{
-    return (Px(x1) - Px(x0)) * (Px(y1) - Px(y0));
-}
-
 // The browser: its column headers are drawn.
 bool BrowserShown(const WindowShot& s)
 {
-    return s.width > 0 && CountPixels(s, 4, 22, 70, 44, IsLight) > 3;
+    return s.width > 0 && CountShotPixels(s, 4, 22, 70, 44, IsLightPixel) > 3;
 }
 
 // The first row of the browser holds a server: the row is a dark box (black,
 // or grey under the pointer) across the list, and its name is written in it.
 bool FirstRowListed(const WindowShot& s)
 {
-    auto dark = [](const uint8_t* p) { return !IsMenuBackground(p) && p[0] < 150 && p[1] < 150 && p[2] < 150; };
-    const int box = CountPixels(s, 250, 62, 400, 78, +dark);
-    return BrowserShown(s) && box * 10 >= Area(250, 62, 400, 78) * 9 && CountPixels(s, 8, 60, 200, 80, IsLight) > 3;
+    auto dark = [](const uint8_t* p) { return !IsMenuBackgroundPixel(p) && p[0] < 150 && p[1] < 150 && p[2] < 150; };
+    const int box = CountShotPixels(s, 250, 62, 400, 78, +dark);
+    return BrowserShown(s) && box * 10 >= ShotArea(250, 62, 400, 78) * 9 && CountShotPixels(s, 8, 60, 200, 80, IsLightPixel) > 3;
 }
 
 // A line of text where the rows would be, and no row.
 bool LineWhereTheRowsWouldBe(const WindowShot& s)
 {
-    return BrowserShown(s) && !FirstRowListed(s) && CountPixels(s, 4, 58, 600, 80, IsLight) > 20;
+    return BrowserShown(s) && !FirstRowListed(s) && CountShotPixels(s, 4, 58, 600, 80, IsLightPixel) > 20;
 }
 
 // The game's view: the menu's plain background is gone.
@@ -140,8 +95,8 @@ bool GameViewShown(const WindowShot& s)
 {
     if (s.width <= 0)
         return false;
-    const int background = CountPixels(s, 0, 0, 1024, 576, IsMenuBackground);
-    return background * 10 < Area(0, 0, 1024, 576) && !BrowserShown(s);
+    const int background = CountShotPixels(s, 0, 0, 1024, 576, IsMenuBackgroundPixel);
+    return background * 10 < ShotArea(0, 0, 1024, 576) && !BrowserShown(s);
 }
 
 // The port line: yellow text on a black band across the view.
@@ -149,9 +104,9 @@ bool PortLineShown(const WindowShot& s)
 {
     auto black = [](const uint8_t* p) { return p[0] < 8 && p[1] < 8 && p[2] < 8; };
     auto yellow = [](const uint8_t* p) { return p[0] > 150 && p[1] > 110 && p[2] < 90; };
-    const int margins = CountPixels(s, 0, 262, 140, 286, +black) + CountPixels(s, 884, 262, 1024, 286, +black);
-    return s.width > 0 && margins * 20 >= (Area(0, 262, 140, 286) + Area(884, 262, 1024, 286)) * 19 &&
-           CountPixels(s, 200, 261, 824, 287, +yellow) > 10;
+    const int margins = CountShotPixels(s, 0, 262, 140, 286, +black) + CountShotPixels(s, 884, 262, 1024, 286, +black);
+    return s.width > 0 && margins * 20 >= (ShotArea(0, 262, 140, 286) + ShotArea(884, 262, 1024, 286)) * 19 &&
+           CountShotPixels(s, 200, 261, 824, 287, +yellow) > 10;
 }
 
 // A copy of the program (or the stand-in master) in a child process.
@@ -198,7 +153,7 @@ protected:
         // for a window, for every copy.
         bin = dir.file("bin");
         mkdir(bin.c_str(), 0700);
-        std::ifstream src(SelfDir() + "/../src/client/velmora", std::ios::binary);
+        std::ifstream src(TestBinaryDir() + "/../src/client/velmora", std::ios::binary);
         ASSERT_TRUE(src) << "velmora not built beside the tests";
         {
             std::ofstream dst(bin + "/velmora", std::ios::binary);
@@ -261,7 +216,7 @@ protected:
     Copy* StartMaster(int port)
     {
         Copy* c = NewCopy("master-" + std::to_string(copies.size()));
-        c->pid = SpawnProgram(SelfDir() + "/../tools/stand_in_master/stand_in_master", {std::to_string(port)}, c->run,
+        c->pid = SpawnProgram(TestBinaryDir() + "/../tools/stand_in_master/stand_in_master", {std::to_string(port)}, c->run,
                               c->out, {});
         EXPECT_GT(c->pid, 0);
         const std::string said = "listening on 127.0.0.1, port ";
@@ -362,7 +317,7 @@ protected:
     {
         for (int attempt = 0; attempt < 5 && !deadline.Passed(); attempt++) {
             Use(c);
-            MovePointer(c->window, Px(x), Px(y), deadline.Cap(X11_COMMAND_MS));
+            MovePointer(c->window, ShotPx(x), ShotPx(y), deadline.Cap(X11_COMMAND_MS));
             Pause(1000);
             SetLeftButton(1, nullptr, deadline.Cap(X11_COMMAND_MS));
             Pause(1000);

@@ -62,6 +62,7 @@
 #include "draw/gui_fixture.h"
 #include "items/item.h"
 #include "support/child_process.h"
+#include "support/program_shots.h"
 #include "support/sanitizer_build.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
@@ -133,17 +134,6 @@ constexpr int PARK_COLUMNS = 10, PARK_ROWS = 7;
 // Spots on a toggle: right of its label, below its top edge.
 constexpr int TOGGLE_SPOT_COLUMNS = 4, TOGGLE_SPOT_ROWS = 3;
 
-std::string SelfDir()
-{
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return ".";
-    path[n] = 0;
-    std::string s(path);
-    return s.substr(0, s.rfind('/'));
-}
-
 void Pause(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -154,18 +144,13 @@ bool Contains(const std::string& hay, const std::string& needle)
     return hay.find(needle) != std::string::npos;
 }
 
-bool IsLight(const uint8_t* p)
-{
-    return p[0] > 160 && p[1] > 160 && p[2] > 160;
-}
-
 // Light (text) pixels inside a rectangle of the window.
 int LightPixels(const WindowShot& s, int x0, int y0, int x1, int y1)
 {
     int n = 0;
     for (int y = y0 < 0 ? 0 : y0; y < y1 && y < s.height; y++)
         for (int x = x0 < 0 ? 0 : x0; x < x1 && x < s.width; x++)
-            if (IsLight(s.At(x, y)))
+            if (IsLightPixel(s.At(x, y)))
                 n++;
     return n;
 }
@@ -312,7 +297,7 @@ protected:
 
     bool Prepare()
     {
-        std::string self = SelfDir();
+        std::string self = TestBinaryDir();
         data = SampleDataPath();
         const bool prepared = PrepareProgramCopy(&copy, dir.path(), self + "/../src/client/velmora");
         bin = copy.bin;

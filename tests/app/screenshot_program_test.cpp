@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/child_process.h"
+#include "support/program_shots.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
@@ -30,17 +31,6 @@ constexpr int WINDOW_W = 320;
 constexpr int WINDOW_H = 180;
 // The menu's background colour, red, green, blue.
 const uint8_t MENU_BACKGROUND[3] = {9, 16, 21};
-
-std::string SelfDir()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return ".";
-    path[n] = 0;
-    const std::string s(path);
-    return s.substr(0, s.rfind('/'));
-}
 
 std::string DataDir()
 {

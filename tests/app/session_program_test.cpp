@@ -50,6 +50,7 @@
 #include "support/folder_scope.h"
 #include "support/free_ports.h"
 #include "support/gl_context.h"
+#include "support/program_shots.h"
 #include "support/sanitizer_build.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
@@ -92,9 +93,8 @@ const char* const OTHER_LINES[] = {"1. Marlow   $3,150", "1. Quince   $47,920", 
                                    "1. Walker   $250"};
 
 // The window: 320 x 180 pixels show the 1024 x 576 virtual screen.
+// (SMALL_WINDOW_PIXELS_PER_UNIT of the shared shot helpers).
 constexpr int WINDOW_W = 320, WINDOW_H = 180;
-constexpr float PIXELS_PER_UNIT = (float)WINDOW_W / 1024.0f;
-const uint8_t MENU_BACKGROUND[3] = {9, 16, 21};
 // The chat feed: lines of 20 units from y = 400 at x = 4, in the HUD's
 // third font, white with a shadow.
 constexpr float FEED_X = 4, FEED_TOP = 400, FEED_LINE = 20;
@@ -128,98 +128,48 @@ bool Contains(const std::string& hay, const std::string& needle)
     return hay.find(needle) != std::string::npos;
 }
 
-int Count(const std::string& hay, const std::string& needle)
-{
-    int n = 0;
-    for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
-        n++;
-    return n;
-}
-
-std::string SelfDir()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return ".";
-    path[n] = 0;
-    const std::string s(path);
-    return s.substr(0, s.rfind('/'));
-}
-
-int Px(float units)
-{
-    return (int)(units * PIXELS_PER_UNIT);
-}
-
-bool IsLight(const uint8_t* p)
-{
-    return p[0] > 160 && p[1] > 160 && p[2] > 160;
-}
-
-bool IsMenuBackground(const uint8_t* p)
-{
-    return std::abs(p[0] - MENU_BACKGROUND[0]) <= 3 && std::abs(p[1] - MENU_BACKGROUND[1]) <= 3 &&
-           std::abs(p[2] - MENU_BACKGROUND[2]) <= 3;
-}
-
-int CountPixels(const WindowShot& s, float x0, float y0, float x1, float y1, bool (*test)(const uint8_t*))
-{
-    int n = 0;
-    for (int y = Px(y0); y < Px(y1) && y < s.height; y++)
-        for (int x = Px(x0); x < Px(x1) && x < s.width; x++)
-            if (test(s.At(x, y)))
-                n++;
-    return n;
-}
-
-int Area(float x0, float y0, float x1, float y1)
-{
-    return (Px(x1) - Px(x0)) * (Px(y1) - Px(y0));
-}
-
 // The browser's first row holds a server: a dark box across the list with
 // the server's name written in it.
 bool FirstRowListed(const WindowShot& s)
 {
-    auto dark = [](const uint8_t* p) { return !IsMenuBackground(p) && p[0] < 150 && p[1] < 150 && p[2] < 150; };
-    const bool headers = CountPixels(s, 4, 22, 70, 44, IsLight) > 3;
-    const int box = CountPixels(s, 250, 62, 400, 78, +dark);
-    return s.width > 0 && headers && box * 10 >= Area(250, 62, 400, 78) * 9 &&
-           CountPixels(s, 8, 60, 200, 80, IsLight) > 3;
+    auto dark = [](const uint8_t* p) { return !IsMenuBackgroundPixel(p) && p[0] < 150 && p[1] < 150 && p[2] < 150; };
+    const bool headers = CountShotPixels(s, 4, 22, 70, 44, IsLightPixel) > 3;
+    const int box = CountShotPixels(s, 250, 62, 400, 78, +dark);
+    return s.width > 0 && headers && box * 10 >= ShotArea(250, 62, 400, 78) * 9 &&
+           CountShotPixels(s, 8, 60, 200, 80, IsLightPixel) > 3;
 }
 
 // The game's view: the menus' plain background is gone.
 bool GameViewShown(const WindowShot& s)
 {
-    return s.width > 0 && CountPixels(s, 0, 0, 1024, 576, IsMenuBackground) * 10 < Area(0, 0, 1024, 576);
+    return s.width > 0 && CountShotPixels(s, 0, 0, 1024, 576, IsMenuBackgroundPixel) * 10 < ShotArea(0, 0, 1024, 576);
 }
 
 // The team screen lists the player who has no team yet in its last column:
 // his icon (a light square) at the left of its first row.
 bool OnNoTeam(const WindowShot& s)
 {
-    return s.width > 0 && CountPixels(s, 748, 132, 780, 150, IsLight) > 4;
+    return s.width > 0 && CountShotPixels(s, 748, 132, 780, 150, IsLightPixel) > 4;
 }
 
 // The team screen lists the player in the first corporation's column: his
 // icon (a light square) at the left of the column's first row.
 bool OnFirstTeam(const WindowShot& s)
 {
-    return s.width > 0 && CountPixels(s, 8, 132, 40, 150, IsLight) > 4;
+    return s.width > 0 && CountShotPixels(s, 8, 132, 40, 150, IsLightPixel) > 4;
 }
 
 // The chat prompt ("Say:") at the left, shown while the chat line is open.
 bool ChatOpen(const WindowShot& s)
 {
-    return CountPixels(s, 0, 312, 52, 338, IsLight) > 2;
+    return CountShotPixels(s, 0, 312, 52, 338, IsLightPixel) > 2;
 }
 
 // "Replay End", centred at (512, 240), 16 units high, in a band of its own.
 bool ReplayEndShown(const WindowShot& s)
 {
-    const int text = CountPixels(s, 452, 236, 572, 260, IsLight);
-    const int around = CountPixels(s, 452, 212, 572, 232, IsLight) + CountPixels(s, 452, 264, 572, 284, IsLight);
+    const int text = CountShotPixels(s, 452, 236, 572, 260, IsLightPixel);
+    const int around = CountShotPixels(s, 452, 212, 572, 232, IsLightPixel) + CountShotPixels(s, 452, 264, 572, 284, IsLightPixel);
     return s.width > 0 && text >= 8 && around * 2 < text;
 }
 
@@ -266,7 +216,7 @@ std::vector<uint8_t> DrawnFeedLine(const char* text, float y, float alpha)
     ZDResetDrawLayer();
     mask.assign((size_t)WINDOW_W * WINDOW_H, 0);
     for (size_t i = 0; i < mask.size(); i++)
-        mask[i] = IsLight(&rgba[i * 4]) ? 1 : 0;
+        mask[i] = IsLightPixel(&rgba[i * 4]) ? 1 : 0;
     return mask;
 }
 
@@ -292,7 +242,7 @@ double LineMatch(const WindowShot& s, const std::vector<uint8_t>& mask)
     int hit = 0, stray = 0, field = 0;
     for (int y = top; y <= bottom; y++)
         for (int x = 0; x <= std::min(WINDOW_W - 1, right + 4); x++) {
-            const bool light = IsLight(s.At(x, y));
+            const bool light = IsLightPixel(s.At(x, y));
             if (mask[(size_t)y * WINDOW_W + x])
                 hit += light ? 1 : 0;
             else {
@@ -351,7 +301,7 @@ protected:
         }
         bin = dir.file("bin");
         mkdir(bin.c_str(), 0700);
-        std::ifstream src(SelfDir() + "/../src/client/velmora", std::ios::binary);
+        std::ifstream src(TestBinaryDir() + "/../src/client/velmora", std::ios::binary);
         ASSERT_TRUE(src) << "velmora not built beside the tests";
         {
             std::ofstream dst(bin + "/velmora", std::ios::binary);
@@ -437,7 +387,7 @@ protected:
     int StartMaster()
     {
         Copy* c = NewCopy("master");
-        c->pid = SpawnProgram(SelfDir() + "/../tools/stand_in_master/stand_in_master", {"0"}, c->run, c->out, {});
+        c->pid = SpawnProgram(TestBinaryDir() + "/../tools/stand_in_master/stand_in_master", {"0"}, c->run, c->out, {});
         const std::string said = "listening on 127.0.0.1, port ";
         if (!WaitUntil(c, 10000, [&] { return Contains(c->Out(), said); }))
             return 0;
@@ -488,7 +438,7 @@ protected:
 
     bool WaitForLog(Copy* c, const std::string& text, int ms, int atLeast = 1)
     {
-        return WaitUntil(c, ms, [&] { return Count(c->Log(), text) >= atLeast; });
+        return WaitUntil(c, ms, [&] { return CountInText(c->Log(), text) >= atLeast; });
     }
 
     bool FindWindow(Copy* c)
@@ -569,7 +519,7 @@ protected:
         Deadline step(deadline.Cap(STEP_MS));
         while (!step.Passed()) {
             Use(c);
-            MovePointer(c->window, Px(x), Px(y), deadline.Cap(X11_COMMAND_MS));
+            MovePointer(c->window, ShotPx(x), ShotPx(y), deadline.Cap(X11_COMMAND_MS));
             Pause(1000);
             SetLeftButton(1, nullptr, deadline.Cap(X11_COMMAND_MS));
             Pause(1000);
@@ -590,8 +540,8 @@ protected:
     {
         const std::string length = "Chat line sent: " + std::to_string(std::strlen(text)) + " characters";
         for (int attempt = 0;; attempt++) {
-            const int opened = Count(c->Log(), "Chat line opened");
-            ASSERT_TRUE(Hold(c, "Return", STEP_MS, [&] { return Count(c->Log(), "Chat line opened") > opened; }))
+            const int opened = CountInText(c->Log(), "Chat line opened");
+            ASSERT_TRUE(Hold(c, "Return", STEP_MS, [&] { return CountInText(c->Log(), "Chat line opened") > opened; }))
                 << c->name << ": the chat line never opened";
             WindowShot s;
             ASSERT_TRUE(WaitForShot(c, "chat-open", STEP_MS, ChatOpen, &s)) << "the chat line was never shown";
@@ -599,11 +549,11 @@ protected:
             ASSERT_TRUE(FocusWindow(c->window, deadline));
             RunCommand({"xdotool", "windowfocus", "--sync", c->window, "type", "--delay", "150", text},
                        deadline.Cap(STEP_MS));
-            const int sent = Count(c->Log(), "Chat line sent: ");
-            const int sentWhole = Count(c->Log(), length);
-            ASSERT_TRUE(Press(c, "Return", STEP_MS, [&] { return Count(c->Log(), "Chat line sent: ") > sent; }))
+            const int sent = CountInText(c->Log(), "Chat line sent: ");
+            const int sentWhole = CountInText(c->Log(), length);
+            ASSERT_TRUE(Press(c, "Return", STEP_MS, [&] { return CountInText(c->Log(), "Chat line sent: ") > sent; }))
                 << c->name << ": the chat line was never sent";
-            if (Count(c->Log(), length) > sentWhole) {
+            if (CountInText(c->Log(), length) > sentWhole) {
                 Trace(c->name + " said a line of " + std::to_string(std::strlen(text)) + " characters");
                 return;
             }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "support/free_ports.h"
+#include "support/program_shots.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
@@ -44,25 +45,6 @@ constexpr const char* TYPING_DELAY_MS = "80";   // 12.5 keys a second
 void Pause(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-int Count(const std::string& hay, const std::string& needle)
-{
-    int n = 0;
-    for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
-        n++;
-    return n;
-}
-
-std::string SelfDir()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return ".";
-    path[n] = 0;
-    const std::string s(path);
-    return s.substr(0, s.rfind('/'));
 }
 
 class TypedChatProgramTest : public ::testing::Test {
@@ -102,7 +84,7 @@ protected:
     {
         Deadline step(deadline.Cap(ms));
         for (;;) {
-            if (Count(Log(), text) >= atLeast)
+            if (CountInText(Log(), text) >= atLeast)
                 return true;
             if (!Running() || step.Passed())
                 return false;
@@ -137,7 +119,7 @@ TEST_F(TypedChatProgramTest, ALineTypedFastIntoASlowGameArrivesWhole)
     if (!display.Name().empty())
         use = std::make_unique<DisplayScope>(display);
     REQUIRE_DISPLAY_TOOLS(true);
-    ASSERT_TRUE(PrepareProgramCopy(&copy, dir.path(), SelfDir() + "/../src/client/velmora"));
+    ASSERT_TRUE(PrepareProgramCopy(&copy, dir.path(), TestBinaryDir() + "/../src/client/velmora"));
     // The settings name one free port; the options screen's Port box is
     // given the other, which the game then hosts on.
     const std::vector<uint16_t> ports = FreeUdpPorts(2);
@@ -177,7 +159,7 @@ TEST_F(TypedChatProgramTest, ALineTypedFastIntoASlowGameArrivesWhole)
     PressKey(window, "s", Deadline(deadline.Cap(STEP_MS)));
     Pause(3000);
     ASSERT_TRUE(Press("s", "Hosting on UDP port ", 1, STEP_MS)) << "never hosted";
-    EXPECT_EQ(Count(Log(), "Hosting on UDP port " + std::to_string(port)), 1) << "the Port box did not take the port";
+    EXPECT_EQ(CountInText(Log(), "Hosting on UDP port " + std::to_string(port)), 1) << "the Port box did not take the port";
     ASSERT_TRUE(WaitForLog("Generating game finished", 1, GAME_MS));
     Pause(3000);   // the base screen's first frames
     // "Enter City" (1) on the base screen.
@@ -185,7 +167,7 @@ TEST_F(TypedChatProgramTest, ALineTypedFastIntoASlowGameArrivesWhole)
     Pause(3000);
 
     // Return, the line and Return in one burst, as a player types.
-    const int sent = Count(Log(), "Chat line sent: ");
+    const int sent = CountInText(Log(), "Chat line sent: ");
     ASSERT_TRUE(FocusWindow(window, Deadline(deadline.Cap(STEP_MS))));
     // (xdotool's type takes every word after it as text: three runs.)
     RunCommand({"xdotool", "windowfocus", "--sync", window, "key", "Return"}, deadline.Cap(STEP_MS));
@@ -193,9 +175,9 @@ TEST_F(TypedChatProgramTest, ALineTypedFastIntoASlowGameArrivesWhole)
     RunCommand({"xdotool", "key", "Return"}, deadline.Cap(STEP_MS));
     ASSERT_TRUE(WaitForLog("Chat line sent: ", sent + 1, STEP_MS)) << "the line was never sent";
     const std::string length = std::to_string(std::strlen(LINE)) + " characters";
-    EXPECT_EQ(Count(Log(), "Chat line sent: " + length), 1) << "a character of the line was lost";
+    EXPECT_EQ(CountInText(Log(), "Chat line sent: " + length), 1) << "a character of the line was lost";
     EXPECT_TRUE(WaitForLog("Spoken line of human 0 shown: " + length, 1, STEP_MS))
         << "the host never showed the whole line";
-    EXPECT_EQ(Count(Log(), "Chat line opened"), 1) << "a key of the line reached the game";
+    EXPECT_EQ(CountInText(Log(), "Chat line opened"), 1) << "a key of the line reached the game";
     EXPECT_LE(retries, 1) << "the drive needed more than one retry";
 }
