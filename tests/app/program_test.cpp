@@ -1940,6 +1940,13 @@ void PracticeJourneyTest::Journey(Leg leg)
                 return;
             ASSERT_TRUE(notReady.empty()) << "he never stood where a click takes the computer (" << notReady
                                           << "): " << describe(looking);
+            // A take that shows only after the judgement (a slow build reads
+            // the click frames late) is kept: a second click with the computer
+            // in hand would put it down again.
+            if (looking.rightHand != -1) {
+                holding = looking;
+                break;
+            }
             click();
             holding = observeAct([](const PlayerStatus& s) { return s.rightHand != -1; });
         }
