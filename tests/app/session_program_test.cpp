@@ -108,6 +108,9 @@ constexpr float FEED_ALPHAS[] = {1.0f, 1.5f, 2.0f, 2.5f, 3.0f};
 // different from the one shown scored 0.92 to 0.94 where the right one
 // scored 0.97.
 constexpr double LINE_MATCH_MIN = 0.9;
+// The admin's lines are typed at 12.5 keys a second into a copy that draws
+// a frame or two a second, and must reach the server whole.
+constexpr const char* TYPING_DELAY_MS = "80";
 // The replay's picture, above the clock at its foot, changes by more than
 // this share of its pixels as the recorded game goes on. The viewer's fixed
 // camera looks down a long street where the walkers and cars are small (about
@@ -547,7 +550,7 @@ protected:
             ASSERT_TRUE(WaitForShot(c, "chat-open", STEP_MS, ChatOpen, &s)) << "the chat line was never shown";
             Use(c);
             ASSERT_TRUE(FocusWindow(c->window, deadline));
-            RunCommand({"xdotool", "windowfocus", "--sync", c->window, "type", "--delay", "150", text},
+            RunCommand({"xdotool", "windowfocus", "--sync", c->window, "type", "--delay", TYPING_DELAY_MS, text},
                        deadline.Cap(STEP_MS));
             const int sent = CountInText(c->Log(), "Chat line sent: ");
             const int sentWhole = CountInText(c->Log(), length);
