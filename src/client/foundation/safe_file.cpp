@@ -82,6 +82,19 @@ int WriteAll(int fd, const unsigned char* data, size_t size)
 
 // Saves through a temporary as ZDSaveFile describes; with replace 0 the
 // temporary takes the name only where nothing stands under it.
+// Flushes the folder that holds a path, so a rename or link in it is kept
+// across a power cut; a folder that cannot be opened is left as it is.
+void FlushFolderOf(const char* path)
+{
+    char folder[SAVE_PATH_SIZE];
+    FolderOf(path, folder, sizeof folder);
+    int dirFd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+}
+
 int SaveThroughTemporary(const char* path, const void* head, size_t headSize, const void* data, size_t size, int mode,
                          int replace)
 {
@@ -154,13 +167,7 @@ int SaveThroughTemporary(const char* path, const void* head, size_t headSize, co
     // The rename itself lives in the folder: flush it too, or a power cut
     // could bring back the old name. A folder that refuses is not a failure
     // of the save, whose bytes are already in place.
-    char folder[SAVE_PATH_SIZE];
-    FolderOf(path, folder, sizeof folder);
-    int dirFd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
+    FlushFolderOf(path);
     return 1;
 }
 
@@ -256,17 +263,6 @@ int SameFile(const char* a, const char* b)
 {
     struct stat x, y;
     return stat(a, &x) == 0 && stat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
-void FlushFolderOf(const char* path)
-{
-    char folder[SAVE_PATH_SIZE];
-    FolderOf(path, folder, sizeof folder);
-    int dirFd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
 }
 
 } // namespace
