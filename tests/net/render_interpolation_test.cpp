@@ -229,6 +229,22 @@ TEST_F(RenderClockTest, AtTheNewestTickTheOldSlotAfterItHasNoEffect)
     EXPECT_FLOAT_EQ(renderState.items[6].position.x, -3);
 }
 
+// At the start of a game the clock can stand a little before tick 0. The
+// tick index is the quotient cut toward zero, so the picture is tick 0
+// itself; slot 63, which holds no tick of this game yet, has no weight.
+TEST_F(RenderClockTest, AClockJustBeforeTickZeroShowsTickZero)
+{
+    gameTick = 0;
+    items[5].inUse = 1;
+    tickStates[0].items[5] = TickItem{1, Vec3{7, 8, 9}, IDENTITY};
+    tickStates[63].items[5] = TickItem{1, Vec3{-400, 250, 90}, IDENTITY};   // left by an earlier game
+    FrameAt(0, 0);
+    ASSERT_EQ(renderClock, -2);   // slowed by an eighth of a tick
+    EXPECT_FLOAT_EQ(renderState.items[5].position.x, 7);
+    EXPECT_FLOAT_EQ(renderState.items[5].position.y, 8);
+    EXPECT_FLOAT_EQ(renderState.items[5].position.z, 9);
+}
+
 TEST_F(RenderClockTest, TheArrivalGapMovesAnEighthAndStaysInRange)
 {
     NoteTickArrival(8);

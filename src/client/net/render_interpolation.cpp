@@ -268,7 +268,10 @@ void UpdateRenderInterpolation()
         r = target - step;
     renderClock = (int32_t)r;
 
-    int64_t i = r >= 0 ? r / step : -((-r + step - 1) / step);
+    // The quotient is cut toward zero: a clock a little before tick 0 (the
+    // first frames of a game) shows tick 0, not a blend with slot 63, which
+    // holds no tick of this game yet.
+    int64_t i = r / step;
     if (i > gameTick)
         i = gameTick;
     float t = (float)(r - (int64_t)step * i) / (float)step;
