@@ -192,6 +192,28 @@ TEST_F(GameEventWireTest, SpeakerGetsHisLineAsTyped)
     EXPECT_STREQ(gameEvents[2].text, "replaced");
 }
 
+// A line that names no speaker is nobody's own line: a player without a body
+// (whose human index is -1 too) gets the line that was posted, not his own.
+TEST_F(GameEventWireTest, ALineWithoutASpeakerIsSentAsPosted)
+{
+    players[4].inUse = 1;
+    players[4].humanIndex = -1;
+    std::strcpy(players[4].echoText, "typed alone");
+    clientStates[2].playerIndex = 4;
+    GameEvent* e = Post(EVENT_TEXT, gameTick);
+    e->args[0] = 6;
+    e->args[1] = TEXT_CHANNEL_SPEECH;
+    e->args[2] = -1;
+    e->args[3] = 1;
+    std::strcpy(e->text, "posted");
+    WriteGameEvent(0, 2);
+    Deliver();
+    WireCoder c = WireReader();
+    ASSERT_EQ(ReadGameEvent(&c, 1), 1);
+    EXPECT_EQ(gameEvents[1].type, EVENT_TEXT);
+    EXPECT_STREQ(gameEvents[1].text, "posted");
+}
+
 TEST_F(GameEventWireTest, SkippedEventIsSixBits)
 {
     Post(EVENT_SOUND, gameTick - 601);

@@ -159,10 +159,12 @@ void CodeEventFields(WireCoder* c, GameEvent* e)
 
 // [SECTION] Per-client filter
 
-// The special form: the speaker's own line as he typed it.
+// The special form: the speaker's own line as he typed it. A line that names
+// no speaker (-1) is nobody's, also not a player's who has no body.
 bool SpeakerGetsOwnLine(const GameEvent* e, const Player* p)
 {
-    return e->args[1] == TEXT_CHANNEL_SPEECH && p != nullptr && p->echoText[0] != 0 && p->humanIndex == e->args[2];
+    return e->args[1] == TEXT_CHANNEL_SPEECH && e->args[2] != -1 && p != nullptr && p->echoText[0] != 0 &&
+           p->humanIndex == e->args[2];
 }
 
 bool SpeechInRange(const GameEvent* e, const ClientState* cs)
