@@ -96,6 +96,43 @@ TEST_F(LibrarySocketTest, FieldsRoundTripAndStopAtTheEnd)
     EXPECT_EQ(w, big);
 }
 
+// A byte copy may end at byte 65,535 at the latest, in either direction and
+// on both kinds of stream; one byte more is refused and moves nothing.
+TEST_F(LibrarySocketTest, ByteCopiesEndBeforeTheLastByte)
+{
+    static uint8_t block[ZD_STREAM_BYTES];
+    std::memset(block, 0x5A, sizeof block);
+    struct Case {
+        int start;
+        int bytes;
+        int reading;
+        int want;
+    };
+    const Case cases[] = {
+        {8, 65527, 0, 1},
+        {8, 65528, 0, 0},
+        {65000, 535, 1, 1},
+        {65000, 536, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " + " << c.bytes << (c.reading ? " read" : " written"));
+        ZDSerialStream& serial = zdSerialStreams[ZD_FRAGMENT_STREAM];
+        serial.position = c.start;
+        serial.bitPosition = 0;
+        serial.reading = c.reading;
+        serial.size = ZD_STREAM_BYTES;
+        EXPECT_EQ(ZDSerializeBytes(ZD_FRAGMENT_STREAM, block, 1, c.bytes), c.want);
+        EXPECT_EQ(serial.position, c.want ? c.start + c.bytes : c.start);
+
+        ZDBitStream& bits = zdBitStreams[3];
+        bits.position = c.start;
+        bits.bitPosition = 0;
+        bits.size = ZD_STREAM_BYTES;
+        EXPECT_EQ(ZDStreamBytes(3, block, 1, c.bytes, !c.reading), c.want);
+        EXPECT_EQ(bits.position, c.want ? c.start + c.bytes : c.start);
+    }
+}
+
 TEST_F(LibrarySocketTest, WholeAndFragmentedMessages)
 {
     for (int size : {1400, 1401, 5000, ZD_REASSEMBLED_SIZE - 1}) {

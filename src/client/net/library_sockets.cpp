@@ -64,6 +64,10 @@ static int CopyBytes(uint8_t* data, int32_t* position, int32_t* bitPosition, int
 {
     if (size < 0 || count < 0 || *position < 0)
         return 0;
+    // A byte copy ends at ZD_BYTE_COPY_END at the latest, whatever the
+    // stream holds: the last byte of a stream is never copied.
+    if (limitBytes > ZD_BYTE_COPY_END)
+        limitBytes = ZD_BYTE_COPY_END;
     const int64_t total = (int64_t)size * count;
     const int64_t start = *position + (*bitPosition > 0 ? 1 : 0);
     if (start + total > limitBytes)

@@ -12,6 +12,8 @@ constexpr int ZD_SERIAL_STREAM_COUNT = 1;
 constexpr int ZD_FRAGMENT_STREAM = 0;        // the game transport builds its fragments here
 constexpr int ZD_SOCKET_COUNT = 4;
 constexpr int ZD_STREAM_BYTES = 65536;
+// A byte copy into or out of a stream may end here at the latest.
+constexpr int ZD_BYTE_COPY_END = ZD_STREAM_BYTES - 1;
 constexpr int ZD_FRAGMENT_PAYLOAD = 1400;
 constexpr int ZD_MAX_PIECES = 16;
 constexpr int ZD_REASSEMBLED_SIZE = ZD_FRAGMENT_PAYLOAD * ZD_MAX_PIECES;
