@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "draw/batch.h"
 #include "net/library_sockets.h"
 #include "net/net_reset.h"
 #include "net_test_support.h"
@@ -131,6 +132,17 @@ TEST_F(LibrarySocketTest, ByteCopiesEndBeforeTheLastByte)
         EXPECT_EQ(ZDStreamBytes(3, block, 1, c.bytes, !c.reading), c.want);
         EXPECT_EQ(bits.position, c.want ? c.start + c.bytes : c.start);
     }
+}
+
+// The network stop clears the record that the library's start made, and a
+// second stop finds nothing to do.
+TEST_F(LibrarySocketTest, ShutdownClearsTheStartedFlag)
+{
+    zdNetworkStarted = 1;
+    ZDShutdownNetwork();
+    EXPECT_EQ(zdNetworkStarted, 0);
+    ZDShutdownNetwork();
+    EXPECT_EQ(zdNetworkStarted, 0);
 }
 
 TEST_F(LibrarySocketTest, WholeAndFragmentedMessages)

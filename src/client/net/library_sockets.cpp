@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "draw/batch.h"
 #include "foundation/clear_table.h"
 #include "foundation/debug_console.h"
 
@@ -329,6 +330,13 @@ int ZDSendDatagram(int i, int s, uint32_t address, uint16_t port)
     }
     k.fragmentId = (uint16_t)(k.fragmentId + 1);
     return 0;
+}
+
+void ZDShutdownNetwork()
+{
+    // This platform's sockets need no library start, so there is nothing
+    // to stop: only the record of the start is cleared.
+    zdNetworkStarted = 0;
 }
 
 void ResetLibrarySockets()

@@ -91,5 +91,9 @@ int ZDReassembleFragment(int i, int s);
 // Sends bit stream s's message (magic already at bytes 0-2) whole or in pieces.
 int ZDSendDatagram(int i, int s, uint32_t address, uint16_t port);
 
+// Stops the socket library when the library's start (ZDInit with its
+// network flag) started it, and clears that record.
+void ZDShutdownNetwork();
+
 // Every socket closed, every stream and slot cleared (start-up state).
 void ResetLibrarySockets();
