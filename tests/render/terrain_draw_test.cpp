@@ -328,6 +328,83 @@ TEST_F(TerrainDrawTest, ColourPassDrawsTheTerrainAndDiscardsMaskedSquares)
     EXPECT_EQ(useMask, 0);
 }
 
+// A near patch reaching out of the view draws only its blocks inside it,
+// and none of the blocks the land mask hides whole, in the mesh's own
+// order: the same pixels as the whole patch, from fewer triangles. The
+// ground is lit unevenly (a light from the side over a tilted normal map
+// would do; here the mask's edge and the patch's border do the telling).
+TEST_F(TerrainDrawTest, BlocksOutsideTheViewOrUnderTheMaskAreLeftOutWithTheSamePixels)
+{
+    const Vec3 viewer{16.0f, 50.0f, 16.0f};
+    // The view moved off the diagonal (centred on world x 44.8, z 16), so a
+    // block taken for its mirror image across it shows.
+    viewMatrices.mvp.m[12] = -0.7f;
+    auto draw = [&](int culling, int* triangles) {
+        ClearTestFramebuffer(0.0f, 0.0f, 1.0f, 1.0f);
+        terrainViewCulling = culling;
+        ResetTerrainDrawCounters();
+        SelectTerrainPatches(&viewer);
+        DrawTerrain(0);
+        *triangles = terrainDrawCounters.patchTriangles;
+        terrainViewCulling = 1;
+        return ReadTestPixels();
+    };
+    int smallMask = 0, whole = 0, bigMask = 0, bigWhole = 0;
+    const std::vector<uint8_t> culled = draw(1, &smallMask);
+    const std::vector<uint8_t> unculled = draw(0, &whole);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_EQ(culled, unculled);
+    EXPECT_GT(smallMask, 0);
+    EXPECT_LT(smallMask, whole);
+
+    // Hide city cells 0..19 by 0..13 (world x 0..80, z 0..56): whole blocks
+    // of the patch at the origin now lie under hidden squares.
+    for (int z = 0; z < 14; z++)
+        for (int x = 0; x < 20; x++)
+            RaiseLand(x, z, 0.0f);
+    UploadLandMaskTexture();
+    const std::vector<uint8_t> maskedCulled = draw(1, &bigMask);
+    const std::vector<uint8_t> maskedUnculled = draw(0, &bigWhole);
+    EXPECT_EQ(maskedCulled, maskedUnculled);
+    EXPECT_NE(maskedCulled, culled);
+    EXPECT_EQ(bigWhole, whole);
+    EXPECT_LT(bigMask, smallMask);
+}
+
+// What the drawing may leave out is what the mask as uploaded hides: every
+// word the box touches, widened by a unit for the GPU's rounding, must be
+// all hidden, and a change not yet uploaded counts for nothing.
+TEST_F(TerrainDrawTest, TheMaskHidesABoxOnlyWhereEveryTouchedWordWasUploadedHidden)
+{
+    // The fixture hides world 0..32 in x and z (two words a side).
+    struct Case
+    {
+        float lowX, lowZ, highX, highZ;
+        int hidden;
+    } cases[] = {
+        {3.5f, 2.25f, 29.0f, 30.75f, 1},    // inside, a unit from each edge or more
+        {1.0f, 1.0f, 30.5f, 30.5f, 1},      // exactly a unit in from x and z 0
+        {0.5f, 4.0f, 20.0f, 12.0f, 0},      // within a unit of the set words at x < 0
+        {4.0f, 3.0f, 31.5f, 20.0f, 0},      // within a unit of x 32
+        {4.0f, 3.0f, 20.0f, 40.0f, 0},      // reaching into the set word at z 32..48
+        {-5000.0f, 3.0f, 20.0f, 20.0f, 0},  // past the mask's edge
+        {20.0f, 20.0f, 4.0f, 4.0f, 0},      // an empty box
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LandMaskHidesBox(c.lowX, c.lowZ, c.highX, c.highZ), c.hidden)
+            << c.lowX << " " << c.lowZ << " " << c.highX << " " << c.highZ;
+
+    // Hidden on the CPU only: the GPU still draws there until the upload.
+    for (int z = 8; z < 12; z++)
+        for (int x = 0; x < 8; x++)
+            RaiseLand(x, z, 0.0f);
+    EXPECT_EQ(LandMaskHidesBox(4.0f, 3.0f, 20.0f, 40.0f), 0);
+    UploadLandMaskTexture();
+    EXPECT_EQ(LandMaskHidesBox(4.0f, 3.0f, 20.0f, 40.0f), 1);
+    FreeLandTables();
+    EXPECT_EQ(LandMaskHidesBox(4.0f, 3.0f, 20.0f, 40.0f), 0);
+}
+
 TEST_F(TerrainDrawTest, DepthPassLeavesProgramUniformsAndActiveUnit)
 {
     // A stand-in for the depth pass's own program.

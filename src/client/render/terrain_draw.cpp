@@ -22,6 +22,7 @@
 #include "render/shader_programs.h"
 #include "render/shadow_volumes.h"
 #include "render/terrain_shader.h"
+#include "world/land.h"
 #include "world/terrain.h"
 
 // ===========================================================================
@@ -54,6 +55,7 @@ int32_t terrainIndexBuffers[TERRAIN_INDEX_BUFFER_IDS] = {-1, -1, -1, -1, -1, -1,
 int32_t terrainTileBuffers[TERRAIN_TILE_COUNT];
 int32_t terrainLevelBuffers[TERRAIN_LEVEL_COUNT] = {-1, -1, -1, -1, -1, -1, -1};
 TerrainDrawCounters terrainDrawCounters;
+TerrainBlockBounds terrainBlockBounds[TERRAIN_BLOCK_LEVELS][TERRAIN_BLOCK_MAX_SLOTS];
 
 // The viewer of the last selection, which the colour pass hands to the
 // program as "viewposition".
@@ -114,6 +116,7 @@ static void SetPoolConstants()
         pool->verticesPerSlot = spec.rowVertices * spec.rowVertices;
         pool->bytesPerSlot = pool->verticesPerSlot * VERTEX_BYTES;
         VL_ASSERT((pool->slotCount & (pool->slotCount - 1)) == 0);
+        VL_ASSERT(level >= TERRAIN_BLOCK_LEVELS || pool->slotCount <= TERRAIN_BLOCK_MAX_SLOTS);
     }
 }
 
@@ -390,6 +393,8 @@ void BuildTerrainPatchMesh(int tile, int patch, int level)
         s->high = std::fmax(s->high, y);
     }
     record->slots[level] = slot;
+    if (level < TERRAIN_BLOCK_LEVELS)
+        SetTerrainBlockBounds(level, slot);
     terrainDrawCounters.patchUploads++;
     const uint32_t buffer = ArrayBufferOf(terrainLevelBuffers[level]);
     if (!buffer)
@@ -420,6 +425,116 @@ static void SetTerrainAttributes(int strideBytes)
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, strideBytes, (const void*)12);
 }
 
+// Quads a block spans along each side at a level: the level's quads a row
+// (two skirt quads included) over the blocks a side, rounded up.
+static int TerrainBlockQuads(int level)
+{
+    const int quads = TERRAIN_PATCH_SAMPLES / terrainLevels[level].step + 2;
+    return (quads + TERRAIN_BLOCKS_PER_SIDE - 1) / TERRAIN_BLOCKS_PER_SIDE;
+}
+
+void SetTerrainBlockBounds(int level, int slot)
+{
+    VL_ASSERT_INDEX(level, TERRAIN_BLOCK_LEVELS);
+    VL_ASSERT_INDEX(slot, TERRAIN_BLOCK_MAX_SLOTS);
+    const int quads = TERRAIN_PATCH_SAMPLES / terrainLevels[level].step + 2;
+    const int rowVertices = quads + 1;
+    const int side = TerrainBlockQuads(level);
+    TerrainBlockBounds* bounds = &terrainBlockBounds[level][slot];
+    for (int bi = 0; bi < TERRAIN_BLOCKS_PER_SIDE; bi++) {
+        for (int bj = 0; bj < TERRAIN_BLOCKS_PER_SIDE; bj++) {
+            const int block = bi * TERRAIN_BLOCKS_PER_SIDE + bj;
+            const int r0 = bi * side, c0 = bj * side;
+            // A block past the last quad holds none: an empty box, never drawn.
+            if (r0 >= quads || c0 >= quads) {
+                bounds->low[block] = Vec3{1.0f, 1.0f, 1.0f};
+                bounds->high[block] = Vec3{0.0f, 0.0f, 0.0f};
+                continue;
+            }
+            const int r1 = r0 + side < quads ? r0 + side : quads;
+            const int c1 = c0 + side < quads ? c0 + side : quads;
+            const float* first = terrainVertexStaging + (size_t)(r0 * rowVertices + c0) * TERRAIN_VERTEX_FLOATS;
+            Vec3 low = {first[0], first[1], first[2]};
+            Vec3 high = low;
+            for (int r = r0; r <= r1; r++) {
+                for (int c = c0; c <= c1; c++) {
+                    const float* v = terrainVertexStaging + (size_t)(r * rowVertices + c) * TERRAIN_VERTEX_FLOATS;
+                    low = Vec3{std::fmin(low.x, v[0]), std::fmin(low.y, v[1]), std::fmin(low.z, v[2])};
+                    high = Vec3{std::fmax(high.x, v[0]), std::fmax(high.y, v[1]), std::fmax(high.z, v[2])};
+                }
+            }
+            bounds->low[block] = low;
+            bounds->high[block] = high;
+        }
+    }
+    bounds->maskUploads = -1;
+}
+
+// Which blocks of a slot the land mask hides, worked out again after each
+// upload of the mask.
+static void UpdateHiddenBlocks(TerrainBlockBounds* bounds)
+{
+    if (bounds->maskUploads == landMaskUploads)
+        return;
+    bounds->maskUploads = landMaskUploads;
+    for (int block = 0; block < TERRAIN_BLOCKS_PER_SIDE * TERRAIN_BLOCKS_PER_SIDE; block++)
+        bounds->hidden[block] = (uint8_t)LandMaskHidesBox(bounds->low[block].x, bounds->low[block].z,
+                                                           bounds->high[block].x, bounds->high[block].z);
+}
+
+// The index ranges of one slot's blocks inside the view, row by row in the
+// mesh's own order, adjacent ranges joined. Returns the range count; 0 when
+// every block lies outside, -1 when every block lies inside (one whole draw).
+static constexpr int TERRAIN_MAX_BLOCK_RANGES = 1024;
+static GLsizei blockRangeCounts[TERRAIN_MAX_BLOCK_RANGES];
+static const void* blockRangeOffsets[TERRAIN_MAX_BLOCK_RANGES];
+static GLint blockRangeBases[TERRAIN_MAX_BLOCK_RANGES];
+
+static int VisibleBlockRanges(int slot, int level, int* triangles)
+{
+    TerrainBlockBounds* bounds = &terrainBlockBounds[level][slot];
+    UpdateHiddenBlocks(bounds);
+    const int quads = TERRAIN_PATCH_SAMPLES / terrainLevels[level].step + 2;
+    const int side = TerrainBlockQuads(level);
+    const int blocksUsed = (quads + side - 1) / side;
+    uint8_t inside[TERRAIN_BLOCKS_PER_SIDE * TERRAIN_BLOCKS_PER_SIDE];
+    int insideCount = 0;
+    for (int bi = 0; bi < blocksUsed; bi++)
+        for (int bj = 0; bj < blocksUsed; bj++) {
+            const int block = bi * TERRAIN_BLOCKS_PER_SIDE + bj;
+            inside[block] = !bounds->hidden[block] &&
+                            !BoxOutsideView(&viewMatrices.mvp, &bounds->low[block], &bounds->high[block]);
+            insideCount += inside[block];
+        }
+    *triangles = 0;
+    if (insideCount == blocksUsed * blocksUsed)
+        return -1;
+    int ranges = 0;
+    int64_t lastEnd = -1;  // index just past the last range, to join the next one onto it
+    for (int row = 0; row < quads; row++) {
+        const int bi = row / side;
+        for (int bj = 0; bj < blocksUsed; bj++) {
+            if (!inside[bi * TERRAIN_BLOCKS_PER_SIDE + bj])
+                continue;
+            const int c0 = bj * side;
+            const int c1 = c0 + side < quads ? c0 + side : quads;
+            const int64_t start = ((int64_t)row * quads + c0) * 6;
+            const int64_t count = (int64_t)(c1 - c0) * 6;
+            *triangles += (c1 - c0) * 2;
+            if (start == lastEnd && ranges > 0) {
+                blockRangeCounts[ranges - 1] += (GLsizei)count;
+            } else {
+                VL_ASSERT(ranges < TERRAIN_MAX_BLOCK_RANGES);
+                blockRangeCounts[ranges] = (GLsizei)count;
+                blockRangeOffsets[ranges] = (const void*)(uintptr_t)(start * 4);
+                ranges++;
+            }
+            lastEnd = start + count;
+        }
+    }
+    return ranges;
+}
+
 void DrawTerrainSlot(int slot, int level)
 {
     if (slot == -1)
@@ -427,13 +542,27 @@ void DrawTerrainSlot(int slot, int level)
     VL_ASSERT_INDEX(level, TERRAIN_LEVEL_COUNT);
     TerrainLodPool* pool = &terrainLodPools[level];
     VL_ASSERT_INDEX(slot, pool->slotCount);
+    pool->slots[slot].life = TERRAIN_SLOT_LIFE;
+    int triangles = pool->trianglesPerMesh;
+    const int ranges = (terrainViewCulling && level < TERRAIN_BLOCK_LEVELS) ? VisibleBlockRanges(slot, level, &triangles)
+                                                                           : -1;
+    if (ranges == 0)
+        return;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ElementBufferOf(terrainIndexBuffers[level]));
     glBindBuffer(GL_ARRAY_BUFFER, ArrayBufferOf(terrainLevelBuffers[level]));
     SetTerrainAttributes(pool->floatsPerVertex * 4);
-    glDrawElementsBaseVertex(GL_TRIANGLES, 3 * pool->trianglesPerMesh, GL_UNSIGNED_INT, nullptr,
-                             slot * pool->verticesPerSlot);
-    pool->slots[slot].life = TERRAIN_SLOT_LIFE;
+    if (ranges < 0) {
+        triangles = pool->trianglesPerMesh;
+        glDrawElementsBaseVertex(GL_TRIANGLES, 3 * pool->trianglesPerMesh, GL_UNSIGNED_INT, nullptr,
+                                 slot * pool->verticesPerSlot);
+    } else {
+        for (int k = 0; k < ranges; k++)
+            blockRangeBases[k] = slot * pool->verticesPerSlot;
+        glMultiDrawElementsBaseVertex(GL_TRIANGLES, blockRangeCounts, GL_UNSIGNED_INT, blockRangeOffsets, ranges,
+                                      blockRangeBases);
+    }
     terrainDrawCounters.slotDraws++;
+    terrainDrawCounters.patchTriangles += triangles;
 }
 
 void DrawTerrainPatch(int tile)
@@ -491,7 +620,7 @@ static bool PatchOutsideView(int tile, int patch, int slot, int level)
     const float z = (float)(t->patches[patch].row * TERRAIN_PATCH_SAMPLES) + t->originZ;
     const Vec3 low = {x, s->low, z};
     const Vec3 high = {x + (float)TERRAIN_PATCH_SAMPLES, s->high, z + (float)TERRAIN_PATCH_SAMPLES};
-    return BoxOutsideView(&viewMatrices.mvp, &low, &high);
+    return BoxOutsideView(&viewMatrices.mvp, &low, &high) || LandMaskHidesBox(low.x, low.z, high.x, high.z);
 }
 
 void DrawTerrain(int mode)
@@ -546,6 +675,7 @@ void DrawTerrain(int mode)
 void ResetTerrainDrawing()
 {
     std::memset(terrainTileBounds, 0, sizeof(terrainTileBounds));
+    std::memset(terrainBlockBounds, 0, sizeof(terrainBlockBounds));
     ZDClearTable(terrainLodPools, sizeof terrainLodPools);
     SetPoolConstants();
     FreeAllTerrainSlots();

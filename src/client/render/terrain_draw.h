@@ -88,6 +88,7 @@ struct TerrainDrawCounters
     int32_t patchUploads;
     int32_t slotDraws;
     int32_t tileDraws;
+    int32_t patchTriangles;  // triangles of the patch meshes handed to the driver
 };
 extern TerrainDrawCounters terrainDrawCounters;
 void ResetTerrainDrawCounters();
@@ -142,15 +143,43 @@ void UploadTerrainTileMesh(int tile, const float* vertices, int vertexCount);
 // program, its uniforms and textures. Other modes: geometry only (program
 // and uniforms left to the caller). Expects texture unit 0 active; leaves it
 // active. Patches and tiles wholly outside the current view (the drawing
-// layer's model-view-projection) are skipped while terrainViewCulling is set.
+// layer's model-view-projection), and patches the land mask hides whole (both
+// passes discard every fragment there), are skipped while terrainViewCulling
+// is set.
 void DrawTerrain(int mode);
 
 // 1 (start-up): DrawTerrain skips what lies outside the view; tests clear it
 // to compare pictures.
 extern int32_t terrainViewCulling;
 
+// The finer levels' patch meshes are cut into TERRAIN_BLOCKS_PER_SIDE^2
+// blocks of quads, each with the box around its vertices, so a patch that
+// reaches out of the view draws only the blocks inside it: a near patch is
+// 33,800 triangles, and on a software renderer the triangles clipped away
+// cost nearly as much as those drawn.
+constexpr int TERRAIN_BLOCK_LEVELS = 3;
+constexpr int TERRAIN_BLOCKS_PER_SIDE = 8;
+constexpr int TERRAIN_BLOCK_MAX_SLOTS = 128;
+
+struct TerrainBlockBounds
+{
+    Vec3 low[TERRAIN_BLOCKS_PER_SIDE * TERRAIN_BLOCKS_PER_SIDE];
+    Vec3 high[TERRAIN_BLOCKS_PER_SIDE * TERRAIN_BLOCKS_PER_SIDE];
+    // Blocks the land mask hides whole (the city stands on all of them),
+    // as of the mask upload maskUploads counts; -1 until worked out.
+    int32_t maskUploads;
+    uint8_t hidden[TERRAIN_BLOCKS_PER_SIDE * TERRAIN_BLOCKS_PER_SIDE];
+};
+extern TerrainBlockBounds terrainBlockBounds[TERRAIN_BLOCK_LEVELS][TERRAIN_BLOCK_MAX_SLOTS];
+
+// The boxes of a slot's blocks from the patch mesh staged in
+// terrainVertexStaging (BuildTerrainPatchVertices at that level).
+void SetTerrainBlockBounds(int level, int slot);
+
 // Draws the patch mesh in one slot of a level and refreshes its life; slot
-// -1 does nothing.
+// -1 does nothing. At the block levels, with view culling on, only the
+// blocks neither wholly outside the current view nor wholly under the land
+// mask's hidden squares are drawn, in the mesh's own triangle order.
 void DrawTerrainSlot(int slot, int level);
 
 // Draws one tile's coarse mesh (the caller has bound the program).

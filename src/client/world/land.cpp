@@ -43,8 +43,13 @@ int AllocateLandTables()
     return landHeights && landMask && coarseTerrainHeights;
 }
 
+// 1 once landMaskHiddenWords (with the mask's texture, below) holds the
+// last upload.
+static int32_t landMaskHiddenKnown;
+
 void FreeLandTables()
 {
+    landMaskHiddenKnown = 0;
     UnmapZeroedMemory(landHeights, LAND_HEIGHT_BYTES);
     UnmapZeroedMemory(landMask, LAND_MASK_BYTES);
     UnmapZeroedMemory(coarseTerrainHeights, COARSE_BYTES);
@@ -241,11 +246,39 @@ int IsLandSquareSet(int X, int Z)
 
 int32_t landMaskUploads;
 
+// The words of the mask as last uploaded that are 0 (all sixteen squares
+// hidden), kept apart from landMask so a change not yet uploaded cannot
+// make the drawing leave out terrain the GPU's mask still shows.
+static uint8_t landMaskHiddenWords[LAND_MASK_SIZE * LAND_MASK_SIZE];
+static constexpr float LAND_MASK_WORD_UNITS = 16.0f;  // a word spans 4 squares of 4 units
+static constexpr int LAND_MASK_WORD_OFFSET = LAND_CELL_OFFSET / 4;
+static constexpr float LAND_MASK_ROUNDING = 1.0f;
+
+int LandMaskHidesBox(float lowX, float lowZ, float highX, float highZ)
+{
+    if (!landMaskHiddenKnown || !(lowX <= highX) || !(lowZ <= highZ))
+        return 0;
+    const float x0 = std::floor((lowX - LAND_MASK_ROUNDING) / LAND_MASK_WORD_UNITS) + (float)LAND_MASK_WORD_OFFSET;
+    const float z0 = std::floor((lowZ - LAND_MASK_ROUNDING) / LAND_MASK_WORD_UNITS) + (float)LAND_MASK_WORD_OFFSET;
+    const float x1 = std::floor((highX + LAND_MASK_ROUNDING) / LAND_MASK_WORD_UNITS) + (float)LAND_MASK_WORD_OFFSET;
+    const float z1 = std::floor((highZ + LAND_MASK_ROUNDING) / LAND_MASK_WORD_UNITS) + (float)LAND_MASK_WORD_OFFSET;
+    if (!(x0 >= 0.0f) || !(z0 >= 0.0f) || !(x1 < (float)LAND_MASK_SIZE) || !(z1 < (float)LAND_MASK_SIZE))
+        return 0;
+    for (int z = (int)z0; z <= (int)z1; z++)
+        for (int x = (int)x0; x <= (int)x1; x++)
+            if (!landMaskHiddenWords[(size_t)z * LAND_MASK_SIZE + (size_t)x])
+                return 0;
+    return 1;
+}
+
 void UploadLandMaskTexture()
 {
     if (!landMask || landMaskTexture <= 0 || landMaskTexture >= ZD_TEXTURE_COUNT)
         return;
     landMaskUploads++;
+    for (size_t w = 0; w < (size_t)LAND_MASK_SIZE * LAND_MASK_SIZE; w++)
+        landMaskHiddenWords[w] = landMask[w] == 0;
+    landMaskHiddenKnown = 1;
     ZDTexture* t = &zdTextures[landMaskTexture];
     if (t->glName == 0)
         glGenTextures(1, &t->glName);

@@ -74,6 +74,13 @@ void UploadLandMaskTexture();
 // mask depends on).
 extern int32_t landMaskUploads;
 
+// 1 when the mask as last uploaded hides every square that the world box
+// from (lowX, lowZ) to (highX, highZ) touches, widened by a quarter square
+// for the rounding of the mask coordinates on the GPU: terrain drawn there
+// with the mask leaves no fragment. 0 before the first upload, after
+// FreeLandTables, and for a box reaching past the mask's edge.
+int LandMaskHidesBox(float lowX, float lowZ, float highX, float highZ);
+
 // Allocates the three grids (once; 1 when they exist). Called by
 // InitWorldMemory.
 int AllocateLandTables();
