@@ -399,6 +399,43 @@ TEST_F(WorldSnapshotTest, ASnapshotCutShortAnywhereIsRefused)
     EXPECT_EQ(intersections[1].lights[2], 3);
 }
 
+// A vehicle's turn and a traffic car's heading come back as their step
+// times the reciprocal of the 255 / pi scale, both in double precision and
+// then rounded to single; in single precision all but the first of these
+// steps land a unit in the last place away.
+TEST_F(WorldSnapshotTest, TurnAndHeadingStepsComeBackInDoublePrecision)
+{
+    const int32_t steps[] = {-37, 203, -233, 150, -254};
+    for (const int32_t step : steps) {
+        ResetCodecTables();
+        intersectionCount = 0;
+        // Half a step past the step, so that truncation lands on it.
+        const double half = step < 0 ? -0.5 : 0.5;
+        const float angle = (float)(((double)step + half) * 3.141592653589793 / 255.0);
+        Vehicle* ve = &vehicles[3];
+        ve->inUse = 1;
+        ve->vehicleClass = 1;
+        ve->aiDriver = -1;
+        ve->position = Vec3{12.5f, 4.0f, -30.25f};
+        ve->rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        ve->steerAngle = angle;
+        aiDriverCount = 2;
+        aiDrivers[1].position = Vec3{-40.75f, 4.0f, 18.0f};
+        aiDrivers[1].heading = -angle;
+        aiDrivers[1].vehicleIndex = -1;
+        SendOne(0);
+        ASSERT_EQ(worldSnapshots[snapshotTick & 255].vehicles[3].steering, step);
+        ASSERT_EQ(worldSnapshots[snapshotTick & 255].traffic[1].heading, -step);
+        ve->steerAngle = 0.0f;
+        aiDrivers[1].heading = 0.0f;
+        Deliver();
+        WireCoder c = WireReader();
+        ASSERT_EQ(ReadWorldSnapshot(&c), 1);
+        EXPECT_EQ(vehicles[3].steerAngle, (float)((double)step * 0.01231997119054902)) << step;
+        EXPECT_EQ(aiDrivers[1].heading, (float)((double)-step * 0.01231997119054902)) << step;
+    }
+}
+
 TEST_F(WorldSnapshotTest, BadHeaderWidthsLeaveTheEncoderAlone)
 {
     int32_t small = 0, medium = 8, zero = 0;

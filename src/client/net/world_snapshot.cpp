@@ -120,7 +120,11 @@ namespace {
 // 255 / pi, taken in double precision: in single precision some angles
 // truncate a step further out than the same angle does on the other side.
 constexpr double ANGLE_SCALE = 81.16902097686128;
-constexpr float ANGLE_UNSCALE = 3.14159265f / 255.0f;
+// Its reciprocal, also in double precision, applied before the result is
+// rounded to single: a step taken in single precision (pi / 255 in floats
+// is one unit in the last place above it) puts more than half of the 511
+// angles a unit in the last place off.
+constexpr double ANGLE_UNSCALE = 0.01231997119054902;
 constexpr float WHEEL_SCALE = 255.0f;
 constexpr float WHEEL_UNSCALE = 0.0039215689f;   // 1 / 255
 
@@ -391,7 +395,7 @@ void ApplyVehicle(int v, int driver, int32_t revs, const VehicleSnapshot* cur)
     ve->aiDriver = driver;
     ve->position = DequantizePosition(cur->position);
     UnpackRotation(&ve->rotation, &cur->rotation);
-    ve->steerAngle = (float)cur->steering * ANGLE_UNSCALE;
+    ve->steerAngle = (float)((double)cur->steering * ANGLE_UNSCALE);
     ve->engineRevs = revs;
     ShiftVehicleSamples(ve);
     // A traffic car that has just become this vehicle: it takes the
@@ -432,7 +436,7 @@ void ApplyTrafficCar(int t, const TrafficHeader* th, const TrafficSnapshot* cur)
     if (!th->hasVehicle)
         a->vehicleIndex = -1;
     a->position = DequantizePosition(cur->position);
-    a->heading = (float)cur->heading * ANGLE_UNSCALE;
+    a->heading = (float)((double)cur->heading * ANGLE_UNSCALE);
     ShiftTrafficSamples(a, first);
     rx.trafficSampled[t] = 1;
     // The vehicle this car has become (named by the vehicle back) wears
