@@ -436,6 +436,29 @@ TEST_F(WorldSnapshotTest, TurnAndHeadingStepsComeBackInDoublePrecision)
     }
 }
 
+// A human record carries only whether he is alive: the client shows a
+// living human at full health (not at 1), a dead one at 0.
+TEST_F(WorldSnapshotTest, AReceivedHumanIsAtFullHealthOrNone)
+{
+    const int32_t shown[] = {37, 0};
+    for (const int32_t health : shown) {
+        ResetCodecTables();
+        Human* hu = &humans[6];
+        hu->inUse = 1;
+        hu->health = health;
+        hu->playerIndex = -1;
+        hu->vehicleIndex = -1;
+        hu->position = Vec3{14.25f, 3.5f, -22.75f};
+        SendOne(0);
+        ASSERT_TRUE(SentBit(clientStates[0].sentSets[snapshotTick & 255].humans, 6));
+        hu->health = 55;
+        Deliver();
+        WireCoder c = WireReader();
+        ASSERT_EQ(ReadWorldSnapshot(&c), 1);
+        EXPECT_EQ(humans[6].health, health > 0 ? 100 : 0) << health;
+    }
+}
+
 TEST_F(WorldSnapshotTest, BadHeaderWidthsLeaveTheEncoderAlone)
 {
     int32_t small = 0, medium = 8, zero = 0;

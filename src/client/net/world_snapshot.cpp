@@ -702,6 +702,8 @@ bool CodeSlotPart(SnapshotPass* p)
                     ReadHumanLooks(c, e);
                 ReadHumanState(c, p->current, e);
                 if (!WireFailed(c)) {
+                    // The record says only alive or not: full health or none.
+                    humans[e].health *= 100;
                     ShiftHumanSamples(&humans[e]);
                     PlaceReceivedBones(&humans[e]);
                 }
