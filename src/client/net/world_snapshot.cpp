@@ -23,6 +23,7 @@
 #include "net/data_stream.h"
 #include "net/snapshot_schedule.h"
 #include "net/state_reuse.h"
+#include "records/screen_slot.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
@@ -362,12 +363,17 @@ void ApplyReceivedChanges()
                 it->sampleTick = NO_SAMPLE_TICK;
                 it->previousSampleTick = NO_SAMPLE_TICK;
             }
-        } else if (s->inUse) {
+        } else if (ch.op == RELEVANCE_REMOVE && s->inUse) {
             if (s->kind == SLOT_KIND_HUMAN) {
                 humans[s->entity].inUse = 0;
             } else {
-                items[s->entity].inUse = 0;
-                items[s->entity].screenSlot = -1;
+                // Its screen texture is free at once, for an item shown in
+                // the same message.
+                Item* it = &items[s->entity];
+                if (it->screenSlot >= 0 && it->screenSlot < SCREEN_SLOT_COUNT)
+                    screenSlots[it->screenSlot].inUse = 0;
+                it->screenSlot = -1;
+                it->inUse = 0;
             }
             std::memset(s, 0, sizeof *s);
         }
@@ -377,10 +383,10 @@ void ApplyReceivedChanges()
 
 bool ChangeValid(const RelevanceChange* ch)
 {
-    if (ch->op == RELEVANCE_REMOVE)
-        return true;
+    // Only an entry names an entity; the two kinds above a removal change
+    // nothing.
     if (ch->op != RELEVANCE_ADD)
-        return false;
+        return true;
     if (ch->kind == SLOT_KIND_HUMAN)
         return ch->entity < SNAPSHOT_HUMANS;
     if (ch->kind == SLOT_KIND_ITEM)
