@@ -17,6 +17,7 @@
 #include "net/data_stream.h"
 #include "net/snapshot_schedule.h"
 #include "net/world_snapshot.h"
+#include "records/screen_slot.h"
 #include "vehicles/vehicle.h"
 #include "world/street_graph.h"
 
@@ -397,6 +398,119 @@ TEST_F(WorldSnapshotTest, ASnapshotCutShortAnywhereIsRefused)
     ASSERT_EQ(ReadWorldSnapshot(&c), 1);
     EXPECT_EQ(vehicles[1].engineRevs, 900);
     EXPECT_EQ(intersections[1].lights[2], 3);
+}
+
+// A vehicle's turn and a traffic car's heading come back as their step
+// times the reciprocal of the 255 / pi scale, both in double precision and
+// then rounded to single; in single precision all but the first of these
+// steps land a unit in the last place away.
+TEST_F(WorldSnapshotTest, TurnAndHeadingStepsComeBackInDoublePrecision)
+{
+    const int32_t steps[] = {-37, 203, -233, 150, -254};
+    for (const int32_t step : steps) {
+        ResetCodecTables();
+        intersectionCount = 0;
+        // Half a step past the step, so that truncation lands on it.
+        const double half = step < 0 ? -0.5 : 0.5;
+        const float angle = (float)(((double)step + half) * 3.141592653589793 / 255.0);
+        Vehicle* ve = &vehicles[3];
+        ve->inUse = 1;
+        ve->vehicleClass = 1;
+        ve->aiDriver = -1;
+        ve->position = Vec3{12.5f, 4.0f, -30.25f};
+        ve->rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        ve->steerAngle = angle;
+        aiDriverCount = 2;
+        aiDrivers[1].position = Vec3{-40.75f, 4.0f, 18.0f};
+        aiDrivers[1].heading = -angle;
+        aiDrivers[1].vehicleIndex = -1;
+        SendOne(0);
+        ASSERT_EQ(worldSnapshots[snapshotTick & 255].vehicles[3].steering, step);
+        ASSERT_EQ(worldSnapshots[snapshotTick & 255].traffic[1].heading, -step);
+        ve->steerAngle = 0.0f;
+        aiDrivers[1].heading = 0.0f;
+        Deliver();
+        WireCoder c = WireReader();
+        ASSERT_EQ(ReadWorldSnapshot(&c), 1);
+        EXPECT_EQ(vehicles[3].steerAngle, (float)((double)step * 0.01231997119054902)) << step;
+        EXPECT_EQ(aiDrivers[1].heading, (float)((double)-step * 0.01231997119054902)) << step;
+    }
+}
+
+// A human record carries only whether he is alive: the client shows a
+// living human at full health (not at 1), a dead one at 0.
+TEST_F(WorldSnapshotTest, AReceivedHumanIsAtFullHealthOrNone)
+{
+    const int32_t shown[] = {37, 0};
+    for (const int32_t health : shown) {
+        ResetCodecTables();
+        Human* hu = &humans[6];
+        hu->inUse = 1;
+        hu->health = health;
+        hu->playerIndex = -1;
+        hu->vehicleIndex = -1;
+        hu->position = Vec3{14.25f, 3.5f, -22.75f};
+        SendOne(0);
+        ASSERT_TRUE(SentBit(clientStates[0].sentSets[snapshotTick & 255].humans, 6));
+        hu->health = 55;
+        Deliver();
+        WireCoder c = WireReader();
+        ASSERT_EQ(ReadWorldSnapshot(&c), 1);
+        EXPECT_EQ(humans[6].health, health > 0 ? 100 : 0) << health;
+    }
+}
+
+// Writes a snapshot header for tick and a relevance section of the given
+// changes {slot, op, kind, type, entity} from ring position first, with
+// every later count 0.
+void WriteRelevanceSnapshot(int32_t tick, int32_t first, const int32_t (*changes)[5], int32_t count)
+{
+    BeginMessage(5);
+    int32_t header[][2] = {{4, 4}, {8, 4}, {0, 2}};
+    for (auto& f : header)
+        WriteBits(&f[0], f[1]);
+    WriteBytes(&tick, 4, 1);
+    WriteBits(&count, 11);
+    WriteBits(&first, 11);
+    const int widths[5] = {10, 2, 3, 10, 16};
+    for (int k = 0; k < count; k++)
+        for (int f = 0; f < 5; f++)
+            WriteBits(&changes[k][f], widths[f]);
+    // Streams, vehicles, the reserved list, traffic, the light.
+    int32_t rest[][2] = {{0, 8}, {0, 8}, {0, 8}, {0, 8}, {0, 11}, {0, 8}, {0, 10}, {0, 8}};
+    for (auto& f : rest)
+        WriteBits(&f[0], f[1]);
+}
+
+// A leave frees the item's screen texture with the item; the two kinds
+// above a leave are filed in the ring and change nothing.
+TEST_F(WorldSnapshotTest, RelevanceChangesLeaveAndTheUnusedKinds)
+{
+    const int32_t enter[][5] = {{7, RELEVANCE_ADD, SLOT_KIND_ITEM, 29, 5}, {8, RELEVANCE_ADD, SLOT_KIND_HUMAN, 0, 3}};
+    WriteRelevanceSnapshot(1, 0, enter, 2);
+    Deliver();
+    WireCoder c = WireReader();
+    ASSERT_EQ(ReadWorldSnapshot(&c), 1);
+    ASSERT_EQ(items[5].inUse, 1);
+    ASSERT_EQ(items[5].type, 29);
+    items[5].screenSlot = 9;
+    screenSlots[9] = ScreenSlot{1, 5, 29};
+
+    // Kinds 2 and 3 naming slot 8 (and an entity no table holds), then the
+    // item leaves.
+    const int32_t later[][5] = {{8, 2, 5, 1000, 60000}, {8, 3, SLOT_KIND_HUMAN, 0, 3}, {7, RELEVANCE_REMOVE, 0, 0, 0}};
+    WriteRelevanceSnapshot(2, 2, later, 3);
+    Deliver();
+    c = WireReader();
+    ASSERT_EQ(ReadWorldSnapshot(&c), 1);
+    EXPECT_EQ(snapshotReceiver.relevanceWrite, 5);
+    EXPECT_EQ(snapshotReceiver.relevanceApply, 5);
+    EXPECT_EQ(snapshotReceiver.slots[8].inUse, 1);
+    EXPECT_EQ(humans[3].inUse, 1);
+    EXPECT_EQ(snapshotReceiver.slots[7].inUse, 0);
+    EXPECT_EQ(items[5].inUse, 0);
+    EXPECT_EQ(items[5].screenSlot, -1);
+    EXPECT_EQ(screenSlots[9].inUse, 0);
 }
 
 TEST_F(WorldSnapshotTest, BadHeaderWidthsLeaveTheEncoderAlone)

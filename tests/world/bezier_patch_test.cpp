@@ -1,5 +1,6 @@
 // Bezier patch tessellation: parameters accumulate by repeated addition,
-// and only the four corner texture pairs count.
+// only the four corner texture pairs count, normals face along the v tangent
+// across the u tangent, and no two quads share a vertex.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -69,6 +70,95 @@ TEST_F(BezierPatchTest, OnlyCornerTextureCoordinatesCount)
     for (int32_t v = 0; v < count; ++v) {
         EXPECT_EQ(brickMeshStaging.vertexTexCoords[v][0], before[(size_t)(2 * v)]);
         EXPECT_EQ(brickMeshStaging.vertexTexCoords[v][1], before[(size_t)(2 * v + 1)]);
+    }
+}
+
+// One step of degree 1 each way: the four corners in grid order, each with
+// the upward normal (v tangent across u tangent) and the u direction as its
+// tangent, and one quad going round them with the word given and flags 0.
+TEST_F(BezierPatchTest, AFlatPatchIsOneQuadFacingUp)
+{
+    Vec3 points[16];
+    float tex[16][2];
+    UnitGrid(points, tex);
+    AddBezierPatch(points, tex, 1, 1, 1, 1, 0x30007);
+    const BrickMeshStaging& s = brickMeshStaging;
+    ASSERT_EQ(s.stagedVertexCount, 4);
+    ASSERT_EQ(s.stagedPolygonCount, 1);
+    const float expected[4][4] = {{0, 0, 0, 0}, {1, 0, 1, 0}, {0, 1, 0, 1}, {1, 1, 1, 1}};  // x, z, u, v
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_EQ(s.vertexPositions[v].x, expected[v][0]) << v;
+        EXPECT_EQ(s.vertexPositions[v].y, 0.0f) << v;
+        EXPECT_EQ(s.vertexPositions[v].z, expected[v][1]) << v;
+        EXPECT_EQ(s.vertexTexCoords[v][0], expected[v][2]) << v;
+        EXPECT_EQ(s.vertexTexCoords[v][1], expected[v][3]) << v;
+        EXPECT_EQ(s.vertexNormals[v].x, 0.0f) << v;
+        EXPECT_EQ(s.vertexNormals[v].y, 1.0f) << v;
+        EXPECT_EQ(s.vertexNormals[v].z, 0.0f) << v;
+        EXPECT_EQ(s.vertexTangents[v].x, 1.0f) << v;
+        EXPECT_EQ(s.vertexTangents[v].y, 0.0f) << v;
+        EXPECT_EQ(s.vertexTangents[v].z, 0.0f) << v;
+    }
+    const int32_t corners[4] = {0, 1, 3, 2};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(s.polygonCorners[0][c], corners[c]) << c;
+    EXPECT_EQ(s.polygonMaterials[0], 0x30007);
+    EXPECT_EQ(s.polygonFlags[0], 0);
+}
+
+// Three quads across and two along: the first quad to use a grid vertex
+// takes it, every later one a copy appended in corner order (first, second,
+// fourth), so no two quads share a vertex.
+TEST_F(BezierPatchTest, EachQuadOwnsItsCornersAndCopiesTheSharedOnes)
+{
+    Vec3 points[16];
+    float tex[16][2];
+    UnitGrid(points, tex);
+    AddBezierPatch(points, tex, 3, 1, 2, 1, 5);
+    const BrickMeshStaging& s = brickMeshStaging;
+    ASSERT_EQ(s.stagedVertexCount, 24);
+    ASSERT_EQ(s.stagedPolygonCount, 6);
+    // Grid vertices 0..11 (rows of 4); copies from 12 on.
+    const int32_t corners[6][4] = {
+        {0, 1, 5, 4},        // r 0, k 0: all four its own
+        {12, 2, 6, 13},      // r 0, k 1: copies of (0, 1) and (1, 1)
+        {14, 3, 7, 15},      // r 0, k 2
+        {16, 17, 9, 8},      // r 1, k 0: copies of (1, 0) and (1, 1)
+        {18, 19, 10, 20},    // r 1, k 1
+        {21, 22, 11, 23},    // r 1, k 2
+    };
+    std::vector<int> uses(24, 0);
+    for (int p = 0; p < 6; ++p)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(s.polygonCorners[p][c], corners[p][c]) << p << " " << c;
+            uses[(size_t)s.polygonCorners[p][c]] += 1;
+        }
+    for (int v = 0; v < 24; ++v)
+        EXPECT_EQ(uses[(size_t)v], 1) << v;
+    // A copy carries its grid vertex whole: copy 12 is grid vertex 1.
+    EXPECT_EQ(s.vertexPositions[12].x, s.vertexPositions[1].x);
+    EXPECT_EQ(s.vertexPositions[12].z, s.vertexPositions[1].z);
+    EXPECT_EQ(s.vertexTexCoords[12][0], s.vertexTexCoords[1][0]);
+}
+
+// All four rows alike: the v tangent is zero, and so is the normal (no
+// division by zero); the u tangent is still the x direction.
+TEST_F(BezierPatchTest, AZeroVTangentGivesAZeroNormal)
+{
+    Vec3 points[16];
+    float tex[16][2];
+    UnitGrid(points, tex);
+    for (int i = 1; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            points[4 * i + j] = points[j];
+    AddBezierPatch(points, tex, 2, 3, 1, 3, 0);
+    const BrickMeshStaging& s = brickMeshStaging;
+    ASSERT_EQ(s.stagedVertexCount, 8);
+    for (int v = 0; v < 8; ++v) {
+        EXPECT_EQ(s.vertexNormals[v].x, 0.0f) << v;
+        EXPECT_EQ(s.vertexNormals[v].y, 0.0f) << v;
+        EXPECT_EQ(s.vertexNormals[v].z, 0.0f) << v;
+        EXPECT_EQ(s.vertexTangents[v].x, 1.0f) << v;
     }
 }
 

@@ -23,6 +23,7 @@
 #include "net/data_stream.h"
 #include "net/snapshot_schedule.h"
 #include "net/state_reuse.h"
+#include "records/screen_slot.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
@@ -120,7 +121,11 @@ namespace {
 // 255 / pi, taken in double precision: in single precision some angles
 // truncate a step further out than the same angle does on the other side.
 constexpr double ANGLE_SCALE = 81.16902097686128;
-constexpr float ANGLE_UNSCALE = 3.14159265f / 255.0f;
+// Its reciprocal, also in double precision, applied before the result is
+// rounded to single: a step taken in single precision (pi / 255 in floats
+// is one unit in the last place above it) puts more than half of the 511
+// angles a unit in the last place off.
+constexpr double ANGLE_UNSCALE = 0.01231997119054902;
 constexpr float WHEEL_SCALE = 255.0f;
 constexpr float WHEEL_UNSCALE = 0.0039215689f;   // 1 / 255
 
@@ -358,12 +363,17 @@ void ApplyReceivedChanges()
                 it->sampleTick = NO_SAMPLE_TICK;
                 it->previousSampleTick = NO_SAMPLE_TICK;
             }
-        } else if (s->inUse) {
+        } else if (ch.op == RELEVANCE_REMOVE && s->inUse) {
             if (s->kind == SLOT_KIND_HUMAN) {
                 humans[s->entity].inUse = 0;
             } else {
-                items[s->entity].inUse = 0;
-                items[s->entity].screenSlot = -1;
+                // Its screen texture is free at once, for an item shown in
+                // the same message.
+                Item* it = &items[s->entity];
+                if (it->screenSlot >= 0 && it->screenSlot < SCREEN_SLOT_COUNT)
+                    screenSlots[it->screenSlot].inUse = 0;
+                it->screenSlot = -1;
+                it->inUse = 0;
             }
             std::memset(s, 0, sizeof *s);
         }
@@ -373,10 +383,10 @@ void ApplyReceivedChanges()
 
 bool ChangeValid(const RelevanceChange* ch)
 {
-    if (ch->op == RELEVANCE_REMOVE)
-        return true;
+    // Only an entry names an entity; the two kinds above a removal change
+    // nothing.
     if (ch->op != RELEVANCE_ADD)
-        return false;
+        return true;
     if (ch->kind == SLOT_KIND_HUMAN)
         return ch->entity < SNAPSHOT_HUMANS;
     if (ch->kind == SLOT_KIND_ITEM)
@@ -391,7 +401,7 @@ void ApplyVehicle(int v, int driver, int32_t revs, const VehicleSnapshot* cur)
     ve->aiDriver = driver;
     ve->position = DequantizePosition(cur->position);
     UnpackRotation(&ve->rotation, &cur->rotation);
-    ve->steerAngle = (float)cur->steering * ANGLE_UNSCALE;
+    ve->steerAngle = (float)((double)cur->steering * ANGLE_UNSCALE);
     ve->engineRevs = revs;
     ShiftVehicleSamples(ve);
     // A traffic car that has just become this vehicle: it takes the
@@ -432,7 +442,7 @@ void ApplyTrafficCar(int t, const TrafficHeader* th, const TrafficSnapshot* cur)
     if (!th->hasVehicle)
         a->vehicleIndex = -1;
     a->position = DequantizePosition(cur->position);
-    a->heading = (float)cur->heading * ANGLE_UNSCALE;
+    a->heading = (float)((double)cur->heading * ANGLE_UNSCALE);
     ShiftTrafficSamples(a, first);
     rx.trafficSampled[t] = 1;
     // The vehicle this car has become (named by the vehicle back) wears
@@ -698,6 +708,8 @@ bool CodeSlotPart(SnapshotPass* p)
                     ReadHumanLooks(c, e);
                 ReadHumanState(c, p->current, e);
                 if (!WireFailed(c)) {
+                    // The record says only alive or not: full health or none.
+                    humans[e].health *= 100;
                     ShiftHumanSamples(&humans[e]);
                     PlaceReceivedBones(&humans[e]);
                 }
