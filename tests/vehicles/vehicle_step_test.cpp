@@ -472,3 +472,56 @@ TEST_F(VehicleStepTest, TheSpringTravelOfATurnedBodyIsMeasuredAlongItsOwnUp)
 }
 
 } // namespace
+
+// Box a at x 0 probes box b standing beside it: the segment from a's centre
+// to each of its four corners at x 1 enters b's near face at x = bx - 1. The
+// contact sits there, pushes a back along -x by the corner's depth past the
+// face (held at 0.125), and carries the pair coefficients 0.4, 1/64, 1/32.
+TEST_F(VehicleStepTest, APairContactStandsWhereTheProbeEntersTheOtherWithItsDepthHeldAtAnEighth)
+{
+    struct Case
+    {
+        float bx;
+        float depth;   // before the 1/64 scale
+    };
+    const Case cases[] = {
+        {1.9f, 0.1f},     // the face at 0.9: the corner lies 0.1 past it
+        {1.5f, 0.125f},   // the face at 0.5: 0.5 past it, held at 0.125
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bx);
+        ResetSimState();
+        ResetVehicleTables();
+        FlatGround();
+        BoxModel(1);
+        Vehicle* a = BoxCar(0, 1, 0.0f);
+        Vehicle* b = BoxCar(1, 1, c.bx);
+        StepVehicles();
+        const float face = c.bx - 1.0f;
+        int seen = 0;
+        for (int j = 0; j < MAX_JOINTS; j++) {
+            // b's own probes into a are the mirror image; only a's are read.
+            if (!joints[j].inUse || joints[j].kind != JOINT_BODY_CONTACT || jointRows[j].indexA != a->bodyIndex)
+                continue;
+            const JointRow& row = jointRows[j];
+            seen++;
+            EXPECT_EQ(row.indexB, b->bodyIndex);
+            // The entry point on the segment to a corner (1, +-1, +-1).
+            EXPECT_NEAR(row.armA.x, face, 1e-5f);
+            EXPECT_NEAR(std::fabs(row.armA.y), face, 1e-5f);
+            EXPECT_NEAR(std::fabs(row.armA.z), face, 1e-5f);
+            EXPECT_NEAR(row.armB.x, face - c.bx, 1e-5f);
+            EXPECT_NEAR(row.armB.y, row.armA.y, 1e-5f);
+            EXPECT_NEAR(row.armB.z, row.armA.z, 1e-5f);
+            EXPECT_NEAR(row.direction.x, -1.0f, 1e-5f);
+            EXPECT_NEAR(row.direction.y, 0.0f, 1e-5f);
+            EXPECT_NEAR(row.direction.z, 0.0f, 1e-5f);
+            EXPECT_NEAR(row.bias, c.depth / 64.0f, 1e-7f);
+            EXPECT_FLOAT_EQ(row.friction, 0.4f);
+            EXPECT_FLOAT_EQ(row.gain, 1.0f / 32.0f);
+        }
+        EXPECT_EQ(seen, 4);
+        ResetWorldMemory();
+        groundMade = false;
+    }
+}
