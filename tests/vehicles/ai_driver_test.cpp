@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "sim/game_state.h"
 #include "traffic_city.h"
 #include "vehicles/ai_driver.h"
 #include "vehicles/traffic.h"
@@ -305,6 +306,43 @@ TEST_F(AIDriverTest, ACarCrossesTheIntersectionOntoItsNextLane)
     EXPECT_EQ(d->routePosition, 1);
     EXPECT_EQ(d->lane, lane);
     EXPECT_EQ(d->targetLane, lane);
+}
+
+// Crossing, the wanted speed is the base speed times 2 (0.5 - w), w the
+// steering change of the tick: 8/60 for a turn; straight on 16/60, or 0.4
+// for a bot at the wheel except in Escort games.
+TEST_F(AIDriverTest, TheCrossingSpeedByTurnDriverAndMode)
+{
+    struct Case
+    {
+        int goal;      // alongX[1][0] straight on, alongZ[1][0] a turn
+        int bot;
+        int32_t mode;
+        float base;
+    };
+    const Case cases[] = {
+        {city.alongX[1][0], 0, GAME_MODE_WORLD, 16.0f / 60.0f},
+        {city.alongX[1][0], 1, GAME_MODE_WORLD, 0.4f},
+        {city.alongX[1][0], 1, GAME_MODE_ESCORT, 16.0f / 60.0f},
+        {city.alongZ[1][0], 1, GAME_MODE_WORLD, 8.0f / 60.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.goal << " " << c.bot << " " << c.mode);
+        ResetEverything();
+        city.Build();
+        gameMode = c.mode;
+        const int i = CarBeforeStopLine(city.alongX[0][0], c.goal, 0, 0.5f);
+        intersections[city.g[1][0]].lights[SIDE_NEG_X] = LIGHT_GO;
+        AIDriver* d = &aiDrivers[i];
+        d->botDriven = c.bot;
+        Step(i);
+        ASSERT_EQ(d->crossing, city.g[1][0]);
+        const float before = d->steer;
+        Step(i);
+        ASSERT_EQ(d->street, -1);
+        const float w = std::fabs(d->steer - before);
+        EXPECT_NEAR(d->targetSpeed, c.base * 2.0f * (0.5f - w), 1e-6f);
+    }
 }
 
 TEST_F(AIDriverTest, AtTheRouteEndANewRouteIsPlannedFromTheStreet)
