@@ -239,3 +239,56 @@ TEST_F(SilhouetteTest, TurningTheHumanDoesNotTurnTheFigure)
 }
 
 }  // namespace
+
+// A body tilted forward and turned, with its first upper arm bent at the
+// shoulder: the heading is taken out on the left of the root (root x B^T),
+// a bone's rotation is its own turn carried by its parent's (local x
+// parent), and a bone stands at its parent's centre plus the joint offset
+// turned with the parent plus the rest of its offset turned with itself.
+TEST_F(SilhouetteTest, ABentLimbOfATiltedTurnedBodyFollowsItsParentsTurn)
+{
+    auto turned = [](const Vec3& axis, float angle) {
+        Mat3 m = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        ZDRotateAndNormalizeMat3(&m, &axis, angle);
+        return m;
+    };
+    auto times = [](const Vec3& v, const Mat3& m) {
+        return Vec3{v.x * m.m[0] + v.y * m.m[3] + v.z * m.m[6], v.x * m.m[1] + v.y * m.m[4] + v.z * m.m[7],
+                    v.x * m.m[2] + v.y * m.m[5] + v.z * m.m[8]};
+    };
+    const float yaw = 0.9f;
+    const Mat3 heading = turned(Vec3{0, 1, 0}, yaw);
+    const Mat3 tilt = turned(Vec3{1, 0, 0}, 0.4f);
+    const Mat3 bend = turned(Vec3{0, 0, 1}, 0.6f);
+    Mat3 root, upperArm;
+    ZDMultiplyMat3(&root, &tilt, &heading);   // tilted in the body's frame, then turned
+    ZDMultiplyMat3(&upperArm, &bend, &tilt);  // bone 4 under the chest, which keeps the tilt
+    humans[0].yaw = yaw;
+    renderState.humans[0].bones[0].worldRotation = root;
+    renderState.humans[0].bones[4].localRotation = bend;
+    DrawHealthSilhouette(0, 512, 444);
+    const auto batches = Calls(HUD_CALL_BATCH);
+    ASSERT_EQ(batches.size(), 16u);
+    auto centre = [&](int bone) {
+        float sx = 0, sy = 0;
+        for (int i = 0; i < 64; i++) {
+            sx += recorder.vertices[batches[bone]->firstVertex + 2 * i].x;
+            sy += recorder.vertices[batches[bone]->firstVertex + 2 * i].y;
+        }
+        return std::pair<float, float>{sx / 64, sy / 64};
+    };
+    ASSERT_EQ(boneTemplates[4].parent, 2);
+    ASSERT_EQ(boneTemplates[5].parent, 4);
+    const BoneTemplate& shoulder = boneTemplates[4];
+    const BoneTemplate& elbow = boneTemplates[5];
+    const Vec3 rest = {shoulder.offset.x - shoulder.jointAnchor.x, shoulder.offset.y - shoulder.jointAnchor.y,
+                       shoulder.offset.z - shoulder.jointAnchor.z};
+    const Vec3 a = times(shoulder.jointAnchor, tilt), b = times(rest, upperArm);
+    const Vec3 chestToArm = {a.x + b.x, a.y + b.y, a.z + b.z};
+    const Vec3 armToForearm = times(elbow.offset, upperArm);
+    const auto chest = centre(2), arm = centre(4), forearm = centre(5);
+    EXPECT_NEAR(arm.first - chest.first, 64 * chestToArm.x, 1e-2);
+    EXPECT_NEAR(arm.second - chest.second, -64 * chestToArm.y, 1e-2);
+    EXPECT_NEAR(forearm.first - arm.first, 64 * armToForearm.x, 1e-2);
+    EXPECT_NEAR(forearm.second - arm.second, -64 * armToForearm.y, 1e-2);
+}

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -228,6 +229,44 @@ TEST_F(EconomyTest, ClockTimesOfMemos)
         FormatClockTime(out, sizeof out, c.t);
         EXPECT_STREQ(out, c.text) << c.t;
     }
+}
+
+// A memo lies half a unit in from the office point along its turned side,
+// faces the office's heading less a quarter turn, keeps for the never-ending
+// lifetime and opens with the corporation, the clock and a blank line.
+TEST_F(EconomyTest, AMemoLiesAtTheOfficePointWithItsHeadingClockAndText)
+{
+    Corporation* c = &corporations[3];
+    c->baseHeading = 0.8f;
+    c->officePoint = Vec3{100.25f, 5.5f, 200.75f};
+    worldClock = 2592000 + 216000 + 5 * 3600;   // 1:05 PM
+    CreateInternalMemo(3, "The budget is cut.");
+    int memo = -1;
+    for (int i = 0; i < MAX_ITEMS; i++)
+        if (items[i].inUse && items[i].type == ITEM_MEMO)
+            memo = i;
+    ASSERT_GE(memo, 0);
+    const Item& it = items[memo];
+    const float a = 0.8f - 1.570796326795f;   // the turn about the vertical
+    const float cs = std::cos(a), sn = std::sin(a);
+    // Row 0 of the identity turned about (0, 1, 0) by a is (cos a, 0, sin a).
+    EXPECT_NEAR(it.rotation.m[0], cs, 1e-5f);
+    EXPECT_NEAR(it.rotation.m[1], 0.0f, 1e-6f);
+    EXPECT_NEAR(it.rotation.m[2], sn, 1e-5f);
+    EXPECT_NEAR(it.rotation.m[4], 1.0f, 1e-6f);
+    EXPECT_NEAR(it.position.x, 100.25f - 0.5f * cs, 1e-4f);
+    EXPECT_NEAR(it.position.y, 5.5f, 1e-4f);
+    EXPECT_NEAR(it.position.z, 200.75f - 0.5f * sn, 1e-4f);
+    EXPECT_EQ(it.lifetime, MEMO_LIFETIME);
+    const std::string text(reinterpret_cast<const char*>(it.dataArea));
+    EXPECT_EQ(text, std::string("\n") + corporationNames[3] + " Internal Memo\n1:05 PM\n\nThe budget is cut.");
+    // Only corporations 0..5 keep memos.
+    CreateInternalMemo(6, "x");
+    CreateInternalMemo(-1, "x");
+    int memos = 0;
+    for (int i = 0; i < MAX_ITEMS; i++)
+        memos += items[i].inUse && items[i].type == ITEM_MEMO;
+    EXPECT_EQ(memos, 1);
 }
 
 TEST_F(EconomyTest, ManagerStandingAndOffers)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "sim/game_state.h"
 #include "traffic_city.h"
 #include "vehicles/ai_driver.h"
 #include "vehicles/traffic.h"
@@ -210,6 +211,66 @@ TEST_F(AIDriverTest, AStandingCarCountsStuckTicksThenRunsTheBackingCycle)
     EXPECT_EQ(d->stuckTicks, 0);
 }
 
+// On a street a running lane change advances its blend by an eighth of the
+// speed, at most 1/120 a tick, and takes the new lane once the blend passes
+// 1; the steering closes on the heading error, held within a quarter of pi,
+// by at most a sixteenth of a radian a tick.
+TEST_F(AIDriverTest, ALaneChangeBlendsByTheSpeedAndTheSteeringClosesOnItsClampedError)
+{
+    const int s = city.alongX[0][1];
+    const int i = SpawnTrafficCar(0, 0, s, 0, 0, 0.0f);
+    ASSERT_NE(i, -1);
+    PlanDriverRoute(i, s, 0, city.alongX[1][1], 0);
+    AIDriver* d = &aiDrivers[i];
+    const StreetLane& first = streets[s].lanes[2];
+    const Vec3& dir = streets[s].direction;
+    auto standOnLane = [&](float heading) {
+        d->position = Vec3{first.start.x + 2 * dir.x, first.start.y, first.start.z + 2 * dir.z};
+        d->heading = heading;
+    };
+    struct Blend
+    {
+        float blend, speed;
+        float blendAfter;
+        int laneAfter;
+    };
+    const Blend blends[] = {
+        {0.3f, 0.05f, 0.3f + 0.05f * 0.125f, 2},   // an eighth of the speed
+        {0.3f, 0.2f, 0.3f + 1.0f / 120.0f, 2},     // at most 1/120
+        {0.99f, 0.05f, 0.99f + 0.05f * 0.125f, 2}, // not past 1 yet
+        {0.995f, 0.2f, 0.0f, 3},                    // past 1: on the new lane
+    };
+    for (const Blend& b : blends) {
+        standOnLane(0.0f);
+        d->lane = 2;
+        d->targetLane = 3;
+        d->laneBlend = b.blend;
+        d->velocity = Vec3{b.speed * dir.x, 0.0f, b.speed * dir.z};
+        Step(i);
+        EXPECT_EQ(d->street, s);
+        EXPECT_NEAR(d->laneBlend, b.blendAfter, 1e-6f) << b.blend << " " << b.speed;
+        EXPECT_EQ(d->lane, b.laneAfter) << b.blend << " " << b.speed;
+        EXPECT_EQ(d->targetLane, 3);
+    }
+    // Standing on the lane line turned 1.2 rad off it: the error is held at
+    // a quarter of pi, and the steering moves a sixteenth at a time.
+    const float along = std::atan2(dir.z, dir.x);
+    struct Steer
+    {
+        float before, after;
+    };
+    const Steer steers[] = {{0.0f, -1.0f / 16.0f}, {-0.75f, -0.78539816f}, {0.5f, 0.5f - 1.0f / 16.0f}};
+    for (const Steer& k : steers) {
+        standOnLane(along + 1.2f);
+        d->lane = d->targetLane = 2;
+        d->laneBlend = 0;
+        d->velocity = Vec3{0, 0, 0};
+        d->steer = k.before;
+        Step(i);
+        EXPECT_NEAR(d->steer, k.after, 1e-6f) << k.before;
+    }
+}
+
 TEST_F(AIDriverTest, ACarCrossesTheIntersectionOntoItsNextLane)
 {
     const int s = city.alongX[0][0];
@@ -245,6 +306,43 @@ TEST_F(AIDriverTest, ACarCrossesTheIntersectionOntoItsNextLane)
     EXPECT_EQ(d->routePosition, 1);
     EXPECT_EQ(d->lane, lane);
     EXPECT_EQ(d->targetLane, lane);
+}
+
+// Crossing, the wanted speed is the base speed times 2 (0.5 - w), w the
+// steering change of the tick: 8/60 for a turn; straight on 16/60, or 0.4
+// for a bot at the wheel except in Escort games.
+TEST_F(AIDriverTest, TheCrossingSpeedByTurnDriverAndMode)
+{
+    struct Case
+    {
+        int goal;      // alongX[1][0] straight on, alongZ[1][0] a turn
+        int bot;
+        int32_t mode;
+        float base;
+    };
+    const Case cases[] = {
+        {city.alongX[1][0], 0, GAME_MODE_WORLD, 16.0f / 60.0f},
+        {city.alongX[1][0], 1, GAME_MODE_WORLD, 0.4f},
+        {city.alongX[1][0], 1, GAME_MODE_ESCORT, 16.0f / 60.0f},
+        {city.alongZ[1][0], 1, GAME_MODE_WORLD, 8.0f / 60.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.goal << " " << c.bot << " " << c.mode);
+        ResetEverything();
+        city.Build();
+        gameMode = c.mode;
+        const int i = CarBeforeStopLine(city.alongX[0][0], c.goal, 0, 0.5f);
+        intersections[city.g[1][0]].lights[SIDE_NEG_X] = LIGHT_GO;
+        AIDriver* d = &aiDrivers[i];
+        d->botDriven = c.bot;
+        Step(i);
+        ASSERT_EQ(d->crossing, city.g[1][0]);
+        const float before = d->steer;
+        Step(i);
+        ASSERT_EQ(d->street, -1);
+        const float w = std::fabs(d->steer - before);
+        EXPECT_NEAR(d->targetSpeed, c.base * 2.0f * (0.5f - w), 1e-6f);
+    }
 }
 
 TEST_F(AIDriverTest, AtTheRouteEndANewRouteIsPlannedFromTheStreet)

@@ -7,6 +7,7 @@
 
 #include "items/item.h"
 #include "items/item_types.h"
+#include "sim/convex_hulls.h"
 #include "sim/item_grid.h"
 #include "sim/joint.h"
 #include "vehicle_physics_fixture.h"
@@ -450,6 +451,69 @@ TEST_F(VehicleStepTest, AVehicleTouchingAnItemMakesContactsAndWakesIt)
     EXPECT_GT(contacts, 0);
 }
 
+// The pickup (type 17) meets an item whose type has a hull with its model's
+// hull; every other pairing goes through the collision meshes. Here only
+// the pickup's hull has a shape (no vehicle has a collision mesh), so only
+// the pickup against a hull item touches.
+TEST_F(VehicleStepTest, ThePickupMeetsItemsOfAHullTypeWithItsHullAndNoOtherPairing)
+{
+    FlatGround();
+    vl_SetupItemTypes();
+    const Vec3 origin{0, 0, 0};
+    InitBlockMap(0, &origin, 16, 4, 16, 4.0f);
+    ASSERT_EQ(InitItemGridMemory(), 1);
+    // The pickup's hull: a box of half size 1 around the body.
+    EmptyHullBuilder();
+    const int32_t faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (int i = 0; i < 8; i++) {
+        const Vec3 corner = {i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f};
+        AddHullVertex(&corner);
+    }
+    for (const auto& f : faces)
+        AddHullFace(4, f);
+    ASSERT_EQ(FinishHull(&vehicleModels[VEHICLE_PICKUP].subBodyHull), 1);
+    itemTypes[ITEM_BOTTLE].hasHull = 0;
+    struct Case
+    {
+        int vehicleType;
+        int itemType;
+        float x;
+        bool touches;
+    };
+    const Case cases[] = {
+        {VEHICLE_PICKUP, ITEM_BOX, 20.0f, true},
+        {1, ITEM_BOX, 40.0f, false},               // a car uses its (empty) mesh
+        {VEHICLE_PICKUP, ITEM_BOTTLE, 60.0f, false}, // no hull: the (empty) mesh
+    };
+    const Mat3 r = IdentityRotation();
+    int item[3];
+    for (int k = 0; k < 3; k++) {
+        BoxCar(k, cases[k].vehicleType, cases[k].x);
+        const Vec3 at = {cases[k].x + 1.0f, 10.0f, 0.0f};
+        item[k] = vl_CreateItem(cases[k].itemType, &at, nullptr, &r);
+        ASSERT_GE(item[k], 0);
+        items[item[k]].stepped = 1;
+    }
+    SyncItemBodies();
+    RebuildItemGrid();
+    for (int k = 0; k < 3; k++) {
+        items[item[k]].asleep = 1;
+        items[item[k]].stillTicks = 40;
+    }
+    StepVehicles();
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE(k);
+        int contacts = 0;
+        for (int j = 0; j < MAX_JOINTS; j++)
+            if (joints[j].inUse && joints[j].kind == JOINT_BODY_CONTACT &&
+                (jointRows[j].indexA == vehicles[k].bodyIndex || jointRows[j].indexB == vehicles[k].bodyIndex))
+                contacts++;
+        EXPECT_EQ(contacts > 0, cases[k].touches);
+        EXPECT_EQ(items[item[k]].asleep, cases[k].touches ? 0 : 1);
+        EXPECT_EQ(items[item[k]].stillTicks, cases[k].touches ? 0 : 40);
+    }
+}
+
 // A body turned off every axis (rows (2, -1, 2) / 3, (2, 2, -1) / 3,
 // (-1, 2, 2) / 3) at (30, 20, -10), wheel 0 resting at (-0.75, -0.25, -1.25)
 // with its mount 0.125 higher: the mount is the body's point (-0.75,
@@ -472,3 +536,56 @@ TEST_F(VehicleStepTest, TheSpringTravelOfATurnedBodyIsMeasuredAlongItsOwnUp)
 }
 
 } // namespace
+
+// Box a at x 0 probes box b standing beside it: the segment from a's centre
+// to each of its four corners at x 1 enters b's near face at x = bx - 1. The
+// contact sits there, pushes a back along -x by the corner's depth past the
+// face (held at 0.125), and carries the pair coefficients 0.4, 1/64, 1/32.
+TEST_F(VehicleStepTest, APairContactStandsWhereTheProbeEntersTheOtherWithItsDepthHeldAtAnEighth)
+{
+    struct Case
+    {
+        float bx;
+        float depth;   // before the 1/64 scale
+    };
+    const Case cases[] = {
+        {1.9f, 0.1f},     // the face at 0.9: the corner lies 0.1 past it
+        {1.5f, 0.125f},   // the face at 0.5: 0.5 past it, held at 0.125
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bx);
+        ResetSimState();
+        ResetVehicleTables();
+        FlatGround();
+        BoxModel(1);
+        Vehicle* a = BoxCar(0, 1, 0.0f);
+        Vehicle* b = BoxCar(1, 1, c.bx);
+        StepVehicles();
+        const float face = c.bx - 1.0f;
+        int seen = 0;
+        for (int j = 0; j < MAX_JOINTS; j++) {
+            // b's own probes into a are the mirror image; only a's are read.
+            if (!joints[j].inUse || joints[j].kind != JOINT_BODY_CONTACT || jointRows[j].indexA != a->bodyIndex)
+                continue;
+            const JointRow& row = jointRows[j];
+            seen++;
+            EXPECT_EQ(row.indexB, b->bodyIndex);
+            // The entry point on the segment to a corner (1, +-1, +-1).
+            EXPECT_NEAR(row.armA.x, face, 1e-5f);
+            EXPECT_NEAR(std::fabs(row.armA.y), face, 1e-5f);
+            EXPECT_NEAR(std::fabs(row.armA.z), face, 1e-5f);
+            EXPECT_NEAR(row.armB.x, face - c.bx, 1e-5f);
+            EXPECT_NEAR(row.armB.y, row.armA.y, 1e-5f);
+            EXPECT_NEAR(row.armB.z, row.armA.z, 1e-5f);
+            EXPECT_NEAR(row.direction.x, -1.0f, 1e-5f);
+            EXPECT_NEAR(row.direction.y, 0.0f, 1e-5f);
+            EXPECT_NEAR(row.direction.z, 0.0f, 1e-5f);
+            EXPECT_NEAR(row.bias, c.depth / 64.0f, 1e-7f);
+            EXPECT_FLOAT_EQ(row.friction, 0.4f);
+            EXPECT_FLOAT_EQ(row.gain, 1.0f / 32.0f);
+        }
+        EXPECT_EQ(seen, 4);
+        ResetWorldMemory();
+        groundMade = false;
+    }
+}
