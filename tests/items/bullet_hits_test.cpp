@@ -9,6 +9,8 @@
 #include "sim/player.h"
 #include "sim/rigid_body.h"
 #include "sim/weapon_rules.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_model.h"
 #include "weapons_fixture.h"
 
 namespace {
@@ -180,6 +182,57 @@ TEST_F(BulletHitTest, OnAClientBulletsFlyThroughHumans)
     const int i = Shoot(1);
     EXPECT_EQ(bullets[i].life, BULLET_LIFE);
     EXPECT_TRUE(crimeDamage.empty());
+}
+
+// A car of a model type 5 units down the line of fire: a panel (its glass)
+// 2 units in front of a collision face. The first bullet breaks the glass
+// and leaves the car whole; the next one passes where the glass was and
+// damages the car through the face behind it.
+TEST_F(BulletHitTest, AModelCarsGlassBreaksAndTheNextBulletDamagesTheBodyBehindIt)
+{
+    constexpr int TYPE = 3;
+    std::memset(&vehicleTypes[TYPE], 0, sizeof(VehicleType));
+    std::memset(&vehicleModels[TYPE], 0, sizeof(VehicleModel));
+    vehicleTypes[TYPE].hasModelFile = 1;
+    VehicleModel& m = vehicleModels[TYPE];
+    // A face in the model's z = 0 plane, facing +z (toward the shooter).
+    const Vec3 face[4] = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}};
+    m.collisionVertexCount = 4;
+    m.collisionFaceCount = 1;
+    m.collisionFaces[0].cornerCount = 4;
+    for (int k = 0; k < 4; k++) {
+        m.collisionVertices[k] = face[k];
+        m.collisionFaces[0].corners[k] = k;
+    }
+    m.panelCount = 2;
+    m.panels[0] = VehiclePanel{{{5, -1, 2}, {6, -1, 2}, {6, 1, 2}, {5, 1, 2}}};  // off the line of fire
+    m.panels[1] = VehiclePanel{{{-1, -1, 2}, {1, -1, 2}, {1, 1, 2}, {-1, 1, 2}}};
+    Vehicle& car = vehicles[0];
+    car.inUse = 1;
+    car.type = TYPE;
+    car.health = 100;
+    car.position = Vec3{0, 50, -5};
+    car.rotation = Mat3{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const float box[6] = {-2, 48, -8, 7, 52, -2};
+    std::memcpy(car.bounds, box, sizeof box);
+
+    const int32_t before = gameEventWrite;
+    const int first = Shoot(-1);
+    EXPECT_EQ(bullets[first].life, 0);
+    EXPECT_EQ(car.partBroken[1], 1);
+    EXPECT_EQ(car.partBroken[0], 0);
+    EXPECT_EQ(car.health, 100);
+    ASSERT_EQ(gameEventWrite, before + 1);
+    EXPECT_EQ(gameEvents[before].type, EVENT_VEHICLE_CHANGE);
+    EXPECT_EQ(gameEvents[before].args[1], VEHICLE_CHANGE_PART_BROKEN);
+    EXPECT_EQ(gameEvents[before].args[2], 1);
+
+    // An AK-47 bullet at about 10.15 units per tick: trunc(0.01 x 10.15 x 90 - 2) = 7.
+    ExpireBullets();
+    ASSERT_EQ(bulletCount, 0);
+    Shoot(-1);
+    EXPECT_EQ(car.health, 93);
+    EXPECT_EQ(car.partBroken[1], 1);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "weapons_fixture.h"
+#include "world/block_map.h"
+#include "world/block_types.h"
 
 namespace {
 
@@ -125,6 +127,65 @@ TEST_F(BulletTest, TheTableRefusesTheBulletPastItsCapacityAndUnknownKinds)
     bulletCount = 0;
     EXPECT_EQ(CreateBullet(4, &at, &at, -1), -1);
     EXPECT_EQ(CreateBullet(-1, &at, &at, -1), -1);
+}
+
+// A prop block at cell (30, 2, 30) of a 4-unit map whose parts stand one
+// behind the other across a bullet's path along -z: part p at depth
+// 0.2 + 0.04 p of the cell, so the part with the highest number is met first.
+// A part breaks into the prop's bit 16 + p, below the kind bits; the
+// bullet is stopped and the host posts the break. A part whose bit would
+// land in the kind bits (13 and up) is not broken: the bullet leaves a
+// plain mark and the prop stays a prop.
+TEST_F(BulletTest, ABulletBreaksThePropPartItHitsButNeverWritesPastThePartBits)
+{
+    FlatGround();
+    ASSERT_EQ(InitBlockWorldMemory(), 1);
+    const Vec3 origin{0, 0, 0};
+    InitBlockMap(0, &origin, 2, 1, 2, 4.0f);
+    static BlockTypePart parts[14];
+    for (int p = 0; p < 14; p++) {
+        const float z = 0.2f + 0.04f * (float)p;
+        parts[p] = BlockTypePart{{{0, 0, z}, {1, 0, z}, {1, 1, z}, {0, 1, z}}};
+    }
+    BlockType& bt = blockTypes[9];
+    const BlockType saved = bt;
+    bt = BlockType{};
+    bt.parts = parts;
+    const CellValue prop = CELL_KIND_BLOCK | 9;
+    isHost = 1;
+    struct Case
+    {
+        int partCount;
+        int eventType;
+        CellValue after;
+    };
+    const Case cases[] = {
+        {5, EVENT_PROP_HIT, prop | (0x10000u << 4)},
+        {14, EVENT_IMPACT, prop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.partCount);
+        bt.partCount = c.partCount;
+        SetPropCell(0, 30, 2, 30, prop);
+        ASSERT_EQ(GetPropCell(0, 30, 2, 30), prop);
+        bulletCount = 0;
+        const int32_t before = gameEventWrite;
+        const Vec3 at{122, 10, 130};
+        const Vec3 v{0, 0, -10.66667f};
+        CreateBullet(0, &at, &v, -1);
+        UpdateBullets();
+        EXPECT_EQ(bullets[0].life, 0);
+        // Stopped on the first part in its way.
+        const float partZ = (30.0f + 0.2f + 0.04f * (float)(c.partCount - 1)) * 4.0f;
+        EXPECT_NEAR(bullets[0].position.z, partZ, 1e-3f);
+        ASSERT_EQ(gameEventWrite, before + 1);
+        EXPECT_EQ(gameEvents[before].type, c.eventType);
+        if (c.eventType == EVENT_PROP_HIT) {
+            EXPECT_EQ(gameEvents[before].args[3], c.partCount - 1);
+        }
+        EXPECT_EQ(GetPropCell(0, 30, 2, 30), c.after);
+    }
+    bt = saved;
 }
 
 } // namespace

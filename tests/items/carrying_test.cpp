@@ -57,6 +57,18 @@ TEST_F(CarryingTest, SlotRules)
     EXPECT_EQ(PutItem(gun, -1, HUMAN, 0), 0);
     EXPECT_EQ(PutItem(MAX_ITEMS, -1, HUMAN, 1), 0);
     EXPECT_EQ(PutItem(-1, -1, HUMAN, 1), 0);
+    // Chat commands pass numbers typed by players: a human out of range or
+    // not in use, or a slot past the eight, takes nothing and moves nothing.
+    const int loose = MakeItem(ITEM_MEMO);
+    const struct
+    {
+        int human;
+        int slot;
+    } refused[] = {{MAX_HUMANS, 3}, {-2, 3}, {HUMAN + 1, 3}, {HUMAN, HUMAN_SLOT_COUNT}, {HUMAN, -3}};
+    for (const auto& r : refused) {
+        EXPECT_EQ(PutItem(loose, -1, r.human, r.slot), 0) << r.human << " slot " << r.slot;
+        EXPECT_EQ(items[loose].holderHuman, -1);
+    }
 }
 
 TEST_F(CarryingTest, MovingFromHandToWornSlotCountsTwiceAndDropsNothing)

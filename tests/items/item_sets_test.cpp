@@ -61,16 +61,20 @@ TEST_F(ItemSetsTest, FilesFollowInByteOrderAndNamesResolveToTheLastMatch)
     WriteSet("alpha.wis", {"No Such Thing"});
     WriteSet("Delta.wis", {"Watermelon"});
     WriteSet("x.y.wis", {"Box"});
-    EXPECT_EQ(LoadItemSets(), 4);
-    EXPECT_EQ(itemSetCount, 8);
-    const char* names[] = {"Beta", "Delta", "alpha", "x"};
-    for (int k = 0; k < 4; k++)
+    // Whole names are compared: "x-z.wis" comes before "x.y.wis" ('-' < '.'),
+    // though its cut name "x-z" would sort after "x".
+    WriteSet("x-z.wis", {"Box"});
+    EXPECT_EQ(LoadItemSets(), 5);
+    EXPECT_EQ(itemSetCount, 9);
+    const char* names[] = {"Beta", "Delta", "alpha", "x-z", "x"};
+    for (int k = 0; k < 5; k++)
         EXPECT_STREQ(itemSets[4 + k].name, names[k]);
     EXPECT_EQ(itemSets[4].entries[0].typeIndex, ITEM_CASH_STACK);
     EXPECT_EQ(itemSets[4].entries[1].typeIndex, ITEM_BOX);
     EXPECT_EQ(itemSets[5].entries[0].typeIndex, ITEM_WATERMELON);
     // An unknown name spawns nothing rather than whatever type was there.
     EXPECT_EQ(itemSets[6].entries[0].typeIndex, -1);
+    EXPECT_EQ(itemSets[7].entries[0].typeIndex, ITEM_BOX);
     // "x.y.wis" names the set x and loads x.wis, which does not exist.
-    EXPECT_EQ(itemSets[7].entryCount, 0);
+    EXPECT_EQ(itemSets[8].entryCount, 0);
 }

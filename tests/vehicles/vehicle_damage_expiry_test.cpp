@@ -2,12 +2,17 @@
 // removed vehicle leaves behind.
 #include <gtest/gtest.h>
 
+#include "foundation/vec3_ops.h"
+#include "items/bullets.h"
+#include "items/particles.h"
+#include "net/event_effects.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/joint.h"
 #include "sim/rigid_body.h"
 #include "sim/weapon_rules.h"
 #include "vehicle_fixture.h"
+#include "vehicles/vehicle_bounds.h"
 #include "vehicles/vehicle_damage.h"
 #include "vehicles/vehicle_type_defs.h"
 
@@ -268,6 +273,77 @@ TEST_F(VehicleExpiryTest, RemovalLeavesNoBodiesJointsLinksSeatsDriversOrKeys)
     // The freed records take new vehicles with nothing left over.
     ASSERT_EQ(Create(VEHICLE_METRO), heli);
     EXPECT_EQ(vehicles[keep].linkedVehicles[3], -1);
+}
+
+// A sample car, its windscreen (panel 0 of its model) shot from in front:
+// the bullet stops on the glass, the glass breaks without harming the car,
+// and the clients' event player scatters the fragments over the windscreen
+// itself.
+class SampleGlassTest : public SampleVehicleTest {
+protected:
+    void SetUp() override
+    {
+        SampleVehicleTest::SetUp();
+        ASSERT_EQ(InitWorldMemory(), 1);
+        SetWholeLandMask();
+    }
+    void TearDown() override
+    {
+        ResetWorldMemory();
+        SampleVehicleTest::TearDown();
+        bulletCount = 0;
+        particleCount = 0;
+    }
+};
+
+TEST_F(SampleGlassTest, AShotBreaksASampleCarsWindscreenAndItsFragmentsComeFromIt)
+{
+    int type = -1;
+    for (int t = 0; t < VEHICLE_TYPE_COUNT && type < 0; t++)
+        if (t != VEHICLE_TRAIN && vehicleTypes[t].hasModelFile && vehicleModels[t].panelCount > 0 &&
+            vehicleTypes[t].vehicleClass == 1)
+            type = t;
+    ASSERT_GE(type, 0) << "no sample car has glass";
+    const int car = Create(type, {7.0f, 20.0f, -3.0f});
+    ASSERT_GE(car, 0);
+    ComputeVehicleBox(car);
+    const Vehicle& v = vehicles[car];
+    const VehicleModel& m = vehicleModels[type];
+    Vec3 glass[4];
+    Vec3 centre = {0, 0, 0};
+    for (int k = 0; k < 4; k++) {
+        glass[k] = VecAdd(v.position, VecFromFrame(v.rotation, m.panels[0].corners[k]));
+        centre = VecAdd(centre, VecScale(glass[k], 0.25f));
+    }
+    Vec3 middle = {0, 0, 0};
+    for (int k = 0; k < m.collisionVertexCount; k++)
+        middle = VecAdd(middle, VecScale(VecAdd(v.position, VecFromFrame(v.rotation, m.collisionVertices[k])),
+                                         1.0f / (float)m.collisionVertexCount));
+    // From in front of the car, through the middle of the glass.
+    const Vec3 from = VecAdd(centre, VecScale(VecSub(centre, middle), 0.5f));
+    const Vec3 velocity = VecScale(VecNormalized(VecSub(centre, from)), 10.66667f);
+    isHost = 1;
+    const int32_t before = gameEventWrite;
+    const int b = CreateBullet(0, &from, &velocity, -1);
+    ASSERT_GE(b, 0);
+    UpdateBullets();
+    EXPECT_EQ(bullets[b].life, 0);
+    EXPECT_EQ(v.partBroken[0], 1);
+    EXPECT_EQ(v.health, 100);
+    ASSERT_EQ(gameEventWrite, before + 1);
+    EXPECT_EQ(gameEvents[before].type, EVENT_VEHICLE_CHANGE);
+    EXPECT_EQ(gameEvents[before].args[1], VEHICLE_CHANGE_PART_BROKEN);
+
+    gameEventRead = before;
+    particleCount = 0;
+    PlayEventEffects();
+    ASSERT_EQ(particleCount, 81);
+    const int corner[4] = {0, 8, 80, 72};  // the grid's corners are the glass's
+    for (int k = 0; k < 4; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(particles[corner[k]].kind, PARTICLE_FRAGMENT);
+        EXPECT_LT(VecLength(VecSub(particles[corner[k]].position, glass[k])), 1e-4f);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The fragments of a broken-off part: the part's face found in the model
-// file's parts or in the model slot's part quads, carried into the world.
+// file's panels or in the model slot's part quads, carried into the world.
 #include <gtest/gtest.h>
 
 #include "app/reset_everything.h"
@@ -52,36 +52,40 @@ protected:
 };
 
 // The 9 x 9 grid starts at corner 0 and ends at corner 2, row by row from
-// corner 0 toward corner 3.
-TEST_F(VehiclePartParticlesTest, AModelFilePartIsScatteredOverItsFace)
+// corner 0 toward corner 3. A model file's part is its panel of that number
+// (the quad a bullet breaks), not the drawn polygon of that number.
+TEST_F(VehiclePartParticlesTest, AModelFilePartIsScatteredOverItsPanel)
 {
     vehicleTypes[TYPE].hasModelFile = 1;
     VehicleModel& m = vehicleModels[TYPE];
+    // A drawn polygon with the same number elsewhere, which must not be used.
     m.pointCount = 5;
-    m.points[1] = Vec3{0, 0, 0};
-    m.points[2] = Vec3{1, 0, 0};
-    m.points[3] = Vec3{1, 1, 0};
-    m.points[4] = Vec3{0, 1, 0};
+    m.points[1] = Vec3{7, 7, 7};
+    m.points[2] = Vec3{8, 7, 7};
+    m.points[3] = Vec3{8, 8, 7};
+    m.points[4] = Vec3{7, 8, 7};
     m.partCount = 3;
     m.parts[2].cornerCount = 4;
     for (int k = 0; k < 4; k++)
         m.parts[2].points[k] = k + 1;
-    const Vec3 hit = World(Vec3{0.5f, 0.5f, 0});
+    m.panelCount = 3;
+    const Vec3 panel[4] = {{0.25f, 0.5f, 1.5f}, {1.25f, 0.5f, 1.0f}, {1.25f, 1.5f, 1.0f}, {0.25f, 1.5f, 1.5f}};
+    for (int k = 0; k < 4; k++)
+        m.panels[2].corners[k] = panel[k];
+    const Vec3 hit = World(Vec3{0.75f, 1.0f, 1.25f});
     const Vec3 dir{0, 0, 0};
     EmitVehiclePartParticles(CAR, 2, &hit, &dir);
     ASSERT_EQ(particleCount, 81);
     EXPECT_EQ(particles[0].kind, PARTICLE_FRAGMENT);
-    ExpectAt(particles[0].position, World(m.points[1]));
-    ExpectAt(particles[8].position, World(m.points[2]));   // the first row runs from corner 0 to corner 1
-    ExpectAt(particles[72].position, World(m.points[4]));  // the last row starts at corner 3
-    ExpectAt(particles[80].position, World(m.points[3]));
-    ExpectAt(particles[40].position, World(Vec3{0.5f, 0.5f, 0}));
+    ExpectAt(particles[0].position, World(panel[0]));
+    ExpectAt(particles[8].position, World(panel[1]));   // the first row runs from corner 0 to corner 1
+    ExpectAt(particles[72].position, World(panel[3]));  // the last row starts at corner 3
+    ExpectAt(particles[80].position, World(panel[2]));
+    ExpectAt(particles[40].position, World(Vec3{0.75f, 1.0f, 1.25f}));
 
-    // A part the model does not have, a bad point, a bad vehicle: nothing.
+    // A panel the model does not have, a bad vehicle, a bad part: nothing.
     particleCount = 0;
     EmitVehiclePartParticles(CAR, 3, &hit, &dir);
-    m.parts[2].points[1] = 99;
-    EmitVehiclePartParticles(CAR, 2, &hit, &dir);
     EmitVehiclePartParticles(MAX_VEHICLES, 2, &hit, &dir);
     EmitVehiclePartParticles(CAR, -1, &hit, &dir);
     EXPECT_EQ(particleCount, 0);

@@ -82,6 +82,7 @@ struct BestHit
     int index;      // human, vehicle or item
     int element;    // bone or wheel
     int part;       // vehicle part, -1 a wheel
+    int glass;      // 1 when the vehicle part hit is a panel (glass) of its model
 };
 
 bool IsPlayer(int p) { return p >= 0 && p < MAX_PLAYERS; }
@@ -144,7 +145,7 @@ void SearchHumans(const Bullet* b, BestHit* best)
         const bool god = IsPlayer(player) && players[player].godMode != 0;
         if (ownLimb || god)
             continue;
-        *best = BestHit{HIT_HUMAN, traceHit.fraction, traceHit.point, traceHit.normal, h, bone, -1};
+        *best = BestHit{HIT_HUMAN, traceHit.fraction, traceHit.point, traceHit.normal, h, bone, -1, 0};
     }
 }
 
@@ -156,7 +157,11 @@ void SearchVehicles(const Bullet* b, BestHit* best)
         if (!(traceHit.fraction < best->fraction))
             continue;
         const int part = traceHit.vehicleFace;
-        *best = BestHit{HIT_VEHICLE, traceHit.fraction, traceHit.point, traceHit.normal, v, traceHit.nodes[0], part};
+        // A model's panels are its glass: the hit part breaks instead of
+        // taking damage.
+        const int glass = part != -1 && traceHit.vehicleFaceKind == 1 ? 1 : 0;
+        *best = BestHit{HIT_VEHICLE, traceHit.fraction, traceHit.point, traceHit.normal, v, traceHit.nodes[0], part,
+                        glass};
     }
 }
 
@@ -184,7 +189,7 @@ void SearchItems(const Bullet* b, BestHit* best, ItemGridResult* list)
                                   &b->previousPosition, &b->position))
             continue;
         if (hit.fraction < best->fraction)
-            *best = BestHit{HIT_ITEM, hit.fraction, hit.point, hit.normal, item, -1, -1};
+            *best = BestHit{HIT_ITEM, hit.fraction, hit.point, hit.normal, item, -1, -1, 0};
     }
 }
 
@@ -266,8 +271,8 @@ void HitVehicle(Bullet* b, const BestHit* best, float speed)
     int damage = (int)(b->mass * (speed * VEHICLE_DAMAGE_SCALE) - DAMAGE_OFFSET);
     if (damage < 0)
         damage = 0;
-    weaponRuleCalls.hitVehicle(best->index, best->part, 0, best->element, damage, &best->point, &best->normal,
-                               &b->velocity);
+    weaponRuleCalls.hitVehicle(best->index, best->part, best->glass, best->element, damage, &best->point,
+                               &best->normal, &b->velocity);
     b->life = 0;
 }
 
@@ -317,7 +322,7 @@ void UpdateBullets()
         VecAddTo(&b->position, b->velocity);
         const float speed = VecLength(b->velocity);
 
-        BestHit best = {HIT_NONE, 1.0f, {}, {}, -1, -1, -1};
+        BestHit best = {HIT_NONE, 1.0f, {}, {}, -1, -1, -1, 0};
         itemList.count = 0;
         if (isHost) {
             SearchHumans(b, &best);

@@ -52,8 +52,8 @@ void LoadItemSet(int n, const char* fileName);
 // file is kept as it is. 1 when the file was written.
 int SaveItemSet(int n, const char* fileName, int overwrite);
 
-// Builds the four built-in sets, then lists data/itemset/*.wis, cuts each
-// name at its first dot, sorts the names byte-wise and loads each into the
+// Builds the four built-in sets, then lists data/itemset/*.wis, sorts the
+// whole names byte-wise, cuts each at its first dot and loads each into the
 // next record after them; itemSetCount ends as the number of records in use.
 // The item type names must be set first. Returns the number of names found.
 int LoadItemSets();

@@ -14,24 +14,19 @@
 namespace {
 
 // The part's four corners in the vehicle's axes; 0 when the model has no
-// face for it.
+// face for it. A model file's breakable parts are its panels, the quads that
+// the traces hit and that a bullet breaks, so the panel of that number is
+// the one that scatters.
 int FindPartFace(int type, int part, Vec3 corners[4])
 {
     if (vehicleTypes[type].hasModelFile) {
         const VehicleModel& m = vehicleModels[type];
-        if (part >= m.partCount)
+        if (part >= m.panelCount || part >= VEHICLE_MODEL_MAX_PANELS)
             return 0;
-        const VehicleModelPart& face = m.parts[part];
-        const int count = face.cornerCount < MODEL_PART_MAX_CORNERS ? face.cornerCount : MODEL_PART_MAX_CORNERS;
-        if (count < 1)
-            return 0;
-        for (int k = 0; k < 4; k++) {
-            // A triangle repeats its last corner.
-            const int point = face.points[k < count ? k : count - 1];
-            if (point < 0 || point >= m.pointCount)
-                return 0;
-            corners[k] = m.points[point];
-        }
+        // All four corners, whatever the panel's own corner count: the
+        // traces take every panel as a quad too.
+        for (int k = 0; k < 4; k++)
+            corners[k] = m.panels[part].corners[k];
         return 1;
     }
     if (type >= MODEL_TABLE_VEHICLE_TYPES)
