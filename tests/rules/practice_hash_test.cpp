@@ -45,9 +45,9 @@ TEST_F(ResetTest, ThePracticeGamesFirst600StepsAreBitIdentical)
     // The bones' Euler angles are worked out only when asked for.
     SettleRelativeBoneAngles();
     struct Table { const char* name; const void* bytes; size_t size; uint64_t hash; } tables[] = {
-        {"bodies", rigidBodies, sizeof rigidBodies, 0xa454e87ad5f61d79ull},
-        {"humans", humans, sizeof humans, 0x666ebb09ce56707dull},
-        {"items", items, sizeof items, 0x62e77545e2ebf1e8ull},
+        {"bodies", rigidBodies, sizeof rigidBodies, 0xedd60514de4273c9ull},
+        {"humans", humans, sizeof humans, 0xe439b39cbde5e03eull},
+        {"items", items, sizeof items, 0x79bf7df47f73f36eull},
         {"vehicles", vehicles, sizeof vehicles, 0x37e4eefba4b392d8ull},
     };
     for (const Table& t : tables) {

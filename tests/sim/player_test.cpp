@@ -71,6 +71,8 @@ TEST_F(PlayerTest, CreatePlayerSetsTheStartingFieldsAndDrawsSevenNumbers)
     EXPECT_EQ(pl.accountIndex, -1);
     EXPECT_EQ(pl.humanIndex, -1);
     EXPECT_EQ(pl.botMark, -1);
+    // No shop yet: building 0 is a real building, so none is -1.
+    EXPECT_EQ(pl.shopBuilding, -1);
     EXPECT_EQ(pl.menu, 0);
     EXPECT_FLOAT_EQ(pl.scale, 1.0f);
     ExpectVec3Near(pl.lookPoints[0].offset, 0.046875f, 0.046875f, -0.15f, 0);

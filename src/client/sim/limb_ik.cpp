@@ -747,7 +747,10 @@ void SolveLimbIK(int human, int rootBone, int upperBone, const Vec3* target, con
                 drive = VecAdd(drive, h->hipDrive[1]);
             if (flags & LIMB_FLAG_CLAMP_SPIN) {
                 simCalls.clampReachTarget(human, rootBone, upperBone, &drive, reachRadius[0], 1.0f);
-                simCalls.limitJointAngles(human, rootBone, upperBone, &drive);
+                // The angle limits correct the joint's spare vector, which a
+                // bone joint does not read; the drive stays as solved and
+                // the joint's own angular limit bounds the turn.
+                simCalls.limitJointAngles(human, rootBone, upperBone, &joints[j].normal);
             }
         }
         jointRows[j].direction = drive;

@@ -23,7 +23,7 @@ constexpr int LIMB_FLAG_CALLER = 0x1;             // no effect here
 constexpr int LIMB_FLAG_END_ORIENTATION = 0x2;    // end bone target from endOrientation
 constexpr int LIMB_FLAG_POSITIVE_BEND = 0x4;      // bend positive, goal height not capped
 constexpr int LIMB_FLAG_UNDO_BEND = 0x8;          // end target undoes the bend (identity base)
-constexpr int LIMB_FLAG_CLAMP_SPIN = 0x10;        // clamp the first drive around the current spin, then limit it
+constexpr int LIMB_FLAG_CLAMP_SPIN = 0x10;        // clamp the first drive around the current spin
 
 // Without LIMB_FLAG_POSITIVE_BEND the goal stays at least this far below the
 // limb's base along the frame's y axis.
@@ -35,9 +35,9 @@ constexpr float LIMB_MIN_GOAL_DEPTH = -0.0625f;
 // reference axes; spin an angular velocity, half of which is added to every
 // drive; reach the stretched limb's length; twist turns the limb's plane
 // about the frame's y axis. endOrientation is read under flag 2 and may be
-// negated in place. reachRadius[0] is the clamp radius under flag 0x10,
-// which then also steers the first joint back inside its angle limits;
-// limits[k] becomes the angular limit of joint k; maxAngle bounds each
+// negated in place. reachRadius[0] is the clamp radius under flag 0x10
+// (the angle limits then see only the first joint's spare normal, never its
+// drive); limits[k] becomes the angular limit of joint k; maxAngle bounds each
 // joint's correction angle. Joints whose index is outside the joint table
 // are skipped.
 void SolveLimbIK(int human, int rootBone, int upperBone, const Vec3* target, const Mat3* frame, const Vec3* spin,
