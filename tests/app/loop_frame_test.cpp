@@ -382,7 +382,11 @@ TEST_F(ClientFrameTest, TheOptionsTraceIsWhiteOnlyWhileTheMicrophoneWouldTransmi
         }
         return -1.0f;
     };
+    // Player 0's record, another player's voice on a host, says nothing
+    // about the microphone: first silent, then sending.
+    playerVoices[0].silent = 1;
     EXPECT_EQ(traceRed(5000), 1.0f);
+    playerVoices[0].silent = 0;
     // Sixteen quiet frames are past the hang of fifteen.
     EXPECT_EQ(traceRed(0), 0.5f);
     EXPECT_EQ(traceRed(-3000), 1.0f);
