@@ -16,6 +16,8 @@
 #include "app/main_loop.h"
 #include "app/menu_screens.h"
 #include "app/settings.h"
+#include "audio/audio_engine.h"
+#include "audio/voice.h"
 #include "controls/camera_views.h"
 #include "controls/controls_reset.h"
 #include "controls/debug_keys.h"
@@ -27,6 +29,8 @@
 #include "foundation/clock.h"
 #include "foundation/debug_console.h"
 #include "foundation/input_state.h"
+#include "foundation/settings_values.h"
+#include "hud/hud_draw.h"
 #include "models/key_names.h"
 #include "net/datagram_transport.h"
 #include "net/master_server.h"
@@ -345,4 +349,47 @@ TEST_F(ClientFrameTest, TheDeveloperKeysRunOnlyWhileSwitchedOn)
         localPlayer = -1;
         RunClientFrame();
     }
+}
+
+// The options screen's microphone trace is white while what the microphone
+// hears would be sent and grey while it would not: the player sets "Voice
+// Min" by it. In the menus no player holds the microphone.
+TEST_F(ClientFrameTest, TheOptionsTraceIsWhiteOnlyWhileTheMicrophoneWouldTransmit)
+{
+    static HudRecorder recorder;
+    windowResized = 1;
+    menuScreen = MENU_OPTIONS;
+    localPlayer = -1;
+    ResetVoiceState();
+    inputDevice = 1;   // a microphone "open": the ring is fed by hand
+    voiceMin = 1024;
+    voiceHoldToTalk = 0;
+    // One frame of the loop after sixteen captured frames (all one call
+    // takes) of the given peak; the red of the trace, -1 without one.
+    auto traceRed = [](int peak) {
+        int16_t frame[VOICE_FRAME_SAMPLES] = {};
+        frame[100] = (int16_t)peak;
+        for (int k = 0; k < VOICE_FRAMES_PER_CALL; k++)
+            ZDWriteCapture(nullptr, (uint8_t*)frame, sizeof frame);
+        ClearHudRecorder(&recorder);
+        hudRecorder = &recorder;
+        RunClientFrame();
+        hudRecorder = nullptr;
+        for (int i = 0; i < recorder.callCount; i++) {
+            const HudCall& c = recorder.calls[i];
+            if (c.kind == HUD_CALL_BATCH && c.value == HUD_LINES && c.vertexCount > 0)
+                return recorder.vertices[c.firstVertex].r;
+        }
+        return -1.0f;
+    };
+    // Player 0's record, another player's voice on a host, says nothing
+    // about the microphone: first silent, then sending.
+    playerVoices[0].silent = 1;
+    EXPECT_EQ(traceRed(5000), 1.0f);
+    playerVoices[0].silent = 0;
+    // Sixteen quiet frames are past the hang of fifteen.
+    EXPECT_EQ(traceRed(0), 0.5f);
+    EXPECT_EQ(traceRed(-3000), 1.0f);
+    inputDevice = 0;
+    ResetVoiceState();
 }

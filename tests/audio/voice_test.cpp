@@ -153,8 +153,12 @@ TEST_F(VoiceTest, WithoutALocalPlayerTheMicrophoneNeverWritesPlayerZerosVoice)
     EXPECT_EQ(playerVoices[0].packetWriteIndex, 5);
     EXPECT_EQ(playerVoices[0].packetLengths[5], 77);
     EXPECT_EQ(playerVoices[0].silent, 0);
-    // The trace still shows the microphone.
+    // The trace still shows the microphone, and its colour the scratch
+    // record's state.
     EXPECT_EQ(voiceCaptureHistory[VOICE_FRAME_SAMPLES + 100], 5000);
+    EXPECT_EQ(CapturedVoice(-1)->silent, 0);
+    EXPECT_EQ(CapturedVoice(256), CapturedVoice(-1));
+    EXPECT_EQ(CapturedVoice(9), &playerVoices[9]);
 }
 
 TEST_F(VoiceTest, AnOverrunRingRestartsFourFramesBehindTheWriter)

@@ -146,11 +146,11 @@ TEST_F(DevViewTest, VoiceTraceIsGreyOnlyOnTheOptionsScreenAndHas478Vertices)
     const int savedMenu = menuScreen;
     playerVoices[3].silent = 1;
     menuScreen = MENU_MAIN;
-    DrawVoiceWaveform(3);
+    DrawVoiceWaveform(&playerVoices[3]);
     EXPECT_EQ(recorder.callCount, 0);
     menuScreen = MENU_OPTIONS;
     voiceCaptureHistory[8] = 1024;
-    DrawVoiceWaveform(3);
+    DrawVoiceWaveform(&playerVoices[3]);
     auto batches = Calls(HUD_CALL_BATCH);
     ASSERT_EQ(batches.size(), 1u);
     EXPECT_EQ(batches[0]->vertexCount, 478);
@@ -160,12 +160,11 @@ TEST_F(DevViewTest, VoiceTraceIsGreyOnlyOnTheOptionsScreenAndHas478Vertices)
     ClearHudRecorder(&recorder);
     playerVoices[3].silent = 0;
     menuScreen = MENU_MAIN;
-    DrawVoiceWaveform(3);
+    DrawVoiceWaveform(&playerVoices[3]);
     ASSERT_EQ(Calls(HUD_CALL_BATCH).size(), 1u);
     EXPECT_EQ(recorder.vertices[0].r, 1);
     ClearHudRecorder(&recorder);
-    DrawVoiceWaveform(-1);
-    DrawVoiceWaveform(256);
+    DrawVoiceWaveform(nullptr);
     EXPECT_EQ(recorder.callCount, 0);
     voiceCaptureHistory[8] = 0;
     playerVoices[3].silent = 1;

@@ -479,9 +479,11 @@ void DrawOverlayPass()
         DrawNetQuality();
 
     // The microphone trace: on the options screen always, in a game while
-    // the local player (or player 0 without one) transmits.
+    // the microphone transmits. Its colour follows the record the capture
+    // wrote this frame, the scratch record while no player holds it (the
+    // menus): another player's record would never show the player's voice.
     if (inGame == 1 || menuScreen == MENU_OPTIONS)
-        DrawVoiceWaveform(localPlayer < 0 ? 0 : localPlayer);
+        DrawVoiceWaveform(CapturedVoice(localPlayer));
 
     if (inGame == 0) {
         DrawFrontEndOverlay();

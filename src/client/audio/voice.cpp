@@ -131,6 +131,11 @@ int32_t EncodeVoiceFrame(const int16_t* frame, PlayerVoice* voice, int slot)
     return length;
 }
 
+const PlayerVoice* CapturedVoice(int player)
+{
+    return player >= 0 && player < PLAYER_VOICE_COUNT ? &playerVoices[player] : &scratchVoice;
+}
+
 void CaptureVoice(int player)
 {
     PlayerVoice* voice = player >= 0 && player < PLAYER_VOICE_COUNT ? &playerVoices[player] : &scratchVoice;

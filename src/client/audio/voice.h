@@ -17,6 +17,10 @@ int32_t ZDMicRingFill();
 // of -1 (no local player) encodes into a scratch record that only feeds the
 // microphone trace, never another player's voice.
 void CaptureVoice(int player);
+// The record CaptureVoice(player) writes: the player's, or the scratch
+// record while no player holds the microphone. Its silent flag says whether
+// what the microphone hears would be sent.
+const PlayerVoice* CapturedVoice(int player);
 // Creates the encoder and the eight decoders (once, at asset loading).
 void CreateVoiceCodec();
 // Frees the Opus encoder and the eight decoders.

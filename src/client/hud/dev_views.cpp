@@ -181,11 +181,11 @@ void DrawGraphOverlay()
     HudRect(64 + (float)n * step, 512, 1, 384, HUD_BOTTOM, 1, 0, 0, 1);
 }
 
-void DrawVoiceWaveform(int player)
+void DrawVoiceWaveform(const PlayerVoice* voice)
 {
-    if (player < 0 || player >= PLAYER_VOICE_COUNT)
+    if (voice == nullptr)
         return;
-    const bool silent = playerVoices[player].silent != 0;
+    const bool silent = voice->silent != 0;
     if (silent && menuScreen != MENU_OPTIONS)
         return;
     HudBindWhite();

@@ -7,6 +7,8 @@
 
 #include "net/host_receive.h"  // humanPlayerCount, which the overlay recounts
 
+struct PlayerVoice;
+
 constexpr int DEBUG_TOGGLE_COUNT = 7;
 constexpr int DEBUG_COUNTER_COUNT = 16;
 constexpr int DEBUG_VARIABLE_CAPACITY = 64;
@@ -71,8 +73,10 @@ void DrawPlayerCard(int player, int corporation);
 void DrawGraphOverlay();
 // The colour noise of the graph's bars, in (0, 1].
 float GraphNoise(int32_t k);
-// The microphone trace of a player (white while sending, grey on the options screen).
-void DrawVoiceWaveform(int player);
+// The microphone trace, coloured by the voice record the microphone writes:
+// white while sending, grey (on the options screen only) while silent;
+// nothing for a null record.
+void DrawVoiceWaveform(const PlayerVoice* voice);
 // "Ping:" and "Packetloss:" lines.
 void DrawNetQuality();
 // The packet loss percentage from the last 256 confirmations.
