@@ -83,6 +83,20 @@ TEST_F(RestingDebris, WhatTheDebrisUpdateSettledIsTakenOverWhenItChanged)
     ResetDebris();
 }
 
+// The reset forgets registered models and textures, back to each kind's own.
+TEST_F(RestingDebris, TheResetForgetsTheRegisteredModelsAndTextures)
+{
+    for (int k = 0; k < DEBRIS_LIST_COUNT; k++) {
+        restingDebrisModels[k] = 7 + k;
+        restingDebrisTextures[k] = 3 + k;
+    }
+    ResetDebrisLists();
+    for (int k = 0; k < DEBRIS_LIST_COUNT; k++) {
+        EXPECT_EQ(restingDebrisModels[k], -1) << k;
+        EXPECT_EQ(restingDebrisTextures[k], -1) << k;
+    }
+}
+
 TEST_F(RestingDebris, AFlyingPieceTakesTheRegisteredModelElseTheStartUpOne)
 {
     AssignModelSlotNumbers();
@@ -185,6 +199,18 @@ TEST_F(RestingDebrisUpload, OnlyAGrownListIsSentAgain)
     DrawDynamicLists(DRAW_PASS_DEPTH);
     EXPECT_EQ(casingVertexList.uploadedCount, 9);
     EXPECT_EQ(GpuCasings(9)[6 * 8 + 8], 6.0f);
+
+    // The colour pass feeds the normals (the last three of a vertex's eight
+    // floats) to the shader's normal input, attribute 2.
+    DrawDynamicLists(DRAW_PASS_COLOR);
+    GLint normalBuffer = -1, normalStride = -1;
+    void* normalOffset = nullptr;
+    glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &normalBuffer);
+    glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &normalStride);
+    glGetVertexAttribPointerv(2, GL_VERTEX_ATTRIB_ARRAY_POINTER, &normalOffset);
+    EXPECT_EQ(normalBuffer, (GLint)chipVertexList.buffer);  // the last list drawn
+    EXPECT_EQ(normalStride, 32);
+    EXPECT_EQ(normalOffset, (void*)20);
 
     // A game reset empties both lists: the next draw sends nothing.
     ClearRestingDebris();
