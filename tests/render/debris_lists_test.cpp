@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "draw/batch.h"
@@ -81,6 +82,24 @@ TEST_F(RestingDebris, WhatTheDebrisUpdateSettledIsTakenOverWhenItChanged)
     EXPECT_EQ(chipVertexList.vertexCount, MAX_CHIP_VERTICES);
     EXPECT_EQ(casingVertexList.vertexCount, 0);
     ResetDebris();
+}
+
+// The program draws its first frames without a reset before them, so the
+// tables must start as the reset leaves them. Checked in a fresh run of this
+// binary (the threadsafe style starts one), before any test touched them.
+TEST(DebrisStartUpDeathTest, TheTablesStartWithNoRegisteredModelOrTexture)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool none = true;
+            for (int k = 0; k < DEBRIS_LIST_COUNT; k++)
+                none = none && restingDebrisModels[k] == -1 && restingDebrisTextures[k] == -1;
+            std::exit(none ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // The reset forgets registered models and textures, back to each kind's own.
