@@ -177,6 +177,15 @@ TEST_F(DiscWorldTest, RotatedMapCarriesTheDiscInAndTheContactOut)
     EXPECT_NEAR(d, 0.3f, 1e-4f);
     ExpectVecNear(n, 0, 0, -1, 1e-5f);
     ExpectVecNear(p, 102, 2, 96, 1e-4f);
+
+    // A rim beside the cell's local +z face (world x = 104 + 0.3), its
+    // centre already in the next cell along z: the cells on the low side of
+    // the centre are searched too.
+    const Vec3 beside{104.3f, 2.5f, 98.5f}, upright{0, 0, 1};
+    ASSERT_EQ(CollideDiscBlockMap(&p, &n, &d, 1, &beside, &upright, 0.5f), 1);
+    EXPECT_NEAR(d, 0.3f, 1e-4f);
+    ExpectVecNear(n, 1, 0, 0, 1e-5f);
+    ExpectVecNear(p, 104, 2.5f, 98.5f, 1e-4f);
 }
 
 // The terrain flat at height 0 everywhere (fresh world memory, every land

@@ -204,6 +204,41 @@ TEST_F(SweepContainerTest, MeshSweepUsesThePlacedPointsAndSkipsBadIndices)
     // A face naming a point beyond the shape is passed over, not read.
     box.parts[0].faces[5].corners[2] = 8;
     EXPECT_EQ(SweepSphereTransformedMesh(&hit, &box, &position, &rotation, &start, &end, 0.5f), 0);
+
+    // Also when the caller's point list runs on past the shape's points and
+    // the extra point sits where the face's own corner is.
+    Vec3 points[9];
+    for (int i = 0; i < 8; ++i)
+        points[i] = VecAdd(box.vertices[i], position);
+    points[8] = points[6];
+    EXPECT_EQ(SweepSphereMesh(&hit, &box, points, &start, &end, 0.5f), 0);
+
+    // A part past the shape's part count is not the shape's: the top face
+    // moved there is missed.
+    box.parts[0].faces[5].corners[2] = 6;
+    ASSERT_EQ(SweepSphereMesh(&hit, &box, points, &start, &end, 0.5f), 1);
+    box.parts[1] = box.parts[0];
+    box.parts[0].faceCount = 5;
+    EXPECT_EQ(SweepSphereMesh(&hit, &box, points, &start, &end, 0.5f), 0);
+    box.parts[1] = ItemMeshPart{};
+}
+
+// A collision mesh is built by the world's own query code: a polygon naming
+// a vertex past the list is a broken invariant, not a face to skip.
+TEST(SweepContainerDeathTest, CollisionMeshPolygonPastTheVerticesStops)
+{
+    static CollisionPolygonList mesh;
+    std::memset(&mesh, 0, sizeof mesh);
+    const Vec3 v[4] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}};
+    for (int i = 0; i < 4; ++i)
+        mesh.vertices[i] = CollisionVertex{0, v[i].x, v[i].y, v[i].z};
+    mesh.vertices[4] = mesh.vertices[3];
+    mesh.vertexCount = 4;
+    mesh.polygons[0] = CollisionPolygon{4, {0, 4, 2, 1}, 0, 1, 0};
+    mesh.polygonCount = 1;
+    SweepHit hit;
+    const Vec3 start{0.25f, 0.3f, 0.25f}, end{0.75f, 0.3f, 0.25f};
+    EXPECT_DEATH(SweepSphereCollisionMesh(&hit, &mesh, &start, &end, 1.0f), "Invariant failed");
 }
 
 TEST_F(SweepContainerTest, TriangleListIgnoresStoredNormals)

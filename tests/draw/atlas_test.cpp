@@ -135,11 +135,61 @@ TEST_F(AtlasGLTest, AddsPicturesWithATransparentBorderAndDrawsThem)
     EXPECT_EQ(program, 0);
 }
 
+// A 4 x 3 picture, red on its left half and blue on its right, green only
+// in its top row, drawn 40 x 30 centred on (200, 100): each part of the
+// drawn rectangle shows its own part of the picture, the points near the
+// bottom-right and bottom-left corners lying in the rectangle's two
+// different triangles.
+TEST_F(AtlasGLTest, EachCornerOfADrawnEntryShowsItsOwnCornerOfThePicture)
+{
+    TempDir dir;
+    std::vector<uint8_t> px(4 * 3 * 4);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col) {
+            uint8_t* p = &px[(size_t)(row * 4 + col) * 4];
+            p[0] = col < 2 ? 255 : 0;
+            p[1] = row == 0 ? 255 : 0;
+            p[2] = col < 2 ? 0 : 255;
+            p[3] = 255;
+        }
+    const std::string picture = dir.write("quarters.png", EncodePng(4, 3, 4, px));
+    ASSERT_EQ(ZDInitAtlas(32, 32), 0);
+    ASSERT_EQ(ZDAddAtlasImage(0, picture.c_str()), 0);
+    ZDBegin2D();
+    vl_ZDDrawAtlasEntry(0, 0, 200, 100, 40, 30, 1 + 4, 1, 1, 1, 1);
+    struct Probe
+    {
+        int x, y;
+        bool red, green, blue;
+    };
+    const Probe probes[] = {
+        {185, 90, true, true, false},    // top-left
+        {215, 90, false, true, true},    // top-right
+        {214, 108, false, false, true},  // bottom-right, first triangle
+        {186, 109, true, false, false},  // bottom-left, second triangle
+    };
+    for (const Probe& p : probes) {
+        const TestPixel c = ReadTestPixel(p.x, p.y);
+        const bool on[3] = {p.red, p.green, p.blue};
+        const int value[3] = {c.r, c.g, c.b};
+        for (int k = 0; k < 3; ++k) {
+            if (on[k])
+                EXPECT_GT(value[k], 200) << p.x << ", " << p.y << " channel " << k;
+            else
+                EXPECT_LT(value[k], 40) << p.x << ", " << p.y << " channel " << k;
+        }
+    }
+}
+
 TEST_F(AtlasGLTest, RefusedOrUnknownEntriesDrawNothing)
 {
     TempDir dir;
     const std::string red = dir.write("red.png", SolidPng(8, 8, 255, 0, 0));
     ASSERT_EQ(ZDInitAtlas(32, 32), 0);
+    // Atlases past the table, or of no size or too large, are refused.
+    const int badAtlases[][3] = {{ATLAS_COUNT, 32, 32}, {-1, 32, 32}, {3, 0, 32}, {3, 32, ATLAS_MAX_SIZE + 1}};
+    for (const auto& a : badAtlases)
+        EXPECT_EQ(ZDInitAtlas(a[0], a[1], a[2]), -1) << a[0] << " " << a[1] << "x" << a[2];
     ASSERT_EQ(ZDAddAtlasImage(0, red.c_str()), 0);
     const int refused = ZDAddAtlasImage(0, dir.file("missing.png").c_str());
     ASSERT_EQ(refused, -1);

@@ -144,6 +144,32 @@ TEST(Perspective, WideViewportWithANarrowTangentMapsTheFrustumEdges)
     }
 }
 
+// Every element of a camera matrix, for a frame of nine unequal numbers held
+// in a record whose next fields are not zero: the columns past the frame's
+// three stay 0 and nothing is read from beyond the frame.
+TEST(Transforms, CameraMatrixOfAnUnequalFrameInAllSixteenElements)
+{
+    struct CameraRecord
+    {
+        Mat3 orientation;
+        float after[12];
+    };
+    CameraRecord camera = {{{0.6f, -0.2f, 0.7f, 0.3f, 0.9f, -0.1f, -0.8f, 0.4f, 0.5f}},
+                           {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}};
+    const Vec3 p{1.5f, -2.0f, 4.0f};
+    Mat4 view;
+    ZDMakeCameraMatrix(&view, &p, &camera.orientation);
+    const float* r = camera.orientation.m;
+    for (int row = 0; row < 3; row++) {
+        for (int col = 0; col < 3; col++)
+            EXPECT_FLOAT_EQ(view.m[row * 4 + col], r[col * 3 + row]) << row << " " << col;
+        EXPECT_EQ(view.m[row * 4 + 3], 0.0f) << row;
+        // The last row moves the camera's position to the origin.
+        EXPECT_NEAR(view.m[12 + row], -(p.x * r[row * 3] + p.y * r[row * 3 + 1] + p.z * r[row * 3 + 2]), 1e-5f) << row;
+    }
+    EXPECT_EQ(view.m[15], 1.0f);
+}
+
 TEST(Transforms, CameraModelAndScale)
 {
     ZDResetViewState();

@@ -331,4 +331,28 @@ TEST_F(FootContactTest, AFootTurnedAboutATiltedAxisIsSteeredBackAboutThatAxis)
     ExpectVec3Near(v, sense * angle * k.x, sense * angle * k.y, sense * angle * k.z, 1e-4f);
 }
 
+// The joint table's first slot is a slot like any other: a contact that
+// claims it is made (the table emptied, so that the contact's claim gets
+// slot 0).
+TEST_F(FootContactTest, AContactInTheFirstJointSlotIsMade)
+{
+    const int h = Make(Vec3{20, 5, 20});
+    PutLeftFoot(h, 0.0f);
+    humans[h].feet[0].state = FOOT_PLANTED;
+    humans[h].feet[0].pitch = 0.0f;
+    humans[h].moveMode = MOVE_SUPPORTED;
+    ResetJointTables();
+    PlaceFootContact(h, 0);
+    ASSERT_EQ(humans[h].feet[0].contactJoint, 0);
+    EXPECT_EQ(joints[0].kind, JOINT_SUPPORT);
+    EXPECT_EQ(joints[0].bodyA, humans[h].bones[BONE_LEFT_FOOT].bodyIndex);
+    ResetJointTables();
+}
+
+// The human of a take-off is one of the table's.
+TEST(FootContactDeathTest, ATakeOffOfAHumanPastTheTableStops)
+{
+    EXPECT_DEATH(StartJumpTakeOff(MAX_HUMANS, 0), "Invariant failed");
+}
+
 } // namespace

@@ -135,6 +135,28 @@ TEST_F(HumanTickTest, HeadingWrapsAtHalfATurn)
     EXPECT_EQ(humans[0].yaw, 0.0f);
 }
 
+// A heading within 2^-16 of zero is snapped to exactly zero, each of the
+// two on its own; one just past it is kept.
+TEST_F(HumanTickTest, AHeadingWithinAHairOfZeroSnapsToZero)
+{
+    struct Case
+    {
+        float yaw, turnAngle;
+        float wantYaw, wantTurnAngle;
+    };
+    const Case cases[] = {{1.2e-5f, -2.5e-5f, 0.0f, -2.5e-5f}, {-3.0e-5f, 0.9e-5f, -3.0e-5f, 0.0f}};
+    for (const Case& c : cases) {
+        humans[0] = Human{};
+        humans[0].vehicleIndex = -1;
+        humans[0].yaw = c.yaw;
+        humans[0].turnAngle = c.turnAngle;
+        humans[0].inputTurnAngle = c.turnAngle;
+        UpdateHeading(0);
+        EXPECT_EQ(humans[0].yaw, c.wantYaw) << c.yaw;
+        EXPECT_EQ(humans[0].turnAngle, c.wantTurnAngle) << c.turnAngle;
+    }
+}
+
 TEST_F(HumanTickTest, FootPitchFollowsHowFarTheFootLiesBehind)
 {
     struct Case

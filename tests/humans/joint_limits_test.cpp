@@ -141,6 +141,29 @@ TEST_F(JointLimitsTest, SmallAngleLimitsAndTheKneeWrap)
     ExpectVec3Near(v, 0.125f, -0.25f, 0.5f, 0);
 }
 
+// The waist (bone 1 under 0) turns about y within +-pi/4 but about z only
+// within +-pi/8: a turn of 0.6 (2 sin 0.3 = 0.59, between the two) is free
+// about y and pushed back about z, each way by its own limit.
+TEST_F(JointLimitsTest, SmallAngleLimitsHoldEachAxisByItsOwnPair)
+{
+    const float sense = QuaternionSense();
+    const float a = 2 * std::sin(0.3f);
+    SetJoint(0, 1, Vec3{0, 1, 0}, sense * 0.6f);
+    Vec3 v{0.125f, -0.25f, 0.5f};
+    LimitJointAngles(0, 0, 1, &v);
+    ExpectVec3Near(v, 0.125f, -0.25f, 0.5f, 1e-6f);
+
+    SetJoint(0, 1, Vec3{0, 0, 1}, sense * 0.6f);
+    v = Vec3{0.125f, -0.25f, 0.5f};
+    LimitJointAngles(0, 0, 1, &v);
+    ExpectVec3Near(v, 0.125f, -0.25f, -0.25f * (a - boneTemplates[1].angleMax.z), 2e-6f);
+
+    SetJoint(0, 1, Vec3{0, 0, 1}, -sense * 0.6f);
+    v = Vec3{0.125f, -0.25f, -0.5f};
+    LimitJointAngles(0, 0, 1, &v);
+    ExpectVec3Near(v, 0.125f, -0.25f, -0.25f * (-a - boneTemplates[1].angleMin.z), 2e-6f);
+}
+
 TEST_F(JointLimitsTest, SmallAngleLimitsIgnoreTheQuaternionSign)
 {
     // A turned parent: the result comes back in world axes through its rows.

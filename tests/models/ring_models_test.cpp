@@ -53,6 +53,14 @@ TEST_F(RingModelsTest, BulletAndCasingDifferOnlyInTheBackPoint)
     EXPECT_EQ(modelBuilder.vertexNormals[16].z, 1.0f);
     EXPECT_EQ(modelBuilder.shading[2], 2);
     EXPECT_EQ(modelBuilder.shading[3], SHADING_SMOOTH);
+    // A front ring vertex's normal is the plain average of its five faces'
+    // normals: two side triangles facing 22.5 degrees one way, one facing
+    // 22.5 degrees the other way, and two of the front cap (+z).
+    const float c = std::cos(3.14159265f / 8), s = std::sin(3.14159265f / 8);
+    const float n = std::sqrt(9 * c * c + s * s + 4);
+    EXPECT_NEAR(modelBuilder.vertexNormals[0].x, 3 * c / n, 1e-6f);
+    EXPECT_NEAR(modelBuilder.vertexNormals[0].y, -s / n, 1e-6f);
+    EXPECT_NEAR(modelBuilder.vertexNormals[0].z, 2 / n, 1e-6f);
     const Vec3 bulletNormal0 = modelBuilder.vertexNormals[0];
     const Vec3 bulletNose = modelBuilder.vertexNormals[8];
 
@@ -77,6 +85,12 @@ TEST_F(RingModelsTest, MagnumGunGoldens)
     EXPECT_EQ(modelBuilder.sourceTriangles[2][1], 1);
     EXPECT_EQ(modelBuilder.sourceTriangles[2][2], 32);
     EXPECT_EQ(modelBuilder.shading[2], 2);
+    // The barrel's two triangles of its sixth side.
+    const int j = 5;
+    const int barrel[2][3] = {{j, 16 + j, 16 + j + 1}, {j, 16 + j + 1, j + 1}};
+    for (int k = 0; k < 2; k++)
+        for (int c = 0; c < 3; c++)
+            EXPECT_EQ(modelBuilder.sourceTriangles[4 * j + k][c], barrel[k][c]) << k << " " << c;
     for (int t = 64; t < 88; t++)
         EXPECT_EQ(modelBuilder.shading[t], SHADING_FLAT);
     // Frame box from x -0.0625, y -0.078125, z -0.375 to x 0.0625, y 0.046875, z 0.125.

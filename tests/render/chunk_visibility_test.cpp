@@ -43,6 +43,7 @@ const FrustumCase FRUSTUM_CASES[] = {
     {"behind a camera looking +x", {100, 0, 0}, 1, {89, -1, -1}, {91, 1, 1}, 0},
     {"beside a camera looking +x", {100, 0, 0}, 1, {109, -1, 11.5f}, {111, 1, 13}, 0},
     {"far ahead (no far plane)", {0, 0, 0}, 0, {-1, -1, -100001}, {1, 1, -100000}, 1},
+    {"only its far corners ahead of a camera looking +z", {0, 0, 0}, 2, {-0.2f, -0.3f, -5}, {0.3f, 0.2f, 1}, 1},
 };
 
 class BoxInFrustumTest : public CityFixture {};
@@ -81,6 +82,23 @@ TEST_F(ChunkVisibilityTest, DetailEndsAt192Units)
     BuildVisibleChunkList();
     EXPECT_EQ(bricks[b].visible, 0);
     EXPECT_EQ(visibleChunkList.count, 0);
+}
+
+// A chunk's box reaches 8 units past it on every side, for what sticks out
+// of it: a camera 4 units below its low-z face looking away still keeps it,
+// 12 units below it does not.
+TEST_F(ChunkVisibilityTest, TheBoxMarginKeepsAChunkJustBehindTheCamera)
+{
+    const int32_t b = AddBrick(0, 0, 0);
+    MarkQuartersEmpty(b);
+    const Vec3 c = Centre(0, 0, 0);
+    const float span = Centre(1, 0, 0).x - c.x;
+    struct { float below; int visible; } cases[] = {{4.0f, 1}, {12.0f, 0}};
+    for (const auto& k : cases) {
+        LookAlong(Vec3{c.x + 1.5f, c.y - 2.5f, c.z - span / 2 - k.below}, 0);
+        BuildVisibleChunkList();
+        EXPECT_EQ(bricks[b].visible, k.visible) << k.below;
+    }
 }
 
 // Behind the camera within 64 units: kept on the round map only, 64

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "draw/batch.h"
@@ -81,6 +82,38 @@ TEST_F(RestingDebris, WhatTheDebrisUpdateSettledIsTakenOverWhenItChanged)
     EXPECT_EQ(chipVertexList.vertexCount, MAX_CHIP_VERTICES);
     EXPECT_EQ(casingVertexList.vertexCount, 0);
     ResetDebris();
+}
+
+// The program draws its first frames without a reset before them, so the
+// tables must start as the reset leaves them. Checked in a fresh run of this
+// binary (the threadsafe style starts one), before any test touched them.
+TEST(DebrisStartUpDeathTest, TheTablesStartWithNoRegisteredModelOrTexture)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool none = true;
+            for (int k = 0; k < DEBRIS_LIST_COUNT; k++)
+                none = none && restingDebrisModels[k] == -1 && restingDebrisTextures[k] == -1;
+            std::exit(none ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+// The reset forgets registered models and textures, back to each kind's own.
+TEST_F(RestingDebris, TheResetForgetsTheRegisteredModelsAndTextures)
+{
+    for (int k = 0; k < DEBRIS_LIST_COUNT; k++) {
+        restingDebrisModels[k] = 7 + k;
+        restingDebrisTextures[k] = 3 + k;
+    }
+    ResetDebrisLists();
+    for (int k = 0; k < DEBRIS_LIST_COUNT; k++) {
+        EXPECT_EQ(restingDebrisModels[k], -1) << k;
+        EXPECT_EQ(restingDebrisTextures[k], -1) << k;
+    }
 }
 
 TEST_F(RestingDebris, AFlyingPieceTakesTheRegisteredModelElseTheStartUpOne)
@@ -185,6 +218,18 @@ TEST_F(RestingDebrisUpload, OnlyAGrownListIsSentAgain)
     DrawDynamicLists(DRAW_PASS_DEPTH);
     EXPECT_EQ(casingVertexList.uploadedCount, 9);
     EXPECT_EQ(GpuCasings(9)[6 * 8 + 8], 6.0f);
+
+    // The colour pass feeds the normals (the last three of a vertex's eight
+    // floats) to the shader's normal input, attribute 2.
+    DrawDynamicLists(DRAW_PASS_COLOR);
+    GLint normalBuffer = -1, normalStride = -1;
+    void* normalOffset = nullptr;
+    glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &normalBuffer);
+    glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &normalStride);
+    glGetVertexAttribPointerv(2, GL_VERTEX_ATTRIB_ARRAY_POINTER, &normalOffset);
+    EXPECT_EQ(normalBuffer, (GLint)chipVertexList.buffer);  // the last list drawn
+    EXPECT_EQ(normalStride, 32);
+    EXPECT_EQ(normalOffset, (void*)20);
 
     // A game reset empties both lists: the next draw sends nothing.
     ClearRestingDebris();

@@ -53,6 +53,13 @@ protected:
         std::vector<uint8_t> out((size_t)GetGeometrySlotSize(pool, slot));
         const int32_t n = ReadGeometrySlot(pool, slot, out.data(), (int32_t)out.size());
         out.resize(n > 0 ? (size_t)n : 0);
+        // Neither copy target is left on the pool's buffer, where another
+        // module's next copy would land in the pool.
+        GLint read = -1, write = -1;
+        glGetIntegerv(GL_COPY_READ_BUFFER_BINDING, &read);
+        glGetIntegerv(GL_COPY_WRITE_BUFFER_BINDING, &write);
+        EXPECT_EQ(read, 0);
+        EXPECT_EQ(write, 0);
         return out;
     }
 

@@ -149,6 +149,7 @@ TEST_F(SkinningPose, PelvisDropAndFootOffsetsAlongTheParentsAxes)
     // The shin's axes: row 0 = +z, row 1 = +x, row 2 = +y.
     Mat3 shin = {{0, 0, 1, 1, 0, 0, 0, 1, 0}};
     h->bones[BONE_LEFT_SHIN].rotation = shin;
+    characterModelData[0].restPositions[0] = Vec3{0.3f, -0.7f, 1.1f};
     characterModelData[0].restPositions[5] = Vec3{1, 2, 3};
     ComputeSkinPose(0, 0);
     const SkinPose& p = skinPoses[0];
@@ -166,6 +167,7 @@ TEST_F(SkinningPose, PelvisDropAndFootOffsetsAlongTheParentsAxes)
     EXPECT_FLOAT_EQ(p.boneposition[BONE_LEFT_FOOT].z, expected.z);
     EXPECT_FLOAT_EQ(h->bones[BONE_LEFT_FOOT].renderPosition.z, expected.z);
     EXPECT_EQ(p.boneorgposition[5].y, 2.0f);
+    EXPECT_EQ(p.boneorgposition[0].z, 1.1f);  // the first bone's too
     EXPECT_EQ(p.boneorientation[BONE_LEFT_SHIN].m[2], 1.0f);
 }
 
@@ -303,6 +305,11 @@ TEST_F(SkinningFeedback, PosedBufferMatchesTheCpuFormulaBodyThenTie)
     BuildHumanRenderPose(0, slot);
     ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     EXPECT_EQ(modelSlots[slot].triangleCount, 3);
+    // The feedback target is let go, so that no later capture writes into
+    // the posed buffer.
+    GLint captured = -1;
+    glGetIntegeri_v(GL_TRANSFORM_FEEDBACK_BUFFER_BINDING, 0, &captured);
+    EXPECT_EQ(captured, 0);
 
     std::vector<float> gpu(9 * 8);
     glBindBuffer(GL_ARRAY_BUFFER, gpuBufferPairs[pair].arrayBuffer);

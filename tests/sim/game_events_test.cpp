@@ -217,7 +217,7 @@ TEST_F(GameEventTest, PlayerInfoPacksFlagsCorporationLooksAndName)
     p->isBot = 1;
     p->corporation = 7;
     p->humanIndex = 42;
-    const int32_t looks[10] = {1, 5, 9, 13, 6, 31, 15, 14, 12, 11};
+    const int32_t looks[10] = {1, 5, 9, 13, 6, 31, 15, 14, 7, 11};
     std::memcpy(p->appearance, looks, sizeof looks);
     std::memset(p->name, 'n', sizeof p->name);
     p->name[31] = 0;
@@ -226,7 +226,7 @@ TEST_F(GameEventTest, PlayerInfoPacksFlagsCorporationLooksAndName)
     EXPECT_EQ(e.type, EVENT_PLAYER_INFO);
     EXPECT_EQ(e.args[0], 3 + 256 * 35);   // 8963
     EXPECT_EQ(e.args[1], 42);
-    EXPECT_EQ(e.args[2], 1 + 2 * 12 + 64 * 5 + 512 * 13);
+    EXPECT_EQ(e.args[2], 1 + 2 * 7 + 64 * 5 + 512 * 13);
     EXPECT_EQ(e.args[3], 6 + 8 * 9 + 128 * 31 + 4096 * 15 + 65536 * 14 + 1048576 * 11);
     EXPECT_EQ(std::strlen(e.text), 31u);
 
@@ -448,7 +448,8 @@ TEST_F(GameEventTest, StockPricesCarryFiveCorporationsInTenths)
     EXPECT_EQ(tenths[0], 123);
     EXPECT_EQ(tenths[5], 555);
 
-    int32_t back[STOCK_EVENT_PRICES] = {};
+    // Every price is written, whatever the array held.
+    int32_t back[STOCK_EVENT_PRICES] = {-1, -1, -1, -1, -1};
     UnpackStockPrices(e.args, back);
     const int32_t expected[STOCK_EVENT_PRICES] = {123, 70, 0, 1000, 32767};
     for (int k = 0; k < STOCK_EVENT_PRICES; k++)

@@ -69,6 +69,27 @@ TEST(PhysicsHelpers, RotationDeltaOfAQuarterTurn)
     }
 }
 
+// Frames turned about no common axis, so that every quaternion component
+// of both takes part: A = B turned by the angle about the axis in B's frame.
+TEST(PhysicsHelpers, RotationDeltaOfTiltedFramesGivesTheAxisInBsFrame)
+{
+    const float kLength = std::sqrt(0.2f * 0.2f + 0.7f * 0.7f + 0.4f * 0.4f);
+    const Vec3 k{0.2f / kLength, 0.7f / kLength, -0.4f / kLength};
+    const float angle = 0.9f;
+    const Quat r{k.x * std::sin(angle / 2), k.y * std::sin(angle / 2), k.z * std::sin(angle / 2), std::cos(angle / 2)};
+    const float n = std::sqrt(0.3f * 0.3f + 0.5f * 0.5f + 0.6f * 0.6f + 0.55f * 0.55f);
+    const Quat qa{0.3f / n, -0.5f / n, 0.6f / n, 0.55f / n};
+    const Quat rInverse{-r.x, -r.y, -r.z, r.w};
+    Quat qb;
+    ZDMultiplyQuat(&qb, &qa, &rInverse);
+    Mat3 a, b;
+    ZDMakeMat3FromQuat(&a, &qa);
+    ZDMakeMat3FromQuat(&b, &qb);
+    Vec3 axis;
+    EXPECT_NEAR(GetRotationDelta(&axis, &a, &b), angle, 1e-3f);
+    ExpectVec3Near(axis, k.x, k.y, k.z, 1e-4f);
+}
+
 TEST(PhysicsHelpers, BarycentricWeights)
 {
     const Vec3 A{0, 0, 0};

@@ -3,6 +3,7 @@
 // across the u tangent, and no two quads share a vertex.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "world/bezier_patch.h"
@@ -160,6 +161,58 @@ TEST_F(BezierPatchTest, AZeroVTangentGivesAZeroNormal)
         EXPECT_EQ(s.vertexNormals[v].z, 0.0f) << v;
         EXPECT_EQ(s.vertexTangents[v].x, 1.0f) << v;
     }
+}
+
+// A patch on the tilted plane y = 0.4 x - 0.6 z, its control points evenly
+// spaced on an oblong grid, so that the patch is that plane run through at
+// constant speed: every vertex has the plane's normal (v tangent x u
+// tangent), the unit u tangent, and texture coordinates blended from the
+// four unequal corner pairs.
+TEST_F(BezierPatchTest, TiltedPlaneGivesItsNormalTangentAndBlendedCorners)
+{
+    const float a = 0.4f, b = -0.6f;
+    Vec3 points[16];
+    float tex[16][2] = {};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const float x = 0.5f + 0.7f * (float)j / 3.0f;
+            const float z = -0.3f + 1.1f * (float)i / 3.0f;
+            points[4 * i + j] = Vec3{x, a * x + b * z, z};
+        }
+    const float corners[4][2] = {{0.1f, 0.2f}, {0.9f, 0.15f}, {0.05f, 0.8f}, {0.95f, 0.7f}};
+    const int cornerIndex[4] = {0, 3, 12, 15};
+    for (int c = 0; c < 4; ++c) {
+        tex[cornerIndex[c]][0] = corners[c][0];
+        tex[cornerIndex[c]][1] = corners[c][1];
+    }
+    const int uSteps = 3, vSteps = 2;
+    AddBezierPatch(points, tex, uSteps, 3, vSteps, 3, 0);
+    ASSERT_EQ(brickMeshStaging.stagedVertexCount, 4 * uSteps * vSteps);
+
+    const float n = std::sqrt(a * a + 1.0f + b * b);
+    const float t = std::sqrt(0.7f * 0.7f + (a * 0.7f) * (a * 0.7f));
+    for (int r = 0; r <= vSteps; ++r)
+        for (int k = 0; k <= uSteps; ++k) {
+            const int g = r * (uSteps + 1) + k;
+            const float u = (float)k / uSteps, v = (float)r / vSteps;
+            const Vec3& p = brickMeshStaging.vertexPositions[g];
+            EXPECT_NEAR(p.x, 0.5f + 0.7f * u, 1e-5f) << g;
+            EXPECT_NEAR(p.y, a * p.x + b * p.z, 1e-5f) << g;
+            EXPECT_NEAR(p.z, -0.3f + 1.1f * v, 1e-5f) << g;
+            const Vec3& nv = brickMeshStaging.vertexNormals[g];
+            EXPECT_NEAR(nv.x, -a / n, 1e-5f) << g;
+            EXPECT_NEAR(nv.y, 1.0f / n, 1e-5f) << g;
+            EXPECT_NEAR(nv.z, -b / n, 1e-5f) << g;
+            const Vec3& tv = brickMeshStaging.vertexTangents[g];
+            EXPECT_NEAR(tv.x, 0.7f / t, 1e-5f) << g;
+            EXPECT_NEAR(tv.y, a * 0.7f / t, 1e-5f) << g;
+            EXPECT_NEAR(tv.z, 0.0f, 1e-5f) << g;
+            for (int c = 0; c < 2; ++c) {
+                const float near = (1 - u) * corners[0][c] + u * corners[1][c];
+                const float far = (1 - u) * corners[2][c] + u * corners[3][c];
+                EXPECT_NEAR(brickMeshStaging.vertexTexCoords[g][c], (1 - v) * near + v * far, 1e-5f) << g << " " << c;
+            }
+        }
 }
 
 // In single precision 3 * s^2 * t is not (3 * s) * s * t: at the parameters
