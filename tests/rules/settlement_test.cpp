@@ -293,6 +293,9 @@ TEST_F(SettlementTest, DeathsExtendTheEliminatorClock)
         EXPECT_EQ(roundTimer, c.after) << c.players << " " << c.timer;
         EXPECT_STREQ(gameEvents[first].text, "Vic has died");
         EXPECT_EQ(gameEvents[first].args[1], TEXT_CHANNEL_DEATH);
+        // Nobody's line, heard everywhere.
+        EXPECT_EQ(gameEvents[first].args[2], -1);
+        EXPECT_EQ(gameEvents[first].args[3], 0);
     }
     const int32_t before = gameEventWrite;
     AnnounceDeath(-1);
