@@ -178,6 +178,21 @@ TEST_F(RenderClockTest, ViewAnglesAndWeightBlendStraight)
     EXPECT_NEAR(out.viewWeight, 0.5f, 1e-6f);
 }
 
+// Each blended item takes its own in-use flag from the older tick, whatever
+// its neighbour's.
+TEST_F(RenderClockTest, ABlendedItemTakesItsOwnInUseFlag)
+{
+    gameTick = 10;
+    tickArrivalGap = 1;
+    items[3].inUse = 1;
+    tickStates[9].items[3] = TickItem{1, Vec3{1, 2, 3}, IDENTITY};
+    tickStates[10].items[3] = TickItem{1, Vec3{3, 2, 1}, IDENTITY};
+    tickStates[9].items[4] = TickItem{0, Vec3{0, 0, 0}, IDENTITY};
+    FrameAt(152, 0);
+    EXPECT_EQ(renderState.items[3].inUse, 1);
+    EXPECT_FLOAT_EQ(renderState.items[3].position.x, 2);
+}
+
 TEST_F(RenderClockTest, BonesHangFromTheirParents)
 {
     gameTick = 10;
