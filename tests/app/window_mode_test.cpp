@@ -194,6 +194,8 @@ TEST_F(WindowModeSwitch, AltEnterPathsWriteTheFileAndRestoreTheWindow)
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
     EXPECT_EQ(vl_window_w, 640);
     EXPECT_EQ(vl_window_h, 360);
+    // Only the exclusive mode hides the window when it loses the focus.
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS), "0");
 
     // Going windowed writes Mode 0 and keeps the preferred kind.
     ASSERT_EQ(vl_tarvek_window_toggle(window, 0), 0);
