@@ -303,6 +303,28 @@ TEST_F(ShopsTest, RoundShopTabsItemsAndLimits)
     EXPECT_EQ(players[r].appearance[PLAYER_LOOK_CLOTHING], 3);
 }
 
+// The stock tab's last four entries sell lots of 1, 10, 100 and 1000 of
+// the buyer's own corporation's shares.
+TEST_F(ShopsTest, TheStockTabSellsItsLotsInOrder)
+{
+    gameMode = GAME_MODE_ROUND;
+    const int p = Customer(0, -1);
+    players[p].corporation = 2;
+    players[p].shares = 1234;
+    stockRecords[2].totalShares = 1334;
+    players[p].menu = MENU_SHOP_STOCKS;
+    struct Case {
+        int code;
+        int32_t left;
+    };
+    const Case cases[] = {{5, 1224}, {4, 1223}, {6, 1123}, {7, 123}};
+    for (const Case& c : cases) {
+        HandleRoundShopChoice(p, c.code);
+        EXPECT_EQ(players[p].shares, c.left) << "code " << c.code;
+        EXPECT_EQ(stockRecords[2].totalShares, c.left + 100) << "code " << c.code;
+    }
+}
+
 TEST_F(ShopsTest, RoundCarNeedsABaseAndAFreeParkingSlot)
 {
     gameMode = GAME_MODE_ROUND;
