@@ -36,6 +36,7 @@
 #include "world/mesh_tables.h"
 #include "world/terrain.h"
 #include "world/world_archive.h"
+#include "world/world_memory.h"
 
 namespace {
 
@@ -701,6 +702,12 @@ TEST_F(GenerateWorldTest, TheGpuStepsRunWithoutGLErrorsAndGiveTheFallbackColours
     }
     // The map's concrete picture went into city texture 0's colour slot.
     EXPECT_EQ(textureSlots[cityTextureSlots[0][CITY_TEXTURE_COLOUR]].width, 64);
+    // Every street sign was drawn into its own 256 by 64 slot, the first one
+    // too.
+    for (int n = 0; n < SIGN_TEXTURE_COUNT; n++) {
+        EXPECT_EQ(textureSlots[signTextures[n]].width, 256) << "sign " << n;
+        EXPECT_EQ(textureSlots[signTextures[n]].height, 64) << "sign " << n;
+    }
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
