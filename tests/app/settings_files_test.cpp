@@ -131,6 +131,60 @@ TEST_F(SettingsFilesTest, AByteOrderMarkIsNoLostLine)
     EXPECT_EQ(Log().find("config.txt line"), std::string::npos);
 }
 
+// With no World rules file every World rule takes its default.
+TEST_F(SettingsFilesTest, WithoutTheWorldFileEachWorldRuleTakesItsDefault)
+{
+    Load();
+    const struct {
+        const char* key;
+        int32_t value;
+        int32_t want;
+    } cases[] = {
+        {"traffic", worldConfig.traffic, 128},
+        {"crimecivciv", worldConfig.crimecivciv, 100},
+        {"crimecivteam", worldConfig.crimecivteam, 200},
+        {"crimeteamciv", worldConfig.crimeteamciv, 50},
+        {"crimeteamteam", worldConfig.crimeteamteam, 0},
+        {"crimeteamteaminbase", worldConfig.crimeteamteaminbase, 100},
+        {"crimevscriminal", worldConfig.crimevscriminal, 20},
+        {"crimenobuy", worldConfig.crimenobuy, 200},
+        {"crimenospawn", worldConfig.crimenospawn, 500},
+        {"crimekick", worldConfig.crimekick, 1000},
+        {"startcash", worldConfig.startcash, 1000},
+        {"mincash", worldConfig.mincash, 500},
+        {"showjoinexit", worldConfig.showjoinexit, 1},
+        {"respawnteam", worldConfig.respawnteam, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.value, c.want) << c.key;
+}
+
+// The clear leaves nothing of the loaded rules: every rule table and the
+// start positions back to zeros.
+TEST_F(SettingsFilesTest, TheClearEmptiesEveryRuleTable)
+{
+    Load();
+    SerializeDebugConfig(0);
+    ClearRuleConfigs();
+    const struct {
+        const char* name;
+        const void* table;
+        size_t size;
+    } tables[] = {
+        {"round", &roundConfig, sizeof roundConfig},
+        {"versus", &versusConfig, sizeof versusConfig},
+        {"world", &worldConfig, sizeof worldConfig},
+        {"start positions", startPositions, sizeof startPositions},
+    };
+    for (const auto& t : tables) {
+        const unsigned char* bytes = static_cast<const unsigned char*>(t.table);
+        size_t nonZero = 0;
+        for (size_t k = 0; k < t.size; k++)
+            nonZero += bytes[k] != 0;
+        EXPECT_EQ(nonZero, 0u) << t.name;
+    }
+}
+
 // What the program writes reads back with no line and nothing kept aside.
 TEST_F(SettingsFilesTest, FilesTheProgramWroteReadWithoutALine)
 {

@@ -6,6 +6,7 @@
 #include "app/window_mode.h"
 #include "draw/view.h"
 #include "foundation/input_state.h"
+#include "support/folder_scope.h"
 #include "support/temp_dir.h"
 
 #include <SDL.h>
@@ -60,6 +61,21 @@ TEST(IniFile, WritesInPlaceOrAddsWhatIsMissing)
 // A key added to a section that is followed by more text than the reader's
 // own file limit: the text behind the insertion point moves within the
 // caller's buffer, however large, and nothing is cut or overrun.
+// A path of one letter names a file in the working folder like any other;
+// only no path or an empty one is refused.
+TEST(IniFile, AOneLetterPathIsWrittenAndReadBack)
+{
+    TempDir dir;
+    CwdScope in(dir.path());
+    ASSERT_TRUE(in.ok());
+    EXPECT_EQ(IniWriteString("w", "Window", "Mode", "2"), 1);
+    EXPECT_EQ(IniReadInt("w", "Window", "Mode", 1), 2);
+    EXPECT_EQ(ReadWholeFile(dir.file("w")), "[Window]\r\nMode=2\r\n");
+    EXPECT_EQ(IniWriteString("", "Window", "Mode", "0"), 0);
+    EXPECT_EQ(IniWriteString(nullptr, "Window", "Mode", "0"), 0);
+    EXPECT_EQ(IniReadInt("", "Window", "Mode", 7), 7);
+}
+
 TEST(IniFile, InsertsBeforeALongTailInALargeBuffer)
 {
     std::string tail = "[Other]\r\n";
@@ -178,6 +194,8 @@ TEST_F(WindowModeSwitch, AltEnterPathsWriteTheFileAndRestoreTheWindow)
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
     EXPECT_EQ(vl_window_w, 640);
     EXPECT_EQ(vl_window_h, 360);
+    // Only the exclusive mode hides the window when it loses the focus.
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS), "0");
 
     // Going windowed writes Mode 0 and keeps the preferred kind.
     ASSERT_EQ(vl_tarvek_window_toggle(window, 0), 0);

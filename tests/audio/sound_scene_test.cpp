@@ -318,4 +318,25 @@ TEST_F(SoundSceneTest, ARotorLoopWhoseRecordWasTakenOverIsStopped)
     EXPECT_EQ(vehicleVoiceOwner[heli->engineVoice], 31);
 }
 
+// A rotor loop that the mixer finished is forgotten: its voice, free again,
+// may carry any other sound, which the scene then leaves alone.
+TEST_F(SoundSceneTest, AFinishedRotorVoiceIsForgottenAndItsNextSoundLeftAlone)
+{
+    const Vec3 here{0, 0, -5};
+    ASSERT_EQ(ZDPlaySound(1, &here, 1.0f, 1.0f, 1), 0);   // voice 0 stays busy
+    Vehicle* heli = Car(30, -20, 1000, VEHICLE_HELICOPTER);
+    Frame();
+    const int voice = heli->engineVoice;
+    ASSERT_GT(voice, 0);
+    mixerVoices[voice].active = 0;
+    heli->engineRevs = 0;   // at rest: no new loop
+    Frame();
+    EXPECT_EQ(heli->engineVoice, -1);
+    EXPECT_EQ(vehicleVoiceOwner[voice], -1);
+    ASSERT_EQ(ZDPlaySound(2, &here, 1.0f, 1.0f, 1), voice);
+    Frame();
+    EXPECT_EQ(mixerVoices[voice].active, 1);
+    EXPECT_EQ(mixerVoices[voice].stopRequest, 0);
+}
+
 }  // namespace

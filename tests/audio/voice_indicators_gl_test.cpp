@@ -71,6 +71,39 @@ TEST_F(VoiceIndicatorGL, TheIconStandsOverTheSpeakersHeadAndThe2DViewComesBack)
     for (int i = 0; i < 16; i++)
         EXPECT_FLOAT_EQ(viewMatrices.model.m[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
 
+    // A texture slot without a size (a picture that did not load) keeps
+    // the icon square rather than dividing by its height of 0.
+    ClearTestFramebuffer(0, 0, 0, 1);
+    zdTextures[5].width = 0;
+    zdTextures[5].height = 0;
+    DrawVoiceIndicators();
+    EXPECT_GT(ReadTestPixel(512, 288).r, 200);
+    EXPECT_EQ(ReadTestPixel(100, 288).r, 0);
+
+    // The icon draws with its own picture, in its own colours, whatever
+    // texture was bound before: a mid-grey picture over a black one.
+    zdTextures[5].width = 16;
+    zdTextures[5].height = 16;
+    GLuint pictures[2] = {0, 0};
+    glGenTextures(2, pictures);
+    const unsigned char texels[2][4] = {{128, 128, 128, 255}, {0, 0, 0, 255}};
+    for (int k = 0; k < 2; k++) {
+        glBindTexture(GL_TEXTURE_2D, pictures[k]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels[k]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    zdTextures[5].glName = pictures[0];
+    ClearTestFramebuffer(0, 0, 0, 1);
+    DrawVoiceIndicators();
+    const TestPixel grey = ReadTestPixel(512, 288);
+    EXPECT_GT(grey.r, 60);
+    EXPECT_LT(grey.r, 160);
+    EXPECT_EQ(grey.g, grey.r);
+    EXPECT_EQ(grey.b, grey.r);
+    zdTextures[5].glName = batchWhiteTexture;
+    glDeleteTextures(2, pictures);
+
     // A talker heard only through a relay (no human) shows no icon.
     ClearTestFramebuffer(0, 0, 0, 1);
     t->speakerHuman = -1;

@@ -102,6 +102,14 @@ TEST_F(ComputerTest, DirListsDirectoriesThenFilesOneEvery4Ticks)
     expected.push_back("");
     expected.push_back("C:\\>");
     EXPECT_EQ(Transcript(c), expected);
+
+    // A second DIR lists everything again from the start.
+    Type(c, "DIR\n");
+    Ticks(c, 16);
+    expected.back() = "C:\\>DIR";
+    for (const char* line : {"", "Directory of C:\\", "DOCS       <DIR>", "MISSION.EXE", "DECRYPT.EXE", "", "C:\\>"})
+        expected.push_back(line);
+    EXPECT_EQ(Transcript(c), expected);
 }
 
 TEST_F(ComputerTest, DirOnAnEmptyRootEndsAfter4Ticks)

@@ -74,6 +74,23 @@ TEST_F(LocalCameraTest, NoStepsOrNegativeStepsChangeNothing)
     }
 }
 
+// The reset brings back the start-up record whatever a game left in it:
+// no human, at the origin, unturned and still.
+TEST_F(LocalCameraTest, TheResetBringsBackTheStartUpRecord)
+{
+    LocalCamera.human = 4;
+    LocalCamera.position = Vec3{7, -8, 9.5f};
+    LocalCamera.basis = Turned(1, 0.7f);
+    LocalCamera.spin = Vec3{0.1f, -0.2f, 0.3f};
+    ResetLocalCamera();
+    EXPECT_EQ(LocalCamera.human, -1);
+    EXPECT_EQ(LocalCamera.position.x, 0.0f);
+    EXPECT_EQ(LocalCamera.position.y, 0.0f);
+    EXPECT_EQ(LocalCamera.position.z, 0.0f);
+    ExpectMat3Near(LocalCamera.basis, IDENTITY, 0.0f);
+    EXPECT_EQ(Length(LocalCamera.spin), 0.0f);
+}
+
 TEST_F(LocalCameraTest, ANewHumanPlacesTheCameraAtItsHeadWithNoTurnRate)
 {
     const Mat3 head = Turned(1, 0.7f);

@@ -161,9 +161,13 @@ TEST_F(ControlsTest, ThePadOverridesTheKeysEveryFrame)
     gamepads[0].axes[0] = -0.5f;
     gamepads[0].axes[5] = 0.75f;
     gamepads[0].axes[4] = 0.25f;
+    gamepads[0].axes[2] = 0.4f;    // the look stick, each axis eased a sixteenth
+    gamepads[0].axes[3] = -0.6f;   // towards its share of three quarters of pi
     Step();
     EXPECT_FLOAT_EQ(In(P(), PLAYER_INPUT_STEERING), -0.5f * 0.5f * 0.75f);
     EXPECT_FLOAT_EQ(In(P(), PLAYER_INPUT_THROTTLE), 0.5f);
+    EXPECT_NEAR(In(P(), PLAYER_INPUT_LOOK_YAW), 0.4f * 2.3561945f * 0.0625f, 1e-6f);
+    EXPECT_NEAR(In(P(), PLAYER_INPUT_LOOK_PITCH), -0.6f * 2.3561945f * 0.0625f, 1e-6f);
     EXPECT_EQ(In(P(), PLAYER_INPUT_LEVER_COLUMN), 2.0f);
     EXPECT_EQ(In(P(), PLAYER_INPUT_LEVER_ROW), -1.0f);
     // A released stick steers straight even with A held.
@@ -191,6 +195,18 @@ TEST_F(ControlsTest, HelicopterCyclicCarriesLargeMotionOverFrames)
     // Vertical motion is negated into the pitch input.
     Step(0, 8);
     EXPECT_EQ(In(P(), PLAYER_INPUT_CYCLIC_PITCH), -0.5f);
+    // Leftward and upward motion carries its excess over the same way.
+    Step(-40, -24);
+    EXPECT_EQ(In(P(), PLAYER_INPUT_CYCLIC_ROLL), -1.0f);
+    EXPECT_EQ(In(P(), PLAYER_INPUT_CYCLIC_PITCH), 1.0f);
+    Step();
+    EXPECT_EQ(In(P(), PLAYER_INPUT_CYCLIC_ROLL), -1.0f);
+    EXPECT_EQ(In(P(), PLAYER_INPUT_CYCLIC_PITCH), 0.5f);
+    Step();
+    EXPECT_EQ(In(P(), PLAYER_INPUT_CYCLIC_ROLL), -0.5f);
+    EXPECT_EQ(In(P(), PLAYER_INPUT_CYCLIC_PITCH), 0.0f);
+    Step();
+    EXPECT_EQ(In(P(), PLAYER_INPUT_CYCLIC_ROLL), 0.0f);
 }
 
 TEST_F(ControlsTest, HelicopterCollectiveHoldsAndTailRotorFollowsTheKeys)

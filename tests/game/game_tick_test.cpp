@@ -773,6 +773,35 @@ TEST_F(GameTickTest, PickupItemIsTheNearestFreeItemOnTheViewLine)
     EXPECT_EQ(pickupItem, 2);
 }
 
+// Of several free items within reach of the view line the nearest is offered,
+// whether it comes before or after the others in the table.
+TEST_F(GameTickTest, ThePickupIsTheNearestInReachWhateverTheTableOrder)
+{
+    isHost = 1;
+    MakeLocalHuman();
+    struct Case {
+        float offsets[3];   // each item's distance off the line, items 1..3
+        int nearest;
+    };
+    const Case cases[] = {
+        {{0.15f, 0.35f, 0.45f}, 1},
+        {{0.35f, 0.15f, 0.45f}, 2},
+        {{0.45f, 0.35f, 0.15f}, 3},
+    };
+    for (const Case& c : cases) {
+        for (int i = 1; i <= 3; i++) {
+            items[i].inUse = 1;
+            NoteItemInUse(i);
+            items[i].type = ITEM_AK47;
+            items[i].holderHuman = -1;
+            items[i].parentItem = -1;
+            items[i].position = Vec3{c.offsets[i - 1], 2.0f, -0.4f - 0.3f * (float)i};
+        }
+        ASSERT_EQ(DueCall(), 1);
+        EXPECT_EQ(pickupItem, c.nearest) << c.offsets[0] << " " << c.offsets[1] << " " << c.offsets[2];
+    }
+}
+
 TEST_F(GameTickTest, SoloRebuildReadsTheFilesAgainAndPlacesTheBuildingWithoutAReset)
 {
     static std::vector<std::string> order;

@@ -122,7 +122,7 @@ TEST(SilhouetteColours, RedYellowWhiteRamp)
         float rgb[3];
     } cases[] = {{0, {1, 0, 0}}, {25, {1, 0.5f, 0}}, {49, {1, 0.98f, 0}}, {50, {1, 1, 0}}, {60, {1, 1, 0.2f}}, {100, {1, 1, 1}}};
     for (const auto& c : cases) {
-        float rgb[3];
+        float rgb[3] = {-1, -1, -1};   // every component is written
         SilhouetteColour(c.health, rgb);
         for (int k = 0; k < 3; k++)
             EXPECT_NEAR(rgb[k], c.rgb[k], 1e-6) << c.health;

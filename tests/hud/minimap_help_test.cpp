@@ -388,3 +388,66 @@ TEST_F(HelpTest, SpectatorLineNamesTheFollowedPlayerAndListsTheBodiless)
 }
 
 }  // namespace
+
+// The markers' colours: each World base's rings in its corporation's colour
+// and fully opaque (a smoothed line's edges take their alpha from it), the
+// Round dead drop in green, and the viewed human as a white pointer at three
+// quarters, centred on his place on the map.
+TEST_F(MinimapTest, MarkerColoursAndTheViewedHumansPointer)
+{
+    localPlayer = AddPlayer(0, "me", 1);
+    AddPlayer(1, "a", 4);
+    gameMode = 4;
+    DrawMinimap(-1);
+    // Bases 0..5 at radius 16; 1 also 8 (own) and 12 (members), 4 also 12.
+    const auto world = Circles();
+    ASSERT_EQ(world.size(), 9u);
+    const int ringsOfOne[] = {1, 2, 3};
+    for (int c : ringsOfOne) {
+        SCOPED_TRACE(c);
+        const HudVertex& base = recorder.vertices[world[1]->firstVertex];
+        const HudVertex& ring = recorder.vertices[world[c]->firstVertex];
+        EXPECT_EQ(ring.r, base.r);
+        EXPECT_EQ(ring.g, base.g);
+        EXPECT_EQ(ring.b, base.b);
+        EXPECT_EQ(ring.a, 1.0f);
+    }
+
+    ClearHudRecorder(&recorder);
+    players[0].corporation = 0;
+    gameMode = 3;
+    Mission& m = corporations[0].missions[2].fields;
+    m.inUse = 1;
+    m.type = 2;
+    m.place = 1;
+    landmarks[1].position = Vec3{1000, 0, 1000};
+    DrawMinimap(-1);
+    const auto round = Circles();
+    ASSERT_EQ(round.size(), 3u + 1u + 1u);
+    const HudVertex& drop = recorder.vertices[round[4]->firstVertex];
+    EXPECT_EQ(drop.r, 0.0f);
+    EXPECT_EQ(drop.g, 1.0f);
+    EXPECT_EQ(drop.b, 0.0f);
+    EXPECT_EQ(drop.a, 1.0f);
+
+    ClearHudRecorder(&recorder);
+    gameMode = 4;
+    humans[2].inUse = 1;
+    humans[2].position = Vec3{1100, 3, 1300};
+    humans[2].yaw = 0.7f;
+    DrawMinimap(2);
+    const HudCall* pointer = nullptr;
+    for (const HudCall* b : Calls(HUD_CALL_BATCH))
+        if (b->value == HUD_TRIANGLES)
+            pointer = b;
+    ASSERT_NE(pointer, nullptr);
+    float u, v;
+    MapPoint(1100, 1300, 0.125f, &u, &v);
+    const HudVertex& centre = recorder.vertices[pointer->firstVertex];
+    EXPECT_EQ(centre.x, u);
+    EXPECT_EQ(centre.y, v);
+    EXPECT_EQ(centre.r, 1.0f);
+    EXPECT_EQ(centre.g, 1.0f);
+    EXPECT_EQ(centre.b, 1.0f);
+    EXPECT_EQ(centre.a, 0.75f);
+}

@@ -67,6 +67,12 @@ TEST_F(ReplayProgressTest, ClockAtTheFootWhilePlayingAndNoEndBeforeTheLastFrame)
     EXPECT_EQ(clock->x, 512.0f);
     EXPECT_GT(clock->y, 500.0f);
     EXPECT_EQ(clock->flags & HUD_CENTER_X, HUD_CENTER_X);
+    EXPECT_EQ(clock->size, 16.0f);
+    // White and opaque, like "Replay End".
+    EXPECT_EQ(clock->r, 1.0f);
+    EXPECT_EQ(clock->g, 1.0f);
+    EXPECT_EQ(clock->b, 1.0f);
+    EXPECT_EQ(clock->a, 1.0f);
 
     // F4 hides the clock with the rest of the HUD.
     ClearHudRecorder(&recorder);
@@ -121,6 +127,10 @@ TEST_F(ReplayProgressTest, ReplayEndOnceTheLastFrameHasPlayedWhateverTheRoundSta
     replayPosition = 0;
     roundState = ROUND_STATE_RUNNING;
     EXPECT_EQ(ReplayPlayedOut(), 0);
+    // The smallest recording, once read, is.
+    replaySize = 1;
+    replayPosition = 1;
+    EXPECT_EQ(ReplayPlayedOut(), 1);
 }
 
 TEST_F(ReplayProgressTest, AnEstimatedLengthIsMarkedUntilPlaybackPassesOrEndsIt)

@@ -129,6 +129,33 @@ TEST_F(BulletHitTest, AProtectedHumanIsStillHitPushedAndReportedButTakesNoDamage
     EXPECT_EQ(humans[0].partHealth[0], partBefore);
 }
 
+// The blood impact shows for a hit of at least one point: a slow bullet
+// that does 0 still strikes and pushes, but leaves no impact.
+TEST_F(BulletHitTest, TheBloodImpactNeedsADamageOfAtLeastOne)
+{
+    struct Case {
+        float speed;
+        int damage;
+    };
+    const Case cases[] = {{0.8f, 0}, {1.06f, 1}, {1.4f, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        bulletCount = 0;
+        ResetSimTables();
+        isHost = 1;
+        Target(1, -1);
+        humans[0].bones[1].position = Vec3{0, 50, -0.6f};
+        const Vec3 at{0, 50, 0};
+        const Vec3 v{0, 0, -c.speed};
+        const int i = CreateBullet(0, &at, &v, -1);
+        const int32_t before = gameEventWrite;
+        UpdateBullets();
+        ASSERT_EQ(bullets[i].life, 0);
+        EXPECT_EQ(BulletHumanDamage(bullets[i].mass, VecLength(bullets[i].velocity), -1), c.damage);
+        EXPECT_EQ(gameEventWrite - before, c.damage >= 1 ? 1 : 0);
+    }
+}
+
 std::vector<std::pair<int, int>> teamDamage;
 void RecordTeamDamage(int shooter, int damage) { teamDamage.push_back({shooter, damage}); }
 

@@ -125,6 +125,16 @@ TEST_F(ItemMotionTest, ARayThroughAWallPullsTheItemBack)
     SyncItemBodies();
     EXPECT_NEAR(items[key].position.x, 4 + 8 * 0.5f * 0.975f, 1e-5f);
     EXPECT_NEAR(rigidBodies[items[key].bodyIndex].position.x, 7.9f, 1e-5f);
+
+    // A slanted path is pulled back along itself on every axis: from
+    // (4, 2, 2.5) to (12, 3, 1.5) it crosses x = 8 halfway.
+    const int slanted = MakeItem(ITEM_KEY, {4, 2, 2.5f});
+    items[slanted].stepped = 1;
+    rigidBodies[items[slanted].bodyIndex].position = {12, 3, 1.5f};
+    SyncItemBodies();
+    const float f = 0.5f * 0.975f;
+    ExpectNear(items[slanted].position, {4 + 8 * f, 2 + f, 2.5f - f}, 1e-5f);
+    ExpectNear(rigidBodies[items[slanted].bodyIndex].position, {4 + 8 * f, 2 + f, 2.5f - f}, 1e-5f);
 }
 
 TEST_F(ItemMotionTest, TheSoccerBallTouchesTheNearestBlockMapAndKeepsItInTheTraceHit)
@@ -297,5 +307,35 @@ TEST_F(ItemMotionTest, TheCornerOfATurnedBoxBehindAWallPushesBackFromWhereItsRay
     EXPECT_EQ(row.indexA, items[box].bodyIndex);
     ExpectNear(row.armA, {0.6f, 0.725f * 6 / 7, -0.5f * 6 / 7}, 1e-5f);
     ExpectNear(row.direction, {-1, 0, 0});
+    EXPECT_NEAR(row.bias, 0.1f / 64.0f, 1e-7f);
+}
+
+// The same box 0.6 beyond the far face of the wall (x = 12): now the
+// opposite corner, (-1, +0.125, -0.5) in its own axes, is the one behind the
+// wall, at (11.9, 1.375, 2.4), and its ray from the centre crosses x = 12
+// at six sevenths. It touches once, like every other single corner.
+TEST_F(ItemMotionTest, TheOppositeCornerOfATurnedBoxTouchesAWallBehindItOnce)
+{
+    ASSERT_EQ(InitBlockWorldMemory(), 1);
+    const Vec3 origin = {0, 0, 0};
+    InitBlockMap(0, &origin, 1, 1, 1, 4.0f);
+    StoreCell(0, 2, 0, 0, CELL_KIND_CUBE | 0xFFFu);  // x 8..12, y 0..4, z 0..4
+    const int box = MakeItem(ITEM_BIG_BOX, {12.6f, 2.1f, 1.9f});
+    const Mat3 turned{{0.36f, 0.48f, -0.8f, -0.8f, 0.6f, 0, 0.48f, 0.64f, 0.6f}};
+    items[box].rotation = turned;
+    rigidBodies[items[box].bodyIndex].rotation = turned;
+    StepItemPhysics();
+
+    int contact = -1, contacts = 0;
+    for (int j = 0; j < MAX_JOINTS; j++)
+        if (joints[j].inUse && joints[j].kind == JOINT_WORLD_CONTACT) {
+            contact = j;
+            contacts++;
+        }
+    ASSERT_EQ(contacts, 1);
+    const JointRow& row = jointRows[contact];
+    EXPECT_EQ(row.indexA, items[box].bodyIndex);
+    ExpectNear(row.armA, {-0.6f, -0.725f * 6 / 7, 0.5f * 6 / 7}, 1e-5f);
+    ExpectNear(row.direction, {1, 0, 0});
     EXPECT_NEAR(row.bias, 0.1f / 64.0f, 1e-7f);
 }

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "humans/human.h"
+#include "items/bullets.h"
 #include "items/carrying.h"
 #include "items/item_sets.h"
 #include "items_fixture.h"
@@ -117,6 +118,38 @@ TEST_F(ItemSetSpawnTest, ComputerTakesTheOfficeCellsDrive)
     EXPECT_EQ(items[d].officeLink, 4);
     placedBuildings = nullptr;
     placedBuildingCount = 0;
+}
+
+// A bullet that strikes a placed item of a set brings the whole set out
+// where it stood. Set 0 is a set like any other; in a cell it can only stand
+// turned, since an unturned set 0 is the empty value.
+TEST_F(ItemSetSpawnTest, ABulletStrikingASetBringsItsItemsOutSetZeroToo)
+{
+    ItemSet* set = &itemSets[0];
+    set->entryCount = 2;
+    set->entries[0].typeIndex = ITEM_BOX;
+    set->entries[0].position = {0, 0.5f, 0};
+    set->entries[0].orientation = Identity();
+    set->entries[1].typeIndex = ITEM_BOX;
+    set->entries[1].position = {-1.25f, 0.5f, 1.5f};
+    set->entries[1].orientation = Identity();
+    const int value = 0 | (1 << ITEM_SET_VALUE_TURN_SHIFT);
+    SetItemSetCell(0, 3, 1, 2, value);
+    // Cell (3, 1, 2) stands on (14, 4, 10): the first entry's box spans
+    // x 13.75..14.25 at height 4.5; the shot crosses it at z = 10.1.
+    const Vec3 at{10, 4.5f, 10.1f};
+    const Vec3 v{10.66667f, 0, 0};
+    CreateBullet(0, &at, &v, -1);
+    UpdateBullets();
+    EXPECT_EQ(bullets[0].life, 0);
+    EXPECT_EQ(GetItemSetSpawnMask(0, 3, 1, 2), 3);
+    int made = 0;
+    for (const Item& it : items)
+        if (it.inUse && it.fromItemSet && it.setCell[0] == 3 && it.setCell[2] == 2) {
+            EXPECT_EQ(it.setValue, value);
+            made++;
+        }
+    EXPECT_EQ(made, 2);
 }
 
 using PlaceCarriedTest = ItemsTest;

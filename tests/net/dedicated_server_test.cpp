@@ -316,6 +316,36 @@ TEST_F(DedicatedServerTest, AStallIsFollowedByFourQuickStepsAndThenNormalPacing)
     EXPECT_GE(dedicatedLoop.steps, 10);
 }
 
+int loopSleeps = 0;
+int loopSleepMs = 0;
+
+// Stands in for the millisecond the loop gives up: the clock moves a step on
+// and the third sleep asks the server to stop.
+void CountedSleep(int ms)
+{
+    loopSleepMs = ms;
+    scriptedNow += 16;
+    if (++loopSleeps == 3)
+        dedicatedStopRequested = 1;
+}
+
+// The server's loop gives the processor up for a millisecond before each
+// pass instead of spinning, and ends when asked to.
+TEST_F(DedicatedServerTest, TheLoopSleepsAMillisecondBeforeEachPassUntilStopped)
+{
+    void (*const savedSleep)(int) = dedicatedCalls.sleepMs;
+    dedicatedCalls.sleepMs = CountedSleep;
+    loopSleeps = 0;
+    loopSleepMs = 0;
+    dedicatedStopRequested = 0;
+    EXPECT_EQ(RunDedicatedServer(), 0);
+    EXPECT_EQ(loopSleeps, 3);
+    EXPECT_EQ(loopSleepMs, 1);
+    EXPECT_EQ(dedicatedLoop.steps, 3);
+    dedicatedStopRequested = 0;
+    dedicatedCalls.sleepMs = savedSleep;
+}
+
 TEST_F(DedicatedServerTest, TheFirstPlayerOnAnEmptyServerResetsTheGame)
 {
     ASSERT_EQ(StartDedicatedServer(), 1);

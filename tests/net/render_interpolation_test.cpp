@@ -153,6 +153,46 @@ TEST_F(RenderClockTest, HeadingsBlendAcrossPi)
     EXPECT_NEAR(std::cos(renderState.humans[0].yaw), std::cos(3.14159265f), 1e-4f);
 }
 
+// The view's pitch, its second angle and its weight blend straight between
+// the two ticks, each on its own.
+TEST_F(RenderClockTest, ViewAnglesAndWeightBlendStraight)
+{
+    gameTick = 10;
+    tickArrivalGap = 1;
+    humans[0].inUse = 1;
+    TickHuman* a = &tickStates[9].humans[0];
+    TickHuman* b = &tickStates[10].humans[0];
+    Pose(a, Vec3{0, 0, 0}, IDENTITY, 0.4f);
+    Pose(b, Vec3{0, 0, 0}, IDENTITY, 0.4f);
+    a->viewAngleA = 0.2f;
+    b->viewAngleA = 0.6f;
+    a->viewAngleB = -0.3f;
+    b->viewAngleB = 0.5f;
+    a->viewWeight = 0.25f;
+    b->viewWeight = 0.75f;
+    FrameAt(152, 0);   // tick 9 and a half
+    ASSERT_EQ(renderClock, 152);
+    const TickHuman& out = renderState.humans[0];
+    EXPECT_NEAR(out.viewAngleA, 0.4f, 1e-6f);
+    EXPECT_NEAR(out.viewAngleB, 0.1f, 1e-6f);
+    EXPECT_NEAR(out.viewWeight, 0.5f, 1e-6f);
+}
+
+// Each blended item takes its own in-use flag from the older tick, whatever
+// its neighbour's.
+TEST_F(RenderClockTest, ABlendedItemTakesItsOwnInUseFlag)
+{
+    gameTick = 10;
+    tickArrivalGap = 1;
+    items[3].inUse = 1;
+    tickStates[9].items[3] = TickItem{1, Vec3{1, 2, 3}, IDENTITY};
+    tickStates[10].items[3] = TickItem{1, Vec3{3, 2, 1}, IDENTITY};
+    tickStates[9].items[4] = TickItem{0, Vec3{0, 0, 0}, IDENTITY};
+    FrameAt(152, 0);
+    EXPECT_EQ(renderState.items[3].inUse, 1);
+    EXPECT_FLOAT_EQ(renderState.items[3].position.x, 2);
+}
+
 TEST_F(RenderClockTest, BonesHangFromTheirParents)
 {
     gameTick = 10;

@@ -21,6 +21,9 @@ TEST_F(ModeTest, RaceCheckpointRule)
         {{100.0f, 12.0f, 100.0f}, 1, 3, 0},
         {{100.0f, 8.1f, 100.0f}, 1, 3, 1},
         {{140.0f, 10.0f, 100.0f}, 1, 3, 0},   // beyond x does not count between
+        // The distance is across x and z together: 3 and 20 is 20.2 away.
+        {{103.0f, 10.0f, 120.0f}, 1, 3, 0},
+        {{110.0f, 10.0f, 88.0f}, 1, 3, 1},    // 10 and -12: 15.6
     };
     for (const Case& c : cases)
         EXPECT_EQ(RaceCheckpointPassed(c.p, q, c.k, c.n), c.passed) << c.p.x << " " << c.p.y << " k " << c.k;
@@ -28,6 +31,30 @@ TEST_F(ModeTest, RaceCheckpointRule)
     EXPECT_FLOAT_EQ(g.x, 26.0f);
     EXPECT_FLOAT_EQ(g.y, 2.0f);
     EXPECT_FLOAT_EQ(g.z, 34.0f);
+}
+
+// Checkpoints in any order: each player with a body takes every checkpoint
+// within 4 units once, and a checkpoint still missing for anyone holds the
+// clock back a tick. Player 0 counts like every other.
+TEST_F(ModeTest, RaceCheckpointsInAnyOrderCountEachOnceForEveryPlayer)
+{
+    const RaceCheckpoints saved = raceCheckpoints;
+    raceCheckpoints.count = 3;
+    raceCheckpoints.points[0] = Vec3{10.0f, 1.0f, -20.0f};
+    raceCheckpoints.points[1] = Vec3{-30.0f, 2.0f, 45.0f};
+    raceCheckpoints.points[2] = Vec3{70.0f, 0.5f, 5.0f};
+    AddBodiedPlayer(0, 0, Vec3{-31.5f, 3.0f, 46.0f});   // 2.06 from checkpoint 1
+    AddBodiedPlayer(5, 1, Vec3{72.0f, 0.5f, 8.5f});     // 4.03 from checkpoint 2
+    roundTimer = 500;
+    CheckRaceCheckpointsAnyOrder();
+    EXPECT_EQ(players[0].checkpointsPassed, 1);
+    EXPECT_EQ(players[0].checkpointMask, 2);
+    EXPECT_EQ(players[5].checkpointsPassed, 0);
+    EXPECT_EQ(roundTimer, 501);
+    CheckRaceCheckpointsAnyOrder();
+    EXPECT_EQ(players[0].checkpointsPassed, 1);
+    EXPECT_EQ(roundTimer, 502);
+    raceCheckpoints = saved;
 }
 
 TEST_F(ModeTest, RaceWaitsBelow1800WithoutPlayersAndCutsTo60WhenReady)

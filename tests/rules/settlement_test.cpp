@@ -244,6 +244,18 @@ TEST_F(SettlementTest, PaydayPaysRolesAndPicksTheRichestManager)
     EXPECT_EQ(players[worker].isManager, 0);
     // A team whose members are all worth 1000 or less gets no manager.
     EXPECT_EQ(players[idle].isManager, 0);
+
+    // Only the three Round teams pay and pick managers: a rich member of the
+    // fourth corporation loses the mark like everyone and gets nothing.
+    const int outsider = Member(3);
+    players[outsider].role = 1;
+    players[outsider].money = 9000;
+    players[outsider].isManager = 1;
+    corporations[3].payValue = 1000;
+    RunPayday();
+    EXPECT_EQ(players[outsider].money, 9000);
+    EXPECT_EQ(players[outsider].isManager, 0);
+    EXPECT_EQ(players[boss].isManager, 1);
 }
 
 TEST_F(SettlementTest, TopTenLines)
@@ -293,6 +305,9 @@ TEST_F(SettlementTest, DeathsExtendTheEliminatorClock)
         EXPECT_EQ(roundTimer, c.after) << c.players << " " << c.timer;
         EXPECT_STREQ(gameEvents[first].text, "Vic has died");
         EXPECT_EQ(gameEvents[first].args[1], TEXT_CHANNEL_DEATH);
+        // Nobody's line, heard everywhere.
+        EXPECT_EQ(gameEvents[first].args[2], -1);
+        EXPECT_EQ(gameEvents[first].args[3], 0);
     }
     const int32_t before = gameEventWrite;
     AnnounceDeath(-1);

@@ -279,6 +279,21 @@ TEST_F(ShopsTest, RoundShopTabsItemsAndLimits)
     EXPECT_EQ(SlotHolding(players[q].humanIndex, ITEM_BRIEFCASE), itemTypes[ITEM_BRIEFCASE].price == 0 ? 0 : -1);
     HandleRoundShopChoice(q, 5);  // accessory for 1000000: refused
     EXPECT_EQ(players[q].appearance[PLAYER_LOOK_NECKLACE], 0);
+    // Paid for, a briefcase goes into the first free hand, the first one
+    // when both are free.
+    const int rich = Customer(1000000, -1);
+    players[rich].menu = MENU_SHOP_EQUIPMENT;
+    HandleRoundShopChoice(rich, 7);
+    EXPECT_EQ(SlotHolding(players[rich].humanIndex, ITEM_BRIEFCASE), 0);
+    EXPECT_EQ(players[rich].money, 1000000 - itemTypes[ITEM_BRIEFCASE].price);
+    // A code past a tab's eight entries (a peer's choice) buys nothing.
+    const int late = Customer(1000000, -1);
+    for (int menu : {MENU_SHOP_WEAPONS, MENU_SHOP_AMMO}) {
+        players[late].menu = menu;
+        HandleRoundShopChoice(late, 8);
+    }
+    EXPECT_EQ(players[late].money, 1000000);
+    EXPECT_EQ(players[late].shopPurchases, 0);
 
     const int r = Customer(30000, -1);
     players[r].menu = MENU_SHOP_EQUIPMENT;
@@ -286,6 +301,28 @@ TEST_F(ShopsTest, RoundShopTabsItemsAndLimits)
     HandleRoundShopChoice(r, 1);  // the same suit is paid again here
     EXPECT_EQ(players[r].money, 20000);
     EXPECT_EQ(players[r].appearance[PLAYER_LOOK_CLOTHING], 3);
+}
+
+// The stock tab's last four entries sell lots of 1, 10, 100 and 1000 of
+// the buyer's own corporation's shares.
+TEST_F(ShopsTest, TheStockTabSellsItsLotsInOrder)
+{
+    gameMode = GAME_MODE_ROUND;
+    const int p = Customer(0, -1);
+    players[p].corporation = 2;
+    players[p].shares = 1234;
+    stockRecords[2].totalShares = 1334;
+    players[p].menu = MENU_SHOP_STOCKS;
+    struct Case {
+        int code;
+        int32_t left;
+    };
+    const Case cases[] = {{5, 1224}, {4, 1223}, {6, 1123}, {7, 123}};
+    for (const Case& c : cases) {
+        HandleRoundShopChoice(p, c.code);
+        EXPECT_EQ(players[p].shares, c.left) << "code " << c.code;
+        EXPECT_EQ(stockRecords[2].totalShares, c.left + 100) << "code " << c.code;
+    }
 }
 
 TEST_F(ShopsTest, RoundCarNeedsABaseAndAFreeParkingSlot)

@@ -173,4 +173,27 @@ TEST_F(RotorModelTest, ASpinningRotorHeldByHeavyNodesKeepsItsShape)
     EXPECT_GT(std::fabs(p[0].position.z - HUB.z), 0.5f);
 }
 
+// Every tie pulls its two points, once: with both tips drawn out 0.3 along
+// the blade, half a turn about the mast maps the rotor onto itself (tip 0 on
+// tip 1, cross point 2 on 3), and the pulls on each cross point from the two
+// tips cancel along the blade.
+TEST_F(RotorModelTest, TiesPullAHalfTurnSymmetricRotorSymmetrically)
+{
+    Vehicle* v = Rotor(22, 1.0e6f);
+    v->rotorPoints[0].position.x += 0.3f;
+    v->rotorPoints[1].position.x -= 0.3f;
+    StepRotorModel(0);
+    const RotorPoint* p = v->rotorPoints;
+    for (int k : {0, 2}) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(p[k].velocity.x, -p[k + 1].velocity.x, 1e-6f);
+        EXPECT_NEAR(p[k].velocity.y, p[k + 1].velocity.y, 1e-6f);
+        EXPECT_NEAR(p[k].velocity.z, -p[k + 1].velocity.z, 1e-6f);
+    }
+    EXPECT_NEAR(p[2].velocity.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(p[3].velocity.x, 0.0f, 1e-6f);
+    // The stretched tips are pulled back in.
+    EXPECT_LT(p[0].velocity.x, 0.0f);
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 
+#include "collision/hull_traces.h"
+#include "collision/trace_ray.h"
 #include "items/item.h"
 #include "sim/game_state.h"
 #include "sim/rigid_body.h"
@@ -14,6 +16,7 @@
 #include "vehicles/tire_marks.h"
 #include "vehicles/vehicle_bounds.h"
 #include "vehicles/vehicle_type_defs.h"
+#include "world/hull_shape.h"
 
 namespace {
 
@@ -208,6 +211,38 @@ TEST_F(ExtrapolationTest, SamplesApartInEveryAxisGiveTheVelocityAndTheCarryOfEac
         EXPECT_FLOAT_EQ(p.y, 197.5f);
         EXPECT_FLOAT_EQ(p.z, -46.25f);
     }
+}
+
+// The carry is bent along the ground and the buildings only: another moving
+// vehicle's hull across the path (itself no more than a guess of where that
+// vehicle is) leaves the carried car on its straight line.
+TEST_F(ExtrapolationTest, AMovingHullAcrossThePathDoesNotBendTheCarry)
+{
+    const int shape = MAX_HULL_SHAPES - 1;
+    ASSERT_EQ(hullShapes[shape].faceCount, 0);
+    AddBoxToHull(shape, 0, 0, 0, 4, 4, 4);
+    hullShapes[shape].bound = 3.5f;
+    UseMovingHull(7);
+    movingHulls[7].shape = shape;
+    movingHulls[7].position = Vec3{103.1f, 199.3f, -48.1f};   // halfway along the carry
+    movingHulls[7].velocity = Vec3{0, 0, 0};
+    movingHulls[7].rotation = IDENTITY;
+    const Vec3 from{100.0f, 201.0f, -50.0f}, through{106.25f, 197.5f, -46.25f};
+    ASSERT_EQ(TraceRay(&from, &through, 1), 1);   // the hull is in the way
+
+    const Vec3 at = {100.0f, 200.0f, -50.0f};
+    const int v = vl_CreateVehicle(VEHICLE_METRO, &at, nullptr, &IDENTITY, 1);
+    ASSERT_GE(v, 0);
+    Vehicle* r = &vehicles[v];
+    r->latestSample = {100, {100.0f, 200.0f, -50.0f}};
+    r->previousSample = {97, {96.25f, 201.5f, -52.25f}};
+    gameTick = 105;
+    ExtrapolateMovingObjects();
+    EXPECT_FLOAT_EQ(r->position.x, 106.25f);
+    EXPECT_FLOAT_EQ(r->position.y, 197.5f);
+    EXPECT_FLOAT_EQ(r->position.z, -46.25f);
+    movingHulls[7].inUse = 0;
+    hullShapes[shape] = HullShape{};
 }
 
 TEST_F(ExtrapolationTest, VehiclesAndItemsAreCarriedAtMost64TicksPastTheirLastSample)

@@ -21,11 +21,13 @@
 #include "models/item_sets.h"
 #include "sim/game_state.h"
 #include "sim/solo_rebuild.h"
+#include "support/captured_log.h"
 #include "support/folder_scope.h"
 #include "support/gl_context.h"
 #include "support/temp_dir.h"
 #include "world/block_type_setup.h"
 #include "world/building_file.h"
+#include "world/building_prep.h"
 #include "world/cell_edit.h"
 #include "world/brick_mesh.h"
 #include "world/city_chunks.h"
@@ -34,6 +36,7 @@
 #include "world/mesh_tables.h"
 #include "world/terrain.h"
 #include "world/world_archive.h"
+#include "world/world_memory.h"
 
 namespace {
 
@@ -449,6 +452,26 @@ TEST_F(GenerateWorldTest, TheSoloRebuildReadsTheMapsFilesAgain)
     EXPECT_STREQ(MapFolder(), "");
 }
 
+// The rebuild says in the diagnostics log where it placed the building and
+// how large it is: house01's width, depth and floors, each in its place.
+TEST_F(GenerateWorldTest, TheSoloRebuildLogsItsCellAndSize)
+{
+    Choose("sample");
+    gameMode = GAME_MODE_SOLO;
+    std::snprintf(soloBuildingName, sizeof(soloBuildingName), "house01");
+    ASSERT_EQ(GenerateWorld(), 0);
+    CapturedLog log;
+    RebuildSoloBuilding();
+    int32_t anchor[3], size[3];
+    GetSoloBuildingAnchor(anchor);
+    GetWorkingBuildingSize(size);
+    ASSERT_NE(size[1], size[2]);   // depth and floors told apart
+    char want[160];
+    std::snprintf(want, sizeof want, "Solo building house01 rebuilt at cell (%d, %d, %d), %d by %d cells, %d floors",
+                  36 - anchor[0], 6 - anchor[1], 36 - anchor[2], size[0], size[1], size[2]);
+    EXPECT_EQ(CountInLog(log.Text(), want), 1) << want;
+}
+
 // A rebuild of unchanged files leaves the solo level as the generation
 // built it: the building turned alike, cell for cell, in the same one
 // record with the same eight parking slots, however often F5 is pressed.
@@ -679,6 +702,12 @@ TEST_F(GenerateWorldTest, TheGpuStepsRunWithoutGLErrorsAndGiveTheFallbackColours
     }
     // The map's concrete picture went into city texture 0's colour slot.
     EXPECT_EQ(textureSlots[cityTextureSlots[0][CITY_TEXTURE_COLOUR]].width, 64);
+    // Every street sign was drawn into its own 256 by 64 slot, the first one
+    // too.
+    for (int n = 0; n < SIGN_TEXTURE_COUNT; n++) {
+        EXPECT_EQ(textureSlots[signTextures[n]].width, 256) << "sign " << n;
+        EXPECT_EQ(textureSlots[signTextures[n]].height, 64) << "sign " << n;
+    }
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
