@@ -1,9 +1,7 @@
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <opus.h>
@@ -59,31 +57,24 @@ protected:
     }
 };
 
-// The records as the program starts, before anything resets them: a fresh
-// copy of this binary runs the check alone (every test here resets first,
-// so only a new process shows the start).
-TEST(VoiceStart, EveryRecordStartsSilentWithItsQuietFramesSpent)
+// The records as the program starts, before anything resets them: checked
+// in a fresh run of this binary (the threadsafe style starts one), since
+// every test here resets them first.
+TEST(VoiceStartDeathTest, EveryRecordStartsSilentWithItsQuietFramesSpent)
 {
-    if (std::getenv("VELMORA_VOICE_START_PROBE") != nullptr) {
-        for (int i = 0; i < PLAYER_VOICE_COUNT; i++) {
-            EXPECT_EQ(playerVoices[i].silent, 1) << i;
-            EXPECT_EQ(playerVoices[i].quietFrames, VOICE_QUIET_CAP) << i;
-        }
-        for (int t = 0; t < TALKER_STREAMS; t++)
-            EXPECT_EQ(talkerStreams[t].speakerPlayer, -1) << t;
-        return;
-    }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv("VELMORA_VOICE_START_PROBE", "1", 1);
-        execl("/proc/self/exe", "voice-start-probe", "--gtest_filter=VoiceStart.*", (char*)nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the fresh process found a record not silent";
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool start = true;
+            for (int i = 0; i < PLAYER_VOICE_COUNT; i++)
+                start = start && playerVoices[i].silent == 1 && playerVoices[i].quietFrames == VOICE_QUIET_CAP;
+            for (int t = 0; t < TALKER_STREAMS; t++)
+                start = start && talkerStreams[t].speakerPlayer == -1;
+            std::exit(start ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(VoiceTest, VoiceActivationSendsUntilTheSixteenthQuietFrame)
