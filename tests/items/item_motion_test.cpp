@@ -284,58 +284,46 @@ TEST_F(ItemMotionTest, TheBallTouchesTheBonesWithinReach)
 // (8.1, 2.825, 1.4), is behind the wall. Its ray from the centre crosses
 // x = 8 at six sevenths: (8, 2.1 + 0.725 * 6 / 7, 1.9 - 0.5 * 6 / 7), 0.1
 // short of the corner.
-TEST_F(ItemMotionTest, TheCornerOfATurnedBoxBehindAWallPushesBackFromWhereItsRayCrossed)
-{
-    ASSERT_EQ(InitBlockWorldMemory(), 1);
-    const Vec3 origin = {0, 0, 0};
-    InitBlockMap(0, &origin, 1, 1, 1, 4.0f);
-    StoreCell(0, 2, 0, 0, CELL_KIND_CUBE | 0xFFFu);  // x 8..12, y 0..4, z 0..4
-    const int box = MakeItem(ITEM_BIG_BOX, {7.4f, 2.1f, 1.9f});
-    const Mat3 turned{{0.36f, 0.48f, -0.8f, -0.8f, 0.6f, 0, 0.48f, 0.64f, 0.6f}};
-    items[box].rotation = turned;
-    rigidBodies[items[box].bodyIndex].rotation = turned;
-    StepItemPhysics();
-
-    int contact = -1, contacts = 0;
-    for (int j = 0; j < MAX_JOINTS; j++)
-        if (joints[j].inUse && joints[j].kind == JOINT_WORLD_CONTACT) {
-            contact = j;
-            contacts++;
-        }
-    ASSERT_EQ(contacts, 1);
-    const JointRow& row = jointRows[contact];
-    EXPECT_EQ(row.indexA, items[box].bodyIndex);
-    ExpectNear(row.armA, {0.6f, 0.725f * 6 / 7, -0.5f * 6 / 7}, 1e-5f);
-    ExpectNear(row.direction, {-1, 0, 0});
-    EXPECT_NEAR(row.bias, 0.1f / 64.0f, 1e-7f);
-}
-
+//
 // The same box 0.6 beyond the far face of the wall (x = 12): now the
 // opposite corner, (-1, +0.125, -0.5) in its own axes, is the one behind the
 // wall, at (11.9, 1.375, 2.4), and its ray from the centre crosses x = 12
 // at six sevenths. It touches once, like every other single corner.
-TEST_F(ItemMotionTest, TheOppositeCornerOfATurnedBoxTouchesAWallBehindItOnce)
+TEST_F(ItemMotionTest, TheCornerOfATurnedBoxBehindAWallPushesBackFromWhereItsRayCrossed)
 {
-    ASSERT_EQ(InitBlockWorldMemory(), 1);
-    const Vec3 origin = {0, 0, 0};
-    InitBlockMap(0, &origin, 1, 1, 1, 4.0f);
-    StoreCell(0, 2, 0, 0, CELL_KIND_CUBE | 0xFFFu);  // x 8..12, y 0..4, z 0..4
-    const int box = MakeItem(ITEM_BIG_BOX, {12.6f, 2.1f, 1.9f});
-    const Mat3 turned{{0.36f, 0.48f, -0.8f, -0.8f, 0.6f, 0, 0.48f, 0.64f, 0.6f}};
-    items[box].rotation = turned;
-    rigidBodies[items[box].bodyIndex].rotation = turned;
-    StepItemPhysics();
+    struct Case
+    {
+        Vec3 centre, arm, direction;
+    } cases[] = {
+        {{7.4f, 2.1f, 1.9f}, {0.6f, 0.725f * 6 / 7, -0.5f * 6 / 7}, {-1, 0, 0}},
+        {{12.6f, 2.1f, 1.9f}, {-0.6f, -0.725f * 6 / 7, 0.5f * 6 / 7}, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.centre.x);
+        ResetEverything();
+        vl_SetupItemTypes();
+        isHost = 1;
+        ASSERT_EQ(InitBlockWorldMemory(), 1);
+        const Vec3 origin = {0, 0, 0};
+        InitBlockMap(0, &origin, 1, 1, 1, 4.0f);
+        StoreCell(0, 2, 0, 0, CELL_KIND_CUBE | 0xFFFu);  // x 8..12, y 0..4, z 0..4
+        const int box = MakeItem(ITEM_BIG_BOX, c.centre);
+        const Mat3 turned{{0.36f, 0.48f, -0.8f, -0.8f, 0.6f, 0, 0.48f, 0.64f, 0.6f}};
+        items[box].rotation = turned;
+        rigidBodies[items[box].bodyIndex].rotation = turned;
+        StepItemPhysics();
 
-    int contact = -1, contacts = 0;
-    for (int j = 0; j < MAX_JOINTS; j++)
-        if (joints[j].inUse && joints[j].kind == JOINT_WORLD_CONTACT) {
-            contact = j;
-            contacts++;
-        }
-    ASSERT_EQ(contacts, 1);
-    const JointRow& row = jointRows[contact];
-    EXPECT_EQ(row.indexA, items[box].bodyIndex);
-    ExpectNear(row.armA, {-0.6f, -0.725f * 6 / 7, 0.5f * 6 / 7}, 1e-5f);
-    ExpectNear(row.direction, {1, 0, 0});
-    EXPECT_NEAR(row.bias, 0.1f / 64.0f, 1e-7f);
+        int contact = -1, contacts = 0;
+        for (int j = 0; j < MAX_JOINTS; j++)
+            if (joints[j].inUse && joints[j].kind == JOINT_WORLD_CONTACT) {
+                contact = j;
+                contacts++;
+            }
+        ASSERT_EQ(contacts, 1);
+        const JointRow& row = jointRows[contact];
+        EXPECT_EQ(row.indexA, items[box].bodyIndex);
+        ExpectNear(row.armA, c.arm, 1e-5f);
+        ExpectNear(row.direction, c.direction);
+        EXPECT_NEAR(row.bias, 0.1f / 64.0f, 1e-7f);
+    }
 }
