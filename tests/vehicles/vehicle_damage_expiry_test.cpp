@@ -286,6 +286,8 @@ protected:
         SampleVehicleTest::SetUp();
         ASSERT_EQ(InitWorldMemory(), 1);
         SetWholeLandMask();
+        // A test before this one may have reset the items' rule calls.
+        InstallVehicleWeaponCalls();
     }
     void TearDown() override
     {
