@@ -143,16 +143,13 @@ void TimeOutClients()
             i++;
             continue;
         }
-        char why[64];
-        if (banned)
-            std::snprintf(why, sizeof why, "banned");
-        else if (SenderKicked(clientStates[i].address, clientStates[i].peerId))
-            std::snprintf(why, sizeof why, "kicked");
-        else if (clientStates[i].timeout > CLIENT_LEAVE_TIMEOUT)
-            std::snprintf(why, sizeof why, "left the server");
-        else
-            std::snprintf(why, sizeof why, "nothing heard from the client for %d s",
-                          (int)((CLIENT_SILENCE_LIMIT + 1) / TICKS_PER_SECOND));
+        char silence[64];
+        std::snprintf(silence, sizeof silence, "nothing heard from the client for %d s",
+                      (int)((CLIENT_SILENCE_LIMIT + 1) / TICKS_PER_SECOND));
+        const char* why = banned ? "banned"
+                          : SenderKicked(clientStates[i].address, clientStates[i].peerId) ? "kicked"
+                          : clientStates[i].timeout > CLIENT_LEAVE_TIMEOUT                 ? "left the server"
+                                                                                           : silence;
         DropClient(i, p, why);
     }
 }

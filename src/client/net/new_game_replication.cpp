@@ -8,40 +8,12 @@
 
 namespace {
 
-// The words of a client record that belong to the connection, not to the
-// game: they outlive every reset.
-struct ConnectionWords
-{
-    int32_t followedHuman;
-    int32_t isAdmin;
-    int32_t playerIndex;
-    Vec3 viewpoint;
-    uint32_t address;
-    uint16_t port;
-    uint64_t peerId;
-    int32_t ackedGameSerial;
-    int32_t sendCredit;
-    int32_t budgetShare;
-    int32_t timeout;
-    Vec3 cameraPosition;
-    int32_t pingSequence;
-    int32_t pingTime;
-    int32_t stateSequence;
-    int32_t directorySlot;
-    int32_t lastInputSequence;
-    int32_t inputApplied;
-};
+// A client record as it stood before the reset, for the words that belong
+// to the connection, not to the game: they outlive every reset. A table of
+// one, since a record is too large for the stack.
+ClientState keptRecord;
 
-ConnectionWords KeptWords(const ClientState* c)
-{
-    return ConnectionWords{c->followedHuman, c->isAdmin,        c->playerIndex,    c->viewpoint,
-                           c->address,       c->port,           c->peerId,         c->ackedGameSerial,
-                           c->sendCredit,    c->budgetShare,    c->timeout,        c->cameraPosition,
-                           c->pingSequence,  c->pingTime,       c->stateSequence,  c->directorySlot,
-                           c->lastInputSequence, c->inputApplied};
-}
-
-void PutBack(ClientState* c, const ConnectionWords& w)
+void PutBackConnectionWords(ClientState* c, const ClientState& w)
 {
     c->followedHuman = w.followedHuman;
     c->isAdmin = w.isAdmin;
@@ -71,9 +43,9 @@ void ClearReplicationForNewGame()
     // left; the recorder's starts its next recording from nothing.
     const int32_t connected = clientCount < REPLAY_RECORDER_CLIENT ? clientCount : REPLAY_RECORDER_CLIENT;
     for (int32_t client = 0; client < connected; client++) {
-        const ConnectionWords kept = KeptWords(&clientStates[client]);
+        keptRecord = clientStates[client];
         ResetClientRecord(client);
-        PutBack(&clientStates[client], kept);
+        PutBackConnectionWords(&clientStates[client], keptRecord);
     }
     ResetClientRecord(REPLAY_RECORDER_CLIENT);
     ResetSnapshotRings();
