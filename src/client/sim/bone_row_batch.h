@@ -39,6 +39,11 @@ struct BoneRowBatch
     alignas(16) float angularScale[BONE_BATCH_LANES];
     alignas(16) float blend[BONE_BATCH_LANES];
     alignas(16) float limit[BONE_BATCH_LANES];
+    // The largest square whose root is at most the limit (see
+    // SquareBoundLanes), infinity where a lane has no limit: the passes
+    // hold the squared turn against it and take its root only where a lane
+    // is over.
+    alignas(16) float limitSquare[BONE_BATCH_LANES];
     int32_t bodyA[BONE_BATCH_LANES];
     int32_t bodyB[BONE_BATCH_LANES];
     int32_t count;   // lanes in use, 1..4; the others repeat lane 0
