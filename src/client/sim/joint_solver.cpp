@@ -95,6 +95,9 @@ struct ActiveRow
 };
 
 ActiveRow activeRows[MAX_JOINTS];
+// The joints in use that live for this step only (lifetime 0), in index
+// order: the solve frees them at its end without walking every row again.
+int32_t stepJoints[MAX_JOINTS];
 // The passes' list: the active rows with runs of plain bone joint rows and
 // of world contact rows gathered into batches (kind BONE_BATCH or
 // CONTACT_BATCH, joint = the batch).
@@ -864,6 +867,7 @@ void SolveJoints()
     // and nodes and writes only its own row, so one walk over the table does
     // both; the joints in use are listed in index order for the passes.
     int rowCount = 0;
+    int stepJointCount = 0;
     const int jointMark = jointHighMark;
     for (int j = 0; j < jointMark; j++) {
         const Joint& joint = joints[j];
@@ -895,6 +899,8 @@ void SolveJoints()
         row->group = joint.group;
         row->kind = joint.kind;
         activeRows[rowCount++] = ActiveRow{j, row->group, row->kind, joint.angularLimit};
+        if (joint.lifetime == 0)
+            stepJoints[stepJointCount++] = j;
     }
 
     // 2. Node velocities into the scratch.
@@ -1007,9 +1013,11 @@ void SolveJoints()
         }
     }
 
-    // 6. Contacts and support joints live for this one step.
-    for (int r = 0; r < rowCount; r++) {
-        const int j = activeRows[r].joint;
+    // 6. Contacts and support joints live for this one step. Nothing
+    // claims or frees a joint or changes its lifetime while the passes run,
+    // so the list made with the rows holds them all.
+    for (int i = 0; i < stepJointCount; i++) {
+        const int j = stepJoints[i];
         if (joints[j].inUse && joints[j].lifetime == 0)
             RemoveJoint(j);
     }
