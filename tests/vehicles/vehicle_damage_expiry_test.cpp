@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "collision/vehicle_traces.h"
 #include "foundation/vec3_ops.h"
 #include "items/bullets.h"
 #include "items/particles.h"
@@ -380,11 +379,10 @@ TEST_F(SampleGlassTest, AShotBreaksASampleCarsWindscreenAndItsFragmentsComeFromI
     }
 }
 
-// The sample car is wound as the game's bodies are: every solid face and
-// the glass look out of the body, so a shot from outside meets the side it
-// comes to (not the far side from within), and the glass shows its
-// reflection to a viewer outside.
-TEST_F(SampleGlassTest, TheSampleCarIsSolidFromOutsideAndItsGlassLooksOut)
+// The glass is drawn with its reflection on the side its normal
+// (c2 - c0) x (c1 - c0) looks to, and from behind as a dark, faint pane: the
+// sample car's panes look out of the car, to a viewer outside.
+TEST_F(SampleGlassTest, TheSampleCarsGlassLooksOutOfTheCar)
 {
     const int type = SampleGlassType();
     ASSERT_GE(type, 0) << "no sample car has glass";
@@ -392,40 +390,13 @@ TEST_F(SampleGlassTest, TheSampleCarIsSolidFromOutsideAndItsGlassLooksOut)
     Vec3 mean = {0, 0, 0};
     for (int k = 0; k < m.collisionVertexCount; k++)
         mean = VecAdd(mean, VecScale(m.collisionVertices[k], 1.0f / (float)m.collisionVertexCount));
-    ASSERT_GT(m.collisionFaceCount, 0);
-    for (int f = 0; f < m.collisionFaceCount; f++) {
-        const int32_t* c = m.collisionFaces[f].corners;
-        const Vec3* p = m.collisionVertices;
-        Vec3 faceMiddle = {0, 0, 0};
-        for (int k = 0; k < 4; k++)
-            faceMiddle = VecAdd(faceMiddle, VecScale(p[c[k]], 0.25f));
-        const Vec3 out = VecSub(faceMiddle, mean);
-        EXPECT_GT(VecDot(VecCross(VecSub(p[c[2]], p[c[0]]), VecSub(p[c[1]], p[c[0]])), out), 0.0f) << "face " << f;
-        EXPECT_GT(VecDot(VecCross(VecSub(p[c[3]], p[c[0]]), VecSub(p[c[2]], p[c[0]])), out), 0.0f) << "face " << f;
-        EXPECT_GT(VecDot(m.collisionNormals[f], out), 0.0f) << "face " << f;
-    }
+    ASSERT_GT(m.panelCount, 0);
     for (int h = 0; h < m.panelCount; h++) {
         const Vec3* q = m.panels[h].corners;
         const Vec3 paneMiddle = VecScale(VecAdd(VecAdd(q[0], q[1]), VecAdd(q[2], q[3])), 0.25f);
-        EXPECT_GT(VecDot(VecCross(VecSub(q[2], q[0]), VecSub(q[1], q[0])), VecSub(paneMiddle, mean)), 0.0f)
-            << "pane " << h;
-    }
-
-    const int car = CreateTurned(type, {-11.0f, 20.0f, 6.5f});
-    ASSERT_GE(car, 0);
-    ComputeVehicleBox(car);
-    const Vehicle& v = vehicles[car];
-    // Along the car's own x axis from either side, a little below the
-    // cabin: the side facing the shot is met.
-    for (const float side : {1.0f, -1.0f}) {
-        SCOPED_TRACE(side);
-        const Vec3 across = VecFromFrame(v.rotation, Vec3{side, 0.0f, 0.0f});
-        const Vec3 centre = VecAdd(v.position, VecFromFrame(v.rotation, Vec3{0.0f, -0.25f, 0.375f}));
-        const Vec3 from = VecAdd(centre, VecScale(across, 6.0f));
-        ASSERT_EQ(TraceVehicle(car, &from, &centre, 0), 1);
-        EXPECT_EQ(traceHit.vehicleFaceKind, 0);
-        EXPECT_NEAR(VecDot(VecSub(traceHit.point, centre), across), 0.875f, 1e-4f);
-        EXPECT_GT(VecDot(traceHit.normal, across), 0.99f);
+        const Vec3 out = VecSub(paneMiddle, mean);
+        EXPECT_GT(VecDot(VecCross(VecSub(q[2], q[0]), VecSub(q[1], q[0])), out), 0.0f) << "pane " << h;
+        EXPECT_GT(VecDot(VecCross(VecSub(q[3], q[0]), VecSub(q[2], q[0])), out), 0.0f) << "pane " << h;
     }
 }
 

@@ -1,12 +1,6 @@
 // The vehicle model files (data/<name>.wkv): one car shape saved under every
 // car model name and one train shape. Each is a box body with a sloped cabin
 // on top: vertices 0 to 7 are the box (the body's hull), 8 to 11 the roof.
-//
-// Every quad is wound as the game's own bodies are: the normal
-// (c2 - c0) x (c1 - c0) looks out of the body. The traces and sweeps take a
-// face as solid from the side its normal looks to, and the glass is drawn
-// with its reflection on that side, so a body wound the other way is solid
-// only from inside and shows its panes from behind.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,10 +23,14 @@ struct BoxShape {
 // Floor, front, back, left, right; then the windscreen, the cabin's right,
 // back and left, and the roof.
 const int32_t SHAPE_QUADS[10][4] = {
-    {0, 3, 2, 1},  {0, 1, 5, 4},  {3, 7, 6, 2},   {0, 4, 7, 3},   {1, 2, 6, 5},
-    {4, 5, 9, 8},  {5, 6, 10, 9}, {6, 7, 11, 10}, {7, 4, 8, 11}, {8, 9, 10, 11},
+    {0, 1, 2, 3},  {0, 4, 5, 1},  {3, 2, 6, 7},  {0, 3, 7, 4},  {1, 5, 6, 2},
+    {4, 8, 9, 5},  {5, 9, 10, 6}, {6, 10, 11, 7}, {7, 11, 8, 4}, {8, 11, 10, 9},
 };
 constexpr int WINDSCREEN_QUAD = 5;
+// The windscreen's pane, its corners in the order that turns its normal
+// (c2 - c0) x (c1 - c0) out of the car: the glass is drawn with its
+// reflection on that side, to a viewer outside.
+const int32_t WINDSCREEN_PANE[4] = {4, 5, 9, 8};
 const int32_t SHAPE_LINKS[8][2] = {{0, 6}, {1, 7}, {2, 4}, {3, 5}, {8, 10}, {9, 11}, {0, 8}, {2, 10}};
 
 void FillShape(const BoxShape& b)
@@ -56,9 +54,8 @@ void FillShape(const BoxShape& b)
         m->links[i] = ModelLink{0, SHAPE_LINKS[i][0], SHAPE_LINKS[i][1]};
     // The solid faces leave the windscreen open: only its pane closes it,
     // so a shot from either side meets the glass (a face on the pane would
-    // be met first from one side and keep the glass whole), and once the
-    // glass is broken shots pass through, as through a code-built car's
-    // windows.
+    // be met first from one side and keep the glass whole); once the glass
+    // is broken the next shot goes on into the car.
     m->polygonCount = 0;
     m->partCount = 10;
     for (int q = 0; q < 10; q++) {
@@ -79,7 +76,7 @@ void FillShape(const BoxShape& b)
     m->panelCount = 1;
     m->panelCornerCounts[0] = 4;
     for (int c = 0; c < 4; c++)
-        m->panels[0].corners[c] = corners[SHAPE_QUADS[WINDSCREEN_QUAD][c]];
+        m->panels[0].corners[c] = corners[WINDSCREEN_PANE[c]];
     // Front left, front right, rear left, rear right.
     const float xs[4] = {-b.trackHalf, b.trackHalf, -b.trackHalf, b.trackHalf};
     const float zs[4] = {b.wheelFront, b.wheelFront, b.wheelBack, b.wheelBack};
