@@ -170,6 +170,44 @@ TEST_F(EventEffectsTest, TextLinesEnterTheFeedByFreshnessAndChannel)
     }
 }
 
+// A game text line is the game's new game-wide text, on the host and on a
+// client and at any age; no other channel touches it. A line of 63
+// characters is kept whole and ended.
+TEST_F(EventEffectsTest, AGameTextLineReplacesTheGameWideTextAtAnyAge)
+{
+    const std::string longest(63, 'q');
+    struct Case {
+        int channel;
+        int32_t age;
+        int host;
+        std::string text;
+        std::string after;
+    };
+    const Case cases[] = {
+        {TEXT_CHANNEL_GAME_TEXT, 5, 0, "Harbour sale at noon", "Harbour sale at noon"},
+        {TEXT_CHANNEL_GAME_TEXT, 5000, 0, "Closing time", "Closing time"},
+        {TEXT_CHANNEL_GAME_TEXT, 7, 1, longest, longest},
+        {TEXT_CHANNEL_GAME_TEXT, 7, 1, "", ""},
+        {TEXT_CHANNEL_NOTICE, 5, 0, "Harbour sale at noon", "Buy Stuff"},
+        {TEXT_CHANNEL_DEATH, 5000, 1, "Jo has died", "Buy Stuff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("channel " + std::to_string(c.channel) + " age " + std::to_string(c.age) + " " + c.text);
+        ResetAll();
+        isHost = c.host;
+        std::snprintf(gameWideText, sizeof gameWideText, "%s", "Buy Stuff");
+        GameEvent* e = Push(EVENT_TEXT, c.age);
+        e->args[1] = c.channel;
+        e->args[2] = -1;
+        std::memset(e->text, 'y', sizeof e->text);   // unterminated from the wire
+        std::memcpy(e->text, c.text.data(), c.text.size());
+        e->args[0] = (int32_t)c.text.size();
+        PlayEventEffects();
+        EXPECT_EQ(std::string(gameWideText), c.after);
+        EXPECT_EQ(feedIndex, c.channel == TEXT_CHANNEL_GAME_TEXT ? 0 : 1);
+    }
+}
+
 // Each spoken line that joins the feed is logged with its speaker and its
 // length (not its words), once, when the copy plays it: what a whole-program
 // run waits for before it looks for the label. A stale line, a notice and a

@@ -14,11 +14,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "audio/voice.h"
 #include "codec_test_support.h"
+#include "foundation/clock.h"
 #include "foundation/settings_values.h"
+#include "game/game_tick.h"
 #include "items/item_logic.h"
 #include "net/admin_commands.h"
 #include "net/admission.h"
@@ -32,6 +35,7 @@
 #include "net/server_browser.h"
 #include "net/server_roster.h"
 #include "net/state_messages.h"
+#include "net/world_snapshot.h"
 #include "net_test_support.h"
 #include "rules/corporation.h"
 #include "rules/game_rules.h"
@@ -1414,6 +1418,98 @@ TEST_F(HostTest, TheOwnHumansTurnAngleReachesTheClient)
     ASSERT_EQ(stateArrived, 1);
     EXPECT_EQ(humans[h].turnAngle, 2.5f);
     EXPECT_EQ(humans[h].inputTurnAngle, 7.0f);
+}
+
+// A hit that does not kill the joined player's human shows on his screen as
+// on the host player's: his state message carries the human's health in
+// the player's private part, and the world snapshot of the same message
+// (which tells only whether a human lives) must not cover it. The host
+// writes each tick's message; the client's own game tick takes it in and
+// runs its screen effects.
+TEST_F(HostTest, AHitOnTheJoinedPlayersHumanFlashesHisScreen)
+{
+    struct ClientSteps
+    {
+        ClientSteps()
+        {
+            vl_UseScriptedClock(5000);
+            lastStepTime = vl_GetTicks();
+            // The input goes nowhere; the message the host has just
+            // written arrives.
+            gameTickStages.sendClientInput = [] {};
+            gameTickStages.receiveServerMessages = [] {
+                Deliver();
+                ApplyStateMessage();
+            };
+        }
+        ~ClientSteps()
+        {
+            ResetGameTickStages();
+            vl_ResetClock();
+        }
+    } steps;
+    clientCount = 1;
+    ResetClientRecord(0);
+    const int p = CreatePlayer();
+    clientStates[0].playerIndex = p;
+    roundState = ROUND_STATE_RUNNING;
+    const int h = 9;
+    humans[h].inUse = 1;
+    humans[h].playerIndex = p;
+    humans[h].vehicleIndex = -1;
+    humans[h].position = Vec3{31.5f, 2.25f, -12.75f};
+    humans[h].blood = 100;
+    players[p].humanIndex = h;
+    serverGameSerial = gameSerial;
+
+    // Each host tick as the host step runs it: the players step copies the
+    // human's health into the private word, then the physics may hurt him,
+    // then the rules may give the player a new human.
+    struct Tick
+    {
+        int32_t atPlayersStep;
+        int32_t afterPhysics;
+        int32_t newHuman;  // -1: none
+        int32_t shown;     // the joined player's human after his step
+        float flash;
+    };
+    const Tick ticks[] = {
+        {100, 100, -1, 100, 0.0f},     // unhurt
+        {100, 63, -1, 100, 0.0f},      // hit in the physics: the private word tells next tick
+        {63, 63, -1, 63, 0.9375f},     // the hit shows
+        {63, 63, -1, 63, 0.875f},      // and fades
+        {63, 41, -1, 63, 0.8125f},
+        {41, 0, -1, 0, 0.9375f},       // killed: dead at once, though the private word still says 41
+        {0, 0, 12, 100, 0.875f},       // a new human, the private word still the dead one's
+        {100, 100, -1, 100, 0.8125f},
+    };
+    for (size_t i = 0; i < std::size(ticks); i++) {
+        const Tick& t = ticks[i];
+        SCOPED_TRACE(i);
+        const int own = players[p].humanIndex;
+        isHost = 1;
+        humans[own].health = t.atPlayersStep;
+        UpdatePlayers();
+        humans[own].health = t.afterPhysics;
+        if (t.newHuman != -1) {
+            humans[t.newHuman] = humans[own];
+            humans[t.newHuman].health = 100;
+            players[p].humanIndex = t.newHuman;
+        }
+        snapshotTick += 1;
+        BuildWorldSnapshot();
+        gameTick += 1;
+        WriteStateMessage(0);
+        const int shown = players[p].humanIndex;
+        ASSERT_TRUE(SentBit(clientStates[0].sentSets[snapshotTick & 255].humans, shown));
+        isHost = 0;
+        vl_AdvanceScriptedClock(STEP_LENGTH_MS);
+        ASSERT_EQ(RunGameTick(1), 1);
+        ASSERT_EQ(localPlayer, p);
+        ASSERT_EQ(players[p].humanIndex, shown);
+        EXPECT_EQ(humans[shown].health, t.shown);
+        EXPECT_EQ(damageFlash, t.flash);
+    }
 }
 
 // The voice section names the speaker's player and human and the item that

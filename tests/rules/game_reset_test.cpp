@@ -367,6 +367,29 @@ TEST_F(ResetTest, AClientResetKeepsWhatTheServerSent)
     EXPECT_EQ(gameSerial, 9);
 }
 
+// The game-wide text: the first game of the program, hosted or joined,
+// starts with it; a later game keeps the text the last one was given (the
+// event player replaces it).
+TEST_F(ResetTest, TheFirstGameStartsWithTheGameWideTextAndLaterGamesKeepTheirs)
+{
+    for (const int host : {1, 0}) {
+        SCOPED_TRACE(host);
+        isHost = host;
+        gameSerial = 0;
+        serverGameSerial = host ? 0 : 9;
+        gameMode = GAME_MODE_ROUND;
+        Choose("sample");
+        gameWideText[0] = '\0';
+        vl_ResetGame();
+        EXPECT_STREQ(gameWideText, "Buy Stuff");
+        std::snprintf(gameWideText, sizeof gameWideText, "%s", "Harbour sale at noon");
+        serverGameSerial = host ? 0 : 10;
+        vl_ResetGame();
+        EXPECT_NE(gameSerial, 0);
+        EXPECT_STREQ(gameWideText, "Harbour sale at noon");
+    }
+}
+
 namespace {
 
 std::vector<std::string> progressLines;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "world/build_blocks.h"
+#include "world/map_folder.h"
 #include "world_files_fixture.h"
 
 namespace {
@@ -100,6 +102,68 @@ TEST_F(BuildBlocksTest, SaveAndLoadGiveTheSamePanels)
             EXPECT_EQ(x.boxes[i].type, y.boxes[i].type);
             EXPECT_EQ(x.boxes[i].width, y.boxes[i].width);
         }
+    }
+}
+
+// A map's build blocks are read from its own folder, not from the working
+// folder: a block saved while that map's folder is set goes there, and the
+// next listing of the map loads it back whole.
+TEST_F(BuildBlocksTest, ASavedBuildBlockIsLoadedBackFromItsMapFolder)
+{
+    const std::string zero = BuildBlockFile(1, {});
+    Write("data/harbour/buildblock/arch.wkl", zero);
+    Write("data/harbour/buildblock/zinc.wkl", zero);
+    BuildBlock& b = buildBlocks[11];
+    b = BuildBlock{};
+    for (int p = 0; p < BUILD_BLOCK_PANELS; ++p) {
+        BuildBlockPanel& q = b.panels[p];
+        q.kind = (p * 5) % 3;
+        q.openingOffset = 0.0625f * (float)p + 0.01f;
+        q.openingWidth = 0.3f - 0.0078125f * (float)p;
+        q.openingBottom = 0.125f + 0.03125f * (float)(p % 5);
+        q.openingHeight = 0.7f - 0.015625f * (float)p;
+        q.tripleCount = p % 3;
+        for (int i = 0; i < q.tripleCount; ++i)
+            q.triples[i][0] = 7 * p, q.triples[i][1] = -i, q.triples[i][2] = p + 100;
+        q.quadCount = (p * 7) % 17;
+        for (int i = 0; i < q.quadCount; ++i)
+            q.quads[i] = PanelQuad{3 * i - p, 0.05f * (float)i, 0.2f + 0.001f * (float)p, 0.33f, 0.45f};
+        q.boxCount = 15 - p;
+        for (int i = 0; i < q.boxCount; ++i)
+            q.boxes[i] = PanelBox{(i + p) % 4, 0.55f, 0.02f * (float)i, 0.1f * (float)(p % 4), 0.9f - 0.01f * (float)i};
+    }
+    const BuildBlock saved = b;
+
+    SetMapFolder("data/harbour");
+    const int wrote = SaveBuildBlock("quay", 11);
+    std::memset(buildBlocks, 0, sizeof buildBlocks);
+    LoadBuildBlocks();
+    SetMapFolder("");
+    ASSERT_EQ(wrote, 1);
+    EXPECT_NE(access(dir.file("buildblock/quay.wkl").c_str(), F_OK), 0);
+    // 15 triples, 126 quads and 120 boxes over the sixteen panels.
+    EXPECT_EQ(Read("data/harbour/buildblock/quay.wkl").size(), 5616u);
+
+    // arch, quay, zinc: the saved block is the second of the map's three.
+    EXPECT_STREQ(buildBlocks[0].name, "arch");
+    ASSERT_STREQ(buildBlocks[1].name, "quay");
+    EXPECT_STREQ(buildBlocks[2].name, "zinc");
+    const BuildBlock& got = buildBlocks[1];
+    for (int p = 0; p < BUILD_BLOCK_PANELS; ++p) {
+        SCOPED_TRACE(p);
+        const BuildBlockPanel& x = saved.panels[p];
+        const BuildBlockPanel& y = got.panels[p];
+        EXPECT_EQ(x.kind, y.kind);
+        EXPECT_EQ(x.openingOffset, y.openingOffset);
+        EXPECT_EQ(x.openingWidth, y.openingWidth);
+        EXPECT_EQ(x.openingBottom, y.openingBottom);
+        EXPECT_EQ(x.openingHeight, y.openingHeight);
+        ASSERT_EQ(x.tripleCount, y.tripleCount);
+        ASSERT_EQ(x.quadCount, y.quadCount);
+        ASSERT_EQ(x.boxCount, y.boxCount);
+        EXPECT_EQ(0, std::memcmp(x.triples, y.triples, sizeof(int32_t) * 3 * (size_t)x.tripleCount));
+        EXPECT_EQ(0, std::memcmp(x.quads, y.quads, sizeof(PanelQuad) * (size_t)x.quadCount));
+        EXPECT_EQ(0, std::memcmp(x.boxes, y.boxes, sizeof(PanelBox) * (size_t)x.boxCount));
     }
 }
 

@@ -347,6 +347,23 @@ void NoteArrival(int32_t previous, int32_t t)
     receivedFlags[t & (RECEIVED_FLAG_COUNT - 1)] = 1;
 }
 
+// The world snapshot tells only whether a human lives, and gives a living
+// one full health; the player's own human has its health in his private
+// part, read before the snapshot. That finer value is put back, so that a
+// hit which does not kill shows (the hurt flash, the HUD) as on the host.
+// A human the snapshot has just called dead stays dead: the private word
+// is taken before the host's physics step and lags the death by a tick.
+void KeepOwnHealth()
+{
+    if (localPlayer < 0 || localPlayer >= MAX_PLAYERS)
+        return;
+    const Player& player = players[localPlayer];
+    const int32_t h = player.humanIndex;
+    if (h < 0 || h >= MAX_HUMANS || humans[h].health <= 0 || player.healthShown <= 0)
+        return;
+    humans[h].health = player.healthShown;
+}
+
 }  // namespace
 
 void ApplyStateMessage()
@@ -371,7 +388,9 @@ void ApplyStateMessage()
     ReadRoundSection();
     if (ReadPlayerSection()) {
         WireCoder coder = WireReader();
-        if (ReadWorldSnapshot(&coder)) {
+        const int snapshotRead = ReadWorldSnapshot(&coder);
+        KeepOwnHealth();
+        if (snapshotRead) {
             for (TalkerStream& t : talkerStreams)
                 ReadTalker(&t);
             Bits(16, 0);   // the host's own event write index

@@ -103,6 +103,10 @@ void PlayTextLine(GameEvent* e, bool fresh)
         vl_debug_log("Spoken line of human %d shown: %d characters", e->args[2], length);
         AddFeedMessage(channel, e->text, e->args[2], e->args[3]);
         break;
+    case TEXT_CHANNEL_GAME_TEXT:
+        // No feed line: the line is the game's new game-wide text.
+        std::memcpy(gameWideText, e->text, (size_t)length + 1);
+        break;
     case TEXT_CHANNEL_PHONE:
     case TEXT_CHANNEL_DEATH:
     case TEXT_CHANNEL_ADMIN:

@@ -322,6 +322,11 @@ void vl_ResetGame()
     }
     LoadRoundClock();
     ResetCorporationRecords();
+    // The first game (serial still 0, on the host and on a joining client
+    // alike) starts with the game-wide text; later games keep whatever text
+    // the last one was given.
+    if (gameSerial == 0)
+        std::snprintf(gameWideText, sizeof gameWideText, "%s", FIRST_GAME_WIDE_TEXT);
     // A race of the last game is not this game's.
     raceClock = 0;
 

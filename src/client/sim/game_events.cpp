@@ -13,6 +13,7 @@ GameEvent gameEvents[GAME_EVENT_RING_SIZE];
 int32_t gameEventWrite;
 int32_t gameEventRead;
 int32_t replayEventRead;
+char gameWideText[GAME_EVENT_TEXT_SIZE];
 
 namespace {
 
@@ -54,6 +55,7 @@ bool ValidPlayer(int player)
 void ResetGameEvents()
 {
     ZDClearTable(gameEvents, sizeof gameEvents);
+    gameWideText[0] = '\0';
     RestartGameEventRing();
 }
 

@@ -116,6 +116,12 @@ extern int32_t gameEventRead;
 // reader left behind a restarted ring would take the whole ring for new.
 extern int32_t replayEventRead;
 
+// The game-wide text: the first game reset of the program sets it, and
+// every text line of TEXT_CHANNEL_GAME_TEXT that this program plays replaces
+// it (at any age, on the host and on clients alike). Empty at start-up.
+extern char gameWideText[GAME_EVENT_TEXT_SIZE];
+constexpr char FIRST_GAME_WIDE_TEXT[] = "Buy Stuff";
+
 // index + 1 with the upper 16 bits cleared.
 inline int32_t NextGameEventIndex(int32_t index)
 {

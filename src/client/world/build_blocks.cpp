@@ -134,8 +134,12 @@ int SaveBuildBlock(const char* name, int32_t n)
 {
     if (n < 0 || n >= MAX_BUILD_BLOCKS)
         return 0;
-    char path[64];
-    if (!FormatBuildBlockPath(path, (int)sizeof(path), name))
+    // Into the map folder the loader lists, so that the next load (the
+    // level generation, the solo rebuild) reads what was saved.
+    char relative[64];
+    char path[MAP_FOLDER_SIZE + 64];
+    if (!FormatBuildBlockPath(relative, (int)sizeof(relative), name) ||
+        !MapFilePath(path, (int)sizeof(path), relative))
         return 0;
     ByteBuffer bytes = {};
     BinaryStream s;

@@ -29,8 +29,9 @@ void LoadBuildBlocks();
 // stored as 0.
 int LoadBuildBlock(const char* name, int32_t n);
 
-// Writes record n to buildblock/<name>.wkl; 1 when the whole file was
-// written.
+// Writes record n to buildblock/<name>.wkl of the map folder (MapFolder,
+// the folder LoadBuildBlocks lists) through the crash-safe save; 1 when the
+// whole file was written.
 int SaveBuildBlock(const char* name, int32_t n);
 
 // The panel layout over a stream, shared by the loader and the writer: moves
