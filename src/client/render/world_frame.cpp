@@ -51,6 +51,7 @@
 #include "render/sky.h"
 #include "render/static_instances.h"
 #include "render/terrain_draw.h"
+#include "render/terrain_light_pass.h"
 #include "render/transparent_faces.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
@@ -529,7 +530,10 @@ int RenderWorldFrame()
         glDepthMask(GL_FALSE);
     DrawCityChunks();
     PassDone("city");
-    DrawTerrain(DRAW_PASS_COLOR);
+    // The pre-pass lit the terrain unless this frame has none (wireframe)
+    // or that way is not available.
+    if (wireframeMode || !DrawTerrainLightFinish())
+        DrawTerrain(DRAW_PASS_COLOR);
     PassDone("terrain");
     DrawQuarterMeshes();
     PassDone("quarters");
