@@ -135,6 +135,17 @@ int BeginTerrainLightTargets()
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, pass->sunTarget, 0);
     static const GLenum buffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
     glDrawBuffers(3, buffers);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // A driver that cannot draw into the float targets beside the
+        // distance colour: the colour pass draws the terrain from now on.
+        vl_debug_log("terrain light targets: the framebuffer is incomplete with them; the terrain is drawn twice");
+        static const GLenum first = GL_COLOR_ATTACHMENT0;
+        glDrawBuffers(1, &first);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, 0, 0);
+        pass->built = -1;
+        return 0;
+    }
     // The distance colour keeps its mask; the kept light is written whole.
     GLboolean mask[4];
     glGetBooleanv(GL_COLOR_WRITEMASK, mask);
