@@ -110,14 +110,19 @@ protected:
         return p;
     }
 
-    // The scene's float colour of the last frame, every channel's bits.
-    static std::vector<uint16_t> SceneColourBits()
+    // The scene's float colour of the last frame, every channel's bits,
+    // followed by the pre-pass's encoded distance.
+    static std::vector<uint16_t> SceneColourAndDistanceBits()
     {
         std::vector<uint16_t> bits((size_t)W * H * 4);
         glBindTexture(GL_TEXTURE_2D, zdTextures[sceneColorTexture].glName);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_HALF_FLOAT, bits.data());
+        std::vector<uint8_t> distance((size_t)W * H * 4);
+        glBindTexture(GL_TEXTURE_2D, zdTextures[distanceTexture].glName);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, distance.data());
         glBindTexture(GL_TEXTURE_2D, 0);
+        bits.insert(bits.end(), distance.begin(), distance.end());
         return bits;
     }
 
@@ -175,14 +180,14 @@ TEST_F(SampleCityFrameTest, ViewCullingOfVolumesAndTerrainChangesNoPixel)
 }
 
 // The terrain lit in the depth pre-pass and finished with its shadow in the
-// colour pass gives the scene colour of the terrain drawn again in the
-// colour pass, to the bit: over the city and its shadows, from the practice
+// colour pass gives the scene colour (and the pre-pass the distances) of the
+// terrain drawn again in the colour pass, to the bit: over the city and its shadows, from the practice
 // human's eye over far ground seen edge-on, and low over a slope with the
 // city's edge in front of it, each with a big box in front of the terrain
 // (the pre-pass draws placed models after the terrain: a kept terrain
 // fragment one covers must stay hidden). The terrain is drawn once a frame
 // instead of twice.
-TEST_F(SampleCityFrameTest, TheTerrainLitInThePrePassGivesTheSameSceneColourToTheBit)
+TEST_F(SampleCityFrameTest, TheTerrainLitInThePrePassGivesTheSameSceneColourAndDistancesToTheBit)
 {
     struct View
     {
@@ -211,7 +216,7 @@ TEST_F(SampleCityFrameTest, TheTerrainLitInThePrePassGivesTheSameSceneColourToTh
             ResetTerrainDrawCounters();
             RenderWorldFrame();
             triangles[run] = terrainDrawCounters.patchTriangles;
-            scene[run] = SceneColourBits();
+            scene[run] = SceneColourAndDistanceBits();
         }
         terrainLightInPrePass = 1;
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << view.name;
@@ -225,7 +230,8 @@ TEST_F(SampleCityFrameTest, TheTerrainLitInThePrePassGivesTheSameSceneColourToTh
                 if (first < 0)
                     first = (int)k;
             }
-        EXPECT_EQ(off, 0) << view.name << ": first at pixel " << first / 4 << " channel " << first % 4;
+        EXPECT_EQ(off, 0) << view.name << ": first at value " << first << " (4 a pixel, the colour's "
+                          << W * H * 4 << " then the distance's)";
     }
 }
 
