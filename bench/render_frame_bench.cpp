@@ -127,6 +127,39 @@ void MarkPass(const char* pass)
     passCpuStart = cpu;
 }
 
+// Draws the benchmark's frames, each after step() (which moves the camera
+// or nothing), with each pass's wall and CPU time in the counters; returns
+// the CPU seconds of the frames. "cube map terrain" is the six faces'
+// terrain; "cube map" what follows it (the sky and the filtered levels).
+template <typename Step>
+double TimeFramesByPass(benchmark::State& state, Step step)
+{
+    passCount = 0;
+    for (double& s : passSeconds)
+        s = 0.0;
+    for (double& s : passCpuSeconds)
+        s = 0.0;
+    double frameCpu = 0.0;
+    worldFramePassDone = MarkPass;
+    for (auto _ : state) {
+        step();
+        passStart = std::chrono::steady_clock::now();
+        passCpuStart = ProcessCpuSeconds();
+        const double start = passCpuStart;
+        RenderWorldFrame();
+        glFinish();
+        frameCpu += ProcessCpuSeconds() - start;
+    }
+    worldFramePassDone = nullptr;
+    for (int k = 0; k < passCount; k++) {
+        state.counters[std::string("ms ") + passNames[k]] =
+            benchmark::Counter(passSeconds[k] * 1000.0, benchmark::Counter::kAvgIterations);
+        state.counters[std::string("cpu ms ") + passNames[k]] =
+            benchmark::Counter(passCpuSeconds[k] * 1000.0, benchmark::Counter::kAvgIterations);
+    }
+    return frameCpu;
+}
+
 // state.range(0) 0 draws the frame as the program does; 1 with the view
 // tests of the shadow volumes and the terrain switched off, for comparison.
 void BM_WorldFrameSampleCity(benchmark::State& state)
@@ -145,30 +178,7 @@ void BM_WorldFrameSampleCity(benchmark::State& state)
     RenderWorldFrame();
     RenderWorldFrame();
     glFinish();
-    passCount = 0;
-    for (double& s : passSeconds)
-        s = 0.0;
-    for (double& s : passCpuSeconds)
-        s = 0.0;
-    double frameCpu = 0.0;
-    worldFramePassDone = MarkPass;
-    for (auto _ : state) {
-        passStart = std::chrono::steady_clock::now();
-        passCpuStart = ProcessCpuSeconds();
-        const double start = passCpuStart;
-        RenderWorldFrame();
-        glFinish();
-        frameCpu += ProcessCpuSeconds() - start;
-    }
-    worldFramePassDone = nullptr;
-    // "cube map terrain" is the six faces' terrain; "cube map" what follows
-    // it (the sky and the filtered levels).
-    for (int k = 0; k < passCount; k++) {
-        state.counters[std::string("ms ") + passNames[k]] =
-            benchmark::Counter(passSeconds[k] * 1000.0, benchmark::Counter::kAvgIterations);
-        state.counters[std::string("cpu ms ") + passNames[k]] =
-            benchmark::Counter(passCpuSeconds[k] * 1000.0, benchmark::Counter::kAvgIterations);
-    }
+    const double frameCpu = TimeFramesByPass(state, [] {});
     shadowVolumeCulling = 1;
     terrainViewCulling = 1;
     state.counters["cpu ms frame"] = benchmark::Counter(frameCpu * 1000.0, benchmark::Counter::kAvgIterations);
@@ -177,7 +187,7 @@ BENCHMARK(BM_WorldFrameSampleCity)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 // The frame of a walking player: the camera steps a quarter unit along x
 // each frame, so nothing kept from the frame before holds (the environment
-// map is drawn again every frame).
+// map is drawn again every frame); per pass as the still frame.
 void BM_WorldFrameSampleCityMovingCamera(benchmark::State& state)
 {
     BuildSampleCity();
@@ -188,14 +198,7 @@ void BM_WorldFrameSampleCityMovingCamera(benchmark::State& state)
     const Vec3 start = worldCameraPosition;
     RenderWorldFrame();
     glFinish();
-    double frameCpu = 0.0;
-    for (auto _ : state) {
-        worldCameraPosition.x += 0.25f;
-        const double cpuStart = ProcessCpuSeconds();
-        RenderWorldFrame();
-        glFinish();
-        frameCpu += ProcessCpuSeconds() - cpuStart;
-    }
+    const double frameCpu = TimeFramesByPass(state, [] { worldCameraPosition.x += 0.25f; });
     worldCameraPosition = start;
     state.counters["cpu ms frame"] = benchmark::Counter(frameCpu * 1000.0, benchmark::Counter::kAvgIterations);
 }

@@ -28,7 +28,10 @@
 #include "render/render_targets.h"
 #include "render/shadow_volumes.h"
 #include "render/terrain_draw.h"
+#include "render/terrain_light_pass.h"
 #include "render/world_frame.h"
+#include "records/item.h"
+#include "rules/game_spawn.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "support/gl_context.h"
@@ -107,6 +110,22 @@ protected:
         return p;
     }
 
+    // The scene's float colour of the last frame, every channel's bits,
+    // followed by the pre-pass's encoded distance.
+    static std::vector<uint16_t> SceneColourAndDistanceBits()
+    {
+        std::vector<uint16_t> bits((size_t)W * H * 4);
+        glBindTexture(GL_TEXTURE_2D, zdTextures[sceneColorTexture].glName);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_HALF_FLOAT, bits.data());
+        std::vector<uint8_t> distance((size_t)W * H * 4);
+        glBindTexture(GL_TEXTURE_2D, zdTextures[distanceTexture].glName);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, distance.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        bits.insert(bits.end(), distance.begin(), distance.end());
+        return bits;
+    }
+
     char startFolder[4096] = {};
     bool entered = false;
 };
@@ -158,6 +177,62 @@ TEST_F(SampleCityFrameTest, ViewCullingOfVolumesAndTerrainChangesNoPixel)
     EXPECT_LT(patches[0], patches[1]);
     const PictureComparison c = ComparePictures(pictures[0], pictures[1]);
     EXPECT_LE(c.worst, 1) << c.off << " pixels off";
+}
+
+// The terrain lit in the depth pre-pass and finished with its shadow in the
+// colour pass gives the scene colour (and the pre-pass the distances) of the
+// terrain drawn again in the colour pass, to the bit: over the city and its shadows, from the practice
+// human's eye over far ground seen edge-on, and low over a slope with the
+// city's edge in front of it, each with a big box in front of the terrain
+// (the pre-pass draws placed models after the terrain: a kept terrain
+// fragment one covers must stay hidden). The terrain is drawn once a frame
+// instead of twice.
+TEST_F(SampleCityFrameTest, TheTerrainLitInThePrePassGivesTheSameSceneColourAndDistancesToTheBit)
+{
+    struct View
+    {
+        const char* name;
+        Vec3 eye, target;
+    };
+    const View views[] = {
+        {"over the city", {2560.0f, 90.0f, 1060.0f}, {2300.0f, 40.0f, 900.0f}},
+        {"the practice eye", {1508.0f, 61.6f, 1480.0f}, {1508.3f, 61.2f, 1400.0f}},
+        {"low over the city's edge", {2790.0f, 58.0f, 700.0f}, {2420.0f, 30.0f, 1210.0f}},
+    };
+    const Mat3 upright = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    for (const View& view : views) {
+        LookAtSampleCity(view.eye, view.target);
+        // Four units ahead, a little right of and below the middle of the
+        // picture.
+        const Mat3& b = worldCameraBasis;
+        const Vec3 place = {view.eye.x - 4.0f * b.m[6] + 0.7f * b.m[0], view.eye.y - 4.0f * b.m[7] - 0.5f,
+                            view.eye.z - 4.0f * b.m[8] + 0.7f * b.m[2]};
+        ASSERT_GE(SpawnItem(ITEM_BIG_BOX, &place, &upright), 0) << view.name;
+        std::vector<uint16_t> scene[2];
+        int32_t triangles[2];
+        for (int run = 0; run < 2; run++) {
+            terrainLightInPrePass = run == 0;
+            DrawFrames();
+            ResetTerrainDrawCounters();
+            RenderWorldFrame();
+            triangles[run] = terrainDrawCounters.patchTriangles;
+            scene[run] = SceneColourAndDistanceBits();
+        }
+        terrainLightInPrePass = 1;
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << view.name;
+        EXPECT_EQ(terrainLightPass.built, 1) << view.name;
+        EXPECT_GT(triangles[0], 0) << view.name;
+        EXPECT_EQ(2 * triangles[0], triangles[1]) << view.name;
+        int off = 0, first = -1;
+        for (size_t k = 0; k < scene[0].size(); k++)
+            if (scene[0][k] != scene[1][k]) {
+                off++;
+                if (first < 0)
+                    first = (int)k;
+            }
+        EXPECT_EQ(off, 0) << view.name << ": first at value " << first << " (4 a pixel, the colour's "
+                          << W * H * 4 << " then the distance's)";
+    }
 }
 
 // The practice human's own eye on the sample city: 1.6 units above the road

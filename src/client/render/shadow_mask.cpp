@@ -16,6 +16,7 @@
 #include "render/shadow_volumes.h"
 #include "render/static_instances.h"
 #include "render/terrain_draw.h"
+#include "render/terrain_light_pass.h"
 #include "render/world_frame.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"
@@ -86,12 +87,21 @@ static void DepthPrePass()
     glUniformMatrix4fv(modelView, 1, GL_FALSE, viewMatrices.modelView.m);
     DrawBrickDepth();
 
-    // The terrain, cut away where the land mask says the city stands.
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, RenderTargetName(landMaskTexture));
-    glUniform1i(useMask, 1);
-    DrawTerrain(DRAW_PASS_DEPTH);
-    glUniform1i(useMask, 0);
+    // The terrain, cut away where the land mask says the city stands, and
+    // lit here when it can be (the colour pass then only adds its shadow).
+    if (BeginTerrainLightTargets()) {
+        DrawTerrain(TERRAIN_PASS_LIGHT);
+        EndTerrainLightTargets();
+        glUseProgram(program);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, RenderTargetName(landMaskTexture));
+    } else {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, RenderTargetName(landMaskTexture));
+        glUniform1i(useMask, 1);
+        DrawTerrain(DRAW_PASS_DEPTH);
+        glUniform1i(useMask, 0);
+    }
 
     DrawStaticInstances(DRAW_PASS_DEPTH);
     DrawMovingDebris(DRAW_PASS_DEPTH);

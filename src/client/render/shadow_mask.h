@@ -4,7 +4,9 @@
 // stencil shadow volumes then count over that depth, and one full-screen
 // quad writes red 1, green 0.5 into the mask wherever the count is 0. The
 // scene programs read the mask's red channel at their window position as
-// the sun's visibility (1 lit, 0 shadowed).
+// the sun's visibility (1 lit, 0 shadowed). The pre-pass's terrain is drawn
+// with its own program that also keeps the terrain's light for the colour
+// pass (terrain_light_pass.h); the distance it writes is the same.
 #pragma once
 
 #include <cstdint>

@@ -21,6 +21,8 @@
 #include "render/light_state.h"
 #include "render/shader_programs.h"
 #include "render/shadow_volumes.h"
+#include "render/static_instances.h"
+#include "render/terrain_light_pass.h"
 #include "render/terrain_shader.h"
 #include "world/land.h"
 #include "world/terrain.h"
@@ -623,12 +625,24 @@ static bool PatchOutsideView(int tile, int patch, int slot, int level)
     return BoxOutsideView(&viewMatrices.mvp, &low, &high) || LandMaskHidesBox(low.x, low.z, high.x, high.z);
 }
 
+// The pre-pass's terrain program (terrain_light_pass.h), with the same
+// uniforms as the colour pass's.
+static TerrainPassUniforms TerrainLightProgram()
+{
+    const TerrainLightPass* p = &terrainLightPass;
+    return {p->prePassProgram, p->lightDirection, p->lightAmbient, p->lightDiffuse,
+            p->viewPosition,   p->modelViewProjection, p->landUseMask};
+}
+
 void DrawTerrain(int mode)
 {
     if (!terrainDrawingReady)
         return;
-    const TerrainPassUniforms pass = mode == 0 ? TerrainPassProgram() : TerrainPassUniforms{};
-    if (mode == 0) {
+    const bool lit = mode == DRAW_PASS_COLOR || mode == TERRAIN_PASS_LIGHT;
+    const TerrainPassUniforms pass = mode == DRAW_PASS_COLOR      ? TerrainPassProgram()
+                                     : mode == TERRAIN_PASS_LIGHT ? TerrainLightProgram()
+                                                                  : TerrainPassUniforms{};
+    if (lit) {
         glUseProgram(pass.program);
         glUniform3f(pass.lightDirection, lightDirection.x, lightDirection.y, lightDirection.z);
         glUniform3f(pass.lightAmbient, lightAmbient.x, lightAmbient.y, lightAmbient.z);
@@ -636,10 +650,13 @@ void DrawTerrain(int mode)
         glUniform3f(pass.viewPosition, terrainViewer.x, terrainViewer.y, terrainViewer.z);
         glUniformMatrix4fv(pass.modelViewProjection, 1, GL_FALSE, viewMatrices.mvp.m);
         glUniform1i(pass.landUseMask, 1);
+        if (mode == TERRAIN_PASS_LIGHT)
+            glUniformMatrix4fv(terrainLightPass.modelView, 1, GL_FALSE, viewMatrices.modelView.m);
         BindTexture(TERRAIN_UNIT_NORMAL, terrainNormalTexture);
         BindTexture(TERRAIN_UNIT_DETAIL, terrainDetailTexture);
         BindTexture(TERRAIN_UNIT_COLOR, terrainColorTexture);
-        BindTexture(TERRAIN_UNIT_SHADOW, shadowMaskTexture);
+        if (mode == DRAW_PASS_COLOR)
+            BindTexture(TERRAIN_UNIT_SHADOW, shadowMaskTexture);
     }
     BindTexture(TERRAIN_UNIT_MASK, landMaskTexture);
     glActiveTexture(GL_TEXTURE0);
@@ -662,7 +679,7 @@ void DrawTerrain(int mode)
     }
     glDisableVertexAttribArray(0);
     glDisableVertexAttribArray(1);
-    if (mode == 0) {
+    if (lit) {
         glUniform1i(pass.landUseMask, 0);
         glUseProgram(0);
     }
@@ -695,4 +712,5 @@ void ResetTerrainDrawing()
     terrainViewCulling = 1;
     ResetTerrainDrawCounters();
     ResetTerrainProgram();
+    ResetTerrainLightPass();
 }

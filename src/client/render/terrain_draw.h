@@ -8,8 +8,10 @@
 // the slot's base vertex. Every mesh hangs a 16-unit skirt below its border
 // that hides the cracks between patches of different levels.
 //
-// Per frame: SelectTerrainPatches (viewer), then DrawTerrain (1) in the
-// shadow-mask depth pass, then DrawTerrain (0) in the colour pass. Main
+// Per frame: SelectTerrainPatches (viewer), then DrawTerrain in the
+// shadow-mask depth pass (TERRAIN_PASS_LIGHT, or 1 where that pass cannot
+// light it), then DrawTerrain (0) in the colour pass unless the pre-pass
+// lit the terrain. Main
 // thread, GL context current.
 #pragma once
 
@@ -139,9 +141,15 @@ int BuildTerrainPatchVertices(int tile, int patch, int level);
 // tile's array buffer; does nothing before InitTerrainDrawing.
 void UploadTerrainTileMesh(int tile, const float* vertices, int vertexCount);
 
+// DrawTerrain's mode of the pre-pass that lights the terrain
+// (terrain_light_pass.h); 0 (DRAW_PASS_COLOR) and 1 (DRAW_PASS_DEPTH) are
+// the colour pass's and the plain depth pass's.
+constexpr int TERRAIN_PASS_LIGHT = 2;
+
 // Draws the terrain as selected. Mode 0: the colour pass with the terrain
-// program, its uniforms and textures. Other modes: geometry only (program
-// and uniforms left to the caller). Expects texture unit 0 active; leaves it
+// program, its uniforms and textures. TERRAIN_PASS_LIGHT: the same with the
+// pre-pass's terrain program. Other modes: geometry only (program and
+// uniforms left to the caller). Expects texture unit 0 active; leaves it
 // active. Patches and tiles wholly outside the current view (the drawing
 // layer's model-view-projection), and patches the land mask hides whole (both
 // passes discard every fragment there), are skipped while terrainViewCulling

@@ -71,7 +71,7 @@ const char* const TERRAIN_FRAGMENT_SOURCE =
     "  fragcolor=vec4(mix(colour,vec3(0.55,0.62,0.7),haze*haze),1.0);\n"
     "  }";
 
-static uint32_t CompileStage(uint32_t kind, const char* source)
+static uint32_t CompileStage(uint32_t kind, const char* source, const char* what)
 {
     const uint32_t shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
@@ -81,18 +81,18 @@ static uint32_t CompileStage(uint32_t kind, const char* source)
     if (!ok) {
         char log[1024] = {0};
         glGetShaderInfoLog(shader, sizeof(log) - 1, nullptr, log);
-        vl_debug_log("terrain program: %s shader does not compile: %s",
-                     kind == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
+        vl_debug_log("%s: %s shader does not compile: %s", what, kind == GL_VERTEX_SHADER ? "vertex" : "fragment",
+                     log);
         glDeleteShader(shader);
         return 0;
     }
     return shader;
 }
 
-int BuildTerrainProgram()
+uint32_t LinkTerrainStages(const char* vertexSource, const char* fragmentSource, const char* what)
 {
-    const uint32_t vertex = CompileStage(GL_VERTEX_SHADER, TERRAIN_VERTEX_SOURCE);
-    const uint32_t fragment = CompileStage(GL_FRAGMENT_SHADER, TERRAIN_FRAGMENT_SOURCE);
+    const uint32_t vertex = CompileStage(GL_VERTEX_SHADER, vertexSource, what);
+    const uint32_t fragment = CompileStage(GL_FRAGMENT_SHADER, fragmentSource, what);
     if (!vertex || !fragment) {
         if (vertex)
             glDeleteShader(vertex);
@@ -111,10 +111,18 @@ int BuildTerrainProgram()
     if (!ok) {
         char log[1024] = {0};
         glGetProgramInfoLog(program, sizeof(log) - 1, nullptr, log);
-        vl_debug_log("terrain program: does not link: %s", log);
+        vl_debug_log("%s: does not link: %s", what, log);
         glDeleteProgram(program);
         return 0;
     }
+    return program;
+}
+
+int BuildTerrainProgram()
+{
+    const uint32_t program = LinkTerrainStages(TERRAIN_VERTEX_SOURCE, TERRAIN_FRAGMENT_SOURCE, "terrain program");
+    if (!program)
+        return 0;
     terrainProgram.program = program;
     terrainProgram.lightDirection = glGetUniformLocation(program, "lightdirection");
     terrainProgram.lightAmbient = glGetUniformLocation(program, "lightambient");

@@ -46,5 +46,9 @@ extern const char* const TERRAIN_FRAGMENT_SOURCE;
 // current). 1 on success; 0 with the compiler's log in the diagnostics log.
 int BuildTerrainProgram();
 
+// Compiles two stages and links them; the GL program name, or 0 with the
+// compiler's or linker's log in the diagnostics log under what.
+uint32_t LinkTerrainStages(const char* vertexSource, const char* fragmentSource, const char* what);
+
 // Forgets the program (tests; the GL name is not deleted).
 void ResetTerrainProgram();
