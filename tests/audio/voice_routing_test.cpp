@@ -283,4 +283,47 @@ TEST_F(VoiceRoutingTest, EightSlotsAreFilledThenOnlyACloserSpeakerReplacesTheWor
     EXPECT_EQ(ChooseVoiceSlot(CLIENT, 1000.0f), -1);
 }
 
+TEST_F(VoiceRoutingTest, AFullListenerTakesANearerSpeakerByHisDistanceOverHisGain)
+{
+    Ground();
+    constexpr float MID = 1000.0f;
+    // Eight yell from 12 to 19 units and fill the slots; then one more
+    // speaks. In the open every gain is 1 and the best ratio 12 / 1.01; with
+    // the listener's head under the ground every voice comes through it at
+    // half the gain, the best ratio 12 / 0.51.
+    struct Case {
+        bool throughGround;
+        float distance;
+        bool heard;
+    };
+    const Case cases[] = {
+        {false, 8.0f, true},     // 8 beats 11.9
+        {false, 12.5f, false},
+        {true, 11.0f, true},     // 22 beats 23.5
+        {true, 12.5f, false},    // 25 does not
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance + (c.throughGround ? 1000.0f : 0.0f));
+        const float listenerY = c.throughGround ? -1.0f : 1.0f;
+        humans[10].bones[BONE_HEAD].position = Vec3{MID, listenerY, MID};
+        // Speakers a unit above the ground, d units from the listener's head.
+        auto place = [&](int p, int h, float d) {
+            const float rise = 1.0f - listenerY;
+            Person(p, h, Vec3{MID + std::sqrt(d * d - rise * rise), 1, MID});
+            Speak(p, 2);
+        };
+        ClearSlots();
+        players[11].inUse = 0;
+        for (int p = 2; p < 10; p++)
+            place(p, 20 + p, 10.0f + p);
+        UpdateProximityVoice(CLIENT, LISTENER);
+        for (int p = 2; p < 10; p++)
+            ASSERT_TRUE(Hears(p)) << p;
+        place(11, 41, c.distance);
+        humans[41].bones[BONE_HEAD].position.z += 0.25f;   // not on the line of the others
+        UpdateProximityVoice(CLIENT, LISTENER);
+        EXPECT_EQ(Hears(11), c.heard);
+    }
+}
+
 }  // namespace

@@ -24,6 +24,9 @@ constexpr float GAIN_SMOOTHING = 0.125f;
 constexpr float SLOT_RATIO_EPSILON = 0.01f;
 constexpr float SLOT_RATIO_START = 65536.0f;
 constexpr int32_t PHONE_CONNECTED = 3;
+// The direct speakers' loop skips the ray where a clear line would not
+// open a slot: that holds while an occluded voice never carries further.
+static_assert(OCCLUDED_FACTOR > 0.0f && OCCLUDED_FACTOR <= 1.0f);
 
 bool ValidHuman(int h) { return h >= 0 && h < MAX_HUMANS && humans[h].inUse != 0; }
 bool ValidItem(int i) { return i >= 0 && i < MAX_ITEMS && items[i].inUse != 0; }
@@ -222,6 +225,12 @@ void UpdateProximityVoice(int client, int p)
                 continue;
             const Vec3 head = HeadOf(h);
             distance = Distance(head, L);
+            // The world ray costs the most here, and an occluded voice
+            // (half the gain) carries less than a clear one and asks a slot
+            // for twice the distance: a speaker whom even a clear line would
+            // leave out of range, or out of every slot, needs no ray.
+            if (!(distance < SpeechRange(playerVoices[q].rangeMode)) || ChooseVoiceSlot(client, distance) < 0)
+                continue;
             gain = OcclusionFactor(&head, &L);
         }
         if (distance < gain * SpeechRange(playerVoices[q].rangeMode))
