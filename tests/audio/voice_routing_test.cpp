@@ -326,4 +326,43 @@ TEST_F(VoiceRoutingTest, AFullListenerTakesANearerSpeakerByHisDistanceOverHisGai
     }
 }
 
+TEST_F(VoiceRoutingTest, APassOverEveryClientRelaysThroughThePhonesAndWalkieTalkiesFoundAtItsStart)
+{
+    // A call from far away by phone 40 to phone 1001 beside the listener,
+    // and a walkie-talkie 700 sending to set 701, among other items.
+    Person(2, 20, Vec3{500, 10, 0});
+    Speak(2, 0);
+    Item(40, ITEM_CELL_PHONE, 20, 0, Vec3{500, 10, 0});
+    Item(1001, ITEM_CELL_PHONE, -1, -1, Vec3{0.5f, 10, 0});
+    items[40].linkedPhone = 1001;
+    items[1001].linkedPhone = 40;
+    items[40].phoneState = 3;
+    Person(3, 30, Vec3{-500, 10, 0});
+    Speak(3, 0);
+    Item(700, ITEM_WALKIE_TALKIE, 30, 1, Vec3{-500, 10, 0});
+    Item(701, ITEM_WALKIE_TALKIE, -1, -1, Vec3{0, 10, 0.75f});
+    items[700].transmitting = 1;
+    items[700].channel = 6;
+    walkieChannels[6].count = 2;
+    walkieChannels[6].items[0] = 700;
+    walkieChannels[6].items[1] = 701;
+    for (int i = 100; i < 110; i++)
+        Item(i, ITEM_BANDAGE, -1, -1, Vec3{0.1f * (float)(i - 100), 10, 0.3f});
+    BeginVoiceRoutingPass();
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EndVoiceRoutingPass();
+    EXPECT_TRUE(Hears(2, 1001));
+    EXPECT_TRUE(Hears(3, 701));
+    // After the pass every item is looked at again: a call made since
+    // carries too.
+    ClearSlots();
+    items[40].linkedPhone = -1;
+    items[1001].linkedPhone = -1;
+    Item(41, ITEM_CELL_PHONE, -1, -1, Vec3{0.5f, 10, 0});
+    items[40].linkedPhone = 41;
+    items[41].linkedPhone = 40;
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_TRUE(Hears(2, 41));
+}
+
 }  // namespace

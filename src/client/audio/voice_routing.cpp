@@ -28,6 +28,11 @@ constexpr int32_t PHONE_CONNECTED = 3;
 // open a slot: that holds while an occluded voice never carries further.
 static_assert(OCCLUDED_FACTOR > 0.0f && OCCLUDED_FACTOR <= 1.0f);
 
+// The items that can relay a voice, in index order, while a routing pass
+// is open; -1 when none is (every item is looked at).
+int32_t relayItems[MAX_ITEMS];
+int32_t relayItemCount = -1;
+
 bool ValidHuman(int h) { return h >= 0 && h < MAX_HUMANS && humans[h].inUse != 0; }
 bool ValidItem(int i) { return i >= 0 && i < MAX_ITEMS && items[i].inUse != 0; }
 bool ValidPlayer(int p) { return p >= 0 && p < MAX_PLAYERS && players[p].inUse != 0; }
@@ -240,7 +245,9 @@ void UpdateProximityVoice(int client, int p)
     if (!hasPoint)
         return;
     // Speech through phones and walkie-talkies.
-    for (int v = 0; v < MAX_ITEMS; v++) {
+    const int relayCount = relayItemCount >= 0 ? relayItemCount : MAX_ITEMS;
+    for (int r = 0; r < relayCount; r++) {
+        const int v = relayItemCount >= 0 ? relayItems[r] : r;
         if (!ValidItem(v))
             continue;
         if (items[v].type == ITEM_CELL_PHONE && PhoneCarries(v)) {
@@ -269,4 +276,17 @@ void UpdateProximityVoice(int client, int p)
             }
         }
     }
+}
+
+void BeginVoiceRoutingPass()
+{
+    relayItemCount = 0;
+    for (int v = 0; v < MAX_ITEMS; v++)
+        if (ValidItem(v) && (items[v].type == ITEM_CELL_PHONE || items[v].type == ITEM_WALKIE_TALKIE))
+            relayItems[relayItemCount++] = v;
+}
+
+void EndVoiceRoutingPass()
+{
+    relayItemCount = -1;
 }
