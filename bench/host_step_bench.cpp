@@ -416,7 +416,7 @@ void FillBenchVoice(int c, ClientInputMessage* m)
         InputVoiceRecord* r = &m->voice[k];
         r->slot = InputVoiceSlot(b->voiceWrite, k);
         r->length = b->voiceLengths[r->slot];
-        r->range = (c / SPEAKER_EVERY) % 3;
+        r->range = clientsAct ? (c / SPEAKER_EVERY) % 3 : 0;   // 0 for the replay's silent walkers
         std::memcpy(r->packet, voiceBytes, (size_t)r->length);
     }
     m->silent = speaks ? 0 : 1;
