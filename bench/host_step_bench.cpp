@@ -1,13 +1,25 @@
 // The whole step of a full server: one call of the game tick on a host of
-// the sample city in World mode (its traffic running), with 64, 128 and 255
-// joined clients, each walking his own human. Every tick each client sends
-// the input message a client on a fast network sends (walking forward,
-// drifting sideways by his own amount, confirming the last snapshot) from a
-// loopback socket of his own; the host takes the messages, moves the
-// players, steps the physics, runs the rules and traffic and sends every
-// client his snapshot. The clients' side (building and sending their input,
-// taking the snapshots off their sockets) is not timed. Needs the sample
-// data set (VELMORA_DATA_DIR, as the tests have it).
+// the sample city in World mode (its traffic running, voice chat on), with
+// 64, 128 and 255 joined clients, each with his own human. Every tick each
+// client sends the input message a client on a fast network sends, from a
+// loopback socket of his own, confirming the last snapshot; what he does
+// follows his place in the roster, a quarter each: he walks (forward,
+// drifting sideways by his own amount), shoots (a submachine gun he was
+// given at the start, the trigger held half the time, a reload command now
+// and then, aiming a little upward), jumps (space held, then let go, as he
+// walks), or drives (he starts on a place of his own past the spawn area
+// with a car beside him, enters it by the use key and its command, crouched
+// and looking down at the seat, and then drives at full throttle through
+// the automatic gear). Every third client speaks: each tick his message carries a new
+// voice packet, at the range of his own (whisper, say, yell), and the host
+// routes the voices to every listener in range. The commands and the voice
+// travel as the client's writer puts them on the wire; the host takes them
+// as it takes any client's. The host takes the messages, moves the players,
+// steps the physics, runs the rules and traffic and sends every client his
+// snapshot. The clients' side (building and sending their input, taking the
+// snapshots off their sockets) is not timed. Every run measures the same
+// ticks (a fixed count), so that two builds step the same game. Needs the
+// sample data set (VELMORA_DATA_DIR, as the tests have it).
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -25,8 +37,10 @@
 #include "app/reset_everything.h"
 #include "foundation/clock.h"
 #include "foundation/settings_values.h"
+#include "foundation/vec3_ops.h"
 #include "game/game_tick.h"
 #include "humans/human.h"
+#include "items/item.h"
 #include "items/item_types.h"
 #include "net/bit_stream.h"
 #include "net/client_input_wire.h"
@@ -37,7 +51,10 @@
 #include "net/state_records.h"
 #include "net/tick_rings.h"
 #include "records/map_choice.h"
+#include "records/vehicle_model.h"
+#include "records/voice.h"
 #include "rules/game_reset.h"
+#include "rules/inventory_save.h"
 #include "rules/player_step.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
@@ -59,7 +76,70 @@ constexpr uint32_t LOOPBACK_ADDRESS = 0x7F000001u;
 // the traffic is moving and every client has had his first snapshots.
 constexpr int SETTLE_STEPS = 30;
 
+// The ticks each run of the host step measures, after the settling ones.
+constexpr int HOST_STEPS_MEASURED = 60;
+
 int clientSocketsOfBench[MAX_CLIENTS];
+
+// What a client does, by his index: c % CLIENT_ROLES.
+enum ClientRole
+{
+    ROLE_WALK = 0,
+    ROLE_SHOOT = 1,
+    ROLE_JUMP = 2,
+    ROLE_DRIVE = 3,
+    CLIENT_ROLES = 4,
+};
+// Every SPEAKER_EVERY-th client speaks.
+constexpr int SPEAKER_EVERY = 3;
+// A voice packet of a fast talker: about what one 20 ms frame of speech
+// comes to at the codec's voice rates.
+constexpr int VOICE_PACKET_BYTES = 62;
+constexpr int32_t GUN_TYPE = ITEM_MP5;
+constexpr int GUN_MAGAZINES = 4;
+// The trigger is held for the first half of each period of this many ticks.
+constexpr int FIRE_PERIOD = 16;
+// A reload command every this many ticks.
+constexpr int RELOAD_PERIOD = 90;
+// Space is held this many ticks of each period, then let go (the jump).
+constexpr int JUMP_PERIOD = 40;
+constexpr int JUMP_HOLD = 12;
+// Key codes and hand selector of the hand-action command, as the client's
+// keys make them: R released, E pressed; 3 is the right hand first.
+constexpr int32_t ACTION_RELOAD_KEY = 1;
+constexpr int32_t ACTION_USE_KEY = 8;
+constexpr int32_t HAND_SELECTOR = 3;
+// The car beside a driver: its driver's seat this far before his eyes.
+constexpr float CAR_SEAT_AHEAD = 0.5f;
+// A driver on foot looks this far down (radians) and presses the use key
+// every USE_PERIOD ticks.
+constexpr float DRIVER_LOOK_DOWN = 0.9f;
+constexpr int USE_PERIOD = 20;
+// The drivers' places: rows along the spawn area's x, past its end.
+constexpr float DRIVER_PLACES_START = 20.0f;
+constexpr float DRIVER_PLACE_SPACING = 12.0f;
+constexpr int DRIVER_PLACE_ROWS = 8;
+// No other human's pelvis nearer the car's middle than this (horizontally).
+constexpr float CAR_CLEARANCE = 3.5f;
+// The automatic gear: lever column and row.
+constexpr float LEVER_AUTOMATIC_COLUMN = 2.0f;
+constexpr float LEVER_DRIVE_ROW = -1.0f;
+constexpr int COMMAND_RING_MASK = PLAYER_COMMAND_RING_SIZE - 1;
+
+// The clients' own rings: the commands each has queued (the host's read
+// index, which the state messages bring back, confirms them) and the
+// lengths of the voice packets of his microphone ring.
+struct BenchClient
+{
+    int32_t commandWrite;
+    InputCommandRecord commands[PLAYER_COMMAND_RING_SIZE];
+    int32_t voiceWrite;
+    int16_t voiceLengths[VOICE_PACKETS];
+};
+BenchClient benchClients[MAX_CLIENTS];
+// 0 while the replay's rate is measured: its clients only walk, silent.
+bool clientsAct = true;
+uint8_t voiceBytes[INPUT_VOICE_PACKET_SIZE];
 
 // Enters the data folder and makes the world memory once per process.
 bool PrepareProcess()
@@ -99,6 +179,69 @@ int OpenLoopbackSocket(uint16_t* port)
     return fd;
 }
 
+// A car of the first type set beside the human h, turned so that its
+// driver's seat is the part of it nearest him, that seat CAR_SEAT_AHEAD
+// before the middle of his view (where his use key looks for a seat).
+void PlaceCarBeside(int h)
+{
+    const HumanBone& head = humans[h].bones[BONE_HEAD];
+    const HumanBone& pelvis = humans[h].bones[BONE_PELVIS];
+    Vec3 forward = Mat3Row(head.rotation, 2);
+    forward = Vec3{-forward.x, 0.0f, -forward.z};
+    const float length = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+    if (!(length > 0.0f))
+        return;
+    forward = Vec3{forward.x / length, 0.0f, forward.z / length};
+    const Vec3 seat = vehicleTypes[0].seats[0];
+    const Vec3 up{0.0f, 1.0f, 0.0f};
+    Mat3 best{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    float bestAlong = 1e9f;
+    for (int k = 0; k < 16; k++) {
+        Mat3 r{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+        ZDRotateAndNormalizeMat3(&r, &up, (float)k * 0.3926991f);
+        const Vec3 w = VecFromFrame(r, seat);
+        const float along = w.x * forward.x + w.z * forward.z;
+        if (along < bestAlong) {
+            bestAlong = along;
+            best = r;
+        }
+    }
+    const Vec3 w = VecFromFrame(best, seat);
+    const float ahead = 0.75f + CAR_SEAT_AHEAD;
+    const Vec3 at{head.position.x + forward.x * ahead - w.x, pelvis.position.y,
+                  head.position.z + forward.z * ahead - w.z};
+    // Only where the car stands clear of every other human and vehicle: a
+    // car made inside a body throws it across the city.
+    for (int o = 0; o < MAX_HUMANS; o++) {
+        if (o == h || !humans[o].inUse)
+            continue;
+        const Vec3 d = VecSub(humans[o].bones[BONE_PELVIS].position, at);
+        if (d.x * d.x + d.z * d.z < CAR_CLEARANCE * CAR_CLEARANCE)
+            return;
+    }
+    for (int v = 0; v < MAX_VEHICLES; v++) {
+        if (!vehicles[v].inUse)
+            continue;
+        const Vec3 d = VecSub(vehicles[v].position, at);
+        if (d.x * d.x + d.z * d.z < 2.0f * CAR_CLEARANCE * CAR_CLEARANCE)
+            return;
+    }
+    vl_CreateVehicle(0, &at, nullptr, &best, 1);
+}
+
+// Gives each client's human what his role needs.
+void EquipClient(int c)
+{
+    const int p = clientStates[c].playerIndex;
+    const int h = (unsigned)p < (unsigned)MAX_PLAYERS ? players[p].humanIndex : -1;
+    if ((unsigned)h >= (unsigned)MAX_HUMANS || !humans[h].inUse)
+        return;
+    if (c % CLIENT_ROLES == ROLE_SHOOT)
+        GiveWeaponWithMagazines(h, GUN_TYPE, GUN_MAGAZINES);
+    else if (c % CLIENT_ROLES == ROLE_DRIVE)
+        PlaceCarBeside(h);
+}
+
 // The World game on the sample city, hosted on a loopback socket, with
 // `clients` joined clients whose players each have a human. False when a
 // part is missing.
@@ -114,6 +257,7 @@ bool StartFullServer(int clients, int mode = GAME_MODE_WORLD, const char* map = 
     resetSeedSource = [] { return 12345u; };
     vl_SetupItemTypes();
     vl_SetupVehicleTypes();
+    voiceChat = clientsAct ? 1 : 0;
     gameMode = mode;
     std::snprintf(mapName, sizeof mapName, "%s", map);
     // As a session's start does: the rings the ticks write take their pages.
@@ -146,8 +290,20 @@ bool StartFullServer(int clients, int mode = GAME_MODE_WORLD, const char* map = 
         if (cs->playerIndex < 0)
             return false;
         clientCount = c + 1;
+        // A driver starts on a place of his own beside the spawn area, where
+        // his car has room.
+        const SpawnArea area = spawnArea;
+        if (clientsAct && c % CLIENT_ROLES == ROLE_DRIVE) {
+            const int k = c / CLIENT_ROLES;
+            spawnArea.origin.x += DRIVER_PLACES_START + DRIVER_PLACE_SPACING * (float)(k / DRIVER_PLACE_ROWS);
+            spawnArea.origin.z += DRIVER_PLACE_SPACING * (float)(k % DRIVER_PLACE_ROWS);
+        }
         RespawnPlayer(cs->playerIndex);
+        spawnArea = area;
+        benchClients[c] = BenchClient{};
     }
+    for (int c = 0; c < clients && clientsAct; c++)
+        EquipClient(c);
     return true;
 }
 
@@ -175,24 +331,112 @@ Vec3 ClientHumanPosition(int c)
     return h >= 0 ? humans[h].position : Vec3{0, 0, 0};
 }
 
+// Queues a hand-action command on client c's own ring, as his keys do.
+void QueueBenchAction(int c, int32_t key)
+{
+    BenchClient* b = &benchClients[c];
+    InputCommandRecord* r = &b->commands[b->commandWrite & COMMAND_RING_MASK];
+    *r = InputCommandRecord{};
+    r->kind = INPUT_COMMAND_ACTION;
+    r->arg0 = key;
+    r->arg1 = HAND_SELECTOR;
+    r->arg2 = HAND_SELECTOR ^ 1;
+    b->commandWrite = (b->commandWrite + 1) & COMMAND_RING_MASK;
+}
+
+// Client c's controls of this tick, by his role.
+void FillBenchControls(int c, int tick, ClientInputMessage* m)
+{
+    const int h = ClientHuman(c);
+    const bool seated = h >= 0 && humans[h].vehicleIndex >= 0;
+    m->controlMode = h < 0 ? 0 : seated ? 2 : 1;
+    if (seated) {
+        m->controlAxes[PLAYER_INPUT_THROTTLE] = 1.0f;
+        m->controlAxes[PLAYER_INPUT_STEERING] = (float)((c * 29) % 7 - 3) * 0.05f;
+        m->controlAxes[PLAYER_INPUT_LEVER_COLUMN] = LEVER_AUTOMATIC_COLUMN;
+        m->controlAxes[PLAYER_INPUT_LEVER_ROW] = LEVER_DRIVE_ROW;
+        return;
+    }
+    m->controlAxes[PLAYER_INPUT_FORWARD] = 1.0f;
+    m->controlAxes[PLAYER_INPUT_STRAFE] = (float)((c * 37) % 11 - 5) * 0.1f;
+    switch (clientsAct ? c % CLIENT_ROLES : ROLE_WALK) {
+    case ROLE_SHOOT:
+        m->controlAxes[PLAYER_INPUT_FORWARD] = 0.25f;
+        m->controlAxes[PLAYER_INPUT_AIM_PITCH] = -0.2f - 0.01f * (float)(c % 5);
+        if ((tick + c) % FIRE_PERIOD < FIRE_PERIOD / 2)
+            m->controlFlags |= PLAYER_CONTROL_FIRE;
+        if ((tick + c) % RELOAD_PERIOD == 0)
+            QueueBenchAction(c, ACTION_RELOAD_KEY);
+        break;
+    case ROLE_JUMP:
+        if ((tick + c) % JUMP_PERIOD < JUMP_HOLD)
+            m->controlFlags |= PLAYER_CONTROL_SPACE;
+        break;
+    case ROLE_DRIVE:
+        // Stands still, crouched and looking down at the seat, until he is
+        // in; he presses the use key now and then.
+        m->controlAxes[PLAYER_INPUT_FORWARD] = 0.0f;
+        m->controlAxes[PLAYER_INPUT_STRAFE] = 0.0f;
+        m->controlAxes[PLAYER_INPUT_AIM_PITCH] = DRIVER_LOOK_DOWN;
+        m->controlFlags |= PLAYER_CONTROL_CROUCH;
+        if (h >= 0 && (tick + c) % USE_PERIOD == USE_PERIOD - 1) {
+            m->controlFlags |= PLAYER_CONTROL_USE;
+            QueueBenchAction(c, ACTION_USE_KEY);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Every command of client c the host has not taken yet (its read index is
+// what the state messages confirm), from that index on.
+void FillBenchCommands(int c, ClientInputMessage* m)
+{
+    const int p = clientStates[c].playerIndex;
+    const BenchClient* b = &benchClients[c];
+    const int32_t read = (unsigned)p < (unsigned)MAX_PLAYERS ? players[p].commandRead & COMMAND_RING_MASK : 0;
+    m->commandCount = InputCommandCount(b->commandWrite, read);
+    m->firstCommand = read;
+    for (int i = 0; i < m->commandCount; i++)
+        m->commands[i] = b->commands[(read + i) & COMMAND_RING_MASK];
+}
+
+// A speaker's microphone gives a new packet every tick; his message
+// carries the six slots before his ring's write index.
+void FillBenchVoice(int c, ClientInputMessage* m)
+{
+    BenchClient* b = &benchClients[c];
+    const bool speaks = clientsAct && c % SPEAKER_EVERY == 0;
+    if (speaks) {
+        b->voiceLengths[b->voiceWrite] = (int16_t)(VOICE_PACKET_BYTES + c % 9);
+        b->voiceWrite = (b->voiceWrite + 1) & (VOICE_PACKETS - 1);
+    }
+    for (int k = 0; k < INPUT_VOICE_RECORDS; k++) {
+        InputVoiceRecord* r = &m->voice[k];
+        r->slot = InputVoiceSlot(b->voiceWrite, k);
+        r->length = b->voiceLengths[r->slot];
+        r->range = clientsAct ? (c / SPEAKER_EVERY) % 3 : 0;   // 0 for the replay's silent walkers
+        std::memcpy(r->packet, voiceBytes, (size_t)r->length);
+    }
+    m->silent = speaks ? 0 : 1;
+}
+
 // Client c's input message of this tick, sent from his own socket to the
-// host: forward, a sideways drift of his own, and the confirmation of what
-// the host sent him last.
+// host: his role's controls, his commands and voice, and the confirmation
+// of what the host sent him last.
 void SendBenchClientInput(int c, int tick)
 {
     static ClientInputMessage m;
     const ClientState* cs = &clientStates[c];
     std::memset(&m, 0, sizeof m);
     m.gameSerial = gameSerial;
-    m.controlMode = 1;  // on foot
-    m.controlAxes[PLAYER_INPUT_FORWARD] = 1.0f;
-    m.controlAxes[PLAYER_INPUT_STRAFE] = (float)((c * 37) % 11 - 5) * 0.1f;
+    FillBenchControls(c, tick, &m);
     m.eventsPlayed = gameEventWrite & 0xFFFF;
     m.snapshotAck = snapshotTick;
     m.cameraPosition = ClientHumanPosition(c);
-    for (int k = 0; k < INPUT_VOICE_RECORDS; k++)
-        m.voice[k].slot = InputVoiceSlot(0, k);
-    m.silent = 1;
+    FillBenchCommands(c, &m);
+    FillBenchVoice(c, &m);
     m.followedHuman = -1;
     m.relevanceAck = cs->relevanceWrite;
     m.streamAck = cs->streamWrite;
@@ -237,6 +481,7 @@ void ClientsSide(int clients, int tick, int64_t* bytes)
 void BM_HostStep(benchmark::State& state)
 {
     const int clients = (int)state.range(0);
+    clientsAct = true;
     if (!PrepareProcess() || !StartFullServer(clients)) {
         state.SkipWithError("no sample city (run with VELMORA_DATA_DIR naming the sample data set)");
         CloseFullServer(clients);
@@ -263,15 +508,23 @@ void BM_HostStep(benchmark::State& state)
     }
     int walking = 0;
     double walked = 0.0;
+    int inCars = 0;
+    int voiceSlots = 0;
     for (int c = 0; c < clientCount; c++) {
         const Vec3 end = ClientHumanPosition(c);
-        walking += ClientHuman(c) >= 0;
+        const int h = ClientHuman(c);
+        walking += h >= 0;
+        inCars += h >= 0 && humans[h].vehicleIndex >= 0;
         walked += std::hypot((double)end.x - start[c].x, (double)end.z - start[c].z);
+        for (const VoiceSlot& v : clientStates[c].voiceSlots)
+            voiceSlots += v.active != 0;
     }
     state.counters["clients"] = (double)clientCount;
     state.counters["humans_of_clients"] = (double)walking;
     state.counters["walked_per_human"] = walking > 0 ? walked / walking : 0.0;
     state.counters["traffic_cars"] = (double)aiDriverCount;
+    state.counters["clients_in_cars"] = (double)inCars;
+    state.counters["voice_slots_open"] = (double)voiceSlots;
     // The body table after the steps: two builds that ran the same steps
     // (--benchmark_min_time=0 runs one) show the same value when their
     // physics is bit for bit the same.
@@ -280,7 +533,13 @@ void BM_HostStep(benchmark::State& state)
         (double)bytes / ((double)(state.iterations() > 0 ? state.iterations() : 1) * clients);
     CloseFullServer(clients);
 }
-BENCHMARK(BM_HostStep)->ArgNames({"clients"})->Arg(64)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostStep)
+    ->ArgNames({"clients"})
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(255)
+    ->Iterations(HOST_STEPS_MEASURED)
+    ->Unit(benchmark::kMillisecond);
 
 // The bytes a minute of play adds to the replay recording: a game of mode
 // `mode` (3 Round on the round map, 4 World on the sample city) with
@@ -296,6 +555,7 @@ void BM_ReplayBytesPerMinute(benchmark::State& state)
     constexpr double STEPS_PER_MINUTE = 60000.0 / STEP_LENGTH_MS;
     int32_t before = 0, after = 0;
     int32_t stopped = 0;
+    clientsAct = false;
     for (auto _ : state) {
         if (!PrepareProcess() ||
             !StartFullServer(clients, mode, mode == GAME_MODE_ROUND ? "round" : "sample")) {

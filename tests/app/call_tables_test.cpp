@@ -118,7 +118,7 @@ TEST_F(CallTablesTest, TheStartUpFillsEveryEntryOfEveryTable)
 {
     EmptyEveryTable();
     FillCallTables();
-    ExpectEveryEntryFilled<SimCalls, 27>(simCalls, "simCalls");
+    ExpectEveryEntryFilled<SimCalls, 29>(simCalls, "simCalls");
     ExpectEveryEntryFilled<SessionCalls, 6>(sessionCalls, "sessionCalls");
     ExpectEveryEntryFilled<WeaponRuleCalls, 3>(weaponRuleCalls, "weaponRuleCalls");
     ExpectEveryEntryFilled<ItemsComputerCalls, 2>(itemsComputerCalls, "itemsComputerCalls");

@@ -283,4 +283,86 @@ TEST_F(VoiceRoutingTest, EightSlotsAreFilledThenOnlyACloserSpeakerReplacesTheWor
     EXPECT_EQ(ChooseVoiceSlot(CLIENT, 1000.0f), -1);
 }
 
+TEST_F(VoiceRoutingTest, AFullListenerTakesANearerSpeakerByHisDistanceOverHisGain)
+{
+    Ground();
+    constexpr float MID = 1000.0f;
+    // Eight yell from 12 to 19 units and fill the slots; then one more
+    // speaks. In the open every gain is 1 and the best ratio 12 / 1.01; with
+    // the listener's head under the ground every voice comes through it at
+    // half the gain, the best ratio 12 / 0.51.
+    struct Case {
+        bool throughGround;
+        float distance;
+        bool heard;
+    };
+    const Case cases[] = {
+        {false, 8.0f, true},     // 8 beats 11.9
+        {false, 12.5f, false},
+        {true, 11.0f, true},     // 22 beats 23.5
+        {true, 12.5f, false},    // 25 does not
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance + (c.throughGround ? 1000.0f : 0.0f));
+        const float listenerY = c.throughGround ? -1.0f : 1.0f;
+        humans[10].bones[BONE_HEAD].position = Vec3{MID, listenerY, MID};
+        // Speakers a unit above the ground, d units from the listener's head.
+        auto place = [&](int p, int h, float d) {
+            const float rise = 1.0f - listenerY;
+            Person(p, h, Vec3{MID + std::sqrt(d * d - rise * rise), 1, MID});
+            Speak(p, 2);
+        };
+        ClearSlots();
+        players[11].inUse = 0;
+        for (int p = 2; p < 10; p++)
+            place(p, 20 + p, 10.0f + p);
+        UpdateProximityVoice(CLIENT, LISTENER);
+        for (int p = 2; p < 10; p++)
+            ASSERT_TRUE(Hears(p)) << p;
+        place(11, 41, c.distance);
+        humans[41].bones[BONE_HEAD].position.z += 0.25f;   // not on the line of the others
+        UpdateProximityVoice(CLIENT, LISTENER);
+        EXPECT_EQ(Hears(11), c.heard);
+    }
+}
+
+TEST_F(VoiceRoutingTest, APassOverEveryClientRelaysThroughThePhonesAndWalkieTalkiesFoundAtItsStart)
+{
+    // A call from far away by phone 40 to phone 1001 beside the listener,
+    // and a walkie-talkie 700 sending to set 701, among other items.
+    Person(2, 20, Vec3{500, 10, 0});
+    Speak(2, 0);
+    Item(40, ITEM_CELL_PHONE, 20, 0, Vec3{500, 10, 0});
+    Item(1001, ITEM_CELL_PHONE, -1, -1, Vec3{0.5f, 10, 0});
+    items[40].linkedPhone = 1001;
+    items[1001].linkedPhone = 40;
+    items[40].phoneState = 3;
+    Person(3, 30, Vec3{-500, 10, 0});
+    Speak(3, 0);
+    Item(700, ITEM_WALKIE_TALKIE, 30, 1, Vec3{-500, 10, 0});
+    Item(701, ITEM_WALKIE_TALKIE, -1, -1, Vec3{0, 10, 0.75f});
+    items[700].transmitting = 1;
+    items[700].channel = 6;
+    walkieChannels[6].count = 2;
+    walkieChannels[6].items[0] = 700;
+    walkieChannels[6].items[1] = 701;
+    for (int i = 100; i < 110; i++)
+        Item(i, ITEM_BANDAGE, -1, -1, Vec3{0.1f * (float)(i - 100), 10, 0.3f});
+    BeginVoiceRoutingPass();
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EndVoiceRoutingPass();
+    EXPECT_TRUE(Hears(2, 1001));
+    EXPECT_TRUE(Hears(3, 701));
+    // After the pass every item is looked at again: a call made since
+    // carries too.
+    ClearSlots();
+    items[40].linkedPhone = -1;
+    items[1001].linkedPhone = -1;
+    Item(41, ITEM_CELL_PHONE, -1, -1, Vec3{0.5f, 10, 0});
+    items[40].linkedPhone = 41;
+    items[41].linkedPhone = 40;
+    UpdateProximityVoice(CLIENT, LISTENER);
+    EXPECT_TRUE(Hears(2, 41));
+}
+
 }  // namespace

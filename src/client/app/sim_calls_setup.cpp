@@ -86,6 +86,8 @@ SimCalls RealSimCalls()
     c.invalidateTerrainPatches = InvalidateTerrainPatches;
     c.uploadTerrainTileMesh = UploadTerrainTileMesh;
     c.updateProximityVoice = UpdateProximityVoice;
+    c.beginVoiceRoutingPass = BeginVoiceRoutingPass;
+    c.endVoiceRoutingPass = EndVoiceRoutingPass;
     return c;
 }
 

@@ -227,6 +227,7 @@ void ResetTalkerRings()
 
 void ResetVoiceState()
 {
+    EndVoiceRoutingPass();
     ZDClearTable(playerVoices, sizeof playerVoices);
     // Nobody has spoken yet: a quiet first frame is not sent.
     for (int i = 0; i < PLAYER_VOICE_COUNT; i++) {

@@ -37,6 +37,11 @@ void ResetTalkerRings();
 
 // Keeps the eight voice slots of a client record for a listening player.
 void UpdateProximityVoice(int clientRecord, int player);
+// Between these two the item table must not change: the routing takes the
+// phones and walkie-talkies it found at the begin, in index order, instead
+// of reading every item for every listener.
+void BeginVoiceRoutingPass();
+void EndVoiceRoutingPass();
 // Opens a slot of client k when one is free or a worse one can go.
 void OpenVoiceSlot(int client, int speaker, int human, int relay, int secondItem, float distance, float gain);
 // A free slot, or the worst slot when worse than ratio; -1 none.

@@ -24,6 +24,14 @@ constexpr float GAIN_SMOOTHING = 0.125f;
 constexpr float SLOT_RATIO_EPSILON = 0.01f;
 constexpr float SLOT_RATIO_START = 65536.0f;
 constexpr int32_t PHONE_CONNECTED = 3;
+// The direct speakers' loop skips the ray where a clear line would not
+// open a slot: that holds while an occluded voice never carries further.
+static_assert(OCCLUDED_FACTOR > 0.0f && OCCLUDED_FACTOR <= 1.0f);
+
+// The items that can relay a voice, in index order, while a routing pass
+// is open; -1 when none is (every item is looked at).
+int32_t relayItems[MAX_ITEMS];
+int32_t relayItemCount = -1;
 
 bool ValidHuman(int h) { return h >= 0 && h < MAX_HUMANS && humans[h].inUse != 0; }
 bool ValidItem(int i) { return i >= 0 && i < MAX_ITEMS && items[i].inUse != 0; }
@@ -222,6 +230,12 @@ void UpdateProximityVoice(int client, int p)
                 continue;
             const Vec3 head = HeadOf(h);
             distance = Distance(head, L);
+            // The world ray costs the most here, and an occluded voice
+            // (half the gain) carries less than a clear one and asks a slot
+            // for twice the distance: a speaker whom even a clear line would
+            // leave out of range, or out of every slot, needs no ray.
+            if (!(distance < SpeechRange(playerVoices[q].rangeMode)) || ChooseVoiceSlot(client, distance) < 0)
+                continue;
             gain = OcclusionFactor(&head, &L);
         }
         if (distance < gain * SpeechRange(playerVoices[q].rangeMode))
@@ -231,7 +245,9 @@ void UpdateProximityVoice(int client, int p)
     if (!hasPoint)
         return;
     // Speech through phones and walkie-talkies.
-    for (int v = 0; v < MAX_ITEMS; v++) {
+    const int relayCount = relayItemCount >= 0 ? relayItemCount : MAX_ITEMS;
+    for (int r = 0; r < relayCount; r++) {
+        const int v = relayItemCount >= 0 ? relayItems[r] : r;
         if (!ValidItem(v))
             continue;
         if (items[v].type == ITEM_CELL_PHONE && PhoneCarries(v)) {
@@ -260,4 +276,17 @@ void UpdateProximityVoice(int client, int p)
             }
         }
     }
+}
+
+void BeginVoiceRoutingPass()
+{
+    relayItemCount = 0;
+    for (int v = 0; v < MAX_ITEMS; v++)
+        if (ValidItem(v) && (items[v].type == ITEM_CELL_PHONE || items[v].type == ITEM_WALKIE_TALKIE))
+            relayItems[relayItemCount++] = v;
+}
+
+void EndVoiceRoutingPass()
+{
+    relayItemCount = -1;
 }

@@ -352,6 +352,8 @@ void SendSnapshots()
     UpdatePlayerDirectory();
     // One system call carries many clients' datagrams.
     BeginDatagramBatch();
+    if (simCalls.beginVoiceRoutingPass != nullptr)
+        simCalls.beginVoiceRoutingPass();
     for (int k = 0; k < n; k++) {
         ClientState* cs = &clientStates[k];
         if (cs->sendCredit > 0)
@@ -367,6 +369,8 @@ void SendSnapshots()
         cs->sendCredit += SentMessageSize();
         SendPacket(cs->address, cs->port, cs->peerId);
     }
+    if (simCalls.endVoiceRoutingPass != nullptr)
+        simCalls.endVoiceRoutingPass();
     EndSnapshotStep();
     for (int k = 0; k < n; k++)
         if (clientStates[k].isAdmin && ((gameTick ^ k) & DIRECTORY_TICK_MASK) == 0)

@@ -85,6 +85,11 @@ struct SimCalls
     // The host's voice relay: receiving a client's state, the net hands his
     // voice slots to the audio's proximity routing at once.
     void (*updateProximityVoice)(int clientRecord, int player);
+    // Around the host's pass over every client's state: the items that can
+    // relay a voice (phones and walkie-talkies) are found once for the pass
+    // instead of once for each listener.
+    void (*beginVoiceRoutingPass)();
+    void (*endVoiceRoutingPass)();
 };
 
 extern SimCalls simCalls;
