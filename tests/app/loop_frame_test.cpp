@@ -120,6 +120,10 @@ TEST_F(ClientFrameTest, StartupMenuExitAndShutdown)
     vl_debug_console_start();
 
     unsetenv(MASTER_ADDRESS_ENV);
+    // The drawing layer started as the program starts it, whatever a test
+    // before this one left of it: the assets draw the computers' screens
+    // with it.
+    ZDInit(ZD_INIT_TEXTURE_NAMES_LATER);
     uint32_t before = vl_GetTicks();
     editorStreetWidthA = editorStreetWidthB = 0;
     ClientStartup();
