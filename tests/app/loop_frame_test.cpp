@@ -21,6 +21,7 @@
 #include "controls/camera_views.h"
 #include "controls/controls_reset.h"
 #include "controls/debug_keys.h"
+#include "draw/batch.h"
 #include "draw/font.h"
 #include "draw/front_end.h"
 #include "draw/gui.h"
@@ -53,6 +54,14 @@ int AlwaysDueTick(int)
 {
     tickCalls++;
     return 1;
+}
+
+int NamedLibraryTextures()
+{
+    int named = 0;
+    for (int i = 0; i < ZD_TEXTURE_COUNT; i++)
+        named += zdTextures[i].glName != 0;
+    return named;
 }
 
 class ClientFrameTest : public GLTestBase {
@@ -111,6 +120,10 @@ TEST_F(ClientFrameTest, StartupMenuExitAndShutdown)
     vl_debug_console_start();
 
     unsetenv(MASTER_ADDRESS_ENV);
+    // The drawing layer started as the program starts it, whatever a test
+    // before this one left of it: the assets draw the computers' screens
+    // with it.
+    ZDInit(ZD_INIT_TEXTURE_NAMES_LATER);
     uint32_t before = vl_GetTicks();
     editorStreetWidthA = editorStreetWidthB = 0;
     ClientStartup();
@@ -173,6 +186,10 @@ TEST_F(ClientFrameTest, TheMenuDrawsBeforeTheAssetsLoadAndTheyLoadAfter)
     unsetenv(MASTER_ADDRESS_ENV);
     ResetKeyNames();
     editorStreetWidthA = editorStreetWidthB = 0;
+    // The drawing layer as the program starts it: the library's texture
+    // names wait for the assets.
+    ZDResetDrawLayer();
+    ZDInit(ZD_INIT_TEXTURE_NAMES_LATER);
 
     StartClientForMenu();
     EXPECT_EQ(editorStreetWidthA, 3);
@@ -184,10 +201,13 @@ TEST_F(ClientFrameTest, TheMenuDrawsBeforeTheAssetsLoadAndTheyLoadAfter)
     RunClientFrame();
     EXPECT_GE(Placed("Practice"), 0);
     EXPECT_EQ(inGame, 0);
+    EXPECT_EQ(NamedLibraryTextures() - (zdTextures[outputTexture].glName != 0), 0)
+        << "the menu draws no library texture, only into its target";
 
     FinishClientStartup();
     EXPECT_STREQ(keyNames[0], "None");
     EXPECT_EQ(WorldMemoryReady(), 1);
+    EXPECT_EQ(NamedLibraryTextures(), ZD_TEXTURE_COUNT);
 
     ClientShutdown();
     vl_debug_console_stop(0);

@@ -9,6 +9,7 @@
 #include "stb_image_write.h"
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,31 @@ TEST_F(TextureGLTest, EveryRecordHasItsOwnGLName)
     EXPECT_NE(zdTextures[0].glName, 0u);
     EXPECT_NE(zdTextures[ZD_TEXTURE_COUNT - 1].glName, 0u);
     EXPECT_NE(zdTextures[0].glName, zdTextures[1].glName);
+}
+
+// The program leaves the names for later; a slot that made its own name in
+// the meantime (a render target's) keeps it, and every other slot gets one
+// of its own.
+TEST_F(TextureGLTest, LaterNamesGoOnlyToTheSlotsWithoutOne)
+{
+    ZDResetDrawLayer();
+    ZDInit(ZD_INIT_TEXTURE_NAMES_LATER);
+    int named = 0;
+    for (int i = 0; i < ZD_TEXTURE_COUNT; i++)
+        named += zdTextures[i].glName != 0;
+    EXPECT_EQ(named, 0);
+
+    GLuint own = 0;
+    glGenTextures(1, &own);
+    zdTextures[137].glName = own;
+    ZDCreateLibraryTextures();
+    EXPECT_EQ(zdTextures[137].glName, own);
+    std::set<GLuint> names;
+    for (int i = 0; i < ZD_TEXTURE_COUNT; i++) {
+        EXPECT_NE(zdTextures[i].glName, 0u) << i;
+        names.insert(zdTextures[i].glName);
+    }
+    EXPECT_EQ(names.size(), (size_t)ZD_TEXTURE_COUNT) << "every slot has its own name";
 }
 
 // The decoder copies an empty first image-data chunk into a buffer it has not

@@ -571,7 +571,9 @@ int AppMain(int argc, char** argv)
         std::snprintf(programBinaryPath, sizeof programBinaryPath, "%s/%s", profileDir, PROGRAM_BINARY_FILE_NAME) >=
             (int)sizeof programBinaryPath)
         programBinaryPath[0] = '\0';
-    ZDInit(0);
+    // The menus draw no library texture: their 2048 names are made with the
+    // assets, after the first menu frame.
+    ZDInit(ZD_INIT_TEXTURE_NAMES_LATER);
 
     vl_debug_stage("Startup: fonts");
     if (LoadMenuStartupFont() == 0) {

@@ -29,6 +29,7 @@
 #include "draw/gl.h"
 #include "draw/gui.h"
 #include "draw/text.h"
+#include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/clock.h"
 #include "foundation/debug_console.h"
@@ -261,6 +262,7 @@ void BeginClientStartup()
 int LoadClientWorld()
 {
     vl_debug_stage("Startup: load world assets, entity types and audio (0x139E90)");
+    ZDCreateLibraryTextures();
     LoadWorldAssets();
     // Debris bakes the casing and chip models just built.
     TakeDebrisShapes();

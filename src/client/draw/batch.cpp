@@ -69,7 +69,8 @@ int ZDInit(int flags)
     if (flags & ZD_INIT_NETWORK)
         zdNetworkStarted = 1;
     ZDInitBatchRenderer();
-    ZDCreateLibraryTextures();
+    if (!(flags & ZD_INIT_TEXTURE_NAMES_LATER))
+        ZDCreateLibraryTextures();
     return 1;
 }
 

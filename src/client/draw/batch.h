@@ -44,6 +44,10 @@ constexpr int BATCH_POINTS = 3;
 // ZDInit flags.
 constexpr int ZD_INIT_VIRTUAL_FOLLOWS_WINDOW = 1;
 constexpr int ZD_INIT_NETWORK = 2;
+// The library's texture names are left for ZDCreateLibraryTextures: the
+// driver makes a whole texture object for each of the 2048, which a first
+// frame without library textures does not need.
+constexpr int ZD_INIT_TEXTURE_NAMES_LATER = 4;
 
 struct BatchProgram {
     uint32_t program;

@@ -1,7 +1,9 @@
 #include "draw/gl.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
+#include <cstdlib>
 #include <cstring>
 
 GLFunctionTable glFunctions;
@@ -73,12 +75,44 @@ static int HasExtension(const char* name)
     return 0;
 }
 
+namespace {
+
+// The GL library SDL opened on X11 exports every function of the table:
+// its symbol table answers by hash, where the window system's lookup by
+// name compares strings, several times slower over the some 340 names of a
+// start-up. Only the library SDL uses by default is asked (another one
+// named in the environment may not be the one of the context); a function
+// it lacks, or any other window system, goes through SDL.
+struct GLLibrary {
+    void* handle = nullptr;
+    GLLibrary()
+    {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver != nullptr && std::strcmp(driver, "x11") == 0 && std::getenv("SDL_OPENGL_LIBRARY") == nullptr &&
+            std::getenv("SDL_VIDEO_GL_DRIVER") == nullptr)
+            handle = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    }
+    ~GLLibrary()
+    {
+        if (handle != nullptr)
+            dlclose(handle);
+    }
+    void* Function(const char* name) const
+    {
+        void* function = handle != nullptr ? dlsym(handle, name) : nullptr;
+        return function != nullptr ? function : SDL_GL_GetProcAddress(name);
+    }
+};
+
+}  // namespace
+
 int LoadGLFunctions()
 {
     ClearGLFunctions();
+    const GLLibrary library;
 
 #define VL_GL_LOAD(type, name)                                                  \
-    glFunctions.p_##name = (type)SDL_GL_GetProcAddress(#name);                  \
+    glFunctions.p_##name = (type)library.Function(#name);                       \
     if (!glFunctions.p_##name) {                                                \
         ClearGLFunctions();                                                     \
         glMissingFunction = #name;                                              \
@@ -103,7 +137,7 @@ int LoadGLFunctions()
     if (!wanted && GLVersionIsSupported(major, minor))
         wanted = HasExtension("GL_ARB_clip_control");
     if (wanted) {
-        glFunctions.p_glClipControl = (PFNGLCLIPCONTROLPROC)SDL_GL_GetProcAddress("glClipControl");
+        glFunctions.p_glClipControl = (PFNGLCLIPCONTROLPROC)library.Function("glClipControl");
         hasClipControl = glFunctions.p_glClipControl != nullptr;
     }
 
@@ -113,9 +147,9 @@ int LoadGLFunctions()
     if (!wanted && GLVersionIsSupported(major, minor))
         wanted = HasExtension("GL_ARB_get_program_binary");
     if (wanted) {
-        glFunctions.p_glProgramBinary = (PFNGLPROGRAMBINARYPROC)SDL_GL_GetProcAddress("glProgramBinary");
-        glFunctions.p_glGetProgramBinary = (PFNGLGETPROGRAMBINARYPROC)SDL_GL_GetProcAddress("glGetProgramBinary");
-        glFunctions.p_glProgramParameteri = (PFNGLPROGRAMPARAMETERIPROC)SDL_GL_GetProcAddress("glProgramParameteri");
+        glFunctions.p_glProgramBinary = (PFNGLPROGRAMBINARYPROC)library.Function("glProgramBinary");
+        glFunctions.p_glGetProgramBinary = (PFNGLGETPROGRAMBINARYPROC)library.Function("glGetProgramBinary");
+        glFunctions.p_glProgramParameteri = (PFNGLPROGRAMPARAMETERIPROC)library.Function("glProgramParameteri");
         if (glFunctions.p_glProgramBinary && glFunctions.p_glGetProgramBinary && glFunctions.p_glProgramParameteri) {
             GLint formats = 0;
             glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);

@@ -1,7 +1,8 @@
 #pragma once
 
 // OpenGL for the whole program: the GL 3.3 core functions, loaded at run time
-// through SDL_GL_GetProcAddress into one table of function pointers.
+// from the GL library's symbol table (through SDL_GL_GetProcAddress where
+// that is not at hand) into one table of function pointers.
 //
 // Include this header (never <GL/gl.h> or <SDL_opengl.h>) and call GL by its
 // usual names: each name below is a macro that reads the pointer from the

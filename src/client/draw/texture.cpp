@@ -381,8 +381,10 @@ void ZDUploadLibraryTexture(int index, int generateMipmaps, int freePixels)
 
 void ZDCreateLibraryTextures()
 {
+    // A slot that made its own name meanwhile (a render target's) keeps it.
     for (int i = 0; i < ZD_TEXTURE_COUNT; i++)
-        glGenTextures(1, &zdTextures[i].glName);
+        if (zdTextures[i].glName == 0)
+            glGenTextures(1, &zdTextures[i].glName);
 }
 
 int zdSoftwareAnisotropy;

@@ -90,7 +90,8 @@ void ZDUploadLibraryTexture(int index, int generateMipmaps, int freePixels);
 // textures is stale once it moved.
 extern int32_t zdTextureUploads;
 
-// Generates the 2048 GL names (part of ZDInit).
+// Generates the GL names of the 2048 slots that have none yet (part of
+// ZDInit unless it is told to leave them for later).
 void ZDCreateLibraryTextures();
 
 // Frees every pixel block and clears the table and the scratch size (the GL
