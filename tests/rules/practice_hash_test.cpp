@@ -45,10 +45,10 @@ TEST_F(ResetTest, ThePracticeGamesFirst600StepsAreBitIdentical)
     // The bones' Euler angles are worked out only when asked for.
     SettleRelativeBoneAngles();
     struct Table { const char* name; const void* bytes; size_t size; uint64_t hash; } tables[] = {
-        {"bodies", rigidBodies, sizeof rigidBodies, 0x58f3d7326ed5b18aull},
-        {"humans", humans, sizeof humans, 0x26129083dce03746ull},
+        {"bodies", rigidBodies, sizeof rigidBodies, 0xedd60514de4273c9ull},
+        {"humans", humans, sizeof humans, 0xe439b39cbde5e03eull},
         {"items", items, sizeof items, 0x79bf7df47f73f36eull},
-        {"vehicles", vehicles, sizeof vehicles, 0xf4b158b4adad0ebeull},
+        {"vehicles", vehicles, sizeof vehicles, 0x37e4eefba4b392d8ull},
     };
     for (const Table& t : tables) {
         const uint64_t hash = HashTableBytes(t.bytes, t.size);

@@ -2,8 +2,6 @@
 // removed vehicle leaves behind.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "foundation/vec3_ops.h"
 #include "items/bullets.h"
 #include "items/particles.h"
@@ -300,42 +298,13 @@ protected:
     }
 };
 
-// The first sample car type with glass, -1 when there is none.
-int SampleGlassType()
-{
-    for (int t = 0; t < VEHICLE_TYPE_COUNT; t++)
-        if (t != VEHICLE_TRAIN && vehicleTypes[t].hasModelFile && vehicleModels[t].panelCount > 0 &&
-            vehicleTypes[t].vehicleClass == 1)
-            return t;
-    return -1;
-}
-
-// A car turned about the vertical by an angle that lines up with no axis.
-int CreateTurned(int type, const Vec3& at)
-{
-    const float c = std::cos(0.7f), s = std::sin(0.7f);
-    const Mat3 turned = {{c, 0, -s, 0, 1, 0, s, 0, c}};
-    return vl_CreateVehicle(type, &at, nullptr, &turned, 1);
-}
-
-// The model's collision points placed by the car: their mean (inside the
-// body) and the middle of windscreen pane 0.
-void GlassAndMiddle(int car, Vec3* glassCentre, Vec3* middle)
-{
-    const Vehicle& v = vehicles[car];
-    const VehicleModel& m = vehicleModels[v.type];
-    *glassCentre = {0, 0, 0};
-    for (int k = 0; k < 4; k++)
-        *glassCentre = VecAdd(*glassCentre, VecScale(VecAdd(v.position, VecFromFrame(v.rotation, m.panels[0].corners[k])), 0.25f));
-    *middle = {0, 0, 0};
-    for (int k = 0; k < m.collisionVertexCount; k++)
-        *middle = VecAdd(*middle, VecScale(VecAdd(v.position, VecFromFrame(v.rotation, m.collisionVertices[k])),
-                                           1.0f / (float)m.collisionVertexCount));
-}
-
 TEST_F(SampleGlassTest, AShotBreaksASampleCarsWindscreenAndItsFragmentsComeFromIt)
 {
-    const int type = SampleGlassType();
+    int type = -1;
+    for (int t = 0; t < VEHICLE_TYPE_COUNT && type < 0; t++)
+        if (t != VEHICLE_TRAIN && vehicleTypes[t].hasModelFile && vehicleModels[t].panelCount > 0 &&
+            vehicleTypes[t].vehicleClass == 1)
+            type = t;
     ASSERT_GE(type, 0) << "no sample car has glass";
     const int car = Create(type, {7.0f, 20.0f, -3.0f});
     ASSERT_GE(car, 0);
@@ -376,64 +345,6 @@ TEST_F(SampleGlassTest, AShotBreaksASampleCarsWindscreenAndItsFragmentsComeFromI
         SCOPED_TRACE(k);
         EXPECT_EQ(particles[corner[k]].kind, PARTICLE_FRAGMENT);
         EXPECT_LT(VecLength(VecSub(particles[corner[k]].position, glass[k])), 1e-4f);
-    }
-}
-
-// The glass is drawn with its reflection on the side its normal
-// (c2 - c0) x (c1 - c0) looks to, and from behind as a dark, faint pane: the
-// sample car's panes look out of the car, to a viewer outside.
-TEST_F(SampleGlassTest, TheSampleCarsGlassLooksOutOfTheCar)
-{
-    const int type = SampleGlassType();
-    ASSERT_GE(type, 0) << "no sample car has glass";
-    const VehicleModel& m = vehicleModels[type];
-    Vec3 mean = {0, 0, 0};
-    for (int k = 0; k < m.collisionVertexCount; k++)
-        mean = VecAdd(mean, VecScale(m.collisionVertices[k], 1.0f / (float)m.collisionVertexCount));
-    ASSERT_GT(m.panelCount, 0);
-    for (int h = 0; h < m.panelCount; h++) {
-        const Vec3* q = m.panels[h].corners;
-        const Vec3 paneMiddle = VecScale(VecAdd(VecAdd(q[0], q[1]), VecAdd(q[2], q[3])), 0.25f);
-        const Vec3 out = VecSub(paneMiddle, mean);
-        EXPECT_GT(VecDot(VecCross(VecSub(q[2], q[0]), VecSub(q[1], q[0])), out), 0.0f) << "pane " << h;
-        EXPECT_GT(VecDot(VecCross(VecSub(q[3], q[0]), VecSub(q[2], q[0])), out), 0.0f) << "pane " << h;
-    }
-}
-
-// A shot at the windscreen breaks it from outside and from a seat inside:
-// the pane alone closes the opening, whichever side the bullet comes from.
-TEST_F(SampleGlassTest, AShotFromEitherSideBreaksTheWindscreen)
-{
-    const int type = SampleGlassType();
-    ASSERT_GE(type, 0) << "no sample car has glass";
-    struct Case {
-        const char* what;
-        float start;  // along the line from the body's middle (0) through the glass (1)
-        Vec3 at;
-    };
-    const Case cases[] = {{"from outside", 1.5f, {-11.0f, 20.0f, 6.5f}}, {"from inside", 0.0f, {23.0f, 20.0f, -17.5f}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const int car = CreateTurned(type, c.at);
-        ASSERT_GE(car, 0);
-        ComputeVehicleBox(car);
-        Vec3 centre, middle;
-        GlassAndMiddle(car, &centre, &middle);
-        const Vec3 line = VecSub(centre, middle);
-        const Vec3 from = VecAdd(middle, VecScale(line, c.start));
-        const Vec3 velocity = VecScale(VecNormalized(VecSub(centre, from)), 10.66667f);
-        isHost = 1;
-        const int32_t before = gameEventWrite;
-        const int b = CreateBullet(0, &from, &velocity, -1);
-        ASSERT_GE(b, 0);
-        UpdateBullets();
-        EXPECT_EQ(bullets[b].life, 0);
-        EXPECT_EQ(vehicles[car].partBroken[0], 1);
-        EXPECT_EQ(vehicles[car].health, 100);
-        ASSERT_EQ(gameEventWrite, before + 1);
-        EXPECT_EQ(gameEvents[before].type, EVENT_VEHICLE_CHANGE);
-        EXPECT_EQ(gameEvents[before].args[1], VEHICLE_CHANGE_PART_BROKEN);
-        EXPECT_LT(VecLength(VecSub(gameEvents[before].pointA, centre)), 1e-3f);
     }
 }
 

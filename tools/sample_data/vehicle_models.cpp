@@ -20,17 +20,10 @@ struct BoxShape {
     float trackHalf, wheelY, wheelFront, wheelBack;
 };
 
-// Floor, front, back, left, right; then the windscreen, the cabin's right,
-// back and left, and the roof.
 const int32_t SHAPE_QUADS[10][4] = {
     {0, 1, 2, 3},  {0, 4, 5, 1},  {3, 2, 6, 7},  {0, 3, 7, 4},  {1, 5, 6, 2},
     {4, 8, 9, 5},  {5, 9, 10, 6}, {6, 10, 11, 7}, {7, 11, 8, 4}, {8, 11, 10, 9},
 };
-constexpr int WINDSCREEN_QUAD = 5;
-// The windscreen's pane, its corners in the order that turns its normal
-// (c2 - c0) x (c1 - c0) out of the car: the glass is drawn with its
-// reflection on that side, to a viewer outside.
-const int32_t WINDSCREEN_PANE[4] = {4, 5, 9, 8};
 const int32_t SHAPE_LINKS[8][2] = {{0, 6}, {1, 7}, {2, 4}, {3, 5}, {8, 10}, {9, 11}, {0, 8}, {2, 10}};
 
 void FillShape(const BoxShape& b)
@@ -52,22 +45,15 @@ void FillShape(const BoxShape& b)
     m->linkCount = 8;
     for (int i = 0; i < 8; i++)
         m->links[i] = ModelLink{0, SHAPE_LINKS[i][0], SHAPE_LINKS[i][1]};
-    // The solid faces leave the windscreen open: only its pane closes it,
-    // so a shot from either side meets the glass (a face on the pane would
-    // be met first from one side and keep the glass whole); once the glass
-    // is broken the next shot goes on into the car.
-    m->polygonCount = 0;
+    m->polygonCount = 10;
     m->partCount = 10;
     for (int q = 0; q < 10; q++) {
-        VehicleModelPolygon* polygon = q == WINDSCREEN_QUAD ? nullptr : &m->polygons[m->polygonCount++];
-        if (polygon)
-            polygon->cornerCount = 4;
+        m->polygons[q].cornerCount = 4;
         VehicleModelPart* part = &m->parts[q];
-        part->kind = q == WINDSCREEN_QUAD ? 1 : 0;
+        part->kind = q == 5 ? 1 : 0;  // the windscreen
         part->cornerCount = 4;
         for (int c = 0; c < 4; c++) {
-            if (polygon)
-                polygon->corners[c] = SHAPE_QUADS[q][c];
+            m->polygons[q].corners[c] = SHAPE_QUADS[q][c];
             part->points[c] = SHAPE_QUADS[q][c];
             part->nodes[c] = SHAPE_QUADS[q][c];
             part->weights[c][c] = 1.0f;  // each corner sits on its own node
@@ -76,7 +62,7 @@ void FillShape(const BoxShape& b)
     m->panelCount = 1;
     m->panelCornerCounts[0] = 4;
     for (int c = 0; c < 4; c++)
-        m->panels[0].corners[c] = corners[WINDSCREEN_PANE[c]];
+        m->panels[0].corners[c] = corners[SHAPE_QUADS[5][c]];
     // Front left, front right, rear left, rear right.
     const float xs[4] = {-b.trackHalf, b.trackHalf, -b.trackHalf, b.trackHalf};
     const float zs[4] = {b.wheelFront, b.wheelFront, b.wheelBack, b.wheelBack};
