@@ -279,38 +279,6 @@ TEST_F(SolverBatchTest, TheSolveGivesTheOneRowResultsBitForBit)
     }
 }
 
-// The turn of a bone joint is held against its limit by its square first:
-// turns whose length is exactly the limit, or a float or two either side of
-// it, must clamp exactly where the one-row code clamps. Bodies without spin
-// make the first pass's turn the carried drive itself, whose length the test
-// knows; the later passes bring turns of every length.
-TEST_F(SolverBatchTest, ATurnAtItsLimitClampsExactlyWhereTheOneRowCodeDoes)
-{
-    for (uint32_t seed : {5u, 6u, 7u, 8u}) {
-        ResetEverything();
-        Lcg random{seed};
-        std::vector<int> bodies;
-        for (int i = 0; i < 48; i++) {
-            bodies.push_back(Body(&random, 0.0f));
-            rigidBodies[bodies.back()].angularMomentum = Vec3{0, 0, 0};
-            rigidBodies[bodies.back()].angularVelocity = Vec3{0, 0, 0};
-        }
-        for (int i = 0; i < 24; i++) {
-            const int j = BoneJoint(&random, bodies[2 * i], bodies[2 * i + 1], 0.0f);
-            const Vec3 carried = VecScale(jointRows[j].direction, solver_rows::STEER_GAIN);
-            const float length = VecLength(carried);
-            // At, one and two floats under, one over; every sixth row one
-            // float under in all its batch's lanes.
-            const int pick = (i / 4) % 6 == 5 ? 1 : i % 4;
-            const float limits[] = {length, std::nextafter(length, 0.0f),
-                                    std::nextafter(std::nextafter(length, 0.0f), 0.0f),
-                                    std::nextafter(length, INFINITY)};
-            joints[j].angularLimit = limits[pick];
-        }
-        ExpectSolveMatchesOneRow(bodies, seed);
-    }
-}
-
 // Skeletons of six bodies and five bone joints each (an uneven tree), the
 // bodies owned by one human per skeleton, for the skeleton batches that lay
 // four of them side by side.
@@ -475,8 +443,6 @@ TEST_F(SkeletonBatchTest, FourSkeletonsSideBySideGiveTheOneRowResultsBitForBit)
         {8, -1, -1, -1, 0, 0, -1, 0, 0, -1, 1},   // body contacts after, between the batches' bodies
         {9, -1, -1, -1, 0, 2, -1, 1, 0, -1, 2},   // contacts and supports in the batch, body contacts after
         {4, 2, -1, -1, 0, 1, 3, 0, 0, -1, 1},     // a pin before, a pin and body contacts after
-        {8, -1, -1, -1, 0, 1, 5, 0},   // the first batch alone through the passes, the second's bodies pinned after
-        {8, 6, -1, -1, 0, 1, -1, 0},   // the first batch alone, the second after a pin on its bodies
     };
     for (uint32_t seed = 3; seed <= 4; seed++) {
         for (const SkeletonScene& scene : scenes) {

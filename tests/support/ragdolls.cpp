@@ -51,8 +51,7 @@ void AddRagdollFloorContacts()
 {
     const Vec3 up{0, 1, 0};
     const Vec3 arm{0, -BONE_RADIUS, 0};
-    // No body at or above the high mark is in use.
-    for (int b = 0; b < rigidBodyHighMark; b++) {
+    for (int b = 0; b < MAX_RIGID_BODIES; b++) {
         const RigidBody& body = rigidBodies[b];
         if (!body.inUse)
             continue;

@@ -99,10 +99,6 @@ void PackBoneRowBatch(BoneRowBatch* batch, const int32_t* rows, int count)
     }
     batch->limitLanes = limitLanes;
     batch->driveLanes = driveLanes;
-    const __m128 limited = _mm_castsi128_ps(
-        _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(limitLanes), _mm_set_epi32(8, 4, 2, 1)), _mm_set_epi32(8, 4, 2, 1)));
-    _mm_store_ps(batch->limitSquare,
-                 Select(limited, SquareBoundLanes(_mm_load_ps(batch->limit)), _mm_set1_ps(INFINITY)));
 
     // The drive where it is off is zero.
     const __m128 on = _mm_castsi128_ps(_mm_load_si128((const __m128i*)batch->axisDriveOn));
@@ -187,14 +183,8 @@ struct BoneRowTurn
     Lanes3 u = Add(Load3(batch.carriedDrive), Scale(relative, _mm_set1_ps(solver_rows::STEER_GAIN)));
     if (batch.limitLanes != 0) {
         const __m128 limit = _mm_load_ps(batch.limit);
-        // Most turns are within their limit: the root and the division
-        // only when a limited lane's square is over its threshold.
-        const __m128 uSquare = Dot(u, u);
-        Lanes3 clamped = u;
-        if (_mm_movemask_ps(_mm_cmpgt_ps(uSquare, _mm_load_ps(batch.limitSquare))) != 0) {
-            const __m128 uLen = _mm_sqrt_ps(uSquare);
-            clamped = Select(_mm_cmpgt_ps(uLen, limit), Scale(u, _mm_div_ps(limit, uLen)), u);
-        }
+        const __m128 uLen = _mm_sqrt_ps(Dot(u, u));
+        const Lanes3 clamped = Select(_mm_cmpgt_ps(uLen, limit), Scale(u, _mm_div_ps(limit, uLen)), u);
         const Lanes3 blended = Add(clamped, Scale(relative, _mm_load_ps(batch.blend)));
         u = batch.limitLanes == ALL_LANES ? blended : Select(_mm_cmpneq_ps(limit, _mm_setzero_ps()), blended, u);
     }

@@ -16,45 +16,37 @@
 
 constexpr int BONE_BATCH_LANES = 4;
 
-// What the passes read of up to four bone joint rows, one lane each. What
-// every pass reads comes first, so that a batch's pass reads as few cache
-// lines as it can; the drive's values, read only where a lane has a drive,
-// and what only the pack uses come after.
+// What the passes read of up to four bone joint rows, one lane each.
 struct BoneRowBatch
 {
     alignas(16) float armA[3][BONE_BATCH_LANES];
     alignas(16) float armB[3][BONE_BATCH_LANES];
     alignas(16) float bias[3][BONE_BATCH_LANES];
-    alignas(16) float gain[BONE_BATCH_LANES];
-    alignas(16) float minusShareA[BONE_BATCH_LANES];   // -shareA, what body a takes of the push
-    alignas(16) float shareB[BONE_BATCH_LANES];
     alignas(16) float carriedDrive[3][BONE_BATCH_LANES];
-    alignas(16) float limit[BONE_BATCH_LANES];
-    // The largest square whose root is at most the limit (see
-    // SquareBoundLanes), infinity where a lane has no limit: the passes
-    // hold the squared turn against it and take its root only where a lane
-    // is over.
-    alignas(16) float limitSquare[BONE_BATCH_LANES];
-    alignas(16) float blend[BONE_BATCH_LANES];
+    alignas(16) float axisDrive[3][BONE_BATCH_LANES];   // 0 where the drive is off
     // What the passes would otherwise work out again from the row in every
-    // pass: the turn's scale per body (angular scale x share), the drive's
-    // unit axis (0 for a zero drive) and the drive times the steer gain.
+    // pass: the drive's unit axis (0 for a zero drive), the drive times the
+    // steer gain and the turn's scale per body (angular scale x share).
+    alignas(16) float axis[3][BONE_BATCH_LANES];
+    alignas(16) float steeredDrive[3][BONE_BATCH_LANES];
     alignas(16) float turnScaleA[BONE_BATCH_LANES];
     alignas(16) float turnScaleB[BONE_BATCH_LANES];
+    alignas(16) int32_t axisDriveOn[BONE_BATCH_LANES];  // all ones where on, else 0
+    alignas(16) float gain[BONE_BATCH_LANES];
+    alignas(16) float shareA[BONE_BATCH_LANES];
+    alignas(16) float minusShareA[BONE_BATCH_LANES];   // -shareA, what body a takes of the push
+    alignas(16) float shareB[BONE_BATCH_LANES];
+    alignas(16) float angularScale[BONE_BATCH_LANES];
+    alignas(16) float blend[BONE_BATCH_LANES];
+    alignas(16) float limit[BONE_BATCH_LANES];
+    int32_t bodyA[BONE_BATCH_LANES];
+    int32_t bodyB[BONE_BATCH_LANES];
+    int32_t count;   // lanes in use, 1..4; the others repeat lane 0
     // Bit per lane (all four, the repeated ones too): the angular limit is
     // set, the axis drive is on. Where no lane or every lane has one, the
     // passes skip that part or its lane select.
     int32_t limitLanes;
     int32_t driveLanes;
-    alignas(16) float axis[3][BONE_BATCH_LANES];
-    alignas(16) float steeredDrive[3][BONE_BATCH_LANES];
-    alignas(16) int32_t axisDriveOn[BONE_BATCH_LANES];  // all ones where on, else 0
-    alignas(16) float axisDrive[3][BONE_BATCH_LANES];   // 0 where the drive is off
-    alignas(16) float shareA[BONE_BATCH_LANES];
-    alignas(16) float angularScale[BONE_BATCH_LANES];
-    int32_t bodyA[BONE_BATCH_LANES];
-    int32_t bodyB[BONE_BATCH_LANES];
-    int32_t count;   // lanes in use, 1..4; the others repeat lane 0
 };
 
 // 1 when a built bone joint row can go into a batch.

@@ -95,9 +95,6 @@ struct ActiveRow
 };
 
 ActiveRow activeRows[MAX_JOINTS];
-// The joints in use that live for this step only (lifetime 0), in index
-// order: the solve frees them at its end without walking every row again.
-int32_t stepJoints[MAX_JOINTS];
 // The passes' list: the active rows with runs of plain bone joint rows and
 // of world contact rows gathered into batches (kind BONE_BATCH or
 // CONTACT_BATCH, joint = the batch).
@@ -253,9 +250,6 @@ SupportRowBatch skeletonSupportBatches[MAX_SKELETON_CONTACTS];
 int listedSkeletonBatches = 0;
 SkeletonSpin skeletonSpins[MAX_RIGID_BODIES / BONE_BATCH_LANES];
 int32_t bodyInSpin[MAX_RIGID_BODIES];   // == touchStamp: the body's pass end is its skeleton batch's
-// The skeleton batches whose passes run one after another, alone (see
-// SolveJoints).
-int32_t soloSkeletons[MAX_SKELETON_BATCHES];
 int passOfSolve = 0;
 
 // Takes contact row r into its body's skeleton batch when it can; 1 when
@@ -553,25 +547,6 @@ SolverMotion* MotionAt(int body)
     return &solverMotion[body];
 }
 
-// One pass of skeleton batch x.
-void SolveSkeletonPass(int x, int pass)
-{
-    const BoneSkeletonBatch& skeleton = skeletonBatches[x];
-    SkeletonSpin* spins = skeleton.firstSpin >= 0 ? &skeletonSpins[skeleton.firstSpin] : nullptr;
-    const bool firstPass = pass == 0;
-    const bool lastPass = pass + 1 == SOLVER_PASSES;
-    const BoneRowBatch* rows = &boneBatches[skeleton.firstBatch];
-    const SkeletonContact* contacts = &skeletonContacts[skeleton.firstContact];
-    const ContactRowBatch* contactBatches = &skeletonContactBatches[skeleton.firstContact];
-    const SupportRowBatch* supportBatches = &skeletonSupportBatches[skeleton.firstContact];
-    if (skeleton.supportCount == 0)
-        SolveBoneSkeletonBatch<false>(skeleton, rows, contacts, contactBatches, supportBatches, solverMotion,
-                                      solverScrape, spins, firstPass, lastPass);
-    else
-        SolveBoneSkeletonBatch<true>(skeleton, rows, contacts, contactBatches, supportBatches, solverMotion,
-                                     solverScrape, spins, firstPass, lastPass);
-}
-
 void SolveRow(const ActiveRow& active)
 {
     using namespace solver_rows;
@@ -590,7 +565,20 @@ void SolveRow(const ActiveRow& active)
         return;
     }
     if (active.kind == SKELETON_BATCH) {
-        SolveSkeletonPass(j, passOfSolve);
+        const BoneSkeletonBatch& skeleton = skeletonBatches[j];
+        SkeletonSpin* spins = skeleton.firstSpin >= 0 ? &skeletonSpins[skeleton.firstSpin] : nullptr;
+        const bool firstPass = passOfSolve == 0;
+        const bool lastPass = passOfSolve + 1 == SOLVER_PASSES;
+        const BoneRowBatch* rows = &boneBatches[skeleton.firstBatch];
+        const SkeletonContact* contacts = &skeletonContacts[skeleton.firstContact];
+        const ContactRowBatch* contactBatches = &skeletonContactBatches[skeleton.firstContact];
+        const SupportRowBatch* supportBatches = &skeletonSupportBatches[skeleton.firstContact];
+        if (skeleton.supportCount == 0)
+            SolveBoneSkeletonBatch<false>(skeleton, rows, contacts, contactBatches, supportBatches, solverMotion,
+                                          solverScrape, spins, firstPass, lastPass);
+        else
+            SolveBoneSkeletonBatch<true>(skeleton, rows, contacts, contactBatches, supportBatches, solverMotion,
+                                         solverScrape, spins, firstPass, lastPass);
         return;
     }
     const JointRow& row = jointRows[j];
@@ -876,7 +864,6 @@ void SolveJoints()
     // and nodes and writes only its own row, so one walk over the table does
     // both; the joints in use are listed in index order for the passes.
     int rowCount = 0;
-    int stepJointCount = 0;
     const int jointMark = jointHighMark;
     for (int j = 0; j < jointMark; j++) {
         const Joint& joint = joints[j];
@@ -908,8 +895,6 @@ void SolveJoints()
         row->group = joint.group;
         row->kind = joint.kind;
         activeRows[rowCount++] = ActiveRow{j, row->group, row->kind, joint.angularLimit};
-        if (joint.lifetime == 0)
-            stepJoints[stepJointCount++] = j;
     }
 
     // 2. Node velocities into the scratch.
@@ -945,29 +930,9 @@ void SolveJoints()
     for (int v = 0; v < MAX_VEHICLES && !anyVehicle; v++)
         anyVehicle = vehicles[v].inUse != 0;
 
-    int passRowCount = ListPassRows(rowCount);
+    const int passRowCount = ListPassRows(rowCount);
     AssignSkeletonSpins();
-    // A skeleton batch that keeps its bodies' motion in lanes and makes
-    // their pass end itself, none of them named by any other row, is alone
-    // with its bodies through the passes: nothing else in a pass reads or
-    // adds to their motion, sums or scrape, and the batch puts them into the
-    // tables only in its last pass. Its 32 passes then go one after another
-    // after the others', on its rows, contacts and lane motions while they
-    // are in the first-level cache, instead of reading them all anew from
-    // farther away in every pass of the crowd.
-    int soloCount = 0;
     int kept = 0;
-    for (int r = 0; r < passRowCount; r++) {
-        const ActiveRow& active = passRows[r];
-        if (active.kind == SKELETON_BATCH && skeletonBatches[active.joint].firstSpin >= 0 &&
-            !skeletonBatches[active.joint].endsLater) {
-            soloSkeletons[soloCount++] = active.joint;
-            continue;
-        }
-        passRows[kept++] = active;
-    }
-    passRowCount = kept;
-    kept = 0;
     for (int i = 0; i < movingCount; i++)
         if (bodyInSpin[movingBodies[i]] != touchStamp)
             movingBodies[kept++] = movingBodies[i];
@@ -1013,9 +978,6 @@ void SolveJoints()
         ApplyBodyChanges(spinBlockCount, pass + 1 < SOLVER_PASSES);
     }
     solverPass = -1;
-    for (int i = 0; i < soloCount; i++)
-        for (int pass = 0; pass < SOLVER_PASSES; pass++)
-            SolveSkeletonPass(soloSkeletons[i], pass);
 
     for (int x = 0; x < listedSkeletonBatches; x++)
         if (skeletonBatches[x].endsLater)
@@ -1045,11 +1007,9 @@ void SolveJoints()
         }
     }
 
-    // 6. Contacts and support joints live for this one step. Nothing
-    // claims or frees a joint or changes its lifetime while the passes run,
-    // so the list made with the rows holds them all.
-    for (int i = 0; i < stepJointCount; i++) {
-        const int j = stepJoints[i];
+    // 6. Contacts and support joints live for this one step.
+    for (int r = 0; r < rowCount; r++) {
+        const int j = activeRows[r].joint;
         if (joints[j].inUse && joints[j].lifetime == 0)
             RemoveJoint(j);
     }
