@@ -21,6 +21,7 @@
 #include <string>
 
 #include "draw/gl.h"
+#include "foundation/frame_heap.h"
 #include "render/shadow_volumes.h"
 #include "render/terrain_draw.h"
 #include "render/world_frame.h"
@@ -42,6 +43,9 @@ void OpenBenchGL()
     if (tried)
         return;
     tried = true;
+    // The program's entry sets the heap's thresholds; the frames here must
+    // see the same heap.
+    KeepFrameHeap();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         setUpError = "no video (run under xvfb-run)";
         return;

@@ -11,7 +11,6 @@
 //   [SECTION] The frame
 #include "render/world_frame.h"
 
-#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -471,26 +470,6 @@ static void Composite()
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
-// The heap keeps what it grew to. A software GL driver takes and frees
-// megabytes of scene memory for every batch of triangles it bins; with
-// glibc's default thresholds the heap's top went back to the kernel at each
-// free and the next batch faulted it in again zeroed, page by page, a fifth
-// of a frame. The thresholds are those scripts/run and the tests give the
-// environment, set here as well so that a program started any other way
-// (and the frame benchmark) draws its frames alike.
-static constexpr int FRAME_HEAP_TRIM_THRESHOLD = 512 << 20;
-static constexpr int FRAME_HEAP_MAP_THRESHOLD = 32 << 20;
-
-static void KeepFrameHeap()
-{
-    static int kept;
-    if (kept)
-        return;
-    kept = 1;
-    mallopt(M_TRIM_THRESHOLD, FRAME_HEAP_TRIM_THRESHOLD);
-    mallopt(M_MMAP_THRESHOLD, FRAME_HEAP_MAP_THRESHOLD);
-}
-
 static void PassDone(const char* pass)
 {
     if (worldFramePassDone != nullptr)
@@ -501,7 +480,6 @@ int RenderWorldFrame()
 {
     if (glFunctions.p_glBindFramebuffer == nullptr || framebuffers[sceneFramebuffer].framebuffer == 0)
         return 0;  // no GL context or no render targets
-    KeepFrameHeap();
     SetFrameValues();
     BuildEntityDrawList();
     PassDone("entity list");
