@@ -91,7 +91,10 @@ struct ActiveRow
     int32_t group;
     int32_t kind;          // the row's kind (a support joint's is its own)
     float limit;           // rotation links and bone joints: the angular limit
-    int32_t batches = 1;   // body contact batches: the run of batches joint, joint + 1, ...
+    // Body contact batches: the run of batches joint, joint + 1, ... (0 for
+    // the other kinds). No default value: one would have the program start by
+    // writing it into every row of the two tables.
+    int32_t batches;
 };
 
 ActiveRow activeRows[MAX_JOINTS];
@@ -353,7 +356,7 @@ int ListPassRows(int rowCount)
         if (kind == BONE_BATCH) {
             const int taken = ListSkeletonBatch(r, rowCount, &boneBatchCount, &skeletonBatchCount);
             if (taken > 0) {
-                passRows[count++] = ActiveRow{skeletonBatchCount - 1, 0, SKELETON_BATCH, 0.0f};
+                passRows[count++] = ActiveRow{skeletonBatchCount - 1, 0, SKELETON_BATCH, 0.0f, 0};
                 MarkRowsTouched(r, taken);
                 const BoneSkeletonBatch& skeleton = skeletonBatches[skeletonBatchCount - 1];
                 for (int k = 0; k < skeleton.slotCount; k++)
@@ -392,7 +395,7 @@ int ListPassRows(int rowCount)
             if (last != nullptr && last->kind == BODY_CONTACT_BATCH && last->group == group)
                 last->batches++;
             else
-                passRows[count++] = ActiveRow{bodyContactBatchCount, group, BODY_CONTACT_BATCH, 0.0f};
+                passRows[count++] = ActiveRow{bodyContactBatchCount, group, BODY_CONTACT_BATCH, 0.0f, 1};
             bodyContactBatchCount++;
             continue;
         }
@@ -419,10 +422,10 @@ int ListPassRows(int rowCount)
             continue;
         if (kind == BONE_BATCH) {
             PackBoneRowBatch(&boneBatches[boneBatchCount], run, lanes);
-            passRows[count++] = ActiveRow{boneBatchCount++, 0, BONE_BATCH, 0.0f};
+            passRows[count++] = ActiveRow{boneBatchCount++, 0, BONE_BATCH, 0.0f, 0};
         } else {
             PackContactRowBatch(&contactBatches[contactBatchCount], run, lanes);
-            passRows[count++] = ActiveRow{contactBatchCount++, 0, CONTACT_BATCH, 0.0f};
+            passRows[count++] = ActiveRow{contactBatchCount++, 0, CONTACT_BATCH, 0.0f, 0};
         }
     }
     PackAbsorbedContacts(absorbedCount, skeletonBatchCount);
@@ -894,7 +897,7 @@ void SolveJoints()
         JointRow* row = &jointRows[j];
         row->group = joint.group;
         row->kind = joint.kind;
-        activeRows[rowCount++] = ActiveRow{j, row->group, row->kind, joint.angularLimit};
+        activeRows[rowCount++] = ActiveRow{j, row->group, row->kind, joint.angularLimit, 0};
     }
 
     // 2. Node velocities into the scratch.
