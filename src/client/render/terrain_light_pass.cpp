@@ -20,10 +20,19 @@
 TerrainLightPass terrainLightPass;
 int32_t terrainLightInPrePass = 1;
 int32_t terrainLightKeep = 1;
-// The patch selection the kept terrain was drawn with (beside keptKey).
+// The patch selection the kept terrain was drawn with (beside keptKey), and
+// that of the last frame (beside lastKey).
 static TerrainTileSelection keptSelection[TERRAIN_TILE_COUNT];
-// 1 between a Begin that bound the terrain's framebuffer and its End.
-static int drawingKept;
+static TerrainTileSelection lastSelection[TERRAIN_TILE_COUNT];
+// What EndTerrainLightTargets has to do after the terrain Begin chose.
+enum TerrainLightEnd
+{
+    TERRAIN_END_NOTHING,
+    TERRAIN_END_DETACH,        // drawn into the scene: detach the targets
+    TERRAIN_END_BIND_AND_LAY,  // drawn into its own framebuffer: the scene's again, then lay it in
+    TERRAIN_END_LAY,           // kept: lay it in
+};
+static int terrainLightEnd;
 
 // The stage text: the version line, the define that picks the program's
 // part of the terrain sources, the shared functions, the stage's file.
@@ -209,37 +218,90 @@ static void GatherKeepKey(TerrainKeepKey* key)
     key->sceneFramebuffer = terrainLightPass.sceneFramebuffer;
 }
 
+static int SameKey(const TerrainKeepKey* a, const TerrainKeepKey* b, const TerrainTileSelection* selection)
+{
+    return std::memcmp(a, b, sizeof *a) == 0 && std::memcmp(terrainSelection, selection, sizeof keptSelection) == 0;
+}
+
+static void SaveColorMask()
+{
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    for (int k = 0; k < 4; k++)
+        terrainLightPass.savedColorMask[k] = mask[k];
+}
+
+// The float targets as draw buffers 1 and 2 beside the scene's distance
+// colour; 0 when the framebuffer is incomplete with them.
+static int AttachTargetsToScene()
+{
+    const TerrainLightPass* pass = &terrainLightPass;
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, pass->unshadowedTarget, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, pass->sunTarget, 0);
+    static const GLenum buffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
+    glDrawBuffers(3, buffers);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        return 1;
+    vl_debug_log("terrain light targets: the framebuffer is incomplete with them; the terrain is drawn twice");
+    static const GLenum first = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &first);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, 0, 0);
+    return 0;
+}
+
 int BeginTerrainLightTargets()
 {
     TerrainLightPass* pass = &terrainLightPass;
     pass->filled = 0;
-    drawingKept = 0;
+    terrainLightEnd = TERRAIN_END_NOTHING;
     if (!terrainLightInPrePass || !BuildLightPrograms() || !MakeTargets())
         return 0;
-    pass->filled = 1;
     TerrainKeepKey key;
     GatherKeepKey(&key);
-    if (terrainLightKeep && pass->keptKnown && std::memcmp(&key, &pass->keptKey, sizeof key) == 0 &&
-        std::memcmp(terrainSelection, keptSelection, sizeof keptSelection) == 0)
+    if (terrainLightKeep && pass->keptKnown && SameKey(&key, &pass->keptKey, keptSelection)) {
+        pass->filled = 1;
+        terrainLightEnd = TERRAIN_END_LAY;
         return TERRAIN_PASS_KEPT;
+    }
+    // A frame that keeps its terrain for the next costs more than drawing it
+    // straight into the scene, where the surfaces drawn before hide much of
+    // it: it is kept from the second frame of the same inputs on, so a
+    // moving camera draws as it always did.
+    const int resting = terrainLightKeep && pass->lastKnown && SameKey(&key, &pass->lastKey, lastSelection);
+    pass->lastKey = key;
+    std::memcpy(lastSelection, terrainSelection, sizeof lastSelection);
+    pass->lastKnown = 1;
+    pass->keptKnown = 0;
+    SaveColorMask();
+    const float nothingKept[4] = {0.0f, 0.0f, 0.0f, -1.0f};
+    if (!resting) {
+        if (!AttachTargetsToScene()) {
+            pass->built = -1;
+            return 0;
+        }
+        // The distance colour keeps its mask; the kept light is written whole.
+        glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glColorMaski(2, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearBufferfv(GL_COLOR, 2, nothingKept);
+        pass->filled = 1;
+        terrainLightEnd = TERRAIN_END_DETACH;
+        return TERRAIN_PASS_LIGHT;
+    }
     pass->keptKey = key;
     std::memcpy(keptSelection, terrainSelection, sizeof keptSelection);
     pass->keptKnown = 1;
-    drawingKept = 1;
+    pass->filled = 1;
+    terrainLightEnd = TERRAIN_END_BIND_AND_LAY;
     // The terrain's own framebuffer, every channel written, cleared as the
     // scene's is for the pre-pass; the sun target's depth says where no
     // fragment was kept.
-    GLboolean mask[4];
-    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-    for (int k = 0; k < 4; k++)
-        pass->savedColorMask[k] = mask[k];
     GLint stencilMask = 0;
     glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
     glBindFramebuffer(GL_FRAMEBUFFER, pass->keptFramebuffer);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilMask(0xFFFFFFFFu);
     const float far[4] = {1.0f, 1.0f, 1.0f, 0.0f};
-    const float nothingKept[4] = {0.0f, 0.0f, 0.0f, -1.0f};
     glClearBufferfv(GL_COLOR, 0, far);
     glClearBufferfv(GL_COLOR, 2, nothingKept);
     glClearBufferfi(GL_DEPTH_STENCIL, 0, reverseDepth ? 0.0f : 1.0f, 0);
@@ -258,12 +320,22 @@ static void BindUnit(int unit, uint32_t name, GLint* was)
 void EndTerrainLightTargets()
 {
     const TerrainLightPass* pass = &terrainLightPass;
-    if (drawingKept) {
-        drawingKept = 0;
-        glBindFramebuffer(GL_FRAMEBUFFER, pass->sceneFramebuffer);
+    const int end = terrainLightEnd;
+    terrainLightEnd = TERRAIN_END_NOTHING;
+    if (end == TERRAIN_END_NOTHING)
+        return;
+    if (end != TERRAIN_END_LAY)
         glColorMask(pass->savedColorMask[0], pass->savedColorMask[1], pass->savedColorMask[2],
                     pass->savedColorMask[3]);
+    if (end == TERRAIN_END_DETACH) {
+        static const GLenum first = GL_COLOR_ATTACHMENT0;
+        glDrawBuffers(1, &first);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, 0, 0);
+        return;
     }
+    if (end == TERRAIN_END_BIND_AND_LAY)
+        glBindFramebuffer(GL_FRAMEBUFFER, pass->sceneFramebuffer);
     // The kept terrain laid into the scene's depth and distance: one
     // triangle over the picture under the pre-pass's depth test.
     GLint was[2] = {};
@@ -312,5 +384,5 @@ void ResetTerrainLightPass()
     terrainLightPass = TerrainLightPass{};
     terrainLightInPrePass = 1;
     terrainLightKeep = 1;
-    drawingKept = 0;
+    terrainLightEnd = TERRAIN_END_NOTHING;
 }

@@ -12,17 +12,20 @@
 // bit; where a later surface of the pre-pass covers a kept fragment, its
 // depth fails the test as the fragment itself would have.
 //
-// The terrain is drawn on its own into a framebuffer of this pass (its
-// depth, its distance colour and the two float targets) and laid into the
-// pre-pass by one triangle over the picture that writes each kept
+// A frame whose terrain is drawn from the same inputs as the frame before
+// (camera, viewport, light, patch selection and meshes, land mask,
+// textures, programs) draws it on its own into a framebuffer of this pass
+// (its depth, its distance colour and the two float targets) and lays it
+// into the pre-pass by one triangle over the picture that writes each kept
 // fragment's depth and distance where it passes the depth test, as the
-// fragment itself would have: the nearest terrain fragment of a pixel is the
-// one that would have won there. That drawing stands while nothing it was
-// drawn from changes (camera, viewport, light, patch selection and meshes,
-// land mask, textures, programs): a still camera then draws no terrain
-// triangle at all, where on a software GL driver the terrain is most of a
-// frame. Cost: a distance colour (4 bytes) and a depth-stencil texture (4
-// or 8) per pixel, 7 to 11 MB at 1280 x 720.
+// fragment itself would have: the nearest terrain fragment of a pixel is
+// the one that would have won there. That drawing stands while its inputs
+// do: a still camera then draws no terrain triangle at all, where on a
+// software GL driver the terrain is most of a frame. A frame with new
+// inputs draws the terrain straight into the pre-pass (with the float
+// targets beside its distance colour), where the surfaces drawn before
+// spare the fragment program much of it. Cost: a distance colour (4 bytes)
+// and a depth-stencil buffer (4 or 8) per pixel, 7 to 11 MB at 1280 x 720.
 //
 // Per frame: BeginTerrainLightTargets and EndTerrainLightTargets around the
 // pre-pass's terrain (DrawTerrain with the mode Begin gives), then
@@ -75,9 +78,12 @@ struct TerrainLightPass
     uint32_t sceneFramebuffer;
     // The program that lays the kept terrain into the pre-pass.
     uint32_t layProgram;
-    // 1 while the kept drawing matches keptKey (and keptSelection).
+    // 1 while the kept drawing matches keptKey (and its selection).
     int32_t keptKnown;
     TerrainKeepKey keptKey;
+    // The last frame's inputs (once lastKnown is 1).
+    int32_t lastKnown;
+    TerrainKeepKey lastKey;
 };
 
 extern TerrainLightPass terrainLightPass;
@@ -91,15 +97,18 @@ extern int32_t terrainLightInPrePass;
 extern int32_t terrainLightKeep;
 
 // In the pre-pass, with the scene framebuffer bound at the render size:
-// builds the programs and targets when needed. When the terrain's inputs
-// changed, binds the terrain's own framebuffer, cleared, and returns
-// TERRAIN_PASS_LIGHT (the caller draws the terrain so); when they did not,
-// returns TERRAIN_PASS_KEPT. 0 (nothing changed) when the pre-pass draws
-// the terrain as depth only and the colour pass draws it again.
+// builds the programs and targets when needed. Returns TERRAIN_PASS_KEPT
+// when the kept terrain's inputs are this frame's; else TERRAIN_PASS_LIGHT
+// (the caller draws the terrain so) with the terrain's own framebuffer
+// bound and cleared when the inputs are the last frame's, or with the
+// targets attached to the scene's as draw buffers 1 and 2 and their colour
+// masks set. 0 (nothing changed) when the pre-pass draws the terrain as
+// depth only and the colour pass draws it again.
 int BeginTerrainLightTargets();
 
-// After DrawTerrain with Begin's mode: binds the scene framebuffer again
-// and lays the kept terrain's depth and distance into it.
+// After DrawTerrain with Begin's mode: detaches the targets, or binds the
+// scene framebuffer again and lays the kept terrain's depth and distance
+// into it; puts the colour masks back.
 void EndTerrainLightTargets();
 
 // In the terrain's place of the colour pass (depth test on, depth writes
