@@ -141,11 +141,16 @@ static int MakeTargets()
     TerrainLightPass* pass = &terrainLightPass;
     const int width = renderWidth > 0 ? renderWidth : 1;
     const int height = renderHeight > 0 ? renderHeight : 1;
-    GLint framebuffer = 0, depthType = 0;
+    GLint framebuffer = 0, depthObject = GL_NONE, depthType = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
     pass->sceneFramebuffer = (uint32_t)framebuffer;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, framebuffer != 0 ? GL_DEPTH_ATTACHMENT : GL_DEPTH,
-                                          GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &depthType);
+    const GLenum depthAttachment = framebuffer != 0 ? GL_DEPTH_ATTACHMENT : GL_DEPTH;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, depthAttachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &depthObject);
+    // (Asking a missing attachment for its type is an error.)
+    if (depthObject != GL_NONE)
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, depthAttachment,
+                                              GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &depthType);
     const uint32_t depthFormat =
         depthType == GL_FLOAT ? (uint32_t)GL_DEPTH32F_STENCIL8 : (uint32_t)GL_DEPTH24_STENCIL8;
     if (pass->keptFramebuffer != 0 && pass->width == width && pass->height == height &&
