@@ -37,11 +37,17 @@
 #include "support/gl_context.h"
 #include "support/golden_picture.h"
 #include "support/sample_city.h"
+#include "world/land.h"
+#include "world/terrain.h"
 
 namespace {
 
 constexpr int W = 320;
 constexpr int H = 180;
+// A corner of open ground ahead of the camera low over the city's edge, in
+// terrain samples (and land-mask units: 4096 past the world's x and z).
+constexpr int GROUND_X = 2700 + 4096;
+constexpr int GROUND_Z = 790 + 4096;
 
 std::string GoldenPath()
 {
@@ -126,6 +132,33 @@ protected:
         return bits;
     }
 
+    // The scene colour's bits and the distance of the last frame at the
+    // render size, as SceneColourAndDistanceBits.
+    static std::vector<uint16_t> FrameBits()
+    {
+        const size_t pixels = (size_t)renderWidth * renderHeight;
+        std::vector<uint16_t> bits(pixels * 4);
+        glBindTexture(GL_TEXTURE_2D, zdTextures[sceneColorTexture].glName);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_HALF_FLOAT, bits.data());
+        std::vector<uint8_t> distance(pixels * 4);
+        glBindTexture(GL_TEXTURE_2D, zdTextures[distanceTexture].glName);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, distance.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        bits.insert(bits.end(), distance.begin(), distance.end());
+        return bits;
+    }
+
+    static int DifferentValues(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b)
+    {
+        if (a.size() != b.size())
+            return -1;
+        int off = 0;
+        for (size_t k = 0; k < a.size(); k++)
+            off += a[k] != b[k];
+        return off;
+    }
+
     char startFolder[4096] = {};
     bool entered = false;
 };
@@ -157,6 +190,7 @@ TEST_F(SampleCityFrameTest, ViewCullingOfVolumesAndTerrainChangesNoPixel)
     LookAtSampleCity(Vec3{2560.0f, 90.0f, 1060.0f}, Vec3{2300.0f, 40.0f, 900.0f});
     Picture pictures[2];
     int32_t volumes[2], patches[2];
+    terrainLightKeep = 0;  // each frame draws its terrain: the count below is a frame's
     for (int run = 0; run < 2; run++) {
         const int culled = run == 0;
         shadowVolumeCulling = culled;
@@ -210,6 +244,7 @@ TEST_F(SampleCityFrameTest, TheTerrainLitInThePrePassGivesTheSameSceneColourAndD
         ASSERT_GE(SpawnItem(ITEM_BIG_BOX, &place, &upright), 0) << view.name;
         std::vector<uint16_t> scene[2];
         int32_t triangles[2];
+        terrainLightKeep = 0;  // each frame draws its terrain: the count below is a frame's
         for (int run = 0; run < 2; run++) {
             terrainLightInPrePass = run == 0;
             DrawFrames();
@@ -219,6 +254,7 @@ TEST_F(SampleCityFrameTest, TheTerrainLitInThePrePassGivesTheSameSceneColourAndD
             scene[run] = SceneColourAndDistanceBits();
         }
         terrainLightInPrePass = 1;
+        terrainLightKeep = 1;
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << view.name;
         EXPECT_EQ(terrainLightPass.built, 1) << view.name;
         EXPECT_GT(triangles[0], 0) << view.name;
@@ -233,6 +269,123 @@ TEST_F(SampleCityFrameTest, TheTerrainLitInThePrePassGivesTheSameSceneColourAndD
         EXPECT_EQ(off, 0) << view.name << ": first at value " << first << " (4 a pixel, the colour's "
                           << W * H * 4 << " then the distance's)";
     }
+}
+
+// A camera standing still keeps the terrain it drew: the pre-pass then draws
+// no terrain triangle, and the frame is the one a fresh drawing gives, to
+// the bit.
+TEST_F(SampleCityFrameTest, AStillCameraKeepsItsTerrainAndDrawsTheSameFrame)
+{
+    LookAtSampleCity(Vec3{2560.0f, 90.0f, 1060.0f}, Vec3{2300.0f, 40.0f, 900.0f});
+    DrawFrames();
+    int32_t triangles[2], draws[2];
+    std::vector<uint16_t> frames[2];
+    for (int run = 0; run < 2; run++) {
+        terrainLightKeep = run == 0;
+        ResetTerrainDrawCounters();
+        RenderWorldFrame();
+        triangles[run] = terrainDrawCounters.patchTriangles;
+        draws[run] = terrainDrawCounters.slotDraws + terrainDrawCounters.tileDraws;
+        frames[run] = FrameBits();
+    }
+    terrainLightKeep = 1;
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_EQ(triangles[0], 0);
+    EXPECT_EQ(draws[0], 0);
+    EXPECT_GT(triangles[1], 0);
+    EXPECT_EQ(DifferentValues(frames[0], frames[1]), 0);
+}
+
+// Each thing the terrain is drawn from, changed in turn after frames that
+// kept it, draws it again: two frames after the change are, to the bit,
+// those of the same frames drawn without keeping anything, and unlike the
+// frame before the change (so that each change shows in the picture).
+TEST_F(SampleCityFrameTest, EachChangeToWhatTheTerrainIsDrawnFromDrawsItAgain)
+{
+    const Vec3 eye = {2790.0f, 58.0f, 700.0f};
+    const Vec3 target = {2420.0f, 30.0f, 1210.0f};
+    const int width = renderWidth, height = renderHeight;
+    struct Change
+    {
+        const char* name;
+        void (*apply)();
+    };
+    static const Change changes[] = {
+        {"camera step", [] { worldCameraPosition = Vec3{2790.37f, 58.11f, 699.77f}; }},
+        {"camera turn",
+         [] {
+             // A small turn about the vertical axis.
+             const float c = 0.99985f, s = 0.0173f;
+             Mat3& b = worldCameraBasis;
+             for (int row = 0; row < 3; row++) {
+                 const float x = b.m[row * 3], z = b.m[row * 3 + 2];
+                 b.m[row * 3] = c * x - s * z;
+                 b.m[row * 3 + 2] = s * x + c * z;
+             }
+         }},
+        {"sun", [] { sunAngle = 0.0137f; }},
+        {"land mask",
+         [] {
+             // The city's ground over a square of 64 x 48 units ahead.
+             for (int z = GROUND_Z / 16; z < (GROUND_Z + 48) / 16; z++)
+                 for (int x = GROUND_X / 16; x < (GROUND_X + 64) / 16; x++)
+                     landMask[z * LAND_MASK_SIZE + x] = 0;
+             UploadLandMaskTexture();
+         }},
+        {"terrain mesh",
+         [] {
+             for (int z = GROUND_Z; z < GROUND_Z + 24; z++)
+                 for (int x = GROUND_X; x < GROUND_X + 40; x++)
+                     SetTerrainHeight(x, z, GetTerrainHeight(x, z) + 3.25f);
+             InvalidateTerrainPatches();
+         }},
+        {"viewport",
+         [] {
+             renderWidth = 288;
+             renderHeight = 164;
+             CreateFramebuffers();
+         }},
+    };
+    std::vector<uint16_t> savedMask(landMask, landMask + (size_t)LAND_MASK_SIZE * LAND_MASK_SIZE);
+    std::vector<float> savedHeights;
+    for (int z = GROUND_Z; z < GROUND_Z + 24; z++)
+        for (int x = GROUND_X; x < GROUND_X + 40; x++)
+            savedHeights.push_back(GetTerrainHeight(x, z));
+    auto restore = [&] {
+        LookAtSampleCity(eye, target);
+        sunAngle = 0.0f;
+        std::copy(savedMask.begin(), savedMask.end(), landMask);
+        UploadLandMaskTexture();
+        size_t k = 0;
+        for (int z = GROUND_Z; z < GROUND_Z + 24; z++)
+            for (int x = GROUND_X; x < GROUND_X + 40; x++)
+                SetTerrainHeight(x, z, savedHeights[k++]);
+        InvalidateTerrainPatches();
+        if (renderWidth != width || renderHeight != height) {
+            renderWidth = width;
+            renderHeight = height;
+            CreateFramebuffers();
+        }
+    };
+    for (const Change& change : changes) {
+        std::vector<uint16_t> before, after[2];
+        for (int run = 0; run < 2; run++) {
+            terrainLightKeep = run == 0;
+            restore();
+            for (int f = 0; f < 3; f++)
+                RenderWorldFrame();
+            before = FrameBits();
+            change.apply();
+            RenderWorldFrame();
+            RenderWorldFrame();
+            after[run] = FrameBits();
+        }
+        terrainLightKeep = 1;
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << change.name;
+        EXPECT_EQ(DifferentValues(after[0], after[1]), 0) << change.name;
+        EXPECT_NE(DifferentValues(before, after[1]), 0) << change.name;
+    }
+    restore();
 }
 
 // The practice human's own eye on the sample city: 1.6 units above the road

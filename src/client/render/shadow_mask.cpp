@@ -89,8 +89,9 @@ static void DepthPrePass()
 
     // The terrain, cut away where the land mask says the city stands, and
     // lit here when it can be (the colour pass then only adds its shadow).
-    if (BeginTerrainLightTargets()) {
-        DrawTerrain(TERRAIN_PASS_LIGHT);
+    const int terrainMode = BeginTerrainLightTargets();
+    if (terrainMode != 0) {
+        DrawTerrain(terrainMode);
         EndTerrainLightTargets();
         glUseProgram(program);
         glActiveTexture(GL_TEXTURE0);

@@ -62,7 +62,11 @@ TerrainBlockBounds terrainBlockBounds[TERRAIN_BLOCK_LEVELS][TERRAIN_BLOCK_MAX_SL
 // The viewer of the last selection, which the colour pass hands to the
 // program as "viewposition".
 static Vec3 terrainViewer;
+int32_t terrainMeshChanges;
 static int terrainDrawingReady;
+// Set while DrawTerrain walks the patches for TERRAIN_PASS_KEPT: the slot
+// and tile draws bind as always and draw nothing.
+static int terrainDrawsKept;
 // 1 once the level's pool buffer has its GL storage: asked for at the first
 // patch a level generation places there, since a software GL driver
 // zero-fills the pools' tens of megabytes that the front end never draws.
@@ -169,6 +173,7 @@ void BuildTerrainLodIndices()
 
 void InvalidateTerrainPatches()
 {
+    terrainMeshChanges++;
     for (TerrainTile& tile : terrainTiles)
         for (TerrainPatch& patch : tile.patches)
             for (int32_t& slot : patch.slots)
@@ -215,6 +220,7 @@ void UploadTerrainTileMesh(int tile, const float* vertices, int vertexCount)
     // The box the environment map culls the tile by, from exactly what is
     // drawn; an empty upload leaves the tile never culled.
     terrainTileUploads++;
+    terrainMeshChanges++;
     TerrainTileBounds* box = &terrainTileBounds[tile];
     box->known = 0;
     for (int v = 0; vertices != nullptr && v < vertexCount; v++) {
@@ -257,6 +263,11 @@ static int LevelForDistance(float d2)
         if (d2 < terrainLevels[level].limit2)
             return level;
     return TERRAIN_FAR_LEVEL;
+}
+
+Vec3 SelectedTerrainViewer()
+{
+    return terrainViewer;
 }
 
 void SelectTerrainPatches(const Vec3* viewer)
@@ -398,6 +409,7 @@ void BuildTerrainPatchMesh(int tile, int patch, int level)
     if (level < TERRAIN_BLOCK_LEVELS)
         SetTerrainBlockBounds(level, slot);
     terrainDrawCounters.patchUploads++;
+    terrainMeshChanges++;
     const uint32_t buffer = ArrayBufferOf(terrainLevelBuffers[level]);
     if (!buffer)
         return;
@@ -553,6 +565,8 @@ void DrawTerrainSlot(int slot, int level)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ElementBufferOf(terrainIndexBuffers[level]));
     glBindBuffer(GL_ARRAY_BUFFER, ArrayBufferOf(terrainLevelBuffers[level]));
     SetTerrainAttributes(pool->floatsPerVertex * 4);
+    if (terrainDrawsKept)
+        return;
     if (ranges < 0) {
         triangles = pool->trianglesPerMesh;
         glDrawElementsBaseVertex(GL_TRIANGLES, 3 * pool->trianglesPerMesh, GL_UNSIGNED_INT, nullptr,
@@ -574,6 +588,8 @@ void DrawTerrainPatch(int tile)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ElementBufferOf(terrainIndexBuffers[TERRAIN_COARSE_LEVEL]));
     glBindBuffer(GL_ARRAY_BUFFER, ArrayBufferOf(terrainTileBuffers[tile]));
     SetTerrainAttributes(VERTEX_BYTES);
+    if (terrainDrawsKept)
+        return;
     glDrawElements(GL_TRIANGLES, 3 * terrainLodPools[TERRAIN_COARSE_LEVEL].trianglesPerMesh, GL_UNSIGNED_INT,
                    nullptr);
     terrainDrawCounters.tileDraws++;
@@ -638,10 +654,11 @@ void DrawTerrain(int mode)
 {
     if (!terrainDrawingReady)
         return;
-    const bool lit = mode == DRAW_PASS_COLOR || mode == TERRAIN_PASS_LIGHT;
-    const TerrainPassUniforms pass = mode == DRAW_PASS_COLOR      ? TerrainPassProgram()
-                                     : mode == TERRAIN_PASS_LIGHT ? TerrainLightProgram()
-                                                                  : TerrainPassUniforms{};
+    const bool prePassLight = mode == TERRAIN_PASS_LIGHT || mode == TERRAIN_PASS_KEPT;
+    const bool lit = mode == DRAW_PASS_COLOR || prePassLight;
+    const TerrainPassUniforms pass = mode == DRAW_PASS_COLOR ? TerrainPassProgram()
+                                     : prePassLight          ? TerrainLightProgram()
+                                                             : TerrainPassUniforms{};
     if (lit) {
         glUseProgram(pass.program);
         glUniform3f(pass.lightDirection, lightDirection.x, lightDirection.y, lightDirection.z);
@@ -650,7 +667,7 @@ void DrawTerrain(int mode)
         glUniform3f(pass.viewPosition, terrainViewer.x, terrainViewer.y, terrainViewer.z);
         glUniformMatrix4fv(pass.modelViewProjection, 1, GL_FALSE, viewMatrices.mvp.m);
         glUniform1i(pass.landUseMask, 1);
-        if (mode == TERRAIN_PASS_LIGHT)
+        if (prePassLight)
             glUniformMatrix4fv(terrainLightPass.modelView, 1, GL_FALSE, viewMatrices.modelView.m);
         BindTexture(TERRAIN_UNIT_NORMAL, terrainNormalTexture);
         BindTexture(TERRAIN_UNIT_DETAIL, terrainDetailTexture);
@@ -662,6 +679,7 @@ void DrawTerrain(int mode)
     glActiveTexture(GL_TEXTURE0);
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
+    terrainDrawsKept = mode == TERRAIN_PASS_KEPT;
     for (int t = 0; t < TERRAIN_TILE_COUNT; t++) {
         const TerrainTileSelection* selection = &terrainSelection[t];
         if (!selection->nearFlag) {
@@ -677,6 +695,7 @@ void DrawTerrain(int mode)
                 DrawTerrainSlot(slot, level);
         }
     }
+    terrainDrawsKept = 0;
     glDisableVertexAttribArray(0);
     glDisableVertexAttribArray(1);
     if (lit) {

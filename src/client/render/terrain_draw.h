@@ -105,6 +105,11 @@ struct TerrainTileBounds
 extern TerrainTileBounds terrainTileBounds[TERRAIN_TILE_COUNT];
 // 1 more at every coarse tile upload (what the environment map draws).
 extern int32_t terrainTileUploads;
+// 1 more at every change of what a selected patch or tile draws: a patch
+// mesh built into a slot, a coarse tile upload, the patches' slots
+// forgotten. Never set back, so a picture kept with an older value can
+// never look current again after a reset.
+extern int32_t terrainMeshChanges;
 
 // Start-up, with the GL context current: hands out the buffer pair ids,
 // sets each pool's constants from the level table, builds and uploads the
@@ -129,6 +134,9 @@ void InvalidateTerrainPatches();
 // viewer for DrawTerrain's "viewposition".
 void SelectTerrainPatches(const Vec3* viewer);
 
+// The viewer of the last selection (DrawTerrain's "viewposition").
+Vec3 SelectedTerrainViewer();
+
 // Refreshes the patch's slot at the level, or builds its mesh into a slot
 // and uploads it.
 void BuildTerrainPatchMesh(int tile, int patch, int level);
@@ -145,10 +153,16 @@ void UploadTerrainTileMesh(int tile, const float* vertices, int vertexCount);
 // (terrain_light_pass.h); 0 (DRAW_PASS_COLOR) and 1 (DRAW_PASS_DEPTH) are
 // the colour pass's and the plain depth pass's.
 constexpr int TERRAIN_PASS_LIGHT = 2;
+// DrawTerrain's mode of a pre-pass that keeps the terrain drawn before:
+// the light program's set-up and the walk over the patches with every
+// binding and slot refresh of TERRAIN_PASS_LIGHT, but no draw, so the GL
+// state and the pools end as that pass leaves them.
+constexpr int TERRAIN_PASS_KEPT = 3;
 
 // Draws the terrain as selected. Mode 0: the colour pass with the terrain
 // program, its uniforms and textures. TERRAIN_PASS_LIGHT: the same with the
-// pre-pass's terrain program. Other modes: geometry only (program and
+// pre-pass's terrain program; TERRAIN_PASS_KEPT its set-up without a draw.
+// Other modes: geometry only (program and
 // uniforms left to the caller). Expects texture unit 0 active; leaves it
 // active. Patches and tiles wholly outside the current view (the drawing
 // layer's model-view-projection), and patches the land mask hides whole (both
