@@ -28,6 +28,7 @@ struct HorizonRun
 struct HorizonTile
 {
     int32_t copied;  // 1: positions and runs hold the tile's mesh
+    uint32_t buffer;  // the array buffer copied
     int32_t triangles;
     float positions[HORIZON_MESH_VERTICES * 3];
     HorizonRun runs[HORIZON_RUNS];
@@ -171,6 +172,7 @@ static void CopyHorizonTile(int tile)
     HorizonTile* t = &horizonTiles[tile];
     t->copied = 0;
     const uint32_t buffer = gpuBufferPairs[terrainTileBuffers[tile]].arrayBuffer;
+    t->buffer = buffer;
     GLint bytes = 0;
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
@@ -214,7 +216,11 @@ static int CopyHorizonMeshes()
     const uint32_t indexBuffer = horizonIndexBuffer;
     if (!CopyHorizonIndices())
         return 0;
-    if (horizonCopiedUploads == terrainTileUploads && indexBuffer == horizonIndexBuffer)
+    bool same = horizonCopiedUploads == terrainTileUploads && indexBuffer == horizonIndexBuffer;
+    for (int tile = 0; tile < TERRAIN_TILE_COUNT && same; tile++)
+        same = !HorizonTileDrawable(tile) ||
+               horizonTiles[tile].buffer == gpuBufferPairs[terrainTileBuffers[tile]].arrayBuffer;
+    if (same)
         return 1;
     for (int tile = 0; tile < TERRAIN_TILE_COUNT; tile++) {
         horizonTiles[tile].copied = 0;
