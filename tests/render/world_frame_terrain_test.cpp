@@ -14,6 +14,7 @@
 #include "gpu/gpu_buffers.h"
 #include "render/environment_cube_map.h"
 #include "render/gl_state_restore.h"
+#include "render/light_state.h"
 #include "render/render_reset.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"

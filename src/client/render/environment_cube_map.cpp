@@ -14,6 +14,7 @@
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
 #include "render/terrain_draw.h"
+#include "render/terrain_horizon.h"
 #include "render/world_frame.h"
 #include "world/land.h"
 #include "world/world_memory.h"
@@ -22,7 +23,14 @@ static constexpr float HALF_PI = 1.5707963f;
 static constexpr float PI_F = 3.1415926f;
 static constexpr float CUBE_LIGHT_SCALE = 0.5f;  // the reflected terrain is lit at half strength
 
-static void FilterCubeMapLevels(int draw);
+static int FilterCubeMapLevels(int draw, const float* covered);
+
+// What terrain covered in the filtered levels at their last drawing (see
+// CoveredElevations), and of which texture.
+static float coveredElevation[CUBE_MAP_LEVELS];
+static int coveredKnown;
+static int32_t coveredTextureBuild;
+static uint32_t coveredCube;
 
 void CubeFaceBasis(int face, Mat3* out)
 {
@@ -154,6 +162,9 @@ void ResetEnvironmentCubeMap()
     drawnAnyTile = 0;
     cubeMapDraws = 0;
     cubeMapKeep = 1;
+    coveredKnown = 0;
+    cubeMapSkyKeep = 1;
+    ResetTerrainHorizon();
 }
 
 static uint32_t ProgramName(int program)
@@ -185,6 +196,86 @@ static void GatherCubeMapInputs(CubeMapInputs* in)
     in->culling = cubeMapTileCulling;
     in->reverseDepth = reverseDepth;
     in->clipControl = hasClipControl;
+}
+
+// The filtered levels above the terrain. Level 0 is white wherever no tile
+// covers a texel, and a filtered texel whose footprint, level by level up to
+// level 0, reaches only such texels comes out of the filter with a value
+// that depends on the texel's place alone, whatever the camera. Such texels
+// therefore keep the value of an earlier drawing: each level is drawn only
+// over the rows (or columns) of each face that may look at terrain now or
+// did at the last drawing. The bounds are elevations above the horizontal,
+// in radians, under which a level's texels may depend on terrain.
+int32_t cubeMapSkyKeep = 1;
+static constexpr float NO_TERRAIN = HORIZON_NO_TERRAIN;
+static constexpr float WHOLE_FACE = 1.4f;     // from here on a side face is covered to its top
+// atan(sqrt(2) sin(pi/32)): the farthest a filter tap looks from its texel.
+static constexpr float FILTER_REACH = 0.1378f;
+// In texels of the level read: its bilinear footprint and the seams
+// between faces stay within this many texels of a tap (a texel spans at
+// most 2 / size radians).
+static constexpr float FOOTPRINT_TEXELS = 4.0f;
+
+// Per level, the elevation under which its texels may depend on terrain:
+// level 0 the tiles' bound with a margin of rasterisation, each filtered
+// level the level above widened by the filter's reach and footprint.
+static void CoveredElevations(float out[CUBE_MAP_LEVELS])
+{
+    const float bound = TerrainHorizonElevation(&worldCameraPosition);
+    for (int level = 0; level < CUBE_MAP_LEVELS; level++) {
+        if (bound <= NO_TERRAIN) {
+            out[level] = NO_TERRAIN;
+            continue;
+        }
+        // Level 0 is drawn at its own size; level L reads level L - 1.
+        const int read = CUBE_MAP_SIZE >> (level == 0 ? 0 : level - 1);
+        const float previous = level == 0 ? bound : out[level - 1] + FILTER_REACH;
+        out[level] = std::fmin(previous + FOOTPRINT_TEXELS * 2.0f / (float)read, WHOLE_FACE);
+    }
+}
+
+// The rectangle {x, y, width, height} of the pixels of face `face` at
+// `size` whose directions may lie below `elevation`. A side face's pixel
+// (u, v) in -1..1 looks along u right + v up - back; with up the world's up
+// its elevation is at least atan(v / sqrt(2)) (at its side edges) and at
+// most atan(v) above the horizon.
+static void CoveredRect(int face, int size, float elevation, int rect[4])
+{
+    rect[0] = rect[1] = 0;
+    rect[2] = rect[3] = size;
+    if (elevation <= NO_TERRAIN) {
+        rect[2] = rect[3] = 0;
+        return;
+    }
+    if (elevation >= WHOLE_FACE)
+        return;
+    Mat3 basis;
+    CubeFaceBasis(face, &basis);
+    const float rightUp = basis.m[1], upUp = basis.m[4], forwardUp = -basis.m[7];
+    if (forwardUp > 0.99f) {
+        // Looking up: every direction at least atan(1 / sqrt(2)) high.
+        if (elevation < 0.6154f)
+            rect[2] = rect[3] = 0;
+        return;
+    }
+    const float along = std::fabs(upUp) > 0.99f ? upUp : (std::fabs(rightUp) > 0.99f ? rightUp : 0.0f);
+    if (along == 0.0f)
+        return;  // looking down (or no face of ours): all of it
+    const float t = std::tan(elevation) * (elevation > 0.0f ? 1.4142136f : 1.0f);
+    // Pixels whose centre's signed v (or u) lies below t, a pixel more each way.
+    const float edge = (t + 1.0f) * 0.5f * (float)size;
+    int low = 0, high = size;
+    if (along > 0.0f)
+        high = (int)std::ceil(edge) + 1;
+    else
+        low = (int)std::floor((float)size - edge) - 1;
+    low = low < 0 ? 0 : low;
+    high = high > size ? size : high;
+    if (high < low)
+        high = low;
+    const int axis = std::fabs(upUp) > 0.99f ? 1 : 0;
+    rect[axis] = low;
+    rect[axis + 2] = high - low;
 }
 
 // draw 0: the program, uniforms and bindings only, as a drawing leaves them.
@@ -284,7 +375,26 @@ void RenderEnvironmentCubeMap()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
-    FilterCubeMapLevels(draw);
+    if (draw) {
+        float covered[CUBE_MAP_LEVELS];
+        CoveredElevations(covered);
+        const int keepSky = cubeMapSkyKeep && coveredKnown && coveredTextureBuild == inputs.textureBuilds &&
+                            coveredCube == cube;
+        // Drawn over what terrain covers now or covered at the last drawing:
+        // the rest holds the sky's filtered values already.
+        float drawnOver[CUBE_MAP_LEVELS];
+        for (int level = 0; level < CUBE_MAP_LEVELS; level++)
+            drawnOver[level] = std::fmax(covered[level], coveredElevation[level]);
+        coveredKnown = 0;
+        if (FilterCubeMapLevels(1, keepSky ? drawnOver : nullptr)) {
+            std::memcpy(coveredElevation, covered, sizeof covered);
+            coveredKnown = 1;
+            coveredTextureBuild = inputs.textureBuilds;
+            coveredCube = cube;
+        }
+    } else {
+        FilterCubeMapLevels(0, nullptr);
+    }
     drawnInputs = inputs;
     drawnInputsKnown = 1;
 
@@ -320,16 +430,22 @@ static void BuildFilterQuad(const Mat3* basis, float out[36])
 
 void RenderSkyCubeMap()
 {
-    FilterCubeMapLevels(1);
+    FilterCubeMapLevels(1, nullptr);
 }
 
 // draw 0: the state changes of a filtering only, without its draws.
-static void FilterCubeMapLevels(int draw)
+// covered, when given: per level, the elevation under which texels are
+// drawn (CoveredRect); the others are left as they are. Returns 1 when
+// every level was filtered.
+static int FilterCubeMapLevels(int draw, const float* covered)
 {
     const Framebuffer* fb = &framebuffers[CUBE_LEVEL_FRAMEBUFFER];
     const uint32_t cube = SlotName(cubeMapTexture);
     if (fb->framebuffer == 0 || cube == 0 || !UseShaderProgram(PROGRAM_SKY_CUBE))
-        return;
+        return 0;
+    int complete = 1;
+    GLint scissorBox[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
@@ -361,17 +477,35 @@ static void FilterCubeMapLevels(int draw)
             CubeFaceBasis(face, &basis);
             if (!draw)
                 continue;
+            int rect[4] = {0, 0, size, size};
+            if (covered != nullptr)
+                CoveredRect(face, size, covered[level], rect);
+            if (rect[2] <= 0 || rect[3] <= 0)
+                continue;
+            const int part = rect[2] < size || rect[3] < size;
+            if (part) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(rect[0], rect[1], rect[2], rect[3]);
+            } else {
+                glDisable(GL_SCISSOR_TEST);
+            }
             float quad[36];
             BuildFilterQuad(&basis, quad);
-            if (!StreamFrameVertices(quad, sizeof quad))
+            if (!StreamFrameVertices(quad, sizeof quad)) {
+                complete = 0;
                 break;
+            }
             glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 36, (void*)0);
             glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 36, (void*)12);
             glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, 36, (void*)24);
             glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
         }
+        if (!complete)
+            break;
         size /= 2;
     }
+    glDisable(GL_SCISSOR_TEST);
+    glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, CUBE_MAP_LEVELS - 1);
     glDisableVertexAttribArray(2);
@@ -382,4 +516,5 @@ static void FilterCubeMapLevels(int draw)
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
+    return complete;
 }

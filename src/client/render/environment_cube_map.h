@@ -3,7 +3,8 @@
 // into the six faces of level 0 (white where nothing covers a texel), then
 // levels 1..9 are each filtered from the level above, so that shaders can
 // choose a sharper or blurrier reflection by level. A camera standing still
-// keeps the map it has.
+// keeps the map it has; a moving one filters the levels again only where
+// they may show terrain, above it the filtered sky keeps its values.
 //
 // The map is kept with world y and z mirrored against GL's cube axes: world
 // direction (x, y, z) is cube direction (x, -y, -z).
@@ -39,8 +40,15 @@ void ResetEnvironmentCubeMap();
 // is not drawn into that face, which leaves the face's picture unchanged.
 // 0 draws every tile into every face (tests compare the two).
 extern int32_t cubeMapTileCulling;
+// 1 (the default): the filtered levels are drawn only over the parts of the
+// faces that may show terrain now or did at the map's last drawing; the
+// rest, the sky's filtered white, keeps the values it has. 0 draws the
+// levels whole (tests compare the two).
+extern int32_t cubeMapSkyKeep;
 
 // Builds levels 1..9 of the cube map from level 0, each from the level above
-// only (never from the level being written). Leaves depth test and writes
-// on, blending off.
+// only (never from the level being written), every texel of them. Leaves
+// depth test and writes on, blending off. The map's next drawing filters
+// only where terrain may show, so a level 0 other than the map's own
+// drawing must be followed by ResetEnvironmentCubeMap.
 void RenderSkyCubeMap();
