@@ -428,6 +428,18 @@ void PlayEvent(GameEvent* e, bool fresh)
 
 // [SECTION] The loop
 
+namespace {
+
+// The tick of the state message each event of the ring arrived with.
+int32_t eventArrivalTicks[GAME_EVENT_RING_SIZE];
+
+}  // namespace
+
+void NoteEventArrival(int eventIndex, int32_t tick)
+{
+    eventArrivalTicks[eventIndex & GAME_EVENT_INDEX_MASK] = tick;
+}
+
 void PlayEventEffects()
 {
     if (gameEventRead == gameEventWrite)
@@ -438,7 +450,17 @@ void PlayEventEffects()
     while (gameEventRead != gameEventWrite) {
         GameEvent* e = &gameEvents[gameEventRead & GAME_EVENT_INDEX_MASK];
         const bool fresh = (uint32_t)(now - e->tick) < EVENT_FRESH_TICKS;
-        PlayEvent(e, fresh);
+        // A joined client's step takes every state message that came since
+        // the one before: after a slow frame (seconds on a loaded machine)
+        // the tick is far past the lines those messages brought, though each
+        // was new when it came. A text line is judged by its age on arrival,
+        // so a slow frame loses no chat or notice, while a line the host
+        // sends late (a join) stays out of the feed. Sounds keep the present:
+        // the noise of seconds ago is not played.
+        const bool joined = !isHost && !replayPlaying;
+        const int32_t arrived = joined ? eventArrivalTicks[gameEventRead & GAME_EVENT_INDEX_MASK] : now;
+        const bool textFresh = (uint32_t)(arrived - e->tick) < EVENT_FRESH_TICKS;
+        PlayEvent(e, e->type == EVENT_TEXT ? textFresh : fresh);
         gameEventRead = NextGameEventIndex(gameEventRead);
     }
 }
