@@ -256,7 +256,7 @@ TEST_F(EventEffectsTest, AGameTextLineReplacesTheGameWideTextAtAnyAge)
 // Each spoken line that joins the feed is logged with its speaker and its
 // length (not its words), once, when the copy plays it: what a whole-program
 // run waits for before it looks for the label. A stale line, a notice and a
-// phone line are not.
+// phone line are not logged as spoken.
 TEST_F(EventEffectsTest, ASpokenLineShownIsLoggedWithItsSpeakerAndLength)
 {
     TempDir dir;
@@ -301,6 +301,11 @@ TEST_F(EventEffectsTest, ASpokenLineShownIsLoggedWithItsSpeakerAndLength)
         lines++;
     EXPECT_EQ(lines, 2u) << logged;
     EXPECT_EQ(logged.find("hullo"), std::string::npos) << "the words stay out of the log";
+    // The notice is logged by its length too; the stale line says why it
+    // was not shown.
+    EXPECT_NE(logged.find("] Notice line shown: 6 characters\r\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("] Text line of channel 1 not shown: it was old when it came\r\n"), std::string::npos)
+        << logged;
 }
 
 // A player's state carries his phone number: the mute flag follows the

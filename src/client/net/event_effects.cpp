@@ -88,13 +88,18 @@ void PlayImpact(const GameEvent& e, bool fresh)
 void PlayTextLine(GameEvent* e, bool fresh)
 {
     const int32_t channel = e->args[1];
-    if (!fresh && channel != TEXT_CHANNEL_DEATH && channel != TEXT_CHANNEL_GAME_TEXT)
+    if (!fresh && channel != TEXT_CHANNEL_DEATH && channel != TEXT_CHANNEL_GAME_TEXT) {
+        vl_debug_log_limited("Text line of channel %d not shown: it was old when it came", channel);
         return;
+    }
     const int length = UnpackTextLine(e);
     switch (channel) {
     case TEXT_CHANNEL_NOTICE:
         if (IsPlayerIndex(e->args[2]) && playerMuted[e->args[2]])
             return;
+        // Its length only, as for speech: what a whole-program run waits
+        // for before it looks for the line on the screen.
+        vl_debug_log("Notice line shown: %d characters", length);
         AddFeedMessage(channel, e->text, e->args[2], e->args[3]);
         break;
     case TEXT_CHANNEL_SPEECH:
