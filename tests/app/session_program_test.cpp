@@ -662,8 +662,28 @@ TEST_F(SessionProgramTest, ARoundIsPlayedToItsTopTenAndItsReplayPlayedToTheEnd)
     double best = -1;
     const Drawn* bestDrawn = &drawn[0];
     WindowShot bestShot;
+    // The copy logs the line when it enters its feed, and shows the end
+    // screen until it hears of the next game. Its frames may come seconds
+    // apart: the last of them can follow the server's save, so the dumps go
+    // on until the copy itself has started the next game (a step's time
+    // after the save at most).
+    const std::string lineShown = "Notice line shown: " + std::to_string(std::strlen(RICHEST_LINE)) + " characters";
+    const int resets = CountInText(player->Log(), "ResetGame:");
+    bool lineLogged = false;
+    std::unique_ptr<Deadline> afterSave;
+    auto nextGame = [&] {
+        if (!Contains(server->Log(), saved))
+            return false;
+        if (!afterSave)
+            afterSave = std::make_unique<Deadline>(deadline.Cap(STEP_MS));
+        return CountInText(player->Log(), "ResetGame:") > resets || afterSave->Passed();
+    };
     Deadline round(deadline.Cap(ROUND_MS));
-    while (!round.Passed() && !Contains(server->Log(), saved) && Running(player) && Running(server)) {
+    while (!round.Passed() && !nextGame() && Running(player) && Running(server)) {
+        if (!lineLogged && Contains(player->Log(), lineShown)) {
+            lineLogged = true;
+            Trace("the player's feed took a line of the Top 10's first line's length");
+        }
         if (!Shot(player, &s))
             continue;
         for (const Drawn& d : drawn) {
@@ -681,7 +701,10 @@ TEST_F(SessionProgramTest, ARoundIsPlayedToItsTopTenAndItsReplayPlayedToTheEnd)
     Trace("the replay is saved; the Top 10's first line matched " + std::to_string(best) + " at y " +
           std::to_string((int)bestDrawn->y));
     Keep(player, "top-ten", bestShot);
-    EXPECT_GT(best, LINE_MATCH_MIN) << "the end screen never showed \"" << RICHEST_LINE << "\"";
+    EXPECT_GT(best, LINE_MATCH_MIN) << "the end screen never showed \"" << RICHEST_LINE << "\" ("
+                                    << (Contains(player->Log(), lineShown) ? "its feed took a line of its length"
+                                                                          : "its feed never took a line of its length")
+                                    << ")";
     for (const char* other : OTHER_LINES) {
         const double m = LineMatch(bestShot, DrawnFeedLine(other, bestDrawn->y, bestDrawn->alpha));
         EXPECT_LT(m, best) << "the end screen's first Top 10 line looks as much like \"" << other << "\"";

@@ -73,6 +73,18 @@ protected:
         items[i].position = at;
         return i;
     }
+    // Speaker 2, 500 units away, talks into phone `held` (in his hand slot
+    // 0) in a connected call with phone `other` lying at otherAt.
+    void PhoneCall(int held, int other, const Vec3& otherAt)
+    {
+        Person(2, 20, Vec3{500, 10, 0});
+        Speak(2, 0);
+        Item(held, ITEM_CELL_PHONE, 20, 0, Vec3{500, 10, 0});
+        Item(other, ITEM_CELL_PHONE, -1, -1, otherAt);
+        items[held].linkedPhone = other;
+        items[other].linkedPhone = held;
+        items[held].phoneState = 3;
+    }
     void ClearSlots()
     {
         for (VoiceSlot& s : clientStates[CLIENT].voiceSlots)
@@ -215,13 +227,7 @@ TEST_F(VoiceRoutingTest, APhoneCallCarriesTheVoiceToWithinOneUnitOfTheOtherPhone
 {
     // Speaker 2 far away holds phone 40 in a call with phone 41, which lies
     // half a unit from the listener.
-    Person(2, 20, Vec3{500, 10, 0});
-    Speak(2, 0);
-    Item(40, ITEM_CELL_PHONE, 20, 0, Vec3{500, 10, 0});
-    Item(41, ITEM_CELL_PHONE, -1, -1, Vec3{0.5f, 10, 0});
-    items[40].linkedPhone = 41;
-    items[41].linkedPhone = 40;
-    items[40].phoneState = 3;
+    PhoneCall(40, 41, Vec3{0.5f, 10, 0});
     UpdateProximityVoice(CLIENT, LISTENER);
     EXPECT_TRUE(Hears(2, 41));
     EXPECT_FALSE(Hears(2));
@@ -330,13 +336,7 @@ TEST_F(VoiceRoutingTest, APassOverEveryClientRelaysThroughThePhonesAndWalkieTalk
 {
     // A call from far away by phone 40 to phone 1001 beside the listener,
     // and a walkie-talkie 700 sending to set 701, among other items.
-    Person(2, 20, Vec3{500, 10, 0});
-    Speak(2, 0);
-    Item(40, ITEM_CELL_PHONE, 20, 0, Vec3{500, 10, 0});
-    Item(1001, ITEM_CELL_PHONE, -1, -1, Vec3{0.5f, 10, 0});
-    items[40].linkedPhone = 1001;
-    items[1001].linkedPhone = 40;
-    items[40].phoneState = 3;
+    PhoneCall(40, 1001, Vec3{0.5f, 10, 0});
     Person(3, 30, Vec3{-500, 10, 0});
     Speak(3, 0);
     Item(700, ITEM_WALKIE_TALKIE, 30, 1, Vec3{-500, 10, 0});
@@ -356,11 +356,8 @@ TEST_F(VoiceRoutingTest, APassOverEveryClientRelaysThroughThePhonesAndWalkieTalk
     // After the pass every item is looked at again: a call made since
     // carries too.
     ClearSlots();
-    items[40].linkedPhone = -1;
     items[1001].linkedPhone = -1;
-    Item(41, ITEM_CELL_PHONE, -1, -1, Vec3{0.5f, 10, 0});
-    items[40].linkedPhone = 41;
-    items[41].linkedPhone = 40;
+    PhoneCall(40, 41, Vec3{0.5f, 10, 0});
     UpdateProximityVoice(CLIENT, LISTENER);
     EXPECT_TRUE(Hears(2, 41));
 }

@@ -81,6 +81,7 @@ protected:
         e->type = type;
         e->tick = gameTick - age;
         e->pointA = FAR_POINT;
+        NoteEventArrival(gameEventWrite, gameTick);
         gameEventWrite = NextGameEventIndex(gameEventWrite);
         return e;
     }
@@ -170,6 +171,50 @@ TEST_F(EventEffectsTest, TextLinesEnterTheFeedByFreshnessAndChannel)
     }
 }
 
+// A joined client whose step came late (a slow frame) takes many state
+// messages at once: its tick jumps past the lines they brought. A line is
+// judged by its age when it arrived, not when the late step plays it; its
+// sound-making neighbours keep the present, and the host and a replay judge
+// text by the present too.
+TEST_F(EventEffectsTest, ALateStepStillShowsTheLinesThatArrivedFresh)
+{
+    struct Case {
+        int32_t ageOnArrival;
+        int32_t stepLate;   // ticks the step that plays them came after their message
+        bool host, replay;
+        bool shown;
+        int sounds;
+    };
+    const Case cases[] = {
+        {5, 0, false, false, true, 1},
+        {5, 437, false, false, true, 0},     // the slow frame: the line stays, the sound is old
+        {99, 1250, false, false, true, 0},
+        {100, 0, false, false, false, 0},    // sent late (a join): old on arrival
+        {-3, 40, false, false, false, 1},    // from after its own message: no age
+        {5, 437, true, false, false, 0},     // the host plays in the step it posts
+        {5, 437, false, true, false, 0},     // a replay judges by its present
+    };
+    for (const Case& c : cases) {
+        ResetAll();
+        isHost = c.host;
+        replayPlaying = c.replay;
+        GameEvent* e = Push(EVENT_TEXT, c.ageOnArrival);
+        e->args[1] = TEXT_CHANNEL_NOTICE;
+        e->args[2] = -1;
+        std::memcpy(e->text, "1. Quince", 10);
+        e->args[0] = 9;
+        Push(EVENT_EXPLOSION, c.ageOnArrival);
+        gameTick += c.stepLate;
+        PlayEventEffects();
+        SCOPED_TRACE("age " + std::to_string(c.ageOnArrival) + " late " + std::to_string(c.stepLate) +
+                     (c.host ? " host" : "") + (c.replay ? " replay" : ""));
+        EXPECT_EQ(feedIndex, c.shown ? 1 : 0);
+        EXPECT_EQ(Count(EXPLOSION_SLOT), c.sounds);
+    }
+    isHost = 0;
+    replayPlaying = 0;
+}
+
 // A game text line is the game's new game-wide text, on the host and on a
 // client and at any age; no other channel touches it. A line of 63
 // characters is kept whole and ended.
@@ -211,7 +256,7 @@ TEST_F(EventEffectsTest, AGameTextLineReplacesTheGameWideTextAtAnyAge)
 // Each spoken line that joins the feed is logged with its speaker and its
 // length (not its words), once, when the copy plays it: what a whole-program
 // run waits for before it looks for the label. A stale line, a notice and a
-// phone line are not.
+// phone line are not logged as spoken.
 TEST_F(EventEffectsTest, ASpokenLineShownIsLoggedWithItsSpeakerAndLength)
 {
     TempDir dir;
@@ -256,6 +301,11 @@ TEST_F(EventEffectsTest, ASpokenLineShownIsLoggedWithItsSpeakerAndLength)
         lines++;
     EXPECT_EQ(lines, 2u) << logged;
     EXPECT_EQ(logged.find("hullo"), std::string::npos) << "the words stay out of the log";
+    // The notice is logged by its length too; the stale line says why it
+    // was not shown.
+    EXPECT_NE(logged.find("] Notice line shown: 6 characters\r\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("] Text line of channel 1 not shown: it was old when it came\r\n"), std::string::npos)
+        << logged;
 }
 
 // A player's state carries his phone number: the mute flag follows the

@@ -88,13 +88,18 @@ void PlayImpact(const GameEvent& e, bool fresh)
 void PlayTextLine(GameEvent* e, bool fresh)
 {
     const int32_t channel = e->args[1];
-    if (!fresh && channel != TEXT_CHANNEL_DEATH && channel != TEXT_CHANNEL_GAME_TEXT)
+    if (!fresh && channel != TEXT_CHANNEL_DEATH && channel != TEXT_CHANNEL_GAME_TEXT) {
+        vl_debug_log_limited("Text line of channel %d not shown: it was old when it came", channel);
         return;
+    }
     const int length = UnpackTextLine(e);
     switch (channel) {
     case TEXT_CHANNEL_NOTICE:
         if (IsPlayerIndex(e->args[2]) && playerMuted[e->args[2]])
             return;
+        // Its length only, as for speech: what a whole-program run waits
+        // for before it looks for the line on the screen.
+        vl_debug_log("Notice line shown: %d characters", length);
         AddFeedMessage(channel, e->text, e->args[2], e->args[3]);
         break;
     case TEXT_CHANNEL_SPEECH:
@@ -428,6 +433,18 @@ void PlayEvent(GameEvent* e, bool fresh)
 
 // [SECTION] The loop
 
+namespace {
+
+// The tick of the state message each event of the ring arrived with.
+int32_t eventArrivalTicks[GAME_EVENT_RING_SIZE];
+
+}  // namespace
+
+void NoteEventArrival(int eventIndex, int32_t tick)
+{
+    eventArrivalTicks[eventIndex & GAME_EVENT_INDEX_MASK] = tick;
+}
+
 void PlayEventEffects()
 {
     if (gameEventRead == gameEventWrite)
@@ -438,7 +455,17 @@ void PlayEventEffects()
     while (gameEventRead != gameEventWrite) {
         GameEvent* e = &gameEvents[gameEventRead & GAME_EVENT_INDEX_MASK];
         const bool fresh = (uint32_t)(now - e->tick) < EVENT_FRESH_TICKS;
-        PlayEvent(e, fresh);
+        // A joined client's step takes every state message that came since
+        // the one before: after a slow frame (seconds on a loaded machine)
+        // the tick is far past the lines those messages brought, though each
+        // was new when it came. A text line is judged by its age on arrival,
+        // so a slow frame loses no chat or notice, while a line the host
+        // sends late (a join) stays out of the feed. Sounds keep the present:
+        // the noise of seconds ago is not played.
+        const bool joined = !isHost && !replayPlaying;
+        const int32_t arrived = joined ? eventArrivalTicks[gameEventRead & GAME_EVENT_INDEX_MASK] : now;
+        const bool textFresh = (uint32_t)(arrived - e->tick) < EVENT_FRESH_TICKS;
+        PlayEvent(e, e->type == EVENT_TEXT ? textFresh : fresh);
         gameEventRead = NextGameEventIndex(gameEventRead);
     }
 }

@@ -11,3 +11,8 @@ constexpr uint32_t EVENT_FRESH_TICKS = 100;
 
 // Plays every event from gameEventRead up to gameEventWrite.
 void PlayEventEffects();
+
+// On a joined client: the event at eventIndex came into the ring (in order)
+// with the host's state message of tick. A text line is judged by its age
+// then, not by its age when a slow step comes to play it.
+void NoteEventArrival(int eventIndex, int32_t tick);

@@ -16,6 +16,7 @@
 #include "items/item.h"
 #include "net/bit_stream.h"
 #include "net/client_state.h"
+#include "net/event_effects.h"
 #include "net/state_records.h"
 #include "sim/event_packing.h"
 #include "sim/game_events.h"
@@ -399,8 +400,10 @@ int ReadStateEvents(WireCoder* c)
         const int32_t index = (first + k) & GAME_EVENT_INDEX_MASK;
         if (!ReadGameEvent(c, index))
             return 0;
-        if (index == gameEventWrite)
+        if (index == gameEventWrite) {
+            NoteEventArrival(index, gameTick);
             gameEventWrite = NextGameEventIndex(gameEventWrite);
+        }
     }
     return 1;
 }
