@@ -31,6 +31,8 @@
 #include "world/world_memory.h"
 #include "world/world_reset.h"
 
+#include "run_length.h"
+
 namespace {
 
 double PeakResidentMegabytes()
@@ -157,6 +159,6 @@ void BM_GenerateWorldSampleWarm(benchmark::State& state)
     if (firstGenerationSeconds > 0.0 && seconds > 0.0)
         state.counters["first_over_warm"] = firstGenerationSeconds / seconds;
 }
-BENCHMARK(BM_GenerateWorldSampleWarm)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(false);
+BENCHMARK(BM_GenerateWorldSampleWarm)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchCount(3, 1))->ReportAggregatesOnly(false);
 
 }  // namespace

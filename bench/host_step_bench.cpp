@@ -69,6 +69,8 @@
 
 #include "support/table_hash.h"
 
+#include "run_length.h"
+
 namespace {
 
 constexpr uint32_t LOOPBACK_ADDRESS = 0x7F000001u;
@@ -76,8 +78,10 @@ constexpr uint32_t LOOPBACK_ADDRESS = 0x7F000001u;
 // the traffic is moving and every client has had his first snapshots.
 constexpr int SETTLE_STEPS = 30;
 
-// The ticks each run of the host step measures, after the settling ones.
+// The ticks each run of the host step measures, after the settling ones (a
+// brief run, VELMORA_BENCH_BRIEF=1, measures a few).
 constexpr int HOST_STEPS_MEASURED = 60;
+constexpr int HOST_STEPS_BRIEF = 3;
 
 int clientSocketsOfBench[MAX_CLIENTS];
 
@@ -538,7 +542,7 @@ BENCHMARK(BM_HostStep)
     ->Arg(64)
     ->Arg(128)
     ->Arg(255)
-    ->Iterations(HOST_STEPS_MEASURED)
+    ->Iterations(BenchCount(HOST_STEPS_MEASURED, HOST_STEPS_BRIEF))
     ->Unit(benchmark::kMillisecond);
 
 // The bytes a minute of play adds to the replay recording: a game of mode
@@ -551,7 +555,8 @@ void BM_ReplayBytesPerMinute(benchmark::State& state)
 {
     const int mode = (int)state.range(0);
     const int clients = (int)state.range(1);
-    constexpr int MEASURED_STEPS = 1250;   // 20 s of play
+    // 20 s of play; a brief run (VELMORA_BENCH_BRIEF=1) one second.
+    const int MEASURED_STEPS = BenchCount(1250, 60);
     constexpr double STEPS_PER_MINUTE = 60000.0 / STEP_LENGTH_MS;
     int32_t before = 0, after = 0;
     int32_t stopped = 0;

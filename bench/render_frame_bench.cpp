@@ -27,6 +27,8 @@
 #include "render/world_frame.h"
 #include "support/sample_city.h"
 
+#include "run_length.h"
+
 namespace {
 
 constexpr int DEFAULT_FRAME_WIDTH = 960;
@@ -187,7 +189,7 @@ void BM_WorldFrameSampleCity(benchmark::State& state)
     terrainViewCulling = 1;
     state.counters["cpu ms frame"] = benchmark::Counter(frameCpu * 1000.0, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_WorldFrameSampleCity)->Unit(benchmark::kMillisecond)->Iterations(3)->ArgName("unculled")->Arg(0)->Arg(1);
+BENCHMARK(BM_WorldFrameSampleCity)->Unit(benchmark::kMillisecond)->Iterations(BenchCount(3, 1))->ArgName("unculled")->Arg(0)->Arg(1);
 
 // The frame of a walking player: the camera steps a quarter unit along x
 // each frame, so nothing kept from the frame before holds (the environment
@@ -206,6 +208,6 @@ void BM_WorldFrameSampleCityMovingCamera(benchmark::State& state)
     worldCameraPosition = start;
     state.counters["cpu ms frame"] = benchmark::Counter(frameCpu * 1000.0, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_WorldFrameSampleCityMovingCamera)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WorldFrameSampleCityMovingCamera)->Unit(benchmark::kMillisecond)->Iterations(BenchCount(3, 1));
 
 }  // namespace
