@@ -191,6 +191,17 @@ static int MakeTargets()
     return complete;
 }
 
+// One triangle over the picture (its corners made in the vertex program),
+// drawn whichever way it turns.
+static void DrawTriangleOverPicture()
+{
+    const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+    glDisable(GL_CULL_FACE);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (culling)
+        glEnable(GL_CULL_FACE);
+}
+
 static uint32_t SlotName(int32_t slot)
 {
     return (slot >= 0 && slot < ZD_TEXTURE_COUNT) ? zdTextures[slot].glName : 0;
@@ -348,11 +359,7 @@ void EndTerrainLightTargets()
     BindUnit(TERRAIN_UNIT_SUN, pass->sunTarget, &was[0]);
     BindUnit(TERRAIN_UNIT_KEPT_DISTANCE, pass->keptDistance, &was[1]);
     glActiveTexture(GL_TEXTURE0);
-    const GLboolean culling = glIsEnabled(GL_CULL_FACE);
-    glDisable(GL_CULL_FACE);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    if (culling)
-        glEnable(GL_CULL_FACE);
+    DrawTriangleOverPicture();
     BindUnit(TERRAIN_UNIT_SUN, (uint32_t)was[0], nullptr);
     BindUnit(TERRAIN_UNIT_KEPT_DISTANCE, (uint32_t)was[1], nullptr);
     glActiveTexture(GL_TEXTURE0);
@@ -374,12 +381,7 @@ int DrawTerrainLightFinish()
     glActiveTexture(GL_TEXTURE0 + TERRAIN_UNIT_SUN);
     glBindTexture(GL_TEXTURE_2D, pass->sunTarget);
     glActiveTexture(GL_TEXTURE0);
-    // One triangle over the picture, whichever way it turns.
-    const GLboolean culling = glIsEnabled(GL_CULL_FACE);
-    glDisable(GL_CULL_FACE);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    if (culling)
-        glEnable(GL_CULL_FACE);
+    DrawTriangleOverPicture();
     glUseProgram(0);
     return 1;
 }
