@@ -17,6 +17,7 @@
 #include "render/render_reset.h"
 #include "render/render_targets.h"
 #include "render/terrain_draw.h"
+#include "render/terrain_gl_fixture.h"
 #include "render/terrain_horizon.h"
 #include "render/terrain_shader.h"
 #include "render/world_frame.h"
@@ -36,15 +37,7 @@ protected:
         GLTestBase::SetUp();
         if (batchProgram.program == 0)
             ZDInitBatchRenderer();
-        TerrainTest::ResetAll();
-        ResetRenderState();
-        ResetGpuBufferPairs();
-        ASSERT_EQ(InitWorldMemory(), 1);
-        SetWholeLandMask();
-        GenerateTerrainTexture(terrainColorTexture, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
-        GenerateTerrainTexture(terrainDetailTexture, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
-        UploadLandMaskTexture();
-        ASSERT_EQ(InitTerrainDrawing(), 1);
+        ASSERT_EQ(StartTerrainDrawingOnOpenLand(), 1);
         // Flat ground at height 0 with a hill 150 high over world x
         // 3300..3650, z 2620..2890, north-east of the cameras below.
         for (int z = 2620; z <= 2890; z++)

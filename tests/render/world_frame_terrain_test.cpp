@@ -19,6 +19,7 @@
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
 #include "render/terrain_draw.h"
+#include "render/terrain_gl_fixture.h"
 #include "render/terrain_shader.h"
 #include "render/world_frame.h"
 #include "sim/game_tick.h"
@@ -41,15 +42,7 @@ protected:
         GLTestBase::SetUp();
         if (batchProgram.program == 0)
             ZDInitBatchRenderer();
-        TerrainTest::ResetAll();
-        ResetRenderState();
-        ResetGpuBufferPairs();
-        ASSERT_EQ(InitWorldMemory(), 1);
-        SetWholeLandMask();
-        GenerateTerrainTexture(terrainColorTexture, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
-        GenerateTerrainTexture(terrainDetailTexture, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
-        UploadLandMaskTexture();
-        ASSERT_EQ(InitTerrainDrawing(), 1);
+        ASSERT_EQ(StartTerrainDrawingOnOpenLand(), 1);
         for (int t = 0; t < TERRAIN_TILE_COUNT; t++)
             BuildTerrainTileMesh(t);
         InvalidateTerrainPatches();
