@@ -47,8 +47,9 @@ TEST(TerrainHorizon, TheBoundIsAtLeastEveryPointsElevation)
 {
     for (const TriangleCase& c : triangleCases) {
         const double bound = TriangleHighestElevation(c.a, c.b, c.c, &c.eye);
-        if (!std::isnan(c.exact))
+        if (!std::isnan(c.exact)) {
             EXPECT_NEAR(bound, c.exact, 1e-3) << c.name;
+        }
         double highest = -10.0;
         const int steps = 64;
         for (int i = 0; i <= steps; i++) {
@@ -62,8 +63,9 @@ TEST(TerrainHorizon, TheBoundIsAtLeastEveryPointsElevation)
         }
         EXPECT_GE(bound, highest) << c.name;
         // Not merely straight up for terrain that is not over the eye.
-        if (c.exact != HORIZON_OVERHEAD)
+        if (c.exact != HORIZON_OVERHEAD) {
             EXPECT_LT(bound, highest + 0.5) << c.name;
+        }
     }
 }
 

@@ -59,17 +59,7 @@ protected:
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        for (int i = 0; i < gpuBufferPairCount; i++) {
-            glDeleteBuffers(1, &gpuBufferPairs[i].arrayBuffer);
-            glDeleteBuffers(1, &gpuBufferPairs[i].elementBuffer);
-        }
-        if (terrainProgram.program)
-            glDeleteProgram(terrainProgram.program);
-        RestoreDefaultGLState();
-        ResetGpuBufferPairs();
-        ResetRenderState();
-        TerrainTest::ResetAll();
-        renderWidth = renderHeight = 0;
+        StopTerrainDrawing();
         BindTestFramebuffer();
     }
 };
