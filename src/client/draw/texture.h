@@ -43,6 +43,12 @@ struct PixelScratch {
 };
 
 extern ZDTexture zdTextures[ZD_TEXTURE_COUNT];
+
+// The GL name of a texture slot; 0 for -1 or a slot out of range.
+inline uint32_t ZDTextureName(int32_t slot)
+{
+    return (slot >= 0 && slot < ZD_TEXTURE_COUNT) ? zdTextures[slot].glName : 0;
+}
 extern PixelScratch pixelScratch;
 
 // Converts decoded pixels (rows top first, 1..4 bytes a pixel) into texels,

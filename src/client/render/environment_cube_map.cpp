@@ -62,22 +62,6 @@ static void BindUnit(int unit, uint32_t target, uint32_t name)
     glBindTexture(target, name);
 }
 
-static uint32_t SlotName(int32_t slot)
-{
-    return (slot >= 0 && slot < ZD_TEXTURE_COUNT) ? zdTextures[slot].glName : 0;
-}
-
-// A coarse tile mesh exists only once the terrain drawing is set up and the
-// tile's mesh uploaded.
-static bool TerrainTileDrawable(int tile)
-{
-    const int32_t id = terrainTileBuffers[tile];
-    const int32_t indices = terrainIndexBuffers[TERRAIN_COARSE_LEVEL];
-    return id >= 0 && id < gpuBufferPairCount && gpuBufferPairs[id].arrayBuffer != 0 && indices >= 0 &&
-           indices < gpuBufferPairCount && gpuBufferPairs[indices].elementBuffer != 0 &&
-           terrainLodPools[TERRAIN_COARSE_LEVEL].trianglesPerMesh > 0;
-}
-
 int32_t cubeMapTileCulling = 1;
 static constexpr float CULL_MARGIN = 1.0f;
 
@@ -183,15 +167,15 @@ static void GatherCubeMapInputs(CubeMapInputs* in)
     in->landMaskUploads = landMaskUploads;
     in->textureUploads = zdTextureUploads;
     in->textureBuilds = cubeMapTextureBuilds;
-    in->cube = SlotName(cubeMapTexture);
+    in->cube = ZDTextureName(cubeMapTexture);
     in->framebuffer = framebuffers[cubeMapFramebuffer].framebuffer;
     in->levelFramebuffer = framebuffers[CUBE_LEVEL_FRAMEBUFFER].framebuffer;
     in->terrainProgram = ProgramName(PROGRAM_TERRAIN);
     in->skyProgram = ProgramName(PROGRAM_SKY_CUBE);
-    in->normal = SlotName(terrainNormalTexture);
-    in->detail = SlotName(terrainDetailTexture);
-    in->reflection = SlotName(terrainReflectionTexture);
-    in->landMask = SlotName(landMaskTexture);
+    in->normal = ZDTextureName(terrainNormalTexture);
+    in->detail = ZDTextureName(terrainDetailTexture);
+    in->reflection = ZDTextureName(terrainReflectionTexture);
+    in->landMask = ZDTextureName(landMaskTexture);
     in->white = batchWhiteTexture;
     in->culling = cubeMapTileCulling;
     in->reverseDepth = reverseDepth;
@@ -293,18 +277,18 @@ static void DrawCubeFaceTerrain(int draw)
     glUniform3fv(ShaderUniform(PROGRAM_TERRAIN, UNIFORM_TERRAIN_VIEWPOSITION), 1, &worldCameraPosition.x);
     glUniform1i(ShaderUniform(PROGRAM_TERRAIN, UNIFORM_TERRAIN_LAND_USEMASK), 1);
     glUniformMatrix4fv(ShaderUniform(PROGRAM_TERRAIN, UNIFORM_TERRAIN_MVP), 1, GL_FALSE, viewMatrices.mvp.m);
-    BindUnit(UNIT_TERRAIN_NORMAL, GL_TEXTURE_2D, SlotName(terrainNormalTexture));
-    BindUnit(UNIT_TERRAIN_DETAIL, GL_TEXTURE_2D, SlotName(terrainDetailTexture));
-    BindUnit(UNIT_TERRAIN_COLOR, GL_TEXTURE_2D, SlotName(terrainReflectionTexture));
+    BindUnit(UNIT_TERRAIN_NORMAL, GL_TEXTURE_2D, ZDTextureName(terrainNormalTexture));
+    BindUnit(UNIT_TERRAIN_DETAIL, GL_TEXTURE_2D, ZDTextureName(terrainDetailTexture));
+    BindUnit(UNIT_TERRAIN_COLOR, GL_TEXTURE_2D, ZDTextureName(terrainReflectionTexture));
     // White in place of the shadow mask: the reflected terrain is fully lit.
     BindUnit(UNIT_TERRAIN_SHADOW, GL_TEXTURE_2D, batchWhiteTexture);
-    BindUnit(UNIT_TERRAIN_MASK, GL_TEXTURE_2D, SlotName(landMaskTexture));
+    BindUnit(UNIT_TERRAIN_MASK, GL_TEXTURE_2D, ZDTextureName(landMaskTexture));
     glActiveTexture(GL_TEXTURE0);
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     if (draw) {
         for (int tile = 0; tile < TERRAIN_TILE_COUNT; tile++) {
-            if (TerrainTileDrawable(tile) && !TileOutsideView(tile)) {
+            if (CoarseTileDrawable(tile) && !TileOutsideView(tile)) {
                 DrawTerrainPatch(tile);
                 drawnAnyTile = 1;
             }
@@ -323,7 +307,7 @@ static void DrawCubeFaceTerrain(int draw)
 void RenderEnvironmentCubeMap()
 {
     const Framebuffer* fb = &framebuffers[cubeMapFramebuffer];
-    const uint32_t cube = SlotName(cubeMapTexture);
+    const uint32_t cube = ZDTextureName(cubeMapTexture);
     if (fb->framebuffer == 0 || cube == 0)
         return;  // no render targets yet
     float clearDepth = 1.0f;
@@ -342,8 +326,8 @@ void RenderEnvironmentCubeMap()
     glBindFramebuffer(GL_FRAMEBUFFER, fb->framebuffer);
     glDisable(GL_SCISSOR_TEST);
     glClearDepth(1.0);
-    const uint32_t sampled[3] = {SlotName(terrainNormalTexture), SlotName(terrainDetailTexture),
-                                 SlotName(terrainReflectionTexture)};
+    const uint32_t sampled[3] = {ZDTextureName(terrainNormalTexture), ZDTextureName(terrainDetailTexture),
+                                 ZDTextureName(terrainReflectionTexture)};
     float anisotropy[3];
     glActiveTexture(GL_TEXTURE0);
     for (int k = 0; k < 3; k++)
@@ -440,7 +424,7 @@ void RenderSkyCubeMap()
 static int FilterCubeMapLevels(int draw, const float* covered)
 {
     const Framebuffer* fb = &framebuffers[CUBE_LEVEL_FRAMEBUFFER];
-    const uint32_t cube = SlotName(cubeMapTexture);
+    const uint32_t cube = ZDTextureName(cubeMapTexture);
     if (fb->framebuffer == 0 || cube == 0 || !UseShaderProgram(PROGRAM_SKY_CUBE))
         return 0;
     int complete = 1;

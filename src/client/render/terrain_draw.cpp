@@ -185,6 +185,15 @@ void InvalidateTerrainPatches()
     }
 }
 
+bool CoarseTileDrawable(int tile)
+{
+    const int32_t id = terrainTileBuffers[tile];
+    const int32_t indices = terrainIndexBuffers[TERRAIN_COARSE_LEVEL];
+    return id >= 0 && id < gpuBufferPairCount && gpuBufferPairs[id].arrayBuffer != 0 && indices >= 0 &&
+           indices < gpuBufferPairCount && gpuBufferPairs[indices].elementBuffer != 0 &&
+           terrainLodPools[TERRAIN_COARSE_LEVEL].trianglesPerMesh > 0;
+}
+
 int InitTerrainDrawing()
 {
     if (terrainDrawingReady)

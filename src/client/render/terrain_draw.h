@@ -118,6 +118,10 @@ extern int32_t terrainMeshChanges;
 // does not build.
 int InitTerrainDrawing();
 
+// Whether the tile's coarse mesh can be drawn: the terrain drawing set up,
+// the coarse index list built and the tile's mesh uploaded.
+bool CoarseTileDrawable(int tile);
+
 // Builds the seven index lists into terrainIndexStaging, sets each pool's
 // trianglesPerMesh and uploads each list when its GPU buffer exists.
 void BuildTerrainLodIndices();

@@ -128,15 +128,6 @@ static double BoxHighestElevation(const float low[3], const float high[3], const
     return std::atan2(rise, across);
 }
 
-static bool HorizonTileDrawable(int tile)
-{
-    const int32_t id = terrainTileBuffers[tile];
-    const int32_t indices = terrainIndexBuffers[TERRAIN_COARSE_LEVEL];
-    return id >= 0 && id < gpuBufferPairCount && gpuBufferPairs[id].arrayBuffer != 0 && indices >= 0 &&
-           indices < gpuBufferPairCount && gpuBufferPairs[indices].elementBuffer != 0 &&
-           terrainLodPools[TERRAIN_COARSE_LEVEL].trianglesPerMesh > 0;
-}
-
 // Copies the coarse index list; 0 when it does not fit the copies.
 static int CopyHorizonIndices()
 {
@@ -218,13 +209,13 @@ static int CopyHorizonMeshes()
         return 0;
     bool same = horizonCopiedUploads == terrainTileUploads && indexBuffer == horizonIndexBuffer;
     for (int tile = 0; tile < TERRAIN_TILE_COUNT && same; tile++)
-        same = !HorizonTileDrawable(tile) ||
+        same = !CoarseTileDrawable(tile) ||
                horizonTiles[tile].buffer == gpuBufferPairs[terrainTileBuffers[tile]].arrayBuffer;
     if (same)
         return 1;
     for (int tile = 0; tile < TERRAIN_TILE_COUNT; tile++) {
         horizonTiles[tile].copied = 0;
-        if (HorizonTileDrawable(tile))
+        if (CoarseTileDrawable(tile))
             CopyHorizonTile(tile);
     }
     horizonCopiedUploads = terrainTileUploads;
@@ -235,14 +226,14 @@ float TerrainHorizonElevation(const Vec3* eye)
 {
     bool any = false;
     for (int tile = 0; tile < TERRAIN_TILE_COUNT && !any; tile++)
-        any = HorizonTileDrawable(tile);
+        any = CoarseTileDrawable(tile);
     if (!any)
         return HORIZON_NO_TERRAIN;
     if (!CopyHorizonMeshes())
         return HORIZON_OVERHEAD;
     int count = 0;
     for (int tile = 0; tile < TERRAIN_TILE_COUNT; tile++) {
-        if (!HorizonTileDrawable(tile))
+        if (!CoarseTileDrawable(tile))
             continue;
         const HorizonTile* t = &horizonTiles[tile];
         if (!t->copied)

@@ -202,11 +202,6 @@ static void DrawTriangleOverPicture()
         glEnable(GL_CULL_FACE);
 }
 
-static uint32_t SlotName(int32_t slot)
-{
-    return (slot >= 0 && slot < ZD_TEXTURE_COUNT) ? zdTextures[slot].glName : 0;
-}
-
 static void GatherKeepKey(TerrainKeepKey* key)
 {
     std::memset(key, 0, sizeof *key);  // padding too: the records are compared with memcmp
@@ -225,10 +220,10 @@ static void GatherKeepKey(TerrainKeepKey* key)
     key->meshChanges = terrainMeshChanges;
     key->landMaskUploads = landMaskUploads;
     key->textureUploads = zdTextureUploads;
-    key->normal = SlotName(terrainNormalTexture);
-    key->detail = SlotName(terrainDetailTexture);
-    key->colour = SlotName(terrainColorTexture);
-    key->landMask = SlotName(landMaskTexture);
+    key->normal = ZDTextureName(terrainNormalTexture);
+    key->detail = ZDTextureName(terrainDetailTexture);
+    key->colour = ZDTextureName(terrainColorTexture);
+    key->landMask = ZDTextureName(landMaskTexture);
     key->depthFormat = terrainLightPass.keptDepthFormat;
     key->program = terrainLightPass.prePassProgram;
     key->sceneFramebuffer = terrainLightPass.sceneFramebuffer;

@@ -116,11 +116,6 @@ int StreamFrameVertices(const void* data, int bytes)
 
 // [SECTION] Water plane
 
-static uint32_t TextureOf(int32_t slot)
-{
-    return (slot >= 0 && slot < ZD_TEXTURE_COUNT) ? zdTextures[slot].glName : 0;
-}
-
 int DrawWaterPlane()
 {
     if (!UseShaderProgram(PROGRAM_WATER))
@@ -132,7 +127,7 @@ int DrawWaterPlane()
     Mat4 textureMatrix;
     ZDMultiplyMat4(&textureMatrix, &viewMatrices.mvp, &bias);
     glUniformMatrix4fv(ShaderUniform(PROGRAM_WATER, UNIFORM_WATER_TEXTUREMATRIX), 1, GL_FALSE, textureMatrix.m);
-    glBindTexture(GL_TEXTURE_2D, TextureOf(reflectionTexture));
+    glBindTexture(GL_TEXTURE_2D, ZDTextureName(reflectionTexture));
     const float x0 = terrainOrigin.x, z0 = terrainOrigin.z;
     const float quad[12] = {x0, WATER_LEVEL, z0, WATER_FAR_EDGE, WATER_LEVEL, z0,
                             WATER_FAR_EDGE, WATER_LEVEL, WATER_FAR_EDGE, x0, WATER_LEVEL, WATER_FAR_EDGE};
@@ -167,7 +162,7 @@ static void DrawTransparentFaces()
     glUniform3fv(ShaderUniform(PROGRAM_SIMPLE, UNIFORM_SIMPLE_LIGHTDIFFUSE), 1, &lightDiffuse.x);
     glDisable(GL_CULL_FACE);
     glActiveTexture(GL_TEXTURE0 + UNIT_SIMPLE_CUBEMAP);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, TextureOf(cubeMapTexture));
+    glBindTexture(GL_TEXTURE_CUBE_MAP, ZDTextureName(cubeMapTexture));
     glActiveTexture(GL_TEXTURE0);
 
     for (int k = 0; k < visibleChunkList.count && k < MAX_VISIBLE_CHUNKS; k++)
@@ -182,7 +177,7 @@ static void DrawTransparentFaces()
     sortCount = count;
     ZDRadixSortKeys();
 
-    glBindTexture(GL_TEXTURE_2D, TextureOf(cityTextureSlots[0][CITY_TEXTURE_COLOUR]));
+    glBindTexture(GL_TEXTURE_2D, ZDTextureName(cityTextureSlots[0][CITY_TEXTURE_COLOUR]));
     // Written straight into the frame's own buffer: the 2D batch would flush
     // itself (with its own program) at exactly a full list.
     int vertexCount = 0;
@@ -403,7 +398,7 @@ static void SetFrameValues()
 
 static void AttachSceneColour(int32_t slot)
 {
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, TextureOf(slot), 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, ZDTextureName(slot), 0);
 }
 
 static void DrawQuarterMeshes()
@@ -414,7 +409,7 @@ static void DrawQuarterMeshes()
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
     glActiveTexture(GL_TEXTURE0 + UNIT_WORLD_SHADOWMAP);
-    glBindTexture(GL_TEXTURE_2D, TextureOf(shadowMaskTexture));
+    glBindTexture(GL_TEXTURE_2D, ZDTextureName(shadowMaskTexture));
     glActiveTexture(GL_TEXTURE0);
     if (geometryPools && !geometryPools[0].failed && !geometryPools[3].failed) {
         glBindBuffer(GL_ARRAY_BUFFER, geometryPools[0].buffer);
@@ -463,9 +458,9 @@ static void Composite()
     if (!UseShaderProgram(PROGRAM_HDR_COMPOSITE))
         return;
     glActiveTexture(GL_TEXTURE0 + UNIT_HDR_COMPOSITE_COLOR);
-    glBindTexture(GL_TEXTURE_2D, TextureOf(sceneColorTexture));
+    glBindTexture(GL_TEXTURE_2D, ZDTextureName(sceneColorTexture));
     glActiveTexture(GL_TEXTURE0 + UNIT_HDR_COMPOSITE_BLOOM);
-    glBindTexture(GL_TEXTURE_2D, TextureOf(sceneColorTexture));
+    glBindTexture(GL_TEXTURE_2D, ZDTextureName(sceneColorTexture));
     glActiveTexture(GL_TEXTURE0);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
