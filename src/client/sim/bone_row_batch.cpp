@@ -184,7 +184,15 @@ struct BoneRowTurn
     if (batch.limitLanes != 0) {
         const __m128 limit = _mm_load_ps(batch.limit);
         const __m128 uLen = _mm_sqrt_ps(Dot(u, u));
-        const Lanes3 clamped = Select(_mm_cmpgt_ps(uLen, limit), Scale(u, _mm_div_ps(limit, uLen)), u);
+        const __m128 over = _mm_cmpgt_ps(uLen, limit);
+        // Mostly every lane or none is over its limit: the lane select only
+        // for a mix.
+        const int overLanes = _mm_movemask_ps(over);
+        Lanes3 clamped = u;
+        if (overLanes == ALL_LANES)
+            clamped = Scale(u, _mm_div_ps(limit, uLen));
+        else if (overLanes != 0)
+            clamped = Select(over, Scale(u, _mm_div_ps(limit, uLen)), u);
         const Lanes3 blended = Add(clamped, Scale(relative, _mm_load_ps(batch.blend)));
         u = batch.limitLanes == ALL_LANES ? blended : Select(_mm_cmpneq_ps(limit, _mm_setzero_ps()), blended, u);
     }
@@ -506,17 +514,20 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
     for (int i = 0; i < skeleton.rowCount; i++) {
         const int a = skeleton.slotA[i];
         const int b = skeleton.slotB[i];
-        // The push's sums go in before the turn is worked out, so that few
-        // values wait in registers: the one-row code's order of additions.
+        // The one-row code's order of additions: each momentum sum takes the
+        // push, then the turn. A row's two slots differ (FitBoneSkeletonBatch
+        // makes sure), so both momentum sums stay in registers from the
+        // push's addition to the turn's instead of being stored and loaded
+        // again in between.
         const BoneRowPush push =
             ComputeBonePush(batches[i], *velocity[a], *angularVelocity[a], *velocity[b], *angularVelocity[b]);
         velocityChange[a] = Add(velocityChange[a], push.velocityA);
-        momentumChange[a] = Add(momentumChange[a], push.momentumA);
         velocityChange[b] = Add(velocityChange[b], push.velocityB);
-        momentumChange[b] = Add(momentumChange[b], push.momentumB);
+        const Lanes3 momentumA = Add(momentumChange[a], push.momentumA);
+        const Lanes3 momentumB = Add(momentumChange[b], push.momentumB);
         const BoneRowTurn turn = ComputeBoneTurn(batches[i], *angularVelocity[a], *angularVelocity[b]);
-        momentumChange[a] = Add(momentumChange[a], turn.turnA);
-        momentumChange[b] = Sub(momentumChange[b], turn.turnB);
+        momentumChange[a] = Add(momentumA, turn.turnA);
+        momentumChange[b] = Sub(momentumB, turn.turnB);
     }
     if (WITH_SUPPORTS) {
         SolveMixedSkeletonContacts(skeleton, contacts, contactBatches, supportBatches, velocity, angularVelocity,
