@@ -36,9 +36,94 @@ void PackContactRowBatch(ContactRowBatch* batch, const int32_t* rows, int count)
 // tables indexed by body.
 void SolveContactRowBatch(const ContactRowBatch& batch, SolverMotion* motion, float* scrape);
 
+namespace contact_rows {
+
+using namespace lane_math;
+
+// The largest float whose double is at most the slide cap.
+inline const float SLIDE_CAP_COMPARE = FloatBelowOrAt(solver_rows::WORLD_CONTACT_SLIDE_CAP);
+
+// What a batch's contacts push with: the impulse and its turn at the arm,
+// the slide to scrape, and the lanes that push (bit per lane).
+struct ContactPush
+{
+    Lanes3 impulse;
+    Lanes3 momentum;
+    __m128 slide;
+    int acting;
+};
+
+[[gnu::always_inline]] inline ContactPush ComputeContactRows(const ContactRowBatch& batch, const Lanes3& v,
+                                                             const Lanes3& w)
+{
+    ContactPush push;
+    const Lanes3 n = Load3(batch.normal);
+    const Lanes3 r = Load3(batch.arm);
+    const Lanes3 point = Add(v, Cross(r, w));
+    const Lanes3 q = Sub(Scale(n, _mm_load_ps(batch.bias)), Scale(point, _mm_load_ps(batch.gain)));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 qn = Dot(q, n);
+    // Only a push acts: a lane whose qn is at or below zero adds nothing (a
+    // NaN qn still acts, as in the one-row code).
+    push.acting = _mm_movemask_ps(_mm_cmpnle_ps(qn, zero));
+    if (push.acting == 0)
+        return push;
+    const Lanes3 normalPart = Scale(n, qn);
+    const Lanes3 tangent = Sub(q, normalPart);
+    const __m128 normalLen = _mm_sqrt_ps(Dot(normalPart, normalPart));
+    const __m128 tangentLen = _mm_sqrt_ps(Dot(tangent, tangent));
+    const __m128 scrapeFactor = _mm_set1_ps(solver_rows::SCRAPE_FACTOR);
+
+    // Friction: the tangent kept is at most friction x |normal part|, and at
+    // most the cap; what is cut off slides and scrapes.
+    const __m128 allowed = _mm_mul_ps(_mm_load_ps(batch.friction), normalLen);
+    const __m128 over = _mm_cmpgt_ps(tangentLen, allowed);
+    __m128 keep = Select(over, allowed, tangentLen);
+    __m128 slide = Select(over, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(tangentLen, allowed), normalLen), scrapeFactor), zero);
+    const __m128 cap = _mm_set1_ps((float)solver_rows::WORLD_CONTACT_SLIDE_CAP);
+    const __m128 capped = _mm_cmpgt_ps(keep, _mm_set1_ps(SLIDE_CAP_COMPARE));
+    slide = Select(capped, _mm_add_ps(slide, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(keep, cap), normalLen), scrapeFactor)),
+                   slide);
+    keep = Select(capped, cap, keep);
+    const __m128 sliding = _mm_cmpgt_ps(tangentLen, zero);
+    const Lanes3 kept = Add(normalPart, Scale(tangent, _mm_div_ps(keep, tangentLen)));
+    push.impulse = Select(sliding, kept, normalPart);
+    push.momentum = Cross(push.impulse, r);
+    push.slide = Select(sliding, slide, zero);
+    return push;
+}
+
+} // namespace contact_rows
+
 // One pass of a batch whose bodies' motion is already in lanes (velocity v
 // and angular velocity w, one body per lane): the lanes in mask (bit per
 // lane) add into the sums dv and dl, and into the scrape of bodies[lane].
-void SolveContactRowLanes(const ContactRowBatch& batch, int mask, const lane_math::Lanes3& v,
-                          const lane_math::Lanes3& w, lane_math::Lanes3* dv, lane_math::Lanes3* dl, float* scrape,
-                          const int32_t* bodies);
+// Inline: the skeleton batches call it for every contact in every pass,
+// and a call would pass the sums through memory.
+[[gnu::always_inline]] inline void SolveContactRowLanes(const ContactRowBatch& batch, int mask,
+                                                       const lane_math::Lanes3& v, const lane_math::Lanes3& w,
+                                                       lane_math::Lanes3* dv, lane_math::Lanes3* dl, float* scrape,
+                                                       const int32_t* bodies)
+{
+    using namespace lane_math;
+    const contact_rows::ContactPush push = contact_rows::ComputeContactRows(batch, v, w);
+    const int acting = push.acting & mask;
+    if (acting == 0)
+        return;
+    constexpr int ALL_LANES = (1 << CONTACT_BATCH_LANES) - 1;
+    if (acting == ALL_LANES) {
+        // Mostly every lane pushes: the sums without the lane select.
+        *dv = Add(*dv, push.impulse);
+        *dl = Add(*dl, push.momentum);
+    } else {
+        const __m128i bits = _mm_set_epi32(8, 4, 2, 1);
+        const __m128 on = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(acting), bits), bits));
+        *dv = Select(on, Add(*dv, push.impulse), *dv);
+        *dl = Select(on, Add(*dl, push.momentum), *dl);
+    }
+    alignas(16) float slides[CONTACT_BATCH_LANES];
+    _mm_store_ps(slides, push.slide);
+    for (int lane = 0; lane < CONTACT_BATCH_LANES; lane++)
+        if (acting & (1 << lane))
+            scrape[bodies[lane]] += slides[lane];
+}
