@@ -473,6 +473,7 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
         if (firstPass) {
             for (int k = 0; k < skeleton.slotCount; k++) {
                 spins[k].boundSquare = SquareBoundLanes(spins[k].bound);
+                spins[k].scrape = _mm_setzero_ps();
                 lateSlots |= spins[k].late ? 1u << k : 0u;
             }
             spins[0].lateSlots = lateSlots;
@@ -511,6 +512,12 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
             }
         }
     }
+    // Every slot's pass end is the batch's own and its contacts are all
+    // world contacts: nothing else adds to the bodies' scrape sums in the
+    // passes (no row before the batch names them, none after), so the sums
+    // stay in lanes until the last pass. The choice is the same in every
+    // pass of a solve.
+    const bool scrapeInLanes = !WITH_SUPPORTS && spins != nullptr && lateSlots == 0;
     for (int i = 0; i < skeleton.rowCount; i++) {
         const int a = skeleton.slotA[i];
         const int b = skeleton.slotB[i];
@@ -532,6 +539,13 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
     if (WITH_SUPPORTS) {
         SolveMixedSkeletonContacts(skeleton, contacts, contactBatches, supportBatches, velocity, angularVelocity,
                                    velocityChange, momentumChange, scrape);
+    } else if (scrapeInLanes) {
+        for (int c = 0; c < skeleton.contactCount; c++) {
+            const int k = contacts[c].slot;
+            VL_ASSERT(k >= 0 && k < skeleton.slotCount);
+            SolveContactRowLanesInLanes(contactBatches[c], contacts[c].mask, *velocity[k], *angularVelocity[k],
+                                        &velocityChange[k], &momentumChange[k], &spins[k].scrape);
+        }
     } else {
         for (int c = 0; c < skeleton.contactCount; c++) {
             const int k = contacts[c].slot;
@@ -569,6 +583,14 @@ void SolveBoneSkeletonBatch(const BoneSkeletonBatch& skeleton, const BoneRowBatc
                        &skeleton.motion[k][1]->angularVelocity, &skeleton.motion[k][2]->angularVelocity,
                        &skeleton.motion[k][3]->angularVelocity);
             storeSums(k);
+        }
+        if (scrapeInLanes) {
+            for (int k = 0; k < skeleton.slotCount; k++) {
+                alignas(16) float sums[BONE_BATCH_LANES];
+                _mm_store_ps(sums, spins[k].scrape);
+                for (int lane = 0; lane < BONE_BATCH_LANES; lane++)
+                    scrape[skeleton.bodies[k][lane]] = sums[lane];
+            }
         }
     }
     for (uint32_t m = lateSlots; m != 0; m &= m - 1)

@@ -141,6 +141,10 @@ struct SkeletonSpin
     lane_math::Lanes33 rotation;
     __m128 inverseInertia[3];
     __m128 moving;                     // all ones where the body is not resting
+    // The bodies' scrape sums, kept here from pass to pass where the batch
+    // solves every contact on them (no late slot, no support joint) and
+    // put into the table by its last pass.
+    __m128 scrape;
     int32_t allMoving;                 // 1: no lane's body is resting
     int32_t late;                      // 1: rows after the batch name a body of the slot
     // In the batch's first lane motion only: bit k for each late slot k,

@@ -127,3 +127,31 @@ struct ContactPush
         if (acting & (1 << lane))
             scrape[bodies[lane]] += slides[lane];
 }
+
+// SolveContactRowLanes with each lane's scrape sum kept in a lane of
+// *scrape instead of the table, for bodies whose sums nothing else adds to
+// while the passes run. The sums must start from +0: a sum that does never
+// becomes -0, so adding +0 in the lanes that do not push leaves it as it is.
+[[gnu::always_inline]] inline void SolveContactRowLanesInLanes(const ContactRowBatch& batch, int mask,
+                                                              const lane_math::Lanes3& v, const lane_math::Lanes3& w,
+                                                              lane_math::Lanes3* dv, lane_math::Lanes3* dl,
+                                                              __m128* scrape)
+{
+    using namespace lane_math;
+    const contact_rows::ContactPush push = contact_rows::ComputeContactRows(batch, v, w);
+    const int acting = push.acting & mask;
+    if (acting == 0)
+        return;
+    constexpr int ALL_LANES = (1 << CONTACT_BATCH_LANES) - 1;
+    if (acting == ALL_LANES) {
+        *dv = Add(*dv, push.impulse);
+        *dl = Add(*dl, push.momentum);
+        *scrape = _mm_add_ps(*scrape, push.slide);
+        return;
+    }
+    const __m128i bits = _mm_set_epi32(8, 4, 2, 1);
+    const __m128 on = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(acting), bits), bits));
+    *dv = Select(on, Add(*dv, push.impulse), *dv);
+    *dl = Select(on, Add(*dl, push.momentum), *dl);
+    *scrape = _mm_add_ps(*scrape, _mm_and_ps(on, push.slide));
+}
