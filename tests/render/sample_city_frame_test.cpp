@@ -27,6 +27,7 @@
 #include "draw/view.h"
 #include "render/gl_state_restore.h"
 #include "gpu/geometry_pool.h"
+#include "models/track_buffers.h"
 #include "render/pre_pass_keep.h"
 #include "render/render_targets.h"
 #include "render/shadow_volumes.h"
@@ -341,8 +342,9 @@ static void UploadCellVertices(const std::vector<std::vector<uint8_t>>& meshes, 
 // frames that kept it, draws it again: two frames after the change are, to
 // the bit, those of the same frames drawn without keeping anything, and
 // unlike the frame before the change (so that each change shows in the
-// picture). A placed model that moves is drawn over the layer every frame:
-// the layer stands, and the frame is still that of a fresh drawing.
+// picture; the track built again from the same pieces is the same). A
+// placed model that moves is drawn over the layer every frame: the layer
+// stands, and the frame is still that of a fresh drawing.
 TEST_F(SampleCityFrameTest, EachChangeToWhatThePrePassLayerIsDrawnFromDrawsItAgain)
 {
     const Vec3 eye = {2790.0f, 58.0f, 700.0f};
@@ -355,6 +357,7 @@ TEST_F(SampleCityFrameTest, EachChangeToWhatThePrePassLayerIsDrawnFromDrawsItAga
         const char* name;
         void (*apply)();
         bool drawsAgain;
+        bool shows = true;  // the change shows in the picture
     };
     static const Change changes[] = {
         {"camera step", [] { worldCameraPosition = Vec3{2790.37f, 58.11f, 699.77f}; }, true},
@@ -389,6 +392,7 @@ TEST_F(SampleCityFrameTest, EachChangeToWhatThePrePassLayerIsDrawnFromDrawsItAga
          },
          true},
         {"cell mesh upload", [] { UploadCellVertices(cellMeshes, 1.5f); }, true},
+        {"track buffers built again", [] { BuildTrackBuffers(); }, true, false},
         {"placed model moved", [] { items[box].position.y += 0.75f; }, false},
         {"render size",
          [] {
@@ -453,7 +457,10 @@ TEST_F(SampleCityFrameTest, EachChangeToWhatThePrePassLayerIsDrawnFromDrawsItAga
         EXPECT_EQ(drawn, change.drawsAgain ? 1 : 0) << change.name;
         EXPECT_EQ(restored, change.drawsAgain ? 0 : 1) << change.name;
         EXPECT_EQ(DifferentValues(after[0], after[1]), 0) << change.name;
-        EXPECT_NE(DifferentValues(before, after[1]), 0) << change.name;
+        if (change.shows)
+            EXPECT_NE(DifferentValues(before, after[1]), 0) << change.name;
+        else
+            EXPECT_EQ(DifferentValues(before, after[1]), 0) << change.name;
     }
     restore();
     cellMeshes.clear();
