@@ -195,19 +195,22 @@ int BeginPrePassLayer()
 {
     PrePassKeep* keep = &prePassKeep;
     keep->way = PRE_PASS_LAYER_DRAW;
-    GLint scene = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &scene);
-    if (!prePassKeepOn || !CopiesAreExact((uint32_t)scene)) {
+    if (!prePassKeepOn) {
         keep->keptKnown = 0;
         keep->lastKnown = 0;
         keep->layersDrawn++;
         return PRE_PASS_LAYER_DRAW;
     }
+    GLint scene = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &scene);
     const uint32_t depthFormat = framebuffers[sceneFramebuffer].depthFormat;
     PrePassKeepKey key;
     GatherKey(&key, (uint32_t)scene, depthFormat);
+    // A frame whose copies would not be exact draws the layer, but its
+    // inputs still count as the last frame's.
+    const int exact = CopiesAreExact((uint32_t)scene);
     keep->sceneFramebuffer = (uint32_t)scene;
-    if (keep->keptKnown && std::memcmp(&key, &keep->keptKey, sizeof key) == 0) {
+    if (exact && keep->keptKnown && std::memcmp(&key, &keep->keptKey, sizeof key) == 0) {
         CopyLayerIntoScene();
         keep->way = PRE_PASS_LAYER_RESTORE;
         keep->layersRestored++;
@@ -220,7 +223,7 @@ int BeginPrePassLayer()
     keep->lastKey = key;
     keep->lastKnown = 1;
     keep->keptKnown = 0;
-    if (!resting || !MakeKeepFramebuffer(depthFormat)) {
+    if (!exact || !resting || !MakeKeepFramebuffer(depthFormat)) {
         keep->layersDrawn++;
         return PRE_PASS_LAYER_DRAW;
     }

@@ -110,6 +110,8 @@ static void DepthPrePass()
     glUniformMatrix4fv(mvp, 1, GL_FALSE, viewMatrices.mvp.m);
     glUniformMatrix4fv(modelView, 1, GL_FALSE, viewMatrices.modelView.m);
 
+    // The terrain's programs first: the keep compares their names.
+    PrepareTerrainLightPass();
     const int layer = BeginPrePassLayer();
     DrawStaticLayer(layer == PRE_PASS_LAYER_RESTORE, useMask);
     EndPrePassLayer();

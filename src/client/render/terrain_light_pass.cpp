@@ -168,14 +168,21 @@ static int AttachTargets()
     return 0;
 }
 
+int PrepareTerrainLightPass()
+{
+    if (!terrainLightInPrePass || !BuildLightPrograms())
+        return 0;
+    MakeTargets();
+    return 1;
+}
+
 int BeginTerrainLightTargets(int kept)
 {
     TerrainLightPass* pass = &terrainLightPass;
     pass->filled = 0;
     terrainTargetsAttached = 0;
-    if (!terrainLightInPrePass || !BuildLightPrograms())
+    if (!PrepareTerrainLightPass())
         return 0;
-    MakeTargets();
     if (kept) {
         pass->filled = 1;
         return TERRAIN_PASS_KEPT;

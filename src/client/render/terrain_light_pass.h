@@ -53,9 +53,13 @@ extern TerrainLightPass terrainLightPass;
 // the terrain again with the one-pass program (tests compare the two).
 extern int32_t terrainLightInPrePass;
 
+// Builds the programs and targets when needed (before the pre-pass keep
+// reads the program's name). 1 when the pre-pass lights the terrain.
+int PrepareTerrainLightPass();
+
 // In the pre-pass, with the framebuffer the terrain is drawn into bound at
-// the render size (the scene's or the pre-pass keep's): builds the programs
-// and targets when needed. With kept set (the pre-pass restored a layer
+// the render size (the scene's or the pre-pass keep's): prepares the pass
+// as PrepareTerrainLightPass. With kept set (the pre-pass restored a layer
 // whose terrain filled the targets) returns TERRAIN_PASS_KEPT, the targets
 // left as they are; else TERRAIN_PASS_LIGHT (the caller draws the terrain
 // so) with the targets attached to the bound framebuffer as draw buffers 1
