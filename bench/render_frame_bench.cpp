@@ -180,7 +180,10 @@ void BM_WorldFrameSampleCity(benchmark::State& state)
     }
     // The first frame settles the visibility and uploads the lists; the
     // second the light the environment map is lit with (the previous
-    // frame's), so the timed frames are those of a camera standing still.
+    // frame's); the third, the second with the same inputs, keeps the depth
+    // pre-pass's static layer. The timed frames are those of a camera that
+    // has stood still for a while.
+    RenderWorldFrame();
     RenderWorldFrame();
     RenderWorldFrame();
     glFinish();

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,12 +26,16 @@
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "render/gl_state_restore.h"
+#include "gpu/geometry_pool.h"
+#include "models/track_buffers.h"
+#include "render/pre_pass_keep.h"
 #include "render/render_targets.h"
 #include "render/shadow_volumes.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_light_pass.h"
 #include "render/world_frame.h"
 #include "records/item.h"
+#include "render/chunk_visibility.h"
 #include "rules/game_spawn.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
@@ -190,7 +195,7 @@ TEST_F(SampleCityFrameTest, ViewCullingOfVolumesAndTerrainChangesNoPixel)
     LookAtSampleCity(Vec3{2560.0f, 90.0f, 1060.0f}, Vec3{2300.0f, 40.0f, 900.0f});
     Picture pictures[2];
     int32_t volumes[2], patches[2];
-    terrainLightKeep = 0;  // each frame draws its terrain: the count below is a frame's
+    prePassKeepOn = 0;  // each frame draws its terrain: the count below is a frame's
     for (int run = 0; run < 2; run++) {
         const int culled = run == 0;
         shadowVolumeCulling = culled;
@@ -244,7 +249,7 @@ TEST_F(SampleCityFrameTest, TheTerrainLitInThePrePassGivesTheSameSceneColourAndD
         ASSERT_GE(SpawnItem(ITEM_BIG_BOX, &place, &upright), 0) << view.name;
         std::vector<uint16_t> scene[2];
         int32_t triangles[2];
-        terrainLightKeep = 0;  // each frame draws its terrain: the count below is a frame's
+        prePassKeepOn = 0;  // each frame draws its terrain: the count below is a frame's
         for (int run = 0; run < 2; run++) {
             terrainLightInPrePass = run == 0;
             DrawFrames();
@@ -254,7 +259,7 @@ TEST_F(SampleCityFrameTest, TheTerrainLitInThePrePassGivesTheSameSceneColourAndD
             scene[run] = SceneColourAndDistanceBits();
         }
         terrainLightInPrePass = 1;
-        terrainLightKeep = 1;
+        prePassKeepOn = 1;
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << view.name;
         EXPECT_EQ(terrainLightPass.built, 1) << view.name;
         EXPECT_GT(triangles[0], 0) << view.name;
@@ -271,47 +276,91 @@ TEST_F(SampleCityFrameTest, TheTerrainLitInThePrePassGivesTheSameSceneColourAndD
     }
 }
 
-// A camera standing still keeps the terrain it drew: the pre-pass then draws
-// no terrain triangle, and the frame is the one a fresh drawing gives, to
-// the bit.
-TEST_F(SampleCityFrameTest, AStillCameraKeepsItsTerrainAndDrawsTheSameFrame)
+// A camera standing still keeps the pre-pass's static layer: from the
+// third frame on the pre-pass copies it in and draws no cell mesh, track,
+// quarter or terrain triangle, and the frame is the one a fresh drawing
+// gives, to the bit (the scene's float colour and the distance).
+TEST_F(SampleCityFrameTest, AStillCameraKeepsThePrePassLayerAndDrawsTheSameFrame)
 {
     LookAtSampleCity(Vec3{2560.0f, 90.0f, 1060.0f}, Vec3{2300.0f, 40.0f, 900.0f});
     DrawFrames();
-    int32_t triangles[2], draws[2];
+    int32_t triangles[2], draws[2], restored[2];
     std::vector<uint16_t> frames[2];
     for (int run = 0; run < 2; run++) {
-        terrainLightKeep = run == 0;
+        prePassKeepOn = run == 0;
+        RenderWorldFrame();  // the keep's first frame with the same inputs keeps the layer
         ResetTerrainDrawCounters();
+        const int32_t restoredBefore = prePassKeep.layersRestored;
         RenderWorldFrame();
+        restored[run] = prePassKeep.layersRestored - restoredBefore;
         triangles[run] = terrainDrawCounters.patchTriangles;
         draws[run] = terrainDrawCounters.slotDraws + terrainDrawCounters.tileDraws;
         frames[run] = FrameBits();
     }
-    terrainLightKeep = 1;
+    prePassKeepOn = 1;
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_EQ(restored[0], 1);
+    EXPECT_EQ(restored[1], 0);
     EXPECT_EQ(triangles[0], 0);
     EXPECT_EQ(draws[0], 0);
     EXPECT_GT(triangles[1], 0);
     EXPECT_EQ(DifferentValues(frames[0], frames[1]), 0);
 }
 
-// Each thing the terrain is drawn from, changed in turn after frames that
-// kept it, draws it again: two frames after the change are, to the bit,
-// those of the same frames drawn without keeping anything, and unlike the
-// frame before the change (so that each change shows in the picture).
-TEST_F(SampleCityFrameTest, EachChangeToWhatTheTerrainIsDrawnFromDrawsItAgain)
+// The cell meshes' vertices of every Brick that has some, as uploaded.
+static std::vector<std::vector<uint8_t>> ReadCellVertices()
+{
+    std::vector<std::vector<uint8_t>> meshes(GEOMETRY_POOL_SLOTS);
+    for (int slot = 0; slot < GEOMETRY_POOL_SLOTS; slot++) {
+        const int32_t size = GetGeometrySlotSize(GEOMETRY_POOL_CELL_VERTICES, slot);
+        if (size <= 0)
+            continue;
+        meshes[slot].resize((size_t)size);
+        ReadGeometrySlot(GEOMETRY_POOL_CELL_VERTICES, slot, meshes[slot].data(), size);
+    }
+    return meshes;
+}
+
+// Uploads the meshes again, every vertex raised by lift.
+static void UploadCellVertices(const std::vector<std::vector<uint8_t>>& meshes, float lift)
+{
+    for (int slot = 0; slot < (int)meshes.size(); slot++) {
+        if (meshes[slot].empty())
+            continue;
+        std::vector<uint8_t> mesh = meshes[slot];
+        for (size_t v = 0; v + CELL_VERTEX_BYTES <= mesh.size(); v += CELL_VERTEX_BYTES) {
+            float y;
+            std::memcpy(&y, &mesh[v + 4], sizeof y);
+            y += lift;
+            std::memcpy(&mesh[v + 4], &y, sizeof y);
+        }
+        UploadGeometrySlot(GEOMETRY_POOL_CELL_VERTICES, slot, mesh.data(), (int32_t)mesh.size());
+    }
+}
+
+// Each thing the pre-pass's layer is drawn from, changed in turn after
+// frames that kept it, draws it again: two frames after the change are, to
+// the bit, those of the same frames drawn without keeping anything, and
+// unlike the frame before the change (so that each change shows in the
+// picture; the track built again from the same pieces is the same). A
+// placed model that moves is drawn over the layer every frame: the layer
+// stands, and the frame is still that of a fresh drawing.
+TEST_F(SampleCityFrameTest, EachChangeToWhatThePrePassLayerIsDrawnFromDrawsItAgain)
 {
     const Vec3 eye = {2790.0f, 58.0f, 700.0f};
     const Vec3 target = {2420.0f, 30.0f, 1210.0f};
     const int width = renderWidth, height = renderHeight;
+    static std::vector<std::vector<uint8_t>> cellMeshes;
+    static int box;
     struct Change
     {
         const char* name;
         void (*apply)();
+        bool drawsAgain;
+        bool shows = true;  // the change shows in the picture
     };
     static const Change changes[] = {
-        {"camera step", [] { worldCameraPosition = Vec3{2790.37f, 58.11f, 699.77f}; }},
+        {"camera step", [] { worldCameraPosition = Vec3{2790.37f, 58.11f, 699.77f}; }, true},
         {"camera turn",
          [] {
              // A small turn about the vertical axis.
@@ -322,8 +371,9 @@ TEST_F(SampleCityFrameTest, EachChangeToWhatTheTerrainIsDrawnFromDrawsItAgain)
                  b.m[row * 3] = c * x - s * z;
                  b.m[row * 3 + 2] = s * x + c * z;
              }
-         }},
-        {"sun", [] { sunAngle = 0.0137f; }},
+         },
+         true},
+        {"sun", [] { sunAngle = 0.0137f; }, true},
         {"land mask",
          [] {
              // The city's ground over a square of 64 x 48 units ahead.
@@ -331,29 +381,44 @@ TEST_F(SampleCityFrameTest, EachChangeToWhatTheTerrainIsDrawnFromDrawsItAgain)
                  for (int x = GROUND_X / 16; x < (GROUND_X + 64) / 16; x++)
                      landMask[z * LAND_MASK_SIZE + x] = 0;
              UploadLandMaskTexture();
-         }},
+         },
+         true},
         {"terrain mesh",
          [] {
              for (int z = GROUND_Z; z < GROUND_Z + 24; z++)
                  for (int x = GROUND_X; x < GROUND_X + 40; x++)
                      SetTerrainHeight(x, z, GetTerrainHeight(x, z) + 3.25f);
              InvalidateTerrainPatches();
-         }},
-        {"viewport",
+         },
+         true},
+        {"cell mesh upload", [] { UploadCellVertices(cellMeshes, 1.5f); }, true},
+        {"track buffers built again", [] { BuildTrackBuffers(); }, true, false},
+        {"placed model moved", [] { items[box].position.y += 0.75f; }, false},
+        {"render size",
          [] {
              renderWidth = 288;
              renderHeight = 164;
              CreateFramebuffers();
-         }},
+         },
+         true},
     };
+    cellMeshes = ReadCellVertices();
     std::vector<uint16_t> savedMask(landMask, landMask + (size_t)LAND_MASK_SIZE * LAND_MASK_SIZE);
     std::vector<float> savedHeights;
     for (int z = GROUND_Z; z < GROUND_Z + 24; z++)
         for (int x = GROUND_X; x < GROUND_X + 40; x++)
             savedHeights.push_back(GetTerrainHeight(x, z));
+    // A big box a few units ahead of the eye, a little below the middle.
+    LookAtSampleCity(eye, target);
+    const Mat3 upright = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    const Mat3& basis = worldCameraBasis;
+    const Vec3 boxPlace = {eye.x - 6.0f * basis.m[6], eye.y - 6.0f * basis.m[7] - 0.5f, eye.z - 6.0f * basis.m[8]};
+    box = SpawnItem(ITEM_BIG_BOX, &boxPlace, &upright);
+    ASSERT_GE(box, 0);
     auto restore = [&] {
         LookAtSampleCity(eye, target);
         sunAngle = 0.0f;
+        items[box].position = boxPlace;
         std::copy(savedMask.begin(), savedMask.end(), landMask);
         UploadLandMaskTexture();
         size_t k = 0;
@@ -361,6 +426,7 @@ TEST_F(SampleCityFrameTest, EachChangeToWhatTheTerrainIsDrawnFromDrawsItAgain)
             for (int x = GROUND_X; x < GROUND_X + 40; x++)
                 SetTerrainHeight(x, z, savedHeights[k++]);
         InvalidateTerrainPatches();
+        UploadCellVertices(cellMeshes, 0.0f);
         if (renderWidth != width || renderHeight != height) {
             renderWidth = width;
             renderHeight = height;
@@ -369,23 +435,72 @@ TEST_F(SampleCityFrameTest, EachChangeToWhatTheTerrainIsDrawnFromDrawsItAgain)
     };
     for (const Change& change : changes) {
         std::vector<uint16_t> before, after[2];
+        int32_t drawn = 0, restored = 0;
         for (int run = 0; run < 2; run++) {
-            terrainLightKeep = run == 0;
+            prePassKeepOn = run == 0;
             restore();
-            for (int f = 0; f < 3; f++)
+            for (int f = 0; f < 4; f++)
                 RenderWorldFrame();
             before = FrameBits();
+            const PrePassKeep counts = prePassKeep;
             change.apply();
             RenderWorldFrame();
+            if (run == 0) {
+                drawn = prePassKeep.layersDrawn - counts.layersDrawn;
+                restored = prePassKeep.layersRestored - counts.layersRestored;
+            }
             RenderWorldFrame();
             after[run] = FrameBits();
         }
-        terrainLightKeep = 1;
+        prePassKeepOn = 1;
         EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << change.name;
+        EXPECT_EQ(drawn, change.drawsAgain ? 1 : 0) << change.name;
+        EXPECT_EQ(restored, change.drawsAgain ? 0 : 1) << change.name;
         EXPECT_EQ(DifferentValues(after[0], after[1]), 0) << change.name;
-        EXPECT_NE(DifferentValues(before, after[1]), 0) << change.name;
+        if (change.shows)
+            EXPECT_NE(DifferentValues(before, after[1]), 0) << change.name;
+        else
+            EXPECT_EQ(DifferentValues(before, after[1]), 0) << change.name;
     }
     restore();
+    cellMeshes.clear();
+}
+
+// A still camera under a sun that turns every frame keeps nothing (each
+// frame draws its layer straight into the scene, as a moving camera's);
+// once the sun stands, the second frame keeps the layer and the third
+// restores it, and the frame is that of a fresh drawing.
+TEST_F(SampleCityFrameTest, AStillCameraUnderAMovingSunKeepsNothingUntilTheSunStands)
+{
+    LookAtSampleCity(Vec3{2560.0f, 90.0f, 1060.0f}, Vec3{2300.0f, 40.0f, 900.0f});
+    std::vector<uint16_t> frames[2];
+    PrePassKeep counts[3];
+    for (int run = 0; run < 2; run++) {
+        prePassKeepOn = run == 0;
+        sunAngle = 0.0f;
+        counts[0] = prePassKeep;
+        for (int f = 0; f < 4; f++) {
+            sunAngle += 0.0093f;
+            RenderWorldFrame();
+        }
+        counts[1] = prePassKeep;
+        for (int f = 0; f < 3; f++)
+            RenderWorldFrame();
+        counts[2] = prePassKeep;
+        frames[run] = FrameBits();
+        if (run == 0) {
+            EXPECT_EQ(counts[1].layersDrawn - counts[0].layersDrawn, 4);
+            EXPECT_EQ(counts[1].layersKept, counts[0].layersKept);
+            EXPECT_EQ(counts[1].layersRestored, counts[0].layersRestored);
+            EXPECT_EQ(counts[2].layersDrawn - counts[1].layersDrawn, 1);
+            EXPECT_EQ(counts[2].layersKept - counts[1].layersKept, 1);
+            EXPECT_EQ(counts[2].layersRestored - counts[1].layersRestored, 1);
+        }
+    }
+    prePassKeepOn = 1;
+    sunAngle = 0.0f;
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_EQ(DifferentValues(frames[0], frames[1]), 0);
 }
 
 // The practice human's own eye on the sample city: 1.6 units above the road

@@ -11,6 +11,7 @@ int glMajorVersion = 0;
 int glMinorVersion = 0;
 int hasClipControl = 0;
 int programBinaryFormats = 0;
+int hasCopyImage = 0;
 const char* glMissingFunction = "";
 
 void ClearGLFunctions()
@@ -20,6 +21,7 @@ void ClearGLFunctions()
     glMinorVersion = 0;
     hasClipControl = 0;
     programBinaryFormats = 0;
+    hasCopyImage = 0;
     glMissingFunction = "";
 }
 
@@ -155,6 +157,16 @@ int LoadGLFunctions()
             glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
             programBinaryFormats = formats > 0 ? formats : 0;
         }
+    }
+
+    // Image copies: core in 4.3, else the ARB extension (same name).
+    hasCopyImage = 0;
+    wanted = (major > 4 || (major == 4 && minor >= 3));
+    if (!wanted && GLVersionIsSupported(major, minor))
+        wanted = HasExtension("GL_ARB_copy_image");
+    if (wanted) {
+        glFunctions.p_glCopyImageSubData = (PFNGLCOPYIMAGESUBDATAPROC)library.Function("glCopyImageSubData");
+        hasCopyImage = glFunctions.p_glCopyImageSubData != nullptr;
     }
     return 1;
 }

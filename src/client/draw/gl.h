@@ -369,6 +369,8 @@ struct GLFunctionTable {
     PFNGLPROGRAMBINARYPROC p_glProgramBinary;
     PFNGLGETPROGRAMBINARYPROC p_glGetProgramBinary;
     PFNGLPROGRAMPARAMETERIPROC p_glProgramParameteri;
+    // GL 4.3 or GL_ARB_copy_image; null when the context has neither.
+    PFNGLCOPYIMAGESUBDATAPROC p_glCopyImageSubData;
 };
 
 extern GLFunctionTable glFunctions;
@@ -382,12 +384,16 @@ extern int hasClipControl;
 // the three program binary functions are loaded too. A driver may offer none
 // (a software one with its shader cache turned off does).
 extern int programBinaryFormats;
+// 1 when glCopyImageSubData may be called (GL 4.3 or GL_ARB_copy_image):
+// a copy of texels as they are stored, where a blit of a fixed-point depth
+// goes through floats and can come out a step off.
+extern int hasCopyImage;
 
 // Name of the first core function the driver did not give, or "" (for the log).
 extern const char* glMissingFunction;
 
 // Loads every GL 3.3 core function of the current context, reads its version
-// and looks for clip control and program binaries. Returns 1 on success, 0 when a function is
+// and looks for clip control, program binaries and image copies. Returns 1 on success, 0 when a function is
 // missing (the table is then cleared again).
 int LoadGLFunctions();
 
@@ -407,6 +413,7 @@ void ClearGLFunctions();
 #define glProgramBinary glFunctions.p_glProgramBinary
 #define glGetProgramBinary glFunctions.p_glGetProgramBinary
 #define glProgramParameteri glFunctions.p_glProgramParameteri
+#define glCopyImageSubData glFunctions.p_glCopyImageSubData
 #define glCullFace glFunctions.p_glCullFace
 #define glFrontFace glFunctions.p_glFrontFace
 #define glHint glFunctions.p_glHint

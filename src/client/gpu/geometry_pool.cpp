@@ -27,6 +27,7 @@
 GeometryPool* geometryPools;
 uint32_t geometryCompactionBuffer;
 GeometryPoolStats geometryPoolStats;
+int32_t geometryPoolChanges;
 GeometrySlotReleaseFunction geometrySlotRelease;
 
 // Chunk counts for storage requested from now on (SetGeometryPoolChunks).
@@ -191,6 +192,7 @@ void CreateGeometryPoolRecords()
 
 void CreateGeometryPools()
 {
+    geometryPoolChanges++;
     SetUpGeometryPools(true);
 }
 
@@ -238,6 +240,7 @@ int32_t UploadGeometrySlot(int32_t pool, int32_t slot, const void* data, int32_t
     ch.usedBytes += bytes;
     gp.usedBytes += bytes;
     geometryPoolStats.uploads++;
+    geometryPoolChanges++;
     return 1;
 }
 
@@ -291,6 +294,7 @@ void ReleaseGeometrySlot(int32_t pool, int32_t slot)
     if (gp.usedBytes < 0)
         gp.usedBytes = 0;
     geometryPoolStats.releases++;
+    geometryPoolChanges++;
 
     if (b + 1 >= oldCount)
         return;  // the last block of its chunk: nothing moves

@@ -97,6 +97,12 @@ struct GeometryPoolStats
 };
 extern GeometryPoolStats geometryPoolStats;
 
+// Bumped by every change to what a pool's GL buffer holds (a block placed
+// or freed, the storage requested), so that a drawing kept from the pools
+// (pre_pass_keep.h) knows it must be drawn again. Never reset: pools made
+// again after a reset must not meet a kept drawing's count.
+extern int32_t geometryPoolChanges;
+
 // Chunks a pool gets when its GL storage is next requested (the first
 // CreateGeometryPools after start-up or ResetGeometryPools): vertexChunks for
 // pools 0 and 1, indexChunks for pools 2..5, each kept within

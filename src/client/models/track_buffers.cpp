@@ -96,8 +96,11 @@ static uint32_t TrackBufferName(int b)
     return gpuBufferPairs[pair].arrayBuffer;
 }
 
+int32_t trackBufferBuilds;
+
 int BuildTrackBuffers()
 {
+    trackBufferBuilds++;
     TrackVertexStaging* s = &trackVertexStaging;
     if (s->vertices == nullptr)
         s->vertices = static_cast<float*>(MapZeroedMemory(STAGING_BYTES));

@@ -41,6 +41,11 @@ extern TrackVertexStaging trackVertexStaging;
 // triangles that fit (one log line). The staging area keeps buffer 2.
 int BuildTrackBuffers();
 
+// Bumped by every BuildTrackBuffers (a drawing kept from the track,
+// pre_pass_keep.h, is drawn again after it). Never reset: buffers built
+// again after a reset must not meet a kept drawing's count.
+extern int32_t trackBufferBuilds;
+
 // Sets up the shader program of a track pass (mode 0 scene, 1 depth
 // pre-pass): binds it and sets its uniforms from the renderer's frame.
 // Installed by the renderer; while it is null the track draws with the

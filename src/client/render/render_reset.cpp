@@ -8,6 +8,7 @@
 #include "render/debug_objects.h"
 #include "render/entity_draw_list.h"
 #include "render/light_state.h"
+#include "render/pre_pass_keep.h"
 #include "render/procedural_textures.h"
 #include "render/render_reset.h"
 #include "render/render_targets.h"
@@ -29,6 +30,7 @@ void ResetRenderState()
     // of the start-up state too.
     SetGeometryPoolChunks(GEOMETRY_VERTEX_POOL_CHUNKS, GEOMETRY_INDEX_POOL_CHUNKS);
     ResetTerrainDrawing();
+    ResetPrePassKeep();
     ResetTerrainProgram();
     ResetTerrainDrawCounters();
     ResetLightState();

@@ -11,6 +11,7 @@
 #include "render/building_batches.h"
 #include "render/chunk_visibility.h"
 #include "render/debris_lists.h"
+#include "render/pre_pass_keep.h"
 #include "render/render_targets.h"
 #include "render/shader_programs.h"
 #include "render/shadow_volumes.h"
@@ -72,6 +73,29 @@ static void DrawBrickDepth()
     glDisableVertexAttribArray(0);
 }
 
+// The pre-pass's static layer, drawn into the bound framebuffer (the
+// scene's or the keep's): the cell meshes, the track, the quarter meshes
+// and the terrain, cut away where the land mask says the city stands and
+// lit here when it can be (the colour pass then only adds its shadow). With
+// kept set the layer is in the scene already: the terrain's walk over its
+// patches runs without drawing (its slots stay as a drawing leaves them).
+static void DrawStaticLayer(int kept, int32_t useMask)
+{
+    if (!kept)
+        DrawBrickDepth();
+    const int terrainMode = BeginTerrainLightTargets(kept);
+    if (terrainMode != 0) {
+        DrawTerrain(terrainMode);
+        EndTerrainLightTargets();
+    } else if (!kept) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, RenderTargetName(landMaskTexture));
+        glUniform1i(useMask, 1);
+        DrawTerrain(DRAW_PASS_DEPTH);
+        glUniform1i(useMask, 0);
+    }
+}
+
 static void DepthPrePass()
 {
     const ShaderProgram* p = &shaderPrograms[PROGRAM_LANDSCAPE_MASK];
@@ -85,25 +109,17 @@ static void DepthPrePass()
     glUniform1i(useMask, 0);
     glUniformMatrix4fv(mvp, 1, GL_FALSE, viewMatrices.mvp.m);
     glUniformMatrix4fv(modelView, 1, GL_FALSE, viewMatrices.modelView.m);
-    DrawBrickDepth();
 
-    // The terrain, cut away where the land mask says the city stands, and
-    // lit here when it can be (the colour pass then only adds its shadow).
-    const int terrainMode = BeginTerrainLightTargets();
-    if (terrainMode != 0) {
-        DrawTerrain(terrainMode);
-        EndTerrainLightTargets();
-        glUseProgram(program);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, RenderTargetName(landMaskTexture));
-    } else {
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, RenderTargetName(landMaskTexture));
-        glUniform1i(useMask, 1);
-        DrawTerrain(DRAW_PASS_DEPTH);
-        glUniform1i(useMask, 0);
-    }
+    // The terrain's programs first: the keep compares their names.
+    PrepareTerrainLightPass();
+    const int layer = BeginPrePassLayer();
+    DrawStaticLayer(layer == PRE_PASS_LAYER_RESTORE, useMask);
+    EndPrePassLayer();
+    glUseProgram(program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, RenderTargetName(landMaskTexture));
 
+    // What moves or changes every frame, on top of the layer.
     DrawStaticInstances(DRAW_PASS_DEPTH);
     DrawMovingDebris(DRAW_PASS_DEPTH);
 

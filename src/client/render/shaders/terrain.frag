@@ -2,8 +2,7 @@
 // TERRAIN_PREPASS defined, the depth pre-pass works out the light of each
 // terrain fragment there but for the shadow mask's factor, which exists only
 // after the pre-pass, and keeps it with the fragment's depth in two float
-// targets (drawn into a framebuffer of their own, which TERRAIN_LAY lays
-// into the pre-pass's depth and distance); with TERRAIN_FINISH defined, a
+// targets; with TERRAIN_FINISH defined, a
 // pass over the whole picture in the terrain's place of the colour pass
 // adds the shadow factor where a terrain fragment passes the depth test. The split keeps every operation and its
 // order, so both ways give the same colour to the bit.
@@ -37,7 +36,7 @@ float shadowfactor()
     return texture(tex_shadow, gl_FragCoord.xy / vec2(textureSize(tex_shadow, 0))).r;
 }
 
-#if !defined(TERRAIN_FINISH) && !defined(TERRAIN_LAY)
+#if !defined(TERRAIN_FINISH)
 in vec3 lightvec;
 in vec3 viewvec;
 in vec2 texcoord0;
@@ -108,24 +107,6 @@ void main()
     // fragment itself would have.
     gl_FragDepth = sun.a;
     fragcolor = shadeterrain(terrainlight(unshadowed.rgb, sun.rgb, unshadowed.a), shadowfactor());
-}
-#elif defined(TERRAIN_LAY)
-uniform sampler2D tex_sun;
-uniform sampler2D tex_kept_distance;
-
-layout(location = 0) out vec4 fragdistance;
-
-void main()
-{
-    ivec2 p = ivec2(gl_FragCoord.xy);
-    float depth = texelFetch(tex_sun, p, 0).a;
-    if (depth < 0.0)
-        discard;   // no terrain fragment was kept here
-    // The depth as the fragment had it, which lands in the depth buffer as
-    // the fragment's own did (the stored depth read back and written again
-    // can come out a step lower).
-    gl_FragDepth = depth;
-    fragdistance = texelFetch(tex_kept_distance, p, 0);
 }
 #else
 out vec4 fragcolor;
