@@ -57,26 +57,6 @@ protected:
     }
 };
 
-// The records as the program starts, before anything resets them: checked
-// in a fresh run of this binary (the threadsafe style starts one), since
-// every test here resets them first.
-TEST(VoiceStartDeathTest, EveryRecordStartsSilentWithItsQuietFramesSpent)
-{
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            bool start = true;
-            for (int i = 0; i < PLAYER_VOICE_COUNT; i++)
-                start = start && playerVoices[i].silent == 1 && playerVoices[i].quietFrames == VOICE_QUIET_CAP;
-            for (int t = 0; t < TALKER_STREAMS; t++)
-                start = start && talkerStreams[t].speakerPlayer == -1;
-            std::exit(start ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
-}
-
 TEST_F(VoiceTest, VoiceActivationSendsUntilTheSixteenthQuietFrame)
 {
     // 1024 is quiet, 1025 and -1025 loud.

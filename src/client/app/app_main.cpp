@@ -8,6 +8,7 @@
 #include "app/steam_layer.h"
 #include "app/window_mode.h"
 #include "audio/audio_engine.h"
+#include "audio/voice.h"
 #include "controls/world_editor.h"
 #include "draw/batch.h"
 #include "draw/font.h"
@@ -437,6 +438,8 @@ void OpenGamepadsAndSound()
     OpenGamepads();
 
     vl_debug_stage("Startup: audio");
+    // Before the capture can write the microphone ring.
+    ResetVoiceState();
     ZDInitAudio();
     // The libraries the sound system opened stay, as the window's did.
     KeepLoadedLibrariesMapped();
@@ -487,6 +490,8 @@ int AppMain(int argc, char** argv)
         // The loop starts from its clean state; its master connection falls
         // back to the fixed address, as the start-up's filling has it.
         ResetDedicatedServer();
+        // The relay reads every player's voice record from the first message.
+        ResetVoiceState();
         InstallStartupHooks();
         std::signal(SIGINT, RequestDedicatedStop);
         std::signal(SIGTERM, RequestDedicatedStop);

@@ -251,11 +251,3 @@ void ResetVoiceState()
     micWrite.store(0);
     micRead = 0;
 }
-
-// The program starts with the records as a reset leaves them: zero would
-// read as a player "sending" with no quiet frames, and the first quiet
-// frames of the microphone would go out.
-static struct VoiceStateStart
-{
-    VoiceStateStart() { ResetVoiceState(); }
-} voiceStateStart;

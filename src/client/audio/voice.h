@@ -61,4 +61,9 @@ void DrawWorldVoiceIndicators();
 float VoiceIndicatorAlpha(const int16_t* frame);
 
 // Back to the start-up state (every player silent, streams idle, ring empty).
+// The records start as zeros, which would read as every player "sending"
+// with no quiet frames: the program calls this before the sound starts (and
+// the dedicated server before its loop), not at load, since it touches a
+// page of each of the 256 players' 128 KB records and the first menu frame
+// needs none of them.
 void ResetVoiceState();

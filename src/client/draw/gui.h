@@ -288,6 +288,10 @@ enum GuiScope {
 // [SECTION] Tables and globals
 
 extern Widget guiWidgets[GUI_WIDGETS];      // widget records, freed only by ZDResetGui
+// Records in use: 0 .. guiWidgetCount - 1 (a widget takes the first free
+// record and none is freed before ZDResetGui); the scans stop there, so a
+// frame reads none of the unused records' pages.
+extern int guiWidgetCount;
 extern GuiWindow guiWindows[GUI_WINDOWS];   // window records, freed only by ZDResetGui
 extern GuiLabel guiLabels[GUI_LABELS];      // this frame's queued labels
 extern int guiLabelCount;                   // labels queued; the draw pass empties the queue

@@ -367,7 +367,7 @@ void ZDDrawWidget(int widget, float x, float y)
 
 static void DrawWidgetsAndLabels(int window)
 {
-    for (int i = 0; i < GUI_WIDGETS; i++) {
+    for (int i = 0; i < guiWidgetCount; i++) {
         const Widget& w = guiWidgets[i];
         if (w.state == GUI_PLACED && w.window == window) {
             currentFont = w.font;

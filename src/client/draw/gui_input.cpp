@@ -200,7 +200,7 @@ void ZDUpdateGui(int flags)
     // a drag goes on, only the widget it began on can be hot.
     const int held = guiMouse.left;
     const int wasHeld = guiMousePrev.left;
-    for (int i = 0; i < GUI_WIDGETS; i++) {
+    for (int i = 0; i < guiWidgetCount; i++) {
         const Widget& w = guiWidgets[i];
         if (w.state != GUI_PLACED || w.window != guiLayout.hoverWindow) {
             continue;
@@ -239,7 +239,8 @@ void ZDUpdateGui(int flags)
             w.state--;
         }
     }
-    for (Widget& w : guiWidgets) {
+    for (int i = 0; i < guiWidgetCount; i++) {
+        Widget& w = guiWidgets[i];
         // A shortcut fired for a widget that its screen did not draw in that
         // frame went nowhere: kept, it would act the next time the widget is
         // drawn (a menu closing the moment it opens again).

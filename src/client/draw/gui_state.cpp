@@ -21,6 +21,7 @@
 // [SECTION] Tables
 
 Widget guiWidgets[GUI_WIDGETS];
+int guiWidgetCount;
 GuiWindow guiWindows[GUI_WINDOWS];
 GuiLabel guiLabels[GUI_LABELS];
 int guiLabelCount = 0;
@@ -63,6 +64,7 @@ static void SetColor(float* c, float r, float g, float b, float a)
 void ZDResetGui()
 {
     ZDClearTable(guiWidgets, sizeof guiWidgets);
+    guiWidgetCount = 0;
     std::memset(guiWindows, 0, sizeof(guiWindows));
     ZDClearTable(guiLabels, sizeof guiLabels);
     guiLabelCount = 0;
@@ -157,25 +159,21 @@ int ZDFindWidget(uint32_t id, float x, float y, float w, float h, float textSize
     // A record placed earlier in this frame (state 3) is not matched, so a
     // second widget with the same identifier gets a record of its own.
     int index = -1;
-    for (int i = 0; i < GUI_WIDGETS; i++) {
+    for (int i = 0; i < guiWidgetCount; i++) {
         const Widget& r = guiWidgets[i];
         if ((r.state == GUI_KEPT || r.state == GUI_PLACED_LAST) && r.id == id) {
             index = i;
         }
     }
     if (index < 0) {
-        for (int i = 0; i < GUI_WIDGETS; i++) {
-            if (guiWidgets[i].state == GUI_FREE) {
-                index = i;
-                break;
-            }
-        }
-        if (index < 0) {
+        // The first free record is the one after those in use.
+        if (guiWidgetCount >= GUI_WIDGETS) {
             // Full: the one-shot settings were meant for this widget and must
             // not fall on the next one.
             ClearOneShots();
             return -1;
         }
+        index = guiWidgetCount++;
         std::memset(&guiWidgets[index], 0, sizeof(Widget));
     }
 

@@ -193,7 +193,8 @@ int ZDEndWindow()
     }
 
     float contentHeight = 0.0f;
-    for (const Widget& w : guiWidgets) {
+    for (int i = 0; i < guiWidgetCount; i++) {
+        const Widget& w = guiWidgets[i];
         if (w.state == GUI_PLACED && w.window == index) {
             contentHeight = std::max(contentHeight, w.y + w.h);
         }
