@@ -93,6 +93,26 @@ struct ContactPush
     return push;
 }
 
+// Adds the push's impulse and momentum into dv and dl in the lanes of acting
+// (not 0) and returns those lanes as a mask. Mostly every lane pushes: then
+// the sums go in without the lane select.
+[[gnu::always_inline]] inline __m128 AddPushInLanes(const ContactPush& push, int acting, lane_math::Lanes3* dv,
+                                                    lane_math::Lanes3* dl)
+{
+    using namespace lane_math;
+    constexpr int ALL_LANES = (1 << CONTACT_BATCH_LANES) - 1;
+    if (acting == ALL_LANES) {
+        *dv = Add(*dv, push.impulse);
+        *dl = Add(*dl, push.momentum);
+        return _mm_castsi128_ps(_mm_set1_epi32(-1));
+    }
+    const __m128i bits = _mm_set_epi32(8, 4, 2, 1);
+    const __m128 on = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(acting), bits), bits));
+    *dv = Select(on, Add(*dv, push.impulse), *dv);
+    *dl = Select(on, Add(*dl, push.momentum), *dl);
+    return on;
+}
+
 } // namespace contact_rows
 
 // One pass of a batch whose bodies' motion is already in lanes (velocity v
@@ -110,17 +130,7 @@ struct ContactPush
     const int acting = push.acting & mask;
     if (acting == 0)
         return;
-    constexpr int ALL_LANES = (1 << CONTACT_BATCH_LANES) - 1;
-    if (acting == ALL_LANES) {
-        // Mostly every lane pushes: the sums without the lane select.
-        *dv = Add(*dv, push.impulse);
-        *dl = Add(*dl, push.momentum);
-    } else {
-        const __m128i bits = _mm_set_epi32(8, 4, 2, 1);
-        const __m128 on = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(acting), bits), bits));
-        *dv = Select(on, Add(*dv, push.impulse), *dv);
-        *dl = Select(on, Add(*dl, push.momentum), *dl);
-    }
+    contact_rows::AddPushInLanes(push, acting, dv, dl);
     alignas(16) float slides[CONTACT_BATCH_LANES];
     _mm_store_ps(slides, push.slide);
     for (int lane = 0; lane < CONTACT_BATCH_LANES; lane++)
@@ -142,16 +152,6 @@ struct ContactPush
     const int acting = push.acting & mask;
     if (acting == 0)
         return;
-    constexpr int ALL_LANES = (1 << CONTACT_BATCH_LANES) - 1;
-    if (acting == ALL_LANES) {
-        *dv = Add(*dv, push.impulse);
-        *dl = Add(*dl, push.momentum);
-        *scrape = _mm_add_ps(*scrape, push.slide);
-        return;
-    }
-    const __m128i bits = _mm_set_epi32(8, 4, 2, 1);
-    const __m128 on = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(acting), bits), bits));
-    *dv = Select(on, Add(*dv, push.impulse), *dv);
-    *dl = Select(on, Add(*dl, push.momentum), *dl);
+    const __m128 on = contact_rows::AddPushInLanes(push, acting, dv, dl);
     *scrape = _mm_add_ps(*scrape, _mm_and_ps(on, push.slide));
 }
