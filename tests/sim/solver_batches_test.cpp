@@ -443,6 +443,9 @@ TEST_F(SkeletonBatchTest, FourSkeletonsSideBySideGiveTheOneRowResultsBitForBit)
         {8, -1, -1, -1, 0, 0, -1, 0, 0, -1, 1},   // body contacts after, between the batches' bodies
         {9, -1, -1, -1, 0, 2, -1, 1, 0, -1, 2},   // contacts and supports in the batch, body contacts after
         {4, 2, -1, -1, 0, 1, 3, 0, 0, -1, 1},     // a pin before, a pin and body contacts after
+        {8, -1, -1, -1, 0, 1, 5, 0},   // the first batch alone through the passes, the second's bodies pinned after
+        {8, 6, -1, -1, 0, 1, -1, 0},   // the first batch alone, the second after a pin on its bodies
+        {12, -1, -1, -1, 0, 0, 9, 2},  // two batches alone with supports, the third's bodies pinned after
     };
     for (uint32_t seed = 3; seed <= 4; seed++) {
         for (const SkeletonScene& scene : scenes) {

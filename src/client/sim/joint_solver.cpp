@@ -253,6 +253,9 @@ SupportRowBatch skeletonSupportBatches[MAX_SKELETON_CONTACTS];
 int listedSkeletonBatches = 0;
 SkeletonSpin skeletonSpins[MAX_RIGID_BODIES / BONE_BATCH_LANES];
 int32_t bodyInSpin[MAX_RIGID_BODIES];   // == touchStamp: the body's pass end is its skeleton batch's
+// The skeleton batches that go through their passes alone, after the
+// others' (see SolveJoints).
+int32_t soloSkeletons[MAX_SKELETON_BATCHES];
 int passOfSolve = 0;
 
 // Takes contact row r into its body's skeleton batch when it can; 1 when
@@ -550,6 +553,27 @@ SolverMotion* MotionAt(int body)
     return &solverMotion[body];
 }
 
+// Passes first .. end - 1 of skeleton batch x, one after another.
+void SolveSkeletonPasses(int x, int first, int end)
+{
+    const BoneSkeletonBatch& skeleton = skeletonBatches[x];
+    SkeletonSpin* spins = skeleton.firstSpin >= 0 ? &skeletonSpins[skeleton.firstSpin] : nullptr;
+    const BoneRowBatch* rows = &boneBatches[skeleton.firstBatch];
+    const SkeletonContact* contacts = &skeletonContacts[skeleton.firstContact];
+    const ContactRowBatch* contactBatches = &skeletonContactBatches[skeleton.firstContact];
+    const SupportRowBatch* supportBatches = &skeletonSupportBatches[skeleton.firstContact];
+    for (int pass = first; pass < end; pass++) {
+        const bool firstPass = pass == 0;
+        const bool lastPass = pass + 1 == SOLVER_PASSES;
+        if (skeleton.supportCount == 0)
+            SolveBoneSkeletonBatch<false>(skeleton, rows, contacts, contactBatches, supportBatches, solverMotion,
+                                          solverScrape, spins, firstPass, lastPass);
+        else
+            SolveBoneSkeletonBatch<true>(skeleton, rows, contacts, contactBatches, supportBatches, solverMotion,
+                                         solverScrape, spins, firstPass, lastPass);
+    }
+}
+
 void SolveRow(const ActiveRow& active)
 {
     using namespace solver_rows;
@@ -568,20 +592,7 @@ void SolveRow(const ActiveRow& active)
         return;
     }
     if (active.kind == SKELETON_BATCH) {
-        const BoneSkeletonBatch& skeleton = skeletonBatches[j];
-        SkeletonSpin* spins = skeleton.firstSpin >= 0 ? &skeletonSpins[skeleton.firstSpin] : nullptr;
-        const bool firstPass = passOfSolve == 0;
-        const bool lastPass = passOfSolve + 1 == SOLVER_PASSES;
-        const BoneRowBatch* rows = &boneBatches[skeleton.firstBatch];
-        const SkeletonContact* contacts = &skeletonContacts[skeleton.firstContact];
-        const ContactRowBatch* contactBatches = &skeletonContactBatches[skeleton.firstContact];
-        const SupportRowBatch* supportBatches = &skeletonSupportBatches[skeleton.firstContact];
-        if (skeleton.supportCount == 0)
-            SolveBoneSkeletonBatch<false>(skeleton, rows, contacts, contactBatches, supportBatches, solverMotion,
-                                          solverScrape, spins, firstPass, lastPass);
-        else
-            SolveBoneSkeletonBatch<true>(skeleton, rows, contacts, contactBatches, supportBatches, solverMotion,
-                                         solverScrape, spins, firstPass, lastPass);
+        SolveSkeletonPasses(j, passOfSolve, passOfSolve + 1);
         return;
     }
     const JointRow& row = jointRows[j];
@@ -933,9 +944,33 @@ void SolveJoints()
     for (int v = 0; v < MAX_VEHICLES && !anyVehicle; v++)
         anyVehicle = vehicles[v].inUse != 0;
 
-    const int passRowCount = ListPassRows(rowCount);
+    int passRowCount = ListPassRows(rowCount);
     AssignSkeletonSpins();
+    // A skeleton batch that keeps its bodies' motion in lanes and makes
+    // their pass end itself (firstSpin set, not endsLater) is alone with its
+    // bodies: no other row names them, the vehicles' per-pass work holds
+    // none of them, the pass end and the resting bodies' clearing leave
+    // them to the batch, and the batch puts their motion, sums and scrape
+    // into the tables only in its last pass, which nothing in the passes
+    // reads. Each of those bodies then takes exactly the same operations in
+    // the same order whether the batch's 32 passes are spread over the
+    // crowd's or made one after another after them. After them, each pass
+    // finds the batch's rows, contacts and lane motions still in the
+    // first-level cache, instead of every pass of the crowd reading them
+    // all anew from farther away.
+    int soloCount = 0;
     int kept = 0;
+    for (int r = 0; r < passRowCount; r++) {
+        const ActiveRow& active = passRows[r];
+        if (active.kind == SKELETON_BATCH && skeletonBatches[active.joint].firstSpin >= 0 &&
+            !skeletonBatches[active.joint].endsLater) {
+            soloSkeletons[soloCount++] = active.joint;
+            continue;
+        }
+        passRows[kept++] = active;
+    }
+    passRowCount = kept;
+    kept = 0;
     for (int i = 0; i < movingCount; i++)
         if (bodyInSpin[movingBodies[i]] != touchStamp)
             movingBodies[kept++] = movingBodies[i];
@@ -981,6 +1016,8 @@ void SolveJoints()
         ApplyBodyChanges(spinBlockCount, pass + 1 < SOLVER_PASSES);
     }
     solverPass = -1;
+    for (int i = 0; i < soloCount; i++)
+        SolveSkeletonPasses(soloSkeletons[i], 0, SOLVER_PASSES);
 
     for (int x = 0; x < listedSkeletonBatches; x++)
         if (skeletonBatches[x].endsLater)
