@@ -77,6 +77,15 @@ static int HasExtension(const char* name)
     return 0;
 }
 
+// A feature that is core from GL 4.<coreMinor> on, or an extension of the
+// same entry point names on an older context the program runs on.
+static int HasCoreOrExtension(int major, int minor, int coreMinor, const char* extension)
+{
+    if (major > 4 || (major == 4 && minor >= coreMinor))
+        return 1;
+    return GLVersionIsSupported(major, minor) && HasExtension(extension);
+}
+
 namespace {
 
 // The GL library SDL opened on X11 exports every function of the table:
@@ -135,20 +144,14 @@ int LoadGLFunctions()
 
     // Clip control: core in 4.5, else the ARB extension (same entry point name).
     hasClipControl = 0;
-    int wanted = (major > 4 || (major == 4 && minor >= 5));
-    if (!wanted && GLVersionIsSupported(major, minor))
-        wanted = HasExtension("GL_ARB_clip_control");
-    if (wanted) {
+    if (HasCoreOrExtension(major, minor, 5, "GL_ARB_clip_control")) {
         glFunctions.p_glClipControl = (PFNGLCLIPCONTROLPROC)library.Function("glClipControl");
         hasClipControl = glFunctions.p_glClipControl != nullptr;
     }
 
     // Program binaries: core in 4.1, else the ARB extension (same names).
     programBinaryFormats = 0;
-    wanted = (major > 4 || (major == 4 && minor >= 1));
-    if (!wanted && GLVersionIsSupported(major, minor))
-        wanted = HasExtension("GL_ARB_get_program_binary");
-    if (wanted) {
+    if (HasCoreOrExtension(major, minor, 1, "GL_ARB_get_program_binary")) {
         glFunctions.p_glProgramBinary = (PFNGLPROGRAMBINARYPROC)library.Function("glProgramBinary");
         glFunctions.p_glGetProgramBinary = (PFNGLGETPROGRAMBINARYPROC)library.Function("glGetProgramBinary");
         glFunctions.p_glProgramParameteri = (PFNGLPROGRAMPARAMETERIPROC)library.Function("glProgramParameteri");
@@ -161,10 +164,7 @@ int LoadGLFunctions()
 
     // Image copies: core in 4.3, else the ARB extension (same name).
     hasCopyImage = 0;
-    wanted = (major > 4 || (major == 4 && minor >= 3));
-    if (!wanted && GLVersionIsSupported(major, minor))
-        wanted = HasExtension("GL_ARB_copy_image");
-    if (wanted) {
+    if (HasCoreOrExtension(major, minor, 3, "GL_ARB_copy_image")) {
         glFunctions.p_glCopyImageSubData = (PFNGLCOPYIMAGESUBDATAPROC)library.Function("glCopyImageSubData");
         hasCopyImage = glFunctions.p_glCopyImageSubData != nullptr;
     }

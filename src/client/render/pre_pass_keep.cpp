@@ -27,10 +27,20 @@ int32_t prePassKeepOn = 1;
 static constexpr uint64_t FNV_OFFSET = 14695981039346656037ull;
 static constexpr uint64_t FNV_PRIME = 1099511628211ull;
 
+// Word by word: the selection is some 100 KB a frame, which byte by byte
+// is as many multiplies in one dependent chain. The hash is only ever
+// compared with itself, so any well-mixed sum of the words serves.
 static uint64_t HashBytes(uint64_t hash, const void* data, size_t bytes)
 {
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    for (size_t k = 0; k < bytes; k++)
+    size_t k = 0;
+    for (; k + 8 <= bytes; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + k, sizeof word);
+        hash = (hash ^ word) * FNV_PRIME;
+        hash ^= hash >> 29;
+    }
+    for (; k < bytes; k++)
         hash = (hash ^ p[k]) * FNV_PRIME;
     return hash;
 }
