@@ -65,7 +65,7 @@ void ZDResetGui()
 {
     ZDClearTable(guiWidgets, sizeof guiWidgets);
     guiWidgetCount = 0;
-    std::memset(guiWindows, 0, sizeof(guiWindows));
+    ZDClearTable(guiWindows, sizeof guiWindows);
     ZDClearTable(guiLabels, sizeof guiLabels);
     guiLabelCount = 0;
     for (int& w : guiShortcutWidget) {
