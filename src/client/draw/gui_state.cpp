@@ -23,6 +23,7 @@
 Widget guiWidgets[GUI_WIDGETS];
 int guiWidgetCount;
 GuiWindow guiWindows[GUI_WINDOWS];
+int guiWindowCount;
 GuiLabel guiLabels[GUI_LABELS];
 int guiLabelCount = 0;
 GuiLayout guiLayout;
@@ -66,6 +67,7 @@ void ZDResetGui()
     ZDClearTable(guiWidgets, sizeof guiWidgets);
     guiWidgetCount = 0;
     ZDClearTable(guiWindows, sizeof guiWindows);
+    guiWindowCount = 0;
     ZDClearTable(guiLabels, sizeof guiLabels);
     guiLabelCount = 0;
     for (int& w : guiShortcutWidget) {
