@@ -1,5 +1,6 @@
 #include "draw/font.h"
 #include "draw/gl.h"
+#include "draw/shapes.h"
 #include "draw/text.h"
 #include "draw/texture.h"
 
@@ -32,6 +33,17 @@ int CsvWidth(const std::string& csv, int ch)
     std::snprintf(key, sizeof(key), "Char %d Base Width,", ch);
     const size_t at = csv.find(key);
     return at == std::string::npos ? -1 : std::atoi(csv.c_str() + at + std::strlen(key));
+}
+
+// The one-channel texture of a slot kept as coverage, as stored.
+std::vector<uint8_t> StoredCoverage(const FontRecord* f)
+{
+    std::vector<uint8_t> texels((size_t)f->imageWidth * f->imageHeight);
+    glBindTexture(GL_TEXTURE_2D, f->texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, texels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    return texels;
 }
 
 }  // namespace
@@ -155,12 +167,9 @@ TEST_F(FontGLTest, GeneratedFontsLoadAndMeasure)
     for (const Slot& s : slots) {
         ASSERT_EQ(LoadBitmapFont(s.slot, s.name, s.flags), 1) << s.name;
         const FontRecord* f = &fontRecords[s.slot];
-        uint32_t texel = 0;
-        glBindTexture(GL_TEXTURE_2D, f->texture);
-        std::vector<uint32_t> texels((size_t)f->imageWidth * f->imageHeight);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-        texel = texels[0];
-        EXPECT_EQ(texel, 0xFFFFFFFFu) << s.name;
+        // The pictures are white: the slot keeps and uploads the coverage alone.
+        EXPECT_EQ(f->pixelBytes, 1) << s.name;
+        EXPECT_EQ(StoredCoverage(f)[0], 255) << s.name;
         GLint cursorWidth = 0;
         glBindTexture(GL_TEXTURE_2D, f->cursorTexture);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &cursorWidth);
@@ -210,10 +219,9 @@ TEST_F(FontGLTest, TrueTypeFontBakesPrintableAscii)
     EXPECT_EQ(f->advance[200], 0.0f);   // outside 32..127: untouched
     // The glyph box hangs from the line's top with the baseline at 0.75.
     EXPECT_NEAR(f->glyphBox['A'][3] + f->glyphBox['A'][1], 0.75f, 0.1f);
-    std::vector<uint32_t> texels(512 * 512);
-    glBindTexture(GL_TEXTURE_2D, f->texture);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    EXPECT_EQ(texels[0], 0xFFFFFFFFu);
+    EXPECT_EQ(f->pixelBytes, 1);
+    const std::vector<uint8_t> texels = StoredCoverage(f);
+    EXPECT_EQ(texels[0], 255);
 
     // The tables follow the baked records exactly: 13 baked pixels to one
     // size unit, v counted from the picture's bottom row.
@@ -233,8 +241,8 @@ TEST_F(FontGLTest, TrueTypeFontBakesPrintableAscii)
         EXPECT_EQ(f->glyphBox[ch][2], b.xoff / 13.0f) << ch;
         EXPECT_EQ(f->glyphBox[ch][3], b.yoff / 13.0f + 0.75f) << ch;
     }
-    // Texel (x, y) is white with the coverage of bitmap row 511 - y as alpha
-    // (outside the white corner cell).
+    // Texel (x, y) holds the coverage of bitmap row 511 - y (outside the
+    // white corner cell).
     const stbtt_bakedchar& g = baked['g' - 32];
     int compared = 0;
     for (int row = g.y0; row < g.y1; row++) {
@@ -242,7 +250,8 @@ TEST_F(FontGLTest, TrueTypeFontBakesPrintableAscii)
             const int y = 511 - row;
             if (col < 32 && y < 32)
                 continue;
-            EXPECT_EQ(texels[(size_t)y * 512 + col], 0x00FFFFFFu | ((uint32_t)coverage[(size_t)row * 512 + col] << 24));
+            EXPECT_EQ(texels[(size_t)y * 512 + col], coverage[(size_t)row * 512 + col]);
+            EXPECT_EQ(f->pixels[(size_t)y * 512 + col], coverage[(size_t)row * 512 + col]);
             compared++;
         }
     }
@@ -286,6 +295,56 @@ TEST_F(FontGLTest, ABitmapFontKeepsItsDecodedPictureAndLeavesTheScratchAlone)
     glBindTexture(GL_TEXTURE_2D, f->texture);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, uploaded.data());
     EXPECT_EQ(uploaded, expected);
+}
+
+// A white picture is kept as its coverage alone, and draws exactly as the
+// same picture kept as RGBA: slot 6 loads it white everywhere, slot 7 with
+// one texel's red a step off white, which keeps it RGBA; the quads are drawn
+// scaled (filtered) with no red in their colour, so that texel cannot show.
+// The width of 34 leaves rows that are no multiple of four bytes.
+TEST_F(FontGLTest, AWhitePictureIsKeptAsItsCoverageAndDrawsLikeItsRGBA)
+{
+    constexpr int W = 34, H = 20;   // corner cell 2 x 1
+    std::vector<uint8_t> px((size_t)W * H * 4, 255);
+    for (int i = 0; i < W * H; i++)
+        px[(size_t)i * 4 + 3] = (uint8_t)((i * 37 + i / W * 11) & 255);
+    std::vector<uint8_t> offWhite = px;
+    offWhite[((size_t)(H - 1) * W + W - 1) * 4] = 254;   // the bottom right texel's red
+    TempDir dir;
+    dir.write("font/white.png", EncodePng(W, H, 4, px));
+    dir.write("font/offwhite.png", EncodePng(W, H, 4, offWhite));
+    CwdScope cwd(dir.path());
+    ASSERT_TRUE(cwd.ok());
+    ASSERT_EQ(LoadBitmapFont(6, "white", 0), 1);
+    ASSERT_EQ(LoadBitmapFont(7, "offwhite", 0), 1);
+
+    const FontRecord* kept = &fontRecords[6];
+    ASSERT_EQ(kept->pixelBytes, 1);
+    EXPECT_EQ(fontRecords[7].pixelBytes, 4);
+    // Bottom row first, the corner cell opaque.
+    for (int y = 0; y < H; y++) {
+        for (int x = 0; x < W; x++) {
+            const int alpha = y == 0 && x < 2 ? 255 : px[((size_t)(H - 1 - y) * W + x) * 4 + 3];
+            ASSERT_EQ(kept->pixels[(size_t)y * W + x], alpha) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(StoredCoverage(kept), std::vector<uint8_t>(kept->pixels, kept->pixels + W * H));
+
+    std::vector<uint8_t> drawn[2];
+    for (int k = 0; k < 2; k++) {
+        glClearColor(0.2f, 0.6f, 0.4f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindTexture(GL_TEXTURE_2D, fontRecords[6 + k].texture);
+        ZDDrawTextureRect(10.0f, 20.0f, 237.0f, 131.0f, 0, 0.0f, 0.9f, 0.7f, 0.8f);
+        ZDDrawTextureRect(300.0f, 40.0f, 23.0f, 17.0f, 0, 0.0f, 1.0f, 0.3f, 1.0f);
+        drawn[k] = ReadTestPixels();
+    }
+    EXPECT_EQ(drawn[0], drawn[1]);
+    int changed = 0;
+    const TestPixel clear = {51, 153, 102, 255};
+    for (size_t i = 0; i < drawn[0].size(); i += 4)
+        changed += drawn[0][i + 1] != clear.g || drawn[0][i + 2] != clear.b;
+    EXPECT_GT(changed, 237 * 131 / 2);
 }
 
 TEST_F(FontTables, TakenPixelsAreKeptInPlaceWithTheCornerWhite)

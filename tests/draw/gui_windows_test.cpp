@@ -29,6 +29,33 @@ protected:
     }
 };
 
+// Windows take the records in order and keep them; the count of records in
+// use bounds every scan, so a window shown again is found below it.
+TEST_F(GuiWindowTest, WindowsTakeRecordsInOrderAndKeepThem)
+{
+    Frame(0, 0, 0);
+    PlaceBoth();
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(guiWindowCount, 2);
+    Frame(0, 0, 0);
+    const int c = ZDBeginWindow("C", 10, 10, 50, 50, 0, 0);
+    ZDEndWindow();
+    PlaceBoth();
+    EXPECT_EQ(c, 2);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(guiWindowCount, 3);
+    // Hidden for a frame and shown again: still its own record.
+    Frame(0, 0, 0);
+    Frame(0, 0, 0);
+    PlaceBoth();
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(guiWindowCount, 3);
+    ZDResetGui();
+    EXPECT_EQ(guiWindowCount, 0);
+}
+
 TEST_F(GuiWindowTest, LastShownIsInFrontAndAPressRaises)
 {
     Frame(0, 0, 0);
@@ -489,6 +516,7 @@ TEST_F(GuiDropDownTest, PopupRefusedLeavesTheEnclosingWindowOpen)
             guiWindows[i].id = (uint32_t)i * 7919u + 1u;
         }
     }
+    guiWindowCount = GUI_WINDOWS;
     // Open the drop-down: it lies at the outer content's (4, 4) = (6, 26).
     Frame(20, 30, 1);
     place();

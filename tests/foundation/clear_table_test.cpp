@@ -55,6 +55,21 @@ TEST(ClearTable, ClearsWrittenPagesAndLeavesUntouchedOnes)
     EXPECT_TRUE(AllZero(table, TABLE_BYTES));
 }
 
+// A table of a few dozen pages, the size of many reset at the start, is
+// cleared by its page map too. Its own table: no other test reads it.
+TEST(ClearTable, ATableOfAFewPagesLeavesItsUntouchedPages)
+{
+    alignas(4096) static uint8_t midTable[64 << 10];
+    midTable[10] = 3;
+    midTable[sizeof midTable - 1] = 4;
+    ZDClearTable(midTable, sizeof midTable);
+    const int touched = PageTouched(midTable + (32 << 10));
+    if (touched >= 0) {
+        EXPECT_EQ(touched, 0) << "the clear made the kernel supply an untouched page";
+    }
+    EXPECT_TRUE(AllZero(midTable, sizeof midTable));
+}
+
 TEST(ClearTable, UnalignedRangeKeepsItsNeighbours)
 {
     std::memset(table, 0x11, 3 * 4096);

@@ -298,6 +298,28 @@ protected:
     }
 };
 
+// The process starts with the slots as zero bytes (tile 0, not free): the
+// drawing's start frees every one, whatever it held.
+TEST_F(TerrainDrawTest, StartingTheDrawingFreesEverySlot)
+{
+    ResetTerrainDrawing();
+    for (TerrainLodPool& pool : terrainLodPools)
+        std::memset(pool.slots, 0, sizeof pool.slots);
+    terrainLodPools[3].slots[5] = TerrainLodSlot{2, 7, 3, 1.5f, 2.5f};
+    terrainLodPools[6].cursor = 9;
+    ASSERT_EQ(InitTerrainDrawing(), 1);
+    for (int level = 0; level < TERRAIN_LEVEL_COUNT; level++) {
+        const TerrainLodPool& pool = terrainLodPools[level];
+        EXPECT_EQ(pool.cursor, 0) << level;
+        for (int s = 0; s < pool.slotCount; s++) {
+            const TerrainLodSlot& slot = pool.slots[s];
+            ASSERT_TRUE(slot.tile == -1 && slot.patch == 0 && slot.life == 0 && slot.low == 0.0f &&
+                        slot.high == 0.0f)
+                << level << " " << s;
+        }
+    }
+}
+
 TEST_F(TerrainDrawTest, ColourPassDrawsTheTerrainAndDiscardsMaskedSquares)
 {
     const TestPixel clear{0, 0, 255, 255};

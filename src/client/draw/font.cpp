@@ -90,6 +90,15 @@ int ZDBuildFontTables(FontRecord* font, const char* csv, int length, int flags)
     return cellHeight;
 }
 
+// True when every texel's colour is white, whatever its alpha.
+static bool IsWhitePicture(const uint32_t* texels, size_t count)
+{
+    uint32_t colour = 0x00FFFFFFu;
+    for (size_t i = 0; i < count; i++)
+        colour &= texels[i];
+    return colour == 0x00FFFFFFu;
+}
+
 int ZDTakeFontPixels(FontRecord* font, uint32_t* texels, int width, int height)
 {
     if (!texels || width < 1 || height < 1) {
@@ -105,8 +114,22 @@ int ZDTakeFontPixels(FontRecord* font, uint32_t* texels, int width, int height)
         std::memset(block + ((size_t)y * width) * 4, 255, (size_t)cornerW * 4);
     if (cornerW == 0 || cornerH == 0)
         std::memset(block, 255, 4);   // tiny pictures: texel (0, 0) still white
+    const size_t count = (size_t)width * height;
+    int pixelBytes = 4;
+    if (IsWhitePicture(texels, count)) {
+        // The colour says nothing: the alpha alone is kept, a quarter of the
+        // memory to keep and to upload. Byte i is written after texel i is
+        // read, never before, so the block is packed in place.
+        for (size_t i = 0; i < count; i++)
+            block[i] = (uint8_t)(texels[i] >> 24);
+        pixelBytes = 1;
+        // Shrinking gives the rest of the block back to the heap.
+        if (uint8_t* shrunk = (uint8_t*)std::realloc(block, count))
+            block = shrunk;
+    }
     std::free(font->pixels);
     font->pixels = block;
+    font->pixelBytes = pixelBytes;
     font->imageWidth = width;
     font->imageHeight = height;
     return 1;
@@ -126,6 +149,21 @@ static void UploadFontTexture(FontRecord* font, int nearest)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    if (font->pixelBytes == 1) {
+        // Sampled as white with the coverage as alpha, as the RGBA picture
+        // it was made from would be.
+        static const GLint WHITE_WITH_COVERAGE[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, WHITE_WITH_COVERAGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->imageWidth, font->imageHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     font->pixels);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        return;
+    }
+    // A slot loaded again keeps its texture name, and may have been one
+    // channel before.
+    static const GLint AS_STORED[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, AS_STORED);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, font->imageWidth, font->imageHeight, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, font->pixels);
 }

@@ -22,7 +22,8 @@ struct FontRecord {
     uint32_t cursorTexture;           // this slot's copy of "texture/mouse01.png"
     int32_t imageWidth;
     int32_t imageHeight;
-    uint8_t* pixels;                  // RGBA copy of the atlas, bottom row first
+    uint8_t* pixels;                  // the atlas, bottom row first, pixelBytes a texel
+    int32_t pixelBytes;               // 1: coverage of a white picture, 4: RGBA
     float advance[256];               // pen advance in units of the text size
     float texCoords[256][8];          // (u, v) of top-left, top-right, bottom-right, bottom-left
     float glyphBox[256][4];           // width, height, x offset, y offset (units of size)
@@ -44,8 +45,12 @@ int ZDBuildFontTables(FontRecord* font, const char* csv, int length, int flags);
 
 // The slot takes texels (a malloc block of width * height texels, bottom row
 // first) as its pixels, without a copy, and makes the corner cell (width/16 x
-// height/16 texels at texel (0, 0)) opaque white in place. Returns 0 for a null block or a size below 1 x 1 (the block is
-// then freed and the slot unchanged).
+// height/16 texels at texel (0, 0)) opaque white in place. A picture white
+// in every texel is then kept as its alpha alone, one byte a texel in the
+// front of the same block (pixelBytes 1), and uploaded as one channel that
+// samples as white with that alpha; any other keeps its RGBA (pixelBytes 4).
+// Returns 0 for a null block or a size below 1 x 1 (the block is then freed
+// and the slot unchanged).
 int ZDTakeFontPixels(FontRecord* font, uint32_t* texels, int width, int height);
 
 // ---- Loading ---------------------------------------------------------------

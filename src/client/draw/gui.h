@@ -293,6 +293,8 @@ extern Widget guiWidgets[GUI_WIDGETS];      // widget records, freed only by ZDR
 // frame reads none of the unused records' pages.
 extern int guiWidgetCount;
 extern GuiWindow guiWindows[GUI_WINDOWS];   // window records, freed only by ZDResetGui
+// Window records in use: 0 .. guiWindowCount - 1, as for the widgets.
+extern int guiWindowCount;
 extern GuiLabel guiLabels[GUI_LABELS];      // this frame's queued labels
 extern int guiLabelCount;                   // labels queued; the draw pass empties the queue
 extern GuiLayout guiLayout;                 // cursor, one-shots, colours and focus

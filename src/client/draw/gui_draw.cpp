@@ -389,7 +389,7 @@ static void DrawWidgetsAndLabels(int window)
 static int WindowsBackToFront(int parent, int* out)
 {
     int n = 0;
-    for (int i = 0; i < GUI_WINDOWS; i++) {
+    for (int i = 0; i < guiWindowCount; i++) {
         if (guiWindows[i].state == GUI_PLACED && guiWindows[i].parent == parent && i != parent) {
             out[n++] = i;
         }
@@ -439,11 +439,11 @@ void ZDDrawWindow(int window)
 void vl_DrawMenu(int flags)
 {
     // Close the gaps that windows no longer placed leave in the order.
-    for (int i = 0; i < GUI_WINDOWS; i++) {
+    for (int i = 0; i < guiWindowCount; i++) {
         if (guiWindows[i].state != GUI_PLACED_LAST) {
             continue;
         }
-        for (int j = 0; j < GUI_WINDOWS; j++) {
+        for (int j = 0; j < guiWindowCount; j++) {
             GuiWindow& other = guiWindows[j];
             if (j == i || (other.state != GUI_PLACED && other.state != GUI_PLACED_LAST)) {
                 continue;

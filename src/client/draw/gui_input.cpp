@@ -80,7 +80,7 @@ static int FindHoverWindow()
     int found = -1;
     for (int depth = 0; depth < GUI_MAX_NESTING; depth++) {
         int best = -1;
-        for (int i = 0; i < GUI_WINDOWS; i++) {
+        for (int i = 0; i < guiWindowCount; i++) {
             const GuiWindow& w = guiWindows[i];
             if (w.state != GUI_PLACED || w.parent != parent || i == parent) {
                 continue;
@@ -111,7 +111,7 @@ static void RaiseWindow(int window)
     int w = window;
     for (int depth = 0; depth < GUI_MAX_NESTING && ValidWindow(w); depth++) {
         GuiWindow& raised = guiWindows[w];
-        for (int i = 0; i < GUI_WINDOWS; i++) {
+        for (int i = 0; i < guiWindowCount; i++) {
             GuiWindow& other = guiWindows[i];
             if (i == w || (other.state != GUI_PLACED && other.state != GUI_PLACED_LAST)) {
                 continue;
@@ -234,7 +234,8 @@ void ZDUpdateGui(int flags)
     }
 
     // Ageing: 3 -> 2 -> 1.
-    for (GuiWindow& w : guiWindows) {
+    for (int i = 0; i < guiWindowCount; i++) {
+        GuiWindow& w = guiWindows[i];
         if (w.state == GUI_PLACED || w.state == GUI_PLACED_LAST) {
             w.state--;
         }

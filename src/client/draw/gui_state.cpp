@@ -23,6 +23,7 @@
 Widget guiWidgets[GUI_WIDGETS];
 int guiWidgetCount;
 GuiWindow guiWindows[GUI_WINDOWS];
+int guiWindowCount;
 GuiLabel guiLabels[GUI_LABELS];
 int guiLabelCount = 0;
 GuiLayout guiLayout;
@@ -65,7 +66,8 @@ void ZDResetGui()
 {
     ZDClearTable(guiWidgets, sizeof guiWidgets);
     guiWidgetCount = 0;
-    std::memset(guiWindows, 0, sizeof(guiWindows));
+    ZDClearTable(guiWindows, sizeof guiWindows);
+    guiWindowCount = 0;
     ZDClearTable(guiLabels, sizeof guiLabels);
     guiLabelCount = 0;
     for (int& w : guiShortcutWidget) {

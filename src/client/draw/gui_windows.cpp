@@ -90,7 +90,7 @@ int ZDBeginWindow(const char* title, float x, float y, float w, float h, int ign
     (void)ignored;
     const uint32_t id = ZDHashLabel(title ? title : "", WINDOW_ID_SEED);
     int index = -1;
-    for (int i = 0; i < GUI_WINDOWS; i++) {
+    for (int i = 0; i < guiWindowCount; i++) {
         const GuiWindow& win = guiWindows[i];
         if ((win.state == GUI_KEPT || win.state == GUI_PLACED_LAST) && win.id == id) {
             index = i;
@@ -98,16 +98,12 @@ int ZDBeginWindow(const char* title, float x, float y, float w, float h, int ign
     }
     int isNew = 0;
     if (index < 0) {
-        for (int i = 0; i < GUI_WINDOWS; i++) {
-            if (guiWindows[i].state == GUI_FREE) {
-                index = i;
-                isNew = 1;
-                break;
-            }
-        }
-        if (index < 0) {
+        // The first free record: none below the count is ever freed.
+        if (guiWindowCount >= GUI_WINDOWS) {
             return -1;
         }
+        index = guiWindowCount++;
+        isNew = 1;
     }
     GuiWindow& win = guiWindows[index];
     const int previousState = win.state;
@@ -118,7 +114,7 @@ int ZDBeginWindow(const char* title, float x, float y, float w, float h, int ign
     // Shown after a pause (or for the first time): to the front of its
     // siblings, with the focus.
     if (previousState < GUI_PLACED_LAST) {
-        for (int i = 0; i < GUI_WINDOWS; i++) {
+        for (int i = 0; i < guiWindowCount; i++) {
             GuiWindow& other = guiWindows[i];
             if (i == index || (other.state != GUI_PLACED && other.state != GUI_PLACED_LAST)) {
                 continue;

@@ -9,8 +9,10 @@
 namespace {
 
 // Smaller tables are cleared whole: a few pages cost less than the page map
-// read.
-constexpr size_t PAGE_MAP_THRESHOLD = 256 * 1024;
+// read. The read of a table's entries takes a few microseconds, and a page
+// the kernel supplies for the first time on a virtual machine tens of them,
+// so from four pages on the map is read.
+constexpr size_t PAGE_MAP_THRESHOLD = 16 * 1024;
 // Page map entries read per call.
 constexpr size_t PAGE_MAP_BATCH = 512;
 // Bits of a page map entry: the page is in memory, or swapped out.

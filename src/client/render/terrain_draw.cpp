@@ -76,7 +76,10 @@ static void SetPoolConstants();
 static void FreeAllTerrainSlots();
 
 // The start-up state that a plain initialiser cannot spell: tile buffer ids
-// unset, the pools' constants from the level table and every slot free.
+// unset and the pools' constants from the level table. The slots are freed
+// by InitTerrainDrawing, before anything hands one out or ages them: marking
+// the 8,000 slots free here would write 160 KB that the front end never
+// reads, at every start.
 static struct TerrainDrawingStart
 {
     TerrainDrawingStart()
@@ -84,7 +87,6 @@ static struct TerrainDrawingStart
         for (int32_t& id : terrainTileBuffers)
             id = -1;
         SetPoolConstants();
-        FreeAllTerrainSlots();
     }
 } terrainDrawingStart;
 
@@ -210,6 +212,7 @@ int InitTerrainDrawing()
         storage = 0;
     // Every slot free and every patch without a mesh until the first level
     // generation invalidates them again.
+    FreeAllTerrainSlots();
     InvalidateTerrainPatches();
     if (!BuildTerrainProgram())
         return 0;
