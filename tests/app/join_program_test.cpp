@@ -64,9 +64,10 @@ constexpr int STATUS_MS = 200;
 // MOUSE_STEP pixels (the pointer stays inside the X screen), each awaited
 // until his view has moved and stands (VIEW_STILL between two lines) for at
 // most TURN_MS. A radian takes about PIXELS_PER_RADIAN at the default
-// sensitivity; what a move turned him is learnt as he goes.
+// sensitivity; what a move turned him is learnt as he goes. Half a turn
+// took 21 moves of a tenth to a quarter of a radian each, as measured.
 constexpr float FACE_TOLERANCE = 0.2f;
-constexpr int FACE_ROUNDS = 24;
+constexpr int FACE_ROUNDS = 60;
 constexpr int MOUSE_STEP = 150;
 constexpr int TURN_MS = 20000;
 constexpr long TURN_MAX_STEPS = 1200;
