@@ -899,10 +899,12 @@ constexpr float STAGE_OUT = 2.2f, STAGE_REACH = 0.8f;
 // to 0.075 (as measured), and the car's side is about 0.7 in from the place,
 // so at least 1.6 from where a nudge of 16 steps begins. Toward the car a nudge is
 // held at most MID_NUDGE_STEPS steps while he is less than FAR_NUDGE from
-// the place, NEAR_NUDGE_STEPS while less than NEAR_NUDGE.
+// the place, NEAR_NUDGE_STEPS while less than NEAR_NUDGE. (A tap lasts a
+// frame, and a loaded machine's frame runs several steps: four taps there
+// once set off a stride that stumbled him 0.9 into the car's side.)
 constexpr float DOOR_OUT_CLOSE = 0.15f, DOOR_ALONG_CLOSE = 0.15f;
 constexpr int NUDGE_ROUNDS = 40;
-constexpr long MAX_NUDGE_STEPS = 16, MID_NUDGE_STEPS = 4, NEAR_NUDGE_STEPS = 2;
+constexpr long MAX_NUDGE_STEPS = 16, MID_NUDGE_STEPS = 2, NEAR_NUDGE_STEPS = 1;
 constexpr float FAR_NUDGE = 0.9f, NEAR_NUDGE = 0.5f;
 constexpr long TAP_STEPS = 4;
 // What a step of a nudge's hold moves him at first, W and the other keys
@@ -976,6 +978,13 @@ constexpr long ACT_MAX_STEPS = 60;
 // held until he stands SEAT_CLOSE out again. On a loaded machine a frame
 // runs several steps, so a tap of a frame can set off a whole stride.
 constexpr float SIDE_GUARD = 0.95f;
+// The sample car's faces are turned into its body: its near side lets him
+// walk (or stumble) in, and from within its walls hold him. Between
+// INSIDE_OUT_NEAR and INSIDE_OUT_FAR out from the driver's seat, and within
+// INSIDE_ALONG of it along the car, he stands inside it, and no walk gets
+// him out: the leg begins again at once (a retry) instead of walking
+// against the walls until the drive's time runs out.
+constexpr float INSIDE_OUT_NEAR = 0.3f, INSIDE_OUT_FAR = -1.0f, INSIDE_ALONG = 2.0f;
 // Retries the whole journey may need: getting up after a fall, a click that
 // took nothing, an E that seated nobody or not at the wheel, a start again.
 // Each is logged with its cause, for each can hide a fault that a player
@@ -2023,8 +2032,20 @@ void PracticeJourneyTest::Journey(Leg leg)
     // where he faces the seat and comes in with short taps of W and S
     // (toward the car and away) and A and D (along it) until he stands
     // within DOOR_OUT_CLOSE out and DOOR_ALONG_CLOSE along of the place.
+    auto insideTheCar = [&](const PlayerStatus& s) {
+        const float out = outOf(s, s.x, s.z), along = backOf(s, s.x, s.z);
+        if (s.car == -1 || s.vehicle != -1 || out >= INSIDE_OUT_NEAR || out <= INSIDE_OUT_FAR ||
+            std::fabs(along) >= INSIDE_ALONG)
+            return false;
+        carried = true;
+        startAgainWhy = "he stands inside the practice car's body (" + std::to_string(out) + " out from the " +
+                        "driver's seat, " + std::to_string(along) + " back), whose walls hold him";
+        return true;
+    };
     auto toTheDoor = [&](const PlayerStatus& from) {
         PlayerStatus s = from;
+        if (insideTheCar(s))
+            return s;
         // The car's back across the ground is a quarter turn from the way
         // out of its driver's door.
         const float backX = s.doorZ, backZ = -s.doorX;
@@ -2046,7 +2067,7 @@ void PracticeJourneyTest::Journey(Leg leg)
                      CORNER_REACH);
         }
         s = approach(s.seatX + s.doorX * STAGE_OUT, s.seatZ + s.doorZ * STAGE_OUT, STAGE_REACH);
-        if (carried || Exited())
+        if (carried || Exited() || insideTheCar(s))
             return s;
         // Facing the seat, W and S move him along the way out, A and D
         // along the car. Each nudge is a tap, and held for more steps while
@@ -2059,6 +2080,8 @@ void PracticeJourneyTest::Journey(Leg leg)
         for (int round = 0; round < NUDGE_ROUNDS && !deadline.Passed() && !Exited() && !carried; round++) {
             const float outError = outOf(s, s.x, s.z) - SEAT_CLOSE, alongError = backOf(s, s.x, s.z);
             if (std::fabs(outError) <= DOOR_OUT_CLOSE && std::fabs(alongError) <= DOOR_ALONG_CLOSE)
+                break;
+            if (insideTheCar(s))
                 break;
             // Against the car's side, or pushed far off: walked in again.
             if (outError + SEAT_CLOSE < DOOR_SIDE || Across(outError, alongError) > STAGE_OUT) {
