@@ -1747,8 +1747,17 @@ void PracticeJourneyTest::Journey(Leg leg)
         const float ex = tx - hx - along * fx, ey = ty - hy - along * fy, ez = tz - hz - along * fz;
         return std::sqrt(ex * ex + ey * ey + ez * ez);
     };
+    // A window dump that fails (xwd starved past its time on a loaded
+    // machine) is taken once more: the tool's failure, not the program's, so
+    // it is logged but is no retry of the journey's.
     auto shot = [&](WindowShot* s, const char* name) {
-        const bool ok = DumpWindow(window, s, deadline.Cap(X11_COMMAND_MS));
+        bool ok = DumpWindow(window, s, deadline.Cap(X11_COMMAND_MS));
+        if (!ok && !Exited()) {
+            const std::string why = std::string("the window dump ") + name + " failed: taken again";
+            Trace(why);
+            std::fprintf(stderr, "[ program test ] %s\n", why.c_str());
+            ok = DumpWindow(window, s, deadline.Cap(X11_COMMAND_MS));
+        }
         std::ofstream(dir.file(name), std::ios::binary) << s->raw;
         if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS"))
             std::ofstream(std::string(keep) + "/" + name, std::ios::binary) << s->raw;
