@@ -491,6 +491,12 @@ protected:
     {
         float pixelsPerRadian = PIXELS_PER_RADIAN;
         int unturned = 0;
+        // The moves are relative; the pointer is put at the window's middle
+        // first, so that they start inside the window wherever an earlier
+        // click or the X server's start left it. (Twice in the sanitizer
+        // build's runs a copy's view took no move at all.)
+        listener->Use();
+        MovePointer(listener->window, listener->X(512), listener->Y(288), deadline.Cap(X11_COMMAND_MS));
         for (int round = 0; round < FACE_ROUNDS && unturned < UNTURNED_MOVES && !deadline.Passed(); round++) {
             const PlayerStatus me = listener->status->Read(), him = speaker->status->Read();
             if (!me.human || !him.human) {
