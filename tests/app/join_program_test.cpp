@@ -8,8 +8,11 @@
 //
 // What a player sees of the other's human: a spoken line is drawn as a
 // label at the speaker's head, and only for a speaker whose human this copy
-// has (the two players stand a few units apart on the spawn place, but
-// either may stand behind the other: the label is kept on the screen).
+// has. The two players stand a few units apart on the spawn place, either
+// may stand behind the other, and a label behind the viewer is only a faint
+// grey box at the middle of his picture: before each line the listener
+// turns (the mouse) until his view faces the speaker's human, as the two
+// copies' status lines place them.
 //
 // A frame of the city takes a second or more on the software GL driver of a
 // loaded machine, so every step waits for what the copy shows or logs, keys
@@ -25,11 +28,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -41,6 +46,8 @@
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
 
+#include "status_lines.h"
+
 namespace {
 
 constexpr int SCENARIO_MS = 780000;   // inside the 900 s of a slow test
@@ -50,6 +57,25 @@ constexpr int STEP_MS = 90000;        // any one step of play
 constexpr int POLL_MS = 250;
 constexpr int RETRY_MS = 15000;       // a key not acted on by then is pressed again
 constexpr int HOLD_RETRY_MS = 30000;  // a held key not acted on by then is held again
+// The copies' status line period, which the listener's turn is steered by.
+constexpr int STATUS_MS = 200;
+// The listener turns until his view is within FACE_TOLERANCE (radians) of
+// the speaker's human, in at most FACE_ROUNDS mouse moves of at most
+// MOUSE_STEP pixels (the pointer stays inside the X screen), each awaited
+// until his view has moved and stands (VIEW_STILL between two lines) for at
+// most TURN_MS. A radian takes about PIXELS_PER_RADIAN at the default
+// sensitivity; what a move turned him is learnt as he goes. Half a turn
+// took 21 moves of a tenth to a quarter of a radian each, as measured.
+constexpr float FACE_TOLERANCE = 0.2f;
+constexpr int FACE_ROUNDS = 60;
+constexpr int MOUSE_STEP = 150;
+constexpr int TURN_MS = 20000;
+constexpr long TURN_MAX_STEPS = 1200;
+constexpr float VIEW_STILL = 0.01f;
+constexpr float PIXELS_PER_RADIAN = 512.0f, MIN_PIXELS_PER_RADIAN = 100.0f, MAX_PIXELS_PER_RADIAN = 2000.0f;
+// Moves in a row that did not turn him at all: his view is taken as one the
+// mouse does not turn, and the line is spoken from where he looks.
+constexpr int UNTURNED_MOVES = 3;
 // Ports of this test come from the kernel: the master's, which it chooses
 // when the master binds port 0, and the game port of both copies (the host
 // binds it; the joining copy's socket is not bound, its LAN query asks that
@@ -157,6 +183,7 @@ struct Copy
     const char* name = "";
     PrivateDisplay display;
     std::string profile, run, bin, log, out, window;
+    std::unique_ptr<StatusTail> status;  // its log's status lines
     pid_t pid = -1;
     int renderW = 0, renderH = 0, dx = 0, dy = 0;
 
@@ -289,10 +316,12 @@ protected:
         std::ofstream(c->profile + "/config.txt", std::ios::binary) << config;
         c->log = c->run + "/velmora-tarvek-debug.log";
         c->out = c->run + "/output.txt";
+        c->status = std::make_unique<StatusTail>(c->log);
         const std::string data = SampleDataPath();
         c->pid = SpawnProgram(c->bin + "/velmora", {}, c->run, c->out,
                               {c->display.Env(), "VELMORA_PROFILE_DIR=" + c->profile, "VELMORA_DATA_DIR=" + data,
                                "VELMORA_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy", "VELMORA_LAN_TARGETS=127.0.0.1",
+                               "VELMORA_STATUS_MS=" + std::to_string(STATUS_MS),
                                "VELMORA_MASTER_ADDRESS=127.0.0.1:" + std::to_string(masterPort)});
         return c->pid > 0;
     }
@@ -453,6 +482,58 @@ protected:
             std::ofstream(std::string(keep) + "/" + c->name + "-" + name + ".xwd", std::ios::binary) << s.raw;
     }
 
+    // Turns the listener's view onto the speaker's human with the mouse:
+    // the way from him to the speaker and the way his view faces come from
+    // the two copies' latest status lines. Each move is awaited on his
+    // status lines until his view has turned by a share of it and then
+    // stands; the next move is made from where he then looks.
+    bool Face(Copy* listener, Copy* speaker)
+    {
+        float pixelsPerRadian = PIXELS_PER_RADIAN;
+        int unturned = 0;
+        // The moves are relative; the pointer is put at the window's middle
+        // first, so that they start inside the window wherever an earlier
+        // click or the X server's start left it. (Twice in the sanitizer
+        // build's runs a copy's view took no move at all.)
+        listener->Use();
+        MovePointer(listener->window, listener->X(512), listener->Y(288), deadline.Cap(X11_COMMAND_MS));
+        for (int round = 0; round < FACE_ROUNDS && unturned < UNTURNED_MOVES && !deadline.Passed(); round++) {
+            const PlayerStatus me = listener->status->Read(), him = speaker->status->Read();
+            if (!me.human || !him.human) {
+                Trace(std::string(listener->name) + " or " + speaker->name + ": no human on the status line yet");
+                AwaitStatus(*listener->status, TURN_MAX_STEPS, deadline.Cap(TURN_MS),
+                            [](const PlayerStatus& s) { return s.human; }, [&] { return !listener->Running(); });
+                continue;
+            }
+            const float error = Wrapped(HeadingToward(me.x, me.z, him.x, him.z) - me.viewYaw);
+            Trace(std::string(listener->name) + " looks " + std::to_string(error) + " off " + speaker->name +
+                  "'s human, " + std::to_string(Across(him.x - me.x, him.z - me.z)) + " away");
+            if (std::fabs(error) < FACE_TOLERANCE)
+                return true;
+            const int mx = std::clamp((int)std::lround(error * pixelsPerRadian), -MOUSE_STEP, MOUSE_STEP);
+            listener->Use();
+            FocusWindow(listener->window, deadline);
+            RunCommand({"xdotool", "mousemove_relative", "--", std::to_string(mx), "0"}, deadline.Cap(X11_COMMAND_MS));
+            bool moved = false;
+            PlayerStatus last = me;
+            const PlayerStatus turned = AwaitStatus(
+                *listener->status, TURN_MAX_STEPS, deadline.Cap(TURN_MS),
+                [&](const PlayerStatus& s) {
+                    const bool still = moved && std::fabs(Wrapped(s.viewYaw - last.viewYaw)) < VIEW_STILL;
+                    moved = moved || std::fabs(Wrapped(s.viewYaw - me.viewYaw)) * pixelsPerRadian * 4.0f >=
+                                         (float)std::abs(mx);
+                    last = s;
+                    return still;
+                },
+                [&] { return !listener->Running() || deadline.Passed(); });
+            const float by = Wrapped(turned.viewYaw - me.viewYaw);
+            unturned = moved ? 0 : unturned + 1;
+            if (moved && std::abs(mx) >= MOUSE_STEP / 4 && by * (float)mx > 0.0f)
+                pixelsPerRadian = std::clamp((float)mx / by, MIN_PIXELS_PER_RADIAN, MAX_PIXELS_PER_RADIAN);
+        }
+        return false;
+    }
+
     // The speaker opens the chat line, types the text and sends it. Each copy
     // logs the line when it joins its feed ("Spoken line of human H shown: N
     // characters"): the speaker's own line once the host has taken it, the
@@ -464,6 +545,15 @@ protected:
         const std::string length = std::to_string(std::strlen(text)) + " characters";
         const std::string shown = "shown: " + length;
         for (int attempt = 0;; attempt++) {
+            // Not facing him only leaves the label where it was before the
+            // turn was tried: logged, and the label's wait still judges.
+            if (!Face(listener, speaker)) {
+                const std::string why = std::string(listener->name) + " never faced " + speaker->name +
+                                        "'s human (the mouse did not turn his view): the line is spoken from where "
+                                        "he looks";
+                Trace(why);
+                std::fprintf(stderr, "[ join test ] %s\n", why.c_str());
+            }
             const int opened = CountInText(speaker->Log(), "Chat line opened");
             ASSERT_TRUE(Hold(speaker, "Return", STEP_MS,
                              [&] { return CountInText(speaker->Log(), "Chat line opened") > opened; }))
@@ -548,6 +638,7 @@ protected:
     {
         retries++;
         Trace("retry: " + cause);
+        std::fprintf(stderr, "[ join test ] retry: %s\n", cause.c_str());
     }
 
     // The Escape menu's main page ("Return to Game" first) and its mute

@@ -69,6 +69,8 @@
 #include "support/x11_driver.h"
 #include "vehicles/vehicle_type_defs.h"
 
+#include "status_lines.h"
+
 extern char** environ;
 
 namespace {
@@ -897,10 +899,12 @@ constexpr float STAGE_OUT = 2.2f, STAGE_REACH = 0.8f;
 // to 0.075 (as measured), and the car's side is about 0.7 in from the place,
 // so at least 1.6 from where a nudge of 16 steps begins. Toward the car a nudge is
 // held at most MID_NUDGE_STEPS steps while he is less than FAR_NUDGE from
-// the place, NEAR_NUDGE_STEPS while less than NEAR_NUDGE.
+// the place, NEAR_NUDGE_STEPS while less than NEAR_NUDGE. (A tap lasts a
+// frame, and a loaded machine's frame runs several steps: four taps there
+// once set off a stride that stumbled him 0.9 into the car's side.)
 constexpr float DOOR_OUT_CLOSE = 0.15f, DOOR_ALONG_CLOSE = 0.15f;
 constexpr int NUDGE_ROUNDS = 40;
-constexpr long MAX_NUDGE_STEPS = 16, MID_NUDGE_STEPS = 4, NEAR_NUDGE_STEPS = 2;
+constexpr long MAX_NUDGE_STEPS = 16, MID_NUDGE_STEPS = 2, NEAR_NUDGE_STEPS = 1;
 constexpr float FAR_NUDGE = 0.9f, NEAR_NUDGE = 0.5f;
 constexpr long TAP_STEPS = 4;
 // What a step of a nudge's hold moves him at first, W and the other keys
@@ -913,10 +917,14 @@ constexpr int DOOR_STEERS = 4;
 // his hands from, what he tilts by when its screen's top is out of the
 // picture, at most how far, and in how many rounds; at each, pictures this
 // many steps apart until two agree, at most this often. A listing is
-// written in 8 steps.
+// written in 8 steps; the picture shows it a frame or more later, and a
+// loaded machine runs several steps a frame: the pictures after Return are
+// read at each status line until one shows it, for at most
+// LISTING_WAIT_STEPS steps, and he is seen standing where he read for at
+// least LISTING_STEPS.
 constexpr float READING_PITCH = 0.0f, READING_TILT = 0.2f, MAX_READING_PITCH = 0.8f;
 constexpr int READING_ROUNDS = 6;
-constexpr long LISTING_STEPS = 16;
+constexpr long LISTING_STEPS = 16, LISTING_WAIT_STEPS = 240;
 // Walking he looks down at the road ahead of his feet: the software GL
 // driver draws the near ground many times faster than the whole city to
 // the horizon.
@@ -958,10 +966,25 @@ constexpr int APPROACH_ROUNDS = 10;
 constexpr int STUCK_ROUNDS = 5;
 constexpr float STUCK_PROGRESS = 0.05f;
 constexpr int TAKE_ATTEMPTS = 2, SEAT_ATTEMPTS = 2;
-// A click or E acts in the step the program reads it: the state is read this
-// many steps after the first status line that follows it, and a take or a
-// seat not shown by then did not happen (rather than waiting out a time).
-constexpr long ACT_STEPS = 8;
+// A click or E acts in the step the program reads it, and the status lines
+// show it a frame later: they are read as they come until one shows the take
+// or the seat, and one not shown within ACT_MAX_STEPS steps (a loaded
+// machine runs several a frame; the program reads a tap within two frames)
+// did not happen.
+constexpr long ACT_MAX_STEPS = 60;
+// Toward the car's side a nudge is watched line by line: closer than
+// SIDE_GUARD out from the driver's seat (the side is about half a unit out,
+// his body about a third of a unit across) he is walking into it, and S is
+// held until he stands SEAT_CLOSE out again. On a loaded machine a frame
+// runs several steps, so a tap of a frame can set off a whole stride.
+constexpr float SIDE_GUARD = 0.95f;
+// The sample car's faces are turned into its body: its near side lets him
+// walk (or stumble) in, and from within its walls hold him. Between
+// INSIDE_OUT_NEAR and INSIDE_OUT_FAR out from the driver's seat, and within
+// INSIDE_ALONG of it along the car, he stands inside it, and no walk gets
+// him out: the leg begins again at once (a retry) instead of walking
+// against the walls until the drive's time runs out.
+constexpr float INSIDE_OUT_NEAR = 0.3f, INSIDE_OUT_FAR = -1.0f, INSIDE_ALONG = 2.0f;
 // Retries the whole journey may need: getting up after a fall, a click that
 // took nothing, an E that seated nobody or not at the wheel, a start again.
 // Each is logged with its cause, for each can hide a fault that a player
@@ -1053,118 +1076,12 @@ long CompletedTicks(const std::string& log)
     return std::strtol(log.c_str() + at + mark.size(), nullptr, 10);
 }
 
-// What the watchdog's latest status line says: the simulation steps begun,
-// and where the local player's human is, which way it and its head face,
-// his vehicle and seat and the item types in his hands (-1 none).
-struct PlayerStatus
-{
-    int lines = 0;  // status lines in the log so far
-    long ticks = -1;
-    bool human = false;
-    float x = 0, y = 0, z = 0, yaw = 0, viewYaw = 0, viewPitch = 0;
-    int vehicle = -1, seat = -1, rightHand = -1, leftHand = -1;
-    // The practice car (-1 none), its driver's seat and the way out of its
-    // driver's door across the ground.
-    int car = -1;
-    float seatX = 0, seatY = 0, seatZ = 0, doorX = 0, doorZ = 0;
-};
-
 int Occurrences(const std::string& text, const std::string& what)
 {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
         n++;
     return n;
-}
-
-float Wrapped(float angle)
-{
-    while (angle > 3.14159265f)
-        angle -= 6.28318531f;
-    while (angle < -3.14159265f)
-        angle += 6.28318531f;
-    return angle;
-}
-
-// One status line of the log (from its "] STATUS: " on); lines is left 0.
-PlayerStatus ParseStatusLine(const std::string& line)
-{
-    PlayerStatus s;
-    const size_t ticks = line.find(" started, ");
-    const size_t from = line.rfind("physics ticks ", ticks);
-    if (ticks != std::string::npos && from != std::string::npos)
-        s.ticks = std::strtol(line.c_str() + from + 14, nullptr, 10);
-    const size_t human = line.find("| local human at ");
-    if (human != std::string::npos)
-        s.human = std::sscanf(line.c_str() + human + 17, "%f %f %f facing %f view %f %f vehicle %d seat %d hands %d %d",
-                              &s.x, &s.y, &s.z, &s.yaw, &s.viewYaw, &s.viewPitch, &s.vehicle, &s.seat, &s.rightHand,
-                              &s.leftHand) == 10;
-    // The view is the head's forward axis. Tipped past straight down (he
-    // looks at his feet while his hands load or holster the gun) it points a
-    // little backwards, and its heading reads half a turn from where his
-    // face is turned. On foot his head never turns a quarter turn from his
-    // body, so such a reading is the tipped one: the same axis as a heading
-    // half a turn back and a pitch past a quarter turn.
-    if (s.human && s.vehicle == -1 && std::fabs(Wrapped(s.viewYaw - s.yaw)) > 1.5707963f) {
-        s.viewYaw = Wrapped(s.viewYaw + 3.14159265f);
-        s.viewPitch = (s.viewPitch < 0.0f ? -3.14159265f : 3.14159265f) - s.viewPitch;
-    }
-    const size_t car = line.find(" practice car ");
-    if (car != std::string::npos &&
-        std::sscanf(line.c_str() + car + 14, "%d seat at %f %f %f door %f %f", &s.car, &s.seatX, &s.seatY, &s.seatZ,
-                    &s.doorX, &s.doorZ) != 6)
-        s.car = -1;
-    return s;
-}
-
-// The status lines of a log that grows, read as it grows: each read takes
-// only what was written since the last, so that the drive can look at the
-// latest line every few milliseconds however long the log has grown, and
-// a line is taken only once it is whole.
-class StatusTail
-{
-public:
-    explicit StatusTail(const std::string& path) : path(path) {}
-
-    const PlayerStatus& Read()
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return last;
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        if (size > offset) {
-            in.seekg(offset);
-            std::string added((size_t)(size - offset), '\0');
-            in.read(added.data(), (std::streamsize)added.size());
-            added.resize((size_t)in.gcount());
-            offset += (std::streamoff)added.size();
-            pending += added;
-        }
-        size_t begin = 0;
-        for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', begin)) {
-            const size_t mark = pending.find("] STATUS: ", begin);
-            if (mark < end) {
-                last = ParseStatusLine(pending.substr(mark, end - mark));
-                last.lines = ++lines;
-            }
-            begin = end + 1;
-        }
-        pending.erase(0, begin);
-        return last;
-    }
-
-private:
-    std::string path;
-    std::streamoff offset = 0;
-    std::string pending;  // the start of a line not yet written whole
-    int lines = 0;
-    PlayerStatus last;
-};
-
-float Across(float dx, float dz)
-{
-    return std::sqrt(dx * dx + dz * dz);
 }
 
 // Where the point E measures from (viewMiddle ahead of his head, headAbove
@@ -1602,14 +1519,21 @@ void PracticeJourneyTest::Journey(Leg leg)
             s = observe(1);
         return s;
     };
-    // Observations until done() holds, for at most ACT_STEPS steps of the
-    // game: what a click or E does shows by then, or never.
-    auto observeAct = [&](const std::function<bool(const PlayerStatus&)>& done) {
-        PlayerStatus s = observe(1);
-        const long until = s.ticks + ACT_STEPS;
-        while (!done(s) && s.ticks < until && !deadline.Passed() && !Exited() && !carried)
-            s = observe(1);
-        return s;
+    // The status lines as they come, each traced, until one shows done(),
+    // for at most maxSteps steps of the game and ms (AwaitStatus).
+    auto awaitLines = [&](long maxSteps, int ms, const std::function<bool(const PlayerStatus&)>& done) {
+        return AwaitStatus(
+            tail, maxSteps, deadline.Cap(ms),
+            [&](const PlayerStatus& t) {
+                Trace("  " + describe(t));
+                noteCarried(t);
+                return carried || (t.human && done(t));
+            },
+            [&] { return deadline.Passed() || Exited(); });
+    };
+    // What a click or E does shows within ACT_MAX_STEPS steps, or never.
+    auto awaitAct = [&](const std::function<bool(const PlayerStatus&)>& done) {
+        return awaitLines(ACT_MAX_STEPS, WALK_MS, done);
     };
     // A retry, logged with its cause (Note); false, with a failure, once the
     // journey has needed more than JOURNEY_RETRIES.
@@ -1823,8 +1747,17 @@ void PracticeJourneyTest::Journey(Leg leg)
         const float ex = tx - hx - along * fx, ey = ty - hy - along * fy, ez = tz - hz - along * fz;
         return std::sqrt(ex * ex + ey * ey + ez * ez);
     };
+    // A window dump that fails (xwd starved past its time on a loaded
+    // machine) is taken once more: the tool's failure, not the program's, so
+    // it is logged but is no retry of the journey's.
     auto shot = [&](WindowShot* s, const char* name) {
-        const bool ok = DumpWindow(window, s, deadline.Cap(X11_COMMAND_MS));
+        bool ok = DumpWindow(window, s, deadline.Cap(X11_COMMAND_MS));
+        if (!ok && !Exited()) {
+            const std::string why = std::string("the window dump ") + name + " failed: taken again";
+            Trace(why);
+            std::fprintf(stderr, "[ program test ] %s\n", why.c_str());
+            ok = DumpWindow(window, s, deadline.Cap(X11_COMMAND_MS));
+        }
         std::ofstream(dir.file(name), std::ios::binary) << s->raw;
         if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS"))
             std::ofstream(std::string(keep) + "/" + name, std::ios::binary) << s->raw;
@@ -1948,7 +1881,7 @@ void PracticeJourneyTest::Journey(Leg leg)
                 break;
             }
             click();
-            holding = observeAct([](const PlayerStatus& s) { return s.rightHand != -1; });
+            holding = awaitAct([](const PlayerStatus& s) { return s.rightHand != -1; });
         }
         if (carried)
             return;
@@ -1999,8 +1932,20 @@ void PracticeJourneyTest::Journey(Leg leg)
         observe(2);
         ASSERT_TRUE(shot(&typed, "computer-typed.xwd"));
         tap("Return");
-        const PlayerStatus afterListing = observe(LISTING_STEPS);
-        ASSERT_TRUE(shot(&listed, "computer-listed.xwd"));
+        int newText = -1;
+        long returnedAt = -1;  // the step of the first status line after Return
+        const PlayerStatus listing = awaitLines(LISTING_WAIT_STEPS, WALK_MS, [&](const PlayerStatus& t) {
+            if (returnedAt < 0)
+                returnedAt = t.ticks;
+            newText = shot(&listed, "computer-listed.xwd") ? NewTextPixels(typed, listed) : -1;
+            return newText >= LISTING_PIXELS;
+        });
+        if (carried)
+            return;
+        ASSERT_GE(newText, 0) << "no picture after Return";
+        const PlayerStatus afterListing = listing.ticks >= returnedAt + LISTING_STEPS
+                                              ? listing
+                                              : observe(returnedAt + LISTING_STEPS - listing.ticks);
         if (carried)
             return;
         EXPECT_EQ(afterListing.rightHand, ITEM_COMPUTER) << "typing put the computer down";
@@ -2009,7 +1954,6 @@ void PracticeJourneyTest::Journey(Leg leg)
         // The listing is light text on the computer's dark screen in the middle
         // of his view: pixels light in the picture after Return, with mostly dark
         // pixels around them there, where the picture before Return was dark.
-        const int newText = NewTextPixels(typed, listed);
         Trace("text pixels the listing added: " + std::to_string(newText));
         EXPECT_GE(newText, LISTING_PIXELS) << "no listing on its screen";
 
@@ -2058,12 +2002,16 @@ void PracticeJourneyTest::Journey(Leg leg)
     // The key held for some steps of the game, then the state once he has
     // come to rest. Up to TAP_STEPS steps it is as many taps in one run: the
     // program takes one change of a key a frame, so each tap holds the key
-    // down for one frame, however fast the frames come (at one step a frame
-    // from a few frames a second up), where a hold let go at a status line
-    // could last the line's six steps at full speed.
-    auto nudge = [&](const char* key, long steps) {
+    // down for one frame, however fast the frames come, where a hold let go
+    // at a status line could last the line's six steps at full speed. A
+    // frame of a loaded machine runs several steps, so a tap can still set
+    // off a stride: every status line until he stands is read, and once
+    // tooClose() holds he is walking into the car, and S is held until he
+    // stands SEAT_CLOSE out from the driver's seat again.
+    auto nudge = [&](const char* key, long steps, const std::function<bool(const PlayerStatus&)>& tooClose) {
         Trace(std::string("nudge ") + key + " for " + std::to_string(steps) + " steps");
         FocusWindow(window, deadline);
+        bool close = false;
         if (steps <= TAP_STEPS) {
             std::vector<std::string> taps = {"xdotool"};
             for (long k = 0; k < steps; k++)
@@ -2071,12 +2019,21 @@ void PracticeJourneyTest::Journey(Leg leg)
             RunCommand(taps, deadline.Cap(X11_COMMAND_MS));
         } else {
             RunCommand({"xdotool", "keydown", key}, deadline.Cap(X11_COMMAND_MS));
-            const long from = status().ticks;
-            while (status().ticks < from + steps && !deadline.Passed() && !Exited())
-                Pause(STATUS_POLL_MS);
+            awaitLines(steps, MAX_HOLD_MS, [&](const PlayerStatus& t) {
+                close = tooClose(t);
+                return close;
+            });
             RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
         }
-        return settle();
+        PlayerStatus s = untilStill([&](const PlayerStatus& a, const PlayerStatus& b) {
+            close = close || tooClose(b);
+            return close || Across(b.x - a.x, b.z - a.z) < STILL;
+        });
+        if (close && !carried && !Exited()) {
+            Trace("walking into the car's side (" + besideTheDoor(s) + "): S held until he stands clear of it");
+            s = holdUntil("s", MAX_HOLD_MS, [&](const PlayerStatus& t) { return outOf(t, t.x, t.z) >= SEAT_CLOSE; });
+        }
+        return s;
     };
     // Up to the place out from the driver's door: the way there first to a
     // place STAGE_OUT out from the seat (round the car's nearer end when he
@@ -2084,8 +2041,20 @@ void PracticeJourneyTest::Journey(Leg leg)
     // where he faces the seat and comes in with short taps of W and S
     // (toward the car and away) and A and D (along it) until he stands
     // within DOOR_OUT_CLOSE out and DOOR_ALONG_CLOSE along of the place.
+    auto insideTheCar = [&](const PlayerStatus& s) {
+        const float out = outOf(s, s.x, s.z), along = backOf(s, s.x, s.z);
+        if (s.car == -1 || s.vehicle != -1 || out >= INSIDE_OUT_NEAR || out <= INSIDE_OUT_FAR ||
+            std::fabs(along) >= INSIDE_ALONG)
+            return false;
+        carried = true;
+        startAgainWhy = "he stands inside the practice car's body (" + std::to_string(out) + " out from the " +
+                        "driver's seat, " + std::to_string(along) + " back), whose walls hold him";
+        return true;
+    };
     auto toTheDoor = [&](const PlayerStatus& from) {
         PlayerStatus s = from;
+        if (insideTheCar(s))
+            return s;
         // The car's back across the ground is a quarter turn from the way
         // out of its driver's door.
         const float backX = s.doorZ, backZ = -s.doorX;
@@ -2107,7 +2076,7 @@ void PracticeJourneyTest::Journey(Leg leg)
                      CORNER_REACH);
         }
         s = approach(s.seatX + s.doorX * STAGE_OUT, s.seatZ + s.doorZ * STAGE_OUT, STAGE_REACH);
-        if (carried || Exited())
+        if (carried || Exited() || insideTheCar(s))
             return s;
         // Facing the seat, W and S move him along the way out, A and D
         // along the car. Each nudge is a tap, and held for more steps while
@@ -2120,6 +2089,8 @@ void PracticeJourneyTest::Journey(Leg leg)
         for (int round = 0; round < NUDGE_ROUNDS && !deadline.Passed() && !Exited() && !carried; round++) {
             const float outError = outOf(s, s.x, s.z) - SEAT_CLOSE, alongError = backOf(s, s.x, s.z);
             if (std::fabs(outError) <= DOOR_OUT_CLOSE && std::fabs(alongError) <= DOOR_ALONG_CLOSE)
+                break;
+            if (insideTheCar(s))
                 break;
             // Against the car's side, or pushed far off: walked in again.
             if (outError + SEAT_CLOSE < DOOR_SIDE || Across(outError, alongError) > STAGE_OUT) {
@@ -2141,7 +2112,9 @@ void PracticeJourneyTest::Journey(Leg leg)
             if (k == 0 && want < FAR_NUDGE)
                 steps = std::min(steps, want < NEAR_NUDGE ? NEAR_NUDGE_STEPS : MID_NUDGE_STEPS);
             const PlayerStatus before = s;
-            s = nudge(keys[k], steps);
+            s = nudge(keys[k], steps, [&](const PlayerStatus& t) {
+                return t.car != -1 && t.vehicle == -1 && outOf(t, t.x, t.z) < SIDE_GUARD;
+            });
             const float moved = Across(s.x - before.x, s.z - before.z);
             Trace("  moved " + std::to_string(moved) + " of " + std::to_string(want));
             paces[k] = std::clamp((paces[k] + moved / (float)steps) / 2.0f, MIN_NUDGE_PACE, MAX_NUDGE_PACE);
@@ -2203,7 +2176,7 @@ void PracticeJourneyTest::Journey(Leg leg)
                                           << "): " << besideTheDoor(looking);
             Trace("E from " + besideTheDoor(looking));
             tap("e");
-            seated = observeAct([](const PlayerStatus& s) { return s.vehicle != -1; });
+            seated = awaitAct([](const PlayerStatus& s) { return s.vehicle != -1; });
         }
         if (carried)
             return;
