@@ -71,7 +71,6 @@ constexpr int FACE_ROUNDS = 60;
 constexpr int MOUSE_STEP = 150;
 constexpr int TURN_MS = 20000;
 constexpr long TURN_MAX_STEPS = 1200;
-constexpr float VIEW_STILL = 0.01f;
 constexpr float PIXELS_PER_RADIAN = 512.0f, MIN_PIXELS_PER_RADIAN = 100.0f, MAX_PIXELS_PER_RADIAN = 2000.0f;
 // Moves in a row that did not turn him at all: his view is taken as one the
 // mouse does not turn, and the line is spoken from where he looks.

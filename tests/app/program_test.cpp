@@ -829,9 +829,6 @@ constexpr long SETTLE_STEPS = 2;
 // the drive looks for a new one.
 constexpr int STATUS_MS = 100;
 constexpr int STATUS_POLL_MS = 20;
-// His view has stopped turning when it moved less than this (radians)
-// between two status lines.
-constexpr float VIEW_STILL = 0.01f;
 // He lands on the road within these steps of the game's start.
 constexpr long LANDING_STEPS = 10;
 // One walk, and the drive, with the key held.

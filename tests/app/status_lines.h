@@ -32,6 +32,10 @@ struct PlayerStatus
     float seatX = 0, seatY = 0, seatZ = 0, doorX = 0, doorZ = 0;
 };
 
+// A view has stopped turning when it moved less than this (radians)
+// between two status lines.
+constexpr float VIEW_STILL = 0.01f;
+
 inline float Wrapped(float angle)
 {
     while (angle > 3.14159265f)
