@@ -825,10 +825,9 @@ constexpr int MIN_FRAME_MS = 400;
 // before the state is read: the line is written from another thread while a
 // frame runs, so its place may be a frame behind its step count.
 constexpr long SETTLE_STEPS = 2;
-// The journey's status line period (the program's shortest) and how often
-// the drive looks for a new one.
+// The journey's status line period (the program's shortest); the drive
+// looks for a new line every STATUS_WAIT_POLL_MS (status_lines.h).
 constexpr int STATUS_MS = 100;
-constexpr int STATUS_POLL_MS = 20;
 // He lands on the road within these steps of the game's start.
 constexpr long LANDING_STEPS = 10;
 // One walk, and the drive, with the key held.
@@ -1489,12 +1488,12 @@ void PracticeJourneyTest::Journey(Leg leg)
         const int before = status().lines;
         PlayerStatus first = status();
         while (first.lines <= before && !deadline.Passed() && !Exited()) {
-            Pause(STATUS_POLL_MS);
+            Pause(STATUS_WAIT_POLL_MS);
             first = status();
         }
         PlayerStatus s = first;
         while ((s.ticks < first.ticks + steps || !s.human) && !deadline.Passed() && !Exited()) {
-            Pause(STATUS_POLL_MS);
+            Pause(STATUS_WAIT_POLL_MS);
             s = status();
         }
         Trace(describe(s));
@@ -1581,7 +1580,7 @@ void PracticeJourneyTest::Journey(Leg leg)
                 if ((s.human && done(s)) || carried)
                     break;
             }
-            Pause(STATUS_POLL_MS);
+            Pause(STATUS_WAIT_POLL_MS);
         }
         RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
         Trace(std::string("let go of ") + key);

@@ -151,24 +151,26 @@ inline PlayerStatus AwaitStatus(StatusTail& tail, long maxSteps, int ms,
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     auto passed = [&] { return std::chrono::steady_clock::now() >= end || stop(); };
+    // The first line after line `seen`, or the last read when the wait ends
+    // first (its count then is still `seen`).
+    auto lineAfter = [&](int seen) {
+        PlayerStatus s = tail.Read();
+        while (s.lines <= seen && !passed()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(STATUS_WAIT_POLL_MS));
+            s = tail.Read();
+        }
+        return s;
+    };
     const int before = tail.Read().lines;
-    PlayerStatus s = tail.Read();
-    while (s.lines <= before && !passed()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(STATUS_WAIT_POLL_MS));
-        s = tail.Read();
-    }
+    PlayerStatus s = lineAfter(before);
     if (s.lines <= before)
         return s;
     const long from = s.ticks;
-    int seen = s.lines;
-    for (;;) {
-        if (done(s) || (from >= 0 && s.ticks >= from + maxSteps) || passed())
+    while (!done(s) && !(from >= 0 && s.ticks >= from + maxSteps) && !passed()) {
+        const PlayerStatus next = lineAfter(s.lines);
+        if (next.lines <= s.lines)
             return s;
-        while (tail.Read().lines == seen && !passed())
-            std::this_thread::sleep_for(std::chrono::milliseconds(STATUS_WAIT_POLL_MS));
-        if (tail.Read().lines == seen)
-            return s;
-        s = tail.Read();
-        seen = s.lines;
+        s = next;
     }
+    return s;
 }
