@@ -16,9 +16,11 @@
 #include "draw/front_end.h"
 #include "foundation/clock.h"
 #include "foundation/settings_values.h"
+#include "items/message_feed.h"
 #include "net/client_input_wire.h"
 #include "net/client_messages.h"
 #include "net/datagram_transport.h"
+#include "net/event_effects.h"
 #include "net/game_event_wire.h"
 #include "net/net_test_support.h"
 #include "net/quiet_session_calls.h"
@@ -29,6 +31,7 @@
 #include "rules/game_rules.h"
 #include "rules/map_choice.h"
 #include "rules/race_mode.h"
+#include "sim/event_packing.h"
 #include "sim/game_events.h"
 #include "sim/game_tick.h"
 #include "sim/player.h"
@@ -62,6 +65,7 @@ struct StateFixture
     int32_t relayItem = 12;
     int32_t eventCount = 0;
     int32_t eventFirst = 0;
+    bool ringEvents = false;         // the ring's own events, not skipped ones
     uint32_t sentAt = 99950;
     bool cutAfterPlayer = false;
 };
@@ -186,8 +190,12 @@ void WriteState(const StateFixture& f)
     Bits(0, 16);
     Bits(f.eventCount, 6);
     Bits(f.eventFirst, 16);
-    for (int k = 0; k < f.eventCount; k++)
-        Bits(EVENT_SKIPPED, 6);
+    for (int k = 0; k < f.eventCount; k++) {
+        if (f.ringEvents)
+            WriteGameEvent(f.eventFirst + k, REPLAY_RECORDER_CLIENT);
+        else
+            Bits(EVENT_SKIPPED, 6);
+    }
     Raw(1);
     Raw(2);
     Raw((int32_t)f.sentAt);
@@ -454,6 +462,49 @@ TEST_F(ClientMessagesTest, EventsAheadOfTheWriteIndexWait)
         EXPECT_EQ(gameEventWrite, c.writeAfter) << c.first;
         EXPECT_EQ(gameEvents[(c.first + c.count - 1) & 0xFFFF].type, EVENT_SKIPPED) << c.first;
         EXPECT_EQ(pingMs, 50);
+    }
+}
+
+// A spoken line made while the client plays is shown though the message
+// that first carried it was lost and the host's resend came long after (a
+// slow frame of the client's delays the confirmation that asks for it); a
+// line from before the game's first message (a join's backlog) is judged by
+// its age on arrival.
+TEST_F(ClientMessagesTest, ALineResentLongAfterItWasMadeIsShownIfMadeSinceTheJoin)
+{
+    struct Case
+    {
+        int32_t madeAt, arrivesAt;   // the first message of the game is at 500
+        bool shown;
+    };
+    const Case cases[] = {
+        {600, 780, true},    // the first copy lost: the resend 180 ticks later
+        {500, 1500, true},   // made in the first message's tick
+        {450, 560, false},   // from before the join, 110 ticks old on arrival
+        {450, 520, true},    // from before the join, but fresh when it came
+        {790, 780, false},   // from after the message that brings it: no age
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("made " + std::to_string(c.madeAt) + " arrives " + std::to_string(c.arrivesAt));
+        SetUp();
+        ClearClientReceiveState();
+        isHost = 0;
+        StateFixture f;
+        Apply(f);
+        ASSERT_EQ(gameTick, 500);
+        GameEvent* e = &gameEvents[0];
+        std::memset(e, 0, sizeof *e);
+        e->type = EVENT_TEXT;
+        e->tick = c.madeAt;
+        PackTextLine(e, TEXT_CHANNEL_SPEECH, "hullo", f.human, 40);
+        f.tick = c.arrivesAt;
+        f.eventFirst = 0;
+        f.eventCount = 1;
+        f.ringEvents = true;
+        Apply(f);
+        ASSERT_EQ(gameEventWrite, 1);
+        PlayEventEffects();
+        EXPECT_EQ(feedIndex, c.shown ? 1 : 0);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "net/bit_stream.h"
 #include "net/client_input_wire.h"
 #include "net/datagram_transport.h"
+#include "net/event_effects.h"
 #include "net/game_event_wire.h"
 #include "net/server_browser.h"
 #include "net/session.h"
@@ -383,6 +384,7 @@ void ApplyStateMessage()
         ZDClearTable(&snapshotReceiver, sizeof snapshotReceiver);
         receiverGameSerial = gameSerial;
         receiverSerialKnown = 1;
+        NoteGameJoined(tick);
     }
 
     ReadRoundSection();

@@ -437,12 +437,24 @@ namespace {
 
 // The tick of the state message each event of the ring arrived with.
 int32_t eventArrivalTicks[GAME_EVENT_RING_SIZE];
+// The tick of the joined game's first state message; -1 none yet.
+int32_t joinedGameTick = -1;
 
 }  // namespace
 
 void NoteEventArrival(int eventIndex, int32_t tick)
 {
     eventArrivalTicks[eventIndex & GAME_EVENT_INDEX_MASK] = tick;
+}
+
+void NoteGameJoined(int32_t tick)
+{
+    joinedGameTick = tick;
+}
+
+void ResetEventEffects()
+{
+    joinedGameTick = -1;
 }
 
 void PlayEventEffects()
@@ -460,11 +472,14 @@ void PlayEventEffects()
         // the tick is far past the lines those messages brought, though each
         // was new when it came. A text line is judged by its age on arrival,
         // so a slow frame loses no chat or notice, while a line the host
-        // sends late (a join) stays out of the feed. Sounds keep the present:
-        // the noise of seconds ago is not played.
+        // sends late (a join) stays out of the feed. A line made since the
+        // client's first message was sent while he played: a lost message
+        // and its resend a slow round trip later do not make it old. Sounds
+        // keep the present: the noise of seconds ago is not played.
         const bool joined = !isHost && !replayPlaying;
         const int32_t arrived = joined ? eventArrivalTicks[gameEventRead & GAME_EVENT_INDEX_MASK] : now;
-        const bool textFresh = (uint32_t)(arrived - e->tick) < EVENT_FRESH_TICKS;
+        const bool sinceJoin = joined && joinedGameTick >= 0 && e->tick >= joinedGameTick && e->tick <= arrived;
+        const bool textFresh = sinceJoin || (uint32_t)(arrived - e->tick) < EVENT_FRESH_TICKS;
         PlayEvent(e, e->type == EVENT_TEXT ? textFresh : fresh);
         gameEventRead = NextGameEventIndex(gameEventRead);
     }

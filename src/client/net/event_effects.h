@@ -16,3 +16,11 @@ void PlayEventEffects();
 // with the host's state message of tick. A text line is judged by its age
 // then, not by its age when a slow step comes to play it.
 void NoteEventArrival(int eventIndex, int32_t tick);
+
+// On a joined client: tick is that of the first state message of the game.
+// A text line made since then was sent while this client played, and is
+// shown however late a resend after a lost message brought it.
+void NoteGameJoined(int32_t tick);
+
+// Forgets the joined game's first tick.
+void ResetEventEffects();

@@ -9,6 +9,7 @@
 #include "net/data_stream.h"
 #include "net/datagram_transport.h"
 #include "net/dedicated_server.h"
+#include "net/event_effects.h"
 #include "net/game_event_wire.h"
 #include "net/host_receive.h"
 #include "net/library_sockets.h"
@@ -56,6 +57,7 @@ void ResetNetState()
     ResetStateReuse();
     ResetSnapshotReceiver();
     ResetGameEventWire();
+    ResetEventEffects();
     ResetReplays();
     ResetChatFilter();
     snapshotTick = 0;
