@@ -479,7 +479,11 @@ void PlayEventEffects()
         const bool joined = !isHost && !replayPlaying;
         const int32_t arrived = joined ? eventArrivalTicks[gameEventRead & GAME_EVENT_INDEX_MASK] : now;
         const bool sinceJoin = joined && joinedGameTick >= 0 && e->tick >= joinedGameTick && e->tick <= arrived;
-        const bool textFresh = sinceJoin || (uint32_t)(arrived - e->tick) < EVENT_FRESH_TICKS;
+        const bool freshOnArrival = (uint32_t)(arrived - e->tick) < EVENT_FRESH_TICKS;
+        if (e->type == EVENT_TEXT && sinceJoin && !freshOnArrival)
+            vl_debug_log_limited("Text line of channel %d came %d ticks after it was made (a resend): shown",
+                                 e->args[1], (int)(arrived - e->tick));
+        const bool textFresh = sinceJoin || freshOnArrival;
         PlayEvent(e, e->type == EVENT_TEXT ? textFresh : fresh);
         gameEventRead = NextGameEventIndex(gameEventRead);
     }
