@@ -23,6 +23,23 @@
 
 namespace {
 
+// Whether this process holds the right to administer the network (the
+// effective capability set's bit 12), read from its status file.
+bool MayAdministerNetwork()
+{
+    constexpr unsigned long long NET_ADMIN_BIT = 1ull << 12;
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return false;
+    char line[256];
+    unsigned long long effective = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "CapEff: %llx", &effective) == 1)
+            break;
+    std::fclose(f);
+    return (effective & NET_ADMIN_BIT) != 0;
+}
+
 constexpr int SENDER_SLOT = 1;
 constexpr int RECEIVER_SLOT = 2;
 
@@ -256,15 +273,16 @@ TEST_F(TransportTest, TheReceiveBufferHoldsTwoStepsOfAFullServer)
     int size = 0;
     socklen_t length = sizeof size;
     ASSERT_EQ(getsockopt(clientSockets[RECEIVER_SLOT], SOL_SOCKET, SO_RCVBUF, &size, &length), 0);
-    // The system caps an ordinary request at net.core.rmem_max; the process
-    // that may administer the network (root here) goes past it.
+    // The system caps an ordinary request at net.core.rmem_max; only the
+    // process that may administer the network goes past it (root in a
+    // container often may not).
     long cap = 0;
     if (FILE* f = std::fopen("/proc/sys/net/core/rmem_max", "r")) {
         if (std::fscanf(f, "%ld", &cap) != 1)
             cap = 0;
         std::fclose(f);
     }
-    const bool mayForce = geteuid() == 0;
+    const bool mayForce = MayAdministerNetwork();
     if (mayForce || cap >= TWO_FULL_STEPS) {
         EXPECT_GE(size, 2 * TWO_FULL_STEPS);
     } else {
