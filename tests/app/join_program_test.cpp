@@ -482,10 +482,14 @@ protected:
     }
 
     // Turns the listener's view onto the speaker's human with the mouse:
-    // the way from him to the speaker and the way his view faces come from
-    // the two copies' latest status lines. Each move is awaited on his
-    // status lines until his view has turned by a share of it and then
-    // stands; the next move is made from where he then looks.
+    // the way from him to the speaker and the way his drawn view faces come
+    // from the two copies' latest status lines. The drawn view, not the
+    // head: the camera turns with the aim, the head only within its reach of
+    // a body that stands where it stood, and the two were seen 0.84 rad
+    // apart, which leaves the speaker outside a view turned by the head.
+    // Each move is awaited on his status lines until his view has turned by
+    // a share of it and then stands; the next move is made from where he
+    // then looks.
     bool Face(Copy* listener, Copy* speaker)
     {
         float pixelsPerRadian = PIXELS_PER_RADIAN;
@@ -504,7 +508,7 @@ protected:
                             [](const PlayerStatus& s) { return s.human; }, [&] { return !listener->Running(); });
                 continue;
             }
-            const float error = Wrapped(HeadingToward(me.x, me.z, him.x, him.z) - me.viewYaw);
+            const float error = Wrapped(HeadingToward(me.x, me.z, him.x, him.z) - me.cameraYaw);
             Trace(std::string(listener->name) + " looks " + std::to_string(error) + " off " + speaker->name +
                   "'s human, " + std::to_string(Across(him.x - me.x, him.z - me.z)) + " away");
             if (std::fabs(error) < FACE_TOLERANCE)
@@ -518,14 +522,14 @@ protected:
             const PlayerStatus turned = AwaitStatus(
                 *listener->status, TURN_MAX_STEPS, deadline.Cap(TURN_MS),
                 [&](const PlayerStatus& s) {
-                    const bool still = moved && std::fabs(Wrapped(s.viewYaw - last.viewYaw)) < VIEW_STILL;
-                    moved = moved || std::fabs(Wrapped(s.viewYaw - me.viewYaw)) * pixelsPerRadian * 4.0f >=
+                    const bool still = moved && std::fabs(Wrapped(s.cameraYaw - last.cameraYaw)) < VIEW_STILL;
+                    moved = moved || std::fabs(Wrapped(s.cameraYaw - me.cameraYaw)) * pixelsPerRadian * 4.0f >=
                                          (float)std::abs(mx);
                     last = s;
                     return still;
                 },
                 [&] { return !listener->Running() || deadline.Passed(); });
-            const float by = Wrapped(turned.viewYaw - me.viewYaw);
+            const float by = Wrapped(turned.cameraYaw - me.cameraYaw);
             unturned = moved ? 0 : unturned + 1;
             if (moved && std::abs(mx) >= MOUSE_STEP / 4 && by * (float)mx > 0.0f)
                 pixelsPerRadian = std::clamp((float)mx / by, MIN_PIXELS_PER_RADIAN, MAX_PIXELS_PER_RADIAN);

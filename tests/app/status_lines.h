@@ -26,6 +26,9 @@ struct PlayerStatus
     bool human = false;
     float x = 0, y = 0, z = 0, yaw = 0, viewYaw = 0, viewPitch = 0;
     int vehicle = -1, seat = -1, rightHand = -1, leftHand = -1;
+    // The drawn view's heading, which leads the head's while the body turns
+    // after the aim; the head's where the line has none.
+    float cameraYaw = 0;
     // The practice car (-1 none), its driver's seat and the way out of its
     // driver's door across the ground.
     int car = -1;
@@ -80,6 +83,9 @@ inline PlayerStatus ParseStatusLine(const std::string& line)
         s.viewYaw = Wrapped(s.viewYaw + 3.14159265f);
         s.viewPitch = (s.viewPitch < 0.0f ? -3.14159265f : 3.14159265f) - s.viewPitch;
     }
+    const size_t camera = line.find(" camera ");
+    if (s.human && !(camera != std::string::npos && std::sscanf(line.c_str() + camera + 8, "%f", &s.cameraYaw) == 1))
+        s.cameraYaw = s.viewYaw;
     const size_t car = line.find(" practice car ");
     if (car != std::string::npos &&
         std::sscanf(line.c_str() + car + 14, "%d seat at %f %f %f door %f %f", &s.car, &s.seatX, &s.seatY, &s.seatZ,

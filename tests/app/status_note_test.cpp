@@ -1,10 +1,12 @@
 // The local player's note on the watchdog's status line: where his human
-// stands, which way it and its head face, his seat and his hands.
+// stands, which way it, its head and the drawn view face, his seat and his
+// hands.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include "app/camera.h"
 #include "app/reset_everything.h"
 #include "app/status_note.h"
 #include "draw/front_end.h"
@@ -39,6 +41,12 @@ protected:
         m[6] = -c;
         m[7] = s;
         m[8] = 0.0f;
+        // The drawn view turned 0.75 to the left of straight ahead (-z), its
+        // third row minus its forward axis, a little pitched.
+        const float a = -0.75f, p = 0.125f;
+        cameraBasis.m[6] = -std::sin(a) * std::cos(p);
+        cameraBasis.m[7] = -std::sin(p);
+        cameraBasis.m[8] = std::cos(a) * std::cos(p);
     }
     void TearDown() override { ResetEverything(); }
 
@@ -55,7 +63,7 @@ protected:
 TEST_F(StatusNoteTest, NamesThePlaceTheHeadingTheViewAndTheHands)
 {
     EXPECT_EQ(Note(), "local human at 1508.250 60.500 1479.750 facing 0.2500 view 1.5708 -0.5000 vehicle -1 seat -1 "
-                      "hands -1 -1");
+                      "hands -1 -1 camera -0.7500");
     items[9].inUse = 1;
     items[9].type = ITEM_COMPUTER;
     humans[5].slots[0].count = 1;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/camera.h"
 #include "draw/front_end.h"
 #include "foundation/debug_console.h"
 #include "humans/human.h"
@@ -44,10 +45,14 @@ void FormatLocalStatusNote(char* out, size_t size)
     const float fx = -m[6], fy = -m[7], fz = -m[8];
     const float viewYaw = std::atan2(fx, -fz);
     const float viewPitch = std::atan2(fy, std::sqrt(fx * fx + fz * fz));
-    const int length =
-        std::snprintf(out, size, "local human at %.3f %.3f %.3f facing %.4f view %.4f %.4f vehicle %d seat %d hands %d %d",
-                      h.position.x, h.position.y, h.position.z, h.yaw, viewYaw, viewPitch, h.vehicleIndex,
-                      h.vehicleIndex >= 0 ? h.seat : -1, HandType(h, 0), HandType(h, 1));
+    // The drawn view's heading, which can lead the head: the camera follows
+    // the aim at once, the head turns within its reach of the body.
+    const float* c = cameraBasis.m;
+    const float cameraYaw = std::atan2(-c[6], c[8]);
+    const int length = std::snprintf(
+        out, size, "local human at %.3f %.3f %.3f facing %.4f view %.4f %.4f vehicle %d seat %d hands %d %d camera %.4f",
+        h.position.x, h.position.y, h.position.z, h.yaw, viewYaw, viewPitch, h.vehicleIndex,
+        h.vehicleIndex >= 0 ? h.seat : -1, HandType(h, 0), HandType(h, 1), cameraYaw);
     // The practice car, wherever it has been moved: its driver's seat and
     // the way out of its driver's door, across the ground.
     const int car = practiceVehicle;
