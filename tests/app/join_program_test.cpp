@@ -615,11 +615,12 @@ protected:
             }
             for (Look& l : looks) {
                 Keep(l.copy, text + std::string(l.what), l.last);
-                EXPECT_GT(CountInText(l.copy->Log(), shown), l.logged)
+                const std::string log = l.copy->Log();
+                EXPECT_GT(CountInText(log, shown), l.logged)
                     << l.copy->name << " never logged " << speaker->name << "'s line of " << length << " ("
                     << (l.copy->Running() ? "running" : "exited") << "; its last text line: "
-                    << LastLine(l.copy->Log(), "Text line of channel") << "; its last net line: "
-                    << LastLine(l.copy->Log(), "] net: ") << "; its last line: " << LastLine(l.copy->Log(), "] ") << ")";
+                    << LastLine(log, "Text line of channel") << "; its last net line: " << LastLine(log, "] net: ")
+                    << "; its last line: " << LastLine(log, "] ") << ")";
                 EXPECT_TRUE(l.seen) << l.copy->name << " never showed " << speaker->name << "'s line ("
                                     << l.fresh << " new letter pixels in the last picture)";
             }

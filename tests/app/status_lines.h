@@ -84,7 +84,7 @@ inline PlayerStatus ParseStatusLine(const std::string& line)
         s.viewPitch = (s.viewPitch < 0.0f ? -3.14159265f : 3.14159265f) - s.viewPitch;
     }
     const size_t camera = line.find(" camera ");
-    if (s.human && !(camera != std::string::npos && std::sscanf(line.c_str() + camera + 8, "%f", &s.cameraYaw) == 1))
+    if (camera == std::string::npos || std::sscanf(line.c_str() + camera + 8, "%f", &s.cameraYaw) != 1)
         s.cameraYaw = s.viewYaw;
     const size_t car = line.find(" practice car ");
     if (car != std::string::npos &&

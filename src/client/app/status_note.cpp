@@ -15,6 +15,13 @@
 
 namespace {
 
+// The heading of a basis's forward axis (its third row points backwards),
+// in the body's convention: forward on the ground is (sin h, 0, -cos h).
+float ForwardHeading(const Mat3& basis)
+{
+    return std::atan2(-basis.m[6], basis.m[8]);
+}
+
 // The item type in a hand slot, -1 for an empty hand.
 int HandType(const Human& h, int slot)
 {
@@ -43,12 +50,11 @@ void FormatLocalStatusNote(char* out, size_t size)
     // is (sin heading, 0, -cos heading).
     const float* m = h.bones[BONE_HEAD].rotation.m;
     const float fx = -m[6], fy = -m[7], fz = -m[8];
-    const float viewYaw = std::atan2(fx, -fz);
+    const float viewYaw = ForwardHeading(h.bones[BONE_HEAD].rotation);
     const float viewPitch = std::atan2(fy, std::sqrt(fx * fx + fz * fz));
     // The drawn view's heading, which can lead the head: the camera follows
     // the aim at once, the head turns within its reach of the body.
-    const float* c = cameraBasis.m;
-    const float cameraYaw = std::atan2(-c[6], c[8]);
+    const float cameraYaw = ForwardHeading(cameraBasis);
     const int length = std::snprintf(
         out, size, "local human at %.3f %.3f %.3f facing %.4f view %.4f %.4f vehicle %d seat %d hands %d %d camera %.4f",
         h.position.x, h.position.y, h.position.z, h.yaw, viewYaw, viewPitch, h.vehicleIndex,
