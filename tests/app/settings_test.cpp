@@ -230,6 +230,16 @@ TEST_F(SettingsTest, KeysCountOnlyAtTheStartOfALine)
     EXPECT_STREQ(serverName, "Harbour Nights");
 }
 
+// The program writes CRLF; a file edited with plain line ends reads the same,
+// text values without a stray carriage return or newline.
+TEST_F(SettingsTest, PlainLineEndsReadLikeTheWrittenOnes)
+{
+    Load("name=Bob\nservername=Plain Hall\nport=27600\n");
+    EXPECT_STREQ(playerName, "Bob");
+    EXPECT_STREQ(serverName, "Plain Hall");
+    EXPECT_EQ(gamePort, 27600);
+}
+
 TEST_F(SettingsTest, TextValuesAreCutWhenRead)
 {
     std::string longName(40, 'n');
@@ -380,6 +390,31 @@ TEST_F(SettingsTest, AdministratorPasswordIsRandomHexNotClockDerived)
     char out[17];
     EXPECT_EQ(MakeAdminPassword(out, sizeof out), 1);
     EXPECT_EQ(MakeAdminPassword(out, 16), 0);  // no room for 16 digits and the NUL
+}
+
+// A first-time host must be able to read its admin password before the
+// program's first exit: the start writes the one it drew. A file that has the
+// line, even empty (the host turned the admin log-in off), is left alone.
+TEST_F(SettingsTest, APasswordDrawnAtTheFirstStartIsWrittenAtOnce)
+{
+    Load(nullptr);
+    const std::string drawn = adminPassword;
+    SaveNewAdminPassword();
+    const std::string written = ReadWholeFile(dir.file("config.txt"));
+    EXPECT_EQ(SavedValue(written, "adminpassword="), drawn);
+    EXPECT_EQ(SplitCrLf(written).size(), 40u);
+
+    // Once is enough: a second call in the same run writes nothing.
+    std::remove(dir.file("config.txt").c_str());
+    SaveNewAdminPassword();
+    EXPECT_TRUE(ReadWholeFile(dir.file("config.txt")).empty());
+
+    for (const char* kept : {"name=Kept\r\nadminpassword=boss123\r\n", "name=Kept\r\nadminpassword=\r\n"}) {
+        ClearSettingsValues();
+        Load(kept);
+        SaveNewAdminPassword();
+        EXPECT_EQ(ReadWholeFile(dir.file("config.txt")), kept);
+    }
 }
 
 TEST_F(SettingsTest, UnwritableFolderWritesNothing)

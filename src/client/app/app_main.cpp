@@ -487,6 +487,7 @@ int AppMain(int argc, char** argv)
         // settings from the display request: it holds the values read, so
         // the next windowed start gets the window it had before.
         CopyScreenSettings();
+        SaveNewAdminPassword();
         // The loop starts from its clean state; its master connection falls
         // back to the fixed address, as the start-up's filling has it.
         ResetDedicatedServer();
@@ -519,6 +520,7 @@ int AppMain(int argc, char** argv)
     SDL_ShowCursor(0);
 
     CopyScreenSettings();
+    SaveNewAdminPassword();
     vl_debug_stage("Startup: window mode file");
     vl_tarvek_window_load();
     displayRequest.fullscreen = 0;

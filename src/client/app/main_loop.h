@@ -47,10 +47,6 @@ extern int32_t frameTimeIndex;
 extern int32_t peakFrameTime;
 extern float averageFrameTime;
 
-// 1 while that player's voice is transmitted (the player record has no such
-// word yet; the loop writes it for the local player, the voice playback for
-// the others).
-
 // The game tick the pacing calls (argument 1; returns 0 when no step was
 // due, non-zero after a step). RunGameTick by default; tests count calls
 // through their own.

@@ -4,8 +4,8 @@
 #pragma once
 
 // Calls the reset of every folder, lowest first: foundation, draw, sim,
-// world, models, render, humans, items, vehicles, rules, net, controls, hud,
-// audio, computer, app (collision has no tables yet). What stays: the GL
+// world, models, render, collision, humans, items, vehicles, rules, net,
+// controls, hud, audio, computer, app. What stays: the GL
 // context and its function table, the start-up folders (startDir,
 // profileDir), the timer frequency and a running diagnostics console.
 void ResetEverything();

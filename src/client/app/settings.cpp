@@ -231,6 +231,17 @@ int LineOf(const int* setting)
     return 0;
 }
 
+int TextLineOf(const char* text)
+{
+    for (int i = 0; i < CONFIG_KEY_COUNT; i++)
+        if (CONFIG_ROWS[i].text == text)
+            return loadedLine[i];
+    return 0;
+}
+
+// 1 when the last load found no adminpassword= line and drew a new one.
+int adminPasswordDrawn;
+
 const char* KeyOf(const int* setting)
 {
     for (const ConfigRow& row : CONFIG_ROWS)
@@ -339,6 +350,9 @@ void LoadConfig()
         serverHasPassword = 1;
     for (int i = LAST_TEXT_ROW + 1; i < CONFIG_KEY_COUNT; i++)
         loadedLine[i] = ReadSettingInt(CONFIG_FILE_NAME, CONFIG_ROWS[i].key, CONFIG_ROWS[i].value);
+    // A file without the line (the first start) keeps the password drawn
+    // by the defaults above; SaveNewAdminPassword writes it at once.
+    adminPasswordDrawn = TextLineOf(adminPassword) == 0 && adminPassword[0] != 0;
     maxNumOfPlayersLine = LineOf(&maxNumOfPlayers);
     roundTimeLine = LineOf(&roundTime);
     // Proximity voice is always on, whatever the file says.
@@ -358,7 +372,8 @@ void LoadConfig()
     CopyRuleSettingsToReset();
 }
 
-void SaveConfig()
+// 1 when config.txt was written.
+int SaveConfig()
 {
     colorDepth = displayRequest.colorBits;
     depthBits = displayRequest.depthBits;
@@ -367,12 +382,12 @@ void SaveConfig()
 
     char path[PROFILE_PATH_SIZE];
     if (!ProfilePath(path, sizeof path, CONFIG_FILE_NAME))
-        return;
+        return 0;
     // A file that could not be read whole and not be kept aside stays as it
     // is; the rule files go with it.
     if (!SettingsFileMaySave(SETTINGS_FILE_CONFIG)) {
         vl_debug_log("%s is not saved this run, nor are the rule files", CONFIG_FILE_NAME);
-        return;
+        return 0;
     }
     // Built in memory and saved whole, readable by its owner only since it
     // holds the passwords: a full disk keeps the old file, never an empty
@@ -393,14 +408,28 @@ void SaveConfig()
     // When config.txt could not be replaced, the rule files are not written
     // either: the two stay from one run.
     if (!ZDFinishSaveStream(&out, path, SAVE_MODE_PRIVATE))
-        return;
+        return 0;
 
     SerializeWorldConfig(1);
     SerializeRoundConfig(1);
     SerializeVersusConfig(1);
+    return 1;
 }
 
 } // namespace
+
+void SaveNewAdminPassword()
+{
+    if (!adminPasswordDrawn)
+        return;
+    adminPasswordDrawn = 0;
+    char path[PROFILE_PATH_SIZE];
+    if (!ProfilePath(path, sizeof path, CONFIG_FILE_NAME) || !SettingsFileMaySave(SETTINGS_FILE_CONFIG))
+        return;
+    // The password itself is never logged: the admin reads it from the file.
+    if (SaveConfig())
+        vl_debug_log("A new admin password was drawn and written to %s (adminpassword=)", path);
+}
 
 void SerializeConfig(int saving)
 {

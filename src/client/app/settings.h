@@ -66,6 +66,12 @@ extern const char* const CONFIG_KEYS[CONFIG_KEY_COUNT];
 // cannot be created nothing is written. The working directory is not changed.
 void SerializeConfig(int saving);
 
+// After a load that found no adminpassword= line (a first start), writes
+// config.txt at once with the password drawn for it, so that a host's admin
+// can read it before the first exit; logs where, never the password. Call it
+// once the screen settings are copied for the save (CopyScreenSettings).
+void SaveNewAdminPassword();
+
 // Sets every setting of config.txt to its default (the random name, the
 // administrator password and looks included). Part of loading.
 void SetDefaultSettings();

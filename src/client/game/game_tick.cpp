@@ -149,7 +149,7 @@ void MeasureReplayLength()
 
 namespace {
 
-// Input step 5.2: R, T, Y seek back 5, 15, 30 seconds; F5 restarts at normal
+// While a replay plays: R, T, Y seek back 5, 15, 30 seconds; F5 restarts at normal
 // speed. Returns true when the replay was restarted.
 bool HandleReplaySeekKeys()
 {
