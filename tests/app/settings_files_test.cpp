@@ -119,6 +119,32 @@ TEST_F(SettingsFilesTest, ADamagedConfigIsKeptAsideAndEachLostLineIsTold)
     EXPECT_EQ(ReadWholeFile(profile.file("config.txt.damaged-2")), "port=5\r\nport=6\r\n");
 }
 
+// The 99th name is the last: with 98 taken by other damaged files the next
+// goes there; with all 99 taken the file is told, kept as it is and not
+// saved over at exit.
+TEST_F(SettingsFilesTest, TheNinetyNinthDamagedNameIsTheLastOneUsed)
+{
+    for (int n = 1; n <= 98; n++)
+        profile.write("config.txt.damaged-" + std::to_string(n), "older " + std::to_string(n) + "\r\n");
+    const std::string first = "port=5\r\nport=6\r\n";
+    profile.write("config.txt", first);
+    Load();
+    EXPECT_EQ(ReadWholeFile(profile.file("config.txt.damaged-99")), first);
+    EXPECT_EQ(ReadWholeFile(profile.file("config.txt.damaged-98")), "older 98\r\n");
+
+    const std::string second = "port=7\r\nport=8\r\n";
+    profile.write("config.txt", second);
+    ClearSettingsValues();
+    ResetSettingsFiles();
+    Load();
+    EXPECT_FALSE(std::filesystem::exists(profile.file("config.txt.damaged-100")));
+    EXPECT_EQ(ReadWholeFile(profile.file("config.txt.damaged-99")), first);
+    EXPECT_TRUE(Has(Log(), "config.txt: not read whole, and it cannot be kept aside (File exists): it is not "
+                           "saved over this run"));
+    SerializeConfig(1);
+    EXPECT_EQ(ReadWholeFile(profile.file("config.txt")), second);
+}
+
 // A file an editor saved with a byte order mark loses nothing: no line, not
 // kept aside.
 TEST_F(SettingsFilesTest, AByteOrderMarkIsNoLostLine)

@@ -21,7 +21,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -377,4 +381,62 @@ TEST_F(SafeFileTest, KeepCopyAsideLeavesTheFileAndKeepsOneCopy)
     EXPECT_EQ(ReadWholeFile(path), "third");
     EXPECT_EQ(FolderNames(dir.path()).size(), 4u);
     EXPECT_EQ(ZDKeepCopyAside(dir.file("missing.txt").c_str(), 3, aside, sizeof aside), ENOENT);
+}
+
+namespace {
+
+// Makes renameat2 fail with ENOSYS in this process, as on a kernel or file
+// system without it (only for a forked child: it cannot be undone).
+bool WithoutRenameat2()
+{
+    struct sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, (uint32_t)offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (uint32_t)SYS_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {(unsigned short)(sizeof code / sizeof code[0]), code};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+} // namespace
+
+// Where the no-replace rename is missing, a link stands in for it: the file
+// moves when the name is free, and a taken name is refused with both files
+// as they were, never replaced.
+TEST_F(SafeFileTest, TheRenameFallbackMovesAndNeverReplaces)
+{
+    const std::string from = dir.file("new.tmp");
+    const std::string to = dir.file("kept.txt");
+    const std::string taken = dir.file("taken.txt");
+    ASSERT_EQ(Save(from, "new bytes"), 1);
+    ASSERT_EQ(Save(taken, "old bytes"), 1);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A missing name is ENOENT from the kernel; without the call the C
+        // library says ENOSYS or EINVAL.
+        const std::string missing = dir.file("missing");
+        if (!WithoutRenameat2() || renameat2(AT_FDCWD, missing.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != -1 ||
+            (errno != ENOSYS && errno != EINVAL))
+            _exit(10);  // the filter did not take: the fallback would not run
+        const std::string other = dir.file("other.tmp");
+        if (ZDSaveFile(other.c_str(), "other", 5, SAVE_MODE_SHARED) != 1)
+            _exit(11);
+        const int moved = ZDRenameNoReplace(from.c_str(), to.c_str());
+        const int refused = ZDRenameNoReplace(other.c_str(), taken.c_str());
+        _exit(moved == 0 && refused == EEXIST ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 10) << "renameat2 could not be taken away in the child";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadWholeFile(to), "new bytes");
+    EXPECT_FALSE(access(from.c_str(), F_OK) == 0) << "moved, not copied";
+    EXPECT_EQ(ReadWholeFile(taken), "old bytes");
+    EXPECT_EQ(ReadWholeFile(dir.file("other.tmp")), "other") << "a refused move keeps its source";
+    struct stat st;
+    ASSERT_EQ(stat(to.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u) << "no second name left behind";
 }
