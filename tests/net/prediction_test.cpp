@@ -182,6 +182,42 @@ TEST_F(PredictionTest, TheInputTurnsTheTarget)
     }
 }
 
+// Two rotations about different axes: the turn the follow applies (the
+// axis and angle turned by, as the spin turns the basis) takes the current
+// basis onto the target. About one axis alone the cross terms of the
+// quaternion product vanish, so only such a pair shows their order.
+TEST_F(PredictionTest, TheTurnBetweenTwoRotationsAboutDifferentAxesReachesTheTarget)
+{
+    auto turned = [](Mat3 m, const Vec3& axis, float angle) {
+        ZDRotateAndNormalizeMat3(&m, &axis, angle);
+        return m;
+    };
+    const Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+    const Mat3 target = turned(turned(turned(IDENTITY, x, 0.7f), z, -0.4f), y, 1.1f);
+    const Mat3 current = turned(turned(IDENTITY, z, 0.9f), x, -0.3f);
+
+    Vec3 axis;
+    const float angle = ViewTurnBetween(&target, &current, &axis);
+    // The angle from the trace of the relative rotation, whatever the
+    // order of the product.
+    float trace = 0;
+    for (int i = 0; i < 3; i++)
+        for (int k = 0; k < 3; k++)
+            trace += target.m[i * 3 + k] * current.m[i * 3 + k];
+    EXPECT_NEAR(angle, std::acos((trace - 1.0f) * 0.5f), 1e-4f);
+    EXPECT_NEAR(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z, 1.0f, 1e-5f);
+
+    const Mat3 reached = turned(current, axis, angle);
+    for (int i = 0; i < 9; i++)
+        EXPECT_NEAR(reached.m[i], target.m[i], 1e-4f) << "element " << i;
+    // The way back is the same axis the other way round.
+    Vec3 back;
+    EXPECT_NEAR(ViewTurnBetween(&current, &target, &back), angle, 1e-5f);
+    EXPECT_NEAR(back.x, -axis.x, 1e-5f);
+    EXPECT_NEAR(back.y, -axis.y, 1e-5f);
+    EXPECT_NEAR(back.z, -axis.z, 1e-5f);
+}
+
 TEST_F(PredictionTest, ADecayedBasisIsReplacedByTheIdentity)
 {
     viewHuman = HUMAN;
