@@ -290,3 +290,30 @@ TEST_F(CommandRulesTest, SpeechTravelsThroughACallAndAWalkieTalkieChannel)
             phoneLines++;
     EXPECT_EQ(phoneLines, 0);
 }
+
+// Only the phone in the first hand carries what he says: the same live call
+// held in the second hand stays silent (a walkie-talkie works from either).
+TEST_F(CommandRulesTest, SpeechGoesThroughACallOnlyFromTheFirstHand)
+{
+    const int h = MakePlayerHuman(0);
+    humans[h].health = 100;
+    roundState = ROUND_STATE_RUNNING;
+    const int walkie = GiveItem(h, ITEM_WALKIE_TALKIE, 0);
+    const int phone = GiveItem(h, ITEM_CELL_PHONE, 1);
+    const int farPhone = MakeItem(ITEM_CELL_PHONE, Vec3{300.0f, 30.0f, 250.0f});
+    items[phone].linkedPhone = farPhone;
+    items[farPhone].linkedPhone = phone;
+    items[walkie].channel = 3;
+    const int other = MakeItem(ITEM_WALKIE_TALKIE, Vec3{200.0f, 30.0f, 90.0f});
+    items[other].channel = 3;
+    UpdateItemLogic();
+
+    const int first = gameEventWrite;
+    QueueTextCommand(0, "can you hear me");
+    UpdatePlayerRules(0);
+    std::vector<int> sources;
+    for (int i = first; i < gameEventWrite; i++)
+        if (gameEvents[i].type == EVENT_TEXT && gameEvents[i].args[1] == TEXT_CHANNEL_PHONE)
+            sources.push_back(gameEvents[i].args[2]);
+    EXPECT_EQ(sources, (std::vector<int>{other}));
+}
