@@ -2,10 +2,9 @@
 // own controls once the round runs: a member walks away from his base, and
 // an admin gets into the car he spawned with "/car".
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include "controls/local_input.h"
+#include "foundation/vec3_ops.h"
 #include "foundation/clock.h"
 #include "foundation/input_state.h"
 #include "game/game_tick.h"
@@ -103,14 +102,6 @@ protected:
         for (int k = 0; k < n; k++)
             Frame();
     }
-    static void Tap(int scancode, int keycode)
-    {
-        AppendKeyEvent(0, scancode, keycode, 0);
-        Frame();
-        AppendKeyEvent(1, scancode, keycode, 0);
-        Frame();
-    }
-
     RelativeMouseReader savedReader = nullptr;
     bool mouseScripted = false;
 };
@@ -185,4 +176,43 @@ TEST_F(RoundPlayTest, AMemberWalksFromHisBaseToTheStreetOnHisFeet)
             AppendKeyEvent(1, SCAN_W, 'w', 0);
         Frames(30);
     }
+}
+
+// An admin spawns a Town Car with "/car", walks up to its driver's door,
+// looks at the seat and presses E: he sits in it, and holding E for less
+// than the half second that gets him out again keeps him there.
+TEST_F(RoundPlayTest, AnAdminGetsIntoTheCarHeSpawnedWithE)
+{
+    const int h = players[0].humanIndex;
+    players[0].isAdmin = 1;
+    bool before[MAX_VEHICLES];
+    for (int i = 0; i < MAX_VEHICLES; i++)
+        before[i] = vehicles[i].inUse != 0;
+    char line[CHAT_LINE_SIZE] = "/car";
+    RunChatCommand(0, line);
+    int car = -1;
+    for (int i = 0; i < MAX_VEHICLES; i++)
+        if (vehicles[i].inUse && !before[i])
+            car = i;
+    ASSERT_GE(car, 0) << "/car made no vehicle";
+    EXPECT_EQ(vehicles[car].type, 0);
+    Frames(120);   // it settles
+    const Vehicle& v = vehicles[car];
+    ASSERT_GE(v.seatCount, 1);
+    const Vec3 seat = VecAdd(v.position, VecFromFrame(v.rotation, v.seats[0]));
+    bool walking = false;
+    for (int t = 0; t < 900; t++) {
+        SteerTowards(h, seat, 1.0f, &walking);
+        Frame();
+    }
+    if (walking)
+        AppendKeyEvent(1, SCAN_W, 'w', 0);
+    Frames(10);
+    ASSERT_EQ(humans[h].vehicleIndex, -1);
+    AppendKeyEvent(0, SCAN_E, 'e', 0);
+    Frames(20);
+    AppendKeyEvent(1, SCAN_E, 'e', 0);
+    Frames(10);
+    EXPECT_EQ(humans[h].vehicleIndex, car);
+    EXPECT_EQ(humans[h].seat, 0);
 }
