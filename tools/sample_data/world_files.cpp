@@ -10,7 +10,7 @@
 // The city: a core of ten street-graph nodes joined by streets along both
 // axes into four blocks, with a crossing of four streets, T-crossings,
 // corners, a straight run and a ramp; placed buildings (plain houses, two
-// corporation offices (three on the round map, each with a paved apron),
+// corporation offices (three on the round map, whose core is paved),
 // one with its safe, table, garage door and computer,
 // a lab with guard points, a suit shop or corner store, a burger bar, a gun
 // shop, a bank and a car dealer); texture sets with hand-placed pavement
@@ -63,15 +63,14 @@ const char* const SAMPLE_SHOPS[] = {"suits", "burger", "gunstore", "bank", "card
 // store by other names than every other map. The round map has an office
 // for each of the three teams of a Round where the other maps keep a house;
 // and since that map's land is neither raised under the city nor shaped to
-// its streets (it lies flat, 16 units below the city), each of its offices
-// has a paved apron at its floor's height where the round's set-up puts the
-// members, the team cars and the team phones.
+// its streets (it lies flat, 16 units below the city), its core is paved at
+// the streets' height wherever no street runs.
 struct MapNames {
     const char* office;
     const char* secondOffice;
     const char* thirdOffice;
     const char* clothes;
-    int aprons;
+    int pavedGround;
 };
 const MapNames OTHER_MAP_NAMES = {"base01", "base02", "house01", "suits", 0};
 const MapNames ROUND_MAP_NAMES = {"bc-base01", "bc-base02", "bc-base03", "cornerstore", 1};
@@ -529,26 +528,38 @@ int DesignCity(const MapNames& names)
                 return 0;
             cityChunks[chunk].textureSetCells[(14 & 7) * 64 + (z & 7) * 8 + (x & 7)] = 1 | (1 << TEXTURE_SET_PART_SHIFT);
         }
-    // The round map's aprons, in cells with their tops at the offices' floor
-    // (cell 9, top at 40): in front of the first and the third office (no
-    // turn) and beside the second (one turn), each from the entrance to past
-    // where the members stand (the office's middle plus 16 units across and
-    // 23.5 out, give or take 3) and under the first parking slots.
-    struct Apron {
-        int32_t x0, z0, x1, z1;
+    // The round map's ground: its land lies flat, 16 units below the city,
+    // so every cell of the core that no street takes is paved at the
+    // offices' floor (cell 9, top at 40), the street's own height. The
+    // members, the team cars and the phones stand on it in front of the
+    // offices, and a player walks from his base to any street on it instead
+    // of falling off the edge of a patch. A street takes the cells from four
+    // before its middle line to three past it (its curbs included), and its
+    // ends reach four cells past its nodes, over the crossings.
+    struct Band {
+        int32_t axis;            // 0: along x at line z; 1: along z at line x
+        int32_t line, from, to;  // the middle line and the span along it
     };
-    const Apron aprons[] = {{275, 272, 285, 275}, {341, 265, 344, 275}, {329, 308, 339, 311}};
-    for (const Apron& a : aprons) {
-        if (!names.aprons)
-            break;
-        for (int32_t z = a.z0; z <= a.z1; ++z)
-            for (int32_t x = a.x0; x <= a.x1; ++x) {
-                const int32_t chunk = FindOrAddCityChunk(0, x, 9, z);
-                if (chunk < 0)
-                    return 0;
-                cityChunks[chunk].textureSetCells[(9 & 7) * 64 + (z & 7) * 8 + (x & 7)] = 0 | (1 << TEXTURE_SET_PART_SHIFT);
+    const Band streetBands[] = {
+        {0, 256, 252, 372}, {0, 288, 252, 372}, {0, 320, 252, 316},
+        {1, 256, 252, 324}, {1, 312, 252, 324}, {1, 368, 252, 356}, {1, 336, 320, 388},
+    };
+    constexpr int32_t GROUND_X0 = 244, GROUND_X1 = 380, GROUND_Z0 = 244, GROUND_Z1 = 332;
+    for (int32_t z = GROUND_Z0; names.pavedGround && z <= GROUND_Z1; ++z)
+        for (int32_t x = GROUND_X0; x <= GROUND_X1; ++x) {
+            bool street = false;
+            for (const Band& b : streetBands) {
+                const int32_t across = b.axis == 0 ? z : x;
+                const int32_t along = b.axis == 0 ? x : z;
+                street = street || (across >= b.line - 4 && across <= b.line + 3 && along >= b.from && along <= b.to);
             }
-    }
+            if (street)
+                continue;
+            const int32_t chunk = FindOrAddCityChunk(0, x, 9, z);
+            if (chunk < 0)
+                return 0;
+            cityChunks[chunk].textureSetCells[(9 & 7) * 64 + (z & 7) * 8 + (x & 7)] = 0 | (1 << TEXTURE_SET_PART_SHIFT);
+        }
     SetCityChunkItemSetCell(0, 300, 11, 280, 1);
     SetCityChunkItemSetCell(0, 301, 11, 280, (2 << 24) | 0);
 
