@@ -348,7 +348,8 @@ static void DrawPickupHighlight()
         return;
     const ModelSlot* slot = &modelSlots[model];
     const int32_t pair = modelBufferIndex[model];
-    if (slot->triangleCount <= 0 || slot->floatsPerVertex <= 0 || pair < 0 || pair >= gpuBufferPairCount)
+    if (slot->triangleCount <= 0 || slot->floatsPerVertex <= 0 || pair < 0 || pair >= gpuBufferPairCount ||
+        gpuBufferPairs[pair].arrayBuffer == 0)
         return;
     glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 0.5f);
     ZDSetModelTransform(&item->position, &item->rotation);
