@@ -1,7 +1,9 @@
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "draw/texture.h"
 
 #include "draw_test_util.h"
+#include "support/captured_log.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +192,33 @@ TEST_F(TextureGLTest, LoadTextureUploadsBottomRowFirstAndFailuresKeepTheRecord)
     EXPECT_EQ(t->pixels[0], nullptr);
     glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, gpu);   // the generated 1x1 level
     EXPECT_GT(gpu[0] >> 24, 0u);
+}
+
+// A texture the driver could not make (GL_OUT_OF_MEMORY) is left without
+// storage, an incomplete texture that samples as black, never the texels it
+// could not hold; the failure is said once however often it happens. The
+// next upload that succeeds makes the texture again.
+TEST_F(TextureGLTest, ATextureTheDriverCouldNotMakeIsLeftEmptyAndSaidOnce)
+{
+    TempDir dir;
+    const std::string path = dir.write("white.png", EncodePng(2, 2, 3, std::vector<uint8_t>(12, 255)));
+    ResetGpuStorageChecks();
+    CapturedLog log;
+    auto levelWidth = [](uint32_t name) {
+        GLint width = -1;
+        glBindTexture(GL_TEXTURE_2D, name);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        return width;
+    };
+    for (int attempt = 0; attempt < 3; attempt++) {
+        FailNextGpuStorage();
+        ASSERT_TRUE(ZDLoadTexture(12, path.c_str(), 0, GL_REPEAT, GL_REPEAT, GL_NEAREST, GL_NEAREST, 0));
+        EXPECT_EQ(levelWidth(zdTextures[12].glName), 0);
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    ASSERT_TRUE(ZDLoadTexture(12, path.c_str(), 0, GL_REPEAT, GL_REPEAT, GL_NEAREST, GL_NEAREST, 0));
+    EXPECT_EQ(levelWidth(zdTextures[12].glName), 2);
+    EXPECT_EQ(CountInLog(log.Text(), "out of GPU memory for the textures"), 1);
 }
 
 TEST_F(TextureGLTest, EveryRecordHasItsOwnGLName)

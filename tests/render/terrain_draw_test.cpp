@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "gpu/gpu_buffers.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_shader.h"
+#include "support/captured_log.h"
 #include "support/gl_context.h"
 #include "world/land.h"
 #include "world/terrain.h"
@@ -543,6 +545,60 @@ TEST_F(TerrainDrawTest, EachLevelBufferGetsItsStorageWithItsFirstPatchOnly)
         EXPECT_EQ(kept, placed) << level;
     }
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// A level buffer, a patch upload or a coarse tile mesh the driver could not
+// make (GL_OUT_OF_MEMORY) is never drawn from: the frame is drawn without
+// it, the failure is said once in the log however many frames follow, and
+// the next level generation asks for the level's storage again.
+TEST_F(TerrainDrawTest, StorageTheDriverCouldNotMakeIsNotDrawnAndSaidOnce)
+{
+    const TestPixel clear{0, 0, 255, 255};
+    const Vec3 viewer{16.0f, 50.0f, 16.0f};
+    auto drawFrame = [&]() {
+        ClearTestFramebuffer(0.0f, 0.0f, 1.0f, 1.0f);
+        ResetTerrainDrawCounters();
+        SelectTerrainPatches(&viewer);
+        DrawTerrain(0);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    };
+    ResetGpuStorageChecks();
+    CapturedLog log;
+    struct Case {
+        const char* name;
+        bool patchUpload;  // the first patch's upload fails, not the level's storage
+    };
+    for (const Case& c : {Case{"storage", false}, Case{"upload", true}}) {
+        SCOPED_TRACE(c.name);
+        // Every patch in this view is of level 0.
+        InvalidateTerrainPatches();
+        if (c.patchUpload)
+            BuildTerrainPatchMesh(0, 1, 0);
+        FailNextGpuStorage();
+        BuildTerrainPatchMesh(0, 0, 0);
+        for (int frame = 0; frame < 3; frame++) {
+            drawFrame();
+            EXPECT_EQ(terrainDrawCounters.slotDraws, 0);
+            EXPECT_EQ(CountTestPixels(0, 0, 256, 256, clear, 0), 256 * 256);
+        }
+        // The next generation asks again, and the ground is drawn.
+        InvalidateTerrainPatches();
+        drawFrame();
+        EXPECT_GT(terrainDrawCounters.slotDraws, 0);
+        EXPECT_EQ(CountTestPixels(70, 70, 94, 186, clear, 0), 0);
+    }
+    // A coarse tile mesh: that tile is not drawn, the others are.
+    FailNextGpuStorage();
+    BuildTerrainTileMesh(0);
+    EXPECT_FALSE(CoarseTileDrawable(0));
+    EXPECT_TRUE(CoarseTileDrawable(1));
+    ResetTerrainDrawCounters();
+    DrawTerrainPatch(0);
+    DrawTerrainPatch(1);
+    EXPECT_EQ(terrainDrawCounters.tileDraws, 1);
+    BuildTerrainTileMesh(0);
+    EXPECT_TRUE(CoarseTileDrawable(0));
+    EXPECT_EQ(CountInLog(log.Text(), "out of GPU memory for the terrain buffers"), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "collision/face_hits.h"
 #include "collision/trace.h"
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
@@ -52,20 +53,10 @@ int TraceHullShape(Vec3* point, Vec3* normal, float* fraction, int shape, const 
             VL_ASSERT_INDEX(face.corners[k], h.pointCount);
             c[k] = Place(position, rotation, h.points[face.corners[k]]);
         }
-        Vec3 n;
-        ZDComputeTriangleNormal(&n, &c[0], &c[1], &c[2]);
-        Vec3 q;
-        float t;
-        if (SegmentHitsTriangle(&q, &n, &t, p0, p1, &c[0], &c[1], &c[2]) && t < *fraction) {
-            *point = q;
-            *normal = n;
-            *fraction = t;
-        }
-        if (corners == 4 && SegmentHitsTriangle(&q, &n, &t, p0, p1, &c[0], &c[2], &c[3]) && t < *fraction) {
-            *point = q;
-            *normal = n;
-            *fraction = t;
-        }
+        if (corners == 4)
+            KeepNearerQuadHit(point, normal, fraction, p0, p1, c[0], c[1], c[2], c[3]);
+        else
+            KeepNearerTriangleHit(point, normal, fraction, p0, p1, c[0], c[1], c[2]);
     }
     return *fraction < TRACE_NO_HIT ? 1 : 0;
 }

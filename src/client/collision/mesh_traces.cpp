@@ -1,48 +1,13 @@
 // Segment traces against triangle lists, item shapes and item meshes.
 #include "collision/mesh_traces.h"
 
+#include "collision/face_hits.h"
+
 #include "foundation/invariant.h"
 #include "foundation/vec3_ops.h"
 #include "models/item_meshes.h"
 #include "models/track_queries.h"
 #include "records/item.h"
-
-// Tests triangle (a, b, c) with its computed normal and keeps a strictly
-// nearer hit.
-static void TestTriangle(Vec3* point, Vec3* normal, float* fraction, const Vec3* p0, const Vec3* p1, const Vec3& a,
-                         const Vec3& b, const Vec3& c)
-{
-    Vec3 n;
-    ZDComputeTriangleNormal(&n, &a, &b, &c);
-    Vec3 q;
-    float t;
-    if (SegmentHitsTriangle(&q, &n, &t, p0, p1, &a, &b, &c) && t < *fraction) {
-        *point = q;
-        *normal = n;
-        *fraction = t;
-    }
-}
-
-// The quad (a, b, c, d) as (a, b, c) and (a, c, d), both with the normal of
-// the first.
-static void TestQuad(Vec3* point, Vec3* normal, float* fraction, const Vec3* p0, const Vec3* p1, const Vec3& a,
-                     const Vec3& b, const Vec3& c, const Vec3& d)
-{
-    Vec3 n;
-    ZDComputeTriangleNormal(&n, &a, &b, &c);
-    Vec3 q;
-    float t;
-    if (SegmentHitsTriangle(&q, &n, &t, p0, p1, &a, &b, &c) && t < *fraction) {
-        *point = q;
-        *normal = n;
-        *fraction = t;
-    }
-    if (SegmentHitsTriangle(&q, &n, &t, p0, p1, &a, &c, &d) && t < *fraction) {
-        *point = q;
-        *normal = n;
-        *fraction = t;
-    }
-}
 
 int TraceTriangleList(SegmentHit* hit, const TrackTriangleList* list, const Vec3* p0, const Vec3* p1)
 {
@@ -50,7 +15,7 @@ int TraceTriangleList(SegmentHit* hit, const TrackTriangleList* list, const Vec3
     const int32_t count = list->count < TRACK_TRIANGLE_LIST_MAX ? list->count : TRACK_TRIANGLE_LIST_MAX;
     for (int32_t i = 0; i < count; i++) {
         const TrackTriangle& tri = list->triangles[i];
-        TestTriangle(&hit->point, &hit->normal, &hit->fraction, p0, p1, tri.corners[0], tri.corners[1],
+        KeepNearerTriangleHit(&hit->point, &hit->normal, &hit->fraction, p0, p1, tri.corners[0], tri.corners[1],
                      tri.corners[2]);
     }
     return hit->fraction < TRACE_NO_HIT ? 1 : 0;
@@ -76,9 +41,9 @@ int TraceIndexedMesh(SegmentHit* hit, const ItemMesh* shape, const Vec3* points,
             const Vec3& b = points[face.corners[1]];
             const Vec3& c = points[face.corners[2]];
             if (corners == 4)
-                TestQuad(&hit->point, &hit->normal, &hit->fraction, p0, p1, a, b, c, points[face.corners[3]]);
+                KeepNearerQuadHit(&hit->point, &hit->normal, &hit->fraction, p0, p1, a, b, c, points[face.corners[3]]);
             else
-                TestTriangle(&hit->point, &hit->normal, &hit->fraction, p0, p1, a, b, c);
+                KeepNearerTriangleHit(&hit->point, &hit->normal, &hit->fraction, p0, p1, a, b, c);
         }
     }
     return hit->fraction < TRACE_NO_HIT ? 1 : 0;
@@ -122,9 +87,9 @@ int TraceItemTypeHull(Vec3* point, Vec3* normal, float* fraction, int itemType, 
         if (!valid)
             continue;
         if (f.cornerCount == 4)
-            TestQuad(point, normal, fraction, p0, p1, c[0], c[1], c[2], c[3]);
+            KeepNearerQuadHit(point, normal, fraction, p0, p1, c[0], c[1], c[2], c[3]);
         else
-            TestTriangle(point, normal, fraction, p0, p1, c[0], c[1], c[2]);
+            KeepNearerTriangleHit(point, normal, fraction, p0, p1, c[0], c[1], c[2]);
     }
     if (*fraction < TRACE_NO_HIT) {
         traceHit.velocity = Vec3{0, 0, 0};
@@ -148,7 +113,7 @@ int TraceItemMesh(Vec3* point, Vec3* normal, float* fraction, int mesh, const Ve
         const Vec3 a = VecAdd(*position, VecFromFrame(*rotation, m.positions[idx[0]]));
         const Vec3 b = VecAdd(*position, VecFromFrame(*rotation, m.positions[idx[1]]));
         const Vec3 c = VecAdd(*position, VecFromFrame(*rotation, m.positions[idx[2]]));
-        TestTriangle(point, normal, fraction, p0, p1, a, b, c);
+        KeepNearerTriangleHit(point, normal, fraction, p0, p1, a, b, c);
     }
     if (*fraction < TRACE_NO_HIT) {
         traceHit.velocity = Vec3{0, 0, 0};

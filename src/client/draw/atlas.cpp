@@ -4,6 +4,7 @@
 
 #include "draw/batch.h"
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "draw/shapes.h"
 #include "draw/texture.h"
 #include "draw/view.h"
@@ -110,6 +111,8 @@ int ZDInitAtlas(int atlas, int width, int height)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->staging);
+    if (!GpuStorageMade(GPU_STORAGE_TEXTURES))
+        BlankBoundTexture(GL_TEXTURE_2D, 1);
     return 0;
 }
 

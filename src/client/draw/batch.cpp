@@ -6,6 +6,7 @@
 #include "draw/atlas.h"
 #include "draw/font.h"
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "draw/program_binary.h"
 #include "draw/texture.h"
 #include "draw/view.h"
@@ -141,6 +142,8 @@ void ZDInitBatchRenderer()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, WHITE_TEXEL);
+    if (!GpuStorageMade(GPU_STORAGE_TEXTURES))
+        BlankBoundTexture(GL_TEXTURE_2D, 1);
 
     glGenBuffers(1, &batchStreamBuffer);
     glGenBuffers(1, &quadIndexBuffer);
@@ -152,6 +155,9 @@ void ZDInitBatchRenderer()
     glBindBuffer(GL_ARRAY_BUFFER, batchStreamBuffer);
     batchStreamBytes = BATCH_STREAM_START_BYTES;
     glBufferData(GL_ARRAY_BUFFER, batchStreamBytes, nullptr, GL_STREAM_DRAW);
+    // Without storage the first flush asks for it again.
+    if (!GpuStorageMade(GPU_STORAGE_BATCHES))
+        batchStreamBytes = 0;
 
     for (int k = 0; k < BATCH_QUAD_COUNT; k++) {
         const uint16_t base = (uint16_t)(4 * k);
@@ -166,6 +172,11 @@ void ZDInitBatchRenderer()
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(quadIndices), quadIndices, GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    // Quads are never drawn from an index list the driver could not make.
+    if (!GpuStorageMade(GPU_STORAGE_BATCHES)) {
+        glDeleteBuffers(1, &quadIndexBuffer);
+        quadIndexBuffer = 0;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -251,6 +262,12 @@ static void DrawBatch(int useProgram)
     if (bytes > batchStreamBytes) {
         batchStreamBytes = BatchStreamBytesFor(batchStreamBytes, bytes);
         glBufferData(GL_ARRAY_BUFFER, batchStreamBytes, nullptr, GL_STREAM_DRAW);
+        // A stream buffer the driver could not make is not drawn from; the
+        // next flush asks again.
+        if (!GpuStorageMade(GPU_STORAGE_BATCHES)) {
+            batchStreamBytes = 0;
+            return;
+        }
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, batchState.vertices);
     if (useProgram) {
@@ -274,6 +291,8 @@ static void DrawBatch(int useProgram)
         int n = (count / 4) * 6;
         if (n > BATCH_MAX_QUAD_INDICES)
             n = BATCH_MAX_QUAD_INDICES;
+        if (quadIndexBuffer == 0)
+            break;
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexBuffer);
         glDrawElements(GL_TRIANGLES, n, GL_UNSIGNED_SHORT, (const void*)0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -328,4 +347,5 @@ void ZDResetDrawLayer()
     ZDResetTextures();
     ZDResetAtlases();
     ZDResetFonts();
+    ResetGpuStorageChecks();
 }

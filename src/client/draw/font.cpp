@@ -4,6 +4,7 @@
 #include "draw/font.h"
 
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "draw/texture.h"
 #include "foundation/clear_table.h"
 #include "foundation/debug_console.h"
@@ -158,6 +159,8 @@ static void UploadFontTexture(FontRecord* font, int nearest)
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->imageWidth, font->imageHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
                      font->pixels);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        if (!GpuStorageMade(GPU_STORAGE_TEXTURES))
+            BlankBoundTexture(GL_TEXTURE_2D, 1);
         return;
     }
     // A slot loaded again keeps its texture name, and may have been one
@@ -166,6 +169,8 @@ static void UploadFontTexture(FontRecord* font, int nearest)
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, AS_STORED);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, font->imageWidth, font->imageHeight, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, font->pixels);
+    if (!GpuStorageMade(GPU_STORAGE_TEXTURES))
+        BlankBoundTexture(GL_TEXTURE_2D, 1);
 }
 
 static void LoadCursorPicture(FontRecord* font)
@@ -182,6 +187,8 @@ static void LoadCursorPicture(FontRecord* font)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    if (!GpuStorageMade(GPU_STORAGE_TEXTURES))
+        BlankBoundTexture(GL_TEXTURE_2D, 1);
     std::free(texels);
 }
 

@@ -90,6 +90,9 @@ void ZDDrawGlyphs(const char* text, float x, float y, float size, float r, float
     rectScratch.vertexCount =
         ZDBuildGlyphVertices(currentFont, text, x, y, size, flip, rectScratch.vertices, TEXT_MAX_GLYPHS);
 
+    // No quads without the index list (the driver could not make it).
+    if (quadIndexBuffer == 0)
+        return;
     const float color[4] = {r, g, b, a};
     glBindBuffer(GL_ARRAY_BUFFER, batchProgram.rectBuffer);
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)rectScratch.vertexCount * 5 * 4, rectScratch.vertices,

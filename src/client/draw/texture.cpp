@@ -3,6 +3,7 @@
 #include "draw/texture.h"
 
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "foundation/clear_table.h"
 #include "foundation/debug_console.h"
 #include "foundation/safe_file.h"
@@ -371,6 +372,9 @@ void ZDUploadLibraryTexture(int index, int generateMipmaps, int freePixels)
     }
     if (generateMipmaps)
         glGenerateMipmap(GL_TEXTURE_2D);
+    // A texture the driver could not make is left empty: it draws as black.
+    if (levels > 0 && !GpuStorageMade(GPU_STORAGE_TEXTURES))
+        BlankBoundTexture(GL_TEXTURE_2D, levels);
     if (freePixels) {
         for (int l = 0; l < levels; l++) {
             std::free(t->pixels[l]);

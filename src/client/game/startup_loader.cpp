@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "foundation/debug_console.h"
 #include "foundation/hash_sort.h"
 #include "foundation/random.h"
@@ -44,6 +45,8 @@ void ReserveDynamicBuffer(int pair, int64_t bytes)
     glBindBuffer(GL_ARRAY_BUFFER, gpuBufferPairs[pair].arrayBuffer);
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, nullptr, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (!GpuStorageMade(GPU_STORAGE_MODELS))
+        ForgetGpuBufferPair(pair);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "foundation/input_state.h"
 #include "foundation/run_options.h"
 
@@ -126,7 +127,7 @@ static void RequestPoolStorage(GeometryPool& gp)
     GLint size = 0;
     glGetBufferParameteriv(GL_COPY_WRITE_BUFFER, GL_BUFFER_SIZE, &size);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-    if (glGetError() != GL_NO_ERROR || (int64_t)size != requested) {
+    if (!GpuStorageMade(GPU_STORAGE_GEOMETRY_POOL) || (int64_t)size != requested) {
         gp.failed = 1;
         ShowPoolError("Videomem malloc failed");
         windowClosed = 1;
@@ -179,6 +180,13 @@ static void SetUpGeometryPools(bool storage)
         glBindBuffer(GL_COPY_WRITE_BUFFER, geometryCompactionBuffer);
         glBufferData(GL_COPY_WRITE_BUFFER, GEOMETRY_CHUNK_SIZE, nullptr, GL_DYNAMIC_DRAW);
         glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        // Without it no freed block could be closed up: as for a pool.
+        if (!GpuStorageMade(GPU_STORAGE_GEOMETRY_POOL)) {
+            for (int p = 0; p < GEOMETRY_POOL_COUNT; ++p)
+                geometryPools[p].failed = 1;
+            ShowPoolError("Videomem malloc failed");
+            windowClosed = 1;
+        }
     }
 
     // The quarter-mesh records return their blocks through this hook.
@@ -229,6 +237,10 @@ int32_t UploadGeometrySlot(int32_t pool, int32_t slot, const void* data, int32_t
     glBindBuffer(GL_COPY_WRITE_BUFFER, gp.buffer);
     glBufferSubData(GL_COPY_WRITE_BUFFER, (GLintptr)((int64_t)k * gp.chunkSize + ch.usedBytes), bytes, data);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    // A driver may make the storage only as it is first written: a block it
+    // could not write is not placed, and its slot draws nothing.
+    if (!GpuStorageMade(GPU_STORAGE_GEOMETRY_POOL))
+        return 0;
 
     const int32_t b = ch.blockCount;
     ch.blocks[b].offset = ch.usedBytes;

@@ -18,6 +18,19 @@ int CreateGpuBufferPair()
     return gpuBufferPairCount++;
 }
 
+void ForgetGpuBufferPair(int pair)
+{
+    if (pair < 0 || pair >= gpuBufferPairCount)
+        return;
+    GpuBufferPair* p = &gpuBufferPairs[pair];
+    if (p->arrayBuffer != 0)
+        glDeleteBuffers(1, &p->arrayBuffer);
+    if (p->elementBuffer != 0)
+        glDeleteBuffers(1, &p->elementBuffer);
+    p->arrayBuffer = 0;
+    p->elementBuffer = 0;
+}
+
 void ResetGpuBufferPairs()
 {
     std::memset(gpuBufferPairs, 0, sizeof(gpuBufferPairs));

@@ -20,5 +20,10 @@ extern int32_t gpuBufferPairCount;
 // current); -1 when the table is full.
 int CreateGpuBufferPair();
 
+// Deletes the pair's GL buffers and leaves its names 0, which nothing
+// uploads into or draws from: for a pair whose storage the driver could not
+// make.
+void ForgetGpuBufferPair(int pair);
+
 // Forgets every pair (the GL names are not deleted; tests and a lost context).
 void ResetGpuBufferPairs();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "draw/texture.h"
 #include "foundation/clear_table.h"
 #include "foundation/invariant.h"
@@ -67,6 +68,9 @@ void UploadTexture(int slot, int freeLevels)
         for (int l = 0; l < t->levelCount; l++)
             glTexImage2D(GL_TEXTURE_2D, l, t->internalFormat, TextureLevelSize(t->width, l),
                          TextureLevelSize(t->height, l), 0, (GLenum)t->format, GL_UNSIGNED_BYTE, t->levels[l]);
+        // A texture the driver could not make is left empty: it draws as black.
+        if (t->levelCount > 0 && !GpuStorageMade(GPU_STORAGE_TEXTURES))
+            BlankBoundTexture(GL_TEXTURE_2D, t->levelCount);
     }
     if (freeLevels) {
         for (int l = 0; l < t->levelCount; l++) {

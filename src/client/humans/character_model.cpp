@@ -262,8 +262,9 @@ void BuildCharacterModel(int n, const CmcFile* file)
     const int pair = characterBufferIndex[n];
     const uint32_t buffer =
         (pair >= 0 && pair < gpuBufferPairCount) ? gpuBufferPairs[pair].arrayBuffer : 0u;
-    UploadBufferData(GL_ARRAY_BUFFER_TARGET, buffer, (int64_t)model->vertexCount * (int64_t)sizeof(CharacterVertex),
-                     model->vertices);
+    if (!UploadBufferData(GL_ARRAY_BUFFER_TARGET, buffer,
+                          (int64_t)model->vertexCount * (int64_t)sizeof(CharacterVertex), model->vertices))
+        ForgetGpuBufferPair(pair);
 }
 
 // [SECTION] Loading

@@ -77,8 +77,14 @@ static void UploadSphere(SphereMesh* s)
 {
     glGenBuffers(1, &s->vertexBuffer);
     glGenBuffers(1, &s->elementBuffer);
-    UploadBufferData(GL_ARRAY_BUFFER, s->vertexBuffer, 12LL * s->vertexCount, s->vertices);
-    UploadBufferData(GL_ELEMENT_ARRAY_BUFFER, s->elementBuffer, 12LL * s->triangleCount, s->triangles);
+    if (!UploadBufferData(GL_ARRAY_BUFFER, s->vertexBuffer, 12LL * s->vertexCount, s->vertices) ||
+        !UploadBufferData(GL_ELEMENT_ARRAY_BUFFER, s->elementBuffer, 12LL * s->triangleCount, s->triangles)) {
+        // Storage the driver could not make: no names, nothing drawn from them.
+        glDeleteBuffers(1, &s->vertexBuffer);
+        glDeleteBuffers(1, &s->elementBuffer);
+        s->vertexBuffer = 0;
+        s->elementBuffer = 0;
+    }
 }
 
 void BuildSphereMeshGeometry()

@@ -113,10 +113,12 @@ int BuildTrackBuffers()
             vl_debug_log("track buffer %d: more than %d vertices; the rest of the track is not drawn", b,
                          TRACK_STAGING_VERTICES);
         }
-        UploadBufferData(GL_ARRAY_BUFFER, TrackBufferName(b),
-                         (int64_t)s->floatsPerVertex * s->vertexCount * (int64_t)sizeof(float), s->vertices);
+        const int made = UploadBufferData(GL_ARRAY_BUFFER, TrackBufferName(b),
+                                          (int64_t)s->floatsPerVertex * s->vertexCount * (int64_t)sizeof(float),
+                                          s->vertices);
         trackBuffers[b].floatsPerVertex = s->floatsPerVertex;
-        trackBuffers[b].vertexCount = s->vertexCount;
+        // A buffer the driver could not make draws nothing.
+        trackBuffers[b].vertexCount = made ? s->vertexCount : 0;
     }
     return TRACK_FLOATS_PER_VERTEX;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "draw/view.h"
 #include "foundation/settings_values.h"
 #include "gpu/texture_table.h"
@@ -27,14 +28,21 @@ int32_t restingDebrisTextures[DEBRIS_LIST_COUNT] = {-1, -1};
 
 static constexpr int DEBRIS_STRIDE = DEBRIS_FLOATS_PER_VERTEX * (int)sizeof(float);
 
-static void EnsureBuffer(DebrisVertexList* list)
+// 0 when the driver could not make the buffer: the list is not drawn this
+// frame and the next one asks again.
+static int EnsureBuffer(DebrisVertexList* list)
 {
     if (list->buffer != 0)
-        return;
+        return 1;
     glGenBuffers(1, &list->buffer);
     glBindBuffer(GL_ARRAY_BUFFER, list->buffer);
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)list->capacity * DEBRIS_STRIDE, nullptr, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (GpuStorageMade(GPU_STORAGE_STREAMS))
+        return 1;
+    glDeleteBuffers(1, &list->buffer);
+    list->buffer = 0;
+    return 0;
 }
 
 static uint32_t TextureName(int slot)
@@ -142,7 +150,8 @@ void DrawDynamicLists(int pass)
     DebrisVertexList* lists[DEBRIS_LIST_COUNT] = {&casingVertexList, &chipVertexList};
     for (DebrisVertexList* list : lists)
     {
-        EnsureBuffer(list);
+        if (!EnsureBuffer(list))
+            continue;
         if (list->vertexCount == list->uploadedCount)
             continue;
         glBindBuffer(GL_ARRAY_BUFFER, list->buffer);
@@ -162,6 +171,8 @@ void DrawDynamicLists(int pass)
     for (int k = 0; k < DEBRIS_LIST_COUNT; k++)
     {
         DebrisVertexList* list = lists[k];
+        if (list->buffer == 0)
+            continue;
         if (pass == DRAW_PASS_COLOR)
         {
             glActiveTexture(GL_TEXTURE0);

@@ -121,7 +121,8 @@ void SkinCharacterModel(int human, int model)
     if (model < 0 || model >= CHARACTER_MODEL_COUNT)
         return;
     const CharacterModel* c = &characterModelData[model];
-    if (c->vertexCount <= 0 || c->bufferPair < 0 || c->bufferPair >= MAX_GPU_BUFFER_PAIRS)
+    if (c->vertexCount <= 0 || c->bufferPair < 0 || c->bufferPair >= MAX_GPU_BUFFER_PAIRS ||
+        gpuBufferPairs[c->bufferPair].arrayBuffer == 0)
         return;  // never loaded: skins nothing
     const ShaderProgram* program = &shaderPrograms[PROGRAM_SKINNING];
     if (!program->built)

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/clear_table.h"
@@ -70,7 +71,13 @@ static int terrainDrawsKept;
 // 1 once the level's pool buffer has its GL storage: asked for at the first
 // patch a level generation places there, since a software GL driver
 // zero-fills the pools' tens of megabytes that the front end never draws.
+// -1 when the driver could not make it (or a patch's upload into it): the
+// level's slots are not drawn until the next level generation asks again.
 static int terrainLevelStorage[TERRAIN_LEVEL_COUNT];
+// 1 where the driver could not make a level's index list or a coarse
+// tile's mesh: nothing is drawn from it.
+static uint8_t terrainIndicesFailed[TERRAIN_LEVEL_COUNT];
+static uint8_t terrainTileFailed[TERRAIN_TILE_COUNT];
 
 static void SetPoolConstants();
 static void FreeAllTerrainSlots();
@@ -170,6 +177,7 @@ void BuildTerrainLodIndices()
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)terrainIndexStaging.triangleCount * 12,
                      terrainIndexStaging.indices, GL_STATIC_DRAW);
+        terrainIndicesFailed[level] = !GpuStorageMade(GPU_STORAGE_TERRAIN);
     }
 }
 
@@ -185,13 +193,17 @@ void InvalidateTerrainPatches()
         for (int s = 0; s < pool.slotCount; s++)
             pool.slots[s].tile = -1;
     }
+    for (int& storage : terrainLevelStorage)
+        if (storage < 0)
+            storage = 0;
 }
 
 bool CoarseTileDrawable(int tile)
 {
     const int32_t id = terrainTileBuffers[tile];
     const int32_t indices = terrainIndexBuffers[TERRAIN_COARSE_LEVEL];
-    return id >= 0 && id < gpuBufferPairCount && gpuBufferPairs[id].arrayBuffer != 0 && indices >= 0 &&
+    return id >= 0 && id < gpuBufferPairCount && gpuBufferPairs[id].arrayBuffer != 0 && !terrainTileFailed[tile] &&
+           !terrainIndicesFailed[TERRAIN_COARSE_LEVEL] && indices >= 0 &&
            indices < gpuBufferPairCount && gpuBufferPairs[indices].elementBuffer != 0 &&
            terrainLodPools[TERRAIN_COARSE_LEVEL].trianglesPerMesh > 0;
 }
@@ -210,6 +222,7 @@ int InitTerrainDrawing()
     BuildTerrainLodIndices();
     for (int& storage : terrainLevelStorage)
         storage = 0;
+    std::memset(terrainTileFailed, 0, sizeof terrainTileFailed);
     // Every slot free and every patch without a mesh until the first level
     // generation invalidates them again.
     FreeAllTerrainSlots();
@@ -247,6 +260,7 @@ void UploadTerrainTileMesh(int tile, const float* vertices, int vertexCount)
     }
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)vertexCount * VERTEX_BYTES, vertices, GL_DYNAMIC_DRAW);
+    terrainTileFailed[tile] = !GpuStorageMade(GPU_STORAGE_TERRAIN);
 }
 
 // ===========================================================================
@@ -425,13 +439,20 @@ void BuildTerrainPatchMesh(int tile, int patch, int level)
     const uint32_t buffer = ArrayBufferOf(terrainLevelBuffers[level]);
     if (!buffer)
         return;
+    if (terrainLevelStorage[level] < 0)
+        return;
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     if (!terrainLevelStorage[level]) {
         glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)pool->slotCount * pool->bytesPerSlot, nullptr, GL_DYNAMIC_DRAW);
-        terrainLevelStorage[level] = 1;
+        terrainLevelStorage[level] = GpuStorageMade(GPU_STORAGE_TERRAIN) ? 1 : -1;
+        if (terrainLevelStorage[level] < 0)
+            return;
     }
+    // A driver may make the storage only as it is first written.
     glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)slot * pool->bytesPerSlot,
                     (GLsizeiptr)vertexCount * pool->floatsPerVertex * 4, terrainVertexStaging);
+    if (!GpuStorageMade(GPU_STORAGE_TERRAIN))
+        terrainLevelStorage[level] = -1;
 }
 
 // ===========================================================================
@@ -569,6 +590,9 @@ void DrawTerrainSlot(int slot, int level)
     TerrainLodPool* pool = &terrainLodPools[level];
     VL_ASSERT_INDEX(slot, pool->slotCount);
     pool->slots[slot].life = TERRAIN_SLOT_LIFE;
+    // Never drawn from storage the driver could not make.
+    if (terrainLevelStorage[level] < 0 || terrainIndicesFailed[level])
+        return;
     int triangles = pool->trianglesPerMesh;
     const int ranges = (terrainViewCulling && level < TERRAIN_BLOCK_LEVELS) ? VisibleBlockRanges(slot, level, &triangles)
                                                                            : -1;
@@ -596,6 +620,8 @@ void DrawTerrainSlot(int slot, int level)
 void DrawTerrainPatch(int tile)
 {
     VL_ASSERT_INDEX(tile, TERRAIN_TILE_COUNT);
+    if (terrainTileFailed[tile] || terrainIndicesFailed[TERRAIN_COARSE_LEVEL])
+        return;
     glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ElementBufferOf(terrainIndexBuffers[TERRAIN_COARSE_LEVEL]));
     glBindBuffer(GL_ARRAY_BUFFER, ArrayBufferOf(terrainTileBuffers[tile]));
@@ -738,6 +764,8 @@ void ResetTerrainDrawing()
         id = -1;
     for (int& storage : terrainLevelStorage)
         storage = 0;
+    std::memset(terrainIndicesFailed, 0, sizeof terrainIndicesFailed);
+    std::memset(terrainTileFailed, 0, sizeof terrainTileFailed);
     terrainViewer = Vec3{0.0f, 0.0f, 0.0f};
     terrainDrawingReady = 0;
     terrainViewCulling = 1;

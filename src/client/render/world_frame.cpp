@@ -19,6 +19,7 @@
 #include "draw/batch.h"
 #include "draw/font.h"
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "draw/text.h"
 #include "draw/texture.h"
 #include "draw/view.h"
@@ -108,6 +109,13 @@ int StreamFrameVertices(const void* data, int bytes)
         glGenBuffers(1, &frameStreamBuffer);
         glBindBuffer(GL_ARRAY_BUFFER, frameStreamBuffer);
         glBufferData(GL_ARRAY_BUFFER, FRAME_STREAM_BYTES, nullptr, GL_STREAM_DRAW);
+        // Nothing streamed into a buffer the driver could not make; the
+        // next call asks again.
+        if (!GpuStorageMade(GPU_STORAGE_STREAMS)) {
+            glDeleteBuffers(1, &frameStreamBuffer);
+            frameStreamBuffer = 0;
+            return 0;
+        }
     }
     glBindBuffer(GL_ARRAY_BUFFER, frameStreamBuffer);
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
@@ -348,7 +356,8 @@ static void DrawPickupHighlight()
         return;
     const ModelSlot* slot = &modelSlots[model];
     const int32_t pair = modelBufferIndex[model];
-    if (slot->triangleCount <= 0 || slot->floatsPerVertex <= 0 || pair < 0 || pair >= gpuBufferPairCount)
+    if (slot->triangleCount <= 0 || slot->floatsPerVertex <= 0 || pair < 0 || pair >= gpuBufferPairCount ||
+        gpuBufferPairs[pair].arrayBuffer == 0)
         return;
     glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 0.5f);
     ZDSetModelTransform(&item->position, &item->rotation);
