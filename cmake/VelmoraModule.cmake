@@ -181,7 +181,8 @@ function(velmora_tests folder)
   # the environment are set by a script that CTest runs after discovery.
   set(labels "${folder};${ARG_LABELS}")
   set(environment
-    "VELMORA_NO_DIALOGS=1;SDL_AUDIODRIVER=dummy;VELMORA_LAN_TARGETS=127.0.0.1"
+    # VELMORA_TRACE=1: the tests read the trace lines (status, ticks, chat).
+    "VELMORA_NO_DIALOGS=1;SDL_AUDIODRIVER=dummy;VELMORA_LAN_TARGETS=127.0.0.1;VELMORA_TRACE=1"
     "VELMORA_PROFILE_DIR=${profile};VELMORA_DATA_DIR=${CMAKE_BINARY_DIR}/data"
     "VELMORA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
     # No desktop bus under test: its client library leaks at exit.

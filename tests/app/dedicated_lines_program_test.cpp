@@ -15,6 +15,7 @@
 #include "net/bit_stream.h"
 #include "net/datagram_transport.h"
 #include "rules/menu_choices.h"
+#include "support/captured_log.h"
 #include "support/server_program.h"
 #include "support/temp_dir.h"
 
@@ -169,4 +170,51 @@ TEST(DedicatedProgramTest, TheLogTellsJoinsTeamsAdminCommandsLeavesAndAPasswordL
     EXPECT_EQ(log.find("boss123"), std::string::npos) << log;
     EXPECT_EQ(log.find("letmein"), std::string::npos) << log;
     EXPECT_EQ(log.find("guess"), std::string::npos) << log;
+}
+
+// A played game's log tells its story: the trace lines (the periodic STATUS
+// line, the tick lines, the physics sub-steps and the body check) only come
+// when VELMORA_TRACE asks for them; the game's own lines come either way.
+TEST(DedicatedProgramTest, TheTraceLinesComeOnlyWhenAskedFor)
+{
+    // Lines of the trace, one of each kind.
+    const char* const traceKinds[] = {"] STATUS: ", "] Simulation tick ", "] Physics tick ", "] physics: ",
+                                      "] Body check: ", "] Physics: integrate", "] Trace lines on"};
+    struct Case {
+        const char* word;
+        bool trace;
+    } cases[] = {{"VELMORA_TRACE=0", false}, {"VELMORA_TRACE=1", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        ServerProgram server;
+        server.extraEnv = {c.word};
+        ASSERT_TRUE(server.Start("gametype=3\r\n"));
+        ASSERT_TRUE(server.WaitForHeartbeat(LINES_FIRST_STEP_MS)) << server.Log();
+        TestPlayer bob;
+        ASSERT_TRUE(OpenTestPlayer(&bob, 1, "Bob"));
+        JoinServer(server, bob);
+        // Long enough for both kinds of periodic line: over 300 steps, and
+        // (at one state a 16 ms step at most) over one 5 s status period.
+        ASSERT_TRUE(PlayUntil(server, &bob, nullptr, [&] { return bob.serial >= 2 && bob.states > 400; }))
+            << server.Log();
+        ASSERT_TRUE(server.WaitForLog("game: Bob joined (player ", LINES_GAME_MS)) << server.Log();
+        if (c.trace) {
+            EXPECT_TRUE(server.WaitForLog("] STATUS: ", LINES_GAME_MS)) << server.Log();
+            EXPECT_TRUE(server.WaitForLog("] Simulation tick 300 beginning", LINES_GAME_MS)) << server.Log();
+        }
+        EXPECT_TRUE(server.Stop(LINES_STOP_MS)) << server.Log();
+        const std::string log = server.Log();
+        EXPECT_EQ(CountInLog(log, "game: new game (round mode, game counter 6; the counter was set to 5 before "
+                                   "this reset: the first player joined an empty server)"),
+                  1)
+            << log;
+        EXPECT_EQ(CountInLog(log, "game: Bob joined (player "), 1) << log;
+        for (const char* kind : traceKinds)
+            if (c.trace && std::strcmp(kind, "] Trace lines on") == 0)
+                EXPECT_EQ(CountInLog(log, kind), 1) << log;
+            else if (c.trace)
+                EXPECT_GT(CountInLog(log, kind), 0) << kind << "\n" << log;
+            else
+                EXPECT_EQ(CountInLog(log, kind), 0) << kind << "\n" << log;
+    }
 }

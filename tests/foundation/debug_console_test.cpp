@@ -47,22 +47,33 @@ int CountOf(const std::string& text, const std::string& what)
 // Runs the console with its log in a temporary folder, quiet on stderr.
 class DebugConsoleTest : public ::testing::Test {
 protected:
+    // The trace lines on, whatever the environment says: most tests here
+    // are about them. The environment's VELMORA_TRACE comes back after.
     void SetUp() override
     {
         vl_debug_reset();
         logPath = dir.file("console.log");
         vl_debug_log_name = logPath.c_str();
         vl_debug_to_stderr = 0;
+        const char* trace = std::getenv(DEBUG_TRACE_VARIABLE);
+        hadTrace = trace != nullptr;
+        savedTrace = trace ? trace : "";
+        unsetenv(DEBUG_TRACE_VARIABLE);
+        vl_debug_trace = 1;
     }
     void TearDown() override
     {
         vl_debug_console_stop(0);
         vl_debug_reset();
+        if (hadTrace)
+            setenv(DEBUG_TRACE_VARIABLE, savedTrace.c_str(), 1);
     }
     std::string Log() { return ReadWholeFile(logPath); }
 
     TempDir dir;
     std::string logPath;
+    bool hadTrace = false;
+    std::string savedTrace;
 };
 
 TEST(DebugLineFormat, PrefixAndLineEnd)
@@ -307,6 +318,67 @@ TEST_F(DebugConsoleTest, TickLinesForTheFirstFourAndEvery300th)
     EXPECT_EQ(CountOf(Log(), "late stage"), 0);
 }
 
+// Without the trace a running game writes only what happens: no STATUS,
+// tick, sub-step stage or all-clear line, no trace line; the stage is still
+// kept (a crash report names it), and a bad body is still reported.
+TEST_F(DebugConsoleTest, TheTraceLinesAreOffUnlessAskedFor)
+{
+    vl_debug_trace = 0;
+    vl_debug_watchdog_period_ms = 20;
+    vl_debug_console_start();
+    vl_debug_stage("Waiting in the test");
+    std::vector<uint32_t> bodies(2 * 47, 0);
+    bodies[0] = 1;
+    vl_debug_check_body_words(bodies.data(), 47, 2, "before body integration");
+    for (int t = 1; t <= 600; t++) {
+        vl_debug_tick_begin();
+        vl_debug_tick_end();
+    }
+    vl_debug_trace_log("Chat line opened");
+    vl_debug_log("game: Ann joined Vezudad");
+    // The watchdog's period passes several times over (on a busy machine
+    // perhaps fewer: the check can then miss a line, never invent one).
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_STREQ(vl_debug_current_stage, "Simulation: remaining tick work / world rendering");
+    vl_debug_bad_body_seen = 0;
+    vl_debug_ticks = 1;
+    bodies[15] = 0x7fc00000u;
+    vl_debug_check_body_words(bodies.data(), 47, 2, "after human update");
+    vl_debug_console_stop(0);
+    const std::string log = Log();
+    for (const char* kind : {"] STATUS: ", "] Simulation tick", "] Physics tick", "] Physics: integrate",
+                             "] Simulation: remaining", "] Body check", "] Chat line opened", "] Trace lines on"})
+        EXPECT_EQ(CountOf(log, kind), 0) << kind << "\n" << log;
+    EXPECT_EQ(CountOf(log, "] Waiting in the test\r\n"), 1) << log;
+    EXPECT_EQ(CountOf(log, "] game: Ann joined Vezudad\r\n"), 1) << log;
+    EXPECT_EQ(CountOf(log, "] INVALID PHYSICS: body 0, rotation word 15"), 1) << log;
+}
+
+// VELMORA_TRACE at the start turns the trace on or off; unset, the setting
+// stays as it was. The trace says so in the log.
+TEST_F(DebugConsoleTest, TheTraceComesFromTheEnvironment)
+{
+    const struct {
+        const char* value;  // null: unset
+        int before;
+        int after;
+    } cases[] = {{"1", 0, 1}, {"yes", 0, 1}, {"0", 1, 0}, {"off", 1, 0}, {"", 1, 0}, {nullptr, 1, 1}, {nullptr, 0, 0}};
+    for (const auto& c : cases) {
+        vl_debug_trace = c.before;
+        if (c.value)
+            setenv(DEBUG_TRACE_VARIABLE, c.value, 1);
+        vl_debug_console_start();
+        const int trace = vl_debug_trace;
+        vl_debug_trace_log("Chat line opened");
+        vl_debug_console_stop(0);
+        unsetenv(DEBUG_TRACE_VARIABLE);
+        const std::string name = c.value ? c.value : "(unset)";
+        EXPECT_EQ(trace, c.after) << name;
+        EXPECT_EQ(CountOf(Log(), "Trace lines on (VELMORA_TRACE)"), c.after) << name << "\n" << Log();
+        EXPECT_EQ(CountOf(Log(), "] Chat line opened\r\n"), c.after) << name << "\n" << Log();
+    }
+}
+
 // ---- Body check ---------------------------------------------------------------
 
 constexpr int FAKE_BODY_WORDS = 47;
@@ -393,6 +465,7 @@ TEST_F(DebugConsoleTest, BodyCheckNamesEachCheckedWordAndSkipsTheAngularMomentum
         SCOPED_TRACE(c.word);
         vl_debug_console_stop(0);
         vl_debug_reset();
+        vl_debug_trace = 1;
         logPath = dir.file("console-" + std::to_string(c.word) + ".log");
         vl_debug_log_name = logPath.c_str();
         vl_debug_to_stderr = 0;

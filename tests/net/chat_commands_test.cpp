@@ -23,6 +23,7 @@
 #include "net/host_receive.h"
 #include "net/server_roster.h"
 #include "rules/game_reset.h"
+#include "rules/game_log.h"
 #include "rules/game_rules.h"
 #include "rules/rules_reset.h"
 #include "sim/player.h"
@@ -316,22 +317,31 @@ TEST_F(ChatTest, ResetGameLetters)
         const char* line;
         int32_t mode;
         int32_t round;
+        const char* why;   // what the next game's log line says set the counter, "" nothing
     } rows[] = {
-        {"/resetgame", GAME_MODE_WORLD, 2},
-        {"/resetgame r", GAME_MODE_ROUND, ADMIN_RESET_ROUND},
-        {"/resetgame e", GAME_MODE_ELIMINATOR, 2},
-        {"/resetgame v", GAME_MODE_VERSUS, ADMIN_RESET_ROUND},
-        {"/resetgame x", GAME_MODE_WORLD, 2},
-        {"/resetgamer", GAME_MODE_WORLD, 2},
+        {"/resetgame", GAME_MODE_WORLD, 2, ""},
+        {"/resetgame r", GAME_MODE_ROUND, ADMIN_RESET_ROUND, "an admin's /resetgame r"},
+        {"/resetgame e", GAME_MODE_ELIMINATOR, 2, ""},
+        {"/resetgame v", GAME_MODE_VERSUS, ADMIN_RESET_ROUND, "an admin's /resetgame v"},
+        {"/resetgame x", GAME_MODE_WORLD, 2, ""},
+        {"/resetgamer", GAME_MODE_WORLD, 2, ""},
     };
     for (const Row& r : rows) {
         resetRequested = 0;
         requestedGameMode = GAME_MODE_WORLD;
         roundNumber = 2;
+        CapturedLog captured;
         Say(0, r.line);
         EXPECT_EQ(resetRequested, 1) << r.line;
         EXPECT_EQ(requestedGameMode, r.mode) << r.line;
         EXPECT_EQ(roundNumber, r.round) << r.line;
+        LogNewGame(false);
+        const std::string log = captured.Text();
+        if (r.why[0] != 0)
+            EXPECT_EQ(CountInLog(log, std::string("the counter was set to 5 before this reset: ") + r.why), 1)
+                << r.line << log;
+        else
+            EXPECT_EQ(CountInLog(log, "the counter was set"), 0) << r.line << log;
     }
 }
 

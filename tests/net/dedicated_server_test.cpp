@@ -25,9 +25,11 @@
 #include "net/listen_server.h"
 #include "net/server_roster.h"
 #include "net/state_records.h"
+#include "rules/game_log.h"
 #include "rules/game_rules.h"
 #include "rules/rules_reset.h"
 #include "sim/player.h"
+#include "support/captured_log.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -353,9 +355,16 @@ TEST_F(DedicatedServerTest, TheFirstPlayerOnAnEmptyServerResetsTheGame)
     RunDedicatedPass();
     EXPECT_EQ(resets, 0);
     players[0].inUse = 1;
+    CapturedLog captured;
     RunDedicatedPass();
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(roundNumber, 5);
+    // The new game's line tells the admin why its counter jumped.
+    LogNewGame(false);
+    const std::string log = captured.Text();
+    EXPECT_EQ(CountInLog(log, "the counter was set to 5 before this reset: the first player joined an empty server"),
+              1)
+        << log;
     players[1].inUse = 1;
     RunDedicatedPass();
     EXPECT_EQ(resets, 1);

@@ -39,6 +39,7 @@
 #include "rules/corporation.h"
 #include "rules/file_contents.h"
 #include "rules/file_trades.h"
+#include "rules/game_log.h"
 #include "rules/game_rules.h"
 #include "rules/game_spawn.h"
 #include "rules/intel.h"
@@ -47,6 +48,7 @@
 #include "rules_fixture.h"
 #include "sim/data_streams.h"
 #include "foundation/platform.h"
+#include "support/captured_log.h"
 #include "support/temp_dir.h"
 #include "world/world_memory.h"
 #include "sim/game_events.h"
@@ -344,6 +346,40 @@ TEST_F(ResetTest, AWeeklyRoundRestartsTheWeekAfterTheFifthRound)
     EXPECT_STREQ(mapName, "round");
     EXPECT_EQ(players[2].menu, PLAYER_MENU_TEAM_CHOICE);
     EXPECT_EQ(players[2].humanIndex, -1);  // team modes create no human here
+}
+
+// The admin reads at each new game what its counter is: the round of the
+// week (its day) in weekly rounds, else only the host's game counter, and
+// why it jumped when it was set by hand.
+TEST_F(ResetTest, EachNewGameTellsTheLogWhatItsRoundCounterIs)
+{
+    struct Case {
+        int weekly;
+        int32_t before;
+        const char* setBy;   // null: not set by hand
+        const char* line;
+    } cases[] = {
+        {0, 5, "the first player joined an empty server",
+         "game: new game (round mode, game counter 6; the counter was set to 5 before this reset: the first player "
+         "joined an empty server)"},
+        {0, 6, nullptr, "game: new game (round mode, game counter 7)"},
+        {1, 2, nullptr, "game: new game (round mode, round 3 of the week, Wednesday)"},
+        {1, 5, "an admin's /resetgame r",
+         "game: new game (round mode, round 1 of the week, Monday: a new week, money, shares and share prices start "
+         "again; the counter was set to 5 before this reset: an admin's /resetgame r)"},
+    };
+    gameMode = GAME_MODE_ROUND;
+    for (const Case& c : cases) {
+        resetSettings.roundWeekly = c.weekly;
+        roundNumber = c.before;
+        if (c.setBy != nullptr)
+            NoteRoundCounterSet(c.setBy);
+        CapturedLog captured;
+        vl_ResetGame();
+        const std::string log = captured.Text();
+        EXPECT_EQ(CountInLog(log, std::string("] ") + c.line + "\r\n"), 1) << log;
+        EXPECT_EQ(CountInLog(log, "game: new game"), 1) << log;
+    }
 }
 
 TEST_F(ResetTest, AClientResetKeepsWhatTheServerSent)

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "humans/human.h"
 #include "items/item.h"
 #include "items/item_types.h"
 #include "rules/corporation.h"
@@ -122,6 +123,33 @@ TEST_F(RoundModeTest, AllReadyCutsTo5400SetsUpThenSpawnsAndStartsAtZero)
         EXPECT_EQ(corporations[t].doorOpen, 1);
 }
 
+// The players leave after the set-up: the countdown stops where it is, so
+// no round starts with nobody in it (and ends a second later, settled);
+// a player back on a team lets it run on to the start.
+TEST_F(RoundModeTest, AWarmUpThatTheTeamsLeftAfterTheSetUpWaitsForAPlayer)
+{
+    AddPlayer(0, 1, 1);
+    for (int k = 0; k < 20 && players[0].humanIndex < 0; k++)
+        UpdateGameRules();
+    ASSERT_GE(players[0].humanIndex, 0);
+    ASSERT_LT(roundTimer, ROUND_SETUP_TICK);
+    const int32_t left = roundTimer;
+    // He leaves the server; his body stays behind, without a player.
+    humans[players[0].humanIndex].playerIndex = -1;
+    players[0].inUse = 0;
+    players[0].humanIndex = -1;
+    for (int k = 0; k < ROUND_WARMUP_TICKS; k++)
+        UpdateGameRules();
+    EXPECT_EQ(roundState, ROUND_STATE_WAITING);
+    EXPECT_EQ(roundTimer, left);
+
+    AddPlayer(1, 2, 1);
+    for (int k = 0; k < ROUND_WARMUP_TICKS && roundState == ROUND_STATE_WAITING; k++)
+        UpdateGameRules();
+    EXPECT_EQ(roundState, ROUND_STATE_RUNNING);
+    EXPECT_GE(players[1].humanIndex, 0);
+}
+
 // A server's admin reads in the log when each round starts and ends, and
 // who joined which team.
 TEST_F(RoundModeTest, TheLogTellsTeamChangesAndWhenTheRoundStartsAndEnds)
@@ -138,7 +166,9 @@ TEST_F(RoundModeTest, TheLogTellsTeamChangesAndWhenTheRoundStartsAndEnds)
     ASSERT_EQ(roundState, ROUND_STATE_RUNNING);
     const std::string started = captured.Text();
     EXPECT_EQ(CountInLog(started, "game: Ann joined Vezudad"), 1) << started;
-    EXPECT_EQ(CountInLog(started, "game: round 3 started (round)"), 1) << started;
+    // The counter of a game without weekly rounds only counts the host's
+    // games: the line does not call it the third round.
+    EXPECT_EQ(CountInLog(started, "game: round started (round mode, game counter 3)"), 1) << started;
     EXPECT_EQ(CountInLog(started, "game: round"), 1) << started;
 
     CapturedLog ending;
@@ -149,7 +179,7 @@ TEST_F(RoundModeTest, TheLogTellsTeamChangesAndWhenTheRoundStartsAndEnds)
     for (int k = 0; k < 10; k++)
         UpdateGameRules();
     const std::string ended = ending.Text();
-    EXPECT_EQ(CountInLog(ended, "game: round 3 is over"), 1) << ended;
+    EXPECT_EQ(CountInLog(ended, "game: round is over (round mode, game counter 3)"), 1) << ended;
     EXPECT_EQ(CountInLog(ended, "game: round"), 1) << ended;
 }
 

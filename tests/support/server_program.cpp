@@ -108,9 +108,11 @@ bool ServerProgram::Restart()
     if (pid > 0 || masterFd < 0)
         return false;
     const char* data = std::getenv("VELMORA_DATA_DIR");
-    pid = SpawnProgram(ProgramPath(), {"-dedicated"}, run, out,
-                       {"VELMORA_PROFILE_DIR=" + profile, "VELMORA_DATA_DIR=" + std::string(data ? data : ""),
-                        "VELMORA_NO_DIALOGS=1", "VELMORA_MASTER_ADDRESS=127.0.0.1:" + std::to_string(masterPort)});
+    std::vector<std::string> env = {"VELMORA_PROFILE_DIR=" + profile,
+                                    "VELMORA_DATA_DIR=" + std::string(data ? data : ""), "VELMORA_NO_DIALOGS=1",
+                                    "VELMORA_MASTER_ADDRESS=127.0.0.1:" + std::to_string(masterPort)};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    pid = SpawnProgram(ProgramPath(), {"-dedicated"}, run, out, env);
     return pid > 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "net/client_input_wire.h"
 #include "support/temp_dir.h"
@@ -47,6 +48,9 @@ public:
     // A file of the profile folder.
     std::string ProfileFile(const std::string& name) const { return profile + "/" + name; }
 
+    // Words added to the program's environment at each start (for example
+    // VELMORA_TRACE=0 for a log without its trace lines).
+    std::vector<std::string> extraEnv;
     uint16_t port = 0;        // the game port
     uint16_t masterPort = 0;  // the master socket's port
     int masterFd = -1;

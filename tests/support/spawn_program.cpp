@@ -17,6 +17,11 @@ pid_t SpawnProgram(const std::string& exe, const std::vector<std::string>& args,
                    const std::string& out, const std::vector<std::string>& env)
 {
     std::vector<std::string> envs = env;
+    bool traceGiven = false;
+    for (const std::string& word : env)
+        traceGiven = traceGiven || word.rfind("VELMORA_TRACE=", 0) == 0;
+    if (!traceGiven)
+        envs.push_back("VELMORA_TRACE=1");
     std::string asan = "ASAN_OPTIONS=detect_leaks=0";
     for (char** e = environ; *e; e++) {
         const std::string s(*e);

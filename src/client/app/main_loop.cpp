@@ -359,9 +359,9 @@ void RunChatLine()
     // Return only closes it.
     if (guiEdit.ended == GUI_EDIT_ENDED_RETURN && localPlayer >= 0 && localPlayer < MAX_PLAYERS) {
         QueueTextCommand(localPlayer, chatText);
-        vl_debug_log("Chat line sent: %d characters", (int)strnlen(chatText, sizeof chatText));
+        vl_debug_trace_log("Chat line sent: %d characters", (int)strnlen(chatText, sizeof chatText));
     } else
-        vl_debug_log("Chat line closed unsent");
+        vl_debug_trace_log("Chat line closed unsent");
     chatOpen = 0;
 }
 

@@ -285,12 +285,12 @@ void LogLocalHuman(int player)
 {
     const int h = player < 0 ? -1 : players[player].humanIndex;
     if (h < 0 || h >= MAX_HUMANS || !humans[h].inUse) {
-        vl_debug_log("Escape menu: player %d has no human", player);
+        vl_debug_trace_log("Escape menu: player %d has no human", player);
         return;
     }
     const Human& human = humans[h];
-    vl_debug_log("Escape menu: local human at %.3f %.3f %.3f facing %.4f vehicle %d", human.position.x,
-                 human.position.y, human.position.z, human.yaw, human.vehicleIndex);
+    vl_debug_trace_log("Escape menu: local human at %.3f %.3f %.3f facing %.4f vehicle %d", human.position.x,
+                       human.position.y, human.position.z, human.yaw, human.vehicleIndex);
 }
 
 } // namespace
@@ -401,7 +401,7 @@ int UpdateLocalControls(int player)
         if (KeyPressed(SCAN_RETURN)) {
             chatText[0] = 0;
             chatOpen = 1;
-            vl_debug_log("Chat line opened");
+            vl_debug_trace_log("Chat line opened");
         }
         if (KeyPressed(SCAN_T))
             speechRange = (speechRange + 1) % SPEECH_RANGE_COUNT;

@@ -6,6 +6,7 @@
 #include "foundation/debug_console.h"
 
 #include "foundation/clock.h"
+#include "foundation/run_options.h"
 
 
 #include <atomic>
@@ -42,6 +43,7 @@ char vl_debug_log_path[DEBUG_LOG_PATH_SIZE] = VL_DEBUG_LOG_FILE_NAME;
 int vl_debug_to_stderr = 1;
 uint32_t vl_debug_watchdog_period_ms = DEBUG_WATCHDOG_PERIOD_MS;
 int vl_debug_watchdog_later = 0;
+int vl_debug_trace = 0;
 
 namespace {
 
@@ -274,6 +276,20 @@ void vl_debug_log(const char* format, ...)
     LogText(message);
 }
 
+void vl_debug_trace_log(const char* format, ...)
+{
+    if (!vl_debug_ready.load() || !format || !vl_debug_trace)
+        return;
+    char message[DEBUG_MESSAGE_SIZE];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (n < 0)
+        return;
+    LogText(message);
+}
+
 void vl_debug_log_limited(const char* format, ...)
 {
     if (!vl_debug_ready.load() || !format)
@@ -330,13 +346,16 @@ void vl_debug_tick_stage(const char* text)
     std::lock_guard<std::recursive_mutex> hold(vl_debug_lock);
     vl_debug_current_stage = text ? text : "";
     vl_debug_stage_started = vl_debug_now_ms();
-    if (vl_debug_ticks <= DEBUG_CHECK_TICK_LIMIT)
+    if (vl_debug_trace && vl_debug_ticks <= DEBUG_CHECK_TICK_LIMIT)
         vl_debug_write(vl_debug_current_stage);
 }
 
 namespace {
 
-bool TickIsLogged(uint32_t count) { return count < DEBUG_TICK_LOG_EARLY || count % DEBUG_TICK_LOG_EVERY == 0; }
+bool TickIsLogged(uint32_t count)
+{
+    return vl_debug_trace && (count < DEBUG_TICK_LOG_EARLY || count % DEBUG_TICK_LOG_EVERY == 0);
+}
 
 } // namespace
 
@@ -430,7 +449,7 @@ void vl_debug_check_body_words(const void* records, int strideWords, uint32_t co
         }
     }
     if (vl_debug_ticks <= 1)
-        vl_debug_log("Body check: %u active bodies have finite transforms/velocities, %s", active, where);
+        vl_debug_trace_log("Body check: %u active bodies have finite transforms/velocities, %s", active, where);
 }
 
 
@@ -440,6 +459,8 @@ namespace {
 
 // The note that vl_debug_set_status_note keeps, under vl_debug_lock.
 char statusNote[DEBUG_NOTE_SIZE];
+// 1 when VELMORA_STATUS_MS asked for the STATUS line at a period of its own.
+int statusAsked = 0;
 
 void* vl_debug_watchdog(void*)
 {
@@ -449,8 +470,11 @@ void* vl_debug_watchdog(void*)
                                              [] { return watchdogStop; });
         if (stopped)
             break;
-        // The status line is written whether or not logging is on.
+        // The status line is written whether or not logging is on, but only
+        // when it was asked for: every few seconds, it would drown the rest.
         std::lock_guard<std::recursive_mutex> hold(vl_debug_lock);
+        if (!vl_debug_trace && !statusAsked)
+            continue;
         char status[DEBUG_STATUS_SIZE];
         int length = vl_debug_format_status(status, DEBUG_STATUS_SIZE, vl_debug_current_stage,
                                             vl_debug_now_ms() - vl_debug_stage_started, vl_debug_ticks,
@@ -767,6 +791,12 @@ void vl_debug_console_start()
 
     InstallCrashHandler();
 
+    // The trace lines only tests and debugging read are asked for.
+    if (const char* trace = getenv(DEBUG_TRACE_VARIABLE))
+        vl_debug_trace = IsSwitchValueOn(trace);
+    if (vl_debug_trace)
+        vl_debug_log("Trace lines on (" DEBUG_TRACE_VARIABLE "): status, tick and physics lines");
+
     // Whatever steers the program by its status lines (the whole-program
     // tests) may ask for them more often than every five seconds.
     if (const char* every = getenv("VELMORA_STATUS_MS")) {
@@ -774,6 +804,7 @@ void vl_debug_console_start()
         const long ms = strtol(every, &end, 10);
         if (end != every && *end == 0 && ms >= DEBUG_STATUS_MIN_MS && ms <= DEBUG_STATUS_MAX_MS) {
             vl_debug_watchdog_period_ms = (uint32_t)ms;
+            statusAsked = 1;
             vl_debug_log("Status line every %ld ms (VELMORA_STATUS_MS)", ms);
         } else {
             vl_debug_log("VELMORA_STATUS_MS=%.32s refused: not a whole number of milliseconds from %ld to %ld", every,
@@ -836,6 +867,8 @@ void vl_debug_reset()
     vl_debug_to_stderr = 1;
     vl_debug_watchdog_period_ms = DEBUG_WATCHDOG_PERIOD_MS;
     vl_debug_watchdog_later = 0;
+    vl_debug_trace = 0;
+    statusAsked = 0;
     std::memset(limitedKinds, 0, sizeof limitedKinds);
     limitedKindCount = 0;
     statusNote[0] = 0;

@@ -65,6 +65,15 @@ constexpr int DEBUG_LOG_PATH_SIZE = 4096;
 extern char vl_debug_log_path[DEBUG_LOG_PATH_SIZE];
 extern int vl_debug_to_stderr;
 extern uint32_t vl_debug_watchdog_period_ms;
+// 1: the trace lines are written too: the periodic STATUS line, the
+// simulation tick lines, the physics sub-step stage lines, the body check's
+// all-clear lines and every vl_debug_trace_log line. Off by default, so that
+// a played game's log tells its story (joins, leaves, rounds, admin
+// commands, saves, errors). VELMORA_TRACE at the start sets it (on for any
+// value but empty, "0", "no", "false" and "off"); unset, it stays as it is.
+// A VELMORA_STATUS_MS period asks for the STATUS line alone.
+#define DEBUG_TRACE_VARIABLE "VELMORA_TRACE"
+extern int vl_debug_trace;
 // 1: vl_debug_console_start leaves the watchdog thread to
 // vl_debug_start_watchdog. Until a process makes its second thread the C
 // library skips the locks of every getc and malloc, and the program's
@@ -92,6 +101,10 @@ int vl_debug_is_ready();
 // One printf-style message (cut to 1535 characters) as one line. Nothing
 // while the console is off.
 void vl_debug_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A trace line: what only tests and debugging read (a chat line opened, a
+// notice shown). Written like vl_debug_log, only while vl_debug_trace is 1.
+void vl_debug_trace_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // For lines that outside data can cause at any rate (a dropped fragment, a
 // refused message): the first line of a kind is written, then at most one

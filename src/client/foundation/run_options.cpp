@@ -6,17 +6,22 @@
 int test1Option = 0;
 int test2Option = 0;
 
-int IsNoDialogsValue(const char* value)
+int IsSwitchValueOn(const char* value)
 {
     if (value == nullptr || value[0] == '\0')
         return 0;
-    // The words a person writes to mean "leave the dialogs on".
+    // The words a person writes to mean "leave it off".
     static const char* const OFF_WORDS[] = {"0", "no", "false", "off"};
     for (const char* word : OFF_WORDS) {
         if (strcasecmp(value, word) == 0)
             return 0;
     }
     return 1;
+}
+
+int IsNoDialogsValue(const char* value)
+{
+    return IsSwitchValueOn(value);
 }
 
 int DialogsDisabled()

@@ -14,8 +14,12 @@ extern int test2Option;
 // The environment variable that turns dialogs off (tests, CI, headless runs).
 #define NO_DIALOGS_VARIABLE "VELMORA_NO_DIALOGS"
 
-// 1 when a value of VELMORA_NO_DIALOGS turns the dialogs off: any value but
+// 1 when the value of an environment switch turns it on: any value but
 // unset (null), empty, "0", "no", "false" and "off" (any letter case).
+int IsSwitchValueOn(const char* value);
+
+// 1 when a value of VELMORA_NO_DIALOGS turns the dialogs off (a switch
+// value that is on).
 int IsNoDialogsValue(const char* value);
 
 // 1 when error dialogs must not be shown: the title and text of an error go

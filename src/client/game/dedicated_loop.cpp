@@ -5,6 +5,7 @@
 #include "net/datagram_transport.h"
 #include "net/host_receive.h"
 #include "net/session.h"
+#include "rules/game_log.h"
 #include "rules/game_rules.h"
 #include "rules/mode_services.h"
 #include "net/dedicated_server.h"
@@ -17,6 +18,7 @@ void RunDedicatedPass()
     const int32_t humansNow = CountHumanPlayers();
     if (humansNow > 0 && dedicatedLoop.previousHumans == 0) {
         roundNumber = DEDICATED_FIRST_PLAYER_ROUND;
+        NoteRoundCounterSet("the first player joined an empty server");
         dedicatedCalls.resetGame();
     }
     dedicatedLoop.previousHumans = humansNow;

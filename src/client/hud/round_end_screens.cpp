@@ -21,9 +21,6 @@ namespace {
 constexpr float COLUMN_STEP = 248;
 constexpr float ICON_SIZE = 24;
 constexpr float ROW_STEP = 24;
-constexpr int DAY_NAME_COUNT = 8;
-const char* const dayNames[DAY_NAME_COUNT] = {"Sunday", "Monday", "Tuesday", "Wednesday",
-                                              "Thursday", "Friday", "Saturday", "Sunday"};
 const char* const weekWinners[3] = {"Rireriz Wins!", "Vezudad Wins!", "VIZ Wins!"};
 
 const char* CorporationName(int corporation)

@@ -26,6 +26,7 @@
 #include "net/client_state.h"
 #include "net/host_receive.h"
 #include "net/server_roster.h"
+#include "rules/game_log.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
 #include "rules/inventory_save.h"
@@ -266,6 +267,7 @@ void ResetGameCommand(int, const char* argument)
     case 'r':
         requestedGameMode = GAME_MODE_ROUND;
         roundNumber = ADMIN_RESET_ROUND;
+        NoteRoundCounterSet("an admin's /resetgame r");
         break;
     case 'e':
         requestedGameMode = GAME_MODE_ELIMINATOR;
@@ -273,6 +275,7 @@ void ResetGameCommand(int, const char* argument)
     case 'v':
         requestedGameMode = GAME_MODE_VERSUS;
         roundNumber = ADMIN_RESET_ROUND;
+        NoteRoundCounterSet("an admin's /resetgame v");
         break;
     default:
         break;

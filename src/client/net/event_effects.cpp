@@ -99,13 +99,13 @@ void PlayTextLine(GameEvent* e, bool fresh)
             return;
         // Its length only, as for speech: what a whole-program run waits
         // for before it looks for the line on the screen.
-        vl_debug_log("Notice line shown: %d characters", length);
+        vl_debug_trace_log("Notice line shown: %d characters", length);
         AddFeedMessage(channel, e->text, e->args[2], e->args[3]);
         break;
     case TEXT_CHANNEL_SPEECH:
         // The line's length and speaker, not its words: they are another
         // player's, and the log is a trace of what the copy showed.
-        vl_debug_log("Spoken line of human %d shown: %d characters", e->args[2], length);
+        vl_debug_trace_log("Spoken line of human %d shown: %d characters", e->args[2], length);
         AddFeedMessage(channel, e->text, e->args[2], e->args[3]);
         break;
     case TEXT_CHANNEL_GAME_TEXT:

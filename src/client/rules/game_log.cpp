@@ -2,6 +2,8 @@
 // are cut to the player name's size; nothing here changes the game.
 #include "rules/game_log.h"
 
+#include <cstdio>
+
 #include "foundation/debug_console.h"
 #include "records/corporation.h"
 #include "rules/game_rules.h"
@@ -48,6 +50,24 @@ bool Named(int player)
     return player >= 0 && player < MAX_PLAYERS;
 }
 
+const char* roundCounterSetBy = nullptr;
+
+bool WeeklyGame()
+{
+    return gameMode == GAME_MODE_VERSUS || (gameMode == GAME_MODE_ROUND && weeklyRounds == 1);
+}
+
+// What the round counter is in this game, for a line of the log.
+void DescribeCounter(char* out, size_t size)
+{
+    if (!WeeklyGame())
+        std::snprintf(out, size, "game counter %d", (int)roundNumber);
+    else if (roundNumber >= 0 && roundNumber < DAY_NAME_COUNT)
+        std::snprintf(out, size, "round %d of the week, %s", (int)roundNumber, dayNames[roundNumber]);
+    else
+        std::snprintf(out, size, "round %d of the week", (int)roundNumber);
+}
+
 }  // namespace
 
 void LogPlayerJoined(int player, uint32_t address, uint16_t port, uint64_t peer)
@@ -90,8 +110,32 @@ void LogRoundChange(int32_t before, int32_t after)
 {
     if (after == before)
         return;
+    char counter[64];
+    DescribeCounter(counter, sizeof counter);
     if (after == ROUND_STATE_RUNNING)
-        vl_debug_log("game: round %d started (%s)", (int)roundNumber, ModeName(gameMode));
+        vl_debug_log("game: round started (%s mode, %s)", ModeName(gameMode), counter);
     else if (after == ROUND_STATE_OVER)
-        vl_debug_log("game: round %d is over", (int)roundNumber);
+        vl_debug_log("game: round is over (%s mode, %s)", ModeName(gameMode), counter);
+}
+
+void NoteRoundCounterSet(const char* why)
+{
+    roundCounterSetBy = why;
+}
+
+void LogNewGame(bool newWeek)
+{
+    char counter[64];
+    DescribeCounter(counter, sizeof counter);
+    const char* week = "";
+    if (newWeek && gameMode == GAME_MODE_VERSUS)
+        week = ": a new week, money and scores start again";
+    else if (newWeek)
+        week = ": a new week, money, shares and share prices start again";
+    if (roundCounterSetBy != nullptr)
+        vl_debug_log("game: new game (%s mode, %s%s; the counter was set to 5 before this reset: %s)",
+                     ModeName(gameMode), counter, week, roundCounterSetBy);
+    else
+        vl_debug_log("game: new game (%s mode, %s%s)", ModeName(gameMode), counter, week);
+    roundCounterSetBy = nullptr;
 }

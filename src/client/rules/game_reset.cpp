@@ -26,6 +26,7 @@
 #include "render/debris_lists.h"
 #include "render/light_state.h"
 #include "rules/corporation.h"
+#include "rules/game_log.h"
 #include "rules/game_rules.h"
 #include "rules/game_spawn.h"
 #include "rules/map_choice.h"
@@ -317,8 +318,10 @@ void vl_ResetGame()
     }
     if (isHost) {
         roundNumber += 1;
+        const int32_t counted = roundNumber;
         if (roundNumber > WEEK_ROUNDS)
             RestartWeek();
+        LogNewGame(roundNumber != counted);
     }
     LoadRoundClock();
     ResetCorporationRecords();

@@ -15,6 +15,8 @@ int32_t warmupPreset;
 int32_t roundEndTime;
 int32_t roundTimer;
 int32_t roundNumber;
+const char* const dayNames[DAY_NAME_COUNT] = {"Sunday",   "Monday", "Tuesday",  "Wednesday",
+                                              "Thursday", "Friday", "Saturday", "Sunday"};
 int32_t weeklyRounds;
 int32_t teamDamagePercent;
 int32_t requestedGameMode;
@@ -117,4 +119,5 @@ void ResetGameRules()
     requestedGameMode = 0;
     resetRequested = 0;
     selectedAccount = -1;
+    NoteRoundCounterSet(nullptr);
 }

@@ -18,6 +18,10 @@ extern int32_t warmupPreset;     // ticks of the Round mode's warm-up
 extern int32_t roundEndTime;     // ticks the Round mode's end state lasts
 extern int32_t roundTimer;       // ticks left in the current round state
 extern int32_t roundNumber;      // the host's round counter; a week is 1..5
+// The names the week's days have: a weekly game's round n is day n (1 is
+// Monday, 5 Friday).
+constexpr int DAY_NAME_COUNT = 8;
+extern const char* const dayNames[DAY_NAME_COUNT];
 extern int32_t weeklyRounds;     // 1 while Round plays weeks of five rounds
 extern int32_t teamDamagePercent;
 extern int32_t requestedGameMode;   // the mode a reset request asks for

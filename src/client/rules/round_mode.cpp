@@ -160,6 +160,11 @@ void UpdateWarmUp()
     if (t == warmupPreset && isHost)
         for (int team = 0; team < ROUND_TEAMS; team++)
             PostDoorEvent(team, 0);
+    // Everyone left the teams after the set-up: the countdown stops where it
+    // is until a team player is back, so no round starts, settles and uses
+    // up a day of the week with nobody in it.
+    if (!anyTeamPlayer && t <= ROUND_SETUP_TICK)
+        return;
     roundTimer = t - 1;
     if (!anyTeamPlayer && roundTimer > ROUND_SETUP_TICK && roundTimer < ROUND_WAIT_FOR_PLAYERS)
         roundTimer = ROUND_WAIT_FOR_PLAYERS;
