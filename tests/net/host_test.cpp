@@ -81,7 +81,9 @@ protected:
         ResetRulesState();
         ClearSettingsValues();
         hostPort = StartTestHost();
-        ASSERT_FALSE(HasFailure());
+        // Not HasFailure(): a table of cases sets the fixture up again after
+        // a case that failed.
+        ASSERT_NE(hostPort, 0);
         client = OpenRawSocket(&clientPort);
         client2 = OpenRawSocket(&client2Port);
         master = OpenTestMaster(&masterPortRaw);
@@ -1697,9 +1699,9 @@ TEST_F(HostTest, AShopMenuCarriesTheBuildingsPriceList)
 
 namespace {
 
-// Five wrong passwords lock the address out for a minute, the right
-// password included: each join is refused with the seconds left, and the
-// log says once that the lock began.
+// Five wrong passwords under a ticket lock its account out for a minute,
+// the right password included: each join is refused with the seconds left,
+// and the log says once that the lock began.
 TEST_F(HostTest, PasswordGuessingIsCutOffAfterFiveWrongTries)
 {
     serverHasPassword = 1;
@@ -1707,13 +1709,15 @@ TEST_F(HostTest, PasswordGuessingIsCutOffAfterFiveWrongTries)
     JoinFields wrong;
     wrong.password = "guess";
     CapturedLog captured;
+    SendTicket(master, wrong.accountId, wrong.phone, 1007, wrong.token, wrong.name);
+    Pump();
     for (int k = 0; k < PASSWORD_GUESS_LIMIT; k++) {
         SendJoin(client, wrong);
         Pump();
         EXPECT_EQ(NextText(client), "Incorrect password") << k;
     }
-    EXPECT_EQ(PasswordGuesses(LOOPBACK, 0), PASSWORD_GUESS_LIMIT);
-    // Now even the right password is refused from this address, on any
+    EXPECT_EQ(PasswordGuesses(wrong.accountId, 0), PASSWORD_GUESS_LIMIT);
+    // Now even the right password is refused for this account, from any
     // port, with the time left...
     JoinFields right;
     right.password = "secret";
@@ -1744,8 +1748,99 @@ TEST_F(HostTest, PasswordGuessingIsCutOffAfterFiveWrongTries)
     Pump();
     EXPECT_EQ(clientCount, 1);
     const std::string log = captured.Text();
-    EXPECT_EQ(CountInLog(log, "net: joins from 127.0.0.1 are refused for 60 s after 5 wrong passwords"), 1) << log;
+    EXPECT_EQ(CountInLog(log, "net: joins of account 7 are refused for 60 s after 5 wrong passwords "
+                                    "(the last from 127.0.0.1)"), 1) << log;
     EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// Anyone can write the player's address as the sender of a join request
+// and needs no answer to do so: wrong passwords from a sender that holds no
+// ticket from the master are refused but not counted, so that five or more
+// of them lock nobody out, whatever account they name and whether or not
+// the player's own ticket has come yet.
+TEST_F(HostTest, ForgedWrongPasswordsWithoutATicketLockNobodyOut)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t accountId;
+        int32_t token;
+        bool playerTicketFirst;
+    } cases[] = {
+        {"the player's account without its token", 7, 98, false},
+        {"the player's account, his ticket already here", 7, 98, true},
+        {"an account of its own with no ticket", 8, 55, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        serverHasPassword = 1;
+        std::snprintf(serverPassword, sizeof serverPassword, "secret");
+        JoinFields player;
+        player.password = "secret";
+        if (c.playerTicketFirst) {
+            SendTicket(master, player.accountId, player.phone, 1007, player.token, player.name);
+            Pump();
+        }
+        // client2 is on the player's address, another port.
+        JoinFields forged;
+        forged.accountId = c.accountId;
+        forged.token = c.token;
+        forged.password = "guess";
+        for (int k = 0; k < PASSWORD_GUESS_LIMIT + 2; k++) {
+            SendJoin(client2, forged);
+            Pump();
+            EXPECT_EQ(NextText(client2), "Incorrect password") << k;
+        }
+        EXPECT_EQ(PasswordGuesses(c.accountId, 0), 0);
+        Join(client, player);
+        EXPECT_EQ(NextText(client), "");
+        EXPECT_EQ(clientCount, 1);
+    }
+}
+
+// A guesser who holds a ticket of his own is stopped after five wrong
+// passwords, on every port he may use; a player behind the same address
+// with a ticket of his own is not.
+TEST_F(HostTest, AGuesserWithATicketIsStoppedAndAPlayerBesideHimIsNot)
+{
+    serverHasPassword = 1;
+    std::snprintf(serverPassword, sizeof serverPassword, "secret");
+    JoinFields guesser;
+    guesser.accountId = 8;
+    guesser.token = 55;
+    guesser.name = "Guesser";
+    guesser.password = "guess";
+    SendTicket(master, guesser.accountId, guesser.phone, 1008, guesser.token, guesser.name);
+    Pump();
+    for (int k = 0; k < PASSWORD_GUESS_LIMIT; k++) {
+        SendJoin(client2, guesser);
+        Pump();
+        EXPECT_EQ(NextText(client2), "Incorrect password") << k;
+    }
+    EXPECT_EQ(PasswordGuesses(guesser.accountId, 0), PASSWORD_GUESS_LIMIT);
+    guesser.password = "secret";
+    uint16_t thirdPort = 0;
+    const int third = OpenRawSocket(&thirdPort);
+    ASSERT_GE(third, 0);
+    for (int fd : {client2, third}) {
+        SendJoin(fd, guesser);
+        Pump();
+        EXPECT_EQ(NextText(fd), "Too many wrong passwords: try again in 60 s");
+    }
+    close(third);
+    EXPECT_EQ(clientCount, 0);
+    JoinFields player;
+    player.password = "secret";
+    Join(client, player);
+    EXPECT_EQ(NextText(client), "");
+    ASSERT_EQ(clientCount, 1);
+    EXPECT_EQ(clientStates[0].port, clientPort);
 }
 
 }  // namespace
