@@ -666,9 +666,10 @@ int CountAnswers(int fd)
 
 } // namespace
 
-// The answer is almost six times the query: a sender address that anyone can
-// forge gets a bounded number of answers a window, counted by address (not
-// by port), and is answered again once the window has passed.
+// The answer is almost six times the query: a sender that anyone can forge
+// gets a bounded number of answers a window, counted by address and port,
+// all the ports of one address together a bounded number too, and is
+// answered again once the window has passed.
 TEST_F(HostTest, QueriesFromOneAddressAreAnsweredAtABoundedRate)
 {
     const int elsewhere = OpenRawSocketAt(LOOPBACK + 1);
@@ -687,10 +688,16 @@ TEST_F(HostTest, QueriesFromOneAddressAreAnsweredAtABoundedRate)
         sendQuery(client);
     Pump();
     EXPECT_EQ(CountAnswers(client), QUERY_ANSWERS_PER_WINDOW);
-    // Another port of the same address shares its count.
+    // Another port of the same address has a share of its own...
     sendQuery(client2);
     Pump();
-    EXPECT_EQ(CountAnswers(client2), 0);
+    EXPECT_EQ(CountAnswers(client2), 1);
+    // ...but the ports of one address together no more than their bound.
+    int sprayed = 0;
+    for (int k = 0; k < 4 * QUERY_ANSWERS_PER_ADDRESS; k++)
+        sprayed += QueryAnswerAllowed(LOOPBACK + 2, (uint16_t)(20000 + k), 0);
+    EXPECT_EQ(sprayed, QUERY_ANSWERS_PER_ADDRESS);
+    EXPECT_EQ(QueryAnswerAllowed(LOOPBACK + 2, 30000, 0), 0);
     // Another address has a count of its own.
     sendQuery(elsewhere);
     Pump();
@@ -716,21 +723,21 @@ TEST_F(HostTest, AWindowsAnswersStayWithinTheBudgetAndTheNextIsShared)
 {
     int answered = 0;
     for (int k = 0; k < QUERY_ASKERS - 2; k++)
-        answered += QueryAnswerAllowed(0x0A000000u + (uint32_t)k * 7919u, 0);
-    answered += QueryAnswerAllowed(0, 11);
-    answered += QueryAnswerAllowed(0, 12);
+        answered += QueryAnswerAllowed(0x0A000000u + (uint32_t)k * 7919u, 1, 0);
+    answered += QueryAnswerAllowed(0, 0, 11);
+    answered += QueryAnswerAllowed(0, 0, 12);
     EXPECT_EQ(answered, QUERY_ANSWER_BUDGET);
-    EXPECT_EQ(QueryAnswerAllowed(0x0B000000u, 0), 0);
-    EXPECT_EQ(QueryAnswerAllowed(0, 13), 0);
+    EXPECT_EQ(QueryAnswerAllowed(0x0B000000u, 1, 0), 0);
+    EXPECT_EQ(QueryAnswerAllowed(0, 0, 13), 0);
     for (int64_t call = 0; call < QUERY_WINDOW_CALLS; call++)
         ReceiveClientMessages();
-    EXPECT_EQ(QueryAnswerAllowed(0x0B000000u, 0), 1);
-    EXPECT_EQ(QueryAnswerAllowed(0, 13), 1);
-    EXPECT_EQ(QueryAnswerAllowed(0, 11), 1);
+    EXPECT_EQ(QueryAnswerAllowed(0x0B000000u, 1, 0), 1);
+    EXPECT_EQ(QueryAnswerAllowed(0, 0, 13), 1);
+    EXPECT_EQ(QueryAnswerAllowed(0, 0, 11), 1);
     // The last window had QUERY_ASKERS askers: a share of one answer each.
-    EXPECT_EQ(QueryAnswerAllowed(0, 11), 0);
-    EXPECT_EQ(QueryAnswerAllowed(0x0A000000u, 0), 1);
-    EXPECT_EQ(QueryAnswerAllowed(0x0A000000u, 0), 0);
+    EXPECT_EQ(QueryAnswerAllowed(0, 0, 11), 0);
+    EXPECT_EQ(QueryAnswerAllowed(0x0A000000u, 1, 0), 1);
+    EXPECT_EQ(QueryAnswerAllowed(0x0A000000u, 1, 0), 0);
 }
 
 namespace {
@@ -784,29 +791,34 @@ void FeedQuery(uint32_t address, uint16_t port)
     TakeHostMessage();
 }
 
-} // namespace
+constexpr int FLOODERS = 1000;
+constexpr int FLOOD_SECONDS = 10;
 
-// A thousand addresses each ask twenty times a second (a third of them at
-// each receive call) while a browser asks twice a second, for ten seconds:
-// the browser is answered nearly every time, and no second sees more
-// answers than the budget.
-TEST_F(HostTest, AFloodFromAThousandAddressesLeavesABrowserItsAnswers)
+struct FloodTally
 {
-    uint16_t sinkPort = 0;
-    const int sink = OpenSinkSocket(&sinkPort);
-    ASSERT_GE(sink, 0);
-    constexpr int FLOODERS = 1000;
-    constexpr int SECONDS = 10;
-    const int64_t calls = SECONDS * QUERY_WINDOW_CALLS;
     int browserAsked = 0;
     int browserAnswered = 0;
+    int neighbourAsked = 0;
+    int neighbourAnswered = 0;
     int64_t floodAnswers = 0;
-    int mostInAWindow = 0;
+    int mostInAWindow = 0;   // answers of all askers in one second
+};
+
+// FLOODERS addresses each ask twenty times a second (a third of them at
+// each receive call, their answers taken at the sink) while a browser on
+// this machine's address asks twice a second, for FLOOD_SECONDS. A
+// neighbour on the browser's address and another port (neighbour >= 0) asks
+// at every receive call.
+FloodTally RunQueryFlood(int sink, uint16_t sinkPort, int browser, uint16_t browserPort, int neighbour,
+                         uint16_t neighbourPort)
+{
+    FloodTally t;
+    const int64_t calls = FLOOD_SECONDS * QUERY_WINDOW_CALLS;
     int windowAnswers = 0;
     for (int64_t call = 1; call <= calls; call++) {
         ReceiveClientMessages();   // the host's receive call number `call`
         if (call % QUERY_WINDOW_CALLS == 0) {
-            mostInAWindow = std::max(mostInAWindow, windowAnswers);
+            t.mostInAWindow = std::max(t.mostInAWindow, windowAnswers);
             windowAnswers = 0;
         }
         // The sink is emptied often enough that it never drops an answer.
@@ -814,31 +826,73 @@ TEST_F(HostTest, AFloodFromAThousandAddressesLeavesABrowserItsAnswers)
             FeedQuery(0x7F010000u + 1u + (uint32_t)k * 37u, sinkPort);
             if (fed % 32 == 0) {
                 const int n = TakeAnswers(sink);
-                floodAnswers += n;
+                t.floodAnswers += n;
                 windowAnswers += n;
             }
         }
         const int n = TakeAnswers(sink);
-        floodAnswers += n;
+        t.floodAnswers += n;
         windowAnswers += n;
+        if (neighbour >= 0) {
+            FeedQuery(LOOPBACK, neighbourPort);
+            t.neighbourAsked++;
+            const int got = TakeAnswers(neighbour);
+            t.neighbourAnswered += got;
+            windowAnswers += got;
+        }
         if (call % (QUERY_WINDOW_CALLS / 2) == 7) {
-            FeedQuery(LOOPBACK, clientPort);
-            browserAsked++;
-            const int got = TakeAnswers(client);
-            browserAnswered += got;
+            FeedQuery(LOOPBACK, browserPort);
+            t.browserAsked++;
+            const int got = TakeAnswers(browser);
+            t.browserAnswered += got;
             windowAnswers += got;
         }
     }
-    mostInAWindow = std::max(mostInAWindow, windowAnswers);
+    t.mostInAWindow = std::max(t.mostInAWindow, windowAnswers);
+    std::printf("browser answered %d of %d; neighbour answered %d of %d; flood answered %lld over %d s, at most %d "
+                "answers in a second (budget %d)\n",
+                t.browserAnswered, t.browserAsked, t.neighbourAnswered, t.neighbourAsked,
+                (long long)t.floodAnswers, FLOOD_SECONDS, t.mostInAWindow, QUERY_ANSWER_BUDGET);
+    return t;
+}
+
+} // namespace
+
+// A thousand addresses each ask twenty times a second while a browser asks
+// twice a second, for ten seconds: the browser is answered nearly every
+// time, and no second sees more answers than the budget.
+TEST_F(HostTest, AFloodFromAThousandAddressesLeavesABrowserItsAnswers)
+{
+    uint16_t sinkPort = 0;
+    const int sink = OpenSinkSocket(&sinkPort);
+    ASSERT_GE(sink, 0);
+    const FloodTally t = RunQueryFlood(sink, sinkPort, client, clientPort, -1, 0);
     close(sink);
-    std::printf("browser answered %d of %d; flood answered %lld over %d s, at most %d answers in a second "
-                "(budget %d)\n",
-                browserAnswered, browserAsked, (long long)floodAnswers, SECONDS, mostInAWindow, QUERY_ANSWER_BUDGET);
-    EXPECT_EQ(browserAsked, 2 * SECONDS);
-    EXPECT_GE(browserAnswered, 18);
-    EXPECT_LE(mostInAWindow, QUERY_ANSWER_BUDGET);
+    EXPECT_EQ(t.browserAsked, 2 * FLOOD_SECONDS);
+    EXPECT_GE(t.browserAnswered, 18);
+    EXPECT_LE(t.mostInAWindow, QUERY_ANSWER_BUDGET);
     // The flood is answered too, within its share: the budget is not left idle.
-    EXPECT_GT(floodAnswers, (int64_t)FLOODERS * SECONDS);
+    EXPECT_GT(t.floodAnswers, (int64_t)FLOODERS * FLOOD_SECONDS);
+}
+
+// The same flood, and a sender on the browser's own address (another port)
+// asking sixty times a second: not knowing the browser's port, it takes
+// only a share of its own, and the browser is still answered at least 18
+// times in 20 (90 %), with all the answers within the same budget.
+TEST_F(HostTest, ASenderOnTheBrowsersAddressLeavesTheBrowserItsAnswers)
+{
+    uint16_t sinkPort = 0;
+    const int sink = OpenSinkSocket(&sinkPort);
+    ASSERT_GE(sink, 0);
+    const FloodTally t = RunQueryFlood(sink, sinkPort, client, clientPort, client2, client2Port);
+    close(sink);
+    EXPECT_EQ(t.browserAsked, 2 * FLOOD_SECONDS);
+    EXPECT_GE(t.browserAnswered, 18);
+    EXPECT_LE(t.mostInAWindow, QUERY_ANSWER_BUDGET);
+    // The neighbour gets about an asker's share of a thousand (the first
+    // second's askers come in over that second, so its share starts larger),
+    // not the browser's.
+    EXPECT_LE(t.neighbourAnswered, 2 * FLOOD_SECONDS * (QUERY_ANSWER_BUDGET / FLOODERS));
 }
 
 TEST_F(HostTest, KickedSendersAreIgnored)
