@@ -52,7 +52,9 @@ constexpr size_t VOICE_PREFETCH_STEP = 64;   // a cache line
 // browser's share is its own, and another program on its address that does
 // not know its port cannot spend it. All the ports of one address together
 // get at most QUERY_ANSWERS_PER_ADDRESS answers a window, so that spraying
-// from many ports aims no more than that at one address.
+// from many ports aims no more than that at one address; only a sprayer
+// that spends that whole bound (four ports or more at a full share) leaves
+// a browser on its address short.
 //
 // A flood from many senders must not shut out everyone else: every sender
 // that asks in a window is counted, and each is answered up to an even
