@@ -111,8 +111,8 @@ bool PlayUntil(const ServerProgram& server, TestPlayer* player, const InputComma
 
 // What a dedicated server's admin reads in its log about the game: who
 // joined and left, who changed team, an admin's login (never its password)
-// and commands, and an address locked out after five wrong passwords; the
-// locked player is told why, and for how long.
+// and commands, and an account locked out after five wrong passwords under
+// its ticket; the locked player is told why, and for how long.
 TEST(DedicatedProgramTest, TheLogTellsJoinsTeamsAdminCommandsLeavesAndAPasswordLock)
 {
     ServerProgram server;
@@ -147,7 +147,7 @@ TEST(DedicatedProgramTest, TheLogTellsJoinsTeamsAdminCommandsLeavesAndAPasswordL
     }
     EXPECT_TRUE(server.WaitForLog("game: Bob left (left the server)", LINES_GAME_MS)) << server.Log();
 
-    // Five wrong passwords from one address: the sixth join, with the right
+    // Five wrong passwords under one ticket: the sixth join, with the right
     // one, is refused with the time left.
     TestPlayer ann;
     ASSERT_TRUE(OpenTestPlayer(&ann, 2, "Ann"));
@@ -162,7 +162,8 @@ TEST(DedicatedProgramTest, TheLogTellsJoinsTeamsAdminCommandsLeavesAndAPasswordL
     ASSERT_TRUE(PlayUntil(server, &ann, nullptr, [&] { return !ann.refusal.empty(); }));
     EXPECT_EQ(ann.refusal.rfind("Too many wrong passwords: try again in ", 0), 0u) << ann.refusal;
     EXPECT_EQ(ann.serial, -1) << "not let in";
-    EXPECT_TRUE(server.WaitForLog("net: joins from 127.0.0.1 are refused for 60 s after 5 wrong passwords",
+    EXPECT_TRUE(server.WaitForLog("net: joins of account 1002 are refused for 60 s after 5 wrong passwords "
+                                  "(the last from 127.0.0.1)",
                                   LINES_GAME_MS))
         << server.Log();
     EXPECT_TRUE(server.Stop(LINES_STOP_MS)) << server.Log();

@@ -81,7 +81,9 @@ protected:
         ResetRulesState();
         ClearSettingsValues();
         hostPort = StartTestHost();
-        ASSERT_FALSE(HasFailure());
+        // Not HasFailure(): a table of cases sets the fixture up again after
+        // a case that failed.
+        ASSERT_NE(hostPort, 0);
         client = OpenRawSocket(&clientPort);
         client2 = OpenRawSocket(&client2Port);
         master = OpenTestMaster(&masterPortRaw);
@@ -664,9 +666,10 @@ int CountAnswers(int fd)
 
 } // namespace
 
-// The answer is almost six times the query: a sender address that anyone can
-// forge gets a bounded number of answers a window, counted by address (not
-// by port), and is answered again once the window has passed.
+// The answer is almost six times the query: a sender that anyone can forge
+// gets a bounded number of answers a window, counted by address and port,
+// all the ports of one address together a bounded number too, and is
+// answered again once the window has passed.
 TEST_F(HostTest, QueriesFromOneAddressAreAnsweredAtABoundedRate)
 {
     const int elsewhere = OpenRawSocketAt(LOOPBACK + 1);
@@ -685,10 +688,16 @@ TEST_F(HostTest, QueriesFromOneAddressAreAnsweredAtABoundedRate)
         sendQuery(client);
     Pump();
     EXPECT_EQ(CountAnswers(client), QUERY_ANSWERS_PER_WINDOW);
-    // Another port of the same address shares its count.
+    // Another port of the same address has a share of its own...
     sendQuery(client2);
     Pump();
-    EXPECT_EQ(CountAnswers(client2), 0);
+    EXPECT_EQ(CountAnswers(client2), 1);
+    // ...but the ports of one address together no more than their bound.
+    int sprayed = 0;
+    for (int k = 0; k < 4 * QUERY_ANSWERS_PER_ADDRESS; k++)
+        sprayed += QueryAnswerAllowed(LOOPBACK + 2, (uint16_t)(20000 + k), 0);
+    EXPECT_EQ(sprayed, QUERY_ANSWERS_PER_ADDRESS);
+    EXPECT_EQ(QueryAnswerAllowed(LOOPBACK + 2, 30000, 0), 0);
     // Another address has a count of its own.
     sendQuery(elsewhere);
     Pump();
@@ -714,21 +723,21 @@ TEST_F(HostTest, AWindowsAnswersStayWithinTheBudgetAndTheNextIsShared)
 {
     int answered = 0;
     for (int k = 0; k < QUERY_ASKERS - 2; k++)
-        answered += QueryAnswerAllowed(0x0A000000u + (uint32_t)k * 7919u, 0);
-    answered += QueryAnswerAllowed(0, 11);
-    answered += QueryAnswerAllowed(0, 12);
+        answered += QueryAnswerAllowed(0x0A000000u + (uint32_t)k * 7919u, 1, 0);
+    answered += QueryAnswerAllowed(0, 0, 11);
+    answered += QueryAnswerAllowed(0, 0, 12);
     EXPECT_EQ(answered, QUERY_ANSWER_BUDGET);
-    EXPECT_EQ(QueryAnswerAllowed(0x0B000000u, 0), 0);
-    EXPECT_EQ(QueryAnswerAllowed(0, 13), 0);
+    EXPECT_EQ(QueryAnswerAllowed(0x0B000000u, 1, 0), 0);
+    EXPECT_EQ(QueryAnswerAllowed(0, 0, 13), 0);
     for (int64_t call = 0; call < QUERY_WINDOW_CALLS; call++)
         ReceiveClientMessages();
-    EXPECT_EQ(QueryAnswerAllowed(0x0B000000u, 0), 1);
-    EXPECT_EQ(QueryAnswerAllowed(0, 13), 1);
-    EXPECT_EQ(QueryAnswerAllowed(0, 11), 1);
+    EXPECT_EQ(QueryAnswerAllowed(0x0B000000u, 1, 0), 1);
+    EXPECT_EQ(QueryAnswerAllowed(0, 0, 13), 1);
+    EXPECT_EQ(QueryAnswerAllowed(0, 0, 11), 1);
     // The last window had QUERY_ASKERS askers: a share of one answer each.
-    EXPECT_EQ(QueryAnswerAllowed(0, 11), 0);
-    EXPECT_EQ(QueryAnswerAllowed(0x0A000000u, 0), 1);
-    EXPECT_EQ(QueryAnswerAllowed(0x0A000000u, 0), 0);
+    EXPECT_EQ(QueryAnswerAllowed(0, 0, 11), 0);
+    EXPECT_EQ(QueryAnswerAllowed(0x0A000000u, 1, 0), 1);
+    EXPECT_EQ(QueryAnswerAllowed(0x0A000000u, 1, 0), 0);
 }
 
 namespace {
@@ -782,29 +791,34 @@ void FeedQuery(uint32_t address, uint16_t port)
     TakeHostMessage();
 }
 
-} // namespace
+constexpr int FLOODERS = 1000;
+constexpr int FLOOD_SECONDS = 10;
 
-// A thousand addresses each ask twenty times a second (a third of them at
-// each receive call) while a browser asks twice a second, for ten seconds:
-// the browser is answered nearly every time, and no second sees more
-// answers than the budget.
-TEST_F(HostTest, AFloodFromAThousandAddressesLeavesABrowserItsAnswers)
+struct FloodTally
 {
-    uint16_t sinkPort = 0;
-    const int sink = OpenSinkSocket(&sinkPort);
-    ASSERT_GE(sink, 0);
-    constexpr int FLOODERS = 1000;
-    constexpr int SECONDS = 10;
-    const int64_t calls = SECONDS * QUERY_WINDOW_CALLS;
     int browserAsked = 0;
     int browserAnswered = 0;
+    int neighbourAsked = 0;
+    int neighbourAnswered = 0;
     int64_t floodAnswers = 0;
-    int mostInAWindow = 0;
+    int mostInAWindow = 0;   // answers of all askers in one second
+};
+
+// FLOODERS addresses each ask twenty times a second (a third of them at
+// each receive call, their answers taken at the sink) while a browser on
+// this machine's address asks twice a second, for FLOOD_SECONDS. A
+// neighbour on the browser's address and another port (neighbour >= 0) asks
+// at every receive call.
+FloodTally RunQueryFlood(int sink, uint16_t sinkPort, int browser, uint16_t browserPort, int neighbour,
+                         uint16_t neighbourPort)
+{
+    FloodTally t;
+    const int64_t calls = FLOOD_SECONDS * QUERY_WINDOW_CALLS;
     int windowAnswers = 0;
     for (int64_t call = 1; call <= calls; call++) {
         ReceiveClientMessages();   // the host's receive call number `call`
         if (call % QUERY_WINDOW_CALLS == 0) {
-            mostInAWindow = std::max(mostInAWindow, windowAnswers);
+            t.mostInAWindow = std::max(t.mostInAWindow, windowAnswers);
             windowAnswers = 0;
         }
         // The sink is emptied often enough that it never drops an answer.
@@ -812,31 +826,73 @@ TEST_F(HostTest, AFloodFromAThousandAddressesLeavesABrowserItsAnswers)
             FeedQuery(0x7F010000u + 1u + (uint32_t)k * 37u, sinkPort);
             if (fed % 32 == 0) {
                 const int n = TakeAnswers(sink);
-                floodAnswers += n;
+                t.floodAnswers += n;
                 windowAnswers += n;
             }
         }
         const int n = TakeAnswers(sink);
-        floodAnswers += n;
+        t.floodAnswers += n;
         windowAnswers += n;
+        if (neighbour >= 0) {
+            FeedQuery(LOOPBACK, neighbourPort);
+            t.neighbourAsked++;
+            const int got = TakeAnswers(neighbour);
+            t.neighbourAnswered += got;
+            windowAnswers += got;
+        }
         if (call % (QUERY_WINDOW_CALLS / 2) == 7) {
-            FeedQuery(LOOPBACK, clientPort);
-            browserAsked++;
-            const int got = TakeAnswers(client);
-            browserAnswered += got;
+            FeedQuery(LOOPBACK, browserPort);
+            t.browserAsked++;
+            const int got = TakeAnswers(browser);
+            t.browserAnswered += got;
             windowAnswers += got;
         }
     }
-    mostInAWindow = std::max(mostInAWindow, windowAnswers);
+    t.mostInAWindow = std::max(t.mostInAWindow, windowAnswers);
+    std::printf("browser answered %d of %d; neighbour answered %d of %d; flood answered %lld over %d s, at most %d "
+                "answers in a second (budget %d)\n",
+                t.browserAnswered, t.browserAsked, t.neighbourAnswered, t.neighbourAsked,
+                (long long)t.floodAnswers, FLOOD_SECONDS, t.mostInAWindow, QUERY_ANSWER_BUDGET);
+    return t;
+}
+
+} // namespace
+
+// A thousand addresses each ask twenty times a second while a browser asks
+// twice a second, for ten seconds: the browser is answered nearly every
+// time, and no second sees more answers than the budget.
+TEST_F(HostTest, AFloodFromAThousandAddressesLeavesABrowserItsAnswers)
+{
+    uint16_t sinkPort = 0;
+    const int sink = OpenSinkSocket(&sinkPort);
+    ASSERT_GE(sink, 0);
+    const FloodTally t = RunQueryFlood(sink, sinkPort, client, clientPort, -1, 0);
     close(sink);
-    std::printf("browser answered %d of %d; flood answered %lld over %d s, at most %d answers in a second "
-                "(budget %d)\n",
-                browserAnswered, browserAsked, (long long)floodAnswers, SECONDS, mostInAWindow, QUERY_ANSWER_BUDGET);
-    EXPECT_EQ(browserAsked, 2 * SECONDS);
-    EXPECT_GE(browserAnswered, 18);
-    EXPECT_LE(mostInAWindow, QUERY_ANSWER_BUDGET);
+    EXPECT_EQ(t.browserAsked, 2 * FLOOD_SECONDS);
+    EXPECT_GE(t.browserAnswered, 18);
+    EXPECT_LE(t.mostInAWindow, QUERY_ANSWER_BUDGET);
     // The flood is answered too, within its share: the budget is not left idle.
-    EXPECT_GT(floodAnswers, (int64_t)FLOODERS * SECONDS);
+    EXPECT_GT(t.floodAnswers, (int64_t)FLOODERS * FLOOD_SECONDS);
+}
+
+// The same flood, and a sender on the browser's own address (another port)
+// asking sixty times a second: not knowing the browser's port, it takes
+// only a share of its own, and the browser is still answered at least 18
+// times in 20 (90 %), with all the answers within the same budget.
+TEST_F(HostTest, ASenderOnTheBrowsersAddressLeavesTheBrowserItsAnswers)
+{
+    uint16_t sinkPort = 0;
+    const int sink = OpenSinkSocket(&sinkPort);
+    ASSERT_GE(sink, 0);
+    const FloodTally t = RunQueryFlood(sink, sinkPort, client, clientPort, client2, client2Port);
+    close(sink);
+    EXPECT_EQ(t.browserAsked, 2 * FLOOD_SECONDS);
+    EXPECT_GE(t.browserAnswered, 18);
+    EXPECT_LE(t.mostInAWindow, QUERY_ANSWER_BUDGET);
+    // The neighbour gets about an asker's share of a thousand (the first
+    // second's askers come in over that second, so its share starts larger),
+    // not the browser's.
+    EXPECT_LE(t.neighbourAnswered, 2 * FLOOD_SECONDS * (QUERY_ANSWER_BUDGET / FLOODERS));
 }
 
 TEST_F(HostTest, KickedSendersAreIgnored)
@@ -1697,9 +1753,9 @@ TEST_F(HostTest, AShopMenuCarriesTheBuildingsPriceList)
 
 namespace {
 
-// Five wrong passwords lock the address out for a minute, the right
-// password included: each join is refused with the seconds left, and the
-// log says once that the lock began.
+// Five wrong passwords under a ticket lock its account out for a minute,
+// the right password included: each join is refused with the seconds left,
+// and the log says once that the lock began.
 TEST_F(HostTest, PasswordGuessingIsCutOffAfterFiveWrongTries)
 {
     serverHasPassword = 1;
@@ -1707,13 +1763,15 @@ TEST_F(HostTest, PasswordGuessingIsCutOffAfterFiveWrongTries)
     JoinFields wrong;
     wrong.password = "guess";
     CapturedLog captured;
+    SendTicket(master, wrong.accountId, wrong.phone, 1007, wrong.token, wrong.name);
+    Pump();
     for (int k = 0; k < PASSWORD_GUESS_LIMIT; k++) {
         SendJoin(client, wrong);
         Pump();
         EXPECT_EQ(NextText(client), "Incorrect password") << k;
     }
-    EXPECT_EQ(PasswordGuesses(LOOPBACK, 0), PASSWORD_GUESS_LIMIT);
-    // Now even the right password is refused from this address, on any
+    EXPECT_EQ(PasswordGuesses(wrong.accountId, 0), PASSWORD_GUESS_LIMIT);
+    // Now even the right password is refused for this account, from any
     // port, with the time left...
     JoinFields right;
     right.password = "secret";
@@ -1744,8 +1802,99 @@ TEST_F(HostTest, PasswordGuessingIsCutOffAfterFiveWrongTries)
     Pump();
     EXPECT_EQ(clientCount, 1);
     const std::string log = captured.Text();
-    EXPECT_EQ(CountInLog(log, "net: joins from 127.0.0.1 are refused for 60 s after 5 wrong passwords"), 1) << log;
+    EXPECT_EQ(CountInLog(log, "net: joins of account 7 are refused for 60 s after 5 wrong passwords "
+                                    "(the last from 127.0.0.1)"), 1) << log;
     EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// Anyone can write the player's address as the sender of a join request
+// and needs no answer to do so: wrong passwords from a sender that holds no
+// ticket from the master are refused but not counted, so that five or more
+// of them lock nobody out, whatever account they name and whether or not
+// the player's own ticket has come yet.
+TEST_F(HostTest, ForgedWrongPasswordsWithoutATicketLockNobodyOut)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t accountId;
+        int32_t token;
+        bool playerTicketFirst;
+    } cases[] = {
+        {"the player's account without its token", 7, 98, false},
+        {"the player's account, his ticket already here", 7, 98, true},
+        {"an account of its own with no ticket", 8, 55, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        serverHasPassword = 1;
+        std::snprintf(serverPassword, sizeof serverPassword, "secret");
+        JoinFields player;
+        player.password = "secret";
+        if (c.playerTicketFirst) {
+            SendTicket(master, player.accountId, player.phone, 1007, player.token, player.name);
+            Pump();
+        }
+        // client2 is on the player's address, another port.
+        JoinFields forged;
+        forged.accountId = c.accountId;
+        forged.token = c.token;
+        forged.password = "guess";
+        for (int k = 0; k < PASSWORD_GUESS_LIMIT + 2; k++) {
+            SendJoin(client2, forged);
+            Pump();
+            EXPECT_EQ(NextText(client2), "Incorrect password") << k;
+        }
+        EXPECT_EQ(PasswordGuesses(c.accountId, 0), 0);
+        Join(client, player);
+        EXPECT_EQ(NextText(client), "");
+        EXPECT_EQ(clientCount, 1);
+    }
+}
+
+// A guesser who holds a ticket of his own is stopped after five wrong
+// passwords, on every port he may use; a player behind the same address
+// with a ticket of his own is not.
+TEST_F(HostTest, AGuesserWithATicketIsStoppedAndAPlayerBesideHimIsNot)
+{
+    serverHasPassword = 1;
+    std::snprintf(serverPassword, sizeof serverPassword, "secret");
+    JoinFields guesser;
+    guesser.accountId = 8;
+    guesser.token = 55;
+    guesser.name = "Guesser";
+    guesser.password = "guess";
+    SendTicket(master, guesser.accountId, guesser.phone, 1008, guesser.token, guesser.name);
+    Pump();
+    for (int k = 0; k < PASSWORD_GUESS_LIMIT; k++) {
+        SendJoin(client2, guesser);
+        Pump();
+        EXPECT_EQ(NextText(client2), "Incorrect password") << k;
+    }
+    EXPECT_EQ(PasswordGuesses(guesser.accountId, 0), PASSWORD_GUESS_LIMIT);
+    guesser.password = "secret";
+    uint16_t thirdPort = 0;
+    const int third = OpenRawSocket(&thirdPort);
+    ASSERT_GE(third, 0);
+    for (int fd : {client2, third}) {
+        SendJoin(fd, guesser);
+        Pump();
+        EXPECT_EQ(NextText(fd), "Too many wrong passwords: try again in 60 s");
+    }
+    close(third);
+    EXPECT_EQ(clientCount, 0);
+    JoinFields player;
+    player.password = "secret";
+    Join(client, player);
+    EXPECT_EQ(NextText(client), "");
+    ASSERT_EQ(clientCount, 1);
+    EXPECT_EQ(clientStates[0].port, clientPort);
 }
 
 }  // namespace

@@ -52,48 +52,57 @@ struct JoinRequest
     int32_t phoneNumber;
 };
 
-// Wrong passwords per sender address (its port is the sender's to
-// choose): a sender past the limit is refused, the right password
-// included, until the cooldown has passed since its last wrong guess, so
-// the password cannot be found by trying at the rate of datagrams. The
-// refusal says so and how long is left: a player who typed it wrong five
-// times would otherwise wait on a server that seems gone.
+// Wrong passwords per guesser: a guesser past the limit is refused, the
+// right password included, until the cooldown has passed since its last
+// wrong guess, so the password cannot be found by trying at the rate of
+// datagrams. The refusal says so and how long is left: a player who typed
+// it wrong five times would otherwise wait on a server that seems gone.
+//
+// A UDP source address proves nothing: anyone can write a player's address
+// on a join request and needs no answer to send it, so a count by address
+// would let five forged datagrams lock the player out (and one guesser lock
+// out everyone behind his address). A guess counts only when the request
+// names a ticket the master server handed over for its account and token,
+// which only the account's holder knows, and it counts against that
+// account: a guesser must show a ticket for every account he guesses
+// under, and a new ticket does not lift the lock. A platform peer's id is
+// its transport's, not the datagram's, and it counts by that id.
 struct PasswordGuess
 {
-    uint32_t address;
-    uint64_t peer;
+    int32_t accountId;      // 0 for a platform peer
+    uint64_t peer;          // 0 for an account
     int32_t failures;
     int64_t lastCall;
 };
-PasswordGuess passwordGuesses[PASSWORD_GUESS_SENDERS];
+PasswordGuess passwordGuesses[PASSWORD_GUESSERS];
 int64_t admissionCalls;
 
-PasswordGuess* FindGuesses(uint32_t address, uint64_t peer, bool add)
+PasswordGuess* FindGuesses(int32_t accountId, uint64_t peer, bool add)
 {
     PasswordGuess* spare = nullptr;
     for (PasswordGuess& g : passwordGuesses) {
-        if (g.failures > 0 && g.address == address && g.peer == peer)
+        if (g.failures > 0 && g.accountId == accountId && g.peer == peer)
             return &g;
         if (spare == nullptr && g.failures == 0)
             spare = &g;
     }
     if (!add)
         return nullptr;
-    // A full table lets the sender guessed at longest ago go.
+    // A full table lets the guesser who guessed longest ago go.
     if (spare == nullptr) {
         spare = &passwordGuesses[0];
         for (PasswordGuess& g : passwordGuesses)
             if (g.lastCall < spare->lastCall)
                 spare = &g;
     }
-    *spare = PasswordGuess{address, peer, 0, admissionCalls};
+    *spare = PasswordGuess{accountId, peer, 0, admissionCalls};
     return spare;
 }
 
-// The whole seconds the sender's lock has left, 0 when it is not locked.
-int32_t PasswordLockSeconds(uint32_t address, uint64_t peer)
+// The whole seconds the guesser's lock has left, 0 when it is not locked.
+int32_t PasswordLockSeconds(int32_t accountId, uint64_t peer)
 {
-    PasswordGuess* g = FindGuesses(address, peer, false);
+    PasswordGuess* g = FindGuesses(accountId, peer, false);
     if (g == nullptr || g->failures < PASSWORD_GUESS_LIMIT)
         return 0;
     const int64_t left = PASSWORD_GUESS_COOLDOWN - (admissionCalls - g->lastCall);
@@ -103,12 +112,14 @@ int32_t PasswordLockSeconds(uint32_t address, uint64_t peer)
     return 0;
 }
 
-void LogPasswordLock(uint32_t address, uint64_t peer)
+void LogPasswordLock(int32_t accountId, uint64_t peer, uint32_t address)
 {
     const int32_t seconds = (int32_t)((PASSWORD_GUESS_COOLDOWN + TICKS_PER_SECOND - 1) / TICKS_PER_SECOND);
-    if (address != 0)
-        vl_debug_log("net: joins from %u.%u.%u.%u are refused for %d s after %d wrong passwords", address >> 24,
-                     (address >> 16) & 255, (address >> 8) & 255, address & 255, seconds, PASSWORD_GUESS_LIMIT);
+    if (peer == 0)
+        vl_debug_log("net: joins of account %d are refused for %d s after %d wrong passwords (the last from "
+                     "%u.%u.%u.%u)",
+                     accountId, seconds, PASSWORD_GUESS_LIMIT, address >> 24, (address >> 16) & 255,
+                     (address >> 8) & 255, address & 255);
     else
         vl_debug_log("net: joins from platform peer %llu are refused for %d s after %d wrong passwords",
                      (unsigned long long)peer, seconds, PASSWORD_GUESS_LIMIT);
@@ -183,9 +194,9 @@ void FillClientRecord(int p)
 
 }  // namespace
 
-int32_t PasswordGuesses(uint32_t address, uint64_t peer)
+int32_t PasswordGuesses(int32_t accountId, uint64_t peer)
 {
-    const PasswordGuess* g = FindGuesses(address, peer, false);
+    const PasswordGuess* g = FindGuesses(accountId, peer, false);
     return g == nullptr ? 0 : g->failures;
 }
 
@@ -246,7 +257,10 @@ void HandleJoinRequest()
     if (MessageReadFailed())
         return;
     if (serverHasPassword) {
-        const int32_t locked = PasswordLockSeconds(senderAddress, senderPeer);
+        const bool platformPeer = senderAddress == 0 && senderPeer != 0;
+        const int32_t guesserAccount = platformPeer ? 0 : r.accountId;
+        const uint64_t guesserPeer = platformPeer ? senderPeer : 0;
+        const int32_t locked = PasswordLockSeconds(guesserAccount, guesserPeer);
         if (locked > 0) {
             char text[SERVER_TEXT_MAX + 1];
             std::snprintf(text, sizeof text, REFUSE_PASSWORD_LOCK_FORMAT, locked);
@@ -254,11 +268,14 @@ void HandleJoinRequest()
             return;
         }
         if (!SamePassword(r.password, serverPassword)) {
-            PasswordGuess* g = FindGuesses(senderAddress, senderPeer, true);
-            g->failures++;
-            g->lastCall = admissionCalls;
-            if (g->failures == PASSWORD_GUESS_LIMIT)
-                LogPasswordLock(senderAddress, senderPeer);
+            // Without a ticket the guess is refused as ever but not counted.
+            if (platformPeer || FindJoinTicket(r.accountId, r.joinToken) >= 0) {
+                PasswordGuess* g = FindGuesses(guesserAccount, guesserPeer, true);
+                g->failures++;
+                g->lastCall = admissionCalls;
+                if (g->failures == PASSWORD_GUESS_LIMIT)
+                    LogPasswordLock(guesserAccount, guesserPeer, senderAddress);
+            }
             Refuse(REFUSE_PASSWORD);
             return;
         }

@@ -12,12 +12,13 @@ constexpr int SERVER_TEXT_LENGTH_BITS = 6;
 // Money of a player who comes back is never below this.
 constexpr int32_t JOIN_MONEY_FLOOR = -10000;
 
-// Wrong join passwords a sender may try before its joins are refused for a
-// while (receive calls), whatever password they carry; the guess table
-// remembers this many senders.
+// Wrong join passwords a guesser (the account of a ticket, or a platform
+// peer) may try before its joins are refused for a while (receive calls),
+// whatever password they carry; the guess table remembers this many
+// guessers.
 constexpr int32_t PASSWORD_GUESS_LIMIT = 5;
 constexpr int32_t PASSWORD_GUESS_COOLDOWN = 3600;
-constexpr int PASSWORD_GUESS_SENDERS = 64;
+constexpr int PASSWORD_GUESSERS = 64;
 
 // Refusal texts, in the order the checks run.
 constexpr char REFUSE_VERSION[] = "Incompatible version";
@@ -33,8 +34,9 @@ constexpr char REFUSE_PASSWORD_LOCK_FORMAT[] = "Too many wrong passwords: try ag
 void HandleJoinRequest();
 // Sends message 3 with the text's first 63 bytes.
 void SendTextMessage(uint32_t address, uint16_t port, uint64_t peer, const char* text);
-// The sender's wrong-password count in the guess table (tests).
-int32_t PasswordGuesses(uint32_t address, uint64_t peer);
+// The wrong-password count of an account (peer 0) or of a platform peer
+// (account 0) in the guess table (tests).
+int32_t PasswordGuesses(int32_t accountId, uint64_t peer);
 // Counts one receive call for the guess cooldown.
 void AgeAdmission();
 // Forgets every sender's guesses (start-up state).

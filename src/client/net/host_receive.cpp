@@ -46,37 +46,46 @@ constexpr size_t VOICE_PREFETCH_STEP = 64;   // a cache line
 // The query answer is near six times the size of the query, and UDP lets
 // anyone write a stranger's address as the sender: unlimited answers would
 // make this host an amplifier aimed at that stranger. The layouts stay as
-// peers speak them; only how often one address is answered is limited. The
-// address alone counts (the port is the sender's to choose); a platform
-// peer counts by its id.
+// peers speak them; only how often a sender is answered is limited.
 //
-// A flood from many addresses must not shut out everyone else: every
-// address that asks in a window is counted, and each is answered up to an
-// even share of the window's budget (QUERY_ANSWER_BUDGET shared among the
+// A sender is an address and a port (a platform peer counts by its id): a
+// browser's share is its own, and another program on its address that does
+// not know its port cannot spend it. All the ports of one address together
+// get at most QUERY_ANSWERS_PER_ADDRESS answers a window, so that spraying
+// from many ports aims no more than that at one address; only a sprayer
+// that spends that whole bound (four ports or more at a full share) leaves
+// a browser on its address short.
+//
+// A flood from many senders must not shut out everyone else: every sender
+// that asks in a window is counted, and each is answered up to an even
+// share of the window's budget (QUERY_ANSWER_BUDGET shared among the
 // askers of this window or the last, whichever are more), so that a browser
 // asking now and then keeps its answers while a thousand addresses ask
 // twenty times a second, and all the answers together stay within the
-// budget. The askers of a window are held in an open-addressed table by
-// address, cleared when the window closes; at most half its slots are used,
-// and a look-up walks at most QUERY_ASKER_PROBES of them, so that it stays
-// short whatever addresses a sender chooses to make collide.
+// budget. The askers of a window, and their addresses, are held in
+// open-addressed tables, cleared when the window closes; at most half their
+// slots are used, and a look-up walks at most QUERY_ASKER_PROBES of them, so
+// that it stays short whatever keys a sender chooses to make collide.
 struct QueryAsker
 {
     int32_t used;
     uint32_t address;
+    uint16_t port;
     uint64_t peer;
     int32_t answers;        // answers given in the current window
 };
 constexpr int QUERY_ASKER_SLOTS = 2 * QUERY_ASKERS;
 constexpr int QUERY_ASKER_PROBES = 64;
 static_assert((QUERY_ASKER_SLOTS & (QUERY_ASKER_SLOTS - 1)) == 0);
-QueryAsker queryAskers[QUERY_ASKER_SLOTS];
+QueryAsker queryAskers[QUERY_ASKER_SLOTS];      // by address, port and peer
+QueryAsker queryAddresses[QUERY_ASKER_SLOTS];   // by address and peer, port 0: all its ports' answers
 int32_t queryAskerCount;        // askers held in the current window
 int32_t lastWindowAskers;       // askers of the window before it
 int32_t queryWindowAnswers;     // answers given in the current window
 int64_t queryWindowStart;       // receive call that opened the current window
 // The reasons for silence already logged in the current window.
 bool shareRefusalLogged;
+bool addressRefusalLogged;
 bool budgetRefusalLogged;
 bool askerTableRefusalLogged;
 int64_t hostReceiveCalls;
@@ -161,7 +170,7 @@ void AnswerQuery()
     if (!ReadBits(&asker, 8))
         return;
     ReadBytes(&stamp, 4, 1);
-    if (!QueryAnswerAllowed(senderAddress, senderPeer))
+    if (!QueryAnswerAllowed(senderAddress, senderPort, senderPeer))
         return;
     const uint32_t to = senderAddress;
     const uint16_t port = senderPort;
@@ -495,20 +504,37 @@ void ApplyClientInput()
 
 namespace {
 
-uint32_t QueryAskerHome(uint32_t address, uint64_t peer)
+uint32_t QueryAskerHome(uint32_t address, uint16_t port, uint64_t peer)
 {
     uint32_t h = address * 0x9E3779B1u;
+    h ^= (uint32_t)port * 0x85EBCA6Bu;
     h ^= (uint32_t)(peer ^ (peer >> 32)) * 0xC2B2AE35u;
     h ^= h >> 15;
     return h & (QUERY_ASKER_SLOTS - 1);
 }
 
+// The slot of table that holds the key, or else the first free slot of its
+// walk; -1 when the walk meets only other keys.
+int FindQueryAsker(const QueryAsker* table, uint32_t address, uint16_t port, uint64_t peer)
+{
+    uint32_t k = QueryAskerHome(address, port, peer);
+    for (int probes = 0; probes < QUERY_ASKER_PROBES; probes++) {
+        const QueryAsker* a = &table[k];
+        if (!a->used || (a->address == address && a->port == port && a->peer == peer))
+            return (int)k;
+        k = (k + 1) & (QUERY_ASKER_SLOTS - 1);
+    }
+    return -1;
+}
+
 void ClearQueryAskers()
 {
     std::memset(queryAskers, 0, sizeof queryAskers);
+    std::memset(queryAddresses, 0, sizeof queryAddresses);
     queryAskerCount = 0;
     queryWindowAnswers = 0;
     shareRefusalLogged = false;
+    addressRefusalLogged = false;
     budgetRefusalLogged = false;
     askerTableRefusalLogged = false;
 }
@@ -528,40 +554,49 @@ void RollQueryWindow()
 
 }  // namespace
 
-int QueryAnswerAllowed(uint32_t address, uint64_t peer)
+int QueryAnswerAllowed(uint32_t address, uint16_t port, uint64_t peer)
 {
     RollQueryWindow();
     const uint64_t who = address != 0 ? 0 : peer;
-    uint32_t k = QueryAskerHome(address, who);
-    int probes = 1;
-    while (queryAskers[k].used && (queryAskers[k].address != address || queryAskers[k].peer != who)
-           && probes < QUERY_ASKER_PROBES) {
-        k = (k + 1) & (QUERY_ASKER_SLOTS - 1);
-        probes++;
-    }
-    QueryAsker* a = &queryAskers[k];
-    const bool held = a->used && a->address == address && a->peer == who;
+    const uint16_t at = address != 0 ? port : 0;
+    const int k = FindQueryAsker(queryAskers, address, at, who);
+    const int d = FindQueryAsker(queryAddresses, address, 0, who);
+    // Each asker's address is held while the asker is, and there are never
+    // more addresses than askers.
+    const bool held = k >= 0 && queryAskers[k].used;
     if (!held) {
         // A newcomer goes into the first free slot of its walk; a walk of
         // QUERY_ASKER_PROBES taken slots counts as a full table.
-        if (queryAskerCount >= QUERY_ASKERS || a->used) {
+        if (queryAskerCount >= QUERY_ASKERS || k < 0 || d < 0) {
             if (!askerTableRefusalLogged)
-                vl_debug_log("net: the table of %d addresses asking for the server's details is full this second; "
+                vl_debug_log("net: the table of %d senders asking for the server's details is full this second; "
                              "new askers are not answered until it passes", QUERY_ASKERS);
             askerTableRefusalLogged = true;
             return 0;
         }
-        *a = QueryAsker{1, address, who, 0};
+        queryAskers[k] = QueryAsker{1, address, at, who, 0};
         queryAskerCount++;
+        if (!queryAddresses[d].used)
+            queryAddresses[d] = QueryAsker{1, address, 0, who, 0};
     }
+    VL_ASSERT(d >= 0 && queryAddresses[d].used);
+    QueryAsker* a = &queryAskers[k];
+    QueryAsker* all = &queryAddresses[d];
     const int32_t askers = queryAskerCount > lastWindowAskers ? queryAskerCount : lastWindowAskers;
     int32_t share = QUERY_ANSWER_BUDGET / askers;
     share = share < 1 ? 1 : share > QUERY_ANSWERS_PER_WINDOW ? QUERY_ANSWERS_PER_WINDOW : share;
     if (a->answers >= share) {
         if (!shareRefusalLogged)
-            vl_debug_log("net: queries beyond %d a second from one address (%d addresses asking) are not answered",
+            vl_debug_log("net: queries beyond %d a second from one sender (%d senders asking) are not answered",
                          share, askers);
         shareRefusalLogged = true;
+        return 0;
+    }
+    if (all->answers >= QUERY_ANSWERS_PER_ADDRESS) {
+        if (!addressRefusalLogged)
+            vl_debug_log("net: queries beyond %d a second from the ports of one address are not answered",
+                         QUERY_ANSWERS_PER_ADDRESS);
+        addressRefusalLogged = true;
         return 0;
     }
     if (queryWindowAnswers >= QUERY_ANSWER_BUDGET) {
@@ -572,6 +607,7 @@ int QueryAnswerAllowed(uint32_t address, uint64_t peer)
         return 0;
     }
     a->answers++;
+    all->answers++;
     queryWindowAnswers++;
     return 1;
 }

@@ -20,11 +20,13 @@ constexpr int32_t QUERY_VERSION_PASSWORD = 29;
 constexpr int32_t QUERY_VERSION_LETTERS = 33;
 // Query answers are counted in windows of QUERY_WINDOW_CALLS receive calls
 // (a second). All askers together get at most QUERY_ANSWER_BUDGET answers a
-// window, and each asker address its even share of that budget (by the
-// askers of this window and the last), never more than
-// QUERY_ANSWERS_PER_WINDOW; the table remembers QUERY_ASKERS addresses a
-// window.
+// window, each asker (an address and port, or a platform peer) its even
+// share of that budget (by the askers of this window and the last), never
+// more than QUERY_ANSWERS_PER_WINDOW, and all the ports of one address
+// together at most QUERY_ANSWERS_PER_ADDRESS; the table remembers
+// QUERY_ASKERS askers a window.
 constexpr int32_t QUERY_ANSWERS_PER_WINDOW = 32;
+constexpr int32_t QUERY_ANSWERS_PER_ADDRESS = 4 * QUERY_ANSWERS_PER_WINDOW;
 constexpr int32_t QUERY_ANSWER_BUDGET = 3072;
 constexpr int64_t QUERY_WINDOW_CALLS = 60;
 constexpr int QUERY_ASKERS = 4096;
@@ -50,9 +52,10 @@ void ApplyClientInput();
 // Host player count (non-bot players in use).
 int32_t CountHumanPlayers();
 // 1 when a query from this sender may be answered now, and counts the
-// answer; 0 when its address has had its share of this window, or the
-// window's budget is spent, or the asker table is full.
-int QueryAnswerAllowed(uint32_t address, uint64_t peer);
+// answer; 0 when the sender (its address and port, or its platform peer
+// id) has had its share of this window, or its address all it may have,
+// or the window's budget is spent, or the asker table is full.
+int QueryAnswerAllowed(uint32_t address, uint16_t port, uint64_t peer);
 // Handles the message in receiveStream (reader at the type byte) from the
 // sender in senderAddress, senderPort and senderPeer: what the receive loop
 // does with each datagram it takes.

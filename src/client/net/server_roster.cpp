@@ -62,13 +62,19 @@ void RemoveJoinTicket(int32_t i)
     joinTickets[i] = joinTickets[joinTicketCount];
 }
 
-int32_t FindOrAddServerAccount(int32_t accountId, int32_t joinToken)
+int32_t FindJoinTicket(int32_t accountId, int32_t joinToken)
 {
     const int32_t tickets = ClampedCount(joinTicketCount, MAX_JOIN_TICKETS);
     int32_t t = -1;
     for (int32_t i = 0; i < tickets; i++)
         if (joinTickets[i].accountId == accountId && joinTickets[i].joinToken == joinToken)
             t = i;
+    return t;
+}
+
+int32_t FindOrAddServerAccount(int32_t accountId, int32_t joinToken)
+{
+    const int32_t t = FindJoinTicket(accountId, joinToken);
     if (t < 0)
         return ACCOUNT_NO_TICKET;
     const JoinTicket* ticket = &joinTickets[t];

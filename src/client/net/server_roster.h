@@ -13,6 +13,8 @@
 // up. ACCOUNT_NO_TICKET without a ticket, ACCOUNT_ROSTER_FULL when a new
 // account would not fit (the ticket then stays).
 int32_t FindOrAddServerAccount(int32_t accountId, int32_t joinToken);
+// The last ticket held for accountId and token, or -1; nothing is used up.
+int32_t FindJoinTicket(int32_t accountId, int32_t joinToken);
 // Appends a ticket (when there is room); its index or -1.
 int32_t AddJoinTicket(const JoinTicket* ticket);
 // Removes ticket i by moving the last one into its place.
