@@ -346,6 +346,85 @@ TEST_F(ResetTest, AWeeklyRoundRestartsTheWeekAfterTheFifthRound)
     EXPECT_EQ(players[2].humanIndex, -1);  // team modes create no human here
 }
 
+// A weekly Round series from its first round: rounds 1 to 5 keep what the
+// players earned, the sixth reset starts round 1 of a new week with the
+// start cash for every player record (in use or not), no shares, empty
+// saved inventories and the first three stocks back at their start; then
+// the counting goes on. Without weekly rounds the counter only grows.
+TEST_F(ResetTest, AWeeklyRoundSeriesPlaysFiveRoundsAWeek)
+{
+    gameMode = GAME_MODE_ROUND;
+    resetSettings.roundWeekly = 1;
+    resetSettings.roundStartCash = 6300;
+    roundNumber = 0;
+    players[2].inUse = 1;
+    players[2].corporation = 1;
+    // A round's earnings: money, shares, a saved inventory and stock prices
+    // that differ from every start value.
+    auto playRound = [](int round) {
+        players[2].money = 9100 + 37 * round;
+        players[2].shares = 4 + round;
+        players[2].savedInventory[3][0] = 40 + round;
+        players[170].money = 300 + round;  // a record not in use
+        players[170].savedInventory[6][0] = 7;
+        for (int i = 0; i < 6; i++) {
+            stockRecords[i].priceTimesTen = 1230 + 10 * i + round;
+            stockRecords[i].price = 123.0f + (float)i + 0.1f * (float)round;
+        }
+    };
+    for (int round = 1; round <= 5; round++) {
+        SCOPED_TRACE(round);
+        vl_ResetGame();
+        ASSERT_EQ(roundNumber, round);
+        if (round > 1) {
+            // Nothing of the last round was taken back.
+            EXPECT_EQ(players[2].money, 9100 + 37 * (round - 1));
+            EXPECT_EQ(players[2].shares, 4 + round - 1);
+            EXPECT_EQ(players[2].savedInventory[3][0], 40 + round - 1);
+            EXPECT_EQ(players[170].money, 300 + round - 1);
+            EXPECT_EQ(stockRecords[1].priceTimesTen, 1240 + round - 1);
+            EXPECT_EQ(stockRecords[1].totalShares, 100 + 4 + round - 1);
+        }
+        playRound(round);
+    }
+    vl_ResetGame();
+    EXPECT_EQ(roundNumber, 1);
+    for (int p : {2, 170, 255}) {
+        EXPECT_EQ(players[p].money, 6300) << p;
+        EXPECT_EQ(players[p].shares, 0) << p;
+        for (int r = 0; r < PLAYER_SAVED_INVENTORY_RECORDS; r++)
+            EXPECT_EQ(players[p].savedInventory[r][0], 0) << p << " " << r;
+    }
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(stockRecords[i].price, 100.0f) << i;
+        EXPECT_EQ(stockRecords[i].priceTimesTen, 1000) << i;
+        EXPECT_EQ(stockRecords[i].totalShares, 100) << i;
+        EXPECT_EQ(stockRecords[i].openingPriceWhole, 100) << i;
+    }
+    // The other corporations' stocks carry over as in any round.
+    for (int i = 3; i < 6; i++) {
+        EXPECT_EQ(stockRecords[i].priceTimesTen, 1230 + 10 * i + 5) << i;
+        EXPECT_EQ(stockRecords[i].totalShares, 100) << i;
+    }
+    // The new week counts on and keeps its earnings.
+    playRound(1);
+    vl_ResetGame();
+    EXPECT_EQ(roundNumber, 2);
+    EXPECT_EQ(players[2].money, 9100 + 37);
+    EXPECT_EQ(players[2].shares, 5);
+
+    // Not weekly: round 6 and on keep everything.
+    resetSettings.roundWeekly = 0;
+    roundNumber = 5;
+    playRound(5);
+    vl_ResetGame();
+    EXPECT_EQ(weeklyRounds, 0);
+    EXPECT_EQ(roundNumber, 6);
+    EXPECT_EQ(players[2].money, 9100 + 37 * 5);
+    EXPECT_EQ(players[2].shares, 9);
+    EXPECT_EQ(stockRecords[1].priceTimesTen, 1245);
+}
+
 TEST_F(ResetTest, AClientResetKeepsWhatTheServerSent)
 {
     // The server's map, round counter, sun and clock stay until it sends new
