@@ -189,6 +189,7 @@ TEST_F(ArmsTest, AComputerIsHeldLowerAndCloserThanAPlainItem)
         itemTypes[t].holdRotations[0].angle = 0.0f;
         itemTypes[t].holdRotations[1].angle = 0.0f;
     }
+    humanDebugPose = 0;  // its shaken lag differs from call to call
     const Mat3 turned = HeadingMat3(2.3f);
     humans[h].bones[BONE_CHEST].rotation = turned;
     humans[h].yaw = 2.3f;
