@@ -425,6 +425,48 @@ TEST_F(ResetTest, AWeeklyRoundSeriesPlaysFiveRoundsAWeek)
     EXPECT_EQ(stockRecords[1].priceTimesTen, 1245);
 }
 
+// A Versus week is five rounds too; its restart gives back the Versus
+// start cash, empties the saved inventories and the team scores, and leaves
+// shares and stocks alone.
+TEST_F(ResetTest, AVersusWeekRestartsMoneyAndScoresButNotStocks)
+{
+    gameMode = GAME_MODE_VERSUS;
+    resetSettings.versusStartCash = 850;
+    std::snprintf(resetSettings.versusMaps[0], VERSUS_MAP_ENTRY_SIZE, "round");
+    resetSettings.versusMapIndex = 0;
+    roundNumber = 4;
+    players[3].inUse = 1;
+    players[3].corporation = 2;
+    auto playRound = [] {
+        players[3].money = 2210;
+        players[3].shares = 6;
+        players[3].savedInventory[5][0] = 12;
+        players[3].savedInventory[5][1] = 77;
+        versusScores[0] = 31;
+        versusScores[1] = 44;
+        stockRecords[2].priceTimesTen = 1370;
+        stockRecords[2].price = 137.0f;
+    };
+    playRound();
+    vl_ResetGame();
+    EXPECT_EQ(roundNumber, 5);
+    EXPECT_EQ(players[3].money, 2210);
+    EXPECT_EQ(versusScores[1], 44);
+    playRound();
+    vl_ResetGame();
+    EXPECT_EQ(roundNumber, 1);
+    EXPECT_EQ(players[3].money, 850);
+    EXPECT_EQ(players[200].money, 850);
+    EXPECT_EQ(players[3].savedInventory[5][0], 0);
+    EXPECT_EQ(players[3].savedInventory[5][1], 77);  // only the first word marks a record
+    EXPECT_EQ(versusScores[0], 0);
+    EXPECT_EQ(versusScores[1], 0);
+    EXPECT_EQ(players[3].shares, 6);
+    EXPECT_EQ(stockRecords[2].priceTimesTen, 1370);
+    EXPECT_EQ(stockRecords[2].price, 137.0f);
+    EXPECT_EQ(stockRecords[2].totalShares, 106);
+}
+
 TEST_F(ResetTest, AClientResetKeepsWhatTheServerSent)
 {
     // The server's map, round counter, sun and clock stay until it sends new
