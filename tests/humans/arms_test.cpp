@@ -170,6 +170,58 @@ TEST_F(ArmsTest, AClosedBriefcaseHangsAtTheSide)
                    0.0625f * r1.z - shoulder.z, 1e-5f);
 }
 
+// A carried computer is held lower and closer than any other item: its
+// hand point moves by 0.275 along the hand frame's third row and down by
+// 0.125 along its second. Compared with a plain item of the same hold data
+// in a frame turned every way (a turned body, pitch, the raised arm and a
+// lean), so a swapped row, axis or sign shows.
+TEST_F(ArmsTest, AComputerIsHeldLowerAndCloserThanAPlainItem)
+{
+    constexpr int COMPUTER = 39;
+    constexpr int PLAIN = 42;
+    const ItemType savedComputer = itemTypes[COMPUTER];
+    const ItemType savedPlain = itemTypes[PLAIN];
+    for (int t : {COMPUTER, PLAIN}) {
+        itemTypes[t].isGun = 0;
+        itemTypes[t].handsUsed = 1;
+        itemTypes[t].holdOffsets[0] = Vec3{0.031f, -0.047f, 0.083f};
+        itemTypes[t].holdOffsets[1] = Vec3{-0.052f, 0.019f, -0.066f};
+        itemTypes[t].holdRotations[0].angle = 0.0f;
+        itemTypes[t].holdRotations[1].angle = 0.0f;
+    }
+    humanDebugPose = 0;  // its shaken lag differs from call to call
+    const Mat3 turned = HeadingMat3(2.3f);
+    humans[h].bones[BONE_CHEST].rotation = turned;
+    humans[h].yaw = 2.3f;
+    humans[h].pitch = 0.43f;
+    humans[h].controlFlags = 0x2;
+    humans[h].torsoVelocity = Vec3{0.02f, -0.01f, 0.035f};
+    UpperBodyState s = MeasureUpperBody(h);
+    s.lean = 0.27f;
+    for (int arm = 0; arm < 2; arm++) {
+        SCOPED_TRACE(arm);
+        const int slot = ArmToSlot(arm);
+        Hold(slot, 8, PLAIN);
+        const ArmPose plain = ComputeArmPose(h, arm, s);
+        Hold(slot, 8, COMPUTER);
+        const ArmPose computer = ComputeArmPose(h, arm, s);
+        humans[h].slots[slot].count = 0;
+        ASSERT_EQ(computer.item, 8);
+        EXPECT_EQ(std::memcmp(&computer.frame, &plain.frame, sizeof plain.frame), 0);
+        const Mat3& H = computer.frame;
+        // The frame is turned off every axis: no row lies along another's
+        // place or a world axis.
+        for (int i = 0; i < 9; i++)
+            EXPECT_GT(std::fabs(H.m[i]), 0.01f) << i;
+        const Vec3 row1{H.m[3], H.m[4], H.m[5]};
+        const Vec3 row2{H.m[6], H.m[7], H.m[8]};
+        const Vec3 want = VecSub(VecAdd(plain.target, VecScale(row2, 0.27500001f)), VecScale(row1, 0.125f));
+        ExpectVec3Near(computer.target, want.x, want.y, want.z, 1e-6f);
+    }
+    itemTypes[COMPUTER] = savedComputer;
+    itemTypes[PLAIN] = savedPlain;
+}
+
 TEST_F(ArmsTest, TheDebugPoseShakesAHeldItemsLagAndKeepsItPerArm)
 {
     constexpr int BRIEFCASE = 15;

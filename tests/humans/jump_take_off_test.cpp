@@ -119,6 +119,43 @@ TEST_F(JumpTakeOffTest, WithoutMouseMotionEveryBoneGetsTheSameVelocity)
     EXPECT_NEAR(humans[h].torsoVelocity.y, -0.01f + 3.0f * (0.083333336f + 0.01f), 1e-6f);
 }
 
+// Held items rise with the body by the torso's own gap to the take-off
+// speed as it stood before the torso's smoothing closes three times that
+// gap: taken after it, a rising torso would throw its items down.
+TEST_F(JumpTakeOffTest, HeldItemsRiseByTheTorsosGapBeforeItsSmoothing)
+{
+    const int h = MakeReady(5.0f, 17);
+    const float u = 0.06666667f;
+    const float torsoY = 0.028f;
+    humans[h].torsoVelocity = Vec3{-0.03f, torsoY, 0.045f};
+    const Mat3 identity = IdentityMat3();
+    const float inertia[3] = {1, 1, 1};
+    // The right hand holds two items (only the first rises), the left one.
+    const struct { int item; int slot; Vec3 velocity; float rise; } held[] = {
+        {4, SLOT_RIGHT_HAND, Vec3{0.11f, -0.042f, 0.3f}, u - torsoY},
+        {9, SLOT_RIGHT_HAND, Vec3{0.02f, 0.013f, -0.05f}, 0.0f},
+        {6, SLOT_LEFT_HAND, Vec3{-0.2f, 0.071f, 0.08f}, u - torsoY},
+    };
+    for (const auto& c : held) {
+        const Vec3 at{21, 5, 20};
+        items[c.item].inUse = 1;
+        items[c.item].type = 3;
+        items[c.item].rotation = identity;
+        items[c.item].bodyIndex = CreateRigidBody(BODY_ITEM, &at, &identity, &c.velocity, 1, inertia);
+        ASSERT_NE(items[c.item].bodyIndex, -1);
+        HumanSlot& slot = humans[h].slots[c.slot];
+        slot.items[slot.count++] = c.item;
+    }
+    JumpTakeOff(h);
+    EXPECT_NEAR(humans[h].torsoVelocity.y, torsoY + 3.0f * (u - torsoY), 1e-6f);
+    for (const auto& c : held) {
+        const Vec3 v = rigidBodies[items[c.item].bodyIndex].velocity;
+        EXPECT_NEAR(v.y, c.velocity.y + c.rise, 1e-6f) << c.item;
+        EXPECT_EQ(v.x, c.velocity.x) << c.item;
+        EXPECT_EQ(v.z, c.velocity.z) << c.item;
+    }
+}
+
 TEST_F(JumpTakeOffTest, MouseSpinIsClampedAndGivenAsMomentumTheBodiesTurnBack)
 {
     const int h = MakeReady(5.0f, 8);

@@ -14,6 +14,7 @@
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "gpu/gpu_buffers.h"
+#include "render/shadow_volumes.h"
 #include "render/terrain_draw.h"
 #include "render/terrain_shader.h"
 #include "support/captured_log.h"
@@ -228,6 +229,92 @@ TEST_F(TerrainSelectionTest, PatchMeshSkirtsAndBorderNormals)
     // The skirt of the terrain corner hangs from it with its normal.
     EXPECT_EQ(vertex(0, 0)[3], vertex(1, 1)[3]);
     EXPECT_EQ(vertex(0, 0)[1], -16.0f);
+}
+
+// A block's box must hold every quad the block draws, its far row and
+// column of vertices included: a block the view meets only by the quads next
+// to its far edge would otherwise be culled, a gap along the view's border.
+// The box is also tight (no more than those quads), and the blocks past the
+// last quad are empty. The ground is uneven, so the heights matter too.
+TEST_F(TerrainSelectionTest, BlockBoxesHoldEveryQuadTheBlockDraws)
+{
+    const int patch = 3 * TERRAIN_PATCHES_PER_SIDE + 5;  // column 5, row 3 of tile 0
+    const int px = 5 * TERRAIN_PATCH_SAMPLES, pz = 3 * TERRAIN_PATCH_SAMPLES;
+    for (int z = pz - 2; z <= pz + TERRAIN_PATCH_SAMPLES + 2; z++)
+        for (int x = px - 2; x <= px + TERRAIN_PATCH_SAMPLES + 2; x++)
+            SetTerrainHeight(x, z, (float)((x * 37 + z * 101 + x * z) % 53) - 19.0f);
+    for (int level = 0; level < TERRAIN_BLOCK_LEVELS; level++) {
+        const int rowVertices = terrainLevels[level].rowVertices;
+        const int quads = rowVertices - 1;
+        const int side = (quads + TERRAIN_BLOCKS_PER_SIDE - 1) / TERRAIN_BLOCKS_PER_SIDE;
+        ASSERT_EQ(BuildTerrainPatchVertices(0, patch, level), rowVertices * rowVertices);
+        const int slot = 5 + level;
+        SetTerrainBlockBounds(level, slot);
+        const TerrainBlockBounds& bounds = terrainBlockBounds[level][slot];
+        // The box each block should have, from the corners of its quads.
+        Vec3 low[TERRAIN_BLOCKS_PER_SIDE * TERRAIN_BLOCKS_PER_SIDE];
+        Vec3 high[TERRAIN_BLOCKS_PER_SIDE * TERRAIN_BLOCKS_PER_SIDE];
+        int seen[TERRAIN_BLOCKS_PER_SIDE * TERRAIN_BLOCKS_PER_SIDE] = {};
+        for (int r = 0; r < quads; r++)
+            for (int c = 0; c < quads; c++) {
+                const int block = (r / side) * TERRAIN_BLOCKS_PER_SIDE + c / side;
+                for (int corner = 0; corner < 4; corner++) {
+                    const float* v =
+                        terrainVertexStaging + 6 * ((r + (corner >> 1)) * rowVertices + c + (corner & 1));
+                    const Vec3 p{v[0], v[1], v[2]};
+                    if (!seen[block]) {
+                        low[block] = high[block] = p;
+                        seen[block] = 1;
+                    }
+                    low[block] = Vec3{std::fmin(low[block].x, p.x), std::fmin(low[block].y, p.y),
+                                      std::fmin(low[block].z, p.z)};
+                    high[block] = Vec3{std::fmax(high[block].x, p.x), std::fmax(high[block].y, p.y),
+                                       std::fmax(high[block].z, p.z)};
+                }
+            }
+        for (int block = 0; block < TERRAIN_BLOCKS_PER_SIDE * TERRAIN_BLOCKS_PER_SIDE; block++) {
+            const Vec3& l = bounds.low[block];
+            const Vec3& h = bounds.high[block];
+            if (!seen[block]) {
+                EXPECT_TRUE(l.x > h.x && l.y > h.y && l.z > h.z) << "level " << level << " block " << block;
+                continue;
+            }
+            EXPECT_TRUE(l.x == low[block].x && l.y == low[block].y && l.z == low[block].z &&
+                        h.x == high[block].x && h.y == high[block].y && h.z == high[block].z)
+                << "level " << level << " block " << block << ": box " << l.x << " " << l.y << " " << l.z
+                << " .. " << h.x << " " << h.y << " " << h.z << ", quads " << low[block].x << " "
+                << low[block].y << " " << low[block].z << " .. " << high[block].x << " " << high[block].y
+                << " " << high[block].z;
+        }
+        // Level 2 has 34 quads a side in blocks of 5: the seventh block of a
+        // row holds the last four, and the eighth none.
+        if (level == 2) {
+            EXPECT_EQ(side, 5);
+            EXPECT_TRUE(seen[6] && !seen[7]);
+        }
+    }
+
+    // The view of the first level's block (2, 3) only by its far row: a
+    // strip looking straight down on z between its last two vertex rows
+    // (rows 50 and 51, the skirt row counted), across its middle columns.
+    BuildTerrainPatchVertices(0, patch, 0);
+    SetTerrainBlockBounds(0, 1);
+    const int rowVertices = terrainLevels[0].rowVertices;
+    const float stripZ = terrainVertexStaging[6 * (50 * rowVertices) + 2] + 0.5f;
+    const float blockX = terrainVertexStaging[6 * (3 * 17 + 8) + 0];
+    Mat4 strip{};
+    strip.m[0] = 1.0f / 4.0f;    // x within 4 of the block's middle column
+    strip.m[9] = 1.0f / 0.25f;   // z within a quarter of the strip's middle
+    strip.m[12] = -blockX / 4.0f;
+    strip.m[13] = -stripZ / 0.25f;
+    strip.m[15] = 1.0f;
+    const TerrainBlockBounds& first = terrainBlockBounds[0][1];
+    EXPECT_FALSE(BoxOutsideView(&strip, &first.low[2 * TERRAIN_BLOCKS_PER_SIDE + 3],
+                                &first.high[2 * TERRAIN_BLOCKS_PER_SIDE + 3]));
+    EXPECT_TRUE(BoxOutsideView(&strip, &first.low[3 * TERRAIN_BLOCKS_PER_SIDE + 3],
+                               &first.high[3 * TERRAIN_BLOCKS_PER_SIDE + 3]));
+    EXPECT_TRUE(BoxOutsideView(&strip, &first.low[2 * TERRAIN_BLOCKS_PER_SIDE + 4],
+                               &first.high[2 * TERRAIN_BLOCKS_PER_SIDE + 4]));
 }
 
 // ---------------------------------------------------------------------------

@@ -382,6 +382,127 @@ TEST_F(ResetTest, EachNewGameTellsTheLogWhatItsRoundCounterIs)
     }
 }
 
+// A weekly Round series from its first round: rounds 1 to 5 keep what the
+// players earned, the sixth reset starts round 1 of a new week with the
+// start cash for every player record (in use or not), no shares, empty
+// saved inventories and the first three stocks back at their start; then
+// the counting goes on. Without weekly rounds the counter only grows.
+TEST_F(ResetTest, AWeeklyRoundSeriesPlaysFiveRoundsAWeek)
+{
+    gameMode = GAME_MODE_ROUND;
+    resetSettings.roundWeekly = 1;
+    resetSettings.roundStartCash = 6300;
+    roundNumber = 0;
+    players[2].inUse = 1;
+    players[2].corporation = 1;
+    // A round's earnings: money, shares, a saved inventory and stock prices
+    // that differ from every start value.
+    auto playRound = [](int round) {
+        players[2].money = 9100 + 37 * round;
+        players[2].shares = 4 + round;
+        players[2].savedInventory[3][0] = 40 + round;
+        players[170].money = 300 + round;  // a record not in use
+        players[170].savedInventory[6][0] = 7;
+        for (int i = 0; i < 6; i++) {
+            stockRecords[i].priceTimesTen = 1230 + 10 * i + round;
+            stockRecords[i].price = 123.0f + (float)i + 0.1f * (float)round;
+        }
+    };
+    for (int round = 1; round <= 5; round++) {
+        SCOPED_TRACE(round);
+        vl_ResetGame();
+        ASSERT_EQ(roundNumber, round);
+        if (round > 1) {
+            // Nothing of the last round was taken back.
+            EXPECT_EQ(players[2].money, 9100 + 37 * (round - 1));
+            EXPECT_EQ(players[2].shares, 4 + round - 1);
+            EXPECT_EQ(players[2].savedInventory[3][0], 40 + round - 1);
+            EXPECT_EQ(players[170].money, 300 + round - 1);
+            EXPECT_EQ(stockRecords[1].priceTimesTen, 1240 + round - 1);
+            EXPECT_EQ(stockRecords[1].totalShares, 100 + 4 + round - 1);
+        }
+        playRound(round);
+    }
+    vl_ResetGame();
+    EXPECT_EQ(roundNumber, 1);
+    for (int p : {2, 170, 255}) {
+        EXPECT_EQ(players[p].money, 6300) << p;
+        EXPECT_EQ(players[p].shares, 0) << p;
+        for (int r = 0; r < PLAYER_SAVED_INVENTORY_RECORDS; r++)
+            EXPECT_EQ(players[p].savedInventory[r][0], 0) << p << " " << r;
+    }
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(stockRecords[i].price, 100.0f) << i;
+        EXPECT_EQ(stockRecords[i].priceTimesTen, 1000) << i;
+        EXPECT_EQ(stockRecords[i].totalShares, 100) << i;
+        EXPECT_EQ(stockRecords[i].openingPriceWhole, 100) << i;
+    }
+    // The other corporations' stocks carry over as in any round.
+    for (int i = 3; i < 6; i++) {
+        EXPECT_EQ(stockRecords[i].priceTimesTen, 1230 + 10 * i + 5) << i;
+        EXPECT_EQ(stockRecords[i].totalShares, 100) << i;
+    }
+    // The new week counts on and keeps its earnings.
+    playRound(1);
+    vl_ResetGame();
+    EXPECT_EQ(roundNumber, 2);
+    EXPECT_EQ(players[2].money, 9100 + 37);
+    EXPECT_EQ(players[2].shares, 5);
+
+    // Not weekly: round 6 and on keep everything.
+    resetSettings.roundWeekly = 0;
+    roundNumber = 5;
+    playRound(5);
+    vl_ResetGame();
+    EXPECT_EQ(weeklyRounds, 0);
+    EXPECT_EQ(roundNumber, 6);
+    EXPECT_EQ(players[2].money, 9100 + 37 * 5);
+    EXPECT_EQ(players[2].shares, 9);
+    EXPECT_EQ(stockRecords[1].priceTimesTen, 1245);
+}
+
+// A Versus week is five rounds too; its restart gives back the Versus
+// start cash, empties the saved inventories and the team scores, and leaves
+// shares and stocks alone.
+TEST_F(ResetTest, AVersusWeekRestartsMoneyAndScoresButNotStocks)
+{
+    gameMode = GAME_MODE_VERSUS;
+    resetSettings.versusStartCash = 850;
+    std::snprintf(resetSettings.versusMaps[0], VERSUS_MAP_ENTRY_SIZE, "round");
+    resetSettings.versusMapIndex = 0;
+    roundNumber = 4;
+    players[3].inUse = 1;
+    players[3].corporation = 2;
+    auto playRound = [] {
+        players[3].money = 2210;
+        players[3].shares = 6;
+        players[3].savedInventory[5][0] = 12;
+        players[3].savedInventory[5][1] = 77;
+        versusScores[0] = 31;
+        versusScores[1] = 44;
+        stockRecords[2].priceTimesTen = 1370;
+        stockRecords[2].price = 137.0f;
+    };
+    playRound();
+    vl_ResetGame();
+    EXPECT_EQ(roundNumber, 5);
+    EXPECT_EQ(players[3].money, 2210);
+    EXPECT_EQ(versusScores[1], 44);
+    playRound();
+    vl_ResetGame();
+    EXPECT_EQ(roundNumber, 1);
+    EXPECT_EQ(players[3].money, 850);
+    EXPECT_EQ(players[200].money, 850);
+    EXPECT_EQ(players[3].savedInventory[5][0], 0);
+    EXPECT_EQ(players[3].savedInventory[5][1], 77);  // only the first word marks a record
+    EXPECT_EQ(versusScores[0], 0);
+    EXPECT_EQ(versusScores[1], 0);
+    EXPECT_EQ(players[3].shares, 6);
+    EXPECT_EQ(stockRecords[2].priceTimesTen, 1370);
+    EXPECT_EQ(stockRecords[2].price, 137.0f);
+    EXPECT_EQ(stockRecords[2].totalShares, 106);
+}
+
 TEST_F(ResetTest, AClientResetKeepsWhatTheServerSent)
 {
     // The server's map, round counter, sun and clock stay until it sends new
