@@ -140,9 +140,9 @@ void PollInputEvents()
 
 int QuitAskedWhileLoading()
 {
-    static const char* delay = std::getenv(LOAD_SLICE_DELAY_ENV);
-    if (delay != nullptr && std::atoi(delay) > 0)
-        SDL_Delay((Uint32)std::atoi(delay));
+    static const int delay = std::getenv(LOAD_SLICE_DELAY_ENV) ? std::atoi(std::getenv(LOAD_SLICE_DELAY_ENV)) : 0;
+    if (delay > 0)
+        SDL_Delay((Uint32)(delay < LOAD_SLICE_DELAY_MAX_MS ? delay : LOAD_SLICE_DELAY_MAX_MS));
     if (windowClosed || dedicatedStopRequested)
         return 1;
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
