@@ -90,6 +90,7 @@ void EmptyEveryTable()
     escapeMenuHooks = EscapeMenuHooks{};
     debugKeyHooks = DebugKeyHooks{};
     replayFrameRecorder = nullptr;
+    replayLoadStopRequested = nullptr;
     speechLineBlocked = nullptr;
     editorTraceRay = nullptr;
     physicsStageHook = nullptr;
@@ -144,6 +145,7 @@ TEST_F(CallTablesTest, TheStartUpFillsEveryLooseHook)
     };
     const Hook hooks[] = {
         {"replayFrameRecorder", replayFrameRecorder != nullptr},
+        {"replayLoadStopRequested", replayLoadStopRequested != nullptr},
         {"speechLineBlocked", speechLineBlocked != nullptr},
         {"editorTraceRay", editorTraceRay != nullptr},
         {"physicsStageHook", physicsStageHook != nullptr},

@@ -5,6 +5,7 @@
 #include "draw/gui.h"
 #include "draw/view.h"
 #include "foundation/input_state.h"
+#include "net/dedicated_server.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -193,6 +194,28 @@ TEST_F(InputEventsTest, QuitSetsWindowClosedForGood)
     EXPECT_EQ(windowClosed, 1);
     PollInputEvents();
     EXPECT_EQ(windowClosed, 1);
+}
+
+// During a long load, between two frames: a quit (a closed window, or the
+// SIGTERM or SIGINT that SDL turns into one) is seen at once, the key events
+// before it left for the next frame; the dedicated server's stop is one too.
+TEST_F(InputEventsTest, AQuitIsSeenBetweenFramesWithTheOtherEventsLeftQueued)
+{
+    EXPECT_EQ(QuitAskedWhileLoading(), 0);
+    EXPECT_EQ(windowClosed, 0);
+    PushKey(1, SDL_SCANCODE_A, SDLK_a, 0);
+    SDL_Event e = {};
+    e.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    EXPECT_EQ(QuitAskedWhileLoading(), 1);
+    EXPECT_EQ(windowClosed, 1);
+    EXPECT_EQ(SDL_HasEvent(SDL_KEYDOWN), SDL_TRUE);
+
+    windowClosed = 0;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    dedicatedStopRequested = 1;
+    EXPECT_EQ(QuitAskedWhileLoading(), 1);
+    dedicatedStopRequested = 0;
 }
 
 TEST_F(InputEventsTest, SizeChangeLetterboxesTo16By9)

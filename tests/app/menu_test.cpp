@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -18,15 +19,19 @@
 #include "foundation/debug_console.h"
 #include "foundation/settings_values.h"
 #include "models/key_names.h"
+#include "foundation/platform.h"
 #include "net/listen_server.h"
+#include "net/session.h"
 #include "net/net_reset.h"
 #include "net/server_browser.h"
+#include "rules/game_reset.h"
 #include "rules/game_rules.h"
 #include "rules/mode_services.h"
 #include "rules/mute_list.h"
 #include "rules/rules_reset.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
+#include "world/world_memory.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -109,6 +114,43 @@ protected:
         Step(0, 0, 0, {Down(SC_RETURN), Up(SC_RETURN)});
     }
 };
+
+
+// A host who leaves his game (Exit Game) reads on the main menu whether the
+// recording an admin asked to keep was written, or why not.
+TEST_F(MenuTest, AHostLeavingHisGameReadsWhetherTheKeptReplayWasWritten)
+{
+    TempDir dir;
+    uint8_t recording[64] = {};
+    uint8_t* const keptBuffer = replayBuffer;
+    const int32_t keptCapacity = replayCapacity;
+    const std::string keptProfile = profileDir;
+    replayBuffer = recording;
+    replayCapacity = (int32_t)sizeof recording;
+    const struct {
+        std::string folder;
+        std::string notice;
+    } cases[] = {
+        {dir.path(), "Replay saved: replay001.vlp"},
+        {dir.file("missing"), "Replay not saved: replay001.vlp ("},
+    };
+    for (const auto& c : cases) {
+        std::snprintf(profileDir, sizeof profileDir, "%s", c.folder.c_str());
+        replaySize = 40;
+        replayPendingSaves = 1;
+        isHost = 1;
+        inGame = 1;
+        LeaveGame();
+        // What the main menu's overlay takes before it draws.
+        TakeReplaySaveNote();
+        EXPECT_EQ(std::string(replayNotice[0]).rfind(c.notice, 0), 0u) << replayNotice[0];
+        EXPECT_EQ(replaySaveNote[0], '\0');
+    }
+    replayBuffer = keptBuffer;
+    replayCapacity = keptCapacity;
+    replaySize = 0;
+    std::snprintf(profileDir, sizeof profileDir, "%s", keptProfile.c_str());
+}
 
 }  // namespace
 

@@ -21,19 +21,24 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/replays.h"
+#include "sim/game_state.h"
+#include "sim/game_tick.h"
 #include "support/child_process.h"
 #include "support/server_program.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
+#include "world/world_memory.h"
 
 namespace {
 
@@ -138,13 +143,13 @@ public:
         }
     }
 
-    bool Start(const std::string& replay)
+    bool Start(const std::string& replay, const std::vector<std::string>& extraEnv = {})
     {
         if (!copied)
             return false;
         dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
         const char* data = std::getenv("VELMORA_DATA_DIR");
-        pid = StartProgramCopy(copy, {"-replay", replay}, data ? data : "");
+        pid = StartProgramCopy(copy, {"-replay", replay}, data ? data : "", extraEnv);
         return pid > 0;
     }
 
@@ -354,6 +359,128 @@ TEST(ReplayProgramTest, AReplayThatCannotBePlayedIsNamedOnTheMenuWithTheReason)
     // Each of the two lines has text.
     EXPECT_GT(LightPixels(shot, 312, 228, 712, 250), 10);
     EXPECT_GT(LightPixels(shot, 312, 250, 712, 272), 10);
+}
+
+
+// Joins the server as "Keeper", logs in as an admin and asks for the
+// replay; true once the server's log holds the request.
+bool AskForTheReplay(ServerProgram* server)
+{
+    TestPlayer player;
+    if (!OpenTestPlayer(&player, 1, "Keeper"))
+        return false;
+    JoinServer(*server, player);
+    static ClientInputMessage input;
+    std::memset(&input, 0, sizeof input);
+    input.followedHuman = 255;
+    const InputCommandRecord script[] = {ChatCommand("/admin opensesame"), ChatCommand("/savereplay")};
+    size_t next = 0;
+    int sends = 0;
+    Deadline asked(GAME_MS);
+    while (!asked.Passed() && !server->Ended()) {
+        ReceiveForPlayer(&player);
+        if (server->Log().find(": /savereplay") != std::string::npos)
+            return true;
+        if (player.serial >= 0) {
+            // Commands go once the game that the player's arrival started
+            // runs (serial 2), its state flowing.
+            const bool playing = player.serial >= 2 && player.states > 30;
+            const InputCommandRecord* command = playing && next < std::size(script) ? &script[next] : nullptr;
+            SendPlayerInput(*server, &player, &input, command);
+            if (command != nullptr && ++sends == COMMAND_SENDS) {
+                sends = 0;
+                player.commandWrite++;
+                next++;
+            }
+        }
+        Pause(16);
+    }
+    return false;
+}
+
+// An admin's "/savereplay" is kept when the server is stopped before the
+// next game: SIGTERM or SIGINT writes the recording, which the replay
+// reader takes, with its line in the log.
+TEST(ReplayProgramTest, AReplayAskedForIsWrittenWhenTheServerIsStopped)
+{
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+        ServerProgram server;
+        ASSERT_TRUE(server.Start("adminpassword=opensesame\r\ngametype=3\r\n"));
+        ASSERT_TRUE(server.WaitForHeartbeat(FIRST_STEP_MS)) << server.Log();
+        ASSERT_TRUE(AskForTheReplay(&server)) << server.Log();
+        const std::string replay = server.ProfileFile("replay001.vlp");
+        // No reset has written it: the stop is what keeps it.
+        ASSERT_NE(access(replay.c_str(), F_OK), 0) << server.Log();
+        kill(server.pid, sig);
+        Deadline stopped(STOP_MS);
+        while (!server.Ended() && !stopped.Passed())
+            Pause(POLL_MS);
+        ASSERT_TRUE(server.Ended()) << server.Log();
+        EXPECT_TRUE(WIFEXITED(server.status) && WEXITSTATUS(server.status) == 0) << server.status;
+        const std::string log = server.Log();
+        EXPECT_NE(log.find("] Replay saved: " + replay + "\r\n"), std::string::npos) << log;
+
+        uint8_t* const keptBuffer = replayBuffer;
+        const int32_t keptCapacity = replayCapacity;
+        replayBuffer = static_cast<uint8_t*>(std::calloc(REPLAY_BUFFER_BYTES, 1));
+        ASSERT_NE(replayBuffer, nullptr);
+        replayCapacity = REPLAY_BUFFER_BYTES;
+        EXPECT_EQ(LoadReplay(replay.c_str()), 1) << replayRefusal;
+        EXPECT_GT(replaySize, REPLAY_HEADER_FRAME_BYTES) << "tick frames after the header";
+        std::free(replayBuffer);
+        replayBuffer = keptBuffer;
+        replayCapacity = keptCapacity;
+        replaySize = 0;
+    }
+}
+
+// SIGTERM while a long replay file loads ends the program at once: the load
+// stops where it is (the line says how far it came), and the program goes
+// through its normal end. The copy reads the file slowly, as from a slow
+// disk, so that the signal comes during the load.
+TEST(ReplayProgramTest, ASignalWhileAReplayLoadsEndsTheProgramThere)
+{
+    PrivateDisplay display;
+    DisplayScope use(display);
+    REQUIRE_DISPLAY_TOOLS(true);
+    Viewer viewer;
+    // A header and its frame (a Round on the sample city), then 64 MiB of
+    // frame bytes.
+    constexpr int32_t FRAME_BYTES = 64 << 20;
+    std::string bytes(REPLAY_FILE_HEADER_BYTES + REPLAY_HEADER_FRAME_BYTES, '\0');
+    const int32_t head[3] = {REPLAY_FILE_MAGIC, REPLAY_FILE_VERSION, REPLAY_HEADER_FRAME_BYTES + FRAME_BYTES};
+    std::memcpy(bytes.data(), head, sizeof head);
+    bytes[REPLAY_FILE_HEADER_BYTES] = (char)REPLAY_FRAME_HEADER;
+    bytes[REPLAY_FILE_HEADER_BYTES + 1] = (char)GAME_MODE_ROUND;
+    std::memcpy(bytes.data() + REPLAY_FILE_HEADER_BYTES + 2, "sample", 6);
+    bytes.append((size_t)FRAME_BYTES, (char)0x5A);
+    const std::string replay = viewer.dir.write("long.vlp", bytes);
+    ASSERT_TRUE(viewer.Start(replay, {"VELMORA_LOAD_SLICE_DELAY_MS=250"}));
+    // The load begins after this line; the signal is sent once it is seen.
+    Deadline selected(VIEWER_START_MS);
+    while (viewer.Log().find("Replay selected") == std::string::npos && !selected.Passed() &&
+           waitpid(viewer.pid, nullptr, WNOHANG) == 0)
+        Pause(POLL_MS);
+    ASSERT_NE(viewer.Log().find("Replay selected"), std::string::npos) << viewer.Log();
+    ASSERT_EQ(kill(viewer.pid, SIGTERM), 0);
+    int status = -1;
+    Deadline ended(STOP_MS);
+    while (!ended.Passed() && waitpid(viewer.pid, &status, WNOHANG) == 0)
+        Pause(POLL_MS);
+    ASSERT_TRUE(WIFEXITED(status)) << viewer.Log();
+    viewer.pid = -1;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string log = viewer.Log();
+    const size_t stop = log.find("long.vlp not loaded: the program is stopping (");
+    ASSERT_NE(stop, std::string::npos) << log;
+    // Stopped within the file, not after reading it whole.
+    long long read = 0, total = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.find('(', stop), "(%lld of %lld bytes read)", &read, &total), 2);
+    EXPECT_LT(read, total);
+    EXPECT_EQ(total, (long long)bytes.size());
+    EXPECT_NE(log.find("Shutting down", stop), std::string::npos) << log;
+    EXPECT_EQ(log.find("Generating game"), std::string::npos) << "no game was started\n" << log;
 }
 
 }  // namespace

@@ -19,12 +19,15 @@
 #include <unistd.h>
 
 #include "codec_test_support.h"
+#include "draw/front_end.h"
 #include "foundation/debug_console.h"
+#include "foundation/platform.h"
 #include "foundation/safe_file.h"
 #include "game/game_tick.h"
 #include "net/client_state.h"
 #include "net/listen_server.h"
 #include "net/replays.h"
+#include "net/session.h"
 #include "net/world_snapshot.h"
 #include "rules/game_reset.h"
 #include "rules/game_rules.h"
@@ -847,6 +850,170 @@ TEST_F(ReplayTest, AReplayThatIsNoPlainFileSaysWhatItIs)
         EXPECT_EQ(LoadReplay(c.path.c_str()), 0) << c.path;
         EXPECT_EQ(std::string(replayRefusal), c.refusal) << c.path;
     }
+}
+
+
+// A file is read as far as it holds a replay, and no further: the buffer
+// grows with the bytes read, never with a size field or the file's length.
+class ReplayLoadTest : public ReplayTest
+{
+protected:
+    // The saved recording's file header and header frame, then `frames`
+    // bytes of frame data (0x5A, really written) under a size field that
+    // counts them; the file is then made `fileBytes` long when that is more
+    // (a size alone: the rest is a hole).
+    std::string Replay(const char* name, int32_t frames, int64_t fileBytes = 0, bool junkFirst = false)
+    {
+        Record(3);
+        std::vector<uint8_t> bytes = FileBytes(Save());
+        bytes.resize((size_t)(REPLAY_FILE_HEADER_BYTES + REPLAY_HEADER_FRAME_BYTES));
+        if (junkFirst)
+            bytes[REPLAY_FILE_HEADER_BYTES] = REPLAY_FRAME_TICK;
+        const int32_t size = REPLAY_HEADER_FRAME_BYTES + frames;
+        std::memcpy(bytes.data() + 8, &size, 4);
+        bytes.resize(bytes.size() + (size_t)frames, 0x5A);
+        const std::string path = WriteBytes(name, bytes);
+        if (fileBytes > (int64_t)bytes.size()) {
+            EXPECT_EQ(truncate(path.c_str(), (off_t)fileBytes), 0);
+        }
+        return path;
+    }
+    static int stopAfter;
+    static int asked;
+    static int StopOnCall()
+    {
+        return ++asked >= stopAfter;
+    }
+    void TearDown() override
+    {
+        replayLoadStopRequested = nullptr;
+        ReplayTest::TearDown();
+    }
+};
+int ReplayLoadTest::stopAfter = 0;
+int ReplayLoadTest::asked = 0;
+
+// The size field of the largest buffer over a file of 2 GiB that holds one
+// frame: the rest is a hole, which no recording of this program has. It is
+// refused at the hole, its size never taken.
+TEST_F(ReplayLoadTest, ASparseHugeFileIsRefusedWithoutTakingItsSize)
+{
+    constexpr int64_t TWO_GIB = (int64_t)1 << 31;
+    const int32_t frames = REPLAY_BUFFER_MAX_BYTES - REPLAY_HEADER_FRAME_BYTES;
+    // Only the header and its frame are written; the frames are the hole.
+    const std::string path = Replay("sparse.vlp", 0, TWO_GIB);
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    const int32_t size = REPLAY_HEADER_FRAME_BYTES + frames;
+    ASSERT_EQ(std::fseek(f, 8, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(&size, 4, 1, f), 1u);
+    std::fclose(f);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    ASSERT_EQ(info.st_size, TWO_GIB);
+    if ((int64_t)info.st_blocks * 512 >= TWO_GIB)
+        GTEST_SKIP() << "the file system stores no holes";
+
+    EXPECT_EQ(LoadReplay(path.c_str()), 0);
+    EXPECT_EQ(std::string(replayRefusal), "it has a hole where its frames should be");
+    EXPECT_EQ(replaySize, 0);
+    EXPECT_EQ(replayCapacity, REPLAY_BUFFER_BYTES);
+    EXPECT_LE(replayLoadedFileBytes, REPLAY_FILE_HEADER_BYTES + REPLAY_HEADER_FRAME_BYTES + REPLAY_LOAD_SLICE_BYTES);
+}
+
+// 40 MiB behind a first frame that is no header: refused after that frame.
+TEST_F(ReplayLoadTest, AJunkFirstFrameIsRefusedAfterReadingOnlyThatFrame)
+{
+    const std::string path = Replay("junk.vlp", 40 << 20, 0, true);
+    EXPECT_EQ(LoadReplay(path.c_str()), 0);
+    EXPECT_EQ(std::string(replayRefusal), "its first frame is not a valid header");
+    EXPECT_EQ(replayLoadedFileBytes, REPLAY_FILE_HEADER_BYTES + REPLAY_HEADER_FRAME_BYTES);
+    EXPECT_EQ(replayCapacity, REPLAY_BUFFER_BYTES);
+}
+
+// A stop asked during a load ends it at the next slice, its memory given
+// back; unasked, the same file loads whole into a buffer grown to hold it.
+TEST_F(ReplayLoadTest, AStopAskedWhileLoadingEndsTheLoadAtTheNextSlice)
+{
+    const int32_t frames = 24 * REPLAY_LOAD_SLICE_BYTES;
+    const std::string path = Replay("long.vlp", frames);
+    replayLoadStopRequested = StopOnCall;
+
+    asked = 0;
+    stopAfter = 1 << 30;
+    ASSERT_EQ(LoadReplay(path.c_str()), 1) << replayRefusal;
+    EXPECT_EQ(replaySize, REPLAY_HEADER_FRAME_BYTES + frames);
+    EXPECT_GE(replayCapacity, replaySize);
+    EXPECT_EQ(replayBuffer[replaySize - 1], 0x5A);
+    EXPECT_GE(asked, 24);
+
+    asked = 0;
+    stopAfter = 3;
+    CapturedLog captured;
+    EXPECT_EQ(LoadReplay(path.c_str()), 0);
+    EXPECT_EQ(std::string(replayRefusal), "the program is stopping");
+    EXPECT_EQ(replaySize, 0);
+    EXPECT_EQ(replayLoadedFileBytes, REPLAY_FILE_HEADER_BYTES + REPLAY_HEADER_FRAME_BYTES + 2 * REPLAY_LOAD_SLICE_BYTES);
+    EXPECT_EQ(replayCapacity, REPLAY_BUFFER_BYTES);
+    EXPECT_NE(captured.Text().find("long.vlp not loaded: the program is stopping (" +
+                                   std::to_string(replayLoadedFileBytes) + " of " +
+                                   std::to_string(REPLAY_FILE_HEADER_BYTES + REPLAY_HEADER_FRAME_BYTES + frames) +
+                                   " bytes read)"),
+              std::string::npos)
+        << captured.Text();
+}
+
+// A clean stop writes the recording an admin asked to keep, once, with its
+// line; nothing is written unasked or while a replay is watched, and a
+// recording that cannot be written says why.
+TEST_F(ReplayTest, AKeptRecordingIsWrittenAtAStop)
+{
+    Record(20);
+    const std::string saved = profileDir;
+    std::snprintf(profileDir, sizeof profileDir, "%s", dir.path().c_str());
+    struct Case
+    {
+        const char* what;
+        int32_t pending;
+        int32_t playing;
+        int number;
+    } cases[] = {
+        {"nothing asked", 0, 0, 0},
+        {"a replay watched", 1, 1, 0},
+        {"asked once", 1, 0, 1},
+        {"asked for three resets", 3, 0, 2},
+    };
+    for (const Case& c : cases) {
+        replayPendingSaves = c.pending;
+        replayPlaying = c.playing;
+        CapturedLog captured;
+        EXPECT_EQ(WriteKeptReplayAtStop(), c.number) << c.what;
+        EXPECT_EQ(replayPendingSaves, c.playing ? c.pending : 0) << c.what;
+        char name[32];
+        std::snprintf(name, sizeof name, "replay%03d.vlp", c.number);
+        if (c.number > 0) {
+            EXPECT_NE(captured.Text().find("Replay saved: " + dir.file(name)), std::string::npos) << captured.Text();
+            EXPECT_EQ(FileBytes(dir.file(name)).size(), (size_t)(REPLAY_FILE_HEADER_BYTES + replaySize)) << c.what;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("replay003.vlp")));
+    replayPlaying = 0;
+
+    // A host's leaving (Quit, a closed window, Exit Game) is such a stop.
+    isHost = 1;
+    inGame = 1;
+    replayPendingSaves = 1;
+    LeaveGame();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("replay003.vlp")));
+
+    // The folder cannot take it: the line says why.
+    isHost = 0;
+    replayPendingSaves = 1;
+    std::snprintf(profileDir, sizeof profileDir, "%s", dir.file("missing/folder").c_str());
+    CapturedLog captured;
+    EXPECT_EQ(WriteKeptReplayAtStop(), 0);
+    EXPECT_NE(captured.Text().find("Replay not saved: replay001.vlp ("), std::string::npos) << captured.Text();
+    std::snprintf(profileDir, sizeof profileDir, "%s", saved.c_str());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/call_tables.h"
 
 #include "app/app_main.h"
+#include "app/input_events.h"
 #include "app/main_loop.h"
 #include "audio/voice.h"
 #include "computer/computer.h"
@@ -57,6 +58,7 @@ void FillCallTables()
     worldFrameCalls = WorldFrameCalls{DrawEditorOverlay, DrawWorldVoiceIndicators};
 
     replayFrameRecorder = RecordReplayFrame;
+    replayLoadStopRequested = QuitAskedWhileLoading;
     speechLineBlocked = TraceSpeech;
     editorTraceRay = TraceRay;
     vl_debug_attach_physics();

@@ -36,6 +36,7 @@
 #include "foundation/game_random.h"
 #include "foundation/input_state.h"
 #include "foundation/random.h"
+#include "foundation/run_options.h"
 #include "items/debris.h"
 #include "models/asset_loading.h"
 #include "models/world_assets.h"
@@ -46,6 +47,7 @@
 #include "net/master_server.h"
 #include "net/session.h"
 #include "net/state_messages.h"
+#include "rules/game_reset.h"
 #include "world/city_chunks.h"
 
 SteamFriend steamFriends[STEAM_FRIEND_CAPACITY];
@@ -344,8 +346,14 @@ void FinishClientStartup()
 
 void ClientShutdown()
 {
-    if (inGame == 1)
+    if (inGame == 1) {
         LeaveGame();
+        // The window goes: a kept recording that could not be written is
+        // said before it does (its line is in the log).
+        if (std::strncmp(replaySaveNote, "Replay not saved", 16) == 0 && !DialogsDisabled())
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Replay", replaySaveNote, mainWindow);
+        replaySaveNote[0] = '\0';
+    }
     CloseClientSocket(1);
     DestroyVoiceCodec();
 }

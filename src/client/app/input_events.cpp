@@ -8,7 +8,10 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
+
+#include "net/dedicated_server.h"
 
 namespace {
 
@@ -133,6 +136,22 @@ void PollInputEvents()
             break;
         }
     }
+}
+
+int QuitAskedWhileLoading()
+{
+    static const int delay = std::getenv(LOAD_SLICE_DELAY_ENV) ? std::atoi(std::getenv(LOAD_SLICE_DELAY_ENV)) : 0;
+    if (delay > 0)
+        SDL_Delay((Uint32)(delay < LOAD_SLICE_DELAY_MAX_MS ? delay : LOAD_SLICE_DELAY_MAX_MS));
+    if (windowClosed || dedicatedStopRequested)
+        return 1;
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
+        return 0;
+    SDL_PumpEvents();
+    if (SDL_HasEvent(SDL_QUIT) == SDL_FALSE)
+        return 0;
+    windowClosed = 1;
+    return 1;
 }
 
 bool KeyWentDownThisFrame(int scancode)

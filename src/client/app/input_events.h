@@ -23,6 +23,16 @@ constexpr float RELATIVE_MOUSE_Y = 320.0f;
 
 void PollInputEvents();
 
+// Between two frames, during a long load: whether a quit was asked (the
+// window closed, SIGTERM or SIGINT, which SDL turns into a quit request) or
+// the dedicated server's stop. Sets windowClosed when so, leaving the other
+// events queued for the next frame. Where VELMORA_LOAD_SLICE_DELAY_MS is
+// set (a test's slow disk) each question waits that long first, at most
+// LOAD_SLICE_DELAY_MAX_MS.
+constexpr const char* LOAD_SLICE_DELAY_ENV = "VELMORA_LOAD_SLICE_DELAY_MS";
+constexpr int LOAD_SLICE_DELAY_MAX_MS = 1000;
+int QuitAskedWhileLoading();
+
 // Whether this frame's events (from keyEventFrameStart on, read without
 // moving the cursor) hold a press of the key; an auto-repeat is not one.
 // Menus and the game alike see it: keyDown follows the keys only in a game.

@@ -24,6 +24,7 @@
 #include "net/listen_server.h"
 #include "net/replays.h"
 #include "net/session.h"
+#include "rules/game_reset.h"
 #include "rules/game_rules.h"
 #include "rules/map_choice.h"
 #include "sim/game_state.h"
@@ -79,8 +80,21 @@ void DispatchFrontEnd()
 
 char replayNotice[2][REPLAY_NOTICE_SIZE];
 
+void TakeReplaySaveNote()
+{
+    if (inGame != 0 || replaySaveNote[0] == '\0')
+        return;
+    std::snprintf(replayNotice[0], REPLAY_NOTICE_SIZE, "%s", replaySaveNote);
+    replayNotice[1][0] = '\0';
+    replaySaveNote[0] = '\0';
+}
+
 void DrawFrontEndOverlay()
 {
+    // A host who left his game reads on the menu whether the recording an
+    // admin asked to keep was written.
+    if (menuScreen == MENU_MAIN)
+        TakeReplaySaveNote();
     if (menuScreen != MENU_MAIN) {
         replayNotice[0][0] = '\0';
         replayNotice[1][0] = '\0';

@@ -90,6 +90,10 @@ int StartReplayGame(const char* path);
 // when there is none. Leaving the main menu clears them.
 constexpr int REPLAY_NOTICE_SIZE = 128;
 extern char replayNotice[2][REPLAY_NOTICE_SIZE];
+// Outside a game, moves what the last save of a kept recording did
+// (replaySaveNote: leaving a hosted game writes it) into the main menu's
+// notice, and empties the note.
+void TakeReplaySaveNote();
 // The host screen's "Start".
 void StartHostedGame();
 // The listen server's player limit for the "maxnumofplayers=" setting: the

@@ -4,6 +4,7 @@
 #include "net/account_roster.h"
 #include "net/datagram_transport.h"
 #include "net/host_receive.h"
+#include "net/replays.h"
 #include "net/session.h"
 #include "rules/game_log.h"
 #include "rules/game_rules.h"
@@ -43,7 +44,9 @@ int RunDedicatedServer()
         dedicatedCalls.sleepMs(1);
         RunDedicatedPass();
     }
-    // A normal stop keeps what the players did since the last save.
+    // A normal stop keeps what the players did since the last save, and
+    // the recording an admin asked to keep.
+    WriteKeptReplayAtStop();
     for (int p = 0; p < MAX_PLAYERS; p++)
         if (players[p].inUse)
             RemovePlayer(p);

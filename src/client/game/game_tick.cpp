@@ -133,11 +133,19 @@ void MeasureReplayLength()
     // Read as a seek reads: the traffic is not carried on between frames.
     replaySeekTick = INT32_MAX;
     const uint32_t start = vl_GetTicks();
+    uint32_t asked = start;
     bool progressed = true;
     bool inTime = true;
     while (progressed && inTime && ReplayDataLeft() && roundState != ROUND_STATE_OVER) {
         progressed = FeedReplayFrame();
         inTime = vl_GetTicks() - start < REPLAY_LENGTH_BUDGET_MS;
+        // A quit asked while the length is read ends the reading: the
+        // length is then estimated, and the program stops at its next frame.
+        if (vl_GetTicks() - asked >= REPLAY_STOP_POLL_MS) {
+            asked = vl_GetTicks();
+            if (replayLoadStopRequested != nullptr && replayLoadStopRequested())
+                inTime = false;
+        }
     }
     replayLengthCounted = inTime || !progressed;
     replayLengthTicks = gameTick;

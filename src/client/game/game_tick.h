@@ -70,7 +70,10 @@ int RunGameTick(int handleInput);
 // takes: after REPLAY_LENGTH_BUDGET_MS the length is estimated from the
 // ticks a byte of what was read (replayLengthCounted 0). Call once the
 // replay's session has started.
+// A quit asked meanwhile (replayLoadStopRequested, asked every
+// REPLAY_STOP_POLL_MS) ends the reading as the budget does.
 constexpr uint32_t REPLAY_LENGTH_BUDGET_MS = 3000;
+constexpr uint32_t REPLAY_STOP_POLL_MS = 100;
 void MeasureReplayLength();
 
 // One step of the dedicated server: the bans' countdown, then the same host

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/clear_table.h"
 #include "foundation/debug_console.h"
@@ -326,13 +327,48 @@ int WritePendingReplay(const char* folder)
     return number;
 }
 
+namespace {
+
+// The header frame at the start of the buffer names a mode and a safe map.
+bool BufferStartsWithHeaderFrame()
+{
+    std::memcpy(receiveStream.data, replayBuffer, (size_t)REPLAY_HEADER_FRAME_BYTES);
+    BeginReading(REPLAY_HEADER_FRAME_BYTES);
+    receiveStream.readPos = 0;
+    int32_t type = -1;
+    ReadBits(&type, 8);
+    ReplayHeaderFrame frame = {};
+    WireCoder c = WireQuietReader();
+    CodeHeaderFrame(&c, &frame);
+    return type == REPLAY_FRAME_HEADER && !WireFailed(&c) && HeaderFrameValid(&frame);
+}
+
+// A hole in the file from `offset` within the next `bytes`: the program
+// writes every byte of a replay, so frames that read as zeros without being
+// stored (a file grown by a size alone) are none of its recordings. Where
+// the file system cannot tell, there is no hole.
+bool HoleWithin(FILE* f, int64_t offset, int64_t bytes)
+{
+    const off_t hole = lseek(fileno(f), (off_t)offset, SEEK_HOLE);
+    // The FILE reads on from where it stood, whatever the look-up moved.
+    if (std::fseek(f, (long)offset, SEEK_SET) != 0)
+        return true;
+    return hole >= 0 && hole < offset + bytes;
+}
+
+} // namespace
+
+int (*replayLoadStopRequested)();
+int64_t replayLoadedFileBytes;
+
 int LoadReplay(const char* path)
 {
     replaySize = 0;
     replayPosition = 0;
     replayRefusal[0] = '\0';
     replayFilePath[0] = '\0';
-    if (path == nullptr || replayBuffer == nullptr || replayCapacity <= 0) {
+    replayLoadedFileBytes = 0;
+    if (path == nullptr || replayBuffer == nullptr || replayCapacity < REPLAY_HEADER_FRAME_BYTES) {
         std::snprintf(replayRefusal, sizeof replayRefusal, "no replay memory");
         return 0;
     }
@@ -365,41 +401,70 @@ int LoadReplay(const char* path)
         problem = "its size does not fit the replay buffer";
     else if (StreamBytesLeft(&s) < h.size)
         problem = "shorter than its size field";
+    replayLoadedFileBytes = s.error ? 0 : REPLAY_FILE_HEADER_BYTES;
+    // The buffer starts small again and grows only with bytes read: a size
+    // field, or a file's length, alone takes no memory.
+    ShrinkReplayBuffer();
+    int32_t got = 0;
+    bool stopped = false;
     if (problem == nullptr) {
-        // The buffer is made to the file's size: no more than one long
-        // recording is held at a time.
-        ShrinkReplayBuffer();
-        if (h.size > replayCapacity && !GrowReplayBuffer(h.size))
-            problem = "no memory to hold it";
-    }
-    if (problem == nullptr) {
-        StreamBytes(&s, replayBuffer, h.size);
+        // The first frame is checked before anything else is read: a file
+        // of any length whose start is no replay costs one frame.
+        StreamBytes(&s, replayBuffer, REPLAY_HEADER_FRAME_BYTES);
         if (s.error)
             problem = "cannot be read";
+        else if (!BufferStartsWithHeaderFrame())
+            problem = "its first frame is not a valid header";
+        got = REPLAY_HEADER_FRAME_BYTES;
+        replayLoadedFileBytes += got;
+    }
+    // The rest a slice at a time: between two the program may be asked to
+    // stop (a long file is no reason to keep a closed window open).
+    while (problem == nullptr && got < h.size) {
+        const int32_t slice = h.size - got < REPLAY_LOAD_SLICE_BYTES ? h.size - got : REPLAY_LOAD_SLICE_BYTES;
+        if (replayLoadStopRequested != nullptr && replayLoadStopRequested()) {
+            stopped = true;
+            problem = "the program is stopping";
+        } else if (HoleWithin(f, REPLAY_FILE_HEADER_BYTES + (int64_t)got, slice)) {
+            problem = "it has a hole where its frames should be";
+        } else if (got + slice > replayCapacity && !GrowReplayBuffer(got + slice)) {
+            problem = "no memory to hold it";
+        } else {
+            StreamBytes(&s, replayBuffer + got, slice);
+            if (s.error)
+                problem = "cannot be read";
+            got += slice;
+            replayLoadedFileBytes += slice;
+        }
     }
     std::fclose(f);
-    if (problem == nullptr) {
-        // The first frame must be a header naming a mode and a safe map.
-        const int32_t window = h.size < MESSAGE_BUFFER_SIZE ? h.size : MESSAGE_BUFFER_SIZE;
-        std::memcpy(receiveStream.data, replayBuffer, (size_t)window);
-        BeginReading(window);
-        receiveStream.readPos = 0;
-        int32_t type = -1;
-        ReadBits(&type, 8);
-        ReplayHeaderFrame frame = {};
-        WireCoder c = WireQuietReader();
-        CodeHeaderFrame(&c, &frame);
-        if (type != REPLAY_FRAME_HEADER || WireFailed(&c) || !HeaderFrameValid(&frame))
-            problem = "its first frame is not a valid header";
-    }
     if (problem != nullptr) {
+        // What a refused file made the buffer grow is given back.
+        ShrinkReplayBuffer();
         std::snprintf(replayRefusal, sizeof replayRefusal, "%s", problem);
-        vl_debug_log("Replay %.200s refused: %s", path, problem);
+        if (stopped)
+            vl_debug_log("Replay %.200s not loaded: the program is stopping (%lld of %lld bytes read)", path,
+                         (long long)replayLoadedFileBytes, (long long)REPLAY_FILE_HEADER_BYTES + h.size);
+        else if (got > REPLAY_HEADER_FRAME_BYTES)
+            vl_debug_log("Replay %.200s refused after %lld of %lld bytes: %s", path, (long long)replayLoadedFileBytes,
+                         (long long)REPLAY_FILE_HEADER_BYTES + h.size, problem);
+        else
+            vl_debug_log("Replay %.200s refused: %s", path, problem);
         return 0;
     }
     replaySize = h.size;
     std::snprintf(replayFilePath, sizeof replayFilePath, "%s", path);
     return 1;
+}
+
+int WriteKeptReplayAtStop()
+{
+    if (replayPlaying || replayPendingSaves <= 0)
+        return 0;
+    // One recording is in the buffer: it is written once, however many
+    // coming resets were asked to save theirs.
+    replayPendingSaves = 1;
+    return WritePendingReplay("");
 }
 
 // [SECTION] Playback

@@ -27,6 +27,12 @@
 // replaySaveNote.
 // Returns the number used, or 0 when nothing was written.
 int WritePendingReplay(const char* folder);
+// A clean stop (the dedicated server's SIGTERM or SIGINT; a host's Quit,
+// closed window or Exit Game) writes the recording an admin asked to keep,
+// as the next reset would have: none follows. Its line is
+// WritePendingReplay's. Returns the number used; 0 when nothing was asked,
+// while a replay is watched, or when the file could not be written.
+int WriteKeptReplayAtStop();
 
 // Frame type bytes.
 constexpr int32_t REPLAY_FRAME_HEADER = 6;
@@ -65,11 +71,22 @@ extern char replayRefusal[REPLAY_REFUSAL_SIZE];
 // after BuildWorldSnapshot, before any client is served; it uses the send
 // buffer.
 void RecordReplayFrame();
-// Loads a replay file into the replay buffer (replayPosition 0), which
-// grows to hold it. Returns 1 when loaded; a missing, foreign, damaged or
-// oversized file (or one there is no memory for) leaves replaySize 0, logs
-// one line and returns 0.
+// Loads a replay file into the replay buffer (replayPosition 0). The header
+// and the first frame are checked before anything more is read; the rest
+// comes a slice at a time, the buffer growing only with what was read, and
+// replayLoadStopRequested is asked before each slice. Returns 1 when loaded;
+// a missing, foreign, damaged or oversized file, one with a hole among its
+// frames, one there is no memory for, or a load the program was asked to
+// stop leaves replaySize 0 and the buffer at its start size, logs one line
+// and returns 0.
 int LoadReplay(const char* path);
+// Frame bytes a load reads between two questions to replayLoadStopRequested.
+constexpr int32_t REPLAY_LOAD_SLICE_BYTES = 1 << 20;
+// Non-zero when the program is to stop (a signal, a closed window): a load
+// then ends at once. Null asks nothing.
+extern int (*replayLoadStopRequested)();
+// Bytes of the file the last LoadReplay read, its header's included.
+extern int64_t replayLoadedFileBytes;
 // Decodes the frame at replayPosition and moves past it; nothing when no
 // frame is left. A frame that does not decode ends the data there (one log
 // line), so playback stops on the last good frame.

@@ -162,6 +162,7 @@ void LeaveGame()
     mouseCaptured = 0;
     SetRelativeMouse(0);
     if (isHost) {
+        WriteKeptReplayAtStop();
         for (int p = 0; p < MAX_PLAYERS; p++)
             if (players[p].inUse)
                 RemovePlayer(p);
