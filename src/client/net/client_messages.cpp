@@ -9,6 +9,7 @@
 // [SECTION] Input message
 #include "net/client_messages.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "draw/front_end.h"
@@ -17,6 +18,7 @@
 #include "foundation/debug_console.h"
 #include "humans/human.h"
 #include "items/item.h"
+#include "net/admission.h"
 #include "net/bit_stream.h"
 #include "net/client_input_wire.h"
 #include "net/datagram_transport.h"
@@ -94,6 +96,26 @@ void ReadDirectoryEntry(DirectoryEntry* e)
     ReadBytes(&e->phoneNumber, 4, 1);
 }
 
+// The server's text (6 bits of length, then its bytes, of which only those
+// that arrived are taken) as the cause of leaving.
+void LeaveWithServerText()
+{
+    int32_t length = 0;
+    char text[SERVER_TEXT_MAX + 1] = {};
+    if (ReadBits(&length, SERVER_TEXT_LENGTH_BITS)) {
+        const int32_t available = RawBytesLeft();
+        int32_t n = length < available ? length : available;
+        n = n < 0 ? 0 : n > SERVER_TEXT_MAX ? SERVER_TEXT_MAX : n;
+        if (n > 0)
+            ReadBytes(text, 1, n);
+        text[n] = '\0';
+        for (int32_t k = 0; k < n; k++)
+            if ((unsigned char)text[k] < ' ' || (unsigned char)text[k] > '~')
+                text[k] = '?';
+    }
+    LeaveGameBecause(text[0] != '\0' ? text : "the server dropped you");
+}
+
 }  // namespace
 
 void ReadPlayerDirectory()
@@ -107,9 +129,10 @@ void ReceiveServerMessages()
     silentTicks += 1;
     if (silentTicks >= SERVER_SILENCE_LIMIT) {
         silentTicks = 0;
-        vl_debug_log("net: the server has been silent for %d steps; leaving", (int)SERVER_SILENCE_LIMIT);
-        LeaveGame();
-        menuScreen = MENU_MAIN;
+        char cause[64];
+        std::snprintf(cause, sizeof cause, "nothing heard from the server for %d s",
+                      (int)((SERVER_SILENCE_LIMIT * STEP_LENGTH_MS + 500) / 1000));
+        LeaveGameBecause(cause);
         return;
     }
     while (ReceivePacket() > 0) {
@@ -125,6 +148,10 @@ void ReceiveServerMessages()
         } else if (type == MSG_TICK_STATE) {
             silentTicks = 0;
             ApplyStateMessage();
+        } else if (type == MSG_SERVER_TEXT) {
+            // The server dropped this client and says why.
+            LeaveWithServerText();
+            return;
         } else if (type == MSG_PLAYER_DIRECTORY) {
             // The host sends the directory only to administrators.
             if (localPlayer >= 0 && localPlayer < MAX_PLAYERS)
