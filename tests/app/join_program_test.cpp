@@ -41,6 +41,7 @@
 
 #include "app/main_loop.h"
 #include "game/level_generation.h"
+#include "net/host_receive.h"
 #include "support/child_process.h"
 #include "support/free_ports.h"
 #include "support/program_shots.h"
@@ -634,10 +635,10 @@ protected:
         }
     }
 
-    // The master and both copies started, A hosting a World game and B
-    // (started with bEnv) clicking A's row in his browser. False with the
-    // test's failure said when a step did not come about.
-    void HostAndJoin(const std::string& bEnv)
+    // The master and both copies started (each with its extra variable, if
+    // any), A hosting a World game and B clicking A's row in his browser;
+    // a step that did not come about is the test's failure.
+    void HostAndJoin(const std::string& aEnv, const std::string& bEnv)
     {
         std::string why;
         if (a.display.Name().empty() || b.display.Name().empty() || (a.Use(), !HaveDisplayTools(&why))) {
@@ -650,7 +651,7 @@ protected:
         gamePort = FreeUdpPort();
         ASSERT_GT(gamePort, 0);
         const std::string common = "port=" + std::to_string(gamePort) + "\r\nscreenwidth=320\r\nscreenheight=180\r\n";
-        ASSERT_TRUE(StartCopy(&a, "A", common + "gametype=4\r\nname=Alpha\r\nservername=Alpha Town\r\n"));
+        ASSERT_TRUE(StartCopy(&a, "A", common + "gametype=4\r\nname=Alpha\r\nservername=Alpha Town\r\n", aEnv));
         ASSERT_TRUE(StartCopy(&b, "B", common + "name=Bravo\r\n", bEnv));
         ASSERT_TRUE(WaitForLog(&a, "Startup complete: menu ready", STARTUP_MS)) << ReadWholeFile(a.out);
         ASSERT_TRUE(WaitForLog(&b, "Startup complete: menu ready", STARTUP_MS)) << ReadWholeFile(b.out);
@@ -831,12 +832,14 @@ TEST_F(JoinProgramTest, AHostAndAJoinedPlayerSeeEachOtherChatAndTheHostSeesHimLe
 }
 
 // A joiner whose level generation outlasts the host's silence limit (a busy
-// machine took 17.6 s; the test holds the generation until the host has
-// been silent on him for 30 s) is waited for, and plays once it is done.
+// machine took 17.6 s) is waited for, and plays once it is done. The host's
+// limit for a player who has loaded is made 300 calls (a loaded machine ran
+// two host steps a second: 1800 would take a quarter of an hour), and the
+// joiner's generation is held until the host has passed it.
 TEST_F(JoinProgramTest, AJoinerStillLoadingPastTheSilenceLimitIsWaitedForAndPlays)
 {
     const std::string hold = dir.file("level-hold");
-    HostAndJoin(std::string(LEVEL_HOLD_ENV) + "=" + hold);
+    HostAndJoin(std::string(SILENCE_CALLS_ENV) + "=300", std::string(LEVEL_HOLD_ENV) + "=" + hold);
     if (HasFatalFailure() || IsSkipped())
         return;
     ASSERT_TRUE(WaitForLog(&b, "the level generation waits for", GAME_MS)) << "B never started loading A's game";
@@ -844,7 +847,7 @@ TEST_F(JoinProgramTest, AJoinerStillLoadingPastTheSilenceLimitIsWaitedForAndPlay
     // The host's word on him after its silence limit: waited for, or dropped.
     const auto heard = [&] {
         const std::string log = a.Log();
-        return CountInText(log, "has been silent for 30 s while loading") > 0 || CountInText(log, "Bravo left") > 0;
+        return CountInText(log, "(Bravo) has been silent for 5 s while loading") > 0 || CountInText(log, "Bravo left") > 0;
     };
     ASSERT_TRUE(WaitUntil(&a, GAME_MS, heard)) << "A never counted B's silence";
     std::ofstream(hold) << "go\n";
@@ -859,7 +862,7 @@ TEST_F(JoinProgramTest, AJoinerStillLoadingPastTheSilenceLimitIsWaitedForAndPlay
 // after its silence limit says why on its main menu and in its log.
 TEST_F(JoinProgramTest, AJoinedPlayerWhoseHostDiesIsToldSoAndBackAtTheMenu)
 {
-    HostAndJoin("");
+    HostAndJoin("", "");
     if (HasFatalFailure() || IsSkipped())
         return;
     ASSERT_TRUE(WaitForLog(&b, "Generating game finished", GAME_MS)) << "B never joined";

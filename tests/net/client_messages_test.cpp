@@ -562,6 +562,7 @@ protected:
         stranger = OpenRawSocket(&strangerPort);
         serverAddress = LOOPBACK;
         serverPort = serverRawPort;
+        ClearClientReceiveState();   // as a join begins
     }
     void TearDown() override
     {
@@ -698,6 +699,32 @@ TEST_F(ClientLoopTest, SilenceLeavesAfter1800StepsAndTheDirectoryDoesNotCount)
     // The next game starts without it.
     StartGameSession();
     EXPECT_STREQ(leaveNotice, "");
+}
+
+// The silence is also measured on the clock: a copy whose frames take
+// seconds runs few steps, and must not stand for minutes before it gives a
+// dead server up. A message waiting after a long stall of the copy's own
+// (its level generated) is taken before the clock is looked at.
+TEST_F(ClientLoopTest, SilenceOnTheClockLeavesToo)
+{
+    inGame = 1;
+    menuScreen = MENU_CONNECT;
+    vl_AdvanceScriptedClock(SERVER_SILENCE_MS + 5000);
+    WriteGameInfo(42, "city");
+    SendFrom(server);
+    ReceiveServerMessages();
+    EXPECT_EQ(inGame, 1);
+    EXPECT_EQ(serverGameSerial, 42);
+
+    vl_AdvanceScriptedClock(SERVER_SILENCE_MS - 1);
+    ReceiveServerMessages();
+    EXPECT_EQ(inGame, 1);
+    EXPECT_EQ(silentTicks, 1);
+    vl_AdvanceScriptedClock(1);
+    ReceiveServerMessages();
+    EXPECT_EQ(inGame, 0);
+    EXPECT_EQ(menuScreen, MENU_MAIN);
+    EXPECT_STREQ(leaveNotice, "Disconnected: nothing heard from the server for 29 s");
 }
 
 // A server that drops this client says why in a text message: the client

@@ -55,6 +55,9 @@ static int32_t receiverSerialKnown;
 // The player and human the state messages named last (for the log).
 static int32_t loggedPlayer = -1;
 static int32_t loggedHuman = -1;
+// The clock when the server was last heard (a game information or state
+// message) or the connection began.
+static uint32_t lastHeardMs;
 
 namespace {
 
@@ -96,6 +99,15 @@ void ReadDirectoryEntry(DirectoryEntry* e)
     ReadBytes(&e->phoneNumber, 4, 1);
 }
 
+void LeaveSilentServer()
+{
+    silentTicks = 0;
+    char cause[64];
+    std::snprintf(cause, sizeof cause, "nothing heard from the server for %d s",
+                  (int)((SERVER_SILENCE_MS + 500) / 1000));
+    LeaveGameBecause(cause);
+}
+
 // The server's text (6 bits of length, then its bytes, of which only those
 // that arrived are taken) as the cause of leaving.
 void LeaveWithServerText()
@@ -128,11 +140,7 @@ void ReceiveServerMessages()
 {
     silentTicks += 1;
     if (silentTicks >= SERVER_SILENCE_LIMIT) {
-        silentTicks = 0;
-        char cause[64];
-        std::snprintf(cause, sizeof cause, "nothing heard from the server for %d s",
-                      (int)((SERVER_SILENCE_LIMIT * STEP_LENGTH_MS + 500) / 1000));
-        LeaveGameBecause(cause);
+        LeaveSilentServer();
         return;
     }
     while (ReceivePacket() > 0) {
@@ -144,9 +152,11 @@ void ReceiveServerMessages()
             continue;
         if (type == MSG_GAME_INFO) {
             silentTicks = 0;
+            lastHeardMs = vl_GetTicks();
             ReadGameInformation();
         } else if (type == MSG_TICK_STATE) {
             silentTicks = 0;
+            lastHeardMs = vl_GetTicks();
             ApplyStateMessage();
         } else if (type == MSG_SERVER_TEXT) {
             // The server dropped this client and says why.
@@ -159,6 +169,10 @@ void ReceiveServerMessages()
             ReadPlayerDirectory();
         }
     }
+    // Checked after the waiting messages are taken: a long stall of this
+    // copy's own (a level generated) is not the server's silence.
+    if (vl_GetTicks() - lastHeardMs >= SERVER_SILENCE_MS)
+        LeaveSilentServer();
 }
 
 // [SECTION] State message
@@ -535,6 +549,7 @@ void ClearClientReceiveState()
     receiverSerialKnown = 0;
     receiverGameSerial = -1;
     silentTicks = 0;
+    lastHeardMs = vl_GetTicks();
     stateArrived = 0;
     pingMs = 0;
     std::memset(receivedFlags, 0, sizeof receivedFlags);

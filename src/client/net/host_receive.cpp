@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/debug_console.h"
@@ -80,6 +81,9 @@ bool shareRefusalLogged;
 bool budgetRefusalLogged;
 bool askerTableRefusalLogged;
 int64_t hostReceiveCalls;
+// The silence limit of a client that has loaded the game; the test switch
+// may make it shorter. -1 until read.
+int32_t clientSilenceLimit = -1;
 
 // How far sequence a lies after b, with wrap-around (no signed overflow
 // whatever a datagram carries).
@@ -126,8 +130,25 @@ void DropClient(int i, int player, const char* why)
     RemoveClientRecord(i);
 }
 
+int32_t ClientSilenceLimit()
+{
+    if (clientSilenceLimit >= 0)
+        return clientSilenceLimit;
+    clientSilenceLimit = CLIENT_SILENCE_LIMIT;
+    if (const char* calls = std::getenv(SILENCE_CALLS_ENV)) {
+        const long n = std::strtol(calls, nullptr, 10);
+        if (n >= 1 && n <= CLIENT_SILENCE_LIMIT + 1) {
+            clientSilenceLimit = (int32_t)n - 1;
+            vl_debug_log("Test switch %s: a client that has loaded the game is dropped after %ld silent calls",
+                         SILENCE_CALLS_ENV, n);
+        }
+    }
+    return clientSilenceLimit;
+}
+
 void TimeOutClients()
 {
+    const int32_t silenceLimit = ClientSilenceLimit();
     for (int i = 0; i < clientCount; i++)
         clientStates[i].timeout++;
     for (int i = 0; i < clientCount;) {
@@ -142,11 +163,11 @@ void TimeOutClients()
         const int32_t timeout = clientStates[i].timeout;
         const bool kicked = SenderKicked(clientStates[i].address, clientStates[i].peerId);
         const bool loading = !kicked && clientStates[i].ackedGameSerial != gameSerial;
-        const int32_t limit = loading ? CLIENT_LOADING_LIMIT : CLIENT_SILENCE_LIMIT;
+        const int32_t limit = loading ? CLIENT_LOADING_LIMIT : silenceLimit;
         if (!banned && timeout <= limit) {
             // Said once, so that an admin who sees the player stand still
             // knows he is waited for.
-            if (loading && timeout == CLIENT_SILENCE_LIMIT + 1)
+            if (loading && timeout == silenceLimit + 1)
                 vl_debug_log("net: player %d (%.31s) has been silent for %d s while loading the game; "
                              "waiting up to %d s for him",
                              p, players[p].name, (int)(timeout / TICKS_PER_SECOND),
@@ -654,4 +675,5 @@ void ResetHostReceive()
     queryWindowStart = 0;
     hostReceiveCalls = 0;
     clientLookupBuilt = false;
+    clientSilenceLimit = -1;
 }

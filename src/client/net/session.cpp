@@ -233,4 +233,5 @@ void RemovePlayer(int p)
 void ResetSession()
 {
     mouseCaptured = 0;
+    leaveNotice[0] = '\0';
 }
