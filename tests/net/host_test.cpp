@@ -365,6 +365,32 @@ TEST_F(HostTest, AClientStillLoadingIsWaitedForUpToTheLoadingLimit)
     }
 }
 
+// The test switch shortens the limit of a client that has loaded the game
+// only: one still loading keeps its own.
+TEST_F(HostTest, TheSilenceSwitchShortensOnlyALoadedClientsLimit)
+{
+    setenv(SILENCE_CALLS_ENV, "10", 1);
+    ResetHostReceive();
+    Join(client, JoinFields{});
+    JoinFields second;
+    second.accountId = 8;
+    second.token = 5;
+    second.name = "Second";
+    second.phone = 5550008;
+    Join(client2, second);
+    ASSERT_EQ(clientCount, 2);
+    SendInput(client, Input());   // the first has loaded the game
+    Pump();
+    for (int call = 0; call < 9; call++)
+        ReceiveClientMessages();
+    EXPECT_EQ(clientCount, 2);
+    ReceiveClientMessages();
+    ASSERT_EQ(clientCount, 1);
+    EXPECT_EQ(players[clientStates[0].playerIndex].accountId, 8);
+    unsetenv(SILENCE_CALLS_ENV);
+    ResetHostReceive();
+}
+
 TEST_F(HostTest, AWorldHostWithoutJoinTextsDropsSilently)
 {
     gameMode = GAME_MODE_WORLD;
