@@ -833,13 +833,14 @@ TEST_F(JoinProgramTest, AHostAndAJoinedPlayerSeeEachOtherChatAndTheHostSeesHimLe
 
 // A joiner whose level generation outlasts the host's silence limit (a busy
 // machine took 17.6 s) is waited for, and plays once it is done. The host's
-// limit for a player who has loaded is made 300 calls (a loaded machine ran
-// two host steps a second: 1800 would take a quarter of an hour), and the
-// joiner's generation is held until the host has passed it.
+// limit for a player who has loaded is made 180 calls (a loaded machine ran
+// one host step a second: 1800 would take half an hour), and the joiner's
+// generation is held until the host has passed it, however long its steps
+// take within the test's deadline.
 TEST_F(JoinProgramTest, AJoinerStillLoadingPastTheSilenceLimitIsWaitedForAndPlays)
 {
     const std::string hold = dir.file("level-hold");
-    HostAndJoin(std::string(SILENCE_CALLS_ENV) + "=300", std::string(LEVEL_HOLD_ENV) + "=" + hold);
+    HostAndJoin(std::string(SILENCE_CALLS_ENV) + "=180", std::string(LEVEL_HOLD_ENV) + "=" + hold);
     if (HasFatalFailure() || IsSkipped())
         return;
     ASSERT_TRUE(WaitForLog(&b, "the level generation waits for", GAME_MS)) << "B never started loading A's game";
@@ -847,9 +848,10 @@ TEST_F(JoinProgramTest, AJoinerStillLoadingPastTheSilenceLimitIsWaitedForAndPlay
     // The host's word on him after its silence limit: waited for, or dropped.
     const auto heard = [&] {
         const std::string log = a.Log();
-        return CountInText(log, "(Bravo) has been silent for 5 s while loading") > 0 || CountInText(log, "Bravo left") > 0;
+        return CountInText(log, "(Bravo) has been silent for 3 s while loading") > 0 || CountInText(log, "Bravo left") > 0;
     };
-    ASSERT_TRUE(WaitUntil(&a, GAME_MS, heard)) << "A never counted B's silence";
+    ASSERT_TRUE(WaitUntil(&a, SCENARIO_MS, heard))
+        << "A never counted B's silence; A's last status: " << LastLine(a.Log(), "physics ticks");
     std::ofstream(hold) << "go\n";
     Trace("B's level generation let go: " + LastLine(a.Log(), "Bravo"));
     ASSERT_TRUE(WaitForLog(&b, "Generating game finished", GAME_MS)) << "B never finished loading";
