@@ -37,8 +37,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/main_loop.h"
+#include "game/level_generation.h"
+#include "net/host_receive.h"
 #include "support/child_process.h"
 #include "support/free_ports.h"
 #include "support/program_shots.h"
@@ -294,7 +297,7 @@ protected:
         return false;
     }
 
-    bool StartCopy(Copy* c, const char* name, const std::string& config)
+    bool StartCopy(Copy* c, const char* name, const std::string& config, const std::string& extraEnv = "")
     {
         c->name = name;
         const std::string root = dir.file(name);
@@ -317,11 +320,14 @@ protected:
         c->out = c->run + "/output.txt";
         c->status = std::make_unique<StatusTail>(c->log);
         const std::string data = SampleDataPath();
-        c->pid = SpawnProgram(c->bin + "/velmora", {}, c->run, c->out,
-                              {c->display.Env(), "VELMORA_PROFILE_DIR=" + c->profile, "VELMORA_DATA_DIR=" + data,
-                               "VELMORA_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy", "VELMORA_LAN_TARGETS=127.0.0.1",
-                               "VELMORA_STATUS_MS=" + std::to_string(STATUS_MS),
-                               "VELMORA_MASTER_ADDRESS=127.0.0.1:" + std::to_string(masterPort)});
+        std::vector<std::string> env = {c->display.Env(), "VELMORA_PROFILE_DIR=" + c->profile,
+                                        "VELMORA_DATA_DIR=" + data, "VELMORA_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy",
+                                        "VELMORA_LAN_TARGETS=127.0.0.1",
+                                        "VELMORA_STATUS_MS=" + std::to_string(STATUS_MS),
+                                        "VELMORA_MASTER_ADDRESS=127.0.0.1:" + std::to_string(masterPort)};
+        if (!extraEnv.empty())
+            env.push_back(extraEnv);
+        c->pid = SpawnProgram(c->bin + "/velmora", {}, c->run, c->out, env);
         return c->pid > 0;
     }
 
@@ -629,6 +635,63 @@ protected:
         }
     }
 
+    // The master and both copies started (each with its extra variable, if
+    // any), A hosting a World game and B clicking A's row in his browser;
+    // a step that did not come about is the test's failure.
+    void HostAndJoin(const std::string& aEnv, const std::string& bEnv)
+    {
+        std::string why;
+        if (a.display.Name().empty() || b.display.Name().empty() || (a.Use(), !HaveDisplayTools(&why))) {
+            if (RunningUnderCi())
+                FAIL() << "no private X server or display tools: " << why << " (CI is set: the test must run there)";
+            GTEST_SKIP() << "no private X server or display tools: " << why;
+        }
+        ASSERT_TRUE(StartMaster()) << "stand_in_master not built beside the tests, or it never said its port: "
+                                   << ReadWholeFile(dir.file("master.txt"));
+        gamePort = FreeUdpPort();
+        ASSERT_GT(gamePort, 0);
+        const std::string common = "port=" + std::to_string(gamePort) + "\r\nscreenwidth=320\r\nscreenheight=180\r\n";
+        ASSERT_TRUE(StartCopy(&a, "A", common + "gametype=4\r\nname=Alpha\r\nservername=Alpha Town\r\n", aEnv));
+        ASSERT_TRUE(StartCopy(&b, "B", common + "name=Bravo\r\n", bEnv));
+        ASSERT_TRUE(WaitForLog(&a, "Startup complete: menu ready", STARTUP_MS)) << ReadWholeFile(a.out);
+        ASSERT_TRUE(WaitForLog(&b, "Startup complete: menu ready", STARTUP_MS)) << ReadWholeFile(b.out);
+        ASSERT_TRUE(FindWindow(&a));
+        ASSERT_TRUE(FindWindow(&b));
+        ASSERT_TRUE(Press(&a, "s", STEP_MS,
+                          [&] { return CountInText(a.Log(), "Hosting on UDP port " + std::to_string(gamePort)); }))
+            << "A never hosted on its game port";
+        ASSERT_TRUE(WaitForLog(&a, "Generating game finished", GAME_MS));
+        WindowShot s;
+        ASSERT_TRUE(Press(&b, "j", STEP_MS, [&] { return Shot(&b, &s) && b.LightIn(s, 4, 56, 300, 84) > 10; }))
+            << "B's browser never listed A's game";
+        ASSERT_TRUE(Click(&b, 444, 70));
+    }
+
+    // Both enter the city ("Enter City", 1): the host spawns each a human,
+    // and B's copy hears of his.
+    void EnterCity()
+    {
+        ASSERT_TRUE(Press(&a, "1", GAME_MS, [&] { return CountInText(a.Log(), "Player 0 spawns as human") > 0; }))
+            << "A never got a human";
+        ASSERT_TRUE(Press(&b, "1", GAME_MS, [&] { return CountInText(b.Log(), " has human ") > 0; }))
+            << "B never got a human; A's last line about him: " << LastLine(a.Log(), "Bravo")
+            << "; B's last line: " << LastLine(b.Log(), "] ");
+    }
+
+    // The main menu's notice of a game that ended without the player's
+    // asking: letters of the notice's colour in the band above the buttons.
+    int LeaveNoticePixels(Copy* c, const WindowShot& s) const
+    {
+        int n = 0;
+        for (int y = c->Y(288); y < c->Y(312) && y < s.height; y++)
+            for (int x = c->X(100); x < c->X(924) && x < s.width; x++) {
+                const uint8_t* p = s.At(x, y);
+                if (y >= 0 && x >= 0 && p[0] > 170 && p[1] > 120 && p[1] < 230 && p[2] < 130)
+                    n++;
+            }
+        return n;
+    }
+
     // The last line of a log that holds the text, for a retry's cause.
     static std::string LastLine(const std::string& log, const std::string& text)
     {
@@ -766,4 +829,57 @@ TEST_F(JoinProgramTest, AHostAndAJoinedPlayerSeeEachOtherChatAndTheHostSeesHimLe
     Keep(&a, "player-list-after", s);
     EXPECT_TRUE(dropped) << "A's player list still shows B after he left";
     EXPECT_LE(retries, 1) << "the drive needed more than one retry";
+}
+
+// A joiner whose level generation outlasts the host's silence limit (a busy
+// machine took 17.6 s) is waited for, and plays once it is done. The host's
+// limit for a player who has loaded is made 180 calls (a loaded machine ran
+// one host step a second: 1800 would take half an hour), and the joiner's
+// generation is held until the host has passed it, however long its steps
+// take within the test's deadline.
+TEST_F(JoinProgramTest, AJoinerStillLoadingPastTheSilenceLimitIsWaitedForAndPlays)
+{
+    const std::string hold = dir.file("level-hold");
+    HostAndJoin(std::string(SILENCE_CALLS_ENV) + "=180", std::string(LEVEL_HOLD_ENV) + "=" + hold);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    ASSERT_TRUE(WaitForLog(&b, "the level generation waits for", GAME_MS)) << "B never started loading A's game";
+    Trace("B is held in his level generation");
+    // The host's word on him after its silence limit: waited for, or dropped.
+    const auto heard = [&] {
+        const std::string log = a.Log();
+        return CountInText(log, "(Bravo) has been silent for 3 s while loading") > 0 || CountInText(log, "Bravo left") > 0;
+    };
+    ASSERT_TRUE(WaitUntil(&a, SCENARIO_MS, heard))
+        << "A never counted B's silence; A's last status: " << LastLine(a.Log(), "physics ticks");
+    std::ofstream(hold) << "go\n";
+    Trace("B's level generation let go: " + LastLine(a.Log(), "Bravo"));
+    ASSERT_TRUE(WaitForLog(&b, "Generating game finished", GAME_MS)) << "B never finished loading";
+    EnterCity();
+    EXPECT_EQ(CountInText(a.Log(), "Bravo left"), 0) << LastLine(a.Log(), "Bravo left");
+    EXPECT_EQ(CountInText(b.Log(), "Left the game"), 0) << LastLine(b.Log(), "Left the game");
+}
+
+// The host dies under a joined player: his copy hears nothing more, and
+// after its silence limit says why on its main menu and in its log.
+TEST_F(JoinProgramTest, AJoinedPlayerWhoseHostDiesIsToldSoAndBackAtTheMenu)
+{
+    HostAndJoin("", "");
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    ASSERT_TRUE(WaitForLog(&b, "Generating game finished", GAME_MS)) << "B never joined";
+    EnterCity();
+    kill(a.pid, SIGKILL);
+    waitpid(a.pid, nullptr, 0);
+    a.pid = -1;
+    Trace("A killed");
+    ASSERT_TRUE(WaitForLog(&b, "Left the game: nothing heard from the server for 29 s; back to the main menu", GAME_MS))
+        << "B never said he lost the server; his last line: " << LastLine(b.Log(), "] ");
+    WindowShot s;
+    const bool told = WaitForShot(&b, STEP_MS, [&](const WindowShot& shot) {
+        return MainMenu(&b, shot) && LeaveNoticePixels(&b, shot) > 20;
+    }, &s);
+    Keep(&b, "host-gone", s);
+    EXPECT_TRUE(told) << "B's main menu never showed why the game ended (" << LeaveNoticePixels(&b, s)
+                      << " pixels of the notice; main menu: " << MainMenu(&b, s) << ")";
 }

@@ -17,6 +17,7 @@
 #include "foundation/clock.h"
 #include "foundation/settings_values.h"
 #include "items/message_feed.h"
+#include "net/admission.h"
 #include "net/client_input_wire.h"
 #include "net/client_messages.h"
 #include "net/datagram_transport.h"
@@ -27,6 +28,7 @@
 #include "net/session.h"
 #include "net/state_messages.h"
 #include "net/world_snapshot.h"
+#include "support/captured_log.h"
 #include "rules/corporation.h"
 #include "rules/game_rules.h"
 #include "rules/map_choice.h"
@@ -560,6 +562,7 @@ protected:
         stranger = OpenRawSocket(&strangerPort);
         serverAddress = LOOPBACK;
         serverPort = serverRawPort;
+        ClearClientReceiveState();   // as a join begins
     }
     void TearDown() override
     {
@@ -683,10 +686,74 @@ TEST_F(ClientLoopTest, SilenceLeavesAfter1800StepsAndTheDirectoryDoesNotCount)
     EXPECT_EQ(playerDirectory[4].inUse, 0);
     EXPECT_STREQ(playerDirectory[4].name, "Old");
 
+    CapturedLog log;
     ReceiveServerMessages();
     EXPECT_EQ(silentTicks, 0);
     EXPECT_EQ(inGame, 0);
     EXPECT_EQ(menuScreen, MENU_MAIN);
+    // The player is told why, on the main menu and in the log.
+    EXPECT_STREQ(leaveNotice, "Disconnected: nothing heard from the server for 29 s");
+    EXPECT_NE(log.Text().find("Left the game: nothing heard from the server for 29 s; back to the main menu"),
+              std::string::npos)
+        << log.Text();
+    // The next game starts without it.
+    StartGameSession();
+    EXPECT_STREQ(leaveNotice, "");
+}
+
+// The silence is also measured on the clock: a copy whose frames take
+// seconds runs few steps, and must not stand for minutes before it gives a
+// dead server up. A message waiting after a long stall of the copy's own
+// (its level generated) is taken before the clock is looked at.
+TEST_F(ClientLoopTest, SilenceOnTheClockLeavesToo)
+{
+    inGame = 1;
+    menuScreen = MENU_CONNECT;
+    vl_AdvanceScriptedClock(SERVER_SILENCE_MS + 5000);
+    WriteGameInfo(42, "city");
+    SendFrom(server);
+    ReceiveServerMessages();
+    EXPECT_EQ(inGame, 1);
+    EXPECT_EQ(serverGameSerial, 42);
+
+    vl_AdvanceScriptedClock(SERVER_SILENCE_MS - 1);
+    ReceiveServerMessages();
+    EXPECT_EQ(inGame, 1);
+    EXPECT_EQ(silentTicks, 1);
+    vl_AdvanceScriptedClock(1);
+    ReceiveServerMessages();
+    EXPECT_EQ(inGame, 0);
+    EXPECT_EQ(menuScreen, MENU_MAIN);
+    EXPECT_STREQ(leaveNotice, "Disconnected: nothing heard from the server for 29 s");
+}
+
+// A server that drops this client says why in a text message: the client
+// leaves at once and shows it. Only the joined server's text counts; its
+// bytes are shown as printable characters only.
+TEST_F(ClientLoopTest, TheServersTextOfADropLeavesTheGameAndShowsWhy)
+{
+    const auto sendText = [&](int fd, const std::string& text) {
+        BeginMessage(MSG_SERVER_TEXT);
+        Bits((int32_t)text.size(), SERVER_TEXT_LENGTH_BITS);
+        WriteBytes(text.data(), 1, (int)text.size());
+        SendFrom(fd);
+    };
+    inGame = 1;
+    menuScreen = MENU_CONNECT;
+    sendText(stranger, "the server dropped you: kicked");
+    ReceiveServerMessages();
+    EXPECT_EQ(inGame, 1);
+    EXPECT_STREQ(leaveNotice, "");
+
+    CapturedLog log;
+    sendText(server, "the server dropped you: kicked\n");
+    ReceiveServerMessages();
+    EXPECT_EQ(inGame, 0);
+    EXPECT_EQ(menuScreen, MENU_MAIN);
+    EXPECT_STREQ(leaveNotice, "Disconnected: the server dropped you: kicked?");
+    EXPECT_NE(log.Text().find("Left the game: the server dropped you: kicked?; back to the main menu"),
+              std::string::npos)
+        << log.Text();
 }
 
 // The input message read back with the shared layout.

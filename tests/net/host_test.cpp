@@ -312,6 +312,9 @@ TEST_F(HostTest, ASilentClientIsDroppedAfter1800CallsAndItsAccountKeepsItsValues
 {
     Join(client, JoinFields{});
     ASSERT_EQ(clientCount, 1);
+    SendInput(client, Input());   // the client has loaded the game
+    Pump();
+    ASSERT_EQ(clientStates[0].ackedGameSerial, gameSerial);
     const int p = clientStates[0].playerIndex;
     players[p].money = 4321;
     for (int call = 0; call < CLIENT_SILENCE_LIMIT; call++)
@@ -319,11 +322,75 @@ TEST_F(HostTest, ASilentClientIsDroppedAfter1800CallsAndItsAccountKeepsItsValues
     EXPECT_EQ(clientCount, 1);
     ReceiveClientMessages();
     EXPECT_EQ(clientCount, 0);
+    EXPECT_EQ(NextText(client), "the server dropped you: nothing heard from you for 30 s");
     EXPECT_EQ(players[p].inUse, 0);
     EXPECT_EQ(serverAccounts[0].money, 4321);
     EXPECT_EQ(serverAccounts[0].nameHold, NAME_HOLD_DROPPED);
     const GameEvent& e = gameEvents[(gameEventWrite - 1) & GAME_EVENT_INDEX_MASK];
     EXPECT_STREQ(e.text, "Joiner Exited");
+}
+
+// A client that has not confirmed the current game is still generating its
+// level, which blocks its loop and may take longer than the silence limit on
+// a busy machine: at the join, and after a game change whose new game its
+// input has not named yet. It is waited for (said once in the log) up to
+// the loading limit, and then dropped with that cause.
+TEST_F(HostTest, AClientStillLoadingIsWaitedForUpToTheLoadingLimit)
+{
+    for (const bool afterGameChange : {false, true}) {
+        SCOPED_TRACE(afterGameChange ? "after a game change" : "at the join");
+        TearDown();
+        SetUp();
+        CapturedLog captured;
+        Join(client, JoinFields{});
+        ASSERT_EQ(clientCount, 1);
+        if (afterGameChange) {
+            SendInput(client, Input());
+            Pump();
+            ASSERT_EQ(clientStates[0].ackedGameSerial, gameSerial);
+            gameSerial += 1;
+        }
+        for (int call = 0; call < CLIENT_LOADING_LIMIT; call++)
+            ReceiveClientMessages();
+        EXPECT_EQ(clientCount, 1);
+        ReceiveClientMessages();
+        EXPECT_EQ(clientCount, 0);
+        EXPECT_EQ(NextText(client), "the server dropped you: nothing heard from you for 120 s");
+        const std::string log = captured.Text();
+        EXPECT_EQ(CountInLog(log, "net: player 0 (Joiner) has been silent for 30 s while loading the game; "
+                                  "waiting up to 120 s for him"),
+                  1)
+            << log;
+        EXPECT_EQ(CountInLog(log, "game: Joiner left (nothing heard from the client for 120 s while it loaded the game)"),
+                  1)
+            << log;
+    }
+}
+
+// The test switch shortens the limit of a client that has loaded the game
+// only: one still loading keeps its own.
+TEST_F(HostTest, TheSilenceSwitchShortensOnlyALoadedClientsLimit)
+{
+    setenv(SILENCE_CALLS_ENV, "10", 1);
+    ResetHostReceive();
+    Join(client, JoinFields{});
+    JoinFields second;
+    second.accountId = 8;
+    second.token = 5;
+    second.name = "Second";
+    second.phone = 5550008;
+    Join(client2, second);
+    ASSERT_EQ(clientCount, 2);
+    SendInput(client, Input());   // the first has loaded the game
+    Pump();
+    for (int call = 0; call < 9; call++)
+        ReceiveClientMessages();
+    EXPECT_EQ(clientCount, 2);
+    ReceiveClientMessages();
+    ASSERT_EQ(clientCount, 1);
+    EXPECT_EQ(players[clientStates[0].playerIndex].accountId, 8);
+    unsetenv(SILENCE_CALLS_ENV);
+    ResetHostReceive();
 }
 
 TEST_F(HostTest, AWorldHostWithoutJoinTextsDropsSilently)
@@ -352,6 +419,7 @@ TEST_F(HostTest, ALeaveDropsTheClientAtTheNextCall)
     EXPECT_EQ(clientStates[0].timeout, CLIENT_LEAVE_TIMEOUT);
     ReceiveClientMessages();
     EXPECT_EQ(clientCount, 0);
+    EXPECT_EQ(NextText(client), "");   // he knows why he is gone
 }
 
 // The server's admin reads who came and went, and why each went, in the log:
@@ -367,6 +435,8 @@ TEST_F(HostTest, TheLogTellsEachJoinAndLeaveWithItsCause)
     second.phone = 5550008;
     Join(client2, second);
     ASSERT_EQ(clientCount, 2);
+    SendInput(client2, Input());   // the second has loaded the game
+    Pump();
     const int firstPlayer = clientStates[0].playerIndex;
     const int secondPlayer = clientStates[1].playerIndex;
     BeginMessage(MSG_CLIENT_LEAVES);

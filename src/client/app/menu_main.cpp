@@ -98,6 +98,7 @@ void DrawFrontEndOverlay()
     if (menuScreen != MENU_MAIN) {
         replayNotice[0][0] = '\0';
         replayNotice[1][0] = '\0';
+        leaveNotice[0] = '\0';
     }
     switch (menuScreen) {
     case MENU_MAIN:
@@ -136,6 +137,10 @@ void DrawTitleText()
     for (int line = 0; line < 2; line++)
         if (replayNotice[line][0] != '\0')
             vl_ZDDrawText(replayNotice[line], 512, 232 + 20 * line, 16, TEXT_CENTER_X | TEXT_RAW, 1, 1, 1, 1);
+    // Why a joined game ended without the player's asking, in the notice's
+    // colour, above the buttons.
+    if (leaveNotice[0] != '\0')
+        vl_ZDDrawText(leaveNotice, 512, 292, 16, TEXT_CENTER_X | TEXT_RAW, 1.0f, 0.8f, 0.3f, 1.0f);
 }
 
 void DrawMainMenu()

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// Test switch: names a file that a joined client's level generation waits
+// for (tests/app's slow joiner).
+inline constexpr const char* LEVEL_HOLD_ENV = "VELMORA_TEST_LEVEL_HOLD";
+
 // Builds the level of mapName. Runs on the main thread; the GPU steps run
 // only when a GL context is current, so the level's tables can also be built
 // headless. World memory (world/world_memory.h) must be set up. Returns 0.

@@ -9,6 +9,7 @@
 // [SECTION] Input message
 #include "net/client_messages.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "draw/front_end.h"
@@ -17,6 +18,7 @@
 #include "foundation/debug_console.h"
 #include "humans/human.h"
 #include "items/item.h"
+#include "net/admission.h"
 #include "net/bit_stream.h"
 #include "net/client_input_wire.h"
 #include "net/datagram_transport.h"
@@ -53,6 +55,9 @@ static int32_t receiverSerialKnown;
 // The player and human the state messages named last (for the log).
 static int32_t loggedPlayer = -1;
 static int32_t loggedHuman = -1;
+// The clock when the server was last heard (a game information or state
+// message) or the connection began.
+static uint32_t lastHeardMs;
 
 namespace {
 
@@ -94,6 +99,35 @@ void ReadDirectoryEntry(DirectoryEntry* e)
     ReadBytes(&e->phoneNumber, 4, 1);
 }
 
+void LeaveSilentServer()
+{
+    silentTicks = 0;
+    char cause[64];
+    std::snprintf(cause, sizeof cause, "nothing heard from the server for %d s",
+                  (int)((SERVER_SILENCE_MS + 500) / 1000));
+    LeaveGameBecause(cause);
+}
+
+// The server's text (6 bits of length, then its bytes, of which only those
+// that arrived are taken) as the cause of leaving.
+void LeaveWithServerText()
+{
+    int32_t length = 0;
+    char text[SERVER_TEXT_MAX + 1] = {};
+    if (ReadBits(&length, SERVER_TEXT_LENGTH_BITS)) {
+        const int32_t available = RawBytesLeft();
+        int32_t n = length < available ? length : available;
+        n = n < 0 ? 0 : n > SERVER_TEXT_MAX ? SERVER_TEXT_MAX : n;
+        if (n > 0)
+            ReadBytes(text, 1, n);
+        text[n] = '\0';
+        for (int32_t k = 0; k < n; k++)
+            if ((unsigned char)text[k] < ' ' || (unsigned char)text[k] > '~')
+                text[k] = '?';
+    }
+    LeaveGameBecause(text[0] != '\0' ? text : "the server dropped you");
+}
+
 }  // namespace
 
 void ReadPlayerDirectory()
@@ -106,10 +140,7 @@ void ReceiveServerMessages()
 {
     silentTicks += 1;
     if (silentTicks >= SERVER_SILENCE_LIMIT) {
-        silentTicks = 0;
-        vl_debug_log("net: the server has been silent for %d steps; leaving", (int)SERVER_SILENCE_LIMIT);
-        LeaveGame();
-        menuScreen = MENU_MAIN;
+        LeaveSilentServer();
         return;
     }
     while (ReceivePacket() > 0) {
@@ -121,10 +152,16 @@ void ReceiveServerMessages()
             continue;
         if (type == MSG_GAME_INFO) {
             silentTicks = 0;
+            lastHeardMs = vl_GetTicks();
             ReadGameInformation();
         } else if (type == MSG_TICK_STATE) {
             silentTicks = 0;
+            lastHeardMs = vl_GetTicks();
             ApplyStateMessage();
+        } else if (type == MSG_SERVER_TEXT) {
+            // The server dropped this client and says why.
+            LeaveWithServerText();
+            return;
         } else if (type == MSG_PLAYER_DIRECTORY) {
             // The host sends the directory only to administrators.
             if (localPlayer >= 0 && localPlayer < MAX_PLAYERS)
@@ -132,6 +169,10 @@ void ReceiveServerMessages()
             ReadPlayerDirectory();
         }
     }
+    // Checked after the waiting messages are taken: a long stall of this
+    // copy's own (a level generated) is not the server's silence.
+    if (vl_GetTicks() - lastHeardMs >= SERVER_SILENCE_MS)
+        LeaveSilentServer();
 }
 
 // [SECTION] State message
@@ -508,6 +549,7 @@ void ClearClientReceiveState()
     receiverSerialKnown = 0;
     receiverGameSerial = -1;
     silentTicks = 0;
+    lastHeardMs = vl_GetTicks();
     stateArrived = 0;
     pingMs = 0;
     std::memset(receivedFlags, 0, sizeof receivedFlags);

@@ -11,6 +11,10 @@ constexpr int RECEIVED_FLAG_COUNT = 256;
 // Steps without game information or a state message before the client
 // gives the server up (28.8 s at 16 ms a step).
 constexpr int32_t SERVER_SILENCE_LIMIT = 1800;
+// The same in milliseconds of the clock: a copy whose frames take seconds
+// (a software renderer on a busy machine) runs few steps, and would
+// otherwise stand for minutes before it gave up a server gone silent.
+constexpr uint32_t SERVER_SILENCE_MS = 28800;
 // A state message this many ticks older than gameTick, or more, comes from a
 // server whose tick restarted and is taken; a younger one is late and dropped.
 constexpr int32_t STALE_TICK_WINDOW = 10000;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/debug_console.h"
@@ -89,6 +90,9 @@ bool addressRefusalLogged;
 bool budgetRefusalLogged;
 bool askerTableRefusalLogged;
 int64_t hostReceiveCalls;
+// The silence limit of a client that has loaded the game; the test switch
+// may make it shorter. -1 until read.
+int32_t clientSilenceLimit = -1;
 
 // How far sequence a lies after b, with wrap-around (no signed overflow
 // whatever a datagram carries).
@@ -135,8 +139,25 @@ void DropClient(int i, int player, const char* why)
     RemoveClientRecord(i);
 }
 
+int32_t ClientSilenceLimit()
+{
+    if (clientSilenceLimit >= 0)
+        return clientSilenceLimit;
+    clientSilenceLimit = CLIENT_SILENCE_LIMIT;
+    if (const char* calls = std::getenv(SILENCE_CALLS_ENV)) {
+        const long n = std::strtol(calls, nullptr, 10);
+        if (n >= 1 && n <= CLIENT_SILENCE_LIMIT + 1) {
+            clientSilenceLimit = (int32_t)n - 1;
+            vl_debug_log("Test switch %s: a client that has loaded the game is dropped after %ld silent calls",
+                         SILENCE_CALLS_ENV, n);
+        }
+    }
+    return clientSilenceLimit;
+}
+
 void TimeOutClients()
 {
+    const int32_t silenceLimit = ClientSilenceLimit();
     for (int i = 0; i < clientCount; i++)
         clientStates[i].timeout++;
     for (int i = 0; i < clientCount;) {
@@ -148,17 +169,40 @@ void TimeOutClients()
         const int32_t a = players[p].accountIndex;
         const bool banned = a >= 0 && a < serverAccountCount && a < MAX_SERVER_ACCOUNTS
                             && serverAccounts[a].banCountdown > 0;
-        if (!banned && clientStates[i].timeout <= CLIENT_SILENCE_LIMIT) {
+        const int32_t timeout = clientStates[i].timeout;
+        const bool kicked = SenderKicked(clientStates[i].address, clientStates[i].peerId);
+        const bool loading = !kicked && clientStates[i].ackedGameSerial != gameSerial;
+        const int32_t limit = loading ? CLIENT_LOADING_LIMIT : silenceLimit;
+        if (!banned && timeout <= limit) {
+            // Said once, so that an admin who sees the player stand still
+            // knows he is waited for.
+            if (loading && timeout == silenceLimit + 1)
+                vl_debug_log("net: player %d (%.31s) has been silent for %d s while loading the game; "
+                             "waiting up to %d s for him",
+                             p, players[p].name, (int)(timeout / TICKS_PER_SECOND),
+                             (int)((CLIENT_LOADING_LIMIT + 1) / TICKS_PER_SECOND));
             i++;
             continue;
         }
-        char silence[64];
-        std::snprintf(silence, sizeof silence, "nothing heard from the client for %d s",
-                      (int)((CLIENT_SILENCE_LIMIT + 1) / TICKS_PER_SECOND));
+        char silence[80];
+        std::snprintf(silence, sizeof silence, "nothing heard from the client for %d s%s",
+                      (int)((limit + 1) / TICKS_PER_SECOND), loading ? " while it loaded the game" : "");
         const char* why = banned ? "banned"
-                          : SenderKicked(clientStates[i].address, clientStates[i].peerId) ? "kicked"
-                          : clientStates[i].timeout > CLIENT_LEAVE_TIMEOUT                 ? "left the server"
-                                                                                           : silence;
+                          : kicked                             ? "kicked"
+                          : timeout > CLIENT_LEAVE_TIMEOUT     ? "left the server"
+                                                               : silence;
+        // The client is told why, so that a player dropped while his copy
+        // still runs hears it at once (one datagram: a lost one leaves him
+        // to find the silence himself).
+        if (timeout <= CLIENT_LEAVE_TIMEOUT || banned || kicked) {
+            char told[SERVER_TEXT_MAX + 1];
+            if (banned || kicked)
+                std::snprintf(told, sizeof told, "the server dropped you: %s", why);
+            else
+                std::snprintf(told, sizeof told, "the server dropped you: nothing heard from you for %d s",
+                              (int)((limit + 1) / TICKS_PER_SECOND));
+            SendTextMessage(clientStates[i].address, clientStates[i].port, clientStates[i].peerId, told);
+        }
         DropClient(i, p, why);
     }
 }
@@ -667,4 +711,5 @@ void ResetHostReceive()
     queryWindowStart = 0;
     hostReceiveCalls = 0;
     clientLookupBuilt = false;
+    clientSilenceLimit = -1;
 }

@@ -11,8 +11,19 @@ constexpr int MAX_KICKED_SENDERS = 1024;
 constexpr int MAX_CLIENTS = 255;
 // Receive calls without a join or input message before a client is dropped.
 constexpr int32_t CLIENT_SILENCE_LIMIT = 1799;
-// The time-out a leave message sets: the next call drops the client.
-constexpr int32_t CLIENT_LEAVE_TIMEOUT = 3000;
+// Test switch: receive calls of silence before a client that has loaded the
+// game is dropped, in place of CLIENT_SILENCE_LIMIT + 1 (1 up to that), so
+// that the slow joiner's test sees the host's answer to his silence soon on
+// a loaded machine. A loading client keeps its own limit.
+inline constexpr const char* SILENCE_CALLS_ENV = "VELMORA_TEST_SILENCE_CALLS";
+// The same for a client still loading the current game (it has not yet
+// confirmed it with an input message): its level generation blocks its
+// loop, and on a busy machine that took over half the silence limit. It is
+// given this many receive calls (two minutes) before it is dropped.
+constexpr int32_t CLIENT_LOADING_LIMIT = 7199;
+// The time-out a leave message sets: the next call drops the client,
+// whether or not it was still loading.
+constexpr int32_t CLIENT_LEAVE_TIMEOUT = CLIENT_LOADING_LIMIT + 1;
 // Query reply fields follow only when the asker's version exceeds these.
 constexpr int32_t QUERY_VERSION_SERVER_ID = 6;
 constexpr int32_t QUERY_VERSION_PUBLIC_ADDRESS = 26;

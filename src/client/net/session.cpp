@@ -5,9 +5,11 @@
 // server, and releases the vehicles, the sounds and the mouse.
 #include "net/session.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "draw/front_end.h"
+#include "foundation/debug_console.h"
 #include "foundation/invariant.h"
 #include "foundation/random.h"
 #include "foundation/settings_values.h"
@@ -38,6 +40,7 @@
 #include "world/generate_world.h"
 
 int32_t mouseCaptured;
+char leaveNotice[LEAVE_NOTICE_SIZE];
 
 namespace {
 
@@ -121,6 +124,7 @@ void CreateHostPlayer()
 
 void StartGameSession()
 {
+    leaveNotice[0] = '\0';
     sessionCalls.resetClientView();
     speechRange = 1;
     ResetMessageFeed();
@@ -184,6 +188,14 @@ void LeaveGame()
     localPlayer = -1;
 }
 
+void LeaveGameBecause(const char* cause)
+{
+    vl_debug_log("Left the game: %s; back to the main menu", cause);
+    std::snprintf(leaveNotice, sizeof leaveNotice, "Disconnected: %s", cause);
+    LeaveGame();
+    menuScreen = MENU_MAIN;
+}
+
 void RemovePlayer(int p)
 {
     VL_ASSERT_INDEX(p, MAX_PLAYERS);
@@ -222,4 +234,5 @@ void RemovePlayer(int p)
 void ResetSession()
 {
     mouseCaptured = 0;
+    leaveNotice[0] = '\0';
 }

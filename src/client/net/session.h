@@ -48,6 +48,14 @@ extern int32_t mouseCaptured;    // 1 while the game holds the mouse in relative
 void StartGameSession();
 // Ends the running game and clears inGame; a client tells its server.
 void LeaveGame();
+// Ends a joined game the player did not choose to leave: logs the cause,
+// leaves, goes back to the main menu and keeps "Disconnected: " and the
+// cause in leaveNotice for the main menu to show.
+void LeaveGameBecause(const char* cause);
+// Why the last game ended without the player's asking; empty when it did
+// not. A new game clears it; the main menu shows it until it is left.
+constexpr int LEAVE_NOTICE_SIZE = 128;
+extern char leaveNotice[LEAVE_NOTICE_SIZE];
 // Frees the player's record: his shares are sold, a corporation he manages
 // loses him, his lasting values go back into his account, his body stays
 // without an owner; clients hear of it.
