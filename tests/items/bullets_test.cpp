@@ -132,10 +132,10 @@ TEST_F(BulletTest, TheTableRefusesTheBulletPastItsCapacityAndUnknownKinds)
 // A prop block at cell (30, 2, 30) of a 4-unit map whose parts stand one
 // behind the other across a bullet's path along -z: part p at depth
 // 0.2 + 0.04 p of the cell, so the part with the highest number is met first.
-// A part breaks into the prop's bit 16 + p, below the kind bits; the
-// bullet is stopped and the host posts the break. A part whose bit would
-// land in the kind bits (13 and up) is not broken: the bullet leaves a
-// plain mark and the prop stays a prop.
+// A part breaks into the prop's bit 16 + p; the bullet is stopped and the
+// host posts the break. The word has room for parts 0..7 only: bits 24-25
+// are the prop's quarter turns and the kind sits above, so a higher part
+// leaves a plain mark and the word as it was, its turns untouched.
 TEST_F(BulletTest, ABulletBreaksThePropPartItHitsButNeverWritesPastThePartBits)
 {
     FlatGround();
@@ -151,23 +151,26 @@ TEST_F(BulletTest, ABulletBreaksThePropPartItHitsButNeverWritesPastThePartBits)
     const BlockType saved = bt;
     bt = BlockType{};
     bt.parts = parts;
-    const CellValue prop = CELL_KIND_BLOCK | 9;
+    const CellValue plain = CELL_KIND_BLOCK | 9;
+    // Two quarter turns: bit 25, which the trace reads as part 9's broken
+    // bit, so no case below meets part 9 of this word.
+    const CellValue turned = plain | 0x02000000u;
     isHost = 1;
     struct Case
     {
-        int partCount;
-        int eventType;
-        CellValue after;
+        CellValue prop;
+        int part;  // the part met first: the last of the type's parts
+        bool breaks;
     };
     const Case cases[] = {
-        {5, EVENT_PROP_HIT, prop | (0x10000u << 4)},
-        {14, EVENT_IMPACT, prop},
+        {plain, 0, true}, {plain, 4, true}, {turned, 5, true}, {plain, 7, true}, {turned, 7, true},
+        {plain, 8, false}, {turned, 8, false}, {plain, 9, false}, {plain, 12, false}, {plain, 13, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.partCount);
-        bt.partCount = c.partCount;
-        SetPropCell(0, 30, 2, 30, prop);
-        ASSERT_EQ(GetPropCell(0, 30, 2, 30), prop);
+        SCOPED_TRACE(testing::Message() << "part " << c.part << " prop " << std::hex << c.prop);
+        bt.partCount = c.part + 1;
+        SetPropCell(0, 30, 2, 30, c.prop);
+        ASSERT_EQ(GetPropCell(0, 30, 2, 30), c.prop);
         bulletCount = 0;
         const int32_t before = gameEventWrite;
         const Vec3 at{122, 10, 130};
@@ -176,14 +179,16 @@ TEST_F(BulletTest, ABulletBreaksThePropPartItHitsButNeverWritesPastThePartBits)
         UpdateBullets();
         EXPECT_EQ(bullets[0].life, 0);
         // Stopped on the first part in its way.
-        const float partZ = (30.0f + 0.2f + 0.04f * (float)(c.partCount - 1)) * 4.0f;
+        const float partZ = (30.0f + 0.2f + 0.04f * (float)c.part) * 4.0f;
         EXPECT_NEAR(bullets[0].position.z, partZ, 1e-3f);
         ASSERT_EQ(gameEventWrite, before + 1);
-        EXPECT_EQ(gameEvents[before].type, c.eventType);
-        if (c.eventType == EVENT_PROP_HIT) {
-            EXPECT_EQ(gameEvents[before].args[3], c.partCount - 1);
+        EXPECT_EQ(gameEvents[before].type, c.breaks ? EVENT_PROP_HIT : EVENT_IMPACT);
+        if (c.breaks) {
+            EXPECT_EQ(gameEvents[before].args[3], c.part);
         }
-        EXPECT_EQ(GetPropCell(0, 30, 2, 30), c.after);
+        const CellValue after = GetPropCell(0, 30, 2, 30);
+        EXPECT_EQ(after, c.breaks ? c.prop | (0x10000u << c.part) : c.prop);
+        EXPECT_EQ(after & 0xFF00FFFFu, c.prop & 0xFF00FFFFu);
     }
     bt = saved;
 }

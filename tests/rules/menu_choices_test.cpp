@@ -6,6 +6,8 @@
 #include "rules/corporation.h"
 #include "rules/game_rules.h"
 #include "rules/menu_choices.h"
+#include "rules/shops.h"
+#include "sim/entity_delete.h"
 #include "sim/game_events.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_type_defs.h"
@@ -193,13 +195,82 @@ TEST_F(MenuChoiceTest, BaseWeaponsAreChargedTheirPrice)
     EXPECT_EQ(players[0].menu, MENU_BASE_COUNTER);
 }
 
+// Each purchase path against the counter that limits it: one short of the
+// limit it sells and raises that counter alone; at the limit it refuses and
+// takes nothing. Bills of $20 and up are not counted.
+TEST_F(MenuChoiceTest, EachPurchaseStopsAtItsOwnCounterAndRaisesOnlyThatOne)
+{
+    int (*const savedCars)(int, const Vec3*, const Vec3*, const Mat3*, int) = shopCreateVehicle;
+    shopCreateVehicle = [](int, const Vec3*, const Vec3*, const Mat3*, int) {
+        vehicles[10].inUse = 1;
+        return 10;
+    };
+    using Counter = int32_t Player::*;
+    const Counter shop = &Player::shopPurchases, car = &Player::carPurchases, bills = &Player::phonePurchases;
+    struct Case
+    {
+        const char* what;
+        int menu;
+        int building;  // the shop's kind for the shop menu, else -1
+        int choice;
+        Counter counter;
+        int32_t before;
+        bool sells;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"base weapon", MENU_BASE_WEAPONS, -1, 1, shop, 9, true, 10},
+        {"base weapon", MENU_BASE_WEAPONS, -1, 1, shop, 10, false, 10},
+        {"food", MENU_SHOP_OFFERS, BUILDING_BURGER_BAR, 1, shop, 9, true, 10},
+        {"food", MENU_SHOP_OFFERS, BUILDING_BURGER_BAR, 1, shop, 10, false, 10},
+        {"gun shop", MENU_SHOP_OFFERS, BUILDING_GUN_SHOP, 1, shop, 19, true, 20},
+        {"gun shop", MENU_SHOP_OFFERS, BUILDING_GUN_SHOP, 1, shop, 20, false, 20},
+        {"dealer car", MENU_SHOP_OFFERS, BUILDING_CAR_DEALER, 1, car, 2, true, 3},
+        {"dealer car", MENU_SHOP_OFFERS, BUILDING_CAR_DEALER, 1, car, 3, false, 3},
+        {"$5 from the bank", MENU_BANK, -1, 1, bills, 39, true, 40},
+        {"$5 from the bank", MENU_BANK, -1, 1, bills, 40, false, 40},
+        {"$10 from the bank", MENU_BANK, -1, 2, bills, 40, false, 40},
+        {"$20 from the bank", MENU_BANK, -1, 3, bills, 40, true, 40},
+        {"$10 from the team's bank", MENU_CORPORATION_BANK, -1, 2, bills, 39, true, 40},
+        {"$10 from the team's bank", MENU_CORPORATION_BANK, -1, 2, bills, 40, false, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " at " << c.before);
+        const int h = MakePlayerHuman(0);
+        Player& p = players[0];
+        p.corporation = 0;
+        p.money = 100000;
+        stockRecords[0].pendingFunds = 100000;
+        p.shopPurchases = p.carPurchases = p.phonePurchases = 1;
+        p.*c.counter = c.before;
+        if (c.building != -1) {
+            Shop(0, c.building, {{c.building == BUILDING_CAR_DEALER ? VEHICLE_VAN : ITEM_9MM_MAGAZINE, 50, 0}});
+            p.shopBuilding = 0;
+        }
+        p.menu = c.menu;
+        const int32_t* paidFrom = c.menu == MENU_CORPORATION_BANK ? &stockRecords[0].pendingFunds : &p.money;
+        const int32_t funds = *paidFrom;
+        ApplyMenuChoice(0, c.menu, c.choice);
+        EXPECT_EQ(*paidFrom < funds, c.sells);
+        EXPECT_EQ(p.*c.counter, c.after);
+        for (Counter other : {shop, car, bills}) {
+            if (other != c.counter) {
+                EXPECT_EQ(p.*other, 1);
+            }
+        }
+        DeleteHuman(h);
+        p.humanIndex = -1;
+    }
+    shopCreateVehicle = savedCars;
+}
+
 TEST_F(MenuChoiceTest, SmallBillsStopAtForty)
 {
     const int h = MakePlayerHuman(0);
     players[0].corporation = CORPORATION_NONE;   // the city bank serves everyone
     players[0].money = 100000;
     players[0].menu = MENU_BANK;
-    players[0].smallBillCount = 40;
+    players[0].phonePurchases = 40;
     ApplyMenuChoice(0, MENU_BANK, 1);
     ApplyMenuChoice(0, MENU_BANK, 2);
     EXPECT_EQ(humans[h].slots[0].count, 0);
@@ -209,9 +280,9 @@ TEST_F(MenuChoiceTest, SmallBillsStopAtForty)
     const int stack = humans[h].slots[0].items[0];
     EXPECT_EQ(GetCashValue(stack), 20);
     EXPECT_EQ(players[0].money, 100000 - 20);
-    players[0].smallBillCount = 39;
+    players[0].phonePurchases = 39;
     ApplyMenuChoice(0, MENU_BANK, 1);
-    EXPECT_EQ(players[0].smallBillCount, 40);
+    EXPECT_EQ(players[0].phonePurchases, 40);
     EXPECT_EQ(GetCashValue(stack), 25);
 }
 

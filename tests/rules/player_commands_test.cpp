@@ -1,6 +1,7 @@
 #include <cstring>
 #include <vector>
 
+#include "humans/hand_actions.h"
 #include "items/item_data_streams.h"
 #include "items/item_logic.h"
 #include "rules/game_rules.h"
@@ -9,6 +10,7 @@
 #include "records/server_roster.h"
 #include "rules/pending_calls.h"
 #include "rules/player_commands.h"
+#include "sim/entity_delete.h"
 #include "sim/game_events.h"
 
 namespace {
@@ -72,6 +74,90 @@ TEST_F(CommandRulesTest, HandActionsQueueTheirKindsAndParameters)
     Queue(0, COMMAND_ACTION, 0, 0);
     UpdatePlayerRules(0);
     EXPECT_EQ(humans[h].handActionWrite, before);
+}
+
+// The hand a command names: 0 and 1 are the hands, 2 and 3 let the action
+// choose (or, for a pick-up, name worn slot 2, which takes guns only).
+// Anything else is refused by the host whatever action it comes with: a
+// hand of 3 to 7 would name a worn slot.
+TEST_F(CommandRulesTest, AHandActionNamesOnlyTheHandsOrAChoice)
+{
+    const int h = MakePlayerHuman(0);
+    ASSERT_NE(h, -1);
+    const int actions[] = {1, 2, 3, 7, 8};
+    const int hands[] = {-1, 0, 1, 2, 3, 4, 5, 7, 65535};
+    for (int action : actions) {
+        for (int hand : hands) {
+            SCOPED_TRACE(testing::Message() << "action " << action << " hand " << hand);
+            humans[h].handActionRead = humans[h].handActionWrite;
+            const int w = humans[h].handActionWrite;
+            Queue(0, COMMAND_ACTION, action, hand);
+            UpdatePlayerRules(0);
+            EXPECT_EQ(players[0].commandRead, players[0].commandWrite);
+            if (hand >= 0 && hand <= 3) {
+                ASSERT_EQ(humans[h].handActionWrite, (w + 1) % HAND_ACTION_QUEUE_SIZE);
+                EXPECT_EQ(humans[h].handActions[w].hand, hand);
+            } else {
+                EXPECT_EQ(humans[h].handActionWrite, w);
+            }
+        }
+    }
+}
+
+// What the commands then do with an item: a pick-up puts it into the hand
+// named, and into worn slot 2 only when it is a gun; it never reaches a
+// worn slot named as the hand. Into worn slots 3..7 an item goes only by the
+// worn-slot action, which keeps its type rule (a bandage may be worn, a
+// melon may not).
+TEST_F(CommandRulesTest, ACommandPutsAnItemIntoAWornSlotOnlyByTheWornSlotRule)
+{
+    struct Case
+    {
+        const char* what;
+        int action;
+        int hand;
+        int type;
+        bool inHand1;  // held in hand 1 before, else lying in view
+        int slotAfter; // -1: not held
+    };
+    const Case cases[] = {
+        {"melon picked up into hand 0", 8, 0, ITEM_WATERMELON, false, 0},
+        {"melon picked up into slot 2", 8, 2, ITEM_WATERMELON, false, -1},
+        {"gun picked up into slot 2", 8, 2, ITEM_9MM, false, 2},
+        {"melon picked up into slot 5", 8, 5, ITEM_WATERMELON, false, -1},
+        {"gun picked up into slot 7", 8, 7, ITEM_9MM, false, -1},
+        {"bandage worn in slot 3", 4, 3, ITEM_BANDAGE, true, 3},
+        {"melon kept from slot 3", 4, 3, ITEM_WATERMELON, true, 1},
+        {"melon with slot 5 named as the hand", 4, 5, ITEM_WATERMELON, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int h = MakePlayerHuman(0);
+        ASSERT_NE(h, -1);
+        const Vec3 head = humans[h].bones[BONE_HEAD].position;
+        const Vec3 inView{head.x, head.y, head.z - 1.0f};
+        const Mat3 r = Identity();
+        const int item = vl_CreateItem(c.type, &inView, nullptr, &r);
+        ASSERT_NE(item, -1);
+        if (c.inHand1) {
+            ASSERT_EQ(PutItem(item, -1, h, 1), 1);
+        }
+        Queue(0, COMMAND_ACTION, c.action, c.hand);
+        UpdatePlayerRules(0);
+        for (int tick = 0; tick < 20; tick++)
+            ProcessHandActions(h);
+        if (c.slotAfter == -1) {
+            EXPECT_EQ(items[item].holderHuman, -1);
+        } else {
+            EXPECT_EQ(items[item].holderHuman, h);
+            EXPECT_EQ(items[item].slot, c.slotAfter);
+        }
+        items[item].lifetime = 0;
+        RemoveItemFromPlace(item);
+        items[item].inUse = 0;
+        DeleteHuman(h);
+        players[0].humanIndex = -1;
+    }
 }
 
 TEST_F(CommandRulesTest, AFullRingIsEmptiedInOneCall)

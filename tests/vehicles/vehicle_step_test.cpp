@@ -13,6 +13,7 @@
 #include "vehicle_physics_fixture.h"
 #include "vehicles/vehicle_model.h"
 #include "world/block_map.h"
+#include "world/block_types.h"
 #include "world/generate_world.h"
 #include "world/land.h"
 #include "world/world_memory.h"
@@ -588,4 +589,67 @@ TEST_F(VehicleStepTest, APairContactStandsWhereTheProbeEntersTheOtherWithItsDept
         ResetWorldMemory();
         groundMade = false;
     }
+}
+
+// A hull probe that ends behind the parts of a prop breaks the first part in
+// its way, as a bullet does. The prop at cell (30, 2, 30) of a 4-unit map
+// has its parts one behind the other across the probe along -z (part p at
+// depth 0.2 + 0.04 p of the cell), so the part with the highest number is
+// met first. Only parts 0..7 have a broken bit in the prop word: bits 24-25
+// are its quarter turns, so a higher part is left whole and the word as it
+// was.
+TEST_F(VehicleStepTest, AHullProbeBreaksOnlyThePropPartsTheWordHasBitsFor)
+{
+    FlatGround();
+    ASSERT_EQ(InitBlockWorldMemory(), 1);
+    const Vec3 origin{0, 0, 0};
+    InitBlockMap(0, &origin, 2, 1, 2, 4.0f);
+    static BlockTypePart parts[13];
+    for (int p = 0; p < 13; p++) {
+        const float z = 0.2f + 0.04f * (float)p;
+        parts[p] = BlockTypePart{{{0, 0, z}, {1, 0, z}, {1, 1, z}, {0, 1, z}}};
+    }
+    BlockType& bt = blockTypes[9];
+    const BlockType saved = bt;
+    bt = BlockType{};
+    bt.parts = parts;
+    const CellValue plain = CELL_KIND_BLOCK | 9;
+    // One quarter turn: bit 24, which the trace reads as part 8's broken bit,
+    // so no case below meets part 8 of this word.
+    const CellValue turned = plain | 0x01000000u;
+    VehicleModel* m = &vehicleModels[1];
+    m->centredVertexCount = 1;
+    m->centredVertices[0] = {0.0f, 0.0f, -5.5f};
+    Vehicle* v = Bare(0, 1, 0);
+    v->position = {122.0f, 10.0f, 126.0f};
+    const float inertia[3] = {1, 1, 1};
+    v->bodyIndex = Body(v->position, 1000.0f, inertia);
+    struct Case
+    {
+        CellValue prop;
+        int part;  // the part met first: the last of the type's parts
+        bool breaks;
+    };
+    const Case cases[] = {
+        {plain, 0, true}, {turned, 3, true}, {plain, 7, true}, {turned, 7, true},
+        {plain, 8, false}, {plain, 9, false}, {turned, 9, false}, {plain, 12, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "part " << c.part << " prop " << std::hex << c.prop);
+        bt.partCount = c.part + 1;
+        SetPropCell(0, 30, 2, 30, c.prop);
+        ASSERT_EQ(GetPropCell(0, 30, 2, 30), c.prop);
+        ResetJointTables();
+        const int32_t before = gameEventWrite;
+        StepVehicles();
+        EXPECT_EQ(gameEventWrite - before, c.breaks ? 1 : 0);
+        if (c.breaks) {
+            EXPECT_EQ(LastEvent().type, EVENT_PROP_HIT);
+            EXPECT_EQ(LastEvent().args[3], c.part);
+        }
+        const CellValue after = GetPropCell(0, 30, 2, 30);
+        EXPECT_EQ(after, c.breaks ? c.prop | (0x10000u << c.part) : c.prop);
+        EXPECT_EQ(after & 0xFF00FFFFu, c.prop & 0xFF00FFFFu);
+    }
+    bt = saved;
 }

@@ -430,6 +430,21 @@ int vl_create_startup_window()
     return glContext ? STARTUP_WINDOW_OK : STARTUP_WINDOW_NO_CONTEXT;
 }
 
+void PrepareDedicatedStart()
+{
+    // No window is made, but the save at the end writes the video settings
+    // from the display request: it holds the values read, so the next
+    // windowed start gets the window it had before.
+    CopyScreenSettings();
+    // The loop starts from its clean state; its master connection falls
+    // back to the fixed address, as the start-up's filling has it.
+    ResetDedicatedServer();
+    // The relay reads every player's voice record from the first message:
+    // zeros would read as every player sending with no quiet frames.
+    ResetVoiceState();
+    InstallStartupHooks();
+}
+
 void OpenGamepadsAndSound()
 {
     vl_debug_stage("Startup: game controllers");
@@ -483,17 +498,8 @@ int AppMain(int argc, char** argv)
         // SIGTERM; the settings are written back at the end as they were
         // read (the server's own limits are not saved into them).
         vl_debug_stage("Startup: dedicated server");
-        // No window is made, but the save at the end writes the video
-        // settings from the display request: it holds the values read, so
-        // the next windowed start gets the window it had before.
-        CopyScreenSettings();
+        PrepareDedicatedStart();
         SaveNewAdminPassword();
-        // The loop starts from its clean state; its master connection falls
-        // back to the fixed address, as the start-up's filling has it.
-        ResetDedicatedServer();
-        // The relay reads every player's voice record from the first message.
-        ResetVoiceState();
-        InstallStartupHooks();
         std::signal(SIGINT, RequestDedicatedStop);
         std::signal(SIGTERM, RequestDedicatedStop);
         vl_debug_start_watchdog();

@@ -67,6 +67,14 @@ extern int pixelByteOrderFlag;
 // when start-up had to stop.
 int AppMain(int argc, char** argv);
 
+// A dedicated server's start before its loop: the display request filled
+// from the settings (for the save at the stop), the loop at its clean state,
+// every player's voice record at rest (silent, its quiet frames at the cap,
+// its packet ring empty) and the talker streams idle, and the start-up
+// hooks installed. Sound never starts on a dedicated server, so nothing
+// else resets the voice records there.
+void PrepareDedicatedStart();
+
 // The game pads (SDL's joystick and controller parts) and the sound device
 // (SDL audio, the mixer thread, playback and capture): the program opens
 // them after its first menu frame, which needs neither, or before a game

@@ -21,6 +21,7 @@
 #include "items/item_sets.h"
 #include "items/particles.h"
 #include "models/item_sets.h"
+#include "records/prop_parts.h"
 #include "records/vehicle.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
@@ -57,9 +58,6 @@ constexpr float BONE_MIN_MASS = 6.0f;
 constexpr int32_t PROP_TAG_MASK = (int32_t)0xE0000000u;
 constexpr int32_t PROP_TAG = (int32_t)0x80000000u;
 constexpr int32_t PROP_PART_FLAG = 0x10000;
-// Broken-part bits 16 + n of a prop cell: parts above 12 would reach the
-// prop's tag bits, so they are never stored.
-constexpr int PROP_MAX_PART = 12;
 constexpr int32_t STREAK_LIFE = 3;
 // Quarter turns of an item-set cell ride above its set number.
 constexpr int ITEM_SET_TURNS_SHIFT = 24;
@@ -222,7 +220,7 @@ void HitWorld(const Bullet* b)
     const int32_t value = (int32_t)hit.cellValue;
     const int part = hit.blockPart & 0xFFFF;
     if (hit.blockMap >= 0 && hit.blockMap < MAX_BLOCK_MAPS && hit.cell[0] >= 0 && (value & PROP_TAG_MASK) == PROP_TAG &&
-        (hit.blockPart & PROP_PART_FLAG) != 0 && part <= PROP_MAX_PART) {
+        (hit.blockPart & PROP_PART_FLAG) != 0 && IsBreakablePartNumber(part)) {
         PostPropHitEvent(hit.blockMap, hit.cell[0], hit.cell[1], hit.cell[2], value, part, &hit.point, &b->velocity);
         StorePropCell(hit.blockMap, hit.cell[0], hit.cell[1], hit.cell[2],
                       (CellValue)((uint32_t)value | ((uint32_t)PROP_PART_FLAG << part)));

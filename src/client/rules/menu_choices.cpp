@@ -343,13 +343,13 @@ void Withdraw(Player* p, int human, int code, int32_t* account)
     const int value = CashBillValue(code);
     if (*account < value)
         return;
-    if (code <= SMALL_BILL_CODES && p->smallBillCount >= SMALL_BILL_LIMIT)
+    if (code <= SMALL_BILL_CODES && p->phonePurchases >= SMALL_BILL_LIMIT)
         return;
     if (!GiveBill(human, code))
         return;
     *account -= value;
     if (code <= SMALL_BILL_CODES)
-        p->smallBillCount += 1;
+        p->phonePurchases += 1;
 }
 
 void BankChoice(int player, int human, int choice)

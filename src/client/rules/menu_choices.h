@@ -24,7 +24,9 @@ constexpr int32_t MENU_ROUND_SHOP_LAST = 19;
 constexpr int32_t MENU_OFFICE_FIRST = MENU_OFFICE_JOIN;  // ..MENU_OFFICE_LAST
 constexpr int32_t MENU_CHOICE_BACK = 16;
 
-// Purchase limits per game.
+// Purchase limits of a counting period (the Round and World rules clear
+// the counters as they run): items at the base, food and gun shops count in
+// shopPurchases, $5 and $10 bills drawn from banks in phonePurchases.
 constexpr int32_t BASE_PURCHASE_LIMIT = 10;
 constexpr int32_t GUN_SHOP_PURCHASE_LIMIT = 20;
 constexpr int32_t SMALL_BILL_LIMIT = 40;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/debug_console.h"
+#include "humans/hand_actions.h"
 #include "humans/human.h"
 #include "items/carrying.h"
 #include "items/item.h"
@@ -134,10 +135,6 @@ constexpr int32_t HAND_ACTION_LAST_SLOT_TAKE = 7;
 constexpr int32_t HAND_ACTION_USE_KEY = 8;            // E: the pick-up request
 constexpr int32_t HAND_ACTION_RELOAD = 1;
 constexpr int32_t HAND_ACTION_THROW = 2;
-constexpr int32_t QUEUE_THROW = 0;
-constexpr int32_t QUEUE_RELOAD = 1;
-constexpr int32_t QUEUE_TAKE = 2;
-constexpr int32_t QUEUE_PICK_UP = 3;
 constexpr float THROW_FACTOR = 8.0f;
 constexpr int THROW_INPUT = 7;   // the input angle that carries the throw strength
 
@@ -169,17 +166,14 @@ int HandItem(const Human* h, int hand)
     return s->count > 0 ? s->items[0] : -1;
 }
 
-void AppendHandAction(Human* h, int32_t kind, int32_t value, int32_t param)
+// Queues a request of the human's hand-action ring through its one writer,
+// which refuses a hand the request's kind does not take: a client could
+// otherwise name a worn slot as the hand and have an item put there past
+// the worn-slot action and its type rule.
+void QueueHandRequest(int player, int human, int32_t kind, const PlayerCommand* c, int32_t param)
 {
-    int w = h->handActionWrite;
-    if (w < 0 || w >= HAND_ACTION_QUEUE_SIZE)
-        w = 0;
-    HandAction* e = &h->handActions[w];
-    e->kind = kind;
-    e->progress = 0.0f;
-    e->hand = value;
-    e->param = param;
-    h->handActionWrite = (w + 1) % HAND_ACTION_QUEUE_SIZE;
+    if (!PushHandAction(human, kind, c->b, param))
+        vl_debug_log("Player %d: hand action %d with hand %d refused", player, c->a, c->b);
 }
 
 void ApplyHandAction(int player, const PlayerCommand* c)
@@ -187,18 +181,17 @@ void ApplyHandAction(int player, const PlayerCommand* c)
     const int hi = players[player].humanIndex;
     if (!HumanValid(hi))
         return;
-    Human* h = &humans[hi];
     if (c->a >= HAND_ACTION_FIRST_SLOT_TAKE && c->a <= HAND_ACTION_LAST_SLOT_TAKE) {
-        AppendHandAction(h, QUEUE_TAKE, c->b, c->a - HAND_ACTION_FIRST_SLOT_TAKE);
+        QueueHandRequest(player, hi, HAND_ACTION_WORN_SLOT, c, c->a - HAND_ACTION_FIRST_SLOT_TAKE);
     } else if (c->a == HAND_ACTION_USE_KEY) {
-        AppendHandAction(h, QUEUE_PICK_UP, c->b, 0);
+        QueueHandRequest(player, hi, HAND_ACTION_PICK_UP, c, 0);
     } else if (c->a == HAND_ACTION_RELOAD) {
-        AppendHandAction(h, QUEUE_RELOAD, c->b, 0);
+        QueueHandRequest(player, hi, HAND_ACTION_COMBINE, c, 0);
     } else if (c->a == HAND_ACTION_THROW) {
         const float strength = THROW_FACTOR * players[player].inputs[THROW_INPUT];
         int32_t bits;
         std::memcpy(&bits, &strength, sizeof bits);
-        AppendHandAction(h, QUEUE_THROW, c->b, bits);
+        QueueHandRequest(player, hi, HAND_ACTION_RELEASE, c, bits);
     }
 }
 

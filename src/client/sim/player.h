@@ -173,9 +173,12 @@ struct Player
     uint32_t idPair[2];
     // Round, team-mode and World rules words: ready for the next game, the
     // team's manager, the wait before another team change, the purchase
-    // counters of the current period, the race progress, when a mission
-    // bot leaves (worldClock, 0 never), its mission, and the body kept over
-    // the end of a World day.
+    // counters of the current period (items bought in shops and at the
+    // base, cars bought at dealers, $5 and $10 bills drawn from banks), the
+    // race progress, when a mission bot leaves (worldClock, 0 never), its
+    // mission, and the body kept over the end of a World day. The suit and
+    // necklace bought in shops are his look words PLAYER_LOOK_CLOTHING and
+    // PLAYER_LOOK_NECKLACE, so that his next body and every client see them.
     int32_t ready;
     int32_t isManager;
     int32_t teamChangeDelay;
@@ -188,12 +191,6 @@ struct Player
     int32_t leaveTime;
     int32_t missionExpiry;
     int32_t missionSerial;
-    // Menu and shop words of the host's player rules: small bills taken
-    // from banks this game (his roster account is accountIndex). The
-    // suit and necklace bought in shops are his look words
-    // PLAYER_LOOK_CLOTHING and PLAYER_LOOK_NECKLACE, so that his next body
-    // and every client see them.
-    int32_t smallBillCount;
     // Where he stood when the last World day ended: valid flag, place,
     // heading, the vehicle index at saving time (-1 on foot) and its seat.
     int32_t savedValid;

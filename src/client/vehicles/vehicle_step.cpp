@@ -24,6 +24,7 @@
 #include "foundation/vec3_ops.h"
 #include "items/item.h"
 #include "models/track_queries.h"
+#include "records/prop_parts.h"
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/item_grid.h"
@@ -176,9 +177,6 @@ constexpr float BROKEN_PROBE_GAIN = 1.0f / 256.0f;
 constexpr int MAX_BLOCK_MAP_INDEX = 3;
 constexpr uint32_t CELL_KIND_SHIFT = 29;
 constexpr uint32_t CELL_KIND_PROP = 4;
-// Breakable parts a prop cell can mark: bits 16..28; the bits above are the
-// cell's kind.
-constexpr int MAX_PROP_PART = 12;
 
 // When the last ray hit a breakable part of a prop block, breaks it and
 // returns 1.
@@ -190,7 +188,7 @@ int BreakProbedPropPart(const Vehicle& v, const Vec3& P)
     if ((hit.cellValue >> CELL_KIND_SHIFT) != CELL_KIND_PROP || (hit.blockPart & (int32_t)BLOCK_PART_FLAG) == 0)
         return 0;
     const int part = hit.blockPart & 0xFFFF;
-    if (part > MAX_PROP_PART)
+    if (!IsBreakablePartNumber(part))
         return 0;
     PostPropHitEvent(hit.blockMap, hit.cell[0], hit.cell[1], hit.cell[2], (int)hit.cellValue, part, &P, &v.velocity);
     StorePropCell(hit.blockMap, hit.cell[0], hit.cell[1], hit.cell[2], hit.cellValue | (0x10000u << part));
