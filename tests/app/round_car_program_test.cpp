@@ -1,5 +1,5 @@
 // A joined admin gets into the car he spawned with "/car" on a dedicated
-// Round server. The test process is the joined copy: it joins the real
+// Round server, after a walk from his base out to the street. The test process is the joined copy: it joins the real
 // program as a player, reads every state message with the program's own
 // reader into its own tables (so it sees the car and its human exactly where
 // a copy would), walks its human to the car's driver's seat as it sees it,
@@ -39,6 +39,8 @@ namespace {
 
 // Start-up to the first step: the level is generated first.
 constexpr int CAR_FIRST_STEP_MS = 240000;
+// The round's start, which gives him his body, after its waiting time.
+constexpr int CAR_ROUND_MS = 400000;
 // Any one step of the play below.
 constexpr int CAR_STEP_MS = 120000;
 constexpr int CAR_POLL_US = 16000;
@@ -52,6 +54,10 @@ constexpr int32_t CAR_TYPE = 0;     // "/car" makes a Town Car
 constexpr float CAR_STOP_AT = 1.0f;
 constexpr float CAR_FACING = 0.3f;
 constexpr float CAR_SPAWN_DISTANCE = 4.0f;
+// The street before the office of the first corporation's member: this far
+// along z from where he is put out, walked for at most this many states.
+constexpr float CAR_STREET_AHEAD = 44.0f;
+constexpr int CAR_STREET_STATES = 1500;
 
 struct JoinedCopy
 {
@@ -140,9 +146,9 @@ void SendInput(JoinedCopy* c, const InputCommandRecord* command)
 
 // Reads and sends until done() or the time is up; each call steers first.
 template <typename Steer, typename Done>
-bool Play(JoinedCopy* c, const InputCommandRecord* command, Steer steer, Done done)
+bool Play(JoinedCopy* c, const InputCommandRecord* command, Steer steer, Done done, int ms = CAR_STEP_MS)
 {
-    for (int waited = 0; waited < CAR_STEP_MS; waited += CAR_POLL_US / 1000) {
+    for (int waited = 0; waited < ms; waited += CAR_POLL_US / 1000) {
         ReadServer(c);
         if (done())
             return true;
@@ -216,10 +222,21 @@ TEST(DedicatedProgramTest, AJoinedAdminGetsIntoTheCarHeSpawnedWithE)
     JoinedCopy copy{&server, &bob, {}};
     // The arrival starts a new game (serial 2); a team gives him a body.
     ASSERT_TRUE(Play(&copy, nullptr, [] {}, [&] { return bob.serial >= 2 && bob.states > 30; })) << server.Log();
-    ASSERT_TRUE(PlayCommand(&copy, MenuCommand(MENU_TEAM_CHOICE, 2))) << server.Log();
-    ASSERT_TRUE(Play(&copy, nullptr, [] {}, [&] { return OwnHuman() != nullptr; })) << server.Log();
+    ASSERT_TRUE(PlayCommand(&copy, MenuCommand(MENU_TEAM_CHOICE, 1))) << server.Log();
+    // His body comes when the round starts, after its waiting time.
+    ASSERT_TRUE(Play(&copy, nullptr, [] {}, [&] { return OwnHuman() != nullptr; }, CAR_ROUND_MS)) << server.Log();
     ASSERT_TRUE(PlayCommand(&copy, ChatCommand("/admin boss123"))) << server.Log();
     ASSERT_TRUE(server.WaitForLog("(now an admin)", CAR_STEP_MS)) << server.Log();
+    // He walks from his base out to the street before his office.
+    const Vec3 start = OwnHuman()->position;
+    const Vec3 street{start.x, start.y, start.z + CAR_STREET_AHEAD};
+    const int walked = bob.states + CAR_STREET_STATES;
+    Play(&copy, nullptr, [&] { SteerTowards(&copy, street, CAR_STOP_AT); },
+         [&] { return bob.states > walked || SteerTowards(&copy, street, CAR_STOP_AT); });
+    // On his feet at the street's height (a map whose land lies 16 units
+    // below the base left him lying there, and the car he then spawned was
+    // made along his lying pelvis, out of his reach).
+    EXPECT_NEAR(OwnHuman()->position.y, start.y, 1.0f) << "he fell on his way to the street";
 
     const Vec3 pelvis = OwnHuman()->bones[BONE_PELVIS].position;
     ASSERT_TRUE(PlayCommand(&copy, ChatCommand("/car"))) << server.Log();
