@@ -576,6 +576,38 @@ TEST_F(EventEffectsTest, ACreatedVehicleStartsWhole)
     EXPECT_EQ(vehicles[40].previousSample.tick, -1);
 }
 
+// A vehicle made on the host after the client joined (an admin's "/car")
+// has its type's seats on the client, where the seated humans are put on
+// them: a record never used before, and one that held a vehicle of another
+// type with more seats.
+TEST_F(EventEffectsTest, ACreatedVehicleHasItsTypesSeats)
+{
+    const VehicleType saved = vehicleTypes[2];
+    vehicleTypes[2].seatCount = 2;
+    vehicleTypes[2].seats[0] = Vec3{-0.4f, 0.3f, 0.1f};
+    vehicleTypes[2].seats[1] = Vec3{0.4f, 0.3f, 0.1f};
+    vehicles[41].seatCount = 4;
+    for (int s = 0; s < 4; s++)
+        vehicles[41].seats[s] = Vec3{9, 9, 9};
+    for (int v : {40, 41}) {
+        GameEvent* e = Push(EVENT_VEHICLE_CREATED, 0);
+        e->args[0] = v;
+        e->args[1] = 2;
+        e->args[2] = 1;
+    }
+    PlayEventEffects();
+    for (int v : {40, 41}) {
+        SCOPED_TRACE(v);
+        ASSERT_EQ(vehicles[v].seatCount, 2);
+        for (int s = 0; s < 2; s++) {
+            EXPECT_FLOAT_EQ(vehicles[v].seats[s].x, vehicleTypes[2].seats[s].x);
+            EXPECT_FLOAT_EQ(vehicles[v].seats[s].y, vehicleTypes[2].seats[s].y);
+            EXPECT_FLOAT_EQ(vehicles[v].seats[s].z, vehicleTypes[2].seats[s].z);
+        }
+    }
+    vehicleTypes[2] = saved;
+}
+
 TEST_F(EventEffectsTest, PlayerInfoNamesAndLooksAPlayer)
 {
     Player& p = players[9];

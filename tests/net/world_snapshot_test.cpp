@@ -216,6 +216,111 @@ TEST_F(WorldSnapshotTest, ClientRingsMatchTheHostOverManyTicksWithLosses)
     EXPECT_EQ(aiDriverCount, trafficCount);
 }
 
+// A car made after the client has joined (an admin's "/car"), which drops
+// and turns as it settles and then rests for longer than a lap of the ring,
+// reaches the client where the host has it and turned as the host has it:
+// every record sent decodes to the host's values, and the client's car
+// stands at the host's place at the end. A second client, written first in
+// each step with baselines of its own, makes the records reused.
+TEST_F(WorldSnapshotTest, ACarMadeAfterTheJoinReachesTheClientWhereItSettlesAndRests)
+{
+    std::mt19937 rng(61);
+    std::uniform_int_distribution<int> percent(0, 99);
+    constexpr int PARKED = 0, DRIVEN = 1, CAR = 2, OTHER = 1;
+    constexpr int MADE = 100, SETTLED = 130, LAST = 700;
+    for (int k = 0; k < 2; k++)
+        clientStates[k].viewpoint = Vec3{0, 5, 0};
+    const Mat3 still{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    Vec3 carPos{6.5f, 9.0f, -4.25f};
+    Mat3 carRot{{0.6f, 0, 0.8f, 0, 1, 0, -0.8f, 0, 0.6f}};
+    int sentResting = 0, lastSeen = -1;
+    Vec3 seenPos{};
+    Mat3 seenRot{};
+    for (int tick = 0; tick <= LAST; tick++) {
+        // The host's world: a parked car, a driven one and, from MADE, the
+        // new car, which falls half a unit and tips a little a step until
+        // it has settled.
+        Vehicle* parked = &vehicles[PARKED];
+        parked->inUse = 1;
+        parked->vehicleClass = 1;
+        parked->aiDriver = -1;
+        parked->wheelCount = 4;
+        parked->position = Vec3{-20, 3, 12};
+        parked->rotation = still;
+        Vehicle* driven = &vehicles[DRIVEN];
+        driven->inUse = 1;
+        driven->vehicleClass = 1;
+        driven->aiDriver = -1;
+        driven->wheelCount = 4;
+        driven->position = Vec3{30.0f - 0.25f * (float)tick, 3, 40};
+        driven->rotation = still;
+        if (tick == MADE) {
+            std::memset(&vehicles[CAR], 0, sizeof vehicles[CAR]);
+            RaiseNewVehiclePriority(CAR);
+        }
+        if (tick >= MADE) {
+            Vehicle* car = &vehicles[CAR];
+            if (tick > MADE && tick <= SETTLED) {
+                carPos.y -= 0.2f;
+                const float a = 0.01f * (float)(tick - MADE);
+                carRot = Mat3{{std::cos(a), 0, std::sin(a), 0, 1, 0, -std::sin(a), 0, std::cos(a)}};
+            }
+            car->inUse = 1;
+            car->vehicleClass = 1;
+            car->aiDriver = -1;
+            car->wheelCount = 4;
+            car->position = carPos;
+            car->rotation = carRot;
+        }
+        snapshotTick += 1;
+        BuildWorldSnapshot();
+        const int current = snapshotTick & SNAPSHOT_RING_MASK;
+        BeginSnapshotStep();
+        BeginMessage(5);
+        WriteWorldSnapshot(OTHER, -1);
+        BeginMessage(5);
+        WriteWorldSnapshot(0, -1);
+        EndSnapshotStep();
+        // The other client confirms every third snapshot as it is sent.
+        if (tick % 3 == 0) {
+            clientStates[OTHER].snapshotAck = snapshotTick;
+            ApplySnapshotAck(OTHER);
+            clientStates[OTHER].relevanceAck = clientStates[OTHER].relevanceWrite;
+            clientStates[OTHER].streamAck = clientStates[OTHER].streamWrite;
+        }
+        const bool lost = percent(rng) < 15;
+        if (!lost) {
+            Deliver();
+            WireCoder c = WireReader();
+            ASSERT_EQ(ReadWorldSnapshot(&c), 1) << "tick " << tick;
+            if (SentBit(clientStates[0].sentSets[current].vehicles, CAR)) {
+                const VehicleSnapshot& host = worldSnapshots[current].vehicles[CAR];
+                const VehicleSnapshot& client = receivedSnapshots[current].vehicles[CAR];
+                ASSERT_EQ(0, std::memcmp(client.position, host.position, sizeof host.position)) << "tick " << tick;
+                ASSERT_EQ(0, std::memcmp(&client.rotation, &host.rotation, sizeof host.rotation)) << "tick " << tick;
+                // The client's car, read before the host's values are set again.
+                seenPos = vehicles[CAR].position;
+                seenRot = vehicles[CAR].rotation;
+                lastSeen = tick;
+                sentResting += tick > SETTLED + 256;
+            }
+        }
+        if (!lost && percent(rng) >= 25) {
+            clientStates[0].snapshotAck = snapshotReceiver.lastTick;
+            ApplySnapshotAck(0);
+            clientStates[0].relevanceAck = snapshotReceiver.relevanceApply;
+            clientStates[0].streamAck = snapshotReceiver.streamWrite;
+        }
+    }
+    EXPECT_GT(sentResting, 0) << "the resting car was never sent after a lap of the ring";
+    ASSERT_GE(lastSeen, SETTLED);
+    EXPECT_NEAR(seenPos.x, carPos.x, 0.01f);
+    EXPECT_NEAR(seenPos.y, carPos.y, 0.01f);
+    EXPECT_NEAR(seenPos.z, carPos.z, 0.01f);
+    for (int k = 0; k < 9; k++)
+        EXPECT_NEAR(seenRot.m[k], carRot.m[k], 0.02f) << k;
+}
+
 TEST_F(WorldSnapshotTest, EmptySnapshotLayout)
 {
     aiDriverCount = 5;

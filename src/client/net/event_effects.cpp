@@ -231,6 +231,13 @@ void ApplyVehicleCreated(const GameEvent& e)
     }
     vehicle->latestSample.tick = -1;
     vehicle->previousSample.tick = -1;
+    // The seats of its type, which the seated humans are put on: the record
+    // may be new or have held a vehicle of another type.
+    const VehicleType& type = vehicleTypes[e.args[1]];
+    vehicle->seatCount = type.seatCount < VEHICLE_MAX_SEATS ? (type.seatCount > 0 ? type.seatCount : 0)
+                                                            : VEHICLE_MAX_SEATS;
+    for (int s = 0; s < vehicle->seatCount; s++)
+        vehicle->seats[s] = type.seats[s];
 }
 
 void ApplyItemPresence(const GameEvent& e)
