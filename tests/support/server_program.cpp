@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -130,30 +131,42 @@ bool ServerProgram::Ended()
     return pid <= 0;
 }
 
-bool ServerProgram::WaitForOutput(const std::string& text, int ms)
+bool ServerProgram::WaitForText(bool inLog, const std::string& text, int ms)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (Contains(Output(), text))
+    const auto start = std::chrono::steady_clock::now();
+    auto grew = start;
+    size_t written = 0;
+    for (;;) {
+        const std::string log = Log(), output = Output();
+        if (Contains(inLog ? log : output, text))
             return true;
         if (Ended())
-            return Contains(Output(), text);
+            return Contains(inLog ? Log() : Output(), text);
+        const auto now = std::chrono::steady_clock::now();
+        if (log.size() + output.size() != written) {
+            written = log.size() + output.size();
+            grew = now;
+        }
+        if (now - grew >= std::chrono::milliseconds(ms) ||
+            now - start >= std::chrono::milliseconds(PROGRAM_WAIT_LIMIT_MS)) {
+            std::fprintf(stderr, "[ program test ] gave up waiting for \"%s\" after %lld s, the server's last output "
+                                 "%lld s before\n",
+                         text.c_str(), (long long)std::chrono::duration_cast<std::chrono::seconds>(now - start).count(),
+                         (long long)std::chrono::duration_cast<std::chrono::seconds>(now - grew).count());
+            return false;
+        }
         Pause(POLL_MS);
     }
-    return false;
+}
+
+bool ServerProgram::WaitForOutput(const std::string& text, int ms)
+{
+    return WaitForText(false, text, ms);
 }
 
 bool ServerProgram::WaitForLog(const std::string& text, int ms)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (Contains(Log(), text))
-            return true;
-        if (Ended())
-            return Contains(Log(), text);
-        Pause(POLL_MS);
-    }
-    return false;
+    return WaitForText(true, text, ms);
 }
 
 bool ServerProgram::WaitForHeartbeat(int ms)

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -84,6 +85,8 @@ bool WaitForLog(const std::string& logPath, const std::vector<std::string>& text
     if (ended)
         *ended = false;
     const auto start = std::chrono::steady_clock::now();
+    auto grew = start;
+    size_t size = 0;
     for (;;) {
         const std::string log = ReadWholeFile(logPath);
         bool all = true;
@@ -96,8 +99,19 @@ bool WaitForLog(const std::string& logPath, const std::vector<std::string>& text
                 *ended = true;
             return false;
         }
-        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(ms))
+        const auto now = std::chrono::steady_clock::now();
+        if (log.size() != size) {
+            size = log.size();
+            grew = now;
+        }
+        if (now - grew >= std::chrono::milliseconds(ms) ||
+            now - start >= std::chrono::milliseconds(PROGRAM_WAIT_LIMIT_MS)) {
+            std::fprintf(stderr, "[ program test ] gave up waiting on %s after %lld s, its last growth %lld s before\n",
+                         logPath.c_str(),
+                         (long long)std::chrono::duration_cast<std::chrono::seconds>(now - start).count(),
+                         (long long)std::chrono::duration_cast<std::chrono::seconds>(now - grew).count());
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/sanitizer_build.h"
+
 // Starts exe with args (argv[0] is exe) in the folder run, its input from
 // /dev/null and its output and errors into the file out. Its environment
 // is this process's less the program's own words (VELMORA_...) and the
@@ -39,8 +41,17 @@ bool PrepareProgramCopy(ProgramCopy* copy, const std::string& root, const std::s
 pid_t StartProgramCopy(const ProgramCopy& copy, const std::vector<std::string>& args, const std::string& dataDir,
                        const std::vector<std::string>& extraEnv = {});
 
+// The longest a whole-program test waits on one thing from a program that
+// runs and keeps writing its log: only a program stuck in a loop meets it.
+// Inside CTest's limit of a slow test (900 s, 1800 s in the sanitizer
+// build), with room for the test's own steps.
+constexpr int PROGRAM_WAIT_LIMIT_MS = ADDRESS_SANITIZER_BUILD ? 1200000 : 600000;
+
 // Reads the log at logPath every tenth of a second until it holds every one
-// of texts (true), the program pid ends (false; *ended set, the child
-// reaped) or ms pass (false).
+// of texts (true) or the program pid ends (false; *ended set, the child
+// reaped). The wait goes on while the program makes progress: it gives up
+// (false) only when the log has not grown for ms, or after
+// PROGRAM_WAIT_LIMIT_MS in all. On a busy machine a start-up takes what it
+// takes; a program that stopped writing is caught by ms.
 bool WaitForLog(const std::string& logPath, const std::vector<std::string>& texts, pid_t pid, int ms,
                 bool* ended = nullptr);
