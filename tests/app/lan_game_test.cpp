@@ -275,42 +275,22 @@ protected:
 
     bool Running(Copy* c) { return c->pid > 0 && waitpid(c->pid, nullptr, WNOHANG) == 0; }
 
-    // How far a copy has come: what its log and its output hold, and when
-    // that last grew.
-    struct Progress {
-        off_t written = -1;
-        std::chrono::steady_clock::time_point grew = std::chrono::steady_clock::now();
-    };
-
-    static off_t FileSize(const std::string& path)
+    // Whether a wait on the copy goes on: it runs, the scenario is not
+    // over, and its log or output grew within the last ms. A wait that ends
+    // so says why in the test's output.
+    bool GoingOn(Copy* c, ProgramProgress* p, int ms)
     {
-        struct stat st;
-        return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
-    }
-
-    // Whether a wait on the copy goes on: it runs, the scenario is not over,
-    // and its log or output grew within the last ms. A wait that ends so
-    // says why in the test's output.
-    bool GoingOn(Copy* c, Progress* p, int ms)
-    {
-        const off_t written = FileSize(c->log) + FileSize(c->out);
-        const auto now = std::chrono::steady_clock::now();
-        if (written != p->written) {
-            p->written = written;
-            p->grew = now;
-        }
-        const char* why = !Running(c)          ? "it ended"
-                          : deadline.Passed() ? "the scenario's time is up"
-                          : now - p->grew >= std::chrono::milliseconds(ms) ? "its log and output stood still"
-                                                                            : nullptr;
-        if (why != nullptr)
+        const char* why = !Running(c) ? "it ended" : deadline.Passed() ? "the scenario's time is up" : nullptr;
+        if (why != nullptr) {
             std::fprintf(stderr, "[ lan game ] stopped waiting on %s: %s\n", c->name.c_str(), why);
-        return why == nullptr;
+            return false;
+        }
+        return ProgramProgressing(p, {c->log, c->out}, ms, c->name);
     }
 
     bool WaitForText(Copy* c, const std::string& file, const std::string& text, int ms)
     {
-        Progress progress;
+        ProgramProgress progress;
         for (;;) {
             if (Contains(ReadWholeFile(file), text))
                 return true;
@@ -326,7 +306,7 @@ protected:
                        WindowShot* shot)
     {
         Use(c);
-        Progress progress;
+        ProgramProgress progress;
         bool ok = false;
         for (;;) {
             *shot = WindowShot{};
@@ -383,7 +363,7 @@ protected:
         // "7DFP", type 0, the protocol version, the time.
         const uint8_t query[10] = {'7', 'D', 'F', 'P', 0, 38, 1, 2, 3, 4};
         std::string name;
-        Progress progress;
+        ProgramProgress progress;
         while (name.empty() && GoingOn(owner, &progress, STEP_MS)) {
             sendto(fd, query, sizeof query, 0, (const sockaddr*)&to, sizeof to);
             uint8_t answer[512];
@@ -502,7 +482,7 @@ TEST_F(LanGameTest, ADedicatedServerOnTheMastersListIsJoinedFromTheBrowser)
     // The server is on the master's list before the joiner asks for it: on a
     // loaded machine its first heartbeat can come after the socket opens,
     // and the browser keeps the first list the master gives it.
-    Progress listed;
+    ProgramProgress listed;
     while (MasterListCount(masterPort) < 1 && GoingOn(server, &listed, STARTUP_MS))
         Pause(POLL_MS);
     ASSERT_EQ(MasterListCount(masterPort), 1) << "the dedicated server never reached the master's list";

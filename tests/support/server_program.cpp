@@ -133,28 +133,14 @@ bool ServerProgram::Ended()
 
 bool ServerProgram::WaitForText(bool inLog, const std::string& text, int ms)
 {
-    const auto start = std::chrono::steady_clock::now();
-    auto grew = start;
-    size_t written = 0;
+    ProgramProgress progress;
     for (;;) {
-        const std::string log = Log(), output = Output();
-        if (Contains(inLog ? log : output, text))
+        if (Contains(inLog ? Log() : Output(), text))
             return true;
         if (Ended())
             return Contains(inLog ? Log() : Output(), text);
-        const auto now = std::chrono::steady_clock::now();
-        if (log.size() + output.size() != written) {
-            written = log.size() + output.size();
-            grew = now;
-        }
-        if (now - grew >= std::chrono::milliseconds(ms) ||
-            now - start >= std::chrono::milliseconds(PROGRAM_WAIT_LIMIT_MS)) {
-            std::fprintf(stderr, "[ program test ] gave up waiting for \"%s\" after %lld s, the server's last output "
-                                 "%lld s before\n",
-                         text.c_str(), (long long)std::chrono::duration_cast<std::chrono::seconds>(now - start).count(),
-                         (long long)std::chrono::duration_cast<std::chrono::seconds>(now - grew).count());
+        if (!ProgramProgressing(&progress, {out, run + "/velmora-tarvek-debug.log"}, ms, "\"" + text + "\""))
             return false;
-        }
         Pause(POLL_MS);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,20 @@ pid_t StartProgramCopy(const ProgramCopy& copy, const std::vector<std::string>& 
 // Inside CTest's limit of a slow test (900 s, 1800 s in the sanitizer
 // build), with room for the test's own steps.
 constexpr int PROGRAM_WAIT_LIMIT_MS = ADDRESS_SANITIZER_BUILD ? 1200000 : 600000;
+
+// How far a running program has come in a wait: what its files (its log,
+// its output) hold, and when that last grew.
+struct ProgramProgress {
+    long long written = -1;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point grew = start;
+};
+
+// Whether a wait on a running program goes on: its files grew within the
+// last ms, and PROGRAM_WAIT_LIMIT_MS have not passed since the wait began.
+// When not, the test's output says so, with the name of what was awaited.
+bool ProgramProgressing(ProgramProgress* progress, const std::vector<std::string>& files, int ms,
+                        const std::string& awaited);
 
 // Reads the log at logPath every tenth of a second until it holds every one
 // of texts (true) or the program pid ends (false; *ended set, the child
