@@ -462,7 +462,7 @@ pid_t StartXvfb(std::string* name, std::string* why)
         return -1;
     }
     std::string number;
-    bool written = false, ended = false;
+    bool written = false, ended = false, closed = false;
     int status = 0;
     Deadline limit(X_SERVER_START_LIMIT_MS);
     while (!written && !limit.Passed()) {
@@ -474,8 +474,10 @@ pid_t StartXvfb(std::string* name, std::string* why)
                 written = true;
             else if (n == 1)
                 number += c;
-            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
-                break;  // the write end is closed: the server is gone or going
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                closed = true;  // the write end is closed: the server is gone or going
+                break;
+            }
         }
         if (!written && waitpid(server, &status, WNOHANG) == server) {
             ended = true;
@@ -490,9 +492,14 @@ pid_t StartXvfb(std::string* name, std::string* why)
         return server;
     }
     if (!ended) {
-        if (waitpid(server, &status, WNOHANG) == server) {
-            ended = true;
-        } else {
+        // A server whose pipe closed is ending: its status says how.
+        if (closed)
+            for (int i = 0; i < 50 && !ended; i++) {
+                ended = waitpid(server, &status, WNOHANG) == server;
+                if (!ended)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        if (!ended) {
             kill(server, SIGKILL);
             waitpid(server, nullptr, 0);
         }
@@ -506,7 +513,8 @@ pid_t StartXvfb(std::string* name, std::string* why)
         close(errorFd);
         std::replace(text.begin(), text.end(), '\n', ' ');
     }
-    *why = !ended ? "Xvfb wrote no display number in " + std::to_string(X_SERVER_START_LIMIT_MS / 1000) + " s"
+    *why = !ended && closed ? "Xvfb closed its display pipe without a number"
+           : !ended         ? "Xvfb wrote no display number in " + std::to_string(X_SERVER_START_LIMIT_MS / 1000) + " s"
            : WIFEXITED(status) ? "Xvfb ended with exit " + std::to_string(WEXITSTATUS(status))
            : WIFSIGNALED(status) ? "Xvfb ended by signal " + std::to_string(WTERMSIG(status))
                                  : "Xvfb ended";
