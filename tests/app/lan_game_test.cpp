@@ -38,19 +38,23 @@
 #include "support/child_process.h"
 #include "support/free_ports.h"
 #include "support/program_shots.h"
+#include "support/sanitizer_build.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
 
 namespace {
 
-// Each test, from its start to its copies' end: well inside the 900 s that
-// CTest gives a slow test, with room for the sanitizer build on a loaded
-// machine.
-constexpr int SCENARIO_MS = 400000;
-constexpr int STARTUP_MS = 120000;   // a copy's start-up to its menu
-constexpr int STEP_MS = 60000;       // a screen after a key or a click
-constexpr int GAME_MS = 180000;      // a game generated and shown
+// Each test, from its start to its copies' end: inside the 900 s that CTest
+// gives a slow test (1800 s in the sanitizer build), with room for the
+// copies' end.
+constexpr int SCENARIO_MS = ADDRESS_SANITIZER_BUILD ? 1650000 : 820000;
+// A wait on a copy goes on while the copy runs and writes its log or its
+// output (a busy machine slows every step, the sanitizer build more); these
+// are how long both may stand still before the copy is taken for stuck.
+constexpr int STARTUP_MS = 240000;   // a copy's start-up to its menu
+constexpr int STEP_MS = 90000;       // a screen after a key or a click
+constexpr int GAME_MS = 240000;      // a game generated and shown
 constexpr int POLL_MS = 200;
 
 // The ports of these tests (masters, game ports, and ports nothing listens
@@ -220,7 +224,7 @@ protected:
                               c->out, {});
         EXPECT_GT(c->pid, 0);
         const std::string said = "listening on 127.0.0.1, port ";
-        EXPECT_TRUE(WaitForText(c, c->out, said + (port != 0 ? std::to_string(port) + "\n" : ""), 10000))
+        EXPECT_TRUE(WaitForText(c, c->out, said + (port != 0 ? std::to_string(port) + "\n" : ""), STARTUP_MS))
             << ReadWholeFile(c->out);
         const std::string out = ReadWholeFile(c->out);
         const size_t at = out.find(said);
@@ -271,13 +275,26 @@ protected:
 
     bool Running(Copy* c) { return c->pid > 0 && waitpid(c->pid, nullptr, WNOHANG) == 0; }
 
+    // Whether a wait on the copy goes on: it runs, the scenario is not
+    // over, and its log or output grew within the last ms. A wait that ends
+    // so says why in the test's output.
+    bool GoingOn(Copy* c, ProgramProgress* p, int ms)
+    {
+        const char* why = !Running(c) ? "it ended" : deadline.Passed() ? "the scenario's time is up" : nullptr;
+        if (why != nullptr) {
+            std::fprintf(stderr, "[ lan game ] stopped waiting on %s: %s\n", c->name.c_str(), why);
+            return false;
+        }
+        return ProgramProgressing(p, {c->log, c->out}, ms, c->name);
+    }
+
     bool WaitForText(Copy* c, const std::string& file, const std::string& text, int ms)
     {
-        Deadline step(deadline.Cap(ms));
+        ProgramProgress progress;
         for (;;) {
             if (Contains(ReadWholeFile(file), text))
                 return true;
-            if (step.Passed() || !Running(c))
+            if (!GoingOn(c, &progress, ms))
                 return false;
             Pause(POLL_MS);
         }
@@ -289,12 +306,12 @@ protected:
                        WindowShot* shot)
     {
         Use(c);
-        Deadline step(deadline.Cap(ms));
+        ProgramProgress progress;
         bool ok = false;
         for (;;) {
             *shot = WindowShot{};
             ok = DumpWindow(c->window, shot, deadline.Cap(X11_COMMAND_MS)) && check(*shot);
-            if (ok || step.Passed() || !Running(c))
+            if (ok || !GoingOn(c, &progress, ms))
                 break;
             Pause(POLL_MS);
         }
@@ -329,8 +346,9 @@ protected:
     }
 
     // The name in a game port's answer to a server query sent from this
-    // process ("" when nothing answered within the time).
-    static std::string QueryName(int port, int ms)
+    // process, asked while the copy that holds the port runs and makes
+    // progress ("" when nothing answered by then).
+    std::string QueryName(Copy* owner, int port)
     {
         const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
@@ -345,8 +363,8 @@ protected:
         // "7DFP", type 0, the protocol version, the time.
         const uint8_t query[10] = {'7', 'D', 'F', 'P', 0, 38, 1, 2, 3, 4};
         std::string name;
-        Deadline step(ms);
-        while (name.empty() && !step.Passed()) {
+        ProgramProgress progress;
+        while (name.empty() && GoingOn(owner, &progress, STEP_MS)) {
             sendto(fd, query, sizeof query, 0, (const sockaddr*)&to, sizeof to);
             uint8_t answer[512];
             const ssize_t n = recv(fd, answer, sizeof answer, 0);
@@ -448,7 +466,7 @@ TEST_F(LanGameTest, ADedicatedServerFoundByTheLanQueryIsJoinedFromTheBrowser)
     ASSERT_TRUE(WaitForText(server, server->log, "Simulation tick 2 beginning", STARTUP_MS));
     StartMaster(masterPort);
     JoinFromTheBrowser(client, "lan", masterPort, 0);
-    EXPECT_EQ(QueryName(serverPort, 10000), "dedicated");
+    EXPECT_EQ(QueryName(server, serverPort), "dedicated");
 }
 
 // The master's list finds the dedicated server, whose heartbeat reached the
@@ -464,8 +482,8 @@ TEST_F(LanGameTest, ADedicatedServerOnTheMastersListIsJoinedFromTheBrowser)
     // The server is on the master's list before the joiner asks for it: on a
     // loaded machine its first heartbeat can come after the socket opens,
     // and the browser keeps the first list the master gives it.
-    const Deadline listed(STARTUP_MS);
-    while (MasterListCount(masterPort) < 1 && !listed.Passed())
+    ProgramProgress listed;
+    while (MasterListCount(masterPort) < 1 && GoingOn(server, &listed, STARTUP_MS))
         Pause(POLL_MS);
     ASSERT_EQ(MasterListCount(masterPort), 1) << "the dedicated server never reached the master's list";
     Copy* client = StartGame("joiner", clientPort, masterPort, {});
@@ -508,7 +526,7 @@ TEST_F(LanGameTest, CopiesHostOnTheirPortsAndATakenPortIsSaid)
     for (Copy* c : {a, b}) {
         const int port = c == a ? portA : portB;
         EXPECT_TRUE(WaitForText(c, c->log, "Hosting on UDP port " + std::to_string(port), GAME_MS)) << c->name;
-        EXPECT_EQ(QueryName(port, GAME_MS), c->name);
+        EXPECT_EQ(QueryName(c, port), c->name);
     }
 
     Copy* late = StartGame("host-late", portA, masterPort, {});
@@ -518,7 +536,7 @@ TEST_F(LanGameTest, CopiesHostOnTheirPortsAndATakenPortIsSaid)
     WindowShot shot;
     EXPECT_TRUE(WaitForScreen(late, "port-taken.xwd", GAME_MS, PortLineShown, &shot))
         << "the copy whose port is taken never said so on its screen";
-    EXPECT_EQ(QueryName(portA, 10000), "host-a");
+    EXPECT_EQ(QueryName(a, portA), "host-a");
     // The first two say nothing of the kind.
     for (Copy* c : {a, b}) {
         EXPECT_FALSE(Contains(ReadWholeFile(c->log), "is taken")) << c->name;

@@ -21,6 +21,8 @@
 
 namespace {
 
+// How long the program's log may stand still in its start-up before the
+// test takes it for stuck: the wait goes on while it writes (WaitForLog).
 constexpr int BINARY_STARTUP_MS = 240000;
 
 // Starts the copy, waits for its first menu frame, ends it and returns its

@@ -75,11 +75,14 @@ extern char** environ;
 
 namespace {
 
-// The whole drive, from the test's start to the program's exit: well inside
-// the 120 s CTest gives the test, including the teardown.
-constexpr int SCENARIO_MS = 100000;
-// Start-up to the menu (the sanitizer build on a loaded machine is slow).
-constexpr int STARTUP_MS = 40000;
+// The whole drive, from the test's start to the program's exit: inside the
+// 900 s CTest gives a slow test (1800 s in the sanitizer build), including
+// the teardown.
+constexpr int SCENARIO_MS = ADDRESS_SANITIZER_BUILD ? 1650000 : 820000;
+// Start-up to the menu: how long the log may stand still in it (the wait
+// goes on while the program writes; a busy machine's sanitizer build takes
+// minutes).
+constexpr int STARTUP_MS = 240000;
 // Any one step: a screen after a key, the look of a toggle after a pointer
 // move, the exit after the last key.
 constexpr int STEP_MS = 20000;
@@ -333,14 +336,15 @@ protected:
         return Exited();
     }
 
-    // Waits for a line of the log; gives up early when the program ends.
+    // Waits for a line of the log while the program runs and its log or
+    // output grew within the last ms; gives up early when the program ends.
     bool WaitForLog(const std::string& text, int ms)
     {
-        Deadline step(deadline.Cap(ms));
+        ProgramProgress progress;
         for (;;) {
             if (Contains(ReadWholeFile(log), text))
                 return true;
-            if (Exited() || step.Passed())
+            if (Exited() || deadline.Passed() || !ProgramProgressing(&progress, {log, out}, ms, "\"" + text + "\""))
                 return false;
             Pause(POLL_MS);
         }

@@ -155,10 +155,12 @@ public:
 
     std::string Log() const { return ReadWholeFile(run + "/velmora-tarvek-debug.log"); }
 
+    // Waits for a line of the log while the viewer runs and its log or
+    // output grew within the last ms.
     bool WaitForLog(const std::string& text, int ms)
     {
-        Deadline step(ms);
-        while (!step.Passed()) {
+        ProgramProgress progress;
+        while (ProgramProgressing(&progress, {run + "/velmora-tarvek-debug.log", out}, ms, "\"" + text + "\"")) {
             if (Log().find(text) != std::string::npos)
                 return true;
             if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) {
@@ -167,7 +169,7 @@ public:
             }
             Pause(POLL_MS);
         }
-        return false;
+        return Log().find(text) != std::string::npos;
     }
 
     bool FindWindow(int ms)

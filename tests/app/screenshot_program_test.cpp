@@ -23,8 +23,12 @@
 
 namespace screenshot_program {
 
-constexpr int STARTUP_MS = 60000;  // to the menu (the sanitizer build on a loaded machine is slow)
-constexpr int STEP_MS = 20000;
+// The waits go on while the program runs and writes its log (WaitForLog):
+// these are how long its log may stand still, which only a stuck program
+// reaches; a busy machine's sanitizer build takes a minute and more over its
+// start-up.
+constexpr int STARTUP_MS = 240000;  // to the menu
+constexpr int STEP_MS = 120000;     // the window found, the key pressed, the picture written
 constexpr int STOP_MS = 10000;
 constexpr int POLL_MS = 100;
 constexpr int WINDOW_W = 320;
@@ -74,14 +78,14 @@ TEST_F(ScreenshotProgramTest, F12InTheMenuSavesThePictureIntoTheProfileFolder)
     pid = StartProgramCopy(copy, {}, sp::DataDir(), {display.Env()});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitForLog(copy.log, {"Startup complete: menu ready"}, pid, sp::STARTUP_MS)) << ReadWholeFile(copy.out);
-    Deadline deadline(sp::STEP_MS * 2);
+    Deadline deadline(sp::STEP_MS * 3);
     const std::string window = FindProcessWindow(pid, "^Velmora$", Deadline(deadline.Cap(sp::STEP_MS)));
     ASSERT_FALSE(window.empty());
     const std::string shot = copy.profile + "/scsht000.tga";
     EXPECT_TRUE(ReadWholeFile(shot).empty()) << "a screenshot before the key";
 
     ASSERT_NE(PressKey(window, "F12", deadline), KEY_NOT_SENT);
-    ASSERT_TRUE(WaitForLog(copy.log, {"Screenshot saved: " + shot}, pid, deadline.Cap(sp::STEP_MS))) << ReadWholeFile(copy.log);
+    ASSERT_TRUE(WaitForLog(copy.log, {"Screenshot saved: " + shot}, pid, sp::STEP_MS)) << ReadWholeFile(copy.log);
     const std::string file = ReadWholeFile(shot);
     ASSERT_EQ(file.size(), 786450u);
     const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x02, 0x00, 0x02, 24, 0};

@@ -19,6 +19,8 @@
 
 namespace {
 
+// How long the program's log may stand still in its start-up before the
+// test takes it for stuck: the wait goes on while it writes (WaitForLog).
 constexpr int ORDER_STARTUP_MS = 240000;
 }  // namespace
 

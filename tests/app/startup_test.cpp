@@ -16,6 +16,7 @@
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
 #include "support/child_process.h"
+#include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
 #include "world/world_memory.h"
@@ -24,6 +25,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -46,8 +48,13 @@ struct RunResult {
     std::string err;
 };
 
+// How long the program's log and error output may stand still before a run
+// is given up as stuck: the run goes on while it runs and writes, however
+// long a busy machine makes its start-up, up to PROGRAM_WAIT_LIMIT_MS.
+constexpr int RUN_SILENCE_MS = 240000;
+
 // Runs the program in cwd with extra environment entries ("NAME=value"; an
-// entry "NAME=" alone removes NAME), bounded to 60 seconds.
+// entry "NAME=" alone removes NAME), for as long as it makes progress.
 RunResult RunProgram(const std::string& cwd, const std::vector<std::string>& extraEnv,
                      const char* quitAfterLogLine = nullptr, const std::vector<std::string>& args = {})
 {
@@ -104,19 +111,31 @@ RunResult RunProgram(const std::string& cwd, const std::vector<std::string>& ext
     }
     if (child < 0)
         return result;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto start = std::chrono::steady_clock::now();
+    auto grew = start;
+    size_t written = 0;
     int status = 0;
     for (;;) {
         pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child)
             break;
-        if (quitAfterLogLine && ReadWholeFile(cwd + "/velmora-tarvek-debug.log").find(quitAfterLogLine) !=
-                                    std::string::npos) {
+        const std::string log = ReadWholeFile(cwd + "/velmora-tarvek-debug.log");
+        if (quitAfterLogLine && log.find(quitAfterLogLine) != std::string::npos) {
             // SDL turns SIGTERM into a quit request, as closing the window would.
             kill(child, SIGTERM);
             quitAfterLogLine = nullptr;
         }
-        if (std::chrono::steady_clock::now() > deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        const size_t size = log.size() + ReadWholeFile(errPath).size();
+        if (size != written) {
+            written = size;
+            grew = now;
+        }
+        if (now - grew > std::chrono::milliseconds(RUN_SILENCE_MS) ||
+            now - start > std::chrono::milliseconds(PROGRAM_WAIT_LIMIT_MS)) {
+            std::fprintf(stderr, "[ program test ] the program in %s was killed: its log stood still for %lld s\n",
+                         cwd.c_str(),
+                         (long long)std::chrono::duration_cast<std::chrono::seconds>(now - grew).count());
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
             return result;

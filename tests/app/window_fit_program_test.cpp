@@ -21,6 +21,8 @@
 #include "support/x11_driver.h"
 
 namespace {
+// How long the program's log may stand still in its start-up before the
+// test takes it for stuck: the wait goes on while it writes (WaitForLog).
 constexpr int FIT_STARTUP_MS = 240000;
 }  // namespace
 
@@ -38,9 +40,10 @@ TEST(WindowFitProgramTest, AFirstStartWithoutAWindowManagerOpensAWindowThatFits)
     std::ofstream(copy.profile + "/config.txt", std::ios::binary) << "screenwidth=1280\r\nscreenheight=720\r\n";
     pid_t pid = StartProgramCopy(copy, {}, SampleDataPath());
     ASSERT_GT(pid, 0);
-    Deadline deadline(FIT_STARTUP_MS);
     bool ended = false;
     WaitForLog(copy.log, {"Startup complete: menu ready"}, pid, FIT_STARTUP_MS, &ended);
+    // The window's look-ups, from the end of the start-up however long it took.
+    Deadline deadline(FIT_STARTUP_MS);
     const std::string log = ReadWholeFile(copy.log);
     EXPECT_FALSE(ended) << ReadWholeFile(copy.out) << log;
     EXPECT_NE(log.find("Startup complete: menu ready"), std::string::npos) << log;

@@ -37,6 +37,7 @@
 #include "net/datagram_transport.h"
 #include "net/master_server.h"
 #include "net/server_browser.h"
+#include "net/state_messages.h"
 #include "net/wire_coder.h"
 #include "support/join_request.h"
 #include "support/spawn_program.h"
@@ -296,6 +297,7 @@ TEST_F(VoiceProcessTest, AClientsSpeechReachesAnotherClientThroughTheDedicatedHo
     // What Bruno's state messages carried of each of Alice's frames.
     std::vector<std::vector<uint8_t>> heard(TONE_FRAMES);
     int heardCount = 0;
+    int newestHeard = -1;
 
     // Bruno listens until he has every frame, or for a while after the last
     // one was spoken: a host that stalls for longer than the six frames each
@@ -329,12 +331,20 @@ TEST_F(VoiceProcessTest, AClientsSpeechReachesAnotherClientThroughTheDedicatedHo
                         if (std::search(buffer, buffer + n, packet, packet + length) != buffer + n) {
                             heard[f].assign(packet, packet + length);
                             heardCount++;
+                            newestHeard = std::max(newestHeard, f);
                         }
                     }
             }
             if (c == &a) {
-                // Alice speaks once the host plays her game.
-                if (a.states > 0 && spoken < TONE_FRAMES) {
+                // Alice speaks once the host plays her game, a frame for each
+                // state message she gets, but never more frames past the
+                // newest one Bruno heard than a state message carries. This
+                // process, held up on a busy machine, reads the state
+                // messages queued meanwhile all at once: a frame for each
+                // would put more new frames into one step of the host than
+                // it passes on (a loss of the test's own making, which a
+                // microphone's steady frames do not cause).
+                if (a.states > 0 && spoken < TONE_FRAMES && spoken - (newestHeard + 1) < STATE_VOICE_PACKETS) {
                     ASSERT_GT(EncodeVoiceFrame(&tone[(size_t)spoken * VOICE_FRAME_SAMPLES], &alice, spoken), 0);
                     spoken++;
                 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -132,30 +133,28 @@ bool ServerProgram::Ended()
     return pid <= 0;
 }
 
-bool ServerProgram::WaitForOutput(const std::string& text, int ms)
+bool ServerProgram::WaitForText(bool inLog, const std::string& text, int ms)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (Contains(Output(), text))
+    ProgramProgress progress;
+    for (;;) {
+        if (Contains(inLog ? Log() : Output(), text))
             return true;
         if (Ended())
-            return Contains(Output(), text);
+            return Contains(inLog ? Log() : Output(), text);
+        if (!ProgramProgressing(&progress, {out, run + "/velmora-tarvek-debug.log"}, ms, "\"" + text + "\""))
+            return false;
         Pause(POLL_MS);
     }
-    return false;
+}
+
+bool ServerProgram::WaitForOutput(const std::string& text, int ms)
+{
+    return WaitForText(false, text, ms);
 }
 
 bool ServerProgram::WaitForLog(const std::string& text, int ms)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (Contains(Log(), text))
-            return true;
-        if (Ended())
-            return Contains(Log(), text);
-        Pause(POLL_MS);
-    }
-    return false;
+    return WaitForText(true, text, ms);
 }
 
 bool ServerProgram::WaitForHeartbeat(int ms)

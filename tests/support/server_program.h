@@ -33,7 +33,10 @@ public:
     bool Restart();
     // SIGKILL, as a crash or a power cut stops it: no exit step runs.
     void Kill();
-    // Waits until the program's standard output holds the text.
+    // Waits until the program's standard output (its log) holds the text,
+    // for as long as the program runs and makes progress: false once it
+    // ended without it, or when its log and output have not grown for ms
+    // (or PROGRAM_WAIT_LIMIT_MS have passed in all).
     bool WaitForOutput(const std::string& text, int ms);
     bool WaitForLog(const std::string& text, int ms);
     // Waits for the first heartbeat at the master: the server runs its steps.
@@ -42,6 +45,8 @@ public:
     bool Stop(int ms);
     // True once the program has ended.
     bool Ended();
+
+    bool WaitForText(bool inLog, const std::string& text, int ms);
 
     std::string Output() const;
     std::string Log() const;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -84,11 +85,34 @@ pid_t StartProgramCopy(const ProgramCopy& copy, const std::vector<std::string>& 
     return SpawnProgram(copy.bin + "/velmora", args, copy.run, copy.out, env);
 }
 
+bool ProgramProgressing(ProgramProgress* progress, const std::vector<std::string>& files, int ms,
+                        const std::string& awaited)
+{
+    long long written = 0;
+    for (const std::string& file : files) {
+        struct stat st;
+        if (stat(file.c_str(), &st) == 0)
+            written += (long long)st.st_size;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (written != progress->written) {
+        progress->written = written;
+        progress->grew = now;
+    }
+    const bool stood = now - progress->grew >= std::chrono::milliseconds(ms);
+    if (!stood && now - progress->start < std::chrono::milliseconds(PROGRAM_WAIT_LIMIT_MS))
+        return true;
+    std::fprintf(stderr, "[ program test ] gave up waiting for %s after %lld s: %s\n", awaited.c_str(),
+                 (long long)std::chrono::duration_cast<std::chrono::seconds>(now - progress->start).count(),
+                 stood ? "the program's log and output stood still" : "the longest wait is over");
+    return false;
+}
+
 bool WaitForLog(const std::string& logPath, const std::vector<std::string>& texts, pid_t pid, int ms, bool* ended)
 {
     if (ended)
         *ended = false;
-    const auto start = std::chrono::steady_clock::now();
+    ProgramProgress progress;
     for (;;) {
         const std::string log = ReadWholeFile(logPath);
         bool all = true;
@@ -101,7 +125,7 @@ bool WaitForLog(const std::string& logPath, const std::vector<std::string>& text
                 *ended = true;
             return false;
         }
-        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(ms))
+        if (!ProgramProgressing(&progress, {logPath}, ms, "\"" + texts.front() + "\" in " + logPath))
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

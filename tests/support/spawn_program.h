@@ -4,8 +4,11 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "support/sanitizer_build.h"
 
 // Starts exe with args (argv[0] is exe) in the folder run, its input from
 // /dev/null and its output and errors into the file out. Its environment
@@ -40,8 +43,31 @@ bool PrepareProgramCopy(ProgramCopy* copy, const std::string& root, const std::s
 pid_t StartProgramCopy(const ProgramCopy& copy, const std::vector<std::string>& args, const std::string& dataDir,
                        const std::vector<std::string>& extraEnv = {});
 
+// The longest a whole-program test waits on one thing from a program that
+// runs and keeps writing its log: only a program stuck in a loop meets it.
+// Inside CTest's limit of a slow test (900 s, 1800 s in the sanitizer
+// build), with room for the test's own steps.
+constexpr int PROGRAM_WAIT_LIMIT_MS = ADDRESS_SANITIZER_BUILD ? 1200000 : 600000;
+
+// How far a running program has come in a wait: what its files (its log,
+// its output) hold, and when that last grew.
+struct ProgramProgress {
+    long long written = -1;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point grew = start;
+};
+
+// Whether a wait on a running program goes on: its files grew within the
+// last ms, and PROGRAM_WAIT_LIMIT_MS have not passed since the wait began.
+// When not, the test's output says so, with the name of what was awaited.
+bool ProgramProgressing(ProgramProgress* progress, const std::vector<std::string>& files, int ms,
+                        const std::string& awaited);
+
 // Reads the log at logPath every tenth of a second until it holds every one
-// of texts (true), the program pid ends (false; *ended set, the child
-// reaped) or ms pass (false).
+// of texts (true) or the program pid ends (false; *ended set, the child
+// reaped). The wait goes on while the program makes progress: it gives up
+// (false) only when the log has not grown for ms, or after
+// PROGRAM_WAIT_LIMIT_MS in all. On a busy machine a start-up takes what it
+// takes; a program that stopped writing is caught by ms.
 bool WaitForLog(const std::string& logPath, const std::vector<std::string>& texts, pid_t pid, int ms,
                 bool* ended = nullptr);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <string>
@@ -414,20 +415,38 @@ void ReleaseLeftButton()
 // PRIVATE X SERVER
 // ===========================================================================
 
-PrivateDisplay::PrivateDisplay()
+namespace {
+
+// Starts Xvfb with -displayfd and waits for the display number it writes
+// once it accepts clients, for as long as it runs: a busy machine can take
+// many seconds over its start (it runs xkbcomp and writes files), so only
+// its end or the limit stops the wait. Returns the server's pid (-1 when
+// it did not come up, *why says how it ended) and sets *name to ":N".
+pid_t StartXvfb(std::string* name, std::string* why)
 {
+    char errors[] = "/tmp/velmora-xvfb-XXXXXX";
+    const int errorFd = mkostemp(errors, O_CLOEXEC);
+    if (errorFd >= 0)
+        unlink(errors);  // still written through the descriptor, read below
     int fds[2];
-    if (pipe(fds) != 0)
-        return;
-    server = fork();
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        *why = "no pipe for -displayfd";
+        if (errorFd >= 0)
+            close(errorFd);
+        return -1;
+    }
+    const std::string fd = std::to_string(fds[1]);
+    const pid_t server = fork();
     if (server == 0) {
-        close(fds[0]);
-        int devnull = open("/dev/null", O_WRONLY);
+        const int devnull = open("/dev/null", O_RDWR);
         if (devnull >= 0) {
+            dup2(devnull, 0);
             dup2(devnull, 1);
-            dup2(devnull, 2);
         }
-        std::string fd = std::to_string(fds[1]);
+        if (errorFd >= 0)
+            dup2(errorFd, 2);
+        // The write end stays open across the exec, the read end does not.
+        fcntl(fds[1], F_SETFD, 0);
         // Without auto-repeat a key held down stays one press, however long
         // a frame takes.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-r",
@@ -437,28 +456,90 @@ PrivateDisplay::PrivateDisplay()
     close(fds[1]);
     if (server < 0) {
         close(fds[0]);
-        return;
+        if (errorFd >= 0)
+            close(errorFd);
+        *why = "fork failed";
+        return -1;
     }
-    // The server writes its display number once it accepts clients.
     std::string number;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    while (std::chrono::steady_clock::now() < deadline) {
-        char c;
-        ssize_t n = read(fds[0], &c, 1);
-        if (n == 1) {
-            if (c == '\n')
+    bool written = false, ended = false, closed = false;
+    int status = 0;
+    Deadline limit(X_SERVER_START_LIMIT_MS);
+    while (!written && !limit.Passed()) {
+        pollfd p = {fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char c;
+            const ssize_t n = read(fds[0], &c, 1);
+            if (n == 1 && c == '\n')
+                written = true;
+            else if (n == 1)
+                number += c;
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                closed = true;  // the write end is closed: the server is gone or going
                 break;
-            number += c;
-        } else if (n == 0) {
+            }
+        }
+        if (!written && waitpid(server, &status, WNOHANG) == server) {
+            ended = true;
             break;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     close(fds[0]);
-    if (!number.empty())
-        name = ":" + number;
+    if (written && !number.empty()) {
+        if (errorFd >= 0)
+            close(errorFd);
+        *name = ":" + number;
+        return server;
+    }
+    if (!ended) {
+        // A server whose pipe closed is ending: its status says how.
+        if (closed)
+            for (int i = 0; i < 50 && !ended; i++) {
+                ended = waitpid(server, &status, WNOHANG) == server;
+                if (!ended)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        if (!ended) {
+            kill(server, SIGKILL);
+            waitpid(server, nullptr, 0);
+        }
+    }
+    std::string text;
+    if (errorFd >= 0) {
+        char buf[2048];
+        const ssize_t n = pread(errorFd, buf, sizeof buf, 0);
+        if (n > 0)
+            text.assign(buf, (size_t)n);
+        close(errorFd);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+    }
+    *why = !ended && closed ? "Xvfb closed its display pipe without a number"
+           : !ended         ? "Xvfb wrote no display number in " + std::to_string(X_SERVER_START_LIMIT_MS / 1000) + " s"
+           : WIFEXITED(status) ? "Xvfb ended with exit " + std::to_string(WEXITSTATUS(status))
+           : WIFSIGNALED(status) ? "Xvfb ended by signal " + std::to_string(WTERMSIG(status))
+                                 : "Xvfb ended";
+    if (!text.empty())
+        *why += ", saying: " + text;
+    return -1;
+}
+
+}  // namespace
+
+PrivateDisplay::PrivateDisplay()
+{
+    // One more start when the first server ends before it takes clients
+    // (a display number taken between its check and its lock, say), its
+    // cause written to the test's output; a second failure stands.
+    std::string why;
+    server = StartXvfb(&name, &why);
+    if (server > 0)
+        return;
+    std::fprintf(stderr, "[ x server ] a private X server did not start (%s); starting another\n", why.c_str());
+    server = StartXvfb(&name, &failure);
+    if (server <= 0) {
+        failure = "first: " + why + "; then: " + failure;
+        std::fprintf(stderr, "[ x server ] no private X server: %s\n", failure.c_str());
+    }
 }
 
 PrivateDisplay::~PrivateDisplay()

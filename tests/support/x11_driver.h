@@ -140,6 +140,11 @@ void ReleaseLeftButton();
 // True when two xdotool window ids name the same window.
 bool SameWindow(const std::string& a, const std::string& b);
 
+// The longest a private X server's start may take: it is waited for while
+// it runs, so only a hung server meets this (a busy machine has taken more
+// than 20 s), well inside CTest's limit of a whole-program test.
+constexpr int X_SERVER_START_LIMIT_MS = 300000;
+
 // A private X server (Xvfb) started for one test, so that the program's
 // window never meets the windows of other tests that share the test run's
 // display. Falls back to the current display when Xvfb cannot be started.
@@ -155,10 +160,13 @@ public:
     // "DISPLAY=..." for a child: the private server, or the current display.
     std::string Env() const;
     bool Usable() const;
+    // Why no private server could be had ("" when one runs).
+    const std::string& Failure() const { return failure; }
 
 private:
     pid_t server = -1;
     std::string name;
+    std::string failure;
 };
 
 // Points DISPLAY at a private server (for xdotool, xwd and the program) and
