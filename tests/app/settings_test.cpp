@@ -409,7 +409,10 @@ TEST_F(SettingsTest, APasswordDrawnAtTheFirstStartIsWrittenAtOnce)
     SaveNewAdminPassword();
     EXPECT_TRUE(ReadWholeFile(dir.file("config.txt")).empty());
 
-    for (const char* kept : {"name=Kept\r\nadminpassword=boss123\r\n", "name=Kept\r\nadminpassword=\r\n"}) {
+    // A damaged file without the line stays as it is until the exit: its
+    // kept copy and its note say it is saved over only then.
+    for (const char* kept : {"name=Kept\r\nadminpassword=boss123\r\n", "name=Kept\r\nadminpassword=\r\n",
+                             "name=Kept\r\nbogus=1\r\n"}) {
         ClearSettingsValues();
         Load(kept);
         SaveNewAdminPassword();

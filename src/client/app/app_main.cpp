@@ -526,7 +526,6 @@ int AppMain(int argc, char** argv)
     SDL_ShowCursor(0);
 
     CopyScreenSettings();
-    SaveNewAdminPassword();
     vl_debug_stage("Startup: window mode file");
     vl_tarvek_window_load();
     displayRequest.fullscreen = 0;
@@ -571,6 +570,9 @@ int AppMain(int argc, char** argv)
         ShowVersionError(glMajorVersion, glMinorVersion);
         return APP_EXIT_STARTUP_FAILED;
     }
+    // The start no longer ends for want of a window: a first start's
+    // admin password goes to the file now.
+    SaveNewAdminPassword();
     // V-Sync follows the setting only in a fullscreen mode at start; a
     // windowed start runs without it until the options change it.
     SDL_GL_SetSwapInterval(fullscreenActive ? verticalSync : 0);

@@ -424,7 +424,8 @@ void SaveNewAdminPassword()
         return;
     adminPasswordDrawn = 0;
     char path[PROFILE_PATH_SIZE];
-    if (!ProfilePath(path, sizeof path, CONFIG_FILE_NAME) || !SettingsFileMaySave(SETTINGS_FILE_CONFIG))
+    // A damaged file stays as it is until the exit's save, as its note says.
+    if (!ProfilePath(path, sizeof path, CONFIG_FILE_NAME) || !SettingsFileReadWhole(SETTINGS_FILE_CONFIG))
         return;
     // The password itself is never logged: the admin reads it from the file.
     if (SaveConfig())

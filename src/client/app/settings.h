@@ -68,8 +68,10 @@ void SerializeConfig(int saving);
 
 // After a load that found no adminpassword= line (a first start), writes
 // config.txt at once with the password drawn for it, so that a host's admin
-// can read it before the first exit; logs where, never the password. Call it
-// once the screen settings are copied for the save (CopyScreenSettings).
+// can read it before the first exit; logs where, never the password. A file
+// that was not read whole is left for the exit's save. Call it once the
+// start has gone far enough that it will not end for want of a window
+// (CopyScreenSettings done; for a window, its GL context checked).
 void SaveNewAdminPassword();
 
 // Sets every setting of config.txt to its default (the random name, the

@@ -17,6 +17,8 @@ namespace {
 
 // 1 for a file that must not be saved over this run.
 int settingsSaveRefused[SETTINGS_FILE_COUNT];
+// 1 for a file that lost lines or could not be read whole at its load.
+int settingsDamaged[SETTINGS_FILE_COUNT];
 
 constexpr int SETTINGS_PATH_SIZE = 1100;
 constexpr int SETTINGS_NOTE_SIZE = 512;
@@ -172,8 +174,10 @@ void NoteSettingsLine(const char* label, int line, const char* format, ...)
 void LoadSettingsFile(int file, const char* path, const char* label, const char* const* keys, int keyCount)
 {
     const bool known = file >= 0 && file < SETTINGS_FILE_COUNT;
-    if (known)
+    if (known) {
         settingsSaveRefused[file] = 0;
+        settingsDamaged[file] = 0;
+    }
     const int status = LoadTextFile(path ? path : "");
     bool damaged = false;
     switch (status) {
@@ -202,6 +206,8 @@ void LoadSettingsFile(int file, const char* path, const char* label, const char*
     }
     if (CheckLines(label, keys, keyCount) > 0)
         damaged = true;
+    if (damaged && known)
+        settingsDamaged[file] = 1;
     if (damaged && !KeepAside(path, label) && known)
         settingsSaveRefused[file] = 1;
     textCursor = 0;
@@ -214,9 +220,17 @@ int SettingsFileMaySave(int file)
     return settingsSaveRefused[file] == 0;
 }
 
+int SettingsFileReadWhole(int file)
+{
+    if (file < 0 || file >= SETTINGS_FILE_COUNT)
+        return 0;
+    return settingsDamaged[file] == 0 && settingsSaveRefused[file] == 0;
+}
+
 void ResetSettingsFiles()
 {
     std::memset(settingsSaveRefused, 0, sizeof settingsSaveRefused);
+    std::memset(settingsDamaged, 0, sizeof settingsDamaged);
 }
 
 int ReadSettingInt(const char* label, const char* key, int* value)

@@ -38,6 +38,10 @@ void LoadSettingsFile(int file, const char* path, const char* label, const char*
 // 1 when the file may be saved over at exit (it was read whole, or kept aside).
 int SettingsFileMaySave(int file);
 
+// 1 when the file was missing or read whole at its last load (no line lost,
+// nothing refused): saving it before the exit loses nothing of it.
+int SettingsFileReadWhole(int file);
+
 // Every file may be saved again (the start-up state).
 void ResetSettingsFiles();
 
