@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app_main.h"
+#include "foundation/scancodes.h"
 #include "app/menu_screens.h"
 #include "app/reset_everything.h"
 #include "foundation/clock.h"
@@ -109,13 +110,13 @@ protected:
     // (with Left Shift held or not) on this frame.
     static void PressF5(bool shift)
     {
-        keyDown[SCANCODE_LEFT_SHIFT] = shift ? 1 : 0;
+        keyDown[SCANCODE_LSHIFT] = shift ? 1 : 0;
         keyDown[SCANCODE_F5] = 1;
         keyWasDown[SCANCODE_F5] = 0;
         vl_AdvanceScriptedClock(STEP_LENGTH_MS);
         RunGameTick(1);
         keyDown[SCANCODE_F5] = 0;
-        keyDown[SCANCODE_LEFT_SHIFT] = 0;
+        keyDown[SCANCODE_LSHIFT] = 0;
     }
 
     CwdScope inData;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "computer_fixture.h"
+#include "foundation/scancodes.h"
 
 #include "controls/local_input.h"
 #include "foundation/input_state.h"
@@ -52,7 +53,7 @@ TEST_F(ComputerTest, KeysTypedAtAHeldComputerRunItsShell)
 
     // One frame: D, I, R (as the keyboard gives them, lower case) and Return.
     keyEventFrameStart = keyEventWrite;
-    const int keys[4][2] = {{SCAN_D, 'd'}, {SCAN_I, 'i'}, {SCAN_R, 'r'}, {SCAN_RETURN, '\r'}};
+    const int keys[4][2] = {{SCANCODE_D, 'd'}, {SCANCODE_I, 'i'}, {SCANCODE_R, 'r'}, {SCANCODE_RETURN, '\r'}};
     for (const auto& k : keys) {
         AppendKeyEvent(0, k[0], k[1], 0);
         AppendKeyEvent(1, k[0], k[1], 0);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "controls/aiming.h"
+#include "foundation/scancodes.h"
 #include "controls/local_input.h"
 #include "draw/front_end.h"
 #include "controls_fixture.h"
@@ -66,7 +67,7 @@ TEST_F(ControlsTest, AimBranchIsFinerAndMovesTheLookPitchWithoutTheLeftButton)
         mouseLookScale = invert ? -1.0f / 512.0f : 1.0f / 512.0f;
         const float s = invert ? -1.0f : 1.0f;
         Hold(60, 1);   // the aim branch needs something in the hand
-        Press(SCAN_Q);
+        Press(SCANCODE_Q);
         Step();
         Step(2048, 256);
         const float* in = P().inputs;
@@ -99,7 +100,7 @@ TEST_F(ControlsTest, EveryBranchTakesTheBodysTurnOffTheAim)
         if (branch != BARE_HANDS)
             Hold(60, 1);
         if (branch == AIMING)
-            Press(SCAN_Q);
+            Press(SCANCODE_Q);
         Step();
         ASSERT_EQ(aimMode, branch == AIMING ? 1 : 0);
         P().inputs[PLAYER_INPUT_AIM_YAW] = 0.5f;
@@ -186,10 +187,10 @@ TEST_F(ControlsTest, OnFootKeysAndBits)
         int32_t bit;
     };
     const Case cases[] = {
-        {SCAN_SPACE, PLAYER_CONTROL_SPACE}, {SCAN_LCTRL, PLAYER_CONTROL_CROUCH},
-        {SCAN_LSHIFT, PLAYER_CONTROL_SECOND_HAND}, {SCAN_E, PLAYER_CONTROL_USE},
-        {SCAN_R, PLAYER_CONTROL_RELOAD}, {SCAN_F, PLAYER_CONTROL_SWAP},
-        {SCAN_DELETE, PLAYER_CONTROL_DELETE}, {SCAN_Z, PLAYER_CONTROL_HANG},
+        {SCANCODE_SPACE, PLAYER_CONTROL_SPACE}, {SCANCODE_LCTRL, PLAYER_CONTROL_CROUCH},
+        {SCANCODE_LSHIFT, PLAYER_CONTROL_SECOND_HAND}, {SCANCODE_E, PLAYER_CONTROL_USE},
+        {SCANCODE_R, PLAYER_CONTROL_RELOAD}, {SCANCODE_F, PLAYER_CONTROL_SWAP},
+        {SCANCODE_DELETE, PLAYER_CONTROL_DELETE}, {SCANCODE_Z, PLAYER_CONTROL_HANG},
     };
     for (const Case& c : cases) {
         Press(c.scancode);
@@ -199,9 +200,9 @@ TEST_F(ControlsTest, OnFootKeysAndBits)
         Step();
         EXPECT_EQ(P().controlFlags, 0) << c.scancode;
     }
-    Press(SCAN_A);
-    Press(SCAN_D);
-    Press(SCAN_S);
+    Press(SCANCODE_A);
+    Press(SCANCODE_D);
+    Press(SCANCODE_S);
     Step();
     EXPECT_EQ(P().inputs[PLAYER_INPUT_STRAFE], 0.0f);
     EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], -1.0f);

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "app/input_events.h"
+#include "foundation/scancodes.h"
 #include "controls/escape_menu.h"
 #include "controls/local_input.h"
 #include "controls_fixture.h"
@@ -77,7 +78,7 @@ int Directory(int index, char* name, int nameSize, int32_t* phone, int32_t* acco
 
 TEST_F(EscapeMenuTest, EscapeOpensTheMenuAndEscapeAgainReturnsToTheGame)
 {
-    Press(SCAN_W);
+    Press(SCANCODE_W);
     Frame();
     Frame({SCANCODE_ESCAPE});
     EXPECT_EQ(escapeState, 1);
@@ -103,15 +104,15 @@ TEST_F(EscapeMenuTest, EscapeOpensTheMenuAndEscapeAgainReturnsToTheGame)
 // is up in the game that follows: the player does not walk on by himself.
 TEST_F(EscapeMenuTest, WLetGoInTheFrameThatReturnsToTheGameWalksNoMore)
 {
-    Press(SCAN_W);
+    Press(SCANCODE_W);
     Frame();
     Frame({SCANCODE_ESCAPE});
     Frame();
     ASSERT_TRUE(Shown("Return to Game"));
-    Release(SCAN_W);
+    Release(SCANCODE_W);
     Frame({SCANCODE_ESCAPE});
     ASSERT_EQ(escapeState, 0);
-    EXPECT_EQ(keyDown[SCAN_W], 0);
+    EXPECT_EQ(keyDown[SCANCODE_W], 0);
     Frame();
     Frame();
     EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f);
@@ -125,7 +126,7 @@ TEST_F(EscapeMenuTest, OtherPagesGoBackWithEscapeAndTheMuteListSkipsBotsAndSelf)
     players[7].inUse = 1;
     Frame({SCANCODE_ESCAPE});
     Frame();
-    Frame({SCAN_M});
+    Frame({SCANCODE_M});
     EXPECT_EQ(escapeMenuPage, ESCAPE_PAGE_MUTE);
     ASSERT_EQ(muteCandidateCount, 2);
     EXPECT_EQ(muteCandidates[0], 0);
@@ -143,7 +144,7 @@ TEST_F(EscapeMenuTest, ABanSendsOneCommandAndReturnsToTheMainPage)
     Frame({SCANCODE_ESCAPE});
     Frame();
     EXPECT_TRUE(Shown("Admin"));
-    Frame({SCAN_A});
+    Frame({SCANCODE_A});
     EXPECT_EQ(escapeMenuPage, ESCAPE_PAGE_ADMIN);
     EXPECT_EQ(adminSelection, -1);
     Frame();
@@ -173,7 +174,7 @@ TEST_F(EscapeMenuTest, AClickOnTheMuteListTogglesThatPlayer)
     players[9].inUse = 1;
     Frame({SCANCODE_ESCAPE});
     Frame();
-    Frame({SCAN_M});
+    Frame({SCANCODE_M});
     ASSERT_EQ(escapeMenuPage, ESCAPE_PAGE_MUTE);
     ASSERT_EQ(muteCandidateCount, 3);
     ASSERT_EQ(muteCandidates[2], 9);
@@ -349,7 +350,7 @@ TEST_F(EscapeMenuTest, EscapeInThePagesFirstFrameGoesBackToTheMainPage)
     players[7].inUse = 1;
     Frame({SCANCODE_ESCAPE});
     Frame();
-    Frame({SCAN_M});
+    Frame({SCANCODE_M});
     ASSERT_EQ(escapeMenuPage, ESCAPE_PAGE_MUTE);
     Frame({SCANCODE_ESCAPE});
     EXPECT_EQ(escapeMenuPage, ESCAPE_PAGE_MAIN);

@@ -1,6 +1,7 @@
 // The hand, slot, aim and fire keys, dialling and the cash wheel, played as
 // frames through the local input step.
 #include "controls/key_commands.h"
+#include "foundation/scancodes.h"
 #include "controls/local_input.h"
 #include "controls_fixture.h"
 #include "foundation/settings_values.h"
@@ -17,9 +18,9 @@ constexpr int CASH = 31;
 TEST_F(ControlsTest, RIsSentOnReleaseEOnPressSlotKeysOnRelease)
 {
     manualHands = 0;
-    Press(SCAN_R);
-    Press(SCAN_E);
-    Press(SCAN_1 + 2);   // key 3
+    Press(SCANCODE_R);
+    Press(SCANCODE_E);
+    Press(SCANCODE_1 + 2);   // key 3
     Step();
     ASSERT_EQ(P().commandWrite, 1);   // only E so far
     EXPECT_EQ(P().commands[0].kind, COMMAND_ACTION);
@@ -28,8 +29,8 @@ TEST_F(ControlsTest, RIsSentOnReleaseEOnPressSlotKeysOnRelease)
     EXPECT_EQ(P().commands[0].c, 2);
     Step();
     EXPECT_EQ(P().commandWrite, 1);   // holding sends nothing more
-    Release(SCAN_R);
-    Release(SCAN_1 + 2);
+    Release(SCANCODE_R);
+    Release(SCANCODE_1 + 2);
     Step();
     ASSERT_EQ(P().commandWrite, 3);
     EXPECT_EQ(P().commands[1].a, HAND_ACTION_RELOAD);
@@ -41,23 +42,23 @@ TEST_F(ControlsTest, RIsSentOnReleaseEOnPressSlotKeysOnRelease)
 
 TEST_F(ControlsTest, TheAimKeyReleaseSendsActionTwoUnlessARightClickCancelled)
 {
-    Press(SCAN_Q);
+    Press(SCANCODE_Q);
     Step();
     EXPECT_EQ(aimMode, 1);
     EXPECT_TRUE(P().controlFlags & PLAYER_CONTROL_AIM);
-    Release(SCAN_Q);
+    Release(SCANCODE_Q);
     Step();
     EXPECT_EQ(aimMode, 0);
     ASSERT_EQ(P().commandWrite, 1);
     EXPECT_EQ(P().commands[0].a, HAND_ACTION_AIM_DONE);
     EXPECT_EQ(P().commands[0].c, -1);
 
-    Press(SCAN_Q);
+    Press(SCANCODE_Q);
     Step();
     Step(0, 0, MOUSE_RIGHT);   // right click while aiming
     EXPECT_EQ(aimMode, 0);
     Step();
-    Release(SCAN_Q);
+    Release(SCANCODE_Q);
     Step();
     EXPECT_EQ(P().commandWrite, 1);
 }
@@ -69,7 +70,7 @@ TEST_F(ControlsTest, APressBegunInAimModeNeverFires)
     Step(0, 0, MOUSE_LEFT);
     EXPECT_TRUE(P().controlFlags & PLAYER_CONTROL_FIRE);   // held: keeps firing
     // A latch begun outside aim mode keeps firing when aim mode starts.
-    Press(SCAN_Q);
+    Press(SCANCODE_Q);
     Step(0, 0, MOUSE_LEFT);
     EXPECT_EQ(aimMode, 1);
     EXPECT_TRUE(P().controlFlags & PLAYER_CONTROL_FIRE);
@@ -78,7 +79,7 @@ TEST_F(ControlsTest, APressBegunInAimModeNeverFires)
     EXPECT_EQ(fireLatch, 0);
     Step(0, 0, MOUSE_LEFT);   // press in aim mode
     EXPECT_FALSE(P().controlFlags & PLAYER_CONTROL_FIRE);
-    Release(SCAN_Q);
+    Release(SCANCODE_Q);
     Step(0, 0, MOUSE_LEFT);   // aim over, button still down
     EXPECT_FALSE(P().controlFlags & PLAYER_CONTROL_FIRE);
     Step();
@@ -90,13 +91,13 @@ TEST_F(ControlsTest, ADiallingPhoneTakesTheNumberKeysInsteadOfSlots)
 {
     Hold(PHONE, ITEM_CELL_PHONE);
     items[PHONE].phoneState = 1;
-    Press(SCAN_KP_0);
-    Press(SCAN_1 + 4);   // 5
-    Press(SCAN_KP_1 + 8);   // keypad 9
+    Press(SCANCODE_KP_0);
+    Press(SCANCODE_1 + 4);   // 5
+    Press(SCANCODE_KP_1 + 8);   // keypad 9
     Step();
-    Release(SCAN_KP_0);
-    Release(SCAN_1 + 4);
-    Release(SCAN_KP_1 + 8);
+    Release(SCANCODE_KP_0);
+    Release(SCANCODE_1 + 4);
+    Release(SCANCODE_KP_1 + 8);
     Step();
     // Keypad first, then the number row; no slot action for key 5.
     ASSERT_EQ(P().commandWrite, 3);
@@ -107,9 +108,9 @@ TEST_F(ControlsTest, ADiallingPhoneTakesTheNumberKeysInsteadOfSlots)
         EXPECT_EQ(P().commands[k].b, digits[k]);
     }
     items[PHONE].phoneState = 0;
-    Press(SCAN_1 + 4);
+    Press(SCANCODE_1 + 4);
     Step();
-    Release(SCAN_1 + 4);
+    Release(SCANCODE_1 + 4);
     Step();
     ASSERT_EQ(P().commandWrite, 4);
     EXPECT_EQ(P().commands[3].kind, COMMAND_ACTION);
@@ -131,7 +132,7 @@ TEST_F(ControlsTest, TheWheelHandlesHeldCashAndLeavesTheMovementMode)
         EXPECT_EQ(P().commands[k].b, CASH_KEY_MORE);
     }
     mouseWheel = -2;
-    Press(SCAN_R);
+    Press(SCANCODE_R);
     Step();
     ASSERT_EQ(P().commandWrite, 8);
     EXPECT_EQ(P().commands[5].b, CASH_KEY_LESS);

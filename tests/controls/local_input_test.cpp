@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "controls/escape_menu.h"
+#include "foundation/scancodes.h"
 #include "controls/key_commands.h"
 #include "controls/local_input.h"
 #include "controls/world_editor.h"
@@ -32,32 +33,32 @@ int Queued(const Player& p, int from = 0)
 
 TEST_F(ControlsTest, KeyEdgesAcrossFrames)
 {
-    Press(SCAN_W);
+    Press(SCANCODE_W);
     Step();
-    EXPECT_EQ(keyDown[SCAN_W], 1);
-    EXPECT_TRUE(KeyPressed(SCAN_W));
+    EXPECT_EQ(keyDown[SCANCODE_W], 1);
+    EXPECT_TRUE(KeyPressed(SCANCODE_W));
     EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f);
     Step();
-    EXPECT_FALSE(KeyPressed(SCAN_W));   // held, no new edge
+    EXPECT_FALSE(KeyPressed(SCANCODE_W));   // held, no new edge
     EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f);
-    Release(SCAN_W);
+    Release(SCANCODE_W);
     Step();
-    EXPECT_TRUE(KeyReleased(SCAN_W));
+    EXPECT_TRUE(KeyReleased(SCANCODE_W));
     EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f);
 
     // Pressed and released within one frame (a tap at a low frame rate):
     // held for this frame, released in the next, so R's release acts once.
-    Press(SCAN_R);
-    Release(SCAN_R);
+    Press(SCANCODE_R);
+    Release(SCANCODE_R);
     Step();
-    EXPECT_EQ(keyDown[SCAN_R], 1);
-    EXPECT_TRUE(KeyPressed(SCAN_R));
+    EXPECT_EQ(keyDown[SCANCODE_R], 1);
+    EXPECT_TRUE(KeyPressed(SCANCODE_R));
     EXPECT_EQ(P().commandWrite, 0);
     Step();
-    EXPECT_TRUE(KeyReleased(SCAN_R));
+    EXPECT_TRUE(KeyReleased(SCANCODE_R));
     EXPECT_EQ(P().commandWrite, 1);
     Step();
-    EXPECT_EQ(keyDown[SCAN_R], 0);
+    EXPECT_EQ(keyDown[SCANCODE_R], 0);
     EXPECT_EQ(P().commandWrite, 1);
 }
 
@@ -75,24 +76,24 @@ TEST_F(ControlsTest, ReleasingWStopsTheWalkInTheFrameThatTakesTheRelease)
         SCOPED_TRACE(c.name);
         ResetEverything();
         SetUp();
-        Press(SCAN_W);
+        Press(SCANCODE_W);
         Step();
         for (int f = 0; f < 4; f++) {
             for (int r = 0; r < 12; r++)
-                AppendKeyEvent(0, SCAN_W, 'w', 0, 1);
+                AppendKeyEvent(0, SCANCODE_W, 'w', 0, 1);
             Step();
             ASSERT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f) << "held, frame " << f;
         }
-        AppendKeyEvent(0, SCAN_W, 'w', 0, 1);
-        AppendKeyEvent(0, SCAN_W, 'w', 0, 1);
-        Release(SCAN_W);
+        AppendKeyEvent(0, SCANCODE_W, 'w', 0, 1);
+        AppendKeyEvent(0, SCANCODE_W, 'w', 0, 1);
+        Release(SCANCODE_W);
         if (c.escapeToo) {
-            Press(SCAN_ESC);
-            Release(SCAN_ESC);
+            Press(SCANCODE_ESCAPE);
+            Release(SCANCODE_ESCAPE);
         }
         Step();
-        EXPECT_EQ(keyDown[SCAN_W], 0);
-        EXPECT_EQ(keyDeferred[SCAN_W], 0) << "no change of W waits for later frames";
+        EXPECT_EQ(keyDown[SCANCODE_W], 0);
+        EXPECT_EQ(keyDeferred[SCANCODE_W], 0) << "no change of W waits for later frames";
         EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f) << "the frame that takes the release";
         for (int f = 0; f < 3; f++) {
             Step();
@@ -125,15 +126,15 @@ TEST_F(ControlsTest, EveryPressShowsForAFrameAndActsOnce)
         ResetEverything();
         SetUp();
         if (c.heldBefore) {
-            Press(SCAN_E);
+            Press(SCANCODE_E);
             Step();
         }
         const int before = P().commandWrite;
         for (size_t f = 0; f < c.frames.size(); f++) {
             for (int e : c.frames[f])
-                AppendKeyEvent(e == 0 ? 1 : 0, SCAN_E, 'e', 0, e == 2 ? 1 : 0);
+                AppendKeyEvent(e == 0 ? 1 : 0, SCANCODE_E, 'e', 0, e == 2 ? 1 : 0);
             Step();
-            EXPECT_EQ(keyDown[SCAN_E], c.down[f]) << c.name << ", frame " << f;
+            EXPECT_EQ(keyDown[SCANCODE_E], c.down[f]) << c.name << ", frame " << f;
         }
         EXPECT_EQ(Queued(P(), before), c.actions) << c.name;
     }
@@ -161,7 +162,7 @@ TEST_F(ControlsTest, AFrameTakesEveryKeyEventSinceTheLast)
     // Scancodes 4..44 but Return, whose press opens the chat line and hands
     // it the keys after it.
     for (int k = 0; k < 40; k++)
-        Press(4 + k < SCAN_RETURN ? 4 + k : 5 + k);
+        Press(4 + k < SCANCODE_RETURN ? 4 + k : 5 + k);
     UpdateLocalControls(TEST_PLAYER);
     EXPECT_EQ(frameKeyCount, 40);
     EXPECT_EQ(keyEventFrameStart, keyEventWrite);
@@ -171,15 +172,15 @@ TEST_F(ControlsTest, AFrameTakesEveryKeyEventSinceTheLast)
 
     ResetEverything();
     SetUp();
-    Press(SCAN_W);
+    Press(SCANCODE_W);
     Step();
     ASSERT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f);
     for (int r = 0; r < 100; r++)
-        AppendKeyEvent(0, SCAN_W, 'w', 0, 1);
-    Release(SCAN_W);
+        AppendKeyEvent(0, SCANCODE_W, 'w', 0, 1);
+    Release(SCANCODE_W);
     Step();
     EXPECT_EQ(frameKeyCount, 101);
-    EXPECT_EQ(keyDown[SCAN_W], 0) << "let go after a hundred repeats";
+    EXPECT_EQ(keyDown[SCANCODE_W], 0) << "let go after a hundred repeats";
     EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f);
 }
 
@@ -188,26 +189,26 @@ TEST_F(ControlsTest, AFrameTakesEveryKeyEventSinceTheLast)
 // released there does not walk the player on by himself afterwards.
 TEST_F(ControlsTest, TheOptionsScreenTakesNoPressesButLetsGoOfReleasedKeys)
 {
-    Press(SCAN_W);
-    Press(SCAN_LCTRL);
+    Press(SCANCODE_W);
+    Press(SCANCODE_LCTRL);
     Step();
     ASSERT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f);
     menuScreen = MENU_OPTIONS;
-    Release(SCAN_W);
-    Press(SCAN_D);
+    Release(SCANCODE_W);
+    Press(SCANCODE_D);
     Step();
-    EXPECT_EQ(keyDown[SCAN_W], 0) << "let go in the options screen";
-    EXPECT_EQ(keyDown[SCAN_D], 0) << "pressed in the options screen";
-    EXPECT_EQ(keyDown[SCAN_LCTRL], 1) << "still held";
+    EXPECT_EQ(keyDown[SCANCODE_W], 0) << "let go in the options screen";
+    EXPECT_EQ(keyDown[SCANCODE_D], 0) << "pressed in the options screen";
+    EXPECT_EQ(keyDown[SCANCODE_LCTRL], 1) << "still held";
     menuScreen = MENU_MAIN;
     Step();
-    EXPECT_EQ(keyDown[SCAN_W], 0);
-    EXPECT_FALSE(KeyPressed(SCAN_W));
+    EXPECT_EQ(keyDown[SCANCODE_W], 0);
+    EXPECT_FALSE(KeyPressed(SCANCODE_W));
     EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f);
     EXPECT_EQ(P().inputs[PLAYER_INPUT_STRAFE], 0.0f);
     EXPECT_TRUE(P().controlFlags & PLAYER_CONTROL_CROUCH);
     // Pressed again, W walks as before.
-    Press(SCAN_W);
+    Press(SCANCODE_W);
     Step();
     EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f);
 }
@@ -215,23 +216,23 @@ TEST_F(ControlsTest, TheOptionsScreenTakesNoPressesButLetsGoOfReleasedKeys)
 TEST_F(ControlsTest, AHeldComputerTakesTypedKeys)
 {
     Hold(COMPUTER, ITEM_COMPUTER);
-    Press(SCAN_W, 'w');
-    Press(SCAN_A, 'a', KEY_MOD_CTRL & 0x40);
-    Press(SCAN_1, '1', 1);
-    Press(SCAN_RETURN, '\r');
-    Press(SCAN_LCTRL, 0);
-    Press(SCAN_UP, 0);
-    Press(SCAN_GRAVE, '`');
+    Press(SCANCODE_W, 'w');
+    Press(SCANCODE_A, 'a', KEY_MOD_CTRL & 0x40);
+    Press(SCANCODE_1, '1', 1);
+    Press(SCANCODE_RETURN, '\r');
+    Press(SCANCODE_LCTRL, 0);
+    Press(SCANCODE_UP, 0);
+    Press(SCANCODE_GRAVE, '`');
     Step();
     // Nothing typed moves the player or reaches the key table...
-    EXPECT_EQ(keyDown[SCAN_W], 0);
-    EXPECT_EQ(keyDown[SCAN_A], 0);
-    EXPECT_EQ(keyDown[SCAN_RETURN], 0);
-    EXPECT_EQ(keyDown[SCAN_LCTRL], 0);
+    EXPECT_EQ(keyDown[SCANCODE_W], 0);
+    EXPECT_EQ(keyDown[SCANCODE_A], 0);
+    EXPECT_EQ(keyDown[SCANCODE_RETURN], 0);
+    EXPECT_EQ(keyDown[SCANCODE_LCTRL], 0);
     EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 0.0f);
     EXPECT_EQ(chatOpen, 0);
     // ...but the grave accent is not typed and passes through.
-    EXPECT_EQ(keyDown[SCAN_GRAVE], 1);
+    EXPECT_EQ(keyDown[SCANCODE_GRAVE], 1);
     const int32_t expected[] = {'W', 0x141, '!', '\n', ITEM_KEY_UP};
     ASSERT_EQ(P().commandWrite, 5);
     for (int k = 0; k < 5; k++) {
@@ -249,18 +250,18 @@ TEST_F(ControlsTest, AHeldComputerTakesTypedKeys)
 TEST_F(ControlsTest, WithTheRightButtonHeldKeysActNormallyNextToAComputer)
 {
     Hold(COMPUTER, ITEM_COMPUTER);
-    Press(SCAN_W, 'w');
+    Press(SCANCODE_W, 'w');
     Step(0, 0, MOUSE_RIGHT);
     EXPECT_EQ(P().commandWrite, 0);
-    EXPECT_EQ(keyDown[SCAN_W], 1);
+    EXPECT_EQ(keyDown[SCANCODE_W], 1);
     EXPECT_EQ(P().inputs[PLAYER_INPUT_FORWARD], 1.0f);
 }
 
 TEST_F(ControlsTest, ReturnOpensTheChatAndTChangesTheRangeOnlyWhileItIsClosed)
 {
     speechRange = 1;
-    Press(SCAN_T);
-    Release(SCAN_T);
+    Press(SCANCODE_T);
+    Release(SCANCODE_T);
     Step();   // pressed and released in one frame: acts once
     EXPECT_EQ(speechRange, 2);
     Step();   // the release shows now
@@ -268,18 +269,18 @@ TEST_F(ControlsTest, ReturnOpensTheChatAndTChangesTheRangeOnlyWhileItIsClosed)
     speechRange = 1;
     const int ranges[] = {2, 0, 1};
     for (int expected : ranges) {
-        Press(SCAN_T);
+        Press(SCANCODE_T);
         Step();
-        Release(SCAN_T);
+        Release(SCANCODE_T);
         Step();
         EXPECT_EQ(speechRange, expected);
     }
     std::strcpy(chatText, "old");
-    Press(SCAN_RETURN);
+    Press(SCANCODE_RETURN);
     Step();
     EXPECT_EQ(chatOpen, 1);
     EXPECT_EQ(chatText[0], 0);
-    Press(SCAN_T);
+    Press(SCANCODE_T);
     Step();
     EXPECT_EQ(speechRange, 1);
 }
@@ -313,19 +314,19 @@ TEST_F(ControlsTest, TheKeysAfterTheReturnThatOpensTheChatLineAreLeftForIt)
             Hold(COMPUTER, ITEM_COMPUTER);
         chatOpen = c.alreadyOpen ? 1 : 0;
         speechRange = 1;
-        Press(SCAN_W, 'w');
-        AppendKeyEvent(0, SCAN_RETURN, '\r', 0, c.repeat ? 1 : 0);
-        Release(SCAN_RETURN, '\r');
-        Press(SCAN_T, 't');
-        Release(SCAN_T, 't');
-        Release(SCAN_W, 'w');
+        Press(SCANCODE_W, 'w');
+        AppendKeyEvent(0, SCANCODE_RETURN, '\r', 0, c.repeat ? 1 : 0);
+        Release(SCANCODE_RETURN, '\r');
+        Press(SCANCODE_T, 't');
+        Release(SCANCODE_T, 't');
+        Release(SCANCODE_W, 'w');
         UpdateLocalControls(TEST_PLAYER);
         EXPECT_EQ(chatOpen, c.opened);
         EXPECT_EQ((keyEventWrite - keyEventFrameStart + KEY_EVENT_RING) % KEY_EVENT_RING, c.left);
         EXPECT_EQ(speechRange, c.left == 0 && !c.alreadyOpen && !c.computer ? 2 : 1) << "T acts only in play";
         if (c.left > 0) {
-            EXPECT_EQ(keyDown[SCAN_W], 1) << "W before the Return is the game's";
-            EXPECT_EQ(keyDown[SCAN_RETURN], 1);
+            EXPECT_EQ(keyDown[SCANCODE_W], 1) << "W before the Return is the game's";
+            EXPECT_EQ(keyDown[SCANCODE_RETURN], 1);
         }
         BeginFrame();
     }
@@ -340,12 +341,12 @@ TEST_F(ControlsTest, OpeningTheChatLineIsLoggedOnce)
     vl_debug_log_name = log.c_str();
     vl_debug_to_stderr = 0;
     vl_debug_console_start();
-    Press(SCAN_RETURN);
+    Press(SCANCODE_RETURN);
     Step();
     Step();   // still held: no second opening
-    Release(SCAN_RETURN);
+    Release(SCANCODE_RETURN);
     Step();
-    Press(SCAN_RETURN);
+    Press(SCANCODE_RETURN);
     Step();
     vl_debug_console_stop(0);
     vl_debug_reset();
@@ -362,18 +363,18 @@ TEST_F(ControlsTest, OpeningTheChatLineIsLoggedOnce)
 
 TEST_F(ControlsTest, TabOpensOnlyAMenuThatExistsAndCAndMToggleTheMaps)
 {
-    Press(SCAN_TAB);
+    Press(SCANCODE_TAB);
     Step();
     EXPECT_EQ(playerMenuOpen, 0);   // Player.menu is 0
-    Release(SCAN_TAB);
-    Press(SCAN_C);
-    Press(SCAN_M);
+    Release(SCANCODE_TAB);
+    Press(SCANCODE_C);
+    Press(SCANCODE_M);
     Step();
     EXPECT_EQ(bigMapShown, 1);
     EXPECT_EQ(mapToggleM, 1);
-    Release(SCAN_C);
+    Release(SCANCODE_C);
     Step();
-    Press(SCAN_C);
+    Press(SCANCODE_C);
     Step();
     EXPECT_EQ(bigMapShown, 0);
     EXPECT_EQ(mapToggleM, 1);
@@ -523,19 +524,19 @@ TEST_F(ControlsTest, HandSelectorTable)
     const Case cases[] = {{0, 0, 3}, {0, 1, 2}, {1, 0, 0}, {1, 1, 1}, {2, 1, 1}};
     for (const Case& c : cases) {
         manualHands = c.manual;
-        keyDown[SCAN_LSHIFT] = (uint8_t)c.shift;
+        keyDown[SCANCODE_LSHIFT] = (uint8_t)c.shift;
         EXPECT_EQ(HandSelector(), c.h) << c.manual << " " << c.shift;
     }
     manualHands = 0;
-    keyDown[SCAN_LSHIFT] = 0;
+    keyDown[SCANCODE_LSHIFT] = 0;
 }
 
 TEST_F(ControlsTest, TheEditorTakesTheFrameInPlaceOfThePlayersControls)
 {
     editorEnabled = 1;
     editor.mode = 0;
-    Press(SCAN_W);
-    Press(SCAN_C);
+    Press(SCANCODE_W);
+    Press(SCANCODE_C);
     Press(EDITOR_KEY_NEXT_MODE);
     Step();
     // The editor saw the key once: one mode further, not two.

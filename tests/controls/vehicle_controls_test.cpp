@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "controls/local_input.h"
+#include "foundation/scancodes.h"
 #include "controls/vehicle_controls.h"
 #include "controls_fixture.h"
 #include "foundation/gamepads.h"
@@ -80,19 +81,19 @@ TEST_F(ControlsTest, LeverSnapThresholds)
 TEST_F(ControlsTest, CarThrottleRampsAndFallsBackByAnEighth)
 {
     Seat(VEHICLE_CLASS_CAR, 0);
-    Press(SCAN_W);
+    Press(SCANCODE_W);
     for (int k = 1; k <= 10; k++) {
         Step();
         EXPECT_FLOAT_EQ(In(P(), PLAYER_INPUT_THROTTLE), k / 32.0f);
     }
-    Release(SCAN_W);
+    Release(SCANCODE_W);
     const float expected[] = {0.3125f - 0.125f, 0.3125f - 0.25f, 0.0f, 0.0f};
     for (float e : expected) {
         Step();
         EXPECT_FLOAT_EQ(In(P(), PLAYER_INPUT_THROTTLE), e);
     }
     // S brakes and reverses down to -1, never further.
-    Press(SCAN_S);
+    Press(SCANCODE_S);
     for (int k = 0; k < 40; k++)
         Step();
     EXPECT_EQ(In(P(), PLAYER_INPUT_THROTTLE), -1.0f);
@@ -101,7 +102,7 @@ TEST_F(ControlsTest, CarThrottleRampsAndFallsBackByAnEighth)
 TEST_F(ControlsTest, HoldingAFor27FramesSteersFullyLeftAndReleasingReturns)
 {
     Seat(VEHICLE_CLASS_CAR, 0);
-    Press(SCAN_A);
+    Press(SCANCODE_A);
     for (int k = 1; k <= 26; k++) {
         Step();
         EXPECT_NEAR(In(P(), PLAYER_INPUT_STEERING), -0.028125f * (float)k, 1e-5f) << k;
@@ -110,7 +111,7 @@ TEST_F(ControlsTest, HoldingAFor27FramesSteersFullyLeftAndReleasingReturns)
     EXPECT_EQ(In(P(), PLAYER_INPUT_STEERING), -0.75f);
     Step();
     EXPECT_EQ(In(P(), PLAYER_INPUT_STEERING), -0.75f);
-    Release(SCAN_A);
+    Release(SCANCODE_A);
     Step();
     EXPECT_FLOAT_EQ(In(P(), PLAYER_INPUT_STEERING), -0.75f + 0.0375f);
     // 0.0375 a frame: straight again 20 frames after the release, never
@@ -123,10 +124,10 @@ TEST_F(ControlsTest, HoldingAFor27FramesSteersFullyLeftAndReleasingReturns)
     Step();
     EXPECT_EQ(In(P(), PLAYER_INPUT_STEERING), 0.0f);
     // D mirrors A; both together cancel.
-    Press(SCAN_D);
+    Press(SCANCODE_D);
     Step();
     EXPECT_FLOAT_EQ(In(P(), PLAYER_INPUT_STEERING), 0.028125f);
-    Press(SCAN_A);
+    Press(SCANCODE_A);
     Step();
     EXPECT_FLOAT_EQ(In(P(), PLAYER_INPUT_STEERING), 0.028125f);
 }
@@ -156,8 +157,8 @@ TEST_F(ControlsTest, ThePadOverridesTheKeysEveryFrame)
     Seat(VEHICLE_CLASS_CAR, 0);
     joystick = 0;   // the pad table is scripted, not polled
     gamepadControl = 1;
-    Press(SCAN_W);
-    Press(SCAN_A);
+    Press(SCANCODE_W);
+    Press(SCANCODE_A);
     gamepads[0].axes[0] = -0.5f;
     gamepads[0].axes[5] = 0.75f;
     gamepads[0].axes[4] = 0.25f;
@@ -212,21 +213,21 @@ TEST_F(ControlsTest, HelicopterCyclicCarriesLargeMotionOverFrames)
 TEST_F(ControlsTest, HelicopterCollectiveHoldsAndTailRotorFollowsTheKeys)
 {
     Seat(VEHICLE_CLASS_HELICOPTER, 0);
-    Press(SCAN_W);
-    Press(SCAN_D);
+    Press(SCANCODE_W);
+    Press(SCANCODE_D);
     for (int k = 0; k < 8; k++)
         Step();
     EXPECT_FLOAT_EQ(In(P(), PLAYER_INPUT_COLLECTIVE), 0.25f);
     EXPECT_EQ(In(P(), PLAYER_INPUT_TAIL_ROTOR), 1.0f);
-    Release(SCAN_W);
-    Release(SCAN_D);
-    Press(SCAN_A);
+    Release(SCANCODE_W);
+    Release(SCANCODE_D);
+    Press(SCANCODE_A);
     Step();
     Step();
     EXPECT_FLOAT_EQ(In(P(), PLAYER_INPUT_COLLECTIVE), 0.25f);   // no decay
     EXPECT_EQ(In(P(), PLAYER_INPUT_TAIL_ROTOR), -1.0f);
-    Press(SCAN_W);
-    Press(SCAN_S);
+    Press(SCANCODE_W);
+    Press(SCANCODE_S);
     Step();
     EXPECT_FLOAT_EQ(In(P(), PLAYER_INPUT_COLLECTIVE), 0.25f);   // together they cancel
 }

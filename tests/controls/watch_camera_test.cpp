@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "controls/camera_views.h"
+#include "foundation/scancodes.h"
 #include "controls/watch_camera.h"
 #include "controls/view_turning.h"
 #include "controls_fixture.h"
@@ -39,18 +40,18 @@ TEST_F(ControlsTest, CyclingWrapsAsEightBitIndicesAndShiftReverses)
         {-1, 0, 3}, {-1, 1, -1},
     };
     for (const Case& c : cases) {
-        keyDown[SCAN_LSHIFT] = (uint8_t)c.shift;
+        keyDown[SCANCODE_LSHIFT] = (uint8_t)c.shift;
         EXPECT_EQ(CycleSpectatorTarget(c.from, SPECTATE_ANY_LIVING), c.to) << c.from << " " << c.shift;
     }
-    keyDown[SCAN_LSHIFT] = 0;
+    keyDown[SCANCODE_LSHIFT] = 0;
     humans[3].inUse = 0;
     humans[200].inUse = 0;
     EXPECT_EQ(CycleSpectatorTarget(-1, SPECTATE_ANY_LIVING), -1);   // 255 is never examined from -1
     EXPECT_EQ(CycleSpectatorTarget(255, SPECTATE_ANY_LIVING), 255);   // none else: unchanged
     Living(0);
-    keyDown[SCAN_LSHIFT] = 1;
+    keyDown[SCANCODE_LSHIFT] = 1;
     EXPECT_EQ(CycleSpectatorTarget(-1, SPECTATE_ANY_LIVING), 0);
-    keyDown[SCAN_LSHIFT] = 0;
+    keyDown[SCANCODE_LSHIFT] = 0;
 }
 
 TEST_F(ControlsTest, RoundSpectatingSkipsTeamlessAndWaitsForTheDeathCamera)
@@ -61,16 +62,16 @@ TEST_F(ControlsTest, RoundSpectatingSkipsTeamlessAndWaitsForTheDeathCamera)
     Living(7, 5);   // not on a team
     Living(9, 1);
     deathCameraTimer = 100;
-    Press(SCAN_SPACE);
+    Press(SCANCODE_SPACE);
     Step();
     EXPECT_EQ(followedHuman, -1);
-    Release(SCAN_SPACE);
+    Release(SCANCODE_SPACE);
     Step();
     deathCameraTimer = 0;
-    Press(SCAN_SPACE);
+    Press(SCANCODE_SPACE);
     Step();
     EXPECT_EQ(followedHuman, 9);
-    Press(SCAN_1);
+    Press(SCANCODE_1);
     Step();
     EXPECT_EQ(followedHuman, -1);
     followedHuman = 9;
@@ -79,8 +80,8 @@ TEST_F(ControlsTest, RoundSpectatingSkipsTeamlessAndWaitsForTheDeathCamera)
     EXPECT_EQ(followedHuman, -1);   // between rounds nobody is followed
     gameMode = GAME_MODE_WORLD;   // not an admin: nothing chosen here
     followedHuman = 9;
-    Release(SCAN_1);
-    Press(SCAN_1);
+    Release(SCANCODE_1);
+    Press(SCANCODE_1);
     Step();
     EXPECT_EQ(followedHuman, 9);
 }
@@ -90,22 +91,22 @@ TEST_F(ControlsTest, AWorldAdminTogglesSpectatingWithZeroOnlyInTheBaseMenu)
     gameMode = GAME_MODE_WORLD;
     P().isAdmin = 1;
     Living(9, 6);   // any living human passes, team or not
-    Press(SCAN_0);
+    Press(SCANCODE_0);
     Step();
     EXPECT_EQ(worldSpectate, 0);
-    Release(SCAN_0);
+    Release(SCANCODE_0);
     Step();
     P().menu = 1;
-    Press(SCAN_0);
+    Press(SCANCODE_0);
     Step();
     EXPECT_EQ(worldSpectate, 1);
     P().menu = 0;
-    Press(SCAN_SPACE);
+    Press(SCANCODE_SPACE);
     Step();
     EXPECT_EQ(followedHuman, TEST_HUMAN);   // the own human is living too and comes first
-    Release(SCAN_SPACE);
+    Release(SCANCODE_SPACE);
     Step();
-    Press(SCAN_SPACE);
+    Press(SCANCODE_SPACE);
     Step();
     EXPECT_EQ(followedHuman, 9);
     P().isAdmin = 0;
@@ -119,34 +120,34 @@ TEST_F(ControlsTest, ReplayKeysPauseStepSlowAndChooseTheCamera)
     simulationPaused = 0;
     slowMotion = 0;
     singleStepRequest = 0;
-    Press(SCAN_P);
-    Press(SCAN_I);
-    Press(SCAN_O);
+    Press(SCANCODE_P);
+    Press(SCANCODE_I);
+    Press(SCANCODE_O);
     Step(0, 0, 0, -1);
     EXPECT_EQ(simulationPaused, 1);
     EXPECT_EQ(slowMotion, 1);
     EXPECT_EQ(singleStepRequest, 1);
-    Press(SCAN_2);
-    Press(SCAN_3);
+    Press(SCANCODE_2);
+    Press(SCANCODE_3);
     Step(0, 0, 0, -1);
     EXPECT_EQ(spectatorCameraMode, 3);   // 3 wins over 2
     // Shift with 3: the zoom camera takes the orbit camera's eye and angles.
     cameraViews[1] = CameraView{10.0f, 5.0f, 20.0f, 0.0f, 0.0f, 8.0f, 8.0f};
-    Press(SCAN_LSHIFT);
+    Press(SCANCODE_LSHIFT);
     Step(0, 0, 0, -1);
     EXPECT_FLOAT_EQ(cameraViews[3].x, 10.0f);
     EXPECT_FLOAT_EQ(cameraViews[3].y, 5.0f);
     EXPECT_FLOAT_EQ(cameraViews[3].z, 28.0f);   // pulled back along +z at yaw 0
     followedHuman = 4;
-    Release(SCAN_2);
-    Release(SCAN_3);
-    Release(SCAN_LSHIFT);
-    Press(SCAN_1);
+    Release(SCANCODE_2);
+    Release(SCANCODE_3);
+    Release(SCANCODE_LSHIFT);
+    Press(SCANCODE_1);
     Step(0, 0, 0, -1);
     EXPECT_EQ(spectatorCameraMode, 1);
     EXPECT_EQ(followedHuman, -1);
     followedHuman = 4;
-    Press(SCAN_GRAVE);
+    Press(SCANCODE_GRAVE);
     Step(0, 0, 0, -1);
     EXPECT_EQ(followedHuman, -1);
     replayPlaying = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/settings_values.h"
+#include "foundation/scancodes.h"
 #include "game/game_tick.h"
 #include "net/dedicated_server.h"
 #include "hud/hud_prompts.h"
@@ -559,13 +560,13 @@ TEST_F(GameTickTest, F5OnTheHostResetsOrRebuildsTheSoloBuilding)
     keyDown[SCANCODE_F5] = 0;
     NextFrame();
     Press(SCANCODE_F5);
-    keyDown[SCANCODE_LEFT_SHIFT] = 1;
+    keyDown[SCANCODE_LSHIFT] = 1;
     ASSERT_EQ(DueCall(), 1);
     EXPECT_EQ(Count("soloRebuild"), 0);
     EXPECT_EQ(Count("reset"), 1);
 
     calls.clear();
-    keyDown[SCANCODE_LEFT_SHIFT] = 0;
+    keyDown[SCANCODE_LSHIFT] = 0;
     gameMode = GAME_MODE_ROUND;
     ASSERT_EQ(DueCall(), 1);
     EXPECT_EQ(Count("reset"), 1);

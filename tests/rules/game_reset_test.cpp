@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/sound_scene.h"
+#include "foundation/scancodes.h"
 #include "controls/local_input.h"
 #include "controls/watch_camera.h"
 #include "draw/front_end.h"
@@ -76,7 +77,6 @@ int CountVehiclesOfType(int type)
             n++;
     return n;
 }
-
 
 } // namespace
 
@@ -629,11 +629,11 @@ TEST_F(ResetTest, ThePracticeHumanStandsOnTheSampleCityAndWalksWithW)
     const float drift = Horizontal(settled, still);
     EXPECT_LT(drift, 0.2f);
     const float yaw = humans[h].yaw;
-    AppendKeyEvent(0, SCAN_W, 'w', 0);
+    AppendKeyEvent(0, SCANCODE_W, 'w', 0);
     constexpr int WALK_TICKS = 120;
     for (int t = 0; t < WALK_TICKS; t++)
         PlayPracticeFrame();
-    AppendKeyEvent(1, SCAN_W, 'w', 0);
+    AppendKeyEvent(1, SCANCODE_W, 'w', 0);
     PlayPracticeFrame();
     const Vec3 walkedTo = humans[h].position;
     // Forward on the ground is (sin yaw, 0, -cos yaw).

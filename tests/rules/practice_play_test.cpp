@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "computer/computer.h"
+#include "foundation/scancodes.h"
 #include "controls/local_input.h"
 #include "draw/front_end.h"
 #include "foundation/clock.h"
@@ -160,7 +161,7 @@ void SteerTowards(int human, const Vec3& target, float stopAt, bool* walking)
     const float away = std::sqrt((target.x - at.x) * (target.x - at.x) + (target.z - at.z) * (target.z - at.z));
     const bool walk = away > stopAt && std::fabs(yawError) < 0.3f;
     if (walk != *walking) {
-        AppendKeyEvent(walk ? 0 : 1, SCAN_W, 'w', 0);
+        AppendKeyEvent(walk ? 0 : 1, SCANCODE_W, 'w', 0);
         *walking = walk;
     }
 }
@@ -222,7 +223,7 @@ TEST_F(PracticePlayTest, ThePlayerTakesTheComputerOnTheTableAndListsItsDrive)
     Frames(30);
 
     // Key 1 holsters the gun: the right hand is empty after the 15 ticks.
-    Tap(SCAN_1, '1');
+    Tap(SCANCODE_1, '1');
     Frames(20);
     ASSERT_EQ(FirstInSlot(h, 0), -1);
     EXPECT_EQ(TypeInSlot(h, 2), ITEM_M16);
@@ -235,7 +236,7 @@ TEST_F(PracticePlayTest, ThePlayerTakesTheComputerOnTheTableAndListsItsDrive)
         Frame();
     }
     if (walking)
-        AppendKeyEvent(1, SCAN_W, 'w', 0);
+        AppendKeyEvent(1, SCANCODE_W, 'w', 0);
     Frames(5);
     ASSERT_LT(ViewDistance(h, computer), 0.25f) << "he looks at the computer";
     const Vec3 onTable = items[computer].position;
@@ -250,7 +251,7 @@ TEST_F(PracticePlayTest, ThePlayerTakesTheComputerOnTheTableAndListsItsDrive)
     EXPECT_NEAR(items[computer].position.y, onTable.y, 0.01f) << "it stays on the table";
 
     // He types "dir" and Return; the shell lists the drive.
-    const int keys[4][2] = {{SCAN_D, 'd'}, {SCAN_I, 'i'}, {SCAN_R, 'r'}, {SCAN_RETURN, '\r'}};
+    const int keys[4][2] = {{SCANCODE_D, 'd'}, {SCANCODE_I, 'i'}, {SCANCODE_R, 'r'}, {SCANCODE_RETURN, '\r'}};
     for (const auto& k : keys) {
         AppendKeyEvent(0, k[0], k[1], 0);
         AppendKeyEvent(1, k[0], k[1], 0);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controls/local_input.h"
+#include "foundation/scancodes.h"
 #include "foundation/vec3_ops.h"
 #include "foundation/clock.h"
 #include "foundation/input_state.h"
@@ -129,7 +130,7 @@ void SteerTowards(int human, const Vec3& target, float stopAt, bool* walking)
     const float away = std::sqrt((target.x - at.x) * (target.x - at.x) + (target.z - at.z) * (target.z - at.z));
     const bool walk = away > stopAt && std::fabs(yawError) < 0.3f;
     if (walk != *walking) {
-        AppendKeyEvent(walk ? 0 : 1, SCAN_W, 'w', 0);
+        AppendKeyEvent(walk ? 0 : 1, SCANCODE_W, 'w', 0);
         *walking = walk;
     }
 }
@@ -160,7 +161,7 @@ TEST_F(RoundPlayTest, AMemberWalksFromHisBaseToTheStreetOnHisFeet)
                 layAt = t;
         }
         if (walking)
-            AppendKeyEvent(1, SCAN_W, 'w', 0);
+            AppendKeyEvent(1, SCANCODE_W, 'w', 0);
         Frames(30);
         const Vec3 at = humans[h].position;
         EXPECT_EQ(layAt, -1) << w.what << ": he fell over at (" << at.x << ", " << at.y << ", " << at.z << ")";
@@ -173,7 +174,7 @@ TEST_F(RoundPlayTest, AMemberWalksFromHisBaseToTheStreetOnHisFeet)
             Frame();
         }
         if (walking)
-            AppendKeyEvent(1, SCAN_W, 'w', 0);
+            AppendKeyEvent(1, SCANCODE_W, 'w', 0);
         Frames(30);
     }
 }
@@ -206,12 +207,12 @@ TEST_F(RoundPlayTest, AnAdminGetsIntoTheCarHeSpawnedWithE)
         Frame();
     }
     if (walking)
-        AppendKeyEvent(1, SCAN_W, 'w', 0);
+        AppendKeyEvent(1, SCANCODE_W, 'w', 0);
     Frames(10);
     ASSERT_EQ(humans[h].vehicleIndex, -1);
-    AppendKeyEvent(0, SCAN_E, 'e', 0);
+    AppendKeyEvent(0, SCANCODE_E, 'e', 0);
     Frames(20);
-    AppendKeyEvent(1, SCAN_E, 'e', 0);
+    AppendKeyEvent(1, SCANCODE_E, 'e', 0);
     Frames(10);
     EXPECT_EQ(humans[h].vehicleIndex, car);
     EXPECT_EQ(humans[h].seat, 0);

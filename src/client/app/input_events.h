@@ -11,11 +11,11 @@
 // below).
 
 #include "foundation/input_state.h"
+#include "foundation/scancodes.h"
 
 #include <cstdint>
 
 constexpr int KEYBOARD_SNAPSHOT_SIZE = 323;   // scancodes 0..322
-constexpr int SCANCODE_RETURN = 40;
 // The reference point of relative mouse readings (a fixed point, not the
 // screen centre: only the motion matters).
 constexpr float RELATIVE_MOUSE_X = 512.0f;

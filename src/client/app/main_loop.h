@@ -29,7 +29,7 @@ constexpr int SERVER_FRAME_WAIT_PASSES = 50; // joined client without smoothing
 constexpr int CHAT_LINE_X = 60;
 constexpr int CHAT_LINE_Y = 320;
 constexpr int ESCAPE_QUIT = 2;
-constexpr int SCANCODE_SCREENSHOT = 69;     // F12: a press saves the screenshot
+constexpr int SCANCODE_SCREENSHOT = SCANCODE_F12;    // F12: a press saves the screenshot
 
 // The clear colour of the front end and the start-up splash (9, 16, 21, 0).
 extern const float BACKGROUND_COLOR[4];
@@ -121,7 +121,6 @@ void ForwardHostVoice();
 
 // The 2D overlay pass into the scene render target.
 void DrawOverlayPass();
-
 
 // Stores the frame's duration (now - frameStartTime) in the ring.
 void RecordFrameTime(uint32_t now);

@@ -17,16 +17,10 @@
 #include <cstdint>
 
 #include "draw/front_end.h"
+#include "foundation/scancodes.h"
 #include "net/server_browser.h"
 #include "records/map_choice.h"
 #include "sim/solo_rebuild.h"
-
-constexpr int SCANCODE_C = 6;
-constexpr int SCANCODE_D = 7;
-constexpr int SCANCODE_J = 13;
-constexpr int SCANCODE_O = 18;
-constexpr int SCANCODE_S = 22;
-
 
 constexpr int32_t PRACTICE_ROUND_TICKS = 25200;  // 7 minutes at 60 ticks a second
 constexpr int32_t HOST_WARMUP_TICKS = 3600;
@@ -43,7 +37,6 @@ constexpr int BANDWIDTH_LOW = 10000;
 constexpr int BANDWIDTH_HIGH = 1000000000;
 
 extern int pushToTalkCapture;   // 1 while the options screen waits for a key or button
-
 
 // ---- Dispatch and overlays --------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include "controls/aiming.h"
+#include "foundation/scancodes.h"
 
 #include <cmath>
 
@@ -63,7 +64,7 @@ void ControlAiming(int player)
     if (playerMenuOpen)
         return;
 
-    const int held = HeldItemInHand(h, KeyHeld(SCAN_LSHIFT) ? 1 : 0);
+    const int held = HeldItemInHand(h, KeyHeld(SCANCODE_LSHIFT) ? 1 : 0);
     const int heldType = held == -1 ? -1 : items[held].type;
     if (held != p->lastHeldItem && heldType == ITEM_DOOR) {
         const Mat3& r = items[held].rotation;
@@ -143,33 +144,33 @@ void ControlAiming(int player)
     aimPitch = Clamp(aimPitch, -AIM_PITCH_LIMIT, AIM_PITCH_LIMIT);
     pendingPitch = Clamp(pendingPitch, -AIM_PITCH_LIMIT, AIM_PITCH_LIMIT);
 
-    if (KeyHeld(SCAN_W))
+    if (KeyHeld(SCANCODE_W))
         in[PLAYER_INPUT_FORWARD] += 1.0f;
-    if (KeyHeld(SCAN_S))
+    if (KeyHeld(SCANCODE_S))
         in[PLAYER_INPUT_FORWARD] -= 1.0f;
-    if (KeyHeld(SCAN_A))
+    if (KeyHeld(SCANCODE_A))
         in[PLAYER_INPUT_STRAFE] -= 1.0f;
-    if (KeyHeld(SCAN_D))
+    if (KeyHeld(SCANCODE_D))
         in[PLAYER_INPUT_STRAFE] += 1.0f;
-    if (KeyHeld(SCAN_SPACE))
+    if (KeyHeld(SCANCODE_SPACE))
         p->controlFlags |= PLAYER_CONTROL_SPACE;
     if (aimMode || (gamepadControl && gamepads[0].buttons[PAD_BUTTON_AIM]))
         p->controlFlags |= PLAYER_CONTROL_AIM;
-    if (KeyHeld(SCAN_R))
+    if (KeyHeld(SCANCODE_R))
         p->controlFlags |= PLAYER_CONTROL_RELOAD;
-    if (KeyHeld(SCAN_DELETE))
+    if (KeyHeld(SCANCODE_DELETE))
         p->controlFlags |= PLAYER_CONTROL_DELETE;
-    if (KeyHeld(SCAN_LSHIFT))
+    if (KeyHeld(SCANCODE_LSHIFT))
         p->controlFlags |= PLAYER_CONTROL_SECOND_HAND;
-    if (KeyHeld(SCAN_LCTRL))
+    if (KeyHeld(SCANCODE_LCTRL))
         p->controlFlags |= PLAYER_CONTROL_CROUCH;
-    if (KeyHeld(SCAN_Z))
+    if (KeyHeld(SCANCODE_Z))
         p->controlFlags |= PLAYER_CONTROL_HANG;
     if ((heldType == ITEM_CELL_PHONE || heldType == ITEM_PAY_PHONE) && items[held].phoneState == 1)
         MapNumberKeysToCommands(player, held);
-    if (KeyHeld(SCAN_E))
+    if (KeyHeld(SCANCODE_E))
         p->controlFlags |= PLAYER_CONTROL_USE;
-    if (KeyHeld(SCAN_F))
+    if (KeyHeld(SCANCODE_F))
         p->controlFlags |= PLAYER_CONTROL_SWAP;
     MapActionKeysToCommands(player, h);
 }

@@ -1,6 +1,7 @@
 // The developer keys. Every key is an edge ("press") or a held state of this
 // frame's key tables; nothing here runs unless the switch is on.
 #include "controls/debug_keys.h"
+#include "foundation/scancodes.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -29,21 +30,6 @@ int32_t debugViewFlag;
 
 namespace {
 
-constexpr int SCAN_J = 13;
-constexpr int SCAN_B = 5;
-constexpr int SCAN_6 = 35;
-constexpr int SCAN_7 = 36;
-constexpr int SCAN_8 = 37;
-constexpr int SCAN_9 = 38;
-constexpr int SCAN_F2 = 59;
-constexpr int SCAN_F3 = 60;
-constexpr int SCAN_F6 = 63;
-constexpr int SCAN_F7 = 64;
-constexpr int SCAN_F8 = 65;
-constexpr int SCAN_F10 = 67;
-constexpr int SCAN_INSERT = 73;
-constexpr int SCAN_HOME = 74;
-constexpr int SCAN_END = 77;
 constexpr float DRIVER_SEARCH_DISTANCE = 65536.0f;
 constexpr int DEBUG_DAMAGE = 5;
 constexpr const char* DEBUG_KEYS_ENV = "VELMORA_DEBUG_KEYS";
@@ -89,27 +75,27 @@ int DebugKeysRequested()
 
 void RunDebugKeys()
 {
-    if (KeyHeld(SCAN_SPACE) && localPlayer == -1)
+    if (KeyHeld(SCANCODE_SPACE) && localPlayer == -1)
         debugSelectedDriver = NearestDriver(*debugKeyHooks.cameraPosition);
 
     // Taking over another player's view: the higher number wins.
-    if (KeyHeld(SCAN_6)) {
+    if (KeyHeld(SCANCODE_6)) {
         deathCameraTimer = 0;
         localPlayer = -1;
     }
-    if (KeyHeld(SCAN_7))
+    if (KeyHeld(SCANCODE_7))
         localPlayer = 0;
-    if (KeyHeld(SCAN_8))
+    if (KeyHeld(SCANCODE_8))
         localPlayer = 1;
-    if (KeyHeld(SCAN_9))
+    if (KeyHeld(SCANCODE_9))
         localPlayer = 2;
 
     const int h = FirstPlayersHuman();
-    if (h != -1 && KeyPressed(SCAN_J)) {
+    if (h != -1 && KeyPressed(SCANCODE_J)) {
         DamageHuman(h, BONE_LEFT_UPPER_ARM, DEBUG_DAMAGE);
         DamageHuman(h, BONE_RIGHT_UPPER_ARM, DEBUG_DAMAGE);
     }
-    if (h != -1 && KeyHeld(SCAN_INSERT)) {
+    if (h != -1 && KeyHeld(SCANCODE_INSERT)) {
         const Vec3& head = humans[h].bones[BONE_HEAD].position;
         cameraViews[0].x = head.x;
         cameraViews[0].y = head.y;
@@ -121,39 +107,39 @@ void RunDebugKeys()
     // (a tool, a test) in the same physics.
     if (!editorEnabled) {
         nodeGravityOff = 1;
-        if (KeyHeld(SCAN_F3))
+        if (KeyHeld(SCANCODE_F3))
             debugKeyHooks.clearStatistics();
-        if (KeyPressed(SCAN_F2))
+        if (KeyPressed(SCANCODE_F2))
             Toggle(&debugHumansFlag);
-        if (KeyPressed(SCAN_HOME))
+        if (KeyPressed(SCANCODE_HOME))
             Toggle(&debugViewFlag);
     }
     if (isHost) {
-        if (KeyPressed(SCAN_I))
+        if (KeyPressed(SCANCODE_I))
             Toggle(&slowMotion);
-        if (KeyPressed(SCAN_P))
+        if (KeyPressed(SCANCODE_P))
             Toggle(&simulationPaused);
-        if (KeyPressed(SCAN_O))
+        if (KeyPressed(SCANCODE_O))
             singleStepRequest = 1;
     }
-    if (KeyPressed(SCAN_B))
+    if (KeyPressed(SCANCODE_B))
         Toggle(&debugObjectPass);
     // Held F freezes the city's meshes: edited Bricks wait, still flagged,
     // until it is let go.
-    brickMeshingFlag = KeyHeld(SCAN_F) ? 0 : 1;
-    if (KeyPressed(SCAN_F6))
+    brickMeshingFlag = KeyHeld(SCANCODE_F) ? 0 : 1;
+    if (KeyPressed(SCANCODE_F6))
         Toggle(&wireframeMode);
-    if (KeyPressed(SCAN_F8))
+    if (KeyPressed(SCANCODE_F8))
         SetupShaderPrograms();
-    if (KeyPressed(SCAN_F7))
+    if (KeyPressed(SCANCODE_F7))
         Toggle(&showOwnHead);
-    if (KeyPressed(SCAN_F10))
+    if (KeyPressed(SCANCODE_F10))
         debugKeyHooks.nextStatisticsPage();
 
     // The debug pose travels as a control bit of the local player, added
     // after the frame's controls were built, so the host's physics reads it
     // from the player's controls like every other input.
-    if (KeyHeld(SCAN_END) && localPlayer >= 0 && localPlayer < MAX_PLAYERS)
+    if (KeyHeld(SCANCODE_END) && localPlayer >= 0 && localPlayer < MAX_PLAYERS)
         players[localPlayer].controlFlags |= PLAYER_CONTROL_DEBUG_POSE;
 }
 

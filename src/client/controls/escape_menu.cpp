@@ -1,4 +1,5 @@
 #include "controls/escape_menu.h"
+#include "foundation/scancodes.h"
 
 #include <SDL.h>
 
@@ -30,11 +31,6 @@ int32_t adminRating;
 
 namespace {
 
-constexpr int SCANCODE_KEY_A = 4;
-constexpr int SCANCODE_KEY_E = 8;
-constexpr int SCANCODE_KEY_I = 12;
-constexpr int SCANCODE_KEY_M = 16;
-constexpr int SCANCODE_KEY_O = 18;
 constexpr int LIST_COLUMNS = 4;
 constexpr int LABEL_SIZE = 128;
 constexpr int PHONE_SPLIT = 10000;
@@ -90,23 +86,23 @@ int DrawMainPage(int player)
         RestorePlay();
         return 1;
     }
-    if (escapeMenuHooks.inviteAvailable() && Button("Invite", SCANCODE_KEY_I)) {
+    if (escapeMenuHooks.inviteAvailable() && Button("Invite", SCANCODE_I)) {
         RefreshFriends();
         escapeMenuPage = ESCAPE_PAGE_INVITE;
     }
-    if (player != -1 && Button("Mute Player", SCANCODE_KEY_M)) {
+    if (player != -1 && Button("Mute Player", SCANCODE_M)) {
         CollectMuteCandidates(player);
         escapeMenuPage = ESCAPE_PAGE_MUTE;
     }
-    if (player >= 0 && player < MAX_PLAYERS && players[player].isAdmin && Button("Admin", SCANCODE_KEY_A)) {
+    if (player >= 0 && player < MAX_PLAYERS && players[player].isAdmin && Button("Admin", SCANCODE_A)) {
         adminSelection = -1;
         escapeMenuPage = ESCAPE_PAGE_ADMIN;
     }
-    if (Button("Options", SCANCODE_KEY_O)) {
+    if (Button("Options", SCANCODE_O)) {
         menuScreen = MENU_OPTIONS;
         playerMenuOpen = 1;
     }
-    if (Button("Exit Game", SCANCODE_KEY_E)) {
+    if (Button("Exit Game", SCANCODE_E)) {
         LeaveGame();
         menuScreen = MENU_MAIN;
     }

@@ -1,4 +1,5 @@
 #include "controls/key_commands.h"
+#include "foundation/scancodes.h"
 
 #include "controls/local_input.h"
 #include "foundation/input_state.h"
@@ -47,7 +48,7 @@ int32_t ShiftedKeyCode(int32_t code)
 
 int32_t HandSelector()
 {
-    const bool shift = KeyHeld(SCAN_LSHIFT);
+    const bool shift = KeyHeld(SCANCODE_LSHIFT);
     if (manualHands == 0)
         return shift ? 2 : 3;
     return shift ? 1 : 0;
@@ -81,14 +82,14 @@ void MapActionKeysToCommands(int player, int human)
         return;
     const int held = HeldItemInHand(human, 0);
     const int32_t h = HandSelector();
-    if (KeyReleased(SCAN_R))
+    if (KeyReleased(SCANCODE_R))
         QueueActionCommand(player, HAND_ACTION_RELOAD, h, h ^ 1);
-    if (KeyPressed(SCAN_E))
+    if (KeyPressed(SCANCODE_E))
         QueueActionCommand(player, HAND_ACTION_USE, h, h ^ 1);
     // While a held phone dials, the number row dials instead.
     if (!IsDiallingPhone(held)) {
         for (int k = 0; k < SLOT_KEY_COUNT; k++)
-            if (KeyReleased(SCAN_1 + k))
+            if (KeyReleased(SCANCODE_1 + k))
                 QueueActionCommand(player, HAND_ACTION_SLOT_1 + k, h, 0);
     }
     if (aimMode) {
@@ -136,15 +137,15 @@ void TypeComputerKeys(int player, int item)
             code = '\n';
         } else if (k == '\b') {
             code = '\b';
-        } else if (f->scancode == SCAN_UP) {
+        } else if (f->scancode == SCANCODE_UP) {
             code = ITEM_KEY_UP;
-        } else if (f->scancode == SCAN_DOWN) {
+        } else if (f->scancode == SCANCODE_DOWN) {
             code = ITEM_KEY_DOWN;
-        } else if (f->scancode == SCAN_LEFT) {
+        } else if (f->scancode == SCANCODE_LEFT) {
             code = ITEM_KEY_LEFT;
-        } else if (f->scancode == SCAN_RIGHT) {
+        } else if (f->scancode == SCANCODE_RIGHT) {
             code = ITEM_KEY_RIGHT;
-        } else if (f->scancode == SCAN_LCTRL) {
+        } else if (f->scancode == SCANCODE_LCTRL) {
             f->handled = 1;   // swallowed: it only changes the letters
             continue;
         } else {
@@ -157,15 +158,15 @@ void TypeComputerKeys(int player, int item)
 
 void MapNumberKeysToCommands(int player, int item)
 {
-    if (KeyReleased(SCAN_KP_0))
+    if (KeyReleased(SCANCODE_KP_0))
         QueueItemKeyCommand(player, item, 0);
     for (int d = 1; d < DIGIT_COUNT; d++)
-        if (KeyReleased(SCAN_KP_1 + d - 1))
+        if (KeyReleased(SCANCODE_KP_1 + d - 1))
             QueueItemKeyCommand(player, item, d);
-    if (KeyReleased(SCAN_0))
+    if (KeyReleased(SCANCODE_0))
         QueueItemKeyCommand(player, item, 0);
     for (int d = 1; d < DIGIT_COUNT; d++)
-        if (KeyReleased(SCAN_1 + d - 1))
+        if (KeyReleased(SCANCODE_1 + d - 1))
             QueueItemKeyCommand(player, item, d);
 }
 
@@ -183,6 +184,6 @@ void MapCashWheelToCommands(int player, int item)
     for (int k = 0; k < -n; k++)
         QueueItemKeyCommand(player, item, CASH_KEY_LESS);
     mouseWheel = 0;
-    if (KeyPressed(SCAN_R) && item >= 0 && item < MAX_ITEMS)
+    if (KeyPressed(SCANCODE_R) && item >= 0 && item < MAX_ITEMS)
         QueueItemKeyCommand(player, item, CASH_KEY_INSERT + items[item].cashInserts);
 }

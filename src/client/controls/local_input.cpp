@@ -4,6 +4,7 @@
 // held computer takes its typed keys before the key tables see them, so a
 // key typed into a computer never moves the player.
 #include "controls/local_input.h"
+#include "foundation/scancodes.h"
 
 #include <SDL.h>
 
@@ -45,8 +46,8 @@ int32_t playerMenuOpen;
 int32_t playerMenuOpenPrev;
 int32_t bigMapShown;
 int32_t mapToggleM;
-int32_t aimKey = SCAN_Q;
-int32_t nameTagKey = SCAN_GRAVE;
+int32_t aimKey = SCANCODE_Q;
+int32_t nameTagKey = SCANCODE_GRAVE;
 int32_t aimMode;
 int32_t aimModePrev;
 int32_t freeLook;
@@ -123,7 +124,7 @@ void TakeKeyEvents(bool stopAtReturn)
         start = write;
     while (start != write) {
         const KeyEvent& e = keyEvents[start];
-        const bool opensChat = stopAtReturn && !e.released && !e.repeat && e.scancode == SCAN_RETURN;
+        const bool opensChat = stopAtReturn && !e.released && !e.repeat && e.scancode == SCANCODE_RETURN;
         if (frameKeyCount < FRAME_KEY_CAPACITY) {
             FrameKey* f = &frameKeys[frameKeyCount++];
             f->released = e.released;
@@ -186,7 +187,7 @@ void ApplyKeyEvents()
             continue;
         const int k = f.scancode;
         const uint8_t state = f.released ? 0 : 1;
-        const bool modifier = k >= SCAN_MODIFIER_FIRST && k <= SCAN_MODIFIER_LAST;
+        const bool modifier = k >= SCANCODE_MODIFIER_FIRST && k <= SCANCODE_MODIFIER_LAST;
         // The state the key is in once its waiting changes have applied.
         const uint8_t last = (keyDeferred[k] & 1) ? (uint8_t)!keyDown[k] : keyDown[k];
         if (state == last)
@@ -341,7 +342,7 @@ int UpdateLocalControls(int player)
     // The button that Escape fires through the GUI this frame: one drawn in
     // the last frame. Whether it is drawn again in this one tells whether the
     // menu took the key.
-    const int escapeButton = guiShortcutWidget[SCAN_ESC];
+    const int escapeButton = guiShortcutWidget[SCANCODE_ESCAPE];
     if (escapeState == 1) {
         playerMenuOpen = 1;
         // "Return to Game" ends the step; "Exit Game" has ended the game.
@@ -358,18 +359,18 @@ int UpdateLocalControls(int player)
     // press is this frame's edge.
     const int computer = ComputerTakingKeys(player);
     const bool returnOpensChat = player != -1 && !editorEnabled && !chatOpen && escapeState == 0 && computer == -1 &&
-                                 keyDown[SCAN_RETURN] == 0 && keyDeferred[SCAN_RETURN] == 0;
+                                 keyDown[SCANCODE_RETURN] == 0 && keyDeferred[SCANCODE_RETURN] == 0;
     TakeKeyEvents(returnOpensChat);
 
     if (computer != -1)
         TypeComputerKeys(player, computer);
     ApplyKeyEvents();
 
-    if (keyDown[SCAN_ESC]) {
+    if (keyDown[SCANCODE_ESCAPE]) {
         // The menu takes the key: a release still waiting would otherwise
         // show as a new press in the next frame.
-        keyDown[SCAN_ESC] = 0;
-        keyDeferred[SCAN_ESC] = 0;
+        keyDown[SCANCODE_ESCAPE] = 0;
+        keyDeferred[SCANCODE_ESCAPE] = 0;
         if (escapeState == 0) {
             escapeState = 1;
             playerMenuOpen = 1;
@@ -398,20 +399,20 @@ int UpdateLocalControls(int player)
     Player* p = &players[player];
     SelectSpectatorTarget(player);
     if (!chatOpen) {
-        if (KeyPressed(SCAN_RETURN)) {
+        if (KeyPressed(SCANCODE_RETURN)) {
             chatText[0] = 0;
             chatOpen = 1;
             vl_debug_trace_log("Chat line opened");
         }
-        if (KeyPressed(SCAN_T))
+        if (KeyPressed(SCANCODE_T))
             speechRange = (speechRange + 1) % SPEECH_RANGE_COUNT;
     }
     QueueMenuChoice(p, player);
-    if (KeyPressed(SCAN_TAB))
+    if (KeyPressed(SCANCODE_TAB))
         playerMenuOpen = playerMenuOpen ? 0 : (p->menu != 0 ? 1 : 0);
-    if (KeyPressed(SCAN_C))
+    if (KeyPressed(SCANCODE_C))
         bigMapShown = !bigMapShown;
-    if (KeyPressed(SCAN_M))
+    if (KeyPressed(SCANCODE_M))
         mapToggleM = !mapToggleM;
     UpdateAimKeys();
 
@@ -447,8 +448,8 @@ void ResetLocalInput()
     playerMenuOpenPrev = 0;
     bigMapShown = 0;
     mapToggleM = 0;
-    aimKey = SCAN_Q;
-    nameTagKey = SCAN_GRAVE;
+    aimKey = SCANCODE_Q;
+    nameTagKey = SCANCODE_GRAVE;
     aimMode = 0;
     aimModePrev = 0;
     freeLook = 0;

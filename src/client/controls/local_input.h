@@ -5,47 +5,10 @@
 #include <cstdint>
 
 #include "foundation/input_state.h"
+#include "foundation/scancodes.h"
 
 constexpr int CHAT_TEXT_SIZE = 64;       // the chat line holds at most 60 characters
 constexpr int CHAT_TEXT_MAX_LENGTH = 60;
-
-// Keys the step reads, as SDL scancodes.
-constexpr int SCAN_A = 4;
-constexpr int SCAN_C = 6;
-constexpr int SCAN_D = 7;
-constexpr int SCAN_E = 8;
-constexpr int SCAN_F = 9;
-constexpr int SCAN_I = 12;
-constexpr int SCAN_M = 16;
-constexpr int SCAN_O = 18;
-constexpr int SCAN_P = 19;
-constexpr int SCAN_Q = 20;
-constexpr int SCAN_R = 21;
-constexpr int SCAN_S = 22;
-constexpr int SCAN_T = 23;
-constexpr int SCAN_W = 26;
-constexpr int SCAN_Z = 29;
-constexpr int SCAN_1 = 30;   // the number row runs 1..9 at 30..38, 0 at 39
-constexpr int SCAN_2 = 31;
-constexpr int SCAN_3 = 32;
-constexpr int SCAN_0 = 39;
-constexpr int SCAN_RETURN = 40;
-constexpr int SCAN_ESC = 41;
-constexpr int SCAN_TAB = 43;
-constexpr int SCAN_SPACE = 44;
-constexpr int SCAN_GRAVE = 53;
-constexpr int SCAN_DELETE = 76;
-constexpr int SCAN_RIGHT = 79;
-constexpr int SCAN_LEFT = 80;
-constexpr int SCAN_DOWN = 81;
-constexpr int SCAN_UP = 82;
-constexpr int SCAN_KP_1 = 89;  // keypad 1..9 at 89..97, 0 at 98
-constexpr int SCAN_KP_0 = 98;
-constexpr int SCAN_LCTRL = 224;
-constexpr int SCAN_LSHIFT = 225;
-// The modifier keys: Ctrl, Shift, Alt and the system key, left then right.
-constexpr int SCAN_MODIFIER_FIRST = 224;
-constexpr int SCAN_MODIFIER_LAST = 231;
 
 // keyWasDown takes only this many entries of keyDown each frame, so a key
 // above the last of them never shows an edge.

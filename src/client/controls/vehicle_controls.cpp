@@ -1,4 +1,5 @@
 #include "controls/vehicle_controls.h"
+#include "foundation/scancodes.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -141,9 +142,9 @@ void ControlCar(int player)
     in[PLAYER_INPUT_LOOK_PITCH] = Clamp(in[PLAYER_INPUT_LOOK_PITCH], -HALF_PI_F, HALF_PI_F);
 
     float& throttle = in[PLAYER_INPUT_THROTTLE];
-    if (KeyHeld(SCAN_W)) {
+    if (KeyHeld(SCANCODE_W)) {
         throttle += THROTTLE_STEP;
-    } else if (KeyHeld(SCAN_S)) {
+    } else if (KeyHeld(SCANCODE_S)) {
         throttle -= THROTTLE_STEP;
     } else if (throttle > THROTTLE_DECAY) {
         throttle -= THROTTLE_DECAY;
@@ -154,24 +155,24 @@ void ControlCar(int player)
     }
 
     float& steer = in[PLAYER_INPUT_STEERING];
-    steer = SteerToward(steer, KeyHeld(SCAN_A), -1.0f);
-    steer = SteerToward(steer, KeyHeld(SCAN_D), 1.0f);
+    steer = SteerToward(steer, KeyHeld(SCANCODE_A), -1.0f);
+    steer = SteerToward(steer, KeyHeld(SCANCODE_D), 1.0f);
 
-    if (KeyHeld(SCAN_SPACE))
+    if (KeyHeld(SCANCODE_SPACE))
         p->controlFlags |= PLAYER_CONTROL_SPACE;
-    if (KeyHeld(SCAN_LCTRL))
+    if (KeyHeld(SCANCODE_LCTRL))
         p->controlFlags |= PLAYER_CONTROL_CROUCH;
-    if (KeyHeld(SCAN_LSHIFT))
+    if (KeyHeld(SCANCODE_LSHIFT))
         p->controlFlags |= PLAYER_CONTROL_SECOND_HAND;
     if (held != -1 && items[held].type == ITEM_CELL_PHONE && items[held].phoneState == 1)
         MapNumberKeysToCommands(player, held);
-    if (KeyHeld(SCAN_E))
+    if (KeyHeld(SCANCODE_E))
         p->controlFlags |= PLAYER_CONTROL_USE;
-    if (KeyHeld(SCAN_R))
+    if (KeyHeld(SCANCODE_R))
         p->controlFlags |= PLAYER_CONTROL_RELOAD;
-    if (KeyHeld(SCAN_F))
+    if (KeyHeld(SCANCODE_F))
         p->controlFlags |= PLAYER_CONTROL_SWAP;
-    if (KeyHeld(SCAN_DELETE))
+    if (KeyHeld(SCANCODE_DELETE))
         p->controlFlags |= PLAYER_CONTROL_DELETE;
 
     if (gamepadControl) {
@@ -235,21 +236,21 @@ void ControlHelicopter(int player)
     p->zoomTarget = Clamp(p->zoomTarget + (float)mouseWheel * ZOOM_PER_NOTCH, 0.0f, HELICOPTER_ZOOM_MAX);
     p->zoom += (p->zoomTarget - p->zoom) * ZOOM_EASE;
 
-    if (KeyHeld(SCAN_W))
+    if (KeyHeld(SCANCODE_W))
         in[PLAYER_INPUT_COLLECTIVE] += THROTTLE_STEP;
-    if (KeyHeld(SCAN_S))
+    if (KeyHeld(SCANCODE_S))
         in[PLAYER_INPUT_COLLECTIVE] -= THROTTLE_STEP;
-    if (KeyHeld(SCAN_A))
+    if (KeyHeld(SCANCODE_A))
         in[PLAYER_INPUT_TAIL_ROTOR] -= 1.0f;
-    if (KeyHeld(SCAN_D))
+    if (KeyHeld(SCANCODE_D))
         in[PLAYER_INPUT_TAIL_ROTOR] += 1.0f;
-    if (KeyHeld(SCAN_SPACE))
+    if (KeyHeld(SCANCODE_SPACE))
         p->controlFlags |= PLAYER_CONTROL_SPACE;
-    if (KeyHeld(SCAN_LCTRL))
+    if (KeyHeld(SCANCODE_LCTRL))
         p->controlFlags |= PLAYER_CONTROL_CROUCH;
-    if (KeyHeld(SCAN_LSHIFT))
+    if (KeyHeld(SCANCODE_LSHIFT))
         p->controlFlags |= PLAYER_CONTROL_SECOND_HAND;
-    if (KeyHeld(SCAN_E))
+    if (KeyHeld(SCANCODE_E))
         p->controlFlags |= PLAYER_CONTROL_USE;
 
     MapActionKeysToCommands(player, human);

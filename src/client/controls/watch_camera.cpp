@@ -1,4 +1,5 @@
 #include "controls/watch_camera.h"
+#include "foundation/scancodes.h"
 
 #include "controls/camera_views.h"
 #include "controls/local_input.h"
@@ -53,7 +54,7 @@ Vec3 OrbitEye(const CameraView& v)
 
 int32_t CycleSpectatorTarget(int32_t target, int filter)
 {
-    const int step = KeyHeld(SCAN_LSHIFT) ? -1 : 1;
+    const int step = KeyHeld(SCANCODE_LSHIFT) ? -1 : 1;
     int start, stop;
     if (target >= 0) {
         start = (target + step) & (HUMAN_INDEX_WRAP - 1);
@@ -74,12 +75,12 @@ void SelectSpectatorTarget(int player)
         return;
     const Player& p = players[player];
     if (gameMode == GAME_MODE_WORLD && p.isAdmin) {
-        if (p.menu == BASE_MENU && KeyPressed(SCAN_0))
+        if (p.menu == BASE_MENU && KeyPressed(SCANCODE_0))
             worldSpectate = !worldSpectate;
         if (worldSpectate) {
-            if (KeyHeld(SCAN_1))
+            if (KeyHeld(SCANCODE_1))
                 followedHuman = -1;
-            if (KeyPressed(SCAN_SPACE))
+            if (KeyPressed(SCANCODE_SPACE))
                 followedHuman = CycleSpectatorTarget(followedHuman, SPECTATE_ANY_LIVING);
         }
         return;
@@ -87,9 +88,9 @@ void SelectSpectatorTarget(int player)
     worldSpectate = 0;
     if (!IsRoundMode() || deathCameraTimer != 0)
         return;
-    if (KeyHeld(SCAN_1))
+    if (KeyHeld(SCANCODE_1))
         followedHuman = -1;
-    if (KeyPressed(SCAN_SPACE))
+    if (KeyPressed(SCANCODE_SPACE))
         followedHuman = CycleSpectatorTarget(followedHuman, SPECTATE_TEAM_LIVING);
     if (roundState != ROUND_RUNNING)
         followedHuman = -1;
@@ -97,23 +98,23 @@ void SelectSpectatorTarget(int player)
 
 void ControlSpectatorCamera()
 {
-    if (KeyPressed(SCAN_P))
+    if (KeyPressed(SCANCODE_P))
         simulationPaused = !simulationPaused;
-    if (KeyPressed(SCAN_O))
+    if (KeyPressed(SCANCODE_O))
         singleStepRequest = 1;
-    if (KeyPressed(SCAN_I))
+    if (KeyPressed(SCANCODE_I))
         slowMotion = !slowMotion;
-    if (KeyHeld(SCAN_GRAVE))
+    if (KeyHeld(SCANCODE_GRAVE))
         followedHuman = -1;
-    if (KeyHeld(SCAN_1)) {
+    if (KeyHeld(SCANCODE_1)) {
         followedHuman = -1;
         spectatorCameraMode = 1;
     }
-    if (KeyHeld(SCAN_2))
+    if (KeyHeld(SCANCODE_2))
         spectatorCameraMode = 2;
-    if (KeyHeld(SCAN_3))
+    if (KeyHeld(SCANCODE_3))
         spectatorCameraMode = 3;
-    if (KeyHeld(SCAN_LSHIFT) && (KeyHeld(SCAN_2) || KeyHeld(SCAN_3))) {
+    if (KeyHeld(SCANCODE_LSHIFT) && (KeyHeld(SCANCODE_2) || KeyHeld(SCANCODE_3))) {
         const CameraView& orbit = cameraViews[1];
         CameraView* v = &cameraViews[spectatorCameraMode];
         const Vec3 eye = OrbitEye(orbit);
@@ -123,7 +124,7 @@ void ControlSpectatorCamera()
         v->yaw = orbit.yaw;
         v->pitch = orbit.pitch;
     }
-    if (KeyPressed(SCAN_SPACE))
+    if (KeyPressed(SCANCODE_SPACE))
         followedHuman = CycleSpectatorTarget(followedHuman, SPECTATE_TEAM_LIVING);
     if (spectatorCameraMode == 1) {
         MoveOrbitCamera(1);

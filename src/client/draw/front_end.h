@@ -5,6 +5,8 @@
 // toolkit, below every folder that does.
 #pragma once
 
+#include "foundation/scancodes.h"
+
 enum MenuScreen {
     MENU_MAIN = 0,
     MENU_SERVER_LIST = 1,
@@ -14,9 +16,6 @@ enum MenuScreen {
     MENU_CHARACTER = 5,
     MENU_CREDITS = 6,
 };
-
-// The shortcut of every "Back", "Cancel" and "Exit" (SDL scancode).
-constexpr int SCANCODE_ESCAPE = 41;
 
 extern int menuScreen;   // a MenuScreen value
 extern int inGame;       // 1 while a game runs

@@ -12,6 +12,7 @@
 // overrun, whatever other fields were placed in the same frame.
 
 #include "draw/gui.h"
+#include "foundation/scancodes.h"
 
 #include <cerrno>
 #include <climits>
@@ -19,19 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-// Scancodes the editor handles.
-static constexpr int SCANCODE_RETURN = 40;
-static constexpr int SCANCODE_ESCAPE = 41;
-static constexpr int SCANCODE_BACKSPACE = 42;
-static constexpr int SCANCODE_TAB = 43;
-static constexpr int SCANCODE_INSERT = 73;
-static constexpr int SCANCODE_HOME = 74;
-static constexpr int SCANCODE_DELETE = 76;
-static constexpr int SCANCODE_END = 77;
-static constexpr int SCANCODE_RIGHT = 79;
-static constexpr int SCANCODE_LEFT = 80;
-static constexpr int SCANCODE_LEFT_SHIFT = 225;
 
 static constexpr int FIRST_TYPED_KEY = 32;
 static constexpr int LAST_TYPED_KEY = 122;
@@ -116,7 +104,7 @@ int ZDNextEditKey()
         case SCANCODE_BACKSPACE: return GUI_EDIT_BACKSPACE;
         case SCANCODE_RETURN: return GUI_EDIT_RETURN;
         case SCANCODE_TAB: return shift ? GUI_EDIT_SHIFT_TAB : GUI_EDIT_TAB;
-        case SCANCODE_LEFT_SHIFT: continue;
+        case SCANCODE_LSHIFT: continue;
         case SCANCODE_INSERT:
             guiEdit.overwrite ^= 1;
             continue;

@@ -1,4 +1,5 @@
 #include "game/game_tick.h"
+#include "foundation/scancodes.h"
 
 #include <cmath>
 #include <cstdint>
@@ -453,7 +454,7 @@ int RunGameTick(int handleInput)
             if (HandleReplaySeekKeys())
                 return 1;
         } else if (isHost && PressEdge(SCANCODE_F5)) {
-            if (gameMode == GAME_MODE_SOLO && !keyDown[SCANCODE_LEFT_SHIFT]) {
+            if (gameMode == GAME_MODE_SOLO && !keyDown[SCANCODE_LSHIFT]) {
                 // Several steps can be due in one frame; the press rebuilds
                 // the building once, not once per step.
                 keyWasDown[SCANCODE_F5] = 1;

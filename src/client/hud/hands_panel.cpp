@@ -1,4 +1,5 @@
 #include "foundation/input_state.h"
+#include "foundation/scancodes.h"
 #include "hud/hud_assets.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_panels.h"
@@ -14,7 +15,6 @@ constexpr int TYPE_GRENADE = 13;
 constexpr int TYPE_OPEN_BRIEFCASE = 16;
 constexpr int TYPE_CELL_PHONE = 25;
 constexpr int TYPE_PAY_PHONE = 33;
-constexpr int SCANCODE_1 = 30;
 constexpr int POCKET_COUNT = 5;
 
 void SlotAnchor(int slot, float* x, float* y)

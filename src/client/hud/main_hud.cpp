@@ -1,4 +1,5 @@
 #include "hud/main_hud.h"
+#include "foundation/scancodes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -154,7 +155,6 @@ constexpr int32_t LUNCH_START = 2592000;   // 12:00 in worldClock units
 constexpr int32_t WORLD_HOUR = 216000;
 constexpr int32_t WORLD_MINUTE = 3600;
 constexpr float PANEL_TEXT_SIZE = 16;
-constexpr int SCANCODE_H = 11;
 
 const char* CorporationName(int corporation)
 {

@@ -1,5 +1,6 @@
 // The key-name table.
 #include "models/key_names.h"
+#include "foundation/scancodes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,10 +22,6 @@ const NamedKey NAMED_KEYS[] = {
     {226, "Alt"},     {256, "Ins"},      {257, "End"},    {259, "PgDn"},   {261, "Center"}, {265, "PgUp"},
     {266, "Del"},     {269, "Minus"},    {270, "Plus"},
 };
-
-constexpr int SCANCODE_A = 4;
-constexpr int SCANCODE_1 = 30;
-constexpr int SCANCODE_0 = 39;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 // [SECTION] Reading answers
 // [SECTION] The screen
 #include "net/server_browser.h"
+#include "foundation/scancodes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -65,8 +66,6 @@ constexpr float ROW_OVERLAP = 2;   // rows stand 30 apart: height + gap - 2
 constexpr float PAGE_BUTTON_X = 884;
 constexpr float PAGE_UP_Y = 56;
 constexpr float PAGE_DOWN_Y = 512;
-constexpr int SCANCODE_PAGE_UP = 75;
-constexpr int SCANCODE_PAGE_DOWN = 78;
 
 void SendQuery(const QueryTarget& target, uint32_t now)
 {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "sim/game_state.h"
-
+#include "foundation/scancodes.h"
 
 // Step lengths in milliseconds.
 constexpr uint32_t STEP_LENGTH_MS = 16;
@@ -19,19 +19,6 @@ constexpr uint32_t STEP_RESYNC_MS = 250;
 constexpr int STEP_TIME_RING = 32;
 // Game ticks per second of game time (replay seeks count in seconds).
 constexpr int32_t TICKS_PER_SECOND = 60;
-
-// SDL scancodes of the keys the tick reads.
-constexpr int SCANCODE_F = 9;
-constexpr int SCANCODE_G = 10;
-constexpr int SCANCODE_R = 21;
-constexpr int SCANCODE_T = 23;
-constexpr int SCANCODE_Y = 28;
-constexpr int SCANCODE_F1 = 58;
-constexpr int SCANCODE_F3 = 60;
-constexpr int SCANCODE_F4 = 61;
-constexpr int SCANCODE_F5 = 62;
-constexpr int SCANCODE_F11 = 68;
-constexpr int SCANCODE_LEFT_SHIFT = 225;
 
 // ---- Step clock -------------------------------------------------------------
 extern uint32_t lastStepTime;      // when the last step was due

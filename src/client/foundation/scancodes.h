@@ -1,0 +1,66 @@
+// The keys the program names, by SDL scancode: the one set of key numbers
+// that the key-event ring, the key-state tables and every binding use.
+#pragma once
+
+constexpr int SCANCODE_A = 4;
+constexpr int SCANCODE_B = 5;
+constexpr int SCANCODE_C = 6;
+constexpr int SCANCODE_D = 7;
+constexpr int SCANCODE_E = 8;
+constexpr int SCANCODE_F = 9;
+constexpr int SCANCODE_G = 10;
+constexpr int SCANCODE_H = 11;
+constexpr int SCANCODE_I = 12;
+constexpr int SCANCODE_J = 13;
+constexpr int SCANCODE_M = 16;
+constexpr int SCANCODE_O = 18;
+constexpr int SCANCODE_P = 19;
+constexpr int SCANCODE_Q = 20;
+constexpr int SCANCODE_R = 21;
+constexpr int SCANCODE_S = 22;
+constexpr int SCANCODE_T = 23;
+constexpr int SCANCODE_W = 26;
+constexpr int SCANCODE_Y = 28;
+constexpr int SCANCODE_Z = 29;
+constexpr int SCANCODE_1 = 30;   // the number row runs 1..9 at 30..38, 0 at 39
+constexpr int SCANCODE_2 = 31;
+constexpr int SCANCODE_3 = 32;
+constexpr int SCANCODE_6 = 35;
+constexpr int SCANCODE_7 = 36;
+constexpr int SCANCODE_8 = 37;
+constexpr int SCANCODE_9 = 38;
+constexpr int SCANCODE_0 = 39;
+constexpr int SCANCODE_RETURN = 40;
+constexpr int SCANCODE_ESCAPE = 41;
+constexpr int SCANCODE_BACKSPACE = 42;
+constexpr int SCANCODE_TAB = 43;
+constexpr int SCANCODE_SPACE = 44;
+constexpr int SCANCODE_GRAVE = 53;
+constexpr int SCANCODE_F1 = 58;  // F1..F12 at 58..69
+constexpr int SCANCODE_F2 = 59;
+constexpr int SCANCODE_F3 = 60;
+constexpr int SCANCODE_F4 = 61;
+constexpr int SCANCODE_F5 = 62;
+constexpr int SCANCODE_F6 = 63;
+constexpr int SCANCODE_F7 = 64;
+constexpr int SCANCODE_F8 = 65;
+constexpr int SCANCODE_F10 = 67;
+constexpr int SCANCODE_F11 = 68;
+constexpr int SCANCODE_F12 = 69;
+constexpr int SCANCODE_INSERT = 73;
+constexpr int SCANCODE_HOME = 74;
+constexpr int SCANCODE_PAGE_UP = 75;
+constexpr int SCANCODE_DELETE = 76;
+constexpr int SCANCODE_END = 77;
+constexpr int SCANCODE_PAGE_DOWN = 78;
+constexpr int SCANCODE_RIGHT = 79;
+constexpr int SCANCODE_LEFT = 80;
+constexpr int SCANCODE_DOWN = 81;
+constexpr int SCANCODE_UP = 82;
+constexpr int SCANCODE_KP_1 = 89;  // keypad 1..9 at 89..97, 0 at 98
+constexpr int SCANCODE_KP_0 = 98;
+constexpr int SCANCODE_LCTRL = 224;
+constexpr int SCANCODE_LSHIFT = 225;
+// The modifier keys, left and right: Ctrl, Shift, Alt, GUI.
+constexpr int SCANCODE_MODIFIER_FIRST = 224;
+constexpr int SCANCODE_MODIFIER_LAST = 231;
