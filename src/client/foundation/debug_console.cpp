@@ -262,32 +262,36 @@ void LogText(const char* text)
 
 int vl_debug_is_ready() { return vl_debug_ready.load(); }
 
+namespace {
+
+void LogFormatted(const char* format, va_list args)
+{
+    char message[DEBUG_MESSAGE_SIZE];
+    if (std::vsnprintf(message, sizeof message, format, args) < 0)
+        return;
+    LogText(message);
+}
+
+} // namespace
+
 void vl_debug_log(const char* format, ...)
 {
     if (!vl_debug_ready.load() || !format)
         return;
-    char message[DEBUG_MESSAGE_SIZE];
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(message, sizeof message, format, args);
+    LogFormatted(format, args);
     va_end(args);
-    if (n < 0)
-        return;
-    LogText(message);
 }
 
 void vl_debug_trace_log(const char* format, ...)
 {
     if (!vl_debug_ready.load() || !format || !vl_debug_trace)
         return;
-    char message[DEBUG_MESSAGE_SIZE];
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(message, sizeof message, format, args);
+    LogFormatted(format, args);
     va_end(args);
-    if (n < 0)
-        return;
-    LogText(message);
 }
 
 void vl_debug_log_limited(const char* format, ...)
