@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -32,6 +33,7 @@
 #include "sim/player.h"
 #include "sim/sim_reset.h"
 #include "support/server_program.h"
+#include "support/spawn_program.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_type_defs.h"
 
@@ -39,8 +41,6 @@ namespace {
 
 // Start-up to the first step: the level is generated first.
 constexpr int CAR_FIRST_STEP_MS = 240000;
-// The round's start, which gives him his body, after its waiting time.
-constexpr int CAR_ROUND_MS = 400000;
 // Any one step of the play below.
 constexpr int CAR_STEP_MS = 120000;
 constexpr int CAR_POLL_US = 16000;
@@ -160,6 +160,25 @@ bool Play(JoinedCopy* c, const InputCommandRecord* command, Steer steer, Done do
     return false;
 }
 
+// The round's waiting time runs on the server's steps, which a busy machine
+// slows: done() is waited for while the server keeps sending states, within
+// the whole-program tests' limit.
+template <typename Done>
+bool PlayWhileTheServerSends(JoinedCopy* c, Done done)
+{
+    for (int waited = 0; waited < PROGRAM_WAIT_LIMIT_MS; waited += CAR_STEP_MS) {
+        const int before = c->player->states;
+        if (Play(c, nullptr, [] {}, done, CAR_STEP_MS))
+            return true;
+        if (c->player->states == before) {
+            std::printf("no state from the server for %d s\n", CAR_STEP_MS / 1000);
+            return false;
+        }
+    }
+    std::printf("the server still sends, but done() did not come within %d s\n", PROGRAM_WAIT_LIMIT_MS / 1000);
+    return false;
+}
+
 // A command is sent until the server's command index has passed it.
 bool PlayCommand(JoinedCopy* c, const InputCommandRecord& command)
 {
@@ -224,7 +243,7 @@ TEST(DedicatedProgramTest, AJoinedAdminGetsIntoTheCarHeSpawnedWithE)
     ASSERT_TRUE(Play(&copy, nullptr, [] {}, [&] { return bob.serial >= 2 && bob.states > 30; })) << server.Log();
     ASSERT_TRUE(PlayCommand(&copy, MenuCommand(MENU_TEAM_CHOICE, 1))) << server.Log();
     // His body comes when the round starts, after its waiting time.
-    ASSERT_TRUE(Play(&copy, nullptr, [] {}, [&] { return OwnHuman() != nullptr; }, CAR_ROUND_MS)) << server.Log();
+    ASSERT_TRUE(PlayWhileTheServerSends(&copy, [&] { return OwnHuman() != nullptr; })) << server.Log();
     ASSERT_TRUE(PlayCommand(&copy, ChatCommand("/admin boss123"))) << server.Log();
     ASSERT_TRUE(server.WaitForLog("(now an admin)", CAR_STEP_MS)) << server.Log();
     // He walks from his base out to the street before his office.
