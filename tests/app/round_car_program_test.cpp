@@ -160,6 +160,23 @@ bool Play(JoinedCopy* c, const InputCommandRecord* command, Steer steer, Done do
     return false;
 }
 
+// One line the run's summary shows: what the copy had heard and the
+// server's last words, so that a failure on a busy machine says which side
+// stood still.
+void SayWhereThePlayStands(JoinedCopy* c, const char* what)
+{
+    const std::string log = c->server->Log();
+    const size_t end = log.find_last_not_of("\r\n");
+    size_t start = end == std::string::npos ? std::string::npos : log.find_last_of('\n', end);
+    start = start == std::string::npos ? 0 : start + 1;
+    const std::string last = end == std::string::npos ? std::string() : log.substr(start, end + 1 - start);
+    std::printf("[ program test ] %s (server running: %s; game serial %d, %d states of it, %d game informations; "
+                "his player %d; the server's last line: %.120s)\n",
+                what, c->server->Ended() ? "no" : "yes", c->player->serial, c->player->states,
+                c->player->gameInformation, localPlayer, last.c_str());
+    std::fflush(stdout);
+}
+
 // The round's waiting time runs on the server's steps, which a busy machine
 // slows: done() is waited for while the server keeps sending states, within
 // the whole-program tests' limit.
@@ -171,11 +188,11 @@ bool PlayWhileTheServerSends(JoinedCopy* c, Done done)
         if (Play(c, nullptr, [] {}, done, CAR_STEP_MS))
             return true;
         if (c->player->states == before) {
-            std::printf("no state from the server for %d s\n", CAR_STEP_MS / 1000);
+            SayWhereThePlayStands(c, "no state from the server for 120 s");
             return false;
         }
     }
-    std::printf("the server still sends, but done() did not come within %d s\n", PROGRAM_WAIT_LIMIT_MS / 1000);
+    SayWhereThePlayStands(c, "the server still sends, but what was waited for did not come within the limit");
     return false;
 }
 
