@@ -16,6 +16,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "audio/voice.h"
 #include "codec_test_support.h"
@@ -872,6 +873,15 @@ struct FloodTally
     int neighbourAnswered = 0;
     int64_t floodAnswers = 0;
     int mostInAWindow = 0;   // answers of all askers in one second
+    int sprayAnswers = 0;
+};
+
+// Sockets on the browser's address, one a port, each asking at every
+// receive call: a sender on many ports that does not know the browser's.
+struct Sprayer
+{
+    std::vector<int> sockets;
+    std::vector<uint16_t> ports;
 };
 
 // FLOODERS addresses each ask twenty times a second (a third of them at
@@ -880,7 +890,7 @@ struct FloodTally
 // neighbour on the browser's address and another port (neighbour >= 0) asks
 // at every receive call.
 FloodTally RunQueryFlood(int sink, uint16_t sinkPort, int browser, uint16_t browserPort, int neighbour,
-                         uint16_t neighbourPort)
+                         uint16_t neighbourPort, const Sprayer& sprayer = {})
 {
     FloodTally t;
     const int64_t calls = FLOOD_SECONDS * QUERY_WINDOW_CALLS;
@@ -890,6 +900,12 @@ FloodTally RunQueryFlood(int sink, uint16_t sinkPort, int browser, uint16_t brow
         if (call % QUERY_WINDOW_CALLS == 0) {
             t.mostInAWindow = std::max(t.mostInAWindow, windowAnswers);
             windowAnswers = 0;
+        }
+        for (size_t k = 0; k < sprayer.ports.size(); k++) {
+            FeedQuery(LOOPBACK, sprayer.ports[k]);
+            const int got = TakeAnswers(sprayer.sockets[k]);
+            t.sprayAnswers += got;
+            windowAnswers += got;
         }
         // The sink is emptied often enough that it never drops an answer.
         for (int k = (int)(call % 3), fed = 1; k < FLOODERS; k += 3, fed++) {
@@ -920,9 +936,9 @@ FloodTally RunQueryFlood(int sink, uint16_t sinkPort, int browser, uint16_t brow
     }
     t.mostInAWindow = std::max(t.mostInAWindow, windowAnswers);
     std::printf("browser answered %d of %d; neighbour answered %d of %d; flood answered %lld over %d s, at most %d "
-                "answers in a second (budget %d)\n",
+                "answers in a second (budget %d); sprayer answered %d\n",
                 t.browserAnswered, t.browserAsked, t.neighbourAnswered, t.neighbourAsked,
-                (long long)t.floodAnswers, FLOOD_SECONDS, t.mostInAWindow, QUERY_ANSWER_BUDGET);
+                (long long)t.floodAnswers, FLOOD_SECONDS, t.mostInAWindow, QUERY_ANSWER_BUDGET, t.sprayAnswers);
     return t;
 }
 
@@ -963,6 +979,45 @@ TEST_F(HostTest, ASenderOnTheBrowsersAddressLeavesTheBrowserItsAnswers)
     // second's askers come in over that second, so its share starts larger),
     // not the browser's.
     EXPECT_LE(t.neighbourAnswered, 2 * FLOOD_SECONDS * (QUERY_ANSWER_BUDGET / FLOODERS));
+}
+
+// The same flood, and a sender on the browser's address asking at every
+// receive call from many ports, more than enough to spend the address's
+// whole bound. The browser was answered before the sender came: the share
+// of a port answered before is kept for it, so the browser is still
+// answered at its rate, the sender's ports together get no more than the
+// address's bound, and every second stays within the budget.
+TEST_F(HostTest, ASenderOnManyPortsOfTheBrowsersAddressLeavesTheBrowserItsAnswers)
+{
+    constexpr int SPRAY_PORTS = 64;
+    uint16_t sinkPort = 0;
+    const int sink = OpenSinkSocket(&sinkPort);
+    ASSERT_GE(sink, 0);
+    Sprayer sprayer;
+    for (int k = 0; k < SPRAY_PORTS; k++) {
+        uint16_t port = 0;
+        const int fd = OpenRawSocket(&port);
+        ASSERT_GE(fd, 0);
+        sprayer.sockets.push_back(fd);
+        sprayer.ports.push_back(port);
+    }
+    // The browser lists this server in the second before the sender comes.
+    ReceiveClientMessages();
+    FeedQuery(LOOPBACK, clientPort);
+    ASSERT_EQ(TakeAnswers(client), 1);
+    for (int64_t call = 1; call < QUERY_WINDOW_CALLS; call++)
+        ReceiveClientMessages();
+    const FloodTally t = RunQueryFlood(sink, sinkPort, client, clientPort, -1, 0, sprayer);
+    close(sink);
+    for (int fd : sprayer.sockets)
+        close(fd);
+    EXPECT_EQ(t.browserAsked, 2 * FLOOD_SECONDS);
+    EXPECT_GE(t.browserAnswered, 18);
+    EXPECT_LE(t.mostInAWindow, QUERY_ANSWER_BUDGET);
+    // The sender's ports together within the address's bound (the tally's
+    // seconds need not fall on the host's windows, hence one window more).
+    EXPECT_LE(t.sprayAnswers, QUERY_ANSWERS_PER_ADDRESS * (FLOOD_SECONDS + 1));
+    EXPECT_GT(t.sprayAnswers, 0);
 }
 
 TEST_F(HostTest, KickedSendersAreIgnored)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -36,6 +37,7 @@
 #include "sim/game_tick.h"
 #include "support/captured_log.h"
 #include "support/temp_dir.h"
+#include "world/street_graph.h"
 #include "world/world_memory.h"
 
 namespace {
@@ -446,10 +448,10 @@ TEST_F(ReplayTest, ADamagedFrameEndsPlaybackOnTheLastGoodFrame)
     EXPECT_EQ(replayPosition, tenth);
 }
 
-// A damaged frame of a replay file is told as the replay's, with the file's
-// name, the part of the frame and what was wrong in it: it is no network
-// message.
-TEST_F(ReplayTest, ADamagedFrameOfAFileNamesTheFileAndTheCause)
+// A damaged frame of a replay file refuses the file as it is loaded, told
+// as the replay's, with the file's name, the frame, the part of it and what
+// was wrong in it: it is no network message.
+TEST_F(ReplayTest, ADamagedFrameOfAFileRefusesItNamingTheFrameAndTheCause)
 {
     Record(30);
     StartViewer();
@@ -463,21 +465,23 @@ TEST_F(ReplayTest, ADamagedFrameOfAFileNamesTheFileAndTheCause)
     const std::string path = WriteBytes("damaged.vlp", bytes);
 
     ResetCodecTables();
-    ASSERT_EQ(LoadReplay(path.c_str()), 1);
-    isHost = 0;
-    replayPlaying = 1;
-    replayPosition = 0;
-    gameMode = 0;
-    std::memset(mapName, 0, sizeof mapName);
+    gameMode = GAME_MODE_WORLD;
+    gameTick = 7;
     CapturedLog captured;
-    for (int t = 0; t < 12; t++)
-        StepReplayPlayback();
+    EXPECT_EQ(LoadReplay(path.c_str()), 0);
     const std::string log = captured.Text();
-    EXPECT_EQ(replaySize, tenth);
-    EXPECT_NE(log.find("Replay " + path + ": the frame at byte " + std::to_string(tenth) + " is damaged (snapshot: "),
+    EXPECT_EQ(replaySize, 0);
+    EXPECT_EQ(std::string(replayRefusal), "its frame at byte " + std::to_string(tenth) + " is damaged");
+    EXPECT_NE(log.find("Replay " + path + " refused after " + std::to_string(bytes.size()) + " of " +
+                       std::to_string(bytes.size()) + " bytes: the frame at byte " + std::to_string(tenth) +
+                       " is damaged (snapshot: "),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("Network message refused"), std::string::npos) << log;
+    // The check leaves the game's values as they were.
+    EXPECT_EQ(replayPlaying, 0);
+    EXPECT_EQ(gameMode, GAME_MODE_WORLD);
+    EXPECT_EQ(gameTick, 7);
 }
 
 TEST_F(ReplayTest, ChangedBytesNeverReadPastTheRecording)
@@ -854,24 +858,85 @@ TEST_F(ReplayTest, AReplayThatIsNoPlainFileSaysWhatItIs)
 
 
 // A file is read as far as it holds a replay, and no further: the buffer
-// grows with the bytes read, never with a size field or the file's length.
+// grows with the bytes read, never with a size field or the file's length,
+// and every frame is checked as it comes in.
 class ReplayLoadTest : public ReplayTest
 {
 protected:
-    // The saved recording's file header and header frame, then `frames`
-    // bytes of frame data (0x5A, really written) under a size field that
-    // counts them; the file is then made `fileBytes` long when that is more
-    // (a size alone: the rest is a hole).
-    std::string Replay(const char* name, int32_t frames, int64_t fileBytes = 0, bool junkFirst = false)
+    // A recording of an empty world that does not change: after its header
+    // frame and first tick frame, the tick frames are the same bytes but for
+    // a counter of the frames in their bytes 10 and 11 (the steady frame),
+    // so a long replay of sound frames is quick to make. Returns the header
+    // frame and the first tick frame; *steady gets the second tick frame.
+    static constexpr size_t STEADY_COUNTER_BYTE = 10;
+    std::vector<uint8_t> EmptyWorldFrames(std::vector<uint8_t>* steady)
     {
-        Record(3);
-        std::vector<uint8_t> bytes = FileBytes(Save());
-        bytes.resize((size_t)(REPLAY_FILE_HEADER_BYTES + REPLAY_HEADER_FRAME_BYTES));
+        replayPosition = 0;
+        replaySize = 0;
+        isHost = 1;
+        gameMode = GAME_MODE_ROUND;
+        std::memset(mapName, 0, sizeof mapName);
+        std::strcpy(mapName, "round");
+        std::vector<int32_t> ends;
+        for (int t = 1; t <= 3; t++) {
+            roundState = 1;
+            roundTimer = 5000;
+            worldClock = 216000;
+            snapshotTick += 1;
+            gameTick = t;
+            BuildWorldSnapshot();
+            RecordReplayFrame();
+            ends.push_back(replaySize);
+        }
+        steady->assign(replayBuffer + ends[0], replayBuffer + ends[1]);
+        std::vector<uint8_t> third(replayBuffer + ends[1], replayBuffer + ends[2]);
+        EXPECT_EQ(third.size(), steady->size());
+        if (third.size() == steady->size() && third.size() > STEADY_COUNTER_BYTE + 1) {
+            EXPECT_EQ(SteadyCounter(third), SteadyCounter(*steady) + 1);
+            SetSteadyCounter(&third, SteadyCounter(*steady));
+            EXPECT_EQ(third, *steady);
+        }
+        return std::vector<uint8_t>(replayBuffer, replayBuffer + ends[0]);
+    }
+    static int SteadyCounter(const std::vector<uint8_t>& frame)
+    {
+        return frame[STEADY_COUNTER_BYTE] | frame[STEADY_COUNTER_BYTE + 1] << 8;
+    }
+    static void SetSteadyCounter(std::vector<uint8_t>* frame, int counter)
+    {
+        (*frame)[STEADY_COUNTER_BYTE] = (uint8_t)counter;
+        (*frame)[STEADY_COUNTER_BYTE + 1] = (uint8_t)(counter >> 8);
+    }
+    // The file header, the header frame and tick frames of the empty world,
+    // at least `frames` bytes of frames after the header frame; *size gets
+    // the size field. The file is then made `fileBytes` long when that is
+    // more (a size alone: the rest is a hole). `change`, when given, alters
+    // the frames (offsets from the header frame's start) before they are
+    // written.
+    std::string Replay(const char* name, int32_t frames, int64_t fileBytes = 0, bool junkFirst = false,
+                       int32_t* size = nullptr, const std::function<void(std::vector<uint8_t>*)>& change = nullptr)
+    {
+        std::vector<uint8_t> steady;
+        std::vector<uint8_t> data = EmptyWorldFrames(&steady);
+        data.reserve((size_t)(REPLAY_HEADER_FRAME_BYTES + frames) + steady.size());
+        if (frames <= 0)
+            data.resize((size_t)REPLAY_HEADER_FRAME_BYTES);
+        for (int counter = SteadyCounter(steady); (int32_t)data.size() < REPLAY_HEADER_FRAME_BYTES + frames;
+             counter++) {
+            SetSteadyCounter(&steady, counter);
+            data.insert(data.end(), steady.begin(), steady.end());
+        }
         if (junkFirst)
-            bytes[REPLAY_FILE_HEADER_BYTES] = REPLAY_FRAME_TICK;
-        const int32_t size = REPLAY_HEADER_FRAME_BYTES + frames;
-        std::memcpy(bytes.data() + 8, &size, 4);
-        bytes.resize(bytes.size() + (size_t)frames, 0x5A);
+            data[0] = REPLAY_FRAME_TICK;
+        if (change != nullptr)
+            change(&data);
+        const int32_t field = (int32_t)data.size();
+        if (size != nullptr)
+            *size = field;
+        std::vector<uint8_t> bytes(REPLAY_FILE_HEADER_BYTES);
+        const int32_t header[3] = {REPLAY_FILE_MAGIC, REPLAY_FILE_VERSION, field};
+        std::memcpy(bytes.data(), header, sizeof header);
+        bytes.insert(bytes.end(), data.begin(), data.end());
         const std::string path = WriteBytes(name, bytes);
         if (fileBytes > (int64_t)bytes.size()) {
             EXPECT_EQ(truncate(path.c_str(), (off_t)fileBytes), 0);
@@ -931,20 +996,73 @@ TEST_F(ReplayLoadTest, AJunkFirstFrameIsRefusedAfterReadingOnlyThatFrame)
     EXPECT_EQ(replayCapacity, REPLAY_BUFFER_BYTES);
 }
 
+// A frame past the first that is damaged refuses the file once the reader
+// reaches it: the file is read up to that frame's window and no further,
+// the buffer never grows past what was read, and the refusal names the
+// frame; the same file undamaged loads whole. A last frame cut short is
+// found at the file's end.
+TEST_F(ReplayLoadTest, ADamagedFrameFurtherInIsRefusedWhenTheReaderReachesIt)
+{
+    std::vector<uint8_t> steady;
+    const int32_t first = (int32_t)EmptyWorldFrames(&steady).size();
+    const int32_t length = (int32_t)steady.size();
+    ASSERT_GT(length, 0);
+    // A frame start in the third slice.
+    const int32_t at = first + ((5 << 19) / length) * length;
+    const int32_t frames = 8 << 20;
+    struct Case
+    {
+        const char* what;
+        std::function<void(std::vector<uint8_t>*)> change;
+        bool early;   // found long before the file's end
+    } cases[] = {
+        {"type", [&](std::vector<uint8_t>* d) { (*d)[(size_t)at] = 0x5A; }, true},
+        {"round words", [&](std::vector<uint8_t>* d) { (*d)[(size_t)at + 1] |= 0x0F; }, true},
+        {"a header frame with a path", [&](std::vector<uint8_t>* d) {
+             (*d)[(size_t)at] = REPLAY_FRAME_HEADER;
+             std::memcpy(d->data() + at + 2, "../x", 5);
+         }, true},
+        {"the last frame cut short", [&](std::vector<uint8_t>* d) { d->resize(d->size() - 1); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t size = 0;
+        const std::string path = Replay("damaged.vlp", frames, 0, false, &size, c.change);
+        CapturedLog captured;
+        EXPECT_EQ(LoadReplay(path.c_str()), 0);
+        EXPECT_EQ(replaySize, 0);
+        EXPECT_EQ(std::string(replayRefusal).rfind("its frame at byte ", 0), 0u) << replayRefusal;
+        EXPECT_NE(captured.Text().find(" is damaged ("), std::string::npos) << captured.Text();
+        if (c.early) {
+            EXPECT_EQ(std::string(replayRefusal), "its frame at byte " + std::to_string(at) + " is damaged");
+            EXPECT_LE(replayLoadedFileBytes,
+                      REPLAY_FILE_HEADER_BYTES + REPLAY_HEADER_FRAME_BYTES + 3 * REPLAY_LOAD_SLICE_BYTES);
+            EXPECT_EQ(replayCapacity, REPLAY_BUFFER_BYTES);
+        } else {
+            EXPECT_EQ(replayLoadedFileBytes, REPLAY_FILE_HEADER_BYTES + size);
+        }
+    }
+    int32_t size = 0;
+    const std::string path = Replay("sound.vlp", frames, 0, false, &size);
+    ASSERT_EQ(LoadReplay(path.c_str()), 1) << replayRefusal;
+    EXPECT_EQ(replaySize, size);
+}
+
 // A stop asked during a load ends it at the next slice, its memory given
 // back; unasked, the same file loads whole into a buffer grown to hold it.
 TEST_F(ReplayLoadTest, AStopAskedWhileLoadingEndsTheLoadAtTheNextSlice)
 {
-    const int32_t frames = 24 * REPLAY_LOAD_SLICE_BYTES;
-    const std::string path = Replay("long.vlp", frames);
+    int32_t size = 0;
+    const std::string path = Replay("long.vlp", 24 * REPLAY_LOAD_SLICE_BYTES, 0, false, &size);
+    const std::vector<uint8_t> file = FileBytes(path);
     replayLoadStopRequested = StopOnCall;
 
     asked = 0;
     stopAfter = 1 << 30;
     ASSERT_EQ(LoadReplay(path.c_str()), 1) << replayRefusal;
-    EXPECT_EQ(replaySize, REPLAY_HEADER_FRAME_BYTES + frames);
+    EXPECT_EQ(replaySize, size);
     EXPECT_GE(replayCapacity, replaySize);
-    EXPECT_EQ(replayBuffer[replaySize - 1], 0x5A);
+    EXPECT_EQ(std::memcmp(replayBuffer, file.data() + REPLAY_FILE_HEADER_BYTES, (size_t)size), 0);
     EXPECT_GE(asked, 24);
 
     asked = 0;
@@ -957,7 +1075,7 @@ TEST_F(ReplayLoadTest, AStopAskedWhileLoadingEndsTheLoadAtTheNextSlice)
     EXPECT_EQ(replayCapacity, REPLAY_BUFFER_BYTES);
     EXPECT_NE(captured.Text().find("long.vlp not loaded: the program is stopping (" +
                                    std::to_string(replayLoadedFileBytes) + " of " +
-                                   std::to_string(REPLAY_FILE_HEADER_BYTES + REPLAY_HEADER_FRAME_BYTES + frames) +
+                                   std::to_string(REPLAY_FILE_HEADER_BYTES + size) +
                                    " bytes read)"),
               std::string::npos)
         << captured.Text();

@@ -10,11 +10,14 @@
 
 #include "draw/batch.h"
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/random.h"
 #include "gpu/texture_table.h"
+#include "render/city_draw.h"
 #include "render/procedural_textures.h"
+#include "support/captured_log.h"
 #include "support/gl_context.h"
 #include "world/world_memory.h"
 
@@ -447,6 +450,34 @@ TEST_F(ProceduralTexturesGL, MarkingArraysHoldElevenLayersWithTheirMarkings)
     }
     EXPECT_TRUE(Same(at(colour, 4, 32, 5), Rgba{255, 255, 255, 255}));
     EXPECT_TRUE(Same(at(colour, 0, 32, 5), Rgba{0, 0, 0, 0}));
+}
+
+// A marking array the driver could not make is left empty (it samples as
+// black), its later layers are not written into it, and the log says so
+// once; the next generation makes it again.
+TEST_F(ProceduralTexturesGL, AMarkingArrayTheDriverCouldNotMakeIsLeftEmpty)
+{
+    auto depthOf = [](int kind) {
+        GLint depth = -1;
+        glBindTexture(GL_TEXTURE_2D_ARRAY, textureSlots[cityTextureSlots[1][kind]].glTexture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_DEPTH, &depth);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+        return depth;
+    };
+    ResetGpuStorageChecks();
+    CapturedLog log;
+    for (int attempt = 0; attempt < 2; attempt++) {
+        FailNextGpuStorage();   // the colour array's first layer
+        for (int layer = 0; layer < ROAD_MARKING_LAYERS; layer++)
+            GeneratePatternTexture(1, layer, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        EXPECT_EQ(depthOf(CITY_TEXTURE_MARKING_COLOUR_KIND), 0);
+        EXPECT_EQ(depthOf(CITY_TEXTURE_MARKING_MATERIAL_KIND), ROAD_MARKING_LAYERS);
+    }
+    for (int layer = 0; layer < ROAD_MARKING_LAYERS; layer++)
+        GeneratePatternTexture(1, layer, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(depthOf(CITY_TEXTURE_MARKING_COLOUR_KIND), ROAD_MARKING_LAYERS);
+    EXPECT_EQ(CountInLog(log.Text(), "out of GPU memory for the texture arrays"), 1);
 }
 
 TEST_F(ProceduralTexturesGL, NoiseTextureUploadsAndLeavesOtherMaterialSlotsAlone)

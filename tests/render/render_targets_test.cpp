@@ -3,17 +3,22 @@
 // size, the depth format choice, and the solid placeholder texture.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/settings_values.h"
 #include "render/level_textures.h"
 #include "render/render_reset.h"
 #include "render/render_targets.h"
+#include "render/world_frame.h"
+#include "support/captured_log.h"
 #include "render/gl_state_restore.h"
 #include "support/gl_context.h"
+#include "world/world_memory.h"
 
 namespace {
 
@@ -116,6 +121,69 @@ TEST_F(RenderTargetTest, ResizeReallocatesEveryRenderSizeTargetAndKeepsTheCubeMa
                                           &attached);
     EXPECT_EQ((uint32_t)attached, zdTextures[sceneColorTexture].glName);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// Each target or depth buffer the driver could not make: it is left empty,
+// the framebuffers that draw into it are marked incomplete (no error box),
+// the others stay complete, the log says so once; the next creation that
+// succeeds makes everything again.
+TEST_F(RenderTargetTest, StorageTheDriverCouldNotMakeLeavesItsFramebufferIncomplete)
+{
+    floatDepthBuffer = 1;
+    renderWidth = 320;
+    renderHeight = 180;
+    enum { SCENE = 1, CUBE = 2, REFLECTION = 4 };
+    struct Case
+    {
+        const char* what;
+        int incomplete;   // the framebuffers marked incomplete
+        int32_t emptySlot;   // a 2D target left without storage, or -1
+    };
+    // In the order the storage is asked for; the shadow mask's target only
+    // once the world memory has handed out its slot.
+    std::vector<Case> cases = {
+        {"scene colour", SCENE, sceneColorTexture},
+        {"reflection colour", REFLECTION, reflectionTexture},
+        {"output", SCENE, outputTexture},
+    };
+    if (shadowMaskTexture > 0)
+        cases.push_back({"shadow mask", SCENE, shadowMaskTexture});
+    for (const Case& c : {Case{"distances", SCENE, distanceTexture}, Case{"cube map", CUBE, -1},
+                          Case{"scene depth", SCENE, -1}, Case{"cube map depth", CUBE, -1},
+                          Case{"reflection depth", REFLECTION, -1}})
+        cases.push_back(c);
+    ResetGpuStorageChecks();
+    CapturedLog log;
+    for (int k = 0; k < (int)cases.size(); k++) {
+        const Case& c = cases[k];
+        FailGpuStorageAfter(k);
+        CreateFramebuffers();
+        EXPECT_EQ(framebuffers[sceneFramebuffer].complete, (c.incomplete & SCENE) ? 0 : 1) << c.what;
+        EXPECT_EQ(framebuffers[cubeMapFramebuffer].complete, (c.incomplete & CUBE) ? 0 : 1) << c.what;
+        EXPECT_EQ(framebuffers[reflectionFramebuffer].complete, (c.incomplete & REFLECTION) ? 0 : 1) << c.what;
+        if (c.emptySlot >= 0) {
+            int w = -1, h = -1, format = 0;
+            TextureSize(GL_TEXTURE_2D, GL_TEXTURE_2D, zdTextures[c.emptySlot].glName, 0, &w, &h, &format);
+            EXPECT_EQ(w, 0) << c.what;
+        }
+        if (std::strcmp(c.what, "cube map") == 0) {
+            int w = -1, h = -1, format = 0;
+            TextureSize(GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP, zdTextures[cubeMapTexture].glName, 0, &w,
+                        &h, &format);
+            EXPECT_EQ(w, 0) << c.what;
+        }
+        // The incomplete world frame is not drawn.
+        if (c.incomplete & SCENE) {
+            EXPECT_EQ(RenderWorldFrame(), 0) << c.what;
+        }
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        CreateFramebuffers();
+        for (int32_t id : {sceneFramebuffer, cubeMapFramebuffer, reflectionFramebuffer})
+            EXPECT_EQ(framebuffers[id].complete, 1) << c.what << " " << id;
+    }
+    EXPECT_EQ(CountInLog(log.Text(), "out of GPU memory for the render targets"), 1);
+    EXPECT_EQ(CountInLog(log.Text(), "OpenGL Error"), 0);
 }
 
 TEST_F(RenderTargetTest, WithoutFloatDepthTheDepthBuffersAre24Over8)

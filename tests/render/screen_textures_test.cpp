@@ -15,6 +15,7 @@
 #include "draw/batch.h"
 #include "draw/font.h"
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "gpu/geometry_pool.h"
@@ -27,6 +28,7 @@
 #include "render/sign_textures.h"
 #include "rules/map_choice.h"
 #include "sim/data_streams.h"
+#include "support/captured_log.h"
 #include "support/draw_layer.h"
 #include "support/folder_scope.h"
 #include "support/gl_context.h"
@@ -444,6 +446,42 @@ TEST_F(TexturePasses, LayeredArraysCopyTheirSourcesAndMarkTheOpeningInColourAlph
     EXPECT_EQ(depth, 0);
     wallTextureLayerCount = saved;
     std::memset(&buildBlocks[0], 0, sizeof buildBlocks[0]);
+    std::memset(wallTextureLayers, 0, 2 * sizeof wallTextureLayers[0]);
+}
+
+// An array the driver could not make is left empty (it samples as black)
+// and nothing is drawn into it; the other array of the pair is made, and the
+// log says so once.
+TEST_F(TexturePasses, ALayeredArrayTheDriverCouldNotMakeIsLeftEmptyAndNotDrawnInto)
+{
+    const int saved = wallTextureLayerCount;
+    UploadPattern(cityTextureSlots[5][CITY_TEXTURE_COLOUR], 1, 10);
+    UploadPattern(cityTextureSlots[5][CITY_TEXTURE_MATERIAL], 50, 77);
+    wallTextureLayers[0] = WallTextureLayer{5, -1, 0};
+    wallTextureLayers[1] = WallTextureLayer{5, -1, 0};
+    wallTextureLayerCount = 2;
+    const int layered = 3;
+    auto depthOf = [](int slot) {
+        GLint depth = -1;
+        glBindTexture(GL_TEXTURE_2D_ARRAY, textureSlots[slot].glTexture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_DEPTH, &depth);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+        return depth;
+    };
+    ResetGpuStorageChecks();
+    CapturedLog log;
+    for (int attempt = 0; attempt < 2; attempt++) {
+        FailNextGpuStorage();   // the colour array's storage
+        RenderTextureArrayLayers(layered, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        ExpectPreviousFramebufferAndViewport();
+        EXPECT_EQ(depthOf(cityTextureSlots[layered][CITY_TEXTURE_COLOUR]), 0);
+        EXPECT_EQ(depthOf(cityTextureSlots[layered][CITY_TEXTURE_MATERIAL]), 2);
+    }
+    RenderTextureArrayLayers(layered, 1, GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(depthOf(cityTextureSlots[layered][CITY_TEXTURE_COLOUR]), 2);
+    EXPECT_EQ(CountInLog(log.Text(), "out of GPU memory for the texture arrays"), 1);
+    wallTextureLayerCount = saved;
     std::memset(wallTextureLayers, 0, 2 * sizeof wallTextureLayers[0]);
 }
 

@@ -516,6 +516,41 @@ TEST_F(TerrainDrawTest, TheMaskHidesABoxOnlyWhereEveryTouchedWordWasUploadedHidd
     EXPECT_EQ(LandMaskHidesBox(4.0f, 3.0f, 20.0f, 40.0f), 0);
 }
 
+// A land mask the driver could not make is left empty and not sampled:
+// the ground is drawn whole (the cleared squares too), no box counts as
+// hidden, the log says so once; the next upload that succeeds masks again.
+TEST_F(TerrainDrawTest, ALandMaskTheDriverCouldNotMakeIsNotSampled)
+{
+    const TestPixel clear{0, 0, 255, 255};
+    const Vec3 viewer{16.0f, 50.0f, 16.0f};
+    auto maskedPixels = [&]() {
+        ClearTestFramebuffer(0.0f, 0.0f, 1.0f, 1.0f);
+        SelectTerrainPatches(&viewer);
+        DrawTerrain(0);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        return CountTestPixels(98, 98, 158, 158, clear, 0);
+    };
+    ResetGpuStorageChecks();
+    CapturedLog log;
+    for (int attempt = 0; attempt < 2; attempt++) {
+        FailNextGpuStorage();
+        UploadLandMaskTexture();
+        EXPECT_EQ(landMaskStored, 0);
+        GLint width = -1;
+        glBindTexture(GL_TEXTURE_2D, zdTextures[landMaskTexture].glName);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(width, 0);
+        EXPECT_EQ(LandMaskHidesBox(3.5f, 2.25f, 29.0f, 30.75f), 0);
+        EXPECT_EQ(maskedPixels(), 0);
+    }
+    UploadLandMaskTexture();
+    EXPECT_EQ(landMaskStored, 1);
+    EXPECT_EQ(LandMaskHidesBox(3.5f, 2.25f, 29.0f, 30.75f), 1);
+    EXPECT_EQ(maskedPixels(), 60 * 60);
+    EXPECT_EQ(CountInLog(log.Text(), "out of GPU memory for the land mask"), 1);
+}
+
 TEST_F(TerrainDrawTest, DepthPassLeavesProgramUniformsAndActiveUnit)
 {
     // A stand-in for the depth pass's own program.

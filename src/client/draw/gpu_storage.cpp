@@ -7,11 +7,12 @@
 
 static const char* const GPU_STORAGE_NAMES[GPU_STORAGE_KIND_COUNT] = {
     "terrain buffers", "model buffers", "geometry pool", "textures", "batch buffers", "render targets",
-    "stream buffers",
+    "stream buffers", "texture arrays", "land mask",
 };
 
 static int gpuStorageLogged[GPU_STORAGE_KIND_COUNT];
-static int gpuStorageFailNext;
+// Checks left before the one that is made to fail; -1 for none.
+static int gpuStorageFailAfter = -1;
 
 int GpuStorageMade(int kind)
 {
@@ -24,10 +25,10 @@ int GpuStorageMade(int kind)
         if (error == GL_OUT_OF_MEMORY)
             outOfMemory = 1;
     }
-    if (gpuStorageFailNext) {
-        gpuStorageFailNext = 0;
+    if (gpuStorageFailAfter == 0)
         outOfMemory = 1;
-    }
+    if (gpuStorageFailAfter >= 0)
+        gpuStorageFailAfter--;
     if (!outOfMemory)
         return 1;
     if (!gpuStorageLogged[kind]) {
@@ -40,21 +41,38 @@ int GpuStorageMade(int kind)
 
 void BlankBoundTexture(unsigned target, int levels)
 {
-    for (int l = 0; l < levels; l++)
-        glTexImage2D(target, l, GL_RGBA, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    for (int l = 0; l < levels; l++) {
+        if (target == GL_TEXTURE_2D_ARRAY)
+            glTexImage3D(target, l, GL_RGBA, 0, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        else
+            glTexImage2D(target, l, GL_RGBA, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
     // An empty level allocates nothing: the flags it may set say nothing.
     for (int i = 0; i < GPU_STORAGE_ERROR_FLAGS && glGetError() != GL_NO_ERROR; i++) {
     }
 }
 
+int TextureArrayLevels(int size)
+{
+    int levels = 1;
+    for (; size > 1; size >>= 1)
+        levels++;
+    return levels;
+}
+
 void FailNextGpuStorage()
 {
-    gpuStorageFailNext = 1;
+    gpuStorageFailAfter = 0;
+}
+
+void FailGpuStorageAfter(int checks)
+{
+    gpuStorageFailAfter = checks;
 }
 
 void ResetGpuStorageChecks()
 {
     for (int& logged : gpuStorageLogged)
         logged = 0;
-    gpuStorageFailNext = 0;
+    gpuStorageFailAfter = -1;
 }

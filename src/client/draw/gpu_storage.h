@@ -17,6 +17,8 @@ enum GpuStorageKind {
     GPU_STORAGE_BATCHES,
     GPU_STORAGE_RENDER_TARGETS,
     GPU_STORAGE_STREAMS,
+    GPU_STORAGE_TEXTURE_ARRAYS,
+    GPU_STORAGE_LAND_MASK,
     GPU_STORAGE_KIND_COUNT
 };
 
@@ -28,12 +30,19 @@ constexpr int GPU_STORAGE_ERROR_FLAGS = 8;
 // error flags.
 int GpuStorageMade(int kind);
 
-// Makes the texture bound to target empty (every level of levels 0 x 0):
-// an incomplete texture, which samples as black and holds no storage.
+// Makes the texture bound to target empty (every level of levels 0 x 0, and
+// 0 layers for GL_TEXTURE_2D_ARRAY): an incomplete texture, which samples
+// as black and holds no storage.
 void BlankBoundTexture(unsigned target, int levels);
+
+// The mipmap levels of a square texture of side `size` down to 1 x 1.
+int TextureArrayLevels(int size);
 
 // Test seam: the next GpuStorageMade reports GL_OUT_OF_MEMORY.
 void FailNextGpuStorage();
+// Test seam: the GpuStorageMade after `checks` more of them reports
+// GL_OUT_OF_MEMORY (0: the next one).
+void FailGpuStorageAfter(int checks);
 
 // Back to the start-up state: nothing logged, no failure pending.
 void ResetGpuStorageChecks();

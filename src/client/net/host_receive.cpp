@@ -3,6 +3,7 @@
 // message that is cut short is dropped whole.
 #include "net/host_receive.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -53,9 +54,13 @@ constexpr size_t VOICE_PREFETCH_STEP = 64;   // a cache line
 // browser's share is its own, and another program on its address that does
 // not know its port cannot spend it. All the ports of one address together
 // get at most QUERY_ANSWERS_PER_ADDRESS answers a window, so that spraying
-// from many ports aims no more than that at one address; only a sprayer
-// that spends that whole bound (four ports or more at a full share) leaves
-// a browser on its address short.
+// from many ports aims no more than that at one address. Within that bound,
+// up to QUERY_SEATS_PER_ADDRESS ports of an address that were answered in
+// the window before hold a seat: each seat keeps its port's share out of
+// what the address's other ports may spend, so a sprayer on a browser's
+// address, not knowing the browser's port, cannot take the answers of a
+// browser that was answered before it came. A seat is held while its port
+// is answered in every window; seats go first to ports that held one.
 //
 // A flood from many senders must not shut out everyone else: every sender
 // that asks in a window is counted, and each is answered up to an even
@@ -73,13 +78,22 @@ struct QueryAsker
     uint32_t address;
     uint16_t port;
     uint64_t peer;
-    int32_t answers;        // answers given in the current window
+    int32_t answers;        // answers given in the current window (an address's: to its unseated ports)
+    int32_t seatCount;      // an address's: its seated ports this window
+    int32_t firstAnswer;    // an asker's: the window's answers given before its first, -1 before it
+    uint16_t seats[QUERY_SEATS_PER_ADDRESS];
 };
 constexpr int QUERY_ASKER_SLOTS = 2 * QUERY_ASKERS;
 constexpr int QUERY_ASKER_PROBES = 64;
 static_assert((QUERY_ASKER_SLOTS & (QUERY_ASKER_SLOTS - 1)) == 0);
+// The seats' shares together never pass the address's bound.
+static_assert(QUERY_SEATS_PER_ADDRESS * QUERY_ANSWERS_PER_WINDOW <= QUERY_ANSWERS_PER_ADDRESS);
 QueryAsker queryAskers[QUERY_ASKER_SLOTS];      // by address, port and peer
 QueryAsker queryAddresses[QUERY_ASKER_SLOTS];   // by address and peer, port 0: all its ports' answers
+// The window that closed last, while the next one's seats are given out.
+QueryAsker closedAskers[QUERY_ASKER_SLOTS];
+QueryAsker closedAddresses[QUERY_ASKER_SLOTS];
+int closedOrder[QUERY_ASKERS];   // its answered askers, by their first answer
 int32_t queryAskerCount;        // askers held in the current window
 int32_t lastWindowAskers;       // askers of the window before it
 int32_t queryWindowAnswers;     // answers given in the current window
@@ -583,6 +597,35 @@ void ClearQueryAskers()
     askerTableRefusalLogged = false;
 }
 
+bool PortSeated(const QueryAsker* address, uint16_t port)
+{
+    for (int i = 0; i < address->seatCount; i++)
+        if (address->seats[i] == port)
+            return true;
+    return false;
+}
+
+// Gives the answered port of the closed window a seat in the new window
+// when its address has one free (`keepers`: only ports that held a seat).
+void SeatAnsweredPort(const QueryAsker* asker, bool keepers)
+{
+    if (asker->address == 0 || asker->answers <= 0)
+        return;
+    if (keepers) {
+        const int old = FindQueryAsker(closedAddresses, asker->address, 0, asker->peer);
+        if (old < 0 || !closedAddresses[old].used || !PortSeated(&closedAddresses[old], asker->port))
+            return;
+    }
+    const int d = FindQueryAsker(queryAddresses, asker->address, 0, asker->peer);
+    if (d < 0)
+        return;
+    QueryAsker* all = &queryAddresses[d];
+    if (!all->used)
+        *all = QueryAsker{1, asker->address, 0, asker->peer, 0, 0, -1, {}};
+    if (all->seatCount < QUERY_SEATS_PER_ADDRESS && !PortSeated(all, asker->port))
+        all->seats[all->seatCount++] = asker->port;
+}
+
 // Closes the window when its time has passed; the next query opens one.
 void RollQueryWindow()
 {
@@ -591,9 +634,29 @@ void RollQueryWindow()
         return;
     // A window that closed longer ago than a window's time had no askers
     // after it.
-    lastWindowAskers = age < 2 * QUERY_WINDOW_CALLS ? queryAskerCount : 0;
+    const bool adjacent = age < 2 * QUERY_WINDOW_CALLS;
+    lastWindowAskers = adjacent ? queryAskerCount : 0;
+    if (adjacent) {
+        std::memcpy(closedAskers, queryAskers, sizeof closedAskers);
+        std::memcpy(closedAddresses, queryAddresses, sizeof closedAddresses);
+    }
     ClearQueryAskers();
     queryWindowStart = hostReceiveCalls;
+    if (!adjacent)
+        return;
+    // The ports that held a seat keep it first; free seats then go to the
+    // other ports answered in the closed window, the earliest answered
+    // first: a browser answered before a sprayer came is not outnumbered.
+    int count = 0;
+    for (int i = 0; i < QUERY_ASKER_SLOTS; i++) {
+        SeatAnsweredPort(&closedAskers[i], true);
+        if (closedAskers[i].used && closedAskers[i].answers > 0 && count < QUERY_ASKERS)
+            closedOrder[count++] = i;
+    }
+    std::sort(closedOrder, closedOrder + count,
+              [](int a, int b) { return closedAskers[a].firstAnswer < closedAskers[b].firstAnswer; });
+    for (int i = 0; i < count; i++)
+        SeatAnsweredPort(&closedAskers[closedOrder[i]], false);
 }
 
 }  // namespace
@@ -605,8 +668,8 @@ int QueryAnswerAllowed(uint32_t address, uint16_t port, uint64_t peer)
     const uint16_t at = address != 0 ? port : 0;
     const int k = FindQueryAsker(queryAskers, address, at, who);
     const int d = FindQueryAsker(queryAddresses, address, 0, who);
-    // Each asker's address is held while the asker is, and there are never
-    // more addresses than askers.
+    // Each asker's address is held while the asker is (the window may hold
+    // addresses of the last one's answered askers too, for their seats).
     const bool held = k >= 0 && queryAskers[k].used;
     if (!held) {
         // A newcomer goes into the first free slot of its walk; a walk of
@@ -618,10 +681,10 @@ int QueryAnswerAllowed(uint32_t address, uint16_t port, uint64_t peer)
             askerTableRefusalLogged = true;
             return 0;
         }
-        queryAskers[k] = QueryAsker{1, address, at, who, 0};
+        queryAskers[k] = QueryAsker{1, address, at, who, 0, 0, -1, {}};
         queryAskerCount++;
         if (!queryAddresses[d].used)
-            queryAddresses[d] = QueryAsker{1, address, 0, who, 0};
+            queryAddresses[d] = QueryAsker{1, address, 0, who, 0, 0, -1, {}};
     }
     VL_ASSERT(d >= 0 && queryAddresses[d].used);
     QueryAsker* a = &queryAskers[k];
@@ -636,10 +699,15 @@ int QueryAnswerAllowed(uint32_t address, uint16_t port, uint64_t peer)
         shareRefusalLogged = true;
         return 0;
     }
-    if (all->answers >= QUERY_ANSWERS_PER_ADDRESS) {
+    // A seated port has its share kept for it; the other ports of its
+    // address share what the seats leave of the address's bound.
+    const bool seated = address != 0 && PortSeated(all, at);
+    const int32_t unseated = QUERY_ANSWERS_PER_ADDRESS - all->seatCount * share;
+    if (!seated && all->answers >= unseated) {
         if (!addressRefusalLogged)
-            vl_debug_log("net: queries beyond %d a second from the ports of one address are not answered",
-                         QUERY_ANSWERS_PER_ADDRESS);
+            vl_debug_log("net: queries beyond %d a second from the ports of one address are not answered "
+                         "(%d ports answered before keep %d each)",
+                         unseated, (int)all->seatCount, share);
         addressRefusalLogged = true;
         return 0;
     }
@@ -650,8 +718,11 @@ int QueryAnswerAllowed(uint32_t address, uint16_t port, uint64_t peer)
         budgetRefusalLogged = true;
         return 0;
     }
+    if (a->answers == 0)
+        a->firstAnswer = queryWindowAnswers;
     a->answers++;
-    all->answers++;
+    if (!seated)
+        all->answers++;
     queryWindowAnswers++;
     return 1;
 }

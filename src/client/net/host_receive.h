@@ -35,9 +35,12 @@ constexpr int32_t QUERY_VERSION_LETTERS = 33;
 // share of that budget (by the askers of this window and the last), never
 // more than QUERY_ANSWERS_PER_WINDOW, and all the ports of one address
 // together at most QUERY_ANSWERS_PER_ADDRESS; the table remembers
-// QUERY_ASKERS askers a window.
+// QUERY_ASKERS askers a window. Up to QUERY_SEATS_PER_ADDRESS ports of an
+// address answered in the window before keep their share out of what the
+// address's other ports may take.
 constexpr int32_t QUERY_ANSWERS_PER_WINDOW = 32;
 constexpr int32_t QUERY_ANSWERS_PER_ADDRESS = 4 * QUERY_ANSWERS_PER_WINDOW;
+constexpr int QUERY_SEATS_PER_ADDRESS = 4;
 constexpr int32_t QUERY_ANSWER_BUDGET = 3072;
 constexpr int64_t QUERY_WINDOW_CALLS = 60;
 constexpr int QUERY_ASKERS = 4096;

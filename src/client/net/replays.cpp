@@ -5,6 +5,7 @@
 // Index:
 //   [SECTION] Frame layouts
 //   [SECTION] Recording
+//   [SECTION] Frame decoding
 //   [SECTION] Replay file
 //   [SECTION] Playback
 #include "net/replays.h"
@@ -207,6 +208,91 @@ void RecordReplayFrame()
     StoreFrame();
 }
 
+namespace {
+
+// [SECTION] Frame decoding
+
+int SlotsInUse()
+{
+    int n = 0;
+    for (const ReplicationSlot& s : snapshotReceiver.slots)
+        n += s.inUse != 0;
+    return n;
+}
+
+// Decodes the frame at `start` of the replay buffer through the client's
+// readers, its window the data up to `end` (at most a message's size). Only
+// the window's first `copyBytes` are copied in: a reading that stays short
+// of their end reads the same as over the whole window, and *pastCopy is
+// set when it did not (its result then counts for nothing). Returns the
+// frame's length, or 0 when it is damaged: *what names the part, c's cause
+// what was wrong in it.
+int32_t DecodeReplayFrame(int32_t start, int32_t end, int32_t copyBytes, WireCoder* c, const char** what,
+                          bool* pastCopy)
+{
+    const int32_t left = end - start;
+    const int32_t window = left < MESSAGE_BUFFER_SIZE ? left : MESSAGE_BUFFER_SIZE;
+    const int32_t copied = copyBytes < window ? copyBytes : window;
+    std::memcpy(receiveStream.data, replayBuffer + start, (size_t)copied);
+    BeginReading(window);
+    receiveStream.readPos = 0;
+    int32_t type = 0;
+    ReadBits(&type, 8);
+    *c = WireQuietReader();
+    int32_t length = 0;
+
+    if (type == REPLAY_FRAME_HEADER) {
+        ReplayHeaderFrame h = {};
+        h.mode = gameMode;
+        CodeHeaderFrame(c, &h);
+        if (WireFailed(c) || !HeaderFrameValid(&h)) {
+            *what = "header";
+        } else {
+            // The recording's game starts here, and the recorder started it
+            // with empty tables: so does the receiver, whatever an earlier
+            // reading (the load's check, the length's read-through, the pass
+            // before F5 or a seek, a game online) left in its slots and
+            // relevance ring. Slots left in use would take bits of the first
+            // frames for entities they do not carry.
+            ZDClearTable(&snapshotReceiver, sizeof snapshotReceiver);
+            gameMode = h.mode;
+            std::memcpy(mapName, h.mapName, MAP_NAME_SIZE);
+            mapName[MAP_NAME_SIZE - 1] = '\0';
+            length = receiveStream.readPos + 1;
+        }
+    } else if (type == REPLAY_FRAME_TICK) {
+        gameTick += 1;
+        ReplayRoundWords r = {roundState, roundTimer, worldClock};
+        CodeRoundWords(c, &r);
+        if (WireFailed(c) || r.roundState > HIGHEST_ROUND_STATE) {
+            *what = "round words";
+        } else {
+            roundState = r.roundState;
+            roundTimer = r.roundTimer;
+            worldClock = r.worldClock;
+            if (!ReadWorldSnapshot(c) || WireFailed(c)) {
+                *what = "snapshot";
+            } else if (!ReadReplayEvents(c) || WireFailed(c)) {
+                *what = "events";
+            } else {
+                replaySnapshotCount = SlotsInUse();
+                length = receiveStream.readPos + 1;
+            }
+        }
+    } else {
+        *what = "type";
+    }
+    // The bit reader may look at the eight bytes past its cursor.
+    *pastCopy = copied < window && receiveStream.readPos + MESSAGE_BUFFER_SLACK >= copied;
+    if (length > window) {
+        *what = "runs past the data";
+        length = 0;
+    }
+    return length;
+}
+
+} // namespace
+
 // [SECTION] Replay file
 
 namespace {
@@ -356,6 +442,93 @@ bool HoleWithin(FILE* f, int64_t offset, int64_t bytes)
     return hole >= 0 && hole < offset + bytes;
 }
 
+// The frames of a file are checked as they are read, through the readers
+// playback uses: a frame is decoded once the whole window playback would
+// give it is in (a message's size past its start, or the file's end). The
+// game's own values the readers set are the load's only while it checks.
+struct FrameCheck
+{
+    int32_t checked;     // bytes of whole frames found sound
+    int32_t copyBytes;   // how much of a frame's window is copied in
+    int32_t damagedAt;   // the damaged frame's start, -1 none
+    const char* what;
+    const char* cause;
+    // The values the readers change, as they were before the load.
+    int32_t gameMode, gameTick, roundState, roundTimer, worldClock, replayPlaying, replaySeekTick;
+    int32_t replaySnapshotCount, gameEventWrite;
+    char mapName[MAP_NAME_SIZE];
+};
+
+// Most frames are far shorter than a message: a copy of this much of their
+// window is enough, and the check starts over with twice as much when a
+// frame reads past it (at most a few times, each a replay's restart).
+constexpr int32_t FRAME_CHECK_FIRST_COPY = 512;
+
+void BeginFrameCheck(FrameCheck* k)
+{
+    *k = FrameCheck{};
+    k->copyBytes = FRAME_CHECK_FIRST_COPY;
+    k->damagedAt = -1;
+    k->gameMode = gameMode;
+    k->gameTick = gameTick;
+    k->roundState = roundState;
+    k->roundTimer = roundTimer;
+    k->worldClock = worldClock;
+    k->replayPlaying = replayPlaying;
+    k->replaySeekTick = replaySeekTick;
+    k->replaySnapshotCount = replaySnapshotCount;
+    k->gameEventWrite = gameEventWrite;
+    std::memcpy(k->mapName, mapName, sizeof k->mapName);
+    // Read as a seek reads: no effects, no motion carried on between frames.
+    replayPlaying = 1;
+    replaySeekTick = INT32_MAX;
+}
+
+void EndFrameCheck(const FrameCheck* k)
+{
+    gameMode = k->gameMode;
+    gameTick = k->gameTick;
+    roundState = k->roundState;
+    roundTimer = k->roundTimer;
+    worldClock = k->worldClock;
+    replayPlaying = k->replayPlaying;
+    replaySeekTick = k->replaySeekTick;
+    replaySnapshotCount = k->replaySnapshotCount;
+    gameEventWrite = k->gameEventWrite;
+    std::memcpy(mapName, k->mapName, sizeof mapName);
+    // The viewer's start reads the header frame again, which clears the
+    // receiver; so is it left now, whatever the check found.
+    ZDClearTable(&snapshotReceiver, sizeof snapshotReceiver);
+}
+
+// Checks the frames whose windows lie within the first `got` bytes of the
+// buffer, of a replay of `size` bytes. False at a damaged frame (k says
+// which and why).
+bool CheckReadFrames(FrameCheck* k, int32_t got, int32_t size)
+{
+    while (k->checked < got && (got - k->checked >= MESSAGE_BUFFER_SIZE || got == size)) {
+        WireCoder c;
+        const char* what = nullptr;
+        bool pastCopy = false;
+        const int32_t length = DecodeReplayFrame(k->checked, got, k->copyBytes, &c, &what, &pastCopy);
+        if (pastCopy) {
+            // The frame read past what was copied of it: it is read again
+            // from the replay's start, with more of each window copied.
+            k->copyBytes *= 2;
+            k->checked = 0;
+            continue;
+        }
+        if (length == 0) {
+            k->damagedAt = k->checked;
+            k->what = what;
+            k->cause = c.cause;
+            return false;
+        }
+        k->checked += length;
+    }
+    return true;
+}
+
 } // namespace
 
 int (*replayLoadStopRequested)();
@@ -419,7 +592,14 @@ int LoadReplay(const char* path)
         replayLoadedFileBytes += got;
     }
     // The rest a slice at a time: between two the program may be asked to
-    // stop (a long file is no reason to keep a closed window open).
+    // stop (a long file is no reason to keep a closed window open). Each
+    // slice's frames are checked once they are in: a file damaged further in
+    // costs what was read up to its damaged frame.
+    FrameCheck check;
+    BeginFrameCheck(&check);
+    char damage[160] = "";
+    if (problem == nullptr && !CheckReadFrames(&check, got, h.size))
+        problem = damage;
     while (problem == nullptr && got < h.size) {
         const int32_t slice = h.size - got < REPLAY_LOAD_SLICE_BYTES ? h.size - got : REPLAY_LOAD_SLICE_BYTES;
         if (replayLoadStopRequested != nullptr && replayLoadStopRequested()) {
@@ -435,13 +615,28 @@ int LoadReplay(const char* path)
                 problem = "cannot be read";
             got += slice;
             replayLoadedFileBytes += slice;
+            if (problem == nullptr && !CheckReadFrames(&check, got, h.size))
+                problem = damage;
         }
+    }
+    EndFrameCheck(&check);
+    if (check.damagedAt >= 0) {
+        if (check.cause != nullptr)
+            std::snprintf(damage, sizeof damage, "the frame at byte %d is damaged (%s: %s)", (int)check.damagedAt,
+                          check.what, check.cause);
+        else
+            std::snprintf(damage, sizeof damage, "the frame at byte %d is damaged (%s)", (int)check.damagedAt,
+                          check.what);
     }
     std::fclose(f);
     if (problem != nullptr) {
         // What a refused file made the buffer grow is given back.
         ShrinkReplayBuffer();
-        std::snprintf(replayRefusal, sizeof replayRefusal, "%s", problem);
+        if (check.damagedAt >= 0)
+            std::snprintf(replayRefusal, sizeof replayRefusal, "its frame at byte %d is damaged",
+                          (int)check.damagedAt);
+        else
+            std::snprintf(replayRefusal, sizeof replayRefusal, "%s", problem);
         if (stopped)
             vl_debug_log("Replay %.200s not loaded: the program is stopping (%lld of %lld bytes read)", path,
                          (long long)replayLoadedFileBytes, (long long)REPLAY_FILE_HEADER_BYTES + h.size);
@@ -471,14 +666,6 @@ int WriteKeptReplayAtStop()
 
 namespace {
 
-int SlotsInUse()
-{
-    int n = 0;
-    for (const ReplicationSlot& s : snapshotReceiver.slots)
-        n += s.inUse != 0;
-    return n;
-}
-
 // The data ends at the damaged frame: playback stops on the last good one.
 // The line names the replay, the part of the frame and what was wrong in it.
 void EndDataAt(int32_t start, const char* what, const WireCoder* c)
@@ -502,57 +689,12 @@ void StepReplayPlayback()
         return;
     // Only the bytes of the recording go into the window: whatever follows
     // them in the buffer is an older recording.
-    const int32_t left = replaySize - start;
-    const int32_t window = left < MESSAGE_BUFFER_SIZE ? left : MESSAGE_BUFFER_SIZE;
-    std::memcpy(receiveStream.data, replayBuffer + start, (size_t)window);
-    BeginReading(window);
-    receiveStream.readPos = 0;
-    int32_t type = 0;
-    ReadBits(&type, 8);
     WireCoder c = WireQuietReader();
-
-    if (type == REPLAY_FRAME_HEADER) {
-        ReplayHeaderFrame h = {};
-        h.mode = gameMode;
-        CodeHeaderFrame(&c, &h);
-        if (WireFailed(&c) || !HeaderFrameValid(&h)) {
-            EndDataAt(start, "header", &c);
-            return;
-        }
-        // The recording's game starts here, and the recorder started it
-        // with empty tables: so does the receiver, whatever an earlier
-        // reading (the length's read-through, the pass before F5 or a seek,
-        // a game online) left in its slots and relevance ring. Slots left in
-        // use would take bits of the first frames for entities they do not
-        // carry.
-        ZDClearTable(&snapshotReceiver, sizeof snapshotReceiver);
-        gameMode = h.mode;
-        std::memcpy(mapName, h.mapName, MAP_NAME_SIZE);
-        mapName[MAP_NAME_SIZE - 1] = '\0';
-    } else {
-        gameTick += 1;
-        ReplayRoundWords r = {roundState, roundTimer, worldClock};
-        CodeRoundWords(&c, &r);
-        if (WireFailed(&c) || r.roundState > HIGHEST_ROUND_STATE) {
-            EndDataAt(start, "round words", &c);
-            return;
-        }
-        roundState = r.roundState;
-        roundTimer = r.roundTimer;
-        worldClock = r.worldClock;
-        if (!ReadWorldSnapshot(&c) || WireFailed(&c)) {
-            EndDataAt(start, "snapshot", &c);
-            return;
-        }
-        if (!ReadReplayEvents(&c) || WireFailed(&c)) {
-            EndDataAt(start, "events", &c);
-            return;
-        }
-        replaySnapshotCount = SlotsInUse();
-    }
-    const int32_t length = receiveStream.readPos + 1;
-    if (length > window) {
-        EndDataAt(start, "runs past the data", &c);
+    const char* what = nullptr;
+    bool pastCopy = false;
+    const int32_t length = DecodeReplayFrame(start, replaySize, MESSAGE_BUFFER_SIZE, &c, &what, &pastCopy);
+    if (length == 0) {
+        EndDataAt(start, what, &c);
         return;
     }
     replayPosition = start + length;

@@ -74,8 +74,13 @@ void RecordReplayFrame();
 // Loads a replay file into the replay buffer (replayPosition 0). The header
 // and the first frame are checked before anything more is read; the rest
 // comes a slice at a time, the buffer growing only with what was read, and
-// replayLoadStopRequested is asked before each slice. Returns 1 when loaded;
-// a missing, foreign, damaged or oversized file, one with a hole among its
+// replayLoadStopRequested is asked before each slice. Every frame is
+// checked as it comes in, decoded through the readers playback uses (the
+// game's own values they set are given back after; the receiver's slots
+// are left empty): a damaged frame (an unknown type, a field out of range,
+// a frame running past the data) refuses the file once it is read, with
+// replayRefusal "its frame at byte N is damaged". Returns 1 when loaded; a
+// missing, foreign, damaged or oversized file, one with a hole among its
 // frames, one there is no memory for, or a load the program was asked to
 // stop leaves replaySize 0 and the buffer at its start size, logs one line
 // and returns 0.
@@ -88,8 +93,9 @@ extern int (*replayLoadStopRequested)();
 // Bytes of the file the last LoadReplay read, its header's included.
 extern int64_t replayLoadedFileBytes;
 // Decodes the frame at replayPosition and moves past it; nothing when no
-// frame is left. A frame that does not decode ends the data there (one log
-// line), so playback stops on the last good frame.
+// frame is left. A frame that does not decode (an unknown type byte
+// included) ends the data there (one log line), so playback stops on the
+// last good frame.
 void StepReplayPlayback();
 // The number of the "replay%03d.vlp" name a save would use in folder
 // ("" the working folder; with a trailing slash otherwise): the first of

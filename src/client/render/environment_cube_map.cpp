@@ -275,7 +275,7 @@ static void DrawCubeFaceTerrain(int draw)
     glUniform3fv(ShaderUniform(PROGRAM_TERRAIN, UNIFORM_TERRAIN_LIGHTAMBIENT), 1, &ambient.x);
     glUniform3fv(ShaderUniform(PROGRAM_TERRAIN, UNIFORM_TERRAIN_LIGHTDIFFUSE), 1, &diffuse.x);
     glUniform3fv(ShaderUniform(PROGRAM_TERRAIN, UNIFORM_TERRAIN_VIEWPOSITION), 1, &worldCameraPosition.x);
-    glUniform1i(ShaderUniform(PROGRAM_TERRAIN, UNIFORM_TERRAIN_LAND_USEMASK), 1);
+    glUniform1i(ShaderUniform(PROGRAM_TERRAIN, UNIFORM_TERRAIN_LAND_USEMASK), landMaskStored);
     glUniformMatrix4fv(ShaderUniform(PROGRAM_TERRAIN, UNIFORM_TERRAIN_MVP), 1, GL_FALSE, viewMatrices.mvp.m);
     BindUnit(UNIT_TERRAIN_NORMAL, GL_TEXTURE_2D, ZDTextureName(terrainNormalTexture));
     BindUnit(UNIT_TERRAIN_DETAIL, GL_TEXTURE_2D, ZDTextureName(terrainDetailTexture));
@@ -308,8 +308,8 @@ void RenderEnvironmentCubeMap()
 {
     const Framebuffer* fb = &framebuffers[cubeMapFramebuffer];
     const uint32_t cube = ZDTextureName(cubeMapTexture);
-    if (fb->framebuffer == 0 || cube == 0)
-        return;  // no render targets yet
+    if (fb->framebuffer == 0 || cube == 0 || !fb->complete)
+        return;  // no render targets yet, or a map the driver could not make
     float clearDepth = 1.0f;
     glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clearDepth);
     CubeMapInputs inputs;

@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "draw/texture.h"
 #include "foundation/invariant.h"
 #include "foundation/math.h"
@@ -214,11 +215,26 @@ void FillRoadMarkingLayer(int kind, int material)
 
 namespace {
 
+// Whether the array bound to GL_TEXTURE_2D_ARRAY has storage (its first
+// layer made it, and no later upload had to give it up).
+bool BoundArrayHasStorage()
+{
+    GLint depth = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_DEPTH, &depth);
+    return depth > 0;
+}
+
 void UploadMarkingLayer(int slot, int layer, int wrapS, int wrapT, int magFilter, int minFilter)
 {
     if (!HasGL(slot))
         return;
     glBindTexture(GL_TEXTURE_2D_ARRAY, textureSlots[slot].glTexture);
+    if (layer != 0 && !BoundArrayHasStorage()) {
+        // The driver could not make the array: it stays empty, nothing is
+        // written into it.
+        glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+        return;
+    }
     if (layer == 0) {
         // Only the first layer sets the array up; the later ones write into it.
         glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, wrapS);
@@ -232,6 +248,10 @@ void UploadMarkingLayer(int slot, int layer, int wrapS, int wrapT, int magFilter
     glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, PROCEDURAL_TEXTURE_SIZE, PROCEDURAL_TEXTURE_SIZE, 1, GL_RGBA,
                     GL_UNSIGNED_BYTE, pixelScratch.texels);
     glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    // An array the driver could not make, or not mipmap, is left empty: it
+    // samples as black, and the later layers are not written.
+    if (!GpuStorageMade(GPU_STORAGE_TEXTURE_ARRAYS))
+        BlankBoundTexture(GL_TEXTURE_2D_ARRAY, TextureArrayLevels(PROCEDURAL_TEXTURE_SIZE));
     SetTextureAnisotropy(GL_TEXTURE_2D_ARRAY);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
 }

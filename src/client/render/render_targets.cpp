@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "draw/texture.h"
 #include "draw/view.h"
 #include "foundation/debug_console.h"
@@ -57,7 +58,9 @@ static void EnsureFramebufferNames(Framebuffer* fb, bool withDepth)
 
 // A render-size 2D target: storage of the given format, no data, clamped,
 // the given filter on both sides. The slot's record says what it holds.
-static void MakeTarget2D(int slot, int32_t internalFormat, uint32_t type, int32_t filter, int32_t w, int32_t h)
+// Returns 0 when the driver could not make its storage: it is left empty
+// (it samples as black) and whatever draws into it is marked incomplete.
+static int MakeTarget2D(int slot, int32_t internalFormat, uint32_t type, int32_t filter, int32_t w, int32_t h)
 {
     ZDTexture* t = &zdTextures[slot];
     for (int l = 0; l < ZD_TEXTURE_MAX_LEVELS; l++) {
@@ -80,9 +83,15 @@ static void MakeTarget2D(int slot, int32_t internalFormat, uint32_t type, int32_
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, GL_RGBA, type, nullptr);
+    if (GpuStorageMade(GPU_STORAGE_RENDER_TARGETS))
+        return 1;
+    BlankBoundTexture(GL_TEXTURE_2D, 1);
+    return 0;
 }
 
-static void MakeCubeMap()
+// Returns 0 when the driver could not make the map's storage: it is left
+// empty and its framebuffer is marked incomplete.
+static int MakeCubeMap()
 {
     ZDTexture* t = &zdTextures[cubeMapTexture];
     t->width = CUBE_MAP_SIZE;
@@ -109,7 +118,23 @@ static void MakeCubeMap()
         glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA16F, CUBE_MAP_SIZE, CUBE_MAP_SIZE, 0, GL_RGBA,
                      GL_FLOAT, nullptr);
     glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+    const int made = GpuStorageMade(GPU_STORAGE_RENDER_TARGETS);
+    if (!made)
+        for (int face = 0; face < 6; face++)
+            BlankBoundTexture(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, CUBE_MAP_LEVELS);
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return made;
+}
+
+// The bound renderbuffer's storage, w x h of format; 0 when the driver could
+// not make it, the renderbuffer then left without storage.
+static int MakeDepthStorage(uint32_t format, int32_t w, int32_t h)
+{
+    glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+    if (GpuStorageMade(GPU_STORAGE_RENDER_TARGETS))
+        return 1;
+    glRenderbufferStorage(GL_RENDERBUFFER, format, 0, 0);
+    return 0;
 }
 
 static int FramebufferComplete()
@@ -119,23 +144,27 @@ static int FramebufferComplete()
 
 // Attaches the colour texture and a depth-stencil renderbuffer of the
 // render size; a float depth buffer the driver refuses falls back to 24/8
-// once. Returns whether the framebuffer ended complete.
-static int AttachRenderSizeTarget(Framebuffer* fb, uint32_t colour, int32_t w, int32_t h)
+// once. Returns whether the framebuffer ended complete; one whose colour
+// (colourMade 0) or depth storage the driver could not make is not, and
+// *outOfMemory says so.
+static int AttachRenderSizeTarget(Framebuffer* fb, uint32_t colour, int colourMade, int32_t w, int32_t h,
+                                  int* outOfMemory)
 {
     EnsureFramebufferNames(fb, true);
     glBindFramebuffer(GL_FRAMEBUFFER, fb->framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
     fb->depthFormat = floatDepthBuffer ? GL_DEPTH32F_STENCIL8 : GL_DEPTH24_STENCIL8;
     glBindRenderbuffer(GL_RENDERBUFFER, fb->depthStencil);
-    glRenderbufferStorage(GL_RENDERBUFFER, fb->depthFormat, w, h);
+    int depthMade = MakeDepthStorage(fb->depthFormat, w, h);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, fb->depthStencil);
-    fb->complete = FramebufferComplete();
-    if (!fb->complete && fb->depthFormat == GL_DEPTH32F_STENCIL8) {
+    fb->complete = colourMade && depthMade && FramebufferComplete();
+    if (!fb->complete && depthMade && fb->depthFormat == GL_DEPTH32F_STENCIL8) {
         fb->depthFormat = GL_DEPTH24_STENCIL8;
-        glRenderbufferStorage(GL_RENDERBUFFER, fb->depthFormat, w, h);
-        fb->complete = FramebufferComplete();
+        depthMade = MakeDepthStorage(fb->depthFormat, w, h);
+        fb->complete = colourMade && depthMade && FramebufferComplete();
     }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    *outOfMemory = !colourMade || !depthMade;
     return fb->complete;
 }
 
@@ -146,18 +175,26 @@ void CreateFramebuffers()
     const int32_t w = renderWidth > 0 ? renderWidth : 1;
     const int32_t h = renderHeight > 0 ? renderHeight : 1;
 
-    MakeTarget2D(sceneColorTexture, GL_RGBA16F, GL_FLOAT, GL_LINEAR, w, h);
-    MakeTarget2D(reflectionTexture, GL_RGBA8, GL_UNSIGNED_BYTE, GL_LINEAR, w, h);
-    MakeTarget2D(outputTexture, GL_RGBA8, GL_UNSIGNED_BYTE, GL_LINEAR, w, h);
+    // The scene framebuffer draws into the scene colour, the output (its
+    // composite and 2D pass), the shadow mask and the distances: without any
+    // of them it is not drawn into, nor are they drawn from.
+    int sceneTargetsMade = MakeTarget2D(sceneColorTexture, GL_RGBA16F, GL_FLOAT, GL_LINEAR, w, h);
+    const int reflectionMade = MakeTarget2D(reflectionTexture, GL_RGBA8, GL_UNSIGNED_BYTE, GL_LINEAR, w, h);
+    sceneTargetsMade &= MakeTarget2D(outputTexture, GL_RGBA8, GL_UNSIGNED_BYTE, GL_LINEAR, w, h);
     // The shadow mask's slot is handed out with the world memory; before that
     // it is 0, another texture's slot.
     if (shadowMaskTexture > 0)
-        MakeTarget2D(shadowMaskTexture, GL_RGBA8, GL_UNSIGNED_BYTE, GL_LINEAR, w, h);
-    MakeTarget2D(distanceTexture, GL_RGBA8, GL_UNSIGNED_BYTE, GL_NEAREST, w, h);
+        sceneTargetsMade &= MakeTarget2D(shadowMaskTexture, GL_RGBA8, GL_UNSIGNED_BYTE, GL_LINEAR, w, h);
+    sceneTargetsMade &= MakeTarget2D(distanceTexture, GL_RGBA8, GL_UNSIGNED_BYTE, GL_NEAREST, w, h);
     glBindTexture(GL_TEXTURE_2D, 0);
-    MakeCubeMap();
+    const int cubeMade = MakeCubeMap();
 
-    if (!AttachRenderSizeTarget(&framebuffers[sceneFramebuffer], TextureName(sceneColorTexture), w, h))
+    // Storage the driver could not make was said once in the log: no error
+    // box at every resize for it.
+    int outOfMemory = 0;
+    if (!AttachRenderSizeTarget(&framebuffers[sceneFramebuffer], TextureName(sceneColorTexture), sceneTargetsMade,
+                                w, h, &outOfMemory)
+        && !outOfMemory)
         ReportFramebufferError("Unable to create framebuffer");
 
     Framebuffer* cube = &framebuffers[cubeMapFramebuffer];
@@ -167,16 +204,18 @@ void CreateFramebuffers()
                            TextureName(cubeMapTexture), 0);
     cube->depthFormat = GL_DEPTH24_STENCIL8;
     glBindRenderbuffer(GL_RENDERBUFFER, cube->depthStencil);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, CUBE_MAP_SIZE, CUBE_MAP_SIZE);
+    const int cubeDepthMade = MakeDepthStorage(GL_DEPTH24_STENCIL8, CUBE_MAP_SIZE, CUBE_MAP_SIZE);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, cube->depthStencil);
-    cube->complete = FramebufferComplete();
-    if (!cube->complete)
+    cube->complete = cubeMade && cubeDepthMade && FramebufferComplete();
+    if (!cube->complete && cubeMade && cubeDepthMade)
         ReportFramebufferError("Unable to create cubemap framebuffer");
 
     // The reflection gets the scene's check and fallback too: a depth format
     // the scene target was refused would be refused here as well.
-    if (!AttachRenderSizeTarget(&framebuffers[reflectionFramebuffer], TextureName(reflectionTexture), w, h))
+    if (!AttachRenderSizeTarget(&framebuffers[reflectionFramebuffer], TextureName(reflectionTexture), reflectionMade,
+                                w, h, &outOfMemory)
+        && !outOfMemory)
         vl_debug_log("%s: the water reflection framebuffer is incomplete", GL_ERROR_TITLE);
 
     // Colour-only framebuffers; their passes attach a target before drawing.
@@ -192,7 +231,7 @@ void CreateMenuFramebuffers()
         return;  // no GL context
     const int32_t w = renderWidth > 0 ? renderWidth : 1;
     const int32_t h = renderHeight > 0 ? renderHeight : 1;
-    MakeTarget2D(outputTexture, GL_RGBA8, GL_UNSIGNED_BYTE, GL_LINEAR, w, h);
+    const int outputMade = MakeTarget2D(outputTexture, GL_RGBA8, GL_UNSIGNED_BYTE, GL_LINEAR, w, h);
     glBindTexture(GL_TEXTURE_2D, 0);
 
     Framebuffer* scene = &framebuffers[sceneFramebuffer];
@@ -201,8 +240,8 @@ void CreateMenuFramebuffers()
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, TextureName(outputTexture), 0);
     // A depth buffer of an earlier size is let go of: the menus draw none.
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    scene->complete = FramebufferComplete();
-    if (!scene->complete)
+    scene->complete = outputMade && FramebufferComplete();
+    if (!scene->complete && outputMade)
         ReportFramebufferError("Unable to create framebuffer");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

@@ -50,7 +50,11 @@ extern int32_t cubeMapTexture;        // slot of the environment cube map
 // reported ("Unable to create framebuffer" / "Unable to create cubemap
 // framebuffer"). The scene and reflection depth buffers are 32-bit float
 // with stencil when floatDepthBuffer is set and the driver accepts it, else
-// 24/8. Leaves framebuffer 0 bound. Nothing happens without a GL context.
+// 24/8. A target or depth buffer whose storage the driver could not make
+// (out of GPU memory, said once in the log) is left empty, and the
+// framebuffers drawing into it are marked incomplete, with no error box:
+// the world frame and the cube map are then not drawn. Leaves framebuffer 0
+// bound. Nothing happens without a GL context.
 void CreateFramebuffers();
 
 // The targets of the menus before the world's assets load, for

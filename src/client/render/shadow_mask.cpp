@@ -21,6 +21,7 @@
 #include "render/world_frame.h"
 #include "world/block_map.h"
 #include "world/brick_mesh.h"
+#include "world/land.h"
 #include "world/world_memory.h"
 
 static constexpr float MASK_QUAD_DEPTH_SCALE = -0.0625f;
@@ -90,7 +91,7 @@ static void DrawStaticLayer(int kept, int32_t useMask)
     } else if (!kept) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, RenderTargetName(landMaskTexture));
-        glUniform1i(useMask, 1);
+        glUniform1i(useMask, landMaskStored);
         DrawTerrain(DRAW_PASS_DEPTH);
         glUniform1i(useMask, 0);
     }

@@ -5,6 +5,7 @@
 #include "draw/batch.h"
 #include "draw/font.h"
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "draw/shapes.h"
 #include "draw/text.h"
 #include "draw/view.h"
@@ -95,6 +96,13 @@ void RenderTextureArrayLayers(int number, int mipmaps, int wrapS, int wrapT, int
         glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, minFilter);
         glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, LAYER_TEXTURE_SIZE, LAYER_TEXTURE_SIZE, layers, 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, nullptr);
+        // An array the driver could not make is left empty (it samples as
+        // black) and nothing is drawn into it.
+        if (!GpuStorageMade(GPU_STORAGE_TEXTURE_ARRAYS)) {
+            BlankBoundTexture(GL_TEXTURE_2D_ARRAY, TextureArrayLevels(LAYER_TEXTURE_SIZE));
+            glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+            continue;
+        }
         glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
 
         glBindFramebuffer(GL_FRAMEBUFFER, TextureFramebuffer());
@@ -139,8 +147,11 @@ void RenderTextureArrayLayers(int number, int mipmaps, int wrapS, int wrapT, int
         }
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         glBindTexture(GL_TEXTURE_2D_ARRAY, array);
-        if (mipmaps)
+        if (mipmaps) {
             glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+            if (!GpuStorageMade(GPU_STORAGE_TEXTURE_ARRAYS))
+                BlankBoundTexture(GL_TEXTURE_2D_ARRAY, TextureArrayLevels(LAYER_TEXTURE_SIZE));
+        }
         SetTextureAnisotropy(GL_TEXTURE_2D_ARRAY);
         glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
     }

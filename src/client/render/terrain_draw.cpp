@@ -704,7 +704,7 @@ void DrawTerrain(int mode)
         glUniform3f(pass.lightDiffuse, lightDiffuse.x, lightDiffuse.y, lightDiffuse.z);
         glUniform3f(pass.viewPosition, terrainViewer.x, terrainViewer.y, terrainViewer.z);
         glUniformMatrix4fv(pass.modelViewProjection, 1, GL_FALSE, viewMatrices.mvp.m);
-        glUniform1i(pass.landUseMask, 1);
+        glUniform1i(pass.landUseMask, landMaskStored);
         if (prePassLight)
             glUniformMatrix4fv(terrainLightPass.modelView, 1, GL_FALSE, viewMatrices.modelView.m);
         BindTexture(TERRAIN_UNIT_NORMAL, terrainNormalTexture);

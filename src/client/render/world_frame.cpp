@@ -482,8 +482,9 @@ static void PassDone(const char* pass)
 
 int RenderWorldFrame()
 {
-    if (glFunctions.p_glBindFramebuffer == nullptr || framebuffers[sceneFramebuffer].framebuffer == 0)
-        return 0;  // no GL context or no render targets
+    if (glFunctions.p_glBindFramebuffer == nullptr || framebuffers[sceneFramebuffer].framebuffer == 0
+        || !framebuffers[sceneFramebuffer].complete)
+        return 0;  // no GL context, no render targets, or targets the driver could not make
     SetFrameValues();
     BuildEntityDrawList();
     PassDone("entity list");

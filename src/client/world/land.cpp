@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "draw/gl.h"
+#include "draw/gpu_storage.h"
 #include "draw/texture.h"
 #include "foundation/clamp.h"
 #include "records/map_choice.h"
@@ -50,6 +51,7 @@ static int32_t landMaskHiddenKnown;
 void FreeLandTables()
 {
     landMaskHiddenKnown = 0;
+    landMaskStored = 0;
     UnmapZeroedMemory(landHeights, LAND_HEIGHT_BYTES);
     UnmapZeroedMemory(landMask, LAND_MASK_BYTES);
     UnmapZeroedMemory(coarseTerrainHeights, COARSE_BYTES);
@@ -245,6 +247,7 @@ int IsLandSquareSet(int X, int Z)
 // ===========================================================================
 
 int32_t landMaskUploads;
+int32_t landMaskStored;
 
 // The words of the mask as last uploaded that are 0 (all sixteen squares
 // hidden), kept apart from landMask so a change not yet uploaded cannot
@@ -301,4 +304,11 @@ void UploadLandMaskTexture()
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R16UI, LAND_MASK_SIZE, LAND_MASK_SIZE, 0, GL_RED_INTEGER, GL_UNSIGNED_SHORT,
                  landMask);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    // A mask the driver could not make is left empty and not used: the
+    // terrain is drawn whole, and no box counts as hidden by it.
+    landMaskStored = GpuStorageMade(GPU_STORAGE_LAND_MASK);
+    if (!landMaskStored) {
+        BlankBoundTexture(GL_TEXTURE_2D, 1);
+        landMaskHiddenKnown = 0;
+    }
 }

@@ -73,6 +73,10 @@ void UploadLandMaskTexture();
 // 1 more at every upload of the mask texture (what a picture drawn with the
 // mask depends on).
 extern int32_t landMaskUploads;
+// 1 when the last upload made the mask texture's storage; 0 before one, and
+// when the driver was out of memory: the terrain passes then leave the mask
+// texture unsampled.
+extern int32_t landMaskStored;
 
 // 1 when the mask as last uploaded hides every square that the world box
 // from (lowX, lowZ) to (highX, highZ) touches, widened by a quarter square
