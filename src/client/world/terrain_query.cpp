@@ -219,8 +219,14 @@ static void TestCell(TraceHit* hit, int x, int z, const Vec3* start, const Vec3*
 {
     if ((unsigned)x >= (unsigned)TERRAIN_SAMPLES || (unsigned)z >= (unsigned)TERRAIN_SAMPLES || !CellLandSet(x, z))
         return;
-    // The heights as ReadTerrainCell reads them.
     const int t = (z >> TILE_SHIFT) * TERRAIN_TILES_PER_SIDE + (x >> TILE_SHIFT);
+    // Above its block's ceiling the segment is above every corner of the
+    // cell: the height test below would pass the cell over.
+    if (terrainCeilingsKnown &&
+        yLow > terrainCeilings[(z >> TERRAIN_CEILING_SHIFT) * TERRAIN_CEILING_BLOCKS + (x >> TERRAIN_CEILING_SHIFT)] +
+                   terrainTiles[t].originY)
+        return;
+    // The heights as ReadTerrainCell reads them.
     const int lx = x & TILE_MASK, lz = z & TILE_MASK;
     float h00, h10, h01, h11;
     GetTerrainTileSamplePair(t, lx, lz, &h00, &h10);
