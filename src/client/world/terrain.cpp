@@ -14,6 +14,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <xmmintrin.h>
+
 #include "records/map_choice.h"
 #include "records/terrain_staging.h"
 #include "sim/sim_calls.h"
@@ -83,26 +85,55 @@ static void RaiseTerrainCeilings(int x, int z, float h)
 
 // Every block's ceiling from the coarse terrain, which every filled sample
 // blends: the coarse rows and columns around the block's samples (a
-// sample's blend reaches up to two coarse columns past its own).
+// sample's blend reaches up to two coarse columns past its own). Each band
+// of coarse rows is first reduced to one greatest height and size per
+// column, four columns at a time, then each block takes its columns of that.
 static void ComputeTerrainCeilings()
 {
     constexpr int SPAN_BLOCKS = (1 << TERRAIN_CEILING_SHIFT) / 8;  // coarse cells per block side
+    constexpr int LANES = 4;
+    constexpr int LANE_COLUMNS = COARSE_TERRAIN_SIZE / LANES * LANES;
+    // Per column of the band: its greatest height (NaN when it holds a NaN)
+    // and its greatest size.
+    static float columnHigh[COARSE_TERRAIN_SIZE];
+    static float columnSize[COARSE_TERRAIN_SIZE];
+    const __m128 sign = _mm_set1_ps(-0.0f);
     for (int bz = 0; bz < TERRAIN_CEILING_BLOCKS; bz++) {
         const int r0 = bz * SPAN_BLOCKS;
         const int r1 = r0 + SPAN_BLOCKS + 1 < COARSE_TERRAIN_SIZE - 1 ? r0 + SPAN_BLOCKS + 1 : COARSE_TERRAIN_SIZE - 1;
+        for (int c = 0; c < LANE_COLUMNS; c += LANES) {
+            __m128 high = _mm_set1_ps(-HUGE_VALF), size = _mm_setzero_ps(), odd = _mm_setzero_ps();
+            for (int r = r0; r <= r1; r++) {
+                const __m128 v = _mm_loadu_ps(coarseTerrainHeights + (size_t)r * COARSE_TERRAIN_SIZE + c);
+                odd = _mm_or_ps(odd, _mm_cmpunord_ps(v, v));
+                high = _mm_max_ps(v, high);
+                size = _mm_max_ps(_mm_andnot_ps(sign, v), size);
+            }
+            _mm_storeu_ps(columnHigh + c, _mm_or_ps(high, odd));  // all ones: a NaN
+            _mm_storeu_ps(columnSize + c, size);
+        }
+        for (int c = LANE_COLUMNS; c < COARSE_TERRAIN_SIZE; c++) {
+            float high = -HUGE_VALF, size = 0.0f;
+            for (int r = r0; r <= r1; r++) {
+                const float v = coarseTerrainHeights[(size_t)r * COARSE_TERRAIN_SIZE + c];
+                high = v != v || v > high ? v : high;
+                size = std::fabs(v) > size ? std::fabs(v) : size;
+                if (high != high)
+                    break;
+            }
+            columnHigh[c] = high;
+            columnSize[c] = size;
+        }
         for (int bx = 0; bx < TERRAIN_CEILING_BLOCKS; bx++) {
             const int c0 = bx * SPAN_BLOCKS;
             const int c1 = c0 + SPAN_BLOCKS + 1 < COARSE_TERRAIN_SIZE - 1 ? c0 + SPAN_BLOCKS + 1 : COARSE_TERRAIN_SIZE - 1;
             float highest = -HUGE_VALF, size = 0.0f;
             bool plain = true;
-            for (int r = r0; r <= r1; r++) {
-                const float* row = coarseTerrainHeights + (size_t)r * COARSE_TERRAIN_SIZE;
-                for (int c = c0; c <= c1; c++) {
-                    const float v = row[c];
-                    plain = plain && v == v;
-                    highest = v > highest ? v : highest;
-                    size = std::fabs(v) > size ? std::fabs(v) : size;
-                }
+            for (int c = c0; c <= c1; c++) {
+                const float v = columnHigh[c];
+                plain = plain && v == v;
+                highest = v > highest ? v : highest;
+                size = columnSize[c] > size ? columnSize[c] : size;
             }
             terrainCeilings[bz * TERRAIN_CEILING_BLOCKS + bx] = plain ? CeilingOver(highest, size) : HUGE_VALF;
         }
