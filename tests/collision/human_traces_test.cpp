@@ -146,4 +146,40 @@ TEST_F(HumanTraceTest, ATurnedBonesCapsuleLiesAlongItsOwnRow)
     }
 }
 
+// Every bone at one spot, unturned: on each side of the cluster the reach
+// is its farthest capsule's half length along that axis plus its radius.
+// A segment that passes just within the reach (grown by the trace radius)
+// on any side meets the cluster, and one just beyond it does not: the
+// trace's first look at the cluster as a whole may pass only the second.
+TEST_F(HumanTraceTest, AClusterIsMetJustWithinItsReachOnEverySide)
+{
+    const Vec3 at{3, 1, -2};
+    for (int b = 0; b < HUMAN_BONE_COUNT; b++)
+        Place(b, at);
+    const float middle[3] = {at.x, at.y, at.z};
+    for (int axis = 0; axis < 3; axis++) {
+        float reach = 0.0f;
+        for (const auto& c : CAPSULES) {
+            const float r = (c.axis == axis ? 0.5f * c.length : 0.0f) + c.radius;
+            reach = r > reach ? r : reach;
+        }
+        const int along = (axis + 1) % 3;
+        for (const float side : {-1.0f, 1.0f}) {
+            for (const float radius : {0.0f, 0.25f}) {
+                for (const float step : {-0.01f, 0.01f}) {
+                    SCOPED_TRACE(testing::Message() << "axis " << axis << " side " << side << " radius " << radius
+                                                    << " step " << step);
+                    float a[3] = {middle[0], middle[1], middle[2]};
+                    a[axis] += side * (reach + radius + step);
+                    float e[3] = {a[0], a[1], a[2]};
+                    a[along] -= 2.0f;
+                    e[along] += 2.0f;
+                    const Vec3 p0{a[0], a[1], a[2]}, p1{e[0], e[1], e[2]};
+                    EXPECT_EQ(TraceHuman(4, &p0, &p1, radius), step < 0.0f ? 1 : 0);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

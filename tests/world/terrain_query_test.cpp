@@ -1,6 +1,7 @@
 #include "terrain_fixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -311,6 +312,75 @@ TEST_F(TerrainQueryTest, WalkFindsTheNearestCrossingOnBumpyGround)
         hits += found;
     }
     EXPECT_GT(hits, 500);
+}
+
+// After a fill from a flat coarse terrain at 2, a sample raised to 20 in a
+// block of 64 x 64 samples, on a block's first column, on its first row and
+// on its first corner: a segment passing well above the coarse ground at
+// 10..9.5 meets the raised cell that has the sample as a corner, though
+// that cell lies in the block before the sample's own (the neighbours keep
+// a block's last row and column). The same segment misses before the raise.
+TEST_F(TerrainQueryTest, RayMeetsASampleRaisedAfterTheFillInEveryBlockThatHoldsIt)
+{
+    for (int k = 0; k < COARSE_TERRAIN_SIZE * COARSE_TERRAIN_SIZE; k++)
+        coarseTerrainHeights[k] = 2.0f;
+    struct Case
+    {
+        int x, z;
+    };
+    for (const Case c : {Case{1030, 2030}, Case{1088, 2030}, Case{1030, 2048}, Case{1088, 2048}}) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.z);
+        FillTerrainFromCoarse();
+        // Along x through cell row z - 1, ending inside cell column x - 1.
+        const float z = World(c.z - 1) + 0.9f;
+        const Vec3 a{World(c.x - 8) + 0.5f, 10.0f, z}, b{World(c.x) - 0.05f, 9.5f, z};
+        TraceHit hit{};
+        EXPECT_EQ(Ray(&hit, a, b), 0);
+        SetTerrainHeight(c.x, c.z, 20.0f);
+        ASSERT_EQ(Ray(&hit, a, b), 1);
+        EXPECT_GT(hit.point.x, World(c.x - 1));
+        EXPECT_LT(hit.point.x, World(c.x));
+        EXPECT_GT(hit.point.y, 9.4f);
+    }
+}
+
+// Over a filled terrain rising along x and z with random bumps (so that
+// each block's highest samples lie along its far seams), short segments
+// near the ground (above, through and below it) around the seams of the
+// blocks of 64 x 64 samples find exactly what they find with the blocks'
+// ceilings left out.
+TEST_F(TerrainQueryTest, RaysFindTheSameWithAndWithoutTheCeilings)
+{
+    uint32_t state = 2463534242u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (int r = 0; r < COARSE_TERRAIN_SIZE; r++)
+        for (int c = 0; c < COARSE_TERRAIN_SIZE; c++)
+            coarseTerrainHeights[r * COARSE_TERRAIN_SIZE + c] =
+                0.25f * (float)(r + c) - 300.0f + (float)(next() % 100003u) * 0.000005f;
+    FillTerrainFromCoarse();
+    ASSERT_EQ(terrainCeilingsKnown, 1);
+    int hits = 0;
+    for (int n = 0; n < 4000; n++) {
+        const int x = 64 * (1 + (int)(next() % 250u)) - 12 + (int)(next() % 24u);
+        const int z = 64 * (1 + (int)(next() % 250u)) - 12 + (int)(next() % 24u);
+        const float ground = GetTerrainHeight(x, z);
+        const float along = (float)(next() % 4001u) * 0.01f - 20.0f, across = (float)(next() % 4001u) * 0.01f - 20.0f;
+        const Vec3 a{World(x) + 0.3f, ground + (float)(next() % 801u) * 0.01f - 2.0f, World(z) + 0.6f};
+        const Vec3 b{a.x + along, ground + (float)(next() % 801u) * 0.01f - 6.0f, a.z + across};
+        TraceHit with{}, without{};
+        const int found = Ray(&with, a, b);
+        terrainCeilingsKnown = 0;
+        ASSERT_EQ(Ray(&without, a, b), found) << n;
+        terrainCeilingsKnown = 1;
+        ASSERT_EQ(std::memcmp(&with, &without, sizeof with), 0) << n;
+        hits += found;
+    }
+    EXPECT_GT(hits, 400);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <xmmintrin.h>
+
 #include "records/map_choice.h"
 #include "records/terrain_staging.h"
 #include "sim/sim_calls.h"
@@ -44,6 +46,99 @@ static constexpr int COARSE_SPAN = 8;  // samples per coarse cell
 // table holds the row (before the first fill, the last tiles' far row, rows
 // written since the fill).
 static uint8_t coarseRows[TERRAIN_TILE_COUNT][TERRAIN_TILE_STRIDE];
+
+float terrainCeilings[TERRAIN_CEILING_BLOCKS * TERRAIN_CEILING_BLOCKS];
+int32_t terrainCeilingsKnown;
+static_assert(TERRAIN_CEILING_BLOCKS << TERRAIN_CEILING_SHIFT == TERRAIN_SAMPLES, "the ceiling blocks tile the terrain");
+
+// A ceiling over heights whose greatest is `highest` and whose largest size
+// is `size`: room for the few roundings of the blends between them, and
+// never below 0 (the far edges' samples); a NaN among them leaves no
+// ceiling at all.
+static float CeilingOver(float highest, float size)
+{
+    if (highest != highest || size != size)
+        return HUGE_VALF;
+    const float top = highest > 0.0f ? highest : 0.0f;
+    return top + (0.001f + 1e-5f * size);
+}
+
+// Raises the ceiling of every block that holds global sample (x, z) to h.
+static void RaiseTerrainCeilings(int x, int z, float h)
+{
+    const float c = CeilingOver(h, std::fabs(h));
+    const int bx = x >> TERRAIN_CEILING_SHIFT, bz = z >> TERRAIN_CEILING_SHIFT;
+    // A sample on a block's first row or column is its -x or -z neighbour's
+    // last one too.
+    const int xs[2] = {bx, (x & ((1 << TERRAIN_CEILING_SHIFT) - 1)) == 0 ? bx - 1 : -1};
+    const int zs[2] = {bz, (z & ((1 << TERRAIN_CEILING_SHIFT) - 1)) == 0 ? bz - 1 : -1};
+    for (const int j : zs) {
+        for (const int i : xs) {
+            if ((unsigned)i >= (unsigned)TERRAIN_CEILING_BLOCKS || (unsigned)j >= (unsigned)TERRAIN_CEILING_BLOCKS)
+                continue;
+            float* e = &terrainCeilings[j * TERRAIN_CEILING_BLOCKS + i];
+            if (!(*e >= c))
+                *e = c;
+        }
+    }
+}
+
+// Every block's ceiling from the coarse terrain, which every filled sample
+// blends: the coarse rows and columns around the block's samples (a
+// sample's blend reaches up to two coarse columns past its own). Each band
+// of coarse rows is first reduced to one greatest height and size per
+// column, four columns at a time, then each block takes its columns of that.
+static void ComputeTerrainCeilings()
+{
+    constexpr int SPAN_BLOCKS = (1 << TERRAIN_CEILING_SHIFT) / 8;  // coarse cells per block side
+    constexpr int LANES = 4;
+    constexpr int LANE_COLUMNS = COARSE_TERRAIN_SIZE / LANES * LANES;
+    // Per column of the band: its greatest height (NaN when it holds a NaN)
+    // and its greatest size.
+    static float columnHigh[COARSE_TERRAIN_SIZE];
+    static float columnSize[COARSE_TERRAIN_SIZE];
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (int bz = 0; bz < TERRAIN_CEILING_BLOCKS; bz++) {
+        const int r0 = bz * SPAN_BLOCKS;
+        const int r1 = r0 + SPAN_BLOCKS + 1 < COARSE_TERRAIN_SIZE - 1 ? r0 + SPAN_BLOCKS + 1 : COARSE_TERRAIN_SIZE - 1;
+        for (int c = 0; c < LANE_COLUMNS; c += LANES) {
+            __m128 high = _mm_set1_ps(-HUGE_VALF), size = _mm_setzero_ps(), odd = _mm_setzero_ps();
+            for (int r = r0; r <= r1; r++) {
+                const __m128 v = _mm_loadu_ps(coarseTerrainHeights + (size_t)r * COARSE_TERRAIN_SIZE + c);
+                odd = _mm_or_ps(odd, _mm_cmpunord_ps(v, v));
+                high = _mm_max_ps(v, high);
+                size = _mm_max_ps(_mm_andnot_ps(sign, v), size);
+            }
+            _mm_storeu_ps(columnHigh + c, _mm_or_ps(high, odd));  // all ones: a NaN
+            _mm_storeu_ps(columnSize + c, size);
+        }
+        for (int c = LANE_COLUMNS; c < COARSE_TERRAIN_SIZE; c++) {
+            float high = -HUGE_VALF, size = 0.0f;
+            for (int r = r0; r <= r1; r++) {
+                const float v = coarseTerrainHeights[(size_t)r * COARSE_TERRAIN_SIZE + c];
+                high = v != v || v > high ? v : high;
+                size = std::fabs(v) > size ? std::fabs(v) : size;
+                if (high != high)
+                    break;
+            }
+            columnHigh[c] = high;
+            columnSize[c] = size;
+        }
+        for (int bx = 0; bx < TERRAIN_CEILING_BLOCKS; bx++) {
+            const int c0 = bx * SPAN_BLOCKS;
+            const int c1 = c0 + SPAN_BLOCKS + 1 < COARSE_TERRAIN_SIZE - 1 ? c0 + SPAN_BLOCKS + 1 : COARSE_TERRAIN_SIZE - 1;
+            float highest = -HUGE_VALF, size = 0.0f;
+            bool plain = true;
+            for (int c = c0; c <= c1; c++) {
+                const float v = columnHigh[c];
+                plain = plain && v == v;
+                highest = v > highest ? v : highest;
+                size = columnSize[c] > size ? columnSize[c] : size;
+            }
+            terrainCeilings[bz * TERRAIN_CEILING_BLOCKS + bx] = plain ? CeilingOver(highest, size) : HUGE_VALF;
+        }
+    }
+}
 
 // The filled value of local (lx, lz) of tile (tx, tz): the coarse cell's
 // corners blended along z, then along x, by the same expressions as
@@ -99,6 +194,7 @@ static inline float ReadTileSample(int tx, int tz, int lx, int lz)
 static inline void WriteTileSample(int tx, int tz, int lx, int lz, float h)
 {
     const int t = tz * TERRAIN_TILES_PER_SIDE + tx;
+    RaiseTerrainCeilings(TERRAIN_TILE_SAMPLES * tx + lx, TERRAIN_TILE_SAMPLES * tz + lz, h);
     float* row = terrainTiles[t].heights + (size_t)lz * TERRAIN_TILE_STRIDE;
     if (coarseRows[t][lz]) {
         FillTileRow(row, tx, tz, lz);
@@ -185,6 +281,7 @@ void GetTerrainTileSamplePair(int tile, int lx, int lz, float* h0, float* h1)
 void ClearTerrainHeights()
 {
     std::memset(coarseRows, 0, sizeof(coarseRows));
+    terrainCeilingsKnown = 0;
     if (!terrainTiles[0].heights)
         return;
     // The tiles are one mapping, tile 0 first.
@@ -240,6 +337,8 @@ void FillTerrainFromCoarse()
         for (int tx = 0; tx < TERRAIN_TILES_PER_SIDE; tx++)
             std::memset(coarseRows[tz * TERRAIN_TILES_PER_SIDE + tx], 1, (size_t)rows);
     }
+    ComputeTerrainCeilings();
+    terrainCeilingsKnown = 1;
 }
 
 // ===========================================================================

@@ -41,6 +41,18 @@ void BuildTerrainHeightfield();
 // table, so the coarse terrain must stay as it is while the level lasts.
 void FillTerrainFromCoarse();
 
+// A ceiling over the heights of each block of 64 x 64 samples, for the ray
+// query to pass a cell the segment crosses above its block without reading
+// the cell: every sample of block (x >> 6, z >> 6), its last row and column
+// (the next block's first) included, lies at or below the block's entry.
+// The fill works them out from the coarse terrain, every write raises them,
+// and the clearing forgets them; terrainCeilingsKnown is 0 while they say
+// nothing.
+constexpr int TERRAIN_CEILING_SHIFT = 6;
+constexpr int TERRAIN_CEILING_BLOCKS = 16384 >> TERRAIN_CEILING_SHIFT;  // per side
+extern float terrainCeilings[TERRAIN_CEILING_BLOCKS * TERRAIN_CEILING_BLOCKS];
+extern int32_t terrainCeilingsKnown;
+
 // Writes sample (x, z) and its shared copies in the neighbouring tiles;
 // ignores coordinates outside 0..16383.
 void SetTerrainHeight(int x, int z, float h);

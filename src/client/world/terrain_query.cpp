@@ -51,12 +51,6 @@ static Vec3 NormalB(const TerrainCell& c)
     return VecNormalized(n);
 }
 
-static int CellHasTerrain(int x, int z)
-{
-    return (unsigned)x < (unsigned)TERRAIN_SAMPLES && (unsigned)z < (unsigned)TERRAIN_SAMPLES &&
-           IsLandSquareSet(x >> 2, z >> 2);
-}
-
 // A sample-cell number from a terrain coordinate, truncated toward zero as
 // the queries define it; coordinates beyond the terrain are pulled in to
 // just outside it first, so nothing converts a value an int cannot hold.
@@ -200,30 +194,61 @@ void CollectTerrainTriangles(CollisionPolygonList* list, const Vec3* boxMin, con
 // Ray query
 // ---------------------------------------------------------------------------
 
+// The lesser and greater of two heights as fmin and fmax give them (a NaN
+// gives way to the other), without the library call; which zero of two
+// equal ones comes back does not matter to the comparisons they feed.
+static inline float LesserHeight(float a, float b) { return (b < a || a != a) ? b : a; }
+static inline float GreaterHeight(float a, float b) { return (b > a || a != a) ? b : a; }
+
+// Whether land square (x >> 2, z >> 2) of a cell inside the terrain is set:
+// IsLandSquareSet without its checks, which the callers have made.
+static inline int CellLandSet(int x, int z)
+{
+    const uint16_t word = landMask[(size_t)(z >> 4) * LAND_MASK_SIZE + (size_t)(x >> 4)];
+    return (word >> (4 * ((z >> 2) & 3) + ((x >> 2) & 3))) & 1;
+}
+static_assert(LAND_SIZE * 4 == TERRAIN_SAMPLES && LAND_MASK_SIZE * 4 == LAND_SIZE,
+              "a cell's land square and mask word are its numbers shifted");
+
 // Tests the two triangles of cell (x, z); keeps the nearer hit. yLow..yHigh
 // bounds the segment's height while it crosses the cell's footprint: a cell
 // whose corners all lie above or all below that span cannot be met there,
-// and is passed over before its normals are worked out.
+// and is passed over on its heights alone, before its corners and normals
+// are worked out. The terrain and its land mask are there.
 static void TestCell(TraceHit* hit, int x, int z, const Vec3* start, const Vec3* end, float yLow, float yHigh)
 {
-    if (!CellHasTerrain(x, z))
+    if ((unsigned)x >= (unsigned)TERRAIN_SAMPLES || (unsigned)z >= (unsigned)TERRAIN_SAMPLES || !CellLandSet(x, z))
+        return;
+    const int t = (z >> TILE_SHIFT) * TERRAIN_TILES_PER_SIDE + (x >> TILE_SHIFT);
+    // Above its block's ceiling the segment is above every corner of the
+    // cell: the height test below would pass the cell over.
+    if (terrainCeilingsKnown &&
+        yLow > terrainCeilings[(z >> TERRAIN_CEILING_SHIFT) * TERRAIN_CEILING_BLOCKS + (x >> TERRAIN_CEILING_SHIFT)] +
+                   terrainTiles[t].originY)
+        return;
+    // The heights as ReadTerrainCell reads them.
+    const int lx = x & TILE_MASK, lz = z & TILE_MASK;
+    float h00, h10, h01, h11;
+    GetTerrainTileSamplePair(t, lx, lz, &h00, &h10);
+    GetTerrainTileSamplePair(t, lx, lz + 1, &h01, &h11);
+    const float originY = terrainTiles[t].originY;
+    const float y00 = h00 + originY, y10 = h10 + originY, y11 = h11 + originY, y01 = h01 + originY;
+    const float lowest = LesserHeight(LesserHeight(y00, y10), LesserHeight(y11, y01));
+    const float highest = GreaterHeight(GreaterHeight(y00, y10), GreaterHeight(y11, y01));
+    if (yHigh < lowest || yLow > highest)
         return;
     TerrainCell c;
     ReadTerrainCell(&c, x, z);
-    const float lowest = std::fmin(std::fmin(c.v00.y, c.v10.y), std::fmin(c.v11.y, c.v01.y));
-    const float highest = std::fmax(std::fmax(c.v00.y, c.v10.y), std::fmax(c.v11.y, c.v01.y));
-    if (yHigh < lowest || yLow > highest)
-        return;
     const Vec3 normals[2] = {NormalA(c), NormalB(c)};
     const Vec3* corners[2][3] = {{&c.v00, &c.v10, &c.v11}, {&c.v00, &c.v11, &c.v01}};
-    for (int t = 0; t < 2; t++) {
+    for (int k = 0; k < 2; k++) {
         Vec3 point;
         float fraction;
-        if (SegmentHitsTriangle(&point, &normals[t], &fraction, start, end, corners[t][0], corners[t][1],
-                                corners[t][2]) &&
+        if (SegmentHitsTriangle(&point, &normals[k], &fraction, start, end, corners[k][0], corners[k][1],
+                                corners[k][2]) &&
             fraction < hit->fraction) {
             hit->point = point;
-            hit->normal = normals[t];
+            hit->normal = normals[k];
             hit->fraction = fraction;
         }
     }
@@ -283,7 +308,8 @@ int RaycastTerrain(TraceHit* hit, const Vec3* start, const Vec3* end)
             leave = 1.0;
         const double ya = (double)start->y + (enter < 1.0 ? enter : 1.0) * dy;
         const double yb = (double)start->y + leave * dy;
-        TestCell(hit, x, z, start, end, (float)(std::fmin(ya, yb) - margin), (float)(std::fmax(ya, yb) + margin));
+        // ya and yb are finite: the lesser and greater by comparison are fmin's and fmax's.
+        TestCell(hit, x, z, start, end, (float)((ya < yb ? ya : yb) - margin), (float)((ya < yb ? yb : ya) + margin));
         if (hit->fraction < 1.0f || (x == ex && z == ez))
             break;
         // Through a corner the z step comes first.
