@@ -19,6 +19,7 @@
 #include "sim/sim_calls.h"
 #include "world/land.h"
 #include "world/street_graph.h"
+#include "world/terrain_bounds.h"
 #include "world/world_memory.h"
 
 const int32_t terrainShapingList[TERRAIN_SHAPING_BLOCKS] = {
@@ -128,6 +129,7 @@ void SetTerrainHeight(int x, int z, float h)
         return;
     if (!terrainTiles[0].heights)
         return;
+    ForgetTerrainBounds();
     StoreTerrainHeight(x, z, h);
 }
 
@@ -184,6 +186,7 @@ void GetTerrainTileSamplePair(int tile, int lx, int lz, float* h0, float* h1)
 
 void ClearTerrainHeights()
 {
+    ForgetTerrainBounds();
     std::memset(coarseRows, 0, sizeof(coarseRows));
     if (!terrainTiles[0].heights)
         return;
@@ -227,6 +230,7 @@ static void FillTileRow(float* row, int tx, int tz, int lz)
 
 void FillTerrainFromCoarse()
 {
+    ForgetTerrainBounds();
     if (!terrainTiles[0].heights || !coarseTerrainHeights)
         return;
     // Every sample takes the coarse terrain's bilinear value; the rows are

@@ -10,6 +10,7 @@
 #include "sim/query_primitives.h"
 #include "world/land.h"
 #include "world/terrain.h"
+#include "world/terrain_bounds.h"
 #include "world/world_memory.h"
 
 static constexpr int TILE_SHIFT = 11;
@@ -277,6 +278,15 @@ int RaycastTerrain(TraceHit* hit, const Vec3* start, const Vec3* end)
     double enter = 0.0;
     const double dy = (double)end->y - (double)start->y;
     const double margin = 0.01 + 1e-6 * (std::fabs((double)start->y) + std::fabs((double)end->y));
+    // A segment above every cell the walk could visit meets none: each cell
+    // below would be passed over by its height test. The walk keeps to the
+    // box of its first and last cells (a cell further at a rounded corner);
+    // twice the cell margin covers the rounding of that test's bounds.
+    const int boxX0 = x < ex ? x : ex, boxX1 = x < ex ? ex : x;
+    const int boxZ0 = z < ez ? z : ez, boxZ1 = z < ez ? ez : z;
+    if (std::fmin((double)start->y, (double)end->y) - 2.0 * margin >
+        (double)HighestTerrainInCells(boxX0 - 2, boxZ0 - 2, boxX1 + 2, boxZ1 + 2))
+        return 0;
     for (int64_t k = 0; k <= budget; k++) {
         double leave = leaveX < leaveZ ? leaveX : leaveZ;
         if (leave > 1.0)

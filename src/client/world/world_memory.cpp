@@ -20,6 +20,7 @@
 #include "world/land.h"
 #include "world/mesh_tables.h"
 #include "world/terrain.h"
+#include "world/terrain_bounds.h"
 
 TerrainTile terrainTiles[TERRAIN_TILE_COUNT];
 Vec3 terrainOrigin;
@@ -98,6 +99,8 @@ static void AssignWorldTextureSlots()
 
 static void FillTerrainTiles()
 {
+    // A new table: whatever bounds were kept described the old one.
+    ForgetTerrainBounds();
     for (int t = 0; t < TERRAIN_TILE_COUNT; t++) {
         TerrainTile* tile = &terrainTiles[t];
         tile->column = t % TERRAIN_TILES_PER_SIDE;
