@@ -50,6 +50,7 @@ static void TraceTrack(const Vec3* p0, const Vec3* p1)
     _mm_store_si128(reinterpret_cast<__m128i*>(squares), _mm_cvttps_epi32(pulled));
     const int col0 = squares[0], row0 = squares[1], col1 = squares[2], row1 = squares[3];
     int count = 0;
+    int32_t boxed = 0;
     // The gathered triangles (about 48 KB) are kept out of the call's frame,
     // which every probe would otherwise lay out and touch; collision queries
     // are not re-entrant, so one list serves every call.
@@ -58,7 +59,10 @@ static void TraceTrack(const Vec3* p0, const Vec3* p1)
     // A piece filed in several squares is listed once per square; the
     // repeats cannot win over the first copy, they only take room. The
     // pieces are taken in grid order, up to the candidate limit, and those
-    // whose box the segment's box overlaps give their triangles.
+    // whose box the segment's box overlaps give their triangles: the list's
+    // room counts every triangle in the box, but only those the segment's
+    // line passes near are tested (a long slanting segment's box holds many
+    // that lie well beside it).
     for (int row = row0; row <= row1; row++) {
         for (int col = col0; col <= col1; col++) {
             const TrackGridCell& cell = trackGrid[row][col];
@@ -71,7 +75,7 @@ static void TraceTrack(const Vec3* p0, const Vec3* p1)
                 const float* box = trackPieces[p].box;
                 if (box[0] <= hi.x && box[1] <= hi.y && box[2] <= hi.z && box[3] >= lo.x && box[4] >= lo.y &&
                     box[5] >= lo.z)
-                    GatherTrackTrianglesInBox(&list, &lo, &hi, p, TRACK_SURFACE_GROUP);
+                    GatherTrackTrianglesAlongSegment(&list, &boxed, p0, p1, &lo, &hi, p, TRACK_SURFACE_GROUP);
             }
         }
     }
