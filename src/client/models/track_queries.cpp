@@ -85,11 +85,16 @@ void GatherTrackTrianglesAlongSegment(TrackTriangleList* list, int32_t* boxed, c
                         (TRACK_SEGMENT_SIDE_MARGIN + TRACK_SEGMENT_SIDE_GROWTH * reach) * std::sqrt(mx * mx + mz * mz)};
     // A piece wholly beside the line still spends the list's room.
     const bool pieceBeside = BoxBeside(line, p.box);
+    if (pieceBeside && !boxed)
+        return;
     for (int t = p.groupStart[group]; t < p.groupEnd[group]; t++) {
-        if (*boxed >= TRACK_TRIANGLE_LIST_MAX || !BoxesOverlap(p.triangleBoxes[t], boxMin, boxMax))
+        if (boxed && *boxed >= TRACK_TRIANGLE_LIST_MAX)
             continue;
-        *boxed += 1;
-        if (pieceBeside || BoxBeside(line, p.triangleBoxes[t]))
+        if (!BoxesOverlap(p.triangleBoxes[t], boxMin, boxMax))
+            continue;
+        if (boxed)
+            *boxed += 1;
+        if (pieceBeside || BoxBeside(line, p.triangleBoxes[t]) || list->count >= TRACK_TRIANGLE_LIST_MAX)
             continue;
         TrackTriangle& out = list->triangles[list->count++];
         for (int k = 0; k < 3; k++)

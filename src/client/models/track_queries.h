@@ -20,9 +20,12 @@ void GatherTrackTrianglesInBox(TrackTriangleList* list, const Vec3* boxMin, cons
 // boxMax], less the triangles whose boxes lie, seen from above, wholly on
 // one side of the segment's line by more than the rounding of a
 // segment-triangle test could carry a crossing (TRACK_SEGMENT_SIDE_MARGIN):
-// those could not be hit, and the rest keep their order. *boxed counts the triangles the
-// box test passes, as GatherTrackTrianglesInBox's list would; once it
-// reaches TRACK_TRIANGLE_LIST_MAX no further triangle is taken, as there.
+// those could not be hit, and the rest keep their order. *boxed counts the
+// triangles the box test passes, as GatherTrackTrianglesInBox's list would;
+// once it reaches TRACK_TRIANGLE_LIST_MAX no further triangle is taken, as
+// there. boxed may be null where the caller knows that the pieces it
+// gathers from hold fewer than TRACK_TRIANGLE_LIST_MAX triangles of the
+// group in all.
 void GatherTrackTrianglesAlongSegment(TrackTriangleList* list, int32_t* boxed, const Vec3* p0, const Vec3* p1,
                                       const Vec3* boxMin, const Vec3* boxMax, int piece, int group);
 // The side margin in world units at the origin; it grows by
