@@ -460,14 +460,20 @@ void SendBenchClientInput(int c, int tick)
     sendto(clientSocketsOfBench[c], sendStream.data, (size_t)sendStream.size, 0, (sockaddr*)&to, sizeof to);
 }
 
+// A hash of every datagram the clients took, in client order: two builds
+// that sent the same bytes show the same value.
+uint64_t receivedHash = 0;
+
 // Takes (and throws away) what the host sent the clients.
 void DrainClients(int clients, int64_t* bytes)
 {
     static uint8_t buffer[65536];
     for (int c = 0; c < clients; c++) {
         ssize_t n;
-        while ((n = recv(clientSocketsOfBench[c], buffer, sizeof buffer, 0)) > 0)
+        while ((n = recv(clientSocketsOfBench[c], buffer, sizeof buffer, 0)) > 0) {
             *bytes += n;
+            receivedHash = HashTableBytes(buffer, (size_t)n, receivedHash);
+        }
     }
 }
 
@@ -494,6 +500,7 @@ void BM_HostStep(benchmark::State& state)
     vl_UseScriptedClock(100000);
     int64_t bytes = 0;
     int tick = 0;
+    receivedHash = HashTableBytes(nullptr, 0);
     for (; tick < SETTLE_STEPS; tick++) {
         ClientsSide(clients, tick, &bytes);
         vl_AdvanceScriptedClock(STEP_LENGTH_MS);
@@ -535,6 +542,10 @@ void BM_HostStep(benchmark::State& state)
     state.counters["body_table_hash"] = (double)(HashTableBytes(rigidBodies, sizeof rigidBodies) & 0xFFFFFFFFu);
     state.counters["bytes_per_client_per_tick"] =
         (double)bytes / ((double)(state.iterations() > 0 ? state.iterations() : 1) * clients);
+    // The snapshots, voice and events the host sent, the last step's too.
+    int64_t lastBytes = 0;
+    DrainClients(clients, &lastBytes);
+    state.counters["sent_bytes_hash"] = (double)(receivedHash & 0xFFFFFFFFu);
     CloseFullServer(clients);
 }
 BENCHMARK(BM_HostStep)

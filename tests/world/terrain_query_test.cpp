@@ -381,6 +381,68 @@ TEST_F(TerrainQueryTest, RaysFindTheSameWithAndWithoutTheCeilings)
         hits += found;
     }
     EXPECT_GT(hits, 400);
+// A ray a little above flat ground skips the cell walk by the terrain's
+// block bounds; ground raised after that bound was worked out must still
+// stop the ray, whichever way it was written.
+TEST_F(TerrainQueryTest, RayAboveTheGroundMeetsGroundRaisedAfterItPassed)
+{
+    struct Case
+    {
+        const char* name;
+        void (*raise)();
+    };
+    const Case cases[] = {
+        {"one sample written", [] { SetTerrainHeight(3020, 3010, 9.0f); }},
+        {"a block of samples written", [] { Flat(3015, 3005, 3025, 3015, 9.0f); }},
+        {"the coarse terrain filled in again",
+         [] {
+             for (int k = 0; k < COARSE_TERRAIN_SIZE * COARSE_TERRAIN_SIZE; k++)
+                 coarseTerrainHeights[k] = 2.0f;
+             FillTerrainFromCoarse();
+         }},
+    };
+    for (const Case& c : cases) {
+        ClearTerrainHeights();
+        Flat(2990, 3000, 3050, 3020, 1.0f);
+        TraceHit hit{};
+        const Vec3 a{World(3000) + 0.5f, 3.0f, World(3010) + 0.5f}, b{World(3040) + 0.5f, 1.5f, World(3010) + 0.5f};
+        EXPECT_EQ(Ray(&hit, a, b), 0) << c.name;
+        c.raise();
+        EXPECT_EQ(Ray(&hit, a, b), 1) << c.name;
+        EXPECT_EQ(hit.fraction, NearestCrossing(a, b)) << c.name;
+    }
+}
+
+// Rays about the top of the ground under them, where the bounds let some
+// skip the walk and leave the rest to it: each finds the nearest crossing.
+TEST_F(TerrainQueryTest, RaysGrazingTheHighestGroundFindTheNearestCrossing)
+{
+    // A plateau at 6 with a ridge whose top is 7.5 along x = 4100; the
+    // rays' footprints cross several bound blocks.
+    Flat(4050, 4050, 4150, 4150, 6.0f);
+    for (int z = 4050; z <= 4150; z++)
+        SetTerrainHeight(4100, z, 7.5f);
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (float)(seed >> 8) / 16777216.0f;
+    };
+    const float tops[] = {6.0f, 7.5f};
+    int hits = 0, misses = 0;
+    for (int n = 0; n < 4000; n++) {
+        const float top = tops[n & 1];
+        const Vec3 a{World(4055) + 90.0f * next(), top - 0.05f + 0.1f * next(), World(4055) + 90.0f * next()};
+        const Vec3 b{World(4055) + 90.0f * next(), top - 0.05f + 0.1f * next(), World(4055) + 90.0f * next()};
+        TraceHit hit{};
+        const int found = Ray(&hit, a, b);
+        const float expected = NearestCrossing(a, b);
+        ASSERT_EQ(found, expected < 1.0f ? 1 : 0) << n;
+        ASSERT_EQ(hit.fraction, expected) << n;
+        hits += found;
+        misses += !found;
+    }
+    EXPECT_GT(hits, 400);
+    EXPECT_GT(misses, 400);
 }
 
 }  // namespace

@@ -96,6 +96,38 @@ bool SlotOpenFor(const ClientState* c, int speaker, int human, int relay)
     return false;
 }
 
+// What ChooseVoiceSlot weighs, worked out once for a client's slots as
+// they stand: a slot out of use, and the lowest distance-to-gain value of
+// the slots in use (SLOT_RATIO_START when none is lower).
+struct SlotRoom
+{
+    bool free;
+    float lowest;
+};
+
+SlotRoom RoomOf(const ClientState* c)
+{
+    SlotRoom room{false, SLOT_RATIO_START};
+    for (int k = 0; k < VOICE_SLOTS_PER_CLIENT; k++) {
+        if (c->voiceSlots[k].active == 0) {
+            room.free = true;
+            return room;
+        }
+    }
+    for (int k = 0; k < VOICE_SLOTS_PER_CLIENT; k++) {
+        const float value = c->voiceSlots[k].distance / (c->voiceSlots[k].gain + SLOT_RATIO_EPSILON);
+        if (value < room.lowest)
+            room.lowest = value;
+    }
+    return room;
+}
+
+// ChooseVoiceSlot(client, ratio) >= 0 for the slots RoomOf saw.
+bool RoomFor(const SlotRoom& room, float ratio)
+{
+    return room.free || (room.lowest < SLOT_RATIO_START && room.lowest > ratio);
+}
+
 }  // namespace
 
 float OcclusionFactor(const Vec3* point, const Vec3* listener)
@@ -214,7 +246,9 @@ void UpdateProximityVoice(int client, int p)
             s->active = 0;
     }
 
-    // Direct speakers.
+    // Direct speakers. The slots' room is weighed again only when a slot
+    // opens.
+    SlotRoom room = RoomOf(c);
     for (int q = 0; q < MAX_PLAYERS; q++) {
         if (q == p || !ValidPlayer(q) || Silent(q))
             continue;
@@ -234,12 +268,14 @@ void UpdateProximityVoice(int client, int p)
             // (half the gain) carries less than a clear one and asks a slot
             // for twice the distance: a speaker whom even a clear line would
             // leave out of range, or out of every slot, needs no ray.
-            if (!(distance < SpeechRange(playerVoices[q].rangeMode)) || ChooseVoiceSlot(client, distance) < 0)
+            if (!(distance < SpeechRange(playerVoices[q].rangeMode)) || !RoomFor(room, distance))
                 continue;
             gain = OcclusionFactor(&head, &L);
         }
-        if (distance < gain * SpeechRange(playerVoices[q].rangeMode))
+        if (distance < gain * SpeechRange(playerVoices[q].rangeMode)) {
             OpenVoiceSlot(client, q, h, -1, -1, distance, gain);
+            room = RoomOf(c);
+        }
     }
 
     if (!hasPoint)

@@ -49,16 +49,14 @@ static void TraceTrack(const Vec3* p0, const Vec3* p1)
     alignas(16) int32_t squares[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(squares), _mm_cvttps_epi32(pulled));
     const int col0 = squares[0], row0 = squares[1], col1 = squares[2], row1 = squares[3];
-    int count = 0;
-    // The gathered triangles (about 48 KB) are kept out of the call's frame,
-    // which every probe would otherwise lay out and touch; collision queries
-    // are not re-entrant, so one list serves every call.
-    static TrackTriangleList list;
-    list.count = 0;
     // A piece filed in several squares is listed once per square; the
     // repeats cannot win over the first copy, they only take room. The
     // pieces are taken in grid order, up to the candidate limit, and those
     // whose box the segment's box overlaps give their triangles.
+    int count = 0;
+    int32_t pieces[TRACE_RAY_MAX_TRACK_CANDIDATES];
+    int pieceCount = 0;
+    int32_t triangles = 0;
     for (int row = row0; row <= row1; row++) {
         for (int col = col0; col <= col1; col++) {
             const TrackGridCell& cell = trackGrid[row][col];
@@ -70,11 +68,28 @@ static void TraceTrack(const Vec3* p0, const Vec3* p1)
                     continue;
                 const float* box = trackPieces[p].box;
                 if (box[0] <= hi.x && box[1] <= hi.y && box[2] <= hi.z && box[3] >= lo.x && box[4] >= lo.y &&
-                    box[5] >= lo.z)
-                    GatherTrackTrianglesInBox(&list, &lo, &hi, p, TRACK_SURFACE_GROUP);
+                    box[5] >= lo.z) {
+                    pieces[pieceCount++] = p;
+                    const int32_t size = trackPieces[p].groupEnd[TRACK_SURFACE_GROUP] -
+                                         trackPieces[p].groupStart[TRACK_SURFACE_GROUP];
+                    triangles += size > 0 ? size : 0;
+                }
             }
         }
     }
+    // The gathered triangles (about 48 KB) are kept out of the call's frame,
+    // which every probe would otherwise lay out and touch; collision queries
+    // are not re-entrant, so one list serves every call.
+    static TrackTriangleList list;
+    list.count = 0;
+    // Only the triangles the segment's line passes near are tested (a long
+    // slanting segment's box holds many that lie well beside it). The
+    // list's room counts every triangle in the box, which needs counting
+    // only when the pieces hold that many.
+    int32_t boxed = 0;
+    int32_t* room = triangles < TRACK_TRIANGLE_LIST_MAX ? nullptr : &boxed;
+    for (int k = 0; k < pieceCount; k++)
+        GatherTrackTrianglesAlongSegment(&list, room, p0, p1, &lo, &hi, pieces[k], TRACK_SURFACE_GROUP);
     // No triangle under the segment: nothing to hit.
     if (list.count <= 0)
         return;
