@@ -459,7 +459,6 @@ TEST_F(SafeFileTest, AGrowingFileHoldsWholeAppendsAndIsKeptWholeOrDropped)
     saveFailWriteAt = 1;
     EXPECT_EQ(ZDAppendGrowingFile(file, body.data(), body.size()), 0);
     EXPECT_EQ(errno, ENOSPC);
-    EXPECT_EQ(ZDGrowingFileBytes(file), (long long)(4 + body.size()));
     EXPECT_EQ(ReadWholeFile(temporary).size(), 4 + body.size()) << "the half append was taken back";
     // A file-size limit: the write fails with EFBIG, taken back as well (in
     // a child: the limit is process-wide; the console stopped over the fork).

@@ -1186,6 +1186,9 @@ TEST_F(ReplayFileTest, AFullDiskEndsTheRecordingWithOneLineAndTheGameGoesOn)
     const std::string path = Save();
     const std::string text = captured.Text();
     EXPECT_EQ(CountInLog(text, "Replay recording stopped at "), 1) << text;
+    EXPECT_NE(text.find(std::string(std::strerror(ENOSPC)) + " (writing " + dir.path() + "/recording.vlp.saving-"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(CountInLog(text, std::strerror(ENOSPC)), 2) << text;   // the stop and the save
     EXPECT_NE(text.find("Replay saved: " + path + " (recording stopped at"), std::string::npos) << text;
 

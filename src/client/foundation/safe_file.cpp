@@ -297,12 +297,6 @@ int ZDAppendGrowingFile(int file, const void* data, size_t size)
     return 0;
 }
 
-long long ZDGrowingFileBytes(int file)
-{
-    VL_ASSERT(GrowingFileOpen(file));
-    return growingFiles[file].bytes;
-}
-
 const char* ZDGrowingFilePath(int file)
 {
     VL_ASSERT(GrowingFileOpen(file));

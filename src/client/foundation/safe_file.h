@@ -68,8 +68,6 @@ int ZDOpenGrowingFile(const char* stem, int mode);
 // limit) is taken back, so the file holds whole appends only. Returns 1, or
 // 0 with errno set.
 int ZDAppendGrowingFile(int file, const void* data, size_t size);
-// Bytes appended so far.
-long long ZDGrowingFileBytes(int file);
 // The temporary's path.
 const char* ZDGrowingFilePath(int file);
 // Writes head over the file's first headSize bytes (appended as room for

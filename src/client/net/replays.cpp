@@ -127,13 +127,14 @@ void FormatTicks(char* out, size_t size, int32_t ticks)
     std::snprintf(out, size, "%d:%02d", (int)(seconds / 60), (int)(seconds % 60));
 }
 
-void StopRecording(const char* reason)
+// file names the recording's file when it is what failed ("" otherwise).
+void StopRecording(const char* reason, const char* file = "")
 {
     if (!replayRecordingStopped) {
         char at[16];
         FormatTicks(at, sizeof at, recordedTicks);
-        vl_debug_log("Replay recording stopped at %s (%d bytes): %s; the rest of this game is not recorded", at,
-                     (int)replayPosition, reason);
+        vl_debug_log("Replay recording stopped at %s (%d bytes): %s%s%s%s; the rest of this game is not recorded", at,
+                     (int)replayPosition, reason, file[0] ? " (writing " : "", file, file[0] ? ")" : "");
         replayStopTicks = recordedTicks;
         std::snprintf(replayStopReason, sizeof replayStopReason, "%s", reason);
     }
@@ -199,7 +200,7 @@ int FlushRecording()
     replayPosition = replaySpooledBytes;
     replaySize = replayPosition;
     recordedTicks = spooledTicks;
-    StopRecording(std::strerror(error));
+    StopRecording(std::strerror(error), ZDGrowingFilePath(recordingFile));
     return 0;
 }
 
