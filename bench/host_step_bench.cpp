@@ -633,9 +633,9 @@ void RemoveRunFolder(const char* folder)
 // 128 walking clients, recorded from its reset as a host records it, its
 // recording written out to a file in a per-user folder (file 1) or, as a
 // host without one does, held in memory (file 0). The resident memory is
-// taken after the settling steps and at the end; the game lasts
-// VELMORA_BENCH_GAME_MINUTES minutes of steps (3 unless set; a brief run a
-// second). Run the two in processes of their own (--benchmark_filter), so
+// taken after the settling steps, at each whole minute and at the end; the
+// game lasts VELMORA_BENCH_GAME_MINUTES minutes of steps (3 unless set; a
+// brief run a second). Run the two in processes of their own (--benchmark_filter), so
 // that what the one run left in the allocator does not count in the other.
 void BM_RecordingMemoryOverAGame(benchmark::State& state)
 {
@@ -653,7 +653,7 @@ void BM_RecordingMemoryOverAGame(benchmark::State& state)
     char savedProfile[PATH_TEXT_SIZE];
     std::snprintf(savedProfile, sizeof savedProfile, "%s", profileDir);
     std::snprintf(profileDir, sizeof profileDir, "%s", toFile ? folder : "");
-    double startMb = 0.0, endMb = 0.0;
+    double startMb = 0.0, endMb = 0.0, firstMinuteMb = 0.0, lastMinuteMb = 0.0;
     int32_t recorded = 0, inBuffer = 0, stopped = 0;
     clientsAct = false;
     for (auto _ : state) {
@@ -671,10 +671,18 @@ void BM_RecordingMemoryOverAGame(benchmark::State& state)
             RunGameTick(0);
         }
         startMb = ResidentMegabytes();
+        double minuteStartMb = startMb;
         for (int k = 0; k < MEASURED_STEPS; k++, tick++) {
             ClientsSide(clients, tick, &bytes);
             vl_AdvanceScriptedClock(STEP_LENGTH_MS);
             RunGameTick(0);
+            if ((k + 1) % (int)STEPS_PER_MINUTE == 0) {
+                const double now = ResidentMegabytes();
+                lastMinuteMb = now - minuteStartMb;
+                if (k + 1 == (int)STEPS_PER_MINUTE)
+                    firstMinuteMb = lastMinuteMb;
+                minuteStartMb = now;
+            }
         }
         endMb = ResidentMegabytes();
         recorded = replaySize;
@@ -689,6 +697,9 @@ void BM_RecordingMemoryOverAGame(benchmark::State& state)
     state.counters["rss_start_mb"] = startMb;
     state.counters["rss_end_mb"] = endMb;
     state.counters["rss_mb_per_minute"] = (endMb - startMb) / ((double)MEASURED_STEPS / STEPS_PER_MINUTE);
+    // What the first and the last whole minute added: a warm-up or a growth.
+    state.counters["rss_first_minute_mb"] = firstMinuteMb;
+    state.counters["rss_last_minute_mb"] = lastMinuteMb;
     state.counters["recorded_mb"] = (double)recorded / (1024.0 * 1024.0);
     state.counters["in_buffer_mb"] = (double)inBuffer / (1024.0 * 1024.0);
     state.counters["recording_stopped"] = stopped;
