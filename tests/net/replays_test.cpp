@@ -1197,6 +1197,30 @@ TEST_F(ReplayFileTest, AFullDiskEndsTheRecordingWithOneLineAndTheGameGoesOn)
     EXPECT_EQ(PlayThrough(), stoppedAt);
 }
 
+// A disk that refuses the first write leaves the whole recording in the
+// buffer: it goes on there for the rest of the game (a recording stopped at
+// its start would begin again at the next step and fail again, a line each
+// time), said in one line, and is kept whole.
+TEST_F(ReplayFileTest, AFullDiskAtTheFirstWriteKeepsTheRecordingInMemory)
+{
+    CapturedLog captured;
+    saveFailWriteAt = 1;   // the room for the file header is written; the first frames are not
+    const int ticks = RecordUntil(2 * REPLAY_SPOOL_FLUSH_BYTES);
+    saveFailWriteAt = -1;
+    EXPECT_EQ(replayRecordingStopped, 0);
+    EXPECT_EQ(replaySpooledBytes, 0);
+    EXPECT_TRUE(RecordingFiles().empty());
+    const int32_t recorded = replaySize;
+    const std::string path = Save();
+    const std::string text = captured.Text();
+    EXPECT_EQ(CountInLog(text, "Replay recording held in memory: cannot write " + dir.path() + "/recording.vlp"), 1)
+        << text;
+    EXPECT_EQ(CountInLog(text, "Replay recording stopped"), 0) << text;
+    ASSERT_EQ(LoadReplay(path.c_str()), 1);
+    EXPECT_EQ(replaySize, recorded);
+    EXPECT_EQ(PlayThrough(), ticks);
+}
+
 // A program killed in the middle of a game leaves its recording's file: the
 // next start removes it, with a line.
 TEST_F(ReplayFileTest, ARecordingLeftByAKilledProgramGoesAtTheNextStart)

@@ -197,6 +197,17 @@ int FlushRecording()
         return 1;
     }
     const int error = errno;
+    if (replaySpooledBytes == 0) {
+        // Nothing of it went out yet: the whole recording is still in the
+        // buffer, which holds the rest of this game as a recording without
+        // a file does (a recording stopped at its start would begin again
+        // at the next step, and fail again).
+        vl_debug_log("Replay recording held in memory: cannot write %s (%s)", ZDGrowingFilePath(recordingFile),
+                     std::strerror(error));
+        ZDDropGrowingFile(recordingFile);
+        recordingFile = -1;
+        return 1;
+    }
     replayPosition = replaySpooledBytes;
     replaySize = replayPosition;
     recordedTicks = spooledTicks;
@@ -212,13 +223,15 @@ int FlushRecording()
 void StoreFrame()
 {
     const int32_t length = FrameLength();
-    if (recordingFile >= 0 && !MessageWriteFailed() && sendStream.size <= MESSAGE_BUFFER_SIZE - 1) {
-        const int32_t room = replayCapacity < REPLAY_SPOOL_FLUSH_BYTES ? replayCapacity : REPLAY_SPOOL_FLUSH_BYTES;
+    const bool whole = !MessageWriteFailed() && sendStream.size <= MESSAGE_BUFFER_SIZE - 1;
+    const int32_t room = replayCapacity < REPLAY_SPOOL_FLUSH_BYTES ? replayCapacity : REPLAY_SPOOL_FLUSH_BYTES;
+    if (whole && recordingFile >= 0 && replayPosition - replaySpooledBytes + length >= room && !FlushRecording()) {
+        // The disk refused: stopped, and said so.
+    } else if (whole && recordingFile >= 0) {
         if ((int64_t)replayPosition + length + 1 > REPLAY_BUFFER_MAX_BYTES) {
             StopRecording("size limit");
-        } else if (replayPosition - replaySpooledBytes + length >= room && !FlushRecording()) {
-            // stopped, and said so
-        } else if (length >= replayCapacity && !GrowReplayBuffer(length + 1)) {
+        } else if (replayPosition - replaySpooledBytes + length >= replayCapacity
+                   && !GrowReplayBuffer(replayPosition - replaySpooledBytes + length + 1)) {
             StopRecording("out of memory");
         } else {
             if (sendStream.writeBit == 0)
@@ -227,7 +240,7 @@ void StoreFrame()
             replayPosition += length;
             recordedTicks += sendStream.data[0] == REPLAY_FRAME_TICK;
         }
-    } else if (MessageWriteFailed() || sendStream.size > MESSAGE_BUFFER_SIZE - 1) {
+    } else if (!whole) {
         StopRecording("frame too large");
     } else if (replayPosition + length >= replayCapacity && !GrowReplayBuffer(replayPosition + length + 1)) {
         StopRecording(ReplayCapacityFor(replayCapacity, replayPosition + length + 1) == 0 ? "size limit"
