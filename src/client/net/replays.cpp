@@ -141,8 +141,6 @@ void StopRecording(const char* reason, const char* file = "")
     replayRecordingStopped = 1;
 }
 
-// Gives the recording's file up (nothing when the recording is in memory):
-// the recording is over, kept or not.
 // A recording that went to a file is over: nothing of it is left here.
 void ForgetRecording()
 {
@@ -152,6 +150,8 @@ void ForgetRecording()
     spooledTicks = 0;
 }
 
+// Gives the recording's file up, removed (nothing when the recording is in
+// memory): the recording is over.
 void EndRecordingFile()
 {
     if (recordingFile < 0)
@@ -185,7 +185,8 @@ void OpenRecordingFile()
 
 // Writes the frames in the buffer out to the recording's file. A write the
 // disk refuses ends the recording with the last frame the file holds: the
-// game goes on unrecorded. Returns 0 then.
+// game goes on unrecorded. Returns 0 then. A refused first write leaves the
+// recording to the buffer instead (returns 1, no file any more).
 int FlushRecording()
 {
     const int32_t buffered = replayPosition - replaySpooledBytes;
