@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,6 +37,7 @@
 #include "app/menu_screens.h"
 #include "app/reset_everything.h"
 #include "foundation/clock.h"
+#include "foundation/platform.h"
 #include "foundation/settings_values.h"
 #include "foundation/vec3_ops.h"
 #include "game/game_tick.h"
@@ -608,6 +610,115 @@ BENCHMARK(BM_ReplayBytesPerMinute)
     ->Args({GAME_MODE_WORLD, 1})
     ->Args({GAME_MODE_WORLD, 16})
     ->Args({GAME_MODE_WORLD, 128})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+
+// The program's resident memory in MiB (what the system counts against it).
+double ResidentMegabytes()
+{
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    long pages = 0, resident = 0;
+    if (f == nullptr)
+        return 0.0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+        resident = 0;
+    std::fclose(f);
+    return (double)resident * (double)sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+// Removes the files of a folder made for a run, then the folder.
+void RemoveRunFolder(const char* folder)
+{
+    DIR* dir = opendir(folder);
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.')
+            unlinkat(dirfd(dir), entry->d_name, 0);
+    closedir(dir);
+    rmdir(folder);
+}
+
+// A server's memory over a long game: the World game on the sample city with
+// 128 walking clients, recorded from its reset as a host records it, its
+// recording written out to a file in a per-user folder (file 1) or, as a
+// host without one does, held in memory (file 0). The resident memory is
+// taken after the settling steps, at each whole minute and at the end; the
+// game lasts VELMORA_BENCH_GAME_MINUTES minutes of steps (3 unless set; a
+// brief run a second). Run the two in processes of their own (--benchmark_filter), so
+// that what the one run left in the allocator does not count in the other.
+void BM_RecordingMemoryOverAGame(benchmark::State& state)
+{
+    const int toFile = (int)state.range(0);
+    const int clients = (int)state.range(1);
+    constexpr double STEPS_PER_MINUTE = 60000.0 / STEP_LENGTH_MS;
+    const char* minutesText = std::getenv("VELMORA_BENCH_GAME_MINUTES");
+    const double minutes = minutesText != nullptr && std::atof(minutesText) > 0 ? std::atof(minutesText) : 3.0;
+    const int MEASURED_STEPS = BenchCount((int)(minutes * STEPS_PER_MINUTE), 60);
+    char folder[] = "/tmp/velmora-recording-bench-XXXXXX";
+    if (toFile && mkdtemp(folder) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    char savedProfile[PATH_TEXT_SIZE];
+    std::snprintf(savedProfile, sizeof savedProfile, "%s", profileDir);
+    std::snprintf(profileDir, sizeof profileDir, "%s", toFile ? folder : "");
+    double startMb = 0.0, endMb = 0.0, firstMinuteMb = 0.0, lastMinuteMb = 0.0;
+    int32_t recorded = 0, inBuffer = 0, stopped = 0;
+    clientsAct = false;
+    for (auto _ : state) {
+        if (!PrepareProcess() || !StartFullServer(clients, GAME_MODE_WORLD, "sample")) {
+            state.SkipWithError("no sample map (run with VELMORA_DATA_DIR naming the sample data set)");
+            CloseFullServer(clients);
+            break;
+        }
+        vl_UseScriptedClock(100000);
+        int64_t bytes = 0;
+        int tick = 0;
+        for (; tick < SETTLE_STEPS; tick++) {
+            ClientsSide(clients, tick, &bytes);
+            vl_AdvanceScriptedClock(STEP_LENGTH_MS);
+            RunGameTick(0);
+        }
+        startMb = ResidentMegabytes();
+        double minuteStartMb = startMb;
+        for (int k = 0; k < MEASURED_STEPS; k++, tick++) {
+            ClientsSide(clients, tick, &bytes);
+            vl_AdvanceScriptedClock(STEP_LENGTH_MS);
+            RunGameTick(0);
+            if ((k + 1) % (int)STEPS_PER_MINUTE == 0) {
+                const double now = ResidentMegabytes();
+                lastMinuteMb = now - minuteStartMb;
+                if (k + 1 == (int)STEPS_PER_MINUTE)
+                    firstMinuteMb = lastMinuteMb;
+                minuteStartMb = now;
+            }
+        }
+        endMb = ResidentMegabytes();
+        recorded = replaySize;
+        inBuffer = replaySize - replaySpooledBytes;
+        stopped = replayRecordingStopped;
+        CloseFullServer(clients);
+    }
+    clientsAct = true;
+    std::snprintf(profileDir, sizeof profileDir, "%s", savedProfile);
+    if (toFile)
+        RemoveRunFolder(folder);
+    state.counters["rss_start_mb"] = startMb;
+    state.counters["rss_end_mb"] = endMb;
+    state.counters["rss_mb_per_minute"] = (endMb - startMb) / ((double)MEASURED_STEPS / STEPS_PER_MINUTE);
+    // What the first and the last whole minute added: a warm-up or a growth.
+    state.counters["rss_first_minute_mb"] = firstMinuteMb;
+    state.counters["rss_last_minute_mb"] = lastMinuteMb;
+    state.counters["recorded_mb"] = (double)recorded / (1024.0 * 1024.0);
+    state.counters["in_buffer_mb"] = (double)inBuffer / (1024.0 * 1024.0);
+    state.counters["recording_stopped"] = stopped;
+}
+BENCHMARK(BM_RecordingMemoryOverAGame)
+    ->ArgNames({"file", "clients"})
+    ->Args({1, 128})
+    ->Args({0, 128})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -440,3 +440,62 @@ TEST_F(SafeFileTest, TheRenameFallbackMovesAndNeverReplaces)
     ASSERT_EQ(stat(to.c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, 1u) << "no second name left behind";
 }
+
+// A file written as it goes: appends that fail part-way (a full disk, a
+// file-size limit) are taken back whole, a kept file takes its head and its
+// name only when whole and never over anything, and a dropped one leaves
+// nothing behind.
+TEST_F(SafeFileTest, AGrowingFileHoldsWholeAppendsAndIsKeptWholeOrDropped)
+{
+    const std::string stem = dir.file("growing.bin");
+    const std::string body = Pattern(3 * SAVE_WRITE_PIECE + 100, 5);
+    const int file = ZDOpenGrowingFile(stem.c_str(), SAVE_MODE_SHARED);
+    ASSERT_GE(file, 0);
+    const std::string temporary = ZDGrowingFilePath(file);
+    EXPECT_EQ(temporary.rfind(stem + ".saving-", 0), 0u) << temporary;
+    ASSERT_EQ(ZDAppendGrowingFile(file, "....", 4), 1);
+    ASSERT_EQ(ZDAppendGrowingFile(file, body.data(), body.size()), 1);
+    // The second piece of the next append meets a full disk.
+    saveFailWriteAt = 1;
+    EXPECT_EQ(ZDAppendGrowingFile(file, body.data(), body.size()), 0);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(ReadWholeFile(temporary).size(), 4 + body.size()) << "the half append was taken back";
+    // A file-size limit: the write fails with EFBIG, taken back as well (in
+    // a child: the limit is process-wide; the console stopped over the fork).
+    StopConsole();
+    const int status = InChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {(rlim_t)(4 + body.size() + 1000), (rlim_t)(4 + body.size() + 1000)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 2;
+        return ZDAppendGrowingFile(file, body.data(), body.size()) == 0 && errno == EFBIG ? 0 : 1;
+    });
+    vl_debug_console_start();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadWholeFile(temporary).size(), 4 + body.size()) << "the limited append was taken back";
+    ASSERT_EQ(ZDAppendGrowingFile(file, "end", 3), 1);
+
+    // Kept: the head over the room left for it, under a name nothing held.
+    const std::string kept = dir.file("kept.bin");
+    ASSERT_EQ(ZDKeepGrowingFile(file, kept.c_str(), "HEAD", 4), 1);
+    EXPECT_EQ(ReadWholeFile(kept), "HEAD" + body + "end");
+    EXPECT_NE(access(temporary.c_str(), F_OK), 0);
+
+    // Never over anything: the old file stays, the temporary goes, one line.
+    const int second = ZDOpenGrowingFile(stem.c_str(), SAVE_MODE_SHARED);
+    ASSERT_GE(second, 0);
+    const std::string secondPath = ZDGrowingFilePath(second);
+    ASSERT_EQ(ZDAppendGrowingFile(second, "new", 3), 1);
+    EXPECT_EQ(ZDKeepGrowingFile(second, kept.c_str(), nullptr, 0), 0);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadWholeFile(kept), "HEAD" + body + "end");
+    EXPECT_NE(access(secondPath.c_str(), F_OK), 0);
+    EXPECT_EQ(FailureLines(), 1);
+
+    // Dropped: nothing is left.
+    const int third = ZDOpenGrowingFile(stem.c_str(), SAVE_MODE_SHARED);
+    ASSERT_GE(third, 0);
+    ASSERT_EQ(ZDAppendGrowingFile(third, "gone", 4), 1);
+    ZDDropGrowingFile(third);
+    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"kept.bin"});
+}

@@ -4,6 +4,7 @@
 // playback on the last good frame; a full buffer ends the recording.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "draw/front_end.h"
 #include "foundation/debug_console.h"
 #include "foundation/platform.h"
+#include "foundation/profile_lock.h"
 #include "foundation/safe_file.h"
 #include "game/game_tick.h"
 #include "net/client_state.h"
@@ -36,6 +38,7 @@
 #include "sim/game_events.h"
 #include "sim/game_tick.h"
 #include "support/captured_log.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "world/street_graph.h"
 #include "world/world_memory.h"
@@ -1132,6 +1135,225 @@ TEST_F(ReplayTest, AKeptRecordingIsWrittenAtAStop)
     EXPECT_EQ(WriteKeptReplayAtStop(), 0);
     EXPECT_NE(captured.Text().find("Replay not saved: replay001.vlp ("), std::string::npos) << captured.Text();
     std::snprintf(profileDir, sizeof profileDir, "%s", saved.c_str());
+}
+
+
+// A host with a per-user folder writes its recording out as it goes: the
+// recording's file stands in the folder while the game runs and at its end
+// becomes the replay or goes.
+class ReplayFileTest : public ReplayTest
+{
+protected:
+    std::string savedProfile;
+
+    void SetUp() override
+    {
+        ReplayTest::SetUp();
+        savedProfile = profileDir;
+        UseProfile(dir.path());
+    }
+    void TearDown() override
+    {
+        ResetReplays();
+        UseProfile(savedProfile);
+        ReplayTest::TearDown();
+    }
+    static void UseProfile(const std::string& folder)
+    {
+        std::snprintf(profileDir, sizeof profileDir, "%s", folder.c_str());
+    }
+    std::vector<std::string> RecordingFiles() const
+    {
+        std::vector<std::string> found;
+        for (const std::string& name : FolderNames(dir.path()))
+            if (name.rfind(std::string(REPLAY_RECORDING_FILE_NAME) + ".saving-", 0) == 0)
+                found.push_back(name);
+        return found;
+    }
+    // A Round game from its first tick, as Record makes it, recorded until
+    // it holds `bytes`; returns its ticks.
+    static int RecordUntil(int32_t bytes)
+    {
+        isHost = 1;
+        gameMode = GAME_MODE_ROUND;
+        std::memset(mapName, 0, sizeof mapName);
+        std::strcpy(mapName, "round");
+        std::mt19937 rng(77);
+        int ticks = 0;
+        while (replaySize < bytes && !replayRecordingStopped && ticks < 200000)
+            HostStep(++ticks, &rng);
+        return ticks;
+    }
+    // Plays the loaded replay through; returns the ticks played.
+    static int32_t PlayThrough()
+    {
+        StartViewer();
+        int steps = 0;
+        while (replayPosition < replaySize && steps++ < 1000000)
+            StepReplayPlayback();
+        EXPECT_EQ(replayPosition, replaySize);
+        return gameTick;
+    }
+};
+
+// The buffer of a long recording stays at its start size, no more than
+// REPLAY_SPOOL_FLUSH_BYTES of it in use (a recording held in memory grew it
+// with the game: 36 MB a minute at 128 players), and the kept file is, byte
+// for byte, the one the recording held in memory saves, and plays whole.
+TEST_F(ReplayFileTest, ALongRecordingKeepsTheBufferSmallAndSavesTheSameFile)
+{
+    const int32_t target = REPLAY_BUFFER_BYTES + (256 << 10);
+    UseProfile("");
+    const int ticks = RecordUntil(target);
+    ASSERT_GE(replaySize, target);
+    EXPECT_GT(replayCapacity, REPLAY_BUFFER_BYTES);
+    TempDir memoryDir;
+    replayPendingSaves = 1;
+    ASSERT_EQ(WritePendingReplay((memoryDir.path() + "/").c_str()), 1);
+    const std::vector<uint8_t> inMemory = FileBytes(memoryDir.file("replay001.vlp"));
+
+    ResetCodecTables();
+    UseBuffer(REPLAY_BUFFER_BYTES);
+    roundTimer = 0;
+    worldClock = 0;
+    UseProfile(dir.path());
+    isHost = 1;
+    gameMode = GAME_MODE_ROUND;
+    std::strcpy(mapName, "round");
+    std::mt19937 rng(77);
+    int32_t mostBuffered = 0;
+    for (int t = 1; t <= ticks; t++) {
+        HostStep(t, &rng);
+        mostBuffered = std::max(mostBuffered, replayPosition - replaySpooledBytes);
+        ASSERT_EQ(replayCapacity, REPLAY_BUFFER_BYTES) << "tick " << t;
+    }
+    EXPECT_LE(mostBuffered, REPLAY_SPOOL_FLUSH_BYTES);
+    EXPECT_GT(replaySpooledBytes, REPLAY_BUFFER_BYTES - REPLAY_SPOOL_FLUSH_BYTES);
+    EXPECT_EQ(replayRecordingStopped, 0);
+    EXPECT_EQ((size_t)replaySize + REPLAY_FILE_HEADER_BYTES, inMemory.size());
+    EXPECT_EQ(RecordingFiles().size(), 1u);
+
+    const std::string path = Save();
+    EXPECT_TRUE(FileBytes(path) == inMemory) << "the file differs from the in-memory recording's";
+    EXPECT_TRUE(RecordingFiles().empty());
+    EXPECT_EQ(replaySize, 0);
+
+    ASSERT_EQ(LoadReplay(path.c_str()), 1);
+    EXPECT_EQ((size_t)replaySize + REPLAY_FILE_HEADER_BYTES, inMemory.size());
+    EXPECT_EQ(PlayThrough(), ticks);
+    EXPECT_EQ(worldClock, 216000 + ticks * 60);
+}
+
+// At the game's end a recording nobody asked to keep goes with its file,
+// also when the program stops or a replay is loaded in its place; one asked
+// for at a stop becomes the replay.
+TEST_F(ReplayFileTest, TheRecordingsFileGoesAtTheGamesEndUnlessKept)
+{
+    const struct
+    {
+        const char* what;
+        int32_t pending;
+        int (*end)();
+        int number;
+    } cases[] = {
+        {"the reset's save, nothing asked", 0, [] { return WritePendingReplay(""); }, 0},
+        {"a stop, nothing asked", 0, [] { return WriteKeptReplayAtStop(); }, 0},
+        {"a replay loaded", 0, [] { return LoadReplay("/nonexistent/replay001.vlp"); }, 0},
+        {"a stop, a save asked", 1, [] { return WriteKeptReplayAtStop(); }, 1},
+        {"the reset's save, a save asked", 1, [] { return WritePendingReplay(""); }, 2},
+    };
+    for (const auto& c : cases) {
+        ResetCodecTables();
+        Record(40);
+        ASSERT_EQ(RecordingFiles().size(), 1u) << c.what;
+        replayPendingSaves = c.pending;
+        EXPECT_EQ(c.end(), c.number) << c.what;
+        EXPECT_TRUE(RecordingFiles().empty()) << c.what;
+        EXPECT_EQ(replaySize, 0) << c.what;
+        char name[32];
+        std::snprintf(name, sizeof name, "replay%03d.vlp", c.number + 1);
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << c.what;
+    }
+    ASSERT_EQ(LoadReplay(dir.file("replay002.vlp").c_str()), 1);
+    EXPECT_EQ(PlayThrough(), 40);
+}
+
+// A write the disk refuses ends the recording with the last frame its file
+// holds: one line says so, the game goes on, and the kept file plays to
+// there.
+TEST_F(ReplayFileTest, AFullDiskEndsTheRecordingWithOneLineAndTheGameGoesOn)
+{
+    CapturedLog captured;
+    int ticks = RecordUntil(REPLAY_SPOOL_FLUSH_BYTES + 1);
+    std::mt19937 rng(78);
+    while (replaySpooledBytes == 0 && ticks < 200000)
+        HostStep(++ticks, &rng);
+    ASSERT_GT(replaySpooledBytes, 0);
+    const int32_t written = replaySpooledBytes;
+    saveFailWriteAt = 0;
+    while (!replayRecordingStopped && ticks < 200000)
+        HostStep(++ticks, &rng);
+    saveFailWriteAt = -1;
+    ASSERT_EQ(replayRecordingStopped, 1);
+    EXPECT_STREQ(replayStopReason, std::strerror(ENOSPC));
+    EXPECT_EQ(replaySize, written);
+    for (int t = 0; t < 120; t++)
+        HostStep(++ticks, &rng);
+    EXPECT_EQ(replaySize, written);
+    const int32_t stoppedAt = replayStopTicks;
+    const std::string path = Save();
+    const std::string text = captured.Text();
+    EXPECT_EQ(CountInLog(text, "Replay recording stopped at "), 1) << text;
+    EXPECT_NE(text.find(std::string(std::strerror(ENOSPC)) + " (writing " + dir.path() + "/recording.vlp.saving-"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(CountInLog(text, std::strerror(ENOSPC)), 2) << text;   // the stop and the save
+    EXPECT_NE(text.find("Replay saved: " + path + " (recording stopped at"), std::string::npos) << text;
+
+    ASSERT_EQ(LoadReplay(path.c_str()), 1);
+    EXPECT_EQ(replaySize, written);
+    EXPECT_EQ(PlayThrough(), stoppedAt);
+}
+
+// A disk that refuses the first write leaves the whole recording in the
+// buffer: it goes on there for the rest of the game (a recording stopped at
+// its start would begin again at the next step and fail again, a line each
+// time), said in one line, and is kept whole.
+TEST_F(ReplayFileTest, AFullDiskAtTheFirstWriteKeepsTheRecordingInMemory)
+{
+    CapturedLog captured;
+    saveFailWriteAt = 1;   // the room for the file header is written; the first frames are not
+    const int ticks = RecordUntil(2 * REPLAY_SPOOL_FLUSH_BYTES);
+    saveFailWriteAt = -1;
+    EXPECT_EQ(replayRecordingStopped, 0);
+    EXPECT_EQ(replaySpooledBytes, 0);
+    EXPECT_TRUE(RecordingFiles().empty());
+    const int32_t recorded = replaySize;
+    const std::string path = Save();
+    const std::string text = captured.Text();
+    EXPECT_EQ(CountInLog(text, "Replay recording held in memory: cannot write " + dir.path() + "/recording.vlp"), 1)
+        << text;
+    EXPECT_EQ(CountInLog(text, "Replay recording stopped"), 0) << text;
+    ASSERT_EQ(LoadReplay(path.c_str()), 1);
+    EXPECT_EQ(replaySize, recorded);
+    EXPECT_EQ(PlayThrough(), ticks);
+}
+
+// A program killed in the middle of a game leaves its recording's file: the
+// next start removes it, with a line.
+TEST_F(ReplayFileTest, ARecordingLeftByAKilledProgramGoesAtTheNextStart)
+{
+    EXPECT_EQ(InChild([this] {
+                  Record(30);
+                  return RecordingFiles().size() == 1 ? 0 : 1;
+              }),
+              0);
+    const std::vector<std::string> left = RecordingFiles();
+    ASSERT_EQ(left.size(), 1u);
+    CapturedLog captured;
+    EXPECT_EQ(RemoveStaleSaveTemporaries(dir.path().c_str()), 1);
+    EXPECT_TRUE(RecordingFiles().empty());
+    EXPECT_NE(captured.Text().find("Removed " + dir.file(left[0])), std::string::npos) << captured.Text();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "foundation/safe_file.h"
 
 #include "foundation/debug_console.h"
+#include "foundation/invariant.h"
 #include "foundation/profile_lock.h"
 
 #include <atomic>
@@ -199,6 +200,170 @@ int ZDRenameNoReplace(const char* from, const char* to)
         return error;
     }
     return 0;
+}
+
+namespace {
+
+struct GrowingFile
+{
+    int inUse;
+    int fd;
+    int broken;   // a failed append could not be taken back: no more appends
+    long long bytes;
+    char temporary[SAVE_PATH_SIZE];
+};
+
+GrowingFile growingFiles[GROWING_FILE_CAPACITY];
+
+bool GrowingFileOpen(int file)
+{
+    return file >= 0 && file < GROWING_FILE_CAPACITY && growingFiles[file].inUse;
+}
+
+void CloseGrowingFile(int file)
+{
+    GrowingFile* g = &growingFiles[file];
+    if (g->fd >= 0)
+        close(g->fd);
+    g->fd = -1;
+    g->inUse = 0;
+    g->broken = 0;
+    g->bytes = 0;
+}
+
+} // namespace
+
+int ZDOpenGrowingFile(const char* stem, int mode)
+{
+    if (!stem || !stem[0]) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (IsInClosedProfileFolder(stem)) {
+        errno = EACCES;
+        return -1;
+    }
+    int file = -1;
+    for (int i = 0; i < GROWING_FILE_CAPACITY && file < 0; i++)
+        if (!growingFiles[i].inUse)
+            file = i;
+    if (file < 0) {
+        errno = EMFILE;
+        return -1;
+    }
+    GrowingFile* g = &growingFiles[file];
+    const unsigned serial = saveSerial.fetch_add(1);
+    if (std::snprintf(g->temporary, sizeof g->temporary, "%s.saving-%ld-%u", stem, (long)getpid(), serial) >=
+        (int)sizeof g->temporary) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    unlink(g->temporary);
+    g->fd = open(g->temporary, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, (mode_t)mode);
+    if (g->fd < 0)
+        return -1;
+    if (mode == SAVE_MODE_PRIVATE && fchmod(g->fd, (mode_t)mode) != 0) {
+        const int error = errno;
+        close(g->fd);
+        unlink(g->temporary);
+        g->fd = -1;
+        errno = error;
+        return -1;
+    }
+    g->inUse = 1;
+    g->broken = 0;
+    g->bytes = 0;
+    return file;
+}
+
+int ZDAppendGrowingFile(int file, const void* data, size_t size)
+{
+    VL_ASSERT(GrowingFileOpen(file));
+    GrowingFile* g = &growingFiles[file];
+    if (g->broken) {
+        errno = EIO;
+        return 0;
+    }
+    if (WriteAll(g->fd, (const unsigned char*)data, size)) {
+        g->bytes += (long long)size;
+        return 1;
+    }
+    // What the failed write left of its piece goes, or the next append
+    // would land behind half a piece.
+    const int error = errno;
+    if (ftruncate(g->fd, (off_t)g->bytes) != 0 || lseek(g->fd, (off_t)g->bytes, SEEK_SET) < 0)
+        g->broken = 1;   // the next append would not follow the last whole one
+    errno = error;
+    return 0;
+}
+
+const char* ZDGrowingFilePath(int file)
+{
+    VL_ASSERT(GrowingFileOpen(file));
+    return growingFiles[file].temporary;
+}
+
+int ZDKeepGrowingFile(int file, const char* path, const void* head, size_t headSize)
+{
+    VL_ASSERT(GrowingFileOpen(file));
+    GrowingFile* g = &growingFiles[file];
+    const char* step = "write";
+    int error = 0;
+    int ok = 1;
+    if (!path || !path[0] || (long long)headSize > g->bytes || (!head && headSize > 0)) {
+        step = "no file name or room for its head";
+        error = EINVAL;
+        ok = 0;
+    } else if (IsInClosedProfileFolder(path)) {
+        step = profileClosedReason;
+        error = EACCES;
+        ok = 0;
+    }
+    if (ok && g->broken && ftruncate(g->fd, (off_t)g->bytes) != 0) {
+        step = "trim";
+        error = errno;
+        ok = 0;
+    }
+    if (ok && headSize > 0) {
+        ok = lseek(g->fd, 0, SEEK_SET) == 0 && WriteAll(g->fd, (const unsigned char*)head, headSize);
+        error = errno;
+    }
+    if (ok) {
+        step = "flush";
+        ok = fsync(g->fd) == 0;
+        error = errno;
+    }
+    if (close(g->fd) != 0 && ok) {
+        step = "close";
+        error = errno;
+        ok = 0;
+    }
+    g->fd = -1;
+    if (ok) {
+        error = ZDRenameNoReplace(g->temporary, path);
+        if (error != 0) {
+            step = "rename";
+            ok = 0;
+        }
+    }
+    if (!ok) {
+        unlink(g->temporary);
+        LogSaveFailure(path ? path : "(no name)", step, error);
+    } else {
+        FlushFolderOf(path);
+    }
+    CloseGrowingFile(file);
+    errno = error;
+    return ok;
+}
+
+void ZDDropGrowingFile(int file)
+{
+    if (file == -1)
+        return;
+    VL_ASSERT(GrowingFileOpen(file));
+    unlink(growingFiles[file].temporary);
+    CloseGrowingFile(file);
 }
 
 namespace {

@@ -53,6 +53,33 @@ int ZDRenameNoReplace(const char* from, const char* to);
 constexpr size_t KEEP_COPY_MAX_BYTES = 64u * 1024u * 1024u;
 int ZDKeepCopyAside(const char* path, int names, char* aside, size_t asideSize);
 
+// A file too long to hold in memory (a game's recording) is written as it
+// goes: its bytes are appended to a temporary beside where it may be kept
+// ("<stem>.saving-PID-N", the save's own temporaries, so that one a killed
+// process left behind goes at the next start with theirs), and at its end it
+// is either kept under a new name, whole, by the rules of ZDSaveNewFile, or
+// dropped. The open growing files are a small table; each is named by its
+// index.
+constexpr int GROWING_FILE_CAPACITY = 4;
+// Creates the temporary for stem (mode as for ZDSaveFile). Returns its index,
+// or -1 (errno set; a folder closed to saves gives EACCES) with nothing made.
+int ZDOpenGrowingFile(const char* stem, int mode);
+// Appends size bytes. A write that fails part-way (a full disk, a file-size
+// limit) is taken back, so the file holds whole appends only. Returns 1, or
+// 0 with errno set.
+int ZDAppendGrowingFile(int file, const void* data, size_t size);
+// The temporary's path.
+const char* ZDGrowingFilePath(int file);
+// Writes head over the file's first headSize bytes (appended as room for
+// it), flushes it to the disk and gives it the name path where nothing
+// stands under it (never over anything: EEXIST), then flushes the folder.
+// The entry is closed either way and a failed keep removes the temporary
+// and logs one line. Returns 1 when path holds the whole file, else 0
+// (errno set).
+int ZDKeepGrowingFile(int file, const char* path, const void* head, size_t headSize);
+// Closes the entry and removes its temporary. -1 is no file.
+void ZDDropGrowingFile(int file);
+
 // Writers built on stdio (fprintf of key lines) collect their bytes in
 // memory and then save them in one go:
 //   SaveStream out;

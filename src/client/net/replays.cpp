@@ -38,6 +38,7 @@
 #include "world/world_memory.h"
 
 int32_t replayRecordingStopped;
+int32_t replaySpooledBytes;
 int32_t replayStopTicks;
 char replayStopReason[REPLAY_STOP_REASON_SIZE];
 char replayRefusal[REPLAY_REFUSAL_SIZE];
@@ -112,8 +113,13 @@ int32_t FrameLength()
     return sendStream.size + 1;
 }
 
-// Tick frames kept of the recording in the buffer.
+// Tick frames kept of the recording (in the buffer and its file).
 int32_t recordedTicks;
+
+// The recording's file (a growing file of foundation/safe_file.h, -1 while
+// the recording is held in memory alone), and the tick frames in it.
+int recordingFile = -1;
+int32_t spooledTicks;
 
 // "m:ss" of a count of ticks, 60 a second.
 void FormatTicks(char* out, size_t size, int32_t ticks)
@@ -122,26 +128,121 @@ void FormatTicks(char* out, size_t size, int32_t ticks)
     std::snprintf(out, size, "%d:%02d", (int)(seconds / 60), (int)(seconds % 60));
 }
 
-void StopRecording(const char* reason)
+// file names the recording's file when it is what failed ("" otherwise).
+void StopRecording(const char* reason, const char* file = "")
 {
     if (!replayRecordingStopped) {
         char at[16];
         FormatTicks(at, sizeof at, recordedTicks);
-        vl_debug_log("Replay recording stopped at %s (%d bytes): %s; the rest of this game is not recorded", at,
-                     (int)replayPosition, reason);
+        vl_debug_log("Replay recording stopped at %s (%d bytes): %s%s%s%s; the rest of this game is not recorded", at,
+                     (int)replayPosition, reason, file[0] ? " (writing " : "", file, file[0] ? ")" : "");
         replayStopTicks = recordedTicks;
         std::snprintf(replayStopReason, sizeof replayStopReason, "%s", reason);
     }
     replayRecordingStopped = 1;
 }
 
+// A recording that went to a file is over: nothing of it is left here.
+void ForgetRecording()
+{
+    replayPosition = 0;
+    replaySize = 0;
+    replaySpooledBytes = 0;
+    spooledTicks = 0;
+}
+
+// Gives the recording's file up, removed (nothing when the recording is in
+// memory): the recording is over.
+void EndRecordingFile()
+{
+    if (recordingFile < 0)
+        return;
+    ZDDropGrowingFile(recordingFile);
+    recordingFile = -1;
+    ForgetRecording();
+}
+
+// A new recording goes to a file of its own in the per-user folder, room
+// for the file header first; where there is none (no usable folder, one
+// another copy holds, a file that cannot be made) it is held in memory.
+void OpenRecordingFile()
+{
+    EndRecordingFile();
+    if (profileDir[0] == '\0')
+        return;
+    char stem[PATH_TEXT_SIZE + 32];
+    std::snprintf(stem, sizeof stem, "%s/%s", profileDir, REPLAY_RECORDING_FILE_NAME);
+    if (IsInClosedProfileFolder(stem))
+        return;
+    recordingFile = ZDOpenGrowingFile(stem, SAVE_MODE_SHARED);
+    const uint8_t room[REPLAY_FILE_HEADER_BYTES] = {};
+    if (recordingFile >= 0 && ZDAppendGrowingFile(recordingFile, room, sizeof room))
+        return;
+    vl_debug_log("Replay recording held in memory: no file for it in %s (%s)", profileDir, std::strerror(errno));
+    if (recordingFile >= 0)
+        ZDDropGrowingFile(recordingFile);
+    recordingFile = -1;
+}
+
+// Writes the frames in the buffer out to the recording's file. A write the
+// disk refuses ends the recording with the last frame the file holds: the
+// game goes on unrecorded. Returns 0 then. A refused first write leaves the
+// recording to the buffer instead (returns 1, no file any more).
+int FlushRecording()
+{
+    const int32_t buffered = replayPosition - replaySpooledBytes;
+    if (recordingFile < 0 || buffered <= 0)
+        return 1;
+    if (ZDAppendGrowingFile(recordingFile, replayBuffer, (size_t)buffered)) {
+        replaySpooledBytes = replayPosition;
+        spooledTicks = recordedTicks;
+        return 1;
+    }
+    const int error = errno;
+    if (replaySpooledBytes == 0) {
+        // Nothing of it went out yet: the whole recording is still in the
+        // buffer, which holds the rest of this game as a recording without
+        // a file does (a recording stopped at its start would begin again
+        // at the next step, and fail again).
+        vl_debug_log("Replay recording held in memory: cannot write %s (%s)", ZDGrowingFilePath(recordingFile),
+                     std::strerror(error));
+        ZDDropGrowingFile(recordingFile);
+        recordingFile = -1;
+        return 1;
+    }
+    replayPosition = replaySpooledBytes;
+    replaySize = replayPosition;
+    recordedTicks = spooledTicks;
+    StopRecording(std::strerror(error), ZDGrowingFilePath(recordingFile));
+    return 0;
+}
+
 // Appends the frame in the send buffer, growing the replay buffer when it
 // must; a frame that cannot be kept (it lost a field in the send buffer, or
-// the buffer can grow no further) ends this game's recording.
+// the buffer can grow no further) ends this game's recording. A recording
+// with a file keeps at most REPLAY_SPOOL_FLUSH_BYTES in the buffer: the
+// frames before go out to the file.
 void StoreFrame()
 {
     const int32_t length = FrameLength();
-    if (MessageWriteFailed() || sendStream.size > MESSAGE_BUFFER_SIZE - 1) {
+    const bool whole = !MessageWriteFailed() && sendStream.size <= MESSAGE_BUFFER_SIZE - 1;
+    const int32_t room = replayCapacity < REPLAY_SPOOL_FLUSH_BYTES ? replayCapacity : REPLAY_SPOOL_FLUSH_BYTES;
+    if (whole && recordingFile >= 0 && replayPosition - replaySpooledBytes + length >= room && !FlushRecording()) {
+        // The disk refused: stopped, and said so.
+    } else if (whole && recordingFile >= 0) {
+        if ((int64_t)replayPosition + length + 1 > REPLAY_BUFFER_MAX_BYTES) {
+            StopRecording("size limit");
+        } else if (replayPosition - replaySpooledBytes + length >= replayCapacity
+                   && !GrowReplayBuffer(replayPosition - replaySpooledBytes + length + 1)) {
+            StopRecording("out of memory");
+        } else {
+            if (sendStream.writeBit == 0)
+                sendStream.data[sendStream.size] = 0;
+            std::memcpy(replayBuffer + (replayPosition - replaySpooledBytes), sendStream.data, (size_t)length);
+            replayPosition += length;
+            recordedTicks += sendStream.data[0] == REPLAY_FRAME_TICK;
+        }
+    } else if (!whole) {
         StopRecording("frame too large");
     } else if (replayPosition + length >= replayCapacity && !GrowReplayBuffer(replayPosition + length + 1)) {
         StopRecording(ReplayCapacityFor(replayCapacity, replayPosition + length + 1) == 0 ? "size limit"
@@ -179,6 +280,7 @@ void RecordReplayFrame()
         recordedTicks = 0;
         // What the last game's recording grew is given back.
         ShrinkReplayBuffer();
+        OpenRecordingFile();
         ResetClientRecord(REPLAY_RECORDER_CLIENT);
         ReplayHeaderFrame h = {};
         h.mode = gameMode;
@@ -342,14 +444,17 @@ int NextReplayFileNumber(const char* folder)
     return 0;
 }
 
-int WritePendingReplay(const char* folder)
+namespace {
+
+// WritePendingReplay's save, the recording's file (if any) still open.
+int SavePendingReplay(const char* folder)
 {
-    replaySaveNote[0] = '\0';
     if (replayPendingSaves <= 0)
         return 0;
     replayPendingSaves -= 1;
+    FlushRecording();
     const int32_t size = replaySize;
-    if (size <= 0 || replayBuffer == nullptr || size > replayCapacity) {
+    if (size <= 0 || replayBuffer == nullptr || size - replaySpooledBytes > replayCapacity) {
         vl_debug_log("Replay of %d bytes not saved: no recording in the buffer", (int)size);
         std::snprintf(replaySaveNote, sizeof replaySaveNote, "Replay not saved: nothing was recorded");
         return 0;
@@ -382,7 +487,14 @@ int WritePendingReplay(const char* folder)
     StreamReplayFileHeader(&s, &h);
     int saved = 0;
     int error = 0;
-    if (!s.error) {
+    if (!s.error && recordingFile >= 0) {
+        // The file the recording went to becomes the replay, its header in
+        // the room left for it; never over a file that appeared under the
+        // name since the search.
+        saved = ZDKeepGrowingFile(recordingFile, path, head.data, (size_t)head.size);
+        error = errno;
+        recordingFile = -1;
+    } else if (!s.error) {
         // Never over a file that appeared under the name since the search.
         saved = ZDSaveNewFile(path, head.data, (size_t)head.size, replayBuffer, (size_t)size, SAVE_MODE_SHARED);
         error = errno;
@@ -410,6 +522,20 @@ int WritePendingReplay(const char* folder)
     }
     vl_debug_log("Replay saved: %s", path);
     std::snprintf(replaySaveNote, sizeof replaySaveNote, "Replay saved: %.100s", name);
+    return number;
+}
+
+} // namespace
+
+int WritePendingReplay(const char* folder)
+{
+    replaySaveNote[0] = '\0';
+    const bool hadFile = recordingFile >= 0;
+    const int number = SavePendingReplay(folder);
+    // The game's end: its recording's file became the replay, or goes.
+    EndRecordingFile();
+    if (hadFile)
+        ForgetRecording();
     return number;
 }
 
@@ -536,6 +662,8 @@ int64_t replayLoadedFileBytes;
 
 int LoadReplay(const char* path)
 {
+    // The buffer is the viewer's now: a recording still open is over.
+    EndRecordingFile();
     replaySize = 0;
     replayPosition = 0;
     replayRefusal[0] = '\0';
@@ -654,8 +782,13 @@ int LoadReplay(const char* path)
 
 int WriteKeptReplayAtStop()
 {
-    if (replayPlaying || replayPendingSaves <= 0)
+    if (replayPlaying)
         return 0;
+    if (replayPendingSaves <= 0) {
+        // Nobody asked to keep it: the recording's file goes with the game.
+        EndRecordingFile();
+        return 0;
+    }
     // One recording is in the buffer: it is written once, however many
     // coming resets were asked to save theirs.
     replayPendingSaves = 1;
@@ -702,6 +835,9 @@ void StepReplayPlayback()
 
 void ResetReplays()
 {
+    EndRecordingFile();
+    replaySpooledBytes = 0;
+    spooledTicks = 0;
     replayRecordingStopped = 0;
     replayStopTicks = 0;
     replayStopReason[0] = '\0';

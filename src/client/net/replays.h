@@ -5,6 +5,16 @@
 // frames through the same readers a joined client uses. A replay file is a
 // 12-byte header (1, version 72, frame byte count) and the frames.
 //
+// A host's recording is written out as it goes, so that a long game takes
+// no more memory at its end than at its start: its frames collect in the
+// buffer and go, a slice at a time, to a file of its own in the per-user
+// folder (REPLAY_RECORDING_FILE_NAME as a save's temporary), which at the
+// game's end either becomes the replay file (/savereplay, or a clean stop
+// with a save asked) or is removed. One that a killed program left behind
+// goes at the next start with the save's other temporaries. Without a
+// usable per-user folder the recording is held in memory whole, as a
+// viewer holds a loaded replay.
+//
 // The recording buffer and the playback counters are the game tick's
 // (replayPlaying, replayPosition, replaySize, replaySeekTick and
 // replaySnapshotCount in sim/game_tick.h; replayBuffer and replayCapacity in
@@ -26,13 +36,26 @@
 // had to stop) or why not, and leaves the line for the admins' screens in
 // replaySaveNote.
 // Returns the number used, or 0 when nothing was written.
+// It ends the recording in every case: its file (kept as the replay or not)
+// is given up and replayPosition and replaySize are 0 afterwards; a
+// recording held in memory stays in the buffer.
 int WritePendingReplay(const char* folder);
 // A clean stop (the dedicated server's SIGTERM or SIGINT; a host's Quit,
 // closed window or Exit Game) writes the recording an admin asked to keep,
 // as the next reset would have: none follows. Its line is
 // WritePendingReplay's. Returns the number used; 0 when nothing was asked,
-// while a replay is watched, or when the file could not be written.
+// while a replay is watched, or when the file could not be written. With
+// nothing asked the recording's file is removed.
 int WriteKeptReplayAtStop();
+
+// The recording's file: "<per-user folder>/recording.vlp.saving-PID-N".
+constexpr char REPLAY_RECORDING_FILE_NAME[] = "recording.vlp";
+// The most frame bytes a recording with a file holds in the buffer before
+// they go out to it (one write about every two seconds at 128 players).
+constexpr int32_t REPLAY_SPOOL_FLUSH_BYTES = 1 << 20;
+// Bytes of this recording already in its file; the buffer holds the ones
+// from there to replayPosition. 0 for a recording held in memory.
+extern int32_t replaySpooledBytes;
 
 // Frame type bytes.
 constexpr int32_t REPLAY_FRAME_HEADER = 6;
@@ -56,7 +79,9 @@ constexpr int REPLAY_WORLD_CLOCK_BITS = 30;
 // the frame passed the send buffer): the rest of this game is not recorded,
 // since a later frame would be a delta against the dropped one.
 // replayStopTicks is the tick frames kept before it, replayStopReason why
-// ("out of memory", "size limit", "frame too large"); the save says both.
+// ("out of memory", "size limit", "frame too large", or the error of a
+// write to the recording's file, "No space left on device"); the save says
+// both.
 extern int32_t replayRecordingStopped;
 extern int32_t replayStopTicks;
 constexpr int REPLAY_STOP_REASON_SIZE = 24;
@@ -67,7 +92,8 @@ constexpr int REPLAY_REFUSAL_SIZE = 64;
 extern char replayRefusal[REPLAY_REFUSAL_SIZE];
 
 // Appends this host step's frames to the replay buffer (the header frame
-// first when replayPosition is 0), growing the buffer as they need. Call
+// first when replayPosition is 0, and the recording's file made), growing
+// the buffer as they need or writing them out to the file. Call
 // after BuildWorldSnapshot, before any client is served; it uses the send
 // buffer.
 void RecordReplayFrame();
