@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "app/menu_screens.h"
 #include "app/reset_everything.h"
@@ -43,6 +44,7 @@
 #include "game/game_tick.h"
 #include "humans/human.h"
 #include "items/item.h"
+#include "items/bullets.h"
 #include "items/item_types.h"
 #include "net/bit_stream.h"
 #include "net/client_input_wire.h"
@@ -61,6 +63,8 @@
 #include "sim/game_events.h"
 #include "sim/game_state.h"
 #include "sim/game_tick.h"
+#include "sim/joint.h"
+#include "sim/physics_node.h"
 #include "sim/player.h"
 #include "sim/rigid_body.h"
 #include "vehicles/vehicle.h"
@@ -721,5 +725,150 @@ BENCHMARK(BM_RecordingMemoryOverAGame)
     ->Args({0, 128})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The step over a whole game: a dedicated server's step (RunDedicatedStep)
+// on the World game of the sample city with 128 walking clients, silent, for
+// VELMORA_BENCH_GAME_SECONDS seconds of game time (600 when unset, 2 in a
+// brief run), 62.5 steps a second on the scripted clock. Prints, per minute
+// of game, the processor time a step took (this thread's), the stages'
+// shares of it and the process's resident memory, so that what grows over a
+// long game shows. The counters hold the second minute's and the last
+// minute's step and their ratio; the whole run is one iteration.
+constexpr int GAME_CLIENTS = 128;
+constexpr int STEPS_PER_GAME_MINUTE = (int)(60000 / STEP_LENGTH_MS);
+
+int GameSecondsOfBench()
+{
+    if (BenchRunsBrief())
+        return 2;
+    const char* text = std::getenv("VELMORA_BENCH_GAME_SECONDS");
+    const int seconds = text != nullptr ? std::atoi(text) : 0;
+    return seconds > 0 ? seconds : 600;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// The stages timed apart: each entry of the tick's stage table is wrapped
+// by one that adds its processor time to its own sum.
+enum TimedStage
+{
+    TIMED_RECEIVE,
+    TIMED_PLAYERS,
+    TIMED_PHYSICS,
+    TIMED_RULES,
+    TIMED_SNAPSHOTS,
+    TIMED_BULLETS,
+    TIMED_EFFECTS,
+    TIMED_EXPIRE,
+    TIMED_STAGES,
+};
+const char* const TIMED_STAGE_NAMES[TIMED_STAGES] = {"receive", "players", "physics", "rules",
+                                                     "snapshots", "bullets", "effects", "expire"};
+void (*timedStageCalls[TIMED_STAGES])();
+double timedStageSeconds[TIMED_STAGES];
+
+template <int K>
+void TimedStageCall()
+{
+    const double t0 = ThreadCpuSeconds();
+    timedStageCalls[K]();
+    timedStageSeconds[K] += ThreadCpuSeconds() - t0;
+}
+
+void WrapTimedStages()
+{
+    void (**entries[TIMED_STAGES])() = {
+        &gameTickStages.receiveClientMessages, &gameTickStages.updatePlayers, &gameTickStages.stepPhysics,
+        &gameTickStages.updateGameRules,       &gameTickStages.sendSnapshots, &gameTickStages.updateBullets,
+        &gameTickStages.playEventEffects,      &gameTickStages.expireBullets};
+    void (*wrappers[TIMED_STAGES])() = {TimedStageCall<0>, TimedStageCall<1>, TimedStageCall<2>, TimedStageCall<3>,
+                                        TimedStageCall<4>, TimedStageCall<5>, TimedStageCall<6>, TimedStageCall<7>};
+    for (int k = 0; k < TIMED_STAGES; k++) {
+        timedStageCalls[k] = *entries[k];
+        timedStageSeconds[k] = 0.0;
+        *entries[k] = wrappers[k];
+    }
+}
+
+// The entries in use of the tables a long game could fill: vehicles,
+// humans, items, bodies, joints, physics nodes, bullets.
+void PrintTablesInUse()
+{
+    int v = 0, h = 0, i = 0, b = 0, j = 0;
+    for (const Vehicle& r : vehicles)
+        v += r.inUse != 0;
+    for (const Human& r : humans)
+        h += r.inUse != 0;
+    for (const Item& r : items)
+        i += r.inUse != 0;
+    for (const RigidBody& r : rigidBodies)
+        b += r.inUse != 0;
+    for (const Joint& r : joints)
+        j += r.inUse != 0;
+    std::printf(", vehicles %d humans %d items %d bodies %d joints %d nodes %d bullets %d", v, h, i, b, j,
+                physicsNodeCount, bulletCount);
+}
+
+// The measured step alone (valgrind --toggle-collect='*MeasuredDedicatedStep*').
+[[gnu::noinline]] void MeasuredDedicatedStep() { RunDedicatedStep(); }
+
+void BM_HostStepOverGame(benchmark::State& state)
+{
+    const int seconds = GameSecondsOfBench();
+    const int steps = (int)((int64_t)seconds * 1000 / STEP_LENGTH_MS);
+    const int minutes = (steps + STEPS_PER_GAME_MINUTE - 1) / STEPS_PER_GAME_MINUTE;
+    double secondMinute = 0.0, lastMinute = 0.0;
+    clientsAct = false;
+    for (auto _ : state) {
+        if (!PrepareProcess() || !StartFullServer(GAME_CLIENTS)) {
+            state.SkipWithError("no sample city (run with VELMORA_DATA_DIR naming the sample data set)");
+            CloseFullServer(GAME_CLIENTS);
+            return;
+        }
+        vl_UseScriptedClock(100000);
+        WrapTimedStages();
+        int64_t bytes = 0;
+        double minuteSeconds = 0.0;
+        int minuteSteps = 0;
+        std::printf("game minute, ms a step, stages (ms a step), tables in use, resident memory\n");
+        for (int tick = 0; tick < steps; tick++) {
+            ClientsSide(GAME_CLIENTS, tick, &bytes);
+            vl_AdvanceScriptedClock(STEP_LENGTH_MS);
+            const double t0 = ThreadCpuSeconds();
+            MeasuredDedicatedStep();
+            minuteSeconds += ThreadCpuSeconds() - t0;
+            minuteSteps++;
+            if (minuteSteps < STEPS_PER_GAME_MINUTE && tick + 1 < steps)
+                continue;
+            const int minute = tick / STEPS_PER_GAME_MINUTE + 1;
+            const double ms = minuteSeconds * 1000.0 / minuteSteps;
+            std::printf("%d, %.3f,", minute, ms);
+            for (int k = 0; k < TIMED_STAGES; k++) {
+                std::printf(" %s %.3f", TIMED_STAGE_NAMES[k], timedStageSeconds[k] * 1000.0 / minuteSteps);
+                timedStageSeconds[k] = 0.0;
+            }
+            PrintTablesInUse();
+            std::printf(", %.0f MB\n", ResidentMegabytes());
+            std::fflush(stdout);
+            if (minute == 2 || (minute == 1 && minutes == 1))
+                secondMinute = ms;
+            lastMinute = ms;
+            minuteSeconds = 0.0;
+            minuteSteps = 0;
+        }
+        ResetGameTickStages();
+        CloseFullServer(GAME_CLIENTS);
+    }
+    state.counters["game_seconds"] = seconds;
+    state.counters["ms_step_minute_2"] = secondMinute;
+    state.counters["ms_step_last_minute"] = lastMinute;
+    state.counters["last_over_second"] = secondMinute > 0.0 ? lastMinute / secondMinute : 0.0;
+}
+BENCHMARK(BM_HostStepOverGame)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "sim/player.h"
 #include "sim/rigid_body.h"
 #include "simb_fixture.h"
+#include "vehicles/vehicle.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ protected:
         items[i].hitPoints = 100;
         items[i].lifetime = ITEM_LIFETIME_PERMANENT;
         items[i].bodyIndex = NewBody();
+        NoteItemInUse(i);
         return i;
     }
 };
@@ -323,6 +325,7 @@ TEST_F(EntityDeleteTest, DeleteVehicleUnlinksAndPostsTheRemoval)
 {
     Vehicle* v = &vehicles[6];
     v->inUse = 1;
+    NoteVehicleInUse(6);
     v->position = Vec3{10, 2, -4};
     v->bodyIndex = NewBody();
     v->wheelCount = 2;
@@ -372,6 +375,41 @@ TEST_F(EntityDeleteTest, DeleteVehicleUnlinksAndPostsTheRemoval)
     EXPECT_EQ(gameEventWrite, 1);
 }
 
+// A deleted vehicle's index leaves every link that names it, in records in
+// use or freed since; records past the in-use bound are as the reset left
+// them, all naming vehicle 0, so the delete of vehicle 0 clears those too.
+TEST_F(EntityDeleteTest, DeleteVehicleClearsEveryLinkNamingIt)
+{
+    struct Case
+    {
+        int deleted;
+        int32_t linkInUse;       // vehicles[5].linkedVehicles[1] afterwards
+        int32_t linkFreed;       // vehicles[2].linkedVehicles[0] afterwards
+        int32_t linkNeverUsed;   // vehicles[300].linkedVehicles[3] afterwards
+    };
+    const Case cases[] = {
+        {0, -1, 4, -1},
+        {4, 0, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        ResetVehicleTables();
+        for (int v : {0, 4, 5}) {
+            vehicles[v].inUse = 1;
+            NoteVehicleInUse(v);
+            for (int k = 0; k < VEHICLE_MAX_LINKED; k++)
+                vehicles[v].linkedVehicles[k] = -1;
+        }
+        NoteVehicleInUse(2);   // used and freed before
+        vehicles[2].linkedVehicles[0] = 4;
+        vehicles[5].linkedVehicles[1] = 0;
+        DeleteVehicle(c.deleted);
+        EXPECT_EQ(vehicles[5].linkedVehicles[1], c.linkInUse);
+        EXPECT_EQ(vehicles[2].linkedVehicles[0], c.linkFreed);
+        EXPECT_EQ(vehicles[300].linkedVehicles[3], c.linkNeverUsed);
+    }
+}
+
 // A vehicle maker that gives every vehicle 12 physics nodes, and fails
 // from the given create on. It sets the train down turned as trainTurn says
 // (when given) rather than as asked, the way a maker may settle a vehicle.
@@ -391,6 +429,7 @@ int FakeCreateVehicle(int type, const Vec3* position, const Vec3*, const Mat3* r
             continue;
         *veh = Vehicle{};
         veh->inUse = 1;
+        NoteVehicleInUse(v);
         veh->type = type;
         veh->position = *position;
         veh->rotation = type == TRAIN_VEHICLE_TYPE && trainTurn ? *trainTurn : *rotation;

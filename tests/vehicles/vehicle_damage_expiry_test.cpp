@@ -236,6 +236,7 @@ TEST_F(VehicleExpiryTest, RemovalLeavesNoBodiesJointsLinksSeatsDriversOrKeys)
     items[5].type = ITEM_KEY;
     items[5].keyVehicle = keep;
     items[5].lifetime = 0xFFFF;
+    NoteItemInUse(5);
 
     for (int v : {heli, train, wagon})
         vehicles[v].lifetime = 0;

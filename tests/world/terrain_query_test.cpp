@@ -381,8 +381,10 @@ TEST_F(TerrainQueryTest, RaysFindTheSameWithAndWithoutTheCeilings)
         hits += found;
     }
     EXPECT_GT(hits, 400);
+}
+
 // A ray a little above flat ground skips the cell walk by the terrain's
-// block bounds; ground raised after that bound was worked out must still
+// block ceilings; ground raised after a ceiling was worked out must still
 // stop the ray, whichever way it was written.
 TEST_F(TerrainQueryTest, RayAboveTheGroundMeetsGroundRaisedAfterItPassed)
 {

@@ -201,12 +201,19 @@ void DeleteVehicle(int n)
     DeleteStepJointsOfFreedBodies();
     // Vehicles coupled to this one forget it, so that a vehicle created
     // into the record later is not taken for their partner.
-    for (int other = 0; other < MAX_VEHICLES; other++)
+    // Records at or above the in-use bound are as the reset cleared them,
+    // naming vehicle 0 and no other: the walk stops at the bound unless
+    // vehicle 0 goes (each delete of a traffic car came to reading 4,096
+    // lines of a table a page a record).
+    const int bound = vehicleInUseBound < MAX_VEHICLES ? vehicleInUseBound : MAX_VEHICLES;
+    const int linkWalk = n == 0 ? MAX_VEHICLES : bound;
+    for (int other = 0; other < linkWalk; other++)
         for (int k = 0; k < VEHICLE_MAX_LINKED; k++)
             if (vehicles[other].linkedVehicles[k] == n)
                 vehicles[other].linkedVehicles[k] = -1;
 
-    for (int i = 0; i < MAX_ITEMS; i++) {
+    const int itemWalk = itemInUseBound < MAX_ITEMS ? itemInUseBound : MAX_ITEMS;
+    for (int i = 0; i < itemWalk; i++) {
         Item* it = &items[i];
         if (it->inUse && it->type == ITEM_KEY && it->keyVehicle == n) {
             it->lifetime = 0;

@@ -307,7 +307,10 @@ void DeleteJoint(int joint)
 
 void DeleteStepJointsOfFreedBodies()
 {
-    for (int j = 0; j < MAX_JOINTS; j++) {
+    // Every delete of an entity walks here, so the walk stops at the high
+    // mark rather than reading the whole table (the deletes below only lower
+    // the mark, past joints no longer in use).
+    for (int j = 0; j < jointHighMark; j++) {
         const Joint* joint = &joints[j];
         if (!joint->inUse || joint->lifetime != 0)
             continue;
