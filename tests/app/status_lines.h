@@ -23,6 +23,7 @@ struct PlayerStatus
 {
     int lines = 0;  // status lines in the log so far
     long ticks = -1;
+    long frames = -1;  // the frames the copy has drawn (-1: not said)
     bool human = false;
     float x = 0, y = 0, z = 0, yaw = 0, viewYaw = 0, viewPitch = 0;
     int vehicle = -1, seat = -1, rightHand = -1, leftHand = -1;
@@ -68,6 +69,9 @@ inline PlayerStatus ParseStatusLine(const std::string& line)
     const size_t from = line.rfind("physics ticks ", ticks);
     if (ticks != std::string::npos && from != std::string::npos)
         s.ticks = std::strtol(line.c_str() + from + 14, nullptr, 10);
+    const size_t frames = line.find("| frames ");
+    if (frames != std::string::npos)
+        s.frames = std::strtol(line.c_str() + frames + 9, nullptr, 10);
     const size_t human = line.find("| local human at ");
     if (human != std::string::npos)
         s.human = std::sscanf(line.c_str() + human + 17, "%f %f %f facing %f view %f %f vehicle %d seat %d hands %d %d",
@@ -179,4 +183,52 @@ inline PlayerStatus AwaitStatus(StatusTail& tail, long maxSteps, int ms,
         s = next;
     }
     return s;
+}
+
+// A copy reads its keys and clicks at the start of each frame it draws, so
+// what it makes of one shows within a frame or two. One it has not acted on
+// after this many more frames was lost (pressed while its window had no
+// focus, or let go inside one slow frame) and is made again. Counted in the
+// copy's frames, not in time: a busy machine stretches the frames, not
+// their count.
+constexpr long INPUT_LOST_FRAMES = 60;
+
+// Waits until done() holds (true), or until the copy whose log the tail
+// reads has drawn `frames` frames past the first status line written after
+// the call (false; the caller takes its input for lost), or stop() (false).
+// A copy that draws no frames (stuck, or loading) is bounded only by
+// stop(). *drawn, when given, is set to the frames counted.
+inline bool AwaitWithinFrames(StatusTail& tail, long frames, const std::function<bool()>& done,
+                              const std::function<bool()>& stop, long* drawn = nullptr)
+{
+    const int before = tail.Read().lines;
+    long from = -1;
+    if (drawn != nullptr)
+        *drawn = 0;
+    for (;;) {
+        if (done())
+            return true;
+        if (stop())
+            return done();
+        const PlayerStatus& s = tail.Read();
+        if (s.lines > before && s.frames >= 0) {
+            if (from < 0)
+                from = s.frames;
+            if (drawn != nullptr)
+                *drawn = s.frames - from;
+            if (s.frames >= from + frames)
+                return done();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(STATUS_WAIT_POLL_MS * 10));
+    }
+}
+
+// Waits until the copy has drawn `frames` frames past the first status line
+// written after the call (true), or stop() (false): a screen the copy has
+// just put up has been drawn and its input read, however slow its frames.
+inline bool AwaitFrames(StatusTail& tail, long frames, const std::function<bool()>& stop)
+{
+    bool stopped = false;
+    AwaitWithinFrames(tail, frames, [] { return false; }, [&] { return stopped = stop(); });
+    return !stopped;
 }
