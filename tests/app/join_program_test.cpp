@@ -369,11 +369,15 @@ protected:
     }
 
     // Waits for done() until the copy has drawn INPUT_LOST_FRAMES frames
-    // without it (false, with *lost set), or the wait on the copy ends.
+    // without it (false, with *lost set), or the wait on the copy ends. What
+    // B does goes through his host, A: A must have drawn as many.
     bool AwaitInput(Copy* c, ProgramProgress* progress, int ms, const std::function<bool()>& done, bool* lost)
     {
+        std::vector<StatusTail*> tails = {c->status.get()};
+        if (c == &b && a.status)
+            tails.push_back(a.status.get());
         bool stopped = false;
-        const bool ok = AwaitWithinFrames(*c->status, INPUT_LOST_FRAMES, done,
+        const bool ok = AwaitWithinFrames(tails, INPUT_LOST_FRAMES, done,
                                           [&] { return stopped = !GoingOn(c, progress, ms); });
         *lost = !ok && !stopped;
         return ok;
@@ -426,7 +430,7 @@ protected:
             if (!lost || attempt == INPUT_TRIES)
                 return false;
             Retry(std::string(c->name) + " drew " + std::to_string(INPUT_LOST_FRAMES) + " frames after the key " +
-                  key + " and did not act on it");
+                  key + (c == &b ? " (and A as many)" : "") + " and did not act on it");
         }
     }
 

@@ -471,11 +471,16 @@ protected:
     }
 
     // Waits for done() until the copy has drawn INPUT_LOST_FRAMES frames
-    // without it (false, with *lost set), or the wait on the copy ends.
+    // without it (false, with *lost set), or the wait on the copy ends. What
+    // a player does goes through the server: it must have run as many steps.
     bool AwaitInput(Copy* c, ProgramProgress* progress, int ms, const std::function<bool()>& done, bool* lost)
     {
+        std::vector<StatusTail*> tails = {c->status.get()};
+        for (auto& o : copies)
+            if (o.get() != c && o->name == "server" && o->status && Running(o.get()))
+                tails.push_back(o->status.get());
         bool stopped = false;
-        const bool ok = AwaitWithinFrames(*c->status, INPUT_LOST_FRAMES, done,
+        const bool ok = AwaitWithinFrames(tails, INPUT_LOST_FRAMES, done,
                                           [&] { return stopped = !GoingOn(c, progress, ms); });
         *lost = !ok && !stopped;
         return ok;

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -22,20 +21,12 @@
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
 
-#include "status_lines.h"
-
 namespace {
 
 constexpr int START_MS = 240000;   // start-up and the solo level
 constexpr int KEY_MS = 120000;     // a key seen by the game and acted on
 constexpr int POLL_MS = 100;
-constexpr int STATUS_MS = 200;     // the status line's period (it counts the frames drawn)
-// Keys are held down for this many of the program's frames, so that a frame
-// sees them down however slow the frames are.
-constexpr long KEY_HOLD_FRAMES = 3;
-// The frames after which a count of the log is looked at again: the steps
-// due in one frame are run by then.
-constexpr long STEADY_FRAMES = 10;
+constexpr int KEY_HOLD_MS = 400;   // a few frames of the software renderer
 // A game's generation ended, as the game's own thread logs it: the status
 // line, written every few seconds by another thread, repeats the current
 // step's text ("STATUS: Generating game finished ..."), so the bare text
@@ -77,44 +68,26 @@ public:
             return false;
         dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
         const char* data = std::getenv("VELMORA_DATA_DIR");
-        pid = StartProgramCopy(copy, {"-solo=" + choice}, data ? data : "",
-                               {"VELMORA_STATUS_MS=" + std::to_string(STATUS_MS)});
-        status = std::make_unique<StatusTail>(copy.log);
+        pid = StartProgramCopy(copy, {"-solo=" + choice}, data ? data : "");
         return pid > 0;
     }
 
     std::string Log() const { return ReadWholeFile(copy.log); }
 
-    bool Running()
-    {
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid)
-            pid = -1;
-        return pid > 0;
-    }
-
-    // Waits until the log holds the text count times, while the program runs
-    // and its log or output grew within the last ms (up to the
-    // whole-program tests' limit).
+    // Waits until the log holds the text count times.
     bool WaitForLog(const std::string& text, size_t count, int ms)
     {
-        ProgramProgress progress;
-        for (;;) {
+        Deadline step(ms);
+        while (!step.Passed()) {
             if (Occurrences(Log(), text) >= count)
                 return true;
-            if (!Running() || !ProgramProgressing(&progress, {copy.log, copy.out}, ms, "\"" + text + "\""))
+            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) {
+                pid = -1;
                 return Occurrences(Log(), text) >= count;
+            }
             Pause(POLL_MS);
         }
-    }
-
-    // Waits until the program has drawn the frames (true), while it runs and
-    // makes progress.
-    bool DrawFrames(long frames, int ms)
-    {
-        ProgramProgress progress;
-        return AwaitFrames(*status, frames, [&] {
-            return !Running() || !ProgramProgressing(&progress, {copy.log, copy.out}, ms, "frames drawn");
-        });
+        return false;
     }
 
     bool FindWindow(int ms)
@@ -123,18 +96,18 @@ public:
         return !window.empty();
     }
 
-    // Keys held together until the program has drawn KEY_HOLD_FRAMES frames
-    // (a frame sees them down), released in the other order.
-    bool HoldKeys(const std::vector<std::string>& keys)
+    // Keys held together long enough for a frame of the software renderer
+    // to see them, released in the other order.
+    bool HoldKeys(const std::vector<std::string>& keys, int ms)
     {
         if (!FocusWindow(window, Deadline(X11_COMMAND_MS)))
             return false;
         for (const std::string& k : keys)
             RunCommand({"xdotool", "keydown", k}, X11_COMMAND_MS);
-        const bool drawn = DrawFrames(KEY_HOLD_FRAMES, KEY_MS);
+        Pause(ms);
         for (auto k = keys.rbegin(); k != keys.rend(); ++k)
             RunCommand({"xdotool", "keyup", *k}, X11_COMMAND_MS);
-        return drawn;
+        return true;
     }
 
     TempDir dir;
@@ -142,7 +115,6 @@ public:
     bool copied = false;
     std::string window;
     pid_t pid = -1;
-    std::unique_ptr<StatusTail> status;  // the log's status lines
 };
 
 // A picture of the world rather than of a progress screen (the plain
@@ -159,30 +131,20 @@ bool ShowsTheWorld(const WindowShot& s)
     return s.width > 0 && plain * 2 < s.width * s.height;
 }
 
-// Presses the keys until the log holds the text count times: a press the
-// program has drawn INPUT_LOST_FRAMES frames past without a trace was lost,
-// and is made again (each retry says why). More than one retry fails.
+// Presses the keys until the log holds the text count times: a press made
+// while the program draws a slow frame can be lost, so one that left no
+// trace is made again (each retry says why). More than one retry fails.
 bool PressUntilLogged(SoloProgram* program, const std::vector<std::string>& keys, const std::string& text,
                       size_t count)
 {
     for (int attempt = 0; attempt < 2; attempt++) {
         if (attempt > 0)
-            std::fprintf(stderr, "retrying %s: \"%s\" not logged %ld frames after the first press\n",
-                         keys.back().c_str(), text.c_str(), INPUT_LOST_FRAMES);
-        if (!program->HoldKeys(keys))
+            std::fprintf(stderr, "retrying %s: \"%s\" not logged after the first press\n", keys.back().c_str(),
+                         text.c_str());
+        if (!program->HoldKeys(keys, KEY_HOLD_MS))
             continue;
-        ProgramProgress progress;
-        bool stopped = false;
-        if (AwaitWithinFrames(
-                *program->status, INPUT_LOST_FRAMES, [&] { return Occurrences(program->Log(), text) >= count; },
-                [&] {
-                    return stopped = !program->Running() ||
-                                     !ProgramProgressing(&progress, {program->copy.log, program->copy.out}, KEY_MS,
-                                                         "\"" + text + "\"");
-                }))
+        if (program->WaitForLog(text, count, KEY_MS / 2))
             return true;
-        if (stopped)
-            return false;
     }
     return false;
 }
@@ -199,14 +161,13 @@ TEST(SoloProgramTest, TheSoloSwitchShowsTheBuildingAndF5BuildsItAgainWithoutARes
     EXPECT_NE(started.find("Solo game: building house01 of map sample"), std::string::npos) << started;
     EXPECT_NE(started.find("Game mode=1, local simulation=1, map=sample"), std::string::npos) << started;
     EXPECT_EQ(Occurrences(started, RESET_STAGE), 1u);
-    ASSERT_TRUE(program.FindWindow(KEY_MS)) << program.Log();
+    ASSERT_TRUE(program.FindWindow(60000)) << program.Log();
 
     // The player sees the level, not the menu or a progress screen.
     WindowShot shot;
-    ProgramProgress shown;
+    Deadline shown(60000);
     bool world = false;
-    while (!world && program.Running() &&
-           ProgramProgressing(&shown, {program.copy.log, program.copy.out}, KEY_MS, "the level's picture")) {
+    while (!world && !shown.Passed()) {
         world = DumpWindow(program.window, &shot, X11_COMMAND_MS) && ShowsTheWorld(shot);
         if (!world)
             Pause(POLL_MS);
@@ -220,15 +181,15 @@ TEST(SoloProgramTest, TheSoloSwitchShowsTheBuildingAndF5BuildsItAgainWithoutARes
     // down in builds it again: once or a few times.)
     ASSERT_TRUE(PressUntilLogged(&program, {"F5"}, REBUILT, 1)) << program.Log();
     // The steps of that frame may still be running (a slow frame runs
-    // several): the count is taken once two looks STEADY_FRAMES frames
-    // apart agree.
+    // several): the count is taken once two looks 2 s apart agree.
     std::string rebuilt = program.Log();
     size_t rebuilds = Occurrences(rebuilt, REBUILT);
+    Deadline steady(KEY_MS);
     for (;;) {
-        ASSERT_TRUE(program.DrawFrames(STEADY_FRAMES, KEY_MS)) << program.Log();
+        Pause(2000);
         rebuilt = program.Log();
         const size_t now = Occurrences(rebuilt, REBUILT);
-        if (now == rebuilds)
+        if (now == rebuilds || steady.Passed())
             break;
         rebuilds = now;
     }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // What one status line says (the latest, from StatusTail): the simulation
 // steps begun, and where the local player's human is, which way it and its
@@ -193,34 +194,50 @@ inline PlayerStatus AwaitStatus(StatusTail& tail, long maxSteps, int ms,
 // their count.
 constexpr long INPUT_LOST_FRAMES = 60;
 
-// Waits until done() holds (true), or until the copy whose log the tail
-// reads has drawn `frames` frames past the first status line written after
-// the call (false; the caller takes its input for lost), or stop() (false).
-// A copy that draws no frames (stuck, or loading) is bounded only by
-// stop(). *drawn, when given, is set to the frames counted.
-inline bool AwaitWithinFrames(StatusTail& tail, long frames, const std::function<bool()>& done,
-                              const std::function<bool()>& stop, long* drawn = nullptr)
+// How far a program has come, as a status line says: the frames it drew,
+// or for a program that draws none (a dedicated server) its game's steps.
+inline long StatusProgress(const PlayerStatus& s)
 {
-    const int before = tail.Read().lines;
-    long from = -1;
-    if (drawn != nullptr)
-        *drawn = 0;
+    return s.frames >= 0 ? s.frames : s.ticks;
+}
+
+// Waits until done() holds (true), or until every program whose log a tail
+// reads has come `frames` frames (or steps) past the first status line it
+// wrote after the call (false; the caller takes its input for lost), or
+// stop() (false). The first tail is the copy that took the input; the
+// others are those its effect also waits on (the host a joined copy's
+// command goes through). A program that makes no progress (stuck, or
+// loading) is bounded only by stop().
+inline bool AwaitWithinFrames(const std::vector<StatusTail*>& tails, long frames, const std::function<bool()>& done,
+                              const std::function<bool()>& stop)
+{
+    std::vector<int> before;
+    std::vector<long> from(tails.size(), -1);
+    for (StatusTail* t : tails)
+        before.push_back(t->Read().lines);
     for (;;) {
         if (done())
             return true;
         if (stop())
             return done();
-        const PlayerStatus& s = tail.Read();
-        if (s.lines > before && s.frames >= 0) {
-            if (from < 0)
-                from = s.frames;
-            if (drawn != nullptr)
-                *drawn = s.frames - from;
-            if (s.frames >= from + frames)
-                return done();
+        bool all = true;
+        for (size_t i = 0; i < tails.size(); i++) {
+            const PlayerStatus& s = tails[i]->Read();
+            const long at = StatusProgress(s);
+            if (s.lines > before[i] && at >= 0 && from[i] < 0)
+                from[i] = at;
+            all = all && from[i] >= 0 && at >= from[i] + frames;
         }
+        if (all)
+            return done();
         std::this_thread::sleep_for(std::chrono::milliseconds(STATUS_WAIT_POLL_MS * 10));
     }
+}
+
+inline bool AwaitWithinFrames(StatusTail& tail, long frames, const std::function<bool()>& done,
+                              const std::function<bool()>& stop)
+{
+    return AwaitWithinFrames(std::vector<StatusTail*>{&tail}, frames, done, stop);
 }
 
 // Waits until the copy has drawn `frames` frames past the first status line

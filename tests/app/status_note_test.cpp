@@ -127,8 +127,9 @@ TEST_F(StatusNoteTest, TheWholeNoteLeadsWithTheFramesDrawnInAGameOrOutOfOne)
         FormatStatusNote(note, sizeof note, c.frames);
         const std::string text = note;
         EXPECT_EQ(text.rfind(c.start, 0), 0u) << text;
-        if (!c.human)
+        if (!c.human) {
             EXPECT_EQ(text, c.start);
+        }
         const PlayerStatus s = ParseStatusLine(
             "] STATUS: Main loop | in this step 0.0s | physics ticks 40 started, 40 completed | " + text);
         EXPECT_EQ(s.frames, (long)c.frames) << text;
