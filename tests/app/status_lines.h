@@ -187,12 +187,13 @@ inline PlayerStatus AwaitStatus(StatusTail& tail, long maxSteps, int ms,
 }
 
 // A copy reads its keys and clicks at the start of each frame it draws, so
-// what it makes of one shows within a frame or two. One it has not acted on
-// after this many more frames was lost (pressed while its window had no
-// focus, or let go inside one slow frame) and is made again. Counted in the
-// copy's frames, not in time: a busy machine stretches the frames, not
-// their count.
-constexpr long INPUT_LOST_FRAMES = 60;
+// what it makes of one shows within a few frames, or once its host has
+// answered. One it has not acted on after this many more frames (its host's
+// too) was lost (pressed while its window had no focus, or let go inside
+// one slow frame) and is made again. Counted in the copies' frames, not in
+// time: a busy machine stretches the frames, not their count. (60 were too
+// few for a joined copy's "Enter City", which waits on the host's answer.)
+constexpr long INPUT_LOST_FRAMES = 300;
 
 // How far a program has come, as a status line says: the frames it drew,
 // or for a program that draws none (a dedicated server) its game's steps.
