@@ -193,7 +193,7 @@ inline PlayerStatus AwaitStatus(StatusTail& tail, long maxSteps, int ms,
 // one slow frame) and is made again. Counted in the copies' frames, not in
 // time: a busy machine stretches the frames, not their count. (60 were too
 // few for a joined copy's "Enter City", which waits on the host's answer.)
-constexpr long INPUT_LOST_FRAMES = 300;
+constexpr long INPUT_LOST_FRAMES = 120;
 
 // How far a program has come, as a status line says: the frames it drew,
 // or for a program that draws none (a dedicated server) its game's steps.
