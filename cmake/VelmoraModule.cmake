@@ -140,6 +140,14 @@ function(velmora_tests folder)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
+    # Each GL test runs in a process of its own, which opens its context and
+    # compiles the shader programs it draws with on the software renderer
+    # before its first check: a world frame's took 6 s on a quiet machine and
+    # 15 to 20 s beside a loaded run, and a machine whose other cores start
+    # processes and copy memory stretches that several times again.
+    if("gl" IN_LIST ARG_LABELS)
+      set(ARG_TIMEOUT 600)
+    endif()
   endif()
   # A test labelled slow may take longer than the folder's limit (a whole
   # frame of the sample city on the software renderer takes many seconds),

@@ -58,8 +58,16 @@ constexpr int STARTUP_MS = 240000;    // start-up of two copies side by side
 constexpr int GAME_MS = 240000;       // a game's generation
 constexpr int STEP_MS = 90000;        // any one step of play
 constexpr int POLL_MS = 250;
-constexpr int RETRY_MS = 15000;       // a key not acted on by then is pressed again
-constexpr int HOLD_RETRY_MS = 30000;  // a held key not acted on by then is held again
+// A key or click the copy has not acted on after INPUT_LOST_FRAMES of its
+// frames (status_lines.h) is made again, the retry's cause said; an input
+// made INPUT_TRIES times in vain fails the step.
+constexpr int INPUT_TRIES = 4;
+// A click's pointer move and its button down are each held for this many
+// of the copy's frames, so that a frame sees them.
+constexpr long CLICK_FRAMES = 2;
+// The frames after which a closed menu is looked at again: one that a
+// frame's late Escape opened again shows by then.
+constexpr long SETTLE_FRAMES = 30;
 // The copies' status line period, which the listener's turn is steered by.
 constexpr int STATUS_MS = 200;
 // The listener turns until his view is within FACE_TOLERANCE (radians) of
@@ -284,8 +292,11 @@ protected:
         if (master <= 0)
             return false;
         const std::string said = "listening on 127.0.0.1, port ";
-        const Deadline listening(10000);
-        while (!listening.Passed()) {
+        // It says so once its socket is bound, whatever that takes: the wait
+        // goes on while it runs, up to the whole-program tests' limit.
+        ProgramProgress progress;
+        while (waitpid(master, nullptr, WNOHANG) == 0 && !deadline.Passed() &&
+               ProgramProgressing(&progress, {}, PROGRAM_WAIT_LIMIT_MS, "the master's port")) {
             const std::string out = ReadWholeFile(dir.file("master.txt"));
             const size_t at = out.find(said);
             if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
@@ -331,17 +342,45 @@ protected:
         return c->pid > 0;
     }
 
-    // Polls until done() or the step's time-out; false when the copy ended.
+    // Whether a wait on the copy goes on: it runs, the drive's deadline has
+    // not passed, and its log or output grew within the last ms (up to the
+    // whole-program tests' limit). A wait that ends so says why.
+    bool GoingOn(Copy* c, ProgramProgress* p, int ms)
+    {
+        const char* why = !c->Running() ? "it ended" : deadline.Passed() ? "the drive's time is up" : nullptr;
+        if (why != nullptr) {
+            std::fprintf(stderr, "[ join test ] stopped waiting on %s: %s\n", c->name, why);
+            return false;
+        }
+        return ProgramProgressing(p, {c->log, c->out}, ms, c->name);
+    }
+
+    // Polls until done() while the copy runs and makes progress (GoingOn).
     bool WaitUntil(Copy* c, int ms, const std::function<bool()>& done)
     {
-        Deadline step(deadline.Cap(ms));
+        ProgramProgress progress;
         for (;;) {
             if (done())
                 return true;
-            if (!c->Running() || step.Passed())
-                return false;
+            if (!GoingOn(c, &progress, ms))
+                return done();
             Pause(POLL_MS);
         }
+    }
+
+    // Waits for done() until the copy has drawn INPUT_LOST_FRAMES frames
+    // without it (false, with *lost set), or the wait on the copy ends. What
+    // B does goes through his host, A: A must have drawn as many.
+    bool AwaitInput(Copy* c, ProgramProgress* progress, int ms, const std::function<bool()>& done, bool* lost)
+    {
+        std::vector<StatusTail*> tails = {c->status.get()};
+        if (c == &b && a.status)
+            tails.push_back(a.status.get());
+        bool stopped = false;
+        const bool ok = AwaitWithinFrames(tails, INPUT_LOST_FRAMES, done,
+                                          [&] { return stopped = !GoingOn(c, progress, ms); });
+        *lost = !ok && !stopped;
+        return ok;
     }
 
     bool WaitForLog(Copy* c, const std::string& text, int ms, int atLeast = 1)
@@ -376,61 +415,69 @@ protected:
     }
 
     // A short press, for what the copy reads from its key ring (menu
-    // shortcuts, text): pressed again while done() has not come about.
+    // shortcuts, text): pressed again, the cause said, while the copy draws
+    // frames and done() has not come about.
     bool Press(Copy* c, const char* key, int ms, const std::function<bool()>& done)
     {
-        Deadline step(deadline.Cap(ms));
-        while (!step.Passed()) {
+        ProgramProgress progress;
+        for (int attempt = 1;; attempt++) {
             c->Use();
-            PressKey(c->window, key, step);
+            PressKey(c->window, key, deadline);
             Trace(std::string(c->name) + ": key " + key);
-            if (WaitUntil(c, step.Cap(RETRY_MS), done))
+            bool lost = false;
+            if (AwaitInput(c, &progress, ms, done, &lost))
                 return true;
-            if (!c->Running())
+            if (!lost || attempt == INPUT_TRIES)
                 return false;
+            Again(std::string(c->name) + " drew " + std::to_string(INPUT_LOST_FRAMES) + " frames after the key " +
+                  key + (c == &b ? " (and A as many)" : "") + " and did not act on it");
         }
-        return false;
     }
 
     // A key held until done(), for what the copy reads from the held state
     // (Escape and Return in play): a press and release inside one frame
-    // would cancel out. A hold the copy has not acted on after HOLD_RETRY_MS
-    // is let go and held again, a retry with the copy's last chat note as
-    // its cause (a chat line still open takes the key for itself).
+    // would cancel out. A hold the copy has drawn INPUT_LOST_FRAMES frames
+    // through without acting on it is let go and held again, a retry with
+    // the copy's last chat note as its cause (a chat line still open takes
+    // the key for itself).
     bool Hold(Copy* c, const char* key, int ms, const std::function<bool()>& done)
     {
-        Deadline step(deadline.Cap(ms));
-        for (;;) {
+        ProgramProgress progress;
+        for (int attempt = 1;; attempt++) {
             c->Use();
             if (!FocusWindow(c->window, deadline))
                 return false;
             RunCommand({"xdotool", "windowfocus", "--sync", c->window, "keydown", key}, deadline.Cap(X11_COMMAND_MS));
             Trace(std::string(c->name) + ": holding " + key);
-            const bool ok = WaitUntil(c, step.Cap(HOLD_RETRY_MS), done);
+            bool lost = false;
+            const bool ok = AwaitInput(c, &progress, ms, done, &lost);
             c->Use();
             RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
             if (ok)
                 return true;
-            if (!c->Running() || step.Passed())
+            if (!lost || attempt == INPUT_TRIES)
                 return false;
-            Retry(std::string(c->name) + " did not act on " + key + " held " + std::to_string(HOLD_RETRY_MS / 1000) +
-                  " s; its last chat note: " + LastLine(c->Log(), "Chat line "));
+            Retry(std::string(c->name) + " drew " + std::to_string(INPUT_LOST_FRAMES) + " frames with " + key +
+                  " held and did not act on it; its last chat note: " + LastLine(c->Log(), "Chat line "));
         }
     }
 
-    // Clicks the spot again while done() has not come about.
+    // Clicks the spot again, the cause said, while the copy draws frames and
+    // done() has not come about.
     bool ClickUntil(Copy* c, Spot at, const std::function<bool()>& done)
     {
-        Deadline step(deadline.Cap(STEP_MS));
-        while (!step.Passed()) {
+        ProgramProgress progress;
+        for (int attempt = 1;; attempt++) {
             if (!Click(c, at.x, at.y))
                 return false;
-            if (WaitUntil(c, step.Cap(RETRY_MS), done))
+            bool lost = false;
+            if (AwaitInput(c, &progress, STEP_MS, done, &lost))
                 return true;
-            if (!c->Running())
+            if (!lost || attempt == INPUT_TRIES)
                 return false;
+            Again(std::string(c->name) + " drew " + std::to_string(INPUT_LOST_FRAMES) + " frames after the click at " +
+                  std::to_string((int)at.x) + "," + std::to_string((int)at.y) + " and did not act on it");
         }
-        return false;
     }
 
     bool Click(Copy* c, float vx, float vy)
@@ -438,11 +485,17 @@ protected:
         c->Use();
         if (!MovePointer(c->window, c->X(vx), c->Y(vy), deadline.Cap(X11_COMMAND_MS)))
             return false;
-        Pause(300);
+        // The pointer is seen where it went, and the button down, each by a
+        // frame or two of the copy's, however slow they are.
+        const auto stop = [&] { return !c->Running() || deadline.Passed(); };
+        if (!AwaitFrames(*c->status, CLICK_FRAMES, stop))
+            return false;
         std::string under;
         SetLeftButton(1, &under, deadline.Cap(X11_COMMAND_MS));
-        Pause(300);
+        const bool seen = AwaitFrames(*c->status, CLICK_FRAMES, stop);
         SetLeftButton(0, nullptr, deadline.Cap(X11_COMMAND_MS));
+        if (!seen)
+            return false;
         Trace(std::string(c->name) + ": click at " + std::to_string((int)vx) + "," + std::to_string((int)vy));
         return true;
     }
@@ -606,8 +659,9 @@ protected:
                 WindowShot last;
             } looks[2] = {{listener, &heard, heardShown, "-heard", false, 0, {}},
                           {speaker, &own, ownShown, "-own", false, 0, {}}};
-            Deadline step(deadline.Cap(STEP_MS));
-            while (!(looks[0].seen && looks[1].seen) && !step.Passed()) {
+            ProgramProgress listening, speaking;
+            while (!(looks[0].seen && looks[1].seen) && GoingOn(listener, &listening, STEP_MS) &&
+                   GoingOn(speaker, &speaking, STEP_MS)) {
                 for (Look& l : looks) {
                     if (l.seen || CountInText(l.copy->Log(), shown) <= l.logged || !Shot(l.copy, &l.last))
                         continue;
@@ -615,8 +669,6 @@ protected:
                     l.seen = l.fresh >= NEW_LABEL_PIXELS;
                     Trace(std::string(l.copy->name) + ": " + std::to_string(l.fresh) + " new letter pixels");
                 }
-                if (!speaker->Running() || !listener->Running())
-                    break;
                 Pause(POLL_MS);
             }
             for (Look& l : looks) {
@@ -704,6 +756,15 @@ protected:
 
     // A step done again because the copy did not act on the first try: the
     // cause goes into the drive's trace, and the test allows one.
+    // A press or click made again: said with its cause, not counted among
+    // the drive's retries (a step may ask for it, as the host screen's
+    // Start is a second S).
+    void Again(const std::string& cause)
+    {
+        Trace("again: " + cause);
+        std::fprintf(stderr, "[ join test ] again: %s\n", cause.c_str());
+    }
+
     void Retry(const std::string& cause)
     {
         retries++;
@@ -794,7 +855,7 @@ TEST_F(JoinProgramTest, AHostAndAJoinedPlayerSeeEachOtherChatAndTheHostSeesHimLe
     for (int settled = 0; settled < 2;) {
         ASSERT_TRUE(ClickUntil(&b, RETURN_TO_GAME, [&] { return Shot(&b, &s) && HasOwnHuman(&b, s); }))
             << "B's Escape menu never closed";
-        Pause(3000);
+        ASSERT_TRUE(AwaitFrames(*b.status, SETTLE_FRAMES, [&] { return !b.Running() || deadline.Passed(); }));
         settled = Shot(&b, &s) && HasOwnHuman(&b, s) ? settled + 1 : 0;
     }
 
@@ -820,8 +881,8 @@ TEST_F(JoinProgramTest, AHostAndAJoinedPlayerSeeEachOtherChatAndTheHostSeesHimLe
 
     // A's list, opened again ("Back", then "Mute Player"), drops him.
     bool dropped = false;
-    Deadline drop(deadline.Cap(STEP_MS));
-    while (!dropped && !drop.Passed()) {
+    ProgramProgress drop;
+    while (!dropped && GoingOn(&a, &drop, STEP_MS)) {
         ASSERT_TRUE(ClickUntil(&a, MUTE_BACK, [&] { return Shot(&a, &s) && EscapeMainPage(&a, s); }));
         ASSERT_TRUE(ClickUntil(&a, MUTE_PLAYER, [&] { return Shot(&a, &s) && MutePage(&a, s); }));
         dropped = PlayerCells(&a, &s) == 0;

@@ -43,6 +43,8 @@
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
 
+#include "status_lines.h"
+
 namespace {
 
 // Each test, from its start to its copies' end: inside the 900 s that CTest
@@ -56,6 +58,12 @@ constexpr int STARTUP_MS = 240000;   // a copy's start-up to its menu
 constexpr int STEP_MS = 90000;       // a screen after a key or a click
 constexpr int GAME_MS = 240000;      // a game generated and shown
 constexpr int POLL_MS = 200;
+// The copies write their status line (with the frames they drew) this often.
+constexpr int STATUS_MS = 200;
+// The frames a copy draws after a screen changed before the test looks at
+// it or presses the next key: by then the screen is drawn as it stays, and
+// the key before has been read in a frame of its own.
+constexpr long SCREEN_FRAMES = 4;
 
 // The ports of these tests (masters, game ports, and ports nothing listens
 // on) come from the kernel: a master binds the port it is given or, given 0,
@@ -118,6 +126,7 @@ struct Copy {
     std::string name, profile, run, log, out, window;
     pid_t pid = -1;
     int port = 0;  // a master's port
+    std::unique_ptr<StatusTail> status;  // a game copy's status lines
     // A windowed copy has an X server of its own: no other copy's window
     // covers it in a dump or takes its keys.
     std::unique_ptr<PrivateDisplay> display;
@@ -247,7 +256,9 @@ protected:
         c->pid = SpawnProgram(bin + "/velmora", args, c->run, c->out,
                               {displayWord, "VELMORA_PROFILE_DIR=" + c->profile, "VELMORA_DATA_DIR=" + DataDir(),
                                "VELMORA_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy", "VELMORA_LAN_TARGETS=127.0.0.1",
-                               "VELMORA_MASTER_ADDRESS=127.0.0.1:" + std::to_string(masterPort)});
+                               "VELMORA_MASTER_ADDRESS=127.0.0.1:" + std::to_string(masterPort),
+                               "VELMORA_STATUS_MS=" + std::to_string(STATUS_MS)});
+        c->status = std::make_unique<StatusTail>(c->log);
         EXPECT_GT(c->pid, 0);
         return c;
     }
@@ -378,16 +389,31 @@ protected:
         return name;
     }
 
-    // Start Game, then Start, each once the screen before it is shown.
+    // Waits until the copy has drawn SCREEN_FRAMES frames (true), while it
+    // runs and makes progress.
+    bool DrawScreen(Copy* c)
+    {
+        ProgramProgress progress;
+        return AwaitFrames(*c->status, SCREEN_FRAMES, [&] { return !GoingOn(c, &progress, STEP_MS); });
+    }
+
+    // Start Game, then Start, each once the screen before it is shown. The
+    // main menu is taken once the copy has drawn frames after its start-up
+    // (the frame on the screen when it says the menu is ready was drawn
+    // before its start-up ended, and the next one differs from it), and the
+    // second key goes once the host screen has been drawn for frames: two
+    // keys read in one frame would both go to the main menu's screen.
     void HostFromTheMenu(Copy* c)
     {
         ASSERT_TRUE(WaitForWindow(c)) << c->name;
+        ASSERT_TRUE(DrawScreen(c)) << c->name;
         WindowShot menu, host;
         ASSERT_TRUE(WaitForScreen(c, "main.xwd", STEP_MS, [](const WindowShot& s) { return s.width > 0; }, &menu));
         ASSERT_TRUE(Key(c, "s")) << c->name;
         ASSERT_TRUE(WaitForScreen(c, "host-menu.xwd", STEP_MS,
                                   [&](const WindowShot& s) { return Differ(s, menu); }, &host))
             << c->name << ": the host screen never followed the main menu";
+        ASSERT_TRUE(DrawScreen(c)) << c->name;
         ASSERT_TRUE(Key(c, "s")) << c->name;
     }
 

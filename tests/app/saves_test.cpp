@@ -15,6 +15,7 @@
 #include "foundation/settings_values.h"
 #include "foundation/text_file.h"
 #include "support/child_process.h"
+#include "support/spawn_program.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -249,13 +250,19 @@ TEST_F(PlayerFilesTest, AnIdentityThatCannotBeKeptIsToldInTheLog)
 
 namespace {
 
+// How long the program's log and errors may stand still before a run
+// without a display is taken for stuck.
+constexpr int RUN_STILL_MS = 60000;
+
 struct ProgramRun {
     bool exited = false;
     std::string log;
 };
 
 // Starts the program in cwd with the given per-user folder and no display,
-// so that start-up ends at the window; bounded to 60 seconds.
+// so that start-up ends at the window. The wait goes on while the program
+// runs and its log or errors grew within RUN_STILL_MS, up to the
+// whole-program tests' limit; a program that stood still is killed.
 ProgramRun RunWithoutDisplay(const std::string& cwd, const std::string& profileFolder)
 {
     ProgramRun run;
@@ -287,10 +294,11 @@ ProgramRun RunWithoutDisplay(const std::string& cwd, const std::string& profileF
     }
     if (child < 0)
         return run;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    ProgramProgress progress;
     int status = 0;
     while (waitpid(child, &status, WNOHANG) != child) {
-        if (std::chrono::steady_clock::now() > deadline) {
+        if (!ProgramProgressing(&progress, {cwd + "/velmora-tarvek-debug.log", cwd + "/stderr.txt"}, RUN_STILL_MS,
+                                "the program's end without a display")) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
             return run;

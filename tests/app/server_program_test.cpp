@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "net/admission.h"
 #include "support/server_program.h"
+#include "support/spawn_program.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -60,18 +62,43 @@ TEST(DedicatedProgramTest, ARunKeepsTheVideoSettingsOfConfigTxt)
 }
 
 constexpr int PLAYERS = 128;
-constexpr int JOIN_MS = 60000;
+// The joins go on while the server answers: a wait that heard nothing from
+// it for this long (while it runs) ends, as does one that reaches the
+// whole-program tests' limit.
+constexpr int ANSWER_STILL_MS = 60000;
+constexpr int JOIN_POLL_MS = 200;
 
 // Reads what came for every player; the number of players the server has
-// announced a game to.
-int Admitted(std::vector<std::unique_ptr<TestPlayer>>& players, int count)
+// announced a game to. *heard counts the datagrams read.
+int Admitted(std::vector<std::unique_ptr<TestPlayer>>& players, int count, long* heard)
 {
     int admitted = 0;
     for (int i = 0; i < count; i++) {
-        ReceiveForPlayer(players[i].get());
+        *heard += ReceiveForPlayer(players[i].get());
         admitted += players[i]->serial >= 0 ? 1 : 0;
     }
     return admitted;
+}
+
+// Whether a wait on the server's answers goes on: it runs, something came
+// from it (heard grew) within ANSWER_STILL_MS, and the wait has not reached
+// the whole-program tests' limit. A wait that ends says why.
+bool Answering(ServerProgram* server, long heard, long* lastHeard, std::chrono::steady_clock::time_point* grew,
+               std::chrono::steady_clock::time_point start, const char* awaited)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (heard != *lastHeard) {
+        *lastHeard = heard;
+        *grew = now;
+    }
+    const char* why = server->Ended()                                                     ? "the server ended"
+                      : now - *grew >= std::chrono::milliseconds(ANSWER_STILL_MS)         ? "nothing came from the server"
+                      : now - start >= std::chrono::milliseconds(PROGRAM_WAIT_LIMIT_MS) ? "the longest wait is over"
+                                                                                          : nullptr;
+    if (why == nullptr)
+        return true;
+    std::fprintf(stderr, "[ dedicated test ] gave up waiting for %s: %s\n", awaited, why);
+    return false;
 }
 
 TEST(DedicatedProgramTest, AServerFor128PlayersAdmits128)
@@ -80,7 +107,7 @@ TEST(DedicatedProgramTest, AServerFor128PlayersAdmits128)
     ASSERT_TRUE(server.Start("maxnumofplayers=128\r\n"));
     ASSERT_TRUE(server.WaitForHeartbeat(FIRST_STEP_MS)) << server.Log();
     int players = -1, limit = -1;
-    ASSERT_TRUE(QueryServer(server, &players, &limit, 10000));
+    ASSERT_TRUE(QueryServer(server, &players, &limit, ANSWER_STILL_MS));
     EXPECT_EQ(players, 0);
     EXPECT_EQ(limit, PLAYERS);
 
@@ -93,31 +120,40 @@ TEST(DedicatedProgramTest, AServerFor128PlayersAdmits128)
     }
     // The first player alone (his arrival starts a new game), then the rest
     // in groups, each asked again until the server has answered it.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(JOIN_MS);
+    // The joined players' states keep coming while the server runs: the
+    // wait goes on while they do.
+    const auto start = std::chrono::steady_clock::now();
+    auto grew = start;
+    long heard = 0, lastHeard = 0;
     int admitted = 0;
-    for (int asked = 1; admitted < PLAYERS && std::chrono::steady_clock::now() < end;) {
+    for (int asked = 1;
+         admitted < PLAYERS && Answering(&server, heard, &lastHeard, &grew, start, "the 128 players' admissions");) {
         for (int i = 0; i < asked; i++)
             if (joining[i]->serial < 0)
                 JoinServer(server, *joining[i]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        admitted = Admitted(joining, asked);
+        std::this_thread::sleep_for(std::chrono::milliseconds(JOIN_POLL_MS));
+        admitted = Admitted(joining, asked, &heard);
         if (admitted == asked && asked < PLAYERS)
             asked = std::min(PLAYERS, asked + 16);
     }
     EXPECT_EQ(admitted, PLAYERS);
     for (int i = 0; i < PLAYERS; i++)
         EXPECT_EQ(joining[i]->refusal, "") << i;
-    ASSERT_TRUE(QueryServer(server, &players, &limit, 10000));
+    ASSERT_TRUE(QueryServer(server, &players, &limit, ANSWER_STILL_MS));
     EXPECT_EQ(players, PLAYERS);
     EXPECT_EQ(limit, PLAYERS);
 
     // The 129th is told the server is full.
     TestPlayer* last = joining[PLAYERS].get();
-    const auto refusedBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(10000);
-    while (last->refusal.empty() && std::chrono::steady_clock::now() < refusedBy) {
+    // Asked again while the server still sends the joined players their
+    // states.
+    const auto asked = std::chrono::steady_clock::now();
+    grew = asked;
+    while (last->refusal.empty() && Answering(&server, heard, &lastHeard, &grew, asked, "the 129th's refusal")) {
         JoinServer(server, *last);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ReceiveForPlayer(last);
+        std::this_thread::sleep_for(std::chrono::milliseconds(JOIN_POLL_MS));
+        heard += ReceiveForPlayer(last);
+        Admitted(joining, PLAYERS, &heard);
     }
     EXPECT_EQ(last->refusal, REFUSE_FULL);
     EXPECT_EQ(last->serial, -1);

@@ -56,6 +56,8 @@
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
 
+#include "status_lines.h"
+
 namespace {
 
 // The whole session, inside the time CTest gives a slow test (900 s; 1800 s
@@ -73,8 +75,15 @@ constexpr int ROUND_MS = ADDRESS_SANITIZER_BUILD ? 900000 : 400000;
 // took 270 s on a loaded machine).
 constexpr int PLAYBACK_MS = ADDRESS_SANITIZER_BUILD ? 900000 : 480000;
 constexpr int POLL_MS = 250;
-constexpr int RETRY_MS = 15000;      // a key not acted on by then is pressed again
-constexpr int HOLD_RETRY_MS = 30000; // a held key not acted on by then is held again
+// A key or click a copy has not acted on after INPUT_LOST_FRAMES of its
+// frames (status_lines.h) is made again, the retry's cause said; an input
+// made INPUT_TRIES times in vain fails the step. The copies write their
+// status line (with the frames they drew) every STATUS_MS.
+constexpr int INPUT_TRIES = 4;
+constexpr int STATUS_MS = 200;
+// A click's pointer move and its button down are each held for this many
+// of the copy's frames, so that a frame sees them.
+constexpr long CLICK_FRAMES = 2;
 const char ADMIN_PASSWORD[] = "quietfox";
 
 // The server's earlier players: the richest is the one the Top 10 must name
@@ -262,6 +271,7 @@ struct Copy
     std::string name, profile, run, log, out, window;
     pid_t pid = -1;
     std::unique_ptr<PrivateDisplay> display;
+    std::unique_ptr<StatusTail> status;  // its log's status lines
 
     std::string Log() const { return ReadWholeFile(log); }
     std::string Out() const { return ReadWholeFile(out); }
@@ -358,10 +368,20 @@ protected:
 
     // A step done again because the copy did not act on the first try: the
     // cause goes into the trace, and the test allows one.
+    // A press or click made again: said with its cause, not counted among
+    // the drive's retries (a step may ask for it, as the host screen's
+    // Start is a second S).
+    void Again(const std::string& cause)
+    {
+        Trace("again: " + cause);
+        std::fprintf(stderr, "[ session test ] again: %s\n", cause.c_str());
+    }
+
     void Retry(const std::string& cause)
     {
         retries++;
         Trace("retry: " + cause);
+        std::fprintf(stderr, "[ session test ] retry: %s\n", cause.c_str());
     }
 
     Copy* NewCopy(const std::string& name)
@@ -392,9 +412,14 @@ protected:
         Copy* c = NewCopy("master");
         c->pid = SpawnProgram(TestBinaryDir() + "/../tools/stand_in_master/stand_in_master", {"0"}, c->run, c->out, {});
         const std::string said = "listening on 127.0.0.1, port ";
-        if (!WaitUntil(c, 10000, [&] { return Contains(c->Out(), said); }))
+        // Its port is read once the line is written whole.
+        const auto whole = [&] {
+            const std::string out = c->Out();
+            const size_t at = out.find(said);
+            return at != std::string::npos && out.find('\n', at) != std::string::npos;
+        };
+        if (!WaitUntil(c, STARTUP_MS, whole))
             return 0;
-        Pause(200);
         const std::string out = c->Out();
         return std::atoi(out.c_str() + out.find(said) + said.size());
     }
@@ -416,7 +441,9 @@ protected:
         c->pid = SpawnProgram(bin + "/velmora", args, c->run, c->out,
                               {displayWord, "VELMORA_PROFILE_DIR=" + c->profile, "VELMORA_DATA_DIR=" + SampleDataPath(),
                                "VELMORA_NO_DIALOGS=1", "SDL_AUDIODRIVER=dummy", "VELMORA_LAN_TARGETS=127.0.0.1",
-                               "VELMORA_MASTER_ADDRESS=127.0.0.1:" + std::to_string(masterPort)});
+                               "VELMORA_MASTER_ADDRESS=127.0.0.1:" + std::to_string(masterPort),
+                               "VELMORA_STATUS_MS=" + std::to_string(STATUS_MS)});
+        c->status = std::make_unique<StatusTail>(c->log);
         return c;
     }
 
@@ -426,17 +453,46 @@ protected:
             setenv("DISPLAY", c->display->Name().c_str(), 1);
     }
 
-    // Polls until done() or the step's time-out; false when the copy ended.
+    // Whether a wait on the copy goes on: it runs, the session's deadline
+    // has not passed, and its log or output grew within the last ms (up to
+    // the whole-program tests' limit). A wait that ends so says why.
+    bool GoingOn(Copy* c, ProgramProgress* p, int ms)
+    {
+        const char* why = !Running(c) ? "it ended" : deadline.Passed() ? "the session's time is up" : nullptr;
+        if (why != nullptr) {
+            Trace("stopped waiting on " + c->name + ": " + why);
+            return false;
+        }
+        return ProgramProgressing(p, {c->log, c->out}, ms, c->name);
+    }
+
+    // Polls until done() while the copy runs and makes progress (GoingOn).
     bool WaitUntil(Copy* c, int ms, const std::function<bool()>& done)
     {
-        Deadline step(deadline.Cap(ms));
+        ProgramProgress progress;
         for (;;) {
             if (done())
                 return true;
-            if (!Running(c) || step.Passed())
+            if (!GoingOn(c, &progress, ms))
                 return done();
             Pause(POLL_MS);
         }
+    }
+
+    // Waits for done() until the copy has drawn INPUT_LOST_FRAMES frames
+    // without it (false, with *lost set), or the wait on the copy ends. What
+    // a player does goes through the server: it must have run as many steps.
+    bool AwaitInput(Copy* c, ProgramProgress* progress, int ms, const std::function<bool()>& done, bool* lost)
+    {
+        std::vector<StatusTail*> tails = {c->status.get()};
+        for (auto& o : copies)
+            if (o.get() != c && o->name == "server" && o->status && Running(o.get()))
+                tails.push_back(o->status.get());
+        bool stopped = false;
+        const bool ok = AwaitWithinFrames(tails, INPUT_LOST_FRAMES, done,
+                                          [&] { return stopped = !GoingOn(c, progress, ms); });
+        *lost = !ok && !stopped;
+        return ok;
     }
 
     bool WaitForLog(Copy* c, const std::string& text, int ms, int atLeast = 1)
@@ -479,61 +535,76 @@ protected:
         return ok;
     }
 
-    // A short press, made again while done() has not come about.
+    // A short press, made again, the cause said, while the copy draws frames
+    // and done() has not come about.
     bool Press(Copy* c, const char* key, int ms, const std::function<bool()>& done)
     {
-        Deadline step(deadline.Cap(ms));
-        while (!step.Passed()) {
+        ProgramProgress progress;
+        for (int attempt = 1;; attempt++) {
             Use(c);
-            PressKey(c->window, key, step);
+            PressKey(c->window, key, deadline);
             Trace(c->name + ": key " + key);
-            if (WaitUntil(c, step.Cap(RETRY_MS), done))
+            bool lost = false;
+            if (AwaitInput(c, &progress, ms, done, &lost))
                 return true;
-            if (!Running(c))
+            if (!lost || attempt == INPUT_TRIES)
                 return false;
+            Again(c->name + " drew " + std::to_string(INPUT_LOST_FRAMES) + " frames after the key " + key +
+                  " and did not act on it");
         }
-        return false;
     }
 
     // A key held until done(): in play, Return is read from the held state.
+    // A hold the copy has drawn INPUT_LOST_FRAMES frames through without
+    // acting on it is let go and held again, the cause said.
     bool Hold(Copy* c, const char* key, int ms, const std::function<bool()>& done)
     {
-        Deadline step(deadline.Cap(ms));
-        for (;;) {
+        ProgramProgress progress;
+        for (int attempt = 1;; attempt++) {
             Use(c);
             if (!FocusWindow(c->window, deadline))
                 return false;
             RunCommand({"xdotool", "windowfocus", "--sync", c->window, "keydown", key}, deadline.Cap(X11_COMMAND_MS));
             Trace(c->name + ": holding " + key);
-            const bool ok = WaitUntil(c, step.Cap(HOLD_RETRY_MS), done);
+            bool lost = false;
+            const bool ok = AwaitInput(c, &progress, ms, done, &lost);
             Use(c);
             RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
             if (ok)
                 return true;
-            if (!Running(c) || step.Passed())
+            if (!lost || attempt == INPUT_TRIES)
                 return false;
-            Retry(c->name + " did not act on " + key + " held " + std::to_string(HOLD_RETRY_MS / 1000) + " s");
+            Retry(c->name + " drew " + std::to_string(INPUT_LOST_FRAMES) + " frames with " + key +
+                  " held and did not act on it");
         }
     }
 
-    // Clicks a point (virtual units) again while done() has not come about.
+    // Clicks a point (virtual units) again, the cause said, while the copy
+    // draws frames and done() has not come about. The pointer is seen where
+    // it went, and the button down, each by a frame or two of the copy's.
     bool ClickUntil(Copy* c, float x, float y, const std::function<bool()>& done)
     {
-        Deadline step(deadline.Cap(STEP_MS));
-        while (!step.Passed()) {
+        ProgramProgress progress;
+        const auto stop = [&] { return !Running(c) || deadline.Passed(); };
+        for (int attempt = 1;; attempt++) {
             Use(c);
             MovePointer(c->window, ShotPx(x), ShotPx(y), deadline.Cap(X11_COMMAND_MS));
-            Pause(1000);
-            SetLeftButton(1, nullptr, deadline.Cap(X11_COMMAND_MS));
-            Pause(1000);
-            SetLeftButton(0, nullptr, deadline.Cap(X11_COMMAND_MS));
-            Trace(c->name + ": click at " + std::to_string((int)x) + "," + std::to_string((int)y));
-            if (WaitUntil(c, step.Cap(RETRY_MS), done))
-                return true;
-            if (!Running(c))
+            if (!AwaitFrames(*c->status, CLICK_FRAMES, stop))
                 return false;
+            SetLeftButton(1, nullptr, deadline.Cap(X11_COMMAND_MS));
+            const bool seen = AwaitFrames(*c->status, CLICK_FRAMES, stop);
+            SetLeftButton(0, nullptr, deadline.Cap(X11_COMMAND_MS));
+            if (!seen)
+                return false;
+            Trace(c->name + ": click at " + std::to_string((int)x) + "," + std::to_string((int)y));
+            bool lost = false;
+            if (AwaitInput(c, &progress, STEP_MS, done, &lost))
+                return true;
+            if (!lost || attempt == INPUT_TRIES)
+                return false;
+            Again(c->name + " drew " + std::to_string(INPUT_LOST_FRAMES) + " frames after the click at " +
+                  std::to_string((int)x) + "," + std::to_string((int)y) + " and did not act on it");
         }
-        return false;
     }
 
     // Types a chat line and sends it: Return opens the line, the text is

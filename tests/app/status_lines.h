@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // What one status line says (the latest, from StatusTail): the simulation
 // steps begun, and where the local player's human is, which way it and its
@@ -23,6 +24,7 @@ struct PlayerStatus
 {
     int lines = 0;  // status lines in the log so far
     long ticks = -1;
+    long frames = -1;  // the frames the copy has drawn (-1: not said)
     bool human = false;
     float x = 0, y = 0, z = 0, yaw = 0, viewYaw = 0, viewPitch = 0;
     int vehicle = -1, seat = -1, rightHand = -1, leftHand = -1;
@@ -68,6 +70,9 @@ inline PlayerStatus ParseStatusLine(const std::string& line)
     const size_t from = line.rfind("physics ticks ", ticks);
     if (ticks != std::string::npos && from != std::string::npos)
         s.ticks = std::strtol(line.c_str() + from + 14, nullptr, 10);
+    const size_t frames = line.find("| frames ");
+    if (frames != std::string::npos)
+        s.frames = std::strtol(line.c_str() + frames + 9, nullptr, 10);
     const size_t human = line.find("| local human at ");
     if (human != std::string::npos)
         s.human = std::sscanf(line.c_str() + human + 17, "%f %f %f facing %f view %f %f vehicle %d seat %d hands %d %d",
@@ -179,4 +184,69 @@ inline PlayerStatus AwaitStatus(StatusTail& tail, long maxSteps, int ms,
         s = next;
     }
     return s;
+}
+
+// A copy reads its keys and clicks at the start of each frame it draws, so
+// what it makes of one shows within a few frames, or once its host has
+// answered. One it has not acted on after this many more frames (its host's
+// too) was lost (pressed while its window had no focus, or let go inside
+// one slow frame) and is made again. Counted in the copies' frames, not in
+// time: a busy machine stretches the frames, not their count. (60 were too
+// few for a joined copy's "Enter City", which waits on the host's answer.)
+constexpr long INPUT_LOST_FRAMES = 120;
+
+// How far a program has come, as a status line says: the frames it drew,
+// or for a program that draws none (a dedicated server) its game's steps.
+inline long StatusProgress(const PlayerStatus& s)
+{
+    return s.frames >= 0 ? s.frames : s.ticks;
+}
+
+// Waits until done() holds (true), or until every program whose log a tail
+// reads has come `frames` frames (or steps) past the first status line it
+// wrote after the call (false; the caller takes its input for lost), or
+// stop() (false). The first tail is the copy that took the input; the
+// others are those its effect also waits on (the host a joined copy's
+// command goes through). A program that makes no progress (stuck, or
+// loading) is bounded only by stop().
+inline bool AwaitWithinFrames(const std::vector<StatusTail*>& tails, long frames, const std::function<bool()>& done,
+                              const std::function<bool()>& stop)
+{
+    std::vector<int> before;
+    std::vector<long> from(tails.size(), -1);
+    for (StatusTail* t : tails)
+        before.push_back(t->Read().lines);
+    for (;;) {
+        if (done())
+            return true;
+        if (stop())
+            return done();
+        bool all = true;
+        for (size_t i = 0; i < tails.size(); i++) {
+            const PlayerStatus& s = tails[i]->Read();
+            const long at = StatusProgress(s);
+            if (s.lines > before[i] && at >= 0 && from[i] < 0)
+                from[i] = at;
+            all = all && from[i] >= 0 && at >= from[i] + frames;
+        }
+        if (all)
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(STATUS_WAIT_POLL_MS * 10));
+    }
+}
+
+inline bool AwaitWithinFrames(StatusTail& tail, long frames, const std::function<bool()>& done,
+                              const std::function<bool()>& stop)
+{
+    return AwaitWithinFrames(std::vector<StatusTail*>{&tail}, frames, done, stop);
+}
+
+// Waits until the copy has drawn `frames` frames past the first status line
+// written after the call (true), or stop() (false): a screen the copy has
+// just put up has been drawn and its input read, however slow its frames.
+inline bool AwaitFrames(StatusTail& tail, long frames, const std::function<bool()>& stop)
+{
+    bool stopped = false;
+    AwaitWithinFrames(tail, frames, [] { return false; }, [&] { return stopped = stop(); });
+    return !stopped;
 }

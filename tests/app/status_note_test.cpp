@@ -10,11 +10,14 @@
 #include "app/reset_everything.h"
 #include "app/status_note.h"
 #include "draw/front_end.h"
+#include "foundation/debug_console.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "records/vehicle.h"
 #include "rules/game_spawn.h"
 #include "sim/player.h"
+
+#include "status_lines.h"
 
 namespace {
 
@@ -105,4 +108,32 @@ TEST_F(StatusNoteTest, IsEmptyOutsideAGameOrWithoutAHuman)
     inGame = 1;
     localPlayer = -1;
     EXPECT_EQ(Note(), "");
+}
+
+// The whole note leads with the frames drawn, in a game or out of one, so
+// that a test can tell a copy that draws (and so reads its keys) from one
+// that stands still; the status line a test reads gives back both parts.
+TEST_F(StatusNoteTest, TheWholeNoteLeadsWithTheFramesDrawnInAGameOrOutOfOne)
+{
+    const struct {
+        int inGame;
+        uint32_t frames;
+        const char* start;
+        bool human;
+    } cases[] = {{1, 12, "frames 12 drawn | local human at 1508.250 ", true}, {0, 7, "frames 7 drawn", false}};
+    for (const auto& c : cases) {
+        inGame = c.inGame;
+        char note[DEBUG_NOTE_SIZE];
+        FormatStatusNote(note, sizeof note, c.frames);
+        const std::string text = note;
+        EXPECT_EQ(text.rfind(c.start, 0), 0u) << text;
+        if (!c.human) {
+            EXPECT_EQ(text, c.start);
+        }
+        const PlayerStatus s = ParseStatusLine(
+            "] STATUS: Main loop | in this step 0.0s | physics ticks 40 started, 40 completed | " + text);
+        EXPECT_EQ(s.frames, (long)c.frames) << text;
+        EXPECT_EQ(s.human, c.human) << text;
+        EXPECT_EQ(s.ticks, 40);
+    }
 }

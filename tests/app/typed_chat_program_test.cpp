@@ -31,13 +31,21 @@
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
 
+#include "status_lines.h"
+
 namespace {
 
 constexpr int SCENARIO_MS = 600000;
 constexpr int START_MS = 240000;   // start-up of the program
 constexpr int GAME_MS = 240000;    // a game's generation
 constexpr int STEP_MS = 90000;     // any one step of play
-constexpr int RETRY_MS = 15000;    // a key not acted on by then is pressed again
+// A key the program has not acted on after INPUT_LOST_FRAMES of its frames
+// (status_lines.h) is pressed again. The program writes its status line
+// (with the frames it drew) every STATUS_MS.
+constexpr int STATUS_MS = 200;
+// A screen the program has just put up is given this many of its frames to
+// be drawn and take keys before the next keys come.
+constexpr long SCREEN_FRAMES = 10;
 constexpr int POLL_MS = 250;
 constexpr const char* LINE = "hey tc1 go";
 constexpr const char* TYPING_DELAY_MS = "80";   // 12.5 keys a second
@@ -56,6 +64,7 @@ protected:
     ProgramCopy copy;
     std::string window;
     pid_t pid = -1;
+    std::unique_ptr<StatusTail> status;  // the log's status lines
     int retries = 0;
 
     void TearDown() override
@@ -80,35 +89,60 @@ protected:
         return pid > 0;
     }
 
+    // Whether a wait on the program goes on: it runs, the scenario's time
+    // is not up, and its log or output grew within the last ms (up to the
+    // whole-program tests' limit). A wait that ends so says why.
+    bool GoingOn(ProgramProgress* progress, int ms, const std::string& awaited)
+    {
+        const char* why = !Running() ? "it ended" : deadline.Passed() ? "the scenario's time is up" : nullptr;
+        if (why != nullptr) {
+            std::fprintf(stderr, "[ typed chat ] stopped waiting for %s: %s\n", awaited.c_str(), why);
+            return false;
+        }
+        return ProgramProgressing(progress, {copy.log, copy.out}, ms, awaited);
+    }
+
     bool WaitForLog(const std::string& text, int atLeast, int ms)
     {
-        Deadline step(deadline.Cap(ms));
+        ProgramProgress progress;
         for (;;) {
             if (CountInText(Log(), text) >= atLeast)
                 return true;
-            if (!Running() || step.Passed())
+            if (!GoingOn(&progress, ms, "\"" + text + "\""))
                 return false;
             Pause(POLL_MS);
         }
     }
 
+    // Waits until the program has drawn the frames (true), while it runs and
+    // makes progress.
+    bool DrawFrames(long frames)
+    {
+        ProgramProgress progress;
+        return AwaitFrames(*status, frames, [&] { return !GoingOn(&progress, STEP_MS, "frames drawn"); });
+    }
+
     // A key pressed again while the log does not show its effect: a press
     // while the window lost the focus, or during a slow frame's reset, is
-    // made again once (the retry says why), a second retry fails the test.
+    // made again once the program has drawn INPUT_LOST_FRAMES frames without
+    // acting on it (the retry says why); a second retry fails the test.
     bool Press(const char* key, const std::string& text, int atLeast, int ms)
     {
-        Deadline step(deadline.Cap(ms));
-        while (!step.Passed()) {
-            PressKey(window, key, step);
-            if (WaitForLog(text, atLeast, step.Cap(RETRY_MS)))
+        ProgramProgress progress;
+        for (;;) {
+            PressKey(window, key, deadline);
+            bool stopped = false;
+            const bool ok = AwaitWithinFrames(
+                *status, INPUT_LOST_FRAMES, [&] { return CountInText(Log(), text) >= atLeast; },
+                [&] { return stopped = !GoingOn(&progress, ms, "\"" + text + "\""); });
+            if (ok)
                 return true;
-            if (!Running())
+            if (stopped || retries > 1)
                 return false;
             retries++;
-            std::fprintf(stderr, "[ typed chat ] %s pressed again: \"%s\" not logged after %d s\n", key,
-                         text.c_str(), RETRY_MS / 1000);
+            std::fprintf(stderr, "[ typed chat ] %s pressed again: \"%s\" not logged after %ld frames\n", key,
+                         text.c_str(), INPUT_LOST_FRAMES);
         }
-        return false;
     }
 };
 
@@ -129,8 +163,9 @@ TEST_F(TypedChatProgramTest, ALineTypedFastIntoASlowGameArrivesWhole)
         << "port=" << ports[0] << "\r\nscreenwidth=320\r\nscreenheight=180\r\ngametype=4\r\nname=Alpha\r\n"
         << "voiceholdtotalk=1\r\n";
     const char* data = std::getenv("VELMORA_DATA_DIR");
-    pid = StartProgramCopy(copy, {}, data ? data : "");
+    pid = StartProgramCopy(copy, {}, data ? data : "", {"VELMORA_STATUS_MS=" + std::to_string(STATUS_MS)});
     ASSERT_GT(pid, 0);
+    status = std::make_unique<StatusTail>(copy.log);
     ASSERT_TRUE(WaitForLog("Startup complete: menu ready", 1, START_MS)) << ReadWholeFile(copy.out);
     window = FindProcessWindow(pid, "^Velmora$", Deadline(deadline.Cap(STEP_MS)));
     ASSERT_FALSE(window.empty());
@@ -139,32 +174,32 @@ TEST_F(TypedChatProgramTest, ALineTypedFastIntoASlowGameArrivesWhole)
     // 1024 x 576 screen while "Voice Min" is hidden) and right after it, in
     // one burst, Home, Shift+End and the new port, Return; Escape goes back.
     PressKey(window, "o", Deadline(deadline.Cap(STEP_MS)));
-    Pause(3000);
+    ASSERT_TRUE(DrawFrames(SCREEN_FRAMES));
     int w = 0, h = 0;
     ASSERT_TRUE(GetWindowSize(window, &w, &h, deadline.Cap(X11_COMMAND_MS)));
     ASSERT_TRUE(MovePointer(window, 632 * w / 1024, 404 * h / 576, deadline.Cap(X11_COMMAND_MS)));
-    Pause(300);
+    ASSERT_TRUE(DrawFrames(2));   // the pointer seen there
     ASSERT_TRUE(FocusWindow(window, Deadline(deadline.Cap(STEP_MS))));
     SetLeftButton(1, nullptr, deadline.Cap(X11_COMMAND_MS));
     SetLeftButton(0, nullptr, deadline.Cap(X11_COMMAND_MS));
     RunCommand({"xdotool", "key", "--delay", TYPING_DELAY_MS, "Home", "shift+End"}, deadline.Cap(STEP_MS));
     RunCommand({"xdotool", "type", "--delay", TYPING_DELAY_MS, std::to_string(port)}, deadline.Cap(STEP_MS));
     RunCommand({"xdotool", "key", "Return"}, deadline.Cap(STEP_MS));
-    Pause(2000);
+    ASSERT_TRUE(DrawFrames(SCREEN_FRAMES));
     PressKey(window, "Escape", Deadline(deadline.Cap(STEP_MS)));
-    Pause(3000);
+    ASSERT_TRUE(DrawFrames(SCREEN_FRAMES));
 
     // "Start Game" (S) shows the host screen, its "Start" (S) hosts, on the
     // port the box was given.
     PressKey(window, "s", Deadline(deadline.Cap(STEP_MS)));
-    Pause(3000);
+    ASSERT_TRUE(DrawFrames(SCREEN_FRAMES));
     ASSERT_TRUE(Press("s", "Hosting on UDP port ", 1, STEP_MS)) << "never hosted";
     EXPECT_EQ(CountInText(Log(), "Hosting on UDP port " + std::to_string(port)), 1) << "the Port box did not take the port";
     ASSERT_TRUE(WaitForLog("Generating game finished", 1, GAME_MS));
-    Pause(3000);   // the base screen's first frames
+    ASSERT_TRUE(DrawFrames(SCREEN_FRAMES));   // the base screen's first frames
     // "Enter City" (1) on the base screen.
     ASSERT_TRUE(Press("1", "Player 0 spawns as human", 1, GAME_MS)) << "never got a human";
-    Pause(3000);
+    ASSERT_TRUE(DrawFrames(SCREEN_FRAMES));
 
     // Return, the line and Return in one burst, as a player types.
     const int sent = CountInText(Log(), "Chat line sent: ");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/camera.h"
 #include "draw/front_end.h"
@@ -14,6 +15,9 @@
 #include "sim/player.h"
 
 namespace {
+
+// The frames drawn since the start, for the status line.
+uint32_t framesDrawn = 0;
 
 // The heading of a basis's forward axis (its third row points backwards),
 // in the body's convention: forward on the ground is (sin h, 0, -cos h).
@@ -75,9 +79,25 @@ void FormatLocalStatusNote(char* out, size_t size)
                   seat.x, seat.y, seat.z, lx, lz);
 }
 
+void FormatStatusNote(char* out, size_t size, uint32_t frames)
+{
+    if (size == 0)
+        return;
+    const int length = std::snprintf(out, size, "frames %lu drawn", (unsigned long)frames);
+    if (length < 0 || (size_t)length + 3 >= size)
+        return;
+    // The local player's note goes after " | ", which is taken back when
+    // there is none.
+    std::memcpy(out + length, " | ", 3);
+    FormatLocalStatusNote(out + length + 3, size - (size_t)length - 3);
+    if (out[length + 3] == 0)
+        out[length] = 0;
+}
+
 void UpdateLocalStatusNote()
 {
+    framesDrawn++;
     char note[DEBUG_NOTE_SIZE];
-    FormatLocalStatusNote(note, sizeof note);
+    FormatStatusNote(note, sizeof note, framesDrawn);
     vl_debug_set_status_note(note);
 }
