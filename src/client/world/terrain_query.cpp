@@ -254,6 +254,39 @@ static void TestCell(TraceHit* hit, int x, int z, const Vec3* start, const Vec3*
     }
 }
 
+// The highest ceiling (with its tile's origin) over the blocks that hold
+// cells x0..x1, z0..z1, clamped to the terrain; +infinity when the range
+// spans more than TERRAIN_RAY_CEILING_BLOCKS blocks or a ceiling is not a
+// number, so that a caller comparing against it passes nothing over.
+static constexpr int TERRAIN_RAY_CEILING_BLOCKS = 64;
+static_assert(TILE_SHIFT >= TERRAIN_CEILING_SHIFT, "a ceiling's block lies in one tile");
+static float HighestCeilingOver(int x0, int z0, int x1, int z1)
+{
+    x0 = x0 < 0 ? 0 : x0;
+    z0 = z0 < 0 ? 0 : z0;
+    x1 = x1 >= TERRAIN_SAMPLES ? TERRAIN_SAMPLES - 1 : x1;
+    z1 = z1 >= TERRAIN_SAMPLES ? TERRAIN_SAMPLES - 1 : z1;
+    if (x0 > x1 || z0 > z1)
+        return -HUGE_VALF;
+    const int bx0 = x0 >> TERRAIN_CEILING_SHIFT, bx1 = x1 >> TERRAIN_CEILING_SHIFT;
+    const int bz0 = z0 >> TERRAIN_CEILING_SHIFT, bz1 = z1 >> TERRAIN_CEILING_SHIFT;
+    if ((int64_t)(bx1 - bx0 + 1) * (bz1 - bz0 + 1) > TERRAIN_RAY_CEILING_BLOCKS)
+        return HUGE_VALF;
+    float highest = -HUGE_VALF;
+    for (int bz = bz0; bz <= bz1; bz++) {
+        for (int bx = bx0; bx <= bx1; bx++) {
+            const int t = ((bz << TERRAIN_CEILING_SHIFT) >> TILE_SHIFT) * TERRAIN_TILES_PER_SIDE +
+                          ((bx << TERRAIN_CEILING_SHIFT) >> TILE_SHIFT);
+            const float c = terrainCeilings[bz * TERRAIN_CEILING_BLOCKS + bx] + terrainTiles[t].originY;
+            if (!(c <= highest))
+                highest = c != c ? HUGE_VALF : c;
+            if (highest == HUGE_VALF)
+                return HUGE_VALF;
+        }
+    }
+    return highest;
+}
+
 // The distance from c to the first cell boundary in the step direction.
 static double FirstBoundary(float c, int step)
 {
@@ -302,6 +335,18 @@ int RaycastTerrain(TraceHit* hit, const Vec3* start, const Vec3* end)
     double enter = 0.0;
     const double dy = (double)end->y - (double)start->y;
     const double margin = 0.01 + 1e-6 * (std::fabs((double)start->y) + std::fabs((double)end->y));
+    // A segment above the ceilings of every block its walk could visit
+    // meets no cell: each would be passed over by its ceiling. The walk keeps
+    // to the box of its first and last cells (a cell further at a rounded
+    // corner); twice the cell margin covers the rounding of each cell's
+    // height span.
+    if (terrainCeilingsKnown) {
+        const int boxX0 = x < ex ? x : ex, boxX1 = x < ex ? ex : x;
+        const int boxZ0 = z < ez ? z : ez, boxZ1 = z < ez ? ez : z;
+        if (std::fmin((double)start->y, (double)end->y) - 2.0 * margin >
+            (double)HighestCeilingOver(boxX0 - 2, boxZ0 - 2, boxX1 + 2, boxZ1 + 2))
+            return 0;
+    }
     for (int64_t k = 0; k <= budget; k++) {
         double leave = leaveX < leaveZ ? leaveX : leaveZ;
         if (leave > 1.0)
