@@ -193,6 +193,11 @@ function(velmora_tests folder)
     "VELMORA_NO_DIALOGS=1;SDL_AUDIODRIVER=dummy;VELMORA_LAN_TARGETS=127.0.0.1;VELMORA_TRACE=1"
     "VELMORA_PROFILE_DIR=${profile};VELMORA_DATA_DIR=${CMAKE_BINARY_DIR}/data"
     "VELMORA_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+    # The copies of the program that the whole-program tests start draw a
+    # frame at most every 16 ms (SpawnProgram passes this on): on the
+    # software GL driver a menu or a quiet game drew hundreds a second that
+    # no test looked at, processor time the tests beside them waited for.
+    "VELMORA_FRAME_LEAST_MS=16"
     # No desktop bus under test: its client library leaks at exit.
     "DBUS_SESSION_BUS_ADDRESS=disabled:"
     # Large allocations on transparent huge pages: the software GL clears

@@ -173,6 +173,32 @@ TEST_F(ClientFrameTest, StartupMenuExitAndShutdown)
     }
 }
 
+// A frame of the loop ends with its rest: under a least frame length a menu
+// frame lasts at least that long.
+TEST_F(ClientFrameTest, AMenuFrameLastsTheLeastFrameLength)
+{
+    TempDir dir;
+    std::string log = dir.file("client.log");
+    vl_debug_log_name = log.c_str();
+    vl_debug_to_stderr = 0;
+    vl_debug_console_start();
+    unsetenv(MASTER_ADDRESS_ENV);
+    ZDInit(ZD_INIT_TEXTURE_NAMES_LATER);
+    ClientStartup();
+
+    vl_UseScriptedClock(5000);
+    frameLeastMs = FRAME_LEAST_MS_MAX;
+    RunClientFrame();
+    EXPECT_GE(vl_ScriptedSleepTotal(), (uint64_t)FRAME_LEAST_MS_MAX);
+    vl_ResetClock();
+
+    ClientShutdown();
+    vl_debug_console_stop(0);
+    vl_debug_reset();
+    vl_debug_log_name = VL_DEBUG_LOG_FILE_NAME;
+    vl_debug_to_stderr = 1;
+}
+
 // The program's own start-up draws the menu before the games' assets load:
 // the first half leaves them unloaded and the menu draws without them; the
 // second half loads them, and its stage lines follow the connection's.

@@ -184,6 +184,57 @@ TEST_F(PacingTest, RealGameTickIsPacedByTheScriptedClock)
     ResetGameTick();
 }
 
+// Under a least frame length a frame that drew in less sleeps out the rest,
+// one that took longer goes on at once, and a replay wound forward never
+// waits.
+TEST_F(PacingTest, AFrameRestsOutTheLeastFrameLength)
+{
+    struct Case {
+        int32_t least;
+        uint32_t spent;
+        int replayKey;  // 0, SCANCODE_F or SCANCODE_G held during a replay
+        uint64_t slept;
+    };
+    const Case cases[] = {
+        {16, 4, 0, 12},  {16, 0, 0, 16},  {16, 16, 0, 0}, {16, 40, 0, 0},
+        {0, 4, 0, 0},    {16, 4, SCANCODE_F, 0},        {16, 4, SCANCODE_G, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        frameLeastMs = c.least;
+        frameStartTime = vl_GetTicks();
+        vl_AdvanceScriptedClock(c.spent);
+        if (c.replayKey != 0) {
+            inGame = 1;
+            replayPlaying = 1;
+            keyDown[c.replayKey] = 1;
+        }
+        RestAfterFrame();
+        EXPECT_EQ(vl_ScriptedSleepTotal(), c.slept) << c.least << " " << c.spent << " " << c.replayKey;
+    }
+    // A replay at its own pace rests like any other frame.
+    SetUp();
+    frameLeastMs = 16;
+    inGame = 1;
+    replayPlaying = 1;
+    frameStartTime = vl_GetTicks();
+    RestAfterFrame();
+    EXPECT_EQ(vl_ScriptedSleepTotal(), 16u);
+}
+
+TEST(MainLoopFrameLength, TheLeastFrameLengthIsReadAsWholeMilliseconds)
+{
+    struct Case {
+        const char* text;
+        int32_t ms;
+    };
+    const Case cases[] = {
+        {nullptr, 0}, {"", 0}, {"16", 16}, {"16ms", 0}, {"x", 0}, {"0", 0}, {"-5", 0}, {"100", 100}, {"100000", 100},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FrameLeastMsFromText(c.text), c.ms) << (c.text ? c.text : "(unset)");
+}
+
 TEST(MainLoopSizes, RenderSizeIsTheLargest16By9Rectangle)
 {
     struct Case {

@@ -9,20 +9,27 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
+#include "app/main_loop.h"
 #include "support/temp_dir.h"
 
 pid_t SpawnProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& run,
                    const std::string& out, const std::vector<std::string>& env)
 {
     std::vector<std::string> envs = env;
-    bool traceGiven = false;
-    for (const std::string& word : env)
+    bool traceGiven = false, frameGiven = false;
+    const std::string frameWord = std::string(FRAME_LEAST_MS_ENV) + "=";
+    for (const std::string& word : env) {
         traceGiven = traceGiven || word.rfind("VELMORA_TRACE=", 0) == 0;
+        frameGiven = frameGiven || word.rfind(frameWord, 0) == 0;
+    }
     if (!traceGiven)
         envs.push_back("VELMORA_TRACE=1");
+    if (!frameGiven && std::getenv(FRAME_LEAST_MS_ENV) != nullptr)
+        envs.push_back(frameWord + std::getenv(FRAME_LEAST_MS_ENV));
     std::string asan = "ASAN_OPTIONS=detect_leaks=0";
     for (char** e = environ; *e; e++) {
         const std::string s(*e);

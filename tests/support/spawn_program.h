@@ -14,7 +14,10 @@
 // /dev/null and its output and errors into the file out. Its environment
 // is this process's less the program's own words (VELMORA_...) and the
 // audio driver, plus the words in env and VELMORA_TRACE=1 (the trace lines
-// the tests read; a VELMORA_TRACE word in env replaces it), with the leak
+// the tests read; a VELMORA_TRACE word in env replaces it) and the least
+// frame length of this process's environment (FRAME_LEAST_MS_ENV, which the
+// test environment sets: the copies draw no frames that no test looks at;
+// a word in env replaces it), with the leak
 // checker off: in the sanitizer build the GL driver and the desktop bus
 // leave blocks behind, allocated by libraries unloaded before exit, that
 // the checker can neither attribute nor suppress (the program's code is

@@ -11,6 +11,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/app_main.h"
@@ -196,6 +197,7 @@ void vl_ClientMain()
         StartReplayGame(replayOption);
     else if (soloOption[0] != '\0' && !windowClosed)
         StartSoloGame(soloOption);
+    frameLeastMs = FrameLeastMsFromText(std::getenv(FRAME_LEAST_MS_ENV));
     bool menuFrameShown = false;
     while (!windowClosed) {
         RunClientFrame();
@@ -274,6 +276,7 @@ void RunClientFrame()
         PaceGameTick();
     UpdateLocalStatusNote();
     PresentFrame(screenshotKey);
+    RestAfterFrame();
 }
 
 // ---- Frame steps -----------------------------------------------------------------
@@ -550,6 +553,30 @@ int PaceGameTick()
     return calls;
 }
 
+int32_t frameLeastMs;
+
+int32_t FrameLeastMsFromText(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    char* end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || ms <= 0)
+        return 0;
+    return ms > FRAME_LEAST_MS_MAX ? FRAME_LEAST_MS_MAX : (int32_t)ms;
+}
+
+void RestAfterFrame()
+{
+    if (frameLeastMs <= 0)
+        return;
+    if (inGame == 1 && replayPlaying && (keyDown[SCANCODE_F] || keyDown[SCANCODE_G]))
+        return;
+    const uint32_t spent = vl_GetTicks() - frameStartTime;
+    if (spent < (uint32_t)frameLeastMs)
+        vl_Sleep((uint32_t)frameLeastMs - spent);
+}
+
 void ComputePresentOffset(int32_t windowW, int32_t windowH, int32_t renderW, int32_t renderH, int32_t* dx,
                           int32_t* dy)
 {
@@ -604,4 +631,5 @@ void ResetMainLoopState()
     gameTickFunction = DefaultGameTick;
     presentFramebuffer = 0;
     menuOnlyFrame = 0;
+    frameLeastMs = 0;
 }

@@ -128,6 +128,23 @@ void RecordFrameTime(uint32_t now);
 // The game-tick pacing of one in-game frame. Returns the number of calls.
 int PaceGameTick();
 
+// The least length of a frame in ms, 0 for none (the default: frames follow
+// one another as fast as they draw). Copies of the program started by the
+// whole-program tests get one through FRAME_LEAST_MS_ENV: on a software GL
+// driver a menu or a quiet game otherwise draws hundreds of frames a second
+// that nothing looks at, processor time the other tests of a busy machine
+// wait for.
+constexpr const char* FRAME_LEAST_MS_ENV = "VELMORA_FRAME_LEAST_MS";
+constexpr int32_t FRAME_LEAST_MS_MAX = 100;
+extern int32_t frameLeastMs;
+// The value of FRAME_LEAST_MS_ENV: 0 when unset or not a number of ms,
+// capped at FRAME_LEAST_MS_MAX.
+int32_t FrameLeastMsFromText(const char* text);
+// Sleeps out the rest of frameLeastMs since frameStartTime. A replay wound
+// forward (F or G held) does not wait: its frames are what it is asked to
+// run as fast as it can.
+void RestAfterFrame();
+
 // Where the render target lands in the window (centred, never negative).
 void ComputePresentOffset(int32_t windowW, int32_t windowH, int32_t renderW, int32_t renderH,
                           int32_t* dx, int32_t* dy);
