@@ -168,6 +168,7 @@ TEST_F(MeshTraceTest, ItemTypeModelHullIsPlacedAndSkipsBadFaces)
 // either half of a four-cornered face.
 TEST(FaceHitTest, AFaceAtTheSameFractionKeepsTheEarlierHit)
 {
+    // Corners wound so that the face looks up, at the segments coming down.
     const Vec3 a{-1, 0, 1}, b{1, 0, 1}, c{1, 0, -1}, d{-1, 0, -1};
     struct Case {
         float x, z;      // where the vertical segment crosses the face
@@ -185,11 +186,11 @@ TEST(FaceHitTest, AFaceAtTheSameFractionKeepsTheEarlierHit)
             Vec3 point{9, 9, 9}, normal{0, 0, 1};
             float fraction = k.before;
             if (quad)
-                KeepNearerQuadHit(&point, &normal, &fraction, &p0, &p1, a, b, c, d);
+                KeepNearerQuadHit(&point, &normal, &fraction, &p0, &p1, a, d, c, b);
             else if (k.x > 0)
-                KeepNearerTriangleHit(&point, &normal, &fraction, &p0, &p1, a, b, c);
+                KeepNearerTriangleHit(&point, &normal, &fraction, &p0, &p1, a, c, b);
             else
-                KeepNearerTriangleHit(&point, &normal, &fraction, &p0, &p1, a, c, d);
+                KeepNearerTriangleHit(&point, &normal, &fraction, &p0, &p1, a, d, c);
             EXPECT_FLOAT_EQ(fraction, 0.5f);
             EXPECT_EQ(normal.y > 0.99f, k.replaced);
             EXPECT_EQ(point.x == k.x, k.replaced);
