@@ -190,6 +190,15 @@ TEST_F(SettingsTest, ServerPasswordCases)
     EXPECT_STREQ(serverPassword, "open sesame");
     EXPECT_EQ(serverHasPassword, 1);
     EXPECT_EQ(SavedValue(Save(), "serverpassword="), "open sesame");
+
+    // A password typed in (one character is enough) turns the password on
+    // when saved.
+    ClearSettingsValues();
+    Load(nullptr);
+    std::snprintf(serverPassword, sizeof serverPassword, "x");
+    serverHasPassword = 0;
+    EXPECT_EQ(SavedValue(Save(), "serverpassword="), "x");
+    EXPECT_EQ(serverHasPassword, 1);
 }
 
 TEST_F(SettingsTest, IntegerReaderSkipsAcrossLineEnds)

@@ -1,5 +1,6 @@
 #include "collision_fixture.h"
 
+#include "collision/face_hits.h"
 #include "collision/mesh_traces.h"
 #include "models/item_meshes.h"
 #include "models/track_queries.h"
@@ -161,3 +162,37 @@ TEST_F(MeshTraceTest, ItemTypeModelHullIsPlacedAndSkipsBadFaces)
 }
 
 }  // namespace
+
+// A face hit replaces the hit so far only when strictly nearer: a face met at
+// the very same fraction leaves the earlier face's point and normal, in
+// either half of a four-cornered face.
+TEST(FaceHitTest, AFaceAtTheSameFractionKeepsTheEarlierHit)
+{
+    // Corners wound so that the face looks up, at the segments coming down.
+    const Vec3 a{-1, 0, 1}, b{1, 0, 1}, c{1, 0, -1}, d{-1, 0, -1};
+    struct Case {
+        float x, z;      // where the vertical segment crosses the face
+        float before;    // the fraction of the hit so far
+        bool replaced;
+    };
+    const Case cases[] = {
+        {0.5f, 0.5f, 0.5f, false},  {0.5f, 0.5f, 0.6f, true},    // the first half
+        {-0.5f, -0.5f, 0.5f, false}, {-0.5f, -0.5f, 0.6f, true}, // the second half
+    };
+    for (int quad = 0; quad < 2; quad++)
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << "quad " << quad << " at " << k.x << "," << k.z << " before " << k.before);
+            const Vec3 p0{k.x, 1, k.z}, p1{k.x, -1, k.z};
+            Vec3 point{9, 9, 9}, normal{0, 0, 1};
+            float fraction = k.before;
+            if (quad)
+                KeepNearerQuadHit(&point, &normal, &fraction, &p0, &p1, a, d, c, b);
+            else if (k.x > 0)
+                KeepNearerTriangleHit(&point, &normal, &fraction, &p0, &p1, a, c, b);
+            else
+                KeepNearerTriangleHit(&point, &normal, &fraction, &p0, &p1, a, d, c);
+            EXPECT_FLOAT_EQ(fraction, 0.5f);
+            EXPECT_EQ(normal.y > 0.99f, k.replaced);
+            EXPECT_EQ(point.x == k.x, k.replaced);
+        }
+}

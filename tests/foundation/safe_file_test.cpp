@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -99,6 +100,46 @@ TEST_F(SafeFileTest, SaveReplacesTheWholeFile)
     EXPECT_EQ(ReadWholeFile(path), "");
     EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"config.txt"});
     EXPECT_EQ(FailureLines(), 0);
+}
+
+// No bytes need no buffer: a header with no body (a replay of no frames) and
+// an empty file from a null pointer are saved, not refused as missing data;
+// a size with no bytes behind it is refused.
+TEST_F(SafeFileTest, NoBytesFromANullPointerAreSaved)
+{
+    const std::string empty = dir.file("empty.txt");
+    EXPECT_EQ(ZDSaveFile(empty.c_str(), nullptr, 0, SAVE_MODE_SHARED), 1);
+    EXPECT_EQ(ReadWholeFile(empty), "");
+    const std::string headOnly = dir.file("head.bin");
+    EXPECT_EQ(ZDSaveNewFile(headOnly.c_str(), "HEAD", 4, nullptr, 0, SAVE_MODE_SHARED), 1);
+    EXPECT_EQ(ReadWholeFile(headOnly), "HEAD");
+    const std::string bodyOnly = dir.file("body.bin");
+    EXPECT_EQ(ZDSaveNewFile(bodyOnly.c_str(), nullptr, 0, "BODY", 4, SAVE_MODE_SHARED), 1);
+    EXPECT_EQ(ReadWholeFile(bodyOnly), "BODY");
+    EXPECT_EQ(FailureLines(), 0);
+    EXPECT_EQ(ZDSaveFile(dir.file("missing.txt").c_str(), nullptr, 5, SAVE_MODE_SHARED), 0);
+    EXPECT_EQ(ZDSaveNewFile(dir.file("nohead.bin").c_str(), nullptr, 5, "BODY", 4, SAVE_MODE_SHARED), 0);
+    EXPECT_EQ(FailureLines(), 2);
+}
+
+// Two threads saving one file at the same time each write a temporary of
+// their own: every save succeeds and the file is always one of them whole.
+TEST_F(SafeFileTest, TwoThreadsSavingOneFileBothSucceed)
+{
+    const std::string path = dir.file("shared.txt");
+    const std::string a = Pattern(20000, 1), b = Pattern(20000, 2);
+    int failedA = 0, failedB = 0;
+    std::thread first([&] {
+        for (int i = 0; i < 300; i++)
+            failedA += Save(path, a) != 1;
+    });
+    for (int i = 0; i < 300; i++)
+        failedB += Save(path, b) != 1;
+    first.join();
+    EXPECT_EQ(failedA + failedB, 0);
+    const std::string last = ReadWholeFile(path);
+    EXPECT_TRUE(last == a || last == b);
+    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"shared.txt"});
 }
 
 TEST_F(SafeFileTest, AWriteFailingPartWayKeepsTheOldBytes)

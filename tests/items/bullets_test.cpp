@@ -75,6 +75,29 @@ TEST_F(BulletTest, AnAk47BulletSlowsToAbout10Point15InItsFirstTick)
     EXPECT_FLOAT_EQ(particles[0].size, 0.00762f);
 }
 
+// Every kind of bullet loses its own share of a level shot's speed to the
+// air in a tick (drag x speed squared) and starts to fall.
+TEST_F(BulletTest, EachKindSlowsByItsOwnDragAndFalls)
+{
+    struct Case {
+        int kind;
+        float speed;  // after one tick from 10 units a tick
+    };
+    const Case cases[] = {{0, 9.544f}, {1, 9.608f}, {2, 9.205f}, {3, 9.417f}};
+    FlatGround();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        bulletCount = 0;
+        const Vec3 at{0, 50, 0};
+        const Vec3 v{0, 0, -10.0f};
+        const int i = CreateBullet(c.kind, &at, &v, -1);
+        ASSERT_NE(i, -1);
+        UpdateBullets();
+        EXPECT_NEAR(VecLength(bullets[i].velocity), c.speed, 0.002f);
+        EXPECT_NEAR(bullets[i].velocity.y, -EFFECT_GRAVITY, 0.0005f);
+    }
+}
+
 TEST_F(BulletTest, ABulletStopsAtTheWorldAndOnlyTheHostPostsTheImpact)
 {
     FlatGround();

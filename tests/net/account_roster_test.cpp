@@ -190,12 +190,15 @@ TEST_F(AccountRosterTest, TheVersion8FileRoundTripsEveryStoredField)
         EXPECT_EQ(s.phoneNumber, before[a].phoneNumber);
         EXPECT_EQ(s.platformUserId, before[a].platformUserId);
         EXPECT_EQ(s.keyPair[0], before[a].keyPair[0]);
+        EXPECT_EQ(s.keyPair[1], 77);
         EXPECT_STREQ(s.name, before[a].name);
         EXPECT_EQ(s.money, before[a].money);
         EXPECT_EQ(s.score, before[a].score);
         EXPECT_EQ(s.crimeRecord, before[a].crimeRecord);
         EXPECT_EQ(s.playTime, before[a].playTime);
+        EXPECT_EQ(s.randomA, 2);
         EXPECT_EQ(s.randomB, 7);
+        EXPECT_EQ(s.randomC, 3);
         EXPECT_EQ(s.banCountdown, before[a].banCountdown);
         EXPECT_EQ(s.nameHold, 0);
         EXPECT_EQ(s.respawnDelay, 0);
@@ -364,6 +367,12 @@ TEST_F(AccountRosterTest, TheDatabaseLoadDrawsAFreshServerIdWithoutAFile)
     TempDir dir;
     char saved[sizeof profileDir];
     std::memcpy(saved, profileDir, sizeof saved);
+    // Without a profile folder there is no file to read, and the accounts
+    // of an earlier game still go.
+    profileDir[0] = 0;
+    serverAccountCount = 5;
+    LoadServerDatabase();
+    EXPECT_EQ(serverAccountCount, 0);
     std::snprintf(profileDir, sizeof profileDir, "%s", dir.path().c_str());
     serverAccountCount = 5;
     LoadServerDatabase();

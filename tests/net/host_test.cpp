@@ -244,6 +244,32 @@ TEST_F(HostTest, JoinRequestsAreRefusedInTheirOrderWithTheirTexts)
     }
 }
 
+// Each look field of a join request is held to its own range: a field at its
+// cap is kept, one above it (a modified client) gets the cap, and the fields
+// never bleed into each other.
+TEST(JoinLooksTest, EachFieldIsCappedAtItsOwnLast)
+{
+    struct Case {
+        int32_t looks;
+        int32_t expected[6];  // gender, head, skin, hair colour, hair style, eyes
+    };
+    const Case cases[] = {
+        {0, {0, 0, 0, 0, 0, 0}},
+        {0x000FFFFF, {1, 4, 5, 11, 8, 7}},                 // every field all ones
+        {(int32_t)0xFFFFFFFF, {1, 4, 5, 11, 8, 7}},        // bits past the fields ignored
+        {(11 << 8) | (7 << 16), {0, 0, 0, 11, 0, 7}},      // at the caps
+        {(12 << 8) | (8 << 16), {0, 0, 0, 11, 0, 7}},      // one past them
+        {1 | (4 << 1) | (5 << 5) | (8 << 12), {1, 4, 5, 0, 8, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.looks);
+        int32_t out[6] = {-1, -1, -1, -1, -1, -1};
+        UnpackJoinLooks(c.looks, out);
+        for (int k = 0; k < 6; k++)
+            EXPECT_EQ(out[k], c.expected[k]) << "field " << k;
+    }
+}
+
 TEST_F(HostTest, AnAcceptedJoinMakesAPlayerAndAClientRecord)
 {
     JoinFields j;
@@ -1881,6 +1907,32 @@ namespace {
 // Five wrong passwords under a ticket lock its account out for a minute,
 // the right password included: each join is refused with the seconds left,
 // and the log says once that the lock began.
+// The guess table holds a fixed number of guessers; one more lets the
+// guesser who guessed longest ago go and keeps the others' counts.
+TEST_F(HostTest, AFullGuessTableLetsTheOldestGuesserGo)
+{
+    serverHasPassword = 1;
+    std::snprintf(serverPassword, sizeof serverPassword, "secret");
+    for (int k = 0; k <= PASSWORD_GUESSERS; k++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Guesser%d", k);
+        JoinFields j;
+        j.accountId = 100 + k;
+        j.phone = 5551000 + k;
+        j.token = 500 + k;
+        j.name = name;
+        j.password = "guess";
+        SendTicket(master, j.accountId, j.phone, 3000 + (uint64_t)k, j.token, j.name);
+        Pump();
+        SendJoin(client, j);
+        Pump();
+        ASSERT_EQ(NextText(client), "Incorrect password") << k;
+    }
+    EXPECT_EQ(PasswordGuesses(100, 0), 0);
+    EXPECT_EQ(PasswordGuesses(101, 0), 1);
+    EXPECT_EQ(PasswordGuesses(100 + PASSWORD_GUESSERS, 0), 1);
+}
+
 TEST_F(HostTest, PasswordGuessingIsCutOffAfterFiveWrongTries)
 {
     serverHasPassword = 1;

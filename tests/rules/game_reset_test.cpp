@@ -45,6 +45,7 @@
 #include "rules/game_spawn.h"
 #include "rules/intel.h"
 #include "rules/map_choice.h"
+#include "rules/player_commands.h"
 #include "rules/race_mode.h"
 #include "rules_fixture.h"
 #include "sim/data_streams.h"
@@ -333,7 +334,14 @@ TEST_F(ResetTest, AWeeklyRoundRestartsTheWeekAfterTheFifthRound)
     players[2].corporation = 1;
     stockRecords[1].priceTimesTen = 1500;
     stockRecords[1].price = 150.0f;
+    corporations[1].roundValue = 750;  // the last round's result is not the next one's
+    players[2].commandWrite = players[2].commandRead = 4;  // nor its commands
+    speechRange = 3;                                       // nor its speech range
     vl_ResetGame();
+    EXPECT_EQ(speechRange, 1);
+    EXPECT_EQ(corporations[1].roundValue, 0);
+    EXPECT_EQ(players[2].commandWrite, 0);
+    EXPECT_EQ(players[2].commandRead, 0);
     EXPECT_EQ(roundNumber, 1);
     EXPECT_EQ(weeklyRounds, 1);
     EXPECT_EQ(players[2].money, 7000);
