@@ -23,6 +23,7 @@
 #include "net/client_messages.h"
 #include "net/datagram_transport.h"
 #include "net/net_reset.h"
+#include "net/new_game_replication.h"
 #include "net/state_records.h"
 #include "net/world_snapshot.h"
 #include "records/vehicle.h"
@@ -78,23 +79,41 @@ void ResetCopyTables()
     ResetNetState();
 }
 
-// Reads every waiting datagram; a state message of the current game is
+// A new game, as the program's copy takes it: what it held of the last
+// game's world and of the server's replication goes (the server starts both
+// anew, and a ring position of the last game would confirm this game's
+// changes before they came), and so does the command ring's place (the
+// server's restarts at 0). The game events run on across games.
+void StartNewGame(JoinedCopy* c)
+{
+    ClearReplicationForNewGame();
+    ResetHumansState();
+    ResetItemsState();
+    ResetItemTables();
+    ResetVehicleTables();
+    c->car = -1;
+    c->player->commandWrite = 0;
+}
+
+// Reads every waiting message; a state message of the current game is
 // applied as a joined copy applies it, and a car the host made is noted.
 void ReadServer(JoinedCopy* c)
 {
     static uint8_t buffer[MESSAGE_BUFFER_SIZE];
     for (;;) {
-        const int n = (int)recv(c->player->fd, buffer, sizeof buffer, 0);
+        const int n = ReceiveServerMessage(c->player, buffer);
         if (n < 0)
             return;
-        if (n < MESSAGE_HEADER_SIZE || std::memcmp(buffer, "7DFP", 4) != 0)
+        if (n < MESSAGE_HEADER_SIZE || std::memcmp(buffer, MESSAGE_MAGIC, MESSAGE_MAGIC_SIZE) != 0)
             continue;
         const int type = buffer[MESSAGE_TYPE_OFFSET];
         if (type == MSG_GAME_INFO && n >= MESSAGE_HEADER_SIZE + 4) {
             int32_t serial = 0;
             std::memcpy(&serial, buffer + MESSAGE_HEADER_SIZE, 4);
-            if (serial != c->player->serial)
+            if (serial != c->player->serial) {
                 c->player->states = 0;
+                StartNewGame(c);
+            }
             c->player->serial = serial;
             c->player->gameInformation++;
             continue;
@@ -171,9 +190,10 @@ void SayWhereThePlayStands(JoinedCopy* c, const char* what)
     start = start == std::string::npos ? 0 : start + 1;
     const std::string last = end == std::string::npos ? std::string() : log.substr(start, end + 1 - start);
     std::printf("[ program test ] %s (server running: %s; game serial %d, %d states of it, %d game informations; "
-                "his player %d; the server's last line: %.120s)\n",
+                "his player %d; %d fragments; rx relevance %d/%d, events read %d; the server's last line: %.120s)\n",
                 what, c->server->Ended() ? "no" : "yes", c->player->serial, c->player->states,
-                c->player->gameInformation, localPlayer, last.c_str());
+                c->player->gameInformation, localPlayer, c->player->fragments, snapshotReceiver.relevanceApply,
+                snapshotReceiver.relevanceWrite, gameEventRead, last.c_str());
     std::fflush(stdout);
 }
 

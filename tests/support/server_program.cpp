@@ -227,12 +227,36 @@ void JoinServer(const ServerProgram& server, const TestPlayer& player, const cha
     SendTo(player.fd, server.port, sendStream.data, SentMessageSize());
 }
 
+int ReceiveServerMessage(TestPlayer* player, uint8_t* buffer)
+{
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const int n = (int)recvfrom(player->fd, buffer, MESSAGE_BUFFER_SIZE, 0, (sockaddr*)&from, &length);
+        if (n < 0)
+            return -1;
+        if (n < MESSAGE_MAGIC_SIZE || buffer[FRAGMENT_MAGIC_LAST_OFFSET] != FRAGMENT_MAGIC_LAST ||
+            std::memcmp(buffer, MESSAGE_MAGIC, FRAGMENT_MAGIC_LAST_OFFSET) != 0)
+            return n;
+        player->fragments++;
+        std::memcpy(receiveStream.data, buffer, (size_t)n);
+        senderAddress = ntohl(from.sin_addr.s_addr);
+        senderPort = ntohs(from.sin_port);
+        senderPeer = 0;
+        const int whole = ReassembleFragment(n);
+        if (whole > 0) {
+            std::memcpy(buffer, receiveStream.data, (size_t)whole);
+            return whole;
+        }
+    }
+}
+
 int ReceiveForPlayer(TestPlayer* player)
 {
     static uint8_t buffer[MESSAGE_BUFFER_SIZE];
     int count = 0;
     for (;;) {
-        const int n = (int)recv(player->fd, buffer, sizeof buffer, 0);
+        const int n = ReceiveServerMessage(player, buffer);
         if (n < 0)
             return count;
         count++;

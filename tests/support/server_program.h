@@ -77,6 +77,7 @@ struct TestPlayer {
     int32_t serial = -1;      // the game the server last announced, -1 none yet
     int gameInformation = 0;  // game information messages received
     int states = 0;           // state messages received on that game
+    int fragments = 0;        // datagrams that were pieces of a longer message
     std::string refusal;      // the server's refusal text, if one came
     int32_t commandWrite = 0; // the next command's ring index
 
@@ -92,7 +93,13 @@ bool OpenTestPlayer(TestPlayer* player, int n, const char* name);
 // The master's join ticket for the player, then the player's join request
 // with the password.
 void JoinServer(const ServerProgram& server, const TestPlayer& player, const char* password = "");
-// Reads every datagram waiting for the player; the number read.
+// The next whole message for the player into buffer (MESSAGE_BUFFER_SIZE
+// bytes): its size, or -1 when none waits. A message longer than one
+// datagram comes in pieces, put together as the program's own receive puts
+// them together (each piece is counted in player->fragments); a datagram that
+// is no message is handed out as it is, for the caller to pass over.
+int ReceiveServerMessage(TestPlayer* player, uint8_t* buffer);
+// Reads every message waiting for the player; the number read.
 int ReceiveForPlayer(TestPlayer* player);
 // One input message on the player's current game: input is sent as it is,
 // with the serial set; when command is not null it goes with it at ring
