@@ -135,7 +135,7 @@ float OcclusionFactor(const Vec3* point, const Vec3* listener)
     const float dx = point->x - listener->x, dy = point->y - listener->y, dz = point->z - listener->z;
     if (dx * dx + dy * dy + dz * dz > OCCLUSION_RANGE_SQUARED)
         return OCCLUDED_FACTOR;
-    if (TraceRay(point, listener, 0))
+    if (SegmentBlocked(point, listener))
         return OCCLUDED_FACTOR;
     return 1.0f;
 }
