@@ -32,6 +32,10 @@ static_assert(OCCLUDED_FACTOR > 0.0f && OCCLUDED_FACTOR <= 1.0f);
 // is open; -1 when none is (every item is looked at).
 int32_t relayItems[MAX_ITEMS];
 int32_t relayItemCount = -1;
+// Likewise the players in use who are not silent, in index order: the
+// direct speakers a listener can hear.
+int32_t speakingPlayers[MAX_PLAYERS];
+int32_t speakingPlayerCount = -1;
 
 bool ValidHuman(int h) { return h >= 0 && h < MAX_HUMANS && humans[h].inUse != 0; }
 bool ValidItem(int i) { return i >= 0 && i < MAX_ITEMS && items[i].inUse != 0; }
@@ -249,7 +253,9 @@ void UpdateProximityVoice(int client, int p)
     // Direct speakers. The slots' room is weighed again only when a slot
     // opens.
     SlotRoom room = RoomOf(c);
-    for (int q = 0; q < MAX_PLAYERS; q++) {
+    const int speakerCount = speakingPlayerCount >= 0 ? speakingPlayerCount : MAX_PLAYERS;
+    for (int r = 0; r < speakerCount; r++) {
+        const int q = speakingPlayerCount >= 0 ? speakingPlayers[r] : r;
         if (q == p || !ValidPlayer(q) || Silent(q))
             continue;
         const int h = ValidHuman(players[q].humanIndex) ? players[q].humanIndex : -1;
@@ -320,9 +326,14 @@ void BeginVoiceRoutingPass()
     for (int v = 0; v < MAX_ITEMS; v++)
         if (ValidItem(v) && (items[v].type == ITEM_CELL_PHONE || items[v].type == ITEM_WALKIE_TALKIE))
             relayItems[relayItemCount++] = v;
+    speakingPlayerCount = 0;
+    for (int q = 0; q < MAX_PLAYERS; q++)
+        if (ValidPlayer(q) && !Silent(q))
+            speakingPlayers[speakingPlayerCount++] = q;
 }
 
 void EndVoiceRoutingPass()
 {
     relayItemCount = -1;
+    speakingPlayerCount = -1;
 }
