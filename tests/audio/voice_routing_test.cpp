@@ -423,4 +423,27 @@ TEST_F(VoiceRoutingTest, APassOverEveryClientKeepsTheSlotsEachListenerKeepsAlone
     }
 }
 
+// A speaker already carried keeps his one slot: listening again, in a
+// round or after it, opens no second slot for him.
+TEST_F(VoiceRoutingTest, ASpeakerAlreadyHeardTakesNoSecondSlot)
+{
+    for (const int state : {ROUND_STATE_RUNNING, ROUND_STATE_OVER}) {
+        SCOPED_TRACE(state);
+        roundState = state;
+        ClearSlots();
+        Person(2, 20, Vec3{3, 10, 1});
+        Speak(2, 1);
+        Person(3, 30, Vec3{-5, 10, 2});
+        Speak(3, 2);
+        for (int round = 0; round < 3; round++)
+            UpdateProximityVoice(CLIENT, LISTENER);
+        for (const int speaker : {2, 3}) {
+            int slots = 0;
+            for (const VoiceSlot& s : clientStates[CLIENT].voiceSlots)
+                slots += s.active && s.speakerPlayer == speaker;
+            EXPECT_EQ(slots, 1) << speaker;
+        }
+    }
+}
+
 }  // namespace

@@ -259,10 +259,13 @@ void UpdateProximityVoice(int client, int p)
         if (q == p || !ValidPlayer(q) || Silent(q))
             continue;
         const int h = ValidHuman(players[q].humanIndex) ? players[q].humanIndex : -1;
-        if (SlotOpenFor(c, q, h, -1))
-            continue;
+        // The tests before the ray read nothing they change, so the slots'
+        // own test (eight slots read) comes after the cheaper ones, which
+        // leave out nearly every speaker.
         float distance, gain;
         if (roundOver || (h < 0 && H < 0)) {
+            if (SlotOpenFor(c, q, h, -1))
+                continue;
             distance = ROUND_END_DISTANCE;
             gain = 1.0f;
         } else {
@@ -274,7 +277,8 @@ void UpdateProximityVoice(int client, int p)
             // (half the gain) carries less than a clear one and asks a slot
             // for twice the distance: a speaker whom even a clear line would
             // leave out of range, or out of every slot, needs no ray.
-            if (!(distance < SpeechRange(playerVoices[q].rangeMode)) || !RoomFor(room, distance))
+            if (!(distance < SpeechRange(playerVoices[q].rangeMode)) || !RoomFor(room, distance) ||
+                SlotOpenFor(c, q, h, -1))
                 continue;
             gain = OcclusionFactor(&head, &L);
         }
