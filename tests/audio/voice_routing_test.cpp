@@ -362,4 +362,88 @@ TEST_F(VoiceRoutingTest, APassOverEveryClientRelaysThroughThePhonesAndWalkieTalk
     EXPECT_TRUE(Hears(2, 41));
 }
 
+// A pass takes the speaking players it found at its start instead of
+// reading every player for every listener: each listener keeps the very
+// slots (speaker, human, distance, gain) he would keep on his own, among
+// speakers in and out of range, silent, dead, gone or spectating, with
+// more of them than slots.
+TEST_F(VoiceRoutingTest, APassOverEveryClientKeepsTheSlotsEachListenerKeepsAlone)
+{
+    Ground();
+    const int listeners[3] = {LISTENER, 5, 17};
+    Person(5, 15, Vec3{3.5f, 1.7f, -2.25f});
+    Person(17, 27, Vec3{-40.0f, -0.5f, 13.0f});
+    for (int p = 2; p < 30; p++) {
+        if (p == 5 || p == 17)
+            continue;
+        const float a = 0.7f * (float)p, r = 2.0f + 3.3f * (float)p;
+        Person(p, 40 + p, Vec3{r * std::cos(a), (p % 4 == 0) ? -1.5f : 1.0f + 0.1f * (float)p, r * std::sin(a) - 7.0f});
+        Speak(p, p % 3);
+    }
+    playerVoices[9].silent = 1;
+    humans[40 + 12].health = 0;
+    players[21].inUse = 0;
+    Person(23, -1, Vec3{});
+    Speak(23, 1);
+    Speak(5, 2);
+    Speak(17, 0);
+    VoiceSlot alone[3][VOICE_SLOTS_PER_CLIENT];
+    for (int pass = 0; pass < 2; pass++) {
+        for (int k = 0; k < 3; k++)
+            for (VoiceSlot& s : clientStates[k + 1].voiceSlots)
+                s = VoiceSlot{};
+        // Two rounds: the second keeps or drops the slots the first opened.
+        for (int round = 0; round < 2; round++) {
+            if (pass)
+                BeginVoiceRoutingPass();
+            for (int k = 0; k < 3; k++)
+                UpdateProximityVoice(k + 1, listeners[k]);
+            if (pass)
+                EndVoiceRoutingPass();
+        }
+        for (int k = 0; k < 3; k++) {
+            int open = 0;
+            for (int j = 0; j < VOICE_SLOTS_PER_CLIENT; j++) {
+                const VoiceSlot& s = clientStates[k + 1].voiceSlots[j];
+                open += s.active;
+                if (!pass) {
+                    alone[k][j] = s;
+                    continue;
+                }
+                SCOPED_TRACE(k * 100 + j);
+                const VoiceSlot& t = alone[k][j];
+                EXPECT_EQ(s.active, t.active);
+                EXPECT_EQ(s.speakerPlayer, t.speakerPlayer);
+                EXPECT_EQ(s.speakerHuman, t.speakerHuman);
+                EXPECT_EQ(s.distance, t.distance);
+                EXPECT_EQ(s.gain, t.gain);
+            }
+            EXPECT_GT(open, 2) << k;
+        }
+    }
+}
+
+// A speaker already carried keeps his one slot: listening again, in a
+// round or after it, opens no second slot for him.
+TEST_F(VoiceRoutingTest, ASpeakerAlreadyHeardTakesNoSecondSlot)
+{
+    for (const int state : {ROUND_STATE_RUNNING, ROUND_STATE_OVER}) {
+        SCOPED_TRACE(state);
+        roundState = state;
+        ClearSlots();
+        Person(2, 20, Vec3{3, 10, 1});
+        Speak(2, 1);
+        Person(3, 30, Vec3{-5, 10, 2});
+        Speak(3, 2);
+        for (int round = 0; round < 3; round++)
+            UpdateProximityVoice(CLIENT, LISTENER);
+        for (const int speaker : {2, 3}) {
+            int slots = 0;
+            for (const VoiceSlot& s : clientStates[CLIENT].voiceSlots)
+                slots += s.active && s.speakerPlayer == speaker;
+            EXPECT_EQ(slots, 1) << speaker;
+        }
+    }
+}
+
 }  // namespace

@@ -110,4 +110,33 @@ TEST_F(RandomRaysTest, FractionsStayInRangeAndMissesReportOne)
     EXPECT_GT(hits, 2000);
 }
 
+// The voice's occlusion asks only whether a segment is cut: the quick
+// answer agrees with the whole trace's (moving hulls left out) on segments
+// in every direction and of every length, including those whose only hit
+// is the terrain, a block or the track, and leaves traceHit alone.
+TEST_F(RandomRaysTest, SegmentBlockedAnswersAsTraceRayWithoutHulls)
+{
+    int byMap = 0, byOther = 0, misses = 0;
+    for (int n = 0; n < 20000; n++) {
+        const Vec3 p0{Next() * 320 - 40, Next() * 40 - 8, Next() * 320 - 40};
+        Vec3 p1;
+        if (n % 3 == 0)
+            p1 = VecAdd(p0, Vec3{Next() * 16 - 8, Next() * 6 - 3, Next() * 16 - 9});
+        else
+            p1 = Vec3{Next() * 320 - 40, Next() * 40 - 8, Next() * 320 - 40};
+        const int whole = TraceRay(&p0, &p1, 0);
+        const int map = traceHit.blockMap;
+        traceHit.fraction = 0.25f;
+        traceHit.blockMap = 3;
+        const int quick = SegmentBlocked(&p0, &p1);
+        ASSERT_EQ(quick, whole) << p0.x << "," << p0.y << "," << p0.z << " -> " << p1.x << "," << p1.y << "," << p1.z;
+        ASSERT_EQ(traceHit.fraction, 0.25f);
+        ASSERT_EQ(traceHit.blockMap, 3);
+        (!whole ? misses : map >= 0 ? byMap : byOther)++;
+    }
+    EXPECT_GT(byMap, 1000);
+    EXPECT_GT(byOther, 1000);
+    EXPECT_GT(misses, 1000);
+}
+
 }  // namespace

@@ -37,9 +37,10 @@ void ResetTalkerRings();
 
 // Keeps the eight voice slots of a client record for a listening player.
 void UpdateProximityVoice(int clientRecord, int player);
-// Between these two the item table must not change: the routing takes the
-// phones and walkie-talkies it found at the begin, in index order, instead
-// of reading every item for every listener.
+// Between these two the item table, the players in use and their silence
+// must not change: the routing takes the phones and walkie-talkies and the
+// speaking players it found at the begin, in index order, instead of
+// reading every item and player for every listener.
 void BeginVoiceRoutingPass();
 void EndVoiceRoutingPass();
 // Opens a slot of client k when one is free or a worse one can go.

@@ -32,6 +32,10 @@ static_assert(OCCLUDED_FACTOR > 0.0f && OCCLUDED_FACTOR <= 1.0f);
 // is open; -1 when none is (every item is looked at).
 int32_t relayItems[MAX_ITEMS];
 int32_t relayItemCount = -1;
+// Likewise the players in use who are not silent, in index order: the
+// direct speakers a listener can hear.
+int32_t speakingPlayers[MAX_PLAYERS];
+int32_t speakingPlayerCount = -1;
 
 bool ValidHuman(int h) { return h >= 0 && h < MAX_HUMANS && humans[h].inUse != 0; }
 bool ValidItem(int i) { return i >= 0 && i < MAX_ITEMS && items[i].inUse != 0; }
@@ -135,7 +139,7 @@ float OcclusionFactor(const Vec3* point, const Vec3* listener)
     const float dx = point->x - listener->x, dy = point->y - listener->y, dz = point->z - listener->z;
     if (dx * dx + dy * dy + dz * dz > OCCLUSION_RANGE_SQUARED)
         return OCCLUDED_FACTOR;
-    if (TraceRay(point, listener, 0))
+    if (SegmentBlocked(point, listener))
         return OCCLUDED_FACTOR;
     return 1.0f;
 }
@@ -249,14 +253,19 @@ void UpdateProximityVoice(int client, int p)
     // Direct speakers. The slots' room is weighed again only when a slot
     // opens.
     SlotRoom room = RoomOf(c);
-    for (int q = 0; q < MAX_PLAYERS; q++) {
+    const int speakerCount = speakingPlayerCount >= 0 ? speakingPlayerCount : MAX_PLAYERS;
+    for (int r = 0; r < speakerCount; r++) {
+        const int q = speakingPlayerCount >= 0 ? speakingPlayers[r] : r;
         if (q == p || !ValidPlayer(q) || Silent(q))
             continue;
         const int h = ValidHuman(players[q].humanIndex) ? players[q].humanIndex : -1;
-        if (SlotOpenFor(c, q, h, -1))
-            continue;
+        // The tests before the ray read nothing they change, so the slots'
+        // own test (eight slots read) comes after the cheaper ones, which
+        // leave out nearly every speaker.
         float distance, gain;
         if (roundOver || (h < 0 && H < 0)) {
+            if (SlotOpenFor(c, q, h, -1))
+                continue;
             distance = ROUND_END_DISTANCE;
             gain = 1.0f;
         } else {
@@ -268,7 +277,8 @@ void UpdateProximityVoice(int client, int p)
             // (half the gain) carries less than a clear one and asks a slot
             // for twice the distance: a speaker whom even a clear line would
             // leave out of range, or out of every slot, needs no ray.
-            if (!(distance < SpeechRange(playerVoices[q].rangeMode)) || !RoomFor(room, distance))
+            if (!(distance < SpeechRange(playerVoices[q].rangeMode)) || !RoomFor(room, distance) ||
+                SlotOpenFor(c, q, h, -1))
                 continue;
             gain = OcclusionFactor(&head, &L);
         }
@@ -320,9 +330,14 @@ void BeginVoiceRoutingPass()
     for (int v = 0; v < MAX_ITEMS; v++)
         if (ValidItem(v) && (items[v].type == ITEM_CELL_PHONE || items[v].type == ITEM_WALKIE_TALKIE))
             relayItems[relayItemCount++] = v;
+    speakingPlayerCount = 0;
+    for (int q = 0; q < MAX_PLAYERS; q++)
+        if (ValidPlayer(q) && !Silent(q))
+            speakingPlayers[speakingPlayerCount++] = q;
 }
 
 void EndVoiceRoutingPass()
 {
     relayItemCount = -1;
+    speakingPlayerCount = -1;
 }

@@ -31,10 +31,10 @@ constexpr int TRACK_SURFACE_GROUP = 2;
 // and to [-1, 63] for a last one before truncating gives the same numbers
 // as clamping the square for every q beyond.
 static_assert(TRACK_GRID_SQUARE == 64.0f && TRACK_GRID_SIZE == 64, "the lanes below assume the grid's numbers");
-static void TraceTrack(const Vec3* p0, const Vec3* p1)
+static int TrackHit(SegmentHit* hit, const Vec3* p0, const Vec3* p1)
 {
     if (!trackPieces)
-        return;
+        return 0;
     const __m128 a = _mm_setr_ps(p0->x, p0->y, p0->z, 0.0f), b = _mm_setr_ps(p1->x, p1->y, p1->z, 0.0f);
     const __m128 low = _mm_min_ps(a, b), high = _mm_max_ps(a, b);
     alignas(16) float lows[4], highs[4];
@@ -92,9 +92,14 @@ static void TraceTrack(const Vec3* p0, const Vec3* p1)
         GatherTrackTrianglesAlongSegment(&list, room, p0, p1, &lo, &hi, pieces[k], TRACK_SURFACE_GROUP);
     // No triangle under the segment: nothing to hit.
     if (list.count <= 0)
-        return;
+        return 0;
+    return TraceTriangleList(hit, &list, p0, p1);
+}
+
+static void TraceTrack(const Vec3* p0, const Vec3* p1)
+{
     SegmentHit hit;
-    if (TraceTriangleList(&hit, &list, p0, p1) && hit.fraction < traceHit.fraction) {
+    if (TrackHit(&hit, p0, p1) && hit.fraction < traceHit.fraction) {
         traceHit.point = hit.point;
         traceHit.normal = hit.normal;
         traceHit.fraction = hit.fraction;
@@ -171,6 +176,32 @@ int TraceRay(const Vec3* p0, const Vec3* p1, int withMovingHulls)
 
     TraceTrack(p0, p1);
     return traceHit.fraction < TRACE_NO_HIT ? 1 : 0;
+}
+
+int SegmentBlocked(const Vec3* p0, const Vec3* p1)
+{
+    if (!std::isfinite(p0->x) || !std::isfinite(p0->y) || !std::isfinite(p0->z) || !std::isfinite(p1->x) ||
+        !std::isfinite(p1->y) || !std::isfinite(p1->z))
+        return 0;
+    // TraceRay's answer is whether any pass found a hit nearer than the
+    // segment's end: each pass keeps the nearest so far, which stays below
+    // the end once any pass went below it. So the first pass to find one
+    // settles it, and the others are skipped. The block maps go first: a
+    // line between two heads in the city is mostly cut by a building.
+    for (int map = 0; map < MAX_BLOCK_MAPS; map++) {
+        if (!blockMaps[map].inUse)
+            continue;
+        Vec3 point, normal;
+        float fraction;
+        BlockMapHit detail;
+        if (TraceBlockMapFiniteEnds(&point, &normal, &fraction, &detail, map, p0, p1) && fraction < TRACE_NO_HIT)
+            return 1;
+    }
+    TraceHit terrain;
+    if (RaycastTerrain(&terrain, p0, p1) && terrain.fraction < TRACE_NO_HIT)
+        return 1;
+    SegmentHit track;
+    return TrackHit(&track, p0, p1) && track.fraction < TRACE_NO_HIT ? 1 : 0;
 }
 
 void TraceWithinReach(const Vec3* a, const Vec3* b)

@@ -15,6 +15,10 @@ constexpr int TRACE_RAY_MAX_TRACK_CANDIDATES = 64;
 // adds the moving hulls. 1 when something was hit.
 int TraceRay(const Vec3* p0, const Vec3* p1, int withMovingHulls);
 
+// TraceRay(p0, p1, 0)'s answer alone, found sooner: the passes stop at the
+// first hit, whichever is nearest. traceHit is left as it was.
+int SegmentBlocked(const Vec3* p0, const Vec3* p1);
+
 // The reach of TraceWithinReach: a longer segment is not traced.
 constexpr float TRACE_REACH = 128.0f;
 
