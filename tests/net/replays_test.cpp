@@ -822,6 +822,23 @@ TEST_F(ReplayTest, SavesTakeTheFirstFreeNameAndNeverReplaceAFile)
     EXPECT_FALSE(std::filesystem::exists(dir.file("replay10000.vlp")));
 }
 
+// The last frames of a round that is over carry the highest round state:
+// they play like any other, not as damaged frames.
+TEST_F(ReplayTest, TheFramesOfARoundThatIsOverPlayToTheEnd)
+{
+    Record(3);
+    roundState = ROUND_STATE_OVER;
+    snapshotTick += 1;
+    BuildWorldSnapshot();
+    RecordReplayFrame();
+    StartViewer();
+    for (int step = 0; step < 20 && replayPosition < replaySize; step++)
+        StepReplayPlayback();
+    EXPECT_EQ(replayPosition, replaySize);
+    EXPECT_EQ(gameTick, 4);
+    EXPECT_EQ(roundState, ROUND_STATE_OVER);
+}
+
 // A folder name as long as a profile path may be still takes the whole
 // numbered name after it: the search and the save name the same file, not a
 // cut one.
