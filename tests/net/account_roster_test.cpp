@@ -24,6 +24,7 @@
 #include "rules/rules_reset.h"
 #include "sim/player.h"
 #include "support/temp_dir.h"
+#include "world/binary_io.h"
 
 namespace {
 
@@ -204,6 +205,24 @@ TEST_F(AccountRosterTest, TheVersion8FileRoundTripsEveryStoredField)
         EXPECT_EQ(s.respawnDelay, 0);
         EXPECT_EQ(s.isAdmin, 0);
     }
+}
+
+// A roster that could not be built in memory is no save: the call says it
+// failed and the file on disk keeps the accounts it held.
+TEST_F(AccountRosterTest, ARosterWithoutMemoryToBuildItInIsNotSaved)
+{
+    TempDir dir;
+    serverAccountCount = 1;
+    serverAccounts[0].accountId = 10;
+    serverAccounts[0].money = 500;
+    const std::string path = dir.file("server.vlk");
+    ASSERT_EQ(SaveServerRosterFile(path.c_str()), 1);
+    const std::string kept = ReadWholeFile(path);
+    serverAccounts[0].money = 900;
+    byteBufferFailGrowAt = 0;
+    EXPECT_EQ(SaveServerRosterFile(path.c_str()), 0);
+    byteBufferFailGrowAt = -1;
+    EXPECT_EQ(ReadWholeFile(path), kept);
 }
 
 TEST_F(AccountRosterTest, AVersion7FileLoadsAndIsSavedBackAsVersion8)

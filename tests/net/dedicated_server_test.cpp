@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -287,6 +288,34 @@ TEST_F(DedicatedServerTest, ATakenPortIsPrintedWithItsReason)
                              "use; nobody can join this server and it is not announced)\n"),
               std::string::npos)
         << Printed();
+}
+
+// A supervisor reads the start lines through a pipe while the server runs
+// on: each line reaches it when printed, not when a stdio buffer (a pipe's
+// is block-sized) happens to fill or the program ends.
+TEST_F(DedicatedServerTest, TheStartLinesReachAPipeBeforeTheServerStops)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    FILE* pipeOutput = fdopen(ends[1], "w");
+    ASSERT_NE(pipeOutput, nullptr);
+    dedicatedOutput = pipeOutput;
+    ASSERT_EQ(StartDedicatedServer(), 1);
+    // Read what the pipe holds now, without waiting for more.
+    ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+    std::string read;
+    char bytes[512];
+    ssize_t n;
+    while ((n = ::read(ends[0], bytes, sizeof bytes)) > 0)
+        read.append(bytes, (size_t)n);
+    dedicatedOutput = output;
+    std::fclose(pipeOutput);
+    close(ends[0]);
+    ASSERT_FALSE(read.empty()) << "nothing reached the pipe";
+    EXPECT_EQ(read.rfind("connection failed: no master server address", 0), 0u) << read;
+    EXPECT_NE(read.find("\nport:0 (the game port"), std::string::npos) << read;
+    EXPECT_NE(read.find("\nsocketenabled:1 (UDP port "), std::string::npos) << read;
+    EXPECT_EQ(read.back(), '\n') << read;
 }
 
 TEST_F(DedicatedServerTest, AStallIsFollowedByFourQuickStepsAndThenNormalPacing)

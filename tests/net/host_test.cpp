@@ -504,8 +504,13 @@ TEST_F(HostTest, ARejoinTakesThePlayerOverWithoutTouchingTheAccount)
     players[p].money = 8888;
     serverAccounts[0].money = 7777;
     serverAccounts[0].score = 12;
+    CapturedLog captured;
     Join(client2, JoinFields{});
     ASSERT_EQ(clientCount, 2);
+    // The admin reads the second join too, from its new port.
+    const std::string again = "game: Joiner joined (player " + std::to_string(p) + ", account 7, from 127.0.0.1:"
+                              + std::to_string(client2Port) + ")";
+    EXPECT_EQ(CountInLog(captured.Text(), again), 1) << captured.Text();
     EXPECT_EQ(clientStates[0].playerIndex, -1);
     EXPECT_EQ(clientStates[1].playerIndex, p);
     EXPECT_EQ(clientStates[1].port, client2Port);
@@ -1982,6 +1987,38 @@ TEST_F(HostTest, PasswordGuessingIsCutOffAfterFiveWrongTries)
     EXPECT_EQ(CountInLog(log, "net: joins of account 7 are refused for 60 s after 5 wrong passwords "
                                     "(the last from 127.0.0.1)"), 1) << log;
     EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+}
+
+// The lock holds to its last tick: the refusal counts down to "1 s" and the
+// right password is let in only once no time is left.
+TEST_F(HostTest, APasswordLockRefusesThroughItsLastSecond)
+{
+    serverHasPassword = 1;
+    std::snprintf(serverPassword, sizeof serverPassword, "secret");
+    JoinFields wrong;
+    wrong.password = "guess";
+    SendTicket(master, wrong.accountId, wrong.phone, 1007, wrong.token, wrong.name);
+    Pump();
+    for (int k = 0; k < PASSWORD_GUESS_LIMIT; k++) {
+        SendJoin(client, wrong);
+        Pump();
+        ASSERT_EQ(NextText(client), "Incorrect password") << k;
+    }
+    for (int call = 0; call < PASSWORD_GUESS_COOLDOWN - 2 * TICKS_PER_SECOND; call++)
+        ReceiveClientMessages();
+    JoinFields right;
+    right.password = "secret";
+    std::string lastRefusal;
+    for (int attempt = 0; attempt < 2 * TICKS_PER_SECOND && clientCount == 0; attempt++) {
+        SendTicket(master, right.accountId, right.phone, 1007, right.token, right.name);
+        Pump();
+        SendJoin(client2, right);
+        Pump();
+        if (clientCount == 0)
+            lastRefusal = NextText(client2);
+    }
+    EXPECT_EQ(clientCount, 1);
+    EXPECT_EQ(lastRefusal, "Too many wrong passwords: try again in 1 s");
 }
 
 }  // namespace

@@ -237,6 +237,7 @@ TEST_F(PredictionTest, TheAimPullsAnUprightViewOnFoot)
         bool upsideDown;
         float aimYaw;
         float turned;   // how far the basis turns toward the aim
+        float aimPitch = 0.0f, lookPitch = 0.0f;   // the pitch of the aim is theirs summed
     };
     const Case cases[] = {
         {"large error: limited to pi/8", 1.0f, -1, false, 2.0f, 0.39269908f},
@@ -246,16 +247,26 @@ TEST_F(PredictionTest, TheAimPullsAnUprightViewOnFoot)
         {"no weight", 0.0f, -1, false, 2.0f, 0.0f},
         {"in a vehicle", 1.0f, 0, false, 2.0f, 0.0f},
         {"upside down", 1.0f, -1, true, 2.0f, 0.0f},
+        {"aim pitch: half of it", 1.0f, -1, false, 0.0f, 0.1f, 0.2f},
+        {"aim pitch and look pitch add", 1.0f, -1, false, 0.0f, 0.1f, 0.1f, 0.1f},
+        {"aim pitch, large error: limited to pi/8", 1.0f, -1, false, 0.0f, 0.39269908f, 1.2f},
     };
     for (const Case& c : cases) {
         SetUp();
         const Mat3 head = c.upsideDown ? Mat3{{1, 0, 0, 0, -1, 0, 0, 0, -1}} : IDENTITY;
         Pose(head, c.weight);
         humans[HUMAN].vehicleIndex = c.vehicle;
+        players[0].inputs[5] = c.lookPitch;
         players[0].inputs[6] = c.aimYaw;
+        players[0].inputs[7] = c.aimPitch;
         ExtrapolateTickState(SLOT);
         EXPECT_NEAR(AngleBetween(head, View().basis), c.turned, 1e-3f) << c.what;
-        if (c.turned > 0) {
+        if (c.aimPitch != 0.0f) {
+            // A pitch turns the view about its side axis alone.
+            EXPECT_NEAR(View().basis.m[0], 1.0f, 1e-4f) << c.what;
+            EXPECT_NEAR(View().basis.m[1], 0.0f, 1e-4f) << c.what;
+            EXPECT_NEAR(View().basis.m[2], 0.0f, 1e-4f) << c.what;
+        } else if (c.turned > 0) {
             const Mat3 aim = TurnedAboutY(c.aimYaw);
             EXPECT_NEAR(AngleBetween(aim, View().basis), c.aimYaw - c.turned, 1e-3f) << c.what;
         }

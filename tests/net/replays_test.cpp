@@ -822,6 +822,94 @@ TEST_F(ReplayTest, SavesTakeTheFirstFreeNameAndNeverReplaceAFile)
     EXPECT_FALSE(std::filesystem::exists(dir.file("replay10000.vlp")));
 }
 
+// The last frames of a round that is over carry the highest round state:
+// they play like any other, not as damaged frames.
+TEST_F(ReplayTest, TheFramesOfARoundThatIsOverPlayToTheEnd)
+{
+    Record(3);
+    roundState = ROUND_STATE_OVER;
+    snapshotTick += 1;
+    BuildWorldSnapshot();
+    RecordReplayFrame();
+    StartViewer();
+    for (int step = 0; step < 20 && replayPosition < replaySize; step++)
+        StepReplayPlayback();
+    EXPECT_EQ(replayPosition, replaySize);
+    EXPECT_EQ(gameTick, 4);
+    EXPECT_EQ(roundState, ROUND_STATE_OVER);
+}
+
+// A folder name as long as a profile path may be still takes the whole
+// numbered name after it: the search and the save name the same file, not a
+// cut one.
+TEST_F(ReplayTest, AFolderOfTheLongestPathStillTakesTheWholeNumberedName)
+{
+    Record(3);
+    std::string folder = dir.path() + "/";
+    while (folder.size() < (size_t)PATH_TEXT_SIZE) {
+        // Folder names of at most 100 bytes, the last one filling up to the size.
+        const size_t room = (size_t)PATH_TEXT_SIZE - folder.size() - 1;
+        folder += std::string(room <= 100 ? room : std::min<size_t>(100, room - 2), 'd') + "/";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
+    }
+    ASSERT_EQ(folder.size(), (size_t)PATH_TEXT_SIZE);
+    std::ofstream(folder + "replay001.vlp") << "old";
+    EXPECT_EQ(NextReplayFileNumber(folder.c_str()), 2);
+    replayPendingSaves = 1;
+    EXPECT_EQ(WritePendingReplay(folder.c_str()), 2);
+    EXPECT_STREQ(replaySaveNote, "Replay saved: replay002.vlp");
+    EXPECT_EQ(FileBytes(folder + "replay002.vlp").size(), (size_t)(REPLAY_FILE_HEADER_BYTES + replaySize));
+    EXPECT_EQ(ReadWholeFile(folder + "replay001.vlp"), "old");
+}
+
+// Recording on to the most a recording may hold: a frame that still fits
+// under the limit but finds no memory stops for want of memory, one that
+// would pass the limit stops at the limit.
+TEST_F(ReplayTest, TheStopReasonTellsTheSizeLimitFromAMemoryShortage)
+{
+    Record(5);
+    for (int h = 0; h < HUMANS; h++)
+        humans[h].inUse = 0;
+    for (int i = 0; i < ITEMS; i++)
+        items[i].inUse = 0;
+    auto quietFrame = [] {
+        snapshotTick += 1;
+        BuildWorldSnapshot();
+        RecordReplayFrame();
+    };
+    quietFrame();
+    quietFrame();
+    int32_t before = replaySize;
+    quietFrame();
+    const int32_t length = replaySize - before;
+    before = replaySize;
+    quietFrame();
+    ASSERT_EQ(replaySize - before, length) << "a quiet frame keeps its length";
+    worldMemoryRefusal = WORLD_MEMORY_REFUSE_REPLAY;
+    struct Case
+    {
+        int32_t recorded;   // the bytes before the frame
+        const char* reason;
+    };
+    const Case cases[] = {
+        {REPLAY_BUFFER_MAX_BYTES - length - 1, "out of memory"},   // the frame and the byte after it fit
+        {REPLAY_BUFFER_MAX_BYTES - length, "size limit"},
+        {REPLAY_BUFFER_MAX_BYTES - 1, "size limit"},
+    };
+    for (const Case& c : cases) {
+        replayRecordingStopped = 0;
+        replayStopReason[0] = '\0';
+        replayPosition = c.recorded;
+        replaySize = c.recorded;
+        quietFrame();
+        EXPECT_EQ(replayRecordingStopped, 1) << c.recorded;
+        EXPECT_STREQ(replayStopReason, c.reason) << c.recorded;
+        EXPECT_EQ(replaySize, c.recorded);
+    }
+    replayPosition = 0;
+    replaySize = 0;
+}
+
 // The no-replace save behind it: a file that appears under the name after
 // the search is kept, and the save fails with EEXIST.
 TEST_F(ReplayTest, TheNewFileSaveNeverReplaces)

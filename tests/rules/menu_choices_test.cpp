@@ -195,6 +195,64 @@ TEST_F(MenuChoiceTest, BaseWeaponsAreChargedTheirPrice)
     EXPECT_EQ(players[0].menu, MENU_BASE_COUNTER);
 }
 
+// A purchase is charged for an item that was made, and only then: with the
+// item table full nothing is made, taken or counted; into an empty table the
+// item takes row 0, an item like any other.
+TEST_F(MenuChoiceTest, APurchaseIsChargedOnlyForAnItemThatWasMade)
+{
+    struct Case
+    {
+        const char* what;
+        int menu;
+        int building;  // the shop's kind for the shop menu, else -1
+        int choice;
+        int type;      // the item bought
+        bool tableFull;
+    };
+    const Case cases[] = {
+        {"base weapon", MENU_BASE_WEAPONS, -1, 3, ITEM_AK47, false},
+        {"base weapon", MENU_BASE_WEAPONS, -1, 3, ITEM_AK47, true},
+        {"gun shop", MENU_SHOP_OFFERS, BUILDING_GUN_SHOP, 1, ITEM_9MM_MAGAZINE, false},
+        {"gun shop", MENU_SHOP_OFFERS, BUILDING_GUN_SHOP, 1, ITEM_9MM_MAGAZINE, true},
+        {"food", MENU_SHOP_OFFERS, BUILDING_BURGER_BAR, 1, ITEM_BURGER, false},
+        {"food", MENU_SHOP_OFFERS, BUILDING_BURGER_BAR, 1, ITEM_BURGER, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << (c.tableFull ? ", item table full" : ""));
+        const int h = MakePlayerHuman(0);
+        ASSERT_EQ(items[0].inUse, 0) << "item 0 is free";
+        if (c.tableFull) {
+            for (Item& it : items)
+                it.inUse = 1;
+        }
+        Player& p = players[0];
+        p.corporation = 2;
+        p.money = 100000;
+        p.shopPurchases = 0;
+        if (c.building != -1) {
+            Shop(0, c.building, {{c.type, 50, 0}});
+            p.shopBuilding = 0;
+        }
+        p.menu = c.menu;
+        ApplyMenuChoice(0, c.menu, c.choice);
+        if (c.tableFull) {
+            EXPECT_EQ(p.money, 100000);
+            EXPECT_EQ(p.shopPurchases, 0);
+            for (Item& it : items)
+                it.inUse = 0;
+        } else {
+            EXPECT_LT(p.money, 100000);
+            EXPECT_EQ(p.shopPurchases, 1);
+            ASSERT_EQ(items[0].inUse, 1);
+            EXPECT_EQ(items[0].type, c.type);
+            EXPECT_EQ(items[0].holderHuman, h);
+            DeleteItem(0);
+        }
+        DeleteHuman(h);
+        p.humanIndex = -1;
+    }
+}
+
 // Each purchase path against the counter that limits it: one short of the
 // limit it sells and raises that counter alone; at the limit it refuses and
 // takes nothing. Bills of $20 and up are not counted.

@@ -147,12 +147,16 @@ static void ReadRaw(BinaryStream* s, void* out, int64_t n)
     s->position += n;
 }
 
+int byteBufferFailGrowAt = -1;
+
 // Makes room for `need` bytes, doubling so that a file built field by field
 // costs a few copies in all.
 static int GrowBuffer(ByteBuffer* b, int64_t need)
 {
     if (need <= b->capacity)
         return 1;
+    if (byteBufferFailGrowAt >= 0 && byteBufferFailGrowAt-- == 0)
+        return 0;
     if (need > BYTE_BUFFER_MAX)
         return 0;
     const int64_t FIRST_CAPACITY = 4096;

@@ -144,3 +144,10 @@ constexpr int REFUSED_PATHS_KEPT = 256;
 extern int32_t worldFileProblemCount;
 extern char lastWorldFileProblem[WORLD_FILE_PROBLEM_SIZE];
 void ResetWorldFileProblems();
+
+// ---- Test seam --------------------------------------------------------------
+
+// When set to n >= 0, the n-th time a memory writer's buffer must grow
+// (counting from 0) the growth fails as an allocation without memory would,
+// and the writer's error is set; -1 (the default) turns it off.
+extern int byteBufferFailGrowAt;
