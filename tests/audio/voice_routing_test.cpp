@@ -266,6 +266,32 @@ TEST_F(VoiceRoutingTest, AWalkieTalkieReachesEveryOtherSetOnItsChannel)
     EXPECT_FALSE(Hears(2, 51));
 }
 
+// Each item is told a phone or a walkie-talkie by its own row, whatever
+// lies in the rows next to it: a sending set between a bandage and an
+// empty row, or a phone, still reaches its channel.
+TEST_F(VoiceRoutingTest, AWalkieTalkieIsToldByItsOwnRowNotItsNeighbours)
+{
+    Person(2, 20, Vec3{500, 10, 0});
+    Speak(2, 0);
+    const int nextRows[] = {-1, ITEM_BANDAGE, ITEM_CELL_PHONE};
+    for (int next : nextRows) {
+        ClearSlots();
+        Item(59, ITEM_BANDAGE, -1, -1, Vec3{0, 10, 0.5f});
+        Item(60, ITEM_WALKIE_TALKIE, 20, 1, Vec3{500, 10, 0});
+        items[61] = ::Item{};
+        if (next >= 0)
+            Item(61, next, -1, -1, Vec3{0, 10, -0.5f});
+        Item(80, ITEM_WALKIE_TALKIE, -1, -1, Vec3{0, 10, 0.75f});
+        items[60].transmitting = 1;
+        items[60].channel = 2;
+        walkieChannels[2].count = 2;
+        walkieChannels[2].items[0] = 60;
+        walkieChannels[2].items[1] = 80;
+        UpdateProximityVoice(CLIENT, LISTENER);
+        EXPECT_TRUE(Hears(2, 80)) << next;
+    }
+}
+
 TEST_F(VoiceRoutingTest, EightSlotsAreFilledThenOnlyACloserSpeakerReplacesTheWorst)
 {
     for (int p = 2; p < 10; p++) {
