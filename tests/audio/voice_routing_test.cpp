@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdlib>
 
 #include "audio/voice_routing.h"
 #include "audio_fixture.h"
@@ -386,6 +387,46 @@ TEST_F(VoiceRoutingTest, APassOverEveryClientRelaysThroughThePhonesAndWalkieTalk
     PhoneCall(40, 41, Vec3{0.5f, 10, 0});
     UpdateProximityVoice(CLIENT, LISTENER);
     EXPECT_TRUE(Hears(2, 41));
+}
+
+// The routing's own start: until the first pass opens, every item is
+// looked at, so a call relays before any pass or reset has run. The check
+// runs in a new process of this binary (no other test has touched the
+// routing there), with every record as the process starts: zero.
+TEST(VoiceRoutingStartTest, BeforeTheFirstPassACallRelaysThroughEveryItem)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto callFromAfar = [] {
+        voiceChat = 1;
+        roundState = ROUND_STATE_RUNNING;
+        players[1].inUse = 1;
+        players[1].humanIndex = 10;
+        humans[10].inUse = 1;
+        humans[10].health = 100;
+        humans[10].bones[BONE_HEAD].position = Vec3{0, 10, 0};
+        players[2].inUse = 1;
+        players[2].humanIndex = 20;
+        humans[20].inUse = 1;
+        humans[20].health = 100;
+        humans[20].bones[BONE_HEAD].position = Vec3{500, 10, 0};
+        for (int i : {40, 41}) {
+            items[i].inUse = 1;
+            items[i].type = ITEM_CELL_PHONE;
+            items[i].linkedPhone = 81 - i;
+        }
+        items[40].holderHuman = 20;
+        items[40].slot = 0;
+        items[40].phoneState = 3;
+        items[40].position = Vec3{500, 10, 0};
+        items[41].holderHuman = -1;
+        items[41].position = Vec3{0.5f, 10, 0};
+        UpdateProximityVoice(CLIENT, LISTENER);
+        for (const VoiceSlot& s : clientStates[CLIENT].voiceSlots)
+            if (s.active && s.speakerPlayer == 2 && s.relayItem == 41)
+                std::_Exit(0);
+        std::_Exit(1);
+    };
+    EXPECT_EXIT(callFromAfar(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
