@@ -530,9 +530,10 @@ TEST_F(TerrainDrawTest, APatchOutsideTheViewIsNotDrawnWhicheverSlotHoldsIt)
         SelectTerrainPatches(&viewer);
         DrawTerrain(0);
         terrainViewCulling = 1;
-        for (int level = 0; level < TERRAIN_LEVEL_COUNT; level++)
+        for (int level = 0; level < TERRAIN_LEVEL_COUNT; level++) {
             if (terrainLevelCounts[level] > 0)
                 EXPECT_EQ(terrainLodPools[level].slots[0].life, TERRAIN_SLOT_LIFE) << level;
+        }
         if (culling) {
             EXPECT_EQ(terrainDrawCounters.slotDraws, 0);
             EXPECT_EQ(terrainDrawCounters.patchTriangles, 0);
