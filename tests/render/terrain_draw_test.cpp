@@ -531,8 +531,9 @@ TEST_F(TerrainDrawTest, APatchOutsideTheViewIsNotDrawnWhicheverSlotHoldsIt)
         DrawTerrain(0);
         terrainViewCulling = 1;
         for (int level = 0; level < TERRAIN_LEVEL_COUNT; level++) {
-            if (terrainLevelCounts[level] > 0)
+            if (terrainLevelCounts[level] > 0) {
                 EXPECT_EQ(terrainLodPools[level].slots[0].life, TERRAIN_SLOT_LIFE) << level;
+            }
         }
         if (culling) {
             EXPECT_EQ(terrainDrawCounters.slotDraws, 0);
