@@ -293,6 +293,44 @@ TEST_F(VoiceRoutingTest, AWalkieTalkieIsToldByItsOwnRowNotItsNeighbours)
     }
 }
 
+// Within 128 units in any direction a voice is traced to the listener (in
+// the open: clear); past them, up and down counted like across, it counts
+// as occluded without a trace.
+TEST_F(VoiceRoutingTest, PastOneHundredTwentyEightUnitsEveryWayAVoiceCountsAsOccluded)
+{
+    const Vec3 listener{0, 10, 0};
+    const struct {
+        Vec3 offset;
+        float factor;
+    } cases[] = {
+        {Vec3{100, 0, 0}, 1.0f},  {Vec3{0, 100, 0}, 1.0f},  {Vec3{0, 0, -100}, 1.0f}, {Vec3{73, 73, 73}, 1.0f},
+        {Vec3{130, 0, 0}, 0.5f},  {Vec3{0, -130, 0}, 0.5f}, {Vec3{0, 0, 130}, 0.5f},  {Vec3{80, 80, 80}, 0.5f},
+        {Vec3{0, 91, 91}, 0.5f},  {Vec3{91, 91, 0}, 0.5f},
+    };
+    for (const auto& c : cases) {
+        const Vec3 point{listener.x + c.offset.x, listener.y + c.offset.y, listener.z + c.offset.z};
+        EXPECT_EQ(OcclusionFactor(&point, &listener), c.factor) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
+    }
+}
+
+// A call carries from whichever player row holds the phone, the first too.
+TEST_F(VoiceRoutingTest, ACallCarriesFromAnyPlayerRowTheFirstToo)
+{
+    for (int speaker : {0, 2, 7}) {
+        ClearSlots();
+        Person(speaker, 20 + speaker, Vec3{500, 10, 0});
+        Speak(speaker, 0);
+        Item(40, ITEM_CELL_PHONE, 20 + speaker, 0, Vec3{500, 10, 0});
+        Item(41, ITEM_CELL_PHONE, -1, -1, Vec3{0.5f, 10, 0});
+        items[40].linkedPhone = 41;
+        items[41].linkedPhone = 40;
+        items[40].phoneState = 3;
+        UpdateProximityVoice(CLIENT, LISTENER);
+        EXPECT_TRUE(Hears(speaker, 41)) << speaker;
+        players[speaker].inUse = 0;
+    }
+}
+
 TEST_F(VoiceRoutingTest, EightSlotsAreFilledThenOnlyACloserSpeakerReplacesTheWorst)
 {
     for (int p = 2; p < 10; p++) {
