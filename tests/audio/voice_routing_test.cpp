@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdlib>
 
 #include "audio/voice_routing.h"
 #include "audio_fixture.h"
@@ -266,6 +267,70 @@ TEST_F(VoiceRoutingTest, AWalkieTalkieReachesEveryOtherSetOnItsChannel)
     EXPECT_FALSE(Hears(2, 51));
 }
 
+// Each item is told a phone or a walkie-talkie by its own row, whatever
+// lies in the rows next to it: a sending set between a bandage and an
+// empty row, or a phone, still reaches its channel.
+TEST_F(VoiceRoutingTest, AWalkieTalkieIsToldByItsOwnRowNotItsNeighbours)
+{
+    Person(2, 20, Vec3{500, 10, 0});
+    Speak(2, 0);
+    const int nextRows[] = {-1, ITEM_BANDAGE, ITEM_CELL_PHONE};
+    for (int next : nextRows) {
+        ClearSlots();
+        Item(59, ITEM_BANDAGE, -1, -1, Vec3{0, 10, 0.5f});
+        Item(60, ITEM_WALKIE_TALKIE, 20, 1, Vec3{500, 10, 0});
+        items[61] = ::Item{};
+        if (next >= 0)
+            Item(61, next, -1, -1, Vec3{0, 10, -0.5f});
+        Item(80, ITEM_WALKIE_TALKIE, -1, -1, Vec3{0, 10, 0.75f});
+        items[60].transmitting = 1;
+        items[60].channel = 2;
+        walkieChannels[2].count = 2;
+        walkieChannels[2].items[0] = 60;
+        walkieChannels[2].items[1] = 80;
+        UpdateProximityVoice(CLIENT, LISTENER);
+        EXPECT_TRUE(Hears(2, 80)) << next;
+    }
+}
+
+// Within 128 units in any direction a voice is traced to the listener (in
+// the open: clear); past them, up and down counted like across, it counts
+// as occluded without a trace.
+TEST_F(VoiceRoutingTest, PastOneHundredTwentyEightUnitsEveryWayAVoiceCountsAsOccluded)
+{
+    const Vec3 listener{0, 10, 0};
+    const struct {
+        Vec3 offset;
+        float factor;
+    } cases[] = {
+        {Vec3{100, 0, 0}, 1.0f},  {Vec3{0, 100, 0}, 1.0f},  {Vec3{0, 0, -100}, 1.0f}, {Vec3{73, 73, 73}, 1.0f},
+        {Vec3{130, 0, 0}, 0.5f},  {Vec3{0, -130, 0}, 0.5f}, {Vec3{0, 0, 130}, 0.5f},  {Vec3{80, 80, 80}, 0.5f},
+        {Vec3{0, 91, 91}, 0.5f},  {Vec3{91, 91, 0}, 0.5f},
+    };
+    for (const auto& c : cases) {
+        const Vec3 point{listener.x + c.offset.x, listener.y + c.offset.y, listener.z + c.offset.z};
+        EXPECT_EQ(OcclusionFactor(&point, &listener), c.factor) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
+    }
+}
+
+// A call carries from whichever player row holds the phone, the first too.
+TEST_F(VoiceRoutingTest, ACallCarriesFromAnyPlayerRowTheFirstToo)
+{
+    for (int speaker : {0, 2, 7}) {
+        ClearSlots();
+        Person(speaker, 20 + speaker, Vec3{500, 10, 0});
+        Speak(speaker, 0);
+        Item(40, ITEM_CELL_PHONE, 20 + speaker, 0, Vec3{500, 10, 0});
+        Item(41, ITEM_CELL_PHONE, -1, -1, Vec3{0.5f, 10, 0});
+        items[40].linkedPhone = 41;
+        items[41].linkedPhone = 40;
+        items[40].phoneState = 3;
+        UpdateProximityVoice(CLIENT, LISTENER);
+        EXPECT_TRUE(Hears(speaker, 41)) << speaker;
+        players[speaker].inUse = 0;
+    }
+}
+
 TEST_F(VoiceRoutingTest, EightSlotsAreFilledThenOnlyACloserSpeakerReplacesTheWorst)
 {
     for (int p = 2; p < 10; p++) {
@@ -444,6 +509,46 @@ TEST_F(VoiceRoutingTest, ASpeakerAlreadyHeardTakesNoSecondSlot)
             EXPECT_EQ(slots, 1) << speaker;
         }
     }
+}
+
+// The routing's own start: until the first pass opens, every item is
+// looked at, so a call relays before any pass or reset has run. The check
+// runs in a new process of this binary (no other test has touched the
+// routing there), with every record as the process starts: zero.
+TEST(VoiceRoutingStartTest, BeforeTheFirstPassACallRelaysThroughEveryItem)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto callFromAfar = [] {
+        voiceChat = 1;
+        roundState = ROUND_STATE_RUNNING;
+        players[1].inUse = 1;
+        players[1].humanIndex = 10;
+        humans[10].inUse = 1;
+        humans[10].health = 100;
+        humans[10].bones[BONE_HEAD].position = Vec3{0, 10, 0};
+        players[2].inUse = 1;
+        players[2].humanIndex = 20;
+        humans[20].inUse = 1;
+        humans[20].health = 100;
+        humans[20].bones[BONE_HEAD].position = Vec3{500, 10, 0};
+        for (int i : {40, 41}) {
+            items[i].inUse = 1;
+            items[i].type = ITEM_CELL_PHONE;
+            items[i].linkedPhone = 81 - i;
+        }
+        items[40].holderHuman = 20;
+        items[40].slot = 0;
+        items[40].phoneState = 3;
+        items[40].position = Vec3{500, 10, 0};
+        items[41].holderHuman = -1;
+        items[41].position = Vec3{0.5f, 10, 0};
+        UpdateProximityVoice(CLIENT, LISTENER);
+        for (const VoiceSlot& s : clientStates[CLIENT].voiceSlots)
+            if (s.active && s.speakerPlayer == 2 && s.relayItem == 41)
+                std::_Exit(0);
+        std::_Exit(1);
+    };
+    EXPECT_EXIT(callFromAfar(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

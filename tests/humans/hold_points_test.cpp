@@ -1,5 +1,7 @@
 // Hold points: the gun's hand point from the shoulder, the door handle
 // target, and the contacts keeping a held gun out of the body.
+#include <cmath>
+
 #include "foundation/vec3_ops.h"
 #include "humans/hold_points.h"
 #include "humans_fixture.h"
@@ -145,3 +147,79 @@ TEST_F(HoldPointsTest, GunTouchingTheBodyGetsContactsAndAFarOneNone)
 }
 
 } // namespace
+
+namespace {
+
+// The contacts between one bone's body and the gun's made this step.
+int CountBoneContacts(int boneBody, int gunBody)
+{
+    int n = 0;
+    for (int j = 0; j < MAX_JOINTS; j++)
+        if (joints[j].inUse && joints[j].lifetime == 0 && joints[j].kind == JOINT_BODY_CONTACT &&
+            jointRows[j].indexA == boneBody && jointRows[j].indexB == gunBody)
+            n++;
+    return n;
+}
+
+// A frame whose first row is the unit vector a: the other two rows span
+// the plane across a.
+Mat3 FrameAlong(const Vec3& a)
+{
+    const Vec3 other = std::fabs(a.x) < 0.9f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+    const Vec3 r1 = VecNormalized(VecCross(a, other));
+    const Vec3 r2 = VecCross(a, r1);
+    return Mat3{{a.x, a.y, a.z, r1.x, r1.y, r1.z, r2.x, r2.y, r2.z}};
+}
+
+} // namespace
+
+// Each body segment a held gun is kept off reaches a contact range (1/8)
+// around it: the upper arm's runs along its axis (its second row) from
+// 0.1640625 to 0.2890625, the chest's across the chest (its first row) from
+// 0.125 left of its centre to 0.0625 right of it, 1/16 out along its second
+// row. The gun lies flat across one of the bone's rows through its grip,
+// so the gap along that row is the whole distance.
+TEST_F(HoldPointsTest, AGunIsKeptOffTheArmAndChestSegmentsOutToTheContactRange)
+{
+    const int item = 12;
+    Item& gun = items[item];
+    gun.inUse = 1;
+    gun.type = TYPE;
+    gun.rotation = IdentityMat3();
+    const float inertia[3] = {1.0f, 1.0f, 1.0f};
+    const Vec3 far{50.0f, 50.0f, 50.0f};
+    gun.bodyIndex = CreateRigidBody(BODY_ITEM, &far, &gun.rotation, nullptr, 1.0f, inertia);
+    ASSERT_NE(gun.bodyIndex, -1);
+    const float armLow = 0.1640625f, armHigh = 0.2890625f;
+    const float chestLeft = -0.125f, chestRight = 0.0625f, chestOut = 0.0625f;
+    const struct {
+        int bone;
+        Vec3 grip;    // in the bone's frame, from its centre
+        int across;   // the bone's row the gun lies across
+        bool touches;
+    } cases[] = {
+        {BONE_RIGHT_UPPER_ARM, Vec3{0, armLow - 0.1f, 0}, 1, true},
+        {BONE_RIGHT_UPPER_ARM, Vec3{0, armLow - 0.15f, 0}, 1, false},
+        {BONE_RIGHT_UPPER_ARM, Vec3{0, armHigh + 0.1f, 0}, 1, true},
+        {BONE_RIGHT_UPPER_ARM, Vec3{0, armHigh + 0.15f, 0}, 1, false},
+        {BONE_CHEST, Vec3{chestLeft - 0.1f, chestOut, 0}, 0, true},
+        {BONE_CHEST, Vec3{chestLeft - 0.15f, chestOut, 0}, 0, false},
+        {BONE_CHEST, Vec3{chestRight + 0.1f, chestOut, 0}, 0, true},
+        {BONE_CHEST, Vec3{chestRight + 0.15f, chestOut, 0}, 0, false},
+        {BONE_CHEST, Vec3{0, chestOut + 0.1f, 0}, 1, true},
+        {BONE_CHEST, Vec3{0, chestOut + 0.15f, 0}, 1, false},
+        {BONE_CHEST, Vec3{0, chestOut - 0.1f, 0}, 1, true},
+        {BONE_CHEST, Vec3{0, chestOut - 0.15f, 0}, 1, false},
+    };
+    for (const auto& c : cases) {
+        const HumanBone& b = humans[human].bones[c.bone];
+        gun.rotation = FrameAlong(Mat3Row(b.rotation, c.across));
+        gun.position = VecAdd(b.position, VecFromFrame(b.rotation, c.grip));
+        AddItemBodyContacts(human, item);
+        EXPECT_EQ(CountBoneContacts(b.bodyIndex, gun.bodyIndex), c.touches ? 2 : 0)
+            << "bone " << c.bone << " grip " << c.grip.x << " " << c.grip.y;
+        for (int j = 0; j < MAX_JOINTS; j++)
+            if (joints[j].inUse && joints[j].lifetime == 0)
+                DeleteJoint(j);
+    }
+}

@@ -235,4 +235,69 @@ TEST_F(JumpTakeOffTest, AJumpLeavesTheGround)
     EXPECT_GT(highest, startY + 0.05f);
 }
 
+// In the take-off a loose foot is drawn from its stride offset up under
+// the hip, to 0.375 below it: a leg reaching that short (or on its way
+// there) is driven to bend its knee at full speed, while a stride still
+// reaching past the leg's length keeps the knee straight.
+TEST_F(JumpTakeOffTest, ALooseFootIsTuckedUpUnderTheHip)
+{
+    const struct {
+        float progress;   // before this tick's step of 1/8
+        Vec3 stride;
+        bool bends;
+    } cases[] = {
+        {0.875f, Vec3{0.2f, -0.9f, 0.1f}, true},   // tucked
+        {0.0f, Vec3{0.0f, -0.95f, 0.0f}, true},    // just lifted, short of the leg's length
+        {0.0f, Vec3{0.0f, -1.2f, 0.0f}, false},    // just lifted, past it
+    };
+    for (const auto& c : cases) {
+        const int h = MakeReady(5.0f, 12);
+        humans[h].feet[0].state = FOOT_FREE;
+        humans[h].feet[0].stepProgress = c.progress;
+        humans[h].feet[0].strideOffset = c.stride;
+        JumpTakeOff(h);
+        const float knee = VecLength(jointRows[humans[h].bones[BONE_LEFT_SHIN].jointIndex].direction);
+        if (c.bends)
+            EXPECT_NEAR(knee, 0.7853982f, 1e-4f) << c.progress << " " << c.stride.y;
+        else
+            EXPECT_LT(knee, 0.05f) << c.progress << " " << c.stride.y;
+        DeleteHuman(h);
+    }
+}
+
+// Planted feet brake the torso's drift: the hip drives that a drift along
+// x or z asks for turn the legs the other way from the ones a balance point
+// off to that same side asks for.
+TEST_F(JumpTakeOffTest, PlantedLegsBrakeADriftAsABalancePointBehindItWould)
+{
+    auto thighDrives = [&](const Vec3& drift, const Vec3& balanceAhead, Vec3 out[2]) {
+        const int h = MakeReady(5.0f, 12);
+        humans[h].bones[BONE_LEFT_FOOT].contactCount = 1;
+        humans[h].bones[BONE_RIGHT_FOOT].contactCount = 1;
+        humans[h].torsoVelocity = drift;
+        humans[h].balanceVelocity = Vec3{0, 0, 0};
+        humans[h].balancePoint = VecAdd(humans[h].torsoCentre, balanceAhead);
+        JumpTakeOff(h);
+        out[0] = jointRows[humans[h].bones[BONE_LEFT_THIGH].jointIndex].direction;
+        out[1] = jointRows[humans[h].bones[BONE_RIGHT_THIGH].jointIndex].direction;
+        DeleteHuman(h);
+    };
+    const Vec3 zero{0, 0, 0};
+    const Vec3 sides[] = {Vec3{1, 0, 0}, Vec3{0, 0, 1}, Vec3{-1, 0, 0}};
+    for (const Vec3& side : sides) {
+        Vec3 still[2], drifting[2], pulled[2];
+        thighDrives(zero, zero, still);
+        thighDrives(VecScale(side, 0.01f), zero, drifting);
+        thighDrives(zero, VecScale(side, 0.05f), pulled);
+        for (int leg = 0; leg < 2; leg++) {
+            const Vec3 byDrift = VecSub(drifting[leg], still[leg]);
+            const Vec3 byBalance = VecSub(pulled[leg], still[leg]);
+            SCOPED_TRACE(testing::Message() << "side " << side.x << " " << side.z << " leg " << leg);
+            EXPECT_GT(VecLength(byDrift), 1e-3f);
+            EXPECT_GT(VecLength(byBalance), 1e-3f);
+            EXPECT_LT(VecDot(byDrift, byBalance), 0.0f);
+        }
+    }
+}
+
 } // namespace

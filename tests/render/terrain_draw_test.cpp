@@ -482,6 +482,68 @@ TEST_F(TerrainDrawTest, BlocksOutsideTheViewOrUnderTheMaskAreLeftOutWithTheSameP
     EXPECT_LT(bigMask, smallMask);
 }
 
+// Views across the borders of patches draw the visible blocks of each from
+// its own slot's vertices: the same pixels as the whole meshes. A patch's
+// first range often shows nothing (its skirt, or a block's rows above the
+// view's edge); across a patch's whole width its visible rows join into
+// one range, the first, which must come from the patch's own slot too.
+TEST_F(TerrainDrawTest, EachPatchInTheViewDrawsItsBlocksFromItsOwnSlot)
+{
+    const Vec3 viewer{16.0f, 50.0f, 16.0f};
+    auto draw = [&](int culling) {
+        ClearTestFramebuffer(0.0f, 0.0f, 1.0f, 1.0f);
+        terrainViewCulling = culling;
+        ResetTerrainDrawCounters();
+        SelectTerrainPatches(&viewer);
+        DrawTerrain(0);
+        terrainViewCulling = 1;
+        return ReadTestPixels();
+    };
+    // Centre x and z, and the half-width across x: a view across the whole
+    // width of a patch joins its visible rows into one range.
+    const float views[][3] = {{128.0f, 16.0f, 64.0f}, {128.0f, 128.0f, 64.0f}, {128.0f, 200.0f, 160.0f},
+                              {200.0f, 96.0f, 160.0f}};
+    for (const auto& v : views) {
+        viewMatrices.mvp.m[0] = 1.0f / v[2];
+        viewMatrices.mvp.m[12] = -v[0] / v[2];
+        viewMatrices.mvp.m[13] = -v[1] / 64.0f;
+        const std::vector<uint8_t> culled = draw(1);
+        EXPECT_GE(terrainDrawCounters.slotDraws, 2) << v[0] << " " << v[1];
+        EXPECT_EQ(culled, draw(0)) << v[0] << " " << v[1];
+    }
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// A view off every near patch draws none of them, whichever slot holds it:
+// the pools' cursors stand one before the wrap, so each level's first
+// patch takes slot 0.
+TEST_F(TerrainDrawTest, APatchOutsideTheViewIsNotDrawnWhicheverSlotHoldsIt)
+{
+    const Vec3 viewer{16.0f, 50.0f, 16.0f};
+    viewMatrices.mvp.m[12] = -100000.0f / 64.0f;
+    for (int culling : {1, 0}) {
+        InvalidateTerrainPatches();
+        for (TerrainLodPool& pool : terrainLodPools)
+            pool.cursor = pool.slotCount - 1;
+        terrainViewCulling = culling;
+        ResetTerrainDrawCounters();
+        SelectTerrainPatches(&viewer);
+        DrawTerrain(0);
+        terrainViewCulling = 1;
+        for (int level = 0; level < TERRAIN_LEVEL_COUNT; level++) {
+            if (terrainLevelCounts[level] > 0) {
+                EXPECT_EQ(terrainLodPools[level].slots[0].life, TERRAIN_SLOT_LIFE) << level;
+            }
+        }
+        if (culling) {
+            EXPECT_EQ(terrainDrawCounters.slotDraws, 0);
+            EXPECT_EQ(terrainDrawCounters.patchTriangles, 0);
+        } else {
+            EXPECT_GT(terrainDrawCounters.slotDraws, 0);
+        }
+    }
+}
+
 // What the drawing may leave out is what the mask as uploaded hides: every
 // word the box touches, widened by a unit for the GPU's rounding, must be
 // all hidden, and a change not yet uploaded counts for nothing.
