@@ -490,6 +490,16 @@ void ClientsSide(int clients, int tick, int64_t* bytes)
         SendBenchClientInput(c, tick);
 }
 
+// One step of the game as the server runs it, its clients' side first, on
+// the scripted clock; returns the next step's number.
+int PlayOneStep(int clients, int tick, int64_t* bytes)
+{
+    ClientsSide(clients, tick, bytes);
+    vl_AdvanceScriptedClock(STEP_LENGTH_MS);
+    RunGameTick(0);
+    return tick + 1;
+}
+
 // The measured step alone, apart from the settling ones, so that a
 // profiler can collect just it (valgrind --toggle-collect='*MeasuredHostStep*').
 [[gnu::noinline]] void MeasuredHostStep() { RunGameTick(0); }
@@ -507,11 +517,8 @@ void BM_HostStep(benchmark::State& state)
     int64_t bytes = 0;
     int tick = 0;
     receivedHash = HashTableBytes(nullptr, 0);
-    for (; tick < SETTLE_STEPS; tick++) {
-        ClientsSide(clients, tick, &bytes);
-        vl_AdvanceScriptedClock(STEP_LENGTH_MS);
-        RunGameTick(0);
-    }
+    while (tick < SETTLE_STEPS)
+        tick = PlayOneStep(clients, tick, &bytes);
     bytes = 0;
     static Vec3 start[MAX_CLIENTS];
     for (int c = 0; c < clients; c++)
@@ -588,17 +595,11 @@ void BM_ReplayBytesPerMinute(benchmark::State& state)
         vl_UseScriptedClock(100000);
         int64_t bytes = 0;
         int tick = 0;
-        for (; tick < SETTLE_STEPS; tick++) {
-            ClientsSide(clients, tick, &bytes);
-            vl_AdvanceScriptedClock(STEP_LENGTH_MS);
-            RunGameTick(0);
-        }
+        while (tick < SETTLE_STEPS)
+            tick = PlayOneStep(clients, tick, &bytes);
         before = replaySize;
-        for (int k = 0; k < MEASURED_STEPS; k++, tick++) {
-            ClientsSide(clients, tick, &bytes);
-            vl_AdvanceScriptedClock(STEP_LENGTH_MS);
-            RunGameTick(0);
-        }
+        for (int k = 0; k < MEASURED_STEPS; k++)
+            tick = PlayOneStep(clients, tick, &bytes);
         after = replaySize;
         stopped = replayRecordingStopped;
         CloseFullServer(clients);
@@ -680,17 +681,12 @@ void BM_RecordingMemoryOverAGame(benchmark::State& state)
         vl_UseScriptedClock(100000);
         int64_t bytes = 0;
         int tick = 0;
-        for (; tick < SETTLE_STEPS; tick++) {
-            ClientsSide(clients, tick, &bytes);
-            vl_AdvanceScriptedClock(STEP_LENGTH_MS);
-            RunGameTick(0);
-        }
+        while (tick < SETTLE_STEPS)
+            tick = PlayOneStep(clients, tick, &bytes);
         startMb = ResidentMegabytes();
         double minuteStartMb = startMb;
-        for (int k = 0; k < MEASURED_STEPS; k++, tick++) {
-            ClientsSide(clients, tick, &bytes);
-            vl_AdvanceScriptedClock(STEP_LENGTH_MS);
-            RunGameTick(0);
+        for (int k = 0; k < MEASURED_STEPS; k++) {
+            tick = PlayOneStep(clients, tick, &bytes);
             if ((k + 1) % (int)STEPS_PER_MINUTE == 0) {
                 const double now = ResidentMegabytes();
                 lastMinuteMb = now - minuteStartMb;
