@@ -229,9 +229,11 @@ bool PlayCommand(JoinedCopy* c, const InputCommandRecord& command)
 }
 
 // Turns the body towards target and walks while it faces it and is further
-// than stopAt across the ground; the view looks at the target. True once
-// it stands within stopAt.
-bool SteerTowards(JoinedCopy* c, const Vec3& target, float stopAt)
+// than stopAt across the ground; the view looks at the target, or ahead
+// level when level is set (a man who walks up to a car looking steeply down
+// at a seat inside it bends at the waist, and pressing on against its flank
+// can tip him over). True once he stands within stopAt.
+bool SteerTowards(JoinedCopy* c, const Vec3& target, float stopAt, bool level = false)
 {
     const Human* h = OwnHuman();
     float* in = c->input.controlAxes;
@@ -248,7 +250,7 @@ bool SteerTowards(JoinedCopy* c, const Vec3& target, float stopAt)
         yawError += 6.28318531f;
     in[PLAYER_INPUT_AIM_BASE_SEEN] = h->turnAngle;
     in[PLAYER_INPUT_AIM_YAW] = yawError;
-    in[PLAYER_INPUT_AIM_PITCH] = -std::atan2(dy, std::sqrt(dx * dx + dz * dz));
+    in[PLAYER_INPUT_AIM_PITCH] = level ? 0.0f : -std::atan2(dy, std::sqrt(dx * dx + dz * dz));
     const float ax = target.x - h->position.x, az = target.z - h->position.z;
     const float away = std::sqrt(ax * ax + az * az);
     if (away <= stopAt)
@@ -306,14 +308,19 @@ TEST(DedicatedProgramTest, AJoinedAdminGetsIntoTheCarHeSpawnedWithE)
                                    (car.position.z - pelvis.z) * (car.position.z - pelvis.z));
     EXPECT_NEAR(across, CAR_SPAWN_DISTANCE, 1.0f) << car.position.x << " " << car.position.y << " " << car.position.z;
 
-    // He walks up to the seat and looks at it.
-    ASSERT_TRUE(Play(&copy, nullptr, [&] { SteerTowards(&copy, DriverSeat(copy.car), CAR_STOP_AT); },
-                     [&] { return SteerTowards(&copy, DriverSeat(copy.car), CAR_STOP_AT); }))
-        << "he never reached the seat; he stands at " << OwnHuman()->position.x << " " << OwnHuman()->position.z;
+    // He walks up to the seat, looking ahead, and then looks at it.
+    ASSERT_TRUE(Play(&copy, nullptr, [&] { SteerTowards(&copy, DriverSeat(copy.car), CAR_STOP_AT, true); },
+                     [&] { return SteerTowards(&copy, DriverSeat(copy.car), CAR_STOP_AT, true); }))
+        << "he never reached the seat (" << (OwnHuman()->moveMode == MOVE_LYING ? "lying" : "on his feet")
+        << "); he is at " << OwnHuman()->position.x << " " << OwnHuman()->position.y
+        << " " << OwnHuman()->position.z << ", the seat is at " << DriverSeat(copy.car).x << " "
+        << DriverSeat(copy.car).y << " " << DriverSeat(copy.car).z;
     const int looked = bob.states + 30;
     ASSERT_TRUE(Play(&copy, nullptr, [&] { SteerTowards(&copy, DriverSeat(copy.car), 1000.0f); },
                      [&] { return bob.states > looked; }));
     ASSERT_EQ(OwnHuman()->vehicleIndex, -1);
+    // Still on his feet by the car (lying, his view is wherever his head lies).
+    ASSERT_NE(OwnHuman()->moveMode, MOVE_LYING) << "he lies by the car";
     // E: pressed (its command) and let go.
     InputCommandRecord use{};
     use.kind = INPUT_COMMAND_ACTION;
