@@ -769,11 +769,16 @@ void BM_RecordingMemoryOverAGame(benchmark::State& state)
         while (tick < SETTLE_STEPS)
             tick = PlayOneStep(clients, tick, &bytes);
         startMb = ResidentMegabytes();
+        std::printf("file %d, after the settling steps: resident %.1f MB\n", toFile, startMb);
         double minuteStartMb = startMb;
         for (int k = 0; k < MEASURED_STEPS; k++) {
             tick = PlayOneStep(clients, tick, &bytes);
             if ((k + 1) % (int)STEPS_PER_MINUTE == 0) {
                 const double now = ResidentMegabytes();
+                std::printf("file %d, game minute %d: resident %.1f MB, recorded %.1f MB, in the buffer %.1f MB\n",
+                            toFile, (k + 1) / (int)STEPS_PER_MINUTE, now, replaySize / (1024.0 * 1024.0),
+                            (replaySize - replaySpooledBytes) / (1024.0 * 1024.0));
+                std::fflush(stdout);
                 lastMinuteMb = now - minuteStartMb;
                 if (k + 1 == (int)STEPS_PER_MINUTE)
                     firstMinuteMb = lastMinuteMb;
