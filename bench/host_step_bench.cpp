@@ -1053,6 +1053,10 @@ void BM_DedicatedStepOverLinks(benchmark::State& state)
         RunDedicatedStep();
     }
     bytes = 0;
+    // Under callgrind (--instr-atstart=no) only the measured steps are
+    // instrumented, each case dumped apart.
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_ZERO_STATS;
     for (auto _ : state) {
         state.PauseTiming();
         ClientsSide(clients, tick++, &bytes);
@@ -1060,6 +1064,10 @@ void BM_DedicatedStepOverLinks(benchmark::State& state)
         state.ResumeTiming();
         MeasuredDedicatedStep();
     }
+    char dumpName[48];
+    std::snprintf(dumpName, sizeof dumpName, "late %d loss %d", late ? 1 : 0, lossPercent);
+    CALLGRIND_DUMP_STATS_AT(dumpName);
+    CALLGRIND_STOP_INSTRUMENTATION;
     int64_t lastBytes = 0;
     DrainClients(clients, &lastBytes);
     int humansOfClients = 0;
