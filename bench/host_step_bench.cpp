@@ -35,6 +35,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <valgrind/callgrind.h>
+
 #include "app/menu_screens.h"
 #include "app/reset_everything.h"
 #include "foundation/clock.h"
@@ -432,6 +434,76 @@ void FillBenchVoice(int c, ClientInputMessage* m)
     m->silent = speaks ? 0 : 1;
 }
 
+// The link between the clients and the host: at once and whole (the
+// default), or each client confirming what he heard some ticks late
+// (LINK_LAG_LEAST to LINK_LAG_MOST, by his index) and each message either
+// way lost at a seeded chance.
+struct BenchLink
+{
+    bool late;
+    int lossPercent;
+    uint32_t random;
+};
+BenchLink benchLink;
+constexpr int LINK_LAG_LEAST = 10;
+constexpr int LINK_LAG_MOST = 30;
+constexpr int LINK_HISTORY = 64;   // ticks a client remembers (> LINK_LAG_MOST)
+constexpr uint32_t LINK_SEED = 0x2545F491u;
+
+// What the host had sent by a tick, as a client heard it (heard 0: the
+// tick's messages were lost on the way to him).
+struct ClientHeard
+{
+    int32_t heard;
+    int32_t snapshot;
+    int32_t relevance;
+    int32_t stream;
+    int32_t events;
+};
+ClientHeard clientHistory[MAX_CLIENTS][LINK_HISTORY];
+ClientHeard clientLastConfirmed[MAX_CLIENTS];
+
+// A message lost, at the link's chance (xorshift, seeded per run).
+bool LinkLoses()
+{
+    if (benchLink.lossPercent <= 0)
+        return false;
+    uint32_t x = benchLink.random;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    benchLink.random = x;
+    return (int)(x % 100u) < benchLink.lossPercent;
+}
+
+void StartBenchLink(bool late, int lossPercent)
+{
+    benchLink = BenchLink{late, lossPercent, LINK_SEED};
+    std::memset(clientHistory, 0, sizeof clientHistory);
+    for (ClientHeard& h : clientLastConfirmed)
+        h = ClientHeard{1, -1, 0, 0, 0};
+}
+
+// Client c hears, or not, what the host sent up to this tick.
+void HearTick(int c, int tick)
+{
+    const ClientState* cs = &clientStates[c];
+    ClientHeard* h = &clientHistory[c][tick % LINK_HISTORY];
+    *h = ClientHeard{LinkLoses() ? 0 : 1, snapshotTick, cs->relevanceWrite, cs->streamWrite, gameEventWrite};
+}
+
+// What client c confirms this tick: the newest tick he heard, his lag back.
+ClientHeard HeardOfClient(int c, int tick)
+{
+    const int lag = benchLink.late ? LINK_LAG_LEAST + (c * 7) % (LINK_LAG_MOST - LINK_LAG_LEAST + 1) : 0;
+    for (int t = tick - lag; t >= 0 && t > tick - LINK_HISTORY; t--)
+        if (clientHistory[c][t % LINK_HISTORY].heard) {
+            clientLastConfirmed[c] = clientHistory[c][t % LINK_HISTORY];
+            break;
+        }
+    return clientLastConfirmed[c];
+}
+
 // Client c's input message of this tick, sent from his own socket to the
 // host: his role's controls, his commands and voice, and the confirmation
 // of what the host sent him last.
@@ -450,6 +522,13 @@ void SendBenchClientInput(int c, int tick)
     m.followedHuman = -1;
     m.relevanceAck = cs->relevanceWrite;
     m.streamAck = cs->streamWrite;
+    if (benchLink.late || benchLink.lossPercent > 0) {
+        const ClientHeard heard = HeardOfClient(c, tick);
+        m.eventsPlayed = heard.events & 0xFFFF;
+        m.snapshotAck = heard.snapshot;
+        m.relevanceAck = heard.relevance;
+        m.streamAck = heard.stream;
+    }
     m.pingSequence = tick;
     m.pingStamp = (int32_t)vl_GetTicks();
     BeginMessage(MSG_CLIENT_INPUT);
@@ -486,8 +565,14 @@ void DrainClients(int clients, int64_t* bytes)
 void ClientsSide(int clients, int tick, int64_t* bytes)
 {
     DrainClients(clients, bytes);
-    for (int c = 0; c < clients; c++)
+    for (int c = 0; c < clients; c++) {
+        if (benchLink.late || benchLink.lossPercent > 0) {
+            HearTick(c, tick);
+            if (LinkLoses())
+                continue;
+        }
         SendBenchClientInput(c, tick);
+    }
 }
 
 // One step of the game as the server runs it, its clients' side first, on
@@ -684,11 +769,16 @@ void BM_RecordingMemoryOverAGame(benchmark::State& state)
         while (tick < SETTLE_STEPS)
             tick = PlayOneStep(clients, tick, &bytes);
         startMb = ResidentMegabytes();
+        std::printf("file %d, after the settling steps: resident %.1f MB\n", toFile, startMb);
         double minuteStartMb = startMb;
         for (int k = 0; k < MEASURED_STEPS; k++) {
             tick = PlayOneStep(clients, tick, &bytes);
             if ((k + 1) % (int)STEPS_PER_MINUTE == 0) {
                 const double now = ResidentMegabytes();
+                std::printf("file %d, game minute %d: resident %.1f MB, recorded %.1f MB, in the buffer %.1f MB\n",
+                            toFile, (k + 1) / (int)STEPS_PER_MINUTE, now, replaySize / (1024.0 * 1024.0),
+                            (replaySize - replaySpooledBytes) / (1024.0 * 1024.0));
+                std::fflush(stdout);
                 lastMinuteMb = now - minuteStartMb;
                 if (k + 1 == (int)STEPS_PER_MINUTE)
                     firstMinuteMb = lastMinuteMb;
@@ -813,6 +903,59 @@ void PrintTablesInUse()
 // The measured step alone (valgrind --toggle-collect='*MeasuredDedicatedStep*').
 [[gnu::noinline]] void MeasuredDedicatedStep() { RunDedicatedStep(); }
 
+// Instruction counts over windows of the game, without the machine's noise:
+// under callgrind (--instr-atstart=no --collect-atstart=no
+// --toggle-collect='*MeasuredDedicatedStep*'), VELMORA_BENCH_CALLGRIND_MINUTES
+// names the game minutes ("2,6,10") whose last VELMORA_BENCH_CALLGRIND_STEPS
+// steps (600 unless set) are instrumented, each dumped as "minute N". Outside
+// callgrind the requests do nothing; unset, the whole game runs uninstrumented.
+constexpr int CALLGRIND_MINUTES_MAX = 16;
+struct CallgrindWindows
+{
+    int count;
+    int minutes[CALLGRIND_MINUTES_MAX];
+    int steps;
+};
+
+CallgrindWindows CallgrindWindowsOfBench()
+{
+    CallgrindWindows w{};
+    const char* text = std::getenv("VELMORA_BENCH_CALLGRIND_MINUTES");
+    while (text != nullptr && *text != '\0' && w.count < CALLGRIND_MINUTES_MAX) {
+        char* end = nullptr;
+        const long minute = std::strtol(text, &end, 10);
+        if (end == text)
+            break;
+        if (minute > 0)
+            w.minutes[w.count++] = (int)minute;
+        text = *end == ',' ? end + 1 : end;
+    }
+    const char* stepsText = std::getenv("VELMORA_BENCH_CALLGRIND_STEPS");
+    w.steps = stepsText != nullptr && std::atoi(stepsText) > 0 ? std::atoi(stepsText) : 600;
+    if (w.steps > STEPS_PER_GAME_MINUTE)
+        w.steps = STEPS_PER_GAME_MINUTE;
+    return w;
+}
+
+// The window step `tick` opens (its minute), or -1; a window is the last
+// w.steps steps of its minute.
+int CallgrindWindowOpenedAt(const CallgrindWindows& w, int tick)
+{
+    for (int k = 0; k < w.count; k++)
+        if (tick == w.minutes[k] * STEPS_PER_GAME_MINUTE - w.steps)
+            return w.minutes[k];
+    return -1;
+}
+
+// True when step `tick` is the last of a window.
+bool CallgrindWindowClosedAt(const CallgrindWindows& w, int tick)
+{
+    for (int k = 0; k < w.count; k++)
+        if (tick + 1 == w.minutes[k] * STEPS_PER_GAME_MINUTE)
+            return true;
+    return false;
+}
+
 void BM_HostStepOverGame(benchmark::State& state)
 {
     const int seconds = GameSecondsOfBench();
@@ -832,12 +975,24 @@ void BM_HostStepOverGame(benchmark::State& state)
         double minuteSeconds = 0.0;
         int minuteSteps = 0;
         std::printf("game minute, ms a step, stages (ms a step), tables in use, resident memory\n");
+        const CallgrindWindows windows = CallgrindWindowsOfBench();
         for (int tick = 0; tick < steps; tick++) {
+            const int windowMinute = CallgrindWindowOpenedAt(windows, tick);
+            if (windowMinute > 0) {
+                CALLGRIND_START_INSTRUMENTATION;
+                CALLGRIND_ZERO_STATS;
+            }
             ClientsSide(GAME_CLIENTS, tick, &bytes);
             vl_AdvanceScriptedClock(STEP_LENGTH_MS);
             const double t0 = ThreadCpuSeconds();
             MeasuredDedicatedStep();
             minuteSeconds += ThreadCpuSeconds() - t0;
+            if (CallgrindWindowClosedAt(windows, tick)) {
+                char name[32];
+                std::snprintf(name, sizeof name, "minute %d", tick / STEPS_PER_GAME_MINUTE + 1);
+                CALLGRIND_DUMP_STATS_AT(name);
+                CALLGRIND_STOP_INSTRUMENTATION;
+            }
             minuteSteps++;
             if (minuteSteps < STEPS_PER_GAME_MINUTE && tick + 1 < steps)
                 continue;
@@ -866,5 +1021,73 @@ void BM_HostStepOverGame(benchmark::State& state)
     state.counters["last_over_second"] = secondMinute > 0.0 ? lastMinute / secondMinute : 0.0;
 }
 BENCHMARK(BM_HostStepOverGame)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The dedicated server's loop (RunDedicatedStep, what the dedicated program
+// runs each step) with 128 acting clients as BM_HostStep has them, over
+// links of four kinds: confirming at once, and confirming 10 to 30 ticks late
+// (each client his own lag) with 0%, 5% and 20% of the messages lost each way
+// (seeded, the same losses every run). A late client's snapshots are built
+// against older baselines. Under callgrind collect *MeasuredDedicatedStep*.
+constexpr int LINK_STEPS_MEASURED = 120;
+constexpr int LINK_STEPS_BRIEF = 3;
+
+void BM_DedicatedStepOverLinks(benchmark::State& state)
+{
+    const bool late = state.range(0) != 0;
+    const int lossPercent = (int)state.range(1);
+    const int clients = GAME_CLIENTS;
+    clientsAct = true;
+    if (!PrepareProcess() || !StartFullServer(clients)) {
+        state.SkipWithError("no sample city (run with VELMORA_DATA_DIR naming the sample data set)");
+        CloseFullServer(clients);
+        return;
+    }
+    StartBenchLink(late, lossPercent);
+    vl_UseScriptedClock(100000);
+    int64_t bytes = 0;
+    int tick = 0;
+    // Settled past the longest lag, so every client confirms snapshots.
+    while (tick < SETTLE_STEPS + LINK_LAG_MOST) {
+        ClientsSide(clients, tick++, &bytes);
+        vl_AdvanceScriptedClock(STEP_LENGTH_MS);
+        RunDedicatedStep();
+    }
+    bytes = 0;
+    // Under callgrind (--instr-atstart=no) only the measured steps are
+    // instrumented, each case dumped apart.
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_ZERO_STATS;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClientsSide(clients, tick++, &bytes);
+        vl_AdvanceScriptedClock(STEP_LENGTH_MS);
+        state.ResumeTiming();
+        MeasuredDedicatedStep();
+    }
+    char dumpName[48];
+    std::snprintf(dumpName, sizeof dumpName, "late %d loss %d", late ? 1 : 0, lossPercent);
+    CALLGRIND_DUMP_STATS_AT(dumpName);
+    CALLGRIND_STOP_INSTRUMENTATION;
+    int64_t lastBytes = 0;
+    DrainClients(clients, &lastBytes);
+    int humansOfClients = 0;
+    for (int c = 0; c < clients; c++)
+        humansOfClients += ClientHuman(c) >= 0;
+    state.counters["humans_of_clients"] = humansOfClients;
+    state.counters["bytes_per_client_per_tick"] =
+        (double)bytes / ((double)(state.iterations() > 0 ? state.iterations() : 1) * clients);
+    state.counters["body_table_hash"] = (double)(HashTableBytes(rigidBodies, sizeof rigidBodies) & 0xFFFFFFFFu);
+    StartBenchLink(false, 0);
+    CloseFullServer(clients);
+}
+BENCHMARK(BM_DedicatedStepOverLinks)
+    ->ArgNames({"late", "loss_percent"})
+    ->Args({0, 0})
+    ->Args({0, 20})
+    ->Args({1, 0})
+    ->Args({1, 5})
+    ->Args({1, 20})
+    ->Iterations(BenchCount(LINK_STEPS_MEASURED, LINK_STEPS_BRIEF))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
