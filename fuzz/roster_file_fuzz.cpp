@@ -12,9 +12,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static char path[64];
-    if (path[0] == 0)
-        std::snprintf(path, sizeof path, "/tmp/roster_fuzz_%d.vlk", (int)getpid());
+    // In TMPDIR (scripts/test puts it in memory): a damaged file is kept
+    // aside by the crash-safe save, which flushes it to the disk each input.
+    static char path[512];
+    if (path[0] == 0) {
+        const char* folder = std::getenv("TMPDIR");
+        if (folder == nullptr || folder[0] == 0)
+            folder = "/tmp";
+        if (std::snprintf(path, sizeof path, "%s/roster_fuzz_%d.vlk", folder, (int)getpid()) >= (int)sizeof path)
+            std::snprintf(path, sizeof path, "/tmp/roster_fuzz_%d.vlk", (int)getpid());
+    }
     FILE* f = std::fopen(path, "wb");
     if (f == nullptr)
         return 0;
@@ -23,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ResetServerRoster();
     LoadServerRosterFile(path);
     // A damaged file is moved aside beside it; the next input starts clean.
-    char aside[80];
+    char aside[sizeof path + 16];
     std::snprintf(aside, sizeof aside, "%s.damaged-1", path);
     unlink(aside);
     if (serverAccountCount < 0 || serverAccountCount > MAX_SERVER_ACCOUNTS)

@@ -205,18 +205,38 @@ bool DecodeXwd(const std::string& d, WindowShot* shot)
     shot->width = (int)width;
     shot->height = (int)height;
     shot->rgb.assign((size_t)width * height * 3, 0);
+    // The tests take hundreds of dumps of a 1280 x 720 window, each of
+    // them decoded whole: the masks' shifts are worked out once, and the
+    // usual layout (Xvfb's: 32 bits, least significant byte first, 8 bits a
+    // colour) is read byte by byte. In the sanitizer build this code is
+    // instrumented, and a shift found again for every colour of every pixel
+    // cost more processor time than the dump itself.
+    const int rShift = Shift(rMask), gShift = Shift(gMask), bShift = Shift(bMask);
+    const uint32_t bytes = bpp / 8;
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(d.data()) + pixels;
+    uint8_t* out = shot->rgb.data();
+    if (bpp == 32 && byteOrder == 0 && rMask == 0xff0000u && gMask == 0xff00u && bMask == 0xffu) {
+        for (uint32_t y = 0; y < height; y++) {
+            const uint8_t* p = in + (size_t)y * bytesPerLine;
+            uint8_t* o = out + (size_t)y * width * 3;
+            for (uint32_t x = 0; x < width; x++, p += 4, o += 3) {
+                o[0] = p[2];
+                o[1] = p[1];
+                o[2] = p[0];
+            }
+        }
+        return true;
+    }
     for (uint32_t y = 0; y < height; y++) {
         for (uint32_t x = 0; x < width; x++) {
-            size_t at = pixels + (size_t)y * bytesPerLine + (size_t)x * (bpp / 8);
+            const uint8_t* p = in + (size_t)y * bytesPerLine + (size_t)x * bytes;
             uint32_t v = 0;
-            for (uint32_t b = 0; b < bpp / 8; b++) {
-                uint32_t byte = (uint8_t)d[at + b];
-                v |= byteOrder == 0 ? byte << (8 * b) : byte << (8 * (bpp / 8 - 1 - b));
-            }
-            uint8_t* o = &shot->rgb[((size_t)y * width + x) * 3];
-            o[0] = (uint8_t)((v & rMask) >> Shift(rMask));
-            o[1] = (uint8_t)((v & gMask) >> Shift(gMask));
-            o[2] = (uint8_t)((v & bMask) >> Shift(bMask));
+            for (uint32_t b = 0; b < bytes; b++)
+                v |= byteOrder == 0 ? (uint32_t)p[b] << (8 * b) : (uint32_t)p[b] << (8 * (bytes - 1 - b));
+            uint8_t* o = out + ((size_t)y * width + x) * 3;
+            o[0] = (uint8_t)((v & rMask) >> rShift);
+            o[1] = (uint8_t)((v & gMask) >> gShift);
+            o[2] = (uint8_t)((v & bMask) >> bShift);
         }
     }
     return true;
