@@ -51,6 +51,23 @@ void Bits(int32_t value, int n)
     WriteBits(&value, n);
 }
 
+// The low n bits of value: what WriteBits keeps of it, so that fields
+// joined into one write come out as they would one by one.
+int32_t FieldBits(int32_t value, int n)
+{
+    return (int32_t)((uint32_t)value & ((1u << n) - 1));
+}
+
+// A voice slot's head (active bit, speaker, human, relay) and a voice
+// packet's (ring slot, length, range) each go out as one field.
+constexpr int VOICE_SLOT_BITS = 6;
+constexpr int VOICE_LENGTH_BITS = 11;
+constexpr int VOICE_RANGE_BITS = 2;
+constexpr int VOICE_PACKET_HEAD_BITS = VOICE_SLOT_BITS + VOICE_LENGTH_BITS + VOICE_RANGE_BITS;
+constexpr int VOICE_SLOT_HEAD_BITS = 1 + VOICE_SPEAKER_PLAYER_BITS + VOICE_SPEAKER_HUMAN_BITS + VOICE_RELAY_ITEM_BITS;
+static_assert(VOICE_SLOT_HEAD_BITS <= MAX_FIELD_BITS && VOICE_PACKET_HEAD_BITS <= MAX_FIELD_BITS);
+static_assert(VOICE_PACKETS <= 1 << VOICE_SLOT_BITS && VOICE_PACKET_BYTES <= 1 << VOICE_LENGTH_BITS);
+
 void Raw32(int32_t value)
 {
     WriteBytes(&value, 4, 1);
@@ -188,19 +205,21 @@ void WriteVoiceSection(int k, int p)
     ClientState* cs = &clientStates[k];
     for (int s = 0; s < VOICE_SLOTS_PER_CLIENT; s++) {
         const VoiceSlot* slot = &cs->voiceSlots[s];
-        const int32_t active = slot->active ? 1 : 0;
-        Bits(active, 1);
-        if (!active)
+        if (!slot->active) {
+            Bits(0, 1);
             continue;
-        Bits(slot->speakerPlayer, VOICE_SPEAKER_PLAYER_BITS);
-        Bits(slot->speakerHuman, VOICE_SPEAKER_HUMAN_BITS);
-        Bits(slot->relayItem, VOICE_RELAY_ITEM_BITS);
+        }
+        // The active bit, speaker, human and relay in one field, as the
+        // four would have been written (the first lowest).
+        Bits(1 | FieldBits(slot->speakerPlayer, VOICE_SPEAKER_PLAYER_BITS) << 1 |
+                 FieldBits(slot->speakerHuman, VOICE_SPEAKER_HUMAN_BITS) << (1 + VOICE_SPEAKER_PLAYER_BITS) |
+                 FieldBits(slot->relayItem, VOICE_RELAY_ITEM_BITS)
+                     << (1 + VOICE_SPEAKER_PLAYER_BITS + VOICE_SPEAKER_HUMAN_BITS),
+             VOICE_SLOT_HEAD_BITS);
         const int speaker = slot->speakerPlayer;
         if (speaker < 0 || speaker >= PLAYER_VOICE_COUNT) {
             for (int j = 0; j < STATE_VOICE_PACKETS; j++) {
-                Bits(0, 6);
-                Bits(0, 11);
-                Bits(0, 2);
+                Bits(0, VOICE_PACKET_HEAD_BITS);
                 WriteBytes(nullptr, 1, 0);
             }
             continue;
@@ -213,9 +232,11 @@ void WriteVoiceSection(int k, int p)
             int32_t length = v->packetLengths[ps];
             if (length < 0 || length >= VOICE_PACKET_BYTES)
                 length = 0;
-            Bits(ps, 6);
-            Bits(length, 11);
-            Bits(v->packetRanges[ps], 2);
+            // Slot, length and range in one field, as the three would have
+            // been written.
+            Bits(ps | length << VOICE_SLOT_BITS | FieldBits(v->packetRanges[ps], VOICE_RANGE_BITS)
+                                                      << (VOICE_SLOT_BITS + VOICE_LENGTH_BITS),
+                 VOICE_PACKET_HEAD_BITS);
             WriteBytes(v->packets[ps], 1, length);
         }
     }
