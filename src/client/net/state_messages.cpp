@@ -199,6 +199,52 @@ void WritePlayerSection(int p)
     Bits(player->resetWord & 0xFF, 8);
 }
 
+// A voice packet: its head (ring slot, length, range) in one field, then
+// its bytes from the next whole byte.
+void WriteVoicePacket(const PlayerVoice* v, int32_t ps)
+{
+    int32_t length = v->packetLengths[ps];
+    if (length < 0 || length >= VOICE_PACKET_BYTES)
+        length = 0;
+    Bits(ps | length << VOICE_SLOT_BITS | FieldBits(v->packetRanges[ps], VOICE_RANGE_BITS)
+                                              << (VOICE_SLOT_BITS + VOICE_LENGTH_BITS),
+         VOICE_PACKET_HEAD_BITS);
+    WriteBytes(v->packets[ps], 1, length);
+}
+
+// A speaker's packets after his first go out the same in every listener's
+// message of a send step: the first packet's bytes leave the message at a
+// whole byte, and the rest are whole bytes from there on. The first
+// listener's copy of them is kept for the others while the step's voice
+// pass is open (voiceTailPass non-zero); a tail longer than the room is
+// written each time.
+constexpr int VOICE_TAIL_BYTES = 1024;
+struct VoiceTail
+{
+    uint32_t pass;
+    int32_t size;
+    uint8_t bytes[VOICE_TAIL_BYTES];
+};
+VoiceTail voiceTails[PLAYER_VOICE_COUNT];
+uint32_t voiceTailPass;
+uint32_t voiceTailPasses;
+
+}  // namespace
+
+void BeginVoiceSections()
+{
+    if (++voiceTailPasses == 0) {
+        std::memset(voiceTails, 0, sizeof voiceTails);
+        voiceTailPasses = 1;
+    }
+    voiceTailPass = voiceTailPasses;
+}
+
+void EndVoiceSections()
+{
+    voiceTailPass = 0;
+}
+
 void WriteVoiceSection(int k, int p)
 {
     simCalls.updateProximityVoice(k, p);
@@ -227,20 +273,28 @@ void WriteVoiceSection(int k, int p)
         PlayerVoice* v = &playerVoices[speaker];
         const int32_t w = v->packetWriteIndex & (VOICE_PACKETS - 1);
         v->packetWriteIndex = w;
-        for (int j = STATE_VOICE_PACKETS; j >= 1; j--) {
-            const int32_t ps = (w - j) & (VOICE_PACKETS - 1);
-            int32_t length = v->packetLengths[ps];
-            if (length < 0 || length >= VOICE_PACKET_BYTES)
-                length = 0;
-            // Slot, length and range in one field, as the three would have
-            // been written.
-            Bits(ps | length << VOICE_SLOT_BITS | FieldBits(v->packetRanges[ps], VOICE_RANGE_BITS)
-                                                      << (VOICE_SLOT_BITS + VOICE_LENGTH_BITS),
-                 VOICE_PACKET_HEAD_BITS);
-            WriteBytes(v->packets[ps], 1, length);
+        WriteVoicePacket(v, (w - STATE_VOICE_PACKETS) & (VOICE_PACKETS - 1));
+        VoiceTail* tail = &voiceTails[speaker];
+        // Only a copy that fits whole: one that does not writes packet by
+        // packet, so that an overflowing message ends where it always did.
+        if (voiceTailPass != 0 && tail->pass == voiceTailPass && !MessageWriteFailed() &&
+            tail->size <= MESSAGE_BUFFER_SIZE - sendStream.size) {
+            WriteBytes(tail->bytes, 1, tail->size);
+            continue;
+        }
+        const int32_t from = sendStream.size;
+        for (int j = STATE_VOICE_PACKETS - 1; j >= 1; j--)
+            WriteVoicePacket(v, (w - j) & (VOICE_PACKETS - 1));
+        const int32_t size = sendStream.size - from;
+        if (voiceTailPass != 0 && !MessageWriteFailed() && size <= VOICE_TAIL_BYTES) {
+            std::memcpy(tail->bytes, sendStream.data + from, (size_t)size);
+            tail->size = size;
+            tail->pass = voiceTailPass;
         }
     }
 }
+
+namespace {
 
 void WriteEventSection(int k)
 {
@@ -375,6 +429,7 @@ void SendSnapshots()
     BeginDatagramBatch();
     if (simCalls.beginVoiceRoutingPass != nullptr)
         simCalls.beginVoiceRoutingPass();
+    BeginVoiceSections();
     for (int k = 0; k < n; k++) {
         ClientState* cs = &clientStates[k];
         if (cs->sendCredit > 0)
@@ -390,6 +445,7 @@ void SendSnapshots()
         cs->sendCredit += SentMessageSize();
         SendPacket(cs->address, cs->port, cs->peerId);
     }
+    EndVoiceSections();
     if (simCalls.endVoiceRoutingPass != nullptr)
         simCalls.endVoiceRoutingPass();
     EndSnapshotStep();
