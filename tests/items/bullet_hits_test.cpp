@@ -156,6 +156,56 @@ TEST_F(BulletHitTest, TheBloodImpactNeedsADamageOfAtLeastOne)
     }
 }
 
+// The bullets of one step share the work of each human's capsules; each
+// still finds every human where he is: the humans of one step apart, a
+// human moved between two steps, and one that a hit's rules moved before
+// the next bullet of the same step.
+void MoveHumanOneBone(int, int, int)
+{
+    humans[1].bones[1].position = Vec3{9, 50, -5};
+}
+
+TEST_F(BulletHitTest, EveryBulletFindsEachHumanWhereHeIsNow)
+{
+    const Vec3 v{0, 0, -10.66667f};
+    auto shootAt = [&](float x) {
+        const Vec3 at{x, 50, 0};
+        return CreateBullet(0, &at, &v, 1);
+    };
+    // Human 1 like human 0, his one bone on the line x = 6.
+    Target(1, 2);
+    humans[1] = humans[0];
+    for (int b = 0; b < HUMAN_BONE_COUNT; b++)
+        humans[1].bones[b].position = Vec3{2000.0f + 10.0f * b, 0, 0};
+    humans[1].bones[1].position = Vec3{6, 50, -5};
+    humans[1].playerIndex = -1;
+
+    // One step, both humans.
+    int first = shootAt(0), second = shootAt(6);
+    UpdateBullets();
+    EXPECT_EQ(bullets[first].life, 0);
+    EXPECT_EQ(bullets[second].life, 0);
+
+    // Human 0 moved to the line x = 3 before the next step.
+    bulletCount = 0;
+    humans[0].bones[1].position = Vec3{3, 50, -5};
+    first = shootAt(0);
+    second = shootAt(3);
+    UpdateBullets();
+    EXPECT_GT(bullets[first].life, 0) << "a shot where he stood";
+    EXPECT_EQ(bullets[second].life, 0) << "a shot where he stands";
+
+    // The first hit's rules move human 1 to x = 9; the next bullet of the
+    // same step finds him there.
+    bulletCount = 0;
+    weaponRuleCalls.addCrimePoints = MoveHumanOneBone;
+    first = shootAt(3);
+    second = shootAt(9);
+    UpdateBullets();
+    EXPECT_EQ(bullets[first].life, 0);
+    EXPECT_EQ(bullets[second].life, 0) << "a shot where the rules put him";
+}
+
 std::vector<std::pair<int, int>> teamDamage;
 void RecordTeamDamage(int shooter, int damage) { teamDamage.push_back({shooter, damage}); }
 

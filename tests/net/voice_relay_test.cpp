@@ -251,6 +251,8 @@ protected:
             EXPECT_EQ(ts->speakerHuman, -1);
             EXPECT_EQ(ts->relayItem, -1);
             while (read != ts->packetWriteIndex) {
+                // Each packet comes with the range it was spoken at.
+                EXPECT_EQ(ts->packetRanges[read], 1) << "packet " << read;
                 DecodeVoiceFrame(decoder, frame, t, read);
                 decoded.insert(decoded.end(), frame, frame + VOICE_FRAME_SAMPLES);
                 read = (read + 1) & (VOICE_PACKETS - 1);

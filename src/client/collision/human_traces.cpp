@@ -19,23 +19,15 @@ constexpr float BOX_EMPTY = 3.0e38f;
 
 }  // namespace
 
-int TraceHuman(int human, const Vec3* p0, const Vec3* p1, float radius)
+void ShapeHumanForTrace(HumanTraceShape* shape, int human, float radius)
 {
     VL_ASSERT_INDEX(human, MAX_HUMANS);
     const Human& h = humans[human];
-    traceHit.fraction = TRACE_NO_HIT;
-    float best = TRACE_NO_HIT;
-    const Vec3 d = VecSub(*p1, *p0);
-    const float length2 = VecDot(d, d);
-    // A segment of no length has no fraction to report.
-    if (!(length2 > 0.0f))
-        return 0;
-    // The capsules' axes first, and the box that holds every capsule grown
-    // by the trace's radius: a segment wholly to one side of that box (by
-    // more than rounding can move the exact test) touches no capsule, and
-    // most traces pass most humans far away. The exact test below takes
-    // the same ends, so its answers are those of testing every bone.
-    Vec3 ends[HUMAN_BONE_COUNT][2];
+    // The capsules' axes, and the box that holds every capsule grown by the
+    // trace's radius: a segment wholly to one side of that box (by more
+    // than rounding can move the exact test) touches no capsule, and most
+    // traces pass most humans far away. The exact test takes the same ends,
+    // so its answers are those of testing every bone.
     // The box in lanes (x, y, z, unused). The end comes first in each
     // minimum and maximum, so that a NaN end (whose capsule touches
     // nothing) leaves the box as it was.
@@ -48,21 +40,40 @@ int TraceHuman(int human, const Vec3* p0, const Vec3* p1, float radius)
         VL_ASSERT_INDEX(t.capsuleAxis, 3);
         const Vec3 u = Mat3Row(bone.rotation, t.capsuleAxis);
         const float half = 0.5f * t.capsuleLength;
-        ends[b][0] = VecSub(bone.position, VecScale(u, half));
-        ends[b][1] = VecAdd(bone.position, VecScale(u, half));
+        shape->ends[b][0] = VecSub(bone.position, VecScale(u, half));
+        shape->ends[b][1] = VecAdd(bone.position, VecScale(u, half));
         const float reach = t.capsuleRadius + radius;
         // A reach that is not a plain non-negative number leaves the box out.
         if (!(reach >= 0.0f))
             boxed = false;
         const __m128 r = _mm_set1_ps(reach);
-        const __m128 e0 = _mm_setr_ps(ends[b][0].x, ends[b][0].y, ends[b][0].z, 0.0f);
-        const __m128 e1 = _mm_setr_ps(ends[b][1].x, ends[b][1].y, ends[b][1].z, 0.0f);
+        const Vec3& a = shape->ends[b][0];
+        const Vec3& e = shape->ends[b][1];
+        const __m128 e0 = _mm_setr_ps(a.x, a.y, a.z, 0.0f);
+        const __m128 e1 = _mm_setr_ps(e.x, e.y, e.z, 0.0f);
         low = _mm_min_ps(_mm_sub_ps(e0, r), low);
         low = _mm_min_ps(_mm_sub_ps(e1, r), low);
         high = _mm_max_ps(_mm_add_ps(e0, r), high);
         high = _mm_max_ps(_mm_add_ps(e1, r), high);
     }
-    if (boxed) {
+    _mm_storeu_ps(shape->low, low);
+    _mm_storeu_ps(shape->high, high);
+    shape->boxed = boxed ? 1 : 0;
+    shape->radius = radius;
+}
+
+int TraceHumanShape(const HumanTraceShape* shape, const Vec3* p0, const Vec3* p1)
+{
+    traceHit.fraction = TRACE_NO_HIT;
+    float best = TRACE_NO_HIT;
+    const Vec3 d = VecSub(*p1, *p0);
+    const float length2 = VecDot(d, d);
+    // A segment of no length has no fraction to report.
+    if (!(length2 > 0.0f))
+        return 0;
+    if (shape->boxed) {
+        const __m128 low = _mm_loadu_ps(shape->low);
+        const __m128 high = _mm_loadu_ps(shape->high);
         const __m128 a = _mm_setr_ps(p0->x, p0->y, p0->z, 0.0f);
         const __m128 e = _mm_setr_ps(p1->x, p1->y, p1->z, 0.0f);
         const __m128 segmentLow = _mm_min_ps(a, e);
@@ -81,8 +92,8 @@ int TraceHuman(int human, const Vec3* p0, const Vec3* p1, float radius)
         const BoneTemplate& t = boneTemplates[b];
         Vec3 onSegment, onAxis;
         float distance;
-        if (!FindClosestSegmentPoints(&onSegment, &onAxis, &distance, p0, p1, &ends[b][0], &ends[b][1],
-                                      t.capsuleRadius + radius))
+        if (!FindClosestSegmentPoints(&onSegment, &onAxis, &distance, p0, p1, &shape->ends[b][0], &shape->ends[b][1],
+                                      t.capsuleRadius + shape->radius))
             continue;
         const float f = VecDot(VecSub(onSegment, *p0), d) / length2;
         if (!(f < best))
@@ -95,4 +106,17 @@ int TraceHuman(int human, const Vec3* p0, const Vec3* p1, float radius)
         traceHit.nodes[0] = b;
     }
     return best < TRACE_NO_HIT ? 1 : 0;
+}
+
+int TraceHuman(int human, const Vec3* p0, const Vec3* p1, float radius)
+{
+    VL_ASSERT_INDEX(human, MAX_HUMANS);
+    traceHit.fraction = TRACE_NO_HIT;
+    // A segment of no length has no fraction to report (and needs no shape).
+    const Vec3 d = VecSub(*p1, *p0);
+    if (!(VecDot(d, d) > 0.0f))
+        return 0;
+    HumanTraceShape shape;
+    ShapeHumanForTrace(&shape, human, radius);
+    return TraceHumanShape(&shape, p0, p1);
 }

@@ -128,11 +128,44 @@ int BulletHumanDamage(float mass, float speed, int bone)
 
 namespace {
 
+// Every bullet of a pass is traced against every human, and a human's
+// capsules are the same for all of them: each human's trace shape is made
+// once, on his first trace of the pass, and kept while nothing has moved
+// him. A hit on a human or a vehicle (whose rules may move or kill anyone)
+// starts a new pass of shapes. The shapes are those TraceHuman would make,
+// so the answers are the same.
+HumanTraceShape bulletHumanShapes[MAX_HUMANS];
+uint32_t bulletShapePass[MAX_HUMANS];
+uint32_t currentShapePass = 0;
+
+void StartShapePass()
+{
+    if (++currentShapePass == 0) {
+        ZDClearTable(bulletShapePass, sizeof bulletShapePass);
+        currentShapePass = 1;
+    }
+}
+
+int TraceBulletHuman(int h, const Bullet* b)
+{
+    const Vec3 d = VecSub(b->position, b->previousPosition);
+    if (!(VecDot(d, d) > 0.0f)) {
+        traceHit.fraction = TRACE_NO_HIT;
+        return 0;
+    }
+    HumanTraceShape* shape = &bulletHumanShapes[h];
+    if (bulletShapePass[h] != currentShapePass) {
+        ShapeHumanForTrace(shape, h, 0.0f);
+        bulletShapePass[h] = currentShapePass;
+    }
+    return TraceHumanShape(shape, &b->previousPosition, &b->position);
+}
+
 void SearchHumans(const Bullet* b, BestHit* best)
 {
     for (int h = 0; h < MAX_HUMANS; h++) {
         const Human* human = &humans[h];
-        if (!human->inUse || !TraceHuman(h, &b->previousPosition, &b->position, 0.0f))
+        if (!human->inUse || !TraceBulletHuman(h, b))
             continue;
         if (!(traceHit.fraction < best->fraction))
             continue;
@@ -310,6 +343,7 @@ void AppendStreak(const Bullet* b)
 void UpdateBullets()
 {
     static ItemGridResult itemList;
+    StartShapePass();
     for (int i = 0; i < bulletCount; i++) {
         Bullet* b = &bullets[i];
         b->previousPosition = b->position;
@@ -338,9 +372,11 @@ void UpdateBullets()
             switch (best.kind) {
             case HIT_HUMAN:
                 HitHuman(b, &best, speed);
+                StartShapePass();
                 break;
             case HIT_VEHICLE:
                 HitVehicle(b, &best, speed);
+                StartShapePass();
                 break;
             case HIT_ITEM:
                 HitItem(b, &best, &itemList);

@@ -51,6 +51,23 @@ void Bits(int32_t value, int n)
     WriteBits(&value, n);
 }
 
+// The low n bits of value: what WriteBits keeps of it, so that fields
+// joined into one write come out as they would one by one.
+int32_t FieldBits(int32_t value, int n)
+{
+    return (int32_t)((uint32_t)value & ((1u << n) - 1));
+}
+
+// A voice slot's head (active bit, speaker, human, relay) and a voice
+// packet's (ring slot, length, range) each go out as one field.
+constexpr int VOICE_SLOT_BITS = 6;
+constexpr int VOICE_LENGTH_BITS = 11;
+constexpr int VOICE_RANGE_BITS = 2;
+constexpr int VOICE_PACKET_HEAD_BITS = VOICE_SLOT_BITS + VOICE_LENGTH_BITS + VOICE_RANGE_BITS;
+constexpr int VOICE_SLOT_HEAD_BITS = 1 + VOICE_SPEAKER_PLAYER_BITS + VOICE_SPEAKER_HUMAN_BITS + VOICE_RELAY_ITEM_BITS;
+static_assert(VOICE_SLOT_HEAD_BITS <= MAX_FIELD_BITS && VOICE_PACKET_HEAD_BITS <= MAX_FIELD_BITS);
+static_assert(VOICE_PACKETS <= 1 << VOICE_SLOT_BITS && VOICE_PACKET_BYTES <= 1 << VOICE_LENGTH_BITS);
+
 void Raw32(int32_t value)
 {
     WriteBytes(&value, 4, 1);
@@ -182,25 +199,73 @@ void WritePlayerSection(int p)
     Bits(player->resetWord & 0xFF, 8);
 }
 
+// A voice packet: its head (ring slot, length, range) in one field, then
+// its bytes from the next whole byte.
+void WriteVoicePacket(const PlayerVoice* v, int32_t ps)
+{
+    int32_t length = v->packetLengths[ps];
+    if (length < 0 || length >= VOICE_PACKET_BYTES)
+        length = 0;
+    Bits(ps | length << VOICE_SLOT_BITS | FieldBits(v->packetRanges[ps], VOICE_RANGE_BITS)
+                                              << (VOICE_SLOT_BITS + VOICE_LENGTH_BITS),
+         VOICE_PACKET_HEAD_BITS);
+    WriteBytes(v->packets[ps], 1, length);
+}
+
+// A speaker's packets after his first go out the same in every listener's
+// message of a send step: the first packet's bytes leave the message at a
+// whole byte, and the rest are whole bytes from there on. The first
+// listener's copy of them is kept for the others while the step's voice
+// pass is open (voiceTailPass non-zero); a tail longer than the room is
+// written each time.
+constexpr int VOICE_TAIL_BYTES = 1024;
+struct VoiceTail
+{
+    uint32_t pass;
+    int32_t size;
+    uint8_t bytes[VOICE_TAIL_BYTES];
+};
+VoiceTail voiceTails[PLAYER_VOICE_COUNT];
+uint32_t voiceTailPass;
+uint32_t voiceTailPasses;
+
+}  // namespace
+
+void BeginVoiceSections()
+{
+    if (++voiceTailPasses == 0) {
+        std::memset(voiceTails, 0, sizeof voiceTails);
+        voiceTailPasses = 1;
+    }
+    voiceTailPass = voiceTailPasses;
+}
+
+void EndVoiceSections()
+{
+    voiceTailPass = 0;
+}
+
 void WriteVoiceSection(int k, int p)
 {
     simCalls.updateProximityVoice(k, p);
     ClientState* cs = &clientStates[k];
     for (int s = 0; s < VOICE_SLOTS_PER_CLIENT; s++) {
         const VoiceSlot* slot = &cs->voiceSlots[s];
-        const int32_t active = slot->active ? 1 : 0;
-        Bits(active, 1);
-        if (!active)
+        if (!slot->active) {
+            Bits(0, 1);
             continue;
-        Bits(slot->speakerPlayer, VOICE_SPEAKER_PLAYER_BITS);
-        Bits(slot->speakerHuman, VOICE_SPEAKER_HUMAN_BITS);
-        Bits(slot->relayItem, VOICE_RELAY_ITEM_BITS);
+        }
+        // The active bit, speaker, human and relay in one field, as the
+        // four would have been written (the first lowest).
+        Bits(1 | FieldBits(slot->speakerPlayer, VOICE_SPEAKER_PLAYER_BITS) << 1 |
+                 FieldBits(slot->speakerHuman, VOICE_SPEAKER_HUMAN_BITS) << (1 + VOICE_SPEAKER_PLAYER_BITS) |
+                 FieldBits(slot->relayItem, VOICE_RELAY_ITEM_BITS)
+                     << (1 + VOICE_SPEAKER_PLAYER_BITS + VOICE_SPEAKER_HUMAN_BITS),
+             VOICE_SLOT_HEAD_BITS);
         const int speaker = slot->speakerPlayer;
         if (speaker < 0 || speaker >= PLAYER_VOICE_COUNT) {
             for (int j = 0; j < STATE_VOICE_PACKETS; j++) {
-                Bits(0, 6);
-                Bits(0, 11);
-                Bits(0, 2);
+                Bits(0, VOICE_PACKET_HEAD_BITS);
                 WriteBytes(nullptr, 1, 0);
             }
             continue;
@@ -208,18 +273,28 @@ void WriteVoiceSection(int k, int p)
         PlayerVoice* v = &playerVoices[speaker];
         const int32_t w = v->packetWriteIndex & (VOICE_PACKETS - 1);
         v->packetWriteIndex = w;
-        for (int j = STATE_VOICE_PACKETS; j >= 1; j--) {
-            const int32_t ps = (w - j) & (VOICE_PACKETS - 1);
-            int32_t length = v->packetLengths[ps];
-            if (length < 0 || length >= VOICE_PACKET_BYTES)
-                length = 0;
-            Bits(ps, 6);
-            Bits(length, 11);
-            Bits(v->packetRanges[ps], 2);
-            WriteBytes(v->packets[ps], 1, length);
+        WriteVoicePacket(v, (w - STATE_VOICE_PACKETS) & (VOICE_PACKETS - 1));
+        VoiceTail* tail = &voiceTails[speaker];
+        // Only a copy that fits whole: one that does not writes packet by
+        // packet, so that an overflowing message ends where it always did.
+        if (voiceTailPass != 0 && tail->pass == voiceTailPass && !MessageWriteFailed() &&
+            tail->size <= MESSAGE_BUFFER_SIZE - sendStream.size) {
+            WriteBytes(tail->bytes, 1, tail->size);
+            continue;
+        }
+        const int32_t from = sendStream.size;
+        for (int j = STATE_VOICE_PACKETS - 1; j >= 1; j--)
+            WriteVoicePacket(v, (w - j) & (VOICE_PACKETS - 1));
+        const int32_t size = sendStream.size - from;
+        if (voiceTailPass != 0 && !MessageWriteFailed() && size <= VOICE_TAIL_BYTES) {
+            std::memcpy(tail->bytes, sendStream.data + from, (size_t)size);
+            tail->size = size;
+            tail->pass = voiceTailPass;
         }
     }
 }
+
+namespace {
 
 void WriteEventSection(int k)
 {
@@ -354,6 +429,7 @@ void SendSnapshots()
     BeginDatagramBatch();
     if (simCalls.beginVoiceRoutingPass != nullptr)
         simCalls.beginVoiceRoutingPass();
+    BeginVoiceSections();
     for (int k = 0; k < n; k++) {
         ClientState* cs = &clientStates[k];
         if (cs->sendCredit > 0)
@@ -369,6 +445,7 @@ void SendSnapshots()
         cs->sendCredit += SentMessageSize();
         SendPacket(cs->address, cs->port, cs->peerId);
     }
+    EndVoiceSections();
     if (simCalls.endVoiceRoutingPass != nullptr)
         simCalls.endVoiceRoutingPass();
     EndSnapshotStep();

@@ -41,5 +41,15 @@ void WriteGameInformation();
 // viewpoint is set first.
 void WriteStateMessage(int k);
 
+// The voice section of client k's state message (player p): his voice
+// slots as the routing leaves them, each with its speaker's last
+// STATE_VOICE_PACKETS packets.
+void WriteVoiceSection(int k, int p);
+// A send step's voice pass: between the two, a speaker's packets after the
+// first are written once and copied into the other listeners' messages.
+// The speakers' voice records must not change inside it.
+void BeginVoiceSections();
+void EndVoiceSections();
+
 // No directory entries, no recorder (start-up state).
 void ResetStateMessages();

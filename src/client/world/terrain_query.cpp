@@ -314,6 +314,21 @@ int RaycastTerrain(TraceHit* hit, const Vec3* start, const Vec3* end)
     const float reach = 1073741824.0f;
     int x = CellOf(sxf, -reach, reach), z = CellOf(szf, -reach, reach);
     const int ex = CellOf(exf, -reach, reach), ez = CellOf(ezf, -reach, reach);
+    const double margin = 0.01 + 1e-6 * (std::fabs((double)start->y) + std::fabs((double)end->y));
+    // A segment above the ceilings of every block its walk could visit
+    // meets no cell: each would be passed over by its ceiling. The walk keeps
+    // to the box of its first and last cells (a cell further at a rounded
+    // corner); twice the cell margin covers the rounding of each cell's
+    // height span. Most rays (a head's line to another, a probe down to a
+    // street) end here, so the walk's set-up comes after. The ends are
+    // finite: the lesser height by comparison is fmin's.
+    if (terrainCeilingsKnown) {
+        const int boxX0 = x < ex ? x : ex, boxX1 = x < ex ? ex : x;
+        const int boxZ0 = z < ez ? z : ez, boxZ1 = z < ez ? ez : z;
+        const double lower = (double)start->y < (double)end->y ? (double)start->y : (double)end->y;
+        if (lower - 2.0 * margin > (double)HighestCeilingOver(boxX0 - 2, boxZ0 - 2, boxX1 + 2, boxZ1 + 2))
+            return 0;
+    }
     int64_t budget = std::llabs((int64_t)ex - x) + std::llabs((int64_t)ez - z);
     if (budget > TERRAIN_RAY_MAX_STEPS)
         budget = TERRAIN_RAY_MAX_STEPS;
@@ -334,19 +349,6 @@ int RaycastTerrain(TraceHit* hit, const Vec3* start, const Vec3* end)
     double leaveZ = adz > 0.0 ? firstZ / adz : inf;
     double enter = 0.0;
     const double dy = (double)end->y - (double)start->y;
-    const double margin = 0.01 + 1e-6 * (std::fabs((double)start->y) + std::fabs((double)end->y));
-    // A segment above the ceilings of every block its walk could visit
-    // meets no cell: each would be passed over by its ceiling. The walk keeps
-    // to the box of its first and last cells (a cell further at a rounded
-    // corner); twice the cell margin covers the rounding of each cell's
-    // height span.
-    if (terrainCeilingsKnown) {
-        const int boxX0 = x < ex ? x : ex, boxX1 = x < ex ? ex : x;
-        const int boxZ0 = z < ez ? z : ez, boxZ1 = z < ez ? ez : z;
-        if (std::fmin((double)start->y, (double)end->y) - 2.0 * margin >
-            (double)HighestCeilingOver(boxX0 - 2, boxZ0 - 2, boxX1 + 2, boxZ1 + 2))
-            return 0;
-    }
     for (int64_t k = 0; k <= budget; k++) {
         double leave = leaveX < leaveZ ? leaveX : leaveZ;
         if (leave > 1.0)
