@@ -391,7 +391,7 @@ protected:
     bool FindWindow(Copy* c)
     {
         c->Use();
-        c->window = FindProcessWindow(c->pid, "^Velmora$", Deadline(deadline.Cap(STEP_MS)));
+        c->window = FindProgramWindow(c->pid, "^Velmora$", {c->log, c->out}, STEP_MS, [&] { return deadline.Passed(); });
         int w = 0, h = 0;
         if (c->window.empty() || !GetWindowSize(c->window, &w, &h, deadline.Cap(X11_COMMAND_MS)))
             return false;

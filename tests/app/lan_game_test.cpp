@@ -58,6 +58,8 @@ constexpr int STARTUP_MS = 240000;   // a copy's start-up to its menu
 constexpr int STEP_MS = 90000;       // a screen after a key or a click
 constexpr int GAME_MS = 240000;      // a game generated and shown
 constexpr int POLL_MS = 200;
+// The longest a stopping copy may use no processor time before it is killed.
+constexpr int STOP_STILL_MS = 10000;
 // The copies write their status line (with the frames they drew) this often.
 constexpr int STATUS_MS = 200;
 // The frames a copy draws after a screen changed before the test looks at
@@ -180,19 +182,14 @@ protected:
     {
         // SIGTERM is a quit request to the program; whatever still runs
         // after that is killed.
-        for (auto& c : copies)
-            if (c->pid > 0)
-                kill(c->pid, SIGTERM);
-        Deadline end(10000);
+        // A copy that uses no processor time for STOP_STILL_MS is not
+        // stopping.
+        std::vector<pid_t> running;
         for (auto& c : copies) {
-            while (c->pid > 0 && !end.Passed() && waitpid(c->pid, nullptr, WNOHANG) == 0)
-                Pause(50);
-            if (c->pid > 0 && waitpid(c->pid, nullptr, WNOHANG) == 0) {
-                kill(c->pid, SIGKILL);
-                waitpid(c->pid, nullptr, 0);
-            }
+            running.push_back(c->pid);
             c->pid = -1;
         }
+        StopPrograms(running, STOP_STILL_MS);
         if (HasFailure())
             for (auto& c : copies)
                 std::fprintf(stderr, "[ lan game ] %s's output (last part):\n%s\n", c->name.c_str(),
@@ -275,7 +272,7 @@ protected:
         Use(c);
         if (!WaitForText(c, c->log, "Startup complete: menu ready", STARTUP_MS))
             return false;
-        c->window = FindProcessWindow(c->pid, "^Velmora$", Deadline(deadline.Cap(STEP_MS)));
+        c->window = FindProgramWindow(c->pid, "^Velmora$", {c->log, c->out}, STEP_MS, [&] { return deadline.Passed(); });
         return !c->window.empty();
     }
 

@@ -352,7 +352,7 @@ protected:
 
     bool FindWindow()
     {
-        window = FindProcessWindow(pid, "^Velmora$", Deadline(deadline.Cap(STEP_MS)));
+        window = FindProgramWindow(pid, "^Velmora$", {log, out}, STEP_MS, [&] { return deadline.Passed(); });
         if (window.empty() || !GetWindowSize(window, &windowW, &windowH, deadline.Cap(X11_COMMAND_MS)))
             return false;
         ComputeRenderSize(windowW, windowH, &renderW, &renderH);

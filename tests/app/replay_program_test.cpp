@@ -25,7 +25,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,13 +42,26 @@
 #include "support/x11_driver.h"
 #include "world/world_memory.h"
 
+#include "status_lines.h"
+
 namespace {
 
-constexpr int FIRST_STEP_MS = 240000;   // the server's start and first level
-constexpr int GAME_MS = 180000;         // the recorded game, to its save
+// A wait goes on while the program makes progress; these are how long it
+// may stand still: the server's start and first level, the recorded game
+// to its save (the player's states stop coming), the viewer's start and
+// level, a step of the viewer (a line, a window, a picture), the playback
+// to "Replay End" (its picture stops changing).
+constexpr int FIRST_STEP_MS = 240000;
+constexpr int GAME_MS = 180000;
+constexpr int VIEWER_START_MS = 240000;
+constexpr int VIEWER_STEP_MS = 120000;
+constexpr int PLAYBACK_MS = 120000;
+// A stop asked for by a signal ends within this: a bound on the program,
+// which must not hang on its way out (the load's own stop is checked below).
 constexpr int STOP_MS = 60000;
-constexpr int VIEWER_START_MS = 240000; // the viewer's start and level
-constexpr int PLAYBACK_MS = 300000;     // the playback to "Replay End"
+constexpr int STATUS_MS = 200;  // the viewer's status line's period (with its frames)
+// A key is held for this many of the viewer's frames, so that a frame sees it.
+constexpr long KEY_HOLD_FRAMES = 2;
 constexpr int POLL_MS = 100;
 // Light pixels of the main menu's title ("Velmora" over the version) in a
 // 320 x 180 window: 15 were counted.
@@ -90,9 +105,11 @@ bool PlayARecordedGame(ServerProgram* server, const std::string& replayFile)
     int sends = 0;
     bool killed = false;
     std::chrono::steady_clock::time_point sidePicked;
-    const auto start = std::chrono::steady_clock::now();
-    while (SecondsSince(start) * 1000.0 < GAME_MS && !server->Ended()) {
-        ReceiveForPlayer(&player);
+    // The game goes on while the server's messages come.
+    ProgramProgress progress;
+    long long heard = 0;
+    while (!server->Ended() && MarkProgressing(&progress, heard, GAME_MS, "the replay's save (the server's states)")) {
+        heard += ReceiveForPlayer(&player);
         if (player.serial >= 0) {
             // Commands go once the game that the player's arrival started
             // runs (serial 2), its state flowing.
@@ -149,42 +166,44 @@ public:
             return false;
         dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
         const char* data = std::getenv("VELMORA_DATA_DIR");
-        pid = StartProgramCopy(copy, {"-replay", replay}, data ? data : "", extraEnv);
+        std::vector<std::string> env = {"VELMORA_STATUS_MS=" + std::to_string(STATUS_MS)};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        pid = StartProgramCopy(copy, {"-replay", replay}, data ? data : "", env);
+        status = std::make_unique<StatusTail>(copy.log);
         return pid > 0;
     }
 
     std::string Log() const { return ReadWholeFile(run + "/velmora-tarvek-debug.log"); }
 
-    // Waits for a line of the log while the viewer runs and its log or
-    // output grew within the last ms.
+    // Waits until done() while the viewer runs and its log or output grew
+    // or it used processor time within the last ms.
+    bool WaitUntil(const std::string& awaited, int ms, const std::function<bool()>& done)
+    {
+        return WaitOnProgram(pid, {copy.log, out}, ms, awaited, done);
+    }
+
     bool WaitForLog(const std::string& text, int ms)
     {
-        ProgramProgress progress;
-        while (ProgramProgressing(&progress, {run + "/velmora-tarvek-debug.log", out}, ms, "\"" + text + "\"")) {
-            if (Log().find(text) != std::string::npos)
-                return true;
-            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) {
-                pid = -1;
-                return Log().find(text) != std::string::npos;
-            }
-            Pause(POLL_MS);
-        }
-        return Log().find(text) != std::string::npos;
+        return WaitUntil("\"" + text + "\"", ms, [&] { return Log().find(text) != std::string::npos; });
     }
 
     bool FindWindow(int ms)
     {
-        window = FindProcessWindow(pid, "^Velmora$", Deadline(ms));
+        window = FindProgramWindow(pid, "^Velmora$", {copy.log, out}, ms);
         return !window.empty() && GetWindowSize(window, &width, &height, X11_COMMAND_MS);
     }
 
-    // A key held long enough for a frame of the software renderer to see it.
-    void HoldKey(const char* key, int ms)
+    // A key held until the viewer has drawn KEY_HOLD_FRAMES frames: one of
+    // them saw it down.
+    void HoldKey(const char* key)
     {
         if (!FocusWindow(window, Deadline(X11_COMMAND_MS)))
             return;
         RunCommand({"xdotool", "keydown", key}, X11_COMMAND_MS);
-        Pause(ms);
+        ProgramProgress progress;
+        AwaitFrames(*status, KEY_HOLD_FRAMES, [&] {
+            return ProcessEnded(pid) || !ProgramProgressing(&progress, {copy.log, out}, VIEWER_STEP_MS, "frames drawn", pid);
+        });
         RunCommand({"xdotool", "keyup", key}, X11_COMMAND_MS);
     }
 
@@ -194,6 +213,7 @@ public:
     std::string bin, profile, run, out, window;
     pid_t pid = -1;
     int width = 0, height = 0;
+    std::unique_ptr<StatusTail> status;  // the log's status lines
 };
 
 bool IsLight(const uint8_t* p)
@@ -291,7 +311,7 @@ TEST(ReplayProgramTest, AHostedGameIsRecordedSavedAndPlayedBack)
     ASSERT_TRUE(viewer.Start(replay));
     ASSERT_TRUE(viewer.WaitForLog("Generating game finished", VIEWER_START_MS)) << viewer.Log();
     EXPECT_NE(viewer.Log().find("map=sample"), std::string::npos);
-    ASSERT_TRUE(viewer.FindWindow(60000)) << viewer.Log();
+    ASSERT_TRUE(viewer.FindWindow(VIEWER_STEP_MS)) << viewer.Log();
     ASSERT_TRUE(FocusWindow(viewer.window, Deadline(X11_COMMAND_MS)));
     // G held plays the replay fast (the city's frames are slow on a
     // software renderer); Space, tapped, follows the living human.
@@ -299,10 +319,21 @@ TEST(ReplayProgramTest, AHostedGameIsRecordedSavedAndPlayedBack)
     RunCommand({"xdotool", "keydown", "g"}, X11_COMMAND_MS);
     double mostChanged = 0;
     bool ended = false;
-    Deadline playback(PLAYBACK_MS);
-    while (!ended && !playback.Passed()) {
-        viewer.HoldKey("space", 300);
-        if (!DumpWindow(viewer.window, &shot, X11_COMMAND_MS) || !ShowsTheWorld(shot))
+    // The playback goes on while its picture changes (the clock at its foot
+    // moves, the recorded game goes on) and the viewer runs.
+    ProgramProgress playback;
+    long long changes = 0;
+    std::vector<uint8_t> last;
+    while (!ended && !ProcessEnded(viewer.pid) &&
+           MarkProgressing(&playback, changes, PLAYBACK_MS, "\"Replay End\" (the playback's picture changing)")) {
+        viewer.HoldKey("space");
+        if (!DumpWindow(viewer.window, &shot, X11_COMMAND_MS))
+            continue;
+        if (shot.rgb != last) {
+            changes++;
+            last = shot.rgb;
+        }
+        if (!ShowsTheWorld(shot))
             continue;
         if (first.width == 0) {
             first = shot;
@@ -338,24 +369,22 @@ TEST(ReplayProgramTest, AReplayThatCannotBePlayedIsNamedOnTheMenuWithTheReason)
     Viewer viewer;
     ASSERT_TRUE(viewer.Start(viewer.dir.file("missing-file.vlp")));
     ASSERT_TRUE(viewer.WaitForLog("Startup complete: menu ready", VIEWER_START_MS)) << viewer.Log();
-    ASSERT_TRUE(viewer.WaitForLog("not loaded: cannot open it (No such file or directory)", 10000)) << viewer.Log();
-    ASSERT_TRUE(viewer.FindWindow(60000)) << viewer.Log();
+    ASSERT_TRUE(viewer.WaitForLog("not loaded: cannot open it (No such file or directory)", VIEWER_STEP_MS))
+        << viewer.Log();
+    ASSERT_TRUE(viewer.FindWindow(VIEWER_STEP_MS)) << viewer.Log();
     // The two lines between the title and the buttons; the menu as always,
     // its title above them. (The title's two short lines of 16 units come
     // out 15 light pixels in this window: the wait asks no more of it than
     // the check below, or it would run to its end every time.)
     WindowShot shot;
-    Deadline shown(60000);
     int lines = 0, title = 0;
-    while (!shown.Passed()) {
-        if (DumpWindow(viewer.window, &shot, X11_COMMAND_MS)) {
-            lines = LightPixels(shot, 312, 228, 712, 272);
-            title = LightPixels(shot, 452, 150, 572, 195);
-            if (lines > 20 && title > TITLE_PIXELS)
-                break;
-        }
-        Pause(POLL_MS);
-    }
+    viewer.WaitUntil("the notice on the menu", VIEWER_STEP_MS, [&] {
+        if (!DumpWindow(viewer.window, &shot, X11_COMMAND_MS))
+            return false;
+        lines = LightPixels(shot, 312, 228, 712, 272);
+        title = LightPixels(shot, 452, 150, 572, 195);
+        return lines > 20 && title > TITLE_PIXELS;
+    });
     EXPECT_GT(lines, 20) << "no notice on the main menu";
     EXPECT_GT(title, TITLE_PIXELS) << "no title over the notice";
     // Each of the two lines has text.
@@ -378,9 +407,10 @@ bool AskForTheReplay(ServerProgram* server)
     const InputCommandRecord script[] = {ChatCommand("/admin opensesame"), ChatCommand("/savereplay")};
     size_t next = 0;
     int sends = 0;
-    Deadline asked(GAME_MS);
-    while (!asked.Passed() && !server->Ended()) {
-        ReceiveForPlayer(&player);
+    ProgramProgress progress;
+    long long heard = 0;
+    while (!server->Ended() && MarkProgressing(&progress, heard, GAME_MS, "the replay's request (the server's states)")) {
+        heard += ReceiveForPlayer(&player);
         if (server->Log().find(": /savereplay") != std::string::npos)
             return true;
         if (player.serial >= 0) {
@@ -460,10 +490,7 @@ TEST(ReplayProgramTest, ASignalWhileAReplayLoadsEndsTheProgramThere)
     const std::string replay = viewer.dir.write("long.vlp", bytes);
     ASSERT_TRUE(viewer.Start(replay, {"VELMORA_LOAD_SLICE_DELAY_MS=250"}));
     // The load begins after this line; the signal is sent once it is seen.
-    Deadline selected(VIEWER_START_MS);
-    while (viewer.Log().find("Replay selected") == std::string::npos && !selected.Passed() &&
-           waitpid(viewer.pid, nullptr, WNOHANG) == 0)
-        Pause(POLL_MS);
+    viewer.WaitForLog("Replay selected", VIEWER_START_MS);
     ASSERT_NE(viewer.Log().find("Replay selected"), std::string::npos) << viewer.Log();
     ASSERT_EQ(kill(viewer.pid, SIGTERM), 0);
     int status = -1;

@@ -29,7 +29,7 @@ namespace screenshot_program {
 // start-up.
 constexpr int STARTUP_MS = 240000;  // to the menu
 constexpr int STEP_MS = 120000;     // the window found, the key pressed, the picture written
-constexpr int STOP_MS = 10000;
+constexpr int STOP_MS = 10000;     // a stopping copy using no processor time, then killed
 constexpr int POLL_MS = 100;
 constexpr int WINDOW_W = 320;
 constexpr int WINDOW_H = 180;
@@ -47,14 +47,8 @@ protected:
     {
         if (pid <= 0)
             return;
-        kill(pid, SIGTERM);
-        Deadline end(STOP_MS);
-        while (!end.Passed() && waitpid(pid, nullptr, WNOHANG) == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
-        if (waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        // A copy that uses no processor time for STOP_MS is not stopping.
+        StopPrograms({pid}, STOP_MS);
     }
 
     TempDir dir;
@@ -78,8 +72,8 @@ TEST_F(ScreenshotProgramTest, F12InTheMenuSavesThePictureIntoTheProfileFolder)
     pid = StartProgramCopy(copy, {}, sp::DataDir(), {display.Env()});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitForLog(copy.log, {"Startup complete: menu ready"}, pid, sp::STARTUP_MS)) << ReadWholeFile(copy.out);
+    const std::string window = FindProgramWindow(pid, "^Velmora$", {copy.log, copy.out}, sp::STEP_MS);
     Deadline deadline(sp::STEP_MS * 3);
-    const std::string window = FindProcessWindow(pid, "^Velmora$", Deadline(deadline.Cap(sp::STEP_MS)));
     ASSERT_FALSE(window.empty());
     const std::string shot = copy.profile + "/scsht000.tga";
     EXPECT_TRUE(ReadWholeFile(shot).empty()) << "a screenshot before the key";

@@ -66,14 +66,13 @@ namespace {
 constexpr int SCENARIO_MS = ADDRESS_SANITIZER_BUILD ? 1700000 : 850000;
 constexpr int STARTUP_MS = 240000;   // a copy's start-up to its menu
 constexpr int GAME_MS = 240000;      // a game generated and shown
-constexpr int STEP_MS = 90000;       // a screen after a key or a click
-// The wait at the base, the round and its end: a server of the sanitizer
-// build on a loaded machine stepped at 26 steps a second instead of 60.
-constexpr int ROUND_MS = ADDRESS_SANITIZER_BUILD ? 900000 : 400000;
-// The replay of some four minutes of game, played with G held: the viewer
-// steps the recorded world at about the speed the server played it (it
-// took 270 s on a loaded machine).
-constexpr int PLAYBACK_MS = ADDRESS_SANITIZER_BUILD ? 900000 : 480000;
+// The longest a copy may stand still in a wait on it: a screen after a key
+// or a click, the round (the server's steps and the player's frames), the
+// playback (its picture). A wait goes on for as long as the copy makes
+// progress, within the session's deadline.
+constexpr int STEP_MS = 90000;
+// The longest a stopping copy may use no processor time before it is killed.
+constexpr int STOP_STILL_MS = 10000;
 constexpr int POLL_MS = 250;
 // A key or click a copy has not acted on after INPUT_LOST_FRAMES of its
 // frames (status_lines.h) is made again, the retry's cause said; an input
@@ -326,19 +325,12 @@ protected:
 
     void TearDown() override
     {
-        for (auto& c : copies)
-            if (c->pid > 0)
-                kill(c->pid, SIGTERM);
-        Deadline end(10000);
+        std::vector<pid_t> running;
         for (auto& c : copies) {
-            while (c->pid > 0 && !end.Passed() && waitpid(c->pid, nullptr, WNOHANG) == 0)
-                Pause(50);
-            if (c->pid > 0 && waitpid(c->pid, nullptr, WNOHANG) == 0) {
-                kill(c->pid, SIGKILL);
-                waitpid(c->pid, nullptr, 0);
-            }
+            running.push_back(c->pid);
             c->pid = -1;
         }
+        StopPrograms(running, STOP_STILL_MS);
         if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS")) {
             for (auto& c : copies) {
                 std::ofstream(std::string(keep) + "/" + c->name + "-output.txt") << c->Out();
@@ -505,7 +497,7 @@ protected:
         Use(c);
         if (!WaitForLog(c, "Startup complete: menu ready", STARTUP_MS))
             return false;
-        c->window = FindProcessWindow(c->pid, "^Velmora$", Deadline(deadline.Cap(STEP_MS)));
+        c->window = FindProgramWindow(c->pid, "^Velmora$", {c->log, c->out}, STEP_MS, [&] { return deadline.Passed(); });
         int w = 0, h = 0;
         if (c->window.empty() || !GetWindowSize(c->window, &w, &h, X11_COMMAND_MS))
             return false;
@@ -739,18 +731,33 @@ TEST_F(SessionProgramTest, ARoundIsPlayedToItsTopTenAndItsReplayPlayedToTheEnd)
     // on until the copy itself has started the next game (a step's time
     // after the save at most).
     const std::string lineShown = "Notice line shown: " + std::to_string(std::strlen(RICHEST_LINE)) + " characters";
+    // Should the copy never log its next game, the dumps end once it has
+    // drawn INPUT_LOST_FRAMES frames after the save.
     const int resets = CountInText(player->Log(), "ResetGame:");
     bool lineLogged = false;
-    std::unique_ptr<Deadline> afterSave;
+    long framesAtSave = -1;
     auto nextGame = [&] {
         if (!Contains(server->Log(), saved))
             return false;
-        if (!afterSave)
-            afterSave = std::make_unique<Deadline>(deadline.Cap(STEP_MS));
-        return CountInText(player->Log(), "ResetGame:") > resets || afterSave->Passed();
+        const long frames = player->status->Read().frames;
+        if (framesAtSave < 0)
+            framesAtSave = frames;
+        return CountInText(player->Log(), "ResetGame:") > resets ||
+               (framesAtSave >= 0 && frames >= framesAtSave + INPUT_LOST_FRAMES);
     };
-    Deadline round(deadline.Cap(ROUND_MS));
-    while (!round.Passed() && !nextGame() && Running(player) && Running(server)) {
+    // The round goes on while the server steps its game and the player's
+    // copy draws it (their status lines' counts move).
+    ProgramProgress round;
+    auto roundGoesOn = [&] {
+        if (!Running(player) || !Running(server) || deadline.Passed()) {
+            Trace(std::string("stopped waiting for the round's end: ") +
+                  (deadline.Passed() ? "the session's time is up" : "a copy ended"));
+            return false;
+        }
+        return MarkProgressing(&round, server->status->Read().ticks + player->status->Read().frames, STEP_MS,
+                               "the round's end (the server's steps and the player's frames)");
+    };
+    while (!nextGame() && roundGoesOn()) {
         if (!lineLogged && Contains(player->Log(), lineShown)) {
             lineLogged = true;
             Trace("the player's feed took a line of the Top 10's first line's length");
@@ -793,7 +800,8 @@ TEST_F(SessionProgramTest, ARoundIsPlayedToItsTopTenAndItsReplayPlayedToTheEnd)
                              masterPort);
     ASSERT_TRUE(WaitForLog(viewer, joined, GAME_MS)) << viewer->Log();
     Use(viewer);
-    viewer->window = FindProcessWindow(viewer->pid, "^Velmora$", Deadline(deadline.Cap(STEP_MS)));
+    viewer->window =
+        FindProgramWindow(viewer->pid, "^Velmora$", {viewer->log, viewer->out}, STEP_MS, [&] { return deadline.Passed(); });
     ASSERT_FALSE(viewer->window.empty());
     Use(viewer);
     ASSERT_TRUE(FocusWindow(viewer->window, deadline));
@@ -803,9 +811,20 @@ TEST_F(SessionProgramTest, ARoundIsPlayedToItsTopTenAndItsReplayPlayedToTheEnd)
     WindowShot first;
     double mostChanged = 0;
     bool ended = false;
-    Deadline playback(deadline.Cap(PLAYBACK_MS));
-    while (!ended && !playback.Passed() && Running(viewer)) {
-        if (!Shot(viewer, &s) || !GameViewShown(s))
+    // The playback goes on while its picture changes (its clock at the foot
+    // moves, the recorded game goes on) and the viewer runs.
+    ProgramProgress playback;
+    long long changes = 0;
+    std::vector<uint8_t> last;
+    while (!ended && Running(viewer) && !deadline.Passed() &&
+           MarkProgressing(&playback, changes, STEP_MS, "\"Replay End\" (the playback's picture changing)")) {
+        if (!Shot(viewer, &s))
+            continue;
+        if (s.rgb != last) {
+            changes++;
+            last = s.rgb;
+        }
+        if (!GameViewShown(s))
             continue;
         if (first.width == 0)
             first = s;

@@ -13,20 +13,30 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "support/child_process.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
 #include "support/x11_driver.h"
 
+#include "status_lines.h"
+
 namespace {
 
-constexpr int START_MS = 240000;   // start-up and the solo level
-constexpr int KEY_MS = 120000;     // a key seen by the game and acted on
-constexpr int POLL_MS = 100;
-constexpr int KEY_HOLD_MS = 400;   // a few frames of the software renderer
+// The longest the program may stand still (no line written, no processor
+// time used) in a wait: the start-up and the solo level, a key acted on.
+constexpr int START_MS = 240000;
+constexpr int KEY_MS = 120000;
+constexpr int STATUS_MS = 200;     // the status line's period (it counts the frames drawn)
+// Keys are held down for this many of the program's frames, so that a frame
+// sees them down however slow the frames are.
+constexpr long KEY_HOLD_FRAMES = 3;
+// The frames after which a count of the log is looked at again: the steps
+// due in one frame are run by then.
+constexpr long STEADY_FRAMES = 10;
 // A game's generation ended, as the game's own thread logs it: the status
 // line, written every few seconds by another thread, repeats the current
 // step's text ("STATUS: Generating game finished ..."), so the bare text
@@ -36,11 +46,6 @@ constexpr const char* GAME_READY = "] Generating game finished";
 // running (a slow reset) says "STATUS: ResetGame: ..." and is not counted.
 constexpr char RESET_STAGE[] = "] ResetGame: clear previous game state";
 constexpr char REBUILT[] = "Solo building house01 rebuilt at cell (36, 6, 36)";
-
-void Pause(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 size_t Occurrences(const std::string& text, const std::string& what)
 {
@@ -68,46 +73,57 @@ public:
             return false;
         dir.write("profile/config.txt", "screenwidth=320\r\nscreenheight=180\r\n");
         const char* data = std::getenv("VELMORA_DATA_DIR");
-        pid = StartProgramCopy(copy, {"-solo=" + choice}, data ? data : "");
+        pid = StartProgramCopy(copy, {"-solo=" + choice}, data ? data : "",
+                               {"VELMORA_STATUS_MS=" + std::to_string(STATUS_MS)});
+        status = std::make_unique<StatusTail>(copy.log);
         return pid > 0;
     }
 
     std::string Log() const { return ReadWholeFile(copy.log); }
 
+    // Waits until done() holds, while the program runs and makes progress
+    // (its log or output grew or it used processor time within the last
+    // ms; up to the whole-program tests' limit).
+    bool WaitUntil(const std::string& awaited, int ms, const std::function<bool()>& done)
+    {
+        return WaitOnProgram(pid, {copy.log, copy.out}, ms, awaited, done);
+    }
+
     // Waits until the log holds the text count times.
     bool WaitForLog(const std::string& text, size_t count, int ms)
     {
-        Deadline step(ms);
-        while (!step.Passed()) {
-            if (Occurrences(Log(), text) >= count)
-                return true;
-            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid) {
-                pid = -1;
-                return Occurrences(Log(), text) >= count;
-            }
-            Pause(POLL_MS);
-        }
-        return false;
+        return WaitUntil("\"" + text + "\"", ms, [&] { return Occurrences(Log(), text) >= count; });
+    }
+
+    // Waits until the program has drawn the frames (true), while it runs and
+    // makes progress.
+    bool DrawFrames(long frames, int ms)
+    {
+        ProgramProgress progress;
+        return AwaitFrames(*status, frames, [&] {
+            return ProcessEnded(pid) ||
+                   !ProgramProgressing(&progress, {copy.log, copy.out}, ms, "frames drawn", pid);
+        });
     }
 
     bool FindWindow(int ms)
     {
-        window = FindProcessWindow(pid, "^Velmora$", Deadline(ms));
+        window = FindProgramWindow(pid, "^Velmora$", {copy.log, copy.out}, ms);
         return !window.empty();
     }
 
-    // Keys held together long enough for a frame of the software renderer
-    // to see them, released in the other order.
-    bool HoldKeys(const std::vector<std::string>& keys, int ms)
+    // Keys held together until the program has drawn KEY_HOLD_FRAMES frames
+    // (a frame sees them down), released in the other order.
+    bool HoldKeys(const std::vector<std::string>& keys)
     {
         if (!FocusWindow(window, Deadline(X11_COMMAND_MS)))
             return false;
         for (const std::string& k : keys)
             RunCommand({"xdotool", "keydown", k}, X11_COMMAND_MS);
-        Pause(ms);
+        const bool drawn = DrawFrames(KEY_HOLD_FRAMES, KEY_MS);
         for (auto k = keys.rbegin(); k != keys.rend(); ++k)
             RunCommand({"xdotool", "keyup", *k}, X11_COMMAND_MS);
-        return true;
+        return drawn;
     }
 
     TempDir dir;
@@ -115,6 +131,7 @@ public:
     bool copied = false;
     std::string window;
     pid_t pid = -1;
+    std::unique_ptr<StatusTail> status;  // the log's status lines
 };
 
 // A picture of the world rather than of a progress screen (the plain
@@ -131,20 +148,30 @@ bool ShowsTheWorld(const WindowShot& s)
     return s.width > 0 && plain * 2 < s.width * s.height;
 }
 
-// Presses the keys until the log holds the text count times: a press made
-// while the program draws a slow frame can be lost, so one that left no
-// trace is made again (each retry says why). More than one retry fails.
+// Presses the keys until the log holds the text count times: a press the
+// program has drawn INPUT_LOST_FRAMES frames past without a trace was lost,
+// and is made again (each retry says why). More than one retry fails.
 bool PressUntilLogged(SoloProgram* program, const std::vector<std::string>& keys, const std::string& text,
                       size_t count)
 {
     for (int attempt = 0; attempt < 2; attempt++) {
         if (attempt > 0)
-            std::fprintf(stderr, "retrying %s: \"%s\" not logged after the first press\n", keys.back().c_str(),
-                         text.c_str());
-        if (!program->HoldKeys(keys, KEY_HOLD_MS))
+            std::fprintf(stderr, "retrying %s: \"%s\" not logged %ld frames after the first press\n",
+                         keys.back().c_str(), text.c_str(), INPUT_LOST_FRAMES);
+        if (!program->HoldKeys(keys))
             continue;
-        if (program->WaitForLog(text, count, KEY_MS / 2))
+        ProgramProgress progress;
+        bool stopped = false;
+        if (AwaitWithinFrames(
+                *program->status, INPUT_LOST_FRAMES, [&] { return Occurrences(program->Log(), text) >= count; },
+                [&] {
+                    return stopped = ProcessEnded(program->pid) ||
+                                     !ProgramProgressing(&progress, {program->copy.log, program->copy.out}, KEY_MS,
+                                                         "\"" + text + "\"", program->pid);
+                }))
             return true;
+        if (stopped)
+            return false;
     }
     return false;
 }
@@ -161,17 +188,13 @@ TEST(SoloProgramTest, TheSoloSwitchShowsTheBuildingAndF5BuildsItAgainWithoutARes
     EXPECT_NE(started.find("Solo game: building house01 of map sample"), std::string::npos) << started;
     EXPECT_NE(started.find("Game mode=1, local simulation=1, map=sample"), std::string::npos) << started;
     EXPECT_EQ(Occurrences(started, RESET_STAGE), 1u);
-    ASSERT_TRUE(program.FindWindow(60000)) << program.Log();
+    ASSERT_TRUE(program.FindWindow(KEY_MS)) << program.Log();
 
     // The player sees the level, not the menu or a progress screen.
     WindowShot shot;
-    Deadline shown(60000);
-    bool world = false;
-    while (!world && !shown.Passed()) {
-        world = DumpWindow(program.window, &shot, X11_COMMAND_MS) && ShowsTheWorld(shot);
-        if (!world)
-            Pause(POLL_MS);
-    }
+    const bool world = program.WaitUntil("the level's picture", KEY_MS, [&] {
+        return DumpWindow(program.window, &shot, X11_COMMAND_MS) && ShowsTheWorld(shot);
+    });
     if (const char* keep = std::getenv("VELMORA_KEEP_SHOTS"))
         std::ofstream(std::string(keep) + "/solo-start.xwd", std::ios::binary) << shot.raw;
     ASSERT_TRUE(world) << "the solo level was never shown\n" << program.Log();
@@ -181,15 +204,15 @@ TEST(SoloProgramTest, TheSoloSwitchShowsTheBuildingAndF5BuildsItAgainWithoutARes
     // down in builds it again: once or a few times.)
     ASSERT_TRUE(PressUntilLogged(&program, {"F5"}, REBUILT, 1)) << program.Log();
     // The steps of that frame may still be running (a slow frame runs
-    // several): the count is taken once two looks 2 s apart agree.
+    // several): the count is taken once two looks STEADY_FRAMES frames
+    // apart agree.
     std::string rebuilt = program.Log();
     size_t rebuilds = Occurrences(rebuilt, REBUILT);
-    Deadline steady(KEY_MS);
     for (;;) {
-        Pause(2000);
+        ASSERT_TRUE(program.DrawFrames(STEADY_FRAMES, KEY_MS)) << program.Log();
         rebuilt = program.Log();
         const size_t now = Occurrences(rebuilt, REBUILT);
-        if (now == rebuilds || steady.Passed())
+        if (now == rebuilds)
             break;
         rebuilds = now;
     }

@@ -167,7 +167,7 @@ TEST_F(TypedChatProgramTest, ALineTypedFastIntoASlowGameArrivesWhole)
     ASSERT_GT(pid, 0);
     status = std::make_unique<StatusTail>(copy.log);
     ASSERT_TRUE(WaitForLog("Startup complete: menu ready", 1, START_MS)) << ReadWholeFile(copy.out);
-    window = FindProcessWindow(pid, "^Velmora$", Deadline(deadline.Cap(STEP_MS)));
+    window = FindProgramWindow(pid, "^Velmora$", {copy.log, copy.out}, STEP_MS, [&] { return deadline.Passed(); });
     ASSERT_FALSE(window.empty());
 
     // Options (O): a click on the Port box (its centre at (632, 404) of the

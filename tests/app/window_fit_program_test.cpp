@@ -50,7 +50,7 @@ TEST(WindowFitProgramTest, AFirstStartWithoutAWindowManagerOpensAWindowThatFits)
 
     // The window the X server has: the windowed size, cut to three quarters
     // of the 1280 x 720 display, not a full-screen picture in a smaller one.
-    const std::string window = FindProcessWindow(pid, "^Velmora$", Deadline(deadline.Cap(X11_COMMAND_MS)));
+    const std::string window = FindProgramWindow(pid, "^Velmora$", {copy.log, copy.out}, FIT_STARTUP_MS);
     int w = 0, h = 0;
     EXPECT_TRUE(!window.empty() && GetWindowSize(window, &w, &h, deadline.Cap(X11_COMMAND_MS))) << log;
     EXPECT_EQ(w, 960);

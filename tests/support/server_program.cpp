@@ -28,6 +28,7 @@ namespace {
 
 constexpr uint32_t LOOPBACK_ADDRESS = 0x7F000001u;
 constexpr int POLL_MS = 50;
+constexpr int QUERY_AGAIN_MS = 2000;  // a query not answered is sent again after this
 
 int OpenLoopbackSocket(uint16_t port, uint16_t* bound)
 {
@@ -327,16 +328,36 @@ bool QueryServer(const ServerProgram& server, int* players, int* limit, int ms)
     const int fd = OpenLoopbackSocket(0, &own);
     if (fd < 0)
         return false;
-    BeginMessage(MSG_SERVER_QUERY);
-    const int32_t asker = PROTOCOL_VERSION;
     const int32_t stamp = 1234;
-    WriteBits(&asker, 8);
-    WriteBytes(&stamp, 4, 1);
-    SendTo(fd, server.port, sendStream.data, SentMessageSize());
+    auto ask = [&] {
+        BeginMessage(MSG_SERVER_QUERY);
+        const int32_t asker = PROTOCOL_VERSION;
+        WriteBits(&asker, 8);
+        WriteBytes(&stamp, 4, 1);
+        SendTo(fd, server.port, sendStream.data, SentMessageSize());
+    };
+    ask();
     bool answered = false;
     static uint8_t buffer[MESSAGE_BUFFER_SIZE];
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!answered && std::chrono::steady_clock::now() < end) {
+    ProgramProgress progress;
+    auto asked = std::chrono::steady_clock::now();
+    while (!answered) {
+        if (ProcessEnded(server.pid)) {
+            std::fprintf(stderr, "[ program test ] gave up waiting for the answer to a query: the server ended\n");
+            break;
+        }
+        if (!ProgramProgressing(&progress, {server.out, server.run + "/velmora-tarvek-debug.log"}, ms,
+                                "the answer to a query", server.pid))
+            break;
+        // A datagram may be lost on a loaded machine: one not answered is
+        // asked again, the cause said.
+        if (std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(QUERY_AGAIN_MS)) {
+            std::fprintf(stderr, "[ program test ] the query was not answered within %d ms while the server ran; "
+                                 "asking again\n",
+                         QUERY_AGAIN_MS);
+            ask();
+            asked = std::chrono::steady_clock::now();
+        }
         if (!Readable(fd, POLL_MS))
             continue;
         const int n = (int)recv(fd, buffer, sizeof buffer, 0);

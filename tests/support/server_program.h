@@ -112,6 +112,9 @@ void SendPlayerInput(const ServerProgram& server, TestPlayer* player, ClientInpu
 InputCommandRecord ChatCommand(const char* text);
 // A choice of a player menu as a command.
 InputCommandRecord MenuCommand(int menu, int choice);
-// The server's answer to a query: its player count and limit; false when no
-// answer came in time.
+// The server's answer to a query: its player count and limit. The query is
+// sent again every few seconds until answered (a datagram may be lost),
+// while the server runs and makes progress (its log and output grow or it
+// uses processor time; ms the longest it may stand still, up to
+// PROGRAM_WAIT_LIMIT_MS). False when it ended or stood still unanswered.
 bool QueryServer(const ServerProgram& server, int* players, int* limit, int ms);

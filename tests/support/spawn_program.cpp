@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,12 +10,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "app/main_loop.h"
 #include "support/temp_dir.h"
+#include "support/x11_driver.h"
 
 pid_t SpawnProgram(const std::string& exe, const std::vector<std::string>& args, const std::string& run,
                    const std::string& out, const std::vector<std::string>& env)
@@ -92,8 +96,63 @@ pid_t StartProgramCopy(const ProgramCopy& copy, const std::vector<std::string>& 
     return SpawnProgram(copy.bin + "/velmora", args, copy.run, copy.out, env);
 }
 
+long long ProcessorTicks(pid_t pid)
+{
+    if (pid <= 0)
+        return -1;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    // The name in parentheses may hold spaces: the fields are counted from
+    // after its closing one (state is field 3, utime 14, stime 15).
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    long long user = -1, system = -1;
+    for (int n = 3; n <= 15 && fields >> field; n++) {
+        if (n == 14)
+            user = std::atoll(field.c_str());
+        else if (n == 15)
+            system = std::atoll(field.c_str());
+    }
+    return user < 0 || system < 0 ? -1 : user + system;
+}
+
+bool ProcessEnded(pid_t pid)
+{
+    if (pid <= 0)
+        return false;
+    siginfo_t info{};
+    // WNOWAIT leaves the child to its owner's waitpid.
+    if (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno == ECHILD && kill(pid, 0) != 0;
+    return info.si_pid == pid;
+}
+
+namespace {
+
+// The rule of every wait on progress: something moved within ms, and the
+// longest wait is not over; when not, the test's output says which.
+bool Progressing(ProgramProgress* progress, bool moved, int ms, const std::string& awaited, const char* still)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (moved)
+        progress->grew = now;
+    const bool stood = now - progress->grew >= std::chrono::milliseconds(ms);
+    if (!stood && now - progress->start < std::chrono::milliseconds(PROGRAM_WAIT_LIMIT_MS))
+        return true;
+    std::fprintf(stderr, "[ program test ] gave up waiting for %s after %lld s: %s\n", awaited.c_str(),
+                 (long long)std::chrono::duration_cast<std::chrono::seconds>(now - progress->start).count(),
+                 stood ? still : "the longest wait is over");
+    return false;
+}
+
+}  // namespace
+
 bool ProgramProgressing(ProgramProgress* progress, const std::vector<std::string>& files, int ms,
-                        const std::string& awaited)
+                        const std::string& awaited, pid_t pid)
 {
     long long written = 0;
     for (const std::string& file : files) {
@@ -101,18 +160,77 @@ bool ProgramProgressing(ProgramProgress* progress, const std::vector<std::string
         if (stat(file.c_str(), &st) == 0)
             written += (long long)st.st_size;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (written != progress->written) {
-        progress->written = written;
-        progress->grew = now;
+    const long long ticks = ProcessorTicks(pid);
+    const bool moved = written != progress->written || (ticks >= 0 && ticks != progress->ticks);
+    progress->written = written;
+    progress->ticks = ticks >= 0 ? ticks : progress->ticks;
+    return Progressing(progress, moved, ms, awaited,
+                       pid > 0 ? "the program's log and output stood still and it used no processor time"
+                               : "the program's log and output stood still");
+}
+
+bool MarkProgressing(ProgramProgress* progress, long long mark, int ms, const std::string& awaited)
+{
+    const bool moved = mark != progress->mark;
+    progress->mark = mark;
+    return Progressing(progress, moved, ms, awaited, "it stood still");
+}
+
+bool WaitOnProgram(pid_t pid, const std::vector<std::string>& files, int ms, const std::string& awaited,
+                   const std::function<bool()>& done, const std::function<bool()>& deadlinePassed)
+{
+    ProgramProgress progress;
+    for (;;) {
+        if (done())
+            return true;
+        if (ProcessEnded(pid)) {
+            std::fprintf(stderr, "[ program test ] gave up waiting for %s: the program ended\n", awaited.c_str());
+            return done();
+        }
+        if (deadlinePassed && deadlinePassed()) {
+            std::fprintf(stderr, "[ program test ] gave up waiting for %s: the test's time is up\n", awaited.c_str());
+            return done();
+        }
+        if (!ProgramProgressing(&progress, files, ms, awaited, pid))
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    const bool stood = now - progress->grew >= std::chrono::milliseconds(ms);
-    if (!stood && now - progress->start < std::chrono::milliseconds(PROGRAM_WAIT_LIMIT_MS))
-        return true;
-    std::fprintf(stderr, "[ program test ] gave up waiting for %s after %lld s: %s\n", awaited.c_str(),
-                 (long long)std::chrono::duration_cast<std::chrono::seconds>(now - progress->start).count(),
-                 stood ? "the program's log and output stood still" : "the longest wait is over");
-    return false;
+}
+
+std::string FindProgramWindow(pid_t pid, const char* namePattern, const std::vector<std::string>& files, int ms,
+                              const std::function<bool()>& deadlinePassed)
+{
+    std::string window;
+    WaitOnProgram(
+        pid, files, ms, std::string("its window ") + namePattern,
+        [&] {
+            // This process's window only: other tests may show their own.
+            const std::string ids = RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid),
+                                                "--name", namePattern},
+                                               X11_COMMAND_MS);
+            if (!ids.empty() && ids[0] >= '0' && ids[0] <= '9')
+                window = ids.substr(0, ids.find('\n'));
+            return !window.empty();
+        },
+        deadlinePassed);
+    return window;
+}
+
+void StopPrograms(const std::vector<pid_t>& pids, int ms)
+{
+    for (const pid_t pid : pids)
+        if (pid > 0)
+            kill(pid, SIGTERM);
+    for (const pid_t pid : pids) {
+        if (pid <= 0)
+            continue;
+        ProgramProgress progress;
+        while (!ProcessEnded(pid) && ProgramProgressing(&progress, {}, ms, "a stop", pid))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!ProcessEnded(pid))
+            kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
 }
 
 bool WaitForLog(const std::string& logPath, const std::vector<std::string>& texts, pid_t pid, int ms, bool* ended)

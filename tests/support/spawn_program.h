@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,18 +54,57 @@ pid_t StartProgramCopy(const ProgramCopy& copy, const std::vector<std::string>& 
 constexpr int PROGRAM_WAIT_LIMIT_MS = ADDRESS_SANITIZER_BUILD ? 1200000 : 600000;
 
 // How far a running program has come in a wait: what its files (its log,
-// its output) hold, and when that last grew.
+// its output) hold, the processor time it has used, a mark of the caller's
+// (what the awaited thing shows: states received, a playback's clock), and
+// when one of them last moved.
 struct ProgramProgress {
     long long written = -1;
+    long long ticks = -1;
+    long long mark = -1;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point grew = start;
 };
 
+// The processor time the process has used so far, in clock ticks (user and
+// system, from /proc); -1 when it cannot be read.
+long long ProcessorTicks(pid_t pid);
+
+// Whether the child pid has ended, without reaping it: its owner still
+// collects its exit status. False for pid <= 0.
+bool ProcessEnded(pid_t pid);
+
 // Whether a wait on a running program goes on: its files grew within the
-// last ms, and PROGRAM_WAIT_LIMIT_MS have not passed since the wait began.
+// last ms (or, when pid > 0, the program used processor time: a program that
+// generates a level or draws on the software renderer without a line is not
+// stuck), and PROGRAM_WAIT_LIMIT_MS have not passed since the wait began.
 // When not, the test's output says so, with the name of what was awaited.
 bool ProgramProgressing(ProgramProgress* progress, const std::vector<std::string>& files, int ms,
-                        const std::string& awaited);
+                        const std::string& awaited, pid_t pid = -1);
+
+// The same for a mark the caller counts (states received, a playback's
+// clock): the wait goes on while it moved within the last ms, up to
+// PROGRAM_WAIT_LIMIT_MS.
+bool MarkProgressing(ProgramProgress* progress, long long mark, int ms, const std::string& awaited);
+
+// Waits while pid runs and makes progress (ProgramProgressing with its
+// files and its processor time, ms the longest it may stand still) until
+// done() holds (true). False when it ended (said, not reaped), stood still,
+// or deadlinePassed() (when given) holds.
+bool WaitOnProgram(pid_t pid, const std::vector<std::string>& files, int ms, const std::string& awaited,
+                   const std::function<bool()>& done, const std::function<bool()>& deadlinePassed = nullptr);
+
+// The program's first visible window whose name matches the pattern
+// (FindProcessWindow), waited for while the program runs and makes progress
+// (WaitOnProgram): "" once it ended, stood still for ms, or
+// deadlinePassed() holds. The window comes with the program's first
+// frame, which a loaded machine may put off for minutes.
+std::string FindProgramWindow(pid_t pid, const char* namePattern, const std::vector<std::string>& files, int ms,
+                              const std::function<bool()>& deadlinePassed = nullptr);
+
+// SIGTERM to each pid (> 0), then waits for them to end while they use
+// processor time (a clean stop writes its files) for up to ms of standing
+// still each; whatever still runs then is killed. Every pid is reaped.
+void StopPrograms(const std::vector<pid_t>& pids, int ms);
 
 // Reads the log at logPath every tenth of a second until it holds every one
 // of texts (true) or the program pid ends (false; *ended set, the child
