@@ -89,6 +89,13 @@ constexpr int STEP_MS = 20000;
 // After a key during which another window took the focus: how long the new
 // state is awaited before the key is taken as lost and sent again.
 constexpr int UNSURE_KEY_MS = 5000;
+// A wait on a screen or on the exit lasts its time and also this many of
+// the copy's frames (status_lines.h): a busy machine stretches the frames,
+// not their count, so time alone would cut it short there.
+constexpr long SCREEN_WAIT_FRAMES = INPUT_LOST_FRAMES;
+// How often the copies write the status line whose frame count those waits
+// read, where a test asks for no period of its own.
+constexpr int FRAME_STATUS_MS = 200;
 constexpr int KEY_ATTEMPTS = 3;
 // Clicks made again because another window got in the way are also bounded
 // by the deadline.
@@ -252,6 +259,8 @@ protected:
     // Spots handed out so far, so that no spot comes again soon.
     int parkSpotsUsed = 0, toggleSpotsUsed = 0;
     Spot pointer;  // where the pointer was sent last
+    // The copy's status lines, read for the frames it has drawn.
+    std::unique_ptr<StatusTail> frameStatus;
 
     void Trace(const std::string& text)
     {
@@ -315,7 +324,13 @@ protected:
 
     bool Start()
     {
+        bool period = false;
+        for (const std::string& word : env)
+            period = period || word.rfind("VELMORA_STATUS_MS=", 0) == 0;
+        if (!period)
+            env.push_back("VELMORA_STATUS_MS=" + std::to_string(FRAME_STATUS_MS));
         pid = StartProgramCopy(copy, args, data, env);
+        frameStatus = std::make_unique<StatusTail>(log);
         return pid > 0;
     }
 
@@ -327,10 +342,31 @@ protected:
         return pid == -1;
     }
 
+    // The frames the copy has drawn, as its latest status line says (-1
+    // before the first).
+    long FramesDrawn() { return frameStatus ? frameStatus->Read().frames : -1; }
+
+    // Whether a wait that began with its own time `wait` is over: that time
+    // has passed and the copy has drawn `least` frames since *from (the
+    // count when the wait began, or at the first status line read after it
+    // when none was written yet), or the drive's deadline has passed. A copy
+    // that draws nothing (a frame of minutes, a hang) is bounded by the
+    // deadline alone.
+    bool WaitOver(const Deadline& wait, long* from, long least)
+    {
+        if (deadline.Passed())
+            return true;
+        const long drawn = FramesDrawn();
+        if (*from < 0)
+            *from = drawn;
+        return wait.Passed() && *from >= 0 && drawn >= *from + least;
+    }
+
     bool WaitForExit(int ms)
     {
         Deadline step(deadline.Cap(ms));
-        while (!Exited() && !step.Passed())
+        long from = FramesDrawn();
+        while (!Exited() && !WaitOver(step, &from, SCREEN_WAIT_FRAMES))
             Pause(POLL_MS);
         Trace(Exited() ? "the program ended" : "the program is still running");
         return Exited();
@@ -462,6 +498,7 @@ protected:
     {
         PointAt(spot);
         Deadline step(deadline.Cap(ms));
+        long from = FramesDrawn();
         bool ok = false, fresh = false, aborted = false;
         int tries = 0;
         for (;;) {
@@ -480,7 +517,7 @@ protected:
             fresh = DumpWindow(window, shot, deadline.Cap(X11_COMMAND_MS)) && (ownDisplay || CursorAtPointer(*shot));
             ok = fresh && ready(*shot);
             tries++;
-            if (ok || step.Passed())
+            if (ok || WaitOver(step, &from, SCREEN_WAIT_FRAMES))
                 break;
             if ((abort && abort()) || Exited()) {
                 aborted = true;
@@ -1016,10 +1053,11 @@ constexpr int LISTING_PIXELS = 16;
 // frames of a second or more each (well inside the slow tests' 900 s).
 constexpr int EDITOR_DRIVE_MS = 420000;
 // The view is tilted by mouse steps of this many pixels (about 5 degrees a
-// game step), each awaited for a while.
+// game step), each awaited for a while and for some frames of the copy.
 constexpr int TILT_STEPS = 12;
 constexpr int TILT_STEP_PIXELS = 30;
 constexpr int TILT_WAIT_MS = 8000;
+constexpr long TILT_WAIT_FRAMES = 8;
 
 struct LoggedPlace
 {
@@ -2194,8 +2232,11 @@ void PracticeJourneyTest::Journey(Leg leg)
     auto restart = [&]() {
         const int generated = Occurrences(logText(), "Generating game finished");
         EXPECT_EQ(PressKey(window, "shift+F5", deadline), KEY_FOCUS_KEPT);
-        Deadline regenerate(deadline.Cap(GENERATE_MS));
-        while (Occurrences(logText(), "Generating game finished") <= generated && !regenerate.Passed() && !Exited())
+        // The wait goes on while the copy generates (it uses processor
+        // time), however slowly.
+        ProgramProgress regenerating;
+        while (Occurrences(logText(), "Generating game finished") <= generated && !deadline.Passed() && !Exited() &&
+               ProgramProgressing(&regenerating, {log, out}, GENERATE_MS, "the game Shift+F5 starts again", pid))
             Pause(POLL_MS);
         ASSERT_GT(Occurrences(logText(), "Generating game finished"), generated) << "Shift+F5 did not restart the game";
         start = observe(LANDING_STEPS);
@@ -2287,10 +2328,11 @@ TEST_F(ProgramTest, TheEditorPlacesABuildingAndF9SavesTheCityAndSaysSo)
     };
     // Window dumps until one passes the check (each dump is the latest frame
     // on the test's own X server).
-    auto shotUntil = [&](WindowShot* shot, const char* name, int ms, const ShotCheck& ready) {
+    auto shotUntil = [&](WindowShot* shot, const char* name, int ms, long frames, const ShotCheck& ready) {
         Deadline step(deadline.Cap(ms));
+        long from = FramesDrawn();
         bool ok = false;
-        while (!ok && !step.Passed() && !Exited()) {
+        while (!ok && !WaitOver(step, &from, frames) && !Exited()) {
             ok = DumpWindow(window, shot, deadline.Cap(X11_COMMAND_MS)) && ready(*shot);
             if (!ok)
                 Pause(POLL_MS);
@@ -2321,7 +2363,7 @@ TEST_F(ProgramTest, TheEditorPlacesABuildingAndF9SavesTheCityAndSaysSo)
     // weapon hints of the practice human are not drawn over the editor.
     WindowShot first;
     // The first whole frame: the title and the ground (light) drawn.
-    ASSERT_TRUE(shotUntil(&first, "editor.xwd", STEP_MS * 3, [&](const WindowShot& s) {
+    ASSERT_TRUE(shotUntil(&first, "editor.xwd", STEP_MS * 3, SCREEN_WAIT_FRAMES, [&](const WindowShot& s) {
         return whiteIn(s, 412, 4, 612, 28) > 10 && LightPixels(s, 0, DrawnY(480), DrawnX(1024), DrawnY(576)) > 100;
     })) << "no editor title";
     EXPECT_LE(LightPixels(first, DrawnX(4), DrawnY(96), DrawnX(400), DrawnY(160)), 2) << "help lines drawn";
@@ -2352,7 +2394,7 @@ TEST_F(ProgramTest, TheEditorPlacesABuildingAndF9SavesTheCityAndSaysSo)
         Trace("mouse down by " + std::to_string(TILT_STEP_PIXELS));
         RunCommand({"xdotool", "mousemove_relative", "--", "0", std::to_string(TILT_STEP_PIXELS)},
                    deadline.Cap(X11_COMMAND_MS));
-        isTilted = shotUntil(&tilted, "tilted.xwd", TILT_WAIT_MS,
+        isTilted = shotUntil(&tilted, "tilted.xwd", TILT_WAIT_MS, TILT_WAIT_FRAMES,
                              [&](const WindowShot& s) { return skyIn(s) * 4 < skyBefore; });
     }
     RunCommand({"xdotool", "mouseup", "3"}, X11_COMMAND_MS);
@@ -2387,7 +2429,7 @@ TEST_F(ProgramTest, TheEditorPlacesABuildingAndF9SavesTheCityAndSaysSo)
     ASSERT_TRUE(tap("F9"));
     ASSERT_TRUE(WaitForLog("editor: Saved data/sample/city2.wkc", STEP_MS * 2)) << ReadWholeFile(log);
     WindowShot saved;
-    EXPECT_TRUE(shotUntil(&saved, "saved.xwd", STEP_MS * 2, [&](const WindowShot& s) {
+    EXPECT_TRUE(shotUntil(&saved, "saved.xwd", STEP_MS * 2, SCREEN_WAIT_FRAMES, [&](const WindowShot& s) {
         return s.width == before.width && s.height == before.height && changedInMessageBand(s) >= 20;
     })) << "no message on screen";
     const std::string written = ReadWholeFile(city);

@@ -69,16 +69,12 @@ constexpr int TITLE_PIXELS = 8;
 // Versus: the side is chosen in the team menu (2); choice 1 is the first side.
 constexpr int TEAM_MENU = 2;
 constexpr int FIRST_SIDE = 1;
-// The waiting time of a Versus game once a side has a player (1800 ticks),
-// and some seconds of walking after it.
-constexpr double WAIT_AND_WALK_S = 36.0;
+// The waiting time of a Versus game once a side has a player (1800 steps),
+// and some seconds of walking after it, counted in the server's steps (its
+// state messages say them): a busy server makes fewer steps a second.
+constexpr int32_t WAIT_AND_WALK_STEPS = 1800 + 360;
 // Each command goes with this many input messages before the next one.
 constexpr int COMMAND_SENDS = 10;
-
-double SecondsSince(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
 
 void Pause(int ms)
 {
@@ -104,12 +100,19 @@ bool PlayARecordedGame(ServerProgram* server, const std::string& replayFile)
     size_t next = 0;
     int sends = 0;
     bool killed = false;
-    std::chrono::steady_clock::time_point sidePicked;
+    // The server's steps since the side was chosen, from the steps its state
+    // messages name (a new game counts from its own first step).
+    int32_t stepsSincePicked = 0, lastTick = -1;
     // The game goes on while the server's messages come.
     ProgramProgress progress;
     long long heard = 0;
     while (!server->Ended() && MarkProgressing(&progress, heard, GAME_MS, "the replay's save (the server's states)")) {
         heard += ReceiveForPlayer(&player);
+        if (player.tick >= 0) {
+            if (lastTick >= 0)
+                stepsSincePicked += player.tick >= lastTick ? player.tick - lastTick : player.tick;
+            lastTick = player.tick;
+        }
         if (player.serial >= 0) {
             // Commands go once the game that the player's arrival started
             // runs (serial 2), its state flowing.
@@ -117,13 +120,13 @@ bool PlayARecordedGame(ServerProgram* server, const std::string& replayFile)
             const bool playing = player.serial >= 2 && player.states > 30;
             if (playing && next < script.size())
                 command = &script[next];
-            else if (playing && !killed && SecondsSince(sidePicked) > WAIT_AND_WALK_S)
+            else if (playing && !killed && next > 0 && stepsSincePicked > WAIT_AND_WALK_STEPS)
                 command = &kill;
             if (command != nullptr && ++sends == COMMAND_SENDS) {
                 sends = 0;
                 player.commandWrite++;
                 if (next < script.size() && next++ == 0)
-                    sidePicked = std::chrono::steady_clock::now();
+                    stepsSincePicked = 0;
                 else if (command == &kill)
                     killed = true;
             }

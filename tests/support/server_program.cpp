@@ -273,6 +273,9 @@ int ReceiveForPlayer(TestPlayer* player)
             player->gameInformation++;
         } else if (type == MSG_TICK_STATE) {
             player->states++;
+            // The game's serial, then its step.
+            if (n >= MESSAGE_HEADER_SIZE + 8)
+                std::memcpy(&player->tick, buffer + MESSAGE_HEADER_SIZE + 4, 4);
         } else if (type == MSG_SERVER_TEXT) {
             std::memcpy(receiveStream.data, buffer, (size_t)n);
             BeginReading(n);

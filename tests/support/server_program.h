@@ -77,6 +77,7 @@ struct TestPlayer {
     int32_t serial = -1;      // the game the server last announced, -1 none yet
     int gameInformation = 0;  // game information messages received
     int states = 0;           // state messages received on that game
+    int32_t tick = -1;        // the game step the latest state message was made at (-1 none yet)
     int fragments = 0;        // datagrams that were pieces of a longer message
     std::string refusal;      // the server's refusal text, if one came
     int32_t commandWrite = 0; // the next command's ring index

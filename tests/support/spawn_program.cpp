@@ -1,8 +1,8 @@
 #include "support/spawn_program.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,16 +53,47 @@ pid_t SpawnProgram(const std::string& exe, const std::vector<std::string>& args,
     for (std::string& s : words)
         argv.push_back(s.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, run.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    // The exec's failure comes back through a pipe that the exec closes.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t parent = getpid();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The copy ends with the test: a test killed by its time limit takes
+        // its copies along instead of leaving them to load the tests after
+        // it. (Only async-signal-safe calls between the fork and the exec.)
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        int error = 0;
+        if (getppid() != parent)
+            _exit(127);
+        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int to = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (in < 0 || to < 0 || dup2(in, 0) < 0 || dup2(to, 1) < 0 || dup2(to, 2) < 0 || chdir(run.c_str()) != 0)
+            error = errno;
+        else
+            execve(exe.c_str(), argv.data(), envp.data());
+        if (error == 0)
+            error = errno;
+        ssize_t ignored = write(report[1], &error, sizeof error);
+        (void)ignored;
+        _exit(127);
+    }
+    close(report[1]);
+    int error = 0;
+    ssize_t got;
+    do
+        got = read(report[0], &error, sizeof error);
+    while (got < 0 && errno == EINTR);
+    close(report[0]);
+    if (pid < 0)
+        return -1;
+    if (got > 0) {
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return pid;
 }
 
 bool PrepareProgramCopy(ProgramCopy* copy, const std::string& root, const std::string& exe)

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -456,8 +457,13 @@ pid_t StartXvfb(std::string* name, std::string* why)
         return -1;
     }
     const std::string fd = std::to_string(fds[1]);
+    const pid_t parent = getpid();
     const pid_t server = fork();
     if (server == 0) {
+        // The server ends with the test, even one killed by its time limit.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
         const int devnull = open("/dev/null", O_RDWR);
         if (devnull >= 0) {
             dup2(devnull, 0);
