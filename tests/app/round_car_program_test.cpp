@@ -296,9 +296,20 @@ TEST(DedicatedProgramTest, AJoinedAdminGetsIntoTheCarHeSpawnedWithE)
     // made along his lying pelvis, out of his reach).
     EXPECT_NEAR(OwnHuman()->position.y, start.y, 1.0f) << "he fell on his way to the street";
 
-    const Vec3 pelvis = OwnHuman()->bones[BONE_PELVIS].position;
+    // He stops there: a walk cut short by its count of states leaves the
+    // last input walking on.
+    copy.input.controlAxes[PLAYER_INPUT_FORWARD] = 0.0f;
     ASSERT_TRUE(PlayCommand(&copy, ChatCommand("/car"))) << server.Log();
-    ASSERT_TRUE(Play(&copy, nullptr, [] {}, [&] { return copy.car >= 0; })) << server.Log();
+    // His pelvis as the state that brings the car has it: the host made the
+    // car from where he was then, which a busy host reaches some steps after
+    // the command was sent.
+    Vec3 pelvis{};
+    ASSERT_TRUE(Play(&copy, nullptr, [] {}, [&] {
+        if (copy.car < 0)
+            return false;
+        pelvis = OwnHuman()->bones[BONE_PELVIS].position;
+        return true;
+    })) << server.Log();
     // It settles; the copy has it where the host made it, 4 units before
     // his pelvis (across the ground), and at rest.
     const int settled = bob.states + 180;
