@@ -327,6 +327,11 @@ protected:
         chmod((c->bin + "/velmora").c_str(), 0755);
         std::ofstream(c->bin + "/tarvek-window.ini", std::ios::binary) << "[Window]\r\nMode=0\r\nFullscreenMode=1\r\n";
         std::ofstream(c->profile + "/config.txt", std::ios::binary) << config;
+        // No traffic in the host's city: the humans stand where they spawn,
+        // on a road, for as long as the drive takes, and a passing car once
+        // carried one out of the other's hearing and once ran one over.
+        // What these tests check is the join, not the traffic.
+        std::ofstream(c->profile + "/config_world.txt", std::ios::binary) << "traffic=0\r\n";
         c->log = c->run + "/velmora-tarvek-debug.log";
         c->out = c->run + "/output.txt";
         c->status = std::make_unique<StatusTail>(c->log);
@@ -562,9 +567,18 @@ protected:
         for (int round = 0; round < FACE_ROUNDS && unturned < UNTURNED_MOVES && !deadline.Passed(); round++) {
             const PlayerStatus me = listener->status->Read(), him = speaker->status->Read();
             if (!me.human || !him.human) {
-                Trace(std::string(listener->name) + " or " + speaker->name + ": no human on the status line yet");
-                AwaitStatus(*listener->status, TURN_MAX_STEPS, deadline.Cap(TURN_MS),
-                            [](const PlayerStatus& s) { return s.human; }, [&] { return !listener->Running(); });
+                // Both had their humans before the chat: a status line
+                // without one is waited for once; still none is a human that
+                // died or was taken, which no turn brings back.
+                Copy* without = !me.human ? listener : speaker;
+                Trace(std::string(without->name) + ": no human on the status line");
+                const PlayerStatus again = AwaitStatus(*without->status, TURN_MAX_STEPS, deadline.Cap(TURN_MS),
+                                                       [](const PlayerStatus& s) { return s.human; },
+                                                       [&] { return !without->Running(); });
+                if (!again.human) {
+                    Trace(std::string(without->name) + " has lost his human");
+                    return false;
+                }
                 continue;
             }
             const float error = Wrapped(HeadingToward(me.x, me.z, him.x, him.z) - me.cameraYaw);
