@@ -118,6 +118,11 @@ TEST_F(GameEventWireTest, FilterTable)
         {"shout at 129", EVENT_TEXT, 0, TEXT_CHANNEL_SPEECH, 10, 2, 129, 0, 0, 0},
         {"talk at 64", EVENT_TEXT, 0, TEXT_CHANNEL_SPEECH, 10, 1, 64, 0, 0, 1},
         {"talk at 65", EVENT_TEXT, 0, TEXT_CHANNEL_SPEECH, 10, 1, 65, 0, 0, 0},
+        {"talk at 32 behind a wall", EVENT_TEXT, 0, TEXT_CHANNEL_SPEECH, 10, 1, 32, 1, 0, 1},
+        {"talk at 33 behind a wall", EVENT_TEXT, 0, TEXT_CHANNEL_SPEECH, 10, 1, 33, 1, 0, 0},
+        {"talk at 65 behind a wall", EVENT_TEXT, 0, TEXT_CHANNEL_SPEECH, 10, 1, 65, 1, 0, 0},
+        {"shout at 127 in the open", EVENT_TEXT, 0, TEXT_CHANNEL_SPEECH, 10, 2, 127, 0, 0, 1},
+        {"shout at 127 behind a wall", EVENT_TEXT, 0, TEXT_CHANNEL_SPEECH, 10, 2, 127, 1, 0, 0},
         {"phone at 2", EVENT_TEXT, 0, TEXT_CHANNEL_PHONE, 10, 2, 2, 0, 0, 1},
         {"phone at 3", EVENT_TEXT, 0, TEXT_CHANNEL_PHONE, 10, 2, 3, 0, 0, 0},
     };

@@ -270,11 +270,6 @@ bool SpeechInRange(const GameEvent* e, const ClientState* cs)
     const float dz = cs->viewpoint.z - at.z;
     const float d2 = dx * dx + dy * dy + dz * dz;
     const float d = std::sqrt(d2);
-    float factor = 1.0f;
-    if (d2 > 16384.0f)
-        factor = 0.5f;
-    else if (speechLineBlocked(&at, &cs->viewpoint))
-        factor = 0.5f;
     float range = 64.0f;
     if (e->args[3] == 0)
         range = 8.0f;
@@ -282,7 +277,15 @@ bool SpeechInRange(const GameEvent* e, const ClientState* cs)
         range = 128.0f;
     if (channel == TEXT_CHANNEL_PHONE)
         range = 2.0f;
-    return d <= range * factor;
+    if (d2 > 16384.0f)
+        return d <= range * 0.5f;
+    // A wall halves the range: the trace can only matter between the half
+    // range and the whole one, and most listeners are outside it.
+    if (d > range)
+        return false;
+    if (d <= range * 0.5f)
+        return true;
+    return !speechLineBlocked(&at, &cs->viewpoint);
 }
 
 const Player* ClientPlayer(const ClientState* cs)
