@@ -25,7 +25,7 @@ struct EventBits
 };
 
 EventBits eventBits[EVENT_BITS_SLOTS];
-// A reset starts a new generation rather than clearing 14 MB: pages no
+// A reset starts a new generation rather than clearing the 14 MB: pages no
 // game touched stay untouched. Never 0, the generation of a blank entry.
 uint32_t eventBitsGeneration = 1;
 

@@ -22,7 +22,7 @@
 // Words of one entry: the widest event's bits before its first raw field,
 // and those from it on, each from the start of a word (the event layouts
 // check that they fit).
-constexpr int EVENT_BITS_WORDS = 10;
+constexpr int EVENT_BITS_WORDS = 9;
 
 // Writes the bits kept of the event at eventIndex at the message's cursor; 1
 // when there were some for the event the slot holds now, 0 (nothing
