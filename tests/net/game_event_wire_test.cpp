@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -126,6 +127,7 @@ TEST_F(GameEventWireTest, FilterTable)
         {"talk at 65 behind a wall", EVENT_TEXT, 0, TEXT_CHANNEL_SPEECH, 10, 1, 65, 1, 0, 0},
         {"shout at 127 in the open", EVENT_TEXT, 0, TEXT_CHANNEL_SPEECH, 10, 2, 127, 0, 0, 1},
         {"shout at 127 behind a wall", EVENT_TEXT, 0, TEXT_CHANNEL_SPEECH, 10, 2, 127, 1, 0, 0},
+        {"talk at no number", EVENT_TEXT, 0, TEXT_CHANNEL_SPEECH, 10, 1, std::nanf(""), 0, 0, 0},
         {"phone at 2", EVENT_TEXT, 0, TEXT_CHANNEL_PHONE, 10, 2, 2, 0, 0, 1},
         {"phone at 3", EVENT_TEXT, 0, TEXT_CHANNEL_PHONE, 10, 2, 3, 0, 0, 0},
     };

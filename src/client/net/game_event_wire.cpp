@@ -277,14 +277,13 @@ bool SpeechInRange(const GameEvent* e, const ClientState* cs)
         range = 128.0f;
     if (channel == TEXT_CHANNEL_PHONE)
         range = 2.0f;
-    if (d2 > 16384.0f)
-        return d <= range * 0.5f;
-    // A wall halves the range: the trace can only matter between the half
-    // range and the whole one, and most listeners are outside it.
-    if (d > range)
-        return false;
+    // A wall, or a distance past 128, halves the range: the trace can only
+    // matter between the half range and the whole one, and most listeners
+    // are outside it. A distance that is no number is heard nowhere.
     if (d <= range * 0.5f)
         return true;
+    if (!(d <= range) || d2 > 16384.0f)
+        return false;
     return !speechLineBlocked(&at, &cs->viewpoint);
 }
 
