@@ -578,6 +578,37 @@ TEST_F(KeptEventBitsTest, ASlotWrittenAgainIsCodedAfresh)
     }
 }
 
+// Two ring slots that share one kept entry, each coded in turn: each comes
+// out as coded alone, the entry only ever holding the other's bits.
+TEST_F(KeptEventBitsTest, SlotsThatShareAnEntryEachGetTheirOwnBits)
+{
+    const int32_t first = 0x0123;
+    gameEventWrite = first;
+    PostFilled(EVENT_VEHICLE_CHANGE);
+    gameEventWrite = first + EVENT_BITS_SLOTS;
+    GameEvent* later = PostFilled(EVENT_VEHICLE_CHANGE);
+    later->args[2] = 0x2E;
+    gameEventWrite = first + EVENT_BITS_SLOTS + 1;
+    const auto section = [](int32_t ack) {
+        clientStates[2].eventAck = ack;
+        BeginAfter(3);
+        WriteStateEvents(2);
+        return WrittenBits();
+    };
+    // The early section opens with the early event, the late one holds only
+    // the late event.
+    ResetEventBitsCache();
+    const MessageBits earlyAlone = section(first);
+    ResetEventBitsCache();
+    const MessageBits lateAlone = section(first + EVENT_BITS_SLOTS);
+    EXPECT_NE(earlyAlone.bytes, lateAlone.bytes);
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        ExpectSameBits(section(first), earlyAlone);
+        ExpectSameBits(section(first + EVENT_BITS_SLOTS), lateAlone);
+    }
+}
+
 // Several events and clients that each get a different mix of them: the
 // speaker his own line, the others the line as posted or nothing, the
 // corporations their own chunks. Each client's section is what it is coded

@@ -8,8 +8,7 @@
 
 namespace {
 
-constexpr int EVENT_BITS_SLOTS = GAME_EVENT_INDEX_MASK + 1;
-static_assert(EVENT_BITS_SLOTS == GAME_EVENT_RING_SIZE);
+static_assert((EVENT_BITS_SLOTS & (EVENT_BITS_SLOTS - 1)) == 0 && EVENT_BITS_SLOTS <= GAME_EVENT_RING_SIZE);
 
 // The bits of the event `event`, least significant bit first as a message
 // holds them: prefixBits from words[0], then (alignedBits 0 or more) the
@@ -25,7 +24,7 @@ struct EventBits
 };
 
 EventBits eventBits[EVENT_BITS_SLOTS];
-// A reset starts a new generation rather than clearing the 14 MB: pages no
+// A reset starts a new generation rather than clearing the table: pages no
 // game touched stay untouched. Never 0, the generation of a blank entry.
 uint32_t eventBitsGeneration = 1;
 
@@ -65,7 +64,7 @@ uint32_t EventBitCursor()
 int WriteKeptEventBits(int eventIndex)
 {
     const int slot = eventIndex & GAME_EVENT_INDEX_MASK;
-    const EventBits* b = &eventBits[slot];
+    const EventBits* b = &eventBits[eventIndex & (EVENT_BITS_SLOTS - 1)];
     if (b->generation != eventBitsGeneration || std::memcmp(&b->event, &gameEvents[slot], sizeof b->event) != 0)
         return 0;
     WriteWordBitsFrom(b->words, (uint32_t)b->prefixBits);
@@ -92,7 +91,7 @@ void KeepEventBits(int eventIndex, uint32_t from, int32_t prefixBits, int32_t al
     // bits are, or the copies would be other bits.
     const uint32_t alignedFrom = alignedBits < 0 ? from + (uint32_t)prefixBits : (from + (uint32_t)prefixBits + 7) & ~7u;
     VL_ASSERT(to == alignedFrom + (uint32_t)(alignedBits < 0 ? 0 : alignedBits));
-    EventBits* b = &eventBits[slot];
+    EventBits* b = &eventBits[eventIndex & (EVENT_BITS_SLOTS - 1)];
     b->event = gameEvents[slot];
     b->generation = eventBitsGeneration;
     b->prefixBits = (int16_t)prefixBits;

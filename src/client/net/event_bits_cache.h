@@ -23,6 +23,12 @@
 // and those from it on, each from the start of a word (the event layouts
 // check that they fit).
 constexpr int EVENT_BITS_WORDS = 9;
+// Entries, for the newest events only: a state message carries events from
+// its client's acknowledgement on, a few steps behind the ring's head, so
+// 4,096 cover every client but one that has heard nothing for seconds. Ring
+// slots this far apart share an entry; keyed on the whole event, a shared
+// entry only codes again (the same event gives the same bits in any slot).
+constexpr int EVENT_BITS_SLOTS = 4096;
 
 // Writes the bits kept of the event at eventIndex at the message's cursor; 1
 // when there were some for the event the slot holds now, 0 (nothing
