@@ -16,6 +16,7 @@
 #include "items/item.h"
 #include "net/bit_stream.h"
 #include "net/client_state.h"
+#include "net/event_bits_cache.h"
 #include "net/event_effects.h"
 #include "net/state_records.h"
 #include "sim/event_packing.h"
@@ -34,6 +35,7 @@ int (*speechLineBlocked)(const Vec3* from, const Vec3* to) = TraceSpeech;
 void ResetGameEventWire()
 {
     speechLineBlocked = TraceSpeech;
+    ResetEventBitsCache();
 }
 
 // [SECTION] Layouts
@@ -73,7 +75,7 @@ using Layout = EventField[MAX_EVENT_FIELDS];
 #define POINT_B {FIELD_POINT_B, 0, 0}
 
 // The fields after type and tick, by type.
-const Layout EVENT_LAYOUTS[GAME_EVENT_TYPE_COUNT] = {
+constexpr Layout EVENT_LAYOUTS[GAME_EVENT_TYPE_COUNT] = {
     /* 0 shot */ {BITS(0, 4), BITS(1, 10), POINT_A, POINT_B},
     /* 1 impact */ {BITS(0, 4), BITS(1, 6), POINT_A, POINT_B},
     /* 2 text */ {BITS(0, 6), BITS(1, 4), INDEX(2, 10), BITS(3, 4), {FIELD_TEXT7, 0, 7}},
@@ -107,6 +109,87 @@ const Layout EVENT_LAYOUTS[GAME_EVENT_TYPE_COUNT] = {
 
 // Longest raw text a mission chunk carries.
 constexpr int32_t MISSION_CHUNK_BYTES_MAX = MISSION_TEXT_CHUNK;
+
+// Where an event's bits lie: prefixBits (type and tick included) before its
+// first raw field, whose byte alignment depends on the bit the event starts
+// at, and alignedBits from that field on (-1 when it has none).
+struct EventBitsShape
+{
+    int32_t prefixBits;
+    int32_t alignedBits;
+};
+
+// The shape of an event of the layout with the lengths its args give (a
+// text's in args[0], a chunk's in its field's arg), as CodeEventFields
+// writes it.
+constexpr EventBitsShape LayoutBitsShape(const Layout& layout, const int32_t* args)
+{
+    EventBitsShape shape{EVENT_TYPE_BITS + EVENT_TICK_BITS, -1};
+    int32_t* at = &shape.prefixBits;
+    for (const EventField& f : layout) {
+        int32_t bits = 0;
+        int32_t bytes = -1;
+        switch (f.kind) {
+        case FIELD_END:
+            return shape;
+        case FIELD_BITS:
+        case FIELD_INDEX:
+            bits = f.bits;
+            break;
+        case FIELD_RAW:
+            bytes = 4;
+            break;
+        case FIELD_POINT_A:
+        case FIELD_POINT_B:
+            bytes = 12;
+            break;
+        case FIELD_TEXT7:
+            bits = (args[0] & 63) * 7;
+            break;
+        case FIELD_NAME7:
+            bits = PLAYER_INFO_NAME_LENGTH * 7;
+            break;
+        case FIELD_BYTES:
+            bytes = args[f.arg];
+            break;
+        }
+        if (bytes >= 0) {
+            if (shape.alignedBits < 0) {
+                shape.alignedBits = 0;
+                at = &shape.alignedBits;
+            }
+            *at = (*at + 7) / 8 * 8 + bytes * 8;
+        } else {
+            *at += bits;
+        }
+    }
+    return shape;
+}
+
+constexpr int32_t ShapeWords(EventBitsShape shape)
+{
+    return (shape.prefixBits + 63) / 64 + (shape.alignedBits > 0 ? (shape.alignedBits + 63) / 64 : 0);
+}
+
+// The widest event's bits fit an entry of the kept bits.
+constexpr bool EventBitsFitTheCache()
+{
+    // The longest text, and every arg the longest chunk.
+    int32_t longest[GAME_EVENT_ARGS] = {};
+    for (int32_t& a : longest)
+        a = MISSION_CHUNK_BYTES_MAX;
+    longest[0] = 63;
+    for (const Layout& layout : EVENT_LAYOUTS)
+        if (ShapeWords(LayoutBitsShape(layout, longest)) > EVENT_BITS_WORDS)
+            return false;
+    return true;
+}
+static_assert(EventBitsFitTheCache());
+
+EventBitsShape EventShape(const GameEvent* sent)
+{
+    return LayoutBitsShape(EVENT_LAYOUTS[sent->type], sent->args);
+}
 
 // Walks the layout of e->type. A reader refuses a chunk longer than the
 // event's text before copying it.
@@ -187,11 +270,6 @@ bool SpeechInRange(const GameEvent* e, const ClientState* cs)
     const float dz = cs->viewpoint.z - at.z;
     const float d2 = dx * dx + dy * dy + dz * dz;
     const float d = std::sqrt(d2);
-    float factor = 1.0f;
-    if (d2 > 16384.0f)
-        factor = 0.5f;
-    else if (speechLineBlocked(&at, &cs->viewpoint))
-        factor = 0.5f;
     float range = 64.0f;
     if (e->args[3] == 0)
         range = 8.0f;
@@ -199,7 +277,14 @@ bool SpeechInRange(const GameEvent* e, const ClientState* cs)
         range = 128.0f;
     if (channel == TEXT_CHANNEL_PHONE)
         range = 2.0f;
-    return d <= range * factor;
+    // A wall, or a distance past 128, halves the range: the trace can only
+    // matter between the half range and the whole one, and most listeners
+    // are outside it. A distance that is no number is heard nowhere.
+    if (d <= range * 0.5f)
+        return true;
+    if (!(d <= range) || d2 > 16384.0f)
+        return false;
+    return !speechLineBlocked(&at, &cs->viewpoint);
 }
 
 const Player* ClientPlayer(const ClientState* cs)
@@ -309,6 +394,18 @@ bool EventIndicesValid(const GameEvent* e)
 
 // [SECTION] Writing and reading
 
+namespace {
+
+// Type, tick and fields of an event as a client gets it.
+void CodeSentEvent(WireCoder* c, GameEvent* sent)
+{
+    CodeBits(c, &sent->type, EVENT_TYPE_BITS);
+    CodeBits(c, &sent->tick, EVENT_TICK_BITS);
+    CodeEventFields(c, sent);
+}
+
+} // namespace
+
 void WriteGameEvent(int eventIndex, int client)
 {
     const GameEvent* e = &gameEvents[eventIndex & GAME_EVENT_INDEX_MASK];
@@ -318,22 +415,29 @@ void WriteGameEvent(int eventIndex, int client)
         CodeBits(&c, &skipped, EVENT_TYPE_BITS);
         return;
     }
-    GameEvent sent = *e;
-    if (client != REPLAY_RECORDER_CLIENT && sent.type == EVENT_TEXT) {
+    if (client != REPLAY_RECORDER_CLIENT && e->type == EVENT_TEXT) {
         const Player* p = ClientPlayer(&clientStates[client]);
-        if (SpeakerGetsOwnLine(&sent, p) && p->godMode == 0) {
+        if (SpeakerGetsOwnLine(e, p) && p->godMode == 0) {
+            GameEvent sent = *e;
             const size_t n = strnlen(p->echoText, GAME_EVENT_TEXT_MAX);
             std::memcpy(sent.text, p->echoText, n);
             sent.text[n] = 0;
             sent.args[0] = (int32_t)n;
+            CodeSentEvent(&c, &sent);
+            return;
         }
     }
+    // Everyone else gets the common form: the same bits for every client.
+    if (WriteKeptEventBits(eventIndex))
+        return;
+    GameEvent sent = *e;
     // A length beyond the text would send bytes past it.
     if (sent.type == EVENT_MISSION_TEXT && (sent.args[2] < 0 || sent.args[2] > MISSION_CHUNK_BYTES_MAX))
         sent.args[2] = MISSION_CHUNK_BYTES_MAX;
-    CodeBits(&c, &sent.type, EVENT_TYPE_BITS);
-    CodeBits(&c, &sent.tick, EVENT_TICK_BITS);
-    CodeEventFields(&c, &sent);
+    const uint32_t from = EventBitCursor();
+    CodeSentEvent(&c, &sent);
+    const EventBitsShape shape = EventShape(&sent);
+    KeepEventBits(eventIndex, from, shape.prefixBits, shape.alignedBits);
 }
 
 int ReadGameEvent(WireCoder* c, int eventIndex)

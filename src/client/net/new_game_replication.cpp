@@ -3,6 +3,7 @@
 #include "net/client_messages.h"
 #include "net/client_state.h"
 #include "net/data_stream.h"
+#include "net/event_bits_cache.h"
 #include "net/state_records.h"
 #include "net/world_snapshot.h"
 
@@ -64,4 +65,8 @@ void ClearReplicationForNewGame()
     ResetSnapshotReceiver();
     for (int32_t& arrived : receivedFlags)
         arrived = 1;
+    // The event ring starts again from its first slot: the last game's kept
+    // event bits go with it (they could only ever match an equal event, but
+    // nothing of the last game should outlive it).
+    ResetEventBitsCache();
 }
