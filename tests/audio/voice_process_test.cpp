@@ -39,6 +39,7 @@
 #include "net/server_browser.h"
 #include "net/state_messages.h"
 #include "net/wire_coder.h"
+#include "support/free_ports.h"
 #include "support/join_request.h"
 #include "support/spawn_program.h"
 #include "support/temp_dir.h"
@@ -182,11 +183,13 @@ protected:
         const std::string profile = dir.file("profile"), run = dir.file("run");
         mkdir(profile.c_str(), 0700);
         mkdir(run.c_str(), 0700);
-        // A port the host can take: one this process held a moment ago.
-        uint16_t port = 0;
-        const int probe = OpenSocket(SOCK_DGRAM, &port);
-        close(probe);
-        hostPort = port;
+        // A port free a moment ago, below the ports the kernel hands to
+        // other processes' new sockets.
+        hostPort = FreeUdpPort();
+        if (hostPort == 0) {
+            *why = "no free UDP port";
+            return false;
+        }
         dir.write("profile/config.txt", "port=" + std::to_string(hostPort) +
                                             "\r\nmaxnumofplayers=8\r\nvoicechat=1\r\n");
         pid = SpawnProgram(exe, {"-dedicated"}, run, dir.file("host.txt"),
@@ -266,15 +269,35 @@ TEST_F(VoiceProcessTest, AClientsSpeechReachesAnotherClientThroughTheDedicatedHo
     std::string why;
     ASSERT_TRUE(StartHost(&why)) << why;
 
-    // The host announces itself to its master once its level is ready.
+    // The host announces itself to its master once its level is ready. A
+    // game port that another process took between the test's look and the
+    // host's bind is said by the host at once: one new start, on another
+    // port, with the cause said.
     static uint8_t buffer[65536];
     bool listed = false;
-    const auto started = Clock::now();
-    while (!listed && HostRunning() && Clock::now() - started < std::chrono::seconds(START_SECONDS)) {
-        if (!Readable(master, 500))
-            continue;
-        const ssize_t n = recv(master, buffer, sizeof buffer, 0);
-        listed = n >= 5 && buffer[4] == MSG_MASTER_LISTING;
+    for (int start = 0; !listed; start++) {
+        bool portTaken = false;
+        const auto started = Clock::now();
+        while (!listed && !portTaken && HostRunning() &&
+               Clock::now() - started < std::chrono::seconds(START_SECONDS)) {
+            portTaken = ReadFile(dir.file("host.txt")).find(" could not be opened: ") != std::string::npos;
+            if (portTaken || !Readable(master, 500))
+                continue;
+            const ssize_t n = recv(master, buffer, sizeof buffer, 0);
+            listed = n >= 5 && buffer[4] == MSG_MASTER_LISTING;
+        }
+        if (listed || !portTaken)
+            break;
+        std::fprintf(stderr, "[ voice test ] retry: the host could not open UDP port %u, taken since the test found it free\n",
+                     (unsigned)hostPort);
+        ASSERT_EQ(start, 0) << "the host's game port was taken twice";
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+        // The new host asks the web host for its master again.
+        webThread.join();
+        webThread = std::thread(AnswerOnce, web, masterPort);
+        ASSERT_TRUE(StartHost(&why)) << why;
     }
     ASSERT_TRUE(listed) << "the host never announced itself to its master";
 
