@@ -320,6 +320,7 @@ TEST(DedicatedProgramTest, AJoinedAdminGetsIntoTheCarHeSpawnedWithE)
     EXPECT_NEAR(across, CAR_SPAWN_DISTANCE, 1.0f) << car.position.x << " " << car.position.y << " " << car.position.z;
 
     // He walks up to the seat, looking ahead, and then looks at it.
+    const int walkStart = bob.states;
     ASSERT_TRUE(Play(&copy, nullptr, [&] { SteerTowards(&copy, DriverSeat(copy.car), CAR_STOP_AT, true); },
                      [&] { return SteerTowards(&copy, DriverSeat(copy.car), CAR_STOP_AT, true); }))
         << "he never reached the seat (" << (OwnHuman()->moveMode == MOVE_LYING ? "lying" : "on his feet")
@@ -331,7 +332,14 @@ TEST(DedicatedProgramTest, AJoinedAdminGetsIntoTheCarHeSpawnedWithE)
                      [&] { return bob.states > looked; }));
     ASSERT_EQ(OwnHuman()->vehicleIndex, -1);
     // Still on his feet by the car (lying, his view is wherever his head lies).
-    ASSERT_NE(OwnHuman()->moveMode, MOVE_LYING) << "he lies by the car";
+    const Vec3 seat = DriverSeat(copy.car);
+    ASSERT_NE(OwnHuman()->moveMode, MOVE_LYING)
+        << "he lies by the car, at " << OwnHuman()->position.x << " " << OwnHuman()->position.y << " "
+        << OwnHuman()->position.z << ", the seat at " << seat.x << " " << seat.y << " " << seat.z << " (across "
+        << std::hypot(seat.x - OwnHuman()->position.x, seat.z - OwnHuman()->position.z) << "), the car at "
+        << vehicles[copy.car].position.x << " " << vehicles[copy.car].position.y << " "
+        << vehicles[copy.car].position.z << " moving " << VecLength(vehicles[copy.car].velocity)
+        << "; the walk to the seat took " << looked - 30 - walkStart << " states";
     // E: pressed (its command) and let go.
     InputCommandRecord use{};
     use.kind = INPUT_COMMAND_ACTION;
