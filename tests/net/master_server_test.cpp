@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -72,9 +73,19 @@ TEST(MasterAnswerTest, ParsingStopsAtTheReceivedLength)
     EXPECT_STREQ(masterInfoText[0], "ABC");
 }
 
-// The query's pauses between tries, shortened so 30 tries stay well under a second.
+// Whether the stand-in web host has sent its answer, and the pauses taken.
+std::atomic<bool> webHostAnswered{false};
+int queryPauses = 0;
+
+// The query's pauses between tries, shortened so 30 tries stay well under a
+// second. The first comes before the request is sent; the later ones wait
+// for the answer (up to 30 s), so that a busy machine that has not yet run
+// the stand-in's thread does not use up the tries.
 void ShortRealSleep(uint32_t)
 {
+    if (++queryPauses > 1)
+        for (int waited = 0; waited < 3000 && !webHostAnswered; waited++)
+            usleep(10000);
     usleep(10000);
 }
 
@@ -82,6 +93,8 @@ void ShortRealSleep(uint32_t)
 TEST(MasterAnswerTest, WebHostQueryOverLoopback)
 {
     ResetNetState();
+    webHostAnswered = false;
+    queryPauses = 0;
     vl_SetClockFunctions(nullptr, ShortRealSleep);
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in local{};
@@ -93,8 +106,10 @@ TEST(MasterAnswerTest, WebHostQueryOverLoopback)
     listen(listener, 1);
     std::string request;
     std::thread server([&] {
-        if (!WaitReadable(listener))
+        if (!WaitReadable(listener)) {
+            webHostAnswered = true;   // nothing will come: the tries go on at their pace
             return;
+        }
         const int c = accept(listener, nullptr, nullptr);
         char buffer[1024];
         if (WaitReadable(c)) {
@@ -105,6 +120,7 @@ TEST(MasterAnswerTest, WebHostQueryOverLoopback)
         const char answer[] = "HTTP/1.1 200 OK\r\n\r\n\t3\t127.0.0.1\t4000\tone\ttwo\t";
         send(c, answer, sizeof answer - 1, MSG_NOSIGNAL);
         close(c);
+        webHostAnswered = true;
     });
     const std::string host = "127.0.0.1:" + std::to_string(ntohs(local.sin_port));
     setenv("VELMORA_MASTER_HOST", host.c_str(), 1);
