@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/kept_tables.h"
 #include "items/item_data_streams.h"
 #include "player_rules_fixture.h"
 #include "rules/corporation.h"
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         PlayerRulesTest::SetUp();
-        placedBuildings = (PlacedBuilding*)std::calloc(MAX_PLACED_BUILDINGS, sizeof(PlacedBuilding));
+        placedBuildings = (PlacedBuilding*)ZDTakeTable(MAX_PLACED_BUILDINGS * sizeof(PlacedBuilding));
         ASSERT_NE(placedBuildings, nullptr);
     }
     // A bodiless player waiting in the team menu of a Round game.

@@ -5,13 +5,14 @@
 
 #include "computer/file_system.h"
 #include "foundation/game_random.h"
+#include "foundation/kept_tables.h"
 #include "items/item.h"
 #include "items/item_types.h"
 #include "rules/missions.h"
 #include "rules/offices_setup.h"
 #include "rules_fixture.h"
-#include "sim/rigid_body.h"
 #include "sim/game_tick.h"
+#include "sim/rigid_body.h"
 #include "world/building_placement.h"
 
 namespace {
@@ -48,7 +49,7 @@ protected:
     // computer, drive 10 + i.
     static void MakeLabs(int n)
     {
-        placedBuildings = (PlacedBuilding*)std::calloc(MAX_PLACED_BUILDINGS, sizeof(PlacedBuilding));
+        placedBuildings = (PlacedBuilding*)ZDTakeTable(MAX_PLACED_BUILDINGS * sizeof(PlacedBuilding));
         ASSERT_NE(placedBuildings, nullptr);
         placedBuildingCount = n + 1;
         placedBuildings[0].kind = BUILDING_OFFICE;

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <set>
 
+#include "foundation/kept_tables.h"
 #include "humans/human.h"
 #include "items/item.h"
 #include "items/item_types.h"
 #include "records/file_system.h"
+#include "records/vehicle_type_names.h"
 #include "reset_fixture.h"
 #include "rules/corporation.h"
 #include "rules/mission_spawns.h"
@@ -15,9 +17,8 @@
 #include "sim/player.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_type_setup.h"
-#include "records/vehicle_type_names.h"
-#include "world/street_graph.h"
 #include "world/building_placement.h"
+#include "world/street_graph.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
     {
         RulesTest::SetUp();
         vl_SetupItemTypes();
-        placedBuildings = (PlacedBuilding*)std::calloc(MAX_PLACED_BUILDINGS, sizeof(PlacedBuilding));
+        placedBuildings = (PlacedBuilding*)ZDTakeTable(MAX_PLACED_BUILDINGS * sizeof(PlacedBuilding));
         placedBuildingCount = 3;
     }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/kept_tables.h"
 #include "player_rules_fixture.h"
 #include "rules/corporation.h"
 #include "rules/game_rules.h"
@@ -17,7 +18,7 @@ protected:
     void SetUp() override
     {
         PlayerRulesTest::SetUp();
-        placedBuildings = (PlacedBuilding*)std::calloc(MAX_PLACED_BUILDINGS, sizeof(PlacedBuilding));
+        placedBuildings = (PlacedBuilding*)ZDTakeTable(MAX_PLACED_BUILDINGS * sizeof(PlacedBuilding));
         ASSERT_NE(placedBuildings, nullptr);
         roundState = ROUND_STATE_RUNNING;
     }

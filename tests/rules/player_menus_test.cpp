@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "draw/gui_fixture.h"
+#include "foundation/kept_tables.h"
 #include "items/item.h"
 #include "items/item_types.h"
 #include "rules/player_menus.h"
@@ -55,7 +56,7 @@ protected:
     }
     void Store(int kind, std::initializer_list<ShopOffer> offers)
     {
-        placedBuildings = (PlacedBuilding*)std::calloc(MAX_PLACED_BUILDINGS, sizeof(PlacedBuilding));
+        placedBuildings = (PlacedBuilding*)ZDTakeTable(MAX_PLACED_BUILDINGS * sizeof(PlacedBuilding));
         placedBuildingCount = 1;
         placedBuildings[0].kind = kind;
         for (const ShopOffer& o : offers)

@@ -5,16 +5,17 @@
 
 #include "computer/file_system.h"
 #include "foundation/game_random.h"
+#include "foundation/kept_tables.h"
 #include "items/item.h"
 #include "items/item_types.h"
+#include "mode_fixture.h"
 #include "rules/corporation.h"
-#include "rules/game_rules.h"
 #include "rules/file_contents.h"
 #include "rules/file_trades.h"
+#include "rules/game_rules.h"
 #include "rules/intel.h"
 #include "rules/lab_guards.h"
 #include "rules/offices_setup.h"
-#include "mode_fixture.h"
 #include "sim/data_streams.h"
 #include "sim/game_tick.h"
 #include "world/building_placement.h"
@@ -191,7 +192,7 @@ TEST_F(EconomyTest, ADiskInALaboratoryLobbyCarriesTheIntelFile)
     OpenProjects();
     laboratoryCount = 1;
     laboratories[0].building = 0;
-    placedBuildings = (PlacedBuilding*)std::calloc(MAX_PLACED_BUILDINGS, sizeof(PlacedBuilding));
+    placedBuildings = (PlacedBuilding*)ZDTakeTable(MAX_PLACED_BUILDINGS * sizeof(PlacedBuilding));
     placedBuildingCount = 1;
     placedBuildings[0].position = Vec3{30.0f, 2.0f, 40.0f};
     placedBuildings[0].streetA = placedBuildings[0].streetB = -1;
@@ -358,7 +359,7 @@ protected:
     void SetUp() override
     {
         EconomyTest::SetUp();
-        placedBuildings = (PlacedBuilding*)std::calloc(MAX_PLACED_BUILDINGS, sizeof(PlacedBuilding));
+        placedBuildings = (PlacedBuilding*)ZDTakeTable(MAX_PLACED_BUILDINGS * sizeof(PlacedBuilding));
     }
     int AddBuilding(int kind, int corporation, int computers)
     {

@@ -11,6 +11,7 @@
 
 #include "foundation/hash_sort.h"
 #include "foundation/invariant.h"
+#include "foundation/kept_tables.h"
 #include "gpu/geometry_pool.h"
 #include "records/map_choice.h"
 #include "render/world_frame.h"
@@ -75,7 +76,7 @@ int32_t BoxInFrustum(const Vec3* min, const Vec3* max)
 CityDrawLists* GetCityDrawLists()
 {
     if (!cityDrawLists)
-        cityDrawLists = (CityDrawLists*)std::calloc(1, sizeof(CityDrawLists));
+        cityDrawLists = (CityDrawLists*)ZDTakeTable(sizeof(CityDrawLists));
     return cityDrawLists;
 }
 
@@ -246,6 +247,6 @@ void ResetChunkVisibility()
     visibleChunkList.count = 0;
     visibleChunkList.quartersMeshed = 0;
     visibleChunkList.meshFrameStart = 0;
-    std::free(cityDrawLists);
+    ZDGiveBackTable(cityDrawLists);
     cityDrawLists = nullptr;
 }

@@ -14,6 +14,7 @@
 
 #include "foundation/clear_table.h"
 #include "foundation/invariant.h"
+#include "foundation/kept_tables.h"
 #include "world/block_types.h"
 #include "world/brick_mesh.h"
 
@@ -32,7 +33,7 @@ static constexpr int64_t MAX_CHUNK_INDEX_ENTRIES = 1 << 24;
 int InitBlockWorldMemory()
 {
     if (!bricks) {
-        bricks = static_cast<Brick*>(std::calloc(MAX_BRICKS, sizeof(Brick)));
+        bricks = static_cast<Brick*>(ZDTakeTable(MAX_BRICKS * sizeof(Brick)));
         brickPoolExtent = 0;
         if (!bricks) {
             std::fprintf(stderr, "world: cannot allocate the Brick pool\n");
@@ -40,7 +41,7 @@ int InitBlockWorldMemory()
         }
     }
     if (!brickMeshes) {
-        brickMeshes = static_cast<BrickMesh*>(std::calloc(MAX_BRICK_MESHES, sizeof(BrickMesh)));
+        brickMeshes = static_cast<BrickMesh*>(ZDTakeTable(MAX_BRICK_MESHES * sizeof(BrickMesh)));
         if (!brickMeshes) {
             std::fprintf(stderr, "world: cannot allocate the BrickMesh ring\n");
             return 0;
@@ -60,10 +61,10 @@ void ResetBlockMaps()
         itemGridChunkIndex[m] = nullptr;
         ZDClearTable(&blockMaps[m], sizeof(BlockMap));
     }
-    std::free(bricks);
+    ZDGiveBackTable(bricks);
     bricks = nullptr;
     brickPoolExtent = 0;
-    std::free(brickMeshes);
+    ZDGiveBackTable(brickMeshes);
     brickMeshes = nullptr;
     nextBrickMesh = 0;
 }

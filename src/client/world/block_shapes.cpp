@@ -12,11 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/kept_tables.h"
+#include "foundation/vec3_ops.h"
 #include "world/bezier_patch.h"
 #include "world/block_staging.h"
 #include "world/block_types.h"
 #include "world/build_block.h"
-#include "foundation/vec3_ops.h"
 
 Vec3 patchPoints[16];
 float patchTexCoords[16][2];
@@ -357,7 +358,7 @@ void AddWallCornerStrips(int32_t k, float a, float b)
 int ClearCompositeTypeCache()
 {
     if (!compositeTypeCache) {
-        compositeTypeCache = static_cast<int32_t*>(std::calloc((size_t)COMPOSITE_CACHE_SIZE, sizeof(int32_t)));
+        compositeTypeCache = static_cast<int32_t*>(ZDTakeTable((size_t)COMPOSITE_CACHE_SIZE * sizeof(int32_t)));
         filledCompositeKeyCount = 0;
         filledCompositeKeysLost = 0;
         if (!compositeTypeCache) {
@@ -453,7 +454,7 @@ int32_t GetCompositeBlockType(int32_t key)
 
 void ResetBlockShapes()
 {
-    std::free(compositeTypeCache);
+    ZDGiveBackTable(compositeTypeCache);
     compositeTypeCache = nullptr;
     filledCompositeKeyCount = 0;
     filledCompositeKeysLost = 0;

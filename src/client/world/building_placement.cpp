@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/debug_console.h"
+#include "foundation/kept_tables.h"
 #include "foundation/vec3_ops.h"
 #include "records/corporation.h"
 #include "records/item_sets.h"
@@ -67,7 +68,7 @@ PlacedBuilding overflowRecord;
 bool EnsureTable()
 {
     if (!placedBuildings)
-        placedBuildings = (PlacedBuilding*)std::calloc(MAX_PLACED_BUILDINGS, sizeof(PlacedBuilding));
+        placedBuildings = (PlacedBuilding*)ZDTakeTable(MAX_PLACED_BUILDINGS * sizeof(PlacedBuilding));
     return placedBuildings != nullptr;
 }
 
@@ -497,7 +498,7 @@ void SetCorporationDoors(int32_t corporation, int32_t open)
 
 void ResetPlacedBuildings()
 {
-    std::free(placedBuildings);
+    ZDGiveBackTable(placedBuildings);
     placedBuildings = nullptr;
     placedBuildingCount = 0;
     std::memset(&buildingFrame, 0, sizeof(buildingFrame));

@@ -6,6 +6,7 @@
 
 #include "foundation/debug_console.h"
 #include "foundation/invariant.h"
+#include "foundation/kept_tables.h"
 #include "world/block_map.h"
 #include "world/block_type_setup.h"
 #include "world/block_types.h"
@@ -75,9 +76,9 @@ int32_t TurnItemSet(int32_t v)
 bool EnsureTables()
 {
     if (!buildingTiles)
-        buildingTiles = (BuildingTileFloor*)std::calloc(MAX_BUILDING_FLOORS, sizeof(BuildingTileFloor));
+        buildingTiles = (BuildingTileFloor*)ZDTakeTable(MAX_BUILDING_FLOORS * sizeof(BuildingTileFloor));
     if (!turnScratch)
-        turnScratch = (BuildingCellFloor*)std::calloc(MAX_BUILDING_FLOORS, sizeof(BuildingCellFloor));
+        turnScratch = (BuildingCellFloor*)ZDTakeTable(MAX_BUILDING_FLOORS * sizeof(BuildingCellFloor));
     if (!buildingTiles || !turnScratch)
     {
         vl_debug_log("building tiles: out of memory");
@@ -262,9 +263,9 @@ void BuildBuildingTiles()
 
 void ResetBuildingRotation()
 {
-    std::free(buildingTiles);
+    ZDGiveBackTable(buildingTiles);
     buildingTiles = nullptr;
-    std::free(turnScratch);
+    ZDGiveBackTable(turnScratch);
     turnScratch = nullptr;
     std::memset(buildingBoxes, 0, sizeof(buildingBoxes));
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/kept_tables.h"
 #include "world/binary_io.h"
 #include "world/cell_edit.h"
 
@@ -22,11 +23,11 @@ int32_t editorStreetWidthB = 3;
 int InitCityMemory()
 {
     if (!cityChunks) {
-        cityChunks = static_cast<CityChunk*>(std::calloc(MAX_CITY_CHUNKS, sizeof(CityChunk)));
+        cityChunks = static_cast<CityChunk*>(ZDTakeTable(MAX_CITY_CHUNKS * sizeof(CityChunk)));
         cityChunkCellsEnd = 0;
     }
     if (!cityTextureSets)
-        cityTextureSets = static_cast<CityTextureSet*>(std::calloc(MAX_CITY_TEXTURE_SETS, sizeof(CityTextureSet)));
+        cityTextureSets = static_cast<CityTextureSet*>(ZDTakeTable(MAX_CITY_TEXTURE_SETS * sizeof(CityTextureSet)));
     if (!cityChunks || !cityTextureSets) {
         std::fprintf(stderr, "world: cannot allocate the city tables\n");
         return 0;
@@ -36,9 +37,9 @@ int InitCityMemory()
 
 void ResetCityTables()
 {
-    std::free(cityChunks);
+    ZDGiveBackTable(cityChunks);
     cityChunks = nullptr;
-    std::free(cityTextureSets);
+    ZDGiveBackTable(cityTextureSets);
     cityTextureSets = nullptr;
     cityChunkCount = 0;
     cityChunkCellsEnd = 0;
