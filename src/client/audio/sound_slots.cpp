@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "audio/mixer.h"
 #include "foundation/debug_console.h"
 #include "foundation/safe_file.h"
@@ -174,15 +176,19 @@ void ZDLoadWav(int slot, const char* path, float refDistance)
         soundSlots[slot].loaded = 0;
         return;
     }
-    uint8_t* bytes = (uint8_t*)std::malloc(MAX_WAV_FILE_BYTES + 1);
+    // A buffer of the file's own size (and one byte to see it grow), not of
+    // the largest one allowed: the program loads dozens of sounds at start.
+    struct stat info;
+    const size_t opened = fstat(fileno(f), &info) == 0 && info.st_size >= 0 ? (size_t)info.st_size : 0;
+    uint8_t* bytes = (uint8_t*)std::malloc(opened + 1);
     size_t size = 0;
     if (bytes != nullptr)
-        size = std::fread(bytes, 1, MAX_WAV_FILE_BYTES + 1, f);
+        size = std::fread(bytes, 1, opened + 1, f);
     std::fclose(f);
     AudioLockGuard guard;
-    if (size > MAX_WAV_FILE_BYTES) {
+    if (size > opened) {
         // The file grew between the check and the read.
-        vl_debug_log("Sound %s refused: larger than %d bytes", path, MAX_WAV_FILE_BYTES);
+        vl_debug_log("Sound %s refused: it grew while it was read", path);
         soundSlots[slot].loaded = 0;
     } else {
         LoadWavFrom(slot, bytes, size, refDistance, path);
