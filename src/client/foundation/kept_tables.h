@@ -6,14 +6,16 @@
 // set-up takes again: the Brick pool, the BrickMesh ring, the city tables,
 // the placed buildings, the composite type cache.
 //
-// A reset used to free such a table and the next set-up to allocate it
-// afresh. Under AddressSanitizer each allocation and each free of a block of
-// a hundred megabytes rewrites the block's shadow, about 100 ms each on a
-// busy machine, and the tests reset before and after every test: most of the
-// sanitizer build's world and collision tests' time went there. A table
-// given back here stays allocated: its written pages go back to the system,
-// so that they read as zero again and a reset still frees the memory, and
-// the next take of the same size hands the block out at once.
+// The program makes each such table once. The resets that put the tables
+// back to the start-up state run between tests, before and after every one,
+// and used to free each table for the next set-up to allocate it afresh.
+// Under AddressSanitizer each allocation and each free of a block of a
+// hundred megabytes rewrites the block's shadow, about 100 ms each on a busy
+// machine: most of the sanitizer build's world and collision tests' time
+// went there. A table given back here stays allocated: its written pages go
+// back to the system, so that they read as zero again and the memory is
+// still freed, and the next take of the same size hands the block out at
+// once.
 //
 //   bricks = static_cast<Brick*>(ZDTakeTable(MAX_BRICKS * sizeof(Brick)));
 //   ...
